@@ -1,0 +1,63 @@
+# Shared target helpers. Sources are globbed per folder so that adding a file needs no CMake edit.
+
+set(KESTRIN_PCH_CORE <QByteArray> <QString> <QStringList> <QList> <QHash> <QMap> <QVariant>
+    <memory> <vector> <string> <functional>)
+set(KESTRIN_PCH_GUI ${KESTRIN_PCH_CORE} <QWidget> <QDialog> <QMainWindow> <QLabel> <QPushButton>
+    <QLineEdit> <QComboBox> <QTreeWidget> <QMessageBox>)
+
+# kestrin_library(<target> <folder> [GUI] LIBS <libs...>)
+function(kestrin_library target folder)
+  cmake_parse_arguments(K "GUI" "" "LIBS;EXCLUDE;INCLUDES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+  foreach(ex ${K_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "/${ex}$")
+  endforeach()
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  if(NOT cpps)
+    # A folder whose code has not been written yet: an interface target keeps the graph whole.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${K_INCLUDES})
+    target_link_libraries(${target} INTERFACE ${K_LIBS})
+    return()
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${K_INCLUDES})
+  target_link_libraries(${target} PUBLIC ${K_LIBS})
+  if(K_GUI)
+    target_precompile_headers(${target} PRIVATE ${KESTRIN_PCH_GUI})
+  else()
+    target_precompile_headers(${target} PRIVATE ${KESTRIN_PCH_CORE})
+  endif()
+endfunction()
+
+# kestrin_test(<folder> [HEADLESS] LIBS <libs...>): one GoogleTest executable per tests/ folder.
+# Headless suites also run in the sanitizer build.
+function(kestrin_test folder)
+  cmake_parse_arguments(K "HEADLESS" "" "LIBS" ${ARGN})
+  if(NOT K_HEADLESS AND NOT KESTRIN_GUI)
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  set(target test_${folder})
+  add_executable(${target} ${srcs} ${PROJECT_SOURCE_DIR}/tests/main/testmain.cpp)
+  target_link_libraries(${target} PRIVATE ${K_LIBS} kestrin_testsupport GTest::gtest GTest::gmock)
+  if(NOT K_HEADLESS)
+    target_compile_definitions(${target} PRIVATE KESTRIN_TEST_GUI)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+      KESTRIN_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+      KESTRIN_DEVSERVER_BIN="${KESTRIN_DEVSERVER_PATH}")
+  add_dependencies(${target} kestrin-devserver)
+  target_precompile_headers(${target} PRIVATE ${KESTRIN_PCH_CORE} <gtest/gtest.h>)
+  gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${folder}")
+  set_property(GLOBAL APPEND PROPERTY KESTRIN_TEST_TARGETS ${target})
+endfunction()

@@ -1,0 +1,6 @@
+#include "connection/tolvanerror.h"
+
+ETolvanException::ETolvanException(QString message)
+    : FMessage(std::move(message)), FWhat(FMessage.toUtf8())
+{
+}

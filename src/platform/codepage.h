@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one pair of conversions between the server's 8-bit text and the GUI's Unicode.
+// The code page is windows-1251 unless the environment variable KESTRIN_CODEPAGE names another.
+QString ToUnicode(const QByteArray &serverText);
+QByteArray FromUnicode(const QString &text);
+QByteArray CodePageName();

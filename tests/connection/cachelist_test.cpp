@@ -1,0 +1,130 @@
+#include "connection/cachelist.h"
+#include "connection/cachepiece.h"
+#include "connection/tolvanerror.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+
+} // namespace
+
+TEST(CacheList, WorkedExampleBothWays)
+{
+    const QByteArray expected = hex("04016162" "030405" "0305FE" "0204" "0205" "04042C01"
+                                    "0706F880D1F008" "0707F8802E0FF7");
+    const QByteArray built = TCacheList::Build({"ab", 5, -2, 0, -1, 300, 1.5, -1.5});
+    EXPECT_EQ(built.toHex(' '), expected.toHex(' '));
+
+    TCacheList list(expected);
+    ASSERT_EQ(list.Count(), 8);
+    const QList<QByteArray> texts = {"ab", "5", "-2", "0", "-1", "300", "1.5", "-1.5"};
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(list.Item(i + 1), texts[i]) << i + 1;
+}
+
+TEST(CacheList, LongAndShortStringForms)
+{
+    const QByteArray s300(300, 'x'), s253(253, 'y');
+    const QByteArray l300 = TCacheList::Build({s300});
+    EXPECT_EQ(l300.size(), 304);
+    EXPECT_EQ(l300.left(4), hex("002D0101"));
+    const QByteArray l253 = TCacheList::Build({s253});
+    EXPECT_EQ(l253.size(), 255);
+    EXPECT_EQ(l253.left(2), hex("FF01"));
+    EXPECT_EQ(TCacheList(l300 + l253).Item(1), s300);
+    EXPECT_EQ(TCacheList(l300 + l253).Item(2), s253);
+}
+
+TEST(CacheList, MaxLength)
+{
+    // 32764 bytes of text make a long element of exactly 32768 bytes: allowed.
+    EXPECT_EQ(TCacheList::Build({QByteArray(32764, 'a')}).size(), 32768);
+    try {
+        TCacheList::Build({QByteArray(32764, 'a'), 1});
+        FAIL() << "no exception";
+    } catch (const ETolvanUserError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("MAX LIST LENGTH (32768) EXCEEDED"));
+    }
+}
+
+TEST(CacheList, MalformedAndOutOfRange)
+{
+    for (const QByteArray &data : {QByteArray(), hex("01"), hex("0401"), hex("00"), hex("0005"),
+                                   hex("020405"), hex("0010000141")})
+        EXPECT_EQ(TCacheList(data).Count(), 0) << data.toHex().constData();
+    TCacheList list(hex("0401616203040500"));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Item(1), QByteArray());
+
+    TCacheList undefinedInMiddle(hex("0204" "01" "030405"));
+    EXPECT_EQ(undefinedInMiddle.Count(), 3);
+    EXPECT_EQ(undefinedInMiddle.Item(2), QByteArray());
+    EXPECT_EQ(undefinedInMiddle.Item(3), "5");
+    for (int i : {0, -1, 4})
+        EXPECT_EQ(undefinedInMiddle.Item(i), QByteArray()) << i;
+}
+
+TEST(CacheList, SetItemEncodings)
+{
+    struct Case { QByteArray text; QByteArray element; };
+    const Case cases[] = {
+        {"007", hex("0501303037")},
+        {"7", hex("030407")},
+        {"1.5", hex("0706F880D1F008")},
+        {"1.50", hex("0601312E3530")},
+        {"1E15", hex("060131453135")},
+        {"abc", hex("0501616263")},
+    };
+    for (const Case &c : cases) {
+        TCacheList list;
+        list.SetItem(1, c.text);
+        EXPECT_EQ(list.Data().toHex(' '), c.element.toHex(' ')) << c.text.constData();
+        EXPECT_EQ(list.Item(1), c.text);
+    }
+}
+
+TEST(CacheList, SetItemPadsReplacesAndIgnoresZero)
+{
+    TCacheList list(TCacheList::Build({"a", "b"}));
+    list.SetItem(4, "x");
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.Item(3), QByteArray());
+    EXPECT_EQ(list.Item(4), "x");
+    list.SetItem(1, "longer text");
+    EXPECT_EQ(list.Item(1), "longer text");
+    EXPECT_EQ(list.Item(2), "b");
+    const QByteArray before = list.Data();
+    list.SetItem(0, "z");
+    EXPECT_EQ(list.Data(), before);
+}
+
+TEST(CacheList, DecimalsRoundToEvenAndZero)
+{
+    EXPECT_EQ(TCacheList::Build({0.000000001}), hex("0306F8"));
+    EXPECT_EQ(TCacheList(hex("0306F8")).Item(1), "0");
+    // 0.000000025 * 10^8 = 2.5 rounds to 2; 0.000000035 to 4.
+    EXPECT_EQ(TCacheList(TCacheList::Build({0.25, 1e-5, 123456.789})).Item(3), "123456.789");
+    EXPECT_EQ(TCacheList(TCacheList::Build({1e-5})).Item(1), "0.00001");
+}
+
+TEST(CachePiece, SplitAndSet)
+{
+    TCachePiece p("a~b~", '~');
+    ASSERT_EQ(p.Count(), 3);
+    EXPECT_EQ(p.Piece(0), "a");
+    EXPECT_EQ(p.Piece(2), "");
+    EXPECT_EQ(p.Piece(3), "");
+    EXPECT_EQ(p.Piece(-1), "");
+    EXPECT_EQ(TCachePiece("", '~').Count(), 0);
+
+    TCachePiece q("a~b", '~');
+    q.SetPiece(4, "x");
+    EXPECT_EQ(q.Pieces(), (QList<QByteArray>{"a", "b", "", "", "x"}));
+    q.SetPiece(1, QByteArray("y\0z", 3));
+    EXPECT_EQ(q.Piece(1), "y");
+    q.SetPiece(-1, "w");
+    EXPECT_EQ(q.Count(), 5);
+    EXPECT_EQ(q.Text(), "a~b");
+}
