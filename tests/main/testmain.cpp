@@ -11,6 +11,9 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+    // Test discovery starts the program without the test environment: never reach for a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
