@@ -53,7 +53,6 @@ function(kestrin_test folder)
   target_compile_definitions(${target} PRIVATE
       KESTRIN_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
       KESTRIN_DEVSERVER_BIN="${KESTRIN_DEVSERVER_PATH}")
-  add_dependencies(${target} kestrin-devserver)
   target_precompile_headers(${target} PRIVATE ${KESTRIN_PCH_CORE} <gtest/gtest.h>)
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST

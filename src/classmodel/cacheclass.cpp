@@ -1,0 +1,206 @@
+#include "cacheclass.h"
+
+namespace {
+
+// Records whose list adds them with the owning class's name.
+template <class T>
+T *AddOwned(TOwnedList<T> &list, const QByteArray &name, const QByteArray &owner)
+{
+    T *record = list.Add();
+    record->Name = name;
+    record->ClassName = owner;
+    return record;
+}
+
+// Appends a copy of every source record, owned by the class named owner.
+template <class T>
+void AppendCopies(TOwnedList<T> &dest, const TOwnedList<T> &source, const QByteArray &owner)
+{
+    for (const T &record : source) {
+        T *copy = dest.Add(record);
+        copy->ClassName = owner;
+    }
+}
+
+} // namespace
+
+TCacheClass::TCacheClass() : Undo(this, TClassUndo::DefaultMaxCount) {}
+
+TCacheClass::~TCacheClass() = default;
+
+TCacheProperty *TCacheClass::AddProperty(const QByteArray &Name)
+{
+    return AddOwned(Properties, Name, this->Name);
+}
+
+TCacheMethod *TCacheClass::AddMethod(const QByteArray &Name)
+{
+    return AddOwned(Methods, Name, this->Name);
+}
+
+TCacheQuery *TCacheClass::AddQuery(const QByteArray &Name)
+{
+    return AddOwned(Queries, Name, this->Name);
+}
+
+TCacheParameter *TCacheClass::AddParameter(const QByteArray &Name)
+{
+    return AddOwned(Parameters, Name, this->Name);
+}
+
+TCacheIndex *TCacheClass::AddIndex(const QByteArray &Name)
+{
+    return AddOwned(Indices, Name, this->Name);
+}
+
+TForeignKey *TCacheClass::AddForeignKey(const QByteArray &Name)
+{
+    return AddOwned(ForeignKeys, Name, this->Name);
+}
+
+TCacheTrigger *TCacheClass::AddTrigger(const QByteArray &Name)
+{
+    return AddOwned(Triggers, Name, this->Name);
+}
+
+// XData blocks and projections get their owner name from whoever fills them (the loader).
+TCacheXData *TCacheClass::AddXData(const QByteArray &Name)
+{
+    TCacheXData *record = XDatas.Add();
+    record->Name = Name;
+    return record;
+}
+
+TCacheProjection *TCacheClass::AddProjection(const QByteArray &Name)
+{
+    TCacheProjection *record = Projections.Add();
+    record->Name = Name;
+    return record;
+}
+
+TStorageDefinition *TCacheClass::AddStorage(const QByteArray &Name)
+{
+    TStorageDefinition *storage = Storages.Add();
+    storage->Name = Name;
+    return storage;
+}
+
+std::unique_ptr<TCacheUDLTextDefinition> TCacheClass::NewUDLText(const QByteArray &Name)
+{
+    auto text = std::make_unique<TCacheUDLTextDefinition>();
+    text->Name = Name;
+    return text;
+}
+
+TCacheMethod *TCacheClass::GetMethod(const QByteArray &Name)
+{
+    if (TCacheMethod *method = Methods.FindName(Name))
+        return method;
+    if (!Loaded && LoadMethodFromServer(Name))
+        return Methods.FindName(Name);
+    return nullptr;
+}
+
+bool TCacheClass::LoadMethodFromServer(const QByteArray &MethodName)
+{
+    return MethodLoader ? MethodLoader(*this, MethodName) : false;
+}
+
+void TCacheClass::CopyFrom(const TCacheClass &Source)
+{
+    if (&Source == this)
+        return;
+    AssignClassHeader(Source, *this);
+    Storages.Assign(Source.Storages);
+    for (TStorageDefinition &storage : Storages)
+        storage.ClassName = Name;
+    const int firstProperty = Properties.Count();
+    AppendCopies(Properties, Source.Properties, Name);
+    for (int i = firstProperty; i < Properties.Count(); ++i)
+        for (TCacheUDLTextDefinition &text : Properties[i].UDLTexts)
+            text.ClassName = Name;
+    AppendCopies(Methods, Source.Methods, Name);
+    AppendCopies(Parameters, Source.Parameters, Name);
+    AppendCopies(XDatas, Source.XDatas, Name);
+    AppendCopies(Queries, Source.Queries, Name);
+    // A copy keeps the whole definition: indices, keys, triggers, projections and class UDL
+    // texts travel with it, or a copied class would be saved without them.
+    AppendCopies(Indices, Source.Indices, Name);
+    AppendCopies(ForeignKeys, Source.ForeignKeys, Name);
+    AppendCopies(Triggers, Source.Triggers, Name);
+    AppendCopies(Projections, Source.Projections, Name);
+    AppendCopies(UDLTexts, Source.UDLTexts, Name);
+    DesignStream = Source.DesignStream;
+    // Resources are cut from the design again when the form code is generated.
+    ClearStreamItems();
+}
+
+void TCacheClass::SetName(const QByteArray &NewName)
+{
+    Name = NewName;
+    for (TStorageDefinition &storage : Storages)
+        storage.ClassName = NewName;
+}
+
+void TCacheClass::Clear()
+{
+    UDLTexts.Clear();
+    Projections.Clear();
+    Properties.Clear();
+    Methods.Clear();
+    Queries.Clear();
+    Parameters.Clear();
+    XDatas.Clear();
+    Indices.Clear();
+    ForeignKeys.Clear();
+    Triggers.Clear();
+    Storages.Clear();
+    DesignStream.clear();
+    ClearStreamItems();
+    Undo.Clear();
+}
+
+void TCacheClass::DoProgress(const QString &MessageStr, int Progress)
+{
+    if (OnProgress)
+        OnProgress(this, MessageStr, Progress, Name);
+}
+
+int TCacheClass::AddStreamItem(const QByteArray &Name, const QByteArray &Source,
+                               int StartPosition, int EndPosition)
+{
+    StreamItems.Add(TStreamItem{Name, Source, StartPosition, EndPosition});
+    return StreamItems.Count() - 1;
+}
+
+int TCacheClass::ReturnTypeKind(const QByteArray &TypeName)
+{
+    static const struct { const char *name; int kind; } table[] = {
+        {"", stNone},         {"%Integer", stInteger}, {"%Boolean", stBoolean},
+        {"%String", stString}, {"%Date", stDate},      {"%Time", stTime},
+        {"%CacheString", stString},
+    };
+    for (const auto &entry : table)
+        if (TypeName == entry.name)
+            return entry.kind;
+    return stOther;
+}
+
+void TCacheClass::UpdateClassTypeFlags()
+{
+    Persistent = Serial = DataType = View = false;
+    if (ClassType == "persistent")
+        Persistent = true;
+    else if (ClassType == "serial")
+        Serial = true;
+    else if (ClassType == "datatype")
+        DataType = true;
+    else if (ClassType == "view")
+        View = true;
+    else if (ClassType.isEmpty()) {
+        if (Name == "%Library.Persistent")
+            Persistent = true;
+        else if (Name == "%Library.SerialObject")
+            Serial = true;
+    }
+}

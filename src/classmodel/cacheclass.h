@@ -1,0 +1,136 @@
+#pragma once
+
+#include "cachemembers.h"
+#include "classundo.h"
+#include "scannerprogress.h"
+#include "storagedefinitions.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+
+class TMConnect;
+class TCacheClass;
+
+// Fetches one method of Class from the server into Class.Methods; false when the server has no
+// such method. The loading code installs it on each class it sets up; without one a class never
+// goes to the server.
+using TMethodLoader = std::function<bool(TCacheClass &Class, const QByteArray &MethodName)>;
+
+// The in-memory model of one server class: its keywords (TCacheClassHeader), one owned list per
+// member kind, its storage definitions, the design text of a class that holds a designed form
+// with the resources taken from it, and its undo stack. Not copyable as an object (the undo
+// stack and callers point at it); CopyFrom makes one class a copy of another.
+class TCacheClass : public TCacheClassHeader
+{
+public:
+    TCacheClass();
+    ~TCacheClass();
+    TCacheClass(const TCacheClass &) = delete;
+    TCacheClass &operator=(const TCacheClass &) = delete;
+
+    TOwnedList<TCacheProperty> Properties;
+    TOwnedList<TCacheMethod> Methods;
+    TOwnedList<TCacheQuery> Queries;
+    TOwnedList<TCacheParameter> Parameters;
+    TOwnedList<TCacheIndex> Indices;
+    TOwnedList<TForeignKey> ForeignKeys;
+    TOwnedList<TCacheXData> XDatas;
+    TStorageDefinitions Storages;
+    // Full class name; change it only through SetName, which renames the storages too.
+    QByteArray Name;
+    TMConnect *Connection = nullptr; // not owned
+    int CacheVersion = -1;           // integer major version of the server; -1 = not asked yet
+    double ServerVersion = 0;        // major + minor / 10; 0 = not asked yet
+    TOwnedList<TCacheTrigger> Triggers;
+    TScannerProgress OnProgress;
+    QByteArray DesignStream; // form design text, one CR LF line per design line
+    bool HoldsForm = false;
+    TOwnedList<TStreamItem> StreamItems;
+    TClassUndo Undo;
+    // The name under which the class was last loaded or saved (deleting uses it after a rename).
+    QByteArray ServerName;
+    TOwnedList<TCacheProjection> Projections;
+    TCacheUDLTexts UDLTexts;
+    // Set by the loading code; see TMethodLoader.
+    TMethodLoader MethodLoader;
+
+    // Adding members: a record with its defaults, owned by its list, returned for filling in.
+    // Names are not tested for uniqueness: callers test with IndexOf first.
+    TCacheProperty *AddProperty(const QByteArray &Name);
+    TCacheMethod *AddMethod(const QByteArray &Name);
+    TCacheQuery *AddQuery(const QByteArray &Name);
+    TCacheParameter *AddParameter(const QByteArray &Name);
+    TCacheIndex *AddIndex(const QByteArray &Name);
+    TForeignKey *AddForeignKey(const QByteArray &Name);
+    TCacheTrigger *AddTrigger(const QByteArray &Name);
+    TCacheXData *AddXData(const QByteArray &Name);
+    TCacheProjection *AddProjection(const QByteArray &Name);
+    TStorageDefinition *AddStorage(const QByteArray &Name);
+    // A UDL text owned by nobody until the caller adds it to a class's or a property's UDLTexts.
+    static std::unique_ptr<TCacheUDLTextDefinition> NewUDLText(const QByteArray &Name);
+
+    // Finding members: the 0-based position of the first record with exactly this Name
+    // (case-sensitive), or -1; Get returns that record or null.
+    int IndexOfProperty(const QByteArray &Name) const { return Properties.IndexOfName(Name); }
+    int IndexOfMethod(const QByteArray &Name) const { return Methods.IndexOfName(Name); }
+    int IndexOfQuery(const QByteArray &Name) const { return Queries.IndexOfName(Name); }
+    int IndexOfParameter(const QByteArray &Name) const { return Parameters.IndexOfName(Name); }
+    int IndexOfIndex(const QByteArray &Name) const { return Indices.IndexOfName(Name); }
+    int IndexOfForeignKey(const QByteArray &Name) const { return ForeignKeys.IndexOfName(Name); }
+    int IndexOfTrigger(const QByteArray &Name) const { return Triggers.IndexOfName(Name); }
+    int IndexOfXData(const QByteArray &Name) const { return XDatas.IndexOfName(Name); }
+    int IndexOfProjection(const QByteArray &Name) const { return Projections.IndexOfName(Name); }
+    int IndexOfUDLText(const QByteArray &Name) const { return UDLTexts.IndexOfName(Name); }
+
+    TCacheProperty *GetProperty(const QByteArray &Name) const { return Properties.FindName(Name); }
+    // While the class is not Loaded, a method missing here is fetched through MethodLoader.
+    TCacheMethod *GetMethod(const QByteArray &Name);
+    TCacheQuery *GetQuery(const QByteArray &Name) const { return Queries.FindName(Name); }
+    TCacheParameter *GetParameter(const QByteArray &Name) const { return Parameters.FindName(Name); }
+    TCacheIndex *GetIndex(const QByteArray &Name) const { return Indices.FindName(Name); }
+    TForeignKey *GetForeignKey(const QByteArray &Name) const { return ForeignKeys.FindName(Name); }
+    TCacheTrigger *GetTrigger(const QByteArray &Name) const { return Triggers.FindName(Name); }
+    TCacheXData *GetXData(const QByteArray &Name) const { return XDatas.FindName(Name); }
+    TCacheProjection *GetProjection(const QByteArray &Name) const { return Projections.FindName(Name); }
+    TCacheUDLTextDefinition *GetUDLText(const QByteArray &Name) const { return UDLTexts.FindName(Name); }
+
+    // Deleting members: the first record of that name goes with everything it owns; an absent
+    // name does nothing.
+    void DeleteProperty(const QByteArray &Name) { Properties.DeleteName(Name); }
+    void DeleteMethod(const QByteArray &Name) { Methods.DeleteName(Name); }
+    void DeleteQuery(const QByteArray &Name) { Queries.DeleteName(Name); }
+    void DeleteParameter(const QByteArray &Name) { Parameters.DeleteName(Name); }
+    void DeleteIndex(const QByteArray &Name) { Indices.DeleteName(Name); }
+    void DeleteForeignKey(const QByteArray &Name) { ForeignKeys.DeleteName(Name); }
+    void DeleteTrigger(const QByteArray &Name) { Triggers.DeleteName(Name); }
+    void DeleteXData(const QByteArray &Name) { XDatas.DeleteName(Name); }
+    void DeleteProjection(const QByteArray &Name) { Projections.DeleteName(Name); }
+    void DeleteUDLText(const QByteArray &Name) { UDLTexts.DeleteName(Name); }
+
+    // Makes this (fresh) class a copy of Source: keywords, storages, every member kind, class UDL
+    // texts and the design text, all owned by this class's Name. Appends to the lists as they are.
+    void CopyFrom(const TCacheClass &Source);
+    void SetName(const QByteArray &NewName);
+    // Empties every list, the storages, the design text, the stream items and the undo stack;
+    // Loaded and the keywords stay.
+    void Clear();
+    void DoProgress(const QString &MessageStr, int Progress);
+    bool IsForm() const { return HoldsForm; }
+    // Appends a resource holding a copy of Source; returns its position in StreamItems.
+    int AddStreamItem(const QByteArray &Name, const QByteArray &Source, int StartPosition,
+                      int EndPosition);
+    void ClearStreamItems() { StreamItems.Clear(); }
+
+    // Asks MethodLoader for one method; false without a loader.
+    bool LoadMethodFromServer(const QByteArray &MethodName);
+
+    // The simple-type kind of a type name: exact, case-sensitive (TSimpleTypeKind).
+    static int ReturnTypeKind(const QByteArray &TypeName);
+    // Sets the class-type flags from ClassType as a load from a server of major version 5 or
+    // later does: exactly one of Persistent, Serial, DataType, View for "persistent", "serial",
+    // "datatype", "view" (exact, lower case); with no ClassType, Persistent for
+    // %Library.Persistent and Serial for %Library.SerialObject; none for anything else.
+    void UpdateClassTypeFlags();
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Kinds of class explorer nodes. The numbers are stored (tree node data, undo entries) and pick
+// the editor pages (Tag = kind - 1), so they are fixed; 18 is unused.
+enum TClassNodeKind : quint8 {
+    ckClass = 1,
+    ckProperty = 2,
+    ckMethod = 3,
+    ckParameter = 4,
+    ckQuery = 5,
+    ckAny = 6, // searches only, never stored on a node
+    ckInheritedProperties = 7,
+    ckInheritedMethods = 8,
+    ckInheritedParameters = 9,
+    ckInheritedQueries = 10,
+    ckPropertiesGroup = 11,
+    ckMethodsGroup = 12,
+    ckParametersGroup = 13,
+    ckQueriesGroup = 14,
+    ckIndex = 15,      // lists and searches only
+    ckSqlTrigger = 16, // lists and searches only
+    ckForeignKey = 17, // lists and searches only
+    ckXData = 19,
+    ckXDatasGroup = 20,
+    ckInheritedCaption = 21,
+};

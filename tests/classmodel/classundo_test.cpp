@@ -1,0 +1,240 @@
+#include "classmodel/cacheclass.h"
+#include "membertraits.h"
+#include "modelsamples.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QByteArray Owner = "Demo.Undo";
+
+// The member kinds whose undo entries carry a snapshot.
+template <class T>
+class UndoMember : public ::testing::Test
+{
+protected:
+    UndoMember() { c.SetName(Owner); }
+    TCacheClass c;
+};
+using SnapshotKinds =
+    ::testing::Types<TCacheProperty, TCacheMethod, TCacheParameter, TCacheQuery, TCacheXData>;
+TYPED_TEST_SUITE(UndoMember, SnapshotKinds);
+
+TYPED_TEST(UndoMember, UndoOfAChangeRestoresEveryField)
+{
+    using M = Member<TypeParam>;
+    const TypeParam original = M::Sample("Item", Owner, "before");
+    M::List(this->c).Add(original);
+    M::Add(this->c, "Other");
+    TypeParam *item = M::Get(this->c, "Item");
+
+    this->c.Undo.Add(uaChanged, M::Kind, item);
+    // Every field changes but the name: a sample with another seed, owned lists included.
+    *item = M::Sample("Item", Owner, "after");
+    ASSERT_FALSE(*item == original);
+    EXPECT_EQ(this->c.Undo.ItemName(0), "Item");
+
+    this->c.Undo.Undo();
+
+    EXPECT_FALSE(this->c.Undo.CanUndo());
+    ASSERT_EQ(M::IndexOf(this->c, "Item"), 0); // restored in place
+    EXPECT_TRUE(*M::Get(this->c, "Item") == original);
+    EXPECT_EQ(M::List(this->c).Count(), 2);
+}
+
+TYPED_TEST(UndoMember, UndoOfADeleteAddsItBackAtTheEnd)
+{
+    using M = Member<TypeParam>;
+    const TypeParam original = M::Sample("Gone", Owner, "kept");
+    M::List(this->c).Add(original);
+    M::Add(this->c, "Stays");
+
+    this->c.Undo.Add(uaDeleted, M::Kind, M::Get(this->c, "Gone"));
+    M::Delete(this->c, "Gone");
+    this->c.Undo.Undo();
+
+    ASSERT_EQ(M::List(this->c).Count(), 2);
+    EXPECT_EQ(M::IndexOf(this->c, "Gone"), 1);
+    EXPECT_TRUE(*M::Get(this->c, "Gone") == original);
+}
+
+TYPED_TEST(UndoMember, UndoOfAnAddDeletesIt)
+{
+    using M = Member<TypeParam>;
+    M::Add(this->c, "Before");
+    this->c.Undo.Add(uaAdded, M::Kind, M::Add(this->c, "New"));
+
+    this->c.Undo.Undo();
+
+    EXPECT_EQ(M::IndexOf(this->c, "New"), -1);
+    EXPECT_EQ(M::List(this->c).Count(), 1);
+}
+
+TYPED_TEST(UndoMember, SnapshotIsADeepCopy)
+{
+    using M = Member<TypeParam>;
+    M::List(this->c).Add(M::Sample("Item", Owner, "v1"));
+    this->c.Undo.Add(uaDeleted, M::Kind, M::Get(this->c, "Item"));
+    // Later edits and the deletion of the record do not reach the entry.
+    *M::Get(this->c, "Item") = M::Sample("Item", Owner, "v2");
+    M::Delete(this->c, "Item");
+
+    this->c.Undo.Undo();
+
+    EXPECT_TRUE(*M::Get(this->c, "Item") == M::Sample("Item", Owner, "v1"));
+}
+
+TYPED_TEST(UndoMember, ChangeOfARenamedMemberRestoresNothing)
+{
+    using M = Member<TypeParam>;
+    M::List(this->c).Add(M::Sample("Old", Owner, "v1"));
+    TypeParam *item = M::Get(this->c, "Old");
+    this->c.Undo.Add(uaChanged, M::Kind, item);
+    *item = M::Sample("New", Owner, "v2");
+
+    this->c.Undo.Undo();
+
+    EXPECT_FALSE(this->c.Undo.CanUndo());
+    ASSERT_EQ(M::List(this->c).Count(), 1);
+    EXPECT_TRUE(M::List(this->c)[0] == M::Sample("New", Owner, "v2"));
+}
+
+TEST(ClassUndo, PropertyUndoReplacesItsUDLTexts)
+{
+    TCacheClass c;
+    c.SetName(Owner);
+    TCacheProperty *p = c.Properties.Add(samples::Property("P", Owner, "one"));
+    const TCacheProperty original = *p;
+    ASSERT_EQ(original.UDLTexts.Count(), 2);
+
+    c.Undo.Add(uaChanged, ckProperty, p);
+    p->UDLTexts.Clear();
+    p->UDLTexts.Add(samples::UDLText("Fresh", Owner, "fresh"));
+    c.Undo.Undo();
+
+    ASSERT_EQ(c.GetProperty("P")->UDLTexts.Count(), 2);
+    EXPECT_TRUE(c.GetProperty("P")->UDLTexts == original.UDLTexts);
+}
+
+TEST(ClassUndo, HeaderUndoRestoresKeywordsButNotNameOrMembers)
+{
+    TCacheClass c;
+    c.SetName("Demo.Before");
+    AssignClassHeader(samples::Header("before"), c);
+    c.Undo.Add(uaChanged, ckClass, &c);
+    EXPECT_EQ(c.Undo.ItemName(0), "Demo.Before");
+
+    AssignClassHeader(samples::Header("after"), c);
+    c.StorageStrategy = "Other";
+    c.SoapBindingStyle = "rpc";
+    c.SetName("Demo.After");
+    c.AddProperty("Added");
+    c.Undo.Undo();
+
+    EXPECT_TRUE(static_cast<const TCacheClassHeader &>(c) == samples::Header("before"));
+    EXPECT_EQ(c.Name, "Demo.After");
+    EXPECT_EQ(c.IndexOfProperty("Added"), 0);
+}
+
+TEST(ClassUndo, KeepsAtMostMaxCountEntries)
+{
+    TCacheClass c;
+    c.SetName(Owner);
+    for (int i = 0; i < 25; ++i)
+        c.Undo.Add(uaAdded, ckParameter, c.AddParameter("P" + QByteArray::number(i)));
+    ASSERT_EQ(c.Undo.Count(), 25);
+    EXPECT_EQ(c.Undo.ItemName(0), "P0");
+
+    c.Undo.Add(uaAdded, ckParameter, c.AddParameter("P25"));
+
+    EXPECT_EQ(c.Undo.Count(), 25);
+    EXPECT_TRUE(c.Undo.CanUndo());
+    EXPECT_EQ(c.Undo.ItemName(0), "P1");
+    EXPECT_EQ(c.Undo.ItemName(24), "P25");
+    // Undo works newest first.
+    c.Undo.Undo();
+    EXPECT_EQ(c.IndexOfParameter("P25"), -1);
+    EXPECT_EQ(c.IndexOfParameter("P24"), 24);
+}
+
+TEST(ClassUndo, KindsWithoutSnapshotOnlyTakeAPlace)
+{
+    struct Case { TClassNodeKind kind; TUndoItem item; };
+    TCacheClass c;
+    c.SetName(Owner);
+    TCacheProperty *p = c.AddProperty("P");
+    const Case cases[] = {
+        {ckIndex, std::monostate()},
+        {ckSqlTrigger, std::monostate()},
+        {ckPropertiesGroup, std::monostate()},
+        {ckMethod, p},                 // an item that does not match its kind
+        {ckProperty, std::monostate()}, // no item at all
+    };
+    for (const Case &k : cases) {
+        c.Undo.Add(uaChanged, k.kind, k.item);
+        ASSERT_EQ(c.Undo.Count(), 1);
+        EXPECT_TRUE(c.Undo.ItemName(0).isEmpty()) << int(k.kind);
+        p->Description = "edited";
+        c.Undo.Undo();
+        EXPECT_FALSE(c.Undo.CanUndo());
+        EXPECT_EQ(c.GetProperty("P")->Description, "edited") << int(k.kind);
+    }
+}
+
+TEST(ClassUndo, ChangeEventsAndEmptyStack)
+{
+    TCacheClass c;
+    c.SetName(Owner);
+    QList<bool> seen; // CanUndo at each notification
+    c.Undo.UndoChanged = [&](TClassUndo *sender) {
+        EXPECT_EQ(sender, &c.Undo);
+        seen.append(sender->CanUndo());
+    };
+
+    c.Undo.Undo(); // empty: nothing happens
+    EXPECT_TRUE(seen.isEmpty());
+    c.Undo.Add(uaAdded, ckParameter, c.AddParameter("A"));
+    c.Undo.Add(uaAdded, ckParameter, c.AddParameter("B"));
+    c.Undo.Undo();
+    c.Undo.Clear();
+    EXPECT_EQ(seen, (QList<bool>{true, true, true, false}));
+    EXPECT_EQ(c.IndexOfParameter("A"), 0); // Clear drops entries without restoring them
+    EXPECT_THROW(c.Undo.ItemName(0), std::out_of_range);
+}
+
+TEST(ClassUndo, DestroyingTheClassFiresNoEvent)
+{
+    int events = 0;
+    {
+        TCacheClass c;
+        c.SetName(Owner);
+        c.Properties.Add(samples::Property("P", Owner));
+        c.Undo.Add(uaDeleted, ckProperty, c.GetProperty("P"));
+        c.Undo.UndoChanged = [&](TClassUndo *) { ++events; };
+    }
+    EXPECT_EQ(events, 0);
+}
+
+TEST(ClassUndo, UndoOfAMethodChangeMayFetchTheMethod)
+{
+    TCacheClass c;
+    c.SetName(Owner);
+    c.Methods.Add(samples::Method("Lazy", Owner, "v1"));
+    c.Undo.Add(uaChanged, ckMethod, c.GetMethod("Lazy"));
+    c.DeleteMethod("Lazy"); // e.g. dropped by a keywords-only reload of an unloaded class
+    int fetched = 0;
+    c.MethodLoader = [&](TCacheClass &cls, const QByteArray &name) {
+        ++fetched;
+        cls.AddMethod(name);
+        return true;
+    };
+
+    c.Undo.Undo();
+
+    EXPECT_EQ(fetched, 1);
+    EXPECT_TRUE(*c.GetMethod("Lazy") == samples::Method("Lazy", Owner, "v1"));
+}
+
+} // namespace

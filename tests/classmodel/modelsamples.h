@@ -1,0 +1,356 @@
+#pragma once
+
+// Records with every field set away from its default, so that a copy or a restore that drops a
+// field shows up as an inequality. The seed goes into every text, so two samples with different
+// seeds differ in every text field.
+
+#include "classmodel/cacheclass.h"
+
+#include <QByteArray>
+
+namespace samples {
+
+inline QByteArray T(const QByteArray &seed, const char *field)
+{
+    return seed + "-" + field;
+}
+
+inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray &owner,
+                                       const QByteArray &seed)
+{
+    TCacheUDLTextDefinition u;
+    u.Lines = {T(seed, "line1"), T(seed, "line2")};
+    u.Name = name;
+    u.SequenceNumber = 3;
+    u.TextType = 2;
+    u.ClassName = owner;
+    return u;
+}
+
+inline TCacheProperty Property(const QByteArray &name, const QByteArray &owner,
+                               const QByteArray &seed = "p")
+{
+    TCacheProperty p;
+    p.Collection = pcList;
+    p.Name = name;
+    p.TypeKind = stOther;
+    p.Cardinality = T(seed, "Cardinality");
+    p.Type = T(seed, "Type");
+    p.ClassName = owner;
+    p.InitialExpression = T(seed, "InitialExpression");
+    p.Inverse = T(seed, "Inverse");
+    p.Private = p.Calculated = p.Required = p.Final = p.MultiDimensional = p.Transient = true;
+    p.HasRelationshipInfo = p.Internal = true;
+    p.Parameters = {"MAXLEN=50", T(seed, "PARAM=1")};
+    p.Description = T(seed, "Description\r\nsecond line");
+    p.Relationship = true;
+    p.RelationshipCardinalityText = T(seed, "RelationshipCardinalityText");
+    p.RelationshipInverseText = T(seed, "RelationshipInverseText");
+    p.RelationshipPropertyText = T(seed, "RelationshipPropertyText");
+    p.SqlCollation = T(seed, "SqlCollation");
+    p.SqlColumnNumber = T(seed, "SqlColumnNumber");
+    p.SqlComputeCode = T(seed, "SqlComputeCode");
+    p.SqlComputeOnChange = T(seed, "SqlComputeOnChange");
+    p.SqlComputed = true;
+    p.SqlFieldName = T(seed, "SqlFieldName");
+    p.SqlListDelimiter = T(seed, "SqlListDelimiter");
+    p.SqlListType = T(seed, "SqlListType");
+    p.NotInheritable = true;
+    p.ClientName = T(seed, "ClientName");
+    p.SequenceNumber = 11;
+    p.UDLTexts.Add(UDLText(T(seed, "udl1"), owner, seed));
+    p.UDLTexts.Add(UDLText(T(seed, "udl2"), owner, seed + "2"));
+    p.ReadOnly = true;
+    return p;
+}
+
+inline TCacheMethod Method(const QByteArray &name, const QByteArray &owner,
+                           const QByteArray &seed = "m")
+{
+    TCacheMethod m;
+    m.Name = name;
+    m.HasReturnType = true;
+    m.Description = T(seed, "Description");
+    m.ReturnTypeKind = stInteger;
+    m.ReturnType = "%Integer";
+    m.ClassName = owner;
+    m.FormalSpec = T(seed, "FormalSpec");
+    m.ProcedureBlock = "Not ProcedureBlock";
+    m.CodeMode = "expression";
+    m.Private = m.Final = m.ClassMethod = m.ClientMethod = m.SqlProc = true;
+    m.Code = {T(seed, " q 1"), T(seed, " ; two")};
+    m.GenerateAfter = T(seed, "GenerateAfter");
+    m.NotForProperty = m.NotInheritable = true;
+    m.SqlName = T(seed, "SqlName");
+    m.PlaceAfter = T(seed, "PlaceAfter");
+    m.Language = T(seed, "Language");
+    m.ClientName = T(seed, "ClientName");
+    m.WebMethod = m.Internal = true;
+    m.PublicList = T(seed, "PublicList");
+    m.SqlProcListed = m.Abstract = true;
+    m.SequenceNumber = 5;
+    m.ServerOnly = true;
+    m.SoapBindingStyle = T(seed, "SoapBindingStyle");
+    m.SoapBodyUse = T(seed, "SoapBodyUse");
+    m.SoapNameSpace = T(seed, "SoapNameSpace");
+    return m;
+}
+
+inline TCacheQuery Query(const QByteArray &name, const QByteArray &owner,
+                         const QByteArray &seed = "q")
+{
+    TCacheQuery q;
+    q.Description = T(seed, "Description");
+    q.ContainId = true;
+    q.Name = name;
+    q.RowSpec = T(seed, "RowSpec");
+    q.ClassName = owner;
+    q.Type = T(seed, "Type");
+    q.Parameters = {T(seed, "ROWSPEC=a")};
+    q.FormalSpec = T(seed, "FormalSpec");
+    q.SqlProc = true;
+    q.SqlQuery = T(seed, "SELECT 1");
+    q.SqlView = true;
+    q.SqlViewName = T(seed, "SqlViewName");
+    q.SqlName = T(seed, "SqlName");
+    q.Private = q.Final = q.NotInheritable = q.WebMethod = true;
+    return q;
+}
+
+inline TCacheParameter Parameter(const QByteArray &name, const QByteArray &owner,
+                                 const QByteArray &seed = "r")
+{
+    TCacheParameter r;
+    r.Name = name;
+    r.Default = T(seed, "Default");
+    r.ClassName = owner;
+    r.Final = true;
+    r.Description = T(seed, "Description");
+    r.Type = T(seed, "Type");
+    r.Flags = T(seed, "Flags");
+    r.Constraint = T(seed, "Constraint");
+    r.SequenceNumber = 4;
+    return r;
+}
+
+inline TCacheIndex Index(const QByteArray &name, const QByteArray &owner,
+                         const QByteArray &seed = "i")
+{
+    TCacheIndex i;
+    i.Properties = T(seed, "Properties");
+    i.ClassName = owner;
+    i.Condition = T(seed, "Condition");
+    i.Data = T(seed, "Data");
+    i.Description = T(seed, "Description");
+    i.Extent = i.IdKey = true;
+    i.Name = name;
+    i.PrimaryKey = i.Unique = true;
+    i.SqlName = T(seed, "SqlName");
+    i.Type = T(seed, "Type");
+    i.Parameters = {T(seed, "P=1")};
+    i.SequenceNumber = 6;
+    return i;
+}
+
+inline TForeignKey ForeignKey(const QByteArray &name, const QByteArray &owner,
+                              const QByteArray &seed = "f")
+{
+    TForeignKey f;
+    f.ClassName = owner;
+    f.Description = T(seed, "Description");
+    f.Name = name;
+    f.OnDelete = T(seed, "OnDelete");
+    f.OnUpdate = T(seed, "OnUpdate");
+    f.Properties = T(seed, "Properties");
+    f.ReferencedClass = T(seed, "ReferencedClass");
+    f.ReferencedKey = T(seed, "ReferencedKey");
+    f.SqlName = T(seed, "SqlName");
+    f.SequenceNumber = 8;
+    return f;
+}
+
+inline TCacheTrigger Trigger(const QByteArray &name, const QByteArray &owner,
+                             const QByteArray &seed = "t")
+{
+    TCacheTrigger t;
+    t.ClassName = owner;
+    t.Code = T(seed, "Code");
+    t.Description = T(seed, "Description");
+    t.Event = T(seed, "Event");
+    t.Name = name;
+    t.Order = T(seed, "Order");
+    t.Time = T(seed, "Time");
+    t.Final = true;
+    t.SqlName = T(seed, "SqlName");
+    t.SequenceNumber = 9;
+    return t;
+}
+
+inline TCacheXData XData(const QByteArray &name, const QByteArray &owner,
+                         const QByteArray &seed = "x")
+{
+    TCacheXData x;
+    x.Name = name;
+    x.ClassName = owner;
+    x.Description = T(seed, "Description");
+    x.MimeType = T(seed, "MimeType");
+    x.XMLNamespace = T(seed, "XMLNamespace");
+    x.SchemaSpec = T(seed, "SchemaSpec");
+    x.Internal = "1";
+    x.Deprecated = "1";
+    x.Data = T(seed, "<a/>\r\n<b/>");
+    return x;
+}
+
+inline TCacheProjection Projection(const QByteArray &name, const QByteArray &owner,
+                                   const QByteArray &seed = "j")
+{
+    TCacheProjection j;
+    j.Description = T(seed, "Description");
+    j.Name = name;
+    j.Parameters = {T(seed, "ROOTDIR=c:")};
+    j.SequenceNumber = 2;
+    j.Type = T(seed, "Type");
+    j.ClassName = owner;
+    return j;
+}
+
+// Every keyword away from its default.
+inline TCacheClassHeader Header(const QByteArray &seed)
+{
+    TCacheClassHeader h;
+    h.Persistent = h.Serial = h.DataType = h.Final = h.Abstract = h.System = true;
+    h.Super = T(seed, "Super");
+    h.ProcedureBlockKeyword = "Not ProcedureBlock";
+    h.SystemKeyword = "System";
+    h.FinalKeyword = "Final";
+    h.ClassType = "persistent";
+    h.AbstractKeyword = "Not Abstract";
+    h.NoContextKeyword = "NoContext";
+    h.Description = T(seed, "Description");
+    h.CompileAfter = T(seed, "CompileAfter");
+    h.IncludeCode = T(seed, "IncludeCode");
+    h.IncludeGenerator = T(seed, "IncludeGenerator");
+    h.StorageStrategy = T(seed, "StorageStrategy");
+    h.SqlRowIdName = T(seed, "SqlRowIdName");
+    h.SqlRowIdPrivate = true;
+    h.SqlCategory = T(seed, "SqlCategory");
+    h.SqlTableName = T(seed, "SqlTableName");
+    h.DdlAllowed = h.Loaded = h.Modified = h.Compiled = h.ExistsOnServer = true;
+    h.Owner = T(seed, "Owner");
+    h.Hidden = true;
+    h.ProcedureBlock = false;
+    h.OdbcType = T(seed, "OdbcType");
+    h.SqlRoutinePrefix = T(seed, "SqlRoutinePrefix");
+    h.ViewQuery = T(seed, "ViewQuery");
+    h.ClientDataType = T(seed, "ClientDataType");
+    h.Language = T(seed, "Language");
+    h.View = h.Dynamic = h.ClassDefinitionError = true;
+    h.Import = T(seed, "Import");
+    h.ModificationAuxiliary = T(seed, "ModificationAuxiliary");
+    h.FullName = T(seed, "FullName");
+    h.NoContext = true;
+    h.PropertyClass = T(seed, "PropertyClass");
+    h.TimeChanged = T(seed, "TimeChanged");
+    h.TimeCreated = T(seed, "TimeCreated");
+    h.SoapBodyUse = T(seed, "SoapBodyUse");
+    h.SoapBindingStyle = T(seed, "SoapBindingStyle");
+    return h;
+}
+
+// A storage with data nodes and values, index locations, and SQL settings holding two maps,
+// each with data entries, row-id specs and subscripts with invalid conditions and access
+// variables; every field filled.
+inline void FillStorage(TStorageDefinition &s, const QByteArray &seed)
+{
+    s.Final = true;
+    s.SequenceNumber = 12;
+    s.SqlChildSub = T(seed, "SqlChildSub");
+    s.IndexLocation = T(seed, "IndexLocation");
+    s.IdLocation = T(seed, "IdLocation");
+    s.StreamLocation = T(seed, "StreamLocation");
+    s.DefaultData = T(seed, "DefaultData");
+    s.Description = T(seed, "Description");
+    s.SqlRowIdProperty = T(seed, "SqlRowIdProperty");
+    s.SqlRowIdName = T(seed, "SqlRowIdName");
+    s.SqlIdExpression = T(seed, "SqlIdExpression");
+    s.DataLocation = T(seed, "DataLocation");
+    s.State = T(seed, "State");
+    s.SqlTableNumber = T(seed, "SqlTableNumber");
+    s.Name = T(seed, "Storage");
+    s.IdExpression = T(seed, "IdExpression");
+    s.Type = "%Library.CacheSQLStorage";
+    s.ClassName = T(seed, "ClassName");
+
+    for (int d = 1; d <= 2; ++d) {
+        TStorageDataDefinition *data = s.Data.Add();
+        const QByteArray ds = seed + "-data" + QByteArray::number(d);
+        data->Attribute = T(ds, "Attribute");
+        data->Subscript = T(ds, "Subscript");
+        data->Value = T(ds, "Value");
+        data->Structure = "listnode";
+        data->Type = T(ds, "Type");
+        data->Location = T(ds, "Location");
+        data->Name = T(ds, "Name");
+        for (int v = 1; v <= 2; ++v) {
+            TStorageDataValueDefinition *value = data->Values.Add();
+            value->Name = QByteArray::number(v);
+            value->Value = T(ds, "prop") + QByteArray::number(v);
+        }
+    }
+    TStorageIndexDefinition *index = s.Indices.Add();
+    index->Location = T(seed, "IndexLoc");
+    index->Name = T(seed, "IndexName");
+
+    TSQLDefinition *sql = s.GetSQLDefinition();
+    sql->Global = T(seed, "Global");
+    sql->IdExpression = T(seed, "SqlIdExpr");
+    sql->NodeStructure = "$List";
+    sql->RowIdName = T(seed, "RowIdName");
+    sql->TableNumber = T(seed, "TableNumber");
+    for (int m = 1; m <= 2; ++m) {
+        TSQLMapDefinition *map = sql->Maps.Add();
+        const QByteArray ms = seed + "-map" + QByteArray::number(m);
+        map->Global = T(ms, "Global");
+        map->Condition = T(ms, "Condition");
+        map->ConditionFields = T(ms, "ConditionFields");
+        map->Name = T(ms, "Name");
+        map->PopulationPct = T(ms, "PopulationPct");
+        map->PopulationType = T(ms, "PopulationType");
+        map->RowReference = T(ms, "RowReference");
+        map->Structure = "delimited";
+        map->Type = "data";
+        map->ConditionalWithHostVars = true;
+        TSQLMapDataDefinition *md = map->Data.Add();
+        md->Delimiter = T(ms, "Delimiter");
+        md->Name = T(ms, "DataName");
+        md->Node = T(ms, "Node");
+        md->Piece = T(ms, "Piece");
+        md->RetrievalCode = T(ms, "RetrievalCode");
+        TSQLMapRowIdSpecDefinition *rid = map->RowIdSpecs.Add();
+        rid->Expression = T(ms, "Expression");
+        rid->Field = T(ms, "Field");
+        rid->Name = T(ms, "RowIdName");
+        TSQLMapSubscriptDefinition *sub = map->Subscripts.Add();
+        sub->AccessType = "sub";
+        sub->Delimiter = T(ms, "SubDelimiter");
+        sub->Expression = T(ms, "SubExpression");
+        sub->Name = T(ms, "SubName");
+        sub->NextCode = T(ms, "NextCode");
+        sub->StartValue = T(ms, "StartValue");
+        sub->StopExpression = T(ms, "StopExpression");
+        sub->StopValue = T(ms, "StopValue");
+        sub->DataAccess = T(ms, "DataAccess");
+        sub->LoopInitValue = T(ms, "LoopInitValue");
+        sub->NullMarker = T(ms, "NullMarker");
+        TSQLMapInvalidCondition *ic = sub->InvalidConditions.Add();
+        ic->Expression = T(ms, "IcExpression");
+        ic->Name = T(ms, "IcName");
+        TSQLMapSubAccessvar *av = sub->Accessvars.Add();
+        av->Code = T(ms, "AvCode");
+        av->Name = T(ms, "AvName");
+        av->Variable = T(ms, "AvVariable");
+    }
+}
+
+} // namespace samples
