@@ -2,9 +2,7 @@
 
 #include "connection/tolvanerror.h"
 
-#include <cfenv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -59,7 +57,8 @@ double readUnsignedFloat(const char *p, int n, bool complemented)
 
 // General floating-point text: fixed notation while the integer digits fit the precision and
 // the value is at least 0.00001, scientific otherwise; no '+' and no leading zeros in the
-// exponent; '.' as separator whatever the locale.
+// exponent; '.' as separator whatever the locale (QByteArray::number never uses the C library's
+// locale, which QCoreApplication sets from the environment).
 static QByteArray generalFloatText(double v, int precision)
 {
     if (precision < 1)
@@ -68,13 +67,11 @@ static QByteArray generalFloatText(double v, int precision)
         precision = 17;
     if (v == 0 || !std::isfinite(v))
         return v == 0 ? QByteArray("0") : QByteArray::number(v);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, v);
-    QByteArray s(buf);
+    QByteArray s = QByteArray::number(v, 'e', precision - 1);
     bool negative = s.startsWith('-');
     if (negative)
         s.remove(0, 1);
-    const int ePos = s.indexOf('e');
+    const int ePos = int(s.indexOf('e'));
     const int exponent = s.mid(ePos + 1).toInt();
     QByteArray digits = s.left(ePos);
     digits.replace(".", "");
@@ -98,6 +95,18 @@ static QByteArray generalFloatText(double v, int precision)
         out = "0." + QByteArray(-exponent - 1, '0') + digits;
     }
     return negative ? '-' + out : out;
+}
+
+// The scaled mantissa of a decimal, or false when it does not fit the 64-bit mantissa of a
+// decimal element (infinite, not a number, or too large at 8 places).
+static bool decimalMantissa(double v, qint64 &mantissa)
+{
+    // Halves round to even: the default floating-point rounding mode.
+    const double scaled = std::nearbyint(v * std::pow(10.0, TCacheList::Scale));
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
+        return false;
+    mantissa = qint64(scaled);
+    return true;
 }
 
 QByteArray TCacheList::DecimalText(double mantissa, int exponentByte)
@@ -225,9 +234,13 @@ QByteArray TCacheList::EncodeValue(const TListValue &value)
         break;
     }
     case TListValue::Decimal: {
-        // Halves round to even: the default floating-point rounding mode.
-        const double scaled = std::nearbyint(value.toDecimal() * std::pow(10.0, Scale));
-        const qint64 m = qint64(scaled);
+        qint64 m = 0;
+        if (!decimalMantissa(value.toDecimal(), m)) {
+            // No decimal element can hold it: send its text, which the server reads as a number.
+            body.append(char(1));
+            body.append(generalFloatText(value.toDecimal(), 15));
+            break;
+        }
         const char exponent = char(256 - Scale);
         if (m >= 0) {
             body.append(char(6));
@@ -252,6 +265,9 @@ QByteArray TCacheList::Frame(const QByteArray &body)
 {
     if (body.isEmpty())
         return QByteArray(1, char(1)); // undefined element
+    // The long form's 16-bit length cannot frame a longer body.
+    if (body.size() > 0xFFFF)
+        throw ETolvanUserError(QStringLiteral("MAX LIST LENGTH (32768) EXCEEDED"));
     QByteArray out;
     if (body.size() <= 254) {
         out.reserve(body.size() + 1);
@@ -297,12 +313,19 @@ void TCacheList::SetItem(int i, const QByteArray &text)
         double f = text.toDouble(&ok);
         if (!ok)
             f = 0;
-        if (generalFloatText(f, int(text.size()) - 1) == text && f < 1e12)
+        // A decimal element keeps 8 places: only a text that reads back unchanged becomes one,
+        // so that no digit of the user's text is lost.
+        qint64 m = 0;
+        if (std::fabs(f) < 1e12 && decimalMantissa(f, m)
+            && generalFloatText(f, int(text.size()) - 1) == text
+            && DecimalText(double(m), 256 - Scale) == text)
             value = TListValue(f);
     }
     const QByteArray element = Frame(EncodeValue(value));
     const int count = Count();
-    QByteArray data = FData;
+    // A list that counts no elements (empty, one byte, or malformed) is started afresh, so that
+    // the new element really becomes element i.
+    QByteArray data = count > 0 ? FData : QByteArray();
     if (count < i) {
         data.append(QByteArray(i - count - 1, char(1)));
         data.append(element);
