@@ -1,0 +1,10 @@
+#pragma once
+
+#include "connection/tolvanerror.h"
+
+// An error in reading or writing a class on the server, shown to the user like the others.
+class ECacheObjectError : public ETolvanException
+{
+public:
+    using ETolvanException::ETolvanException;
+};

@@ -1,0 +1,143 @@
+#include "platform/gui/controlhelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaProperty>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+bool HasProperty(const QObject *object, const char *name)
+{
+    return object->metaObject()->indexOfProperty(name) >= 0;
+}
+
+// One row of the copied text: the caption, a tab, then each further column followed by a tab.
+template<typename Cell>
+void AppendRow(QString &text, int columns, Cell cell)
+{
+    text += cell(0);
+    text += QLatin1Char('\t');
+    for (int c = 1; c < columns; ++c) {
+        text += cell(c);
+        text += QLatin1Char('\t');
+    }
+    text += QLatin1String("\r\n");
+}
+
+} // namespace
+
+void SetControlsEnabled(const QList<QObject *> &controls, bool enabled)
+{
+    for (QObject *object : controls) {
+        if (!object)
+            continue;
+        if (!HasProperty(object, "enabled"))
+            return;
+        object->setProperty("enabled", enabled);
+    }
+}
+
+void SetControlsReadOnly(const QList<QObject *> &controls, bool readOnly)
+{
+    for (QObject *object : controls) {
+        if (!object)
+            continue;
+        if (HasProperty(object, "readOnly"))
+            object->setProperty("readOnly", readOnly);
+        else if (HasProperty(object, "enabled"))
+            object->setProperty("enabled", !readOnly);
+    }
+}
+
+QString ListViewText(const QTreeWidget *view)
+{
+    QString text;
+    const int columns = qMax(1, view->columnCount());
+    for (int r = 0; r < view->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem *item = view->topLevelItem(r);
+        AppendRow(text, columns, [item](int c) { return item->text(c); });
+    }
+    return text;
+}
+
+QString ListViewText(const QTableWidget *view)
+{
+    QString text;
+    const int columns = qMax(1, view->columnCount());
+    for (int r = 0; r < view->rowCount(); ++r)
+        AppendRow(text, columns, [view, r](int c) {
+            const QTableWidgetItem *item = view->item(r, c);
+            return item ? item->text() : QString();
+        });
+    return text;
+}
+
+void CopyListViewToClipboard(const QTreeWidget *view)
+{
+    QApplication::clipboard()->setText(ListViewText(view));
+}
+
+void CopyListViewToClipboard(const QTableWidget *view)
+{
+    QApplication::clipboard()->setText(ListViewText(view));
+}
+
+void CentreOnScreen(QWidget &widget)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (QWidget *active = QApplication::activeWindow())
+        screen = active->screen();
+    if (!screen)
+        return;
+    widget.adjustSize();
+    QRect frame = widget.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    widget.move(frame.topLeft());
+}
+
+QWidget *GetFocusedControl()
+{
+    return QApplication::focusWidget();
+}
+
+QUrl ShellOpenUrl(const QString &target)
+{
+    const QString trimmed = target.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    if (QDir::isAbsolutePath(trimmed) && QFileInfo::exists(trimmed))
+        return QUrl::fromLocalFile(trimmed);
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
+        return url;
+    if (scheme == QLatin1String("file") && url.isLocalFile() && QFileInfo::exists(url.toLocalFile()))
+        return url;
+    return {};
+}
+
+bool ShellOpen(const QString &target)
+{
+    const QUrl url = ShellOpenUrl(target);
+    if (!url.isValid()) {
+        qWarning("Refused to open %s: only web addresses and existing files are opened", qPrintable(target));
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+QPixmap LoadResourceBitmap(const QString &name)
+{
+    const QString path = name.startsWith(QLatin1String(":/")) ? name : QStringLiteral(":/bitmaps/") + name;
+    QPixmap pixmap;
+    pixmap.load(path);  // a missing resource leaves the pixmap null
+    return pixmap;
+}

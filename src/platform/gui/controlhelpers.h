@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QUrl>
+
+class QObject;
+class QTableWidget;
+class QTreeWidget;
+class QWidget;
+
+// Small helpers over widgets that dialogs and the main window share.
+
+// Sets the "enabled" property of each object in order; null entries are skipped, and the first
+// object without such a property ends the loop.
+void SetControlsEnabled(const QList<QObject *> &controls, bool enabled);
+
+// Sets "readOnly" where the object has it, else "enabled" to the opposite; null entries skipped.
+void SetControlsReadOnly(const QList<QObject *> &controls, bool readOnly);
+
+// All rows as text: per row the first column, a tab, each further column followed by a tab,
+// then CR LF. The Copy variants put that text on the clipboard.
+QString ListViewText(const QTreeWidget *view);
+QString ListViewText(const QTableWidget *view);
+void CopyListViewToClipboard(const QTreeWidget *view);
+void CopyListViewToClipboard(const QTableWidget *view);
+
+// Moves a top-level widget, sized to its contents, to the centre of its screen.
+void CentreOnScreen(QWidget &widget);
+
+// The widget holding the keyboard focus, or null.
+QWidget *GetFocusedControl();
+
+// What ShellOpen would hand to the desktop: http and https URLs and local files (a path or a
+// file URL); anything else (other schemes, command lines) gives an invalid QUrl.
+QUrl ShellOpenUrl(const QString &target);
+// Opens Target with the desktop's default application; false when it was refused or failed.
+bool ShellOpen(const QString &target);
+
+// A bitmap from the program's resources (":/bitmaps/<name>", or a full ":/" path); a null
+// pixmap when there is none.
+QPixmap LoadResourceBitmap(const QString &name);

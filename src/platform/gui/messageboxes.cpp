@@ -1,0 +1,67 @@
+#include "platform/gui/messageboxes.h"
+
+#include "platform/gui/controlhelpers.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+namespace {
+
+TMessageBoxResponder &Responder()
+{
+    static TMessageBoxResponder responder;
+    return responder;
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QString ApplicationTitle()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+void SetMessageBoxResponder(TMessageBoxResponder responder)
+{
+    Responder() = std::move(responder);
+}
+
+int ShowMessageDialog(const QString &msg, QMessageBox::StandardButtons buttons, TMsgDlgType dlgType,
+                      const QString &caption)
+{
+    QMessageBox box(IconOf(dlgType), caption.isEmpty() ? ApplicationTitle() : caption, msg, buttons,
+                    QApplication::activeWindow());
+    // Plain text: messages carry server and user text that must not be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    CentreOnScreen(box);
+    if (const TMessageBoxResponder &responder = Responder())
+        return responder(box);
+    const int answer = box.exec();
+    // A box closed with Escape or the window's close button answers with its escape button.
+    if (box.clickedButton())
+        return box.standardButton(box.clickedButton());
+    return answer;
+}
+
+void ShowInfo(const QString &msg)
+{
+    ShowMessageDialog(msg, QMessageBox::Ok, TMsgDlgType::mtInformation);
+}
+
+bool AskYesNo(const QString &msg, const QString &caption)
+{
+    return ShowMessageDialog(msg, QMessageBox::Yes | QMessageBox::No, TMsgDlgType::mtConfirmation, caption)
+        == QMessageBox::Yes;
+}
