@@ -65,6 +65,10 @@ public:
     void setVariable(const QByteArray &name, const QByteArray &value, JobOutput &out); // w
     void killVariable(const QByteArray &name, JobOutput &out);                     // k
 
+    // Ends a LOCK or HANG wait of the request running in another thread with an
+    // "<INTERRUPT>" error (the connection closed, the server stops). Safe from any thread.
+    void interrupt();
+
 private:
     class Private;
     std::unique_ptr<Private> d;

@@ -1,0 +1,283 @@
+// Requests per second of the development server, each next to a bare loopback ping-pong that
+// moves the same bytes in the same run; the ratios are printed at the end.
+//
+// The server runs in this process (the listener, a job per connection, the store in a
+// temporary folder) and is reached over loopback TCP exactly as the studio reaches it.
+
+#include "devserver/lang/job.h"
+#include "devserver/store/locktable.h"
+#include "devserver/store/store.h"
+#include "devserver/wire/jobhandler.h"
+#include "devserver/wire/listener.h"
+
+#include "../tests/devserver/wire_rawclient.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <thread>
+
+using kestrin_test::RawClient;
+
+namespace {
+
+constexpr int Nodes = 100000;
+
+// The server under test, shared by every benchmark.
+class Server
+{
+public:
+    Server()
+        : FStore(FDir.path()), FFactory(devserver::wire::JobHandler::factory(FEnv))
+    {
+        FEnv.store = &FStore;
+        FEnv.locks = &FLocks;
+        devserver::wire::Listener::Options options;
+        options.port = 0;
+        options.factory = FFactory;
+        FListener = std::make_unique<devserver::wire::Listener>(options);
+        QString error;
+        if (!FListener->listen(&error)) {
+            std::fprintf(stderr, "cannot listen: %s\n", qPrintable(error));
+            std::abort();
+        }
+        FThread = std::thread([this] { FListener->run(); });
+    }
+    ~Server()
+    {
+        FListener->stop();
+        FThread.join();
+    }
+    quint16 port() const { return FListener->port(); }
+
+private:
+    QTemporaryDir FDir;
+    devserver::Store FStore;
+    devserver::LockTable FLocks;
+    devserver::Environment FEnv;
+    devserver::wire::HandlerFactory FFactory;
+    std::unique_ptr<devserver::wire::Listener> FListener;
+    std::thread FThread;
+};
+
+Server &server()
+{
+    static Server instance;
+    return instance;
+}
+
+std::unique_ptr<RawClient> loggedOn()
+{
+    auto client = std::make_unique<RawClient>();
+    if (!client->connectTo(server().port()) || !client->logOn())
+        std::abort();
+    return client;
+}
+
+// A loopback peer that reads each request's bytes and answers with as many bytes as the
+// server answered, following a fixed pattern of (request size, reply size).
+class PingPong
+{
+public:
+    explicit PingPong(std::vector<std::pair<int, int>> pattern) : FPattern(std::move(pattern))
+    {
+        FListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(FListenFd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(FListenFd, 1) != 0)
+            std::abort();
+        getsockname(FListenFd, reinterpret_cast<sockaddr *>(&address), &length);
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] { serve(); });
+        if (!FClient.connectTo(FPort))
+            std::abort();
+    }
+    ~PingPong()
+    {
+        FClient.close();
+        FThread.join();
+        ::close(FListenFd);
+    }
+    // One exchange of the pattern, from the client's side.
+    void exchange(int index)
+    {
+        const auto &[request, reply] = FPattern[size_t(index) % FPattern.size()];
+        if (!FClient.send(QByteArray(request, 'r')) || !FClient.readExact(reply))
+            std::abort();
+    }
+
+private:
+    void serve()
+    {
+        const int fd = ::accept(FListenFd, nullptr, nullptr);
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        QByteArray buffer;
+        for (size_t i = 0;; ++i) {
+            const auto &[request, reply] = FPattern[i % FPattern.size()];
+            char chunk[65536];
+            while (buffer.size() < request) {
+                const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+                if (n <= 0) {
+                    ::close(fd);
+                    return;
+                }
+                buffer.append(chunk, n);
+            }
+            buffer.remove(0, request);
+            const QByteArray answer(reply, 'a');
+            if (::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) != answer.size()) {
+                ::close(fd);
+                return;
+            }
+        }
+    }
+
+    std::vector<std::pair<int, int>> FPattern;
+    int FListenFd = -1;
+    quint16 FPort = 0;
+    std::thread FThread;
+    RawClient FClient;
+};
+
+QByteArray setRequest(int i)
+{
+    return RawClient::request("x", {"s ^B(" + QByteArray::number(i) + ")=" + QByteArray::number(i)});
+}
+
+const QByteArray BulkSet = "f i=1:1:" + QByteArray::number(Nodes) + " s ^B(i)=i";
+
+void killNodes(RawClient &client)
+{
+    if (client.call("x", {"k ^B"}).value_or("") != QByteArray("<OK>\0", 5))
+        std::abort();
+}
+
+// --- evaluation of "1" ---
+
+void DevserverEvaluate(benchmark::State &state)
+{
+    auto client = loggedOn();
+    for (auto _ : state) {
+        const std::optional<QByteArray> reply = client->call("r", {"1"});
+        if (!reply || !reply->startsWith("<GO ON>:1"))
+            std::abort();
+    }
+    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void PingPongEvaluate(benchmark::State &state)
+{
+    auto client = loggedOn();
+    const int request = int(RawClient::request("r", {"1"}).size());
+    const int reply = int(client->call("r", {"1"}).value_or("").size());
+    PingPong peer({{request, reply}});
+    for (auto _ : state)
+        peer.exchange(0);
+    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// --- 100,000 sets, one request each ---
+
+void DevserverSetPerRequest(benchmark::State &state)
+{
+    auto client = loggedOn();
+    for (auto _ : state) {
+        state.PauseTiming();
+        killNodes(*client);
+        state.ResumeTiming();
+        for (int i = 1; i <= Nodes; ++i)
+            if (!client->send(setRequest(i)) || client->readReply().value_or("") != QByteArray("<OK>\0", 5))
+                std::abort();
+    }
+    state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+}
+
+void PingPongSetPerRequest(benchmark::State &state)
+{
+    std::vector<std::pair<int, int>> pattern;
+    for (int i = 1; i <= Nodes; ++i)
+        pattern.emplace_back(int(setRequest(i).size()), 5);
+    PingPong peer(pattern);
+    for (auto _ : state)
+        for (int i = 0; i < Nodes; ++i)
+            peer.exchange(i);
+    state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+}
+
+// --- 100,000 sets in one request ---
+
+void DevserverSetBulk(benchmark::State &state)
+{
+    auto client = loggedOn();
+    for (auto _ : state) {
+        state.PauseTiming();
+        killNodes(*client);
+        state.ResumeTiming();
+        if (client->call("x", {BulkSet}).value_or("") != QByteArray("<OK>\0", 5))
+            std::abort();
+    }
+    state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+}
+
+void PingPongSetBulk(benchmark::State &state)
+{
+    PingPong peer({{int(RawClient::request("x", {BulkSet}).size()), 5}});
+    for (auto _ : state)
+        peer.exchange(0);
+    state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(DevserverEvaluate)->UseRealTime();
+BENCHMARK(PingPongEvaluate)->UseRealTime();
+BENCHMARK(DevserverSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PingPongSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DevserverSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(PingPongSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                FTimes[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatios() const
+    {
+        std::printf("\nDevelopment server time over bare loopback ping-pong of the same bytes:\n");
+        for (const char *name : {"Evaluate", "SetPerRequest", "SetBulk"}) {
+            const auto server = FTimes.find(std::string("Devserver") + name);
+            const auto bare = FTimes.find(std::string("PingPong") + name);
+            if (server == FTimes.end() || bare == FTimes.end() || bare->second <= 0)
+                continue;
+            std::printf("  %-14s %10.2f x  (%.3f ms vs %.3f ms per iteration)\n", name,
+                        server->second / bare->second, server->second * 1e3, bare->second * 1e3);
+        }
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

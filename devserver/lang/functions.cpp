@@ -1,0 +1,815 @@
+// The intrinsic functions ($PIECE, $ORDER, $LISTBUILD ...).
+
+#include "devserver/lang/datetime.h"
+#include "devserver/lang/interpreter.h"
+#include "devserver/lang/serverlist.h"
+#include "devserver/objects/object.h"
+#include "devserver/store/collation.h"
+#include "devserver/store/store.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace devserver {
+
+namespace {
+
+QByteArray pieceOf(const QByteArray &s, const QByteArray &delim, qint64 from, qint64 to)
+{
+    if (delim.isEmpty() || to < from || to < 1)
+        return {};
+    if (from < 1)
+        from = 1;
+    qint64 index = 1;
+    qsizetype start = 0;
+    qsizetype resultStart = -1;
+    for (;;) {
+        if (index == from)
+            resultStart = start;
+        const qsizetype p = s.indexOf(delim, start);
+        if (p < 0)
+            return resultStart < 0 ? QByteArray() : s.mid(resultStart);
+        if (index == to)
+            return s.mid(resultStart, p - resultStart);
+        start = p + delim.size();
+        ++index;
+    }
+}
+
+// A number rounded to `places` decimals (halves away from zero), written with exactly that
+// many and a leading zero before the point: $JUSTIFY(x,w,p) and $FNUMBER(x,f,p).
+QByteArray fixedPlaces(const Number &num, int places)
+{
+    const Number scale = Number::fromInt(10).power(Number::fromInt(places));
+    Number scaled = num * scale;
+    const Number half = Number::parse(QByteArray(".5"));
+    scaled = (scaled.isNegative() ? scaled - half : scaled + half).truncated();
+    const bool negative = scaled.isNegative();
+    QByteArray digits = (negative ? -scaled : scaled).toText();
+    if (places > 0) {
+        while (digits.size() <= places)
+            digits.prepend('0');
+        digits.insert(digits.size() - places, '.');
+    }
+    return negative ? '-' + digits : digits;
+}
+
+qint64 pieceCount(const QByteArray &s, const QByteArray &delim)
+{
+    if (delim.isEmpty())
+        return 0;
+    return s.count(delim) + 1;
+}
+
+QByteArray convert(const QByteArray &s, const QByteArray &mode)
+{
+    const QByteArray m = mode.toUpper();
+    if (m == "U")
+        return s.toUpper();
+    if (m == "L")
+        return s.toLower();
+    if (m == "W" || m == "S" || m == "T") {
+        QByteArray out = s.toLower();
+        bool start = true;
+        for (char &c : out) {
+            if (start && c >= 'a' && c <= 'z')
+                c = char(c - 32);
+            start = (c == ' ' || c == '\t' || (m == "S" && (c == '.' || c == '!' || c == '?')));
+            if (m == "S" && !(c == ' ' || c == '.' || c == '!' || c == '?'))
+                start = false;
+        }
+        return out;
+    }
+    return s;
+}
+
+QByteArray translate(const QByteArray &s, const QByteArray &from, const QByteArray &to)
+{
+    QByteArray out;
+    out.reserve(s.size());
+    for (char c : s) {
+        const qsizetype i = from.indexOf(c);
+        if (i < 0)
+            out += c;
+        else if (i < to.size())
+            out += to[i];
+    }
+    return out;
+}
+
+// $ZSTRIP(string, action, remove, keep): action "*" everywhere, "<" leading, ">" trailing,
+// "=" collapse runs to one; masks of code letters as in pattern matching.
+bool inMask(uchar c, const QByteArray &mask, const QByteArray &extra, const QByteArray &keep)
+{
+    if (keep.contains(char(c)))
+        return false;
+    if (extra.contains(char(c)))
+        return true;
+    for (char m : mask) {
+        switch (m) {
+        case 'W': case 'w': if (c == ' ' || c == '\t') return true; break;
+        case 'A': case 'a': if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true; break;
+        case 'N': case 'n': if (c >= '0' && c <= '9') return true; break;
+        case 'P': case 'p':
+            if (c >= 32 && c < 127 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+                return true;
+            break;
+        case 'C': case 'c': if (c < 32 || c == 127) return true; break;
+        case 'E': case 'e': return true;
+        case 'L': case 'l': if (c >= 'a' && c <= 'z') return true; break;
+        case 'U': case 'u': if (c >= 'A' && c <= 'Z') return true; break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+QByteArray zstrip(const QByteArray &s, const QByteArray &action, const QByteArray &extra, const QByteArray &keep)
+{
+    QByteArray mask;
+    QByteArray where;
+    for (char c : action) {
+        if (c == '*' || c == '<' || c == '>' || c == '=')
+            where += c;
+        else
+            mask += c;
+    }
+    auto strip = [&](uchar c) { return inMask(c, mask, extra, keep); };
+    QByteArray out = s;
+    if (where.contains('*')) {
+        QByteArray r;
+        for (char c : out)
+            if (!strip(uchar(c)))
+                r += c;
+        return r;
+    }
+    if (where.contains('<')) {
+        qsizetype i = 0;
+        while (i < out.size() && strip(uchar(out[i])))
+            ++i;
+        out = out.mid(i);
+    }
+    if (where.contains('>')) {
+        qsizetype i = out.size();
+        while (i > 0 && strip(uchar(out[i - 1])))
+            --i;
+        out = out.left(i);
+    }
+    if (where.contains('=')) {
+        QByteArray r;
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            if (strip(uchar(out[i])) && i > 0 && out[i - 1] == out[i])
+                continue;
+            r += out[i];
+        }
+        out = r;
+    }
+    return out;
+}
+
+} // namespace
+
+Value Interpreter::evalFunction(const Expr &e)
+{
+    const QByteArray &f = e.text;
+    const auto &args = e.args;
+    const size_t n = args.size();
+    auto need = [&](size_t min, size_t max) {
+        if (n < min || n > max)
+            raise("<SYNTAX>");
+        for (size_t i = 0; i < min; ++i)
+            if (args[i]->kind == ExprKind::Omitted)
+                raise("<SYNTAX>");
+    };
+    // An omitted optional argument reads as the empty string.
+    auto has = [&](size_t i) { return i < n && args[i]->kind != ExprKind::Omitted; };
+    auto arg = [&](size_t i) { return has(i) ? eval(*args[i]) : Value(); };
+    auto text = [&](size_t i) { return arg(i).text; };
+    auto integer = [&](size_t i) { return arg(i).toInt(); };
+    auto listItems = [&](const QByteArray &list) {
+        auto items = serverlist::items(list);
+        if (!items)
+            raise("<LIST>");
+        return *items;
+    };
+
+    try {
+        switch (f.isEmpty() ? '?' : f[0]) {
+        case 'A':
+            if (f == "ASCII") {
+                need(1, 2);
+                const QByteArray s = text(0);
+                const qint64 p = n > 1 ? integer(1) : 1;
+                if (p < 1 || p > s.size())
+                    return Value("-1");
+                return Value::integer(uchar(s[p - 1]));
+            }
+            break;
+        case 'C':
+            if (f == "CHAR") {
+                QByteArray out;
+                for (size_t i = 0; i < n; ++i) {
+                    const qint64 c = integer(i);
+                    if (c >= 0 && c <= 255)
+                        out += char(c);
+                }
+                return Value(out);
+            }
+            if (f == "CASE") {
+                if (n < 2)
+                    raise("<SYNTAX>");
+                const QByteArray v = text(0);
+                size_t i = 1;
+                for (; i + 1 < n; i += 2) {
+                    if (args[i]->kind == ExprKind::Omitted)
+                        break;
+                    if (text(i) == v)
+                        return arg(i + 1);
+                }
+                if (i < n && args[i]->kind == ExprKind::Omitted && i + 1 < n)
+                    return arg(i + 1);
+                if (i < n && i + 1 == n)
+                    return arg(i);
+                raise("<ILLEGAL VALUE>");
+            }
+            if (f == "CLASSNAME") {
+                need(1, 1);
+                const Value v = arg(0);
+                return Value(v.object ? v.object->className() : QByteArray());
+            }
+            if (f == "CLASSMETHOD") {
+                if (n < 2)
+                    raise("<SYNTAX>");
+                const QByteArray cls = text(0), method = text(1);
+                MethodArgs ma;
+                buildArgs(args, ma);
+                ma.args.erase(ma.args.begin(), ma.args.begin() + 2);
+                return callClassMethod(cls, method, ma);
+            }
+            break;
+        case 'D':
+            if (f == "DATA") {
+                need(1, 2);
+                const Ref r = resolve(*args[0]);
+                const int d = data(r);
+                if (n > 1 && (d == 1 || d == 11)) {
+                    if (!isReference(*args[1]))
+                        raise("<SYNTAX>");
+                    set(resolve(*args[1]), *get(r));
+                }
+                return Value::integer(d);
+            }
+            break;
+        case 'E':
+            if (f == "EXTRACT") {
+                need(1, 3);
+                const QByteArray s = text(0);
+                if (n == 1)
+                    return Value(s.left(1));
+                qint64 from = integer(1);
+                const qint64 to = n > 2 ? integer(2) : from;
+                if (to < from || to < 1)
+                    return Value("");
+                if (from < 1)
+                    from = 1;
+                return Value(s.mid(from - 1, to - from + 1));
+            }
+            break;
+        case 'F':
+            if (f == "FIND") {
+                need(2, 3);
+                const QByteArray s = text(0), sub = text(1);
+                qint64 start = n > 2 ? integer(2) : 1;
+                if (start < 1)
+                    start = 1;
+                if (sub.isEmpty())
+                    return Value::integer(start > s.size() + 1 ? 0 : start);
+                const qsizetype p = s.indexOf(sub, start - 1);
+                return Value::integer(p < 0 ? 0 : p + sub.size() + 1);
+            }
+            if (f == "FNUMBER") {
+                need(2, 3);
+                Number num = arg(0).toNumber();
+                const QByteArray fmt = text(1).toUpper();
+                QByteArray out;
+                if (n > 2) {
+                    out = fixedPlaces(num, int(std::clamp<qint64>(integer(2), 0, 100)));
+                    const bool negative = out.startsWith('-');
+                    if (negative)
+                        out.remove(0, 1);
+                    num = negative ? Number::fromInt(-1) : Number::fromInt(1);
+                } else {
+                    out = (num.isNegative() ? -num : num).toText();
+                    if (out.startsWith('.'))
+                        out.prepend('0');
+                }
+                if (fmt.contains(',')) {
+                    const qsizetype dot = out.indexOf('.');
+                    qsizetype intEnd = dot < 0 ? out.size() : dot;
+                    for (qsizetype i = intEnd - 3; i > 0; i -= 3)
+                        out.insert(i, ',');
+                }
+                if (num.isNegative())
+                    out = (fmt.contains('P') ? "(" + out + ")" : (fmt.contains('T') ? out + '-' : '-' + out));
+                else if (fmt.contains('+'))
+                    out = '+' + out;
+                return Value(out);
+            }
+            break;
+        case 'G':
+            if (f == "GET") {
+                need(1, 2);
+                if (!isReference(*args[0])) {
+                    if (args[0]->kind == ExprKind::Member) {
+                        return arg(0);
+                    }
+                    raise("<SYNTAX>");
+                }
+                const Ref r = resolve(*args[0]);
+                auto v = get(r);
+                if (v)
+                    return *v;
+                return n > 1 ? arg(1) : Value("");
+            }
+            break;
+        case 'I':
+            if (f == "INCREMENT") {
+                need(1, 2);
+                const Ref r = resolve(*args[0]);
+                const Number inc = n > 1 ? arg(1).toNumber() : Number::fromInt(1);
+                const Number v = get(r).value_or(Value()).toNumber() + inc;
+                const Value out = Value::number(v);
+                set(r, out);
+                return out;
+            }
+            if (f == "ISOBJECT") {
+                need(1, 1);
+                const Value v = arg(0);
+                return Value::boolean(bool(v.object));
+            }
+            if (f == "ISVALIDNUM") {
+                need(1, 1);
+                const QByteArray s = text(0);
+                int consumed = 0;
+                Number::parse(s.constData(), int(s.size()), &consumed);
+                return Value::boolean(!s.isEmpty() && consumed == s.size());
+            }
+            break;
+        case 'J':
+            if (f == "JUSTIFY") {
+                need(2, 3);
+                QByteArray s;
+                if (n == 3) {
+                    s = fixedPlaces(arg(0).toNumber(), int(std::clamp<qint64>(integer(2), 0, 100)));
+                } else {
+                    s = text(0);
+                }
+                const qint64 width = integer(1);
+                if (width > 3641144)
+                    raise("<MAXSTRING>");
+                if (width > s.size())
+                    s = QByteArray(width - s.size(), ' ') + s;
+                return Value(s);
+            }
+            break;
+        case 'L':
+            if (f == "LENGTH") {
+                need(1, 2);
+                const QByteArray s = text(0);
+                if (n == 1)
+                    return Value::integer(s.size());
+                return Value::integer(pieceCount(s, text(1)));
+            }
+            if (f == "LISTBUILD") {
+                QByteArray out;
+                for (size_t i = 0; i < n; ++i) {
+                    if (args[i]->kind == ExprKind::Omitted)
+                        out += serverlist::undefinedElement();
+                    else
+                        out += serverlist::element(text(i));
+                    if (out.size() > 3641144)
+                        raise("<MAXSTRING>");
+                }
+                return Value(out);
+            }
+            if (f == "LIST") {
+                need(1, 3);
+                const QByteArray list = text(0);
+                const auto items = listItems(list);
+                const qint64 count = qint64(items.size());
+                qint64 from = n > 1 ? integer(1) : 1;
+                if (from == -1)
+                    from = count;
+                if (n < 3) {
+                    if (from < 1 || from > count) {
+                        if (from < -1)
+                            raise("<RANGE>");
+                        raise("<NULL VALUE>");
+                    }
+                    const auto &it = items[size_t(from - 1)];
+                    if (!it.defined)
+                        raise("<NULL VALUE>");
+                    return Value(it.value);
+                }
+                qint64 to = integer(2);
+                if (to == -1)
+                    to = count;
+                if (from < 1)
+                    from = 1;
+                if (to > count)
+                    to = count;
+                if (to < from)
+                    return Value("");
+                const auto &a = items[size_t(from - 1)];
+                const auto &b = items[size_t(to - 1)];
+                return Value(list.mid(a.offset, b.offset + b.size - a.offset));
+            }
+            if (f == "LISTGET") {
+                need(1, 3);
+                const auto items = listItems(text(0));
+                qint64 pos = n > 1 ? integer(1) : 1;
+                if (pos == -1)
+                    pos = qint64(items.size());
+                if (pos >= 1 && pos <= qint64(items.size()) && items[size_t(pos - 1)].defined)
+                    return Value(items[size_t(pos - 1)].value);
+                return n > 2 ? arg(2) : Value("");
+            }
+            if (f == "LISTLENGTH") {
+                need(1, 1);
+                return Value::integer(qint64(listItems(text(0)).size()));
+            }
+            if (f == "LISTDATA") {
+                need(1, 2);
+                const auto items = listItems(text(0));
+                qint64 pos = n > 1 ? integer(1) : 1;
+                if (pos == -1)
+                    pos = qint64(items.size());
+                return Value::boolean(pos >= 1 && pos <= qint64(items.size()) && items[size_t(pos - 1)].defined);
+            }
+            if (f == "LISTFIND") {
+                need(2, 3);
+                const auto items = listItems(text(0));
+                const QByteArray v = text(1);
+                const qint64 after = n > 2 ? integer(2) : 0;
+                for (qint64 i = std::max<qint64>(after, 0); i < qint64(items.size()); ++i)
+                    if (items[size_t(i)].defined && items[size_t(i)].value == v)
+                        return Value::integer(i + 1);
+                return Value("0");
+            }
+            if (f == "LISTSAME") {
+                need(2, 2);
+                const auto a = listItems(text(0)), b = listItems(text(1));
+                if (a.size() != b.size())
+                    return Value("0");
+                for (size_t i = 0; i < a.size(); ++i) {
+                    if (a[i].defined != b[i].defined)
+                        return Value("0");
+                    if (a[i].value != b[i].value)
+                        return Value("0");
+                }
+                return Value("1");
+            }
+            if (f == "LISTVALID") {
+                need(1, 1);
+                return Value::boolean(serverlist::items(text(0)).has_value());
+            }
+            if (f == "LISTTOSTRING") {
+                need(1, 2);
+                const auto items = listItems(text(0));
+                const QByteArray delim = n > 1 ? text(1) : QByteArray(",");
+                QByteArray out;
+                for (size_t i = 0; i < items.size(); ++i) {
+                    if (i)
+                        out += delim;
+                    out += items[i].value;
+                }
+                return Value(out);
+            }
+            if (f == "LISTFROMSTRING") {
+                need(1, 2);
+                const QByteArray s = text(0);
+                const QByteArray delim = n > 1 ? text(1) : QByteArray(",");
+                if (s.isEmpty())
+                    return Value("");
+                QByteArray out;
+                for (const QByteArray &p : s.split(delim.isEmpty() ? ',' : delim[0]))
+                    out += serverlist::element(p);
+                return Value(out);
+            }
+            break;
+        case 'M':
+            if (f == "METHOD") {
+                if (n < 2)
+                    raise("<SYNTAX>");
+                const std::shared_ptr<Object> obj = objectOf(arg(0));
+                const QByteArray method = text(1);
+                MethodArgs ma;
+                buildArgs(args, ma);
+                ma.args.erase(ma.args.begin(), ma.args.begin() + 2);
+                return callMethod(obj, method, ma);
+            }
+            break;
+        case 'N':
+            if (f == "NAME") {
+                need(1, 2);
+                Ref r = resolve(*args[0], true);
+                if (n > 1) {
+                    const qint64 depth = integer(1);
+                    if (depth >= 0 && depth < r.subs.size())
+                        r.subs = r.subs.mid(0, depth);
+                }
+                return Value(r.text());
+            }
+            if (f == "NUMBER") {
+                need(1, 4);
+                QByteArray s = text(0);
+                const QByteArray fmt = text(1).toUpper();
+                if (fmt.contains(','))
+                    s.replace(",", "");
+                int consumed = 0;
+                const Number num = Number::parse(s.constData(), int(s.size()), &consumed);
+                if (s.isEmpty() || consumed != s.size())
+                    return Value("");
+                if (n > 2 && args[2]->kind != ExprKind::Omitted && num < arg(2).toNumber())
+                    return Value("");
+                if (n > 3 && num > arg(3).toNumber())
+                    return Value("");
+                if (fmt.contains('I') && !num.isInteger())
+                    return Value("");
+                return Value::number(num);
+            }
+            break;
+        case 'O':
+            if (f == "ORDER") {
+                need(1, 3);
+                const Ref r = resolve(*args[0], true);
+                const int dir = n > 1 ? int(integer(1)) : 1;
+                if (dir != 1 && dir != -1)
+                    raise("<FUNCTION>");
+                auto next = order(r, dir);
+                if (!next)
+                    return Value("");
+                if (n > 2) {
+                    Ref child = r;
+                    child.subs.last() = *next;
+                    if (auto v = get(child))
+                        set(resolve(*args[2]), *v);
+                }
+                return Value(*next);
+            }
+            break;
+        case 'P':
+            if (f == "PIECE") {
+                need(2, 4);
+                const QByteArray s = text(0), d = text(1);
+                const qint64 from = n > 2 ? integer(2) : 1;
+                const qint64 to = n > 3 ? integer(3) : from;
+                return Value(pieceOf(s, d, from, to));
+            }
+            if (f == "PROPERTY") {
+                need(2, 2);
+                return property(objectOf(arg(0)), text(1));
+            }
+            break;
+        case 'Q':
+            if (f == "QUERY") {
+                need(1, 3);
+                Ref r = resolve(*args[0], true);
+                while (!r.subs.isEmpty() && r.subs.last().isEmpty())
+                    r.subs.removeLast();
+                const int dir = n > 1 ? int(integer(1)) : 1;
+                auto next = query(r, dir);
+                if (!next)
+                    return Value("");
+                if (n > 2)
+                    set(resolve(*args[2]), *get(*next));
+                return Value(next->text());
+            }
+            if (f == "QLENGTH" || f == "QSUBSCRIPT") {
+                const Ref r = parseReference(text(0));
+                if (f == "QLENGTH")
+                    return Value::integer(r.subs.size());
+                need(2, 2);
+                const qint64 i = integer(1);
+                if (i == 0)
+                    return Value(r.global ? '^' + r.name : r.name);
+                if (i == -1)
+                    return Value(r.extended ? r.ns : QByteArray());
+                return Value(i >= 1 && i <= r.subs.size() ? r.subs[i - 1] : QByteArray());
+            }
+            break;
+        case 'R':
+            if (f == "RANDOM") {
+                need(1, 1);
+                const qint64 max = integer(0);
+                if (max < 1)
+                    raise("<FUNCTION>");
+                return Value::integer(qint64(QRandomGenerator::global()->bounded(quint64(max))));
+            }
+            if (f == "REVERSE") {
+                need(1, 1);
+                QByteArray s = text(0);
+                std::reverse(s.begin(), s.end());
+                return Value(s);
+            }
+            break;
+        case 'S':
+            if (f == "SELECT") {
+                // The parser gives "condition:value" pairs as alternating arguments.
+                for (size_t i = 0; i + 1 < n; i += 2)
+                    if (arg(i).isTrue())
+                        return arg(i + 1);
+                raise("<SELECT>");
+            }
+            break;
+        case 'T':
+            if (f == "TRANSLATE") {
+                need(2, 3);
+                return Value(translate(text(0), text(1), n > 2 ? text(2) : QByteArray()));
+            }
+            if (f == "TEXT") {
+                need(1, 1);
+                // label+offset^routine as a string
+                QByteArray ref = text(0);
+                QByteArray routine = FFrames.back().routine ? FFrames.back().routine->name : QByteArray();
+                const qsizetype caret = ref.indexOf('^');
+                if (caret >= 0) {
+                    routine = ref.mid(caret + 1);
+                    ref = ref.left(caret);
+                }
+                if (routine.isEmpty())
+                    return Value("");
+                int offset = 0;
+                const qsizetype plus = ref.indexOf('+');
+                if (plus >= 0) {
+                    offset = ref.mid(plus + 1).toInt();
+                    ref = ref.left(plus);
+                }
+                std::shared_ptr<Routine> r;
+                try {
+                    r = loadRoutine(routine);
+                } catch (const ObjectScriptError &) {
+                    return Value("");
+                }
+                const int line = findLine(*r, ref, ref.isEmpty() ? offset - 1 : offset);
+                if (line < 0)
+                    return Value("");
+                const QByteArray ns = routine.startsWith('%') ? QByteArray("%SYS") : FNameSpace;
+                return Value(FEnv.store->get(ns, "ROUTINE", collation::encode({routine, "0", QByteArray::number(line + 1)}))
+                                 .value_or(QByteArray()));
+            }
+            break;
+        case 'Z':
+            if (f == "ZABS") {
+                need(1, 1);
+                const Number v = arg(0).toNumber();
+                return Value::number(v.isNegative() ? -v : v);
+            }
+            if (f == "ZSQR") {
+                need(1, 1);
+                const Number v = arg(0).toNumber();
+                if (v.isNegative())
+                    raise("<ILLEGAL VALUE>");
+                return Value::number(Number::fromLongDouble(std::sqrt(v.toLongDouble())));
+            }
+            if (f == "ZCONVERT") {
+                need(2, 3);
+                return Value(convert(text(0), text(1)));
+            }
+            if (f == "ZHEX") {
+                need(1, 1);
+                const Value v = arg(0);
+                bool isNum = Number::isCanonical(v.text) && v.text.size() && args[0]->kind != ExprKind::String;
+                if (isNum) {
+                    const qint64 i = v.toInt();
+                    if (i < 0)
+                        return Value(QByteArray::number(quint64(i), 16).toUpper());
+                    return Value(QByteArray::number(i, 16).toUpper());
+                }
+                bool ok = false;
+                const qint64 i = v.text.toLongLong(&ok, 16);
+                if (!ok)
+                    raise("<ILLEGAL VALUE>");
+                return Value::integer(i);
+            }
+            if (f == "ZUTIL") {
+                if (n < 1)
+                    raise("<SYNTAX>");
+                const qint64 code = integer(0);
+                if (code == 5) {
+                    if (n > 1) {
+                        setNameSpace(text(1));
+                        return Value(FNameSpace);
+                    }
+                    return Value(FNameSpace);
+                }
+                raise("<FUNCTION>");
+            }
+            if (f == "ZSTRIP") {
+                need(2, 4);
+                return Value(zstrip(text(0), text(1), n > 2 ? text(2) : QByteArray(), n > 3 ? text(3) : QByteArray()));
+            }
+            if (f == "ZOBJREF") {
+                need(1, 1);
+                auto o = objectByOref(int(integer(0)));
+                if (!o)
+                    raise("<INVALID OREF>");
+                return Value::fromObject(o);
+            }
+            if (f == "ZDATE" || f == "ZDATETIME") {
+                need(1, 11);
+                const QByteArray h = text(0);
+                const qsizetype comma = h.indexOf(',');
+                const Value days = Value(comma < 0 ? h : h.left(comma));
+                const int dfmt = has(1) ? int(integer(1)) : 1;
+                auto date = datetime::formatDate(days.toInt(), dfmt);
+                const size_t errArg = f == "ZDATE" ? 8 : 10;
+                if (!date) {
+                    if (has(errArg))
+                        return arg(errArg);
+                    raise("<ILLEGAL VALUE>");
+                }
+                if (f == "ZDATE")
+                    return Value(*date);
+                const int tfmt = has(2) ? int(integer(2)) : 1;
+                const int precision = has(3) ? int(integer(3)) : 0;
+                const double secs = comma < 0 ? 0 : double(Number::parse(h.mid(comma + 1)).toLongDouble());
+                auto time = datetime::formatTime(secs, tfmt, precision);
+                if (!time) {
+                    if (has(errArg))
+                        return arg(errArg);
+                    raise("<ILLEGAL VALUE>");
+                }
+                return Value(*date + ' ' + *time);
+            }
+            if (f == "ZDATEH" || f == "ZDATETIMEH") {
+                need(1, 10);
+                const QByteArray s = text(0).trimmed();
+                const int dfmt = has(1) ? int(integer(1)) : 1;
+                QByteArray datePart = s, timePart;
+                if (f == "ZDATETIMEH") {
+                    const qsizetype sp = s.indexOf(' ');
+                    if (sp >= 0) {
+                        datePart = s.left(sp);
+                        timePart = s.mid(sp + 1);
+                    }
+                }
+                auto days = datetime::parseDate(datePart, dfmt);
+                if (!days && dfmt == 1)
+                    days = datetime::parseDate(datePart, 3);
+                const size_t errArg = f == "ZDATEH" ? 8 : 9;
+                if (!days) {
+                    if (has(errArg))
+                        return arg(errArg);
+                    raise("<ILLEGAL VALUE>");
+                }
+                if (f == "ZDATEH")
+                    return Value::integer(*days);
+                double secs = 0;
+                if (!timePart.isEmpty()) {
+                    auto t = datetime::parseTime(timePart);
+                    if (!t) {
+                        if (has(errArg))
+                            return arg(errArg);
+                        raise("<ILLEGAL VALUE>");
+                    }
+                    secs = *t;
+                }
+                return Value(QByteArray::number(*days) + ',' + Number::fromLongDouble(secs).toText());
+            }
+            if (f == "ZTIME") {
+                need(1, 4);
+                auto t = datetime::formatTime(double(arg(0).toNumber().toLongDouble()), has(1) ? int(integer(1)) : 1,
+                                              has(2) ? int(integer(2)) : 0);
+                if (!t) {
+                    if (has(3))
+                        return arg(3);
+                    raise("<ILLEGAL VALUE>");
+                }
+                return Value(*t);
+            }
+            if (f == "ZTIMEH") {
+                need(1, 3);
+                auto t = datetime::parseTime(text(0));
+                if (!t) {
+                    if (has(2))
+                        return arg(2);
+                    raise("<ILLEGAL VALUE>");
+                }
+                return Value::number(Number::fromLongDouble(*t));
+            }
+            break;
+        default:
+            break;
+        }
+    } catch (const NumberError &ne) {
+        raise(ne.kind == NumberError::Divide ? "<DIVIDE>" : ne.kind == NumberError::MaxNumber ? "<MAXNUMBER>" : "<ILLEGAL VALUE>");
+    } catch (const std::length_error &) {
+        raise("<MAXSTRING>");
+    }
+    raise("<FUNCTION>");
+}
+
+} // namespace devserver

@@ -1,0 +1,201 @@
+#pragma once
+
+// The ObjectScript interpreter of one job: local variables, the call stack, $TEST, $X/$Y,
+// the objects it made, and the evaluation of parsed code (ast.h) against the shared store,
+// lock table and class registry.
+
+#include "devserver/lang/ast.h"
+#include "devserver/lang/job.h"
+#include "devserver/lang/value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace devserver {
+
+class Object;
+struct ClassDef;
+class MethodArgs;
+
+// A resolved variable reference.
+struct Ref
+{
+    bool global = false;
+    bool extended = false;     // ^|"ns"|name
+    QByteArray ns;             // namespace of a global (the job's, or the extended one)
+    QByteArray name;           // local name, or global name without '^'
+    QList<QByteArray> subs;
+
+    QByteArray key() const;
+    QByteArray text() const;   // $NAME form
+};
+
+class Interpreter
+{
+public:
+    Interpreter(Environment &env, int job, const QByteArray &nameSpace);
+    ~Interpreter();
+
+    // Request entry points. The caller holds the server mutex through `serverLock`, which
+    // LOCK and HANG release while they wait.
+    Value evaluate(const QByteArray &expression);
+    void execute(const QByteArray &code);
+    void setVariable(const QByteArray &name, const QByteArray &value);
+    void killVariable(const QByteArray &name);
+
+    void setOutput(JobOutput *out) { FOut = out; }
+    JobOutput *output() const { return FOut; }
+    void setServerLock(std::unique_lock<std::mutex> *lock) { FServerLock = lock; }
+
+    Environment &environment() { return FEnv; }
+    int job() const { return FJob; }
+    QByteArray nameSpace() const { return FNameSpace; }
+    void setNameSpace(const QByteArray &ns); // raises <NAMESPACE>
+    void setClientAddress(const QByteArray &a) { FClientAddress = a; }
+    QByteArray clientAddress() const { return FClientAddress; }
+    void setLastError(const QByteArray &text) { FZError = text; }
+
+    // For native classes and library code.
+    [[noreturn]] void raise(const QByteArray &code, const QByteArray &detail = {}) const;
+    void write(const QByteArray &text);
+    std::shared_ptr<Object> newObject(const ClassDef *cls);
+    std::shared_ptr<Object> objectByOref(int oref) const;
+    Value callClassMethod(const QByteArray &className, const QByteArray &method, MethodArgs &args);
+    Value callMethod(const std::shared_ptr<Object> &obj, const QByteArray &method, MethodArgs &args);
+    Value property(const std::shared_ptr<Object> &obj, const QByteArray &name);
+    void setProperty(const std::shared_ptr<Object> &obj, const QByteArray &name, const Value &v);
+
+    // Variable access by reference.
+    std::optional<Value> get(const Ref &r);
+    void set(const Ref &r, const Value &v);
+    void kill(const Ref &r);
+    int data(const Ref &r);
+    std::optional<QByteArray> order(const Ref &r, int direction);
+    std::optional<Ref> query(const Ref &r, int direction);
+    void merge(const Ref &to, const Ref &from);
+    Ref parseReference(const QByteArray &text); // "x(1)", "^g("a")" -> Ref; raises <SYNTAX>
+
+    // Releases the server mutex around a wait (LOCK with time-out, HANG): the current store
+    // transaction is committed first and a new one begun afterwards.
+    void withoutServerLock(const std::function<void()> &wait);
+
+    // Ends a LOCK or HANG wait of the running request with <INTERRUPT>; any thread.
+    void interrupt() { FInterrupt = true; }
+    // One row of a streamed function ("fl" request).
+    void row(const QByteArray &row);
+
+private:
+    enum class Flow { Normal, Quit, Return, Continue, Goto };
+    // One DO, extrinsic call or XECUTE: what NEW and formal parameters hid, to be restored.
+    struct Frame
+    {
+        std::vector<std::pair<QByteArray, LocalArrayP>> saved; // in the order they were hidden
+        bool savedAll = false;
+        QHash<QByteArray, LocalArrayP> all; // argumentless or exclusive NEW
+        std::shared_ptr<Routine> routine;
+        int line = -1;
+        int level = 0;
+        bool extrinsic = false;
+        bool restoreTest = false;
+        bool savedTest = false;
+    };
+
+    // expressions
+    Value eval(const Expr &e);
+    Value evalBinary(const Expr &e, const Value &left);
+    Value evalMatch(const Expr &e, const Value &left);
+    bool truthOf(const QByteArray &op, const Value &a, const Value &b) const; // = < > [ ] ]] & !
+    Value evalFunction(const Expr &e);
+    Value evalSpecial(const Expr &e);
+    Value evalExtrinsic(const Expr &e);
+    Value evalMember(const Expr &e);
+    Value evalClassMethod(const Expr &e);
+    // allowEmptyLast: $ORDER and $QUERY start from an empty last subscript.
+    Ref resolve(const Expr &e, bool allowEmptyLast = false);
+    bool isReference(const Expr &e) const;
+    void buildArgs(const std::vector<ExprP> &args, MethodArgs &out);
+    LocalArrayP byRefArray(const Expr &e);
+    QByteArray subscript(const Expr &e, bool allowEmpty = false);
+    std::shared_ptr<Object> objectOf(const Value &v) const;
+    const Expr &cachedExpression(const QByteArray &text);
+    std::shared_ptr<Block> cachedCode(const QByteArray &code);
+    static QList<QByteArray> targetNames(const CommandArg &a);
+
+    // commands
+    Flow runBlock(const Block &b);
+    Flow runLine(const CommandLine &line, size_t from);
+    Flow runCommand(const CommandLine &line, size_t index, bool &lineDone);
+    Flow cmdSet(const Command &c);
+    Flow cmdKill(const Command &c);
+    Flow cmdNew(const Command &c);
+    Flow cmdDo(const Command &c);
+    Flow cmdFor(const CommandLine &line, size_t index);
+    Flow cmdWrite(const Command &c);
+    Flow cmdLock(const Command &c);
+    Flow cmdMerge(const Command &c);
+    Flow cmdIf(const Command &c, bool &lineDone);
+    Flow cmdZWrite(const Command &c);
+    Flow cmdTry(const Command &c);
+    Flow runArgumentIndirection(const QByteArray &command, const Expr &e);
+    void assign(const Expr &target, const Value &v);
+    void newName(const QByteArray &name);
+    void newAllExcept(const QList<QByteArray> &keep);
+
+    // routines and calls
+    std::shared_ptr<Routine> loadRoutine(const QByteArray &name);
+    int findLine(const Routine &r, const QByteArray &label, int offset) const;
+    Value call(const QByteArray &routine, const QByteArray &label, int offset, const std::vector<ExprP> &args,
+               bool hasArgs, bool extrinsic);
+    Flow runRoutine(std::shared_ptr<Routine> routine, int line, int level);
+    void pushFrame(bool extrinsic);
+    void popFrame();
+    Flow xecute(const QByteArray &code);
+    QByteArray location() const;
+    void checkInterrupt();
+
+    QByteArray functionPieceSet(const Expr &f, const Value &v);
+
+    Environment &FEnv;
+    int FJob;
+    QByteArray FNameSpace;
+    QByteArray FClientAddress;
+    JobOutput *FOut = nullptr;
+    std::unique_lock<std::mutex> *FServerLock = nullptr;
+
+    QHash<QByteArray, LocalArrayP> FLocals;
+    std::vector<Frame> FFrames;
+    bool FTest = false;
+    int FX = 0, FY = 0;
+    QByteArray FZError;
+    QByteArray FZReference;
+    Value FReturnValue;
+    bool FHasReturnValue = false;
+    std::shared_ptr<Routine> FGotoRoutine;
+    int FGotoLine = -1;
+    int FCallDepth = 0;
+    int FIndirection = 0;
+    struct IndirectionLevel;
+    std::atomic_bool FInterrupt{false};
+
+    int FNextOref = 1;
+    QHash<int, std::weak_ptr<Object>> FObjects;
+
+    struct CachedRoutine
+    {
+        std::shared_ptr<Routine> routine;
+        quint64 generation = 0;
+    };
+    QHash<QByteArray, CachedRoutine> FRoutines;
+    QHash<QByteArray, std::shared_ptr<Block>> FCodeCache;
+    QHash<QByteArray, std::shared_ptr<Expr>> FExprCache;
+
+    friend class Functions;
+};
+
+} // namespace devserver

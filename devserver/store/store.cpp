@@ -1,0 +1,433 @@
+#include "devserver/store/store.h"
+
+#include "devserver/seed/seeder.h"
+#include "devserver/store/collation.h"
+
+#include <QDir>
+
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+namespace devserver {
+
+namespace {
+
+// A prepared statement that resets itself when the scope ends.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &FStmt, nullptr) != SQLITE_OK)
+            throw StoreError(std::string("cannot prepare statement: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(FStmt); }
+    sqlite3_stmt *get() const { return FStmt; }
+
+private:
+    sqlite3_stmt *FStmt = nullptr;
+};
+
+const char EmptyBlob[1] = {0};
+
+class Use
+{
+public:
+    explicit Use(sqlite3_stmt *s) : FStmt(s) {}
+    ~Use()
+    {
+        sqlite3_reset(FStmt);
+        sqlite3_clear_bindings(FStmt);
+    }
+    Use &text(int i, const QByteArray &v)
+    {
+        sqlite3_bind_text(FStmt, i, v.constData(), int(v.size()), SQLITE_STATIC);
+        return *this;
+    }
+    Use &blob(int i, const QByteArray &v)
+    {
+        sqlite3_bind_blob(FStmt, i, v.isEmpty() ? EmptyBlob : v.constData(), int(v.size()), SQLITE_STATIC);
+        return *this;
+    }
+    // True when a row came.
+    bool step()
+    {
+        const int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw StoreError(std::string("store: ") + sqlite3_errmsg(sqlite3_db_handle(FStmt)));
+    }
+    QByteArray column(int i) const
+    {
+        const void *p = sqlite3_column_blob(FStmt, i);
+        const int n = sqlite3_column_bytes(FStmt, i);
+        return p ? QByteArray(static_cast<const char *>(p), n) : QByteArray();
+    }
+
+private:
+    sqlite3_stmt *FStmt;
+};
+
+} // namespace
+
+class Store::Private
+{
+public:
+    QString dir;
+    sqlite3 *db = nullptr;
+    mutable std::recursive_mutex lock;
+    std::mutex interpreter;
+    bool inTransaction = false;
+    QList<QByteArray> namespaces;
+    std::unordered_map<std::string, quint64> generations;
+    quint64 nextGeneration = 1;
+
+    std::unique_ptr<Statement> get, set, del, delRange, hasChild, orderNext, orderPrev, queryNext,
+        queryPrev, visit, globals, begin, commit, rollback;
+
+    void exec(const char *sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string text = err ? err : "unknown error";
+            sqlite3_free(err);
+            throw StoreError("store: " + text + " (" + sql + ")");
+        }
+    }
+    void changed(const QByteArray &ns, const QByteArray &global)
+    {
+        generations[(ns + '\0' + global).toStdString()] = nextGeneration++;
+    }
+};
+
+Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
+{
+    d->dir = dataDir;
+    if (!QDir().mkpath(dataDir))
+        throw StoreError("cannot create the data folder " + dataDir.toStdString());
+    const QByteArray path = QDir(dataDir).filePath("globals.db").toUtf8();
+    if (sqlite3_open_v2(path.constData(), &d->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        std::string text = d->db ? sqlite3_errmsg(d->db) : "out of memory";
+        sqlite3_close(d->db);
+        d->db = nullptr;
+        throw StoreError("cannot open " + path.toStdString() + ": " + text);
+    }
+    sqlite3_busy_timeout(d->db, 5000);
+    try {
+        // WAL with synchronous=NORMAL: a committed transaction survives the process being
+        // killed (only a power loss could take the last ones).
+        d->exec("PRAGMA journal_mode=WAL");
+        d->exec("PRAGMA synchronous=NORMAL");
+        d->exec("CREATE TABLE IF NOT EXISTS nodes(ns TEXT NOT NULL, name TEXT NOT NULL, "
+                "key BLOB NOT NULL, value BLOB NOT NULL, PRIMARY KEY(ns, name, key)) WITHOUT ROWID");
+        d->exec("CREATE TABLE IF NOT EXISTS namespaces(name TEXT PRIMARY KEY) WITHOUT ROWID");
+        d->exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)");
+        auto prep = [this](const char *sql) { return std::make_unique<Statement>(d->db, sql); };
+        d->get = prep("SELECT value FROM nodes WHERE ns=?1 AND name=?2 AND key=?3");
+        d->set = prep("INSERT OR REPLACE INTO nodes(ns, name, key, value) VALUES(?1, ?2, ?3, ?4)");
+        d->del = prep("DELETE FROM nodes WHERE ns=?1 AND name=?2 AND key=?3");
+        d->delRange = prep("DELETE FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4");
+        d->hasChild = prep("SELECT 1 FROM nodes WHERE ns=?1 AND name=?2 AND key>?3 AND key<?4 LIMIT 1");
+        d->orderNext = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>?3 AND key<?4 "
+                            "ORDER BY key LIMIT 1");
+        d->orderPrev = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>?3 AND key<?4 "
+                            "ORDER BY key DESC LIMIT 1");
+        d->queryNext = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>?3 "
+                            "ORDER BY key LIMIT 1");
+        d->queryPrev = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key<?3 AND key>X'' "
+                            "ORDER BY key DESC LIMIT 1");
+        d->visit = prep("SELECT key, value FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
+                        "ORDER BY key");
+        d->globals = prep("SELECT DISTINCT name FROM nodes WHERE ns=?1 ORDER BY name");
+        d->begin = prep("BEGIN");
+        d->commit = prep("COMMIT");
+        d->rollback = prep("ROLLBACK");
+
+        {
+            Statement s(d->db, "SELECT name FROM namespaces ORDER BY name");
+            Use u(s.get());
+            while (u.step())
+                d->namespaces.append(u.column(0));
+        }
+        const int stored = seedVersion();
+        if (stored < Seeder::Version) {
+            begin();
+            try {
+                if (d->namespaces.isEmpty()) {
+                    addNamespace("USER");
+                    addNamespace("%SYS");
+                }
+                Seeder::seed(*this, stored);
+                setSeedVersion(Seeder::Version);
+                commit();
+            } catch (...) {
+                rollback();
+                throw;
+            }
+        }
+    } catch (...) {
+        d.reset();
+        throw;
+    }
+}
+
+Store::~Store()
+{
+    if (!d)
+        return;
+    if (d->inTransaction) {
+        try {
+            commit();
+        } catch (...) {
+        }
+    }
+    d->get.reset();
+    d->set.reset();
+    d->del.reset();
+    d->delRange.reset();
+    d->hasChild.reset();
+    d->orderNext.reset();
+    d->orderPrev.reset();
+    d->queryNext.reset();
+    d->queryPrev.reset();
+    d->visit.reset();
+    d->globals.reset();
+    d->begin.reset();
+    d->commit.reset();
+    d->rollback.reset();
+    sqlite3_close(d->db);
+}
+
+QString Store::dataDir() const { return d->dir; }
+
+std::mutex &Store::interpreterMutex() { return d->interpreter; }
+
+QList<QByteArray> Store::namespaces() const
+{
+    std::lock_guard g(d->lock);
+    return d->namespaces;
+}
+
+bool Store::hasNamespace(const QByteArray &nameSpace) const
+{
+    return !canonicalNamespace(nameSpace).isEmpty();
+}
+
+QByteArray Store::canonicalNamespace(const QByteArray &nameSpace) const
+{
+    std::lock_guard g(d->lock);
+    const QByteArray upper = nameSpace.toUpper();
+    return d->namespaces.contains(upper) ? upper : QByteArray();
+}
+
+void Store::addNamespace(const QByteArray &nameSpace)
+{
+    std::lock_guard g(d->lock);
+    const QByteArray upper = nameSpace.toUpper();
+    if (upper.isEmpty() || d->namespaces.contains(upper))
+        return;
+    Statement s(d->db, "INSERT OR IGNORE INTO namespaces(name) VALUES(?1)");
+    Use(s.get()).text(1, upper).step();
+    d->namespaces.append(upper);
+    std::sort(d->namespaces.begin(), d->namespaces.end());
+}
+
+QByteArray Store::globalNamespace(const QByteArray &nameSpace, const QByteArray &global)
+{
+    return global.startsWith('%') ? QByteArray("%SYS") : nameSpace;
+}
+
+void Store::begin()
+{
+    std::lock_guard g(d->lock);
+    if (d->inTransaction)
+        return;
+    Use(d->begin->get()).step();
+    d->inTransaction = true;
+}
+
+void Store::commit()
+{
+    std::lock_guard g(d->lock);
+    if (!d->inTransaction)
+        return;
+    Use(d->commit->get()).step();
+    d->inTransaction = false;
+}
+
+void Store::rollback()
+{
+    std::lock_guard g(d->lock);
+    if (!d->inTransaction)
+        return;
+    d->inTransaction = false;
+    Use(d->rollback->get()).step();
+}
+
+bool Store::inTransaction() const
+{
+    std::lock_guard g(d->lock);
+    return d->inTransaction;
+}
+
+std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &global,
+                                     const QByteArray &key) const
+{
+    std::lock_guard g(d->lock);
+    // Bound values must outlive the statement's step: SQLITE_STATIC does not copy them.
+    const QByteArray where = globalNamespace(ns, global);
+    Use u(d->get->get());
+    u.text(1, where).text(2, global).blob(3, key);
+    if (!u.step())
+        return std::nullopt;
+    return u.column(0);
+}
+
+void Store::set(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
+                const QByteArray &value)
+{
+    std::lock_guard g(d->lock);
+    const QByteArray where = globalNamespace(ns, global);
+    Use u(d->set->get());
+    u.text(1, where).text(2, global).blob(3, key).blob(4, value);
+    u.step();
+    d->changed(where, global);
+}
+
+int Store::data(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const
+{
+    std::lock_guard g(d->lock);
+    const QByteArray where = globalNamespace(ns, global);
+    int result = 0;
+    {
+        Use u(d->get->get());
+        u.text(1, where).text(2, global).blob(3, key);
+        if (u.step())
+            result += 1;
+    }
+    {
+        const QByteArray end = collation::descendantsEnd(key);
+        Use u(d->hasChild->get());
+        u.text(1, where).text(2, global).blob(3, key).blob(4, end);
+        if (u.step())
+            result += 10;
+    }
+    return result;
+}
+
+void Store::kill(const QByteArray &ns, const QByteArray &global, const QByteArray &key)
+{
+    std::lock_guard g(d->lock);
+    const QByteArray where = globalNamespace(ns, global);
+    const QByteArray end = collation::descendantsEnd(key);
+    Use u(d->delRange->get());
+    u.text(1, where).text(2, global).blob(3, key).blob(4, end);
+    u.step();
+    d->changed(where, global);
+}
+
+void Store::killValue(const QByteArray &ns, const QByteArray &global, const QByteArray &key)
+{
+    std::lock_guard g(d->lock);
+    const QByteArray where = globalNamespace(ns, global);
+    Use u(d->del->get());
+    u.text(1, where).text(2, global).blob(3, key);
+    u.step();
+    d->changed(where, global);
+}
+
+std::optional<QByteArray> Store::order(const QByteArray &ns, const QByteArray &global,
+                                       const QByteArray &parent, const QByteArray &child,
+                                       int direction) const
+{
+    std::lock_guard g(d->lock);
+    const QByteArray where = globalNamespace(ns, global);
+    QByteArray lower, upper;
+    if (direction >= 0) {
+        lower = child.isEmpty() ? parent : collation::descendantsEnd(parent + child);
+        upper = collation::descendantsEnd(parent);
+    } else {
+        lower = parent;
+        upper = child.isEmpty() ? collation::descendantsEnd(parent) : parent + child;
+    }
+    Use u((direction >= 0 ? d->orderNext : d->orderPrev)->get());
+    u.text(1, where).text(2, global).blob(3, lower).blob(4, upper);
+    if (!u.step())
+        return std::nullopt;
+    const QByteArray key = u.column(0);
+    int pos = int(parent.size());
+    QByteArray sub;
+    if (!collation::decodeNext(key, pos, sub))
+        return std::nullopt;
+    return key.mid(parent.size(), pos - parent.size());
+}
+
+std::optional<QByteArray> Store::query(const QByteArray &ns, const QByteArray &global,
+                                       const QByteArray &key, int direction) const
+{
+    std::lock_guard g(d->lock);
+    const QByteArray where = globalNamespace(ns, global);
+    Use u((direction >= 0 ? d->queryNext : d->queryPrev)->get());
+    u.text(1, where).text(2, global).blob(3, key);
+    if (!u.step())
+        return std::nullopt;
+    return u.column(0);
+}
+
+void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
+                  const std::function<void(const QByteArray &, const QByteArray &)> &visit) const
+{
+    std::lock_guard g(d->lock);
+    // Collect first: the visitor may write to the store (MERGE of a global into itself).
+    QList<std::pair<QByteArray, QByteArray>> rows;
+    {
+        const QByteArray end = collation::descendantsEnd(key);
+        const QByteArray where = globalNamespace(ns, global);
+        Use u(d->visit->get());
+        u.text(1, where).text(2, global).blob(3, key).blob(4, end);
+        while (u.step())
+            rows.append({u.column(0), u.column(1)});
+    }
+    for (const auto &row : rows)
+        visit(row.first, row.second);
+}
+
+QList<QByteArray> Store::globals(const QByteArray &ns) const
+{
+    std::lock_guard g(d->lock);
+    QList<QByteArray> out;
+    Use u(d->globals->get());
+    u.text(1, ns);
+    while (u.step())
+        out.append(u.column(0));
+    return out;
+}
+
+quint64 Store::generation(const QByteArray &ns, const QByteArray &global) const
+{
+    std::lock_guard g(d->lock);
+    const auto it = d->generations.find((globalNamespace(ns, global) + '\0' + global).toStdString());
+    return it == d->generations.end() ? 0 : it->second;
+}
+
+int Store::seedVersion() const
+{
+    std::lock_guard g(d->lock);
+    Statement s(d->db, "SELECT value FROM meta WHERE key='seed_version'");
+    Use u(s.get());
+    return u.step() ? u.column(0).toInt() : 0;
+}
+
+void Store::setSeedVersion(int version)
+{
+    std::lock_guard g(d->lock);
+    Statement s(d->db, "INSERT OR REPLACE INTO meta(key, value) VALUES('seed_version', ?1)");
+    Use(s.get()).text(1, QByteArray::number(version)).step();
+}
+
+} // namespace devserver

@@ -1,0 +1,103 @@
+#pragma once
+
+// The globals of every namespace, kept in one SQLite database (WAL, synchronous=NORMAL).
+// A node is (namespace, global name, key) where key is the order-preserving encoding of its
+// subscripts (see collation.h), so $ORDER and $QUERY are index range scans.
+//
+// Interpretation is serialised by interpreterMutex(): a Job holds it for the whole of a request
+// and runs that request inside one store transaction (begin() ... commit()). The store's own
+// methods also take an internal lock, so they are safe to call from any thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace devserver {
+
+// The database could not be opened or written (disk full, corrupt file, ...).
+class StoreError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Store
+{
+public:
+    // Opens or creates the database in dataDir (the folder is created); seeds the namespaces
+    // USER and %SYS on first start. Throws StoreError.
+    explicit Store(const QString &dataDir);
+    ~Store();
+
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    QString dataDir() const;
+
+    // Held by a Job for the whole of one request.
+    std::mutex &interpreterMutex();
+
+    // Namespaces (names are kept upper case; lookup is case-insensitive).
+    QList<QByteArray> namespaces() const;
+    bool hasNamespace(const QByteArray &nameSpace) const;
+    QByteArray canonicalNamespace(const QByteArray &nameSpace) const; // empty when unknown
+    void addNamespace(const QByteArray &nameSpace);
+
+    // The namespace whose data a global lives in: ^% globals live in %SYS.
+    static QByteArray globalNamespace(const QByteArray &nameSpace, const QByteArray &global);
+
+    // One transaction per request. begin() when one is open does nothing; commit() and
+    // rollback() without one do nothing.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Node access. `global` is the name without '^'; `key` an encoded subscript list.
+    std::optional<QByteArray> get(const QByteArray &ns, const QByteArray &global,
+                                  const QByteArray &key) const;
+    void set(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
+             const QByteArray &value);
+    // 0, 1, 10 or 11 as $DATA answers.
+    int data(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const;
+    // Kills the node and everything below it.
+    void kill(const QByteArray &ns, const QByteArray &global, const QByteArray &key);
+    // Kills the node's value only, keeping its descendants.
+    void killValue(const QByteArray &ns, const QByteArray &global, const QByteArray &key);
+
+    // The next (direction 1) or previous (-1) child subscript of the node at `parent`, after
+    // or before the encoded subscript `child`; an empty `child` starts from either end.
+    // Returns the encoded subscript, nullopt when there is none.
+    std::optional<QByteArray> order(const QByteArray &ns, const QByteArray &global,
+                                    const QByteArray &parent, const QByteArray &child,
+                                    int direction) const;
+    // Encoded key of the next or previous node with a value in depth-first order.
+    std::optional<QByteArray> query(const QByteArray &ns, const QByteArray &global,
+                                    const QByteArray &key, int direction) const;
+    // Calls visit(key, value) for the node and every node below it, in collation order.
+    void visit(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
+               const std::function<void(const QByteArray &key, const QByteArray &value)> &visit) const;
+
+    // Names of the globals with data in a namespace, sorted.
+    QList<QByteArray> globals(const QByteArray &ns) const;
+
+    // Bumped on every change of a global, so that caches built from it (parsed routines)
+    // can tell they are stale.
+    quint64 generation(const QByteArray &ns, const QByteArray &global) const;
+
+    // Seed version recorded in the database (see devserver/seed).
+    int seedVersion() const;
+    void setSeedVersion(int version);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace devserver

@@ -1,0 +1,115 @@
+#pragma once
+
+// One studio connection on the listener: the connect request, the logon, then requests until
+// the quit request or the end of the socket. Runs on its own thread (Connection::run) and
+// calls its job through a RequestHandler. Callbacks and server events are pushed from here.
+
+#include "devserver/wire/requesthandler.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace devserver::wire {
+
+class Connection;
+class UserTable;
+class WireLog;
+
+// The output of one request. Library code that runs inside a request reaches the studio
+// through it: `dynamic_cast<RequestOutput *>(&out)->connection().callback(...)`.
+class RequestOutput : public JobOutput
+{
+public:
+    enum Mode { Discard, Terminal, Rows };
+
+    RequestOutput(Connection &connection, Mode mode) : FConnection(connection), FMode(mode) {}
+    void terminalText(const QByteArray &text) override;
+    void rowChunk(const QByteArray &row) override;
+    Connection &connection() const { return FConnection; }
+    Mode mode() const { return FMode; }
+
+private:
+    Connection &FConnection;
+    Mode FMode;
+};
+
+class Connection
+{
+public:
+    struct Settings
+    {
+        HandlerFactory factory;
+        UserTable *users = nullptr; // nullptr: any login is accepted
+        WireLog *log = nullptr;
+    };
+
+    // Takes ownership of the connected socket fd.
+    Connection(int fd, int jobNumber, Settings settings);
+    ~Connection();
+
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Serves the studio until it quits or the socket ends; the job ends with it (its locks
+    // are released) before run() returns.
+    void run();
+    // From any thread: ends the socket so run() returns after the request in progress.
+    void shutdown();
+
+    int jobNumber() const { return FJobNumber; }
+    bool loggedOn() const { return FLoggedOn; }
+
+    // Sends "<CALLBACK>" with the command to the studio and waits for its answer. Only on the
+    // connection's thread while a request runs. Returns nullopt when the socket ended.
+    std::optional<QByteArray> callback(const QByteArray &command);
+    // A callback the studio is not to answer (id 0).
+    void notify(const QByteArray &command);
+    // Pushes a server event ("<ONMSGCALLBACK>" with $LB(name, parameters), id 0) from any
+    // thread; between requests the studio takes it from its idle notification. During
+    // terminal text it is held back until the text's closing NUL.
+    void serverEvent(const QByteArray &name, const QByteArray &parameters);
+
+private:
+    friend class RequestOutput;
+
+    // Reading, on the connection's thread only.
+    bool fill();
+    std::optional<QByteArray> readHeader();
+    std::optional<QByteArray> readBytes(qint64 count);
+
+    // Sending, from any thread; whole frames never interleave.
+    bool send(const QByteArray &bytes);
+    void pushFrame(const QByteArray &frame);
+
+    bool handleConnect(const QByteArray &header);
+    bool handleLogon(const QByteArray &header);
+    void handleRequest(const QByteArray &command, const QList<QByteArray> &arguments);
+    void writeTerminal(const QByteArray &text);
+    void endTerminalText(QByteArray &reply);
+    void logReply();
+
+    int FFd;
+    const int FJobNumber;
+    Settings FSettings;
+    std::unique_ptr<RequestHandler> FHandler;
+    QByteArray FSessionKey;
+    std::atomic_bool FLoggedOn = false;
+    std::atomic_bool FClosed = false;
+    int FNextCallbackId = 1;
+
+    QByteArray FIn;
+
+    std::mutex FSendMutex;
+    bool FTerminalText = false; // the raw text of a terminal request is being sent
+    QByteArray FTerminalLine;   // terminal text not yet sent: the line being written
+    QByteArray FHeld;           // frames pushed during terminal text
+    QByteArray FReplyLog;       // the start of the current reply, for the wire log
+    qint64 FReplySize = 0;
+};
+
+} // namespace devserver::wire

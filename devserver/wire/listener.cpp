@@ -1,0 +1,215 @@
+#include "devserver/wire/listener.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace devserver::wire {
+
+namespace {
+
+QByteArray numericHost(const sockaddr *address, socklen_t length)
+{
+    char host[NI_MAXHOST] = {};
+    if (getnameinfo(address, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return QByteArray(host);
+}
+
+} // namespace
+
+Listener::Listener(Options options) : FOptions(std::move(options))
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        FWakeRead = fds[0];
+        FWakeWrite = fds[1];
+    }
+}
+
+Listener::~Listener()
+{
+    // Every connection thread refers to this object; wait for all of them. A job that does not
+    // end is the caller's to handle before this point (see unfinishedConnections).
+    {
+        std::lock_guard lock(FMutex);
+        for (Slot &slot : FSlots)
+            slot.connection->shutdown();
+    }
+    for (Slot &slot : FSlots)
+        if (slot.thread.joinable())
+            slot.thread.join();
+    if (FListenFd >= 0)
+        ::close(FListenFd);
+    if (FWakeRead >= 0)
+        ::close(FWakeRead);
+    if (FWakeWrite >= 0)
+        ::close(FWakeWrite);
+}
+
+bool Listener::isLoopback(const QByteArray &numericAddress)
+{
+    in_addr v4{};
+    if (inet_pton(AF_INET, numericAddress.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, numericAddress.constData(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+bool Listener::listen(QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (FWakeRead < 0)
+        return fail(QStringLiteral("cannot make the stop pipe: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    const QByteArray service = QByteArray::number(FOptions.port);
+    const int rc = getaddrinfo(FOptions.bindAddress.constData(), service.constData(), &hints, &found);
+    if (rc != 0)
+        return fail(QStringLiteral("cannot resolve %1: %2")
+                        .arg(QString::fromLocal8Bit(FOptions.bindAddress), QString::fromLocal8Bit(gai_strerror(rc))));
+    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(found, freeaddrinfo);
+
+    const QByteArray numeric = numericHost(found->ai_addr, found->ai_addrlen);
+    if (!FOptions.users && !isLoopback(numeric))
+        return fail(QStringLiteral("refusing to listen on %1 without --users: any login would be accepted")
+                        .arg(QString::fromLocal8Bit(numeric)));
+
+    const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+    if (fd < 0)
+        return fail(QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
+        const QString reason = QString::fromLocal8Bit(strerror(errno));
+        ::close(fd);
+        return fail(QStringLiteral("cannot listen on %1:%2: %3")
+                        .arg(QString::fromLocal8Bit(numeric)).arg(FOptions.port).arg(reason));
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length);
+    FPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port)
+                                        : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
+    FAddress = numeric;
+    FListenFd = fd;
+    return true;
+}
+
+void Listener::stop()
+{
+    const char byte = 's';
+    if (FWakeWrite >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(FWakeWrite, &byte, 1);
+    }
+}
+
+int Listener::reap()
+{
+    std::lock_guard lock(FMutex);
+    int running = 0;
+    for (auto it = FSlots.begin(); it != FSlots.end();) {
+        if (it->done) {
+            it->thread.join();
+            it = FSlots.erase(it);
+        } else {
+            ++running;
+            ++it;
+        }
+    }
+    return running;
+}
+
+void Listener::run()
+{
+    if (FListenFd < 0)
+        return;
+    for (;;) {
+        pollfd fds[2] = {{FListenFd, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents)
+            break;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let connections end
+            continue;
+        }
+        // Replies are a few small frames each; waiting to fill a segment only adds latency.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        reap();
+        auto connection = std::make_shared<Connection>(
+            fd, FNextJob++, Connection::Settings{FOptions.factory, FOptions.users, FOptions.log});
+        std::lock_guard lock(FMutex);
+        Slot &slot = FSlots.emplace_back();
+        slot.connection = connection;
+        slot.thread = std::thread([this, connection, &slot] {
+            connection->run();
+            std::lock_guard lock(FMutex);
+            slot.done = true;
+            FSlotDone.notify_all();
+        });
+    }
+
+    ::close(FListenFd);
+    FListenFd = -1;
+    {
+        std::unique_lock lock(FMutex);
+        for (Slot &slot : FSlots)
+            slot.connection->shutdown();
+        FSlotDone.wait_for(lock, std::chrono::milliseconds(FOptions.stopGraceMs), [this] {
+            for (const Slot &slot : FSlots)
+                if (!slot.done)
+                    return false;
+            return true;
+        });
+    }
+    const int unfinished = reap();
+    std::lock_guard lock(FMutex);
+    FUnfinished = unfinished;
+}
+
+int Listener::unfinishedConnections() const
+{
+    std::lock_guard lock(FMutex);
+    return FUnfinished;
+}
+
+void Listener::broadcastEvent(const QByteArray &name, const QByteArray &parameters)
+{
+    std::lock_guard lock(FMutex);
+    for (Slot &slot : FSlots)
+        if (!slot.done && slot.connection->loggedOn())
+            slot.connection->serverEvent(name, parameters);
+}
+
+} // namespace devserver::wire

@@ -1,0 +1,81 @@
+#pragma once
+
+// The listener: a TCP socket that accepts studio connections and serves each on a thread of
+// its own. run() is the accept loop; stop() ends it from anywhere, a signal handler included.
+
+#include "devserver/wire/connection.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace devserver::wire {
+
+class Listener
+{
+public:
+    struct Options
+    {
+        QByteArray bindAddress = "127.0.0.1";
+        quint16 port = 7000; // 0: any free port
+        HandlerFactory factory;
+        UserTable *users = nullptr; // nullptr: any login is accepted, and only loopback binds
+        WireLog *log = nullptr;
+        int stopGraceMs = 3000; // how long stop waits for jobs to end their request
+    };
+
+    explicit Listener(Options options);
+    ~Listener();
+
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
+
+    // Binds and listens; false with a reason. Without a users table a non-loopback address is
+    // refused: anyone who reaches the port could otherwise run code on this machine.
+    bool listen(QString *error);
+    QByteArray address() const { return FAddress; } // numeric, as bound
+    quint16 port() const { return FPort; }
+
+    // Accepts connections until stop(); then ends every connection and waits for their jobs.
+    void run();
+    // Async-signal-safe: only writes a byte to a pipe.
+    void stop();
+    // Connections whose job did not end within the grace period of stop (a request that runs
+    // on); the caller should then leave without destroying what those jobs use.
+    int unfinishedConnections() const;
+
+    // Pushes a server event to every logged-on connection.
+    void broadcastEvent(const QByteArray &name, const QByteArray &parameters);
+
+    static bool isLoopback(const QByteArray &numericAddress);
+
+private:
+    struct Slot
+    {
+        std::shared_ptr<Connection> connection;
+        std::thread thread;
+        bool done = false;
+    };
+    int reap(); // joins the ended connections; the number still running
+
+    Options FOptions;
+    int FListenFd = -1;
+    int FWakeRead = -1;
+    int FWakeWrite = -1;
+    QByteArray FAddress;
+    quint16 FPort = 0;
+    int FNextJob = 1;
+
+    mutable std::mutex FMutex;
+    std::condition_variable FSlotDone;
+    std::list<Slot> FSlots;
+    int FUnfinished = 0;
+};
+
+} // namespace devserver::wire

@@ -1,0 +1,79 @@
+#include "devserver/wire/wirelog.h"
+
+#include "devserver/wire/wireformat.h"
+
+#include <QDateTime>
+
+namespace devserver::wire {
+
+namespace {
+
+QByteArray quoted(const QByteArray &text)
+{
+    QByteArray escaped = text;
+    escaped.replace('"', "\"\"");
+    return '"' + printable(escaped) + '"';
+}
+
+} // namespace
+
+bool WireLog::open(const QString &fileName, QString *error)
+{
+    FFile.setFileName(fileName);
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (error)
+            *error = FFile.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray WireLog::requestText(const QByteArray &header, const QList<QByteArray> &arguments)
+{
+    QByteArray text = printable(header);
+    for (const QByteArray &argument : arguments)
+        text += ' ' + quoted(argument);
+    return text;
+}
+
+QByteArray WireLog::maskedLogon(const QList<QByteArray> &logon)
+{
+    QList<QByteArray> masked = logon;
+    if (masked.size() >= 2)
+        masked[1] = "***";
+    QByteArray text;
+    for (const QByteArray &element : masked)
+        text += ' ' + quoted(element);
+    return text;
+}
+
+void WireLog::request(int job, const QByteArray &header, const QList<QByteArray> &arguments)
+{
+    write(job, '>', requestText(header, arguments));
+}
+
+void WireLog::connectRequest(int job, const QByteArray &header, const QList<QByteArray> &logon)
+{
+    write(job, '>', printable(header) + maskedLogon(logon));
+}
+
+void WireLog::reply(int job, const QByteArray &head, qint64 totalSize)
+{
+    QByteArray text = printable(head, int(head.size()));
+    if (totalSize > head.size())
+        text += "...(" + QByteArray::number(totalSize) + " bytes)";
+    write(job, '<', text);
+}
+
+void WireLog::write(int job, char direction, const QByteArray &text)
+{
+    const QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toLatin1()
+                          + " job " + QByteArray::number(job) + ' ' + direction + ' ' + text + '\n';
+    std::lock_guard lock(FMutex);
+    if (!FFile.isOpen())
+        return;
+    FFile.write(line);
+    FFile.flush();
+}
+
+} // namespace devserver::wire

@@ -1,0 +1,75 @@
+#pragma once
+
+// A store in a temporary folder with jobs on it, for the interpreter tests.
+
+#include "devserver/lang/job.h"
+#include "devserver/store/collation.h"
+#include "devserver/store/locktable.h"
+#include "devserver/store/store.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace langtest {
+
+class RecordingOutput : public devserver::JobOutput
+{
+public:
+    void terminalText(const QByteArray &text) override { terminal += text; }
+    void rowChunk(const QByteArray &row) override { rows.append(row); }
+    QByteArray terminal;
+    QList<QByteArray> rows;
+};
+
+class LangFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        store = std::make_unique<devserver::Store>(dir.path());
+        env.store = store.get();
+        env.locks = &locks;
+        job = std::make_unique<devserver::Job>(env, 1, "USER");
+    }
+    void TearDown() override
+    {
+        job.reset();
+        store.reset();
+    }
+
+    QByteArray eval(const QByteArray &expression) { return job->evaluate(expression, out); }
+    void exec(const QByteArray &code) { job->execute(code, out); }
+    // The error text a request raises; empty when it raises none.
+    QByteArray errorOf(const std::function<void()> &request)
+    {
+        try {
+            request();
+        } catch (const devserver::ObjectScriptError &e) {
+            return e.text();
+        }
+        return {};
+    }
+    // Stores a routine's source as the routine globals hold it: ^ROUTINE(name,0,0) = count,
+    // ^ROUTINE(name,0,n) = line n.
+    void putRoutine(const QByteArray &name, const QList<QByteArray> &lines, const QByteArray &ns = "USER")
+    {
+        using devserver::collation::encode;
+        store->kill(ns, "ROUTINE", encode({name}));
+        store->set(ns, "ROUTINE", encode({name, "0", "0"}), QByteArray::number(lines.size()));
+        for (int i = 0; i < lines.size(); ++i)
+            store->set(ns, "ROUTINE", encode({name, "0", QByteArray::number(i + 1)}), lines[i]);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<devserver::Store> store;
+    devserver::LockTable locks;
+    devserver::Environment env;
+    std::unique_ptr<devserver::Job> job;
+    RecordingOutput out;
+};
+
+} // namespace langtest

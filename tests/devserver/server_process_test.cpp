@@ -1,0 +1,188 @@
+// kestrin-devserver as a process: start-up, stop, logons, jobs, locks and persistence, driven
+// through a raw socket client.
+
+#include "server_launcher.h"
+#include "wire_rawclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using kestrin_test::RawClient;
+using kestrin_test::ServerLauncher;
+
+namespace {
+
+QByteArray bytes(const char *text, size_t n) { return QByteArray(text, qsizetype(n)); }
+#define B(literal) bytes(literal, sizeof literal - 1)
+
+class ServerProcess : public ::testing::Test
+{
+protected:
+    QString dataDir() const { return FDir.filePath("data"); }
+
+    // A client connected and logged on to the running server.
+    std::unique_ptr<RawClient> client(const QByteArray &nameSpace = "USER")
+    {
+        auto c = std::make_unique<RawClient>();
+        if (!c->connectTo(FServer.port()) || !c->logOn(nameSpace))
+            return nullptr;
+        return c;
+    }
+
+    QTemporaryDir FDir;
+    ServerLauncher FServer{FDir.filePath("data")};
+};
+
+TEST_F(ServerProcess, StartupLineAndCleanStopOnSignals)
+{
+    ASSERT_TRUE(ServerLauncher::runToEnd({"--users", FDir.filePath("users"), "--add-user", "ann"}, "pw\n",
+                                         nullptr, nullptr) == 0);
+    const struct
+    {
+        int signal;
+        bool withUsers;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.signal);
+        ASSERT_TRUE(FServer.start(c.withUsers ? QStringList{"--users", FDir.filePath("users")} : QStringList{}));
+        const QString expected = QStringLiteral("kestrin-devserver listening on 127.0.0.1:%1, data in %2%3")
+                                     .arg(FServer.port())
+                                     .arg(QDir(dataDir()).absolutePath(),
+                                          c.withUsers ? QString() : QStringLiteral(", any login accepted"));
+        EXPECT_EQ(FServer.startupLine(), expected);
+        // A connected, idle studio does not hold the stop up.
+        RawClient idle;
+        ASSERT_TRUE(idle.connectTo(FServer.port()));
+        ASSERT_TRUE(c.withUsers ? idle.logOn("USER", QByteArray("ann"), "pw") : idle.logOn());
+        EXPECT_EQ(FServer.stop(c.signal), 0);
+        EXPECT_TRUE(idle.peerClosed());
+    }
+}
+
+TEST_F(ServerProcess, NonLoopbackBindNeedsUsers)
+{
+    QByteArray out, err;
+    const int code = ServerLauncher::runToEnd({"--port", "0", "--data", dataDir(), "--bind", "0.0.0.0"}, {}, &out, &err);
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(out.contains("listening on"));
+    EXPECT_TRUE(err.contains("--users")) << err.constData();
+}
+
+TEST_F(ServerProcess, AddUserFromStandardInputThenLogOn)
+{
+    const QString users = FDir.filePath("users");
+    QByteArray out;
+    ASSERT_EQ(ServerLauncher::runToEnd({"--users", users, "--add-user", "ann"}, "horse battery\n", &out, nullptr), 0);
+    EXPECT_EQ(ServerLauncher::runToEnd({"--users", users, "--add-user", "bob"}, "", nullptr, nullptr), 1); // no password
+    QFile file(users);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.startsWith("ann:"));
+    EXPECT_FALSE(content.contains("horse"));
+
+    const QString log = FDir.filePath("wire.log");
+    ASSERT_TRUE(FServer.start({"--users", users, "--log", log}));
+    RawClient good, bad;
+    ASSERT_TRUE(good.connectTo(FServer.port()));
+    EXPECT_TRUE(good.logOn("USER", QByteArray("ann"), "horse battery"));
+    ASSERT_TRUE(bad.connectTo(FServer.port()));
+    EXPECT_FALSE(bad.logOn("USER", QByteArray("ann"), "horse staple"));
+    EXPECT_EQ(good.evaluate("1+2").value_or(""), "3");
+    good.send("qt");
+    EXPECT_TRUE(good.peerClosed());
+    EXPECT_EQ(FServer.stop(SIGTERM), 0);
+
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QByteArray logged = logFile.readAll();
+    EXPECT_TRUE(logged.contains("\"ann\" \"***\" \"Developer\"")) << logged.constData();
+    EXPECT_FALSE(logged.contains("horse")) << logged.constData();
+}
+
+TEST_F(ServerProcess, RequestsThroughTheJob)
+{
+    ASSERT_TRUE(FServer.start());
+    auto c = client();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->call("r", {"1+1"}).value_or(""), B("<GO ON>:1\0" "2<OK>\0"));
+    EXPECT_EQ(c->call("w", {"MVAR", "some value"}).value_or(""), B("<OK>\0"));
+    EXPECT_EQ(c->evaluate("MVAR").value_or(""), "some value");
+    EXPECT_EQ(c->call("k", {"MVAR"}).value_or(""), B("<OK>\0"));
+    EXPECT_TRUE(c->evaluate("MVAR").value_or("").startsWith("<UNDEFINED>"));
+    EXPECT_TRUE(c->evaluate("1+").value_or("").startsWith("<SYNTAX>"));
+    EXPECT_EQ(c->call("x", {"s MX=41,MX=MX+1"}).value_or(""), B("<OK>\0"));
+    EXPECT_EQ(c->evaluate("MX").value_or(""), "42");
+    // A terminal request: the raw text, its NUL, then the closing frame.
+    const QByteArray terminal = c->call("t", {"w !,\"hello\",!,\"world\""}).value_or("");
+    EXPECT_TRUE(terminal.endsWith(B("\0<OK>\0"))) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains("hello") && terminal.contains("world")) << terminal.toStdString();
+    // Past one frame: refused, and the job goes on.
+    EXPECT_EQ(c->call("r", {"$J(\"\",32760)"}).value_or(""), B("<MAXSTRING>\0"));
+    EXPECT_EQ(c->evaluate("$L($J(\"\",32000))").value_or(""), "32000");
+}
+
+TEST_F(ServerProcess, EachConnectionIsAJob)
+{
+    ASSERT_TRUE(FServer.start());
+    auto a = client();
+    auto b = client();
+    ASSERT_TRUE(a && b);
+    const QByteArray jobA = a->evaluate("$J").value_or("");
+    const QByteArray jobB = b->evaluate("$J").value_or("");
+    EXPECT_FALSE(jobA.isEmpty());
+    EXPECT_NE(jobA, jobB);
+    ASSERT_EQ(a->call("x", {"s MLOCAL=1,^MSHARED=2"}).value_or(""), B("<OK>\0"));
+    EXPECT_TRUE(b->evaluate("MLOCAL").value_or("").startsWith("<UNDEFINED>"));
+    EXPECT_EQ(b->evaluate("^MSHARED").value_or(""), "2");
+}
+
+TEST_F(ServerProcess, LocksAreSharedAndReleasedWhenTheJobEnds)
+{
+    ASSERT_TRUE(FServer.start());
+    auto a = client();
+    auto b = client();
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->call("x", {"L +^LCK(1)"}).value_or(""), B("<OK>\0"));
+    ASSERT_EQ(b->call("x", {"L +^LCK(1):0"}).value_or(""), B("<OK>\0"));
+    EXPECT_EQ(b->evaluate("$T").value_or(""), "0");
+    ASSERT_EQ(b->call("x", {"L +^LCK(2):0"}).value_or(""), B("<OK>\0"));
+    EXPECT_EQ(b->evaluate("$T").value_or(""), "1");
+    ASSERT_TRUE(a->send("qt"));
+    EXPECT_TRUE(a->peerClosed());
+    ASSERT_EQ(b->call("x", {"L +^LCK(1):5"}).value_or(""), B("<OK>\0"));
+    EXPECT_EQ(b->evaluate("$T").value_or(""), "1");
+}
+
+TEST_F(ServerProcess, AnsweredRequestsSurviveAKill)
+{
+    ASSERT_TRUE(FServer.start());
+    {
+        auto c = client();
+        ASSERT_TRUE(c);
+        ASSERT_EQ(c->call("x", {"s ^P(1)=\"one\",^P(\"a\",2)=3,^%P=\"sys\""}).value_or(""), B("<OK>\0"));
+        ASSERT_EQ(c->call("x", {"f i=1:1:200 s ^P(\"n\",i)=i*i"}).value_or(""), B("<OK>\0"));
+        FServer.kill(); // no chance to close anything: only committed requests remain
+    }
+    ASSERT_TRUE(FServer.start());
+    auto c = client();
+    ASSERT_TRUE(c);
+    const struct
+    {
+        QByteArray expression, value;
+    } cases[] = {
+        {"^P(1)", "one"}, {"$D(^P(\"a\"))", "10"}, {"^P(\"a\",2)", "3"}, {"^P(\"n\",200)", "40000"}, {"^%P", "sys"},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(c->evaluate(k.expression).value_or(""), k.value) << k.expression.constData();
+    auto sys = client("%SYS");
+    ASSERT_TRUE(sys);
+    EXPECT_EQ(sys->evaluate("^%P").value_or(""), "sys"); // ^% globals live in %SYS
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The globals store: collation of subscripts, $DATA states, kill of subtrees, namespaces and
+// persistence across a reopen.
+
+#include "devserver/lang/number.h"
+#include "devserver/store/collation.h"
+#include "devserver/store/store.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace devserver;
+
+namespace {
+
+// In collation order: canonical numbers by value, then strings byte-wise. "010", "1.0",
+// "+1", "1E3" and "-0" are not canonical numbers, so they are strings.
+const QList<QByteArray> Collated = {
+    "-100000000000000000000", "-10", "-1.5", "-1", "-.05", "0", ".000001", ".5", "1", "2", "9.99", "10",
+    "1000", "12345678901234567890", " ", "+1", "-0", "010", "1.0", "1E3", "A", "Z", "a", QByteArray("a\0b", 3),
+    "ab", "b", "\xff",
+};
+
+TEST(StoreCollation, KeysSortAsTheServerCollates)
+{
+    QList<QByteArray> keys;
+    for (const QByteArray &s : Collated)
+        keys.append(collation::encode({s}));
+    for (int i = 0; i + 1 < keys.size(); ++i)
+        EXPECT_LT(keys[i], keys[i + 1]) << Collated[i].constData() << " before " << Collated[i + 1].constData();
+    // Round trip, and a parent's key is a prefix of its children's.
+    for (const QByteArray &s : Collated) {
+        const QList<QByteArray> subs = {s, "x", "7"};
+        EXPECT_EQ(collation::decode(collation::encode(subs)), subs) << s.constData();
+        EXPECT_TRUE(collation::encode(subs).startsWith(collation::encode({s})));
+    }
+}
+
+TEST(StoreCollation, CanonicalNumbers)
+{
+    const std::vector<std::pair<const char *, bool>> cases = {
+        {"10", true},  {"-1.5", true}, {".5", true},   {"0", true},    {"010", false}, {"1.0", false},
+        {"+1", false}, {"1E3", false}, {"-0", false},  {"0.5", false}, {"", false},    {"1.", false},
+        {"-", false},  {"1 ", false},  {"-.5", true},  {"100", true},
+    };
+    for (const auto &[text, canonical] : cases)
+        EXPECT_EQ(Number::isCanonical(QByteArray(text)), canonical) << text;
+}
+
+class StoreGlobals : public ::testing::Test
+{
+protected:
+    void SetUp() override { store = std::make_unique<Store>(dir.path()); }
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    static QByteArray k(const QList<QByteArray> &subs) { return collation::encode(subs); }
+};
+
+TEST_F(StoreGlobals, OrderWalksInCollationOrder)
+{
+    QList<QByteArray> shuffled = Collated;
+    for (int i = shuffled.size() - 1; i > 0; --i)
+        shuffled.swapItemsAt(i, QRandomGenerator::global()->bounded(i + 1));
+    store->begin();
+    for (const QByteArray &s : shuffled) {
+        store->set("USER", "G", k({s}), "v");
+        store->set("USER", "G", k({s, "child"}), "c"); // descendants must not show at this level
+    }
+    store->commit();
+    QList<QByteArray> forward, backward;
+    QByteArray child;
+    while (auto next = store->order("USER", "G", QByteArray(), child, 1)) {
+        child = *next;
+        forward.append(collation::decode(child).value(0));
+    }
+    child.clear();
+    while (auto prev = store->order("USER", "G", QByteArray(), child, -1)) {
+        child = *prev;
+        backward.prepend(collation::decode(child).value(0));
+    }
+    EXPECT_EQ(forward, Collated);
+    EXPECT_EQ(backward, Collated);
+    // A quoted "10" is the number 10.
+    EXPECT_EQ(store->get("USER", "G", k({QByteArray("10")})), std::optional<QByteArray>("v"));
+}
+
+TEST_F(StoreGlobals, DataKillAndQuery)
+{
+    store->set("USER", "D", k({}), "root");
+    store->set("USER", "D", k({"1"}), "one");
+    store->set("USER", "D", k({"1", "2"}), "deep");
+    store->set("USER", "D", k({"2"}), "two");
+    EXPECT_EQ(store->data("USER", "D", k({})), 11);
+    EXPECT_EQ(store->data("USER", "D", k({"1"})), 11);
+    EXPECT_EQ(store->data("USER", "D", k({"2"})), 1);
+    EXPECT_EQ(store->data("USER", "D", k({"3"})), 0);
+    EXPECT_EQ(store->query("USER", "D", k({}), 1), std::optional<QByteArray>(k({"1"})));
+    EXPECT_EQ(store->query("USER", "D", k({"1"}), 1), std::optional<QByteArray>(k({"1", "2"})));
+    EXPECT_EQ(store->query("USER", "D", k({"1"}), -1), std::nullopt); // the root is not a $QUERY result
+    store->killValue("USER", "D", k({"1"}));
+    EXPECT_EQ(store->data("USER", "D", k({"1"})), 10);
+    store->kill("USER", "D", k({"1"}));
+    EXPECT_EQ(store->data("USER", "D", k({"1", "2"})), 0);
+    EXPECT_EQ(store->data("USER", "D", k({})), 11);
+    store->kill("USER", "D", k({}));
+    EXPECT_EQ(store->data("USER", "D", k({})), 0);
+    EXPECT_TRUE(store->globals("USER").isEmpty());
+}
+
+TEST_F(StoreGlobals, NamespacesAndPercentGlobals)
+{
+    EXPECT_EQ(store->namespaces(), QList<QByteArray>({"%SYS", "USER"}));
+    EXPECT_EQ(store->canonicalNamespace("user"), QByteArray("USER"));
+    EXPECT_FALSE(store->hasNamespace("SAMPLES"));
+    store->set("USER", "local", k({"1"}), "u");
+    store->set("USER", "%shared", k({"1"}), "s");
+    EXPECT_EQ(store->get("%SYS", "local", k({"1"})), std::nullopt);
+    EXPECT_EQ(store->get("%SYS", "%shared", k({"1"})), std::optional<QByteArray>("s"));
+    EXPECT_EQ(store->globals("%SYS"), QList<QByteArray>({"%shared"}));
+}
+
+TEST_F(StoreGlobals, CommittedDataSurvivesAReopen)
+{
+    store->begin();
+    for (int i = 1; i <= 1000; ++i)
+        store->set("USER", "P", k({QByteArray::number(i)}), QByteArray::number(i * i));
+    store->commit();
+    store->begin();
+    store->set("USER", "P", k({"rolled back"}), "x");
+    store->rollback();
+    store->addNamespace("EXTRA");
+    store.reset();
+
+    store = std::make_unique<Store>(dir.path());
+    EXPECT_EQ(store->get("USER", "P", k({"1000"})), std::optional<QByteArray>("1000000"));
+    EXPECT_EQ(store->data("USER", "P", k({"rolled back"})), 0);
+    EXPECT_TRUE(store->hasNamespace("EXTRA"));
+    int count = 0;
+    store->visit("USER", "P", k({}), [&](const QByteArray &, const QByteArray &) { ++count; });
+    EXPECT_EQ(count, 1000);
+}
+
+TEST_F(StoreGlobals, GenerationChangesWithEveryWrite)
+{
+    const quint64 before = store->generation("USER", "ROUTINE");
+    store->set("USER", "ROUTINE", k({"R", "0", "0"}), "1");
+    const quint64 afterSet = store->generation("USER", "ROUTINE");
+    EXPECT_NE(before, afterSet);
+    store->kill("USER", "ROUTINE", k({"R"}));
+    EXPECT_NE(afterSet, store->generation("USER", "ROUTINE"));
+    EXPECT_EQ(store->generation("USER", "OTHER"), 0u);
+}
+
+} // namespace
