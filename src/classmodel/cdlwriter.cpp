@@ -1,0 +1,531 @@
+#include "classmodel/cdlwriter.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/helpers.h"
+
+namespace {
+
+QByteArray Tabs(int count)
+{
+    return QByteArray(qMax(count, 0), '\t');
+}
+
+// Keywords that only servers of version 4.2 and later know.
+bool From42(double version)
+{
+    return version >= 4.2 - 1e-9;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Characters that may begin or continue an identifier of the text.
+bool IsIdentifierChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || QByteArray(".,$%^+-*\\_").contains(c);
+}
+
+QByteArray Quoted(const QByteArray &value)
+{
+    return '"' + DoubleQuotes(value) + '"';
+}
+
+// The statements of one block, all at one indentation.
+class TStatements
+{
+public:
+    TStatements(TCDLLines &lines, int indent) : FLines(lines), FIndent(Tabs(indent)), FLevel(indent) {}
+
+    void Line(const QByteArray &text) { FLines << FIndent + text; }
+    // K = V; with V as a string when it would not read back bare.
+    void Value(const QByteArray &key, const QByteArray &value)
+    {
+        Line(key + " = " + (TCDLWriter::IsBareValue(value) ? value : Quoted(value)) + ";");
+    }
+    void ValueIf(const QByteArray &key, const QByteArray &value)
+    {
+        if (!value.isEmpty())
+            Value(key, value);
+    }
+    // K = V; read back verbatim up to the ";", so written as it is.
+    void Raw(const QByteArray &key, const QByteArray &value) { Line(key + " = " + value + ";"); }
+    void RawIf(const QByteArray &key, const QByteArray &value)
+    {
+        if (!value.isEmpty())
+            Raw(key, value);
+    }
+    void Zero(const QByteArray &key, bool flag) { Line(TCDLWriter::ZeroFlagText(key, flag) + ";"); }
+    void Not(const QByteArray &key, bool flag) { Line(TCDLWriter::NotFlagText(key, flag) + ";"); }
+    void FlagIf(const QByteArray &key, bool flag)
+    {
+        if (flag)
+            Line(key + ";");
+    }
+    void TextIf(const QByteArray &key, const QByteArray &value)
+    {
+        if (!value.isEmpty())
+            FLines << FIndent + key + " = " + TCDLWriter::FormatCDLValue(value, FLevel, false, false);
+    }
+    void Code(const QByteArray &key, const QByteArray &value)
+    {
+        FLines << FIndent + key + " = " + TCDLWriter::FormatCDLValue(value, FLevel, true, true);
+    }
+    void CodeIf(const QByteArray &key, const QByteArray &value)
+    {
+        if (!value.isEmpty())
+            Code(key, value);
+    }
+    // type = T(P); or type = T;
+    void Type(const QByteArray &type, const QList<QByteArray> &parameters)
+    {
+        QList<QByteArray> pairs;
+        for (const QByteArray &line : parameters) {
+            const qsizetype eq = line.indexOf('=');
+            const QByteArray name = eq < 0 ? line : line.left(eq);
+            const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1);
+            pairs << name + "=" + Quoted(value);
+        }
+        if (pairs.isEmpty())
+            Line("type = " + type + ";");
+        else
+            Line("type = " + type + "(" + pairs.join(',') + ");");
+    }
+
+private:
+    TCDLLines &FLines;
+    QByteArray FIndent;
+    int FLevel;
+};
+
+// Header line and "{"; nested and member blocks get an empty line before them.
+void OpenBlock(TCDLLines &lines, int indent, const QByteArray &header)
+{
+    lines << QByteArray() << Tabs(indent) + header << Tabs(indent) + "{";
+}
+
+void CloseBlock(TCDLLines &lines, int indent)
+{
+    lines << Tabs(indent) + "}";
+}
+
+QByteArray JoinCode(const QList<QByteArray> &code)
+{
+    QByteArray text;
+    for (const QByteArray &line : code)
+        text += line + "\r\n";
+    return text;
+}
+
+void WriteSQLMap(const TSQLMapDefinition &map, int indent, TCDLLines &lines)
+{
+    OpenBlock(lines, indent, "map " + map.Name);
+    TStatements s(lines, indent + 1);
+    s.RawIf("type", map.Type);
+    s.RawIf("global", map.Global);
+    s.RawIf("structure", map.Structure);
+    s.RawIf("populationpct", map.PopulationPct);
+    s.RawIf("populationtype", map.PopulationType);
+    for (const TSQLMapDataDefinition &data : map.Data) {
+        OpenBlock(lines, indent + 1, "data " + data.Name);
+        TStatements d(lines, indent + 2);
+        d.RawIf("delimiter", data.Delimiter);
+        d.RawIf("node", data.Node);
+        d.RawIf("piece", data.Piece);
+        d.CodeIf("retrievalcode", data.RetrievalCode);
+        CloseBlock(lines, indent + 1);
+    }
+    for (const TSQLMapRowIdSpecDefinition &spec : map.RowIdSpecs) {
+        OpenBlock(lines, indent + 1, "rowidspec " + spec.Name);
+        TStatements r(lines, indent + 2);
+        r.RawIf("expression", spec.Expression);
+        r.RawIf("field", spec.Field);
+        CloseBlock(lines, indent + 1);
+    }
+    for (const TSQLMapSubscriptDefinition &sub : map.Subscripts) {
+        OpenBlock(lines, indent + 1, "subscript " + sub.Name);
+        TStatements u(lines, indent + 2);
+        u.RawIf("accesstype", sub.AccessType);
+        u.RawIf("expression", sub.Expression);
+        u.RawIf("delimiter", sub.Delimiter);
+        u.RawIf("startvalue", sub.StartValue);
+        u.RawIf("stopexpression", sub.StopExpression);
+        u.RawIf("stopvalue", sub.StopValue);
+        u.CodeIf("nextcode", sub.NextCode);
+        // Block form, which every reader of the text takes; a one-line "= { ... }" form would
+        // not give the condition its expression when read back.
+        for (const TSQLMapInvalidCondition &condition : sub.InvalidConditions) {
+            if (condition.Expression.isEmpty())
+                continue;
+            OpenBlock(lines, indent + 2, "invalidcondition " + condition.Name);
+            TStatements(lines, indent + 3).Raw("expression", condition.Expression);
+            CloseBlock(lines, indent + 2);
+        }
+        CloseBlock(lines, indent + 1);
+    }
+    CloseBlock(lines, indent);
+}
+
+} // namespace
+
+QList<QByteArray> SplitCDLLines(const QByteArray &Text)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = Text.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        lines << Text.mid(start, i - start);
+        if (c == '\r' && i + 1 < n && Text.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << Text.mid(start);
+    return lines;
+}
+
+QByteArray TCDLWriter::FormatCDLValue(const QByteArray &Value, int Indent, bool Colon, bool Force)
+{
+    const QList<QByteArray> lines = SplitCDLLines(Value);
+    if (lines.size() == 1 && !Force)
+        return Quoted(lines.first()) + ";";
+    QByteArray result = "\r\n" + Tabs(Indent) + "{\r\n";
+    const QByteArray inner = Tabs(Indent + 1) + (Colon ? ":" : "");
+    for (const QByteArray &line : lines)
+        result += inner + line + "\r\n";
+    result += Tabs(Indent) + "}\r\n";
+    return result;
+}
+
+QByteArray TCDLWriter::NotFlagText(const QByteArray &Keyword, bool Flag)
+{
+    return Flag ? Keyword : "not " + Keyword;
+}
+
+QByteArray TCDLWriter::ZeroFlagText(const QByteArray &Keyword, bool Flag)
+{
+    return Flag ? Keyword : Keyword + " = 0";
+}
+
+bool TCDLWriter::IsBareValue(const QByteArray &Value)
+{
+    if (Value.isEmpty())
+        return true;
+    if (IsIdentifierChar(Value.at(0))) {
+        for (char c : Value) {
+            if (!IsIdentifierChar(c) && !IsDigit(c))
+                return false;
+        }
+        return true;
+    }
+    // Digits, optionally a "." or "," and more digits.
+    qsizetype i = 0;
+    while (i < Value.size() && IsDigit(Value.at(i)))
+        ++i;
+    if (i == 0)
+        return false;
+    if (i == Value.size())
+        return true;
+    if (Value.at(i) != '.' && Value.at(i) != ',')
+        return false;
+    const qsizetype fraction = ++i;
+    while (i < Value.size() && IsDigit(Value.at(i)))
+        ++i;
+    return i > fraction && i == Value.size();
+}
+
+QByteArray TCDLWriter::LinesToText(const TCDLLines &Lines)
+{
+    QByteArray text;
+    for (const QByteArray &line : Lines)
+        text += line + "\r\n";
+    return text;
+}
+
+void TCDLWriter::WriteForeignKeyCDL(const TForeignKey &Key, int Indent, TCDLLines &Lines)
+{
+    OpenBlock(Lines, Indent, "foreign key " + Key.Name);
+    TStatements s(Lines, Indent + 1);
+    s.ValueIf("attributes", Key.Properties);
+    if (!Key.ReferencedClass.isEmpty() || !Key.ReferencedKey.isEmpty()) {
+        auto part = [](const QByteArray &v) { return IsBareValue(v) ? v : Quoted(v); };
+        s.Line("key = " + part(Key.ReferencedClass) + "[" + part(Key.ReferencedKey) + "];");
+    }
+    if (!Key.Description.trimmed().isEmpty())
+        s.TextIf("description", Key.Description);
+    s.ValueIf("ondelete", Key.OnDelete);
+    s.ValueIf("onupdate", Key.OnUpdate);
+    s.ValueIf("sqlname", Key.SqlName);
+    CloseBlock(Lines, Indent);
+}
+
+void TCDLWriter::WriteIndexCDL(const TCacheIndex &Index, int Indent, TCDLLines &Lines)
+{
+    OpenBlock(Lines, Indent, "index " + Index.Name);
+    TStatements s(Lines, Indent + 1);
+    s.TextIf("description", Index.Description);
+    s.ValueIf("attributes", Index.Properties);
+    s.ValueIf("data", Index.Data);
+    s.ValueIf("condition", Index.Condition);
+    s.RawIf("type", Index.Type);
+    s.RawIf("sqlname", Index.SqlName);
+    s.Zero("extent", Index.Extent);
+    s.Zero("idkey", Index.IdKey);
+    s.Zero("primarykey", Index.PrimaryKey);
+    s.Zero("unique", Index.Unique);
+    CloseBlock(Lines, Indent);
+}
+
+void TCDLWriter::WriteTriggerCDL(const TCacheTrigger &Trigger, int Indent, TCDLLines &Lines)
+{
+    OpenBlock(Lines, Indent, "sqltrigger " + Trigger.Name);
+    TStatements s(Lines, Indent + 1);
+    s.TextIf("description", Trigger.Description);
+    s.ValueIf("time", Trigger.Time);
+    s.ValueIf("event", Trigger.Event);
+    s.ValueIf("order", Trigger.Order);
+    s.CodeIf("code", Trigger.Code);
+    CloseBlock(Lines, Indent);
+}
+
+void TCDLWriter::WriteParameterCDL(const TCacheParameter &Parameter, int Indent, TCDLLines &Lines)
+{
+    OpenBlock(Lines, Indent, "parameter " + Parameter.Name);
+    TStatements s(Lines, Indent + 1);
+    s.TextIf("description", Parameter.Description);
+    s.RawIf("default", Parameter.Default);
+    s.Not("final", Parameter.Final);
+    s.ValueIf("type", Parameter.Type);
+    if (!Parameter.Flags.isEmpty())
+        s.Line("flags= " + (IsBareValue(Parameter.Flags) ? Parameter.Flags : Quoted(Parameter.Flags)) + ";");
+    if (!Parameter.Constraint.isEmpty())
+        s.Line("constraint = " + Quoted(Parameter.Constraint) + ";");
+    CloseBlock(Lines, Indent);
+}
+
+void TCDLWriter::WritePropertyCDL(const TCacheProperty &Property, int Indent, TCDLLines &Lines)
+{
+    QByteArray header;
+    if (Property.Relationship)
+        header = "relationship " + Property.Name;
+    else if (Property.Collection == pcNone || CollectionName(Property.Collection).isEmpty())
+        header = "attribute " + Property.Name;
+    else
+        header = CollectionName(Property.Collection) + " attribute " + Property.Name;
+    OpenBlock(Lines, Indent, header);
+    TStatements s(Lines, Indent + 1);
+    s.Type(Property.Type, Property.Parameters);
+    if (Property.Relationship) {
+        s.Value("cardinality", Property.Cardinality);
+        s.Value("inverse", Property.Inverse);
+    }
+    s.TextIf("description", Property.Description);
+    s.Zero("calculated", Property.Calculated);
+    s.Not("final", Property.Final);
+    s.Zero("multidimensional", Property.MultiDimensional);
+    s.Line(Property.Private ? "private;" : "public;");
+    s.Not("required", Property.Required);
+    s.Zero("sqlcomputed", Property.SqlComputed);
+    s.ValueIf("sqlcolumnnumber", Property.SqlColumnNumber);
+    s.ValueIf("sqlfieldname", Property.SqlFieldName);
+    s.ValueIf("sqllisttype", Property.SqlListType);
+    if (Property.SqlListType == "delimited")
+        s.ValueIf("sqllistdelimiter", Property.SqlListDelimiter);
+    s.Zero("transient", Property.Transient);
+    s.RawIf("initialexpression", Property.InitialExpression);
+    s.CodeIf("sqlcomputecode", Property.SqlComputeCode);
+    s.ValueIf("sqlcomputeonchange", Property.SqlComputeOnChange);
+    s.ValueIf("sqlcollation", Property.SqlCollation);
+    if (Property.ReadOnly)
+        s.Line("readonly = 1;");
+    CloseBlock(Lines, Indent);
+}
+
+void TCDLWriter::WriteMethodCDL(TCacheClass &Class, const TCacheMethod &Method, int Indent, TCDLLines &Lines)
+{
+    const bool v42 = From42(FVersions.GetVersion(Class));
+    OpenBlock(Lines, Indent, "method " + Method.Name + "(" + Method.FormalSpec + ")");
+    TStatements s(Lines, Indent + 1);
+    s.ValueIf("returntype", Method.ReturnType);
+    s.Zero("classmethod", Method.ClassMethod);
+    s.TextIf("description", Method.Description);
+    s.Not("final", Method.Final);
+    s.Line(Method.Private ? "private;" : "public;");
+    s.Zero("sqlproc", Method.SqlProc);
+    if (v42) {
+        s.ValueIf("generateafter", Method.GenerateAfter);
+        s.FlagIf("notforproperty", Method.NotForProperty);
+        s.FlagIf("notinheritable", Method.NotInheritable);
+        s.ValueIf("sqlname", Method.SqlName);
+        s.ValueIf("placeafter", Method.PlaceAfter);
+        s.FlagIf("abstract", Method.Abstract);
+        s.ValueIf("soapbindingstyle", Method.SoapBindingStyle);
+        s.ValueIf("soapbodyuse", Method.SoapBodyUse);
+        s.ValueIf("soapnamespace", Method.SoapNameSpace);
+        s.FlagIf("webmethod", Method.WebMethod);
+        s.ValueIf("publiclist", Method.PublicList);
+        s.ValueIf("language", Method.Language);
+        s.ValueIf("clientname", Method.ClientName);
+        if (Method.ProcedureBlock == "ProcedureBlock")
+            s.Line("procedureblock = 1;");
+    }
+    // Without a code mode the statement would have no key to read back by.
+    s.Code(Method.CodeMode.isEmpty() ? QByteArray("code") : Method.CodeMode, JoinCode(Method.Code));
+    CloseBlock(Lines, Indent);
+}
+
+void TCDLWriter::WriteQueryCDL(const TCacheQuery &Query, int Indent, TCDLLines &Lines)
+{
+    OpenBlock(Lines, Indent, "query " + Query.Name + "(" + Query.FormalSpec + ")");
+    TStatements s(Lines, Indent + 1);
+    s.TextIf("description", Query.Description);
+    s.Type(Query.Type, Query.Parameters);
+    s.CodeIf("sqlquery", Query.SqlQuery);
+    s.Zero("sqlproc", Query.SqlProc);
+    s.Zero("sqlview", Query.SqlView);
+    s.ValueIf("sqlviewname", Query.SqlViewName);
+    s.ValueIf("sqlname", Query.SqlName);
+    CloseBlock(Lines, Indent);
+}
+
+void TCDLWriter::WriteStorageCDL(TCacheClass &Class, const TStorageDefinition &Storage, int Indent,
+                                 TCDLLines &Lines)
+{
+    const int major = FVersions.GetCacheVersion(Class);
+    const QByteArray type = FullClassName(Storage.Type, major);
+    const bool sqlType = type == FullClassName("%CacheSQLStorage", major);
+    const bool plainType = type == FullClassName("%CacheStorage", major) ||
+                           type == FullClassName("%CacheSerialState", major);
+    if (!sqlType && !plainType)
+        return;
+    const TSQLDefinition *sql = Storage.SQLMaps.IsEmpty() ? nullptr : Storage.SQLMaps.GetItem(0);
+    const bool sqlForm = sqlType && sql && !sql->Maps.IsEmpty();
+
+    OpenBlock(Lines, Indent, "storage " + Storage.Name);
+    TStatements s(Lines, Indent + 1);
+    s.RawIf("type", Storage.Type);
+    s.RawIf("datalocation", Storage.DataLocation);
+    s.RawIf("indexlocation", Storage.IndexLocation);
+    s.RawIf("idlocation", Storage.IdLocation);
+    s.RawIf("defaultdata", Storage.DefaultData);
+    s.TextIf("description", Storage.Description);
+    s.RawIf("state", Storage.State);
+    if (sqlForm) {
+        OpenBlock(Lines, Indent + 1, "sql");
+        TStatements q(Lines, Indent + 2);
+        q.RawIf("idexpression", sql->IdExpression);
+        q.RawIf("rowidname", sql->RowIdName);
+        q.RawIf("tablenumber", sql->TableNumber);
+        q.RawIf("global", sql->Global);
+        for (const TSQLMapDefinition &map : sql->Maps)
+            WriteSQLMap(map, Indent + 2, Lines);
+        CloseBlock(Lines, Indent + 1);
+    } else {
+        for (const TStorageDataDefinition &data : Storage.Data) {
+            OpenBlock(Lines, Indent + 1, "data " + data.Name);
+            TStatements d(Lines, Indent + 2);
+            d.Raw("structure", data.Structure.isEmpty() ? QByteArray("listnode") : data.Structure);
+            d.Raw("value", data.Attribute.isEmpty() ? data.Value : data.Attribute);
+            d.RawIf("subscript", data.Subscript);
+            d.RawIf("location", data.Location);
+            for (const TStorageDataValueDefinition &value : data.Values) {
+                if (!value.Value.isEmpty())
+                    d.Line("value (" + value.Name + ") = " + value.Value + ";");
+            }
+            CloseBlock(Lines, Indent + 1);
+        }
+        for (const TStorageIndexDefinition &index : Storage.Indices) {
+            OpenBlock(Lines, Indent + 1, "index " + index.Name);
+            TStatements(Lines, Indent + 2).RawIf("location", index.Location);
+            CloseBlock(Lines, Indent + 1);
+        }
+    }
+    CloseBlock(Lines, Indent);
+}
+
+void TCDLWriter::SaveToCDL(TCacheClass &Class, TCDLLines &Lines)
+{
+    const bool v42 = From42(FVersions.GetVersion(Class));
+    Lines << "class " + Class.Name << "{";
+    TStatements s(Lines, 1);
+    s.ValueIf("super", Class.Super);
+    if (!Class.IncludeCode.isEmpty() || !Class.IncludeGenerator.isEmpty()) {
+        s.Line("include");
+        s.Line("{");
+        TStatements i(Lines, 2);
+        i.ValueIf("code", Class.IncludeCode);
+        i.ValueIf("generator", Class.IncludeGenerator);
+        s.Line("}");
+    }
+    s.Zero("abstract", Class.Abstract);
+    s.Zero("system", Class.System);
+    s.Zero("ddlallowed", Class.DdlAllowed);
+    s.Zero("sqlrowidprivate", Class.SqlRowIdPrivate);
+    s.Not("final", Class.Final);
+    s.ValueIf("owner", Class.Owner);
+    s.ValueIf("sqlrowidname", Class.SqlRowIdName);
+    s.ValueIf("sqltablename", Class.SqlTableName);
+    s.TextIf("description", Class.Description);
+    if (v42) {
+        if (Class.DataType)
+            s.Line("classtype = datatype;");
+        if (Class.View)
+            s.Line("classtype = view;");
+        if (Class.Serial)
+            s.Line("classtype = serial;");
+        if (Class.Persistent)
+            s.Line("classtype = persistent;");
+    }
+    if (Class.Persistent) {
+        if (Class.StorageStrategy.isEmpty())
+            s.Line("persistent;");
+        else
+            s.Value("persistent", Class.StorageStrategy);
+    }
+    if (Class.Serial) {
+        if (Class.StorageStrategy.isEmpty())
+            s.Line("serial;");
+        else
+            s.Value("serial", Class.StorageStrategy);
+    }
+    s.Zero("datatype", Class.DataType);
+    if (v42) {
+        s.ValueIf("language", Class.Language);
+        s.ValueIf("clientdatatype", Class.ClientDataType);
+        s.ValueIf("odbctype", Class.OdbcType);
+        s.ValueIf("sqlroutineprefix", Class.SqlRoutinePrefix);
+        if (!Class.ViewQuery.trimmed().isEmpty())
+            s.Code("viewquery", Class.ViewQuery);
+        s.FlagIf("procedureblock", Class.ProcedureBlock);
+    }
+
+    for (const TForeignKey &key : Class.ForeignKeys)
+        WriteForeignKeyCDL(key, 1, Lines);
+    for (const TCacheIndex &index : Class.Indices)
+        WriteIndexCDL(index, 1, Lines);
+    for (const TCacheTrigger &trigger : Class.Triggers)
+        WriteTriggerCDL(trigger, 1, Lines);
+    for (const TCacheParameter &parameter : Class.Parameters)
+        WriteParameterCDL(parameter, 1, Lines);
+    for (const TCacheProperty &property : Class.Properties)
+        WritePropertyCDL(property, 1, Lines);
+    for (const TCacheMethod &method : Class.Methods)
+        WriteMethodCDL(Class, method, 1, Lines);
+    for (const TCacheQuery &query : Class.Queries)
+        WriteQueryCDL(query, 1, Lines);
+    for (const TStorageDefinition &storage : Class.Storages)
+        WriteStorageCDL(Class, storage, 1, Lines);
+    Lines << "}";
+
+    // A designed form whose design is not already carried by a design method travels as a
+    // comment block after the class.
+    if (Class.IsForm() && !Class.GetMethod("DesignDefinition") && !Class.DesignStream.isEmpty()) {
+        Lines << "/******** Kestrin Form Resource Begin: {" + Class.Name + "} **********\\";
+        Lines << SplitCDLLines(Class.DesignStream);
+        Lines << "/******** Kestrin Form Resource End: {" + Class.Name + "} **********/";
+    }
+}
