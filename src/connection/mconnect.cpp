@@ -1,0 +1,600 @@
+#include "connection/mconnect.h"
+
+#include "connection/cachelist.h"
+#include "connection/framereader.h"
+#include "connection/notifier.h"
+#include "connection/socketerror.h"
+#include "connection/tcpclient.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWire, "kestrin.connection.wire", QtWarningMsg)
+
+const QByteArray kGoOn = "<GO ON>";
+const QByteArray kOk = "<OK>";
+const QByteArray kTerminal = "<TERMINAL>";
+const QByteArray kCallback = "<CALLBACK>";
+const QByteArray kMsgCallback = "<ONMSGCALLBACK>";
+const QByteArray kConnect = "<CONNECT>";
+const QByteArray kInvalidType = "<INVALID TYPE>";
+
+// Bytes for the log: printable ASCII as is, the rest as \xHH, long texts cut.
+QByteArray printable(const QByteArray &data)
+{
+    QByteArray out;
+    const qsizetype n = std::min<qsizetype>(data.size(), 200);
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar c = uchar(data[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\')
+            out.append(char(c));
+        else
+            out.append("\\x").append(QByteArray::number(c, 16).rightJustified(2, '0'));
+    }
+    if (data.size() > n)
+        out.append("...");
+    return out;
+}
+
+QByteArray callbackAnswer(int id, const QByteArray &result)
+{
+    return kCallback + QByteArray::number(id) + ':' + QByteArray::number(result.size()) + '\0'
+         + result;
+}
+
+QByteArray buildRequest(const char *command, const QList<QByteArray> &args)
+{
+    QList<TListValue> values;
+    values.reserve(args.size());
+    for (const QByteArray &a : args)
+        values.append(TListValue(a));
+    const QByteArray list = TCacheList::Build(values);
+    return QByteArray(command) + ':' + QByteArray::number(list.size()) + '\0' + list;
+}
+
+} // namespace
+
+// Marks a request (or connect, disconnect, pushed callback) as running for its duration.
+class TMConnect::RunningScope
+{
+public:
+    explicit RunningScope(TMConnect &c) : FConnect(c), FWas(c.FRunning) { c.FRunning = true; }
+    ~RunningScope() { FConnect.FRunning = FWas; }
+
+private:
+    TMConnect &FConnect;
+    bool FWas;
+};
+
+// SetBusy(True) / SetBusy(False) around a piece of work, also when it raises.
+class TMConnect::BusyScope
+{
+public:
+    explicit BusyScope(TMConnect &c) : FConnect(c) { c.SetBusy(true); }
+    ~BusyScope() { FConnect.SetBusy(false); }
+
+private:
+    TMConnect &FConnect;
+};
+
+TMConnect::TMConnect(QObject *parent) : QObject(parent), FClient(new TTcpClient(this))
+{
+    FClient->OnError = [this](int code) { SocketError(code); };
+    FClient->OnReadNotify = [this] { SocketRead(); };
+}
+
+TMConnect::~TMConnect()
+{
+    FClient->OnError = nullptr;
+    FClient->OnReadNotify = nullptr;
+    if (FActive && FClient->Connected())
+        FClient->SendBuf("qt", 2);
+    FClient->Close();
+}
+
+// ---- properties ----------------------------------------------------------------------------
+
+bool TMConnect::PropertyLocked()
+{
+    if (!FActive)
+        return false;
+    RaiseError(TConnectError::ceCannotChangeProperty);
+    return true;
+}
+
+void TMConnect::SetServerAddress(const QString &value)
+{
+    if (!PropertyLocked())
+        FServerAddress = value;
+}
+
+void TMConnect::SetNameSpace(const QByteArray &value)
+{
+    if (!PropertyLocked())
+        FNameSpace = value;
+}
+
+void TMConnect::SetHost(const QString &value)
+{
+    if (!PropertyLocked())
+        FHost = value;
+}
+
+void TMConnect::SetServerPort(qint32 value)
+{
+    if (!PropertyLocked())
+        FServerPort = value;
+}
+
+void TMConnect::SetTimeOut(qint32 minutes)
+{
+    if (minutes > 0)
+        FTimeOut = std::min(minutes, 100) * 60000;
+}
+
+void TMConnect::SetTimeOutMilliseconds(qint32 ms)
+{
+    if (ms > 0)
+        FTimeOut = ms;
+}
+
+void TMConnect::SetActive(bool value)
+{
+    if (value == FActive)
+        return;
+    CheckNotRunning();
+    if (!value) {
+        RunningScope running(*this);
+        Disconnect();
+        return;
+    }
+    if (OnBeginConnect)
+        OnBeginConnect();
+    try {
+        RunningScope running(*this);
+        Connect();
+    } catch (...) {
+        if (OnEndConnect)
+            OnEndConnect(FActive);
+        throw;
+    }
+    if (OnEndConnect)
+        OnEndConnect(FActive);
+}
+
+void TMConnect::SetBusy(bool flag)
+{
+    if (flag)
+        ++FBusy;
+    else if (FBusy > 0)
+        --FBusy;
+    // Blocking while busy (the reply is read here); notifications only while idle.
+    try {
+        FClient->SetBlockMode(FBusy > 0 ? TBlockMode::bmBlocking : TBlockMode::bmNonBlocking);
+    } catch (...) {
+        Notifier()->message(QStringLiteral("Failed to change blockmode!"));
+    }
+}
+
+// ---- errors --------------------------------------------------------------------------------
+
+void TMConnect::RaiseError(TConnectError code)
+{
+    if (FErrorHandler == TErrorHandler::htException)
+        throw EMConnectError(code);
+    if (OnConnectError)
+        OnConnectError(code);
+}
+
+bool TMConnect::CheckActive()
+{
+    if (FActive)
+        return true;
+    RaiseError(TConnectError::ceNotConnected);
+    return false;
+}
+
+void TMConnect::CheckNotRunning() const
+{
+    if (FRunning)
+        throw ETolvanUserError(QStringLiteral(
+            "A request to the server is still running; a new one cannot start until it ends."));
+}
+
+void TMConnect::SocketError(int code)
+{
+    ResetConnection();
+    FActive = false;
+    RaiseSocketError(code);
+}
+
+void TMConnect::ResetConnection()
+{
+    FClient->Close();
+    FReader.Clear();
+}
+
+// ---- connecting ----------------------------------------------------------------------------
+
+void TMConnect::OpenSocket(int port)
+{
+    ResetConnection();
+    FClient->SetRemotePort(QString::number(port));
+    FClient->SetRemoteHost(FHost.isEmpty() ? FServerAddress : FHost);
+    FClient->SetBlockMode(TBlockMode::bmBlocking);
+    FClient->Open();
+}
+
+void TMConnect::Connect()
+{
+    BusyScope busy(*this);
+    try {
+        OpenSocket(FServerPort);
+        Handshake();
+    } catch (...) {
+        if (!FActive)
+            ResetConnection();
+        throw;
+    }
+    // A refused or failed connect leaves no socket behind.
+    if (!FActive)
+        ResetConnection();
+}
+
+void TMConnect::Handshake()
+{
+    QByteArray request = "KV:cr:" + FNameSpace;
+    if (FAuthorization.Active) {
+        const QByteArray list = TCacheList::Build(
+            {FAuthorization.UserName, FAuthorization.Password, FAuthorization.Application});
+        SendRaw(request + ':' + QByteArray::number(list.size()) + '\0' + list,
+                request + ":<logon data>");
+    } else {
+        SendRaw(request + '\0');
+    }
+    ReadConnectReply();
+}
+
+void TMConnect::ReadConnectReply()
+{
+    QByteArray reply;
+    if (!ReceiveReply(reply)) {
+        // The silence has been reported; the connection stays inactive.
+        FActive = false;
+        return;
+    }
+    const qsizetype lt = reply.indexOf('<');
+    if (lt > 0)
+        reply.remove(0, lt);
+    reply.chop(1);
+    const QList<QByteArray> tokens = reply.split(':');
+
+    if (tokens.size() == 1) {
+        static const struct {
+            const char *tag;
+            TConnectError code;
+        } refusals[] = {
+            {"<INVALID TYPE>", TConnectError::ceInvalidType},
+            {"<NO JOB>", TConnectError::ceNoJob},
+            {"<NO LICENSE>", TConnectError::ceNoServerLicense},
+            {"<NO SESSION>", TConnectError::ceNoSession},
+            {"<CONNECT>", TConnectError::ceUnknown},
+        };
+        FActive = false;
+        for (const auto &r : refusals) {
+            if (reply.startsWith(r.tag)) {
+                FCacheError = r.tag;
+                RaiseError(r.code);
+                return;
+            }
+        }
+        FCacheError = "Unknown format of received data.";
+        RaiseError(TConnectError::ceBadFormat);
+        return;
+    }
+    if (tokens.size() == 2 && tokens[0] == kOk) {
+        FSessionKey = tokens[1];
+        FConnectedPort = FClient->RemotePort().toInt();
+        FActive = FClient->Connected();
+        if (FActive)
+            Login();
+        return;
+    }
+    if (tokens.size() == 3 && tokens[0] == kConnect) {
+        // The listener hands the studio over to another port of the same host.
+        ResetConnection();
+        FClient->SetRemotePort(QString::fromLatin1(tokens[1]));
+        FSessionKey = tokens[2];
+        FClient->Open();
+        FConnectedPort = FClient->RemotePort().toInt();
+        FActive = FClient->Connected();
+        if (FActive)
+            Login();
+        return;
+    }
+    ResetConnection();
+    FActive = false;
+}
+
+void TMConnect::Login()
+{
+    FActive = false;
+    SendRaw("lg:" + FSessionKey + '\0', "lg:<session key>");
+    QByteArray reply;
+    if (!ReceiveReply(reply))
+        return;
+    const QByteArray header = FrameHeader(reply);
+    const QByteArray tag = FrameTag(header);
+    if (tag == kOk) {
+        const qsizetype colon = header.indexOf(':');
+        FSessionId = colon < 0 ? QByteArray() : header.mid(colon + 1);
+        FActive = true;
+        SendClientInfo();
+    } else if (tag == kInvalidType) {
+        RaiseError(TConnectError::ceBadFormat);
+    } else {
+        RaiseError(TConnectError::ceInvalidType);
+    }
+}
+
+void TMConnect::SendClientInfo()
+{
+    // The address the server sees us by: the local end of this very connection.
+    RunRequest(buildRequest("si", {FClient->LocalAddress()}), false);
+}
+
+void TMConnect::Disconnect()
+{
+    BusyScope busy(*this);
+    if (FClient->Connected()) {
+        try {
+            SendRaw("qt");
+        } catch (const ETolvanException &) {
+            // The connection is gone already; disconnecting has nothing left to do.
+        }
+    }
+    ResetConnection();
+    FActive = false;
+    FSessionId.clear();
+    FSessionKey.clear();
+}
+
+// ---- requests ------------------------------------------------------------------------------
+
+QByteArray TMConnect::GetValue(const QByteArray &expression)
+{
+    return Request("r", {expression});
+}
+
+QByteArray TMConnect::SetVar(const QByteArray &name, const QByteArray &value)
+{
+    return Request("w", {name, value});
+}
+
+QByteArray TMConnect::Execute(const QByteArray &commandLine)
+{
+    return Request("x", {commandLine});
+}
+
+QByteArray TMConnect::KillVar(const QByteArray &name)
+{
+    return Request("k", {name});
+}
+
+QByteArray TMConnect::ExecuteTerminal(const QByteArray &commandLine)
+{
+    return Request("t", {commandLine}, true);
+}
+
+QByteArray TMConnect::CallFunction(const QByteArray &expression)
+{
+    return Request("fl", {expression});
+}
+
+int TMConnect::GetServerVersion()
+{
+    return VersionFromText(GetValue("$$GetVersion^%apiOBJ()"));
+}
+
+int TMConnect::VersionFromText(const QByteArray &answer)
+{
+    const QList<QByteArray> words = answer.split(' ');
+    if (words.size() < 4)
+        return 4;
+    QByteArray word = words[3];
+    const qsizetype dot = word.indexOf('.');
+    if (dot >= 0)
+        word.truncate(dot);
+    bool ok = false;
+    const int version = word.toInt(&ok);
+    return ok ? version : 4;
+}
+
+QByteArray TMConnect::Request(const char *command, const QList<QByteArray> &args, bool terminal)
+{
+    CheckNotRunning();
+    if (!CheckActive())
+        return {};
+    const QByteArray request = buildRequest(command, args);
+    RunningScope running(*this);
+    return RunRequest(request, terminal);
+}
+
+QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal)
+{
+    BusyScope busy(*this);
+    if (!SendRequest(request))
+        return {};
+    FReader.SetTerminal(terminal);
+    try {
+        QByteArray current, stopResult, frame;
+        bool haveChunk = false, stopped = false;
+        for (;;) {
+            if (!ReceiveReply(frame))
+                return {};
+            const QByteArray header = FrameHeader(frame);
+            if (header.isEmpty())
+                continue;
+            const QByteArray tag = FrameTag(header);
+            if (tag == kGoOn) {
+                // After the handler said stop, the rest of the reply is read and dropped so that
+                // it cannot answer the next request.
+                if (stopped)
+                    continue;
+                const QByteArray chunk = FramePayload(frame);
+                if (haveChunk && OnGroupRead) {
+                    bool cont = true;
+                    OnGroupRead(current, cont);
+                    if (!cont) {
+                        stopped = true;
+                        stopResult = frame;
+                        continue;
+                    }
+                }
+                current = chunk;
+                haveChunk = true;
+                continue;
+            }
+            if (tag == kOk) {
+                FReader.SetTerminal(false);
+                if (stopped)
+                    return stopResult;
+                return current;
+            }
+            if (tag == kTerminal) {
+                if (OnTerminalOutput)
+                    OnTerminalOutput(FramePayload(frame));
+                continue;
+            }
+            if (HandlePushedFrame(tag, frame))
+                continue;
+            FReader.SetTerminal(false);
+            return stopped ? stopResult : header;
+        }
+    } catch (...) {
+        // A request abandoned half way leaves frames behind that would answer the next one.
+        if (FClient->Active())
+            ResetConnection();
+        throw;
+    }
+}
+
+bool TMConnect::SendRequest(const QByteArray &request)
+{
+    if (!FClient->Connected()) {
+        // A fresh socket is a new job for the listener, which expects the connect request first:
+        // reopen with the whole connect and logon, at the listener's own port.
+        OpenSocket(FServerPort);
+        Handshake();
+        if (!FActive || !FClient->Connected()) {
+            FActive = false;
+            ResetConnection();
+            RaiseError(TConnectError::ceSocketNotConnected);
+            return false;
+        }
+    }
+    SendRaw(request);
+    return true;
+}
+
+void TMConnect::SendRaw(const QByteArray &data, const QByteArray &logText)
+{
+    qCDebug(lcWire).noquote() << "send" << printable(logText.isEmpty() ? data : logText);
+    FClient->SendBuf(data);
+}
+
+// ---- receiving -----------------------------------------------------------------------------
+
+bool TMConnect::ReceiveReply(QByteArray &reply)
+{
+    reply.clear();
+    while (!FReader.Next(reply)) {
+        if (!ReceiveMore()) {
+            // Silent or gone: nothing further of this reply may answer a later request.
+            Notifier()->message(QStringLiteral("Server does not response."));
+            ResetConnection();
+            return false;
+        }
+    }
+    qCDebug(lcWire).noquote() << "frame" << printable(reply);
+    return true;
+}
+
+bool TMConnect::ReceiveMore()
+{
+    if (!FClient->Connected())
+        return false;
+    qsizetype space = 0;
+    char *into = FReader.ReceiveSpace(space);
+    // Waits at most the time-out for the first byte; nothing (-1) or the end of the connection
+    // (0) gives the reply up.
+    const qint64 n = FClient->ReceiveWithin(into, space, FTimeOut);
+    FReader.Received(n);
+    return n > 0;
+}
+
+// ---- callbacks, events and the idle path ---------------------------------------------------
+
+bool TMConnect::HandlePushedFrame(const QByteArray &tag, const QByteArray &frame)
+{
+    const QByteArray header = FrameHeader(frame);
+    if (tag == kCallback) {
+        const int id = FrameCallbackId(header);
+        QByteArray result;
+        if (OnCallback)
+            OnCallback(FramePayload(frame), result);
+        if (id >= 1)
+            SendRaw(callbackAnswer(id, result));
+        return true;
+    }
+    if (tag == kMsgCallback) {
+        const int id = FrameCallbackId(header);
+        const TCacheList list(FramePayload(frame));
+        if (OnServerEvent)
+            OnServerEvent(list.Item(1), list.Item(2));
+        if (id >= 1)
+            SendRaw(callbackAnswer(id, {}));
+        return true;
+    }
+    return false;
+}
+
+void TMConnect::SocketRead()
+{
+    if (FBusy > 0 || FRunning)
+        return;
+    // This runs from the event loop: report failures here rather than raise into it.
+    try {
+        const QByteArray data = FClient->ReceiveAvailable();
+        if (data.isEmpty()) {
+            // Readable with nothing to read: the server closed the connection. The next request
+            // opens a new one.
+            ResetConnection();
+            return;
+        }
+        qCDebug(lcWire).noquote() << "idle" << printable(data);
+        FReader.Append(data);
+        HandleAsyncData();
+    } catch (const ETolvanException &e) {
+        Notifier()->message(e.message());
+    } catch (const std::exception &e) {
+        Notifier()->message(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMConnect::HandleAsyncData()
+{
+    // Handlers may not start requests while the server waits for their answer; the socket stays
+    // blocking meanwhile so that no notification re-enters.
+    RunningScope running(*this);
+    BusyScope busy(*this);
+    QByteArray frame;
+    // A frame cut between two notifications stays in the buffer and is completed by the next.
+    while (FReader.Next(frame)) {
+        const QByteArray tag = FrameTag(FrameHeader(frame));
+        HandlePushedFrame(tag, frame); // other frames are not expected between requests
+    }
+}

@@ -1,0 +1,40 @@
+#include "connection/notifier.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcNotify, "kestrin.notify")
+
+TNotifier gDefault;
+TNotifier *gCurrent = &gDefault;
+
+} // namespace
+
+void TNotifier::message(const QString &text)
+{
+    qCInfo(lcNotify).noquote() << text;
+}
+
+bool TNotifier::ask(const QString &question)
+{
+    qCInfo(lcNotify).noquote() << question << "-> No";
+    return false;
+}
+
+void TNotifier::status(const QString &) {}
+void TNotifier::progressBegin() {}
+void TNotifier::progressSet(int) {}
+void TNotifier::progressEnd() {}
+
+TNotifier *Notifier()
+{
+    return gCurrent;
+}
+
+TNotifier *SetNotifier(TNotifier *notifier)
+{
+    TNotifier *previous = gCurrent == &gDefault ? nullptr : gCurrent;
+    gCurrent = notifier ? notifier : &gDefault;
+    return previous;
+}

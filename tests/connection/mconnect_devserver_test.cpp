@@ -1,0 +1,45 @@
+// The connection end to end against the development server.
+#include "connection/mconnect.h"
+#include "support/devserver.h"
+#include "support/wireclient.h"
+#include "support/recordingnotifier.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+TEST(WireDevServer, RequestsOfEveryKind)
+{
+    if (!DevServer::available())
+        GTEST_SKIP() << "kestrin-devserver is not built at " << DevServer::binaryPath().toStdString();
+    DevServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    RecordingNotifier notes;
+
+    TMConnect c;
+    PointAt(c, server.port());
+    c.Authorization() = {true, "dev", "any-password", "Developer"};
+    c.SetActive(true);
+    ASSERT_TRUE(c.Active());
+
+    EXPECT_EQ(c.GetValue("1+2"), QByteArray("3"));
+    c.SetVar("KWX", "a\"b");
+    EXPECT_EQ(c.GetValue("KWX"), QByteArray("a\"b"));
+    c.KillVar("KWX");
+    EXPECT_EQ(c.GetValue("$D(KWX)"), QByteArray("0"));
+    c.Execute("s ^KWire(1)=\"v\"");
+    EXPECT_EQ(c.GetValue("$G(^KWire(1))"), QByteArray("v"));
+    EXPECT_TRUE(c.GetValue("KWUNDEFINED").startsWith("<UNDEFINED>"));
+
+    QByteArray terminal;
+    c.OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
+    c.ExecuteTerminal("w \"hello\",!");
+    EXPECT_TRUE(terminal.contains("hello")) << terminal.constData();
+    // The connection is framed again after the terminal text.
+    EXPECT_EQ(c.GetValue("2*3"), QByteArray("6"));
+    EXPECT_EQ(c.CallFunction("7"), QByteArray("7"));
+
+    c.SetActive(false);
+    EXPECT_FALSE(c.Active());
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+}

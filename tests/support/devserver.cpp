@@ -1,0 +1,124 @@
+#include "support/devserver.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#ifndef KESTRIN_DEVSERVER_BIN
+#define KESTRIN_DEVSERVER_BIN ""
+#endif
+
+namespace testsupport {
+
+quint16 PortFromStartupLine(const QByteArray &line)
+{
+    static const QRegularExpression re(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d{1,5})\\b"));
+    const QRegularExpressionMatch m = re.match(QString::fromUtf8(line));
+    if (!m.hasMatch())
+        return 0;
+    const uint port = m.captured(1).toUInt();
+    return port > 0 && port <= 65535 ? quint16(port) : 0;
+}
+
+DevServer::~DevServer()
+{
+    stop();
+}
+
+QString DevServer::binaryPath()
+{
+    const QString fromEnv = qEnvironmentVariable("KESTRIN_DEVSERVER_BIN");
+    return fromEnv.isEmpty() ? QStringLiteral(KESTRIN_DEVSERVER_BIN) : fromEnv;
+}
+
+bool DevServer::available()
+{
+    const QFileInfo info(binaryPath());
+    return info.isFile() && info.isExecutable();
+}
+
+bool DevServer::start(const QString &dataDir, const QStringList &extraArgs, int timeoutMs)
+{
+    stop();
+    FError.clear();
+    FOutput.clear();
+    FPort = 0;
+    if (dataDir.isEmpty()) {
+        FTempDir = std::make_unique<QTemporaryDir>();
+        FDataDir = FTempDir->path();
+    } else {
+        FDataDir = dataDir;
+    }
+    FProcess = std::make_unique<QProcess>();
+    FProcess->setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), FDataDir};
+    args += extraArgs;
+    FProcess->start(binaryPath(), args);
+    if (!FProcess->waitForStarted(timeoutMs)) {
+        FError = QStringLiteral("cannot start %1: %2").arg(binaryPath(), FProcess->errorString());
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray pending;
+    while (clock.elapsed() < timeoutMs) {
+        if (!FProcess->canReadLine())
+            FProcess->waitForReadyRead(100);
+        while (FProcess->canReadLine()) {
+            const QByteArray line = FProcess->readLine();
+            FOutput += line;
+            if (const quint16 port = PortFromStartupLine(line)) {
+                FPort = port;
+                return true;
+            }
+        }
+        if (FProcess->state() == QProcess::NotRunning) {
+            FOutput += FProcess->readAllStandardError();
+            FError = QStringLiteral("the server ended before listening: %1")
+                         .arg(QString::fromLocal8Bit(FOutput));
+            return false;
+        }
+    }
+    FOutput += FProcess->readAllStandardError();
+    FError = QStringLiteral("no start-up line within %1 ms: %2")
+                 .arg(timeoutMs)
+                 .arg(QString::fromLocal8Bit(FOutput));
+    stop();
+    return false;
+}
+
+QByteArray DevServer::output()
+{
+    if (FProcess) {
+        FOutput += FProcess->readAllStandardOutput();
+        FOutput += FProcess->readAllStandardError();
+    }
+    return FOutput;
+}
+
+void DevServer::stop()
+{
+    if (!FProcess)
+        return;
+    if (FProcess->state() != QProcess::NotRunning) {
+        FProcess->terminate();
+        if (!FProcess->waitForFinished(10000)) {
+            FProcess->kill();
+            FProcess->waitForFinished(5000);
+        }
+    }
+    FProcess.reset();
+}
+
+void DevServer::kill()
+{
+    if (!FProcess)
+        return;
+    if (FProcess->state() != QProcess::NotRunning) {
+        FProcess->kill();
+        FProcess->waitForFinished(5000);
+    }
+    FProcess.reset();
+}
+
+} // namespace testsupport
