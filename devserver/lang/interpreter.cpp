@@ -26,6 +26,7 @@ constexpr int MaxCallDepth = 300; // nested DO/$$/XECUTE levels: <FRAMESTACK> be
 constexpr int CacheLimit = 2000;
 // Where code of a request runs, for error texts.
 const QByteArray RequestLocation = "zexec+1^%ZKVTRN";
+const QByteArray ListenerRoutine = "%ZKVTRN";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -906,6 +907,8 @@ Value Interpreter::evalMember(const Expr &e)
 
 std::shared_ptr<Routine> Interpreter::loadRoutine(const QByteArray &name)
 {
+    if (auto t = FTemporaryRoutines.constFind(name); t != FTemporaryRoutines.constEnd())
+        return t.value();
     const QByteArray ns = name.startsWith('%') ? QByteArray("%SYS") : FNameSpace;
     Store &store = *FEnv.store;
     const quint64 generation = store.generation(ns, "ROUTINE");
@@ -1003,6 +1006,9 @@ Value Interpreter::call(const QByteArray &routineName, const QByteArray &label, 
         const Value v = (*entry)(*this, margs);
         return extrinsic ? v : Value();
     }
+    // A request runs inside the listener routine, so its own labels ($$CallFunc) answer there.
+    if (routineName.isEmpty() && !FFrames.back().routine && NativeRoutines::global().find(ListenerRoutine, label))
+        return call(ListenerRoutine, label, offset, args, hasArgs, extrinsic);
     std::shared_ptr<Routine> routine;
     if (routineName.isEmpty()) {
         routine = FFrames.back().routine;
@@ -1062,6 +1068,13 @@ Value Interpreter::call(const QByteArray &routineName, const QByteArray &label, 
     }
     FHasReturnValue = false;
     return Value();
+}
+
+Value Interpreter::callTemporaryRoutine(const QByteArray &name, const QList<QByteArray> &lines)
+{
+    FTemporaryRoutines.insert(name, Parser::parseRoutine(name, lines));
+    FrameGuard drop{[this, name] { FTemporaryRoutines.remove(name); }};
+    return call(name, name, 0, {}, false, true);
 }
 
 Value Interpreter::evalExtrinsic(const Expr &e)

@@ -89,6 +89,10 @@ public:
     void interrupt() { FInterrupt = true; }
     // One row of a streamed function ("fl" request).
     void row(const QByteArray &row);
+    // Runs a routine given as source lines for one extrinsic call of its first label, which
+    // must be `name` (how the listener's $$CallFunc runs the studio's query text), and returns
+    // the value it quits with. The routine is gone afterwards.
+    Value callTemporaryRoutine(const QByteArray &name, const QList<QByteArray> &lines);
 
 private:
     enum class Flow { Normal, Quit, Return, Continue, Goto };
@@ -192,6 +196,7 @@ private:
         quint64 generation = 0;
     };
     QHash<QByteArray, CachedRoutine> FRoutines;
+    QHash<QByteArray, std::shared_ptr<Routine>> FTemporaryRoutines;
     QHash<QByteArray, std::shared_ptr<Block>> FCodeCache;
     QHash<QByteArray, std::shared_ptr<Expr>> FExprCache;
 

@@ -328,6 +328,9 @@ public:
             } else {
                 out.push_back(expression());
             }
+            // The studio puts blanks before some separators ("%s.Hidden ,%s.XDatas.Count() )").
+            while (peek() == ' ')
+                ++pos;
             if (accept(','))
                 continue;
             expect(')');

@@ -105,7 +105,7 @@ TEST_F(StoreGlobals, DataKillAndQuery)
     EXPECT_EQ(store->data("USER", "D", k({})), 11);
     store->kill("USER", "D", k({}));
     EXPECT_EQ(store->data("USER", "D", k({})), 0);
-    EXPECT_TRUE(store->globals("USER").isEmpty());
+    EXPECT_FALSE(store->globals("USER").contains("D")); // the seeded classes stay
 }
 
 TEST_F(StoreGlobals, NamespacesAndPercentGlobals)
@@ -117,7 +117,8 @@ TEST_F(StoreGlobals, NamespacesAndPercentGlobals)
     store->set("USER", "%shared", k({"1"}), "s");
     EXPECT_EQ(store->get("%SYS", "local", k({"1"})), std::nullopt);
     EXPECT_EQ(store->get("%SYS", "%shared", k({"1"})), std::optional<QByteArray>("s"));
-    EXPECT_EQ(store->globals("%SYS"), QList<QByteArray>({"%shared"}));
+    EXPECT_TRUE(store->globals("%SYS").contains("%shared"));
+    EXPECT_FALSE(store->globals("%SYS").contains("local"));
 }
 
 TEST_F(StoreGlobals, CommittedDataSurvivesAReopen)

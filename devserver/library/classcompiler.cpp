@@ -1,0 +1,234 @@
+#include "devserver/library/classcompiler.h"
+
+#include "devserver/lang/datetime.h"
+#include "devserver/library/classnames.h"
+#include "devserver/library/dictobject.h"
+#include "devserver/store/collation.h"
+#include "devserver/store/store.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+
+#include <algorithm>
+
+namespace devserver {
+
+using namespace dictionary;
+
+namespace {
+
+constexpr const char *ClassNameMarker = "%%CLASSNAME";
+
+Context plainContext(Store &store, const QByteArray &ns) { return {store, ns, plainFactory()}; }
+
+// Properties whose values the default storage keeps: not computed, not transient, not kept
+// in a multidimensional array or by the other side of a relationship.
+bool isStored(const DictObject &p)
+{
+    if (p.keyword("Calculated") == "1" || p.keyword("Transient") == "1" || p.keyword("MultiDimensional") == "1")
+        return false;
+    if (p.keyword("Collection") == "array")
+        return false;
+    if (p.keyword("Relationship") == "1") {
+        const QByteArray c = p.keyword("Cardinality").toLower();
+        return c == "one" || c == "parent";
+    }
+    return true;
+}
+
+QList<QByteArray> orderedMemberNames(const DictObject &def, const QByteArray &collection)
+{
+    std::vector<DictObjectP> list;
+    if (const auto *m = def.membersIfAny(collection))
+        list = *m;
+    std::stable_sort(list.begin(), list.end(), [](const DictObjectP &a, const DictObjectP &b) {
+        return a->keyword("SequenceNumber").toInt() < b->keyword("SequenceNumber").toInt();
+    });
+    QList<QByteArray> names;
+    for (const DictObjectP &p : list)
+        if (isStored(*p))
+            names.append(p->name());
+    return names;
+}
+
+QByteArray shortName(const QByteArray &className)
+{
+    const qsizetype dot = className.lastIndexOf('.');
+    return dot < 0 ? className : className.mid(dot + 1);
+}
+
+} // namespace
+
+ClassCompiler::ClassCompiler(Store &store, const QByteArray &nameSpace, LineOutput output)
+    : FStore(store), FNameSpace(nameSpace), FOutput(std::move(output))
+{
+}
+
+int ClassCompiler::compileList(const QByteArray &classList, const QByteArray &flags)
+{
+    QList<QByteArray> classes;
+    for (QByteArray item : classList.split(',')) {
+        item = item.trimmed();
+        if (item.toLower().endsWith(".cls"))
+            item.chop(4);
+        if (!item.isEmpty())
+            classes.append(fullClassName(item));
+    }
+    return compile(classes, flags);
+}
+
+int ClassCompiler::compile(const QList<QByteArray> &classes, const QByteArray &flags)
+{
+    QElapsedTimer timer;
+    timer.start();
+    FErrors.clear();
+    const QByteArray h = datetime::horolog();
+    const QByteArray date = datetime::formatDate(h.split(',').value(0).toLongLong(), 1).value_or(QByteArray());
+    const QByteArray time = datetime::formatTime(h.split(',').value(1).toDouble(), 1, 0).value_or(QByteArray());
+    FOutput("Compilation started on " + date + ' ' + time + " with qualifiers '" + flags + "'");
+    for (const QByteArray &c : classes)
+        compileClass(c);
+    const QByteArray elapsed = QByteArray::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3) + 's';
+    if (FErrors.isEmpty())
+        FOutput("Compilation finished successfully in " + elapsed + '.');
+    else
+        FOutput("Detected " + QByteArray::number(FErrors.size()) + " errors during compilation in " + elapsed + '.');
+    return int(FErrors.size());
+}
+
+void ClassCompiler::error(const QByteArray &text)
+{
+    FErrors.append(text);
+    FOutput(text);
+}
+
+bool ClassCompiler::compileClass(const QByteArray &className)
+{
+    const qsizetype before = FErrors.size();
+    if (!isValidClassName(className) || !classDefined(FStore, FNameSpace, className)) {
+        error("ERROR #5351: Class '" + className + "' does not exist");
+        return false;
+    }
+    FOutput("Compiling class " + className);
+    Context ctx = plainContext(FStore, FNameSpace);
+    DictObjectP def = DictObject::open(ctx, KindId::Class, className, 0);
+    const QByteArray package = packageOf(className);
+
+    for (const QByteArray &super : superclasses(FStore, FNameSpace, className)) {
+        if (!isValidClassName(super) || !classDefined(FStore, FNameSpace, super))
+            error("ERROR #5373: Class '" + super + "', used by '" + className + ":superclass', does not exist");
+        else if (super == className || inherits(FStore, FNameSpace, super, className))
+            error("ERROR #5374: Class '" + className + "' inherits from itself through '" + super + "'");
+    }
+    for (const DictObjectP &p : def->members("Properties")) {
+        const QByteArray type = fullClassName(p->keyword("Type"), package);
+        if (!type.isEmpty() && (!isValidClassName(type) || !classDefined(FStore, FNameSpace, type)))
+            error("ERROR #5373: Class '" + type + "', used by '" + className + ":property:" + p->name() + "', does not exist");
+    }
+    // Names differing only in case cannot live side by side: the generated code and SQL
+    // would not tell them apart.
+    for (const Collection &col : kind(KindId::Class).collections) {
+        QHash<QByteArray, QByteArray> seen;
+        for (const DictObjectP &m : def->members(col.name)) {
+            const QByteArray lower = m->name().toLower();
+            if (seen.contains(lower))
+                error("ERROR #5130: Member '" + m->name() + "' of '" + col.name + "' duplicates '" + seen.value(lower)
+                      + "' in class '" + className + "'");
+            else
+                seen.insert(lower, m->name());
+        }
+    }
+
+    const QByteArray compiledKey = collation::encode({className});
+    if (FErrors.size() > before) {
+        FStore.kill(FNameSpace, CompiledGlobal, compiledKey);
+        return false;
+    }
+    const QByteArray type = effectiveClassType(FStore, FNameSpace, className);
+    if ((type == "persistent" || type == "serial") && def->keyword("Abstract") != "1")
+        generateStorage(className, type);
+    FStore.set(FNameSpace, CompiledGlobal, compiledKey, datetime::horolog());
+    return true;
+}
+
+void ClassCompiler::generateStorage(const QByteArray &className, const QByteArray &classType)
+{
+    Context ctx = plainContext(FStore, FNameSpace);
+    DictObjectP def = DictObject::open(ctx, KindId::Class, className, 0);
+    const bool serial = classType == "serial";
+    const QByteArray storageType = serial ? "%Library.CacheSerialState" : "%Library.CacheStorage";
+    const QByteArray shortClass = shortName(className);
+
+    auto &storages = def->members("Storages");
+    DictObjectP storage;
+    if (storages.empty()) {
+        storage = DictObject::make(ctx, KindId::Storage, "Default");
+        def->insertMember("Storages", storage);
+    } else {
+        storage = storages.front();
+        // A storage the class maps itself (an SQL storage) is the class's own business.
+        if (!storage->keyword("Type").isEmpty() && fullClassName(storage->keyword("Type")) != storageType)
+            return;
+    }
+    auto setIfEmpty = [&](const QByteArray &keyword, const QByteArray &value) {
+        if (storage->keyword(keyword).isEmpty())
+            storage->setKeyword(keyword, value);
+    };
+    setIfEmpty("Type", storageType);
+    QByteArray dataName;
+    if (serial) {
+        dataName = shortClass + "State";
+        setIfEmpty("State", dataName);
+        dataName = storage->keyword("State");
+    } else {
+        const QByteArray global = '^' + className;
+        dataName = shortClass + "DefaultData";
+        setIfEmpty("DataLocation", global + 'D');
+        setIfEmpty("IdLocation", global + 'D');
+        setIfEmpty("IndexLocation", global + 'I');
+        setIfEmpty("StreamLocation", global + 'S');
+        setIfEmpty("DefaultData", dataName);
+        dataName = storage->keyword("DefaultData");
+    }
+
+    DictObjectP data = storage->member("Data", dataName);
+    if (!data) {
+        data = DictObject::make(ctx, KindId::StorageData, dataName);
+        data->setKeyword("Structure", "listnode");
+        storage->insertMember("Data", data);
+    }
+    QList<QByteArray> wanted;
+    if (!serial)
+        wanted.append(ClassNameMarker);
+    // Inherited stored properties first, then the class's own.
+    QList<QByteArray> ancestors;
+    for (QList<QByteArray> todo = superclasses(FStore, FNameSpace, className); !todo.isEmpty();) {
+        const QByteArray c = todo.takeFirst();
+        if (ancestors.contains(c) || c == className || ancestors.size() > 64)
+            continue;
+        ancestors.prepend(c);
+        todo += superclasses(FStore, FNameSpace, c);
+    }
+    for (const QByteArray &a : ancestors)
+        if (DictObjectP ad = DictObject::open(ctx, KindId::Class, a, 0))
+            wanted += orderedMemberNames(*ad, "Properties");
+    wanted += orderedMemberNames(*def, "Properties");
+
+    int next = 1;
+    QList<QByteArray> present;
+    for (const DictObjectP &v : data->members("Values")) {
+        present.append(v->keyword("Value"));
+        next = std::max(next, v->name().toInt() + 1);
+    }
+    for (const QByteArray &w : wanted) {
+        if (present.contains(w))
+            continue;
+        DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
+        v->setKeyword("Value", w);
+        data->insertMember("Values", v);
+        present.append(w);
+    }
+    def->save(ctx, false);
+}
+
+} // namespace devserver

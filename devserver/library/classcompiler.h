@@ -1,0 +1,43 @@
+#pragma once
+
+// A minimal class compiler: for each class it checks that the class, its superclasses and its
+// property types are defined and that member names are unique (ignoring case), generates the
+// Default storage of a persistent or serial class, and marks the class compiled in ^oddCOM.
+// It reports as terminal lines: one line per class, one per error and a summary. It leaves the
+// class's TimeChanged alone, so that a studio holding the class sees no change by another user.
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+
+namespace devserver {
+
+class Store;
+
+class ClassCompiler
+{
+public:
+    using LineOutput = std::function<void(const QByteArray &line)>;
+
+    ClassCompiler(Store &store, const QByteArray &nameSpace, LineOutput output);
+
+    // The classes of a comma-separated list ("User.A,User.B", ".cls" allowed). Returns the
+    // number of errors.
+    int compileList(const QByteArray &classList, const QByteArray &flags);
+    int compile(const QList<QByteArray> &classes, const QByteArray &flags);
+
+    const QList<QByteArray> &errors() const { return FErrors; }
+
+private:
+    bool compileClass(const QByteArray &className);
+    void error(const QByteArray &text);
+    void generateStorage(const QByteArray &className, const QByteArray &classType);
+
+    Store &FStore;
+    QByteArray FNameSpace;
+    LineOutput FOutput;
+    QList<QByteArray> FErrors;
+};
+
+} // namespace devserver

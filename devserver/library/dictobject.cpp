@@ -1,0 +1,688 @@
+#include "devserver/library/dictobject.h"
+
+#include "devserver/lang/datetime.h"
+#include "devserver/library/classnames.h"
+#include "devserver/store/collation.h"
+#include "devserver/store/store.h"
+
+namespace devserver::dictionary {
+
+namespace {
+
+constexpr int SqlBindingNode = 30; // on a storage: an old server's SQL binding was saved
+
+// Owner kinds between the class and a definition whose id joins `depth` names after the class.
+QList<KindId> ownerChain(KindId kind, int depth)
+{
+    switch (kind) {
+    case KindId::UDLText:
+        return depth >= 2 ? QList<KindId>{KindId::Property} : QList<KindId>{};
+    case KindId::StorageData:
+    case KindId::StorageIndex:
+    case KindId::SQLMap:
+        return {KindId::Storage};
+    case KindId::StorageDataValue:
+        return {KindId::Storage, KindId::StorageData};
+    case KindId::SQLMapData:
+    case KindId::SQLMapRowIdSpec:
+    case KindId::SQLMapSub:
+        return {KindId::Storage, KindId::SQLMap};
+    case KindId::SQLMapSubInvalidCondition:
+    case KindId::SQLMapSubAccessVar:
+        return {KindId::Storage, KindId::SQLMap, KindId::SQLMapSub};
+    default:
+        return {};
+    }
+}
+
+// Splits an id into the class name and the names after it: "||" and ':' separate them; an
+// old server's dotted id is cut from the right, as the class name has dots of its own.
+QList<QByteArray> splitId(const QByteArray &id, int depth)
+{
+    if (depth == 0)
+        return {id};
+    if (id.contains("||")) {
+        QList<QByteArray> parts;
+        qsizetype from = 0;
+        for (qsizetype at; (at = id.indexOf("||", from)) >= 0; from = at + 2)
+            parts.append(id.mid(from, at - from));
+        parts.append(id.mid(from));
+        return parts;
+    }
+    if (id.contains(':'))
+        return id.split(':');
+    QList<QByteArray> parts;
+    QByteArray rest = id;
+    for (int i = 0; i < depth; ++i) {
+        const qsizetype dot = rest.lastIndexOf('.');
+        if (dot < 0)
+            break;
+        parts.prepend(rest.mid(dot + 1));
+        rest = rest.left(dot);
+    }
+    parts.prepend(rest);
+    return parts;
+}
+
+QList<QByteArray> pathOf(KindId kind, const QList<QByteArray> &idPath, const QByteArray &name)
+{
+    if (kind == KindId::Class)
+        return name.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{name};
+    if (idPath.isEmpty() || idPath[0].isEmpty() || name.isEmpty())
+        return {};
+    QList<QByteArray> path{idPath[0]};
+    const QList<KindId> chain = ownerChain(kind, int(idPath.size()));
+    if (chain.size() != idPath.size() - 1)
+        return {};
+    KindId owner = KindId::Class;
+    for (int i = 0; i < chain.size(); ++i) {
+        if (idPath[i + 1].isEmpty())
+            return {};
+        path << letterOf(owner, chain[i]) << idPath[i + 1];
+        owner = chain[i];
+    }
+    if (kind == KindId::StorageSQL)
+        return path << "s" << name;
+    return path << letterOf(owner, kind) << name;
+}
+
+QByteArray key(const QList<QByteArray> &path) { return collation::encode(path); }
+
+QList<QByteArray> splitLines(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf("\r\n", from);
+        if (at < 0) {
+            lines.append(text.mid(from));
+            return lines;
+        }
+        lines.append(text.mid(from, at - from));
+        from = at + 2;
+    }
+}
+
+// A stream's text as lines below its node: (node) = count, (node, i) = line i.
+void writeStream(Context &ctx, const QList<QByteArray> &path, int node, const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    const QByteArray n = QByteArray::number(node);
+    const QList<QByteArray> lines = splitLines(text);
+    ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n}), QByteArray::number(lines.size()));
+    for (int i = 0; i < lines.size(); ++i)
+        ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n, QByteArray::number(i + 1)}), lines[i]);
+}
+
+QByteArray normalised(const Keyword &k, const QByteArray &value)
+{
+    switch (k.type) {
+    case KeywordType::String:
+        return value;
+    case KeywordType::Boolean:
+        return Value(value).isTrue() ? "1" : "0";
+    case KeywordType::Integer:
+        return Value(value).toNumber().toText();
+    case KeywordType::TriState:
+        return value.isEmpty() ? value : Value(value).toNumber().toText();
+    }
+    return value;
+}
+
+bool isStored(const Keyword &k, const QByteArray &value)
+{
+    switch (k.type) {
+    case KeywordType::String:
+    case KeywordType::TriState:
+        return !value.isEmpty();
+    case KeywordType::Boolean:
+    case KeywordType::Integer:
+        return value != "0";
+    }
+    return false;
+}
+
+} // namespace
+
+ObjectFactory plainFactory()
+{
+    return [](const ClassDef *cls) { return cls->create ? cls->create(*cls) : std::make_shared<Object>(cls); };
+}
+
+const ClassDef *definitionClass(KindId kind)
+{
+    const Kind &k = dictionary::kind(kind);
+    return ClassRegistry::global().find(k.newClass.isEmpty() ? k.oldClasses.value(0) : k.newClass);
+}
+
+// Builds definitions from the nodes of one ^oddDEF subtree.
+class Loader
+{
+public:
+    struct Entry
+    {
+        QList<QByteArray> subs;
+        QByteArray value;
+    };
+
+    static DictObjectP build(Context &ctx, KindId kind, const QByteArray &name, const std::vector<Entry> &entries,
+                             size_t from, size_t to, int depth)
+    {
+        DictObjectP o = DictObject::make(ctx, kind, name);
+        o->FFresh = false;
+        const Kind &k = o->kind();
+        QHash<int, QList<QByteArray>> streamLines;
+        size_t i = from;
+        while (i < to) {
+            const QList<QByteArray> &s = entries[i].subs;
+            if (s.size() <= depth) {
+                ++i;
+                continue;
+            }
+            const QByteArray &first = s[depth];
+            if (Number::isCanonical(first)) {
+                const int n = first.toInt();
+                bool isStream = false;
+                for (const Stream &st : k.streams)
+                    isStream = isStream || st.node == n;
+                if (isStream) {
+                    if (s.size() == depth + 2)
+                        streamLines[n].append(entries[i].value);
+                } else if (s.size() == depth + 1) {
+                    o->FValues.insert(n, entries[i].value);
+                }
+                ++i;
+                continue;
+            }
+            if (first == "P" && k.hasParameters) {
+                if (s.size() == depth + 2)
+                    o->FParameters.insert(collation::encode({s[depth + 1]}), {s[depth + 1], entries[i].value});
+                ++i;
+                continue;
+            }
+            int index = -1;
+            for (size_t c = 0; c < k.collections.size(); ++c)
+                if (k.collections[c].letter == first)
+                    index = int(c);
+            if (index < 0 || s.size() < depth + 2) {
+                ++i;
+                continue;
+            }
+            const QByteArray child = s[depth + 1];
+            size_t j = i;
+            while (j < to && entries[j].subs.size() > depth + 1 && entries[j].subs[depth] == first
+                   && entries[j].subs[depth + 1] == child)
+                ++j;
+            DictObjectP member = build(ctx, k.collections[size_t(index)].kind, child, entries, i, j, depth + 2);
+            member->FParent = o;
+            o->FMembers[size_t(index)].push_back(member);
+            i = j;
+        }
+        for (const Stream &st : k.streams)
+            if (streamLines.contains(st.node))
+                o->streamData(st.name)->text = streamLines.value(st.node).join("\r\n");
+        if (kind == KindId::Storage && o->FValues.value(SqlBindingNode) == "1") {
+            DictObjectP binding = DictObject::make(ctx, KindId::StorageSQL, name);
+            binding->FFresh = false;
+            for (const Keyword &kw : binding->kind().keywords)
+                if (o->FValues.contains(kw.node))
+                    binding->FValues.insert(kw.node, o->FValues.value(kw.node));
+            binding->FMembers[0] = o->members("SQLMaps");
+            binding->FParent = o;
+            o->FSqlBinding = binding;
+        }
+        return o;
+    }
+};
+
+DictObjectP DictObject::make(Context &ctx, KindId kind, const QByteArray &name)
+{
+    const ClassDef *cls = definitionClass(kind);
+    auto o = std::static_pointer_cast<DictObject>(ctx.make(cls));
+    o->FSelf = o;
+    o->FName = name;
+    o->FMembers.assign(o->kind().collections.size(), {});
+    o->FMembersDirty.assign(o->kind().collections.size(), false);
+    return o;
+}
+
+void DictObject::initFromId(const QByteArray &id, int depth)
+{
+    FMembers.resize(kind().collections.size());
+    FMembersDirty.resize(kind().collections.size(), false);
+    const QList<QByteArray> parts = splitId(id, depth);
+    FName = parts.isEmpty() ? QByteArray() : parts.last();
+    FIdPath.clear();
+    if (FKind != KindId::Class && parts.size() == depth + 1)
+        FIdPath = parts.mid(0, depth);
+}
+
+void DictObject::initNew(const DictObjectP &self, const QByteArray &id, int depth)
+{
+    self->FSelf = self;
+    self->initFromId(id, depth);
+}
+
+DictObjectP DictObject::create(Context &ctx, KindId kind, const QByteArray &id, int depth)
+{
+    DictObjectP o = make(ctx, kind, QByteArray());
+    o->initFromId(id, depth);
+    return o;
+}
+
+namespace {
+
+QList<QByteArray> pathFromId(KindId kind, const QByteArray &id, int depth)
+{
+    const QList<QByteArray> parts = splitId(id, depth);
+    if (kind == KindId::Class)
+        return pathOf(kind, {}, id);
+    if (parts.size() != depth + 1)
+        return {};
+    return pathOf(kind, parts.mid(0, depth), parts.last());
+}
+
+// Old servers' ids may carry a short class name ("%ClassDefinition.Param").
+QList<QByteArray> existingPath(Context &ctx, KindId kind, const QByteArray &id, int depth)
+{
+    QList<QByteArray> path = pathFromId(kind, id, depth);
+    if (path.isEmpty() || ctx.store.data(ctx.nameSpace, DefinitionGlobal, key(path)) != 0)
+        return path;
+    const QByteArray full = fullClassName(path[0]);
+    if (full == path[0])
+        return path;
+    path[0] = full;
+    return path;
+}
+
+} // namespace
+
+bool DictObject::exists(Context &ctx, KindId kind, const QByteArray &id, int depth)
+{
+    const QList<QByteArray> path = existingPath(ctx, kind, id, depth);
+    if (path.isEmpty())
+        return false;
+    const int d = ctx.store.data(ctx.nameSpace, DefinitionGlobal, key(path));
+    return kind == KindId::Class ? (d & 1) != 0 : d != 0;
+}
+
+DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, int depth)
+{
+    if (!exists(ctx, kind, id, depth))
+        return nullptr;
+    const QList<QByteArray> path = existingPath(ctx, kind, id, depth);
+    std::vector<Loader::Entry> entries;
+    const int prefix = int(path.size());
+    ctx.store.visit(ctx.nameSpace, DefinitionGlobal, key(path), [&](const QByteArray &k, const QByteArray &v) {
+        entries.push_back({collation::decode(k), v});
+    });
+    DictObjectP o = Loader::build(ctx, kind, path.last(), entries, 0, entries.size(), prefix);
+    if (kind != KindId::Class) {
+        // Remember where it lives: class name and owner names from the node path.
+        o->FIdPath = {path[0]};
+        for (int i = 2; i + 1 < path.size(); i += 2)
+            o->FIdPath.append(path[i]);
+    }
+    return o;
+}
+
+void DictObject::setName(const QByteArray &name)
+{
+    if (name == FName)
+        return;
+    FName = name;
+    if (auto p = parent())
+        p->markCollectionOf(this);
+}
+
+void DictObject::markCollectionOf(const DictObject *member)
+{
+    for (size_t c = 0; c < FMembers.size(); ++c)
+        for (const DictObjectP &m : FMembers[c])
+            if (m.get() == member)
+                FMembersDirty[c] = true;
+}
+
+bool DictObject::hasProperty(const QByteArray &name) const
+{
+    const Kind &k = kind();
+    return k.keyword(name) || k.collection(name) || k.stream(name);
+}
+
+QByteArray DictObject::keyword(const QByteArray &name) const
+{
+    const Keyword *k = kind().keyword(name);
+    if (!k)
+        return {};
+    auto it = FValues.constFind(k->node);
+    return it == FValues.constEnd() ? k->defaultValue : it.value();
+}
+
+void DictObject::setKeyword(const QByteArray &name, const QByteArray &value)
+{
+    const Keyword *k = kind().keyword(name);
+    if (!k)
+        return;
+    const QByteArray v = normalised(*k, value);
+    if (isStored(*k, v))
+        FValues.insert(k->node, v);
+    else
+        FValues.remove(k->node);
+    FDirty.insert(k->node);
+}
+
+bool DictObject::setsKeyword(const QByteArray &name) const
+{
+    const Keyword *k = kind().keyword(name);
+    return k && FValues.contains(k->node);
+}
+
+int DictObject::collectionIndex(const QByteArray &name) const
+{
+    const Kind &k = kind();
+    const QByteArray n = k.canonicalName(name);
+    for (size_t c = 0; c < k.collections.size(); ++c)
+        if (k.collections[c].name == n)
+            return int(c);
+    return -1;
+}
+
+std::vector<DictObjectP> &DictObject::members(const QByteArray &collection)
+{
+    static std::vector<DictObjectP> none;
+    const int c = collectionIndex(collection);
+    if (c < 0) {
+        none.clear();
+        return none;
+    }
+    return FMembers[size_t(c)];
+}
+
+const std::vector<DictObjectP> *DictObject::membersIfAny(const QByteArray &collection) const
+{
+    const int c = collectionIndex(collection);
+    return c < 0 ? nullptr : &FMembers[size_t(c)];
+}
+
+bool DictObject::insertMember(const QByteArray &collection, const DictObjectP &member, int position)
+{
+    const int c = collectionIndex(collection);
+    if (c < 0 || !member || member->FKind != kind().collections[size_t(c)].kind)
+        return false;
+    auto &list = FMembers[size_t(c)];
+    if (position < 1 || position > int(list.size()) + 1)
+        list.push_back(member);
+    else
+        list.insert(list.begin() + (position - 1), member);
+    member->FParent = FSelf;
+    FMembersDirty[size_t(c)] = true;
+    return true;
+}
+
+void DictObject::removeMember(const QByteArray &collection, int index)
+{
+    const int c = collectionIndex(collection);
+    if (c < 0)
+        return;
+    auto &list = FMembers[size_t(c)];
+    if (index < 1 || index > int(list.size()))
+        return;
+    list.erase(list.begin() + (index - 1));
+    FMembersDirty[size_t(c)] = true;
+}
+
+void DictObject::clearMembers(const QByteArray &collection)
+{
+    const int c = collectionIndex(collection);
+    if (c < 0)
+        return;
+    FMembers[size_t(c)].clear();
+    FMembersDirty[size_t(c)] = true;
+}
+
+DictObjectP DictObject::member(const QByteArray &collection, const QByteArray &name) const
+{
+    if (const auto *list = membersIfAny(collection))
+        for (const DictObjectP &m : *list)
+            if (m->FName == name)
+                return m;
+    return nullptr;
+}
+
+QByteArray DictObject::parameter(const QByteArray &name) const
+{
+    if (name.isEmpty())
+        return {};
+    return FParameters.value(collation::encode({name})).second;
+}
+
+bool DictObject::hasParameter(const QByteArray &name) const
+{
+    return !name.isEmpty() && FParameters.contains(collation::encode({name}));
+}
+
+void DictObject::setParameter(const QByteArray &name, const QByteArray &value)
+{
+    if (name.isEmpty())
+        return;
+    FParameters.insert(collation::encode({name}), {name, value});
+    FParametersDirty = true;
+}
+
+void DictObject::removeParameter(const QByteArray &name)
+{
+    if (name.isEmpty())
+        return;
+    FParametersDirty = FParameters.remove(collation::encode({name})) > 0 || FParametersDirty;
+}
+
+void DictObject::clearParameters()
+{
+    FParameters.clear();
+    FParametersDirty = true;
+}
+
+QByteArray DictObject::nextParameter(const QByteArray &name) const
+{
+    auto it = name.isEmpty() ? FParameters.constBegin() : FParameters.upperBound(collation::encode({name}));
+    return it == FParameters.constEnd() ? QByteArray() : it.value().first;
+}
+
+std::shared_ptr<StreamData> DictObject::streamData(const QByteArray &name)
+{
+    const Stream *s = kind().stream(name);
+    if (!s)
+        return nullptr;
+    std::shared_ptr<StreamData> &d = FStreams[s->node];
+    if (!d)
+        d = std::make_shared<StreamData>();
+    return d;
+}
+
+void DictObject::setSqlBinding(const DictObjectP &binding)
+{
+    FSqlBinding = binding;
+    if (binding)
+        binding->FParent = FSelf;
+}
+
+QByteArray DictObject::ownerName(KindId owner) const
+{
+    if (owner == FKind)
+        return FName;
+    if (auto p = parent())
+        return p->ownerName(owner);
+    if (FIdPath.isEmpty())
+        return {};
+    if (owner == KindId::Class)
+        return FIdPath[0];
+    const QList<KindId> chain = ownerChain(FKind, int(FIdPath.size()));
+    for (int i = 0; i < chain.size() && i + 1 < FIdPath.size(); ++i)
+        if (chain[i] == owner)
+            return FIdPath[i + 1];
+    return {};
+}
+
+QList<QByteArray> DictObject::nodePath() const
+{
+    if (FKind == KindId::Class)
+        return pathOf(FKind, {}, FName);
+    if (auto p = parent()) {
+        QList<QByteArray> path = p->nodePath();
+        if (path.isEmpty() || FName.isEmpty())
+            return {};
+        if (FKind == KindId::StorageSQL)
+            return path;
+        return path << letterOf(p->FKind, FKind) << FName;
+    }
+    return pathOf(FKind, FIdPath, FName);
+}
+
+QByteArray DictObject::save(Context &ctx, bool touchTime)
+{
+    if (FKind == KindId::Class && !isValidClassName(FName))
+        return status::error(5001, "Invalid class name '" + FName + "'");
+    if (FName.isEmpty())
+        return status::error(5659, "Property 'Name' required");
+    const QList<QByteArray> path = nodePath();
+    if (path.isEmpty())
+        return status::ok(); // written with the class that it is inserted into
+    Store &store = ctx.store;
+    const QByteArray &ns = ctx.nameSpace;
+    if (FKind == KindId::Class && FFresh && classDefined(store, ns, FName))
+        return status::error(5805, "ID key not unique for extent '%Dictionary.ClassDefinition': " + FName);
+    const bool created = FFresh;
+    if (FFresh) {
+        if (FKind != KindId::StorageSQL)
+            store.kill(ns, DefinitionGlobal, key(path));
+        writeFull(ctx, path);
+    } else {
+        writeChanges(ctx, path);
+    }
+    if (FKind == KindId::StorageSQL) // saved on its own: its storage now has a binding
+        store.set(ns, DefinitionGlobal, key(path + QList<QByteArray>{QByteArray::number(SqlBindingNode)}), "1");
+    if (touchTime) {
+        const QByteArray now = datetime::horolog();
+        const QByteArray cls = path[0];
+        store.set(ns, DefinitionGlobal, key({cls, QByteArray::number(node::TimeChanged)}), now);
+        if (FKind == KindId::Class) {
+            FValues.insert(node::TimeChanged, now);
+            if (created) {
+                store.set(ns, DefinitionGlobal, key({cls, QByteArray::number(node::TimeCreated)}), now);
+                FValues.insert(node::TimeCreated, now);
+            }
+        }
+    }
+    return status::ok();
+}
+
+void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
+{
+    Store &store = ctx.store;
+    const QByteArray &ns = ctx.nameSpace;
+    auto put = [&](QList<QByteArray> subs, const QByteArray &value) {
+        store.set(ns, DefinitionGlobal, key(subs), value);
+    };
+    if (FKind == KindId::Class)
+        put(path, QByteArray()); // the value marks the class as defined
+    for (auto it = FValues.constBegin(); it != FValues.constEnd(); ++it)
+        put(path + QList<QByteArray>{QByteArray::number(it.key())}, it.value());
+    for (const auto &p : FParameters)
+        put(path + QList<QByteArray>{"P", p.first}, p.second);
+    for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it)
+        writeStream(ctx, path, it.key(), it.value()->text);
+    const Kind &k = kind();
+    for (size_t c = 0; c < FMembers.size(); ++c)
+        for (const DictObjectP &m : FMembers[c])
+            if (!m->FName.isEmpty())
+                m->writeFull(ctx, path + QList<QByteArray>{k.collections[c].letter, m->FName});
+    if (FSqlBinding) {
+        FSqlBinding->writeFull(ctx, path);
+        FValues.insert(SqlBindingNode, "1");
+        put(path + QList<QByteArray>{QByteArray::number(SqlBindingNode)}, "1");
+    }
+    clearChanges();
+}
+
+void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
+{
+    Store &store = ctx.store;
+    const QByteArray &ns = ctx.nameSpace;
+    auto sub = [&](std::initializer_list<QByteArray> more) {
+        QList<QByteArray> s = path;
+        for (const QByteArray &m : more)
+            s.append(m);
+        return key(s);
+    };
+    for (int n : std::as_const(FDirty)) {
+        auto it = FValues.constFind(n);
+        if (it != FValues.constEnd())
+            store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), it.value());
+        else
+            store.kill(ns, DefinitionGlobal, sub({QByteArray::number(n)}));
+    }
+    if (FParametersDirty) {
+        store.kill(ns, DefinitionGlobal, sub({"P"}));
+        for (const auto &p : FParameters)
+            store.set(ns, DefinitionGlobal, sub({"P", p.first}), p.second);
+    }
+    for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it) {
+        if (!it.value()->dirty)
+            continue;
+        store.kill(ns, DefinitionGlobal, sub({QByteArray::number(it.key())}));
+        writeStream(ctx, path, it.key(), it.value()->text);
+        it.value()->dirty = false;
+    }
+    const Kind &k = kind();
+    for (size_t c = 0; c < FMembers.size(); ++c) {
+        const QByteArray letter = k.collections[c].letter;
+        if (FMembersDirty[c]) {
+            store.kill(ns, DefinitionGlobal, sub({letter}));
+            for (const DictObjectP &m : FMembers[c])
+                if (!m->FName.isEmpty())
+                    m->writeFull(ctx, path + QList<QByteArray>{letter, m->FName});
+            FMembersDirty[c] = false;
+            continue;
+        }
+        for (const DictObjectP &m : FMembers[c]) {
+            if (m->FName.isEmpty())
+                continue;
+            const QList<QByteArray> mp = path + QList<QByteArray>{letter, m->FName};
+            if (m->FFresh) {
+                store.kill(ns, DefinitionGlobal, key(mp));
+                m->writeFull(ctx, mp);
+            } else {
+                m->writeChanges(ctx, mp);
+            }
+        }
+    }
+    if (FSqlBinding) {
+        if (FSqlBinding->FFresh)
+            FSqlBinding->writeFull(ctx, path);
+        else
+            FSqlBinding->writeChanges(ctx, path);
+        FValues.insert(SqlBindingNode, "1");
+        store.set(ns, DefinitionGlobal, sub({QByteArray::number(SqlBindingNode)}), "1");
+    }
+    FDirty.clear();
+    FParametersDirty = false;
+    FFresh = false;
+}
+
+void DictObject::clearChanges()
+{
+    FDirty.clear();
+    FParametersDirty = false;
+    for (auto &s : FStreams)
+        s->dirty = false;
+    std::fill(FMembersDirty.begin(), FMembersDirty.end(), false);
+    FFresh = false;
+    for (auto &list : FMembers)
+        for (const DictObjectP &m : list)
+            m->clearChanges();
+    if (FSqlBinding)
+        FSqlBinding->clearChanges();
+}
+
+} // namespace devserver::dictionary

@@ -1,0 +1,148 @@
+#pragma once
+
+// One definition of the class dictionary held in a job: a class definition or one of its
+// member, storage or SQL-map definitions, with its keywords, member collections, parameters
+// and streams. Opening a class reads its whole subtree of ^oddDEF in one scan. %Save writes
+// only what changed since the object was read or last saved (so nodes the studio kills in
+// between stay killed); a definition saved for the first time replaces its whole node.
+// A member definition saves at its owner's node once it is in a collection, else at the node
+// its id names ("User.Person:Name", "User.Person||Name", or dotted on old servers).
+
+#include "devserver/library/characterstream.h"
+#include "devserver/library/dictschema.h"
+#include "devserver/objects/object.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace devserver {
+
+class Store;
+
+namespace dictionary {
+
+class DictObject;
+using DictObjectP = std::shared_ptr<DictObject>;
+
+// Makes objects of registered classes: inside a request through the interpreter (so they get
+// an object reference), in the compiler and the seeder without one.
+using ObjectFactory = std::function<std::shared_ptr<Object>(const ClassDef *)>;
+
+struct Context
+{
+    Store &store;
+    QByteArray nameSpace;
+    ObjectFactory make;
+};
+
+ObjectFactory plainFactory();
+
+// The global the dictionary lives in.
+constexpr const char *DefinitionGlobal = "oddDEF";
+// Compiled classes: ^oddCOM(class) is set by the compiler.
+constexpr const char *CompiledGlobal = "oddCOM";
+
+class DictObject : public Object
+{
+public:
+    DictObject(const ClassDef *cls, KindId kind) : Object(cls), FKind(kind) {}
+
+    // A new definition for %New: the id names the class, or the class and the member.
+    static DictObjectP create(Context &ctx, KindId kind, const QByteArray &id, int depth);
+    // Reads a definition and everything below it; null when ^oddDEF has no such node.
+    static DictObjectP open(Context &ctx, KindId kind, const QByteArray &id, int depth);
+    static bool exists(Context &ctx, KindId kind, const QByteArray &id, int depth);
+    // Makes an object of a kind without reading anything (the compiler's generated members).
+    static DictObjectP make(Context &ctx, KindId kind, const QByteArray &name);
+    // %New through the interpreter: the object exists, its id is still to be read.
+    static void initNew(const DictObjectP &self, const QByteArray &id, int depth);
+
+    KindId kindId() const { return FKind; }
+    const Kind &kind() const { return dictionary::kind(FKind); }
+    QByteArray name() const { return FName; }
+    void setName(const QByteArray &name);
+
+    // Keywords, collections and streams by property name (old names included).
+    bool hasProperty(const QByteArray &name) const;
+    QByteArray keyword(const QByteArray &name) const;
+    void setKeyword(const QByteArray &name, const QByteArray &value);
+    // Whether the definition sets the keyword itself.
+    bool setsKeyword(const QByteArray &name) const;
+
+    // Members of a collection, in order.
+    std::vector<DictObjectP> &members(const QByteArray &collection);
+    const std::vector<DictObjectP> *membersIfAny(const QByteArray &collection) const;
+    // False when the collection does not exist or holds definitions of another kind.
+    bool insertMember(const QByteArray &collection, const DictObjectP &member, int position = -1);
+    void removeMember(const QByteArray &collection, int index);
+    void clearMembers(const QByteArray &collection);
+    DictObjectP member(const QByteArray &collection, const QByteArray &name) const;
+
+    // Parameters ordered by the server's collation of their names.
+    QByteArray parameter(const QByteArray &name) const;
+    bool hasParameter(const QByteArray &name) const;
+    void setParameter(const QByteArray &name, const QByteArray &value);
+    void removeParameter(const QByteArray &name);
+    void clearParameters();
+    // The name after `name` (from the start when empty), empty at the end.
+    QByteArray nextParameter(const QByteArray &name) const;
+    int parameterCount() const { return int(FParameters.size()); }
+
+    std::shared_ptr<StreamData> streamData(const QByteArray &name);
+    // The collection, parameter and stream objects handed to ObjectScript while they live,
+    // so that one property answers one object. They hold the definition, not it them.
+    QHash<QByteArray, std::weak_ptr<Object>> wrappers;
+
+    // The storage's SQL binding on old servers.
+    DictObjectP sqlBinding() const { return FSqlBinding; }
+    void setSqlBinding(const DictObjectP &binding);
+
+    DictObjectP parent() const { return FParent.lock(); }
+    // The name of the nearest owner of a kind (the class name for KindId::Class).
+    QByteArray ownerName(KindId kind) const;
+
+    // Subscripts of the definition's node below ^oddDEF; empty when it names no class yet.
+    QList<QByteArray> nodePath() const;
+
+    // %Save: a status. touchTime sets the class's TimeChanged (the compiler does not).
+    QByteArray save(Context &ctx, bool touchTime = true);
+
+private:
+    friend class Loader;
+    void initFromId(const QByteArray &id, int depth);
+    void markDirty(int node) { FDirty.insert(node); }
+    void writeFull(Context &ctx, const QList<QByteArray> &path);
+    void writeChanges(Context &ctx, const QList<QByteArray> &path);
+    void clearChanges();
+    void markCollectionOf(const DictObject *member);
+    int collectionIndex(const QByteArray &name) const;
+
+    KindId FKind;
+    std::weak_ptr<DictObject> FSelf;
+    QByteArray FName;
+    QList<QByteArray> FIdPath; // class and owner names from the id when not in a collection
+    std::weak_ptr<DictObject> FParent;
+    bool FFresh = true; // not read from ^oddDEF and not saved yet
+
+    QHash<int, QByteArray> FValues; // keywords the definition sets, by node
+    QSet<int> FDirty;
+    std::vector<std::vector<DictObjectP>> FMembers; // by collection of the kind
+    std::vector<bool> FMembersDirty;
+    QMap<QByteArray, QPair<QByteArray, QByteArray>> FParameters; // collation key -> name, value
+    bool FParametersDirty = false;
+    QHash<int, std::shared_ptr<StreamData>> FStreams;
+    DictObjectP FSqlBinding;
+};
+
+// The class definition object registered for a kind.
+const ClassDef *definitionClass(KindId kind);
+
+} // namespace dictionary
+} // namespace devserver

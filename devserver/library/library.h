@@ -1,0 +1,32 @@
+#pragma once
+
+// The server library: the native classes and routines the studio calls beyond the language
+// itself (class dictionary, compiler, class queries, the studio's support class and routines).
+// installLibrary() registers all of it in the class registry and the native routines; it is
+// idempotent and runs before the first store opens (see devserver/seed/seeder.cpp).
+
+#include "devserver/library/dictobject.h"
+
+namespace devserver {
+
+class ClassRegistry;
+class Interpreter;
+class NativeRoutines;
+
+namespace library {
+
+void installLibrary();
+
+// The dictionary as the running request sees it: its namespace, objects made through the
+// interpreter.
+dictionary::Context contextFor(Interpreter &interpreter);
+// The object a value refers to ("3@%Dictionary.MethodDefinition" or a held reference), or null.
+std::shared_ptr<Object> objectOf(Interpreter &interpreter, const Value &value);
+
+void registerDictionaryClasses(ClassRegistry &registry);
+void registerQueryClasses(ClassRegistry &registry);
+void registerProjectClasses(ClassRegistry &registry);
+void registerRoutines(NativeRoutines &routines);
+
+} // namespace library
+} // namespace devserver

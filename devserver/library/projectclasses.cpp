@@ -1,0 +1,111 @@
+// The studio's support class %Library.TLProject and the time stamps of %RoutineMgr.
+
+#include "devserver/lang/datetime.h"
+#include "devserver/lang/interpreter.h"
+#include "devserver/lang/serverlist.h"
+#include "devserver/library/classnames.h"
+#include "devserver/library/library.h"
+#include "devserver/store/collation.h"
+#include "devserver/store/store.h"
+
+namespace devserver::library {
+
+using namespace dictionary;
+
+namespace {
+
+// Base classes of designed forms: a class that holds a Windows form extends the first, one
+// that holds a web form the second.
+constexpr const char *FormBase = "%Library.TMFormClass";
+constexpr const char *WebFormBase = "%Library.TMWebFormClass";
+
+bool classInherits(CallContext &ctx, const QByteArray &className, const QByteArray &ancestor)
+{
+    const QByteArray cls = fullClassName(className);
+    if (!isValidClassName(cls))
+        return false;
+    Store &store = *ctx.interpreter.environment().store;
+    return classDefined(store, ctx.interpreter.nameSpace(), cls)
+        && inherits(store, ctx.interpreter.nameSpace(), cls, fullClassName(ancestor));
+}
+
+// "2024-03-05 14:07:09" from a $HOROLOG value, as the studio compares time stamps.
+QByteArray stampText(const QByteArray &horolog)
+{
+    const QList<QByteArray> parts = horolog.split(',');
+    if (parts.size() < 2 || parts[0].isEmpty())
+        return {};
+    const auto date = datetime::formatDate(parts[0].toLongLong(), 3);
+    const auto time = datetime::formatTime(double(qint64(parts[1].toDouble())), 1, 0);
+    return date && time ? *date + ' ' + *time : QByteArray();
+}
+
+// The time stamp of a class ("User.Person.cls") or a routine ("Name.mac", "Name.inc" ...).
+QByteArray timeStamp(CallContext &ctx, const QByteArray &item)
+{
+    Store &store = *ctx.interpreter.environment().store;
+    const QByteArray ns = ctx.interpreter.nameSpace();
+    const qsizetype dot = item.lastIndexOf('.');
+    if (dot <= 0)
+        return {};
+    const QByteArray name = item.left(dot);
+    const QByteArray ext = item.mid(dot + 1).toLower();
+    if (ext == "cls")
+        return isValidClassName(name) ? stampText(classKeyword(store, ns, name, node::TimeChanged)) : QByteArray();
+    if (ext == "mac" || ext == "int" || ext == "inc" || ext == "bas") {
+        const QByteArray routineNs = Store::globalNamespace(name.startsWith('%') ? QByteArray("%SYS") : ns, "ROUTINE");
+        return stampText(store.get(routineNs, "ROUTINE", collation::encode({name, "0"})).value_or(QByteArray()));
+    }
+    return {};
+}
+
+// The relationships of a class whose property carries a UDL text of the given name: one
+// "Property:Type:Cardinality:Inverse" element each.
+QByteArray relationshipInfo(CallContext &ctx, const QByteArray &className, const QByteArray &textName)
+{
+    Context dc = contextFor(ctx.interpreter);
+    const QByteArray cls = fullClassName(className);
+    DictObjectP def = isValidClassName(cls) ? DictObject::open(dc, KindId::Class, cls, 0) : nullptr;
+    QByteArray list;
+    if (!def)
+        return list;
+    for (const DictObjectP &p : def->members("Properties")) {
+        if (p->keyword("Relationship") != "1" || !p->member("UDLTexts", textName))
+            continue;
+        list += serverlist::element(p->name() + ':' + p->keyword("Type") + ':' + p->keyword("Cardinality") + ':'
+                                    + p->keyword("Inverse"));
+    }
+    return list;
+}
+
+} // namespace
+
+void registerProjectClasses(ClassRegistry &registry)
+{
+    {
+        ClassDef c;
+        c.name = "%Library.TLProject";
+        c.methods.insert("IsTolvanForm", [](CallContext &ctx, MethodArgs &a) {
+            return Value::boolean(classInherits(ctx, a.text(0), FormBase));
+        });
+        c.methods.insert("IsWebForm", [](CallContext &ctx, MethodArgs &a) {
+            return Value::boolean(classInherits(ctx, a.text(0), WebFormBase));
+        });
+        c.methods.insert("IsParentClass", [](CallContext &ctx, MethodArgs &a) {
+            return Value::boolean(classInherits(ctx, a.text(0), a.text(1)));
+        });
+        c.methods.insert("GetRelationshipInfo", [](CallContext &ctx, MethodArgs &a) {
+            return Value(relationshipInfo(ctx, a.text(0), a.text(1)));
+        });
+        c.methods.insert("TS", [](CallContext &ctx, MethodArgs &a) { return Value(timeStamp(ctx, a.text(0))); });
+        registry.add(std::move(c));
+    }
+    {
+        ClassDef c;
+        c.name = "%Library.RoutineMgr";
+        c.methods.insert("TS", [](CallContext &ctx, MethodArgs &a) { return Value(timeStamp(ctx, a.text(0))); });
+        registry.add(std::move(c));
+    }
+}
+
+} // namespace devserver::library

@@ -1,0 +1,164 @@
+// The class compiler as the studio runs it: CompileList^%apiOBJ in a terminal request, the
+// result read from the third argument.
+
+#include "dictionary_fixture.h"
+
+#include "devserver/seed/classtext.h"
+
+namespace {
+
+class CompilerTest : public dicttest::DictionaryFixture
+{
+protected:
+    void define(const QByteArray &classText) { devserver::ClassText::write(*store, "USER", classText); }
+    // Compiles as the studio does; returns the terminal text, the result in `result`.
+    QByteArray compile(const QByteArray &classList, QByteArray &result)
+    {
+        const QByteArray text = terminal("d CompileList^%apiOBJ(\"" + classList + "\",\"ck\",.MArCompileResult)");
+        result = eval("MArCompileResult");
+        exec("k MArCompileResult");
+        return text;
+    }
+    QList<QByteArray> storageValues(const QByteArray &cls)
+    {
+        QList<QByteArray> out;
+        const QByteArray d = "##class(%Dictionary.ClassDefinition).%OpenId(\"" + cls + "\").Storages.GetAt(1).Data.GetAt(1)";
+        const int n = eval(d + ".Values.Count()").toInt();
+        for (int i = 1; i <= n; ++i)
+            out.append(eval(d + ".Values.GetAt(" + QByteArray::number(i) + ").Value"));
+        return out;
+    }
+};
+
+TEST_F(CompilerTest, ErrorsAreReportedOneLineEachWithANonZeroResult)
+{
+    define(R"(
+class Test.Orphan
+  Super = Test.Nowhere
+class Test.BadType
+  Super = %Persistent
+  property Owner
+    Type = Test.Ghost
+class Test.Twice
+  Super = %RegisteredObject
+  property Name
+    Type = %String
+  property NAME
+    Type = %String
+class Test.Fine
+  Super = %RegisteredObject
+)");
+    const struct
+    {
+        const char *classes;
+        const char *result;
+        QList<QByteArray> lines;
+    } cases[] = {
+        {"Test.Orphan", "1", {"ERROR #5373: Class 'Test.Nowhere', used by 'Test.Orphan:superclass', does not exist"}},
+        {"Test.BadType", "1", {"ERROR #5373: Class 'Test.Ghost', used by 'Test.BadType:property:Owner', does not exist"}},
+        {"Test.Twice", "1", {"ERROR #5130: Member 'Name' of 'Properties' duplicates 'NAME' in class 'Test.Twice'"}},
+        {"Test.Missing", "1", {"ERROR #5351: Class 'Test.Missing' does not exist"}},
+        {"Test.Orphan,Test.Fine.cls", "1", {"Compiling class Test.Fine", "Detected 1 errors during compilation"}},
+        {"Test.Fine", "0", {"Compiling class Test.Fine", "Compilation finished successfully"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.classes);
+        QByteArray result;
+        const QByteArray text = compile(c.classes, result);
+        EXPECT_EQ(result, c.result);
+        for (const QByteArray &line : c.lines)
+            EXPECT_TRUE(text.contains("\r\n" + line)) << text.constData();
+        // Every line goes out after CR LF: the studio starts a new line at each.
+        EXPECT_TRUE(text.startsWith("\r\nCompilation started on ")) << text.constData();
+    }
+    EXPECT_EQ(eval("$d(^oddCOM(\"Test.Fine\"))"), "1");
+    EXPECT_EQ(eval("$d(^oddCOM(\"Test.Orphan\"))"), "0");
+}
+
+TEST_F(CompilerTest, PersistentClassGetsDefaultStorageThatGrowsWithItsProperties)
+{
+    define(R"(
+class Test.Car
+  Super = %Persistent
+  property Make
+    Type = %String
+    SequenceNumber = 1
+  property Year
+    Type = %Integer
+    SequenceNumber = 2
+  property Age
+    Type = %Integer
+    Calculated = 1
+  property Scratch
+    Type = %String
+    Transient = 1
+)");
+    exec("s ^oddDEF(\"Test.Car\",63)=\"60000,100\"");
+    QByteArray result;
+    compile("Test.Car", result);
+    ASSERT_EQ(result, "0");
+    const QByteArray s = "##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Car\").Storages.GetAt(1)";
+    EXPECT_EQ(list("$lb(" + s + ".Name," + s + ".Type," + s + ".DataLocation," + s + ".IdLocation," + s + ".IndexLocation," + s
+                   + ".StreamLocation," + s + ".DefaultData)"),
+              (QList<QByteArray>{"Default", "%Library.CacheStorage", "^Test.CarD", "^Test.CarD", "^Test.CarI", "^Test.CarS",
+                                 "CarDefaultData"}));
+    EXPECT_EQ(storageValues("Test.Car"), (QList<QByteArray>{"%%CLASSNAME", "Make", "Year"}));
+    // The compiler leaves the time stamp the studio compares alone.
+    EXPECT_EQ(eval("^oddDEF(\"Test.Car\",63)"), "60000,100");
+
+    // A new property joins at the end; the stored positions of the others stay.
+    exec("s p=##class(%Dictionary.PropertyDefinition).%New(\"Test.Car:Color\"),p.Type=\"%String\" "
+         "s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Car\") d c.Properties.Insert(p) s sc=c.%Save()");
+    ASSERT_EQ(eval("sc"), "1");
+    compile("Test.Car", result);
+    ASSERT_EQ(result, "0");
+    EXPECT_EQ(storageValues("Test.Car"), (QList<QByteArray>{"%%CLASSNAME", "Make", "Year", "Color"}));
+    EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Car\").Storages.Count()"), "1");
+}
+
+TEST_F(CompilerTest, SerialAndSqlStoragesAndInheritedProperties)
+{
+    define(R"(
+class Test.Point
+  Super = %SerialObject
+  property X
+    Type = %Integer
+    SequenceNumber = 1
+  property Y
+    Type = %Integer
+    SequenceNumber = 2
+class Test.Base
+  Super = %Persistent
+  property Code
+    Type = %String
+class Test.Derived
+  Super = Base
+  property Where
+    Type = Point
+class Test.Mapped
+  Super = %Persistent
+  storage SqlStore
+    Type = %CacheSQLStorage
+)");
+    QByteArray result;
+    compile("Test.Point,Test.Base,Test.Derived,Test.Mapped", result);
+    ASSERT_EQ(result, "0");
+    const QByteArray point = "##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Point\").Storages.GetAt(1)";
+    EXPECT_EQ(list("$lb(" + point + ".Type," + point + ".State)"), (QList<QByteArray>{"%Library.CacheSerialState", "PointState"}));
+    EXPECT_EQ(storageValues("Test.Point"), (QList<QByteArray>{"X", "Y"}));
+    EXPECT_EQ(storageValues("Test.Derived"), (QList<QByteArray>{"%%CLASSNAME", "Code", "Where"}));
+    // A storage the class maps itself is not touched.
+    const QByteArray mapped = "##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Mapped\").Storages";
+    EXPECT_EQ(list("$lb(" + mapped + ".Count()," + mapped + ".GetAt(1).Name," + mapped + ".GetAt(1).Data.Count())"),
+              (QList<QByteArray>{"1", "SqlStore", "0"}));
+}
+
+TEST_F(CompilerTest, VersionTextCarriesTheConfiguredVersionAsFourthWord)
+{
+    for (const QByteArray version : {QByteArray("5.0"), QByteArray("4.1")}) {
+        env.serverVersion = version;
+        EXPECT_EQ(eval("$p($$GetVersion^%apiOBJ(),\" \",4)"), version);
+    }
+}
+
+} // namespace
