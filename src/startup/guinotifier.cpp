@@ -1,0 +1,50 @@
+#include "startup/guinotifier.h"
+
+#include "platform/gui/messageboxes.h"
+#include "platform/gui/statusbarpanels.h"
+
+TGuiNotifier::TGuiNotifier()
+    : FPrevious(SetNotifier(this))
+{
+}
+
+TGuiNotifier::~TGuiNotifier()
+{
+    // Only undo our own installation: a notifier installed after us keeps its place.
+    if (Notifier() == this)
+        SetNotifier(FPrevious);
+}
+
+void TGuiNotifier::message(const QString &text)
+{
+    ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom);
+}
+
+bool TGuiNotifier::ask(const QString &question)
+{
+    return AskYesNo(question);
+}
+
+void TGuiNotifier::status(const QString &text)
+{
+    if (FStatusBar)
+        FStatusBar->SetPanelText(0, text);
+}
+
+void TGuiNotifier::progressBegin()
+{
+    if (FStatusBar)
+        FStatusBar->ProgressBegin();
+}
+
+void TGuiNotifier::progressSet(int percent)
+{
+    if (FStatusBar)
+        FStatusBar->ProgressSet(percent);
+}
+
+void TGuiNotifier::progressEnd()
+{
+    if (FStatusBar)
+        FStatusBar->ProgressEnd();
+}

@@ -1,0 +1,134 @@
+#include "startup/startup.h"
+
+#include "connection/mconnect.h"
+#include "mainwindow/findform.h"
+#include "mainwindow/mainform.h"
+#include "platform/gui/applicationhandler.h"
+#include "startup/connectiondialog.h"
+#include "startup/dm.h"
+#include "startup/guinotifier.h"
+#include "startup/logoform.h"
+
+#include <QApplication>
+#include <QDialog>
+
+TStartup::TStartup()
+{
+    ShowConnectionDialog = [](TConForm &form) {
+        form.raise();
+        form.activateWindow();
+        return form.exec();
+    };
+    RunMessageLoop = [](TMainForm &) { return QApplication::exec(); };
+}
+
+TStartup::~TStartup()
+{
+    // The splash belongs to nobody but itself; it must not outlive the sequence.
+    if (FLogoForm)
+        delete FLogoForm.data();
+}
+
+int TStartup::Run()
+{
+    PrepareApplication();
+    if (!Logon())
+        return 0;
+    ShowSplash();
+    CreateForms();
+    ShowMainWindow();
+    const int exitCode = RunMessageLoop(*FMainForm);
+    Finish();
+    return exitCode;
+}
+
+void TStartup::PrepareApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tolvan Developer"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+    TKestrinApplication::InstallExceptionHandling();
+    if (!FNotifier)
+        FNotifier = std::make_unique<TGuiNotifier>();
+}
+
+bool TStartup::Logon()
+{
+    if (!FConForm)
+        FConForm = std::make_unique<TConForm>();
+    FFailedAttempts = 0;
+    while (FFailedAttempts < MaxAttempts) {
+        if (ShowConnectionDialog(*FConForm) != QDialog::Accepted)
+            return false;
+        FDM = CreateDataModule();
+        if (FDM->CC->Active())
+            return true;
+        FDM.reset();
+        ++FFailedAttempts;
+    }
+    return false;
+}
+
+std::unique_ptr<TDM> TStartup::CreateDataModule()
+{
+    auto dm = std::make_unique<TDM>(*FConForm);
+    try {
+        dm->DataModule1Create();
+    } catch (...) {
+        TKestrinApplication::HandleException(std::current_exception());
+    }
+    return dm;
+}
+
+void TStartup::ShowSplash()
+{
+    FLogoForm = new TLogoForm;
+    FLogoForm->show();
+    FLogoForm->repaint();
+}
+
+void TStartup::CreateForms()
+{
+    FMainForm = std::make_unique<TMainForm>(*FDM->CC, *FDM->VR);
+    ConnectMainWindow();
+    CreateDialogForms();
+}
+
+void TStartup::ConnectMainWindow()
+{
+    connect(FMainForm.get(), &TMainForm::Shown, this, [this] {
+        if (FLogoForm)
+            FLogoForm->close();
+    });
+    connect(FMainForm.get(), &TMainForm::Closed, qApp, &QCoreApplication::quit);
+    // The output window, when the main window has one, takes the data module's MessagesAdded and
+    // DebugEvent here, and the notifier its status bar.
+}
+
+void TStartup::CreateDialogForms()
+{
+    // The dialog forms the studio keeps for its whole run, created once in this fixed order and
+    // owned by the main window. A form takes its place in the list when its class is written;
+    // none of them talks to the server while it is created.
+    QWidget *owner = FMainForm.get();
+    //   TCompileOptionsForm
+    FFindForm = new TFindForm(owner);
+    //   TReplaceForm, TOptionsForm, TQueryWizardForm, TNewClassForm, TFrmCacheClassList,
+    //   TFrmCacheRoutineList, TFrmCacheGlobalList, TFrmSqlQueryUnit, TFrmAddNewClassToTemplateUnit,
+    //   TFrmAddNewClassUnit, TFrmCacheProjectList, TIndexForm, TStorageForm, TRenameClassForm,
+    //   TOpenProjectForm, TQueryViewForm, TCodeTemplateForm, TSQLStorageForm, TImportCDLForm,
+    //   TOverwriteForm, TExportClassFormatForm, TCopyReportForm, TWizardForm, TReportsForm,
+    //   TRenameReportForm, TLookupOptionsForm, TNewLocaleForm, TStringResourceForm
+}
+
+void TStartup::ShowMainWindow()
+{
+    FMainForm->setWindowTitle(FMainForm->GetTitleText());
+    FMainForm->show();
+}
+
+void TStartup::Finish()
+{
+    if (FDM && FDM->CC->Active())
+        FDM->CC->SetActive(false);
+}

@@ -1,0 +1,225 @@
+// The start-up sequence: the dialog until a connection stands, the splash, the main window with
+// its caption, and the quit request when the loop ends; against a scripted listener for the
+// exact bytes and against the development server end to end.
+#include "startup_fixture.h"
+
+#include "connection/mconnect.h"
+#include "mainwindow/findform.h"
+#include "mainwindow/mainform.h"
+#include "startup/dm.h"
+#include "startup/logoform.h"
+#include "startup/startup.h"
+#include "support/devserver.h"
+#include "support/fakelistener.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace startuptest;
+using namespace testsupport;
+
+namespace {
+
+QList<Step> StudioSession(const TTyped &typed)
+{
+    return LogonScript("USER", LogonList(typed))
+         + QList<Step>{expect(WireRequest("x", {TDM::SubscribeCommand})), send(B("<OK>\0"))} + QuitScript();
+}
+
+// A user who answers the dialog from a list: Connect with the given fields, or Cancel when the
+// list has run out.
+struct TScriptedUser
+{
+    QList<TTyped> answers;
+    int shown = 0;
+
+    int operator()(TConForm &form)
+    {
+        ++shown;
+        if (answers.isEmpty()) {
+            form.reject();
+            return form.result();
+        }
+        return ConnectTyped(form, answers.takeFirst());
+    }
+};
+
+using StartupSequenceTest = StartupTest;
+
+} // namespace
+
+TEST_F(StartupSequenceTest, CancelEndsTheProgramWithoutServerTraffic)
+{
+    FakeListener listener({});
+    TStartup startup;
+    int shown = 0;
+    startup.ShowConnectionDialog = [&](TConForm &form) {
+        ++shown;
+        // Fields that point at a listener, then Cancel: nothing may be sent there.
+        form.LoadAliases();
+        form.PageControl()->setCurrentWidget(form.UserConnectPage());
+        form.UserEdit(0)->setText("127.0.0.1");
+        form.UserEdit(2)->setText(QString::number(listener.port()));
+        form.CancelButton()->click();
+        return form.result();
+    };
+    bool looped = false;
+    startup.RunMessageLoop = [&](TMainForm &) {
+        looped = true;
+        return 0;
+    };
+    EXPECT_EQ(startup.Run(), 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(looped);
+    EXPECT_EQ(startup.DM(), nullptr);
+    EXPECT_EQ(startup.MainForm(), nullptr);
+    EXPECT_EQ(listener.connectionCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(StartupSequenceTest, ARefusedConnectionShowsOneMessageAndTheDialogAgain)
+{
+    const struct {
+        const char *name;
+        int refusals;  // before the user cancels
+        int dialogs;
+        int failed;
+    } cases[] = {
+        {"one refusal, then Cancel", 1, 2, 1},
+        {"refused every time: 81 attempts", 200, TStartup::MaxAttempts, TStartup::MaxAttempts},
+    };
+    const quint16 closed = ClosedPort();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        TScriptedUser user;
+        for (int i = 0; i < c.refusals; ++i)
+            user.answers.append(Loopback(closed));
+        TStartup startup;
+        startup.ShowConnectionDialog = std::ref(user);
+        startup.RunMessageLoop = [](TMainForm &) -> int {
+            ADD_FAILURE() << "the message loop ran without a connection";
+            return 1;
+        };
+        EXPECT_EQ(startup.Run(), 0);
+        EXPECT_EQ(user.shown, c.dialogs);
+        EXPECT_EQ(startup.FailedAttempts(), c.failed);
+        EXPECT_EQ(startup.DM(), nullptr);
+        EXPECT_EQ(startup.MainForm(), nullptr);
+        ASSERT_EQ(messages.size(), c.failed);
+        EXPECT_TRUE(messages[0].startsWith("Windows socket error. Code ")) << messages[0].toStdString();
+    }
+}
+
+TEST_F(StartupSequenceTest, StepsFromLogonToTheQuitRequest)
+{
+    TTyped typed;
+    FakeListener listener({StudioSession(typed)});
+    typed = Loopback(listener.port());
+    TStartup startup;
+    TScriptedUser user{{typed}};
+    startup.ShowConnectionDialog = std::ref(user);
+
+    startup.PrepareApplication();
+    EXPECT_EQ(QApplication::applicationDisplayName(), "Kestrin");
+    ASSERT_TRUE(startup.Logon());
+    ASSERT_NE(startup.DM(), nullptr);
+    EXPECT_TRUE(startup.DM()->CC->Active());
+
+    startup.ShowSplash();
+    ASSERT_NE(startup.LogoForm(), nullptr);
+    EXPECT_TRUE(startup.LogoForm()->isVisible());
+    EXPECT_EQ(startup.LogoForm()->size(), QSize(TLogoForm::LogoWidth, TLogoForm::LogoHeight));
+
+    startup.CreateForms();
+    ASSERT_NE(startup.MainForm(), nullptr);
+    ASSERT_NE(startup.FindForm(), nullptr);
+    EXPECT_EQ(startup.FindForm()->parentWidget(), startup.MainForm());
+    EXPECT_FALSE(startup.MainForm()->isVisible());
+    EXPECT_TRUE(startup.LogoForm()->isVisible());
+
+    startup.ShowMainWindow();
+    EXPECT_TRUE(startup.MainForm()->isVisible());
+    EXPECT_EQ(startup.MainForm()->windowTitle(), "[127.0.0.1,USER] Tolvan Developer");
+    EXPECT_EQ(QApplication::applicationDisplayName(), "[127.0.0.1,USER] Tolvan Developer");
+    // The main window's showing closes the splash, which frees itself.
+    EXPECT_TRUE(SpinUntil([&] { return startup.LogoForm() == nullptr; }));
+
+    startup.MainForm()->close();
+    EXPECT_TRUE(startup.DM()->CC->Active());  // the quit request waits for the loop's end
+    startup.Finish();
+    EXPECT_FALSE(startup.DM()->CC->Active());
+    ExpectScriptKept(listener);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(StartupSequenceTest, ClosingTheMainWindowEndsTheMessageLoop)
+{
+    TTyped typed;
+    FakeListener listener({StudioSession(typed)});
+    typed = Loopback(listener.port());
+    TStartup startup;
+    TScriptedUser user{{typed}};
+    startup.ShowConnectionDialog = std::ref(user);
+    // The application's own loop; the user closes the window once it is up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (startup.MainForm() && startup.MainForm()->isVisible())
+            startup.MainForm()->close();
+    });
+    closer.start(20);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the loop did not end when the main window closed";
+        QCoreApplication::exit(99);
+    });
+    guard.start(10000);
+    EXPECT_EQ(startup.Run(), 0);
+    EXPECT_FALSE(startup.DM()->CC->Active());
+    ExpectScriptKept(listener);
+}
+
+TEST_F(StartupSequenceTest, RunsAgainstTheDevelopmentServer)
+{
+    if (!DevServer::available())
+        GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
+    DevServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+
+    const struct {
+        const char *name;
+        QString address;
+        QString host;
+        QString caption;
+    } cases[] = {
+        {"by address", "127.0.0.1", "", "[127.0.0.1,USER] Tolvan Developer"},
+        {"by host name", "", "localhost", "[localhost,USER] Tolvan Developer"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TTyped typed = Loopback(server.port());
+        typed.Address = c.address;
+        typed.Host = c.host;
+        TStartup startup;
+        TScriptedUser user{{typed}};
+        startup.ShowConnectionDialog = std::ref(user);
+        TMConnect *connection = nullptr;
+        startup.RunMessageLoop = [&](TMainForm &main) {
+            connection = &main.CC();
+            EXPECT_TRUE(main.isVisible());
+            EXPECT_EQ(main.windowTitle(), c.caption);
+            EXPECT_TRUE(main.CC().Active());
+            // The connection is logged on to the namespace and answers.
+            EXPECT_EQ(main.CC().GetValue("1+2"), "3");
+            main.close();
+            return 7;
+        };
+        EXPECT_EQ(startup.Run(), 7);
+        EXPECT_EQ(user.shown, 1);
+        ASSERT_NE(connection, nullptr);
+        EXPECT_FALSE(connection->Active());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+}
