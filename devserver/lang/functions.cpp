@@ -8,6 +8,8 @@
 #include "devserver/store/store.h"
 
 #include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cmath>
 #include <stdexcept>
@@ -63,9 +65,47 @@ qint64 pieceCount(const QByteArray &s, const QByteArray &delim)
     return s.count(delim) + 1;
 }
 
-QByteArray convert(const QByteArray &s, const QByteArray &mode)
+// The server keeps 8-bit text in the code page the studio uses (KESTRIN_CODEPAGE, windows-1251
+// by default); "I"/"O" with the UTF8 table convert between that and UTF-8.
+QByteArray serverCodePage()
+{
+    const QByteArray env = qgetenv("KESTRIN_CODEPAGE");
+    return env.isEmpty() ? QByteArray("windows-1251") : env;
+}
+
+QByteArray convertTable(const QByteArray &s, bool input, const QByteArray &table)
+{
+    const QByteArray t = table.toUpper();
+    if (t == "UTF8") {
+        if (input) {
+            QStringEncoder encoder(serverCodePage().constData());
+            const QString text = QString::fromUtf8(s);
+            return encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toLatin1();
+        }
+        QStringDecoder decoder(serverCodePage().constData());
+        return (decoder.isValid() ? QString(decoder.decode(s)) : QString::fromLatin1(s)).toUtf8();
+    }
+    if (t == "HTML" || t == "XML") {
+        static const std::pair<const char *, const char *> entities[] = {
+            {"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}, {"'", "&apos;"}};
+        QByteArray out = s;
+        if (input) {
+            for (int i = int(std::size(entities)) - 1; i >= 0; --i)
+                out.replace(entities[i].second, entities[i].first);
+        } else {
+            for (const auto &[plain, entity] : entities)
+                out.replace(plain, entity);
+        }
+        return out;
+    }
+    return s;
+}
+
+QByteArray convert(const QByteArray &s, const QByteArray &mode, const QByteArray &table)
 {
     const QByteArray m = mode.toUpper();
+    if (m == "I" || m == "O")
+        return convertTable(s, m == "I", table);
     if (m == "U")
         return s.toUpper();
     if (m == "L")
@@ -676,7 +716,7 @@ Value Interpreter::evalFunction(const Expr &e)
             }
             if (f == "ZCONVERT") {
                 need(2, 3);
-                return Value(convert(text(0), text(1)));
+                return Value(convert(text(0), text(1), args.size() > 2 ? text(2) : QByteArray()));
             }
             if (f == "ZHEX") {
                 need(1, 1);

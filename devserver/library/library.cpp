@@ -2,6 +2,7 @@
 
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/nativeroutines.h"
+#include "devserver/library/fileaccess.h"
 
 #include <mutex>
 
@@ -17,6 +18,7 @@ void installLibrary()
         registerQueryClasses(registry);
         registerProjectClasses(registry);
         registerRoutines(NativeRoutines::global());
+        registerFileAccess(registry, NativeRoutines::global());
     });
 }
 

@@ -53,8 +53,8 @@ public:
     QByteArray ServerName;
     TOwnedList<TCacheProjection> Projections;
     TCacheUDLTexts UDLTexts;
-    // Set by the loading code; see TMethodLoader.
-    TMethodLoader MethodLoader;
+    // Fetches methods from the class dictionary unless a caller installs another loader.
+    TMethodLoader MethodLoader = LoadMethodFromDictionary;
 
     // Adding members: a record with its defaults, owned by its list, returned for filling in.
     // Names are not tested for uniqueness: callers test with IndexOf first.
@@ -125,6 +125,49 @@ public:
 
     // Asks MethodLoader for one method; false without a loader.
     bool LoadMethodFromServer(const QByteArray &MethodName);
+
+    // ---- Server operations (cacheclass_server.cpp, with the loader and saver classes)
+    // Every request goes through Connection. Names placed into server code are checked first:
+    // a class name outside the class-name grammar raises ETolvanUserError before anything is sent.
+
+    // The server's integer major version, asked once per class object.
+    int GetCacheVersion();
+    // major + minor / 10 from $$GetVersion^%apiOBJ(), asked until an answer holds a version.
+    double GetVersion();
+    // The server variable holding this class's definition object: "CClass" + Name with blanks and
+    // dots as "a" and the first '%' removed.
+    QByteArray GetObjectVarName() const;
+    // %Close / %Save of the object in VarName with a status check; raise ETolvanUserError on failure.
+    void CloseObject(const QByteArray &VarName, QByteArray &Reply);
+    void SaveObject(const QByteArray &VarName, QByteArray &Reply);
+    // The blob indexed under Key, and every blob whose key begins with the class name and ".".
+    void DeleteBlob(const QByteArray &Key);
+    void DeleteBlobs();
+    // Deletes the class (under ServerName after a rename), with its form's blobs when asked.
+    void DeleteFromServer(bool WithBlobs);
+    // Compiles the comma-separated classes; the compiler's output reaches the connection's
+    // terminal handler. True only when the compiler's result is "0".
+    static bool CompileClassList(TMConnect &Connection, const QByteArray &ClassList,
+                                 const QByteArray &Flags);
+
+    // Reads the class named Name from the class dictionary (keywords and storages only when
+    // KeywordsOnly). False when the class could not be opened (the user is told why).
+    bool LoadFromServer(bool KeywordsOnly);
+    // Appends the method whose definition object is held in the server variable VarName.
+    void LoadMethod(const QByteArray &VarName);
+    // Rebuilds DesignStream and HoldsForm from the design methods in Methods.
+    void ExtractDesignDefinition();
+    // The default MethodLoader: one method by its dictionary id; false without a connection or
+    // when the dictionary has no such method.
+    static bool LoadMethodFromDictionary(TCacheClass &Class, const QByteArray &MethodName);
+
+    // Deletes the class on the server and writes it again from this model. Everything that can be
+    // refused on this side is checked before the delete; a failure after it raises
+    // ECacheObjectError saying that the class on the server is incomplete. True when saved.
+    bool SaveToServer();
+    // Splits a method longer than the limit over continuation methods; Wrap encloses every piece
+    // in "#if 0" / "#endif".
+    void SplitLongMethod(TCacheMethod &Method, bool Wrap);
 
     // The simple-type kind of a type name: exact, case-sensitive (TSimpleTypeKind).
     static int ReturnTypeKind(const QByteArray &TypeName);

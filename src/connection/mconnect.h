@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QBuffer;
 class TTcpClient;
 
 enum class TErrorHandler { htException, htEvent };
@@ -81,6 +82,32 @@ public:
     // The server's major version, asked anew on every call; 4 when the answer has none.
     int GetServerVersion();
 
+    // Blobs in ^BLOB. Reading, writing and deleting run under the blob's lock ^BLOB(Id), waited
+    // for at most BlobLockTimeOut seconds; they answer Id, or -1 when the lock was not obtained
+    // or the server refused the work (reported through the notifier; nothing is moved then).
+    // Streams are read and written from position 0 and left at position 0.
+    // The new blob's id; 0 when the server's answer is not a number.
+    qint32 CreateBlob(const QByteArray &name);
+    // Raw or inflated, as the blob's compression flag on the server says.
+    qint32 ReadBlob(qint32 id, QBuffer &stream);
+    qint32 ReadRawBlob(qint32 id, QBuffer &stream);
+    // The stored blocks are a zlib stream; an inflate error raises ETolvanUserError and leaves
+    // the raw bytes in the stream.
+    qint32 ReadCompressedBlob(qint32 id, QBuffer &stream);
+    // The studio never compresses: this is WriteRawBlob.
+    qint32 WriteBlob(qint32 id, QBuffer &stream);
+    // Replaces the blob's blocks with the stream's bytes. An id of 0 or less (a create that
+    // failed) is refused before anything is sent.
+    qint32 WriteRawBlob(qint32 id, QBuffer &stream);
+    qint32 DeleteBlob(qint32 id);
+    // Copies a server stream object, given by its reference text, into stream. Leaves the server
+    // variable TempStream set.
+    void ReadObjectStream(const QByteArray &oref, QBuffer &stream);
+
+    // Seconds a blob operation waits for the blob's lock; 10 unless changed.
+    int BlobLockTimeOut() const { return FBlobLockTimeOut; }
+    void SetBlobLockTimeOut(int seconds) { FBlobLockTimeOut = seconds < 0 ? 0 : seconds; }
+
     bool IsBusy() const { return FBusy > 0; }
     void SetBusy(bool flag);
     // True while a request, a connect, a disconnect or a pushed callback is being handled.
@@ -98,6 +125,10 @@ public:
     std::function<void(const QByteArray &value)> OnTerminalOutput;
     std::function<void(TConnectError error)> OnConnectError;
     std::function<void(const QByteArray &command, QByteArray &callbackResult)> OnCallback;
+    // After a blob's raw blocks were read (before inflating), and before a blob is written; the
+    // handler may replace the stream's contents.
+    std::function<void(QBuffer &stream)> OnBlobRead;
+    std::function<void(QBuffer &stream)> OnBlobWrite;
 
     // The TCP client underneath (for the blob operations and tests).
     TTcpClient &Client() { return *FClient; }
@@ -137,6 +168,13 @@ private:
     bool PropertyLocked();
     void CheckNotRunning() const;
 
+    enum class TBlobWork { Read, Write, Delete };
+    // Runs work under the lock of blob id; -1 when the lock was not obtained or work answered
+    // false.
+    qint32 WithBlobLock(qint32 id, TBlobWork kind, const std::function<bool()> &work);
+    // An Execute whose reply must be empty; false (reported) when the server answered an error.
+    bool ExecuteChecked(const QByteArray &commandLine, qint32 blobId, const char *doing);
+
     TTcpClient *FClient;
     TMAuthorization FAuthorization;
     TErrorHandler FErrorHandler = TErrorHandler::htException;
@@ -155,4 +193,5 @@ private:
     int FBusy = 0;
     bool FRunning = false;
     QByteArray FSessionId;
+    int FBlobLockTimeOut = 10;
 };

@@ -294,3 +294,20 @@ TEST_F(LangExpression, SpecialVariables)
 }
 
 } // namespace
+
+TEST_F(LangExpression, ConvertTranslatesBetweenUtf8AndTheServerCodePage)
+{
+    // "Привет" in UTF-8 and in windows-1251, the code page the studio and the server share.
+    const QByteArray utf8 = QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82").toUtf8();
+    const QByteArray cp1251("\xCF\xF0\xE8\xE2\xE5\xF2");
+    job->setVariable("u", utf8, out);
+    job->setVariable("w", cp1251, out);
+    EXPECT_EQ(eval("$ZCVT(u,\"I\",\"UTF8\")"), cp1251);
+    EXPECT_EQ(eval("$ZCVT(w,\"O\",\"UTF8\")"), utf8);
+    EXPECT_EQ(eval("$ZCVT($ZCVT(w,\"O\",\"UTF8\"),\"I\",\"UTF8\")"), cp1251);
+    check({
+        {"$ZCVT(\"a<b & \"\"c\"\"\",\"O\",\"HTML\")", "a&lt;b &amp; &quot;c&quot;"},
+        {"$ZCVT(\"&lt;x&gt; &amp;amp;\",\"I\",\"HTML\")", "<x> &amp;"},
+        {"$ZCVT(\"abc\",\"U\")", "ABC"},
+    });
+}

@@ -1,0 +1,154 @@
+// The listener's blob labels over ^BLOB:
+//   ^BLOB                 the last id given
+//   ^BLOB(id)             header "created~blocks~compressed" (created is a $HOROLOG value)
+//   ^BLOB(id,n)           block n, n = 1 .. blocks
+//   ^BLOB(id,"Name")      the name it was created under
+//   ^BLOB(name,id)        index of named blobs (names that are canonical numbers are not indexed:
+//                         they would fall among the ids)
+// The studio takes the lock ^BLOB(id) around its reads and writes; these labels take none.
+
+#include "devserver/lang/datetime.h"
+#include "devserver/lang/interpreter.h"
+#include "devserver/lang/nativeroutines.h"
+#include "devserver/lang/number.h"
+#include "devserver/library/fileaccess.h"
+#include "devserver/store/collation.h"
+#include "devserver/store/store.h"
+
+namespace devserver::library {
+
+namespace {
+
+const QByteArray Blob = "BLOB";
+const QByteArray NameNode = "Name";
+
+struct Header
+{
+    QByteArray created;
+    qint64 blocks = 0;
+    bool compressed = false;
+
+    QByteArray text() const
+    {
+        return created + '~' + QByteArray::number(blocks) + '~' + (compressed ? '1' : '0');
+    }
+};
+
+class Blobs
+{
+public:
+    explicit Blobs(Interpreter &i)
+        : FInterpreter(i), FStore(*i.environment().store), FNs(Store::globalNamespace(i.nameSpace(), Blob))
+    {
+    }
+
+    // The id argument as a blob id: a positive integer, else <ILLEGAL VALUE>.
+    QByteArray id(const Value &v) const
+    {
+        const qint64 n = v.toInt();
+        if (n <= 0 || Number::canonical(v.text) != QByteArray::number(n))
+            FInterpreter.raise("<ILLEGAL VALUE>", "^BLOB(" + v.text + ')');
+        return QByteArray::number(n);
+    }
+
+    std::optional<Header> header(const QByteArray &id) const
+    {
+        const auto text = FStore.get(FNs, Blob, collation::encode({id}));
+        if (!text)
+            return std::nullopt;
+        const QList<QByteArray> pieces = text->split('~');
+        Header h;
+        h.created = pieces.value(0);
+        h.blocks = Value(pieces.value(1)).toInt();
+        h.compressed = pieces.value(2) == "1";
+        return h;
+    }
+
+    Header existing(const QByteArray &id) const
+    {
+        const auto h = header(id);
+        if (!h)
+            FInterpreter.raise("<UNDEFINED>", "^BLOB(" + id + ')');
+        return *h;
+    }
+
+    void setHeader(const QByteArray &id, const Header &h) { FStore.set(FNs, Blob, collation::encode({id}), h.text()); }
+
+    QByteArray create(const QByteArray &name)
+    {
+        const qint64 last = Value(FStore.get(FNs, Blob, {}).value_or("0")).toInt();
+        const QByteArray id = QByteArray::number(last + 1);
+        FStore.set(FNs, Blob, {}, id);
+        setHeader(id, Header{datetime::horolog(), 0, false});
+        if (!name.isEmpty()) {
+            FStore.set(FNs, Blob, collation::encode({id, NameNode}), name);
+            if (!Number::isCanonical(name))
+                FStore.set(FNs, Blob, collation::encode({name, id}), QByteArray());
+        }
+        return id;
+    }
+
+    void clear(const QByteArray &id, bool compressed)
+    {
+        Header h = existing(id);
+        for (qint64 n = 1; n <= h.blocks; ++n)
+            FStore.kill(FNs, Blob, collation::encode({id, QByteArray::number(n)}));
+        h.blocks = 0;
+        h.compressed = compressed;
+        setHeader(id, h);
+    }
+
+    void addBlock(const QByteArray &id, const QByteArray &data)
+    {
+        Header h = existing(id);
+        ++h.blocks;
+        FStore.set(FNs, Blob, collation::encode({id, QByteArray::number(h.blocks)}), data);
+        setHeader(id, h);
+    }
+
+    void remove(const QByteArray &id)
+    {
+        const QByteArray name = FStore.get(FNs, Blob, collation::encode({id, NameNode})).value_or(QByteArray());
+        FStore.kill(FNs, Blob, collation::encode({id}));
+        if (!name.isEmpty() && !Number::isCanonical(name))
+            FStore.kill(FNs, Blob, collation::encode({name, id}));
+    }
+
+private:
+    Interpreter &FInterpreter;
+    Store &FStore;
+    QByteArray FNs;
+};
+
+} // namespace
+
+void registerBlobRoutines(NativeRoutines &routines)
+{
+    const QByteArray listener = "%ZKVTRN";
+    routines.add(listener, "CreateBLOB", [](Interpreter &i, MethodArgs &a) {
+        return Value(Blobs(i).create(a.text(0)));
+    });
+    // ClearBLOB(id, compressed): no blocks left; the flag tells how the blocks to come are stored.
+    routines.add(listener, "ClearBLOB", [](Interpreter &i, MethodArgs &a) {
+        Blobs b(i);
+        b.clear(b.id(a.value(0)), a.value(1).isTrue());
+        return Value("");
+    });
+    routines.add(listener, "AddBLOBBlock", [](Interpreter &i, MethodArgs &a) {
+        Blobs b(i);
+        b.addBlock(b.id(a.value(0)), a.text(1));
+        return Value("");
+    });
+    routines.add(listener, "DeleteBLOB", [](Interpreter &i, MethodArgs &a) {
+        Blobs b(i);
+        b.remove(b.id(a.value(0)));
+        return Value("");
+    });
+    routines.add(listener, "ReadBLOBCompression", [](Interpreter &i, MethodArgs &a) {
+        Blobs b(i);
+        const auto h = b.header(b.id(a.value(0)));
+        return Value::boolean(h && h->compressed);
+    });
+}
+
+} // namespace devserver::library

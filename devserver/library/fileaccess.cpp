@@ -1,0 +1,14 @@
+#include "devserver/library/fileaccess.h"
+
+namespace devserver::library {
+
+void registerFileAccess(ClassRegistry &registry, NativeRoutines &routines)
+{
+    registerFileClass(registry);
+    registerRoutineClass(registry);
+    registerBlobRoutines(routines);
+    registerCspMethods(registry);
+    registerRowStreaming(routines);
+}
+
+} // namespace devserver::library

@@ -1,0 +1,25 @@
+#pragma once
+
+// Server file paths over the confined file root. The studio names server files in Windows form
+// ("C:\csp\user\menu.csp"); they map onto the file root, which stands for drive C:. Relative
+// paths are taken from the root; an absolute POSIX path is accepted only inside the root. A
+// ".." component, another drive, or a path that leaves the root through a symbolic link is
+// refused.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace devserver::files {
+
+struct ServerPath
+{
+    QString local;      // absolute path under the root
+    QByteArray windows; // "C:\a\b", as the server answers paths
+};
+
+// nullopt when the path is refused or the root is not set.
+std::optional<ServerPath> resolve(const QString &root, const QByteArray &path);
+
+} // namespace devserver::files

@@ -1,0 +1,201 @@
+// %Library.Routine: a routine opened by its name with extension, and its compile. Compiling a
+// macro routine makes its intermediate code in ^ROUTINE; the intermediate code is parsed, and
+// a routine without errors gets its object code mark ^rOBJ(name), a node with data alone.
+
+#include "devserver/lang/datetime.h"
+#include "devserver/lang/interpreter.h"
+#include "devserver/lang/parser.h"
+#include "devserver/library/fileaccess.h"
+#include "devserver/objects/object.h"
+#include "devserver/store/collation.h"
+#include "devserver/store/store.h"
+
+namespace devserver::library {
+
+namespace {
+
+class RoutineObject : public Object
+{
+public:
+    using Object::Object;
+    QByteArray name;      // without extension
+    QByteArray extension; // upper case: MAC, INT, INC, BAS
+};
+
+RoutineObject &routineOf(CallContext &ctx) { return static_cast<RoutineObject &>(*ctx.self); }
+
+// Letters and digits, a '%' first, dots inside ("A.B" is a routine name).
+bool isRoutineName(const QByteArray &name)
+{
+    if (name.isEmpty() || name.size() > 63 || name.startsWith('.') || name.endsWith('.') || name.contains(".."))
+        return false;
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        const char c = name[k];
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (k > 0 && c >= '0' && c <= '9')
+                     || (k == 0 && c == '%') || (k > 0 && c == '.');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QByteArray sourceGlobal(const QByteArray &extension)
+{
+    if (extension == "MAC")
+        return "rMAC";
+    if (extension == "INC")
+        return "rINC";
+    if (extension == "INT" || extension == "BAS")
+        return "ROUTINE";
+    return {};
+}
+
+// Routines named with '%' live in %SYS, like the code that runs them.
+QByteArray routineNamespace(Interpreter &i, const QByteArray &name)
+{
+    return name.startsWith('%') ? QByteArray("%SYS") : i.nameSpace();
+}
+
+QList<QByteArray> readLines(const Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name)
+{
+    using collation::encode;
+    QList<QByteArray> lines;
+    const qint64 count = Value(store.get(ns, global, encode({name, "0", "0"})).value_or("0")).toInt();
+    for (qint64 n = 1; n <= count; ++n)
+        lines.append(store.get(ns, global, encode({name, "0", QByteArray::number(n)})).value_or(QByteArray()));
+    return lines;
+}
+
+void writeLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
+                const QList<QByteArray> &lines)
+{
+    using collation::encode;
+    store.kill(ns, global, encode({name}));
+    store.set(ns, global, encode({name, "0"}), datetime::horolog());
+    store.set(ns, global, encode({name, "0", "0"}), QByteArray::number(lines.size()));
+    for (qsizetype n = 0; n < lines.size(); ++n)
+        store.set(ns, global, encode({name, "0", QByteArray::number(n + 1)}), lines[n]);
+}
+
+// The intermediate code of a macro routine: preprocessor lines become comments so that line
+// numbers stay those of the source.
+QList<QByteArray> expandMacroSource(const QList<QByteArray> &source)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &line : source)
+        out.append(line.trimmed().startsWith('#') ? " ;" + line : line);
+    return out;
+}
+
+struct CompileResult
+{
+    QList<QByteArray> output;
+    QList<QByteArray> errors;
+};
+
+CompileResult compileRoutine(Interpreter &i, const RoutineObject &r)
+{
+    Store &store = *i.environment().store;
+    const QByteArray ns = routineNamespace(i, r.name);
+    const QByteArray file = r.name + '.' + r.extension;
+    CompileResult result;
+    result.output.append("Compiling routine : " + file);
+    if (r.extension == "INC") {
+        result.output.append(file + " is an include file: it has no object code of its own");
+        return result;
+    }
+    if (r.extension == "BAS") {
+        result.errors.append(file + " : Basic routines cannot be compiled by this server");
+    } else {
+        QList<QByteArray> code = readLines(store, ns, sourceGlobal(r.extension), r.name);
+        if (r.extension == "MAC") {
+            code = expandMacroSource(code);
+            writeLines(store, ns, "ROUTINE", r.name, code);
+        }
+        const auto parsed = Parser::parseRoutine(r.name, code);
+        for (size_t n = 0; n < parsed->lines.size(); ++n) {
+            const QByteArray &error = parsed->lines[n].code.syntaxError;
+            if (!error.isEmpty())
+                result.errors.append(r.name + ".INT(" + QByteArray::number(qint64(n) + 1) + ") : " + error + " : "
+                                     + code.value(qsizetype(n)).trimmed());
+        }
+    }
+    const QByteArray object = collation::encode({r.name});
+    if (result.errors.isEmpty())
+        store.set(ns, "rOBJ", object, datetime::horolog());
+    else
+        store.kill(ns, "rOBJ", object);
+    result.output += result.errors;
+    result.output.append("Compiled " + file + " with " + QByteArray::number(result.errors.size()) + " error(s)");
+    return result;
+}
+
+// out(0) = count, out(n) = line n.
+void fillArray(const LocalArrayP &array, const QList<QByteArray> &lines)
+{
+    if (!array)
+        return;
+    array->nodes.clear();
+    array->nodes[collation::encode({"0"})] = Value::integer(lines.size());
+    for (qsizetype n = 0; n < lines.size(); ++n)
+        array->nodes[collation::encode({QByteArray::number(n + 1)})] = Value(lines[n]);
+}
+
+} // namespace
+
+void registerRoutineClass(ClassRegistry &registry)
+{
+    ClassDef c;
+    c.name = "%Library.Routine";
+    c.create = [](const ClassDef &cls) { return std::make_shared<RoutineObject>(&cls); };
+    // %New("NAME.EXT") opens an existing routine; a name that is not one gives "".
+    c.methods.insert("%OnNew", [](CallContext &ctx, MethodArgs &a) {
+        const QByteArray full = a.text(0);
+        const qsizetype dot = full.lastIndexOf('.');
+        const QByteArray name = dot < 0 ? QByteArray() : full.left(dot);
+        const QByteArray extension = dot < 0 ? QByteArray() : full.mid(dot + 1).toUpper();
+        const QByteArray global = sourceGlobal(extension);
+        if (!isRoutineName(name) || global.isEmpty())
+            return Value(status::error(5001, "Invalid routine name '" + full + "'"));
+        Interpreter &i = ctx.interpreter;
+        if (!i.environment().store->get(routineNamespace(i, name), global, collation::encode({name, "0", "0"})))
+            return Value(status::error(5001, "Routine '" + full + "' does not exist"));
+        RoutineObject &r = routineOf(ctx);
+        r.name = name;
+        r.extension = extension;
+        return Value(status::ok());
+    });
+    c.properties.insert("Name", PropertyDef{[](CallContext &ctx) {
+                                                RoutineObject &r = routineOf(ctx);
+                                                return Value(r.name + '.' + r.extension);
+                                            },
+                                            {}});
+    // Compile() writes its messages to the terminal, a line each; Compile(.output,.errors) fills
+    // the two arrays instead.
+    c.methods.insert("Compile", [](CallContext &ctx, MethodArgs &a) {
+        const CompileResult result = compileRoutine(ctx.interpreter, routineOf(ctx));
+        if (a.ref(0) || a.ref(1)) {
+            fillArray(a.ref(0), result.output);
+            fillArray(a.ref(1), result.errors);
+        } else {
+            for (const QByteArray &line : result.output)
+                ctx.interpreter.write("\r\n" + line);
+        }
+        return Value(result.errors.isEmpty() ? status::ok()
+                                             : status::error(5475, "Routine " + routineOf(ctx).name + " has errors"));
+    });
+    c.methods.insert("%Close", [](CallContext &, MethodArgs &) { return Value(status::ok()); });
+    c.methods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
+        const QByteArray full = a.text(0);
+        const qsizetype dot = full.lastIndexOf('.');
+        const QByteArray name = dot < 0 ? QByteArray() : full.left(dot);
+        const QByteArray global = sourceGlobal(dot < 0 ? QByteArray() : full.mid(dot + 1).toUpper());
+        Interpreter &i = ctx.interpreter;
+        return Value::boolean(isRoutineName(name) && !global.isEmpty()
+                              && i.environment().store->get(routineNamespace(i, name), global,
+                                                            collation::encode({name, "0", "0"})));
+    });
+    registry.add(std::move(c));
+}
+
+} // namespace devserver::library

@@ -1,0 +1,159 @@
+#pragma once
+
+// The requests that loading, saving, compiling and deleting a class send, built from command
+// formats, and a dry run of them.
+//
+// Commands are written as format strings in which "%%" is a '%', and every "%s" or "%d" takes the
+// next argument: a QByteArray or const char * as it is (variable names, checked names), an integer
+// in decimal, or Lit(text) for the text of an ObjectScript string literal, whose quotes are
+// doubled and whose CR and LF leave the literal as "_$c(13,10)_".
+//
+// A dry run sends nothing: it builds every request as the connection would, so that a request that
+// cannot be sent (too long for one list) raises before anything on the server has changed, and it
+// answers every question with "1".
+
+#include "connection/cachelist.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class TMConnect;
+
+// Text for a string literal (see above).
+struct TLiteral
+{
+    QByteArray Text;
+};
+inline TLiteral Lit(const QByteArray &text) { return TLiteral{text}; }
+
+// What goes between the quotes of a literal holding text.
+QByteArray LiteralText(const QByteArray &text);
+
+namespace classrequests_detail {
+inline QByteArray ArgText(const QByteArray &a) { return a; }
+inline QByteArray ArgText(const char *a) { return QByteArray(a); }
+inline QByteArray ArgText(int a) { return QByteArray::number(a); }
+inline QByteArray ArgText(qint64 a) { return QByteArray::number(a); }
+inline QByteArray ArgText(bool a) { return a ? "1" : "0"; }
+inline QByteArray ArgText(const TLiteral &a) { return LiteralText(a.Text); }
+} // namespace classrequests_detail
+
+// Fills the format's "%s" and "%d" places with the arguments in order; raises std::logic_error
+// when their number does not match (a programming error).
+QByteArray FormatCommand(const char *format, const QList<QByteArray> &args);
+
+template <class... A>
+QByteArray Cmd(const char *format, const A &...args)
+{
+    return FormatCommand(format, {classrequests_detail::ArgText(args)...});
+}
+
+// The format with every place filled by var: the list commands name one object many times.
+QByteArray CmdAll(const char *format, const QByteArray &var);
+
+// A set command of several properties of one object, "s V.A=\"text\",V.B=1,V.C=\"1\"", built
+// property by property.
+class TSetCommand
+{
+public:
+    explicit TSetCommand(const QByteArray &var) : FVar(var) {}
+    TSetCommand &Text(const char *property, const QByteArray &value);
+    TSetCommand &Number(const char *property, int value);
+    TSetCommand &QuotedNumber(const char *property, int value);
+    QByteArray Command() const { return "s " + FText; }
+
+private:
+    TSetCommand &Add(const char *property, const QByteArray &value);
+    QByteArray FVar;
+    QByteArray FText;
+};
+
+// Round(done / total x 100) with halves going to the even neighbour; 0 for total <= 0.
+int ProgressPercent(int done, int total);
+
+// Lines of a text cut at CR LF, CR or LF; a terminator at the very end adds no empty line.
+QList<QByteArray> SplitServerLines(const QByteArray &text);
+// Every line followed by CR LF.
+QByteArray JoinServerLines(const QList<QByteArray> &lines);
+
+// Cuts text into pieces whose encoded form (by encode) is at most maxBytes long; a piece holds at
+// least one character, and a CR LF pair is never cut apart.
+QList<QByteArray> CutForRequests(const QByteArray &text, qsizetype maxBytes,
+                                 QByteArray (*encode)(const QByteArray &));
+
+class TClassRequests
+{
+public:
+    // Longest text placed into one literal: leaves room for the command around it inside one
+    // request list.
+    static constexpr int MaxLiteralBytes = 32000;
+    // Characters asked for per read of a server stream: the answer fits one frame even when the
+    // server sends two bytes per character.
+    static constexpr int StreamChunk = 16000;
+
+    explicit TClassRequests(TMConnect *connection) : FConnection(connection) {}
+
+    TMConnect *Connection() const { return FConnection; }
+
+    void SetDryRun(bool on) { FDryRun = on; }
+    bool DryRun() const { return FDryRun; }
+    // What is being written, for the message of a request that is too long.
+    void SetSubject(const QString &subject) { FSubject = subject; }
+
+    QByteArray Execute(const QByteArray &command);
+    QByteArray GetValue(const QByteArray &expression);
+    QByteArray SetVar(const QByteArray &name, const QByteArray &value);
+    QByteArray KillVar(const QByteArray &name);
+    QByteArray ExecuteTerminal(const QByteArray &command);
+
+    template <class... A>
+    void Exec(const char *format, const A &...args) { Execute(Cmd(format, args...)); }
+    template <class... A>
+    QByteArray Value(const char *format, const A &...args) { return GetValue(Cmd(format, args...)); }
+    // A list built on the server: Execute of the format with "MITEMINFO" as its first argument,
+    // then GetValue of MITEMINFO.
+    template <class... A>
+    TCacheList BuildList(const char *format, const A &...args)
+    {
+        Execute(Cmd(format, QByteArray("MITEMINFO"), args...));
+        return TCacheList(GetValue("MITEMINFO"));
+    }
+    // BuildList of a format whose places after the first all name the object var.
+    TCacheList BuildListOf(const char *format, const QByteArray &var);
+    // A list the server answers directly.
+    template <class... A>
+    TCacheList ValueList(const char *format, const A &...args) { return TCacheList(Value(format, args...)); }
+
+    TCacheList ValueListOf(const char *format, const QByteArray &var) { return TCacheList(GetValue(CmdAll(format, var))); }
+
+    // The whole text of a character stream (expression like "MOREFTEMP.Implementation"), read from
+    // its start in chunks that each fit a frame.
+    QByteArray ReadStream(const QByteArray &stream);
+
+    // %Close and %Save of the object held in varName with a status check; a failed status raises
+    // ETolvanUserError with the server's error text. After a good close on a server of major
+    // version 5 or later the variable is emptied, releasing the object.
+    void CloseObject(const QByteArray &varName, int cacheVersion, QByteArray &reply);
+    void SaveObject(const QByteArray &varName, QByteArray &reply);
+
+    // Requests sent so far (a dry run sends none).
+    qint64 RequestCount() const { return FCount; }
+
+private:
+    TMConnect &Connected();
+    // Builds the request list as the connection will; raises a message naming the subject when
+    // it is too long.
+    void Check(const QList<QByteArray> &args);
+
+    TMConnect *FConnection;
+    bool FDryRun = false;
+    QString FSubject;
+    qint64 FCount = 0;
+};
+
+// List elements as the loader reads them: text (empty when absent), number (decimal integer, 0
+// when empty or not a number) and flag (1 for a non-zero integer).
+QByteArray ListText(const TCacheList &list, int i);
+int ListNumber(const TCacheList &list, int i);
+bool ListFlag(const TCacheList &list, int i);

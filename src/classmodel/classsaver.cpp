@@ -1,0 +1,688 @@
+#include "classsaver.h"
+
+#include "cacheclass.h"
+#include "classrequests.h"
+#include "servernames.h"
+#include "storagesaver.h"
+
+#include "connection/cacheobjecterror.h"
+#include "connection/helpers.h"
+#include "platform/codepage.h"
+
+namespace {
+
+const QByteArray M = "MOREFTEMP";
+// A UDL text's own object, apart from its parent's variable.
+const QByteArray UDLVar = "MOREFTEMPUDL";
+
+// Server text as UTF-8, for the commands that decode it on the server with $ZCVT.
+QByteArray ServerToUtf8(const QByteArray &text)
+{
+    return ToUnicode(text).toUtf8();
+}
+
+QByteArray Utf8Literal(const QByteArray &text)
+{
+    return LiteralText(ServerToUtf8(text));
+}
+
+// 1, 0 or nothing (-1) for a tri-state keyword's text.
+int TriStateValue(const QByteArray &keyword, const char *name)
+{
+    if (keyword == name)
+        return 1;
+    if (keyword == QByteArray("Not ") + name)
+        return 0;
+    return -1;
+}
+
+QString Latin(const QByteArray &text) { return QString::fromLatin1(text); }
+
+} // namespace
+
+void TClassSaver::Subject(const char *kind, const QByteArray &name)
+{
+    R.SetSubject(QStringLiteral("The %1 '%2'").arg(QString::fromLatin1(kind), Latin(name)));
+}
+
+QByteArray TClassSaver::Id(const QList<QByteArray> &names) const
+{
+    return JoinNames(QList<QByteArray>{C.Name} + names, FMajor);
+}
+
+void TClassSaver::Progress()
+{
+    ++FStep;
+    if (!R.DryRun())
+        C.DoProgress(QStringLiteral("Saving class '%s'..."), ProgressPercent(FStep, FTotal));
+}
+
+bool TClassSaver::Save()
+{
+    FMajor = C.GetCacheVersion();
+    FOld = C.GetVersion() < 4.2;
+    CheckClassName(C.Name);
+    if (!C.ServerName.isEmpty())
+        CheckClassName(C.ServerName);
+
+    if (R.Value("##class(%%Library.TLProject).IsWebForm(\"%s\")", Lit(C.Name)) == "1")
+        C.HoldsForm = true;
+    if (R.Value("##class(%%Library.TLProject).IsTolvanForm(\"%s\")", Lit(C.Name)) == "1")
+        C.HoldsForm = true;
+    if (C.IsForm())
+        PrepareDesign();
+
+    // Everything that can be refused here is refused before the server's copy is deleted.
+    try {
+        CheckNames();
+        R.SetDryRun(true);
+        WriteClass();
+    } catch (const ETolvanUserError &e) {
+        R.SetDryRun(false);
+        R.SetSubject({});
+        throw ETolvanUserError(QStringLiteral("The class %1 was not saved: %2 The class on the server is unchanged.")
+                                   .arg(Latin(C.Name), e.message()));
+    }
+    R.SetDryRun(false);
+
+    const QByteArray deleteName = C.ServerName.isEmpty() ? C.Name : C.ServerName;
+    try {
+        R.Exec("d Delete^%%apiOBJ(\"%s\")", Lit(deleteName));
+        // From here on the server holds (part of) the class under Name only, so a save that has
+        // to be repeated deletes that.
+        C.ServerName = C.Name;
+        WriteClass();
+    } catch (const ETolvanException &e) {
+        R.SetSubject({});
+        throw ECacheObjectError(
+            QStringLiteral("The class %1 on the server is incomplete: saving stopped after the server's copy "
+                           "had been deleted (%2). The class is still modified here; save it again.")
+                .arg(Latin(C.Name), e.message()));
+    }
+    R.SetSubject({});
+    C.Modified = false;
+    C.ServerName = C.Name;
+    return true;
+}
+
+void TClassSaver::PrepareDesign()
+{
+    for (int i = 1; i <= 100; ++i) {
+        const QByteArray name = "DesignDefinition" + QByteArray::number(i);
+        if (C.IndexOfMethod(name) >= 0)
+            C.DeleteMethod(name);
+    }
+    QList<QByteArray> lines = SplitServerLines(C.DesignStream);
+    if (!lines.isEmpty())
+        lines[0] = "object DesignForm: TDesignForm";
+    TCacheMethod *m = C.GetMethod("DesignDefinition");
+    if (!m)
+        m = C.AddMethod("DesignDefinition");
+    m->Code.clear();
+    m->FormalSpec.clear();
+    for (const QByteArray &line : lines)
+        m->Code.append(" ;" + line);
+    SplitLongMethod(C, *m, true);
+}
+
+void TClassSaver::SplitLongMethod(TCacheClass &cls, TCacheMethod &method, bool wrap)
+{
+    qsizetype total = 0;
+    for (const QByteArray &line : method.Code)
+        total += line.size() + 2;
+    if (total <= MethodLimit) {
+        if (wrap) {
+            method.Code.prepend("#if 0");
+            method.Code.append("#endif");
+        }
+        return;
+    }
+    const QList<QByteArray> lines = method.Code;
+    method.Code.clear();
+    int piece = 1;
+    qsizetype size = 0;
+    TCacheMethod *target = &method;
+    bool open = true;
+    if (wrap)
+        target->Code.append("#if 0");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        target->Code.append(lines[i]);
+        open = true;
+        size += lines[i].size() + 2;
+        if (size <= MethodLimit)
+            continue;
+        if (wrap)
+            target->Code.append("#endif");
+        target->Code.append(" q");
+        open = false;
+        ++piece;
+        if (i + 1 < lines.size()) {
+            const QByteArray name = method.Name + QByteArray::number(piece - 1);
+            const QByteArray formalSpec = method.FormalSpec;
+            target = cls.AddMethod(name);
+            target->FormalSpec = formalSpec;
+            target->PublicList = "MApplication";
+            target->Code.clear();
+            if (wrap)
+                target->Code.append("#if 0");
+            open = true;
+        }
+        size = 0;
+    }
+    if (open && wrap)
+        target->Code.append("#endif");
+}
+
+void TClassSaver::CheckNames() const
+{
+    CheckClassName(C.Name);
+    for (const TCacheProjection &x : C.Projections)
+        CheckMemberName("projection", x.Name);
+    for (const TCacheUDLTextDefinition &x : C.UDLTexts)
+        CheckMemberName("UDL text", x.Name);
+    for (const TCacheProperty &x : C.Properties) {
+        CheckMemberName("property", x.Name);
+        for (const TCacheUDLTextDefinition &t : x.UDLTexts)
+            CheckMemberName("UDL text", t.Name);
+    }
+    for (const TCacheXData &x : C.XDatas)
+        CheckMemberName("XData", x.Name);
+    for (const TCacheMethod &x : C.Methods)
+        CheckMemberName("method", x.Name);
+    for (const TCacheParameter &x : C.Parameters)
+        CheckMemberName("parameter", x.Name);
+    for (const TCacheQuery &x : C.Queries)
+        CheckMemberName("query", x.Name);
+    for (const TCacheIndex &x : C.Indices)
+        CheckMemberName("index", x.Name);
+    for (const TForeignKey &x : C.ForeignKeys)
+        CheckMemberName("foreign key", x.Name);
+    for (const TCacheTrigger &x : C.Triggers)
+        CheckMemberName("trigger", x.Name);
+    TStorageSaver::CheckNames(C);
+}
+
+void TClassSaver::WriteClass()
+{
+    V = C.GetObjectVarName();
+    FStep = 0;
+    FTotal = C.Properties.Count() + C.Methods.Count() + C.Parameters.Count() + C.Queries.Count()
+             + C.Indices.Count() + C.Triggers.Count() + C.ForeignKeys.Count() + C.Projections.Count()
+             + C.UDLTexts.Count() + C.XDatas.Count() + 2;
+
+    R.SetSubject(QStringLiteral("A keyword of the class"));
+    if (R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "0")
+        R.Exec("s %s=##class(%%Dictionary.ClassDefinition).%%New(\"%s\")", V, Lit(C.Name));
+    else
+        R.Exec("s %s=##class(%%Dictionary.ClassDefinition).%%OpenId(\"%s\",0)", V, Lit(C.Name));
+    WriteKeywords();
+    QByteArray reply;
+    R.SaveObject(V, reply);
+
+    // Keywords the model holds empty are removed from the stored definition.
+    const struct { const QByteArray *value; int node; } kills[] = {
+        {&C.ProcedureBlockKeyword, 46}, {&C.SystemKeyword, 61}, {&C.FinalKeyword, 7},
+        {&C.ClassType, 23},             {&C.AbstractKeyword, 21}, {&C.NoContextKeyword, 42},
+        {&C.Super, 60},                 {&C.Description, 4},      {&C.Import, 33},
+    };
+    for (const auto &k : kills)
+        if (k.value->isEmpty())
+            R.Exec("k ^oddDEF(%s.Name,%d)", V, k.node);
+    R.SaveObject(V, reply);
+    Progress();
+
+    for (int i = 0; i < C.Projections.Count(); ++i) {
+        SaveProjection(i);
+        Progress();
+    }
+    for (const TCacheUDLTextDefinition &text : C.UDLTexts) {
+        Subject("UDL text", text.Name);
+        SaveUDLText(text, V, false);
+        Progress();
+    }
+    for (const TCacheProperty &p : C.Properties) {
+        SaveProperty(p);
+        Progress();
+    }
+    for (int i = 0; i < C.XDatas.Count(); ++i) {
+        SaveXData(i);
+        Progress();
+    }
+    for (const TCacheMethod &m : C.Methods) {
+        SaveMethod(m);
+        Progress();
+    }
+    for (int i = 0; i < C.Parameters.Count(); ++i) {
+        SaveParameter(i);
+        Progress();
+    }
+    for (int i = 0; i < C.Queries.Count(); ++i) {
+        SaveQuery(i);
+        Progress();
+    }
+    for (int i = 0; i < C.Indices.Count(); ++i) {
+        SaveIndex(i);
+        Progress();
+    }
+    for (int i = 0; i < C.ForeignKeys.Count(); ++i) {
+        SaveForeignKey(i);
+        Progress();
+    }
+    for (int i = 0; i < C.Triggers.Count(); ++i) {
+        SaveTrigger(i);
+        Progress();
+    }
+
+    R.SetSubject(QStringLiteral("A storage of the class"));
+    R.SaveObject(V, reply);
+    TStorageSaver(C, R, V, FOld, FMajor).Save();
+    Progress();
+    R.SetSubject(QStringLiteral("The class"));
+    R.CloseObject(V, FMajor, reply);
+}
+
+void TClassSaver::WriteKeywords()
+{
+    R.Exec("s %s.IncludeCode=\"%s\"", V, Lit(C.IncludeCode));
+    R.Exec("s %s.SqlRoutinePrefix=\"%s\"", V, Lit(C.SqlRoutinePrefix));
+    R.Exec("s %s.ClassDefinitionError=\"%d\"", V, C.ClassDefinitionError);
+    R.Exec("s %s.ModificationAuxiliary=\"%s\"", V, Lit(C.ModificationAuxiliary));
+    R.Exec("s %s.Dynamic=\"%d\"", V, C.Dynamic);
+    // The keywords the load reads are written back, or every save would strip them.
+    R.Execute(TSetCommand(V)
+                  .Text("StorageStrategy", C.StorageStrategy)
+                  .Text("SqlCategory", C.SqlCategory)
+                  .Text("SqlRowIdName", C.SqlRowIdName)
+                  .Number("SqlRowIdPrivate", C.SqlRowIdPrivate)
+                  .Text("SqlTableName", C.SqlTableName)
+                  .Number("DdlAllowed", C.DdlAllowed)
+                  .Text("Owner", C.Owner)
+                  .Number("Hidden", C.Hidden)
+                  .Command());
+    if (FMajor > 4)
+        R.Execute(TSetCommand(V)
+                      .Text("OdbcType", C.OdbcType)
+                      .Text("ClientDataType", C.ClientDataType)
+                      .Text("ViewQuery", C.ViewQuery)
+                      .Text("PropertyClass", C.PropertyClass)
+                      .Text("SoapBindingStyle", C.SoapBindingStyle)
+                      .Text("SoapBodyUse", C.SoapBodyUse)
+                      .Command());
+
+    const struct { const char *name; const QByteArray *value; int node; } setOrKill[] = {
+        {"CompileAfter", &C.CompileAfter, 28},
+        {"Language", &C.Language, 39},
+        {"IncludeGenerator", &C.IncludeGenerator, 37},
+    };
+    for (const auto &k : setOrKill) {
+        if (k.value->isEmpty())
+            R.Exec("k ^oddDEF(%s.Name,%d)", V, k.node);
+        else
+            R.Execute(TSetCommand(V).Text(k.name, *k.value).Command());
+    }
+    if (!C.Import.isEmpty())
+        R.Exec("s %s.Import=\"%s\"", V, Lit(C.Import));
+    if (!C.Description.isEmpty())
+        R.Exec("s %s.Description=\"%s\"", V, Lit(C.Description));
+    if (!C.Super.isEmpty())
+        R.Exec("s %s.Super=\"%s\"", V, Lit(C.Super));
+
+    const struct { const QByteArray *value; const char *name; bool quoted; } triStates[] = {
+        {&C.ProcedureBlockKeyword, "ProcedureBlock", true}, {&C.SystemKeyword, "System", true},
+        {&C.FinalKeyword, "Final", false},                  {&C.AbstractKeyword, "Abstract", true},
+        {&C.NoContextKeyword, "NoContext", true},
+    };
+    for (const auto &t : triStates) {
+        const int value = TriStateValue(*t.value, t.name);
+        if (value < 0)
+            continue;
+        TSetCommand set(V);
+        R.Execute((t.quoted ? set.QuotedNumber(t.name, value) : set.Number(t.name, value)).Command());
+    }
+    if (!C.ClassType.isEmpty())
+        R.Exec("s %s.ClassType=\"%s\"", V, Lit(C.ClassType));
+}
+
+void TClassSaver::NewMember(const char *oldClass, const char *newClass, bool useOld, const QByteArray &id)
+{
+    R.Execute(Cmd("s %s=##class(", M) + (useOld ? oldClass : newClass) + Cmd(").%%New(\"%s\")", Lit(id)));
+}
+
+void TClassSaver::BeginMember(const char *kind, const QByteArray &name, const char *oldClass, const char *newClass,
+                              bool useOld, const char *collection)
+{
+    Subject(kind, name);
+    NewMember(oldClass, newClass, useOld, Id({name}));
+    R.Execute(Cmd("d %s.", V) + collection + Cmd(".Insert(%s)", M));
+}
+
+void TClassSaver::FinishMember()
+{
+    QByteArray reply;
+    R.CloseObject(M, FMajor, reply);
+    R.KillVar(M);
+}
+
+void TClassSaver::SaveParameterLines(const QList<QByteArray> &lines, bool skipEmptyNames)
+{
+    for (const QByteArray &line : lines) {
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray name = eq < 0 ? line : line.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1);
+        if (skipEmptyNames && name.isEmpty())
+            continue;
+        R.Exec("d %s.Parameters.SetAt(\"%s\",\"%s\")", M, Lit(value), Lit(name));
+    }
+}
+
+void TClassSaver::SaveProjection(int i)
+{
+    const TCacheProjection &p = C.Projections[i];
+    BeginMember("projection", p.Name, nullptr, "%Dictionary.ProjectionDefinition", false, "Projections");
+    R.Execute(TSetCommand(M)
+                  .Text("Description", p.Description)
+                  .Text("Name", p.Name)
+                  .Number("SequenceNumber", p.SequenceNumber)
+                  .Text("Type", p.Type)
+                  .Command());
+    SaveParameterLines(p.Parameters, false);
+    FinishMember();
+}
+
+void TClassSaver::SaveUDLText(const TCacheUDLTextDefinition &text, const QByteArray &parent, bool ofProperty)
+{
+    R.Execute(Cmd("s %s=##class(", UDLVar)
+              + (ofProperty ? "%Dictionary.PropertyUDLTextDefinition" : "%Dictionary.UDLTextDefinition")
+              + Cmd(").%%New(\"%s\")", Lit(Id({text.Name}))));
+    R.Exec("d %s.UDLTexts.Insert(%s)", parent, UDLVar);
+    R.Execute(TSetCommand(UDLVar)
+                  .Text("Name", text.Name)
+                  .QuotedNumber("SequenceNumber", text.SequenceNumber)
+                  .Number("TextType", text.TextType)
+                  .Command());
+    for (const QByteArray &piece : CutForRequests(JoinServerLines(text.Lines), TClassRequests::MaxLiteralBytes, LiteralText))
+        R.Exec("d %s.Content.Write(\"%s\")", UDLVar, Lit(piece));
+    QByteArray reply;
+    R.CloseObject(UDLVar, FMajor, reply);
+    R.KillVar(UDLVar);
+}
+
+void TClassSaver::SaveProperty(const TCacheProperty &p)
+{
+    BeginMember("property", p.Name, "%PropertyDefinition", "%Dictionary.PropertyDefinition", FOld, "Properties");
+    R.Execute(TSetCommand(M)
+                  .Text("Type", p.Type)
+                  .Text("Collection", CollectionName(p.Collection))
+                  .Text("Description", p.Description)
+                  .Number("Private", p.Private)
+                  .Number("Calculated", p.Calculated)
+                  .Number("Required", p.Required)
+                  .Number("Final", p.Final)
+                  .Number("MultiDimensional", p.MultiDimensional)
+                  .Number("Transient", p.Transient)
+                  .Command());
+    if (!p.InitialExpression.isEmpty())
+        R.Exec("s %s.InitialExpression=\"%s\"", M, Lit(p.InitialExpression));
+    R.Execute(TSetCommand(M)
+                  .Text("SqlCollation", p.SqlCollation)
+                  .Text("SqlColumnNumber", p.SqlColumnNumber)
+                  .Text("SqlComputeCode", p.SqlComputeCode)
+                  .Text("SqlComputeOnChange", p.SqlComputeOnChange)
+                  .Number("SqlComputed", p.SqlComputed)
+                  .Text("SqlFieldName", p.SqlFieldName)
+                  .Text("SqlListDelimiter", p.SqlListDelimiter)
+                  .Text("SqlListType", p.SqlListType)
+                  .Command());
+    if (FMajor > 3 && p.Relationship)
+        R.Execute(TSetCommand(M)
+                      .Number("Relationship", p.Relationship)
+                      .Text("Cardinality", p.Cardinality)
+                      .Text("Inverse", p.Inverse)
+                      .Command());
+    SaveParameterLines(p.Parameters, !FOld);
+    if (!FOld) {
+        R.Execute(TSetCommand(M)
+                      .Text("ClientName", p.ClientName)
+                      .QuotedNumber("NotInheritable", p.NotInheritable)
+                      .QuotedNumber("SequenceNumber", p.SequenceNumber)
+                      .QuotedNumber("ReadOnly", p.ReadOnly)
+                      .Command());
+        if (p.Internal)
+            R.Exec("s %s.Internal=1", M);
+        for (const TCacheUDLTextDefinition &text : p.UDLTexts)
+            SaveUDLText(text, M, true);
+    }
+    FinishMember();
+}
+
+void TClassSaver::SaveXData(int i)
+{
+    const TCacheXData &x = C.XDatas[i];
+    Subject("XData", x.Name);
+    NewMember(nullptr, "%Dictionary.XDataDefinition", false, x.Name);
+    R.Exec("s %s.Name=\"%s\"", M, Lit(x.Name));
+    R.Exec("s %s.Description=\"%s\"", M, Lit(x.Description));
+    R.Exec("s %s.MimeType=\"%s\"", M, Lit(x.MimeType));
+    R.Exec("s %s.XMLNamespace=\"%s\"", M, Lit(x.XMLNamespace));
+    R.Exec("s %s.SchemaSpec=\"%s\"", M, Lit(x.SchemaSpec));
+    // Pieces are measured in the bytes the command carries, not in characters.
+    for (const QByteArray &piece : CutForRequests(x.Data, TClassRequests::MaxLiteralBytes, Utf8Literal))
+        R.Exec("d %s.Data.Write($ZCVT(\"%s\",\"I\",\"UTF8\"))", M, Utf8Literal(piece));
+    if (x.Internal == "1" || x.Internal == "0")
+        R.Execute("s " + M + ".Internal=" + x.Internal);
+    if (x.Deprecated == "1" || x.Deprecated == "0")
+        R.Execute("s " + M + ".Deprecated=" + x.Deprecated);
+    R.Exec("d %s.%%Save()", M);
+    R.Exec("d %s.XDatas.Insert(%s)", V, M);
+    R.Exec("d %s.%%Save()", V);
+    const struct { const QByteArray *value; int node; } kills[] = {
+        {&x.MimeType, 24}, {&x.Internal, 14}, {&x.Deprecated, 17}, {&x.Description, 4}};
+    for (const auto &k : kills)
+        if (k.value->isEmpty())
+            R.Exec("k ^oddDEF(\"%s\",\"x\",\"%s\",%d)", Lit(C.Name), Lit(x.Name), k.node);
+    R.Exec("d %s.%%Save()", V);
+    FinishMember();
+}
+
+void TClassSaver::SaveMethod(const TCacheMethod &m)
+{
+    Subject("method", m.Name);
+    if (FOld) {
+        NewMember("%MethodDefinition", nullptr, true, Id({m.Name}));
+        R.Exec("d %s.Methods.Insert(%s)", V, M);
+        R.Execute(TSetCommand(M)
+                      .Text("CodeMode", m.CodeMode)
+                      .Text("FormalSpec", m.FormalSpec)
+                      .Text("ReturnType", m.ReturnType)
+                      .Text("Description", m.Description)
+                      .Number("Private", m.Private)
+                      .Number("Final", m.Final)
+                      .Number("ClassMethod", m.ClassMethod)
+                      .Number("SQLProc", m.SqlProc)
+                      .Number("ClientMethod", m.ClientMethod)
+                      .Command()
+                  + ' ');
+        const bool oneLine = m.CodeMode == "expression" || m.CodeMode == "call";
+        const char *property = m.CodeMode == "call"                                            ? "Call"
+                               : m.CodeMode == "generator" || m.CodeMode == "objectgenerator" ? "Generator"
+                               : m.CodeMode == "expression"                                     ? "Expression"
+                                                                                                : "Code";
+        QByteArray code = JoinServerLines(m.Code);
+        if (oneLine) {
+            qsizetype begin = 0, end = code.size();
+            while (begin < end && uchar(code[begin]) <= ' ')
+                ++begin;
+            while (end > begin && uchar(code[end - 1]) <= ' ')
+                --end;
+            code = code.mid(begin, end - begin).replace("\r\n", "");
+        }
+        R.SetVar(M + '.' + property, code);
+        FinishMember();
+        return;
+    }
+    NewMember(nullptr, "%Dictionary.MethodDefinition", false, C.Name + ':' + m.Name);
+    R.Execute(TSetCommand(M)
+                  .Text("CodeMode", m.CodeMode)
+                  .Text("FormalSpec", m.FormalSpec)
+                  .Text("ReturnType", m.ReturnType)
+                  .Text("Description", m.Description)
+                  .Number("Private", m.Private)
+                  .Number("Final", m.Final)
+                  .Number("ClassMethod", m.ClassMethod)
+                  .Number("SqlProc", m.SqlProc)
+                  .Number("ClientMethod", m.ClientMethod)
+                  .Command());
+    for (const QByteArray &line : m.Code) {
+        // A line too long for one command goes in pieces; only the last one ends the line.
+        const QList<QByteArray> pieces = CutForRequests(line, TClassRequests::MaxLiteralBytes, Utf8Literal);
+        for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+            R.Exec("d %s.Implementation.Write($ZCVT(\"%s\",\"I\",\"UTF8\"))", M, Utf8Literal(pieces[i]));
+        R.Exec("d %s.Implementation.WriteLine($ZCVT(\"%s\",\"I\",\"UTF8\"))", M,
+               Utf8Literal(pieces.isEmpty() ? QByteArray() : pieces.last()));
+    }
+    R.Execute(TSetCommand(M)
+                  .Text("GenerateAfter", m.GenerateAfter)
+                  .QuotedNumber("NotForProperty", m.NotForProperty)
+                  .QuotedNumber("NotInheritable", m.NotInheritable)
+                  .Text("SqlName", m.SqlName)
+                  .Text("PlaceAfter", m.PlaceAfter)
+                  .Text("Language", m.Language)
+                  .Text("ClientName", m.ClientName)
+                  .QuotedNumber("WebMethod", m.WebMethod)
+                  .Text("PublicList", m.PublicList)
+                  .QuotedNumber("Abstract", m.Abstract)
+                  .QuotedNumber("SequenceNumber", m.SequenceNumber)
+                  .Text("SoapBindingStyle", m.SoapBindingStyle)
+                  .Text("SoapBodyUse", m.SoapBodyUse)
+                  .QuotedNumber("SqlProc", m.SqlProc)
+                  .Text("SoapNameSpace", m.SoapNameSpace)
+                  .Command());
+    const int block = TriStateValue(m.ProcedureBlock, "ProcedureBlock");
+    if (block >= 0)
+        R.Execute(TSetCommand(M).QuotedNumber("ProcedureBlock", block).Command());
+    if (m.Internal)
+        R.Execute(TSetCommand(M).QuotedNumber("Internal", 1).Command());
+    R.Exec("d %s.Methods.Insert(%s)", V, M);
+    FinishMember();
+}
+
+void TClassSaver::SaveParameter(int i)
+{
+    const TCacheParameter &p = C.Parameters[i];
+    BeginMember("parameter", p.Name, "%ParameterDefinition", "%Dictionary.ParameterDefinition", FOld, "Parameters");
+    R.Execute(TSetCommand(M).Number("Final", p.Final).Text("Description", p.Description).Text("Default", p.Default).Command());
+    if (!FOld)
+        R.Execute(TSetCommand(M)
+                      .Text("Type", p.Type)
+                      .Text("Flags", p.Flags)
+                      .Text("Constraint", p.Constraint)
+                      .QuotedNumber("SequenceNumber", p.SequenceNumber)
+                      .Command());
+    FinishMember();
+}
+
+void TClassSaver::SaveQuery(int i)
+{
+    const TCacheQuery &q = C.Queries[i];
+    BeginMember("query", q.Name, "%QueryDefinition", "%Dictionary.QueryDefinition", FOld, "Queries");
+    R.Execute(TSetCommand(M)
+                  .Text("Description", q.Description)
+                  .Text("FormalSpec", q.FormalSpec)
+                  .Number(FOld ? "SQLProc" : "SqlProc", q.SqlProc)
+                  .Text(FOld ? "SQLQuery" : "SqlQuery", q.SqlQuery)
+                  .Number(FOld ? "SQLView" : "SqlView", q.SqlView)
+                  .Text(FOld ? "SQLViewName" : "SqlViewName", q.SqlViewName)
+                  .Text("Type", q.Type)
+                  .Command());
+    SaveParameterLines(q.Parameters, false);
+    if (!FOld)
+        R.Execute(TSetCommand(M)
+                      .Text("SqlName", q.SqlName)
+                      .QuotedNumber("Private", q.Private)
+                      .QuotedNumber("Final", q.Final)
+                      .QuotedNumber("NotInheritable", q.NotInheritable)
+                      .QuotedNumber("WebMethod", q.WebMethod)
+                      .Command());
+    FinishMember();
+}
+
+void TClassSaver::SaveIndex(int i)
+{
+    const TCacheIndex &x = C.Indices[i];
+    BeginMember("index", x.Name, "%IndexDefinition", "%Dictionary.IndexDefinition", FOld, "Indices");
+    if (FOld) {
+        R.Execute(TSetCommand(M)
+                      .Text("Attributes", x.Properties)
+                      .Text("ClassName", C.Name)
+                      .Text("Condition", x.Condition)
+                      .Text("Description", x.Description)
+                      .Text("Data", x.Data)
+                      .Number("Extent", x.Extent)
+                      .Number("IdKey", x.IdKey)
+                      .Number("PrimaryKey", x.PrimaryKey)
+                      .Number("Unique", x.Unique)
+                      .Command());
+    } else {
+        R.Execute(TSetCommand(M)
+                      .Text("Description", x.Description)
+                      .Text("Properties", x.Properties)
+                      .Text("Condition", x.Condition)
+                      .Text("Data", x.Data)
+                      .QuotedNumber("Extent", x.Extent)
+                      .QuotedNumber("IdKey", x.IdKey)
+                      .QuotedNumber("PrimaryKey", x.PrimaryKey)
+                      .QuotedNumber("Unique", x.Unique)
+                      .Text("SqlName", x.SqlName)
+                      .Text("Type", x.Type)
+                      .QuotedNumber("SequenceNumber", x.SequenceNumber)
+                      .Command());
+        SaveParameterLines(x.Parameters, false);
+    }
+    FinishMember();
+}
+
+void TClassSaver::SaveForeignKey(int i)
+{
+    const TForeignKey &k = C.ForeignKeys[i];
+    BeginMember("foreign key", k.Name, "%ForeignKeyDefinition", "%Dictionary.ForeignKeyDefinition", FMajor <= 4, "ForeignKeys");
+    TSetCommand set(M);
+    if (FMajor <= 4) {
+        set.Text("ClassName", k.ClassName)
+            .Text("Description", k.Description)
+            .Text("Name", k.Name)
+            .Text("OnDelete", k.OnDelete)
+            .Text("OnUpdate", k.OnUpdate)
+            .Text("Attributes", k.Properties);
+        if (FMajor == 4)
+            set.Text("FClass", k.ReferencedClass);
+        set.Text("Key", k.ReferencedKey).Text("SQLName", k.SqlName);
+    } else {
+        set.QuotedNumber("SequenceNumber", k.SequenceNumber)
+            .Text("Description", k.Description)
+            .Text("OnDelete", k.OnDelete)
+            .Text("OnUpdate", k.OnUpdate)
+            .Text("Properties", k.Properties)
+            .Text("ReferencedClass", k.ReferencedClass)
+            .Text("ReferencedKey", k.ReferencedKey)
+            .Text("SqlName", k.SqlName)
+            .Text("Name", k.Name);
+    }
+    R.Execute(set.Command());
+    FinishMember();
+}
+
+void TClassSaver::SaveTrigger(int i)
+{
+    const TCacheTrigger &t = C.Triggers[i];
+    BeginMember("trigger", t.Name, "%TriggerDefinition", "%Dictionary.TriggerDefinition", FOld, "Triggers");
+    TSetCommand set(M);
+    set.Text("Code", t.Code).Text("Description", t.Description).Text("Event", t.Event).Text("Order", t.Order).Text("Time", t.Time);
+    if (!FOld)
+        set.QuotedNumber("SequenceNumber", t.SequenceNumber);
+    R.Execute(set.Command());
+    // Final and SqlName are read back from servers of version 4 on, so they are written too.
+    if (FMajor >= 4)
+        R.Execute(TSetCommand(M).Number("Final", t.Final).Text("SqlName", t.SqlName).Command());
+    R.Exec("d %s.%%Close()", M);
+    R.KillVar(M);
+}

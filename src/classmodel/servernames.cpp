@@ -1,0 +1,96 @@
+#include "servernames.h"
+
+#include "connection/tolvanerror.h"
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Letters and digits from position from on.
+bool AlphanumericFrom(const QByteArray &text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (!IsLetter(text[i]) && !IsDigit(text[i]))
+            return false;
+    return true;
+}
+
+bool IsIdentifier(const QByteArray &text, bool percentFirst, bool digitFirst)
+{
+    qsizetype start = 0;
+    if (percentFirst && text.startsWith('%'))
+        start = 1;
+    if (start >= text.size())
+        return false;
+    const char first = text[start];
+    if (!IsLetter(first) && !(digitFirst && IsDigit(first)))
+        return false;
+    return AlphanumericFrom(text, start + 1);
+}
+
+// The name as the message shows it: printable ASCII kept, anything else as \xNN, so that a
+// refused name can never spoil the message.
+QString Printable(const QByteArray &name)
+{
+    QString out;
+    for (const char c : name.left(80)) {
+        const uchar u = uchar(c);
+        if (u >= 0x20 && u < 0x7F)
+            out += QChar(u);
+        else
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QChar('0'));
+    }
+    if (name.size() > 80)
+        out += QStringLiteral("...");
+    return out;
+}
+
+[[noreturn]] void Refuse(const char *what, const QByteArray &name)
+{
+    throw ETolvanUserError(QStringLiteral("Invalid %1 name '%2': only letters and digits are allowed "
+                                          "(and '%' as the first character); it was not sent to the "
+                                          "server.")
+                               .arg(QString::fromLatin1(what), Printable(name)));
+}
+
+} // namespace
+
+bool IsValidClassName(const QByteArray &name)
+{
+    if (name.isEmpty() || name.size() > 220)
+        return false;
+    const QList<QByteArray> parts = name.split('.');
+    for (int i = 0; i < parts.size(); ++i)
+        if (!IsIdentifier(parts[i], i == 0, false))
+            return false;
+    return true;
+}
+
+bool IsValidMemberName(const QByteArray &name)
+{
+    return name.size() <= 180 && IsIdentifier(name, true, false);
+}
+
+bool IsValidStorageItemName(const QByteArray &name)
+{
+    return name.size() <= 180 && IsIdentifier(name, true, true);
+}
+
+void CheckClassName(const QByteArray &name)
+{
+    if (!IsValidClassName(name))
+        Refuse("class", name);
+}
+
+void CheckMemberName(const char *what, const QByteArray &name)
+{
+    if (!IsValidMemberName(name))
+        Refuse(what, name);
+}
+
+void CheckStorageItemName(const char *what, const QByteArray &name)
+{
+    if (!IsValidStorageItemName(name))
+        Refuse(what, name);
+}

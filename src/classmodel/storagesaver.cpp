@@ -1,0 +1,325 @@
+#include "storagesaver.h"
+
+#include "cacheclass.h"
+#include "classrequests.h"
+#include "servernames.h"
+
+#include "connection/helpers.h"
+
+namespace {
+
+const QByteArray Storage = "CClassStorage";
+const QByteArray StorageData = "CClassStorageData";
+const QByteArray StorageDataValue = "CClassStorageDataValue";
+const QByteArray StorageIndex = "CClassStorageIndex";
+const QByteArray SQLStorage = "CClassSQLStorage";
+const QByteArray Map = "CClassStorageSqlMap";
+const QByteArray MapData = "CClassStorageSqlMapData";
+const QByteArray MapRow = "CClassStorageSqlMapRow";
+const QByteArray MapSub = "CClassStorageSqlMapSub";
+const QByteArray MapInvCond = "CClassStorageSqlMapInvCondSub";
+const QByteArray MapAccVar = "CClassStorageSqlMapAccVarsSub";
+
+} // namespace
+
+bool TStorageSaver::IsSQLStorage(const QByteArray &type, int major)
+{
+    return FullClassName(type, major) == FullClassName("%CacheSQLStorage", major);
+}
+
+void TStorageSaver::CheckNames(const TCacheClass &cls)
+{
+    for (const TStorageDefinition &s : cls.Storages) {
+        CheckMemberName("storage", s.Name);
+        for (const TStorageDataDefinition &d : s.Data) {
+            CheckStorageItemName("storage data", d.Name);
+            for (const TStorageDataValueDefinition &v : d.Values)
+                CheckStorageItemName("storage value", v.Name);
+        }
+        for (const TStorageIndexDefinition &x : s.Indices)
+            CheckStorageItemName("storage index", x.Name);
+        for (const TSQLDefinition &q : s.SQLMaps)
+            for (const TSQLMapDefinition &m : q.Maps) {
+                CheckStorageItemName("SQL map", m.Name);
+                for (const TSQLMapDataDefinition &d : m.Data)
+                    CheckStorageItemName("SQL map data", d.Name);
+                for (const TSQLMapRowIdSpecDefinition &r : m.RowIdSpecs)
+                    CheckStorageItemName("SQL map row id", r.Name);
+                for (const TSQLMapSubscriptDefinition &b : m.Subscripts) {
+                    CheckStorageItemName("SQL map subscript", b.Name);
+                    for (const TSQLMapInvalidCondition &c : b.InvalidConditions)
+                        CheckStorageItemName("SQL map invalid condition", c.Name);
+                    for (const TSQLMapSubAccessvar &a : b.Accessvars)
+                        CheckStorageItemName("SQL map access variable", a.Name);
+                }
+            }
+    }
+}
+
+QByteArray TStorageSaver::Id(const QList<QByteArray> &names) const
+{
+    return JoinNames(QList<QByteArray>{C.Name} + names, FMajor);
+}
+
+void TStorageSaver::New(const QByteArray &var, const char *oldClass, const char *newClass, bool useNew,
+                        const QByteArray &id)
+{
+    R.Execute(Cmd("s %s=##class(", var) + (useNew ? newClass : oldClass) + Cmd(").%%New(\"%s\")", Lit(id)));
+}
+
+void TStorageSaver::Save()
+{
+    R.Exec("d %s.Storages.Clear()", V);
+    int position = 0;
+    for (TStorageDefinition &s : C.Storages) {
+        R.SetSubject(QStringLiteral("The storage '%1'").arg(QString::fromLatin1(s.Name)));
+        if (FOld)
+            SaveOld(s, ++position);
+        else
+            SaveNew(s);
+    }
+}
+
+void TStorageSaver::SaveOld(TStorageDefinition &s, int position)
+{
+    New(Storage, "%StorageDefinition", nullptr, false, Id({s.Name}));
+    R.Execute(TSetCommand(Storage)
+                  .Text("DataLocation", s.DataLocation)
+                  .Text("DefaultData", s.DefaultData)
+                  .Text("Description", s.Description)
+                  .Text("IdLocation", s.IdLocation)
+                  .Text("IndexLocation", s.IndexLocation)
+                  .Text("Name", s.Name)
+                  .Text("Type", s.Type)
+                  .Command());
+    if (s.Data.IsEmpty())
+        s.State.clear();
+    R.Execute(TSetCommand(Storage)
+                  .Text("DataLocation", s.DataLocation)
+                  .Text("DefaultData", s.DefaultData)
+                  .Text("Description", s.Description)
+                  .Text("IdLocation", s.IdLocation)
+                  .Text("IndexLocation", s.IndexLocation)
+                  .Text("StateSerial", s.State)
+                  .Text("Type", s.Type)
+                  .Command());
+    R.Exec("d %s.%%Save()", Storage);
+    if (IsSQLStorage(s.Type, FMajor))
+        SaveSQL(Storage, s, *s.GetSQLDefinition());
+    int dataPosition = 0;
+    for (TStorageDataDefinition &d : s.Data) {
+        New(StorageData, "%StorageDataDefinition", nullptr, false, Id({s.Name, d.Name}));
+        R.Execute(TSetCommand(StorageData)
+                      .Text("Location", d.Location)
+                      .Text("Structure", d.Structure)
+                      .Text("Subscript", d.Subscript)
+                      .Text("Type", d.Type)
+                      .Text("Value", d.Value)
+                      .Command());
+        for (const TStorageDataValueDefinition &v : d.Values) {
+            if (v.Value == "%%CLASSNAME")
+                continue;
+            New(StorageDataValue, "%StorageDataValueDefinition", nullptr, false, Id({s.Name, d.Name, v.Name}));
+            R.Exec("s %s.Value=\"%s\"", StorageDataValue, Lit(v.Value));
+            R.Exec("s %s=%s.ValueList.Insert(%s)", "MOREFTEMP", StorageData, StorageDataValue);
+            R.Exec("d %s.%%Save()", StorageDataValue);
+            R.Exec("d %s.%%Close()", StorageDataValue);
+        }
+        R.Exec("d %s.DataDefinitions.InsertAt(%s,%d)", Storage, StorageData, ++dataPosition);
+        R.Exec("d %s.%%Save()", StorageData);
+        R.Exec("d %s.%%Close()", StorageData);
+    }
+    int indexPosition = 0;
+    for (const TStorageIndexDefinition &x : s.Indices) {
+        New(StorageIndex, "%StorageIndexDefinition", nullptr, false, Id({s.Name, x.Name}));
+        R.Exec("s %s.IndexLocation=\"%s\"", StorageIndex, Lit(x.Location));
+        R.Exec("d %s.IndexDefinitions.InsertAt(%s,%d)", Storage, StorageIndex, ++indexPosition);
+        R.Exec("d %s.%%Save()", StorageIndex);
+        R.Exec("d %s.%%Close()", StorageIndex);
+    }
+    R.Exec("d %s.Storages.InsertAt(%s,%d)", V, Storage, position);
+    R.Exec("d %s.%%Close()", Storage);
+}
+
+void TStorageSaver::SaveNew(TStorageDefinition &s)
+{
+    New(Storage, nullptr, "%Dictionary.StorageDefinition", true, Id({s.Name}));
+    R.Execute(TSetCommand(Storage)
+                  .Text("DataLocation", s.DataLocation)
+                  .Text("DefaultData", s.DefaultData)
+                  .Text("Description", s.Description)
+                  .Text("IdLocation", s.IdLocation)
+                  .Text("IndexLocation", s.IndexLocation)
+                  .Text("Name", s.Name)
+                  .Text("Type", s.Type)
+                  .Text("StreamLocation", s.StreamLocation)
+                  .Command());
+    if (s.Data.IsEmpty())
+        s.State.clear();
+    R.Execute(TSetCommand(Storage)
+                  .Text("State", s.State)
+                  .QuotedNumber("Final", s.Final)
+                  .Text("IdExpression", s.IdExpression)
+                  .Text("SqlChildSub", s.SqlChildSub)
+                  .Text("SqlIdExpression", s.SqlIdExpression)
+                  .Text("SqlRowIdName", s.SqlRowIdName)
+                  .Text("SqlRowIdProperty", s.SqlRowIdProperty)
+                  .Text("SqlTableNumber", s.SqlTableNumber)
+                  .QuotedNumber("SequenceNumber", s.SequenceNumber)
+                  .Command());
+    if (IsSQLStorage(s.Type, FMajor))
+        SaveSQL(Storage, s, *s.GetSQLDefinition());
+    for (TStorageDataDefinition &d : s.Data) {
+        if (d.Attribute.isEmpty() && !d.Value.isEmpty())
+            d.Attribute = d.Value;
+        if (d.Structure.isEmpty())
+            d.Structure = "listnode";
+        New(StorageData, nullptr, "%Dictionary.StorageDataDefinition", true, Id({s.Name, d.Name}));
+        R.Execute(TSetCommand(StorageData)
+                      .Text("Structure", d.Structure)
+                      .Text("Subscript", d.Subscript)
+                      .Text("Attribute", d.Attribute)
+                      .Command());
+        for (const TStorageDataValueDefinition &v : d.Values) {
+            New(StorageDataValue, nullptr, "%Dictionary.StorageDataValueDefinition", true,
+                Id({s.Name, d.Name, v.Name}));
+            R.Execute(TSetCommand(StorageDataValue).Text("Value", v.Value).Text("Name", v.Name).Command());
+            R.Exec("d %s.Values.Insert(%s)", StorageData, StorageDataValue);
+            R.Exec("d %s.%%Close()", StorageDataValue);
+        }
+        R.Exec("d %s.Data.Insert(%s)", Storage, StorageData);
+        R.Exec("d %s.%%Close()", StorageData);
+    }
+    for (const TStorageIndexDefinition &x : s.Indices) {
+        New(StorageIndex, nullptr, "%Dictionary.StorageIndexDefinition", true, Id({s.Name, x.Name}));
+        R.Exec("s %s.Location=\"%s\"", StorageIndex, Lit(x.Location));
+        R.Exec("d %s.Indices.Insert(%s)", Storage, StorageIndex);
+        R.Exec("d %s.%%Close()", StorageIndex);
+    }
+    R.Exec("d %s.%%Save()", Storage);
+    R.Exec("d %s.Storages.Insert(%s)", V, Storage);
+    R.Exec("d %s.%%Close()", Storage);
+}
+
+void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDefinition &q)
+{
+    const bool isNew = FMajor > 4;
+    QByteArray reply;
+    if (isNew) {
+        R.Exec("d %s.SQLMaps.Clear()", sv);
+    } else {
+        New(SQLStorage, "%StorageSQLDefinition", nullptr, false, Id({s.Name}));
+        R.Execute(TSetCommand(SQLStorage)
+                      .Text("Global", q.Global)
+                      .Text("IdExpression", q.IdExpression)
+                      .Text("NodeStructure", q.NodeStructure)
+                      .Text("RowIdName", q.RowIdName)
+                      .Text("TableNumber", q.TableNumber)
+                      .Text("StorageType", q.GetStorageType())
+                      .Command());
+        R.SaveObject(SQLStorage, reply);
+        R.Exec("s %s.SQLBinding=%s", sv, SQLStorage);
+    }
+    for (const TSQLMapDefinition &a : q.Maps) {
+        R.SetSubject(QStringLiteral("The SQL map '%1'").arg(QString::fromLatin1(a.Name)));
+        if (isNew) {
+            New(Map, nullptr, "%Dictionary.StorageSQLMapDefinition", true, Id({s.Name}));
+            R.Exec("d %s.SQLMaps.Insert(%s)", sv, Map);
+            R.Execute(TSetCommand(Map)
+                          .Text("Condition", a.Condition)
+                          .Text("ConditionFields", a.ConditionFields)
+                          .QuotedNumber("ConditionalWithHostVars", a.ConditionalWithHostVars)
+                          .Text("Global", a.Global)
+                          .Text("PopulationPct", a.PopulationPct)
+                          .Text("PopulationType", a.PopulationType)
+                          .Text("RowReference", a.RowReference)
+                          .Text("Structure", a.Structure)
+                          .Text("Type", a.Type)
+                          .Text("Name", a.Name)
+                          .Command());
+        } else {
+            New(Map, "%StorageSQLMapDefinition", nullptr, false, Id({a.GetStorageName(), a.Name}));
+            R.Execute(TSetCommand(Map)
+                          .Text("Global", a.Global)
+                          .Text("PopulationPct", a.PopulationPct)
+                          .Text("PopulationType", a.PopulationType)
+                          .Text("Structure", a.Structure)
+                          .Text("Type", a.Type)
+                          .Command());
+        }
+        R.SaveObject(Map, reply);
+        for (const TSQLMapDataDefinition &d : a.Data) {
+            New(MapData, "%StorageSQLMapDataDefinition", "%Dictionary.StorageSQLMapDataDefinition", isNew,
+                Id({d.GetStorageName(), d.GetMapName(), d.Name}));
+            if (isNew)
+                R.Exec("d %s.Data.Insert(%s)", Map, MapData);
+            R.Execute(TSetCommand(MapData)
+                          .Text("Delimiter", d.Delimiter)
+                          .Text("Node", d.Node)
+                          .Text("Piece", d.Piece)
+                          .Text("RetrievalCode", d.RetrievalCode)
+                          .Command());
+            R.SaveObject(MapData, reply);
+            R.CloseObject(MapData, FMajor, reply);
+        }
+        for (const TSQLMapRowIdSpecDefinition &r : a.RowIdSpecs) {
+            New(MapRow, "%StorageSQLMapRowIdSpecDefinition", "%Dictionary.StorageSQLMapRowIdSpecDefinition", isNew,
+                Id({r.GetStorageName(), r.GetMapName(), r.Name}));
+            if (isNew)
+                R.Exec("d %s.RowIdSpecs.Insert(%s)", Map, MapRow);
+            R.Execute(TSetCommand(MapRow).Text("Expression", r.Expression).Text("Field", r.Field).Command());
+            R.SaveObject(MapRow, reply);
+            R.CloseObject(MapRow, FMajor, reply);
+        }
+        for (const TSQLMapSubscriptDefinition &b : a.Subscripts) {
+            New(MapSub, "%StorageSQLMapSubscriptDefinition", "%Dictionary.StorageSQLMapSubDefinition", isNew,
+                Id({b.GetStorageName(), b.GetMapName(), b.Name}));
+            if (isNew)
+                R.Exec("d %s.Subscripts.Insert(%s)", Map, MapSub);
+            R.Execute(TSetCommand(MapSub)
+                          .Text("AccessType", b.AccessType)
+                          .Text("Delimiter", b.Delimiter)
+                          .Text("Expression", b.Expression)
+                          .Text("NextCode", b.NextCode)
+                          .Text("StartValue", b.StartValue)
+                          .Text("StopExpression", b.StopExpression)
+                          .Text("StopValue", b.StopValue)
+                          .Command());
+            if (isNew)
+                R.Execute(TSetCommand(MapSub)
+                              .Text("DataAccess", b.DataAccess)
+                              .Text("LoopInitValue", b.LoopInitValue)
+                              .Text("NullMarker", b.NullMarker)
+                              .Command());
+            for (const TSQLMapInvalidCondition &c : b.InvalidConditions) {
+                New(MapInvCond, "%StorageSQLMapSubInvCondDef", "%Dictionary.StorageSQLMapSubInvalidconditionDefinition",
+                    isNew, Id({b.GetStorageName(), b.GetMapName(), b.Name, c.Name}));
+                if (isNew) {
+                    R.Exec("d %s.Invalidconditions.Insert(%s)", MapSub, MapInvCond);
+                    R.Execute(TSetCommand(MapInvCond).Text("Expression", c.Expression).Text("Name", c.Name).Command());
+                } else {
+                    R.Exec("s %s.Expression=\"%s\"", MapInvCond, Lit(c.Expression));
+                }
+                R.SaveObject(MapInvCond, reply);
+                R.CloseObject(MapInvCond, FMajor, reply);
+            }
+            if (isNew)
+                for (const TSQLMapSubAccessvar &v : b.Accessvars) {
+                    New(MapAccVar, nullptr, "%Dictionary.StorageSQLMapSubAccessvarDefinition", true,
+                        Id({b.GetStorageName(), b.GetMapName(), b.Name, v.Name}));
+                    R.Exec("d %s.Accessvars.Insert(%s)", MapSub, MapAccVar);
+                    R.Execute(TSetCommand(MapAccVar)
+                                  .Text("Code", v.Code)
+                                  .Text("Name", v.Name)
+                                  .Text("Variable", v.Variable)
+                                  .Command());
+                    R.SaveObject(MapAccVar, reply);
+                    R.CloseObject(MapAccVar, FMajor, reply);
+                }
+            R.SaveObject(MapSub, reply);
+            R.CloseObject(MapSub, FMajor, reply);
+        }
+        R.SaveObject(Map, reply);
+        R.CloseObject(Map, FMajor, reply);
+    }
+}

@@ -1,0 +1,374 @@
+#pragma once
+
+// Every field of a class model as "path=value" lines, so that a failed comparison of two loads
+// names the fields that differ. Written out field by field from the model's records.
+
+#include "classmodel/cacheclass.h"
+
+#include <QByteArrayList>
+
+namespace serverops {
+
+inline void Field(QByteArrayList &out, const QByteArray &path, const QByteArray &value) { out.append(path + "=" + value); }
+inline void Field(QByteArrayList &out, const QByteArray &path, bool value) { out.append(path + "=" + (value ? "1" : "0")); }
+inline void Field(QByteArrayList &out, const QByteArray &path, int value) { out.append(path + "=" + QByteArray::number(value)); }
+inline void Field(QByteArrayList &out, const QByteArray &path, const TByteLines &lines)
+{
+    out.append(path + ".count=" + QByteArray::number(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        out.append(path + "[" + QByteArray::number(i) + "]=" + lines[i]);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheUDLTextDefinition &r)
+{
+    Field(out, p + ".Lines", r.Lines);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".SequenceNumber", r.SequenceNumber);
+    Field(out, p + ".TextType", r.TextType);
+    Field(out, p + ".ClassName", r.ClassName);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProperty &r)
+{
+    Field(out, p + ".Collection", r.Collection);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".TypeKind", r.TypeKind);
+    Field(out, p + ".Cardinality", r.Cardinality);
+    Field(out, p + ".Type", r.Type);
+    Field(out, p + ".ClassName", r.ClassName);
+    Field(out, p + ".InitialExpression", r.InitialExpression);
+    Field(out, p + ".Inverse", r.Inverse);
+    Field(out, p + ".Private", r.Private);
+    Field(out, p + ".Calculated", r.Calculated);
+    Field(out, p + ".Required", r.Required);
+    Field(out, p + ".Final", r.Final);
+    Field(out, p + ".MultiDimensional", r.MultiDimensional);
+    Field(out, p + ".Transient", r.Transient);
+    Field(out, p + ".HasRelationshipInfo", r.HasRelationshipInfo);
+    Field(out, p + ".Internal", r.Internal);
+    Field(out, p + ".Parameters", r.Parameters);
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".Relationship", r.Relationship);
+    Field(out, p + ".RelationshipCardinalityText", r.RelationshipCardinalityText);
+    Field(out, p + ".RelationshipInverseText", r.RelationshipInverseText);
+    Field(out, p + ".RelationshipPropertyText", r.RelationshipPropertyText);
+    Field(out, p + ".SqlCollation", r.SqlCollation);
+    Field(out, p + ".SqlColumnNumber", r.SqlColumnNumber);
+    Field(out, p + ".SqlComputeCode", r.SqlComputeCode);
+    Field(out, p + ".SqlComputeOnChange", r.SqlComputeOnChange);
+    Field(out, p + ".SqlComputed", r.SqlComputed);
+    Field(out, p + ".SqlFieldName", r.SqlFieldName);
+    Field(out, p + ".SqlListDelimiter", r.SqlListDelimiter);
+    Field(out, p + ".SqlListType", r.SqlListType);
+    Field(out, p + ".NotInheritable", r.NotInheritable);
+    Field(out, p + ".ClientName", r.ClientName);
+    Field(out, p + ".SequenceNumber", r.SequenceNumber);
+    out.append(p + ".UDLTexts.count=" + QByteArray::number(r.UDLTexts.Count()));
+    for (int i = 0; i < r.UDLTexts.Count(); ++i)
+        Dump(out, p + ".UDLTexts[" + QByteArray::number(i) + "]", r.UDLTexts[i]);
+    Field(out, p + ".ReadOnly", r.ReadOnly);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheMethod &r)
+{
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".HasReturnType", r.HasReturnType);
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".ReturnTypeKind", r.ReturnTypeKind);
+    Field(out, p + ".ReturnType", r.ReturnType);
+    Field(out, p + ".ClassName", r.ClassName);
+    Field(out, p + ".FormalSpec", r.FormalSpec);
+    Field(out, p + ".ProcedureBlock", r.ProcedureBlock);
+    Field(out, p + ".CodeMode", r.CodeMode);
+    Field(out, p + ".Private", r.Private);
+    Field(out, p + ".Final", r.Final);
+    Field(out, p + ".ClassMethod", r.ClassMethod);
+    Field(out, p + ".ClientMethod", r.ClientMethod);
+    Field(out, p + ".SqlProc", r.SqlProc);
+    Field(out, p + ".Code", r.Code);
+    Field(out, p + ".GenerateAfter", r.GenerateAfter);
+    Field(out, p + ".NotForProperty", r.NotForProperty);
+    Field(out, p + ".NotInheritable", r.NotInheritable);
+    Field(out, p + ".SqlName", r.SqlName);
+    Field(out, p + ".PlaceAfter", r.PlaceAfter);
+    Field(out, p + ".Language", r.Language);
+    Field(out, p + ".ClientName", r.ClientName);
+    Field(out, p + ".WebMethod", r.WebMethod);
+    Field(out, p + ".Internal", r.Internal);
+    Field(out, p + ".PublicList", r.PublicList);
+    Field(out, p + ".SqlProcListed", r.SqlProcListed);
+    Field(out, p + ".Abstract", r.Abstract);
+    Field(out, p + ".SequenceNumber", r.SequenceNumber);
+    Field(out, p + ".ServerOnly", r.ServerOnly);
+    Field(out, p + ".SoapBindingStyle", r.SoapBindingStyle);
+    Field(out, p + ".SoapBodyUse", r.SoapBodyUse);
+    Field(out, p + ".SoapNameSpace", r.SoapNameSpace);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheQuery &r)
+{
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".ContainId", r.ContainId);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".RowSpec", r.RowSpec);
+    Field(out, p + ".ClassName", r.ClassName);
+    Field(out, p + ".Type", r.Type);
+    Field(out, p + ".Parameters", r.Parameters);
+    Field(out, p + ".FormalSpec", r.FormalSpec);
+    Field(out, p + ".SqlProc", r.SqlProc);
+    Field(out, p + ".SqlQuery", r.SqlQuery);
+    Field(out, p + ".SqlView", r.SqlView);
+    Field(out, p + ".SqlViewName", r.SqlViewName);
+    Field(out, p + ".SqlName", r.SqlName);
+    Field(out, p + ".Private", r.Private);
+    Field(out, p + ".Final", r.Final);
+    Field(out, p + ".NotInheritable", r.NotInheritable);
+    Field(out, p + ".WebMethod", r.WebMethod);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheParameter &r)
+{
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".Default", r.Default);
+    Field(out, p + ".ClassName", r.ClassName);
+    Field(out, p + ".Final", r.Final);
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".Type", r.Type);
+    Field(out, p + ".Flags", r.Flags);
+    Field(out, p + ".Constraint", r.Constraint);
+    Field(out, p + ".SequenceNumber", r.SequenceNumber);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheIndex &r)
+{
+    Field(out, p + ".Properties", r.Properties);
+    Field(out, p + ".ClassName", r.ClassName);
+    Field(out, p + ".Condition", r.Condition);
+    Field(out, p + ".Data", r.Data);
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".Extent", r.Extent);
+    Field(out, p + ".IdKey", r.IdKey);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".PrimaryKey", r.PrimaryKey);
+    Field(out, p + ".Unique", r.Unique);
+    Field(out, p + ".SqlName", r.SqlName);
+    Field(out, p + ".Type", r.Type);
+    Field(out, p + ".Parameters", r.Parameters);
+    Field(out, p + ".SequenceNumber", r.SequenceNumber);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TForeignKey &r)
+{
+    Field(out, p + ".ClassName", r.ClassName);
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".OnDelete", r.OnDelete);
+    Field(out, p + ".OnUpdate", r.OnUpdate);
+    Field(out, p + ".Properties", r.Properties);
+    Field(out, p + ".ReferencedClass", r.ReferencedClass);
+    Field(out, p + ".ReferencedKey", r.ReferencedKey);
+    Field(out, p + ".SqlName", r.SqlName);
+    Field(out, p + ".SequenceNumber", r.SequenceNumber);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheTrigger &r)
+{
+    Field(out, p + ".ClassName", r.ClassName);
+    Field(out, p + ".Code", r.Code);
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".Event", r.Event);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".Order", r.Order);
+    Field(out, p + ".Time", r.Time);
+    Field(out, p + ".Final", r.Final);
+    Field(out, p + ".SqlName", r.SqlName);
+    Field(out, p + ".SequenceNumber", r.SequenceNumber);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheXData &r)
+{
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".ClassName", r.ClassName);
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".MimeType", r.MimeType);
+    Field(out, p + ".XMLNamespace", r.XMLNamespace);
+    Field(out, p + ".SchemaSpec", r.SchemaSpec);
+    Field(out, p + ".Internal", r.Internal);
+    Field(out, p + ".Deprecated", r.Deprecated);
+    Field(out, p + ".Data", r.Data);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProjection &r)
+{
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".Parameters", r.Parameters);
+    Field(out, p + ".SequenceNumber", r.SequenceNumber);
+    Field(out, p + ".Type", r.Type);
+    Field(out, p + ".ClassName", r.ClassName);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheClassHeader &r)
+{
+    Field(out, p + ".Persistent", r.Persistent);
+    Field(out, p + ".Serial", r.Serial);
+    Field(out, p + ".Super", r.Super);
+    Field(out, p + ".DataType", r.DataType);
+    Field(out, p + ".Final", r.Final);
+    Field(out, p + ".Abstract", r.Abstract);
+    Field(out, p + ".System", r.System);
+    Field(out, p + ".ProcedureBlockKeyword", r.ProcedureBlockKeyword);
+    Field(out, p + ".SystemKeyword", r.SystemKeyword);
+    Field(out, p + ".FinalKeyword", r.FinalKeyword);
+    Field(out, p + ".ClassType", r.ClassType);
+    Field(out, p + ".AbstractKeyword", r.AbstractKeyword);
+    Field(out, p + ".NoContextKeyword", r.NoContextKeyword);
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".CompileAfter", r.CompileAfter);
+    Field(out, p + ".IncludeCode", r.IncludeCode);
+    Field(out, p + ".IncludeGenerator", r.IncludeGenerator);
+    Field(out, p + ".StorageStrategy", r.StorageStrategy);
+    Field(out, p + ".SqlRowIdName", r.SqlRowIdName);
+    Field(out, p + ".SqlRowIdPrivate", r.SqlRowIdPrivate);
+    Field(out, p + ".SqlCategory", r.SqlCategory);
+    Field(out, p + ".SqlTableName", r.SqlTableName);
+    Field(out, p + ".DdlAllowed", r.DdlAllowed);
+    Field(out, p + ".Loaded", r.Loaded);
+    Field(out, p + ".Modified", r.Modified);
+    Field(out, p + ".Compiled", r.Compiled);
+    Field(out, p + ".ExistsOnServer", r.ExistsOnServer);
+    Field(out, p + ".Owner", r.Owner);
+    Field(out, p + ".Hidden", r.Hidden);
+    Field(out, p + ".ProcedureBlock", r.ProcedureBlock);
+    Field(out, p + ".OdbcType", r.OdbcType);
+    Field(out, p + ".SqlRoutinePrefix", r.SqlRoutinePrefix);
+    Field(out, p + ".ViewQuery", r.ViewQuery);
+    Field(out, p + ".ClientDataType", r.ClientDataType);
+    Field(out, p + ".Language", r.Language);
+    Field(out, p + ".View", r.View);
+    Field(out, p + ".Dynamic", r.Dynamic);
+    Field(out, p + ".ClassDefinitionError", r.ClassDefinitionError);
+    Field(out, p + ".Import", r.Import);
+    Field(out, p + ".ModificationAuxiliary", r.ModificationAuxiliary);
+    Field(out, p + ".FullName", r.FullName);
+    Field(out, p + ".NoContext", r.NoContext);
+    Field(out, p + ".PropertyClass", r.PropertyClass);
+    Field(out, p + ".TimeChanged", r.TimeChanged);
+    Field(out, p + ".TimeCreated", r.TimeCreated);
+    Field(out, p + ".SoapBodyUse", r.SoapBodyUse);
+    Field(out, p + ".SoapBindingStyle", r.SoapBindingStyle);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageDataValueFields &r)
+{
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".Value", r.Value);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageIndexFields &r)
+{
+    Field(out, p + ".Location", r.Location);
+    Field(out, p + ".Name", r.Name);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapInvalidConditionFields &r)
+{
+    Field(out, p + ".Expression", r.Expression);
+    Field(out, p + ".Name", r.Name);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapSubAccessvarFields &r)
+{
+    Field(out, p + ".Code", r.Code);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".Variable", r.Variable);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapDataFields &r)
+{
+    Field(out, p + ".Delimiter", r.Delimiter);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".Node", r.Node);
+    Field(out, p + ".Piece", r.Piece);
+    Field(out, p + ".RetrievalCode", r.RetrievalCode);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapRowIdSpecFields &r)
+{
+    Field(out, p + ".Expression", r.Expression);
+    Field(out, p + ".Field", r.Field);
+    Field(out, p + ".Name", r.Name);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapSubscriptFields &r)
+{
+    Field(out, p + ".AccessType", r.AccessType);
+    Field(out, p + ".Delimiter", r.Delimiter);
+    Field(out, p + ".Expression", r.Expression);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".NextCode", r.NextCode);
+    Field(out, p + ".StartValue", r.StartValue);
+    Field(out, p + ".StopExpression", r.StopExpression);
+    Field(out, p + ".StopValue", r.StopValue);
+    Field(out, p + ".DataAccess", r.DataAccess);
+    Field(out, p + ".LoopInitValue", r.LoopInitValue);
+    Field(out, p + ".NullMarker", r.NullMarker);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapFields &r)
+{
+    Field(out, p + ".Global", r.Global);
+    Field(out, p + ".Condition", r.Condition);
+    Field(out, p + ".ConditionFields", r.ConditionFields);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".PopulationPct", r.PopulationPct);
+    Field(out, p + ".PopulationType", r.PopulationType);
+    Field(out, p + ".RowReference", r.RowReference);
+    Field(out, p + ".Structure", r.Structure);
+    Field(out, p + ".Type", r.Type);
+    Field(out, p + ".ConditionalWithHostVars", r.ConditionalWithHostVars);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLDefinitionFields &r)
+{
+    Field(out, p + ".Global", r.Global);
+    Field(out, p + ".IdExpression", r.IdExpression);
+    Field(out, p + ".NodeStructure", r.NodeStructure);
+    Field(out, p + ".RowIdName", r.RowIdName);
+    Field(out, p + ".TableNumber", r.TableNumber);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageDataFields &r)
+{
+    Field(out, p + ".Attribute", r.Attribute);
+    Field(out, p + ".Subscript", r.Subscript);
+    Field(out, p + ".Value", r.Value);
+    Field(out, p + ".Structure", r.Structure);
+    Field(out, p + ".Type", r.Type);
+    Field(out, p + ".Location", r.Location);
+    Field(out, p + ".Name", r.Name);
+}
+
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageDefinitionFields &r)
+{
+    Field(out, p + ".Final", r.Final);
+    Field(out, p + ".SequenceNumber", r.SequenceNumber);
+    Field(out, p + ".SqlChildSub", r.SqlChildSub);
+    Field(out, p + ".IndexLocation", r.IndexLocation);
+    Field(out, p + ".IdLocation", r.IdLocation);
+    Field(out, p + ".StreamLocation", r.StreamLocation);
+    Field(out, p + ".DefaultData", r.DefaultData);
+    Field(out, p + ".Description", r.Description);
+    Field(out, p + ".SqlRowIdProperty", r.SqlRowIdProperty);
+    Field(out, p + ".SqlRowIdName", r.SqlRowIdName);
+    Field(out, p + ".SqlIdExpression", r.SqlIdExpression);
+    Field(out, p + ".DataLocation", r.DataLocation);
+    Field(out, p + ".State", r.State);
+    Field(out, p + ".SqlTableNumber", r.SqlTableNumber);
+    Field(out, p + ".Name", r.Name);
+    Field(out, p + ".IdExpression", r.IdExpression);
+    Field(out, p + ".Type", r.Type);
+    Field(out, p + ".ClassName", r.ClassName);
+}
+
+} // namespace serverops

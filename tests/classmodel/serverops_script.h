@@ -1,0 +1,73 @@
+#pragma once
+
+// Scripts of the fake listener for class operations: each exchange is one request of the studio
+// and the listener's answer. Expected requests are written from the command formats with printf
+// (where "%%" is a '%'), independently of the code under test.
+
+#include "support/fakelistener.h"
+#include "support/wireclient.h"
+#include "support/wirescript.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdio>
+
+namespace serverops {
+
+struct Exchange
+{
+    char kind;          // 'x' execute, 'r' evaluate, 'w' set variable, 'k' kill variable, 't' terminal
+    QByteArray text;    // the command, expression or variable name
+    QByteArray value;   // the value of a 'w'
+    QByteArray answer;  // what an 'r' or 't' answers
+};
+
+inline Exchange X(const QByteArray &command) { return {'x', command, {}, {}}; }
+inline Exchange R(const QByteArray &expression, const QByteArray &answer) { return {'r', expression, {}, answer}; }
+inline Exchange W(const QByteArray &name, const QByteArray &value) { return {'w', name, value, {}}; }
+inline Exchange K(const QByteArray &name) { return {'k', name, {}, {}}; }
+
+// printf into a QByteArray; %s takes const char *.
+template <class... A>
+QByteArray F(const char *format, const A &...args)
+{
+    const int size = std::snprintf(nullptr, 0, format, args...);
+    QByteArray out(size + 1, '\0');
+    std::snprintf(out.data(), size_t(size) + 1, format, args...);
+    out.chop(1);
+    return out;
+}
+
+// Quotes doubled, for text inside a literal.
+inline QByteArray DQ(const QByteArray &text)
+{
+    QByteArray out = text;
+    return out.replace("\"", "\"\"");
+}
+
+inline QList<testsupport::Step> ScriptOf(const QList<Exchange> &exchanges)
+{
+    using namespace testsupport;
+    QList<Step> steps = LogonScript();
+    for (const Exchange &e : exchanges) {
+        const char kind[2] = {e.kind, 0};
+        steps.append(expect(e.kind == 'w' ? WireRequest("w", {e.text, e.value}) : WireRequest(kind, {e.text})));
+        if (e.kind == 'r')
+            steps.append(send(e.answer.isEmpty() ? B("<OK>\0") : GoOn(e.answer) + B("<OK>\0")));
+        else if (e.kind == 't')
+            steps.append(send(e.answer + B("\0<OK>\0")));
+        else
+            steps.append(send(B("<OK>\0")));
+    }
+    steps += QuitScript();
+    return steps;
+}
+
+// The answer of $$GetVersion^%apiOBJ() for a version word such as "4.1".
+inline QByteArray VersionAnswer(const QByteArray &word)
+{
+    return "Class Server Version " + word + " (Build 100)";
+}
+
+} // namespace serverops

@@ -1,0 +1,327 @@
+// The pieces of the class server operations that need no server, and the small operations
+// against the scripted listener: versions, object status checks, design text, long methods.
+#include "serverops_script.h"
+
+#include "classmodel/cacheclass.h"
+#include "classmodel/classrequests.h"
+#include "classmodel/classsaver.h"
+#include "classmodel/servernames.h"
+#include "connection/helpers.h"
+#include "connection/mconnect.h"
+#include "connection/tolvanerror.h"
+#include "support/recordingnotifier.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace serverops;
+using namespace testsupport;
+
+TEST(ServerCommands, LiteralsAreQuotedAndLineBreaksLeaveTheLiteral)
+{
+    struct Case {
+        QByteArray text;
+        QByteArray command; // of s X="%s"
+    };
+    const Case cases[] = {
+        {"plain", "s X=\"plain\""},
+        {"say \"hi\"", "s X=\"say \"\"hi\"\"\""},
+        {"a\r\nb", "s X=\"a\"_$c(13,10)_\"b\""},
+        {"a\rb\nc", "s X=\"a\"_$c(13)_\"b\"_$c(10)_\"c\""},
+        {"\"\r\n\"", "s X=\"\"\"\"_$c(13,10)_\"\"\"\""},
+        {"", "s X=\"\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Cmd("s X=\"%s\"", Lit(c.text)), c.command) << c.text.constData();
+    EXPECT_EQ(Cmd("s %s=##class(%%X).%%New(%d)", "V", 7), QByteArray("s V=##class(%X).%New(7)"));
+    EXPECT_EQ(CmdAll("$lb(%s.A,%s.B)", "M"), QByteArray("$lb(M.A,M.B)"));
+    EXPECT_THROW(FormatCommand("%s %s", {"one"}), std::logic_error);
+    EXPECT_THROW(FormatCommand("%s", {"one", "two"}), std::logic_error);
+    EXPECT_EQ(TSetCommand("M").Text("A", "x\"y").Number("B", 1).QuotedNumber("C", 0).Command(),
+              QByteArray("s M.A=\"x\"\"y\",M.B=1,M.C=\"0\""));
+}
+
+TEST(ServerCommands, ProgressRoundsHalvesToTheEvenNeighbour)
+{
+    struct Case {
+        int done, total, percent;
+    };
+    const Case cases[] = {{1, 8, 12},  {3, 8, 38},  {5, 8, 62},   {7, 8, 88},  {8, 8, 100}, {1, 3, 33},
+                          {2, 3, 67},  {1, 40, 2},  {3, 40, 8},   {1, 200, 0}, {3, 200, 2}, {0, 5, 0},
+                          {5, 0, 0},   {1, 16, 6},  {1, 6, 17}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+}
+
+TEST(ServerCommands, ServerTextSplitsIntoLinesAtEveryKindOfBreak)
+{
+    struct Case {
+        QByteArray text;
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\nc\r\n\r\n", {"a", "b", "c", ""}},
+        {"\r\n", {""}},
+        {"\n\n", {"", ""}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SplitServerLines(c.text), c.lines) << escaped(c.text).constData();
+        // Lines written back with CR LF come apart into the same lines.
+        EXPECT_EQ(SplitServerLines(JoinServerLines(c.lines)), c.lines);
+    }
+}
+
+TEST(ServerCommands, LongTextsAreCutIntoPiecesThatEachFitARequest)
+{
+    const QByteArray quotes(5000, '"');
+    const QByteArray mixed = QByteArray(3000, 'a') + "\r\n" + QByteArray(2999, '"') + "\r\n\r\nend";
+    struct Case {
+        const char *name;
+        QByteArray text;
+        qsizetype max;
+    };
+    const Case cases[] = {{"quotes double", quotes, 1000}, {"line breaks grow", mixed, 700}, {"short", "abc", 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QByteArray> pieces = CutForRequests(c.text, c.max, LiteralText);
+        QByteArray joined;
+        for (const QByteArray &piece : pieces) {
+            EXPECT_LE(LiteralText(piece).size(), c.max);
+            EXPECT_FALSE(piece.endsWith('\r') && !piece.isEmpty() && joined.size() + piece.size() < c.text.size()
+                         && c.text[joined.size() + piece.size()] == '\n')
+                << "a CR LF pair was cut apart";
+            joined += piece;
+        }
+        EXPECT_EQ(joined, c.text);
+    }
+}
+
+TEST(ServerNames, TheGrammarAcceptsServerNamesOnly)
+{
+    struct Case {
+        QByteArray name;
+        bool asClass, asMember, asStorageItem;
+    };
+    const Case cases[] = {
+        {"User.Person", true, false, false},
+        {"%Library.Persistent", true, false, false},
+        {"Person", true, true, true},
+        {"%OnNew", true, true, true},
+        {"A1.B2.C3", true, false, false},
+        {"1", false, false, true},
+        {"1Abc", false, false, true},
+        {"A.%B", false, false, false},
+        {"A..B", false, false, false},
+        {".A", false, false, false},
+        {"A.", false, false, false},
+        {"My Class", false, false, false},
+        {"A\"B", false, false, false},
+        {"A:B", false, false, false},
+        {"A_B", false, false, false},
+        {"A||B", false, false, false},
+        {"%", false, false, false},
+        {"", false, false, false},
+        {QByteArray("\xCA\xEB\xE0\xF1\xF1"), false, false, false},
+        {QByteArray(221, 'a'), false, false, false},
+        {QByteArray(181, 'a'), true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(escaped(c.name.left(40)).constData());
+        EXPECT_EQ(IsValidClassName(c.name), c.asClass);
+        EXPECT_EQ(IsValidMemberName(c.name), c.asMember);
+        EXPECT_EQ(IsValidStorageItemName(c.name), c.asStorageItem);
+    }
+    try {
+        CheckMemberName("property", "Bad\x01Name");
+        ADD_FAILURE() << "not refused";
+    } catch (const ETolvanUserError &e) {
+        // The control character is shown, never passed on raw.
+        EXPECT_TRUE(e.message().contains("Bad\\x01Name")) << e.message().toStdString();
+    }
+}
+
+TEST(ServerNames, TheClassVariableIsNamedAfterTheClass)
+{
+    struct Case {
+        QByteArray name;
+        QByteArray var;
+    };
+    const Case cases[] = {{"%Library.Persistent", "CClassLibraryaPersistent"},
+                          {"User.Person", "CClassUseraPerson"},
+                          {"Person", "CClassPerson"},
+                          {"%String", "CClassString"}};
+    for (const Case &c : cases) {
+        TCacheClass cls;
+        cls.SetName(c.name);
+        EXPECT_EQ(cls.GetObjectVarName(), c.var);
+    }
+    TCacheClass bad;
+    bad.SetName("User.My Class");
+    EXPECT_THROW(bad.GetObjectVarName(), ETolvanUserError);
+}
+
+namespace {
+
+class Scripted : public ::testing::Test
+{
+protected:
+    void Run(const QList<Exchange> &exchanges, const std::function<void(TCacheClass &)> &body)
+    {
+        FakeListener listener({ScriptOf(exchanges)});
+        TMConnect conn;
+        PointAt(conn, listener.port());
+        conn.SetTimeOutMilliseconds(3000);
+        conn.SetActive(true);
+        TCacheClass cls;
+        cls.Connection = &conn;
+        cls.SetName("User.Person");
+        try {
+            body(cls);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        conn.SetActive(false);
+        ASSERT_TRUE(listener.wait()) << escaped(listener.received()).constData();
+        EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
+    }
+    RecordingNotifier notes;
+};
+
+} // namespace
+
+TEST_F(Scripted, VersionsAreAskedOncePerClassWhileTheyHoldAValue)
+{
+    struct Case {
+        QByteArray word;
+        double version;
+        int major;
+    };
+    const Case cases[] = {{"5.0.12", 5.0, 5}, {"4.1", 4.1, 4}, {"4.10", 5.0, 4}, {"4.2.1", 4.2, 4}, {"3", 3.0, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word.constData());
+        Run({R("$$GetVersion^%apiOBJ()", VersionAnswer(c.word)), R("$$GetVersion^%apiOBJ()", VersionAnswer(c.word))},
+            [&](TCacheClass &cls) {
+                EXPECT_DOUBLE_EQ(cls.GetVersion(), c.version);
+                EXPECT_DOUBLE_EQ(cls.GetVersion(), c.version);
+                EXPECT_EQ(cls.GetCacheVersion(), c.major);
+                EXPECT_EQ(cls.GetCacheVersion(), c.major);
+            });
+    }
+    // An answer without a version word is asked again.
+    Run({R("$$GetVersion^%apiOBJ()", "busy"), R("$$GetVersion^%apiOBJ()", VersionAnswer("4.2"))},
+        [](TCacheClass &cls) {
+            EXPECT_DOUBLE_EQ(cls.GetVersion(), 0);
+            EXPECT_DOUBLE_EQ(cls.GetVersion(), 4.2);
+        });
+}
+
+TEST_F(Scripted, ObjectStatusChecks)
+{
+    struct Case {
+        const char *name;
+        int major;
+        bool close;
+        QList<Exchange> exchanges;
+        const char *error; // empty when it succeeds
+    };
+    const QList<Case> cases = {
+        {"close on 4 keeps the variable", 4, true,
+         {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", "1")}, ""},
+        {"close on 5 empties the variable", 5, true,
+         {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", "1"), W("V", "")}, ""},
+        {"failed close", 5, true,
+         {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", "0 x"),
+          R("$system.Status.GetErrorText(CacheConnectClosing)", ": in use")},
+         "Cannot close object with reference V: in use"},
+        {"empty close answer", 4, true,
+         {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", ""),
+          R("$system.Status.GetErrorText(CacheConnectClosing)", "")},
+         "Cannot close object with reference V"},
+        {"save", 5, false, {X("s CacheConnectSaving=V.%Save()"), R("CacheConnectSaving", "1")}, ""},
+        {"failed save", 5, false,
+         {X("s CacheConnectSaving=V.%Save()"), R("CacheConnectSaving", "0 y"),
+          R("$system.Status.GetErrorText(CacheConnectSaving)", ": bad")},
+         "Cannot save object with reference V: bad"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(c.exchanges, [&](TCacheClass &cls) {
+            cls.CacheVersion = c.major;
+            QByteArray reply;
+            try {
+                if (c.close)
+                    cls.CloseObject("V", reply);
+                else
+                    cls.SaveObject("V", reply);
+                EXPECT_STREQ(c.error, "");
+            } catch (const ETolvanUserError &e) {
+                EXPECT_EQ(e.message(), QString::fromLatin1(c.error));
+            }
+        });
+    }
+}
+
+// Design lines are the comment lines of "DesignDefinition" and its numbered continuations; the
+// text is extracted once even when the class is both kinds of form.
+TEST_F(Scripted, DesignTextComesFromTheDesignMethods)
+{
+    Run({R("##class(%Library.TLProject).IsTolvanForm(\"User.Person\")", "1"),
+         R("##class(%Library.TLProject).IsWebForm(\"User.Person\")", "1")},
+        [](TCacheClass &cls) {
+            cls.Loaded = true;
+            cls.DesignStream = "old text\r\n";
+            cls.AddMethod("DesignDefinition")->Code = {"#if 0", " ;object A: TA", " ;", "  ;  Left = 1  ", "skipped"};
+            cls.AddMethod("DesignDefinition1")->Code = {" ;", " ;end", "#endif", " q"};
+            cls.AddMethod("DesignDefinition2")->Code = {" ;tail"};
+            cls.AddMethod("DesignDefinition4")->Code = {" ;never read"};
+            cls.ExtractDesignDefinition();
+            EXPECT_EQ(cls.DesignStream, QByteArray("object A: TA\r\n  Left = 1\r\n\r\nend\r\ntail\r\n"));
+            EXPECT_TRUE(cls.HoldsForm);
+        });
+}
+
+TEST(LongMethods, DesignCodeIsSplitOverContinuationMethods)
+{
+    const qsizetype limit = TClassSaver::MethodLimit;
+    TCacheClass small;
+    TCacheMethod *m = small.AddMethod("DesignDefinition");
+    m->Code = {" ;a", " ;b"};
+    small.SplitLongMethod(*m, true);
+    EXPECT_EQ(m->Code, (TByteLines{"#if 0", " ;a", " ;b", "#endif"}));
+    EXPECT_EQ(small.Methods.Count(), 1);
+
+    // Lines of 1000 characters (1002 with CR LF): a piece ends after the line that takes it past
+    // the limit.
+    TCacheClass big;
+    m = big.AddMethod("DesignDefinition");
+    m->FormalSpec = "x";
+    const int perPiece = int(limit / 1002) + 1;
+    const int lines = perPiece * 2 + 5;
+    for (int i = 0; i < lines; ++i)
+        m->Code.append(QByteArray::number(i).leftJustified(1000, '.'));
+    const TByteLines original = m->Code;
+    big.SplitLongMethod(*m, true);
+    ASSERT_EQ(big.Methods.Count(), 3);
+    TByteLines rejoined;
+    for (int i = 0; i < 3; ++i) {
+        const TCacheMethod &piece = big.Methods[i];
+        EXPECT_EQ(piece.Name, i == 0 ? QByteArray("DesignDefinition") : "DesignDefinition" + QByteArray::number(i));
+        EXPECT_EQ(piece.Code.first(), QByteArray("#if 0"));
+        const bool last = i == 2;
+        EXPECT_EQ(piece.Code.last(), last ? QByteArray("#endif") : QByteArray(" q"));
+        if (!last)
+            EXPECT_EQ(piece.Code[piece.Code.size() - 2], QByteArray("#endif"));
+        if (i > 0) {
+            EXPECT_EQ(piece.PublicList, QByteArray("MApplication"));
+            EXPECT_EQ(piece.FormalSpec, QByteArray("x"));
+        }
+        EXPECT_EQ(piece.Code.size() - (last ? 2 : 3), last ? 5 : perPiece);
+        rejoined += piece.Code.mid(1, piece.Code.size() - (last ? 2 : 3));
+    }
+    EXPECT_EQ(rejoined, original);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// A development server in a temporary folder and a connection logged on to it, for the suites of
+// blobs, data sets, class queries, routines and server page files.
+
+#include "connection/mconnect.h"
+#include "support/devserver.h"
+#include "support/recordingnotifier.h"
+#include "support/wireclient.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class ConnectedDevServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!DevServer::available())
+            GTEST_SKIP() << "kestrin-devserver is not built at " << DevServer::binaryPath().toStdString();
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        Open(conn);
+    }
+    // Logs another connection on: another job of the same server.
+    void Open(TMConnect &c)
+    {
+        PointAt(c, server.port());
+        c.Authorization() = {true, "dev", "pw", "Developer"};
+        c.SetActive(true);
+        ASSERT_TRUE(c.Active());
+    }
+
+    DevServer server;
+    RecordingNotifier notes;
+    TMConnect conn;
+};
+
+} // namespace testsupport

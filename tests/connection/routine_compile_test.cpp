@@ -1,0 +1,121 @@
+// Routine existence and compile: exact requests against a scripted listener, and the compile
+// end to end against the development server.
+#include "blob_devserver_fixture.h"
+#include "connection/cacheroutine.h"
+#include "support/fakelistener.h"
+#include "support/wirescript.h"
+
+using namespace testsupport;
+
+namespace {
+
+QList<Step> value(const QByteArray &expression, const QByteArray &answer)
+{
+    return {expect(WireRequest("r", {expression})), send(GoOn(answer) + B("<OK>\0"))};
+}
+
+QList<Step> ok(const char *command, const QByteArray &arg)
+{
+    return {expect(WireRequest(command, {arg})), send(B("<OK>\0"))};
+}
+
+void ExpectScriptKept(FakeListener &listener)
+{
+    ASSERT_TRUE(listener.wait()) << "received: " << escaped(listener.received()).constData();
+    EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
+}
+
+// Stores a macro routine's source as the routine editor saves it.
+void PutMacroRoutine(TMConnect &c, const QByteArray &name, const QList<QByteArray> &lines)
+{
+    c.Execute("k ^rMAC(\"" + name + "\")");
+    c.Execute("s ^rMAC(\"" + name + "\",0,0)=" + QByteArray::number(lines.size()));
+    for (int i = 0; i < lines.size(); ++i) {
+        c.SetVar("KLine", lines[i]);
+        c.Execute("s ^rMAC(\"" + name + "\",0," + QByteArray::number(i + 1) + ")=KLine");
+    }
+}
+
+} // namespace
+
+TEST(RoutineRequests, ExistsAsksForTheObjectCodeWithoutExtension)
+{
+    struct Case {
+        QByteArray name;
+        QByteArray asked;
+        QByteArray answer;
+        bool exists;
+    };
+    const QList<Case> cases = {
+        {"ABC.MAC", "ABC", "1", true},
+        {"A.B.MAC", "A.B", "1", true},
+        {"Q\"R.INT", "Q\"\"R", "1", true},
+        {"ABC.MAC", "ABC", "11", false},
+        {"ABC.MAC", "ABC", "10", false},
+        {"ABC.MAC", "ABC", "0", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.name + " -> " + c.answer).toStdString());
+        FakeListener listener({LogonScript() + value("$d(^rOBJ(\"" + c.asked + "\"))", c.answer) + QuitScript()});
+        TMConnect conn;
+        PointAt(conn, listener.port());
+        conn.SetActive(true);
+        EXPECT_EQ(TCacheRoutine::Exists(conn, c.name), c.exists);
+        conn.SetActive(false);
+        ExpectScriptKept(listener);
+    }
+}
+
+TEST(RoutineRequests, OldServersCollectTheErrorLinesWhenAsked)
+{
+    for (bool withList : {true, false}) {
+        SCOPED_TRACE(withList);
+        QList<Step> script = LogonScript() + ok("k", "TmpRes")
+                           + ok("x", "s RtnObj=##class(%Routine).%New(\"ABC.MAC\")") + value("RtnObj", "1@%Routine")
+                           + value("$$GetVersion^%apiOBJ()", "Server for Tests 3.1") + ok("k", "output")
+                           + ok("k", "errmsgs") + ok("x", "s TmpRes=RtnObj.Compile(.output,.errmsgs)")
+                           + value("$G(errmsgs(0),0)", "2");
+        if (withList)
+            script += value("$G(errmsgs(1),\"\")", "ABC(3) : bad") + value("$G(errmsgs(2),\"\")", "ABC(9) : worse");
+        script += ok("k", "output") + ok("k", "errmsgs") + ok("x", "d RtnObj.%Close()") + ok("k", "RtnObj")
+                + value("$G(TmpRes)", "0 errors") + ok("k", "TmpRes") + QuitScript();
+        FakeListener listener({script});
+        RecordingNotifier notes;
+        TMConnect conn;
+        PointAt(conn, listener.port());
+        conn.SetActive(true);
+        QList<QByteArray> errors;
+        EXPECT_FALSE(TCacheRoutine::Compile(conn, "ABC.MAC", withList ? &errors : nullptr));
+        const QList<QByteArray> expected =
+            withList ? QList<QByteArray>{"ABC(3) : bad", "ABC(9) : worse"} : QList<QByteArray>{};
+        EXPECT_EQ(errors, expected);
+        conn.SetActive(false);
+        ExpectScriptKept(listener);
+    }
+}
+
+using RoutineServer = ConnectedDevServer;
+
+TEST_F(RoutineServer, CompileSendsItsOutputToTheTerminalAndReportsTheResult)
+{
+    QByteArray terminal;
+    conn.OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
+
+    PutMacroRoutine(conn, "KGood", {"KGood ; a routine", "Add(a,b) q a+b", "#include KMissing"});
+    EXPECT_FALSE(TCacheRoutine::Exists(conn, "KGood.MAC"));
+    EXPECT_TRUE(TCacheRoutine::Compile(conn, "KGood.MAC"));
+    EXPECT_TRUE(terminal.contains("KGood.MAC")) << terminal.constData();
+    EXPECT_TRUE(TCacheRoutine::Exists(conn, "KGood.MAC"));
+    EXPECT_EQ(conn.GetValue("$$Add^KGood(2,3)"), QByteArray("5"));
+
+    terminal.clear();
+    PutMacroRoutine(conn, "KBad", {"KBad ; broken", " s x=(1", " q"});
+    EXPECT_FALSE(TCacheRoutine::Compile(conn, "KBad.MAC"));
+    EXPECT_TRUE(terminal.contains("KBad.INT(2)")) << terminal.constData();
+    EXPECT_FALSE(TCacheRoutine::Exists(conn, "KBad.MAC"));
+
+    // A routine that does not exist cannot be opened, let alone compiled.
+    EXPECT_FALSE(TCacheRoutine::Compile(conn, "KNone.MAC"));
+    EXPECT_EQ(conn.GetValue("$d(RtnObj)"), QByteArray("0"));
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+}

@@ -1,0 +1,113 @@
+// %File over the confined file root: where paths land, what is refused, and reading by line.
+#include "devserver/library/fileroot.h"
+#include "lang_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace devserver;
+
+namespace {
+
+class FileRoot : public langtest::LangFixture
+{
+protected:
+    void SetUp() override
+    {
+        LangFixture::SetUp();
+        root = dir.path() + "/files";
+        env.fileRoot = root;
+        QDir().mkpath(root);
+    }
+    QByteArray readDisk(const QString &relative)
+    {
+        QFile f(root + '/' + relative);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QString root;
+};
+
+} // namespace
+
+TEST_F(FileRoot, PathsMapOntoTheRootOrAreRefused)
+{
+    QDir().mkpath(dir.path() + "/outside");
+    ASSERT_TRUE(QFile::link(dir.path() + "/outside", root + "/link"));
+    struct Case {
+        QByteArray path;
+        QString local;      // relative to the root; empty: refused
+        QByteArray windows;
+    };
+    const QList<Case> cases = {
+        {"C:\\csp\\user\\menu.csp", "csp/user/menu.csp", "C:\\csp\\user\\menu.csp"},
+        {"c:/csp/./user//menu.csp", "csp/user/menu.csp", "C:\\csp\\user\\menu.csp"},
+        {"csp\\user\\menu.csp", "csp/user/menu.csp", "C:\\csp\\user\\menu.csp"},
+        {QByteArray(), "", "C:\\"},
+        {"C:\\csp\\..\\..\\etc\\passwd", {}, {}},
+        {"..\\x", {}, {}},
+        {"D:\\csp\\menu.csp", {}, {}},
+        {"/etc/passwd", {}, {}},
+        {"C:\\link\\secret.txt", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.constData());
+        const auto resolved = files::resolve(root, c.path);
+        if (c.windows.isEmpty()) {
+            EXPECT_FALSE(resolved.has_value());
+            continue;
+        }
+        ASSERT_TRUE(resolved.has_value());
+        EXPECT_EQ(resolved->local, c.local.isEmpty() ? root : root + '/' + c.local);
+        EXPECT_EQ(resolved->windows, c.windows);
+    }
+    // The root's own absolute path is inside it.
+    const auto absolute = files::resolve(root, (root + "/a.txt").toLatin1());
+    ASSERT_TRUE(absolute.has_value());
+    EXPECT_EQ(absolute->windows, QByteArray("C:\\a.txt"));
+    EXPECT_FALSE(files::resolve(QString(), "C:\\a.txt").has_value()) << "no root: nothing is reachable";
+}
+
+TEST_F(FileRoot, WritesReadsAndRefusesThroughTheFileClass)
+{
+    exec("s f=##class(%File).%New(\"C:\\csp\\user\\a.csp\")");
+    EXPECT_EQ(eval("f.Open(\"WN\")"), QByteArray("1"));
+    EXPECT_EQ(eval("f.Write(\"line one\"_$c(13,10)_\"two\"_$c(10)_$c(13,10))"), QByteArray("1"));
+    exec("d f.Close()");
+    EXPECT_EQ(readDisk("csp/user/a.csp"), QByteArray("line one\r\ntwo\n\r\n"));
+    EXPECT_EQ(eval("##class(%File).Exists(\"C:\\csp\\user\\a.csp\")"), QByteArray("1"));
+
+    // Lines come back without their terminators; eol tells a terminator from a cut.
+    exec("d f.Open(\"R\")");
+    QList<QByteArray> lines;
+    while (eval("f.AtEnd") == "0") {
+        const QByteArray line = eval("f.ReadLine(5,,.eol)");
+        lines.append(line + '|' + eval("eol"));
+    }
+    EXPECT_EQ(lines, (QList<QByteArray>{"line |0", "one|1", "two|1", "|1"}));
+    exec("d f.Close()");
+
+    // Outside the root: the open fails with a status, the class methods answer 0, nothing is made.
+    exec("s g=##class(%File).%New(\"C:\\..\\escape.txt\")");
+    EXPECT_TRUE(eval("g.Open(\"WN\")").startsWith('0'));
+    EXPECT_TRUE(eval("g.Write(\"x\")").startsWith('0'));
+    EXPECT_EQ(eval("##class(%File).Exists(\"/etc/passwd\")"), QByteArray("0"));
+    EXPECT_EQ(eval("##class(%File).Delete(\"C:\\..\\files\\csp\\user\\a.csp\")"), QByteArray("0"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/escape.txt"));
+    EXPECT_EQ(eval("##class(%File).NormalizeFilename(\"csp/user/a.csp\")"), QByteArray("C:\\csp\\user\\a.csp"));
+}
+
+TEST_F(FileRoot, ALineOfExactlyThePieceLengthKeepsItsBreak)
+{
+    QDir().mkpath(root + "/p");
+    QFile f(root + "/p/long.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(16000, 'a') + "\r\n" + QByteArray(16001, 'b') + "\n");
+    f.close();
+    exec("s f=##class(%File).%New(\"C:\\p\\long.txt\") d f.Open(\"R\")");
+    QList<QByteArray> pieces;
+    while (eval("f.AtEnd") == "0") {
+        const QByteArray length = eval("$l(f.ReadLine(16000,,.eol))");
+        pieces.append(length + '|' + eval("eol"));
+    }
+    EXPECT_EQ(pieces, (QList<QByteArray>{"16000|1", "16000|0", "1|1"}));
+}
