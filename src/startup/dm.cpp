@@ -2,7 +2,9 @@
 
 #include "connection/cachelist.h"
 #include "connection/helpers.h"
+#include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
+#include "connection/mobjectholder.h"
 #include "connection/notifier.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
@@ -76,7 +78,8 @@ private:
 } // namespace
 
 TDM::TDM(TConForm &conForm, QObject *parent)
-    : QObject(parent), CC(new TMConnect(this)), VR(new TVRegistry(this)), FConForm(conForm)
+    : QObject(parent), CC(new TMConnect(this)), COH(new TMObjectHolder(this)), CLQ(new TMListQuery(this)),
+      VR(new TVRegistry(this)), FConForm(conForm)
 {
     setObjectName(QStringLiteral("DM"));
     CC->setObjectName(QStringLiteral("CC"));
@@ -87,6 +90,20 @@ TDM::TDM(TConForm &conForm, QObject *parent)
     CC->OnServerEvent = [this](const QByteArray &name, const QByteArray &params) { CCServerEvent(name, params); };
     CC->OnTerminalOutput = [this](const QByteArray &value) { CCTerminalOutput(value); };
 
+    CLQ->setObjectName(QStringLiteral("CLQ"));
+    CLQ->SetCacheConnect(CC);
+    CLQ->SetDelimiter("~");
+    for (int i = 0; i < 10; ++i) {
+        TFieldDef def;
+        def.Name = "F" + QByteArray::number(i);
+        def.FieldNo = i + 1;
+        def.Size = 40;
+        CLQ->FieldDefs().append(def);
+    }
+    COH->setObjectName(QStringLiteral("COH"));
+    COH->SetCacheConnect(CC);
+    COH->SetCacheListQuery(CLQ);
+
     VR->setObjectName(QStringLiteral("VR"));
     VR->Load();
 }
@@ -96,6 +113,9 @@ TDM::~TDM()
     // The connection may outlive our handlers by a moment while it is torn down.
     CC->OnServerEvent = nullptr;
     CC->OnTerminalOutput = nullptr;
+    // The list query and the holder use the connection while they close: they go first.
+    delete COH;
+    delete CLQ;
 }
 
 void TDM::DataModule1Create()

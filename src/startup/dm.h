@@ -8,15 +8,16 @@
 
 class TConForm;
 class TMConnect;
+class TMListQuery;
+class TMObjectHolder;
 class TVRegistry;
 
 // The data module: the one connection `CC` and the settings store `VR` that every part of the
 // studio shares, for the life of the program. It connects when it is created, reconnects on
 // request, turns the connection's terminal output and debug events into signals for the output
 // window, reports class-model progress through the notifier and lists subclasses.
-//
-// The class information holder COH (TMObjectHolder) and the shared list query CLQ (TMListQuery,
-// delimiter "~") join CC and VR here when their classes are written.
+// It also owns the class information holder COH, which runs class queries into the shared list
+// query CLQ (delimiter "~", fields F0 to F9 until a query sets its own).
 class TDM : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     ~TDM() override;
 
     TMConnect *CC;
+    TMObjectHolder *COH;
+    TMListQuery *CLQ;
     TVRegistry *VR;
 
     // Copies the connection dialog's result fields into CC, connects and logs on, and subscribes

@@ -6,6 +6,8 @@
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "platform/settingsfile.h"
+#include "connection/mcachedataset.h"
+#include "connection/mobjectholder.h"
 #include "startup/dm.h"
 #include "support/devserver.h"
 #include "support/fakelistener.h"
@@ -282,6 +284,15 @@ TEST_F(DataModuleTest, GetSubclassesReadsTheClassListOfTheServer)
     EXPECT_TRUE(list.contains("%Library.Persistent")) << list.join(',').toStdString();
     EXPECT_FALSE(list.contains("%Library.String")) << list.join(',').toStdString();
     EXPECT_EQ(list.removeDuplicates(), 0);
+
+    // The shared class information holder runs class queries into the shared list query.
+    dm.COH->RunClassQuery("%Library.ClassDefinition", "ClassInfo");
+    ASSERT_TRUE(dm.CLQ->Active());
+    QList<QByteArray> names;
+    for (dm.CLQ->First(); !dm.CLQ->Eof(); dm.CLQ->Next())
+        names << dm.CLQ->Fields().front()->AsString();
+    EXPECT_TRUE(names.contains("Demo.Person")) << names.join(',').toStdString();
+    EXPECT_TRUE(names.contains("%Library.Persistent")) << names.join(',').toStdString();
     dm.CC->SetActive(false);
 }
 
