@@ -6,7 +6,7 @@
 #include "connection/blob.h"
 
 #include "connection/helpers.h"
-#include "connection/literalpieces.h"
+#include "connection/literalchunks.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
@@ -171,7 +171,7 @@ qint32 TMConnect::WriteRawBlob(qint32 id, QBuffer &stream)
         const QByteArray data = stream.data();
         if (!ExecuteChecked("d ClearBLOB(" + number(id) + ",0)", id, "written"))
             return false;
-        for (const QByteArray &literal : LiteralPieces(data, BlobBlockSize, BlobLiteralLimit))
+        for (const QByteArray &literal : LiteralChunks(data, BlobBlockSize, BlobLiteralLimit))
             if (!ExecuteChecked("d AddBLOBBlock(" + number(id) + ',' + literal + ')', id, "written"))
                 return false;
         rewind(stream);

@@ -2,7 +2,7 @@
 
 #include "connection/cachelist.h"
 #include "connection/helpers.h"
-#include "connection/literalpieces.h"
+#include "connection/literalchunks.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/tolvanerror.h"
@@ -104,7 +104,7 @@ bool TCacheCSP::WriteFile(TMConnect &connection, const QByteArray &path, const Q
         CloseFile closing{connection};
         failure = statusError(connection, fileCall("Open(\"WN\")"));
         if (failure.isEmpty()) {
-            for (const QByteArray &literal : LiteralPieces(text, PieceSize, WriteLiteralLimit)) {
+            for (const QByteArray &literal : LiteralChunks(text, PieceSize, WriteLiteralLimit)) {
                 failure = statusError(connection, fileCall("Write(" + literal + ')'));
                 if (!failure.isEmpty())
                     break;

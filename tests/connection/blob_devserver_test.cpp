@@ -1,7 +1,7 @@
 // Blobs end to end against the development server.
 #include "blob_devserver_fixture.h"
 #include "connection/blob.h"
-#include "connection/literalpieces.h"
+#include "connection/literalchunks.h"
 
 #include <zlib.h>
 
@@ -88,7 +88,7 @@ TEST_F(BlobServer, CompressedBlobReadsBackInflated)
     const qint32 id = conn.CreateBlob("Blob");
     const QByteArray idText = QByteArray::number(id);
     ASSERT_TRUE(conn.Execute("d ClearBLOB(" + idText + ",1)").isEmpty());
-    for (const QByteArray &lit : LiteralPieces(packed, 2048, 30000))
+    for (const QByteArray &lit : LiteralChunks(packed, 2048, 30000))
         ASSERT_TRUE(conn.Execute("d AddBLOBBlock(" + idText + ',' + lit + ')').isEmpty());
     EXPECT_EQ(conn.GetValue("$$ReadBLOBCompression(" + idText + ')'), QByteArray("1"));
 

@@ -1,7 +1,7 @@
 // Blob requests against a scripted listener: the exact lock protocol and blocks, and what a lock
 // that is not obtained or a create that fails leaves unsent.
 #include "connection/blob.h"
-#include "connection/literalpieces.h"
+#include "connection/literalchunks.h"
 #include "connection/mconnect.h"
 #include "support/fakelistener.h"
 #include "support/recordingnotifier.h"
@@ -197,6 +197,6 @@ TEST(BlobLiterals, PiecesKeepTheirLimitsAndJoinBackToTheText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LiteralPieces(c.text, c.maxRaw, c.maxLiteral), c.expected);
+        EXPECT_EQ(LiteralChunks(c.text, c.maxRaw, c.maxLiteral), c.expected);
     }
 }

@@ -1,4 +1,4 @@
-#include "connection/literalpieces.h"
+#include "connection/literalchunks.h"
 
 #include "connection/helpers.h"
 
@@ -22,7 +22,7 @@ int literalCost(const QByteArray &text, qsizetype i, int &consumed)
 
 } // namespace
 
-QList<QByteArray> LiteralPieces(const QByteArray &text, int maxRaw, int maxLiteral)
+QList<QByteArray> LiteralChunks(const QByteArray &text, int maxRaw, int maxLiteral)
 {
     QList<QByteArray> pieces;
     qsizetype start = 0;
