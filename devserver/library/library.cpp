@@ -18,6 +18,7 @@ void installLibrary()
         registerQueryClasses(registry);
         registerProjectClasses(registry);
         registerRoutines(NativeRoutines::global());
+        registerSubscriptions(NativeRoutines::global());
         registerFileAccess(registry, NativeRoutines::global());
     });
 }

@@ -27,6 +27,7 @@ void registerDictionaryClasses(ClassRegistry &registry);
 void registerQueryClasses(ClassRegistry &registry);
 void registerProjectClasses(ClassRegistry &registry);
 void registerRoutines(NativeRoutines &routines);
+void registerSubscriptions(NativeRoutines &routines);
 
 } // namespace library
 } // namespace devserver

@@ -101,8 +101,17 @@ void TStartup::ConnectMainWindow()
             FLogoForm->close();
     });
     connect(FMainForm.get(), &TMainForm::Closed, qApp, &QCoreApplication::quit);
-    // The output window, when the main window has one, takes the data module's MessagesAdded and
-    // DebugEvent here, and the notifier its status bar.
+    // Terminal output and server events go to the output window, core progress to its status bar.
+    connect(FDM.get(), &TDM::MessagesAdded, FMainForm.get(), [this](const QStringList &lines) {
+        FMainForm->ShowOutputWindow(true);
+        FMainForm->AddMessages(lines);
+    });
+    connect(FDM.get(), &TDM::DebugEvent, FMainForm.get(), &TMainForm::AddDebugEvent);
+    if (FNotifier)
+        FNotifier->SetStatusBar(FMainForm->STB);
+    // The reconnect command uses the same dialog and the data module's reconnect.
+    FMainForm->ShowConnectionDialog = [this] { return ShowConnectionDialog(*FConForm) == QDialog::Accepted; };
+    FMainForm->Reconnect = [this] { return FDM->Reconnect(); };
 }
 
 void TStartup::CreateDialogForms()

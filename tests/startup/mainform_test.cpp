@@ -65,7 +65,7 @@ TEST_F(MainFormTest, ShowingTakesThePlacementAndClosingWritesItBack)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeListener listener(c.connected ? QList<QList<Step>>{LogonScript() + QuitScript()} : QList<QList<Step>>{});
+        FakeListener listener(c.connected ? QList<QList<Step>>{LogonScript() + MainWindowScript() + QuitScript()} : QList<QList<Step>>{});
         TMConnect connection;
         if (c.connected) {
             PointAt(connection, listener.port());

@@ -64,6 +64,19 @@ inline quint16 ClosedPort()
     return port;
 }
 
+// What the main window asks while it is created (the server version twice and whether the
+// project support class exists) and shown (the server version).
+inline QList<testsupport::Step> MainWindowScript()
+{
+    using namespace testsupport;
+    const auto answer = [](const QByteArray &request, const QByteArray &value) {
+        return QList<Step>{expect(WireRequest("r", {request})), send(GoOn(value) + B("<OK>\0"))};
+    };
+    const QByteArray ask = "$$GetVersion^%apiOBJ()", version = "Server for Linux 5.2.1 (Build 1)";
+    return answer(ask, version) + answer(ask, version)
+         + answer("##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")", "1") + answer(ask, version);
+}
+
 // The listener ran every script to its end without a mismatch; call after the client has quit.
 inline void ExpectScriptKept(testsupport::FakeListener &listener)
 {

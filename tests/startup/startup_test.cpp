@@ -24,7 +24,8 @@ namespace {
 QList<Step> StudioSession(const TTyped &typed)
 {
     return LogonScript("USER", LogonList(typed))
-         + QList<Step>{expect(WireRequest("x", {TDM::SubscribeCommand})), send(B("<OK>\0"))} + QuitScript();
+         + QList<Step>{expect(WireRequest("x", {TDM::SubscribeCommand})), send(B("<OK>\0"))} + MainWindowScript()
+         + QuitScript();
 }
 
 // A user who answers the dialog from a list: Connect with the given fields, or Cancel when the

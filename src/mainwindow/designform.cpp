@@ -1,0 +1,6 @@
+#include "mainwindow/designform.h"
+
+TDesignForm::TDesignForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DesignForm"));
+}

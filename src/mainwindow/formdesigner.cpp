@@ -1,0 +1,6 @@
+#include "mainwindow/formdesigner.h"
+
+TFormDesigner::TFormDesigner(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("FormDesigner"));
+}

@@ -1,0 +1,6 @@
+#include "mainwindow/reportdesigner.h"
+
+TReportDesigner::TReportDesigner(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("frDesigner1"));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "connection/mconnect.h"
+#include "connection/vregistry.h"
+#include "mainwindow/mainform.h"
+#include "platform/gui/messageboxes.h"
+#include "support/fakelistener.h"
+#include "support/scopedenvdir.h"
+#include "support/wireclient.h"
+#include "support/wirescript.h"
+
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+namespace mainformtest {
+
+using namespace testsupport;
+
+inline const QByteArray kVersionAsk = "$$GetVersion^%apiOBJ()";
+inline const QByteArray kProjectClassAsk = "##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")";
+
+inline QList<Step> Answer(const QByteArray &request, const QByteArray &value)
+{
+    return {expect(WireRequest("r", {request})), send(GoOn(value) + B("<OK>\0"))};
+}
+
+// What creating the main window asks: the server version twice and whether the project support
+// class exists.
+inline QList<Step> CreationScript(const QByteArray &exists = "1")
+{
+    const QByteArray version = "Server for Linux 5.2.1 (Build 1)";
+    return Answer(kVersionAsk, version) + Answer(kVersionAsk, version) + Answer(kProjectClassAsk, exists);
+}
+
+// What showing it asks while the CSP root setting is filled: the server version.
+inline QList<Step> ShowingScript()
+{
+    return Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)");
+}
+
+// A settings file of the test's own; every message box is recorded and answered with `answer`.
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        SetMessageBoxResponder([this](QMessageBox &box) {
+            messages << box.text();
+            return int(answer);
+        });
+        vr.Load();
+    }
+    void TearDown() override { SetMessageBoxResponder({}); }
+
+    void ExpectScriptKept(FakeListener &listener)
+    {
+        ASSERT_TRUE(listener.wait()) << escaped(listener.received()).constData();
+        EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
+    }
+
+    ScopedEnvDir config{"XDG_CONFIG_HOME"};
+    TVRegistry vr;
+    QStringList messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+} // namespace mainformtest

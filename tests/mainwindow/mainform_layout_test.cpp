@@ -1,0 +1,371 @@
+// The main window's creation traffic, its layout (navigator, editor pages by Tag, output area,
+// toolbars, status bar), toolbar persistence and the closing questions.
+#include "mainform_fixture.h"
+
+#include "mainwindow/filtercontrol.h"
+#include "mainwindow/formdesigner.h"
+#include "mainwindow/objectinspector.h"
+#include "mainwindow/designform.h"
+#include "mainwindow/reportdesigner.h"
+#include "platform/gui/statusbarpanels.h"
+#include "platform/gui/toolbarlayout.h"
+#include "platform/settingsfile.h"
+
+#include <QListWidget>
+#include <QMainWindow>
+#include <QTimer>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace mainformtest;
+
+namespace {
+
+QStringList TabCaptions(QTabWidget *tabs)
+{
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i)
+        captions << tabs->widget(i)->objectName() + ':' + tabs->tabText(i);
+    return captions;
+}
+
+} // namespace
+
+TEST_F(MainFormTest, CreationAsksOnlyForTheProjectSupportClass)
+{
+    const struct {
+        const char *name;
+        QByteArray exists;
+        bool flag;
+        int messages;
+    } cases[] = {
+        {"class present", "1", true, 0},
+        {"class missing", "0", false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        FakeListener listener({LogonScript() + CreationScript(c.exists) + QuitScript()});
+        TMConnect connection;
+        PointAt(connection, listener.port());
+        connection.SetServerAddress(QStringLiteral("127.0.0.1"));
+        connection.SetActive(true);
+        ASSERT_TRUE(connection.Active());
+        {
+            TMainForm form(connection, vr);
+            EXPECT_EQ(form.ProjectClassFlag(), c.flag);
+            EXPECT_EQ(form.KeptServerAddress(), "127.0.0.1");
+            EXPECT_TRUE(form.TimerFirstRun->isActive());
+            EXPECT_FALSE(form.ConnectTimer->isActive());
+        }
+        ASSERT_EQ(messages.size(), c.messages);
+        if (c.messages)
+            EXPECT_EQ(messages.first(), "Could not find %Library.TLProject class that is required for Tolvan "
+                                        "Developer to work correctly. Please, install and compile "
+                                        "%Library.TLProject class in %CACHELIB namespace.");
+        connection.SetActive(false);
+        ExpectScriptKept(listener);
+    }
+}
+
+TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    EXPECT_EQ(TabCaptions(form.pcClasses),
+              (QStringList{"tsClasses:Classes", "tsOI:Object Inspector", "tsGlobals:Globals",
+                           "tsRoutinesList:Routines", "tsProject:Project", "tsCSPs:CSP"}));
+    EXPECT_FALSE(form.pcClasses->isTabVisible(1)); // the object inspector's tab is hidden
+    EXPECT_EQ(form.ObjectInspector()->parentWidget()->parentWidget()->objectName(), "tcObjectInspector");
+    EXPECT_EQ(TabCaptions(form.pcOutput), (QStringList{"MessagesLB:Messages", "ImportLB:Import", "lstMessages:Event Log"}));
+    EXPECT_EQ(form.FormDesigner()->DesignedForm(), static_cast<QWidget *>(form.DesignForm()));
+    EXPECT_TRUE(form.FormDesigner()->Active());
+    ASSERT_NE(form.ReportDesigner(), nullptr);
+
+    const int widths[] = {350, 150, 5, 38, 34, 25, 10, 60, 50};
+    ASSERT_EQ(form.STB->PanelCount(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(form.STB->PanelWidth(i), widths[i]) << "panel " << i;
+    EXPECT_EQ(form.STB->PanelStyle(1), TStatusPanelStyle::Gauge);
+    EXPECT_FALSE(form.STB->PanelEnabled(1));
+    EXPECT_EQ(form.STB->PanelText(3), " CAPS ");
+    EXPECT_EQ(form.STB->PanelHint(7), "Code lines");
+
+    // The timers of the window, before it is shown.
+    EXPECT_EQ(form.TimerFirstRun->interval(), 1000);
+    EXPECT_EQ(form.ConnectTimer->interval(), 60000);
+    // Commands of work not yet in the studio are there but disabled.
+    for (const char *name : {"tbNew", "tbDelete", "tbSave", "tbCompile", "tbRun"}) {
+        auto *action = form.tlbMain->findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_FALSE(action->isEnabled()) << name;
+    }
+    EXPECT_TRUE(form.tbShowDocumentation->isEnabled());
+}
+
+TEST_F(MainFormTest, EditorPagesAreChosenByTag)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    const struct {
+        int tag;
+        QStringList pages;
+    } cases[] = {
+        {0, {"tsClass", "tsClassIndex", "tsClassForeignKeys", "tsProjections", "ClassSQLSheet", "shStorage", "tsDesign",
+             "tsXData"}},
+        {1, {"tsProperty", "PSQLSheet"}},
+        {2, {"tsMethod", "tsMethodCode"}},
+        {4, {"tsQuery", "QTextSheet"}},
+        {12, {"ParametersSheet"}},
+        {-1, {"DFMSheet"}},
+        {300, {"tsRoutinesView"}},
+        {7, {}},
+    };
+    for (const auto &c : cases) {
+        form.ShowPagesByTag(c.tag);
+        EXPECT_EQ(form.VisibleEditorPages(), c.pages) << "tag " << c.tag;
+    }
+    EXPECT_EQ(form.PC->tabText(form.PC->indexOf(form.EditorPage("QTextSheet"))), "Query Text");
+}
+
+TEST_F(MainFormTest, FirstStartPlacesToolbarsAndTheirLayoutPersists)
+{
+    TMConnect connection;
+    QMainWindow reader; // reads what the file holds
+    {
+        TMainForm form(connection, vr);
+        form.show();
+        ASSERT_TRUE(SpinUntil([&] { return form.tlbMain->isVisible(); }));
+        auto settings = OpenSettingsFile();
+        TToolbarLayout layout(&form, *settings);
+        EXPECT_FALSE(layout.HasStored("tlbMain"));
+        EXPECT_EQ(layout.Current(form.tlbMain).Row, 0);
+        EXPECT_EQ(layout.Current(form.tlbMain).Position, 0);
+        EXPECT_FALSE(form.tlbPallete->isVisible());
+        // The user drags the navigation bar to a row of its own.
+        TToolbarPlace moved = layout.Current(form.tlbNavigation);
+        moved.Row = 1;
+        moved.Position = 0;
+        layout.Arrange({{form.tlbNavigation, moved}});
+        ASSERT_TRUE(SpinUntil([&] { return layout.Current(form.tlbNavigation).Row == 1; }));
+        EXPECT_TRUE(form.close());
+    }
+    // Destroying the window stored every bar, the hidden palette at its first-start place.
+    {
+        auto settings = OpenSettingsFile();
+        TToolbarLayout stored(&reader, *settings);
+        EXPECT_EQ(stored.Stored("tlbMain").Row, 0);
+        EXPECT_EQ(stored.Stored("tlbPallete").Row, 1);
+        EXPECT_EQ(stored.Stored("tlbPallete").Position, 0);
+        EXPECT_EQ(stored.Stored("tlbNavigation").Row, 1);
+    }
+    // The next window takes the stored places.
+    TMainForm next(connection, vr);
+    next.show();
+    auto settings = OpenSettingsFile();
+    TToolbarLayout layout(&next, *settings);
+    EXPECT_TRUE(SpinUntil([&] { return layout.Current(next.tlbNavigation).Row == 1; }));
+    EXPECT_EQ(layout.Current(next.tlbMain).Row, 0);
+    next.hide();
+}
+
+TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
+{
+    const struct {
+        const char *name;
+        QString stored;
+        QByteArray port; // answered for the web server's port; empty: not asked
+        QString root;
+    } cases[] = {
+        {"stored root kept", "http://web:8080/csp/", {}, "http://web:8080/csp/"},
+        {"empty root from the server's port", "", "57772", "http://127.0.0.1:57772"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vr.WriteValue("CSPRoot", c.stored);
+        QList<Step> script = LogonScript() + CreationScript() + ShowingScript();
+        if (!c.port.isEmpty())
+            script += Answer("$get(^%SYS(\"WebServer\",\"Port\"))", c.port);
+        FakeListener listener({script + QuitScript()});
+        TMConnect connection;
+        PointAt(connection, listener.port());
+        connection.SetServerAddress("127.0.0.1");
+        connection.SetActive(true);
+        {
+            TMainForm form(connection, vr);
+            form.show();
+            EXPECT_EQ(form.CSPRoot(), c.root);
+            EXPECT_EQ(form.ServerMajorVersion(), 5);
+            EXPECT_TRUE(form.ConnectTimer->isActive());
+            EXPECT_FALSE(form.PC->isVisible()); // until the first run
+            // The filter control keeps its history sorted.
+            EXPECT_EQ(form.CSPListFilter->History(), (QStringList{"*", "*.CSP", "*.CSP;*.CSR", "*.CSR"}));
+            // The output window is up at its first height.
+            EXPECT_GT(form.OutputPaneHeight(), 1);
+            EXPECT_TRUE(form.miOutputWindow->isChecked());
+            form.TimerFirstRunTimer();
+            EXPECT_FALSE(form.TimerFirstRun->isActive());
+            EXPECT_TRUE(form.PC->isVisible());
+            form.hide();
+        }
+        connection.SetActive(false);
+        ExpectScriptKept(listener);
+    }
+}
+
+TEST_F(MainFormTest, ClosingAsksEveryQuestionAndCancelKeepsTheWindow)
+{
+    using A = TMainForm::TCloseAnswer;
+    const struct {
+        const char *name;
+        QList<A> answers;
+        bool closes;
+    } cases[] = {
+        {"all saved", {A::Saved, A::Saved, A::Discarded, A::Saved}, true},
+        {"first cancelled", {A::Cancel, A::Saved, A::Saved, A::Saved}, false},
+        {"last cancelled", {A::Saved, A::Saved, A::Saved, A::Cancel}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeListener listener({LogonScript() + CreationScript() + QuitScript()});
+        TMConnect connection;
+        PointAt(connection, listener.port());
+        connection.SetActive(true);
+        QStringList asked;
+        {
+            TMainForm form(connection, vr);
+            const char *names[] = {"routines", "CSP pages", "project", "classes"};
+            for (int i = 0; i < 4; ++i)
+                form.AddCloseQuery({names[i], [] { return true; }, [&asked, &c, i, n = names[i]] {
+                                        asked << n;
+                                        return c.answers[i];
+                                    }});
+            int closed = 0;
+            QObject::connect(&form, &TMainForm::Closed, [&closed] { ++closed; });
+            EXPECT_EQ(form.close(), c.closes);
+            EXPECT_EQ(closed, c.closes ? 1 : 0);
+        }
+        // Every question is asked, whatever the answers before.
+        EXPECT_EQ(asked, (QStringList{"routines", "CSP pages", "project", "classes"}));
+        connection.SetActive(false);
+        ExpectScriptKept(listener);
+    }
+}
+
+TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
+{
+    const struct {
+        const char *name;
+        bool unsaved;
+        QMessageBox::StandardButton answer;
+        bool reconnects; // the reconnect brings the connection back
+        bool closes;
+        int prompts;
+        int reconnectTries;
+        int questionsAsked;
+    } cases[] = {
+        {"nothing unsaved closes at once", false, QMessageBox::Cancel, false, true, 0, 0, 0},
+        {"cancel stops the close", true, QMessageBox::Cancel, false, false, 1, 0, 0},
+        {"no discards and closes", true, QMessageBox::No, false, true, 1, 0, 0},
+        {"yes reconnects, then asks", true, QMessageBox::Yes, true, true, 1, 1, 2},
+        {"yes but reconnect fails keeps the window", true, QMessageBox::Yes, false, false, 1, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        answer = c.answer;
+        // After a successful reconnect the window asks for the project class again.
+        FakeListener listener(c.reconnects ? QList<QList<Step>>{LogonScript() + ShowingScript() + CreationScript()
+                                                                + QuitScript()}
+                                           : QList<QList<Step>>{});
+        TMConnect connection;
+        int tries = 0, asked = 0;
+        {
+            TMainForm form(connection, vr);
+            form.Reconnect = [&] {
+                ++tries;
+                if (!c.reconnects)
+                    return false;
+                PointAt(connection, listener.port());
+                connection.SetActive(true);
+                // The real reconnect reports a failure and leaves the dialog up; stop here.
+                return connection.Active();
+            };
+            int dialogs = 0;
+            form.ShowConnectionDialog = [&] { return ++dialogs == 1; };
+            const bool unsaved = c.unsaved;
+            form.AddCloseQuery({"classes", [unsaved] { return unsaved; }, [&asked] {
+                                    ++asked;
+                                    return TMainForm::TCloseAnswer::Saved;
+                                }});
+            EXPECT_EQ(form.close(), c.closes);
+        }
+        EXPECT_EQ(messages.size(), c.prompts);
+        EXPECT_EQ(tries, c.reconnectTries);
+        // The reconnect itself offers the unsaved work first; after it the close asks again.
+        EXPECT_EQ(asked, c.questionsAsked);
+        connection.SetActive(false);
+        if (c.reconnects)
+            ExpectScriptKept(listener);
+    }
+}
+
+TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
+{
+    const struct {
+        const char *name;
+        bool dialogOk;
+        TMainForm::TCloseAnswer answer;
+        QList<Step> after; // what the window asks after its creation
+        int questions;
+    } cases[] = {
+        // The dialog cancelled: only the project support class is asked for again.
+        {"dialog cancelled", false, TMainForm::TCloseAnswer::Saved, CreationScript(), 0},
+        {"save question cancelled", true, TMainForm::TCloseAnswer::Cancel, {}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeListener listener({LogonScript() + CreationScript() + c.after + QuitScript()});
+        TMConnect connection;
+        PointAt(connection, listener.port());
+        connection.SetActive(true);
+        int reconnects = 0, asked = 0;
+        {
+            TMainForm form(connection, vr);
+            form.ShowConnectionDialog = [&c] { return c.dialogOk; };
+            form.Reconnect = [&reconnects] { return ++reconnects > 0; };
+            form.AddCloseQuery({"classes", [] { return true; }, [&] {
+                                    ++asked;
+                                    return c.answer;
+                                }});
+            form.miReconnectClick();
+            EXPECT_TRUE(connection.Active());
+        }
+        EXPECT_EQ(reconnects, 0);
+        EXPECT_EQ(asked, c.questions);
+        connection.SetActive(false);
+        ExpectScriptKept(listener);
+    }
+}
+
+TEST(ObjectInspector, ChangesMarkTheDesignerAndItemListsAreNotEdited)
+{
+    const struct {
+        const char *name;
+        bool longString;
+        bool marks;
+    } changes[] = {{"Data", true, false}, {"Data", false, true}, {"Caption", true, true}, {"Left", false, true}};
+    for (const auto &c : changes)
+        EXPECT_EQ(TObjectInspector::MarksModified(c.name, c.longString), c.marks) << c.name << c.longString;
+
+    const struct {
+        const char *name, *type;
+        bool editable;
+    } edits[] = {{"Items", "TTreeNodes", false},
+                 {"Items", "TListItems", false},
+                 {"Items", "TStrings", true},
+                 {"Nodes", "TTreeNodes", true}};
+    for (const auto &e : edits)
+        EXPECT_EQ(TObjectInspector::MayEdit(e.name, e.type), e.editable) << e.name << ' ' << e.type;
+}
