@@ -1,6 +1,7 @@
 #include "platform/gui/codeeditor.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -28,11 +29,29 @@ QImage BookmarkImage(int number)
     return image;
 }
 
+// The system's fixed font, unless fontconfig resolves it to a face that Qt does not take for
+// fixed pitch (some variable "Mono" faces): then the first installed fixed-pitch family.
+QFont monospaceFont()
+{
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(system).fixedPitch())
+        return system;
+    for (const QString &family : QFontDatabase::families()) {
+        if (!QFontDatabase::isFixedPitch(family))
+            continue;
+        QFont font(family);
+        font.setPointSizeF(system.pointSizeF());
+        if (QFontInfo(font).fixedPitch())
+            return font;
+    }
+    return system;
+}
+
 } // namespace
 
 TCodeEditor::TCodeEditor(QWidget *parent) : QsciScintilla(parent)
 {
-    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont mono = monospaceFont();
     setFont(mono);
     setMarginsFont(mono);
     setUtf8(true);
