@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "support/ratioreporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -241,43 +243,17 @@ BENCHMARK(PingPongSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->
 BENCHMARK(DevserverSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(PingPongSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                FTimes[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const
-    {
-        std::printf("\nDevelopment server time over bare loopback ping-pong of the same bytes:\n");
-        for (const char *name : {"Evaluate", "SetPerRequest", "SetBulk"}) {
-            const auto server = FTimes.find(std::string("Devserver") + name);
-            const auto bare = FTimes.find(std::string("PingPong") + name);
-            if (server == FTimes.end() || bare == FTimes.end() || bare->second <= 0)
-                continue;
-            std::printf("  %-14s %10.2f x  (%.3f ms vs %.3f ms per iteration)\n", name,
-                        server->second / bare->second, server->second * 1e3, bare->second * 1e3);
-        }
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    std::printf("\nDevelopment server time over bare loopback ping-pong of the same bytes:\n");
+    for (const char *name : {"Evaluate", "SetPerRequest", "SetBulk"})
+        reporter.printRatio(name, std::string("Devserver") + name, std::string("PingPong") + name);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "servernames.h"
 
 #include "connection/blob.h"
-#include "connection/cachepiece.h"
+#include "connection/delimitedtext.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/tolvanerror.h"

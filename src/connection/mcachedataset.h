@@ -10,7 +10,7 @@
 // its queries; TMCacheDataSet holds what both share.
 
 #include "connection/blob.h"
-#include "connection/cachepiece.h"
+#include "connection/delimitedtext.h"
 #include "connection/helpers.h"
 #include "connection/tolvanerror.h"
 

@@ -1,5 +1,5 @@
 #include "connection/cachelist.h"
-#include "connection/cachepiece.h"
+#include "connection/delimitedtext.h"
 #include "connection/tolvanerror.h"
 
 #include <QProcess>

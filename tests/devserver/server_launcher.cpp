@@ -1,6 +1,6 @@
 #include "server_launcher.h"
 
-#include <QRegularExpression>
+#include "support/devserver.h"
 
 #include <csignal>
 
@@ -12,8 +12,7 @@ constexpr int StartTimeoutMs = 20000;
 
 QString ServerLauncher::program()
 {
-    const QString fromEnvironment = qEnvironmentVariable("KESTRIN_DEVSERVER_BIN");
-    return fromEnvironment.isEmpty() ? QStringLiteral(KESTRIN_DEVSERVER_BIN) : fromEnvironment;
+    return testsupport::DevServer::binaryPath();
 }
 
 ServerLauncher::~ServerLauncher()
@@ -34,12 +33,9 @@ bool ServerLauncher::start(const QStringList &extraArguments)
         if (!FProcess->waitForReadyRead(StartTimeoutMs))
             return false;
     }
-    FStartupLine = QString::fromLocal8Bit(FProcess->readLine()).trimmed();
-    static const QRegularExpression listening(QStringLiteral("listening on (\\S+):(\\d+)"));
-    const QRegularExpressionMatch match = listening.match(FStartupLine);
-    if (!match.hasMatch())
-        return false;
-    FPort = quint16(match.captured(2).toUInt());
+    const QByteArray line = FProcess->readLine();
+    FStartupLine = QString::fromLocal8Bit(line).trimmed();
+    FPort = testsupport::PortFromStartupLine(line);
     return FPort != 0;
 }
 

@@ -2,7 +2,7 @@
 // out of bounds, whatever their shape. The first byte steers the extra operations so that the
 // fuzzer also reaches SetItem on odd lists and the piece splitter with every delimiter.
 #include "connection/cachelist.h"
-#include "connection/cachepiece.h"
+#include "connection/delimitedtext.h"
 #include "connection/tolvanerror.h"
 
 #include <cstddef>

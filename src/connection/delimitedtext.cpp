@@ -1,4 +1,4 @@
-#include "connection/cachepiece.h"
+#include "connection/delimitedtext.h"
 
 TCachePiece::TCachePiece(const QByteArray &text, char delimiter)
     : FDelimiter(delimiter), FText(text)
