@@ -163,6 +163,13 @@ void Interpreter::checkInterrupt()
         raise("<INTERRUPT>");
 }
 
+void Interpreter::endOfSlice()
+{
+    checkInterrupt();
+    if (FSliceHook)
+        FSliceHook();
+}
+
 void Interpreter::row(const QByteArray &row)
 {
     if (FOut)
@@ -317,6 +324,8 @@ void Interpreter::kill(const Ref &r)
 {
     if (r.global) {
         FZReference = r.text();
+        if (r.subs.isEmpty() && Store::isSystemGlobal(r.name))
+            raise("<PROTECT>", r.text());
         FEnv.store->kill(r.ns, r.name, r.key());
         return;
     }
@@ -1151,6 +1160,7 @@ Interpreter::Flow Interpreter::runLine(const CommandLine &line, size_t from)
 
 Interpreter::Flow Interpreter::runCommand(const CommandLine &line, size_t index, bool &lineDone)
 {
+    checkpoint();
     const Command &c = line.commands[index];
     if (c.postcondition && !eval(*c.postcondition).isTrue())
         return Flow::Normal;
@@ -1649,6 +1659,7 @@ Interpreter::Flow Interpreter::cmdFor(const CommandLine &line, size_t index)
     };
     // Result of one pass: true to stop the loop; flow holds what to pass on.
     auto pass = [&](Flow &out) -> bool {
+        checkpoint(); // a FOR without commands after it runs none
         const Flow f = body();
         if (f == Flow::Quit) {
             out = Flow::Normal;

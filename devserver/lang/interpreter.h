@@ -7,6 +7,7 @@
 #include "devserver/lang/ast.h"
 #include "devserver/lang/job.h"
 #include "devserver/lang/value.h"
+#include "devserver/store/servermutex.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -51,7 +52,10 @@ public:
 
     void setOutput(JobOutput *out) { FOut = out; }
     JobOutput *output() const { return FOut; }
-    void setServerLock(std::unique_lock<std::mutex> *lock) { FServerLock = lock; }
+    void setServerLock(std::unique_lock<ServerMutex> *lock) { FServerLock = lock; }
+    // Called every few hundred commands and FOR passes of a request, after the interrupt check:
+    // the job gives the server mutex to waiting jobs there (see withoutServerLock).
+    void setSliceHook(std::function<void()> hook) { FSliceHook = std::move(hook); }
 
     Environment &environment() { return FEnv; }
     int job() const { return FJob; }
@@ -162,6 +166,13 @@ private:
     Flow xecute(const QByteArray &code);
     QByteArray location() const;
     void checkInterrupt();
+    // Between commands: the interrupt check and the slice hook, every few hundred steps.
+    void checkpoint()
+    {
+        if ((++FSteps & 255) == 0)
+            endOfSlice();
+    }
+    void endOfSlice();
 
     QByteArray functionPieceSet(const Expr &f, const Value &v);
 
@@ -170,7 +181,9 @@ private:
     QByteArray FNameSpace;
     QByteArray FClientAddress;
     JobOutput *FOut = nullptr;
-    std::unique_lock<std::mutex> *FServerLock = nullptr;
+    std::unique_lock<ServerMutex> *FServerLock = nullptr;
+    std::function<void()> FSliceHook;
+    unsigned FSteps = 0;
 
     QHash<QByteArray, LocalArrayP> FLocals;
     std::vector<Frame> FFrames;
