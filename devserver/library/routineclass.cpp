@@ -5,6 +5,7 @@
 #include "devserver/lang/datetime.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/parser.h"
+#include "devserver/lang/routinesource.h"
 #include "devserver/library/fileaccess.h"
 #include "devserver/objects/object.h"
 #include "devserver/store/collation.h"
@@ -56,35 +57,30 @@ QByteArray routineNamespace(Interpreter &i, const QByteArray &name)
     return name.startsWith('%') ? QByteArray("%SYS") : i.nameSpace();
 }
 
-QList<QByteArray> readLines(const Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name)
+RoutineSource readLines(const Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name)
 {
-    using collation::encode;
-    QList<QByteArray> lines;
-    const qint64 count = Value(store.get(ns, global, encode({name, "0", "0"})).value_or("0")).toInt();
-    for (qint64 n = 1; n <= count; ++n)
-        lines.append(store.get(ns, global, encode({name, "0", QByteArray::number(n)})).value_or(QByteArray()));
-    return lines;
+    return readRoutineSource(store, ns, global, name).value_or(RoutineSource());
 }
 
 void writeLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
-                const QList<QByteArray> &lines)
+                const RoutineSource &source)
 {
     using collation::encode;
     store.kill(ns, global, encode({name}));
     store.set(ns, global, encode({name, "0"}), datetime::horolog());
-    store.set(ns, global, encode({name, "0", "0"}), QByteArray::number(lines.size()));
-    for (qsizetype n = 0; n < lines.size(); ++n)
-        store.set(ns, global, encode({name, "0", QByteArray::number(n + 1)}), lines[n]);
+    store.set(ns, global, encode({name, "0", "0"}), QByteArray::number(source.count));
+    for (const NumberedLine &l : source.lines)
+        store.set(ns, global, encode({name, "0", QByteArray::number(l.number)}), l.text);
 }
 
 // The intermediate code of a macro routine: preprocessor lines become comments so that line
 // numbers stay those of the source.
-QList<QByteArray> expandMacroSource(const QList<QByteArray> &source)
+RoutineSource expandMacroSource(RoutineSource source)
 {
-    QList<QByteArray> out;
-    for (const QByteArray &line : source)
-        out.append(line.trimmed().startsWith('#') ? " ;" + line : line);
-    return out;
+    for (NumberedLine &l : source.lines)
+        if (l.text.trimmed().startsWith('#'))
+            l.text = " ;" + l.text;
+    return source;
 }
 
 struct CompileResult
@@ -107,17 +103,21 @@ CompileResult compileRoutine(Interpreter &i, const RoutineObject &r)
     if (r.extension == "BAS") {
         result.errors.append(file + " : Basic routines cannot be compiled by this server");
     } else {
-        QList<QByteArray> code = readLines(store, ns, sourceGlobal(r.extension), r.name);
+        RoutineSource code = readLines(store, ns, sourceGlobal(r.extension), r.name);
         if (r.extension == "MAC") {
-            code = expandMacroSource(code);
+            code = expandMacroSource(std::move(code));
             writeLines(store, ns, "ROUTINE", r.name, code);
         }
         const auto parsed = Parser::parseRoutine(r.name, code);
-        for (size_t n = 0; n < parsed->lines.size(); ++n) {
-            const QByteArray &error = parsed->lines[n].code.syntaxError;
-            if (!error.isEmpty())
-                result.errors.append(r.name + ".INT(" + QByteArray::number(qint64(n) + 1) + ") : " + error + " : "
-                                     + code.value(qsizetype(n)).trimmed());
+        for (const RoutineLine &line : parsed->lines) {
+            const QByteArray &error = line.code.syntaxError;
+            if (error.isEmpty())
+                continue;
+            auto source = std::lower_bound(code.lines.begin(), code.lines.end(), line.number,
+                                           [](const NumberedLine &l, qint64 n) { return l.number < n; });
+            const QByteArray text = source != code.lines.end() && source->number == line.number ? source->text : QByteArray();
+            result.errors.append(r.name + ".INT(" + QByteArray::number(line.number) + ") : " + error + " : "
+                                 + text.trimmed());
         }
     }
     const QByteArray object = collation::encode({r.name});
