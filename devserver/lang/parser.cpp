@@ -308,9 +308,12 @@ public:
     void arguments(std::vector<ExprP> &out, bool byRef)
     {
         expect('(');
+        blanks();
         if (accept(')'))
             return;
         for (;;) {
+            // Blanks may stand around each argument: "$d( ^g(1) )", "$$f^r(a, .b)".
+            blanks();
             if (peek() == ',' || peek() == ')') {
                 out.push_back(make(ExprKind::Omitted));
             } else if (byRef && peek() == '.' && !isDigit(peek(1))) {
@@ -329,30 +332,38 @@ public:
                 out.push_back(expression());
             }
             // The studio puts blanks before some separators ("%s.Hidden ,%s.XDatas.Count() )").
-            while (peek() == ' ')
-                ++pos;
+            blanks();
             if (accept(','))
                 continue;
             expect(')');
             return;
         }
     }
+    void blanks()
+    {
+        while (peek() == ' ')
+            ++pos;
+    }
 
     // $SELECT(c:v,...) and $CASE(x,v:r,...,:default): pairs become alternating arguments.
     void pairs(Expr &e, bool withSubject)
     {
         expect('(');
+        blanks();
         if (withSubject) {
             e.args.push_back(expression());
+            blanks();
             expect(',');
         }
         for (;;) {
+            blanks();
             if (withSubject && peek() == ':')
                 e.args.push_back(make(ExprKind::Omitted));
             else
                 e.args.push_back(expression());
             expect(':');
             e.args.push_back(expression());
+            blanks();
             if (accept(','))
                 continue;
             expect(')');
@@ -1176,11 +1187,17 @@ std::shared_ptr<Routine> Parser::parseRoutine(const QByteArray &name, const Rout
                 if (rl.label.isEmpty())
                     p.fail("bad label");
                 if (p.peek() == '(') {
+                    // "f(a, &b)": blanks around the names; '&' marks a parameter meant to be
+                    // passed by reference, which the caller decides.
                     rl.hasFormals = true;
                     ++p.pos;
+                    p.blanks();
                     if (!p.accept(')')) {
                         for (;;) {
+                            p.blanks();
+                            p.accept('&');
                             rl.formals.push_back(p.readName());
+                            p.blanks();
                             if (p.accept(','))
                                 continue;
                             p.expect(')');

@@ -7,8 +7,10 @@
 #include "devserver/lang/parser.h"
 #include "devserver/lang/routinesource.h"
 #include "devserver/library/fileaccess.h"
+#include "devserver/library/library.h"
 #include "devserver/objects/object.h"
 #include "devserver/store/collation.h"
+#include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
 
 namespace devserver::library {
@@ -141,10 +143,43 @@ void fillArray(const LocalArrayP &array, const QList<QByteArray> &lines)
         array->nodes[collation::encode({QByteArray::number(n + 1)})] = Value(lines[n]);
 }
 
+// A routine's name and extension from "NAME.EXT"; false unless both are valid.
+bool splitRoutineName(const QByteArray &full, QByteArray &name, QByteArray &extension)
+{
+    const qsizetype dot = full.lastIndexOf('.');
+    name = dot < 0 ? QByteArray() : full.left(dot);
+    extension = dot < 0 ? QByteArray() : full.mid(dot + 1).toUpper();
+    return isRoutineName(name) && !sourceGlobal(extension).isEmpty();
+}
+
+// The studio's edit lock, shared by every job: taken with a zero time-out when an edit starts
+// (flag 1, answers 1 when granted), given back with flag 0. Locks are counted, as LOCK + and
+// LOCK - count them, and a job's locks go when the job ends.
+Value editLock(Interpreter &i, const LockName &name, bool take)
+{
+    LockTable &locks = *i.environment().locks;
+    if (take)
+        return Value::boolean(locks.acquire(i.job(), {name}, 0));
+    return Value::boolean(locks.release(i.job(), name));
+}
+
 } // namespace
 
 void registerRoutineClass(ClassRegistry &registry)
 {
+    {
+        // CSP pages by their URL; the lock is the namespace's, as the page belongs to it.
+        ClassDef c;
+        c.name = "%CSP.Routine";
+        c.methods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
+            const QByteArray url = a.text(0);
+            if (url.isEmpty())
+                return Value("0");
+            return editLock(ctx.interpreter, LockName{ctx.interpreter.nameSpace(), "^CSP", collation::encode({url})},
+                            a.value(1).isTrue());
+        });
+        registry.add(std::move(c));
+    }
     ClassDef c;
     c.name = "%Library.Routine";
     c.create = [](const ClassDef &cls) { return std::make_shared<RoutineObject>(&cls); };
@@ -185,6 +220,20 @@ void registerRoutineClass(ClassRegistry &registry)
                                              : status::error(5475, "Routine " + routineOf(ctx).name + " has errors"));
     });
     c.methods.insert("%Close", [](CallContext &, MethodArgs &) { return Value(status::ok()); });
+    // LockRoutine("NAME.EXT", flag): the lock is on the routine name, so its MAC and its INT
+    // (which compiling the MAC rewrites) are one object.
+    c.methods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
+        QByteArray name, extension;
+        if (!splitRoutineName(a.text(0), name, extension))
+            return Value("0");
+        Interpreter &i = ctx.interpreter;
+        return editLock(i, LockName{routineNamespace(i, name), "^ROUTINE", collation::encode({name})},
+                        a.value(1).isTrue());
+    });
+    c.methods.insert("CheckProtect", [](CallContext &ctx, MethodArgs &a) {
+        QByteArray name, extension;
+        return Value::boolean(splitRoutineName(a.text(0), name, extension) && isMappedFromSystem(ctx.interpreter, name));
+    });
     c.methods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
         const QByteArray full = a.text(0);
         const qsizetype dot = full.lastIndexOf('.');
