@@ -14,6 +14,7 @@
 #include <QList>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -157,8 +158,10 @@ private:
 
     // routines and calls
     std::shared_ptr<Routine> loadRoutine(const QByteArray &name);
-    int findLine(const Routine &r, const QByteArray &label, int offset) const;
-    Value call(const QByteArray &routine, const QByteArray &label, int offset, const std::vector<ExprP> &args,
+    // Index in r.lines of label+offset, -1 when there is no such line; `number` gets its line
+    // number.
+    int findLine(const Routine &r, const QByteArray &label, qint64 offset, qint64 *number = nullptr) const;
+    Value call(const QByteArray &routine, const QByteArray &label, qint64 offset, const std::vector<ExprP> &args,
                bool hasArgs, bool extrinsic);
     Flow runRoutine(std::shared_ptr<Routine> routine, int line, int level);
     void pushFrame(bool extrinsic);
@@ -197,7 +200,12 @@ private:
     int FGotoLine = -1;
     int FCallDepth = 0;
     int FIndirection = 0;
+    int FNesting = 0;                // see Nesting
+    std::uintptr_t FStackLimit = 0;  // lowest stack address a request may reach
     struct IndirectionLevel;
+    struct Nesting;
+    void enterNesting(int cost);
+    void beginRequest();
     std::atomic_bool FInterrupt{false};
 
     int FNextOref = 1;
