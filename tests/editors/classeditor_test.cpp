@@ -73,9 +73,9 @@ TEST_F(ClassEditorTest, AClassFillsItsPagesAndAnEditAppliedIsOneUndoEntry)
     Editor->Apply();
     EXPECT_EQ(c->Description, S("Новое описание"));
     EXPECT_EQ(c->Undo.Count(), 1);
-    EXPECT_TRUE(c->Modified);
     EXPECT_FALSE(Editor->HasUnappliedChanges());
     ASSERT_EQ(applied.count(), 1);
+    EXPECT_EQ(applied.at(0).at(0).value<TPageTarget>().Class, c.get());
     // The rest of the class is as it was.
     EXPECT_EQ(c->Name, QByteArray("Demo.Person"));
     EXPECT_TRUE(c->Persistent);
@@ -256,11 +256,11 @@ TEST_F(ClassEditorTest, AnInheritedPropertyBecomesAnOwnOneWhenApplied)
     const TPageTarget target = applied.at(0).at(0).value<TPageTarget>();
     TCacheProperty *own = c->GetProperty("Code");
     ASSERT_NE(own, nullptr);
+    EXPECT_EQ(target.Member, own);
+    EXPECT_FALSE(target.Inherited);
     EXPECT_EQ(Editor->Target().Member, own);
-    EXPECT_FALSE(Editor->Target().Inherited);
     EXPECT_EQ(own->InitialExpression, QByteArray("1"));
     EXPECT_TRUE(code->InitialExpression.isEmpty());
-    Q_UNUSED(target);
 }
 
 TEST_F(ClassEditorTest, ThePropertyParameterListComesFromTheTypeClass)

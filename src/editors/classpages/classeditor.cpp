@@ -322,7 +322,13 @@ TClassEditor::TClassEditor(QTabWidget *Pages, TMConnect *Connection, QObject *pa
     ConfigureEditorPages(FVersions);
 }
 
-TClassEditor::~TClassEditor() = default;
+TClassEditor::~TClassEditor()
+{
+    // The highlighters are this object's; pages that outlive it keep no pointer to them.
+    if (FPageControl)
+        for (TCodeEditor *editor : {FCodeEditor, FXDataEditor, P->QueryEditor, P->edtClassViewQuery})
+            editor->setLexer(nullptr);
+}
 
 QWidget *TClassEditor::Page(const QString &Name) const { return P->ByName.value(Name); }
 
@@ -844,8 +850,11 @@ void TClassEditor::Clear()
 
 void TClassEditor::Apply()
 {
-    if (!FTarget.Class)
-        return;
+    const TClassNodeKind kind = FTarget.Kind;
+    const bool editable = kind == ckClass || kind == ckProperty || kind == ckMethod || kind == ckParameter
+                          || kind == ckQuery || kind == ckXData;
+    if (!FTarget.Class || !editable || (kind != ckClass && !FTarget.Member))
+        return; // the member lists hold nothing to apply
     TPageTarget target = FTarget;
     // Every value is read (and converted to server text) before anything is written.
     FPane.Apply([&] {
@@ -869,7 +878,7 @@ void TClassEditor::Apply()
         FShownCode = FCodeEditor->text();
         P->lblPrototype->setText(U(MethodPrototype(*static_cast<TCacheMethod *>(FTarget.Member), FVersions.Major)));
     }
-    target.Class->Modified = true;
+    // Marking the class modified is the main window's (it runs the first-change hook).
     emit Applied(FTarget);
 }
 

@@ -121,8 +121,8 @@ public:
 signals:
     // A page control changed (not while the pages are filled).
     void ValueChanged();
-    // The pages were applied to Target; the class is now modified. For an override the target
-    // now refers to the new own member and is no longer inherited.
+    // The pages were applied to Target: the receiver marks the class modified. For an override
+    // the target now refers to the new own member and is no longer inherited.
     void Applied(const TPageTarget &Target);
     // A row of a member list was double-clicked: the explorer selects its node (a placeholder
     // row asks for the inherited members).
