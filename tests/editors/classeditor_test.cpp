@@ -5,6 +5,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/tolvanerror.h"
+#include "platform/gui/messageboxes.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -325,4 +326,27 @@ TEST_F(ClassEditorTest, EveryControlHasAnAccessibleName)
             unnamed << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
     }
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+}
+
+TEST(ClassEditorQuestion, TheLeavingQuestionIsAYesNoCancelBox)
+{
+    QTabWidget pages;
+    TClassEditor editor(&pages, nullptr);
+    auto c = Person();
+    editor.ShowClass(c.get());
+    pages.findChild<QPlainTextEdit *>("CDescriptionMemo")->setPlainText("edited");
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    SetMessageBoxResponder([&](QMessageBox &box) {
+        text = box.text();
+        buttons = box.standardButtons();
+        return int(QMessageBox::Cancel);
+    });
+    const bool left = editor.ConfirmLeave(true);
+    SetMessageBoxResponder(nullptr);
+    EXPECT_FALSE(left);
+    EXPECT_EQ(text, "Save changes you made?");
+    EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_TRUE(editor.HasUnappliedChanges());
+    EXPECT_NE(c->Description, QByteArray("edited"));
 }
