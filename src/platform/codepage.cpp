@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSet>
 
 QByteArray CodePageName()
 {
@@ -23,4 +24,27 @@ QByteArray FromUnicode(const QString &text)
     if (!encoder.isValid())
         return text.toLatin1();
     return encoder.encode(text);
+}
+
+QString UnmappableCharacters(const QString &text)
+{
+    QString found;
+    QStringEncoder encoder(CodePageName().constData());
+    QStringDecoder decoder(CodePageName().constData());
+    if (!encoder.isValid() || !decoder.isValid())
+        return found;
+    QSet<char32_t> seen;
+    for (const char32_t ch : text.toUcs4()) {
+        if (ch < 0x80 || seen.contains(ch))
+            continue;
+        seen.insert(ch);
+        const QString one = QString::fromUcs4(&ch, 1);
+        const QByteArray encoded = encoder.encode(one);
+        if (encoder.hasError() || decoder.decode(encoded) != one) {
+            found += one;
+            encoder.resetState();
+            decoder.resetState();
+        }
+    }
+    return found;
 }

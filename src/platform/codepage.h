@@ -8,3 +8,7 @@
 QString ToUnicode(const QByteArray &serverText);
 QByteArray FromUnicode(const QString &text);
 QByteArray CodePageName();
+
+// The characters of text that the code page cannot hold, each once, in order of first
+// appearance; empty when FromUnicode keeps every character.
+QString UnmappableCharacters(const QString &text);

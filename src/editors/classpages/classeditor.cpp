@@ -1,0 +1,1453 @@
+#include "editors/classpages/classeditor.h"
+
+#include "connection/helpers.h"
+#include "connection/mconnect.h"
+#include "connection/tolvanerror.h"
+#include "editors/lexers/basiclexer.h"
+#include "editors/lexers/objectscriptlexer.h"
+#include "platform/codepage.h"
+#include "platform/gui/codeeditor.h"
+#include "platform/gui/duallistdialog.h"
+#include "platform/gui/messageboxes.h"
+#include "platform/gui/radiogroup.h"
+
+#include <Qsci/qscilexerbatch.h>
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qscilexercss.h>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexerjavascript.h>
+#include <Qsci/qscilexerpascal.h>
+#include <Qsci/qscilexerperl.h>
+#include <Qsci/qscilexerpython.h>
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qscilexerxml.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kTagProperty = "Tag";
+
+QString U(const QByteArray &serverText) { return ToUnicode(serverText); }
+
+// A caption without its accelerator mark and trailing colon: the control's accessible name.
+QString AccessibleCaption(const QString &caption)
+{
+    QString text = caption;
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// Builds the controls of one page (or panel) in a form layout: each control gets its object
+// name, a buddy label and the label's text as its accessible name, and reports its changes.
+class TPageBuilder
+{
+public:
+    TPageBuilder(QWidget *container, std::function<void()> changed)
+        : FContainer(container), FForm(new QFormLayout(container)), FChanged(std::move(changed))
+    {
+    }
+
+    QFormLayout *Form() const { return FForm; }
+
+    template <class W> W *Named(W *w, const char *name, const QString &caption)
+    {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setAccessibleName(AccessibleCaption(caption));
+        return w;
+    }
+
+    template <class W> W *Row(W *w, const char *name, const QString &caption)
+    {
+        Named(w, name, caption);
+        auto *label = new QLabel(caption, FContainer);
+        label->setBuddy(w);
+        FForm->addRow(label, w);
+        return w;
+    }
+
+    QLineEdit *Edit(const char *name, const QString &caption, bool readOnly = false)
+    {
+        auto *edit = Row(new QLineEdit(FContainer), name, caption);
+        edit->setReadOnly(readOnly);
+        if (!readOnly)
+            QObject::connect(edit, &QLineEdit::textEdited, FContainer, [changed = FChanged] { changed(); });
+        return edit;
+    }
+
+    QComboBox *Combo(const char *name, const QString &caption, const QStringList &items, bool editable)
+    {
+        auto *box = Row(new QComboBox(FContainer), name, caption);
+        box->setEditable(editable);
+        box->addItems(items);
+        box->setCurrentIndex(-1);
+        QObject::connect(box, &QComboBox::activated, FContainer, [changed = FChanged] { changed(); });
+        if (editable)
+            QObject::connect(box->lineEdit(), &QLineEdit::textEdited, FContainer, [changed = FChanged] { changed(); });
+        return box;
+    }
+
+    QCheckBox *Check(const char *name, const QString &caption)
+    {
+        auto *box = new QCheckBox(caption, FContainer);
+        Named(box, name, caption);
+        FForm->addRow(QString(), box);
+        QObject::connect(box, &QCheckBox::clicked, FContainer, [changed = FChanged] { changed(); });
+        return box;
+    }
+
+    QPlainTextEdit *Memo(const char *name, const QString &caption)
+    {
+        auto *memo = Row(new QPlainTextEdit(FContainer), name, caption);
+        memo->setTabChangesFocus(true);
+        memo->setMaximumHeight(90);
+        QObject::connect(memo, &QPlainTextEdit::textChanged, FContainer, [changed = FChanged] { changed(); });
+        return memo;
+    }
+
+    // A list of check boxes, each item named by its text.
+    QListWidget *CheckList(const char *name, const QString &caption, const QStringList &items)
+    {
+        auto *list = Row(new QListWidget(FContainer), name, caption);
+        for (const QString &text : items)
+            AddCheckItem(list, text);
+        QObject::connect(list, &QListWidget::itemChanged, FContainer, [changed = FChanged] { changed(); });
+        return list;
+    }
+
+    QTreeWidget *List(const char *name, const QString &caption, const QStringList &columns)
+    {
+        auto *list = Row(new QTreeWidget(FContainer), name, caption);
+        list->setHeaderLabels(columns);
+        list->setRootIsDecorated(false);
+        return list;
+    }
+
+    // A nested panel whose controls are built by the returned builder (for the version gates).
+    QWidget *Panel(const char *name, const QString &caption)
+    {
+        auto *box = new QGroupBox(caption, FContainer);
+        box->setObjectName(QString::fromLatin1(name));
+        FForm->addRow(box);
+        return box;
+    }
+
+    static void AddCheckItem(QListWidget *list, const QString &text)
+    {
+        auto *item = new QListWidgetItem(text, list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+
+private:
+    QWidget *FContainer;
+    QFormLayout *FForm;
+    std::function<void()> FChanged;
+};
+
+QListWidgetItem *CheckItem(const QListWidget *list, const QString &text)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == text)
+            return list->item(i);
+    return nullptr;
+}
+
+void SetCheck(QListWidget *list, const QString &text, bool checked)
+{
+    if (QListWidgetItem *item = CheckItem(list, text))
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool Checked(const QListWidget *list, const QString &text)
+{
+    const QListWidgetItem *item = CheckItem(list, text);
+    return item && item->checkState() == Qt::Checked;
+}
+
+std::optional<bool> CheckedIfPresent(const QListWidget *list, const QString &text)
+{
+    const QListWidgetItem *item = CheckItem(list, text);
+    if (!item)
+        return std::nullopt;
+    return item->checkState() == Qt::Checked;
+}
+
+void AddCheckIfMissing(QListWidget *list, const QString &text)
+{
+    if (!CheckItem(list, text))
+        TPageBuilder::AddCheckItem(list, text);
+}
+
+void FitCheckList(QListWidget *list)
+{
+    const int itemHeight = list->count() ? list->sizeHintForRow(0) : 16;
+    list->setFixedHeight(list->count() * itemHeight + 5 + 2 * list->frameWidth());
+}
+
+// The item equal to the text is chosen; none when there is none. An editable box shows the
+// text in either case.
+void SelectItem(QComboBox *box, const QByteArray &value, bool textWhenMissing = false)
+{
+    const int i = box->findText(U(value), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(i);
+    if (i < 0 && box->isEditable())
+        box->setEditText(textWhenMissing || value.isEmpty() ? U(value) : QString());
+}
+
+} // namespace
+
+// The controls by their form names.
+struct TClassEditor::TPages
+{
+    // Class "Basic"
+    QLineEdit *CNameEdit, *SuperEdit, *CodeIncEdit, *GenIncEdit, *CompileAfterEdit;
+    QPlainTextEdit *CDescriptionMemo;
+    QComboBox *isProcedureBlock, *isSystem, *isFinal, *IsClassType, *IsAbstract, *IsNoContext;
+    QListWidget *ClassChecks;
+    QWidget *Panel26;
+    QLineEdit *edImport, *edTimeCreated, *edTimeChanged;
+    QComboBox *cbClassLanguage, *cbClassSoapBodyUse, *cbClassSoapBindingStyle;
+    QTreeWidget *treeHierarchy;
+    // Class "SQL"
+    QLineEdit *edtTableName, *edtRecordName, *edtTableOwner, *edtClassSQLRoutinePrefix;
+    QCheckBox *cbAllowDDL, *cbInternalID;
+    QWidget *Panel15;
+    QComboBox *cbClientDataType, *cbClassODBCType;
+    TCodeEditor *edtClassViewQuery;
+    // Class "Index", "Foreign Keys", "Projections", "Storage"
+    QTreeWidget *IndicesList, *listTriggers, *ForeignKeysList, *ProjectionsList;
+    TRadioGroup *rgClassType;
+    QComboBox *cmbStorage;
+    // Property
+    QLineEdit *PNameEdit, *InitValueEdit, *edPropSequenceNumber, *edPropUDLTexts;
+    QComboBox *TypeCB, *CollectionCB, *cmbCardinality, *cmbInverse;
+    QPlainTextEdit *DescriptionMemo;
+    QListWidget *ChracteristicsLB;
+    QCheckBox *cbRelationship;
+    QLabel *CardinalityLabel, *InverseLabel, *PropertyLabel;
+    QTreeWidget *ParamsView;
+    QWidget *Panel25;
+    QLineEdit *edtSQLFieldName, *edtColumnNumber, *edtSQLListDelimiter, *edtSQLComputeOnChange;
+    QComboBox *cbSQLListType, *cbSQLCollation;
+    QCheckBox *cbSQLComputed;
+    QPlainTextEdit *memoCFCode;
+    QWidget *Panel19;
+    // Method
+    QLineEdit *MNameEdit, *ParamsEdit, *edtGenerateAfter, *edtPlaceAfter, *edtSQLName, *edClientName, *edPublicList,
+        *edSequenceNumber;
+    QComboBox *ReturnTypeCB, *CodeModeCB, *isProcedureBlockMethod, *isClassMethod, *isClientMethod, *cbMethodLang,
+        *edSoapBindingStyle, *edSoapBodyUse;
+    QPlainTextEdit *MDescriptionMemo;
+    QListWidget *ChecksLB;
+    QWidget *Panel11, *pnlLanguagePlace;
+    QLabel *lblPrototype;
+    // Parameter
+    QLineEdit *ParamNameEdit, *ValueEdit, *edtParamConstraint, *edParamSequenceNumber;
+    QCheckBox *FinalCB;
+    QPlainTextEdit *ParamDMemo;
+    QComboBox *cbParamFlags, *cbParamType;
+    QWidget *Panel32;
+    // Query
+    QLineEdit *QNameEdit, *QParamsEdit, *IDColumnEdit, *RowSpecEdit, *SQLViewEdit, *edtQuerySQLName;
+    QComboBox *QueryTypeCB;
+    QPlainTextEdit *QDescription;
+    QCheckBox *SQLViewCB, *SQLStoredProcCB;
+    QGroupBox *ProjectionBox;
+    TCodeEditor *QueryEditor;
+    // XData
+    QLineEdit *XDataName, *XMLNamespaceXData, *SchemaSpecXData;
+    QPlainTextEdit *XDataDescription;
+    QComboBox *MimeTypeXdata, *InternalXData, *DeprecatedXData;
+    QPushButton *LoadXDataContent, *LoadXDataBinContent;
+    // Member lists
+    QTreeWidget *PropsView, *MethodsView, *ParamView, *QueryView;
+    // Highlighters
+    QsciLexer *CodeObjectScript = nullptr, *CodeBasic = nullptr, *CodeJavaScript = nullptr;
+    QMap<TXDataSyntax, QsciLexer *> XDataLexers;
+    QMap<QString, QWidget *> ByName;
+};
+
+TClassEditor::TClassEditor(QTabWidget *Pages, TMConnect *Connection, QObject *parent)
+    : QObject(parent), P(std::make_unique<TPages>()), FPageControl(Pages), FConnection(Connection)
+{
+    ShowMessage = [](const QString &text, bool error) {
+        ShowMessageDialog(text, QMessageBox::Ok, error ? TMsgDlgType::mtError : TMsgDlgType::mtInformation);
+    };
+    AskSaveChanges = [] {
+        const int answer = ShowMessageDialog(QStringLiteral("Save changes you made?"),
+                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                             TMsgDlgType::mtConfirmation);
+        return answer == QMessageBox::Yes  ? TPaneState::TAnswer::Yes
+               : answer == QMessageBox::No ? TPaneState::TAnswer::No
+                                           : TPaneState::TAnswer::Cancel;
+    };
+    PickNames = [](const QString &title, const QList<QByteArray> &offered, QList<QByteArray> &chosen) {
+        QStringList left, right;
+        for (const QByteArray &n : offered)
+            left << U(n);
+        for (const QByteArray &n : chosen)
+            right << U(n);
+        TDualListDialog dialog(title, left, right, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        chosen.clear();
+        for (const QString &n : dialog.Chosen())
+            chosen << FromUnicode(n);
+        return true;
+    };
+    ChooseXDataFile = [] { return QFileDialog::getOpenFileName(QApplication::activeWindow()); };
+    BuildPages(Pages);
+    ConfigureEditorPages(FVersions);
+}
+
+TClassEditor::~TClassEditor()
+{
+    // The highlighters are this object's; pages that outlive it keep no pointer to them.
+    if (FPageControl)
+        for (TCodeEditor *editor : {FCodeEditor, FXDataEditor, P->QueryEditor, P->edtClassViewQuery})
+            editor->setLexer(nullptr);
+}
+
+QWidget *TClassEditor::Page(const QString &Name) const { return P->ByName.value(Name); }
+
+int TClassEditor::PageTag(const QWidget *Page) { return Page ? Page->property(kTagProperty).toInt() : 0; }
+
+QsciLexer *TClassEditor::ObjectScriptLexer() const { return P->CodeObjectScript; }
+QsciLexer *TClassEditor::BasicLexer() const { return P->CodeBasic; }
+QsciLexer *TClassEditor::XDataLexer() const { return FXDataEditor->lexer(); }
+
+void TClassEditor::OnValueChanged()
+{
+    if (FPane.Filling())
+        return;
+    FPane.ValueChanged();
+    emit ValueChanged();
+}
+
+void TClassEditor::BuildPages(QTabWidget *Pages)
+{
+    auto changed = [this] { OnValueChanged(); };
+    auto page = [&](const char *name, const char *caption, int tag) {
+        auto *w = new QWidget(Pages);
+        w->setObjectName(QString::fromLatin1(name));
+        w->setProperty(kTagProperty, tag);
+        Pages->addTab(w, QString::fromLatin1(caption));
+        P->ByName.insert(w->objectName(), w);
+        return w;
+    };
+    auto newEditor = [&](QWidget *parent, const char *name, const QString &caption) {
+        auto *editor = new TCodeEditor(parent);
+        editor->setObjectName(QString::fromLatin1(name));
+        editor->setAccessibleName(caption);
+        connect(editor, &QsciScintilla::textChanged, this, changed);
+        return editor;
+    };
+    auto &p = *P;
+
+    // Property "Basic"
+    {
+        TPageBuilder b(page("tsProperty", "Basic", 1), changed);
+        p.PNameEdit = b.Edit("PNameEdit", tr("Name:"));
+        p.TypeCB = b.Combo("TypeCB", tr("Type:"), {}, true);
+        p.CollectionCB = b.Combo("CollectionCB", tr("Collection:"),
+                                 {"Array", "Binary Stream", "Character Stream", "List", "Single Value"}, false);
+        p.InitValueEdit = b.Edit("InitValueEdit", tr("Initial Value:"));
+        p.DescriptionMemo = b.Memo("DescriptionMemo", tr("Description:"));
+        p.ChracteristicsLB = b.CheckList("ChracteristicsLB", tr("Characteristics:"),
+                                         {"Private", "Calculated", "Required", "Final", "Multi Dimensional", "Transient"});
+        QWidget *rel = b.Panel("RelationshipBox", tr("Relationship"));
+        TPageBuilder r(rel, changed);
+        p.cbRelationship = r.Check("cbRelationship", tr("Relationship"));
+        p.cmbCardinality = r.Combo("cmbCardinality", tr("Cardinality:"), {"one", "many", "parent", "children"}, false);
+        p.cmbInverse = r.Combo("cmbInverse", tr("Inverse:"), {}, true);
+        p.CardinalityLabel = new QLabel(rel);
+        p.CardinalityLabel->setObjectName("CardinalityLabel");
+        p.InverseLabel = new QLabel(rel);
+        p.InverseLabel->setObjectName("InverseLabel");
+        p.PropertyLabel = new QLabel(rel);
+        p.PropertyLabel->setObjectName("PropertyLabel");
+        r.Form()->addRow(p.CardinalityLabel);
+        r.Form()->addRow(p.InverseLabel);
+        r.Form()->addRow(p.PropertyLabel);
+        p.ParamsView = b.List("ParamsView", tr("Parameters:"), {tr("Parameter"), tr("Value")});
+        p.Panel25 = b.Panel("Panel25", QString());
+        TPageBuilder n(p.Panel25, changed);
+        p.edPropSequenceNumber = n.Edit("edPropSequenceNumber", tr("Sequence Number:"));
+        p.edPropUDLTexts = n.Edit("edPropUDLTexts", tr("UDL Texts:"), true);
+        connect(p.TypeCB, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+            if (FPane.Filling())
+                return;
+            SetRelationshipControlsEnabled(FromUnicode(text));
+            P->CollectionCB->setEnabled(!(P->cbRelationship->isChecked() && P->cbRelationship->isEnabled()));
+        });
+        connect(p.cbRelationship, &QCheckBox::clicked, this,
+                [this] { P->CollectionCB->setEnabled(!P->cbRelationship->isChecked()); });
+        connect(p.ParamsView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+            emit PropertyParameterActivated(FromUnicode(item->text(0)));
+        });
+    }
+    // Method "Basic"
+    {
+        TPageBuilder b(page("tsMethod", "Basic", 2), changed);
+        p.MNameEdit = b.Edit("MNameEdit", tr("Name:"));
+        p.ReturnTypeCB = b.Combo("ReturnTypeCB", tr("Return Type:"), {}, true);
+        p.ParamsEdit = b.Edit("ParamsEdit", tr("Arguments:"));
+        p.CodeModeCB = b.Combo("CodeModeCB", tr("Code Mode:"), {}, false);
+        p.ChecksLB = b.CheckList("ChecksLB", tr("Characteristics:"), {"Private", "Final", "SQL Stored Procedure"});
+        p.isProcedureBlockMethod = b.Combo("isProcedureBlockMethod", tr("Procedure Block:"),
+                                           {"", "ProcedureBlock", "Not ProcedureBlock"}, false);
+        p.isClassMethod = b.Combo("isClassMethod", tr("Method Kind:"), {"ClassMethod", "Method"}, false);
+        p.isClientMethod = b.Combo("isClientMethod", tr("Client Method:"), {"", "ClientMethod"}, false);
+        p.pnlLanguagePlace = b.Panel("pnlLanguagePlace", QString());
+        TPageBuilder l(p.pnlLanguagePlace, changed);
+        p.cbMethodLang = l.Combo("cbMethodLang", tr("Language:"), {"cache", "basic", "java", "javascript", "tsql"}, true);
+        p.Panel11 = b.Panel("Panel11", QString());
+        TPageBuilder n(p.Panel11, changed);
+        auto picker = [&](const char *name, const QString &caption, const char *button, auto run) {
+            auto *row = new QWidget(p.Panel11);
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            auto *edit = new QLineEdit(row);
+            auto *pick = new QPushButton(QStringLiteral("..."), row);
+            pick->setObjectName(QString::fromLatin1(button));
+            pick->setAccessibleName(tr("Choose %1").arg(AccessibleCaption(caption)));
+            h->addWidget(edit);
+            h->addWidget(pick);
+            n.Named(edit, name, caption);
+            auto *label = new QLabel(caption, p.Panel11);
+            label->setBuddy(edit);
+            n.Form()->addRow(label, row);
+            connect(edit, &QLineEdit::textEdited, this, changed);
+            connect(pick, &QPushButton::clicked, this, [this, edit, run] { (this->*run)(edit); });
+            return edit;
+        };
+        p.edtGenerateAfter = picker("edtGenerateAfter", tr("Generate After:"), "edtGenerateAfterButton",
+                                    &TClassEditor::PickMethodNames);
+        p.edtPlaceAfter = picker("edtPlaceAfter", tr("Place After:"), "edtPlaceAfterButton",
+                                 &TClassEditor::PickMethodNames);
+        p.edtSQLName = n.Edit("edtSQLName", tr("SQL Name:"));
+        p.edClientName = n.Edit("edClientName", tr("Client Name:"));
+        p.edPublicList = n.Edit("edPublicList", tr("Public List:"));
+        p.edSequenceNumber = n.Edit("edSequenceNumber", tr("Sequence Number:"));
+        p.edSoapBindingStyle = n.Combo("edSoapBindingStyle", tr("SOAP Binding Style:"), {"", "document", "rpc"}, false);
+        p.edSoapBodyUse = n.Combo("edSoapBodyUse", tr("SOAP Body Use:"), {"", "literal", "encoded"}, false);
+        p.MDescriptionMemo = b.Memo("MDescriptionMemo", tr("Description:"));
+        connect(p.cbMethodLang, &QComboBox::activated, this, [this] {
+            const QString language = P->cbMethodLang->currentText();
+            P->isClientMethod->setCurrentIndex(language == "cache" || language == "basic" ? 0 : 1);
+            FollowMethodLanguage();
+        });
+    }
+    // Parameter "Basic"
+    {
+        TPageBuilder b(page("tsParameter", "Basic", 3), changed);
+        p.ParamNameEdit = b.Edit("ParamNameEdit", tr("Name:"));
+        p.FinalCB = b.Check("FinalCB", tr("Final"));
+        p.ValueEdit = b.Edit("ValueEdit", tr("Default Value:"));
+        p.ParamDMemo = b.Memo("ParamDMemo", tr("Description:"));
+        p.Panel32 = b.Panel("Panel32", QString());
+        TPageBuilder n(p.Panel32, changed);
+        p.edParamSequenceNumber = n.Edit("edParamSequenceNumber", tr("Sequence Number:"));
+        p.edtParamConstraint = n.Edit("edtParamConstraint", tr("Constraint:"));
+        p.cbParamFlags = n.Combo("cbParamFlags", tr("Flags:"), {"ENUM", "LIST", "EDIT", "EMPTY", "SYS"}, true);
+        p.cbParamType = n.Combo("cbParamType", tr("Type:"),
+                                {"BOOLEAN", "CLASSNAME", "CONFIGVALUE", "COSCODE", "COSEXPRESSION", "INTEGER",
+                                 "SQL", "STRING"},
+                                true);
+    }
+    // Class "Basic"
+    {
+        TPageBuilder b(page("tsClass", "Basic", 0), changed);
+        p.CNameEdit = b.Edit("CNameEdit", tr("Name:"));
+        p.SuperEdit = b.Edit("SuperEdit", tr("Super:"));
+        p.CodeIncEdit = b.Edit("CodeIncEdit", tr("Include Code:"));
+        p.GenIncEdit = b.Edit("GenIncEdit", tr("Include Generator:"));
+        p.CompileAfterEdit = b.Edit("CompileAfterEdit", tr("Compile After:"));
+        p.CDescriptionMemo = b.Memo("CDescriptionMemo", tr("Description:"));
+        auto keyword = [&](const char *name, const QString &caption, const char *word) {
+            const QString w = QString::fromLatin1(word);
+            return b.Combo(name, caption, {QString(), w, QStringLiteral("Not ") + w}, true);
+        };
+        p.isProcedureBlock = keyword("isProcedureBlock", tr("Procedure Block:"), "ProcedureBlock");
+        p.isSystem = keyword("isSystem", tr("System:"), "System");
+        p.isFinal = keyword("isFinal", tr("Final:"), "Final");
+        p.IsClassType = b.Combo("IsClassType", tr("Class Type:"), {"", "datatype", "persistent", "serial", "view"}, true);
+        p.IsAbstract = keyword("IsAbstract", tr("Abstract:"), "Abstract");
+        p.IsNoContext = keyword("IsNoContext", tr("No Context:"), "NoContext");
+        p.ClassChecks = b.CheckList("ClassChecks", tr("Characteristics:"), {"Abstract", "Datatype", "Final", "System", "Hidden"});
+        p.Panel26 = b.Panel("Panel26", QString());
+        TPageBuilder n(p.Panel26, changed);
+        p.edImport = n.Edit("edImport", tr("Import:"));
+        p.edTimeCreated = n.Edit("edTimeCreated", tr("Created:"), true);
+        p.edTimeChanged = n.Edit("edTimeChanged", tr("Changed:"), true);
+        p.cbClassLanguage = n.Combo("cbClassLanguage", tr("Language:"), {"cache", "basic", "java", "javascript", "tsql"}, false);
+        p.cbClassSoapBodyUse = n.Combo("cbClassSoapBodyUse", tr("SOAP Body Use:"), {"", "literal", "encoded"}, false);
+        p.cbClassSoapBindingStyle =
+            n.Combo("cbClassSoapBindingStyle", tr("SOAP Binding Style:"), {"", "document", "rpc"}, false);
+        p.treeHierarchy = b.List("treeHierarchy", tr("Hierarchy:"), {tr("Class")});
+    }
+    // Property "SQL"
+    {
+        TPageBuilder b(page("PSQLSheet", "SQL", 1), changed);
+        p.edtSQLFieldName = b.Edit("edtSQLFieldName", tr("SQL Field Name:"));
+        p.edtColumnNumber = b.Edit("edtColumnNumber", tr("Column Number:"));
+        p.cbSQLListType = b.Combo("cbSQLListType", tr("SQL List Type:"), {"list", "delimited", "subnode"}, false);
+        p.edtSQLListDelimiter = b.Edit("edtSQLListDelimiter", tr("SQL List Delimiter:"));
+        p.cbSQLComputed = b.Check("cbSQLComputed", tr("SQL Computed"));
+        p.memoCFCode = b.Memo("memoCFCode", tr("SQL Compute Code:"));
+        p.Panel19 = b.Panel("Panel19", QString());
+        TPageBuilder n(p.Panel19, changed);
+        p.cbSQLCollation = n.Combo("cbSQLCollation", tr("SQL Collation:"),
+                                   {"", "ALPHAUP", "EXACT", "MINUS", "MVR", "PLUS", "SPACE", "SQLSTRING", "SQLUPPER",
+                                    "STRING", "TRUNCATE", "UPPER"},
+                                   false);
+        p.edtSQLComputeOnChange = n.Edit("edtSQLComputeOnChange", tr("SQL Compute On Change:"));
+        auto *pick = new QPushButton(QStringLiteral("..."), p.Panel19);
+        pick->setObjectName("edtSQLComputeOnChangeButton");
+        pick->setAccessibleName(tr("Choose SQL Compute On Change"));
+        n.Form()->addRow(QString(), pick);
+        connect(pick, &QPushButton::clicked, this, [this] { PickPropertyNames(P->edtSQLComputeOnChange); });
+        connect(p.cbSQLListType, &QComboBox::currentIndexChanged, this,
+                [this](int index) { P->edtSQLListDelimiter->setEnabled(index == 2); });
+    }
+    // Method "Code"
+    {
+        QWidget *w = page("tsMethodCode", "Code", 2);
+        auto *v = new QVBoxLayout(w);
+        p.lblPrototype = new QLabel(w);
+        p.lblPrototype->setObjectName("lblPrototype");
+        p.lblPrototype->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        FCodeEditor = newEditor(w, "CodeEditor", tr("Method code"));
+        // Tabs stay tabs, shown three columns wide.
+        FCodeEditor->setTabWidth(3);
+        FCodeEditor->setIndentationsUseTabs(true);
+        v->addWidget(p.lblPrototype);
+        v->addWidget(FCodeEditor);
+        p.CodeObjectScript = new TObjectScriptLexer(this);
+        p.CodeBasic = new TBasicLexer(this);
+        p.CodeJavaScript = new QsciLexerJavaScript(this);
+        SetLexer(FCodeEditor, p.CodeObjectScript);
+    }
+    // Member lists
+    auto memberList = [&](const char *pageName, const char *caption, int tag, const char *name) {
+        QWidget *w = page(pageName, caption, tag);
+        auto *v = new QVBoxLayout(w);
+        auto *list = new QTreeWidget(w);
+        list->setObjectName(QString::fromLatin1(name));
+        list->setAccessibleName(QString::fromLatin1(caption));
+        list->setHeaderLabels({tr("Name"), tr("Summary")});
+        list->setRootIsDecorated(false);
+        v->addWidget(list);
+        connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list](QTreeWidgetItem *item) {
+            const int row = list->indexOfTopLevelItem(item);
+            if (row >= 0 && row < FListItems.size())
+                emit MemberListActivated(FListItems[row]);
+        });
+        return list;
+    };
+    p.PropsView = memberList("PropsSheet", "Properties", 10, "PropsView");
+    p.MethodsView = memberList("MethodsSheet", "Methods", 11, "MethodsView");
+    // Query "Basic"
+    {
+        TPageBuilder b(page("tsQuery", "Basic", 4), changed);
+        p.QNameEdit = b.Edit("QNameEdit", tr("Name:"));
+        p.QParamsEdit = b.Edit("QParamsEdit", tr("Arguments:"));
+        p.QueryTypeCB = b.Combo("QueryTypeCB", tr("Type:"), {}, true);
+        p.IDColumnEdit = b.Edit("IDColumnEdit", tr("ID Column:"));
+        p.RowSpecEdit = b.Edit("RowSpecEdit", tr("Row Specification:"));
+        p.QDescription = b.Memo("QDescription", tr("Description:"));
+        p.ProjectionBox = static_cast<QGroupBox *>(b.Panel("ProjectionBox", tr("Projection")));
+        TPageBuilder n(p.ProjectionBox, changed);
+        p.SQLViewCB = n.Check("SQLViewCB", tr("SQL View"));
+        p.SQLViewEdit = n.Edit("SQLViewEdit", tr("SQL View Name:"));
+        p.SQLStoredProcCB = n.Check("SQLStoredProcCB", tr("SQL Stored Procedure"));
+        p.edtQuerySQLName = n.Edit("edtQuerySQLName", tr("SQL Name:"));
+    }
+    // Query "Query Text"
+    {
+        QWidget *w = page("QTextSheet", "Query Text", 4);
+        auto *v = new QVBoxLayout(w);
+        p.QueryEditor = newEditor(w, "QueryEditor", tr("Query text"));
+        SetLexer(p.QueryEditor, new QsciLexerSQL(this));
+        v->addWidget(p.QueryEditor);
+    }
+    p.ParamView = memberList("ParametersSheet", "Parameters", 12, "ParamView");
+    p.QueryView = memberList("QueriesSheet", "Queries", 13, "QueryView");
+    // Class "Index"
+    {
+        TPageBuilder b(page("tsClassIndex", "Index", 0), changed);
+        p.IndicesList = b.List("IndicesList", tr("Indices:"), {tr("Name"), tr("Properties")});
+        p.listTriggers = b.List("listTriggers", tr("SQL Triggers:"), {tr("Name"), tr("Event"), tr("Time")});
+    }
+    {
+        TPageBuilder b(page("tsClassForeignKeys", "Foreign Keys", 0), changed);
+        p.ForeignKeysList = b.List("ForeignKeysList", tr("Foreign Keys:"), {tr("Name"), tr("Properties")});
+    }
+    {
+        TPageBuilder b(page("tsProjections", "Projections", 0), changed);
+        p.ProjectionsList = b.List("ProjectionsList", tr("Projections:"), {tr("Name"), tr("Type")});
+    }
+    // Class "SQL"
+    {
+        TPageBuilder b(page("ClassSQLSheet", "SQL", 0), changed);
+        p.edtTableName = b.Edit("edtTableName", tr("SQL Table Name:"));
+        p.cbAllowDDL = b.Check("cbAllowDDL", tr("DDL Allowed"));
+        p.edtRecordName = b.Edit("edtRecordName", tr("SQL Row ID Name:"));
+        p.cbInternalID = b.Check("cbInternalID", tr("SQL Row ID Private"));
+        p.edtTableOwner = b.Edit("edtTableOwner", tr("Owner:"));
+        p.Panel15 = b.Panel("Panel15", QString());
+        TPageBuilder n(p.Panel15, changed);
+        const QStringList odbcTypes = {"BIGINT", "BIT",     "DATE",    "DOUBLE",    "INTEGER", "LONGVARBINARY",
+                                       "LONGVARCHAR", "NUMERIC", "RESULTSET", "SMALLINT", "TIME", "TIMESTAMP",
+                                       "TINYINT", "VARBINARY", "VARCHAR"};
+        p.cbClientDataType = n.Combo("cbClientDataType", tr("Client Data Type:"), odbcTypes, false);
+        p.edtClassSQLRoutinePrefix = n.Edit("edtClassSQLRoutinePrefix", tr("SQL Routine Prefix:"));
+        p.cbClassODBCType = n.Combo("cbClassODBCType", tr("ODBC Type:"), odbcTypes, false);
+        p.edtClassViewQuery = newEditor(p.Panel15, "edtClassViewQuery", tr("View Query"));
+        p.edtClassViewQuery->setMinimumHeight(80);
+        SetLexer(p.edtClassViewQuery, new QsciLexerSQL(this));
+        auto *label = new QLabel(tr("View Query:"), p.Panel15);
+        label->setBuddy(p.edtClassViewQuery);
+        n.Form()->addRow(label, p.edtClassViewQuery);
+    }
+    // Class "Storage": the class type and the current storage (the storage list is its own part).
+    {
+        QWidget *w = page("shStorage", "Storage", 0);
+        TPageBuilder b(w, changed);
+        p.rgClassType = new TRadioGroup(tr(" Class Type "), {}, w);
+        p.rgClassType->setObjectName("rgClassType");
+        p.rgClassType->setAccessibleName(tr("Class Type"));
+        b.Form()->addRow(p.rgClassType);
+        connect(p.rgClassType, &TRadioGroup::ItemIndexChanged, this, changed);
+        p.cmbStorage = b.Combo("cmbStorage", tr("Current Storage:"), {}, false);
+    }
+    // XData "Basic": its tab is shown separately.
+    {
+        TPageBuilder b(page("tsXData", "Basic", 0), changed);
+        p.XDataName = b.Edit("XDataName", tr("Name:"));
+        p.XDataDescription = b.Memo("XDataDescription", tr("Description:"));
+        p.MimeTypeXdata = b.Combo("MimeTypeXdata", tr("MIME Type:"), XDataMimeTypes(), true);
+        p.XMLNamespaceXData = b.Edit("XMLNamespaceXData", tr("XML Namespace:"));
+        p.SchemaSpecXData = b.Edit("SchemaSpecXData", tr("Schema Spec:"));
+        p.InternalXData = b.Combo("InternalXData", tr("Internal:"), {"", "Internal", "Not Internal"}, false);
+        p.DeprecatedXData = b.Combo("DeprecatedXData", tr("Deprecated:"), {"", "Deprecated", "Not Deprecated"}, false);
+        auto *buttons = new QWidget(P->ByName.value("tsXData"));
+        auto *h = new QHBoxLayout(buttons);
+        h->setContentsMargins(0, 0, 0, 0);
+        p.LoadXDataContent = new QPushButton(tr("Load Text File..."), buttons);
+        p.LoadXDataContent->setObjectName("LoadXDataContent");
+        p.LoadXDataContent->setToolTip(QStringLiteral("Загрузить текстовой файл"));
+        p.LoadXDataBinContent = new QPushButton(tr("Load Binary File..."), buttons);
+        p.LoadXDataBinContent->setObjectName("LoadXDataBinContent");
+        p.LoadXDataBinContent->setToolTip(QStringLiteral("Загрузить текстовой файл"));
+        h->addWidget(p.LoadXDataContent);
+        h->addWidget(p.LoadXDataBinContent);
+        h->addStretch();
+        b.Form()->addRow(buttons);
+        FXDataEditor = newEditor(P->ByName.value("tsXData"), "SynEditXData", tr("XData content"));
+        FXDataEditor->setMinimumHeight(150);
+        auto *label = new QLabel(tr("Content:"), P->ByName.value("tsXData"));
+        label->setBuddy(FXDataEditor);
+        b.Form()->addRow(label, FXDataEditor);
+        connect(p.LoadXDataContent, &QPushButton::clicked, this, &TClassEditor::LoadXDataContent);
+        connect(p.LoadXDataBinContent, &QPushButton::clicked, this, &TClassEditor::LoadXDataBinContent);
+        connect(p.MimeTypeXdata, &QComboBox::currentTextChanged, this, [this] {
+            if (!FPane.Filling())
+                GetMimeSintax();
+        });
+    }
+}
+
+void TClassEditor::ConfigureEditorPages(const TPageVersions &Versions)
+{
+    FVersions = Versions;
+    auto &p = *P;
+    const bool newer = Versions.Newer();
+    for (QWidget *panel : {p.Panel11, p.Panel25, p.Panel32, p.Panel26, p.pnlLanguagePlace, p.Panel15, p.Panel19})
+        panel->setVisible(newer);
+    const int classType = p.rgClassType->ItemIndex();
+    QStringList types = {"none", "serial", "persistent", "datatype"};
+    if (newer)
+        types << "view";
+    p.rgClassType->SetItems(types);
+    p.rgClassType->SetItemIndex(classType < types.size() ? classType : -1);
+    p.ProjectionBox->setFixedHeight(newer ? 110 : 82);
+    p.edtQuerySQLName->setVisible(newer);
+    if (QWidget *label = p.ProjectionBox->layout() ? qobject_cast<QFormLayout *>(p.ProjectionBox->layout())->labelForField(p.edtQuerySQLName) : nullptr)
+        label->setVisible(newer);
+    if (newer) {
+        for (const char *item : {"Dynamic", "No Context", "Procedure Block", "Internal"})
+            AddCheckIfMissing(p.ClassChecks, QString::fromLatin1(item));
+        AddCheckIfMissing(p.ChracteristicsLB, QStringLiteral("Not Inheritable"));
+        for (const char *item : {"Not For Property", "Not Inheritable", "Web Method", "Abstract Method", "Internal"})
+            AddCheckIfMissing(p.ChecksLB, QString::fromLatin1(item));
+    }
+    const QString codeMode = p.CodeModeCB->currentText();
+    p.CodeModeCB->clear();
+    p.CodeModeCB->addItems({"code", "expression", "call", "generator"});
+    if (Versions.Major >= 5) {
+        p.CodeModeCB->addItem(QStringLiteral("objectgenerator"));
+        AddCheckIfMissing(p.ChracteristicsLB, QStringLiteral("ReadOnly"));
+        AddCheckIfMissing(p.ChracteristicsLB, QStringLiteral("Internal"));
+    }
+    p.CodeModeCB->setCurrentIndex(p.CodeModeCB->findText(codeMode));
+    for (QListWidget *list : {p.ClassChecks, p.ChracteristicsLB, p.ChecksLB})
+        FitCheckList(list);
+}
+
+bool TClassEditor::ShowPagesByTag(int Tag, TCacheClass *CurrentClass)
+{
+    if (Tag >= 6 && Tag <= 9)
+        return false;
+    QTabWidget *pc = FPageControl;
+    if (!pc)
+        return false;
+    for (int i = pc->count() - 1; i >= 0; --i)
+        pc->setTabVisible(i, PageTag(pc->widget(i)) == Tag);
+    auto setTab = [pc](const QString &name, bool visible) {
+        for (int i = 0; i < pc->count(); ++i)
+            if (pc->widget(i)->objectName() == name)
+                pc->setTabVisible(i, visible);
+    };
+    auto tabShown = [pc](const QString &name) {
+        for (int i = 0; i < pc->count(); ++i)
+            if (pc->widget(i)->objectName() == name)
+                return pc->isTabVisible(i);
+        return false;
+    };
+    setTab(QStringLiteral("tsDesign"), false);
+    setTab(QStringLiteral("tsXData"), false);
+    bool design = false;
+    if (Tag <= 100 && Tag != 18 && Tag != 19 && CurrentClass) {
+        design = CurrentClass->IsForm();
+        if (!design && FConnection && FConnection->Active()) {
+            const QByteArray name = DoubleQuotes(CurrentClass->Name);
+            design = FConnection->GetValue("##class(%Library.TLProject).IsTolvanForm(\"" + name + "\")") == "1"
+                     || FConnection->GetValue("##class(%Library.TLProject).IsWebForm(\"" + name + "\")") == "1";
+        }
+    }
+    if (Tag == 100)
+        design = false;
+    setTab(QStringLiteral("tsDesign"), design);
+    if (!FVersions.ProjectionsShown())
+        setTab(QStringLiteral("tsProjections"), false);
+    else
+        setTab(QStringLiteral("tsProjections"), tabShown(QStringLiteral("tsClassForeignKeys")));
+    // An XData node shows its page alone; the XDatas group shows none.
+    if (Tag == ckXData - 1) {
+        setTab(QStringLiteral("tsXData"), true);
+        setTab(QStringLiteral("tsDesign"), false);
+        design = false;
+    }
+    return design;
+}
+
+void TClassEditor::ShowMemberPage(int OldKind, int NewKind)
+{
+    if (OldKind == NewKind || !FPageControl)
+        return;
+    static const QMap<int, QString> first = {{ckClass, "tsClass"},         {ckProperty, "tsProperty"},
+                                             {ckMethod, "tsMethod"},       {ckParameter, "tsParameter"},
+                                             {ckQuery, "tsQuery"}};
+    if (QWidget *page = Page(first.value(NewKind)))
+        FPageControl->setCurrentWidget(page);
+}
+
+void TClassEditor::Fill(const std::function<void()> &Fill)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        FPane.Fill(Fill);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TClassEditor::ShowClass(TCacheClass *Class)
+{
+    FTarget = {ckClass, Class, nullptr, false};
+    Fill([&] {
+        if (Class)
+            ShowClassDetails(*Class);
+    });
+}
+
+void TClassEditor::ShowMember(TClassNodeKind Kind, TCacheClass *Class, void *Member, bool Inherited)
+{
+    FTarget = {Kind, Class, Member, Inherited};
+    Fill([&] {
+        if (!Member)
+            return;
+        switch (Kind) {
+        case ckProperty: ShowPropertyDetails(*static_cast<TCacheProperty *>(Member)); break;
+        case ckMethod: ShowMethodDetails(*static_cast<TCacheMethod *>(Member)); break;
+        case ckParameter: ShowParameterDetails(*static_cast<TCacheParameter *>(Member)); break;
+        case ckQuery: ShowQueryDetails(*static_cast<TCacheQuery *>(Member)); break;
+        case ckXData: ShowXDataDetails(*static_cast<TCacheXData *>(Member)); break;
+        default: break;
+        }
+    });
+}
+
+void TClassEditor::ShowMemberList(TClassNodeKind GroupKind, const QList<TMemberListItem> &Items)
+{
+    FTarget = {GroupKind, Items.isEmpty() ? nullptr : Items.first().Class, nullptr, false};
+    FListKind = GroupKind;
+    FListItems = Items;
+    QTreeWidget *view = GroupKind == ckPropertiesGroup   ? P->PropsView
+                        : GroupKind == ckMethodsGroup    ? P->MethodsView
+                        : GroupKind == ckParametersGroup ? P->ParamView
+                                                         : P->QueryView;
+    const TClassNodeKind memberKind = TClassNodeKind(GroupKind - 9);
+    Fill([&] {
+        view->setUpdatesEnabled(false);
+        view->clear();
+        for (const TMemberListItem &item : Items) {
+            QString summary = QStringLiteral("Double click to see inherited items");
+            if (item.Kind == memberKind && item.Member) {
+                switch (memberKind) {
+                case ckProperty: summary = U(PropertySummary(*static_cast<TCacheProperty *>(item.Member))); break;
+                case ckMethod: summary = U(static_cast<TCacheMethod *>(item.Member)->FormalSpec); break;
+                case ckParameter: summary = U(static_cast<TCacheParameter *>(item.Member)->Default); break;
+                default: summary = U(QuerySummary(*static_cast<TCacheQuery *>(item.Member))); break;
+                }
+            }
+            new QTreeWidgetItem(view, {item.Caption, summary});
+        }
+        view->setUpdatesEnabled(true);
+    });
+}
+
+void TClassEditor::Clear()
+{
+    FTarget = {};
+    FPane.SetPaneChanged(false);
+}
+
+void TClassEditor::Apply()
+{
+    const TClassNodeKind kind = FTarget.Kind;
+    const bool editable = kind == ckClass || kind == ckProperty || kind == ckMethod || kind == ckParameter
+                          || kind == ckQuery || kind == ckXData;
+    if (!FTarget.Class || !editable || (kind != ckClass && !FTarget.Member))
+        return; // the member lists hold nothing to apply
+    TPageTarget target = FTarget;
+    // Every value is read (and converted to server text) before anything is written.
+    FPane.Apply([&] {
+        TPageApplier applier(FVersions, FHooks);
+        switch (target.Kind) {
+        case ckClass: applier.ApplyClass(*target.Class, CollectClassValues(*target.Class)); break;
+        case ckProperty:
+            applier.ApplyMember(target, CollectPropertyValues(*static_cast<TCacheProperty *>(target.Member)));
+            break;
+        case ckMethod:
+            applier.ApplyMember(target, CollectMethodValues(*static_cast<TCacheMethod *>(target.Member)));
+            break;
+        case ckParameter: applier.ApplyMember(target, CollectParameterValues()); break;
+        case ckQuery: applier.ApplyMember(target, CollectQueryValues()); break;
+        case ckXData: applier.ApplyMember(target, CollectXDataValues()); break;
+        default: return;
+        }
+    });
+    FTarget = target;
+    if (FTarget.Kind == ckMethod) {
+        FShownCode = FCodeEditor->text();
+        P->lblPrototype->setText(U(MethodPrototype(*static_cast<TCacheMethod *>(FTarget.Member), FVersions.Major)));
+    }
+    // Marking the class modified is the main window's (it runs the first-change hook).
+    emit Applied(FTarget);
+}
+
+bool TClassEditor::ConfirmLeave(bool AskFirst)
+{
+    return FPane.Leave(
+        AskFirst, AskSaveChanges, [this] { Apply(); },
+        [this] {
+            // Discard: the pages show the model again.
+            const TPageTarget target = FTarget;
+            if (target.Kind == ckClass)
+                ShowClass(target.Class);
+            else if (target.Member)
+                ShowMember(target.Kind, target.Class, target.Member, target.Inherited);
+            FPane.SetPaneChanged(false);
+        },
+        [this](const QString &message) {
+            if (ShowMessage)
+                ShowMessage(message, true);
+        });
+}
+
+// ---------------------------------------------------------------- class pages
+
+void TClassEditor::ShowClassDetails(TCacheClass &Class)
+{
+    auto &p = *P;
+    const TClassPageValues v = ShowClassValues(Class);
+    p.CNameEdit->setText(U(v.Name));
+    p.SuperEdit->setText(U(v.Super));
+    p.CodeIncEdit->setText(U(v.IncludeCode));
+    p.GenIncEdit->setText(U(v.IncludeGenerator));
+    p.CompileAfterEdit->setText(U(v.CompileAfter));
+    p.CDescriptionMemo->setPlainText(U(v.Description));
+    SelectItem(p.isProcedureBlock, v.ProcedureBlockKeyword, true);
+    SelectItem(p.isSystem, v.SystemKeyword, true);
+    SelectItem(p.isFinal, v.FinalKeyword, true);
+    SelectItem(p.IsClassType, v.ClassType, true);
+    SelectItem(p.IsAbstract, v.AbstractKeyword, true);
+    SelectItem(p.IsNoContext, v.NoContextKeyword, true);
+    SetCheck(p.ClassChecks, "Abstract", v.Abstract);
+    SetCheck(p.ClassChecks, "Datatype", v.DataType);
+    SetCheck(p.ClassChecks, "Final", v.Final);
+    SetCheck(p.ClassChecks, "System", v.System);
+    SetCheck(p.ClassChecks, "Hidden", v.Hidden);
+    p.edtTableName->setText(U(v.SqlTableName));
+    p.cbAllowDDL->setChecked(v.DdlAllowed);
+    p.edtRecordName->setText(U(v.SqlRowIdName));
+    p.cbInternalID->setChecked(v.SqlRowIdPrivate);
+    p.edtTableOwner->setText(U(v.Owner));
+    if (FVersions.Newer()) {
+        SelectItem(p.cbClassLanguage, v.Language);
+        SelectItem(p.cbClientDataType, v.ClientDataType);
+        p.edtClassSQLRoutinePrefix->setText(U(v.SqlRoutinePrefix));
+        SelectItem(p.cbClassODBCType, v.OdbcType);
+        p.edtClassViewQuery->setText(U(v.ViewQuery));
+        p.edImport->setText(U(v.Import));
+        SetCheck(p.ClassChecks, "No Context", v.NoContext.value_or(false));
+        SetCheck(p.ClassChecks, "Dynamic", v.Dynamic.value_or(false));
+        SetCheck(p.ClassChecks, "Procedure Block", v.ProcedureBlock.value_or(false));
+        auto time = [](const QByteArray &h) {
+            return h.isEmpty() ? QString()
+                               : QLocale().toString(DateTimeToQDateTime(HorologTextToDateTime(h)), QLocale::ShortFormat);
+        };
+        p.edTimeCreated->setText(time(v.TimeCreated));
+        p.edTimeChanged->setText(time(v.TimeChanged));
+        SelectItem(p.cbClassSoapBodyUse, v.SoapBodyUse);
+        SelectItem(p.cbClassSoapBindingStyle, v.SoapBindingStyle);
+    }
+    // Storage page: the class type and the storages.
+    p.rgClassType->SetItemIndex(v.ClassTypeIndex < p.rgClassType->Count() ? v.ClassTypeIndex : -1);
+    p.cmbStorage->clear();
+    for (const TStorageDefinition &storage : Class.Storages)
+        p.cmbStorage->addItem(U(storage.Name));
+    p.cmbStorage->setCurrentIndex(p.cmbStorage->findText(U(v.StorageStrategy), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // Lists.
+    p.listTriggers->clear();
+    for (const TCacheTrigger &t : Class.Triggers)
+        new QTreeWidgetItem(p.listTriggers, {U(t.Name), U(t.Event), U(t.Time)});
+    p.IndicesList->clear();
+    for (const TCacheIndex &i : Class.Indices)
+        new QTreeWidgetItem(p.IndicesList, {U(i.Name), U(i.Properties)});
+    p.ForeignKeysList->clear();
+    for (const TForeignKey &k : Class.ForeignKeys)
+        new QTreeWidgetItem(p.ForeignKeysList, {U(k.Name), U(k.Properties)});
+    p.ProjectionsList->clear();
+    if (FVersions.Decimal >= 5)
+        for (const TCacheProjection &j : Class.Projections)
+            new QTreeWidgetItem(p.ProjectionsList, {U(j.Name), U(j.Type)});
+}
+
+TClassPageValues TClassEditor::CollectClassValues(const TCacheClass &Class) const
+{
+    auto &p = *P;
+    TClassPageValues v = ShowClassValues(Class);
+    auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
+    v.Name = text(p.CNameEdit->text().trimmed(), tr("The class name"));
+    v.Super = text(p.SuperEdit->text(), tr("Super"));
+    v.IncludeCode = text(p.CodeIncEdit->text(), tr("Include Code"));
+    v.IncludeGenerator = text(p.GenIncEdit->text(), tr("Include Generator"));
+    v.CompileAfter = text(p.CompileAfterEdit->text(), tr("Compile After"));
+    v.Description = text(p.CDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.ProcedureBlockKeyword = text(p.isProcedureBlock->currentText(), tr("Procedure Block"));
+    v.SystemKeyword = text(p.isSystem->currentText(), tr("System"));
+    v.FinalKeyword = text(p.isFinal->currentText(), tr("Final"));
+    v.ClassType = text(p.IsClassType->currentText(), tr("Class Type"));
+    v.AbstractKeyword = text(p.IsAbstract->currentText(), tr("Abstract"));
+    v.NoContextKeyword = text(p.IsNoContext->currentText(), tr("No Context"));
+    v.Abstract = Checked(p.ClassChecks, "Abstract");
+    v.DataType = Checked(p.ClassChecks, "Datatype");
+    v.Final = Checked(p.ClassChecks, "Final");
+    v.System = Checked(p.ClassChecks, "System");
+    v.Hidden = Checked(p.ClassChecks, "Hidden");
+    v.NoContext = CheckedIfPresent(p.ClassChecks, "No Context");
+    v.Dynamic = CheckedIfPresent(p.ClassChecks, "Dynamic");
+    v.ProcedureBlock = CheckedIfPresent(p.ClassChecks, "Procedure Block");
+    v.SqlTableName = text(p.edtTableName->text(), tr("SQL Table Name"));
+    v.DdlAllowed = p.cbAllowDDL->isChecked();
+    v.SqlRowIdName = text(p.edtRecordName->text(), tr("SQL Row ID Name"));
+    v.SqlRowIdPrivate = p.cbInternalID->isChecked();
+    v.Owner = text(p.edtTableOwner->text(), tr("Owner"));
+    v.Language = text(p.cbClassLanguage->currentText(), tr("Language"));
+    v.ClientDataType = text(p.cbClientDataType->currentText(), tr("Client Data Type"));
+    v.SqlRoutinePrefix = text(p.edtClassSQLRoutinePrefix->text(), tr("SQL Routine Prefix"));
+    v.OdbcType = text(p.cbClassODBCType->currentText(), tr("ODBC Type"));
+    v.ViewQuery = text(p.edtClassViewQuery->text(), tr("View Query"));
+    v.Import = text(p.edImport->text(), tr("Import"));
+    v.SoapBodyUse = text(p.cbClassSoapBodyUse->currentText(), tr("SOAP Body Use"));
+    v.SoapBindingStyle = text(p.cbClassSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
+    v.ClassTypeIndex = qMax(0, p.rgClassType->ItemIndex());
+    v.StorageStrategy = text(p.cmbStorage->currentText(), tr("Current Storage"));
+    return v;
+}
+
+// ---------------------------------------------------------------- property pages
+
+void TClassEditor::ShowPropertyDetails(const TCacheProperty &Property)
+{
+    auto &p = *P;
+    const TPropertyPageValues v = ShowPropertyValues(Property, FVersions);
+    p.PNameEdit->setText(U(v.Name));
+    p.TypeCB->setEditText(U(v.Type));
+    p.CollectionCB->setCurrentIndex(v.Collection >= 0 && v.Collection <= pcNone ? v.Collection : -1);
+    p.InitValueEdit->setText(U(v.InitialExpression));
+    p.DescriptionMemo->setPlainText(U(v.Description));
+    p.CardinalityLabel->setText(U(v.RelationshipCardinalityText));
+    p.InverseLabel->setText(U(v.RelationshipInverseText));
+    p.PropertyLabel->setText(U(v.RelationshipPropertyText));
+    p.edtSQLFieldName->setText(U(v.SqlFieldName));
+    p.edtColumnNumber->setText(U(v.SqlColumnNumber));
+    SelectItem(p.cbSQLListType, v.SqlListType);
+    p.edtSQLListDelimiter->setText(U(v.SqlListDelimiter));
+    p.edtSQLListDelimiter->setEnabled(p.cbSQLListType->currentIndex() == 2);
+    p.cbSQLComputed->setChecked(v.SqlComputed);
+    p.memoCFCode->setPlainText(U(v.SqlComputeCode));
+    const char *items[] = {"Private", "Calculated", "Required", "Final", "Multi Dimensional", "Transient"};
+    const bool flags[] = {v.Private, v.Calculated, v.Required, v.Final, v.MultiDimensional, v.Transient};
+    for (int i = 0; i < 6; ++i)
+        SetCheck(p.ChracteristicsLB, QString::fromLatin1(items[i]), flags[i]);
+    p.cbRelationship->setChecked(v.Relationship);
+    SelectItem(p.cmbCardinality, v.Cardinality);
+    p.cmbInverse->setEditText(U(v.Inverse));
+    for (QWidget *w : {static_cast<QWidget *>(p.cbRelationship), static_cast<QWidget *>(p.cmbCardinality),
+                       static_cast<QWidget *>(p.cmbInverse)})
+        w->setEnabled(true);
+    SetRelationshipControlsEnabled(Property.Type);
+    p.CollectionCB->setEnabled(!Property.Relationship);
+    if (!Property.Type.isEmpty())
+        FillPropertyParameters(Property);
+    else {
+        FParameterRows.clear();
+        p.ParamsView->clear();
+    }
+    if (FVersions.Newer()) {
+        SelectItem(p.cbSQLCollation, v.SqlCollation);
+        p.edtSQLComputeOnChange->setText(U(v.SqlComputeOnChange));
+        SetCheck(p.ChracteristicsLB, "Not Inheritable", v.NotInheritable.value_or(false));
+        SetCheck(p.ChracteristicsLB, "ReadOnly", v.ReadOnly.value_or(false));
+        SetCheck(p.ChracteristicsLB, "Internal", v.Internal.value_or(false));
+        p.edPropSequenceNumber->setText(U(v.SequenceNumber));
+        p.edPropUDLTexts->setText(v.HasUDLTexts ? QStringLiteral("[UDLTexts]") : QStringLiteral("[None]"));
+    }
+}
+
+void TClassEditor::FillPropertyParameters(const TCacheProperty &Property)
+{
+    auto &p = *P;
+    const QByteArray typeName = QualifyClassName(Property.Type, FVersions.Major, NameWithoutExt(Property.ClassName));
+    FParameterRows.clear();
+    p.ParamsView->clear();
+    TCacheClass *typeClass = nullptr;
+    try {
+        if (OpenClassWithSupers)
+            OpenClassWithSupers(typeName);
+        if (FHooks.FindLoadedClass)
+            typeClass = FHooks.FindLoadedClass(typeName);
+    } catch (const std::exception &e) {
+        const auto *tolvan = dynamic_cast<const ETolvanException *>(&e);
+        if (ShowMessage)
+            ShowMessage(tolvan ? tolvan->message() : QString::fromLocal8Bit(e.what()), true);
+        return;
+    }
+    if (!typeClass) {
+        if (ShowMessage)
+            ShowMessage(QStringLiteral("Класс \"") + U(typeName) + QStringLiteral("\" отсутствует в БД"), false);
+        return;
+    }
+    FParameterRows = PropertyParameterRows(*typeClass, Property.Parameters);
+    p.ParamsView->setUpdatesEnabled(false);
+    for (const TPropertyParameterRow &row : FParameterRows) {
+        auto *item = new QTreeWidgetItem(p.ParamsView, {U(row.Name), U(row.Value)});
+        if (row.Set)
+            item->setIcon(0, p.ParamsView->style()->standardIcon(QStyle::SP_DialogApplyButton));
+        item->setData(0, Qt::UserRole, row.Set);
+    }
+    p.ParamsView->setUpdatesEnabled(true);
+}
+
+void TClassEditor::SetRelationshipControlsEnabled(const QByteArray &TypeName)
+{
+    TCacheClass *type = FHooks.FindLoadedClass ? FHooks.FindLoadedClass(TypeName) : nullptr;
+    if (!type)
+        return;
+    for (QWidget *w : {static_cast<QWidget *>(P->cbRelationship), static_cast<QWidget *>(P->cmbCardinality),
+                       static_cast<QWidget *>(P->cmbInverse)})
+        w->setEnabled(type->Persistent);
+}
+
+TPropertyPageValues TClassEditor::CollectPropertyValues(const TCacheProperty &Property) const
+{
+    auto &p = *P;
+    auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
+    TPropertyPageValues v = ShowPropertyValues(Property, FVersions);
+    v.Name = text(p.PNameEdit->text().trimmed(), tr("The property name"));
+    v.Type = text(p.TypeCB->currentText().trimmed(), tr("Type"));
+    v.Collection = p.CollectionCB->currentIndex() < 0 ? pcNone : p.CollectionCB->currentIndex();
+    v.InitialExpression = text(p.InitValueEdit->text(), tr("Initial Value"));
+    v.Description = text(p.DescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.RelationshipCardinalityText = text(p.CardinalityLabel->text(), tr("Cardinality"));
+    v.RelationshipInverseText = text(p.InverseLabel->text(), tr("Inverse"));
+    v.RelationshipPropertyText = text(p.PropertyLabel->text(), tr("Property"));
+    v.Private = Checked(p.ChracteristicsLB, "Private");
+    v.Calculated = Checked(p.ChracteristicsLB, "Calculated");
+    v.Required = Checked(p.ChracteristicsLB, "Required");
+    v.Final = Checked(p.ChracteristicsLB, "Final");
+    v.MultiDimensional = Checked(p.ChracteristicsLB, "Multi Dimensional");
+    v.Transient = Checked(p.ChracteristicsLB, "Transient");
+    v.SqlFieldName = text(p.edtSQLFieldName->text(), tr("SQL Field Name"));
+    v.SqlColumnNumber = text(p.edtColumnNumber->text(), tr("Column Number"));
+    v.SqlListType = text(p.cbSQLListType->currentText(), tr("SQL List Type"));
+    v.SqlListDelimiter = text(p.edtSQLListDelimiter->text(), tr("SQL List Delimiter"));
+    v.SqlComputed = p.cbSQLComputed->isChecked();
+    v.SqlComputeCode = text(p.memoCFCode->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("SQL Compute Code"));
+    v.Relationship = p.cbRelationship->isChecked();
+    v.Cardinality = text(p.cmbCardinality->currentText(), tr("Cardinality"));
+    v.Inverse = text(p.cmbInverse->currentText(), tr("Inverse"));
+    v.Parameters = PropertyParameterLines(FParameterRows, Property.Parameters);
+    v.SqlCollation = text(p.cbSQLCollation->currentText(), tr("SQL Collation"));
+    v.SqlComputeOnChange = text(p.edtSQLComputeOnChange->text(), tr("SQL Compute On Change"));
+    v.NotInheritable = CheckedIfPresent(p.ChracteristicsLB, "Not Inheritable");
+    v.ReadOnly = CheckedIfPresent(p.ChracteristicsLB, "ReadOnly");
+    v.Internal = CheckedIfPresent(p.ChracteristicsLB, "Internal");
+    v.SequenceNumber = text(p.edPropSequenceNumber->text(), tr("Sequence Number"));
+    return v;
+}
+
+// ---------------------------------------------------------------- method pages
+
+void TClassEditor::ShowMethodDetails(const TCacheMethod &Method)
+{
+    auto &p = *P;
+    const TMethodPageValues v = ShowMethodValues(Method, FVersions);
+    p.MNameEdit->setText(U(v.Name));
+    p.ReturnTypeCB->setEditText(U(v.ReturnType));
+    p.MDescriptionMemo->setPlainText(U(v.Description));
+    p.ParamsEdit->setText(U(v.FormalSpec));
+    SelectItem(p.CodeModeCB, v.CodeMode);
+    QStringList lines;
+    for (const QByteArray &line : v.Code)
+        lines << U(line);
+    FCodeEditor->SetLines(lines);
+    FShownCode = FCodeEditor->text();
+    SetCheck(p.ChecksLB, "Private", v.Private);
+    SetCheck(p.ChecksLB, "Final", v.Final);
+    SetCheck(p.ChecksLB, "SQL Stored Procedure", v.SqlProc);
+    SelectItem(p.isProcedureBlockMethod, v.ProcedureBlock);
+    SelectItem(p.isClassMethod, v.ClassMethod);
+    SelectItem(p.isClientMethod, v.ClientMethod);
+    p.lblPrototype->setText(U(MethodPrototype(Method, FVersions.Major)));
+    if (FVersions.Newer()) {
+        SelectItem(p.cbMethodLang, v.Language);
+        p.edtSQLName->setText(U(v.SqlName));
+        p.edtGenerateAfter->setText(U(v.GenerateAfter));
+        p.edtPlaceAfter->setText(U(v.PlaceAfter));
+        p.edClientName->setText(U(v.ClientName));
+        p.edPublicList->setText(U(v.PublicList));
+        p.edSequenceNumber->setText(U(v.SequenceNumber));
+        SelectItem(p.edSoapBindingStyle, v.SoapBindingStyle);
+        SelectItem(p.edSoapBodyUse, v.SoapBodyUse);
+        SetCheck(p.ChecksLB, "Not For Property", v.NotForProperty.value_or(false));
+        SetCheck(p.ChecksLB, "Not Inheritable", v.NotInheritable.value_or(false));
+        SetCheck(p.ChecksLB, "Abstract Method", v.Abstract.value_or(false));
+        SetCheck(p.ChecksLB, "Web Method", v.WebMethod.value_or(false));
+        SetCheck(p.ChecksLB, "Internal", v.Internal.value_or(false));
+    }
+    FollowMethodLanguage();
+}
+
+TMethodPageValues TClassEditor::CollectMethodValues(const TCacheMethod &Method) const
+{
+    auto &p = *P;
+    auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
+    TMethodPageValues v = ShowMethodValues(Method, FVersions);
+    v.Name = text(p.MNameEdit->text().trimmed(), tr("The method name"));
+    v.ReturnType = text(p.ReturnTypeCB->currentText().trimmed(), tr("Return Type"));
+    v.Description = text(p.MDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.FormalSpec = text(p.ParamsEdit->text(), tr("Arguments"));
+    v.CodeMode = text(p.CodeModeCB->currentText(), tr("Code Mode"));
+    // An unchanged method keeps its code exactly as it came (tabs included).
+    if (FCodeEditor->text() != FShownCode) {
+        v.Code.clear();
+        if (!FCodeEditor->text().isEmpty())
+            for (const QString &line : FCodeEditor->Lines())
+                v.Code.append(text(line, tr("The method code")));
+    }
+    v.Private = Checked(p.ChecksLB, "Private");
+    v.Final = Checked(p.ChecksLB, "Final");
+    v.SqlProc = Checked(p.ChecksLB, "SQL Stored Procedure");
+    v.ClassMethod = text(p.isClassMethod->currentText(), tr("Method Kind"));
+    v.ClientMethod = text(p.isClientMethod->currentText(), tr("Client Method"));
+    v.Language = text(p.cbMethodLang->currentText(), tr("Language"));
+    v.SqlName = text(p.edtSQLName->text(), tr("SQL Name"));
+    v.GenerateAfter = text(p.edtGenerateAfter->text(), tr("Generate After"));
+    v.PlaceAfter = text(p.edtPlaceAfter->text(), tr("Place After"));
+    v.ClientName = text(p.edClientName->text(), tr("Client Name"));
+    v.PublicList = text(p.edPublicList->text(), tr("Public List"));
+    v.SequenceNumber = text(p.edSequenceNumber->text(), tr("Sequence Number"));
+    v.SoapBindingStyle = text(p.edSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
+    v.SoapBodyUse = text(p.edSoapBodyUse->currentText(), tr("SOAP Body Use"));
+    v.NotForProperty = CheckedIfPresent(p.ChecksLB, "Not For Property");
+    v.NotInheritable = CheckedIfPresent(p.ChecksLB, "Not Inheritable");
+    v.WebMethod = CheckedIfPresent(p.ChecksLB, "Web Method");
+    v.Abstract = CheckedIfPresent(p.ChecksLB, "Abstract Method");
+    v.ProcedureBlock = text(p.isProcedureBlockMethod->currentText(), tr("Procedure Block"));
+    v.Internal = CheckedIfPresent(p.ChecksLB, "Internal");
+    return v;
+}
+
+void TClassEditor::FollowMethodLanguage()
+{
+    const QString language = P->cbMethodLang->currentText();
+    if (language.isEmpty() || language == QLatin1String("cache"))
+        SetLexer(FCodeEditor, P->CodeObjectScript);
+    else if (language == QLatin1String("basic"))
+        SetLexer(FCodeEditor, P->CodeBasic);
+    else if (language == QLatin1String("javascript"))
+        SetLexer(FCodeEditor, P->CodeJavaScript);
+}
+
+void TClassEditor::SetLexer(TCodeEditor *Editor, QsciLexer *Lexer)
+{
+    if (Editor->lexer() == Lexer)
+        return;
+    // Changing the highlighter is no edit.
+    const bool blocked = Editor->blockSignals(true);
+    Editor->setLexer(Lexer);
+    if (auto *own = qobject_cast<TTokenLexer *>(Lexer))
+        own->ApplyBaseFont(Editor->font());
+    else if (Lexer)
+        Lexer->setFont(Editor->font());
+    Editor->setTabWidth(3);
+    Editor->blockSignals(blocked);
+}
+
+void TClassEditor::PickInto(QLineEdit *Edit, const QString &Title, const QList<QByteArray> &AllNames)
+{
+    if (!FTarget.Class || !PickNames)
+        return;
+    QList<QByteArray> offered, chosen;
+    SplitPickerLists(FromUnicode(Edit->text()), AllNames, offered, chosen);
+    if (!PickNames(Title, offered, chosen))
+        return;
+    if (IsCurrentObjectLocked && IsCurrentObjectLocked())
+        return;
+    Edit->setText(U(chosen.join(',')));
+    OnValueChanged();
+}
+
+void TClassEditor::PickMethodNames(QLineEdit *Edit)
+{
+    QList<QByteArray> names;
+    if (FTarget.Class)
+        for (const TCacheMethod &m : FTarget.Class->Methods)
+            names << m.Name;
+    PickInto(Edit, QStringLiteral("Selects methods"), names);
+}
+
+void TClassEditor::PickPropertyNames(QLineEdit *Edit)
+{
+    QList<QByteArray> names;
+    if (FTarget.Class)
+        for (const TCacheProperty &p : FTarget.Class->Properties)
+            names << p.Name;
+    PickInto(Edit, QStringLiteral("Selects properties"), names);
+}
+
+// ---------------------------------------------------------------- parameter and query pages
+
+void TClassEditor::ShowParameterDetails(const TCacheParameter &Parameter)
+{
+    auto &p = *P;
+    const TParameterPageValues v = ShowParameterValues(Parameter);
+    p.ParamNameEdit->setText(U(v.Name));
+    p.FinalCB->setChecked(v.Final);
+    p.ValueEdit->setText(U(v.Default));
+    p.ParamDMemo->setPlainText(U(v.Description));
+    p.edtParamConstraint->setText(U(v.Constraint));
+    SelectItem(p.cbParamFlags, v.Flags, true);
+    SelectItem(p.cbParamType, v.Type, true);
+    if (FVersions.Newer())
+        p.edParamSequenceNumber->setText(U(v.SequenceNumber));
+}
+
+TParameterPageValues TClassEditor::CollectParameterValues() const
+{
+    auto &p = *P;
+    TParameterPageValues v;
+    v.Name = ServerTextOf(p.ParamNameEdit->text().trimmed(), tr("The parameter name"));
+    v.Final = p.FinalCB->isChecked();
+    v.Default = ServerTextOf(p.ValueEdit->text(), tr("Default Value"));
+    v.Description = ServerTextOf(p.ParamDMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.Constraint = ServerTextOf(p.edtParamConstraint->text(), tr("Constraint"));
+    v.Flags = ServerTextOf(p.cbParamFlags->currentText(), tr("Flags"));
+    v.Type = ServerTextOf(p.cbParamType->currentText(), tr("Type"));
+    v.SequenceNumber = ServerTextOf(p.edParamSequenceNumber->text(), tr("Sequence Number"));
+    return v;
+}
+
+void TClassEditor::ShowQueryDetails(const TCacheQuery &Query)
+{
+    auto &p = *P;
+    const TQueryPageValues v = ShowQueryValues(Query);
+    p.QNameEdit->setText(U(v.Name));
+    p.QParamsEdit->setText(U(v.FormalSpec));
+    p.QueryTypeCB->clear();
+    p.QueryTypeCB->setEditText(U(v.Type));
+    p.IDColumnEdit->setText(U(v.ContainId));
+    p.RowSpecEdit->setText(U(v.RowSpec));
+    p.QDescription->setPlainText(U(v.Description));
+    p.SQLViewCB->setChecked(v.SqlView);
+    p.SQLViewEdit->setText(U(v.SqlViewName));
+    p.SQLStoredProcCB->setChecked(v.SqlProc);
+    p.QueryEditor->setText(U(v.SqlQuery));
+    if (FVersions.Newer())
+        p.edtQuerySQLName->setText(U(v.SqlName));
+}
+
+TQueryPageValues TClassEditor::CollectQueryValues() const
+{
+    auto &p = *P;
+    TQueryPageValues v;
+    v.Name = ServerTextOf(p.QNameEdit->text().trimmed(), tr("The query name"));
+    v.FormalSpec = ServerTextOf(p.QParamsEdit->text(), tr("Arguments"));
+    v.Type = ServerTextOf(p.QueryTypeCB->currentText(), tr("Type"));
+    v.ContainId = ServerTextOf(p.IDColumnEdit->text(), tr("ID Column"));
+    v.RowSpec = ServerTextOf(p.RowSpecEdit->text(), tr("Row Specification"));
+    v.Description = ServerTextOf(p.QDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.SqlView = p.SQLViewCB->isChecked();
+    v.SqlViewName = ServerTextOf(p.SQLViewEdit->text(), tr("SQL View Name"));
+    v.SqlProc = p.SQLStoredProcCB->isChecked();
+    v.SqlQuery = ServerTextOf(p.QueryEditor->text(), tr("The query text"));
+    v.SqlName = ServerTextOf(p.edtQuerySQLName->text(), tr("SQL Name"));
+    return v;
+}
+
+// ---------------------------------------------------------------- XData page
+
+void TClassEditor::ShowXDataDetails(const TCacheXData &XData)
+{
+    auto &p = *P;
+    const TXDataPageValues v = ShowXDataValues(XData);
+    p.XDataName->setText(U(v.Name));
+    p.XDataDescription->setPlainText(U(v.Description));
+    p.MimeTypeXdata->setEditText(U(v.MimeType));
+    p.XMLNamespaceXData->setText(U(v.XMLNamespace));
+    p.SchemaSpecXData->setText(U(v.SchemaSpec));
+    SelectItem(p.InternalXData, v.Internal);
+    SelectItem(p.DeprecatedXData, v.Deprecated);
+    QString data = U(v.Data);
+    data.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    FXDataEditor->setText(data);
+    FShownXData = FXDataEditor->text();
+    GetMimeSintax();
+}
+
+TXDataPageValues TClassEditor::CollectXDataValues() const
+{
+    auto &p = *P;
+    TXDataPageValues v;
+    v.Name = ServerTextOf(p.XDataName->text().trimmed(), tr("The XData name"));
+    v.Description = ServerTextOf(p.XDataDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.MimeType = ServerTextOf(p.MimeTypeXdata->currentText(), tr("MIME Type"));
+    v.XMLNamespace = ServerTextOf(p.XMLNamespaceXData->text(), tr("XML Namespace"));
+    v.SchemaSpec = ServerTextOf(p.SchemaSpecXData->text(), tr("Schema Spec"));
+    v.Internal = ServerTextOf(p.InternalXData->currentText(), tr("Internal"));
+    v.Deprecated = ServerTextOf(p.DeprecatedXData->currentText(), tr("Deprecated"));
+    if (FTarget.Member && FXDataEditor->text() == FShownXData)
+        v.Data = static_cast<const TCacheXData *>(FTarget.Member)->Data;
+    else
+        v.Data = ServerTextOf(FXDataEditor->Lines().join(QStringLiteral("\r\n")), tr("The XData content"));
+    return v;
+}
+
+void TClassEditor::GetMimeSintax()
+{
+    const TXDataSyntax syntax = XDataSyntaxOf(P->MimeTypeXdata->currentText());
+    QsciLexer *lexer = nullptr;
+    if (syntax != TXDataSyntax::None) {
+        lexer = P->XDataLexers.value(syntax);
+        if (!lexer) {
+            switch (syntax) {
+            case TXDataSyntax::ObjectScript: lexer = new TObjectScriptLexer(this); break;
+            case TXDataSyntax::Html: lexer = new QsciLexerHTML(this); break;
+            case TXDataSyntax::Css: lexer = new QsciLexerCSS(this); break;
+            case TXDataSyntax::Xml: lexer = new QsciLexerXML(this); break;
+            case TXDataSyntax::JavaScript: lexer = new QsciLexerJavaScript(this); break;
+            case TXDataSyntax::Python: lexer = new QsciLexerPython(this); break;
+            case TXDataSyntax::Php: lexer = new QsciLexerHTML(this); break; // PHP inside HTML
+            case TXDataSyntax::Batch: lexer = new QsciLexerBatch(this); break;
+            case TXDataSyntax::Perl: lexer = new QsciLexerPerl(this); break;
+            case TXDataSyntax::Cpp: lexer = new QsciLexerCPP(this); break;
+            case TXDataSyntax::Pascal: lexer = new QsciLexerPascal(this); break;
+            case TXDataSyntax::None: break;
+            }
+            P->XDataLexers.insert(syntax, lexer);
+        }
+    }
+    SetLexer(FXDataEditor, lexer);
+}
+
+void TClassEditor::LoadXDataContent()
+{
+    const QString fileName = ChooseXDataFile ? ChooseXDataFile() : QString();
+    if (fileName.isEmpty())
+        return;
+    const QString text = ReadXDataTextFile(fileName);
+    FXDataEditor->setText(text);
+    OnValueChanged();
+    GetMimeSintax();
+}
+
+void TClassEditor::LoadXDataBinContent()
+{
+    const QString fileName = ChooseXDataFile ? ChooseXDataFile() : QString();
+    if (fileName.isEmpty())
+        return;
+    if (!FConnection)
+        throw ETolvanUserError(QStringLiteral("A binary file is encoded by the server: connect first."));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ETolvanUserError(QStringLiteral("Cannot read the file %1: %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    P->MimeTypeXdata->setEditText(QStringLiteral("Cache"));
+    OnValueChanged();
+    EncodeBinaryXData(*FConnection, bytes, [this](const QByteArray &line) {
+        QString text = FXDataEditor->text();
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        FXDataEditor->setText(text + QString::fromLatin1(line));
+    });
+    GetMimeSintax();
+}

@@ -1,0 +1,312 @@
+#include "editors/classpages/pagevalues.h"
+
+#include "connection/helpers.h"
+
+#include <algorithm>
+
+int ClassTypeIndexOf(const TCacheClassHeader &Header)
+{
+    if (Header.Serial)
+        return 1;
+    if (Header.Persistent)
+        return 2;
+    if (Header.DataType)
+        return 3;
+    if (Header.View)
+        return 4;
+    return 0;
+}
+
+TClassPageValues ShowClassValues(const TCacheClass &Class)
+{
+    TClassPageValues v;
+    v.Name = Class.Name;
+    v.Super = Class.Super;
+    v.IncludeCode = Class.IncludeCode;
+    v.IncludeGenerator = Class.IncludeGenerator;
+    v.CompileAfter = Class.CompileAfter;
+    v.Description = Class.Description;
+    v.ProcedureBlockKeyword = Class.ProcedureBlockKeyword;
+    v.SystemKeyword = Class.SystemKeyword;
+    v.FinalKeyword = Class.FinalKeyword;
+    v.ClassType = Class.ClassType;
+    v.AbstractKeyword = Class.AbstractKeyword;
+    v.NoContextKeyword = Class.NoContextKeyword;
+    v.Abstract = Class.Abstract;
+    v.DataType = Class.DataType;
+    v.Final = Class.Final;
+    v.System = Class.System;
+    v.Hidden = Class.Hidden;
+    v.NoContext = Class.NoContext;
+    v.Dynamic = Class.Dynamic;
+    v.ProcedureBlock = Class.ProcedureBlock;
+    v.SqlTableName = Class.SqlTableName;
+    v.DdlAllowed = Class.DdlAllowed;
+    v.SqlRowIdName = Class.SqlRowIdName;
+    v.SqlRowIdPrivate = Class.SqlRowIdPrivate;
+    v.Owner = Class.Owner;
+    v.ClientDataType = Class.ClientDataType;
+    v.SqlRoutinePrefix = Class.SqlRoutinePrefix;
+    v.OdbcType = Class.OdbcType;
+    v.ViewQuery = Class.ViewQuery;
+    v.Language = Class.Language;
+    v.Import = Class.Import;
+    v.SoapBodyUse = Class.SoapBodyUse;
+    v.SoapBindingStyle = Class.SoapBindingStyle;
+    v.TimeCreated = Class.TimeCreated;
+    v.TimeChanged = Class.TimeChanged;
+    v.ClassTypeIndex = ClassTypeIndexOf(Class);
+    v.StorageStrategy = Class.StorageStrategy;
+    for (int i = 0; i < Class.Triggers.Count(); ++i)
+        v.TriggerOrder.append(i);
+    return v;
+}
+
+namespace {
+
+QByteArray PackageOf(const QByteArray &className) { return NameWithoutExt(className); }
+
+} // namespace
+
+TPropertyPageValues ShowPropertyValues(const TCacheProperty &p, const TPageVersions &Versions)
+{
+    TPropertyPageValues v;
+    v.Name = p.Name;
+    v.Type = p.Type.isEmpty() ? QByteArray() : QualifyClassName(p.Type, Versions.Major, PackageOf(p.ClassName));
+    v.Collection = p.Collection;
+    v.InitialExpression = p.InitialExpression;
+    v.Description = p.Description;
+    v.RelationshipCardinalityText = p.RelationshipCardinalityText;
+    v.RelationshipInverseText = p.RelationshipInverseText;
+    v.RelationshipPropertyText = p.RelationshipPropertyText;
+    v.Private = p.Private;
+    v.Calculated = p.Calculated;
+    v.Required = p.Required;
+    v.Final = p.Final;
+    v.MultiDimensional = p.MultiDimensional;
+    v.Transient = p.Transient;
+    v.SqlFieldName = p.SqlFieldName;
+    v.SqlColumnNumber = p.SqlColumnNumber;
+    v.SqlListType = p.SqlListType;
+    v.SqlListDelimiter = p.SqlListDelimiter;
+    v.SqlComputed = p.SqlComputed;
+    v.SqlComputeCode = p.SqlComputeCode;
+    v.Relationship = p.Relationship;
+    v.Cardinality = p.Cardinality;
+    v.Inverse = p.Inverse;
+    v.Parameters = p.Parameters;
+    v.SqlCollation = p.SqlCollation;
+    v.SqlComputeOnChange = p.SqlComputeOnChange;
+    v.NotInheritable = p.NotInheritable;
+    v.ReadOnly = p.ReadOnly;
+    v.Internal = p.Internal;
+    v.SequenceNumber = QByteArray::number(p.SequenceNumber);
+    v.HasUDLTexts = !p.UDLTexts.IsEmpty();
+    return v;
+}
+
+TMethodPageValues ShowMethodValues(const TCacheMethod &m, const TPageVersions &Versions)
+{
+    TMethodPageValues v;
+    v.Name = m.Name;
+    v.ReturnType = m.ReturnType.isEmpty() ? QByteArray()
+                                          : QualifyClassName(m.ReturnType, Versions.Major, PackageOf(m.ClassName));
+    v.Description = m.Description;
+    v.FormalSpec = m.FormalSpec;
+    v.CodeMode = m.CodeMode;
+    v.Code = m.Code;
+    v.Private = m.Private;
+    v.Final = m.Final;
+    v.SqlProc = m.SqlProc;
+    v.ProcedureBlock = m.ProcedureBlock;
+    v.ClassMethod = m.ClassMethod ? "ClassMethod" : "Method";
+    v.ClientMethod = m.ClientMethod ? "ClientMethod" : "";
+    v.Language = m.Language;
+    v.SqlName = m.SqlName;
+    v.GenerateAfter = m.GenerateAfter;
+    v.PlaceAfter = m.PlaceAfter;
+    v.ClientName = m.ClientName;
+    v.PublicList = m.PublicList;
+    v.SequenceNumber = QByteArray::number(m.SequenceNumber);
+    v.SoapBindingStyle = m.SoapBindingStyle;
+    v.SoapBodyUse = m.SoapBodyUse;
+    v.NotForProperty = m.NotForProperty;
+    v.NotInheritable = m.NotInheritable;
+    v.Abstract = m.Abstract;
+    v.WebMethod = m.WebMethod;
+    v.Internal = m.Internal;
+    return v;
+}
+
+QByteArray MethodPrototype(const TCacheMethod &m, int MajorVersion)
+{
+    QByteArray text;
+    if (!m.ReturnType.trimmed().isEmpty())
+        text = FullClassName(m.ReturnType, MajorVersion) + ' ';
+    return text + FullClassName(m.ClassName, MajorVersion) + '.' + m.Name + '(' + m.FormalSpec + ')';
+}
+
+TParameterPageValues ShowParameterValues(const TCacheParameter &p)
+{
+    TParameterPageValues v;
+    v.Name = p.Name;
+    v.Final = p.Final;
+    v.Default = p.Default;
+    v.Description = p.Description;
+    v.Constraint = p.Constraint;
+    v.Flags = p.Flags;
+    v.Type = p.Type;
+    v.SequenceNumber = QByteArray::number(p.SequenceNumber);
+    return v;
+}
+
+namespace {
+
+// The position of the line "name=..." (name compared without regard to case), or -1.
+int IndexOfParameterLine(const TByteLines &lines, const QByteArray &name)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf('=');
+        const QByteArray lineName = eq < 0 ? lines[i] : lines[i].left(eq);
+        if (lineName.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QByteArray ParameterLineValue(const TByteLines &Lines, const QByteArray &Name)
+{
+    const int i = IndexOfParameterLine(Lines, Name);
+    if (i < 0)
+        return {};
+    const qsizetype eq = Lines[i].indexOf('=');
+    return eq < 0 ? QByteArray() : Lines[i].mid(eq + 1);
+}
+
+void SetParameterLineValue(TByteLines &Lines, const QByteArray &Name, const QByteArray &Value)
+{
+    const int i = IndexOfParameterLine(Lines, Name);
+    if (i < 0) {
+        Lines.append(Name + '=' + Value);
+        return;
+    }
+    const qsizetype eq = Lines[i].indexOf('=');
+    Lines[i] = (eq < 0 ? Lines[i] : Lines[i].left(eq)) + '=' + Value;
+}
+
+TQueryPageValues ShowQueryValues(const TCacheQuery &q)
+{
+    TQueryPageValues v;
+    v.Name = q.Name;
+    v.FormalSpec = q.FormalSpec;
+    v.Type = q.Type;
+    v.ContainId = ParameterLineValue(q.Parameters, "CONTAINID");
+    v.RowSpec = ParameterLineValue(q.Parameters, "ROWSPEC");
+    v.Description = q.Description;
+    v.SqlView = q.SqlView;
+    v.SqlViewName = q.SqlViewName;
+    v.SqlProc = q.SqlProc;
+    v.SqlQuery = q.SqlQuery;
+    v.SqlName = q.SqlName;
+    return v;
+}
+
+QByteArray FlagText(const QByteArray &Value, const QByteArray &Word)
+{
+    if (Value == "1")
+        return Word;
+    if (Value == "0")
+        return "Not " + Word;
+    return {};
+}
+
+std::optional<QByteArray> FlagValue(const QByteArray &Text, const QByteArray &Word)
+{
+    if (Text == Word)
+        return QByteArray("1");
+    if (Text == "Not " + Word)
+        return QByteArray("0");
+    if (Text.isEmpty())
+        return QByteArray();
+    return std::nullopt;
+}
+
+TXDataPageValues ShowXDataValues(const TCacheXData &x)
+{
+    TXDataPageValues v;
+    v.Name = x.Name;
+    v.Description = x.Description;
+    v.MimeType = x.MimeType;
+    v.XMLNamespace = x.XMLNamespace;
+    v.SchemaSpec = x.SchemaSpec;
+    v.Internal = FlagText(x.Internal, "Internal");
+    v.Deprecated = FlagText(x.Deprecated, "Deprecated");
+    v.Data = x.Data;
+    return v;
+}
+
+QByteArray PropertySummary(const TCacheProperty &p)
+{
+    if (p.Parameters.isEmpty())
+        return p.Type;
+    return p.Type + '(' + p.Parameters.join(',') + ')';
+}
+
+QByteArray QuerySummary(const TCacheQuery &q) { return q.Parameters.join(','); }
+
+QList<QByteArray> StandardPropertyParameters()
+{
+    return {"CAPTION", "POPSPEC",    "XMLCHOICELIST", "XMLIO",     "XMLITEMNAME",       "XMLKEYNAME", "XMLNAME",
+            "XMLPROJECTION", "XMLREFERENCE", "XMLTYPECONSTRAINT", "XSDTYPE", "EXTERNALSQLNAME", "JAVATYPE"};
+}
+
+QList<TPropertyParameterRow> PropertyParameterRows(const TCacheClass &TypeClass, const TByteLines &Parameters)
+{
+    QList<TPropertyParameterRow> rows;
+    for (const TCacheParameter &p : TypeClass.Parameters)
+        rows.append({p.Name, p.Default, false});
+    for (const QByteArray &name : StandardPropertyParameters())
+        rows.append({name, QByteArray(), false});
+    for (const QByteArray &line : Parameters) {
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray name = eq < 0 ? line : line.left(eq);
+        for (TPropertyParameterRow &row : rows)
+            if (row.Name == name) {
+                row.Value = eq < 0 ? QByteArray() : line.mid(eq + 1);
+                row.Set = true;
+            }
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TPropertyParameterRow &a, const TPropertyParameterRow &b) { return a.Name < b.Name; });
+    return rows;
+}
+
+TByteLines PropertyParameterLines(const QList<TPropertyParameterRow> &Rows, const TByteLines &Original)
+{
+    TByteLines lines;
+    for (const TPropertyParameterRow &row : Rows)
+        if (row.Set)
+            lines.append(row.Name + '=' + row.Value);
+    for (const QByteArray &line : Original) {
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray name = eq < 0 ? line : line.left(eq);
+        if (std::none_of(Rows.begin(), Rows.end(), [&](const TPropertyParameterRow &row) { return row.Name == name; }))
+            lines.append(line);
+    }
+    return lines;
+}
+
+void SplitPickerLists(const QByteArray &CommaList, const QList<QByteArray> &AllNames, QList<QByteArray> &Offered,
+                      QList<QByteArray> &Chosen)
+{
+    Chosen.clear();
+    Offered.clear();
+    for (const QByteArray &part : CommaList.split(','))
+        if (!part.trimmed().isEmpty())
+            Chosen.append(part.trimmed());
+    for (const QByteArray &name : AllNames)
+        if (!Chosen.contains(name))
+            Offered.append(name);
+}

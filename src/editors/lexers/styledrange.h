@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QList>
+
+// A run of characters of one style, as a tokenizer hands it to a lexer: Start and Length count
+// UTF-16 code units of the tokenized text.
+struct TStyledRange
+{
+    int Start = 0;
+    int Length = 0;
+    int Style = 0;
+    bool operator==(const TStyledRange &) const = default;
+};
+using TStyledRanges = QList<TStyledRange>;

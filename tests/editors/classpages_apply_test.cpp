@@ -1,0 +1,340 @@
+// Applying the class editor pages to the model, without a window.
+
+#include "classmodel/cacheclass.h"
+#include "connection/tolvanerror.h"
+#include "editors/classpages/pageapplier.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TPageVersions kNewServer{5, 5.2};
+const TPageVersions kOldServer{4, 4.1};
+
+// A class with one member of each kind the pages edit.
+std::unique_ptr<TCacheClass> SampleClass()
+{
+    auto c = std::make_unique<TCacheClass>();
+    c->SetName("Demo.Person");
+    c->Super = "%Persistent";
+    c->Persistent = true;
+    c->Description = "People";
+    TCacheProperty *p = c->AddProperty("Name");
+    p->Type = "%Library.String";
+    p->ClassName = c->Name;
+    p->Parameters = {"MAXLEN=50"};
+    c->AddProperty("Age")->ClassName = c->Name;
+    TCacheMethod *m = c->AddMethod("Greet");
+    m->ClassName = c->Name;
+    m->Code = {"\tw \"a\tb\"", " q"};
+    c->AddParameter("VERSION")->Default = "1";
+    TCacheQuery *q = c->AddQuery("ByName");
+    q->Parameters = {"rowspec=Name:%String"};
+    TCacheXData *x = c->AddXData("Data");
+    x->ClassName = c->Name;
+    x->Internal = "1";
+    c->AddXData("Other")->ClassName = c->Name;
+    c->AddTrigger("T1");
+    c->AddTrigger("T2");
+    return c;
+}
+
+QString MessageOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const ETolvanUserError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST(ClassName, TheWholeNameIsCheckedAndTheLastPartIsShorterThan128)
+{
+    const struct {
+        QByteArray name;
+        bool valid;
+    } cases[] = {
+        {"User.Person", true},
+        {"%Library.String", true},
+        {"Person", true},
+        {"User.1Person", false},     // last part begins with a digit
+        {"1User.Person", false},     // the package is checked too
+        {"Us-er.Person", false},
+        {"User..Person", false},
+        {"User.", false},
+        {"", false},
+        {"User." + QByteArray(127, 'a'), true},
+        {"User." + QByteArray(128, 'a'), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TPageApplier::IsValidClassName(c.name), c.valid) << c.name.constData();
+}
+
+TEST(ApplyClass, ARefusedRenameLeavesTheModelAndTheUndoStackAsTheyWere)
+{
+    auto c = SampleClass();
+    TCacheClass other;
+    other.SetName("Demo.Taken");
+    TApplyHooks hooks;
+    hooks.FindLoadedClass = [&](const QByteArray &name) { return name == other.Name ? &other : nullptr; };
+    TPageApplier applier(kNewServer, hooks);
+    const TCacheClassHeader before = *c;
+
+    TClassPageValues v = ShowClassValues(*c);
+    v.Description = "changed";
+    v.Name = "Demo.1Bad";
+    EXPECT_EQ(MessageOf([&] { applier.ApplyClass(*c, v); }), "\"Demo.1Bad\" is not valid Cache' class name");
+    v.Name = "Demo.Taken";
+    EXPECT_EQ(MessageOf([&] { applier.ApplyClass(*c, v); }), "Class with the same name is already exist!");
+    EXPECT_EQ(c->Name, QByteArray("Demo.Person"));
+    EXPECT_TRUE(static_cast<const TCacheClassHeader &>(*c) == before);
+    EXPECT_EQ(c->Undo.Count(), 0);
+}
+
+TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
+{
+    auto c = SampleClass();
+    c->AddStorage("Default");
+    QByteArray renamedTo;
+    TApplyHooks hooks;
+    hooks.RenameLoadedClass = [&](TCacheClass &cls, const QByteArray &name) {
+        renamedTo = name;
+        cls.SetName(name);
+    };
+    TPageApplier applier(kNewServer, hooks);
+    TClassPageValues v = ShowClassValues(*c);
+    v.Name = "Person2"; // qualified into User. on a version 5 server
+    v.Description = "\xCF\xF0\xE8\xE2\xE5\xF2"; // server text in the 8-bit code page
+    v.ClassTypeIndex = 3;                       // datatype by the radio group ...
+    v.DataType = false;                         // ... but the check list decides
+    v.Language = "basic";
+    v.NoContext = true;
+    v.TriggerOrder = {1, 0};                    // the list shows T2 first
+    v.StorageStrategy = "Default";
+    applier.ApplyClass(*c, v);
+
+    EXPECT_EQ(renamedTo, QByteArray("User.Person2"));
+    EXPECT_EQ(c->Name, QByteArray("User.Person2"));
+    EXPECT_EQ(c->Storages[0]->ClassName, QByteArray("User.Person2"));
+    EXPECT_EQ(c->Description, v.Description);
+    EXPECT_FALSE(c->Persistent);
+    EXPECT_FALSE(c->DataType);
+    EXPECT_EQ(c->Language, QByteArray("basic"));
+    EXPECT_TRUE(c->NoContext);
+    EXPECT_EQ(c->Triggers[1].Order, QByteArray("1"));
+    EXPECT_EQ(c->Triggers[0].Order, QByteArray("2"));
+    EXPECT_EQ(c->StorageStrategy, QByteArray("Default"));
+    ASSERT_EQ(c->Undo.Count(), 1);
+    EXPECT_EQ(c->Undo.Entry(0).Kind, ckClass);
+
+    // Below 4.2 the newer keywords are not written.
+    auto old = SampleClass();
+    TClassPageValues ov = ShowClassValues(*old);
+    ov.Language = "basic";
+    ov.Dynamic = true;
+    TPageApplier(kOldServer, {}).ApplyClass(*old, ov);
+    EXPECT_TRUE(old->Language.isEmpty());
+    EXPECT_FALSE(old->Dynamic);
+}
+
+TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
+{
+    auto c = SampleClass();
+    TApplyHooks hooks;
+    // "Inherited" stands for a name a superclass has.
+    hooks.PropertyNameTaken = [](TCacheClass &cls, const QByteArray &n) { return cls.IndexOfProperty(n) >= 0 || n == "Inherited"; };
+    hooks.MethodNameTaken = [](TCacheClass &cls, const QByteArray &n) { return cls.IndexOfMethod(n) >= 0 || n == "Inherited"; };
+    TPageApplier applier(kNewServer, hooks);
+    TCacheProperty &name = *c->GetProperty("Name");
+    const TCacheProperty before = name;
+
+    TPropertyPageValues pv = ShowPropertyValues(name, kNewServer);
+    pv.Description = "changed";
+    for (const QByteArray &taken : {QByteArray("Age"), QByteArray("Inherited")}) {
+        pv.Name = taken;
+        EXPECT_EQ(MessageOf([&] { applier.ApplyProperty(*c, name, pv); }), "Property with the same name already exists!");
+    }
+    EXPECT_EQ(name, before);
+
+    TMethodPageValues mv = ShowMethodValues(*c->GetMethod("Greet"), kNewServer);
+    mv.Name = "Inherited";
+    EXPECT_EQ(MessageOf([&] { applier.ApplyMethod(*c, *c->GetMethod("Greet"), mv); }),
+              "Method with the same name already exists!");
+
+    TQueryPageValues qv = ShowQueryValues(*c->GetQuery("ByName"));
+    c->AddQuery("Other");
+    qv.Name = "Other";
+    EXPECT_EQ(MessageOf([&] { applier.ApplyQuery(*c, *c->GetQuery("ByName"), qv); }),
+              "Query with the same name already exists!");
+
+    // XData names are checked like the others: duplicates and the name grammar.
+    TXDataPageValues xv = ShowXDataValues(*c->GetXData("Data"));
+    xv.Name = "Other";
+    EXPECT_EQ(MessageOf([&] { applier.ApplyXData(*c, *c->GetXData("Data"), xv); }),
+              "XData with the same name already exists!");
+    xv.Name = "Bad Name";
+    EXPECT_FALSE(MessageOf([&] { applier.ApplyXData(*c, *c->GetXData("Data"), xv); }).isEmpty());
+    EXPECT_NE(c->GetXData("Data"), nullptr);
+    EXPECT_EQ(c->Undo.Count(), 0);
+
+    // Only own parameters count: a superclass's parameter name is accepted.
+    TParameterPageValues av = ShowParameterValues(*c->GetParameter("VERSION"));
+    av.Name = "Inherited";
+    applier.ApplyParameter(*c, *c->GetParameter("VERSION"), av);
+    EXPECT_NE(c->GetParameter("Inherited"), nullptr);
+    EXPECT_EQ(c->Undo.Count(), 1);
+}
+
+TEST(ApplyMember, AnInheritedMemberBecomesAnOwnOverrideUndoneAsOneAddition)
+{
+    auto c = SampleClass();
+    TCacheClass super;
+    super.SetName("Demo.Base");
+    TCacheProperty *inherited = super.AddProperty("Code");
+    inherited->Type = "%Library.Integer";
+    inherited->ClassName = super.Name;
+    TApplyHooks hooks;
+    hooks.PropertyNameTaken = [](TCacheClass &cls, const QByteArray &n) { return cls.IndexOfProperty(n) >= 0 || n == "Code"; };
+    TPageApplier applier(kNewServer, hooks);
+
+    TPageTarget target{ckProperty, c.get(), inherited, true};
+    TPropertyPageValues v = ShowPropertyValues(*inherited, kNewServer);
+    v.Required = true;
+    applier.ApplyMember(target, v);
+
+    TCacheProperty *own = c->GetProperty("Code");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(target.Member, own);
+    EXPECT_FALSE(target.Inherited);
+    EXPECT_TRUE(own->Required);
+    EXPECT_EQ(own->Type, QByteArray("%Library.Integer"));
+    EXPECT_FALSE(inherited->Required); // the superclass is untouched
+    ASSERT_EQ(c->Undo.Count(), 1);
+    c->Undo.Undo();
+    EXPECT_EQ(c->GetProperty("Code"), nullptr);
+    EXPECT_EQ(c->Properties.Count(), 2);
+}
+
+TEST(ApplyMember, ARefusedOverrideAddsNothing)
+{
+    auto c = SampleClass();
+    TCacheClass super;
+    super.SetName("Demo.Base");
+    TCacheMethod *inherited = super.AddMethod("Run");
+    TCacheXData *inheritedX = super.AddXData("Shared");
+    TPageApplier applier(kNewServer, {});
+
+    // Renamed onto an own member.
+    TPageTarget target{ckMethod, c.get(), inherited, true};
+    TMethodPageValues v = ShowMethodValues(*inherited, kNewServer);
+    v.Name = "Greet";
+    EXPECT_EQ(MessageOf([&] { applier.ApplyMember(target, v); }), "Method with the same name already exists!");
+    EXPECT_EQ(c->Methods.Count(), 1);
+    EXPECT_TRUE(target.Inherited);
+    EXPECT_EQ(target.Member, inherited);
+
+    // An own XData block of the same name already there.
+    c->AddXData("Shared");
+    TPageTarget xtarget{ckXData, c.get(), inheritedX, true};
+    EXPECT_FALSE(MessageOf([&] { applier.ApplyMember(xtarget, ShowXDataValues(*inheritedX)); }).isEmpty());
+    EXPECT_EQ(c->XDatas.Count(), 3);
+    EXPECT_EQ(c->Undo.Count(), 0);
+}
+
+TEST(ApplyMember, FieldsAsThePagesWriteThem)
+{
+    auto c = SampleClass();
+    TPageApplier newer(kNewServer, {});
+    TPageApplier older(kOldServer, {});
+
+    // Method: code as it stands (tabs kept), the kind and client texts, SqlProc on every version.
+    TCacheMethod &m = *c->GetMethod("Greet");
+    TMethodPageValues mv = ShowMethodValues(m, kOldServer);
+    EXPECT_EQ(mv.Code, m.Code);
+    mv.Code.append("\tq\t1");
+    mv.ClassMethod = "ClassMethod";
+    mv.ClientMethod = "ClientMethod";
+    mv.SqlProc = true;
+    mv.Language = "basic"; // a 4.2 field, not written below 4.2
+    older.ApplyMethod(*c, m, mv);
+    EXPECT_EQ(m.Code.last(), QByteArray("\tq\t1"));
+    EXPECT_EQ(m.Code.first(), QByteArray("\tw \"a\tb\""));
+    EXPECT_TRUE(m.ClassMethod);
+    EXPECT_TRUE(m.ClientMethod);
+    EXPECT_TRUE(m.SqlProc);
+    EXPECT_TRUE(m.Language.isEmpty());
+    mv.ClassMethod = "something else"; // leaves it
+    mv.SequenceNumber = "x";           // not a number: 0
+    mv.Abstract = std::nullopt;        // the item is absent: left as it is
+    m.Abstract = true;
+    newer.ApplyMethod(*c, m, mv);
+    EXPECT_TRUE(m.ClassMethod);
+    EXPECT_EQ(m.SequenceNumber, 0);
+    EXPECT_TRUE(m.Abstract);
+    EXPECT_EQ(m.Language, QByteArray("basic"));
+
+    // Query: the CONTAINID and ROWSPEC lines, matched without regard to case, added when missing.
+    TCacheQuery &q = *c->GetQuery("ByName");
+    TQueryPageValues qv = ShowQueryValues(q);
+    EXPECT_EQ(qv.RowSpec, QByteArray("Name:%String"));
+    EXPECT_TRUE(qv.ContainId.isEmpty());
+    qv.RowSpec = "Name:%String,Age:%Integer";
+    newer.ApplyQuery(*c, q, qv);
+    EXPECT_EQ(q.Parameters, (TByteLines{"rowspec=Name:%String,Age:%Integer", "CONTAINID="}));
+
+    // XData: the Internal and Deprecated boxes, and no undo entry.
+    TCacheXData &x = *c->GetXData("Data");
+    TXDataPageValues xv = ShowXDataValues(x);
+    EXPECT_EQ(xv.Internal, QByteArray("Internal"));
+    xv.Internal = "Not Internal";
+    xv.Deprecated = "Deprecated";
+    const int undo = c->Undo.Count();
+    newer.ApplyXData(*c, x, xv);
+    EXPECT_EQ(x.Internal, QByteArray("0"));
+    EXPECT_EQ(x.Deprecated, QByteArray("1"));
+    EXPECT_EQ(c->Undo.Count(), undo);
+}
+
+TEST(PropertyParameters, RowsOfTheTypeAndTheStandardOnesWithWhatThePropertySets)
+{
+    TCacheClass type;
+    type.SetName("%Library.String");
+    type.AddParameter("MAXLEN")->Default = "50";
+    type.AddParameter("MINLEN");
+    const auto rows = PropertyParameterRows(type, {"MAXLEN=80", "CAPTION=Имя", "GONE=1"});
+    ASSERT_EQ(rows.size(), 2 + StandardPropertyParameters().size());
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.Name < b.Name; }));
+    const auto find = [&](const QByteArray &n) { return *std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.Name == n; }); };
+    EXPECT_EQ(find("MAXLEN"), (TPropertyParameterRow{"MAXLEN", "80", true}));
+    EXPECT_EQ(find("MINLEN"), (TPropertyParameterRow{"MINLEN", "", false}));
+    EXPECT_TRUE(find("CAPTION").Set);
+    // The lines back: the set rows, and a line no row shows is kept rather than dropped.
+    EXPECT_EQ(PropertyParameterLines(rows, {"MAXLEN=80", "CAPTION=Имя", "GONE=1"}),
+              (TByteLines{"CAPTION=Имя", "MAXLEN=80", "GONE=1"}));
+}
+
+TEST(PageValues, PrototypeSummariesAndPickerLists)
+{
+    TCacheMethod m;
+    m.Name = "Find";
+    m.ClassName = "Demo.Person";
+    m.FormalSpec = "id:%Integer";
+    EXPECT_EQ(MethodPrototype(m, 5), QByteArray("Demo.Person.Find(id:%Integer)"));
+    m.ReturnType = "%String";
+    EXPECT_EQ(MethodPrototype(m, 5), QByteArray("%Library.String Demo.Person.Find(id:%Integer)"));
+    EXPECT_EQ(MethodPrototype(m, 3), QByteArray("%String Person.Find(id:%Integer)")); // short names below 4
+
+    TCacheProperty p;
+    p.Type = "%String";
+    EXPECT_EQ(PropertySummary(p), QByteArray("%String"));
+    p.Parameters = {"MAXLEN=5", "MINLEN=1"};
+    EXPECT_EQ(PropertySummary(p), QByteArray("%String(MAXLEN=5,MINLEN=1)"));
+
+    QList<QByteArray> offered, chosen;
+    SplitPickerLists("B, D", {"A", "B", "C", "D"}, offered, chosen);
+    EXPECT_EQ(chosen, (QList<QByteArray>{"B", "D"}));
+    EXPECT_EQ(offered, (QList<QByteArray>{"A", "C"}));
+}
