@@ -1,6 +1,6 @@
 #include "editors/classpages/pageapplier.h"
 
-#include "classmodel/servernames.h"
+#include "connection/servernames.h"
 #include "connection/helpers.h"
 #include "connection/tolvanerror.h"
 
