@@ -109,7 +109,7 @@ TEST_F(StartupSequenceTest, ARefusedConnectionShowsOneMessageAndTheDialogAgain)
         EXPECT_EQ(startup.DM(), nullptr);
         EXPECT_EQ(startup.MainForm(), nullptr);
         ASSERT_EQ(messages.size(), c.failed);
-        EXPECT_TRUE(messages[0].startsWith("Windows socket error. Code ")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].startsWith("Socket error. Code ")) << messages[0].toStdString();
     }
 }
 
