@@ -56,10 +56,11 @@ QWidget *Page(QTabWidget *owner, const QString &name, const QString &caption, in
     return page;
 }
 
-QTreeWidget *Tree(QWidget *parent, const QString &name)
+QTreeWidget *Tree(QWidget *parent, const QString &name, const QString &accessibleName)
 {
     auto *tree = new QTreeWidget(parent);
     tree->setObjectName(name);
+    tree->setAccessibleName(accessibleName);
     tree->setHeaderHidden(true);
     return tree;
 }
@@ -235,14 +236,14 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     QWidget *classes = Page(FNavigator, QStringLiteral("tsClasses"), QStringLiteral("Classes"));
     auto *placeholder = new QWidget(classes);
     placeholder->setObjectName(QStringLiteral("ClassesContent"));
-    FClassTree = Tree(placeholder, QStringLiteral("ClassTree"));
-    FClassTree->setAccessibleName(QStringLiteral("Classes"));
+    FClassTree = Tree(placeholder, QStringLiteral("ClassTree"), QStringLiteral("Classes"));
     Stack(placeholder, {Panel(placeholder, QStringLiteral("pnlClassesFilter"), 24), FClassTree});
     Stack(classes, {placeholder});
 
     QWidget *oi = Page(FNavigator, QStringLiteral("tsOI"), QStringLiteral("Object Inspector"));
     auto *tc = new QTabWidget(oi);
     tc->setObjectName(QStringLiteral("tcObjectInspector"));
+    tc->setAccessibleName(QStringLiteral("Object Inspector"));
     FObjectInspector = new TObjectInspector(tc);
     tc->addTab(FObjectInspector, QStringLiteral("Properties"));
     QWidget *description = Panel(oi, QStringLiteral("pnlDescription"), 66);
@@ -252,12 +253,12 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
 
     QWidget *globals = Page(FNavigator, QStringLiteral("tsGlobals"), QStringLiteral("Globals"));
     Stack(globals, {Panel(globals, QStringLiteral("pnlGlobalsFilter"), 24),
-                    Tree(globals, QStringLiteral("GlobalsListView"))});
+                    Tree(globals, QStringLiteral("GlobalsListView"), QStringLiteral("Globals"))});
     QWidget *routines = Page(FNavigator, QStringLiteral("tsRoutinesList"), QStringLiteral("Routines"));
     Stack(routines, {Panel(routines, QStringLiteral("pnlRoutinesFilter"), 24),
-                     Tree(routines, QStringLiteral("RoutinesListView"))});
+                     Tree(routines, QStringLiteral("RoutinesListView"), QStringLiteral("Routines"))});
     QWidget *project = Page(FNavigator, QStringLiteral("tsProject"), QStringLiteral("Project"));
-    Stack(project, {Tree(project, QStringLiteral("treeProject"))});
+    Stack(project, {Tree(project, QStringLiteral("treeProject"), QStringLiteral("Project"))});
 
     QWidget *csps = Page(FNavigator, QStringLiteral("tsCSPs"), QStringLiteral("CSP"));
     QWidget *cspFilter = Panel(csps, QStringLiteral("pnlCSPFilter"), 24);
@@ -267,8 +268,9 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     cspFilter->hide();
     auto *sub = new QTabWidget(csps);
     sub->setObjectName(QStringLiteral("SubPageCSPList"));
-    sub->addTab(Tree(sub, QStringLiteral("treeCSPs")), QStringLiteral("CSP Tree"));
-    sub->addTab(Tree(sub, QStringLiteral("CSPListTreeView")), QStringLiteral("CSP List"));
+    sub->setAccessibleName(QStringLiteral("CSP views"));
+    sub->addTab(Tree(sub, QStringLiteral("treeCSPs"), QStringLiteral("CSP tree")), QStringLiteral("CSP Tree"));
+    sub->addTab(Tree(sub, QStringLiteral("CSPListTreeView"), QStringLiteral("CSP list")), QStringLiteral("CSP List"));
     Stack(csps, {cspFilter, sub});
 }
 
@@ -305,14 +307,17 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     QWidget *global = EditorPage(QStringLiteral("tsGlobalView"));
     auto *values = new QTabWidget(global);
     values->setObjectName(QStringLiteral("GlobalValuePages"));
+    values->setAccessibleName(QStringLiteral("Global value"));
     for (const char *caption : {"As String", "As list", "As Bit String"})
         values->addTab(new QWidget(values), QString::fromLatin1(caption));
-    Stack(global, {Tree(global, QStringLiteral("GlobalTreeView")), values});
+    Stack(global, {Tree(global, QStringLiteral("GlobalTreeView"), QStringLiteral("Global nodes")), values});
     auto *routines = new QTabWidget(EditorPage(QStringLiteral("tsRoutinesView")));
     routines->setObjectName(QStringLiteral("RoutinesControl"));
+    routines->setAccessibleName(QStringLiteral("Open routines"));
     Stack(EditorPage(QStringLiteral("tsRoutinesView")), {routines});
     auto *csps = new QTabWidget(EditorPage(QStringLiteral("tsCSPsView")));
     csps->setObjectName(QStringLiteral("CSPControls"));
+    csps->setAccessibleName(QStringLiteral("Open CSP pages"));
     Stack(EditorPage(QStringLiteral("tsCSPsView")), {csps});
 }
 
@@ -390,6 +395,7 @@ void TMainForm::CreateToolbars()
     FLabelsList = new TLookUpComboBox(FNavigationToolbar);
     FLabelsList->setObjectName(QStringLiteral("cbLabelsList"));
     FLabelsList->setToolTip(QStringLiteral("Go to"));
+    FLabelsList->setAccessibleName(QStringLiteral("Go to"));
     FLabelsList->setFixedWidth(161);
     FNavigationToolbar->addWidget(FLabelsList);
     ToolButton(FNavigationToolbar, QStringLiteral("tbViewOther"), QStringLiteral("View 'Other'"), false);

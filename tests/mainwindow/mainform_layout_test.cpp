@@ -13,7 +13,10 @@
 #include "platform/settingsfile.h"
 
 #include <QListWidget>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLayout>
 #include <QTest>
 #include <QScreen>
@@ -108,6 +111,19 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
         EXPECT_FALSE(action->isEnabled()) << name;
     }
     EXPECT_TRUE(form.DocumentationAction()->isEnabled());
+
+    // Every list, tree, box and page set a user works with has a name for screen readers.
+    QList<QWidget *> controls;
+    for (QWidget *w : form.findChildren<QWidget *>())
+        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QTabWidget *>(w))
+            controls << w;
+    EXPECT_GE(controls.size(), 15);
+    for (QWidget *w : controls) {
+        // Headers and the pop-up lists of combo boxes are parts of their owner.
+        if (qobject_cast<QHeaderView *>(w) || (w->parentWidget() && w->parentWidget()->inherits("QComboBoxPrivateContainer")))
+            continue;
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    }
 }
 
 TEST_F(MainFormTest, EditorPagesAreChosenByTag)
