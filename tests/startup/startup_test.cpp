@@ -6,6 +6,7 @@
 #include "connection/mconnect.h"
 #include "mainwindow/findform.h"
 #include "mainwindow/mainform.h"
+#include "platform/buildinfo.h"
 #include "startup/dm.h"
 #include "startup/logoform.h"
 #include "startup/startup.h"
@@ -124,6 +125,7 @@ TEST_F(StartupSequenceTest, StepsFromLogonToTheQuitRequest)
 
     startup.PrepareApplication();
     EXPECT_EQ(QApplication::applicationDisplayName(), "Kestrin");
+    EXPECT_EQ(QApplication::applicationVersion(), KestrinVersion()); // what the About box reads
     ASSERT_TRUE(startup.Logon());
     ASSERT_NE(startup.DM(), nullptr);
     EXPECT_TRUE(startup.DM()->CC->Active());
