@@ -87,7 +87,7 @@ QString SocketErrorText(int code)
 
 QString SocketErrorMessage(int code)
 {
-    return QStringLiteral("Windows socket error. Code %1: %2").arg(code).arg(SocketErrorText(code));
+    return QStringLiteral("Socket error. Code %1: %2").arg(code).arg(SocketErrorText(code));
 }
 
 void RaiseSocketError(int code)

@@ -2,6 +2,7 @@
 
 #include "connection/helpers.h"
 #include "mainwindow/mainform.h"
+#include "platform/buildinfo.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -87,6 +88,9 @@ void TAboutForm::FormShow()
     setWindowTitle(QString::fromLatin1(TMainForm::ProductTitle));
     QStringList info;
     GetVersionInfoStrings(info);
+    // The build is the source revision this program was built from.
+    info.removeIf([](const QString &line) { return line.startsWith(QLatin1String("FileVersion=")); });
+    info << QStringLiteral("FileVersion=") + KestrinBuild();
     lblCompany->setText(VersionValue(info, QStringLiteral("LegalCopyright")));
     lblVersion->setText(VersionLine(info));
     FIdle = true;

@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 
 #include "connection/helpers.h"
+#include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
 #include "connection/tolvanerror.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
@@ -47,14 +49,18 @@ QWidget *Page(QTabWidget *owner, const QString &name, const QString &caption, in
     auto *page = new QWidget(owner);
     page->setObjectName(name);
     page->setProperty(kTagProperty, tag);
+    // A click on an empty page takes the keyboard there, away from the terminal box, so that
+    // keys typed next do not run as a terminal command.
+    page->setFocusPolicy(Qt::ClickFocus);
     owner->addTab(page, caption);
     return page;
 }
 
-QTreeWidget *Tree(QWidget *parent, const QString &name)
+QTreeWidget *Tree(QWidget *parent, const QString &name, const QString &accessibleName)
 {
     auto *tree = new QTreeWidget(parent);
     tree->setObjectName(name);
+    tree->setAccessibleName(accessibleName);
     tree->setHeaderHidden(true);
     return tree;
 }
@@ -230,14 +236,14 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     QWidget *classes = Page(FNavigator, QStringLiteral("tsClasses"), QStringLiteral("Classes"));
     auto *placeholder = new QWidget(classes);
     placeholder->setObjectName(QStringLiteral("ClassesContent"));
-    FClassTree = Tree(placeholder, QStringLiteral("ClassTree"));
-    FClassTree->setAccessibleName(QStringLiteral("Classes"));
+    FClassTree = Tree(placeholder, QStringLiteral("ClassTree"), QStringLiteral("Classes"));
     Stack(placeholder, {Panel(placeholder, QStringLiteral("pnlClassesFilter"), 24), FClassTree});
     Stack(classes, {placeholder});
 
     QWidget *oi = Page(FNavigator, QStringLiteral("tsOI"), QStringLiteral("Object Inspector"));
     auto *tc = new QTabWidget(oi);
     tc->setObjectName(QStringLiteral("tcObjectInspector"));
+    tc->setAccessibleName(QStringLiteral("Object Inspector"));
     FObjectInspector = new TObjectInspector(tc);
     tc->addTab(FObjectInspector, QStringLiteral("Properties"));
     QWidget *description = Panel(oi, QStringLiteral("pnlDescription"), 66);
@@ -247,12 +253,12 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
 
     QWidget *globals = Page(FNavigator, QStringLiteral("tsGlobals"), QStringLiteral("Globals"));
     Stack(globals, {Panel(globals, QStringLiteral("pnlGlobalsFilter"), 24),
-                    Tree(globals, QStringLiteral("GlobalsListView"))});
+                    Tree(globals, QStringLiteral("GlobalsListView"), QStringLiteral("Globals"))});
     QWidget *routines = Page(FNavigator, QStringLiteral("tsRoutinesList"), QStringLiteral("Routines"));
     Stack(routines, {Panel(routines, QStringLiteral("pnlRoutinesFilter"), 24),
-                     Tree(routines, QStringLiteral("RoutinesListView"))});
+                     Tree(routines, QStringLiteral("RoutinesListView"), QStringLiteral("Routines"))});
     QWidget *project = Page(FNavigator, QStringLiteral("tsProject"), QStringLiteral("Project"));
-    Stack(project, {Tree(project, QStringLiteral("treeProject"))});
+    Stack(project, {Tree(project, QStringLiteral("treeProject"), QStringLiteral("Project"))});
 
     QWidget *csps = Page(FNavigator, QStringLiteral("tsCSPs"), QStringLiteral("CSP"));
     QWidget *cspFilter = Panel(csps, QStringLiteral("pnlCSPFilter"), 24);
@@ -262,8 +268,9 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     cspFilter->hide();
     auto *sub = new QTabWidget(csps);
     sub->setObjectName(QStringLiteral("SubPageCSPList"));
-    sub->addTab(Tree(sub, QStringLiteral("treeCSPs")), QStringLiteral("CSP Tree"));
-    sub->addTab(Tree(sub, QStringLiteral("CSPListTreeView")), QStringLiteral("CSP List"));
+    sub->setAccessibleName(QStringLiteral("CSP views"));
+    sub->addTab(Tree(sub, QStringLiteral("treeCSPs"), QStringLiteral("CSP tree")), QStringLiteral("CSP Tree"));
+    sub->addTab(Tree(sub, QStringLiteral("CSPListTreeView"), QStringLiteral("CSP list")), QStringLiteral("CSP List"));
     Stack(csps, {cspFilter, sub});
 }
 
@@ -300,14 +307,17 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     QWidget *global = EditorPage(QStringLiteral("tsGlobalView"));
     auto *values = new QTabWidget(global);
     values->setObjectName(QStringLiteral("GlobalValuePages"));
+    values->setAccessibleName(QStringLiteral("Global value"));
     for (const char *caption : {"As String", "As list", "As Bit String"})
         values->addTab(new QWidget(values), QString::fromLatin1(caption));
-    Stack(global, {Tree(global, QStringLiteral("GlobalTreeView")), values});
+    Stack(global, {Tree(global, QStringLiteral("GlobalTreeView"), QStringLiteral("Global nodes")), values});
     auto *routines = new QTabWidget(EditorPage(QStringLiteral("tsRoutinesView")));
     routines->setObjectName(QStringLiteral("RoutinesControl"));
+    routines->setAccessibleName(QStringLiteral("Open routines"));
     Stack(EditorPage(QStringLiteral("tsRoutinesView")), {routines});
     auto *csps = new QTabWidget(EditorPage(QStringLiteral("tsCSPsView")));
     csps->setObjectName(QStringLiteral("CSPControls"));
+    csps->setAccessibleName(QStringLiteral("Open CSP pages"));
     Stack(EditorPage(QStringLiteral("tsCSPsView")), {csps});
 }
 
@@ -385,6 +395,7 @@ void TMainForm::CreateToolbars()
     FLabelsList = new TLookUpComboBox(FNavigationToolbar);
     FLabelsList->setObjectName(QStringLiteral("cbLabelsList"));
     FLabelsList->setToolTip(QStringLiteral("Go to"));
+    FLabelsList->setAccessibleName(QStringLiteral("Go to"));
     FLabelsList->setFixedWidth(161);
     FNavigationToolbar->addWidget(FLabelsList);
     ToolButton(FNavigationToolbar, QStringLiteral("tbViewOther"), QStringLiteral("View 'Other'"), false);
@@ -526,7 +537,8 @@ void TMainForm::FormShow()
     ShowPagesByTag(0);
 
     RestorePlacement();
-    FOutput->SetPaneHeight(height() / 6 - 25);
+    // A sixth of the window, but always a few lines of output.
+    FOutput->SetPaneHeight(qMax(height() / 6 - 25, FOutput->HeightForLines(FirstOutputLines)));
     FNavigationAction->setChecked(FSettings.ReadValue(QStringLiteral("NavigationVisible")).toBool());
     FControlFocusTimer->setInterval(50);
     FillFilterHistories();
@@ -535,12 +547,38 @@ void TMainForm::FormShow()
     ShowOutputWindow(true);
 }
 
+QRect TMainForm::DefaultPlacement()
+{
+    const auto value = [](const char *name) {
+        for (const TRegEntry &entry : TVRegistry::DefaultEntries())
+            if (entry.Matches(QString::fromLatin1(name), kPlacementKey))
+                return entry.DefaultValue.toInt();
+        return 0;
+    };
+    return QRect(value("Left"), value("Top"), value("Width"), value("Height"));
+}
+
+QRect TMainForm::FirstPlacement(const QRect &available)
+{
+    if (!available.isValid())
+        return QRect(0, 0, 1024, 720);
+    // Most of the screen, centred, with the desktop's panels left free.
+    const QSize size(available.width() * 4 / 5, available.height() * 4 / 5);
+    return QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                              (available.height() - size.height()) / 2),
+                 size);
+}
+
 void TMainForm::RestorePlacement()
 {
     const auto read = [this](const char *name) {
         return FSettings.ReadValue(QString::fromLatin1(name), kPlacementKey).toInt();
     };
     FStoredPlacement = QRect(read("Left"), read("Top"), read("Width"), read("Height"));
+    // The settings hold their table's defaults until the window is closed once: a small window
+    // in a corner of today's screens. The first start takes a placement that fits the screen.
+    if (FStoredPlacement.width() <= 0 || FStoredPlacement.height() <= 0 || FStoredPlacement == DefaultPlacement())
+        FStoredPlacement = FirstPlacement(screen() ? screen()->availableGeometry() : QRect());
     move(FStoredPlacement.topLeft());
     resize(FStoredPlacement.size());
     // A window that was minimised at closing comes back in its normal state: a program that
@@ -564,6 +602,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     // The toolbars are read while the window still shows them; a hidden window has no rows.
     SaveToolbars();
+    // Closed while a command still prints: the rest of its output has nowhere to go.
+    if (FConnection.IsBusy())
+        FOutput->DiscardMessages(true);
     event->accept();
     QMainWindow::closeEvent(event);
     emit Closed();
@@ -633,11 +674,26 @@ void TMainForm::miOutputWindowClick()
 
 void TMainForm::ExecuteTerminalCommand(const QString &commandLine)
 {
+    QString serverError;
     try {
-        FConnection.ExecuteTerminal(FromUnicode(commandLine));
+        // A value is not an answer here: the answer of a terminal command is its output, and
+        // anything else the server answers is its error ("<DIVIDE>...").
+        const QByteArray answer = FConnection.ExecuteTerminal(FromUnicode(commandLine));
+        if (!answer.isEmpty())
+            serverError = ToUnicode(answer);
+    } catch (const ECacheObjectError &e) {
+        serverError = e.message();
     } catch (...) {
+        FOutput->FlushMessages();
         ShowErrorOf(std::current_exception());
+        return;
     }
+    // The output that is still gathered, then the error after it, as the terminal shows them.
+    if (!serverError.isEmpty()) {
+        FOutput->ShowOutput(true);
+        FOutput->AddMessages({serverError});
+    }
+    FOutput->FlushMessages();
 }
 
 void TMainForm::ShowErrorOf(std::exception_ptr error)
@@ -746,8 +802,7 @@ void TMainForm::miReconnectClick()
             FillFilterHistories();
             if (FClassTree && FClassTree->topLevelItemCount() > 0)
                 FClassTree->setCurrentItem(FClassTree->topLevelItem(0));
-            setWindowTitle(GetTitleText());
-            QGuiApplication::setApplicationDisplayName(windowTitle());
+            SetCaption(GetTitleText());
         } catch (...) {
             ShowErrorOf(std::current_exception());
         }
@@ -765,6 +820,15 @@ void TMainForm::tbShowDocumentationClick()
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }
+}
+
+void TMainForm::SetCaption(const QString &caption)
+{
+    // The desktop adds the application's display name to a title that does not end with it:
+    // the name goes first, so that the new caption replaces the old one instead of gaining it
+    // as a suffix.
+    QGuiApplication::setApplicationDisplayName(caption);
+    setWindowTitle(caption);
 }
 
 void TMainForm::miAboutClick()

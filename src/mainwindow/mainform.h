@@ -70,11 +70,22 @@ public:
     // "[<server>,<namespace>] Tolvan Developer": the server is the connection's address, or its
     // host when the address is empty.
     QString GetTitleText() const;
+    // Sets the caption, which message boxes and the task bar carry as well; it replaces the one
+    // before, never adds to it.
+    void SetCaption(const QString &caption);
 
     // The placement of the window in its normal state (left, top, width, height): read from the
     // settings when the window is shown, kept while it is in the normal state and written back
     // at closing, so that a maximised window keeps its last normal placement.
     QRect StoredPlacement() const { return FStoredPlacement; }
+
+    // Where the window opens when the settings hold no placement yet: four fifths of the
+    // screen's free area, centred.
+    static QRect FirstPlacement(const QRect &available);
+    // The placement the settings table starts with; the window treats it as none stored.
+    static QRect DefaultPlacement();
+    // The output pane shows at least this many lines when the window is first shown.
+    static constexpr int FirstOutputLines = 5;
 
     // The window state as the settings keep it: 0 normal, 1 minimised, 2 maximised.
     static int StateCode(Qt::WindowStates state);

@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -35,6 +37,9 @@ TOutputWindow::TOutputWindow(QWidget *statusBar, QWidget *parent) : QWidget(pare
     FTerminalBox->setAccessibleName(QStringLiteral("Terminal command"));
     FTerminalBox->setEditable(true);
     FTerminalBox->setInsertPolicy(QComboBox::NoInsert);
+    // The history is offered in the drop-down only: a typed command runs as typed, never
+    // completed to a longer one from the history.
+    FTerminalBox->setCompleter(nullptr);
     FTerminalBox->installEventFilter(this);
 
     FDock = new QWidget(this);
@@ -61,6 +66,11 @@ TOutputWindow::TOutputWindow(QWidget *statusBar, QWidget *parent) : QWidget(pare
     Stack(FPane)->addWidget(FPages);
     CreatePopupMenu();
     FMessages->viewport()->installEventFilter(this);
+    FMessages->setUniformItemSizes(true);
+    FBatchTimer = new QTimer(this);
+    FBatchTimer->setSingleShot(true);
+    FBatchTimer->setInterval(BatchIntervalMs);
+    connect(FBatchTimer, &QTimer::timeout, this, &TOutputWindow::FlushMessages);
 
     statusBar->setFixedHeight(StatusBarHeight);
     QVBoxLayout *dock = Stack(FDock);
@@ -111,9 +121,17 @@ void TOutputWindow::ShowOutput(bool show)
             FPaneHeight = 0;
         }
         ApplyHeight();
-        QCoreApplication::processEvents();
+        // Shown while a request may still run: repaint, but take no input that could start
+        // another request.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     emit OutputShownChanged(show);
+}
+
+int TOutputWindow::HeightForLines(int lines) const
+{
+    const int tabs = FPages->tabBar()->sizeHint().height();
+    return tabs + lines * FMessages->fontMetrics().lineSpacing() + 2 * FMessages->frameWidth() + 8;
 }
 
 void TOutputWindow::DockCanResize(int h)
@@ -167,6 +185,8 @@ void TOutputWindow::CopyLineToClipboard(QWidget *list)
 
 void TOutputWindow::ClearMessages(QWidget *list)
 {
+    if (list == FMessages)
+        FPending.clear();
     if (auto *box = qobject_cast<QListWidget *>(list))
         box->clear();
     else if (auto *view = qobject_cast<QTreeWidget *>(list))
@@ -175,10 +195,42 @@ void TOutputWindow::ClearMessages(QWidget *list)
 
 void TOutputWindow::AddMessages(const QStringList &lines)
 {
-    if (lines.isEmpty())
+    if (lines.isEmpty() || FDiscard)
         return;
-    FMessages->addItems(lines);
+    FPending += lines;
+    // A flood keeps only what the list could show in the end.
+    if (FPending.size() > MaxMessageLines)
+        FPending.remove(0, FPending.size() - MaxMessageLines);
+    if (!FSinceBatch.isValid() || FSinceBatch.elapsed() >= BatchIntervalMs) {
+        AppendBatch();
+        // Output arrives while a request runs and the event loop waits: let the window repaint
+        // (and take a close) between batches. Input waits, so no new request can start here.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } else if (!FBatchTimer->isActive()) {
+        FBatchTimer->start();
+    }
+}
+
+void TOutputWindow::FlushMessages()
+{
+    if (!FPending.isEmpty())
+        AppendBatch();
+}
+
+void TOutputWindow::AppendBatch()
+{
+    FBatchTimer->stop();
+    FSinceBatch.start();
+    if (FPending.isEmpty())
+        return;
+    FMessages->setUpdatesEnabled(false);
+    FMessages->addItems(FPending);
+    FPending.clear();
+    const int extra = FMessages->count() - MaxMessageLines;
+    if (extra > 0)
+        FMessages->model()->removeRows(0, extra);
     FMessages->setCurrentRow(FMessages->count() - 1);
+    FMessages->setUpdatesEnabled(true);
     FMessages->scrollToBottom();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -7,6 +8,7 @@ class QComboBox;
 class QListWidget;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class QTreeWidget;
 
 // The bottom of the main window: the terminal command box, and below it the dock with the output
@@ -20,6 +22,10 @@ public:
     // The height the dock takes when the output is shown for the first time.
     static constexpr int DefaultOutputHeight = 65;
     static constexpr int StatusBarHeight = 19;
+    // "Messages" keeps at most this many lines; the oldest go first.
+    static constexpr int MaxMessageLines = 10000;
+    // Lines that arrive faster than this are gathered and added in one batch.
+    static constexpr int BatchIntervalMs = 100;
 
     // statusBar is placed below the output pages and kept at StatusBarHeight.
     TOutputWindow(QWidget *statusBar, QWidget *parent = nullptr);
@@ -43,6 +49,8 @@ public:
     // Sets the pane's height outright (0 hides it); a height above 0 is kept for later showings.
     void SetPaneHeight(int h);
     int PaneHeight() const { return FPaneHeight; }
+    // The pane height that shows that many lines of "Messages" below the page tabs.
+    int HeightForLines(int lines) const;
     int DockHeight() const { return FPaneHeight + StatusBarHeight; }
     // The height the pane comes back at.
     int OutputHeight() const { return FOutputHeight; }
@@ -55,8 +63,14 @@ public:
     // row ending with a tab and CR LF.
     static QString ListText(QWidget *list);
 
-    // Lines for "Messages"; the last becomes the selected one.
+    // Lines for "Messages"; the last becomes the selected one. Lines that come in a quick run
+    // (a command printing a great deal) are added in batches, at most every BatchIntervalMs, and
+    // the window repaints between batches while the command still runs; FlushMessages adds what
+    // is waiting at once. After a Discard nothing more is added (the window is closing).
     void AddMessages(const QStringList &lines);
+    void FlushMessages();
+    void DiscardMessages(bool discard) { FDiscard = discard; }
+    int PendingMessageCount() const { return int(FPending.size()); }
     // A server event for "Event Log"; the output turns to that page and is shown.
     void AddDebugEvent(const QString &time, const QString &application, const QString &message);
 
@@ -76,6 +90,7 @@ protected:
 private:
     void CreatePopupMenu();
     void ApplyHeight();
+    void AppendBatch();
 
     QComboBox *FTerminalBox = nullptr;
     QWidget *FDock = nullptr;
@@ -88,4 +103,8 @@ private:
     QWidget *FPopupList = nullptr;
     int FPaneHeight = 0;
     int FOutputHeight = 0;
+    QStringList FPending;
+    QElapsedTimer FSinceBatch;
+    QTimer *FBatchTimer = nullptr;
+    bool FDiscard = false;
 };

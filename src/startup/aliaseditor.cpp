@@ -1,5 +1,6 @@
 #include "startup/aliaseditor.h"
 
+#include "platform/gui/controlhelpers.h"
 #include "platform/gui/messageboxes.h"
 
 #include <QDialogButtonBox>
@@ -12,6 +13,22 @@
 bool IsValidAliasName(const QString &name)
 {
     return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString PortTimeOutProblem(const QString &port, const QString &timeOut)
+{
+    bool ok = false;
+    if (!port.trimmed().isEmpty()) {
+        const int number = port.trimmed().toInt(&ok);
+        if (!ok || number < 1 || number > 65535)
+            return QStringLiteral("The port must be a number from 1 to 65535.");
+    }
+    if (!timeOut.trimmed().isEmpty()) {
+        const int minutes = timeOut.trimmed().toInt(&ok);
+        if (!ok || minutes < 1)
+            return QStringLiteral("The time-out must be a whole number of minutes above 0.");
+    }
+    return {};
 }
 
 TEditForm::TEditForm(QWidget *parent)
@@ -62,6 +79,7 @@ void TEditForm::SetEditMode(bool editMode)
         for (QLineEdit *edit : {FAliasEdit, FAddressEdit, FHostEdit, FPortEdit, FNamespaceEdit, FTimeOutEdit})
             edit->clear();
     FAliasEdit->setReadOnly(editMode);
+    ShowReadOnly(FAliasEdit, editMode);
 }
 
 void TEditForm::SetAlias(const TAlias &alias)
@@ -86,6 +104,12 @@ void TEditForm::accept()
         ShowMessageDialog(QStringLiteral("An alias name must not be empty and must not contain '/' or '\\'."),
                           QMessageBox::Ok, TMsgDlgType::mtWarning);
         FAliasEdit->setFocus();
+        return;
+    }
+    const QString problem = PortTimeOutProblem(FPortEdit->text(), FTimeOutEdit->text());
+    if (!problem.isEmpty()) {
+        ShowMessageDialog(problem, QMessageBox::Ok, TMsgDlgType::mtWarning);
+        (PortTimeOutProblem(FPortEdit->text(), {}).isEmpty() ? FTimeOutEdit : FPortEdit)->setFocus();
         return;
     }
     QDialog::accept();

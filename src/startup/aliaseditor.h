@@ -21,8 +21,13 @@ struct TAlias
 // the alias's values outside its own group of the settings file.
 bool IsValidAliasName(const QString &name);
 
+// Why a typed port or time-out cannot be used, or empty when both can: the port is a whole number
+// from 1 to 65535 and the time-out a whole number of minutes above 0. An empty field is allowed
+// and stands for the default.
+QString PortTimeOutProblem(const QString &port, const QString &timeOut);
+
 // The editor for one alias: in add mode all fields start empty and the name takes the focus;
-// in edit mode the name is read-only and the address takes the focus.
+// in edit mode the name is read-only (and looks it) and the address takes the focus.
 class TEditForm : public QDialog
 {
     Q_OBJECT
@@ -44,7 +49,8 @@ public:
     QLineEdit *TimeOutEdit() const { return FTimeOutEdit; }
     QPushButton *OkButton() const { return FOkButton; }
 
-    // OK refuses an alias name that IsValidAliasName rejects, with a message.
+    // OK refuses, with a message, an alias name that IsValidAliasName rejects and a port or
+    // time-out that PortTimeOutProblem rejects.
     void accept() override;
 
 protected:

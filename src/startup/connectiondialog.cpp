@@ -50,12 +50,14 @@ TConForm::TConForm(QWidget *parent)
     FConnectionsPage = new QWidget;
     FAliasCB = new QComboBox;
     FAliasCB->setEditable(false);
+    FAliasCB->setAccessibleName(QStringLiteral("Alias"));
     FAliasCB->setMinimumContentsLength(22);  // alias names are read in full, not guessed at
     FAliasCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto makeButton = [this](const QString &hint, QStyle::StandardPixmap icon) {
         auto *button = new QToolButton;
         button->setAutoRaise(true);  // flat until hovered
         button->setToolTip(hint);
+        button->setAccessibleName(hint);
         button->setIcon(style()->standardIcon(icon));
         return button;
     };
@@ -180,7 +182,8 @@ void TConForm::LoadAliases()
     const QStringList names = settings->childGroups();
 
     SetAliasControlsEnabled(true);
-    FPageControl->setCurrentWidget(FConnectionsPage);
+    // Shown again after a connection typed by hand failed: the typed values stay in front.
+    FPageControl->setCurrentWidget(FTypedConnection ? FUserConnectPage : FConnectionsPage);
     if (!names.isEmpty()) {
         for (const QString &name : names) {
             settings->beginGroup(name);
@@ -237,10 +240,17 @@ void TConForm::ShowAlias(int index)
 void TConForm::ConnectClick()
 {
     if (FPageControl->currentWidget() == FUserConnectPage) {
+        const QString problem = PortTimeOutProblem(FUserEdits[2]->text(), FUserEdits[4]->text());
+        if (!problem.isEmpty()) {
+            ShowMessageDialog(problem, QMessageBox::Ok, TMsgDlgType::mtWarning);
+            (PortTimeOutProblem(FUserEdits[2]->text(), {}).isEmpty() ? FUserEdits[4] : FUserEdits[2])->setFocus();
+            return;
+        }
         FAliasName.clear();
         QString *fields[5] = {&FAddress, &FHost, &FPort, &FNamespace, &FTimeOut};
         for (int i = 0; i < 5; ++i)
             *fields[i] = FUserEdits[i]->text();
+        FTypedConnection = true;
     } else {
         const int index = FAliasCB->currentIndex();
         if (index < 0 || index >= FAliases.size())
@@ -252,6 +262,7 @@ void TConForm::ConnectClick()
         FPort = alias.Port;
         FNamespace = alias.Namespace;
         FTimeOut = alias.TimeOut;
+        FTypedConnection = false;
     }
     FLogin = FLoginEdit->text();
     FPassword = FPasswordEdit->text();
@@ -277,16 +288,27 @@ void TConForm::NewConnectionClick()
     if (FEditForm->exec() != QDialog::Accepted)
         return;
     const TAlias alias = FEditForm->Alias();
+    const int existing = FAliasCB->findText(alias.Name, Qt::MatchExactly);
+    if (existing >= 0
+        && ShowMessageDialog(QStringLiteral("An alias named \"%1\" exists already. Replace it?").arg(alias.Name),
+                             QMessageBox::Yes | QMessageBox::No, TMsgDlgType::mtConfirmation)
+               != QMessageBox::Yes)
+        return;
     if (!SaveAlias(alias)) {
         ShowMessageDialog(QStringLiteral("The alias \"%1\" could not be saved.").arg(alias.Name), QMessageBox::Ok,
                           TMsgDlgType::mtError);
         return;
     }
-    FAliases.append(alias);
     SetAliasControlsEnabled(true);
     const QSignalBlocker block(FAliasCB);
-    FAliasCB->addItem(alias.Name);
-    FAliasCB->setCurrentIndex(FAliasCB->count() - 1);
+    if (existing >= 0) {
+        FAliases[existing] = alias;
+        FAliasCB->setCurrentIndex(existing);
+    } else {
+        FAliases.append(alias);
+        FAliasCB->addItem(alias.Name);
+        FAliasCB->setCurrentIndex(FAliasCB->count() - 1);
+    }
     ShowAlias(FAliasCB->currentIndex());
 }
 
@@ -312,10 +334,11 @@ void TConForm::DeleteConnectionClick()
     const int index = FAliasCB->currentIndex();
     if (index < 0 || index >= FAliases.size())
         return;
-    if (ShowMessageDialog(QStringLiteral("Remove connection?"), QMessageBox::Yes | QMessageBox::No,
-                          TMsgDlgType::mtConfirmation) == QMessageBox::No)
-        return;
     const QString name = FAliases[index].Name;
+    if (ShowMessageDialog(QStringLiteral("Remove connection \"%1\"?").arg(name), QMessageBox::Yes | QMessageBox::No,
+                          TMsgDlgType::mtConfirmation)
+        != QMessageBox::Yes)
+        return;
     // Guarded: an empty name would remove every alias with it.
     if (IsValidAliasName(name)) {
         auto settings = OpenSettingsFile();

@@ -18,8 +18,8 @@ class QWidget;
 // password. Aliases, the last alias used and the last login live in the settings file under
 // "KVTRNCLI/Aliases"; the password is kept in memory only.
 //
-// Connect fills the result fields and closes with Accepted; nothing is checked here, a wrong
-// address shows up as a failed connection. The fields keep their values between showings, and
+// Connect fills the result fields and closes with Accepted. A typed port or time-out that is not
+// one is refused with a message; a wrong address shows up as a failed connection. The fields keep their values between showings, and
 // reconnecting reads them again.
 class TConForm : public QDialog
 {
@@ -94,6 +94,8 @@ private:
     QList<TAlias> FAliases;  // one record per combo box item, same order
 
     QString FAliasName, FAddress, FHost, FPort, FNamespace, FTimeOut, FLogin, FPassword;
+    // The last Connect used the User connect page.
+    bool FTypedConnection = false;
 
     QTabWidget *FPageControl;
     QWidget *FConnectionsPage;

@@ -1,6 +1,7 @@
 #include "startup/dm.h"
 
 #include "connection/cachelist.h"
+#include "connection/connecterror.h"
 #include "connection/helpers.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
@@ -12,6 +13,7 @@
 #include "platform/settingsfile.h"
 #include "startup/connectiondialog.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -120,7 +122,16 @@ void TDM::ConnectWithDialogFields()
     logon.Password = FromUnicode(FConForm.Password());
     logon.Application = ApplicationName;
     logon.Active = true;
-    CC->SetActive(true);
+    try {
+        CC->SetActive(true);
+    } catch (const EMConnectError &e) {
+        // The listener refuses a job in a namespace it does not have; say which one.
+        if (e.ErrorCode() != TConnectError::ceNoJob)
+            throw;
+        throw ETolvanUserError(QStringLiteral("Can't create new job in namespace \"%1\". Check that the server "
+                                              "has this namespace.")
+                                   .arg(FConForm.Namespace()));
+    }
     Subscribe();
 }
 
@@ -167,14 +178,23 @@ bool TDM::Reconnect()
     logon.Password = password;
     logon.Application = ApplicationName;
     logon.Active = true;
-    CC->SetActive(true);
+    try {
+        CC->SetActive(true);
+    } catch (const ETolvanException &e) {
+        // The same server failing the same way again (the server is down): the user has just
+        // been told, once is enough. The connection stays inactive.
+        if (e.message() == failure)
+            return false;
+        throw;
+    }
     Subscribe();
     return false;
 }
 
 QStringList TDM::TerminalLines(const QByteArray &value)
 {
-    if (value.size() <= 2)
+    // Only a text of nothing but line breaks adds no line; short output ("5") is output.
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }))
         return {};
     const QString text = ToUnicode(value.startsWith("\r\n") ? value.mid(2) : value);
     QStringList lines;

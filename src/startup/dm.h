@@ -45,7 +45,8 @@ public:
     // Reconnects with the dialog's current fields. When that fails, or the connection ends
     // inactive, the failure is reported, the previous connection (its address, host, port,
     // namespace, time-out and logon) is opened again, and the result is false. An exception
-    // while restoring goes to the caller.
+    // while restoring goes to the caller, unless it repeats the failure just reported: then
+    // the connection stays inactive and nothing more is shown.
     bool Reconnect();
 
     // CC's handlers, public so that they can be driven directly.
@@ -73,8 +74,8 @@ public:
     static void AddSubclasses(QStringList &list, const QList<TClassInfoRow> &rows, const QByteArray &className,
                               int serverMajorVersion);
 
-    // The lines a terminal text adds to the messages list: none for texts of two characters or
-    // fewer; a leading CR LF dropped; then one line per line break (CR, LF or CR LF), a final
+    // The lines a terminal text adds to the messages list: none for a text of nothing but line
+    // breaks; a leading CR LF dropped; then one line per line break (CR, LF or CR LF), a final
     // break adding no empty line.
     static QStringList TerminalLines(const QByteArray &value);
 

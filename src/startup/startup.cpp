@@ -4,6 +4,7 @@
 #include "mainwindow/findform.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/outputwindow.h"
+#include "platform/buildinfo.h"
 #include "platform/gui/applicationhandler.h"
 #include "startup/connectiondialog.h"
 #include "startup/dm.h"
@@ -47,6 +48,7 @@ void TStartup::PrepareApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvan Developer"));
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QCoreApplication::setApplicationVersion(KestrinVersion());
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
     TKestrinApplication::InstallExceptionHandling();
     if (!FNotifier)
@@ -134,7 +136,7 @@ void TStartup::CreateDialogForms()
 
 void TStartup::ShowMainWindow()
 {
-    FMainForm->setWindowTitle(FMainForm->GetTitleText());
+    FMainForm->SetCaption(FMainForm->GetTitleText());
     FMainForm->show();
 }
 

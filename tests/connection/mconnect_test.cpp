@@ -527,12 +527,12 @@ TEST_F(Wire, SocketErrorsOfConnecting)
     };
     const QList<Case> cases = {
         {"127.0.0.1", closedPort,
-         "Windows socket error. Code 10061: Connection refused. Can't establish connection with "
+         "Socket error. Code 10061: Connection refused. Can't establish connection with "
          "database.\rCheck if Cache' or %ZKVTRN server is running."},
-        {"", bystander.port(), "Windows socket error. Code 11001: Host not found."},
-        {"no-such-host.invalid", bystander.port(), "Windows socket error. Code 11001: Host not found."},
-        {"300.1.2.3", bystander.port(), "Windows socket error. Code 11001: Host not found."},
-        {"0.0.0.0", bystander.port(), "Windows socket error. Code 10049: Cannot assign requested address."},
+        {"", bystander.port(), "Socket error. Code 11001: Host not found."},
+        {"no-such-host.invalid", bystander.port(), "Socket error. Code 11001: Host not found."},
+        {"300.1.2.3", bystander.port(), "Socket error. Code 11001: Host not found."},
+        {"0.0.0.0", bystander.port(), "Socket error. Code 10049: Cannot assign requested address."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.host.toStdString());

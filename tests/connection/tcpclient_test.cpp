@@ -38,18 +38,18 @@ TEST(SocketErrors, PosixAndResolverCodesMapOntoTheTable)
     };
     const QList<Case> cases = {
         {SocketErrorFromErrno(ECONNREFUSED),
-         "Windows socket error. Code 10061: Connection refused. Can't establish connection with "
+         "Socket error. Code 10061: Connection refused. Can't establish connection with "
          "database.\rCheck if Cache' or %ZKVTRN server is running."},
-        {SocketErrorFromErrno(ECONNRESET), "Windows socket error. Code 10054: Connection reset by peer."},
-        {SocketErrorFromErrno(EPIPE), "Windows socket error. Code 10058: Cannot send after socket shutdown."},
-        {SocketErrorFromErrno(ETIMEDOUT), "Windows socket error. Code 10060: Connection timed out."},
-        {SocketErrorFromErrno(EHOSTUNREACH), "Windows socket error. Code 10065: No route to host."},
-        {SocketErrorFromErrno(ENETUNREACH), "Windows socket error. Code 10051: Network is unreachable."},
-        {SocketErrorFromErrno(EADDRNOTAVAIL), "Windows socket error. Code 10049: Cannot assign requested address."},
-        {SocketErrorFromResolver(EAI_NONAME), "Windows socket error. Code 11001: Host not found."},
-        {SocketErrorFromResolver(EAI_AGAIN), "Windows socket error. Code 11002: Non-authoritative host not found."},
-        {SocketErrorFromErrno(ENOENT), QStringLiteral("Windows socket error. Code %1: Unknown error code.").arg(ENOENT)},
-        {10092, "Windows socket error. Code 10092: WINSOCK.DLL version out of range."},
+        {SocketErrorFromErrno(ECONNRESET), "Socket error. Code 10054: Connection reset by peer."},
+        {SocketErrorFromErrno(EPIPE), "Socket error. Code 10058: Cannot send after socket shutdown."},
+        {SocketErrorFromErrno(ETIMEDOUT), "Socket error. Code 10060: Connection timed out."},
+        {SocketErrorFromErrno(EHOSTUNREACH), "Socket error. Code 10065: No route to host."},
+        {SocketErrorFromErrno(ENETUNREACH), "Socket error. Code 10051: Network is unreachable."},
+        {SocketErrorFromErrno(EADDRNOTAVAIL), "Socket error. Code 10049: Cannot assign requested address."},
+        {SocketErrorFromResolver(EAI_NONAME), "Socket error. Code 11001: Host not found."},
+        {SocketErrorFromResolver(EAI_AGAIN), "Socket error. Code 11002: Non-authoritative host not found."},
+        {SocketErrorFromErrno(ENOENT), QStringLiteral("Socket error. Code %1: Unknown error code.").arg(ENOENT)},
+        {10092, "Socket error. Code 10092: WINSOCK.DLL version out of range."},
     };
     for (const Case &c : cases) {
         try {

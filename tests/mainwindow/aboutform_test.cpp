@@ -2,6 +2,7 @@
 // rolling credit list before it closes the box.
 #include "mainwindow/aboutform.h"
 #include "mainwindow/mainform.h"
+#include "platform/buildinfo.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,7 +29,9 @@ TEST(AboutForm, VersionLineAndCompanyComeFromTheVersionInformation)
     TAboutForm about;
     about.show();
     EXPECT_EQ(about.windowTitle(), "Tolvan Developer");
-    EXPECT_TRUE(about.lblVersion->text().startsWith("Version 3.1 (Build ")) << about.lblVersion->text().toStdString();
+    EXPECT_EQ(about.lblVersion->text(), "Version 3.1 (Build " + KestrinBuild() + ")");
+    EXPECT_FALSE(KestrinBuild().isEmpty());
+    EXPECT_FALSE(KestrinVersion().isEmpty());
     EXPECT_TRUE(about.Idle());
     about.hide();
 }

@@ -13,7 +13,13 @@
 #include "platform/settingsfile.h"
 
 #include <QListWidget>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLayout>
+#include <QTest>
+#include <QScreen>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -105,6 +111,19 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
         EXPECT_FALSE(action->isEnabled()) << name;
     }
     EXPECT_TRUE(form.DocumentationAction()->isEnabled());
+
+    // Every list, tree, box and page set a user works with has a name for screen readers.
+    QList<QWidget *> controls;
+    for (QWidget *w : form.findChildren<QWidget *>())
+        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QTabWidget *>(w))
+            controls << w;
+    EXPECT_GE(controls.size(), 15);
+    for (QWidget *w : controls) {
+        // Headers and the pop-up lists of combo boxes are parts of their owner.
+        if (qobject_cast<QHeaderView *>(w) || (w->parentWidget() && w->parentWidget()->inherits("QComboBoxPrivateContainer")))
+            continue;
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    }
 }
 
 TEST_F(MainFormTest, EditorPagesAreChosenByTag)
@@ -380,4 +399,47 @@ TEST_F(MainFormTest, ClassesPageTakesInstalledContent)
     // Without a selection answer from the content nothing is chosen; the window still runs.
     EXPECT_FALSE(form.CurrentClassSelection().has_value());
     form.TimerFirstRunTimer();
+}
+
+TEST_F(MainFormTest, FirstStartOpensOnMostOfTheScreenWithAFewLinesOfOutput)
+{
+    EXPECT_EQ(TMainForm::FirstPlacement(QRect(0, 0, 1600, 1000)), QRect(160, 100, 1280, 800));
+    EXPECT_EQ(TMainForm::FirstPlacement(QRect(1920, 30, 1000, 500)), QRect(2020, 80, 800, 400));
+
+    // A fresh settings file holds its table's defaults, which are no placement of this window.
+    EXPECT_EQ(TMainForm::DefaultPlacement(), QRect(47, 59, 705, 506));
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    form.show();
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_EQ(form.size(), TMainForm::FirstPlacement(screen).size());
+    EXPECT_EQ(form.StoredPlacement(), TMainForm::FirstPlacement(screen));
+    EXPECT_GE(form.Output()->PaneHeight(), form.Output()->HeightForLines(TMainForm::FirstOutputLines));
+    EXPECT_GT(form.Output()->HeightForLines(TMainForm::FirstOutputLines),
+              5 * form.Output()->Messages()->fontMetrics().lineSpacing());
+    form.hide();
+}
+
+TEST_F(MainFormTest, ClickingAnEmptyPaneTakesTheKeyboardFromTheTerminalBox)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    const struct {
+        const char *pane;
+        int page;
+    } cases[] = {{"pnlClassesFilter", 0}, {"pnlGlobalsFilter", 2}};
+    for (const auto &[pane, page] : cases) {
+        auto *empty = form.Navigator()->findChild<QWidget *>(pane);
+        ASSERT_NE(empty, nullptr) << pane;
+        form.Navigator()->setCurrentIndex(page);
+        form.Output()->TerminalBox()->setFocus();
+        ASSERT_TRUE(SpinUntil([&] { return form.Output()->TerminalBox()->hasFocus(); }));
+        // A click as the desktop delivers it, on a panel that takes no keyboard itself.
+        QTest::mouseClick(empty, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_FALSE(form.Output()->TerminalBox()->hasFocus()) << pane;
+        EXPECT_NE(QApplication::focusWidget(), nullptr) << pane;
+    }
+    form.hide();
 }

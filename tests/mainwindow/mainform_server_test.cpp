@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QTimer>
@@ -83,12 +84,104 @@ TEST_F(MainFormServerTest, TerminalCommandRunsAndKeepsItsHistory)
         EXPECT_EQ(history, c.history);
         EXPECT_EQ(form.Output()->TerminalBox()->currentText(), c.typed); // the text stays in the box
     }
-    // A command the server rejects is reported and the program goes on.
-    messages.clear();
-    form.Output()->TerminalBox()->setEditText("w $$nosuch^nowhere()");
-    PressEnter(form.Output()->TerminalBox());
-    EXPECT_TRUE(connection.Active());
-    EXPECT_EQ(form.Output()->TerminalBox()->currentText(), "w $$nosuch^nowhere()");
+    // A command the server rejects shows the server's error in Messages, as a terminal would,
+    // and the program goes on.
+    const struct {
+        const char *typed;
+        const char *error;
+    } refused[] = {
+        {"w $$nosuch^nowhere()", "<NOROUTINE>"},
+        {"w 1/0", "<DIVIDE>"},
+        {"w undefinedVariable", "<UNDEFINED>"},
+        {"foo bar", "<SYNTAX>"},
+    };
+    QListWidget *lines = form.Output()->Messages();
+    for (const auto &r : refused) {
+        messages.clear();
+        form.Output()->TerminalBox()->setEditText(r.typed);
+        PressEnter(form.Output()->TerminalBox());
+        EXPECT_TRUE(connection.Active()) << r.typed;
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        ASSERT_GT(lines->count(), 0) << r.typed;
+        EXPECT_TRUE(lines->item(lines->count() - 1)->text().startsWith(r.error))
+            << r.typed << " gave " << lines->item(lines->count() - 1)->text().toStdString();
+        EXPECT_EQ(form.Output()->TerminalBox()->currentText(), r.typed);
+    }
+    EXPECT_EQ(connection.GetValue("1+1"), "2"); // in step after every refusal
+}
+
+TEST_F(MainFormServerTest, AFloodOfTerminalOutputEndsInABoundedList)
+{
+    TMainForm form(connection, vr);
+    TOutputWindow *output = form.Output();
+    // Each line comes as CR LF and its text; a receive may end inside a line. Complete lines go
+    // to Messages as they arrive, the way the data module hands them over.
+    int pieces = 0;
+    QByteArray held;
+    const auto linesOf = [](const QByteArray &text) {
+        QStringList lines;
+        for (const QByteArray &line : text.split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines << QString::fromLatin1(line.trimmed());
+        return lines;
+    };
+    connection.OnTerminalOutput = [&](const QByteArray &text) {
+        ++pieces;
+        held += text;
+        const qsizetype end = held.lastIndexOf("\r\n");
+        if (end > 0) {
+            output->AddMessages(linesOf(held.left(end)));
+            held.remove(0, end);
+        }
+    };
+    const int total = TOutputWindow::MaxMessageLines + TOutputWindow::MaxMessageLines / 2;
+    form.ExecuteTerminalCommand(QStringLiteral("f i=1:1:%1 w \"loop \",i,!").arg(total));
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(output->PendingMessageCount(), 0); // all that came is in the list when the command ends
+    output->AddMessages(linesOf(held));
+    output->FlushMessages();
+    QListWidget *lines = output->Messages();
+    ASSERT_EQ(lines->count(), TOutputWindow::MaxMessageLines);
+    for (int i = 0; i < lines->count(); i += 999)
+        EXPECT_EQ(lines->item(i)->text(), QStringLiteral("loop %1").arg(total - TOutputWindow::MaxMessageLines + 1 + i));
+    EXPECT_EQ(lines->item(lines->count() - 1)->text(), QStringLiteral("loop %1").arg(total));
+    EXPECT_EQ(connection.GetValue("1+1"), "2");
+}
+
+TEST_F(MainFormServerTest, ReconnectReplacesTheCaption)
+{
+    TMainForm form(connection, vr);
+    form.SetCaption(form.GetTitleText());
+    // The desktop adds the display name to a title that does not end with it; it must never
+    // have to.
+    struct Watch : QObject
+    {
+        QStringList added;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::WindowTitleChange) {
+                const QString title = static_cast<QWidget *>(watched)->windowTitle();
+                if (!title.endsWith(QGuiApplication::applicationDisplayName()))
+                    added << title + " + " + QGuiApplication::applicationDisplayName();
+            }
+            return false;
+        }
+    } watch;
+    form.installEventFilter(&watch);
+    form.ShowConnectionDialog = [] { return true; };
+    for (const char *nameSpace : {"%SYS", "USER"}) {
+        form.Reconnect = [&] {
+            connection.SetActive(false);
+            connection.SetNameSpace(nameSpace);
+            connection.SetActive(true);
+            return connection.Active();
+        };
+        form.miReconnectClick();
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("[127.0.0.1,%1] Tolvan Developer").arg(nameSpace));
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), form.windowTitle());
+    }
+    EXPECT_TRUE(watch.added.isEmpty()) << watch.added.join('\n').toStdString();
+    form.removeEventFilter(&watch);
 }
 
 TEST_F(MainFormServerTest, KeepAliveAsksTheTimeOnlyWhileIdle)

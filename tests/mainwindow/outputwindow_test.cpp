@@ -8,6 +8,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -124,4 +128,68 @@ TEST(MainFormRoutines, IdentifierCharactersAndDotParts)
     } parts[] = {{"User.Sample.Person", "User.Sample"}, {"Person", ""}, {"A.", "A"}, {"", ""}, {".x", ""}};
     for (const auto &p : parts)
         EXPECT_EQ(TMainForm::StripLastDotPart(p.text), QString::fromLatin1(p.stripped)) << p.text;
+}
+
+TEST(OutputWindow, AFloodIsAddedInBatchesIntoABoundedList)
+{
+    TOutputWindow output(new TStatusBarPanels); // the window takes the bar
+    int inserts = 0;
+    QObject::connect(output.Messages()->model(), &QAbstractItemModel::rowsInserted, [&inserts] { ++inserts; });
+    // A timer that can only fire when the window gets to process events while output streams in.
+    bool repainted = false;
+    QTimer::singleShot(0, [&repainted] { repainted = true; });
+
+    // Three times the list's bound, in the small pieces a terminal command delivers.
+    const int total = 3 * TOutputWindow::MaxMessageLines;
+    int delivered = 0;
+    while (delivered < total) {
+        QStringList piece;
+        for (int i = 0; i < 7 && delivered < total; ++i)
+            piece << QStringLiteral("loop %1").arg(++delivered);
+        output.AddMessages(piece);
+        // What waits for the next batch never grows past the list's bound.
+        ASSERT_LE(output.PendingMessageCount(), TOutputWindow::MaxMessageLines);
+    }
+    output.FlushMessages();
+    EXPECT_EQ(output.PendingMessageCount(), 0);
+    EXPECT_TRUE(repainted);
+    // Batches, not one insert per piece.
+    EXPECT_LT(inserts, total / 7 / 10);
+    // The oldest lines went; the newest are all there, the last one selected.
+    QListWidget *list = output.Messages();
+    ASSERT_EQ(list->count(), TOutputWindow::MaxMessageLines);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("loop %1").arg(total - TOutputWindow::MaxMessageLines + 1));
+    EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("loop %1").arg(total));
+    EXPECT_EQ(list->currentRow(), list->count() - 1);
+
+    // Clearing drops what waits as well; a discarding window adds nothing.
+    output.AddMessages({"late"});
+    output.ClearMessages(list);
+    output.FlushMessages();
+    EXPECT_EQ(list->count(), 0);
+    output.DiscardMessages(true);
+    output.AddMessages({"after close"});
+    output.FlushMessages();
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST(OutputWindow, TheTerminalBoxNeverCompletesFromItsHistory)
+{
+    TOutputWindow output(new TStatusBarPanels); // the window takes the bar
+    QStringList entered;
+    QObject::connect(&output, &TOutputWindow::CommandEntered, [&entered](const QString &line) { entered << line; });
+    QComboBox *box = output.TerminalBox();
+    box->setEditText("w 7*6,!");
+    output.TerminalEnter();
+    box->setEditText(QString());
+    // Typed key by key, as a user does: the prefix of a history entry stays what was typed.
+    for (const QChar ch : QStringLiteral("w 7*6")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box->lineEdit(), &press);
+    }
+    EXPECT_EQ(box->currentText(), "w 7*6");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    EXPECT_EQ(entered, (QStringList{"w 7*6,!", "w 7*6"}));
+    EXPECT_FALSE(box->accessibleName().isEmpty());
 }

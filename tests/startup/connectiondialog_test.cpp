@@ -162,7 +162,8 @@ TEST_F(ConnectionDialogTest, ConnectFillsResultFieldsFromAliasOrUserPageAndNever
     EXPECT_EQ(Stored("LastAlias").toString(), "Beta");
     EXPECT_EQ(Stored("LastLogon").toString(), "bob");
 
-    // Shown again: the fields keep their values; the User connect page takes typed values unchecked.
+    // Shown again: the fields keep their values. A typed port or time-out that is not one is
+    // refused with a message and the dialog stays; empty fields take the defaults.
     form.show();
     EXPECT_EQ(form.Password(), "s3cret-pw");
     EXPECT_EQ(form.LoginEdit()->text(), "bob");
@@ -171,12 +172,25 @@ TEST_F(ConnectionDialogTest, ConnectFillsResultFieldsFromAliasOrUserPageAndNever
     for (int i = 0; i < 5; ++i)
         form.UserEdit(i)->setText(typed[i]);
     form.ConnectButton()->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(messages, QStringList({"The port must be a number from 1 to 65535."}));
+    EXPECT_EQ(form.Host(), "beta.local"); // the result fields are untouched
+    form.UserEdit(2)->clear();
+    form.UserEdit(4)->clear();
+    form.ConnectButton()->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(QStringList({form.AliasName(), form.Address(), form.Host(), form.Port(), form.Namespace(), form.TimeOut()}),
-              QStringList({"", "", "db.example", "x72", "%SYS", "abc"}));
+              QStringList({"", "", "db.example", "", "%SYS", ""}));
     EXPECT_EQ(form.PortNumber(), 7000);
     EXPECT_EQ(form.TimeOutMinutes(), 10);
     EXPECT_EQ(Stored("LastAlias").toString(), "Beta");  // not touched by a typed connection
+
+    // That connection failed and the dialog comes back: the typed values are still in front.
+    form.show();
+    EXPECT_EQ(form.PageControl()->currentWidget(), form.UserConnectPage());
+    EXPECT_EQ(form.UserEdit(1)->text(), "db.example");
+    EXPECT_EQ(form.UserEdit(3)->text(), "%SYS");
+    form.hide();
 
     EXPECT_FALSE(FileBytes().contains("s3cret-pw"));
     EXPECT_FALSE(FileBytes().isEmpty());
@@ -228,7 +242,7 @@ TEST_F(ConnectionDialogTest, PortAndTimeOutDefaults)
     }
 }
 
-TEST_F(ConnectionDialogTest, NewConnectionSavesAndSelectsEvenOverAnExistingName)
+TEST_F(ConnectionDialogTest, NewConnectionSavesAndSelectsAndAsksBeforeReplacingAName)
 {
     TConForm form;
     form.show();
@@ -242,17 +256,28 @@ TEST_F(ConnectionDialogTest, NewConnectionSavesAndSelectsEvenOverAnExistingName)
     EXPECT_EQ(Labels(form), QStringList({"10.0.0.1", "alpha.local", "1972", "USER", "5"}));
     EXPECT_EQ(Stored("Alpha/Host").toString(), "alpha.local");
 
+    // A name that exists: the user is asked; No keeps the stored alias as it is.
     const TAlias again{"Alpha", "10.0.0.2", "", "1", "X", "2"};
+    answer = QMessageBox::No;
     WhenModal([&](QWidget *modal) {
         // Add mode starts empty even after an earlier use.
         EXPECT_TRUE(static_cast<TEditForm *>(modal)->AliasEdit()->text().isEmpty());
         FillEditor(modal, again);
     });
     form.NewButton()->click();
-    EXPECT_EQ(ComboItems(form), QStringList({"Alpha", "Alpha"}));
-    EXPECT_EQ(form.AliasCB()->currentIndex(), 1);
+    EXPECT_EQ(messages, QStringList({"An alias named \"Alpha\" exists already. Replace it?"}));
+    EXPECT_EQ(Stored("Alpha/Address").toString(), "10.0.0.1");
+    EXPECT_EQ(Labels(form)[0], "10.0.0.1");
+
+    // Yes replaces it in place: still one item, showing the new values.
+    answer = QMessageBox::Yes;
+    WhenModal([&](QWidget *modal) { FillEditor(modal, again); });
+    form.NewButton()->click();
+    EXPECT_EQ(ComboItems(form), QStringList({"Alpha"}));
+    EXPECT_EQ(form.AliasCB()->currentIndex(), 0);
     EXPECT_EQ(StoredAliases(), QStringList({"Alpha"}));
     EXPECT_EQ(Stored("Alpha/Address").toString(), "10.0.0.2");
+    EXPECT_EQ(Labels(form)[0], "10.0.0.2");
 }
 
 TEST_F(ConnectionDialogTest, BadAliasNamesAreRefusedWithAMessage)
@@ -317,7 +342,7 @@ TEST_F(ConnectionDialogTest, DeleteConnectionAsksAndRemovesTheGroup)
 
     answer = QMessageBox::No;
     form.DeleteButton()->click();
-    EXPECT_EQ(messages, QStringList({"Remove connection?"}));
+    EXPECT_EQ(messages, QStringList({"Remove connection \"Beta\"?"}));
     EXPECT_EQ(StoredAliases(), QStringList({"Alpha", "Beta"}));
 
     answer = QMessageBox::Yes;
@@ -344,6 +369,9 @@ TEST(AliasEditor, ModeDecidesClearingReadOnlyAndFocus)
     editor.SetAlias({"A", "B", "C", "D", "E", "F"});
     editor.SetEditMode(true);
     EXPECT_TRUE(editor.AliasEdit()->isReadOnly());
+    // It looks read-only too: the window's background, not an edit's.
+    EXPECT_EQ(editor.AliasEdit()->palette().color(QPalette::Base), editor.palette().color(QPalette::Window));
+    EXPECT_NE(editor.AddressEdit()->palette().color(QPalette::Base), editor.palette().color(QPalette::Window));
     EXPECT_EQ(editor.Alias().TimeOut, "F");
     editor.show();
     EXPECT_EQ(editor.focusWidget(), editor.AddressEdit());
@@ -351,6 +379,7 @@ TEST(AliasEditor, ModeDecidesClearingReadOnlyAndFocus)
 
     editor.SetEditMode(false);
     EXPECT_FALSE(editor.AliasEdit()->isReadOnly());
+    EXPECT_EQ(editor.AliasEdit()->palette().color(QPalette::Base), editor.AddressEdit()->palette().color(QPalette::Base));
     for (const QString &value : {editor.Alias().Name, editor.Alias().Address, editor.Alias().Host,
                                  editor.Alias().Port, editor.Alias().Namespace, editor.Alias().TimeOut})
         EXPECT_TRUE(value.isEmpty());
@@ -361,6 +390,42 @@ TEST(AliasEditor, ModeDecidesClearingReadOnlyAndFocus)
         {"Local", true}, {"Development server", true}, {"", false}, {" ", false}, {"a/b", false}, {"a\\b", false}};
     for (const auto &n : names)
         EXPECT_EQ(IsValidAliasName(n.name), n.valid) << n.name;
+}
+
+TEST_F(ConnectionDialogTest, AliasEditorRefusesPortsAndTimeOutsThatAreNotOnes)
+{
+    const struct {
+        const char *port, *timeOut;
+        const char *problem;
+    } cases[] = {
+        {"1972", "10", ""},
+        {"", "", ""},
+        {" 65535 ", "1", ""},
+        {"1", "100", ""},
+        {"0", "10", "The port must be a number from 1 to 65535."},
+        {"65536", "10", "The port must be a number from 1 to 65535."},
+        {"-5", "10", "The port must be a number from 1 to 65535."},
+        {"x72", "10", "The port must be a number from 1 to 65535."},
+        {"1972", "0", "The time-out must be a whole number of minutes above 0."},
+        {"1972", "-1", "The time-out must be a whole number of minutes above 0."},
+        {"1972", "2.5", "The time-out must be a whole number of minutes above 0."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PortTimeOutProblem(c.port, c.timeOut), QString::fromLatin1(c.problem)) << c.port << ' ' << c.timeOut;
+
+    // The editor keeps itself open with the message and gives the bad field the focus.
+    TEditForm editor;
+    editor.SetEditMode(false);
+    editor.show();
+    editor.SetAlias({"Local", "127.0.0.1", "", "7000", "USER", "0"});
+    editor.OkButton()->click();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(messages, QStringList({"The time-out must be a whole number of minutes above 0."}));
+    EXPECT_EQ(editor.focusWidget(), editor.TimeOutEdit());
+    editor.TimeOutEdit()->setText("5");
+    editor.OkButton()->click();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
 }
 
 } // namespace

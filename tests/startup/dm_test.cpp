@@ -46,7 +46,7 @@ TEST_F(DataModuleTest, ConnectsWithTheDialogFieldsLogsOnAndSubscribes)
     const struct {
         const char *timeOut;
         int expectedMs;
-    } cases[] = {{"", 10 * 60000}, {"not a number", 10 * 60000}, {"3", 3 * 60000}};
+    } cases[] = {{"", 10 * 60000}, {"150", 100 * 60000}, {"3", 3 * 60000}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.timeOut);
         TTyped typed;
@@ -80,7 +80,7 @@ TEST_F(DataModuleTest, ARefusedConnectionRaisesAndLeavesTheConnectionInactive)
         dm.DataModule1Create();
         FAIL() << "connecting to a closed port succeeded";
     } catch (const ETolvanException &e) {
-        EXPECT_TRUE(e.message().startsWith("Windows socket error. Code ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("Socket error. Code ")) << e.message().toStdString();
     }
     EXPECT_FALSE(dm.CC->Active());
 }
@@ -148,10 +148,53 @@ TEST_F(DataModuleTest, ReconnectSucceedsOrReportsAndRestoresThePreviousConnectio
             EXPECT_EQ(dm.CC->Authorization().Password, "first-pw");
         }
         if (c.outcome == Refused)
-            EXPECT_TRUE(notes.messages[0].startsWith("Windows socket error. Code ")) << notes.messages[0].toStdString();
+            EXPECT_TRUE(notes.messages[0].startsWith("Socket error. Code ")) << notes.messages[0].toStdString();
         dm.CC->SetActive(false);
         ExpectScriptKept(listener);
     }
+}
+
+TEST_F(DataModuleTest, ReconnectToAServerThatIsGoneReportsItOnce)
+{
+    TTyped typed;
+    TConForm form;
+    RecordingNotifier notes;
+    std::unique_ptr<TDM> dm;
+    {
+        FakeListener listener({LogonScript("USER", LogonList(typed)) + Subscription()});
+        typed = Loopback(listener.port());
+        ConnectTyped(form, typed);
+        dm = std::make_unique<TDM>(form);
+        dm->DataModule1Create();
+        ASSERT_TRUE(dm->CC->Active());
+    }
+    // The server went away; the user reconnects to it with the same fields.
+    ConnectTyped(form, typed);
+    bool result = true;
+    EXPECT_NO_THROW(result = dm->Reconnect());
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(dm->CC->Active());
+    ASSERT_EQ(notes.messages.size(), 1) << notes.messages.join('\n').toStdString();
+    EXPECT_TRUE(notes.messages[0].startsWith("Socket error. Code 10061")) << notes.messages[0].toStdString();
+}
+
+TEST_F(DataModuleTest, AnUnknownNamespaceIsNamed)
+{
+    if (!DevServer::available())
+        GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
+    DevServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    TTyped typed = Loopback(server.port(), "NOSUCHNS");
+    TConForm form;
+    ConnectTyped(form, typed);
+    TDM dm(form);
+    try {
+        dm.DataModule1Create();
+        ADD_FAILURE() << "connected to a namespace the server does not have";
+    } catch (const ETolvanException &e) {
+        EXPECT_TRUE(e.message().contains("\"NOSUCHNS\"")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(dm.CC->Active());
 }
 
 TEST_F(DataModuleTest, TerminalOutputBecomesLinesOfTheMessagesList)
@@ -160,14 +203,20 @@ TEST_F(DataModuleTest, TerminalOutputBecomesLinesOfTheMessagesList)
         QByteArray text;
         QStringList lines;
     } cases[] = {
-        {"ok", {}},
+        // Short output is output ("w 2+3"); only text that is nothing but line breaks adds nothing.
+        {"ok", {"ok"}},
+        {"\r\n5", {"5"}},
+        {"7", {"7"}},
         {"\r\n", {}},
+        {"\n", {}},
+        {"\r\n\r\n", {}},
+        {"", {}},
         {"\r\ndone", {"done"}},
         {"abc", {"abc"}},
         {"\r\nfirst\r\nsecond\r\n", {"first", "second"}},
         {"a\nb\rc", {"a", "b", "c"}},
-        {"\r\n\r\n", {""}},
         {"\r\nx\n\ry", {"x", "", "y"}},
+        {" \r\n", {" "}},
     };
     TConForm form;
     TDM dm(form);

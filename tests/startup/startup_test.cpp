@@ -6,6 +6,7 @@
 #include "connection/mconnect.h"
 #include "mainwindow/findform.h"
 #include "mainwindow/mainform.h"
+#include "platform/buildinfo.h"
 #include "startup/dm.h"
 #include "startup/logoform.h"
 #include "startup/startup.h"
@@ -109,7 +110,7 @@ TEST_F(StartupSequenceTest, ARefusedConnectionShowsOneMessageAndTheDialogAgain)
         EXPECT_EQ(startup.DM(), nullptr);
         EXPECT_EQ(startup.MainForm(), nullptr);
         ASSERT_EQ(messages.size(), c.failed);
-        EXPECT_TRUE(messages[0].startsWith("Windows socket error. Code ")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].startsWith("Socket error. Code ")) << messages[0].toStdString();
     }
 }
 
@@ -124,6 +125,7 @@ TEST_F(StartupSequenceTest, StepsFromLogonToTheQuitRequest)
 
     startup.PrepareApplication();
     EXPECT_EQ(QApplication::applicationDisplayName(), "Kestrin");
+    EXPECT_EQ(QApplication::applicationVersion(), KestrinVersion()); // what the About box reads
     ASSERT_TRUE(startup.Logon());
     ASSERT_NE(startup.DM(), nullptr);
     EXPECT_TRUE(startup.DM()->CC->Active());

@@ -141,3 +141,16 @@ QPixmap LoadResourceBitmap(const QString &name)
     pixmap.load(path);  // a missing resource leaves the pixmap null
     return pixmap;
 }
+
+void ShowReadOnly(QWidget *control, bool readOnly)
+{
+    if (!control)
+        return;
+    if (!readOnly) {
+        control->setPalette(QPalette()); // inherits again
+        return;
+    }
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    control->setPalette(palette);
+}

@@ -19,6 +19,10 @@ void SetControlsEnabled(const QList<QObject *> &controls, bool enabled);
 // Sets "readOnly" where the object has it, else "enabled" to the opposite; null entries skipped.
 void SetControlsReadOnly(const QList<QObject *> &controls, bool readOnly);
 
+// Gives a read-only control the look of one (the window's background in place of the edit
+// background), or takes it back.
+void ShowReadOnly(QWidget *control, bool readOnly);
+
 // All rows as text: per row the first column, a tab, each further column followed by a tab,
 // then CR LF. The Copy variants put that text on the clipboard.
 QString ListViewText(const QTreeWidget *view);
