@@ -36,8 +36,6 @@ constexpr int CacheLimit = 2000;
 const QByteArray RequestLocation = "zexec+1^%ZKVTRN";
 const QByteArray ListenerRoutine = "%ZKVTRN";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 QByteArray quoted(const QByteArray &s)
 {
     QByteArray out = "\"";
@@ -1360,11 +1358,11 @@ Interpreter::Flow Interpreter::runCommand(const CommandLine &line, size_t index,
                 if (!r)
                     raise("<NOLINE>", a.label);
                 const qint64 offset = a.offset ? eval(*a.offset).toInt() : 0;
-                const int line = findLine(*r, a.label, offset);
-                if (line < 0)
+                const int target = findLine(*r, a.label, offset);
+                if (target < 0)
                     raise("<NOLINE>", a.label);
                 FGotoRoutine = r;
-                FGotoLine = line;
+                FGotoLine = target;
                 return Flow::Goto;
             }
             return Flow::Normal;

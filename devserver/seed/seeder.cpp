@@ -98,7 +98,7 @@ void Seeder::seed(Store &store, int fromVersion)
 {
     library::installLibrary();
     if (fromVersion < 2) {
-        for (const QByteArray ns : {QByteArray("USER"), QByteArray("%SYS")}) {
+        for (const QByteArray &ns : {QByteArray("USER"), QByteArray("%SYS")}) {
             const QList<QByteArray> system = ClassText::write(store, ns, seed::systemClasses(), {{"System", "1"}});
             compileQuietly(store, ns, system);
         }

@@ -28,76 +28,76 @@ TCacheClass::TCacheClass() : Undo(this, TClassUndo::DefaultMaxCount) {}
 
 TCacheClass::~TCacheClass() = default;
 
-TCacheProperty *TCacheClass::AddProperty(const QByteArray &Name)
+TCacheProperty *TCacheClass::AddProperty(const QByteArray &AName)
 {
-    return AddOwned(Properties, Name, this->Name);
+    return AddOwned(Properties, AName, Name);
 }
 
-TCacheMethod *TCacheClass::AddMethod(const QByteArray &Name)
+TCacheMethod *TCacheClass::AddMethod(const QByteArray &AName)
 {
-    return AddOwned(Methods, Name, this->Name);
+    return AddOwned(Methods, AName, Name);
 }
 
-TCacheQuery *TCacheClass::AddQuery(const QByteArray &Name)
+TCacheQuery *TCacheClass::AddQuery(const QByteArray &AName)
 {
-    return AddOwned(Queries, Name, this->Name);
+    return AddOwned(Queries, AName, Name);
 }
 
-TCacheParameter *TCacheClass::AddParameter(const QByteArray &Name)
+TCacheParameter *TCacheClass::AddParameter(const QByteArray &AName)
 {
-    return AddOwned(Parameters, Name, this->Name);
+    return AddOwned(Parameters, AName, Name);
 }
 
-TCacheIndex *TCacheClass::AddIndex(const QByteArray &Name)
+TCacheIndex *TCacheClass::AddIndex(const QByteArray &AName)
 {
-    return AddOwned(Indices, Name, this->Name);
+    return AddOwned(Indices, AName, Name);
 }
 
-TForeignKey *TCacheClass::AddForeignKey(const QByteArray &Name)
+TForeignKey *TCacheClass::AddForeignKey(const QByteArray &AName)
 {
-    return AddOwned(ForeignKeys, Name, this->Name);
+    return AddOwned(ForeignKeys, AName, Name);
 }
 
-TCacheTrigger *TCacheClass::AddTrigger(const QByteArray &Name)
+TCacheTrigger *TCacheClass::AddTrigger(const QByteArray &AName)
 {
-    return AddOwned(Triggers, Name, this->Name);
+    return AddOwned(Triggers, AName, Name);
 }
 
 // XData blocks and projections get their owner name from whoever fills them (the loader).
-TCacheXData *TCacheClass::AddXData(const QByteArray &Name)
+TCacheXData *TCacheClass::AddXData(const QByteArray &AName)
 {
     TCacheXData *record = XDatas.Add();
-    record->Name = Name;
+    record->Name = AName;
     return record;
 }
 
-TCacheProjection *TCacheClass::AddProjection(const QByteArray &Name)
+TCacheProjection *TCacheClass::AddProjection(const QByteArray &AName)
 {
     TCacheProjection *record = Projections.Add();
-    record->Name = Name;
+    record->Name = AName;
     return record;
 }
 
-TStorageDefinition *TCacheClass::AddStorage(const QByteArray &Name)
+TStorageDefinition *TCacheClass::AddStorage(const QByteArray &AName)
 {
     TStorageDefinition *storage = Storages.Add();
-    storage->Name = Name;
+    storage->Name = AName;
     return storage;
 }
 
-std::unique_ptr<TCacheUDLTextDefinition> TCacheClass::NewUDLText(const QByteArray &Name)
+std::unique_ptr<TCacheUDLTextDefinition> TCacheClass::NewUDLText(const QByteArray &AName)
 {
     auto text = std::make_unique<TCacheUDLTextDefinition>();
-    text->Name = Name;
+    text->Name = AName;
     return text;
 }
 
-TCacheMethod *TCacheClass::GetMethod(const QByteArray &Name)
+TCacheMethod *TCacheClass::GetMethod(const QByteArray &AName)
 {
-    if (TCacheMethod *method = Methods.FindName(Name))
+    if (TCacheMethod *method = Methods.FindName(AName))
         return method;
-    if (!Loaded && LoadMethodFromServer(Name))
-        return Methods.FindName(Name);
+    if (!Loaded && LoadMethodFromServer(AName))
+        return Methods.FindName(AName);
     return nullptr;
 }
 
@@ -166,10 +166,10 @@ void TCacheClass::DoProgress(const QString &MessageStr, int Progress)
         OnProgress(this, MessageStr, Progress, Name);
 }
 
-int TCacheClass::AddStreamItem(const QByteArray &Name, const QByteArray &Source,
+int TCacheClass::AddStreamItem(const QByteArray &AName, const QByteArray &Source,
                                int StartPosition, int EndPosition)
 {
-    StreamItems.Add(TStreamItem{Name, Source, StartPosition, EndPosition});
+    StreamItems.Add(TStreamItem{AName, Source, StartPosition, EndPosition});
     return StreamItems.Count() - 1;
 }
 

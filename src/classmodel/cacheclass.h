@@ -58,56 +58,56 @@ public:
 
     // Adding members: a record with its defaults, owned by its list, returned for filling in.
     // Names are not tested for uniqueness: callers test with IndexOf first.
-    TCacheProperty *AddProperty(const QByteArray &Name);
-    TCacheMethod *AddMethod(const QByteArray &Name);
-    TCacheQuery *AddQuery(const QByteArray &Name);
-    TCacheParameter *AddParameter(const QByteArray &Name);
-    TCacheIndex *AddIndex(const QByteArray &Name);
-    TForeignKey *AddForeignKey(const QByteArray &Name);
-    TCacheTrigger *AddTrigger(const QByteArray &Name);
-    TCacheXData *AddXData(const QByteArray &Name);
-    TCacheProjection *AddProjection(const QByteArray &Name);
-    TStorageDefinition *AddStorage(const QByteArray &Name);
+    TCacheProperty *AddProperty(const QByteArray &AName);
+    TCacheMethod *AddMethod(const QByteArray &AName);
+    TCacheQuery *AddQuery(const QByteArray &AName);
+    TCacheParameter *AddParameter(const QByteArray &AName);
+    TCacheIndex *AddIndex(const QByteArray &AName);
+    TForeignKey *AddForeignKey(const QByteArray &AName);
+    TCacheTrigger *AddTrigger(const QByteArray &AName);
+    TCacheXData *AddXData(const QByteArray &AName);
+    TCacheProjection *AddProjection(const QByteArray &AName);
+    TStorageDefinition *AddStorage(const QByteArray &AName);
     // A UDL text owned by nobody until the caller adds it to a class's or a property's UDLTexts.
-    static std::unique_ptr<TCacheUDLTextDefinition> NewUDLText(const QByteArray &Name);
+    static std::unique_ptr<TCacheUDLTextDefinition> NewUDLText(const QByteArray &AName);
 
     // Finding members: the 0-based position of the first record with exactly this Name
     // (case-sensitive), or -1; Get returns that record or null.
-    int IndexOfProperty(const QByteArray &Name) const { return Properties.IndexOfName(Name); }
-    int IndexOfMethod(const QByteArray &Name) const { return Methods.IndexOfName(Name); }
-    int IndexOfQuery(const QByteArray &Name) const { return Queries.IndexOfName(Name); }
-    int IndexOfParameter(const QByteArray &Name) const { return Parameters.IndexOfName(Name); }
-    int IndexOfIndex(const QByteArray &Name) const { return Indices.IndexOfName(Name); }
-    int IndexOfForeignKey(const QByteArray &Name) const { return ForeignKeys.IndexOfName(Name); }
-    int IndexOfTrigger(const QByteArray &Name) const { return Triggers.IndexOfName(Name); }
-    int IndexOfXData(const QByteArray &Name) const { return XDatas.IndexOfName(Name); }
-    int IndexOfProjection(const QByteArray &Name) const { return Projections.IndexOfName(Name); }
-    int IndexOfUDLText(const QByteArray &Name) const { return UDLTexts.IndexOfName(Name); }
+    int IndexOfProperty(const QByteArray &AName) const { return Properties.IndexOfName(AName); }
+    int IndexOfMethod(const QByteArray &AName) const { return Methods.IndexOfName(AName); }
+    int IndexOfQuery(const QByteArray &AName) const { return Queries.IndexOfName(AName); }
+    int IndexOfParameter(const QByteArray &AName) const { return Parameters.IndexOfName(AName); }
+    int IndexOfIndex(const QByteArray &AName) const { return Indices.IndexOfName(AName); }
+    int IndexOfForeignKey(const QByteArray &AName) const { return ForeignKeys.IndexOfName(AName); }
+    int IndexOfTrigger(const QByteArray &AName) const { return Triggers.IndexOfName(AName); }
+    int IndexOfXData(const QByteArray &AName) const { return XDatas.IndexOfName(AName); }
+    int IndexOfProjection(const QByteArray &AName) const { return Projections.IndexOfName(AName); }
+    int IndexOfUDLText(const QByteArray &AName) const { return UDLTexts.IndexOfName(AName); }
 
-    TCacheProperty *GetProperty(const QByteArray &Name) const { return Properties.FindName(Name); }
+    TCacheProperty *GetProperty(const QByteArray &AName) const { return Properties.FindName(AName); }
     // While the class is not Loaded, a method missing here is fetched through MethodLoader.
-    TCacheMethod *GetMethod(const QByteArray &Name);
-    TCacheQuery *GetQuery(const QByteArray &Name) const { return Queries.FindName(Name); }
-    TCacheParameter *GetParameter(const QByteArray &Name) const { return Parameters.FindName(Name); }
-    TCacheIndex *GetIndex(const QByteArray &Name) const { return Indices.FindName(Name); }
-    TForeignKey *GetForeignKey(const QByteArray &Name) const { return ForeignKeys.FindName(Name); }
-    TCacheTrigger *GetTrigger(const QByteArray &Name) const { return Triggers.FindName(Name); }
-    TCacheXData *GetXData(const QByteArray &Name) const { return XDatas.FindName(Name); }
-    TCacheProjection *GetProjection(const QByteArray &Name) const { return Projections.FindName(Name); }
-    TCacheUDLTextDefinition *GetUDLText(const QByteArray &Name) const { return UDLTexts.FindName(Name); }
+    TCacheMethod *GetMethod(const QByteArray &AName);
+    TCacheQuery *GetQuery(const QByteArray &AName) const { return Queries.FindName(AName); }
+    TCacheParameter *GetParameter(const QByteArray &AName) const { return Parameters.FindName(AName); }
+    TCacheIndex *GetIndex(const QByteArray &AName) const { return Indices.FindName(AName); }
+    TForeignKey *GetForeignKey(const QByteArray &AName) const { return ForeignKeys.FindName(AName); }
+    TCacheTrigger *GetTrigger(const QByteArray &AName) const { return Triggers.FindName(AName); }
+    TCacheXData *GetXData(const QByteArray &AName) const { return XDatas.FindName(AName); }
+    TCacheProjection *GetProjection(const QByteArray &AName) const { return Projections.FindName(AName); }
+    TCacheUDLTextDefinition *GetUDLText(const QByteArray &AName) const { return UDLTexts.FindName(AName); }
 
     // Deleting members: the first record of that name goes with everything it owns; an absent
     // name does nothing.
-    void DeleteProperty(const QByteArray &Name) { Properties.DeleteName(Name); }
-    void DeleteMethod(const QByteArray &Name) { Methods.DeleteName(Name); }
-    void DeleteQuery(const QByteArray &Name) { Queries.DeleteName(Name); }
-    void DeleteParameter(const QByteArray &Name) { Parameters.DeleteName(Name); }
-    void DeleteIndex(const QByteArray &Name) { Indices.DeleteName(Name); }
-    void DeleteForeignKey(const QByteArray &Name) { ForeignKeys.DeleteName(Name); }
-    void DeleteTrigger(const QByteArray &Name) { Triggers.DeleteName(Name); }
-    void DeleteXData(const QByteArray &Name) { XDatas.DeleteName(Name); }
-    void DeleteProjection(const QByteArray &Name) { Projections.DeleteName(Name); }
-    void DeleteUDLText(const QByteArray &Name) { UDLTexts.DeleteName(Name); }
+    void DeleteProperty(const QByteArray &AName) { Properties.DeleteName(AName); }
+    void DeleteMethod(const QByteArray &AName) { Methods.DeleteName(AName); }
+    void DeleteQuery(const QByteArray &AName) { Queries.DeleteName(AName); }
+    void DeleteParameter(const QByteArray &AName) { Parameters.DeleteName(AName); }
+    void DeleteIndex(const QByteArray &AName) { Indices.DeleteName(AName); }
+    void DeleteForeignKey(const QByteArray &AName) { ForeignKeys.DeleteName(AName); }
+    void DeleteTrigger(const QByteArray &AName) { Triggers.DeleteName(AName); }
+    void DeleteXData(const QByteArray &AName) { XDatas.DeleteName(AName); }
+    void DeleteProjection(const QByteArray &AName) { Projections.DeleteName(AName); }
+    void DeleteUDLText(const QByteArray &AName) { UDLTexts.DeleteName(AName); }
 
     // Makes this (fresh) class a copy of Source: keywords, storages, every member kind, class UDL
     // texts and the design text, all owned by this class's Name. Appends to the lists as they are.
@@ -119,7 +119,7 @@ public:
     void DoProgress(const QString &MessageStr, int Progress);
     bool IsForm() const { return HoldsForm; }
     // Appends a resource holding a copy of Source; returns its position in StreamItems.
-    int AddStreamItem(const QByteArray &Name, const QByteArray &Source, int StartPosition,
+    int AddStreamItem(const QByteArray &AName, const QByteArray &Source, int StartPosition,
                       int EndPosition);
     void ClearStreamItems() { StreamItems.Clear(); }
 

@@ -136,8 +136,8 @@ QList<QByteArray> TCDLParser::Keywords()
             "type", "unique", "value", "viewquery", "webmethod", "sqlcategory"};
 }
 
-TCDLParser::TCDLParser(const QByteArray &Source, int MajorVersion)
-    : MajorVersion(MajorVersion), FSource(Source), FRecords(std::make_unique<TRecords>())
+TCDLParser::TCDLParser(const QByteArray &Source, int AMajorVersion)
+    : MajorVersion(AMajorVersion), FSource(Source), FRecords(std::make_unique<TRecords>())
 {
     FLineStarts.push_back(0);
     for (qsizetype i = 0; i < FSource.size(); ++i) {
@@ -164,7 +164,7 @@ static QByteArray ReadWhole(QIODevice &source)
     return source.readAll();
 }
 
-TCDLParser::TCDLParser(QIODevice &Source, int MajorVersion) : TCDLParser(ReadWhole(Source), MajorVersion) {}
+TCDLParser::TCDLParser(QIODevice &Source, int AMajorVersion) : TCDLParser(ReadWhole(Source), AMajorVersion) {}
 
 TCDLParser::~TCDLParser() = default;
 

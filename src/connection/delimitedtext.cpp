@@ -1,7 +1,7 @@
 #include "connection/delimitedtext.h"
 
 TCachePiece::TCachePiece(const QByteArray &text, char delimiter)
-    : FDelimiter(delimiter), FText(text)
+    : FText(text)
 {
     if (!text.isEmpty())
         FPieces = text.split(delimiter);

@@ -16,7 +16,6 @@ public:
     QByteArray Text() const { return FText; }      // the text it was made from
 
 private:
-    char FDelimiter;
     QByteArray FText;
     QList<QByteArray> FPieces;
 };

@@ -216,10 +216,11 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         }
         EXPECT_EQ(incomplete, c.incomplete) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << message.toStdString();
-        if (c.incomplete)
+        if (c.incomplete) {
             EXPECT_TRUE(message.contains("incomplete") && message.contains("save it again")) << message.toStdString();
-        else
+        } else {
             EXPECT_TRUE(message.contains("unchanged")) << message.toStdString();
+        }
         EXPECT_TRUE(cls.Modified);
         EXPECT_EQ(cls.ServerName, QByteArray(c.serverName));
         session.Close();

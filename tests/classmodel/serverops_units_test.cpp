@@ -317,8 +317,9 @@ TEST(LongMethods, DesignCodeIsSplitOverContinuationMethods)
         EXPECT_EQ(piece.Code.first(), QByteArray("#if 0"));
         const bool last = i == 2;
         EXPECT_EQ(piece.Code.last(), last ? QByteArray("#endif") : QByteArray(" q"));
-        if (!last)
+        if (!last) {
             EXPECT_EQ(piece.Code[piece.Code.size() - 2], QByteArray("#endif"));
+        }
         if (i > 0) {
             EXPECT_EQ(piece.PublicList, QByteArray("MApplication"));
             EXPECT_EQ(piece.FormalSpec, QByteArray("x"));

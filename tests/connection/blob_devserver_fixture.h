@@ -17,9 +17,7 @@ class ConnectedDevServer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!DevServer::available())
-            GTEST_SKIP() << "kestrin-devserver is not built at " << DevServer::binaryPath().toStdString();
-        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        KESTRIN_START_DEVSERVER(server);
         Open(conn);
     }
     // Logs another connection on: another job of the same server.

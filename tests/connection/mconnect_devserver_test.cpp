@@ -10,10 +10,8 @@ using namespace testsupport;
 
 TEST(WireDevServer, RequestsOfEveryKind)
 {
-    if (!DevServer::available())
-        GTEST_SKIP() << "kestrin-devserver is not built at " << DevServer::binaryPath().toStdString();
     DevServer server;
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    KESTRIN_START_DEVSERVER(server);
     RecordingNotifier notes;
 
     TMConnect c;

@@ -342,8 +342,9 @@ TEST_F(Wire, RefusalsOfConnectAndLogon)
             }
             EXPECT_FALSE(connection.Active());
             EXPECT_EQ(ends, QList<bool>{false});
-            if (!c.atLogon)
+            if (!c.atLogon) {
                 EXPECT_EQ(connection.CacheError(), c.cacheError);
+            }
             // A refused connect leaves no socket behind.
             EXPECT_FALSE(connection.Client().Active());
             ExpectScriptKept(listener);

@@ -21,12 +21,12 @@ protected:
     }
     QList<QByteArray> storageValues(const QByteArray &cls)
     {
-        QList<QByteArray> out;
+        QList<QByteArray> values;
         const QByteArray d = "##class(%Dictionary.ClassDefinition).%OpenId(\"" + cls + "\").Storages.GetAt(1).Data.GetAt(1)";
         const int n = eval(d + ".Values.Count()").toInt();
         for (int i = 1; i <= n; ++i)
-            out.append(eval(d + ".Values.GetAt(" + QByteArray::number(i) + ").Value"));
-        return out;
+            values.append(eval(d + ".Values.GetAt(" + QByteArray::number(i) + ").Value"));
+        return values;
     }
 };
 
@@ -155,7 +155,7 @@ class Test.Mapped
 
 TEST_F(CompilerTest, VersionTextCarriesTheConfiguredVersionAsFourthWord)
 {
-    for (const QByteArray version : {QByteArray("5.0"), QByteArray("4.1")}) {
+    for (const QByteArray &version : {QByteArray("5.0"), QByteArray("4.1")}) {
         env.serverVersion = version;
         EXPECT_EQ(eval("$p($$GetVersion^%apiOBJ(),\" \",4)"), version);
     }

@@ -17,12 +17,12 @@ protected:
     // The elements of the list an expression answers.
     QList<QByteArray> list(const QByteArray &expression)
     {
-        QList<QByteArray> out;
+        QList<QByteArray> values;
         const auto items = devserver::serverlist::items(eval(expression));
         if (items)
             for (const auto &i : *items)
-                out.append(i.value);
-        return out;
+                values.append(i.value);
+        return values;
     }
     // Runs several command lines, one request each, stopping at the first error.
     QByteArray script(const QList<QByteArray> &lines)

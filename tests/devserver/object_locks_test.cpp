@@ -2,7 +2,7 @@
 // server process: edit locks on classes, routines and CSP pages between connections, the
 // protection test, and a source-control hook routine called with its by-reference arguments.
 
-#include "server_launcher.h"
+#include "support/devserver.h"
 #include "wire_rawclient.h"
 
 #include <QTemporaryDir>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using kestrin_test::RawClient;
-using kestrin_test::ServerLauncher;
+using testsupport::DevServer;
 
 namespace {
 
@@ -21,7 +21,7 @@ class ObjectLocks : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FServer.start());
+        KESTRIN_START_DEVSERVER(FServer, FDir.filePath("data"));
         a = client();
         b = client();
         ASSERT_TRUE(a && b);
@@ -44,7 +44,7 @@ protected:
     }
 
     QTemporaryDir FDir;
-    ServerLauncher FServer{FDir.filePath("data")};
+    DevServer FServer;
     std::unique_ptr<RawClient> a, b;
 };
 

@@ -55,8 +55,9 @@ TEST_F(RoutineClass, CompileMakesObjectCodeOrReportsErrors)
         EXPECT_TRUE(out.terminal.startsWith("\r\n")) << "every line starts a new terminal line";
         EXPECT_TRUE(out.terminal.contains(c.outputHas)) << out.terminal.constData();
         EXPECT_EQ(eval("$d(^rOBJ(\"" + c.routine + "\"))"), c.compiles ? QByteArray("1") : QByteArray("0"));
-        if (c.compiles)
+        if (c.compiles) {
             EXPECT_EQ(eval("$$Sum^" + c.routine + "(2,5)"), QByteArray("7"));
+        }
     }
     // The macro compile left its intermediate code, preprocessor lines kept as comments.
     EXPECT_EQ(eval("^ROUTINE(\"KMac\",0,0)"), QByteArray("3"));

@@ -1,7 +1,7 @@
 // kestrin-devserver as a process under load that must not take it down: endless requests,
 // vanished peers, connections that never log on, too many connections, no file descriptors left.
 
-#include "server_launcher.h"
+#include "support/devserver.h"
 #include "wire_rawclient.h"
 
 #include <QTemporaryDir>
@@ -12,7 +12,7 @@
 #include <thread>
 
 using kestrin_test::RawClient;
-using kestrin_test::ServerLauncher;
+using testsupport::DevServer;
 
 namespace {
 
@@ -47,14 +47,14 @@ protected:
     }
 
     QTemporaryDir FDir;
-    ServerLauncher FServer{FDir.filePath("data")};
+    DevServer FServer;
 };
 
 } // namespace
 
 TEST_F(ServerLimits, EndlessRequestsHoldUpNoOtherJobAndEndWithTheirSocket)
 {
-    ASSERT_TRUE(FServer.start());
+    KESTRIN_START_DEVSERVER(FServer, FDir.filePath("data"));
     auto holder = client();
     auto spinner = client();
     ASSERT_TRUE(holder && spinner);
@@ -75,13 +75,13 @@ TEST_F(ServerLimits, EndlessRequestsHoldUpNoOtherJobAndEndWithTheirSocket)
     EXPECT_EQ(other->evaluate("$T").value_or(""), "1");
 
     // A stop with a request still spinning ends every job.
-    EXPECT_EQ(FServer.stop(SIGTERM), 0);
-    EXPECT_FALSE(FServer.standardError().contains("did not end"));
+    EXPECT_EQ(FServer.stopWith(SIGTERM), 0);
+    EXPECT_FALSE(FServer.output().contains("did not end"));
 }
 
 TEST_F(ServerLimits, ConnectionsThatDoNotLogOnAreClosed)
 {
-    ASSERT_TRUE(FServer.start());
+    KESTRIN_START_DEVSERVER(FServer, FDir.filePath("data"));
     // Silent: closed after the pre-logon time (a few seconds), well before the client gives up.
     RawClient silent;
     ASSERT_TRUE(silent.connectTo(FServer.port()));
@@ -96,7 +96,7 @@ TEST_F(ServerLimits, ConnectionsThatDoNotLogOnAreClosed)
 
 TEST_F(ServerLimits, ConnectionsAboveTheCapAreRefused)
 {
-    ASSERT_TRUE(FServer.start({"--max-connections", "2"}));
+    KESTRIN_START_DEVSERVER(FServer, FDir.filePath("data"), {"--max-connections", "2"});
     auto a = client();
     auto b = client();
     ASSERT_TRUE(a && b);
@@ -111,7 +111,7 @@ TEST_F(ServerLimits, ConnectionsAboveTheCapAreRefused)
 TEST_F(ServerLimits, EndedConnectionsGiveTheirDescriptorsBackWhenAcceptFails)
 {
     FServer.setOpenFileLimit(32);
-    ASSERT_TRUE(FServer.start());
+    KESTRIN_START_DEVSERVER(FServer, FDir.filePath("data"));
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 64; ++i) {
         auto c = client(1500);

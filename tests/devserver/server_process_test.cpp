@@ -1,7 +1,7 @@
 // kestrin-devserver as a process: start-up, stop, logons, jobs, locks and persistence, driven
 // through a raw socket client.
 
-#include "server_launcher.h"
+#include "support/devserver.h"
 #include "wire_rawclient.h"
 
 #include <QDir>
@@ -14,7 +14,7 @@
 #include <csignal>
 
 using kestrin_test::RawClient;
-using kestrin_test::ServerLauncher;
+using testsupport::DevServer;
 
 namespace {
 
@@ -36,12 +36,12 @@ protected:
     }
 
     QTemporaryDir FDir;
-    ServerLauncher FServer{FDir.filePath("data")};
+    DevServer FServer;
 };
 
 TEST_F(ServerProcess, StartupLineAndCleanStopOnSignals)
 {
-    ASSERT_TRUE(ServerLauncher::runToEnd({"--users", FDir.filePath("users"), "--add-user", "ann"}, "pw\n",
+    ASSERT_TRUE(DevServer::runToEnd({"--users", FDir.filePath("users"), "--add-user", "ann"}, "pw\n",
                                          nullptr, nullptr) == 0);
     const struct
     {
@@ -50,7 +50,7 @@ TEST_F(ServerProcess, StartupLineAndCleanStopOnSignals)
     } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.signal);
-        ASSERT_TRUE(FServer.start(c.withUsers ? QStringList{"--users", FDir.filePath("users")} : QStringList{}));
+        ASSERT_TRUE(FServer.start(dataDir(), c.withUsers ? QStringList{"--users", FDir.filePath("users")} : QStringList{}));
         const QString expected = QStringLiteral("kestrin-devserver listening on 127.0.0.1:%1, data in %2%3")
                                      .arg(FServer.port())
                                      .arg(QDir(dataDir()).absolutePath(),
@@ -60,7 +60,7 @@ TEST_F(ServerProcess, StartupLineAndCleanStopOnSignals)
         RawClient idle;
         ASSERT_TRUE(idle.connectTo(FServer.port()));
         ASSERT_TRUE(c.withUsers ? idle.logOn("USER", QByteArray("ann"), "pw") : idle.logOn());
-        EXPECT_EQ(FServer.stop(c.signal), 0);
+        EXPECT_EQ(FServer.stopWith(c.signal), 0);
         EXPECT_TRUE(idle.peerClosed());
     }
 }
@@ -68,7 +68,7 @@ TEST_F(ServerProcess, StartupLineAndCleanStopOnSignals)
 TEST_F(ServerProcess, NonLoopbackBindNeedsUsers)
 {
     QByteArray out, err;
-    const int code = ServerLauncher::runToEnd({"--port", "0", "--data", dataDir(), "--bind", "0.0.0.0"}, {}, &out, &err);
+    const int code = DevServer::runToEnd({"--port", "0", "--data", dataDir(), "--bind", "0.0.0.0"}, {}, &out, &err);
     EXPECT_NE(code, 0);
     EXPECT_FALSE(out.contains("listening on"));
     EXPECT_TRUE(err.contains("--users")) << err.constData();
@@ -78,8 +78,8 @@ TEST_F(ServerProcess, AddUserFromStandardInputThenLogOn)
 {
     const QString users = FDir.filePath("users");
     QByteArray out;
-    ASSERT_EQ(ServerLauncher::runToEnd({"--users", users, "--add-user", "ann"}, "horse battery\n", &out, nullptr), 0);
-    EXPECT_EQ(ServerLauncher::runToEnd({"--users", users, "--add-user", "bob"}, "", nullptr, nullptr), 1); // no password
+    ASSERT_EQ(DevServer::runToEnd({"--users", users, "--add-user", "ann"}, "horse battery\n", &out, nullptr), 0);
+    EXPECT_EQ(DevServer::runToEnd({"--users", users, "--add-user", "bob"}, "", nullptr, nullptr), 1); // no password
     QFile file(users);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
@@ -87,7 +87,7 @@ TEST_F(ServerProcess, AddUserFromStandardInputThenLogOn)
     EXPECT_FALSE(content.contains("horse"));
 
     const QString log = FDir.filePath("wire.log");
-    ASSERT_TRUE(FServer.start({"--users", users, "--log", log}));
+    ASSERT_TRUE(FServer.start(dataDir(), {"--users", users, "--log", log}));
     RawClient good, bad;
     ASSERT_TRUE(good.connectTo(FServer.port()));
     EXPECT_TRUE(good.logOn("USER", QByteArray("ann"), "horse battery"));
@@ -96,7 +96,7 @@ TEST_F(ServerProcess, AddUserFromStandardInputThenLogOn)
     EXPECT_EQ(good.evaluate("1+2").value_or(""), "3");
     good.send("qt");
     EXPECT_TRUE(good.peerClosed());
-    EXPECT_EQ(FServer.stop(SIGTERM), 0);
+    EXPECT_EQ(FServer.stopWith(SIGTERM), 0);
 
     QFile logFile(log);
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
@@ -107,7 +107,7 @@ TEST_F(ServerProcess, AddUserFromStandardInputThenLogOn)
 
 TEST_F(ServerProcess, RequestsThroughTheJob)
 {
-    ASSERT_TRUE(FServer.start());
+    ASSERT_TRUE(FServer.start(dataDir()));
     auto c = client();
     ASSERT_TRUE(c);
     EXPECT_EQ(c->call("r", {"1+1"}).value_or(""), B("<GO ON>:1\0" "2<OK>\0"));
@@ -129,7 +129,7 @@ TEST_F(ServerProcess, RequestsThroughTheJob)
 
 TEST_F(ServerProcess, EachConnectionIsAJob)
 {
-    ASSERT_TRUE(FServer.start());
+    ASSERT_TRUE(FServer.start(dataDir()));
     auto a = client();
     auto b = client();
     ASSERT_TRUE(a && b);
@@ -144,7 +144,7 @@ TEST_F(ServerProcess, EachConnectionIsAJob)
 
 TEST_F(ServerProcess, LocksAreSharedAndReleasedWhenTheJobEnds)
 {
-    ASSERT_TRUE(FServer.start());
+    ASSERT_TRUE(FServer.start(dataDir()));
     auto a = client();
     auto b = client();
     ASSERT_TRUE(a && b);
@@ -161,7 +161,7 @@ TEST_F(ServerProcess, LocksAreSharedAndReleasedWhenTheJobEnds)
 
 TEST_F(ServerProcess, AnsweredRequestsSurviveAKill)
 {
-    ASSERT_TRUE(FServer.start());
+    ASSERT_TRUE(FServer.start(dataDir()));
     {
         auto c = client();
         ASSERT_TRUE(c);
@@ -169,7 +169,7 @@ TEST_F(ServerProcess, AnsweredRequestsSurviveAKill)
         ASSERT_EQ(c->call("x", {"f i=1:1:200 s ^P(\"n\",i)=i*i"}).value_or(""), B("<OK>\0"));
         FServer.kill(); // no chance to close anything: only committed requests remain
     }
-    ASSERT_TRUE(FServer.start());
+    ASSERT_TRUE(FServer.start(dataDir()));
     auto c = client();
     ASSERT_TRUE(c);
     const struct

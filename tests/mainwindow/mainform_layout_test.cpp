@@ -69,10 +69,11 @@ TEST_F(MainFormTest, CreationAsksOnlyForTheProjectSupportClass)
             EXPECT_FALSE(form.KeepAliveTimer()->isActive());
         }
         ASSERT_EQ(messages.size(), c.messages);
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(messages.first(), "Could not find %Library.TLProject class that is required for Tolvan "
                                         "Developer to work correctly. Please, install and compile "
                                         "%Library.TLProject class in %CACHELIB namespace.");
+        }
         connection.SetActive(false);
         ExpectScriptKept(listener);
     }

@@ -25,10 +25,8 @@ protected:
     void SetUp() override
     {
         MainFormTest::SetUp();
-        if (!DevServer::available())
-            GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
         logFile = logDir.filePath("wire.log");
-        ASSERT_TRUE(server.start({}, {"--log", logFile})) << server.error().toStdString();
+        KESTRIN_START_DEVSERVER(server, {}, {"--log", logFile});
         PointAt(connection, server.port());
         connection.SetServerAddress("127.0.0.1");
         connection.SetActive(true);

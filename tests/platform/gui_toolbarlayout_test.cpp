@@ -131,8 +131,9 @@ TEST_F(ToolbarLayoutTest, LayoutSurvivesARestart)
         QToolBar *nav = again.Bar("tlbNavigation");
         QToolBar *main = again.Bar("tlbMain");
         if (layout.Current(nav).Row == layout.Current(main).Row
-            && layout.Current(nav).Area == layout.Current(main).Area)
+            && layout.Current(nav).Area == layout.Current(main).Area) {
             EXPECT_GT(nav->x(), main->x());
+        }
     }
 }
 

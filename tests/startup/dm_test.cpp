@@ -147,8 +147,9 @@ TEST_F(DataModuleTest, ReconnectSucceedsOrReportsAndRestoresThePreviousConnectio
             EXPECT_EQ(dm.CC->Authorization().UserName, "ann");
             EXPECT_EQ(dm.CC->Authorization().Password, "first-pw");
         }
-        if (c.outcome == Refused)
+        if (c.outcome == Refused) {
             EXPECT_TRUE(notes.messages[0].startsWith("Socket error. Code ")) << notes.messages[0].toStdString();
+        }
         dm.CC->SetActive(false);
         ExpectScriptKept(listener);
     }
@@ -260,8 +261,9 @@ TEST_F(DataModuleTest, OnlyDebugEventsReachTheEventLog)
         rows.clear();
         dm.CC->OnServerEvent(c.name, c.params);
         ASSERT_EQ(rows.size(), c.shown ? 1 : 0);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(rows[0], c.columns);
+        }
     }
 }
 
@@ -317,10 +319,8 @@ TEST(DataModuleSubclasses, FindsDirectAndIndirectSubclassesInTheOrderFound)
 
 TEST_F(DataModuleTest, GetSubclassesReadsTheClassListOfTheServer)
 {
-    if (!DevServer::available())
-        GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
     DevServer server;
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    KESTRIN_START_DEVSERVER(server);
     TConForm form;
     ConnectTyped(form, Loopback(server.port()));
     TDM dm(form);

@@ -86,8 +86,9 @@ TEST_F(MainFormTest, ShowingTakesThePlacementAndClosingWritesItBack)
         form.show();
         EXPECT_EQ(form.StoredPlacement(), QRect(100, 120, 640, 480));
         EXPECT_EQ(TMainForm::StateCode(form.windowState()), c.storedState == 2 ? 2 : 0);
-        if (c.storedState != 2)
+        if (c.storedState != 2) {
             EXPECT_TRUE(SpinUntil([&] { return form.pos() == QPoint(100, 120) && form.size() == QSize(640, 480); }));
+        }
 
         if (c.action == MoveAndResize) {
             form.move(150, 160);

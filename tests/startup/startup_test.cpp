@@ -186,10 +186,8 @@ TEST_F(StartupSequenceTest, ClosingTheMainWindowEndsTheMessageLoop)
 
 TEST_F(StartupSequenceTest, RunsAgainstTheDevelopmentServer)
 {
-    if (!DevServer::available())
-        GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
     DevServer server;
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    KESTRIN_START_DEVSERVER(server);
 
     const struct {
         const char *name;

@@ -1,8 +1,12 @@
 #include "support/devserver.h"
 
+#include <sys/resource.h>
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <csignal>
 
 #ifndef KESTRIN_DEVSERVER_BIN
 #define KESTRIN_DEVSERVER_BIN ""
@@ -41,6 +45,7 @@ bool DevServer::start(const QString &dataDir, const QStringList &extraArgs, int 
 {
     stop();
     FError.clear();
+    FStartupLine.clear();
     FOutput.clear();
     FPort = 0;
     if (dataDir.isEmpty()) {
@@ -53,6 +58,13 @@ bool DevServer::start(const QString &dataDir, const QStringList &extraArgs, int 
     FProcess->setProcessChannelMode(QProcess::SeparateChannels);
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), FDataDir};
     args += extraArgs;
+    if (FOpenFileLimit > 0) {
+        const rlim_t limit = rlim_t(FOpenFileLimit);
+        FProcess->setChildProcessModifier([limit] {
+            const rlimit value{limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &value);
+        });
+    }
     FProcess->start(binaryPath(), args);
     if (!FProcess->waitForStarted(timeoutMs)) {
         FError = QStringLiteral("cannot start %1: %2").arg(binaryPath(), FProcess->errorString());
@@ -69,6 +81,7 @@ bool DevServer::start(const QString &dataDir, const QStringList &extraArgs, int 
             FOutput += line;
             if (const quint16 port = PortFromStartupLine(line)) {
                 FPort = port;
+                FStartupLine = QString::fromLocal8Bit(line).trimmed();
                 return true;
             }
         }
@@ -108,6 +121,33 @@ void DevServer::stop()
         }
     }
     FProcess.reset();
+}
+
+int DevServer::stopWith(int signal)
+{
+    if (!FProcess || FProcess->state() == QProcess::NotRunning)
+        return -1;
+    ::kill(pid_t(FProcess->processId()), signal);
+    if (!FProcess->waitForFinished(20000))
+        return -1;
+    return FProcess->exitStatus() == QProcess::NormalExit ? FProcess->exitCode() : -1;
+}
+
+int DevServer::runToEnd(const QStringList &arguments, const QByteArray &input, QByteArray *out, QByteArray *err)
+{
+    QProcess process;
+    process.start(binaryPath(), arguments);
+    if (!process.waitForStarted(20000))
+        return -1;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return -1;
+    if (out)
+        *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 void DevServer::kill()

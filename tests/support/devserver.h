@@ -5,12 +5,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace testsupport {
 
 // Runs kestrin-devserver on a free port of 127.0.0.1 for one test: `--port 0 --data DIR`, waiting
-// for the start-up line that names the port ("listening on 127.0.0.1:<port>").
+// for the start-up line that names the port ("listening on 127.0.0.1:<port>"). The one launcher
+// of every suite and benchmark that talks to a development server.
 class DevServer
 {
 public:
@@ -28,12 +31,25 @@ public:
     bool start(const QString &dataDir = {}, const QStringList &extraArgs = {}, int timeoutMs = 20000);
     // SIGTERM and wait; SIGKILL when it does not end.
     void stop();
-    // SIGKILL, as a crash would end it.
+    // Sends the signal and waits for the server to end by itself: its exit code, or -1 when it
+    // crashed, did not run or did not end in time.
+    int stopWith(int signal);
+    // SIGKILL, as a crash or a power cut would end it.
     void kill();
+
+    // Runs the program to its end with these arguments only and the text on its standard input;
+    // its exit code, or -1 when it crashed or did not end in time.
+    static int runToEnd(const QStringList &arguments, const QByteArray &input, QByteArray *out = nullptr,
+                        QByteArray *err = nullptr);
+
+    // The open-file limit the next start() gives the server (0: inherited).
+    void setOpenFileLimit(int limit) { FOpenFileLimit = limit; }
 
     quint16 port() const { return FPort; }
     QString dataDir() const { return FDataDir; }
     QString error() const { return FError; }
+    // The start-up line that named the port, without its line end.
+    QString startupLine() const { return FStartupLine; }
     // Everything the server wrote to stdout and stderr so far.
     QByteArray output();
 
@@ -42,11 +58,23 @@ private:
     std::unique_ptr<QProcess> FProcess;
     QString FDataDir;
     QString FError;
+    QString FStartupLine;
     QByteArray FOutput;
     quint16 FPort = 0;
+    int FOpenFileLimit = 0;
 };
 
 // The port named by a start-up line "... listening on 127.0.0.1:<port>..."; 0 when none.
 quint16 PortFromStartupLine(const QByteArray &line);
+
+// In a test body or SetUp: skips the test when the development server is not built, else starts
+// it with start()'s arguments and fails the test when it does not come up.
+#define KESTRIN_START_DEVSERVER(server, ...)                                                                \
+    do {                                                                                                   \
+        if (!::testsupport::DevServer::available())                                                       \
+            GTEST_SKIP() << "kestrin-devserver is not built at "                                         \
+                         << ::testsupport::DevServer::binaryPath().toStdString();                        \
+        ASSERT_TRUE((server).start(__VA_ARGS__)) << (server).error().toStdString();                      \
+    } while (false)
 
 } // namespace testsupport
