@@ -260,6 +260,11 @@ TEST_F(LangExpression, ErrorsNameTheirCause)
         {"1/0", "<DIVIDE>", ""},
         {"5#0", "<DIVIDE>", ""},
         {"$zz(1)", "<FUNCTION>", ""},
+        // argument counts are checked when the code is parsed
+        {"$p(\"a\")", "<SYNTAX>", ""},
+        {"$p(,\",\")", "<SYNTAX>", ""},
+        {"$e(1,1,1,1)", "<SYNTAX>", ""},
+        {"$zdt()", "<SYNTAX>", ""},
         {"1+", "<SYNTAX>", ""},
         {"\"abc", "<SYNTAX>", ""},
         {"$li($lb(1),2)", "<NULL VALUE>", ""},
@@ -277,6 +282,11 @@ TEST_F(LangExpression, ErrorsNameTheirCause)
         EXPECT_TRUE(error.endsWith(c.suffix)) << c.expression << " -> " << error.constData();
     }
     EXPECT_TRUE(eval("$ze").startsWith("<NAMESPACE>"));
+    // A line with a wrong count never runs, not even its first command.
+    EXPECT_TRUE(errorOf([&] { exec("s ran=1 w $l()"); }).startsWith("<SYNTAX>"));
+    EXPECT_EQ(eval("$d(ran)"), QByteArray("0"));
+    // Any number of arguments where the function takes them, abbreviations as full names.
+    EXPECT_EQ(eval("$lb()_$c()_$C(65,66)_$CHAR(67)_$char(68)"), QByteArray("ABCD"));
 }
 
 TEST_F(LangExpression, SpecialVariables)
