@@ -740,6 +740,7 @@ public:
                     break;
                 }
                 expect('=');
+                blanks(); // the studio sends "s tmp= $system..."
                 a.expr = expression();
             } else {
                 ExprP t = target();
@@ -748,6 +749,7 @@ public:
                 } else {
                     a.targets.push_back(std::move(t));
                     expect('=');
+                    blanks();
                     a.expr = expression();
                 }
             }

@@ -289,6 +289,17 @@ TEST_F(LangExpression, ErrorsNameTheirCause)
     EXPECT_EQ(eval("$lb()_$c()_$C(65,66)_$CHAR(67)_$char(68)"), QByteArray("ABCD"));
 }
 
+// The form the XData editor sends to carry a file's bytes: blanks after '=' and inside the
+// parentheses.
+TEST_F(LangExpression, Base64WithBlanksAsTheXDataEditorSendsIt)
+{
+    exec("  s tmp= $system.Encryption.Base64Encode( $c(0,1,2,255,65) ) ");
+    EXPECT_EQ(eval("tmp"), QByteArray("AAEC/0E="));
+    EXPECT_EQ(eval("$system.Encryption.Base64Decode( \"AAEC/0E=\" )"), QByteArray("\0\1\2\xff" "A", 5));
+    exec("w $system.Encryption.Base64Decode(\"aGk=\")");
+    EXPECT_EQ(out.terminal, QByteArray("hi"));
+}
+
 TEST_F(LangExpression, SpecialVariables)
 {
     EXPECT_EQ(eval("$j"), QByteArray("1"));
