@@ -36,8 +36,6 @@ constexpr int CacheLimit = 2000;
 const QByteArray RequestLocation = "zexec+1^%ZKVTRN";
 const QByteArray ListenerRoutine = "%ZKVTRN";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 QByteArray quoted(const QByteArray &s)
 {
     QByteArray out = "\"";

@@ -69,7 +69,7 @@ TEST_F(CspApplications, LoadPageCompilesAnExistingPage)
     EXPECT_TRUE(out.terminal.contains("C:\\csp\\user\\menu.csp")) << out.terminal.constData();
     EXPECT_TRUE(out.terminal.endsWith("successfully1")) << out.terminal.constData();
 
-    for (const QByteArray url : {QByteArray("/csp/user/missing.csp"), QByteArray("/csp/user/../../../etc/passwd"),
+    for (const QByteArray &url : {QByteArray("/csp/user/missing.csp"), QByteArray("/csp/user/../../../etc/passwd"),
                                  QByteArray("/other/menu.csp")}) {
         out.terminal.clear();
         exec("s sc=$System.CSP.LoadPage( \"" + url + "\", \"ck\" )");
