@@ -11,6 +11,9 @@
 namespace devserver {
 
 class Pattern;
+struct FunctionDef;
+struct SpecialDef;
+struct CommandDef;
 
 enum class ExprKind : unsigned char {
     String,      // text: the literal
@@ -39,6 +42,8 @@ struct Expr
     std::vector<std::unique_ptr<Expr>> args;
     std::unique_ptr<Expr> a, b;
     std::shared_ptr<Pattern> pattern;
+    const FunctionDef *function = nullptr; // Function: the intrinsic (null when unknown)
+    const SpecialDef *special = nullptr;   // Special
 };
 using ExprP = std::unique_ptr<Expr>;
 
@@ -68,7 +73,7 @@ struct CommandArg
 
 struct Command
 {
-    QByteArray name; // upper-case full name: "SET", "IF", "FOR" ...
+    const CommandDef *def = nullptr;
     ExprP postcondition;
     std::vector<CommandArg> args;
     std::vector<std::shared_ptr<Block>> blocks; // braces: IF/ELSEIF/ELSE chain, FOR, WHILE, DO, TRY/CATCH

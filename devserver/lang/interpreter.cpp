@@ -763,53 +763,7 @@ Value Interpreter::evalBinary(const Expr &e, const Value &a)
     raise("<SYNTAX>");
 }
 
-Value Interpreter::evalSpecial(const Expr &e)
-{
-    const QByteArray &n = e.text;
-    if (n == "HOROLOG")
-        return Value(datetime::horolog());
-    if (n == "JOB")
-        return Value::integer(FJob);
-    if (n == "TEST")
-        return Value::boolean(FTest);
-    if (n == "ZVERSION")
-        return Value("Kestrin Development Server " + FEnv.serverVersion + " (Linux)");
-    if (n == "ZNSPACE" || n == "NAMESPACE")
-        return Value(FNameSpace);
-    if (n == "ZHOROLOG") {
-        static const auto start = std::chrono::steady_clock::now();
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::steady_clock::now() - start).count();
-        return Value::number(Number::make(us / 1000, -3) + Number::fromInt(1));
-    }
-    if (n == "ZTIMESTAMP")
-        return Value(datetime::timestamp());
-    if (n == "IO" || n == "PRINCIPAL")
-        return Value("|TCP|" + QByteArray::number(FJob));
-    if (n == "X")
-        return Value::integer(FX);
-    if (n == "Y")
-        return Value::integer(FY);
-    if (n == "ZERROR")
-        return Value(FZError);
-    if (n == "ZREFERENCE")
-        return Value(FZReference);
-    if (n == "ZPI")
-        return Value("3.141592653589793238");
-    if (n == "USERNAME")
-        return Value("_SYSTEM");
-    if (n == "ECODE" || n == "ETRAP" || n == "ZEOF")
-        return Value("");
-    if (n == "QUIT")
-        return Value::boolean(FFrames.back().extrinsic);
-    if (n == "STACK")
-        return Value::integer(qint64(FFrames.size()) - 1);
-    if (n == "ZTIMEZONE")
-        return Value("0");
-    if (n == "STORAGE")
-        return Value("268435456");
-    raise("<SYNTAX>");
-}
+Value Interpreter::evalSpecial(const Expr &e) { return e.special->get(*this); }
 
 // ---- objects -----------------------------------------------------------------------------
 
@@ -1144,7 +1098,7 @@ Value Interpreter::evalExtrinsic(const Expr &e)
     return call(e.text2, e.text, 0, e.args, e.call, true);
 }
 
-Interpreter::Flow Interpreter::runRoutine(std::shared_ptr<Routine> routine, int line, int level)
+Flow Interpreter::runRoutine(std::shared_ptr<Routine> routine, int line, int level)
 {
     int idx = line;
     while (idx >= 0 && idx < int(routine->lines.size())) {
@@ -1174,7 +1128,7 @@ Interpreter::Flow Interpreter::runRoutine(std::shared_ptr<Routine> routine, int 
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::xecute(const QByteArray &code)
+Flow Interpreter::xecute(const QByteArray &code)
 {
     const std::shared_ptr<Block> block = cachedCode(code);
     pushFrame(false);
@@ -1187,7 +1141,7 @@ Interpreter::Flow Interpreter::xecute(const QByteArray &code)
 
 // ---- commands ----------------------------------------------------------------------------
 
-Interpreter::Flow Interpreter::runBlock(const Block &b)
+Flow Interpreter::runBlock(const Block &b)
 {
     Nesting nesting(*this);
     for (const CommandLine &line : b.lines) {
@@ -1198,7 +1152,7 @@ Interpreter::Flow Interpreter::runBlock(const Block &b)
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::runLine(const CommandLine &line, size_t from)
+Flow Interpreter::runLine(const CommandLine &line, size_t from)
 {
     if (!line.syntaxError.isEmpty())
         raise("<SYNTAX>");
@@ -1214,191 +1168,16 @@ Interpreter::Flow Interpreter::runLine(const CommandLine &line, size_t from)
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::runCommand(const CommandLine &line, size_t index, bool &lineDone)
+Flow Interpreter::runCommand(const CommandLine &line, size_t index, bool &lineDone)
 {
     checkpoint();
     const Command &c = line.commands[index];
     if (c.postcondition && !eval(*c.postcondition).isTrue())
         return Flow::Normal;
-    const QByteArray &n = c.name;
-    switch (n[0]) {
-    case 'S':
-        if (n == "SET")
-            return cmdSet(c);
-        break;
-    case 'K':
-        if (n == "KILL")
-            return cmdKill(c);
-        break;
-    case 'Z':
-        if (n == "ZKILL") {
-            for (const auto &a : c.args)
-                for (const auto &t : a.targets) {
-                    const Ref r = resolve(*t);
-                    if (r.global)
-                        FEnv.store->killValue(r.ns, r.name, r.key());
-                    else if (auto it = FLocals.find(r.name); it != FLocals.end() && it.value())
-                        it.value()->nodes.erase(r.subs.isEmpty() ? QByteArray() : r.key());
-                }
-            return Flow::Normal;
-        }
-        if (n == "ZNSPACE") {
-            setNameSpace(eval(*c.args[0].expr).text);
-            return Flow::Normal;
-        }
-        if (n == "ZWRITE")
-            return cmdZWrite(c);
-        break;
-    case 'D':
-        if (n == "DO")
-            return cmdDo(c);
-        break;
-    case 'N':
-        if (n == "NEW")
-            return cmdNew(c);
-        break;
-    case 'Q':
-    case 'R':
-        if (n == "QUIT" || n == "RETURN") {
-            if (!c.args.empty()) {
-                FReturnValue = eval(*c.args[0].expr);
-                FHasReturnValue = true;
-                return Flow::Return;
-            }
-            return n == "RETURN" ? Flow::Return : Flow::Quit;
-        }
-        if (n == "READ")
-            raise("<COMMAND>");
-        break;
-    case 'I':
-        if (n == "IF")
-            return cmdIf(c, lineDone);
-        break;
-    case 'E':
-        if (n == "ELSE") {
-            if (!c.blocks.empty())
-                return FTest ? Flow::Normal : runBlock(*c.blocks[0]);
-            if (FTest)
-                lineDone = true;
-            return Flow::Normal;
-        }
-        if (n == "ELSEIF")
-            raise("<SYNTAX>");
-        break;
-    case 'F':
-        if (n == "FOR") {
-            lineDone = true;
-            return cmdFor(line, index);
-        }
-        break;
-    case 'W':
-        if (n == "WRITE")
-            return cmdWrite(c);
-        if (n == "WHILE") {
-            for (;;) {
-                checkInterrupt();
-                if (!eval(*c.args[0].expr).isTrue())
-                    return Flow::Normal;
-                const Flow f = runBlock(*c.blocks[0]);
-                if (f == Flow::Quit)
-                    return Flow::Normal;
-                if (f == Flow::Return || f == Flow::Goto)
-                    return f;
-            }
-        }
-        break;
-    case 'X':
-        if (n == "XECUTE") {
-            for (const auto &a : c.args) {
-                if (a.postcondition && !eval(*a.postcondition).isTrue())
-                    continue;
-                const Flow f = xecute(eval(*a.expr).text);
-                if (f == Flow::Goto)
-                    return f;
-            }
-            return Flow::Normal;
-        }
-        break;
-    case 'L':
-        if (n == "LOCK")
-            return cmdLock(c);
-        break;
-    case 'M':
-        if (n == "MERGE")
-            return cmdMerge(c);
-        break;
-    case 'H':
-        if (n == "HANG") {
-            for (const auto &a : c.args) {
-                const double seconds = double(eval(*a.expr).toNumber().toLongDouble());
-                if (seconds > 0)
-                    withoutServerLock([this, seconds] {
-                        // In slices, so that interrupt() ends the wait.
-                        const auto until = std::chrono::steady_clock::now()
-                            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(std::min(seconds, 86400.0)));
-                        while (!FInterrupt.load() && std::chrono::steady_clock::now() < until)
-                            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                                until - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
-                    });
-                checkInterrupt();
-            }
-            return Flow::Normal;
-        }
-        if (n == "HALT")
-            raise("<COMMAND>", "HALT");
-        break;
-    case 'G':
-        if (n == "GOTO") {
-            for (const auto &a : c.args) {
-                if (a.postcondition && !eval(*a.postcondition).isTrue())
-                    continue;
-                std::shared_ptr<Routine> r =
-                    a.routine.isEmpty() ? FFrames.back().routine : loadRoutine(a.routine);
-                if (!r)
-                    raise("<NOLINE>", a.label);
-                const qint64 offset = a.offset ? eval(*a.offset).toInt() : 0;
-                const int target = findLine(*r, a.label, offset);
-                if (target < 0)
-                    raise("<NOLINE>", a.label);
-                FGotoRoutine = r;
-                FGotoLine = target;
-                return Flow::Goto;
-            }
-            return Flow::Normal;
-        }
-        break;
-    case 'C':
-        if (n == "CONTINUE")
-            return Flow::Continue;
-        if (n == "CLOSE" || n == "CATCH")
-            return Flow::Normal;
-        break;
-    case 'T':
-        if (n == "TRY")
-            return cmdTry(c);
-        if (n == "THROW") {
-            const Value v = eval(*c.args[0].expr);
-            if (v.object) {
-                const Value name = property(v.object, "Name");
-                raise(name.text.startsWith('<') ? name.text : "<THROW>", v.text);
-            }
-            raise("<THROW>");
-        }
-        if (n == "TSTART" || n == "TCOMMIT" || n == "TROLLBACK")
-            return Flow::Normal;
-        break;
-    case 'U':
-    case 'O':
-    case 'B':
-        return Flow::Normal; // USE, OPEN, BREAK: the principal device is the only one
-    default:
-        break;
-    }
-    raise("<COMMAND>");
+    return c.def->run(*this, line, index, lineDone);
 }
 
-Interpreter::Flow Interpreter::runArgumentIndirection(const QByteArray &command, const Expr &e)
+Flow Interpreter::runArgumentIndirection(const QByteArray &command, const Expr &e)
 {
     const QByteArray text = eval(e).text;
     IndirectionLevel level(*this);
@@ -1505,21 +1284,14 @@ void Interpreter::assign(const Expr &t, const Value &v)
         return;
     }
     case ExprKind::Special:
-        if (t.text == "X")
-            FX = int(v.toInt());
-        else if (t.text == "Y")
-            FY = int(v.toInt());
-        else if (t.text == "ZERROR")
-            FZError = v.text;
-        else if (t.text == "TEST")
-            FTest = v.isTrue();
+        t.special->set(*this, v);
         return;
     default:
         raise("<SYNTAX>");
     }
 }
 
-Interpreter::Flow Interpreter::cmdSet(const Command &c)
+Flow Interpreter::cmdSet(const Command &c)
 {
     for (const CommandArg &a : c.args) {
         if (a.indirect) {
@@ -1543,7 +1315,7 @@ QList<QByteArray> Interpreter::targetNames(const CommandArg &a)
     return names;
 }
 
-Interpreter::Flow Interpreter::cmdKill(const Command &c)
+Flow Interpreter::cmdKill(const Command &c)
 {
     if (c.args.empty()) {
         FLocals.clear();
@@ -1587,7 +1359,7 @@ void Interpreter::newAllExcept(const QList<QByteArray> &keep)
         it = keep.contains(it.key()) ? std::next(it) : FLocals.erase(it);
 }
 
-Interpreter::Flow Interpreter::cmdNew(const Command &c)
+Flow Interpreter::cmdNew(const Command &c)
 {
     if (c.args.empty()) {
         newAllExcept({});
@@ -1620,7 +1392,7 @@ Interpreter::Flow Interpreter::cmdNew(const Command &c)
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::cmdDo(const Command &c)
+Flow Interpreter::cmdDo(const Command &c)
 {
     if (!c.blocks.empty()) {
         // DO { } WHILE cond
@@ -1671,7 +1443,7 @@ Interpreter::Flow Interpreter::cmdDo(const Command &c)
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::cmdIf(const Command &c, bool &lineDone)
+Flow Interpreter::cmdIf(const Command &c, bool &lineDone)
 {
     if (c.args.empty()) {
         // Argumentless IF: the rest of the line runs when $T is true.
@@ -1707,7 +1479,7 @@ Interpreter::Flow Interpreter::cmdIf(const Command &c, bool &lineDone)
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::cmdFor(const CommandLine &line, size_t index)
+Flow Interpreter::cmdFor(const CommandLine &line, size_t index)
 {
     const Command &c = line.commands[index];
     auto body = [&]() -> Flow {
@@ -1766,7 +1538,7 @@ Interpreter::Flow Interpreter::cmdFor(const CommandLine &line, size_t index)
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::cmdWrite(const Command &c)
+Flow Interpreter::cmdWrite(const Command &c)
 {
     if (c.args.empty())
         return cmdZWrite(c);
@@ -1800,7 +1572,7 @@ Interpreter::Flow Interpreter::cmdWrite(const Command &c)
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::cmdZWrite(const Command &c)
+Flow Interpreter::cmdZWrite(const Command &c)
 {
     auto show = [this](const QByteArray &name, const LocalArray &arr) {
         for (const auto &[key, value] : arr.nodes) {
@@ -1841,7 +1613,7 @@ Interpreter::Flow Interpreter::cmdZWrite(const Command &c)
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::cmdLock(const Command &c)
+Flow Interpreter::cmdLock(const Command &c)
 {
     LockTable &locks = *FEnv.locks;
     auto lockName = [this](const Expr &e) {
@@ -1885,14 +1657,14 @@ Interpreter::Flow Interpreter::cmdLock(const Command &c)
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::cmdMerge(const Command &c)
+Flow Interpreter::cmdMerge(const Command &c)
 {
     for (const CommandArg &a : c.args)
         merge(resolve(*a.targets[0]), resolve(*a.expr));
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::cmdTry(const Command &c)
+Flow Interpreter::cmdTry(const Command &c)
 {
     const size_t depth = FFrames.size();
     const int callDepth = FCallDepth;

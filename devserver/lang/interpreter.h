@@ -5,6 +5,7 @@
 // lock table and class registry.
 
 #include "devserver/lang/ast.h"
+#include "devserver/lang/intrinsics.h"
 #include "devserver/lang/job.h"
 #include "devserver/lang/value.h"
 #include "devserver/store/servermutex.h"
@@ -100,7 +101,6 @@ public:
     Value callTemporaryRoutine(const QByteArray &name, const QList<QByteArray> &lines);
 
 private:
-    enum class Flow { Normal, Quit, Return, Continue, Goto };
     // One DO, extrinsic call or XECUTE: what NEW and formal parameters hid, to be restored.
     struct Frame
     {
@@ -221,7 +221,8 @@ private:
     QHash<QByteArray, std::shared_ptr<Block>> FCodeCache;
     QHash<QByteArray, std::shared_ptr<Expr>> FExprCache;
 
-    friend class Functions;
+    friend class FunctionCall;
+    friend class LanguageTables;
 };
 
 } // namespace devserver

@@ -1,5 +1,6 @@
 #include "devserver/lang/parser.h"
 
+#include "devserver/lang/intrinsics.h"
 #include "devserver/lang/number.h"
 #include "devserver/lang/pattern.h"
 
@@ -12,139 +13,6 @@ namespace {
 bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
-
-struct Names
-{
-    QHash<QByteArray, QByteArray> functions, specials, commands;
-    Names()
-    {
-        auto add = [](QHash<QByteArray, QByteArray> &h, const char *full, std::initializer_list<const char *> abbrs) {
-            h.insert(full, full);
-            for (const char *a : abbrs)
-                h.insert(a, full);
-        };
-        auto &f = functions;
-        add(f, "ASCII", {"A"});
-        add(f, "CHAR", {"C"});
-        add(f, "DATA", {"D"});
-        add(f, "EXTRACT", {"E"});
-        add(f, "FIND", {"F"});
-        add(f, "GET", {"G"});
-        add(f, "JUSTIFY", {"J"});
-        add(f, "LENGTH", {"L"});
-        add(f, "NAME", {"NA"});
-        add(f, "ORDER", {"O"});
-        add(f, "PIECE", {"P"});
-        add(f, "QUERY", {"Q"});
-        add(f, "RANDOM", {"R"});
-        add(f, "SELECT", {"S"});
-        add(f, "TRANSLATE", {"TR"});
-        add(f, "REVERSE", {"RE"});
-        add(f, "FNUMBER", {"FN"});
-        add(f, "QLENGTH", {"QL"});
-        add(f, "QSUBSCRIPT", {"QS"});
-        add(f, "LISTBUILD", {"LB"});
-        add(f, "LIST", {"LI"});
-        add(f, "LISTGET", {"LG"});
-        add(f, "LISTLENGTH", {"LL"});
-        add(f, "LISTDATA", {"LD"});
-        add(f, "LISTFIND", {"LF"});
-        add(f, "LISTSAME", {"LS"});
-        add(f, "LISTVALID", {"LV"});
-        add(f, "LISTTOSTRING", {"LTS"});
-        add(f, "LISTFROMSTRING", {"LFS"});
-        add(f, "INCREMENT", {"I"});
-        add(f, "CASE", {});
-        add(f, "NUMBER", {"NUM"});
-        add(f, "ISVALIDNUM", {});
-        add(f, "ISOBJECT", {});
-        add(f, "CLASSNAME", {});
-        add(f, "ZDATE", {"ZD"});
-        add(f, "ZDATEH", {"ZDH"});
-        add(f, "ZTIME", {"ZT"});
-        add(f, "ZTIMEH", {"ZTH"});
-        add(f, "ZDATETIME", {"ZDT"});
-        add(f, "ZDATETIMEH", {"ZDTH"});
-        add(f, "ZABS", {});
-        add(f, "ZSQR", {});
-        add(f, "ZCONVERT", {"ZCVT"});
-        add(f, "ZHEX", {"ZH"});
-        add(f, "ZUTIL", {"ZU"});
-        add(f, "ZSTRIP", {"ZSTRIP"});
-        add(f, "ZOBJREF", {});
-        add(f, "METHOD", {});
-        add(f, "PROPERTY", {});
-        add(f, "CLASSMETHOD", {});
-        add(f, "TEXT", {"T"});
-        auto &s = specials;
-        add(s, "HOROLOG", {"H"});
-        add(s, "JOB", {"J"});
-        add(s, "TEST", {"T"});
-        add(s, "ZVERSION", {"ZV"});
-        add(s, "ZNSPACE", {});
-        add(s, "NAMESPACE", {});
-        add(s, "ZHOROLOG", {"ZH"});
-        add(s, "ZTIMESTAMP", {"ZTS"});
-        add(s, "IO", {"I"});
-        add(s, "X", {});
-        add(s, "Y", {});
-        add(s, "ZERROR", {"ZE"});
-        add(s, "ZREFERENCE", {"ZR"});
-        add(s, "ZPI", {});
-        add(s, "PRINCIPAL", {"P"});
-        add(s, "USERNAME", {});
-        add(s, "ECODE", {"EC"});
-        add(s, "ETRAP", {"ET"});
-        add(s, "QUIT", {"Q"});
-        add(s, "STACK", {"ST"});
-        add(s, "ZTIMEZONE", {"ZTZ"});
-        add(s, "SYSTEM", {});
-        add(s, "ZEOF", {});
-        add(s, "STORAGE", {"S"});
-        auto &c = commands;
-        add(c, "BREAK", {"B"});
-        add(c, "CLOSE", {"C"});
-        add(c, "DO", {"D"});
-        add(c, "ELSE", {"E"});
-        add(c, "ELSEIF", {});
-        add(c, "FOR", {"F"});
-        add(c, "GOTO", {"G"});
-        add(c, "HANG", {"H"});
-        add(c, "IF", {"I"});
-        add(c, "JOB", {"J"});
-        add(c, "KILL", {"K"});
-        add(c, "LOCK", {"L"});
-        add(c, "MERGE", {"M"});
-        add(c, "NEW", {"N"});
-        add(c, "OPEN", {"O"});
-        add(c, "QUIT", {"Q"});
-        add(c, "READ", {"R"});
-        add(c, "SET", {"S"});
-        add(c, "USE", {"U"});
-        add(c, "VIEW", {"V"});
-        add(c, "WRITE", {"W"});
-        add(c, "XECUTE", {"X"});
-        add(c, "ZNSPACE", {"ZN"});
-        add(c, "ZWRITE", {"ZW"});
-        add(c, "ZKILL", {"ZK"});
-        add(c, "TSTART", {"TS"});
-        add(c, "TCOMMIT", {"TC"});
-        add(c, "TROLLBACK", {"TRO"});
-        add(c, "RETURN", {"RET"});
-        add(c, "CONTINUE", {"CONT"});
-        add(c, "WHILE", {});
-        add(c, "TRY", {});
-        add(c, "CATCH", {});
-        add(c, "THROW", {});
-        add(c, "HALT", {});
-    }
-};
-
-const Names &names()
-{
-    static const Names n;
-    return n;
-}
 
 class P
 {
@@ -474,13 +342,14 @@ public:
             ++pos;
             const QByteArray raw = readName(false).toUpper();
             if (peek() == '(') {
-                QByteArray full = Parser::functionName(raw);
-                if (full.isEmpty())
-                    full = "?" + raw; // unknown: <FUNCTION> when it runs
-                auto e = make(ExprKind::Function, full);
-                if (full == "SELECT" || full == "CASE") {
-                    pairs(*e, full == "CASE");
-                } else if (full == "TEXT" && peek(1) != '@') {
+                // An unknown function parses as one and answers <FUNCTION> when it runs.
+                const FunctionDef *def = findFunction(raw);
+                auto e = make(ExprKind::Function, def ? QByteArray(def->name) : "?" + raw);
+                e->function = def;
+                const ArgumentForm form = def ? def->form : ArgumentForm::Plain;
+                if (form == ArgumentForm::Pairs || form == ArgumentForm::SubjectAndPairs) {
+                    pairs(*e, form == ArgumentForm::SubjectAndPairs);
+                } else if (form == ArgumentForm::EntryReference && peek(1) != '@') {
                     // $TEXT(label+offset^routine): an entry reference, not an expression
                     ++pos;
                     const int start = pos;
@@ -488,14 +357,23 @@ public:
                         ++pos;
                     e->args.push_back(make(ExprKind::String, s.mid(start, pos - start)));
                     expect(')');
+                } else {
+                    arguments(e->args, form == ArgumentForm::ByReference);
                 }
-                else
-                    arguments(e->args, full == "CLASSMETHOD" || full == "METHOD");
+                if (def) {
+                    const int count = int(e->args.size());
+                    if (count < def->minArgs || (def->maxArgs >= 0 && count > def->maxArgs))
+                        fail("wrong number of arguments");
+                    for (int i = 0; i < def->minArgs; ++i)
+                        if (e->args[size_t(i)]->kind == ExprKind::Omitted)
+                            fail("missing argument");
+                }
                 return e;
             }
-            const QByteArray full = Parser::specialName(raw);
-            if (full.isEmpty())
+            const SpecialDef *special = findSpecial(raw);
+            if (!special)
                 fail("unknown special variable");
+            const QByteArray full = special->name;
             if (full == "SYSTEM" && peek() == '.') {
                 // $system.Class.Method(...) is ##class(%SYSTEM.Class).Method(...)
                 ++pos;
@@ -509,7 +387,9 @@ public:
                 }
                 return e;
             }
-            return make(ExprKind::Special, full);
+            auto e = make(ExprKind::Special, full);
+            e->special = special;
+            return e;
         }
         if (c == '^')
             return global();
@@ -715,12 +595,12 @@ public:
         const QByteArray raw = s.mid(start, pos - start).toUpper();
         if (raw.isEmpty())
             fail("expected a command");
-        cmd.name = Parser::commandName(raw);
-        if (cmd.name.isEmpty())
+        cmd.def = findCommand(raw);
+        if (!cmd.def)
             fail("unknown command");
         if (accept(':'))
             cmd.postcondition = expression();
-        const QByteArray &name = cmd.name;
+        const QByteArray name = cmd.def->name; // names decide the brace forms below
 
         // Brace forms
         if (name == "TRY") {
@@ -758,27 +638,26 @@ public:
 
         if (!hasArguments()) {
             if (name == "HANG")
-                cmd.name = "HALT";
+                cmd.def = findCommand("HALT");
             return cmd;
         }
-        if (name == "SET") setArgs(cmd);
-        else if (name == "KILL" || name == "NEW" || name == "ZKILL" || name == "ZWRITE") nameArgs(cmd);
-        else if (name == "DO" || name == "GOTO") entryArgs(cmd);
-        else if (name == "FOR") forArgs(cmd);
-        else if (name == "WRITE") writeArgs(cmd);
-        else if (name == "LOCK") lockArgs(cmd);
-        else if (name == "MERGE") mergeArgs(cmd);
-        else if (name == "IF" || name == "ELSEIF" || name == "WHILE" || name == "XECUTE" || name == "HANG"
-                 || name == "ZNSPACE" || name == "QUIT" || name == "RETURN" || name == "THROW"
-                 || name == "USE" || name == "OPEN" || name == "CLOSE")
-            exprArgs(cmd);
-        else if (name == "TSTART" || name == "TCOMMIT" || name == "TROLLBACK" || name == "BREAK")
-            exprArgs(cmd);
-        else if (name == "READ" || name == "JOB" || name == "VIEW")
+        switch (cmd.def->syntax) {
+        case CommandSyntax::Set: setArgs(cmd); break;
+        case CommandSyntax::Names: nameArgs(cmd); break;
+        case CommandSyntax::Entries: entryArgs(cmd); break;
+        case CommandSyntax::For: forArgs(cmd); break;
+        case CommandSyntax::Write: writeArgs(cmd); break;
+        case CommandSyntax::Lock: lockArgs(cmd); break;
+        case CommandSyntax::Merge: mergeArgs(cmd); break;
+        case CommandSyntax::Expressions:
+        case CommandSyntax::Single:
+        case CommandSyntax::Devices: exprArgs(cmd); break;
+        case CommandSyntax::Refused:
             while (!atLineEnd() && peek() != ' ' && peek() != '}')
                 ++pos; // refused when it runs
-        else
-            fail("unsupported command");
+            break;
+        case CommandSyntax::None: fail("unsupported command");
+        }
 
         if (name == "IF" || name == "WHILE") {
             if (blockFollows()) {
@@ -824,17 +703,14 @@ public:
 
     void exprArgs(Command &cmd)
     {
-        const bool single = cmd.name == "QUIT" || cmd.name == "RETURN" || cmd.name == "THROW";
+        const bool single = cmd.def->syntax == CommandSyntax::Single;
+        const bool xecute = cmd.def->name == QByteArrayView("XECUTE");
         for (;;) {
             CommandArg a;
-            if (peek() == '@' && (cmd.name == "XECUTE")) {
-                a.expr = expression();
-            } else {
-                a.expr = expression();
-            }
-            if ((cmd.name == "XECUTE") && accept(':'))
+            a.expr = expression();
+            if (xecute && accept(':'))
                 a.postcondition = expression();
-            if ((cmd.name == "USE" || cmd.name == "OPEN" || cmd.name == "CLOSE")) {
+            if (cmd.def->syntax == CommandSyntax::Devices) {
                 while (accept(':')) {
                     if (peek() == '(') {
                         std::vector<ExprP> ignored;
@@ -864,6 +740,7 @@ public:
                     break;
                 }
                 expect('=');
+                blanks(); // the studio sends "s tmp= $system..."
                 a.expr = expression();
             } else {
                 ExprP t = target();
@@ -872,6 +749,7 @@ public:
                 } else {
                     a.targets.push_back(std::move(t));
                     expect('=');
+                    blanks();
                     a.expr = expression();
                 }
             }
@@ -898,8 +776,7 @@ public:
                 return t;
             break;
         case ExprKind::Special:
-            if (t->text == "X" || t->text == "Y" || t->text == "ZERROR" || t->text == "ECODE" || t->text == "ETRAP"
-                || t->text == "TEST")
+            if (t->special->set)
                 return t;
             break;
         default:
@@ -924,7 +801,7 @@ public:
 
     void nameArgs(Command &cmd)
     {
-        const bool newCmd = cmd.name == "NEW";
+        const bool newCmd = cmd.def->name == QByteArrayView("NEW");
         for (;;) {
             CommandArg a;
             if (peek() == '(') {
@@ -945,10 +822,12 @@ public:
                     a.targets.push_back(std::move(e));
             } else if (newCmd && peek() == '$') {
                 ++pos;
-                const QByteArray sv = Parser::specialName(readName(false).toUpper());
-                if (sv.isEmpty())
+                const SpecialDef *special = findSpecial(readName(false).toUpper());
+                if (!special)
                     fail("bad special variable");
-                a.targets.push_back(make(ExprKind::Special, sv));
+                auto e = make(ExprKind::Special, special->name);
+                e->special = special;
+                a.targets.push_back(std::move(e));
             } else {
                 a.targets.push_back(nameRef(newCmd));
             }
@@ -1126,9 +1005,6 @@ void parseLineInto(P &p, CommandLine &line)
 
 } // namespace
 
-QByteArray Parser::functionName(const QByteArray &name) { return names().functions.value(name); }
-QByteArray Parser::specialName(const QByteArray &name) { return names().specials.value(name); }
-QByteArray Parser::commandName(const QByteArray &name) { return names().commands.value(name); }
 
 std::shared_ptr<Block> Parser::parseCode(const QByteArray &code)
 {

@@ -26,11 +26,6 @@ public:
     static std::shared_ptr<Routine> parseRoutine(const QByteArray &name, const RoutineSource &source);
     // A whole text as one expression; throws ParseError.
     static ExprP parseExpression(const QByteArray &text);
-    // Full names of a function or special variable from a possibly abbreviated one
-    // (empty when unknown).
-    static QByteArray functionName(const QByteArray &name);
-    static QByteArray specialName(const QByteArray &name);
-    static QByteArray commandName(const QByteArray &name);
 };
 
 } // namespace devserver

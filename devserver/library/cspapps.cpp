@@ -13,6 +13,10 @@
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
 namespace devserver::library {
 
 namespace {
@@ -53,9 +57,9 @@ QList<Application> applications(const Store &store)
 }
 
 // The file of a page URL ("/csp/user/menu.csp?x=1"): the longest application prefix, the rest
-// as a path below its folder. Empty when no application serves the URL or the path would leave
-// the file root.
-QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
+// as a path below its folder. nullopt when no application serves the URL or the path would
+// leave the file root.
+std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
 {
     QByteArray path = url;
     const qsizetype query = path.indexOf('?');
@@ -71,11 +75,36 @@ QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
             best = &app;
     }
     if (!best)
-        return {};
+        return std::nullopt;
     QByteArray rest = path.mid(best->url.size());
     rest.replace('/', '\\');
-    const auto resolved = files::resolve(i.environment().fileRoot, best->folder + rest);
-    return resolved ? resolved->windows : QByteArray();
+    return files::resolve(i.environment().fileRoot, best->folder + rest);
+}
+
+QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
+{
+    const auto file = pageFile(i, url);
+    return file ? file->windows : QByteArray();
+}
+
+// $System.CSP.LoadPage(url, flags): loads the page's file and compiles it, telling the terminal
+// what it does; answers a %Status. This server keeps no generated page classes, so compiling
+// is the check that the page's file exists and can be read.
+Value loadPage(Interpreter &i, const QByteArray &url, const QByteArray &flags)
+{
+    i.write("\r\nCompilation started on " + QDateTime::currentDateTime().toString("MM/dd/yyyy HH:mm:ss").toLatin1() + " with qualifiers '" + flags + "'");
+    const auto file = pageFile(i, url);
+    QFile f(file ? file->local : QString());
+    if (!file || !QFileInfo(file->local).isFile() || !f.open(QIODevice::ReadOnly)) {
+        const QByteArray error = "CSP page '" + url + "' does not exist";
+        i.write("\r\nERROR: " + error);
+        i.write("\r\nDetected 1 errors during compilation");
+        return Value(status::error(5001, error));
+    }
+    i.write("\r\nLoading file " + file->windows + " as csp");
+    i.write("\r\nCompiling page " + url + " (" + QByteArray::number(f.size()) + " bytes)");
+    i.write("\r\nCompilation finished successfully");
+    return Value(status::ok());
 }
 
 } // namespace
@@ -99,6 +128,13 @@ void registerCspMethods(ClassRegistry &registry)
         return Value(list);
     });
     registry.add(std::move(c));
+
+    ClassDef system;
+    system.name = "%SYSTEM.CSP";
+    system.methods.insert("LoadPage", [](CallContext &ctx, MethodArgs &a) {
+        return loadPage(ctx.interpreter, a.text(0), a.text(1));
+    });
+    registry.add(std::move(system));
 }
 
 } // namespace devserver::library

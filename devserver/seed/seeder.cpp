@@ -71,7 +71,7 @@ int Seeder::restoreSystemClasses(Store &store)
 {
     library::installLibrary();
     int restored = 0;
-    for (const QByteArray ns : {QByteArray("USER"), QByteArray("%SYS")}) {
+    for (const QByteArray &ns : {QByteArray("USER"), QByteArray("%SYS")}) {
         if (!store.hasNamespace(ns))
             continue;
         QByteArray lost;

@@ -1,6 +1,9 @@
 // Page URLs to files through the project class, in the Windows form the studio expects.
 #include "lang_fixture.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace devserver;
 
 namespace {
@@ -49,4 +52,28 @@ TEST_F(CspApplications, UrlsMapThroughTheirApplication)
     EXPECT_EQ(fileOf("/shop/admin/users.csp"), QByteArray("C:\\web\\admin\\users.csp"));
     EXPECT_EQ(fileOf("/csp/user/menu.csp"), QByteArray());
     EXPECT_EQ(eval("$ll(##class(%Library.TLProject).GetCSPApplications())"), QByteArray("2"));
+}
+
+// Saving a page compiles it with a terminal request; the output and the status say whether the
+// page's file was there.
+TEST_F(CspApplications, LoadPageCompilesAnExistingPage)
+{
+    ASSERT_TRUE(QDir().mkpath(env.fileRoot + "/csp/user"));
+    QFile page(env.fileRoot + "/csp/user/menu.csp");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>#($h)#</body></html>");
+    page.close();
+
+    exec("w $System.CSP.LoadPage(\"/csp/user/menu.csp\",\"ck\")");
+    EXPECT_TRUE(out.terminal.contains("with qualifiers 'ck'")) << out.terminal.constData();
+    EXPECT_TRUE(out.terminal.contains("C:\\csp\\user\\menu.csp")) << out.terminal.constData();
+    EXPECT_TRUE(out.terminal.endsWith("successfully1")) << out.terminal.constData();
+
+    for (const QByteArray &url : {QByteArray("/csp/user/missing.csp"), QByteArray("/csp/user/../../../etc/passwd"),
+                                 QByteArray("/other/menu.csp")}) {
+        out.terminal.clear();
+        exec("s sc=$System.CSP.LoadPage( \"" + url + "\", \"ck\" )");
+        EXPECT_EQ(eval("$system.Status.IsError(sc)"), QByteArray("1")) << url.constData();
+        EXPECT_TRUE(out.terminal.contains("ERROR: CSP page '" + url + "' does not exist")) << out.terminal.constData();
+    }
 }

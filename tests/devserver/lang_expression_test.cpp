@@ -260,6 +260,11 @@ TEST_F(LangExpression, ErrorsNameTheirCause)
         {"1/0", "<DIVIDE>", ""},
         {"5#0", "<DIVIDE>", ""},
         {"$zz(1)", "<FUNCTION>", ""},
+        // argument counts are checked when the code is parsed
+        {"$p(\"a\")", "<SYNTAX>", ""},
+        {"$p(,\",\")", "<SYNTAX>", ""},
+        {"$e(1,1,1,1)", "<SYNTAX>", ""},
+        {"$zdt()", "<SYNTAX>", ""},
         {"1+", "<SYNTAX>", ""},
         {"\"abc", "<SYNTAX>", ""},
         {"$li($lb(1),2)", "<NULL VALUE>", ""},
@@ -277,6 +282,22 @@ TEST_F(LangExpression, ErrorsNameTheirCause)
         EXPECT_TRUE(error.endsWith(c.suffix)) << c.expression << " -> " << error.constData();
     }
     EXPECT_TRUE(eval("$ze").startsWith("<NAMESPACE>"));
+    // A line with a wrong count never runs, not even its first command.
+    EXPECT_TRUE(errorOf([&] { exec("s ran=1 w $l()"); }).startsWith("<SYNTAX>"));
+    EXPECT_EQ(eval("$d(ran)"), QByteArray("0"));
+    // Any number of arguments where the function takes them, abbreviations as full names.
+    EXPECT_EQ(eval("$lb()_$c()_$C(65,66)_$CHAR(67)_$char(68)"), QByteArray("ABCD"));
+}
+
+// The form the XData editor sends to carry a file's bytes: blanks after '=' and inside the
+// parentheses.
+TEST_F(LangExpression, Base64WithBlanksAsTheXDataEditorSendsIt)
+{
+    exec("  s tmp= $system.Encryption.Base64Encode( $c(0,1,2,255,65) ) ");
+    EXPECT_EQ(eval("tmp"), QByteArray("AAEC/0E="));
+    EXPECT_EQ(eval("$system.Encryption.Base64Decode( \"AAEC/0E=\" )"), QByteArray("\0\1\2\xff" "A", 5));
+    exec("w $system.Encryption.Base64Decode(\"aGk=\")");
+    EXPECT_EQ(out.terminal, QByteArray("hi"));
 }
 
 TEST_F(LangExpression, SpecialVariables)

@@ -171,6 +171,22 @@ class Test.Order
     exec("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\"),c.Description=\"changed\",sc=c.%Save()");
     EXPECT_NE(eval("##class(%RoutineMgr).TS(\"Demo.Person.cls\")"), "2021-09-13 01:02:03");
     EXPECT_EQ(eval("##class(%RoutineMgr).TS(\"Demo.Person.cls\")").size(), 19);
+    // A save by another job moves the stamp this job reads, and the studio's comparison of two
+    // stamps works on the forms it sends.
+    exec("s ^oddDEF(\"Demo.Person\",63)=\"66000,3723\"");
+    const QByteArray held = eval("##class(%RoutineMgr).TS(\"Demo.Person.cls\")");
+    {
+        devserver::Job other(env, 3, "USER");
+        langtest::RecordingOutput o;
+        other.execute("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\"),c.Description=\"again\","
+                      "sc=c.%Save()", o);
+    }
+    const QByteArray server = eval("##class(%Library.TLProject).TS(\"Demo.Person.cls\")");
+    ASSERT_NE(server, held);
+    const QByteArray now = eval("$zdt($h,3)");
+    EXPECT_EQ(server.left(10), now.left(10));
+    EXPECT_EQ(eval("$zdth(\"" + held + "\",3)"), "66000,3723");
+    EXPECT_EQ(eval("$zabs($zth($p(\"2026-12-16 10:00:09\",\" \",2),3)-$zth($p(\"2026-12-15 10:00:00\",\" \",2),3))"), "9");
 
     // The studio's check that the support class has a method TS.
     exec("n tmpcd");

@@ -159,6 +159,23 @@ TEST_F(ServerProcess, LocksAreSharedAndReleasedWhenTheJobEnds)
     EXPECT_EQ(b->evaluate("$T").value_or(""), "1");
 }
 
+// Deep recursion with deeply nested expressions at every level, in a connection's own thread:
+// an error answer, and the server goes on.
+TEST_F(ServerProcess, DeepCodeAnswersFrameStackAndTheServerStays)
+{
+    ASSERT_TRUE(FServer.start());
+    auto c = client();
+    ASSERT_TRUE(c);
+    const QByteArray line = "r(n) q:n<1 0 q " + QByteArray(100, '-') + "$$r(n-1)";
+    ASSERT_EQ(c->call("x", {"s ^ROUTINE(\"NEST\",0,0)=1,^ROUTINE(\"NEST\",0,1)=\"" + line + "\""}).value_or(""),
+              B("<OK>\0"));
+    EXPECT_TRUE(c->evaluate("$$r^NEST(299)").value_or("").startsWith("<FRAMESTACK>"));
+    EXPECT_EQ(c->evaluate("$$r^NEST(5)").value_or(""), "0");
+    auto other = client();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->evaluate("1+1").value_or(""), "2");
+}
+
 TEST_F(ServerProcess, AnsweredRequestsSurviveAKill)
 {
     ASSERT_TRUE(FServer.start(dataDir()));
