@@ -303,10 +303,11 @@ QByteArray TClassLoader::MethodProgram() const
     if (FVersion > 4)
         return p + "s MLS=MLO.Implementation x MLSTRM k stream " + ValueRecord(CmdAll(MethodKeywordsFormat, o))
              + ValueRecord(o + ".ProcedureBlock") + ValueRecord(o + ".Internal");
-    // Older servers keep the code in one property per code mode.
-    return p + ValueRecord("$s(MLO.CodeMode=\"code\":MLO.Code,(MLO.CodeMode=\"generator\")!(MLO.CodeMode=\"objectgenerator\")"
-                           ":MLO.Generator,MLO.CodeMode=\"call\":MLO.Call,MLO.CodeMode=\"expression\":MLO.Expression,"
-                           "1:\"\")");
+    // Older servers keep the code in one property per code mode; it goes in pieces, so that a
+    // record never reaches their string limit.
+    return p + "s MLT=$s(MLO.CodeMode=\"code\":MLO.Code,(MLO.CodeMode=\"generator\")!(MLO.CodeMode=\"objectgenerator\")"
+               ":MLO.Generator,MLO.CodeMode=\"call\":MLO.Call,MLO.CodeMode=\"expression\":MLO.Expression,1:\"\") "
+               "x MLTEXT ";
 }
 
 const char *TClassLoader::MethodFormat() const
@@ -496,7 +497,7 @@ void TClassLoader::ReadMethod(TRecords &in)
         return;
     }
     // "objectgenerator" is read from where the save writes it.
-    const QByteArray code = in.Text();
+    const QByteArray code = in.Stream();
     m->Code.clear();
     if (OldCodeProperty(m->CodeMode))
         m->Code = SplitServerLines(code);

@@ -235,6 +235,7 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
             for (const WireCall &call : calls)
                 EXPECT_EQ(call.command, "r") << call.line().constData();
         else
-            EXPECT_EQ(calls.last().line(), "r " + failureQuestion);
+            EXPECT_EQ(calls.value(calls.size() - 2).line() + '|' + calls.last().line(),
+                      "r " + failureQuestion + "|x k MFAILED");
     }
 }
