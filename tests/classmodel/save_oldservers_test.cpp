@@ -216,10 +216,11 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         }
         EXPECT_EQ(incomplete, c.incomplete) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << message.toStdString();
-        if (c.incomplete)
+        if (c.incomplete) {
             EXPECT_TRUE(message.contains("incomplete") && message.contains("save it again")) << message.toStdString();
-        else
+        } else {
             EXPECT_TRUE(message.contains("unchanged")) << message.toStdString();
+        }
         EXPECT_TRUE(cls.Modified);
         EXPECT_EQ(cls.ServerName, QByteArray(c.serverName));
         session.Close();
@@ -231,11 +232,12 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         for (const WireCall &call : calls)
             deleted = deleted || call.args.value(0).contains("Delete^%apiOBJ(\"User.Old\")");
         EXPECT_EQ(deleted, c.incomplete);
-        if (!c.incomplete)
+        if (!c.incomplete) {
             for (const WireCall &call : calls)
                 EXPECT_EQ(call.command, "r") << call.line().constData();
-        else
+        } else {
             EXPECT_EQ(calls.value(calls.size() - 2).line() + '|' + calls.last().line(),
                       "r " + failureQuestion + "|x k MFAILED");
+        }
     }
 }

@@ -97,8 +97,9 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
         // kill of a failed status it has read).
         QList<WireCall> calls = listener.calls();
         ASSERT_GE(calls.size(), 3);
-        if (r.statusFailed)
+        if (r.statusFailed) {
             EXPECT_EQ(calls.takeLast().line(), "x k MFAILED");
+        }
         EXPECT_EQ(calls.last().line(), "r " + FailureQuestion);
         EXPECT_TRUE(calls[calls.size() - 2].args.value(0).contains(r.trigger));
     }
