@@ -9,6 +9,8 @@
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 
+#include <functional>
+
 namespace {
 
 const QByteArray M = "MOREFTEMP";
@@ -165,56 +167,36 @@ bool TClassLoader::Load(bool keywordsOnly)
     for (int n : counts)
         FTotal += n;
 
+    // Every member kind in the order of the program, a progress step each.
+    const auto each = [this](int count, const std::function<void()> &read) {
+        for (int i = 1; i <= count; ++i) {
+            read();
+            Step();
+        }
+    };
     if (!keywordsOnly) {
         ReadProjections(in, projections);
         ReadUDLTexts(in, udlTexts);
         C.Methods.Clear();
-        for (int i = 1; i <= counts[1]; ++i) {
-            ReadMethod(in);
-            Step();
-        }
+        each(counts[1], [&] { ReadMethod(in); });
         C.XDatas.Clear();
-        for (int i = 1; i <= counts[8]; ++i) {
-            ReadXData(in);
-            Step();
-        }
+        each(counts[8], [&] { ReadXData(in); });
         C.Properties.Clear();
-        for (int i = 1; i <= counts[0]; ++i) {
-            ReadProperty(in);
-            Step();
-        }
+        each(counts[0], [&] { ReadProperty(in); });
         C.Queries.Clear();
-        for (int i = 1; i <= counts[2]; ++i) {
-            ReadQuery(in);
-            Step();
-        }
+        each(counts[2], [&] { ReadQuery(in); });
         C.Parameters.Clear();
-        for (int i = 1; i <= counts[3]; ++i) {
-            ReadParameter(in);
-            Step();
-        }
+        each(counts[3], [&] { ReadParameter(in); });
         C.Indices.Clear();
-        for (int i = 1; i <= counts[4]; ++i) {
-            ReadIndex(in);
-            Step();
-        }
+        each(counts[4], [&] { ReadIndex(in); });
         C.ForeignKeys.Clear();
-        for (int i = 1; i <= counts[7]; ++i) {
-            ReadForeignKey(in);
-            Step();
-        }
+        each(counts[7], [&] { ReadForeignKey(in); });
         C.Triggers.Clear();
-        for (int i = 1; i <= counts[6]; ++i) {
-            ReadTrigger(in);
-            Step();
-        }
+        each(counts[6], [&] { ReadTrigger(in); });
     }
 
     C.Storages.Clear();
-    for (int i = 1; i <= counts[5]; ++i) {
-        storages.Read(in);
-        Step();
-    }
+    each(counts[5], [&] { storages.Read(in); });
 
     QByteArray reply;
     R.CloseObject(v, FVersion, reply);
@@ -303,10 +285,11 @@ QByteArray TClassLoader::MethodProgram() const
     if (FVersion > 4)
         return p + "s MLS=MLO.Implementation x MLSTRM k stream " + ValueRecord(CmdAll(MethodKeywordsFormat, o))
              + ValueRecord(o + ".ProcedureBlock") + ValueRecord(o + ".Internal");
-    // Older servers keep the code in one property per code mode.
-    return p + ValueRecord("$s(MLO.CodeMode=\"code\":MLO.Code,(MLO.CodeMode=\"generator\")!(MLO.CodeMode=\"objectgenerator\")"
-                           ":MLO.Generator,MLO.CodeMode=\"call\":MLO.Call,MLO.CodeMode=\"expression\":MLO.Expression,"
-                           "1:\"\")");
+    // Older servers keep the code in one property per code mode; it goes in pieces, so that a
+    // record never reaches their string limit.
+    return p + "s MLT=$s(MLO.CodeMode=\"code\":MLO.Code,(MLO.CodeMode=\"generator\")!(MLO.CodeMode=\"objectgenerator\")"
+               ":MLO.Generator,MLO.CodeMode=\"call\":MLO.Call,MLO.CodeMode=\"expression\":MLO.Expression,1:\"\") "
+               "x MLTEXT ";
 }
 
 const char *TClassLoader::MethodFormat() const
@@ -496,7 +479,7 @@ void TClassLoader::ReadMethod(TRecords &in)
         return;
     }
     // "objectgenerator" is read from where the save writes it.
-    const QByteArray code = in.Text();
+    const QByteArray code = in.Stream();
     m->Code.clear();
     if (OldCodeProperty(m->CodeMode))
         m->Code = SplitServerLines(code);

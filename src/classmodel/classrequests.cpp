@@ -345,9 +345,9 @@ void TClassRequests::Queue(const QByteArray &command)
 {
     if (!FBatch.isEmpty() && FBatch.size() + 1 + command.size() > MaxBatchBytes)
         Flush();
-    if (FBatch.isEmpty())
-        FBatch = "k MFAILED";
-    FBatch += ' ' + command;
+    if (!FBatch.isEmpty())
+        FBatch += ' ';
+    FBatch += command;
 }
 
 void TClassRequests::Flush()
@@ -377,6 +377,11 @@ void TClassRequests::RaiseBatchError(const ECacheObjectError &error)
     } catch (const ECacheObjectError &) {
         throw error;
     }
+    // A failed status kept for the message must not speak for a later batch.
+    if (ListFlag(where, 2)) {
+        ++FCount;
+        c.Execute("k MFAILED");
+    }
     const QString subject = FSubjects.value(ListNumber(where, 1) - 1);
     const QString text = ListFlag(where, 2) ? ToUnicode(ListText(where, 3)) : error.message();
     throw ECacheObjectError(subject.isEmpty() ? text : QStringLiteral("%1: %2").arg(subject, text));
@@ -398,15 +403,19 @@ QByteArray RecordPrelude()
                                   TClassRequests::StreamChunk);
     const QByteArray parameters = "s MLK=\"\" f  s MLK=MLO.Parameters.Next(MLK),MLX=MLK x MAPP q:MLK=\"\"  "
                                   "s MLX=MLO.Parameters.GetAt(MLK) x MAPP";
-    return Cmd("k MLOAD s MLOAD=1,MLOAD(1)=\"\",MAPP=\"%s\",MLSTRM=\"%s\",MLPARM=\"%s\"", Lit(append),
-               Lit(stream), Lit(parameters));
+    // A text in MLT, in pieces as a stream's.
+    const QByteArray text = Cmd("f MLJ=1:%d s MLX=$lb($e(MLT,MLJ,MLJ+%d),MLJ+%d'<$l(MLT)) x MAPP q:MLJ+%d'<$l(MLT)",
+                                TClassRequests::StreamChunk, TClassRequests::StreamChunk - 1,
+                                TClassRequests::StreamChunk - 1, TClassRequests::StreamChunk - 1);
+    return Cmd("k MLOAD s MLOAD=1,MLOAD(1)=\"\",MAPP=\"%s\",MLSTRM=\"%s\",MLPARM=\"%s\",MLTEXT=\"%s\"",
+               Lit(append), Lit(stream), Lit(parameters), Lit(text));
 }
 
 } // namespace
 
 QList<QByteArray> TClassRequests::RecordLocals()
 {
-    return {"MLOAD", "MAPP", "MLSTRM", "MLPARM", "MLX", "MLO", "MLS", "MLT", "MLK", "MLI", "MLJ", "MLU", "MLB"};
+    return {"MLOAD", "MAPP", "MLSTRM", "MLPARM", "MLTEXT", "MLX", "MLO", "MLS", "MLT", "MLK", "MLI", "MLJ", "MLU", "MLB"};
 }
 
 TRecords TClassRequests::FetchRecords(const QByteArray &program)

@@ -163,8 +163,8 @@ public:
     // Runs program on the server, which appends records to the server array MLOAD through
     // "x MAPP" (the record in MLX), and answers the records, read back in chunks of at most
     // RecordChunk characters each. The program may also use "x MLSTRM" (the stream in MLS, read
-    // as StreamRecords reads it) and "x MLPARM" (the Parameters array of MLO, read as
-    // ParameterRecords reads it).
+    // as TRecords::Stream reads it), "x MLTEXT" (the text in MLT, in pieces read the same way)
+    // and "x MLPARM" (the Parameters array of MLO, read as TRecords::ParameterLines reads it).
     static constexpr int RecordChunk = 30000;
     class TRecords FetchRecords(const QByteArray &program);
     // Server locals FetchRecords leaves behind, for the caller to kill with the rest.
@@ -200,7 +200,8 @@ public:
     // out or are cut short (the server's answer does not match what is read).
     QByteArray Text();
     TCacheList List() { return TCacheList(Text()); }
-    // A stream as "x MLSTRM" writes it: chunks until an empty one or the end flag.
+    // A stream as "x MLSTRM" (or a text as "x MLTEXT") writes it: chunks until an empty one or
+    // the end flag.
     QByteArray Stream();
     // name=value lines of a Parameters array as "x MLPARM" writes them.
     QList<QByteArray> ParameterLines();

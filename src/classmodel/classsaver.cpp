@@ -9,6 +9,8 @@
 #include "connection/helpers.h"
 #include "platform/codepage.h"
 
+#include <functional>
+
 namespace {
 
 const QByteArray M = "MOREFTEMP";
@@ -236,47 +238,26 @@ void TClassSaver::WriteClass()
     R.SaveObject(V, reply);
     Progress();
 
-    for (int i = 0; i < C.Projections.Count(); ++i) {
-        SaveProjection(i);
-        Progress();
-    }
-    for (const TCacheUDLTextDefinition &text : C.UDLTexts) {
-        Subject("UDL text", text.Name);
-        SaveUDLText(text, V, false);
-        Progress();
-    }
-    for (const TCacheProperty &p : C.Properties) {
-        SaveProperty(p);
-        Progress();
-    }
-    for (int i = 0; i < C.XDatas.Count(); ++i) {
-        SaveXData(i);
-        Progress();
-    }
-    for (const TCacheMethod &m : C.Methods) {
-        SaveMethod(m);
-        Progress();
-    }
-    for (int i = 0; i < C.Parameters.Count(); ++i) {
-        SaveParameter(i);
-        Progress();
-    }
-    for (int i = 0; i < C.Queries.Count(); ++i) {
-        SaveQuery(i);
-        Progress();
-    }
-    for (int i = 0; i < C.Indices.Count(); ++i) {
-        SaveIndex(i);
-        Progress();
-    }
-    for (int i = 0; i < C.ForeignKeys.Count(); ++i) {
-        SaveForeignKey(i);
-        Progress();
-    }
-    for (int i = 0; i < C.Triggers.Count(); ++i) {
-        SaveTrigger(i);
-        Progress();
-    }
+    // Every member, a progress step each.
+    const auto each = [this](int count, const std::function<void(int)> &save) {
+        for (int i = 0; i < count; ++i) {
+            save(i);
+            Progress();
+        }
+    };
+    each(C.Projections.Count(), [this](int i) { SaveProjection(i); });
+    each(C.UDLTexts.Count(), [this](int i) {
+        Subject("UDL text", C.UDLTexts[i].Name);
+        SaveUDLText(C.UDLTexts[i], V, false);
+    });
+    each(C.Properties.Count(), [this](int i) { SaveProperty(C.Properties[i]); });
+    each(C.XDatas.Count(), [this](int i) { SaveXData(i); });
+    each(C.Methods.Count(), [this](int i) { SaveMethod(C.Methods[i]); });
+    each(C.Parameters.Count(), [this](int i) { SaveParameter(i); });
+    each(C.Queries.Count(), [this](int i) { SaveQuery(i); });
+    each(C.Indices.Count(), [this](int i) { SaveIndex(i); });
+    each(C.ForeignKeys.Count(), [this](int i) { SaveForeignKey(i); });
+    each(C.Triggers.Count(), [this](int i) { SaveTrigger(i); });
 
     R.SetSubject(QStringLiteral("A storage of the class"));
     R.SaveObject(V, reply);

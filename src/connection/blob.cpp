@@ -5,12 +5,15 @@
 
 #include "connection/blob.h"
 
+#include "connection/cachelist.h"
 #include "connection/helpers.h"
 #include "connection/literalchunks.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/tolvanerror.h"
+
+#include <algorithm>
 
 #include <zlib.h>
 
@@ -20,6 +23,9 @@ namespace {
 constexpr int BlobBlockSize = 2048;
 // A block's literal never grows past this, so a block of line breaks still fits one request.
 constexpr int BlobLiteralLimit = 30000;
+// Blocks read per request: together they stay within the 32,000-character string limit of the
+// older servers.
+constexpr int BlobBlocksPerRead = BlobLiteralLimit / BlobBlockSize;
 
 QByteArray number(qint32 id) { return QByteArray::number(id); }
 
@@ -116,8 +122,15 @@ qint32 TMConnect::ReadRawBlob(qint32 id, QBuffer &stream)
         const qint32 count = toInt(header.split('~').value(1), 0);
         rewind(stream);
         QByteArray data;
-        for (qint32 n = 1; n <= count; ++n)
-            data += GetValue("^BLOB(" + number(id) + ',' + number(n) + ')');
+        for (qint32 first = 1; first <= count; first += BlobBlocksPerRead) {
+            const qint32 last = std::min(count, first + BlobBlocksPerRead - 1);
+            QByteArray expression = "$lb(";
+            for (qint32 n = first; n <= last; ++n)
+                expression += (n == first ? "^BLOB(" : ",^BLOB(") + number(id) + ',' + number(n) + ')';
+            const TCacheList blocks(GetValueChecked(expression + ')'));
+            for (int k = 1; k <= last - first + 1; ++k)
+                data += blocks.Item(k);
+        }
         // Replaced, not written: a read must not mark a blob stream modified.
         stream.buffer() = data;
         stream.seek(0);

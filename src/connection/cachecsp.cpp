@@ -45,8 +45,8 @@ void openFileObject(TMConnect &c, const QByteArray &path)
 QByteArray statusError(TMConnect &c, const QByteArray &call)
 {
     const QByteArray reply = c.Execute("s " + Status + '=' + call);
-    if (!reply.isEmpty())
-        return reply;
+    if (c.LastReplyKind() != TReplyKind::rkValue)
+        return reply.isEmpty() ? QByteArray("no answer from the server") : reply;
     if (c.GetValue("+" + Status) == "1")
         return {};
     const QByteArray text = c.GetValue("$system.Status.GetErrorText(" + Status + ')');

@@ -26,9 +26,9 @@ bool TCacheRoutine::Compile(TMConnect &connection, const QByteArray &routineName
 {
     try {
         connection.KillVar(Result);
-        const QByteArray opened =
-            connection.Execute("s " + RoutineObject + "=##class(%Routine).%New(" + ObjectScriptString(routineName) + ')');
-        if (!opened.isEmpty() || connection.GetValue(RoutineObject).isEmpty()) {
+        connection.Execute("s " + RoutineObject + "=##class(%Routine).%New(" + ObjectScriptString(routineName) + ')');
+        const bool created = connection.LastReplyKind() == TReplyKind::rkValue;
+        if (!created || connection.GetValue(RoutineObject).isEmpty()) {
             connection.KillVar(RoutineObject);
             return false;
         }

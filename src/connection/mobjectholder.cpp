@@ -26,9 +26,8 @@ qint32 strictInteger(const QByteArray &text)
 // (an empty reference, or the open itself failed).
 bool openTemp(TMConnect &c, const QByteArray &className, const QByteArray &id)
 {
-    const QByteArray reply =
-        c.Execute("s " + TempObject + "=##class(" + className + ").%OpenId(" + ObjectScriptString(id) + ')');
-    if (!reply.isEmpty())
+    c.Execute("s " + TempObject + "=##class(" + className + ").%OpenId(" + ObjectScriptString(id) + ')');
+    if (c.LastReplyKind() != TReplyKind::rkValue)
         return false; // an error: the scratch local still holds an earlier object
     return !c.GetValue(TempObject).isEmpty();
 }

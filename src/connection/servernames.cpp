@@ -2,6 +2,8 @@
 
 #include "connection/tolvanerror.h"
 
+#include <QList>
+
 namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -65,7 +65,7 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
 
     // Method, its code in the property of its code mode.
     e << R("MITEMINFO", WireList({"Run", "runs", "", "1", "0", "1", "1", "%Integer", "a,b", "code", "1"}))
-      << R("MOREFTEMP.Code", " s x=1\r\n\r\n q x\r\n");
+      << R("MOREFTEMP.Code", WireList({" s x=1\r\n\r\n q x\r\n", "1"}));
     TCacheMethod *m = expected.AddMethod("Run");
     m->Description = "runs";
     m->ClassMethod = m->Final = m->SqlProc = m->ClientMethod = true;

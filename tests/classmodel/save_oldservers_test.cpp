@@ -232,10 +232,12 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         for (const WireCall &call : calls)
             deleted = deleted || call.args.value(0).contains("Delete^%apiOBJ(\"User.Old\")");
         EXPECT_EQ(deleted, c.incomplete);
-        if (!c.incomplete)
+        if (!c.incomplete) {
             for (const WireCall &call : calls)
                 EXPECT_EQ(call.command, "r") << call.line().constData();
-        else
-            EXPECT_EQ(calls.last().line(), "r " + failureQuestion);
+        } else {
+            EXPECT_EQ(calls.value(calls.size() - 2).line() + '|' + calls.last().line(),
+                      "r " + failureQuestion + "|x k MFAILED");
+        }
     }
 }

@@ -93,9 +93,13 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
         EXPECT_TRUE(message.contains("The property 'Middle'")) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(r.serverText))) << message.toStdString();
         EXPECT_TRUE(cls.Modified);
-        // Nothing is sent after the refused batch but the question of which step failed.
-        const QList<WireCall> calls = listener.calls();
-        ASSERT_GE(calls.size(), 2);
+        // Nothing is sent after the refused batch but the question of which step failed (and the
+        // kill of a failed status it has read).
+        QList<WireCall> calls = listener.calls();
+        ASSERT_GE(calls.size(), 3);
+        if (r.statusFailed) {
+            EXPECT_EQ(calls.takeLast().line(), "x k MFAILED");
+        }
         EXPECT_EQ(calls.last().line(), "r " + FailureQuestion);
         EXPECT_TRUE(calls[calls.size() - 2].args.value(0).contains(r.trigger));
     }

@@ -6,6 +6,7 @@
 #include "classmodel/classrequests.h"
 #include "classmodel/classsaver.h"
 #include "connection/servernames.h"
+#include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/tolvanerror.h"
@@ -73,6 +74,31 @@ TEST(ServerCommands, ServerTextSplitsIntoLinesAtEveryKindOfBreak)
         EXPECT_EQ(SplitServerLines(c.text), c.lines) << escaped(c.text).constData();
         // Lines written back with CR LF come apart into the same lines.
         EXPECT_EQ(SplitServerLines(JoinServerLines(c.lines)), c.lines);
+    }
+}
+
+// Records come from the server: they are read in order, and an answer that ends early or cuts a
+// record short is an error, never a read past the data.
+TEST(ServerCommands, RecordsAreReadInOrderAndAShortAnswerIsAnError)
+{
+    const QByteArray list = WireList({"a", "b"});
+    const QByteArray stream = WireList({WireList({"par", "0"}), WireList({"t", "1"})});
+    const QByteArray parameters = WireList({"MAXLEN", "50", "P", "", ""});
+    TRecords in(WireList({list, "text", QByteArray(300, 'x')}) + stream + parameters);
+    EXPECT_EQ(in.List().Item(2), QByteArray("b"));
+    EXPECT_EQ(in.Text(), QByteArray("text"));
+    EXPECT_EQ(in.Text(), QByteArray(300, 'x'));
+    EXPECT_EQ(in.Stream(), QByteArray("part"));
+    EXPECT_EQ(in.ParameterLines(), (QList<QByteArray>{"MAXLEN=50", "P="}));
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_THROW(in.Text(), ECacheObjectError);
+
+    const QByteArray whole = WireList({QByteArray(300, 'y')});
+    const QList<QByteArray> broken = {whole.left(2), whole.left(100), WireList({"abc"}).left(3), QByteArray(1, '\x09')};
+    for (const QByteArray &b : broken) {
+        SCOPED_TRACE(escaped(b).constData());
+        TRecords cut(b);
+        EXPECT_THROW(cut.Text(), ECacheObjectError);
     }
 }
 

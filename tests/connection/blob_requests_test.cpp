@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 using namespace testsupport;
@@ -152,20 +154,32 @@ TEST(BlobRequests, AFailedCreateWritesNothing)
 
 TEST(BlobRequests, CompressedReadInflatesAndACorruptBlobKeepsTheRawBytes)
 {
+    // Bytes that do not pack, so that the stored blocks are more than one request reads.
     QByteArray payload;
-    for (int i = 0; i < 20000; ++i)
-        payload += char(i * 31 % 251);
+    quint32 seed = 1;
+    for (int i = 0; i < 40000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        payload += char(seed >> 24);
+    }
     const QByteArray packed = zlibCompress(payload);
     const QByteArray corrupt = "not a zlib stream";
     const auto readScript = [](int id, const QList<QByteArray> &blocks) {
         QList<Step> s = value("$$ReadBLOBCompression(" + QByteArray::number(id) + ')', "1") + lockSteps(id, "0")
                       + value("^BLOB(" + QByteArray::number(id) + ')', "66000,1~" + QByteArray::number(blocks.size()) + "~1");
-        for (int n = 0; n < blocks.size(); ++n)
-            s += value("^BLOB(" + QByteArray::number(id) + ',' + QByteArray::number(n + 1) + ')', blocks[n]);
+        // Fourteen blocks to a request.
+        for (int first = 0; first < blocks.size(); first += 14) {
+            QByteArray expression = "$lb(";
+            for (int n = first; n < std::min<int>(blocks.size(), first + 14); ++n)
+                expression += (n == first ? "^BLOB(" : ",^BLOB(") + QByteArray::number(id) + ',' + QByteArray::number(n + 1) + ')';
+            s += value(expression + ')', WireList(blocks.mid(first, 14)));
+        }
         return s + unlockSteps(id);
     };
-    FakeListener listener({LogonScript() + readScript(3, {packed.left(2048), packed.mid(2048)})
-                           + readScript(4, {corrupt}) + QuitScript()});
+    QList<QByteArray> blocks3;
+    for (qsizetype at = 0; at < packed.size(); at += 2048)
+        blocks3.append(packed.mid(at, 2048));
+    ASSERT_GT(blocks3.size(), 14);
+    FakeListener listener({LogonScript() + readScript(3, blocks3) + readScript(4, {corrupt}) + QuitScript()});
     RecordingNotifier notes;
     TMConnect conn;
     Connect(conn, listener);

@@ -94,6 +94,24 @@ TEST(RoutineRequests, OldServersCollectTheErrorLinesWhenAsked)
     }
 }
 
+// A %New the server never answers is no routine object: the compile stops there, without asking
+// the fresh connection (a new job) for an object it cannot hold.
+TEST(RoutineRequests, AnUnansweredOpenStopsTheCompile)
+{
+    FakeListener listener({LogonScript() + ok("k", "TmpRes")
+                               + QList<Step>{expect(WireRequest("x", {"s RtnObj=##class(%Routine).%New(\"ABC.MAC\")"}))},
+                           LogonScript() + ok("k", "RtnObj") + QuitScript()});
+    RecordingNotifier notes;
+    TMConnect conn;
+    PointAt(conn, listener.port());
+    conn.SetTimeOutMilliseconds(200);
+    conn.SetActive(true);
+    EXPECT_FALSE(TCacheRoutine::Compile(conn, "ABC.MAC"));
+    conn.SetActive(false);
+    ExpectScriptKept(listener);
+    EXPECT_EQ(notes.messages, QStringList{QStringLiteral("Server does not response.")});
+}
+
 using RoutineServer = ConnectedDevServer;
 
 TEST_F(RoutineServer, CompileSendsItsOutputToTheTerminalAndReportsTheResult)
