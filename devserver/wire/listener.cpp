@@ -187,7 +187,7 @@ void Listener::accept()
     slot.connection = connection;
     slot.thread = std::thread([this, connection, &slot] {
         connection->run();
-        std::lock_guard lock(FMutex);
+        std::lock_guard ending(FMutex);
         slot.done = true;
         FSlotDone.notify_all();
     });
