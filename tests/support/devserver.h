@@ -30,6 +30,8 @@ public:
     void stop();
     // SIGKILL, as a crash would end it.
     void kill();
+    // Sends a signal and returns at once (SIGSTOP freezes the server, SIGCONT lets it go on).
+    void signal(int signalNumber);
 
     quint16 port() const { return FPort; }
     QString dataDir() const { return FDataDir; }
