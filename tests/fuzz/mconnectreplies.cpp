@@ -52,7 +52,7 @@ void serve(const QList<QByteArray> &segments, const std::atomic_bool &clientDone
 {
     for (const QByteArray &segment : segments) {
         pollfd p{g_listen, POLLIN, 0};
-        while (::poll(&p, 1, 20) == 0)
+        while (::poll(&p, 1, 5) == 0)
             if (clientDone)
                 return;
         const int fd = ::accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -63,7 +63,7 @@ void serve(const QList<QByteArray> &segments, const std::atomic_bool &clientDone
         char buffer[4096];
         for (;;) {
             pollfd q{fd, POLLIN, 0};
-            if (::poll(&q, 1, 50) <= 0 || ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+            if (::poll(&q, 1, 5) <= 0 || ::recv(fd, buffer, sizeof buffer, 0) <= 0)
                 break;
         }
         ::close(fd);
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         connection.SetHost(QStringLiteral("127.0.0.1"));
         connection.SetServerPort(g_port);
         connection.SetNameSpace("USER");
-        connection.SetTimeOutMilliseconds(200);
+        connection.SetTimeOutMilliseconds(50);
         connection.Authorization() = {true, "user", "password", "Developer"};
         int chunks = 0;
         connection.OnGroupRead = [&chunks](const QByteArray &, bool &cont) { cont = ++chunks < 3; };
