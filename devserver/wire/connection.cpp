@@ -338,6 +338,10 @@ bool Connection::handleConnect(const QByteArray &header)
     if (!handler)
         return refuse(TagNoJob);
     setHandler(std::move(handler));
+    // The logon that follows gets its own pre-logon time: the password check may have waited
+    // for its turn.
+    if (FSettings.preLogonMs > 0)
+        FPreLogonDeadline = monotonicMs() + FSettings.preLogonMs;
     FSessionKey = newSessionKey();
     send(headerFrame(QByteArray(TagOk) + ':' + FSessionKey));
     // The session key is as good as a password until logon: the log shows it masked.

@@ -34,7 +34,7 @@ bool FrameTagHasPayload(const QByteArray &tag)
     return tag == "<GO ON>" || tag == "<CALLBACK>" || tag == "<ONMSGCALLBACK>";
 }
 
-qsizetype FramePayloadLength(const QByteArray &header)
+qint64 FramePayloadLength(const QByteArray &header)
 {
     const qsizetype gt = header.indexOf('>');
     const qsizetype colon = gt < 0 ? -1 : header.indexOf(':', gt);
@@ -46,7 +46,7 @@ qsizetype FramePayloadLength(const QByteArray &header)
         if (n > (qint64(1) << 40))
             break; // no listener sends such a frame; keep the arithmetic sane
     }
-    return qsizetype(n);
+    return n;
 }
 
 int FrameCallbackId(const QByteArray &header)
@@ -65,6 +65,8 @@ void TFrameReader::Clear()
     FBuffer.resize(0);
     FStart = 0;
     FPending = 0;
+    FScanned = 0;
+    FFailedSize = 0;
     FTerminal = false;
 }
 
@@ -100,6 +102,7 @@ void TFrameReader::Append(const QByteArray &data)
 void TFrameReader::Consume(qsizetype n)
 {
     FStart += n;
+    FScanned = 0;
     if (FStart == FBuffer.size()) {
         FBuffer.resize(0);
         FStart = 0;
@@ -108,6 +111,8 @@ void TFrameReader::Consume(qsizetype n)
 
 bool TFrameReader::Next(QByteArray &frame)
 {
+    if (Failed())
+        return false;
     if (FTerminal && FPending == 0) {
         if (Held() == 0)
             return false;
@@ -122,14 +127,23 @@ bool TFrameReader::ExtractFrame(QByteArray &frame)
     const char *data = FBuffer.constData() + FStart;
     const qsizetype held = Held();
     if (FPending == 0) {
-        const char *nul = static_cast<const char *>(std::memchr(data, 0, size_t(held)));
-        if (!nul)
+        const char *nul = static_cast<const char *>(std::memchr(data + FScanned, 0, size_t(held - FScanned)));
+        if (!nul) {
+            FScanned = held;
+            if (held >= MaxFrameSize)
+                FFailedSize = held;
             return false;
+        }
         const qsizetype headerLength = nul - data;
         const QByteArray header = QByteArray::fromRawData(data, headerLength);
-        FPending = headerLength + 1;
+        qint64 size = headerLength + 1;
         if (FrameTagHasPayload(FrameTag(header)))
-            FPending += FramePayloadLength(header);
+            size += FramePayloadLength(header);
+        if (size > MaxFrameSize) {
+            FFailedSize = size;
+            return false;
+        }
+        FPending = qsizetype(size);
     }
     if (held < FPending)
         return false;

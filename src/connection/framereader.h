@@ -9,15 +9,24 @@
 // "<TERMINAL>", NUL, text, as far as it has arrived.
 //
 // Bytes of an incomplete frame stay held until the rest arrives, however the stream was cut.
+// A frame (header, NUL and payload) is at most MaxFrameSize bytes, as the listener sends them:
+// a longer declared payload, or a header that runs past that size without its NUL, sets
+// Failed() and nothing further comes out until Clear(). The search for a header's NUL resumes
+// where the last one stopped, so a frame that arrives in many pieces is scanned once.
 class TFrameReader
 {
 public:
     // Room for this much is kept free before each receive; a longer frame grows the buffer.
     static constexpr qsizetype BufferSize = 32768;
+    static constexpr qsizetype MaxFrameSize = 32768;
 
     TFrameReader() { FBuffer.reserve(BufferSize); }
 
     void Clear();
+    // The stream broke the frame rules; FailedSize is the frame size it announced (or the header
+    // bytes held without a NUL).
+    bool Failed() const { return FFailedSize > 0; }
+    qint64 FailedSize() const { return FFailedSize; }
     qsizetype Held() const { return FBuffer.size() - FStart; }
 
     bool Terminal() const { return FTerminal; }
@@ -42,6 +51,8 @@ private:
     qsizetype FStart = 0;  // bytes before this were handed out already
     qsizetype FPending = 0; // length of the frame whose header was read; 0 while reading a header
     qsizetype FReceiveAt = 0; // where the receive announced by ReceiveSpace writes
+    qsizetype FScanned = 0; // header bytes after FStart already searched for the NUL
+    qint64 FFailedSize = 0;
     bool FTerminal = false;
 };
 
@@ -53,7 +64,8 @@ QByteArray FramePayload(const QByteArray &frame);
 QByteArray FrameTag(const QByteArray &header);
 // Whether frames with this tag carry a payload.
 bool FrameTagHasPayload(const QByteArray &tag);
-// The digits after the ':' that follows the '>'; 0 when there are none.
-qsizetype FramePayloadLength(const QByteArray &header);
+// The digits after the ':' that follows the '>'; 0 when there are none. Lengths past any frame
+// size come out as one more than 2^40.
+qint64 FramePayloadLength(const QByteArray &header);
 // The callback id between the '>' and the ':' after it; 0 when it is not a number.
 int FrameCallbackId(const QByteArray &header);

@@ -70,12 +70,21 @@ private:
     bool FWas;
 };
 
-// SetBusy(True) / SetBusy(False) around a piece of work, also when it raises.
+// SetBusy(True) / SetBusy(False) around a piece of work, also when it raises. The outermost
+// scope tells the wait hook when the wait is over.
 class TMConnect::BusyScope
 {
 public:
     explicit BusyScope(TMConnect &c) : FConnect(c) { c.SetBusy(true); }
-    ~BusyScope() { FConnect.SetBusy(false); }
+    ~BusyScope()
+    {
+        FConnect.SetBusy(false);
+        if (FConnect.FBusy == 0 && FConnect.FHookWaited) {
+            FConnect.FHookWaited = false;
+            if (FConnect.FWaitHook)
+                FConnect.FWaitHook->done();
+        }
+    }
 
 private:
     TMConnect &FConnect;
@@ -247,6 +256,7 @@ void TMConnect::Connect()
 
 void TMConnect::Handshake()
 {
+    StartRequestClock();
     QByteArray request = "KV:cr:" + FNameSpace;
     if (FAuthorization.Active) {
         const QByteArray list = TCacheList::Build(
@@ -322,6 +332,7 @@ void TMConnect::ReadConnectReply()
 
 void TMConnect::Login()
 {
+    StartRequestClock();
     FActive = false;
     SendRaw("lg:" + FSessionKey + '\0', "lg:<session key>");
     QByteArray reply;
@@ -475,6 +486,7 @@ QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal, const
     BusyScope busy(*this);
     // Taken once: the request's own handler, or the shared one as it is now.
     const TChunkHandler chunkHandler = onChunk ? onChunk : OnGroupRead;
+    StartRequestClock();
     if (!SendRequest(request))
         return {};
     FReader.SetTerminal(terminal);
@@ -560,10 +572,24 @@ void TMConnect::SendRaw(const QByteArray &data, const QByteArray &logText)
 
 // ---- receiving -----------------------------------------------------------------------------
 
+void TMConnect::StartRequestClock()
+{
+    FRequestClock.start();
+}
+
 bool TMConnect::ReceiveReply(QByteArray &reply)
 {
     reply.clear();
     while (!FReader.Next(reply)) {
+        if (FReader.Failed()) {
+            // A listener never sends this: whatever follows cannot be read in step any more.
+            qCDebug(lcWire).noquote() << "frame too long:" << FReader.FailedSize() << "bytes";
+            Notifier()->message(QStringLiteral("The server sent a frame longer than the %1 bytes the protocol "
+                                               "allows; the connection was reset.")
+                                    .arg(TFrameReader::MaxFrameSize));
+            ResetConnection();
+            return false;
+        }
         if (!ReceiveMore()) {
             // Silent or gone: nothing further of this reply may answer a later request.
             Notify().message(QStringLiteral("Server does not response."));
@@ -579,13 +605,30 @@ bool TMConnect::ReceiveMore()
 {
     if (!FClient->Connected())
         return false;
-    qsizetype space = 0;
-    char *into = FReader.ReceiveSpace(space);
-    // Waits at most the time-out for the first byte; nothing (-1) or the end of the connection
-    // (0) gives the reply up.
-    const qint64 n = FClient->ReceiveWithin(into, space, FTimeOut);
-    FReader.Received(n);
-    return n > 0;
+    // The time-out counts from the start of the request, however the server trickles its bytes.
+    // Meanwhile the wait hook runs every slice and may cancel, which ends the wait as the
+    // time-out does.
+    if (!FRequestClock.isValid())
+        FRequestClock.start();
+    for (;;) {
+        const qint64 left = FTimeOut - FRequestClock.elapsed();
+        if (left <= 0)
+            return false;
+        const int slice = FWaitHook ? int(std::min<qint64>(left, TWaitHook::WaitSliceMs)) : int(left);
+        qsizetype space = 0;
+        char *into = FReader.ReceiveSpace(space);
+        const qint64 n = FClient->ReceiveWithin(into, space, slice);
+        FReader.Received(n);
+        if (n >= 0)
+            return n > 0; // data, or the end of the connection (0)
+        if (FWaitHook && !FClient->Connected())
+            return false;
+        if (FWaitHook) {
+            FHookWaited = true;
+            if (!FWaitHook->waiting(int(FRequestClock.elapsed())))
+                return false;
+        }
+    }
 }
 
 // ---- callbacks, events and the idle path ---------------------------------------------------

@@ -3,8 +3,10 @@
 #include "connection/connecterror.h"
 #include "connection/framereader.h"
 #include "connection/mauthorization.h"
+#include "platform/waithook.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -59,7 +61,9 @@ public:
     // Text of the last refusal of the connect request.
     QByteArray CacheError() const { return FCacheError; }
 
-    // Written in minutes (capped at 100; 0 or less keeps the value), read in milliseconds.
+    // Written in minutes (capped at 100; 0 or less keeps the value), read in milliseconds. A
+    // request (or a connect) that has not ended this long after it began is given up: "Server
+    // does not response.", an empty result, and the connection is reset.
     qint32 TimeOut() const { return FTimeOut; }
     void SetTimeOut(qint32 minutes);
     // Sub-minute time-outs for tests and tools that must not wait a minute for a silent server.
@@ -138,6 +142,11 @@ public:
     int BlobLockTimeOut() const { return FBlobLockTimeOut; }
     void SetBlobLockTimeOut(int seconds) { FBlobLockTimeOut = seconds < 0 ? 0 : seconds; }
 
+    // Called while a request waits (not owned; nullptr: none). Cancel from it ends the request
+    // as the time-out does.
+    void SetWaitHook(TWaitHook *hook) { FWaitHook = hook; }
+    TWaitHook *WaitHook() const { return FWaitHook; }
+
     bool IsBusy() const { return FBusy > 0; }
     void SetBusy(bool flag);
     // True while a request, a connect, a disconnect or a pushed callback is being handled.
@@ -173,6 +182,8 @@ private:
     bool SendRequest(const QByteArray &request);
     bool ReceiveReply(QByteArray &reply);
     bool ReceiveMore();
+    // The clock of the request that starts now: its replies must be in by the time-out.
+    void StartRequestClock();
 
     void Connect();
     void OpenSocket(int port);
@@ -227,4 +238,7 @@ private:
     int FBlobLockTimeOut = 10;
     TReplyKind FLastReply = TReplyKind::rkNone;
     TNotifier *FNotifier = nullptr;
+    TWaitHook *FWaitHook = nullptr;
+    QElapsedTimer FRequestClock; // since the request (or connect) began
+    bool FHookWaited = false;    // the hook has been called for this request
 };

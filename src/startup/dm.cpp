@@ -10,6 +10,7 @@
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
+#include "platform/gui/busyindicator.h"
 #include "platform/settingsfile.h"
 #include "startup/connectiondialog.h"
 
@@ -74,6 +75,8 @@ TDM::TDM(TConForm &conForm, QObject *parent)
     CC->Authorization().Active = false;
     CC->OnServerEvent = [this](const QByteArray &name, const QByteArray &params) { CCServerEvent(name, params); };
     CC->OnTerminalOutput = [this](const QByteArray &value) { CCTerminalOutput(value); };
+    // While a request waits the window repaints, shows it is busy and offers Cancel.
+    CC->SetWaitHook(new TGuiWaitHook(this));
 
     CLQ->setObjectName(QStringLiteral("CLQ"));
     CLQ->SetCacheConnect(CC);

@@ -111,3 +111,46 @@ TEST(FrameReader, HeaderFields)
         EXPECT_EQ(FrameCallbackId(c.header), c.id);
     }
 }
+
+TEST(FrameReader, FramesLongerThanTheProtocolAllowsAreRefused)
+{
+    const QByteArray header = "<GO ON>:";
+    // A frame of exactly the largest size: header, NUL and payload.
+    const qsizetype largest = TFrameReader::MaxFrameSize - (header.size() + 5 + 1);
+    const struct
+    {
+        const char *name;
+        QByteArray stream;
+        bool failed;
+    } cases[] = {
+        {"largest frame", header + QByteArray::number(largest) + '\0' + QByteArray(largest, 'p'), false},
+        {"one byte more", header + QByteArray::number(largest + 1) + '\0' + QByteArray(largest + 1, 'p'), true},
+        {"absurd length", header + "99999999999999999999" + '\0', true},
+        {"header without its NUL", QByteArray(TFrameReader::MaxFrameSize, 'h'), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrameReader reader;
+        // In many small receives, as a slow server sends.
+        QByteArray frame;
+        bool got = false;
+        for (qsizetype at = 0; at < c.stream.size(); at += 1000) {
+            qsizetype space = 0;
+            char *into = reader.ReceiveSpace(space);
+            const qsizetype n = std::min<qsizetype>(1000, c.stream.size() - at);
+            std::memcpy(into, c.stream.constData() + at, size_t(n));
+            reader.Received(n);
+            got = got || reader.Next(frame);
+        }
+        EXPECT_EQ(reader.Failed(), c.failed);
+        EXPECT_EQ(got, !c.failed);
+        if (!c.failed)
+            EXPECT_EQ(frame, c.stream);
+        // Held bytes stay bounded by what the protocol allows plus one receive.
+        EXPECT_LE(reader.Held(), TFrameReader::MaxFrameSize + TFrameReader::BufferSize);
+        reader.Clear();
+        EXPECT_FALSE(reader.Failed());
+        reader.Append(QByteArray("<OK>\0", 5));
+        EXPECT_TRUE(reader.Next(frame));
+    }
+}

@@ -125,7 +125,8 @@ TEST_F(Wire, RepliesGiveTheirResults)
         int stopAtGroup = -1; // OnGroupRead answers Continue = False on this call (0-based)
         TReplyKind kind = TReplyKind::rkValue;
     };
-    const QByteArray big(40000, 'z');
+    // The largest frame the protocol allows: 32768 bytes with its header "<GO ON>:32754" and NUL.
+    const QByteArray big(32754, 'z');
     const QByteArray split = GoOn("hello, world") + B("<OK>\0");
     const QList<Case> cases = {
         {"only OK", {send(B("<OK>\0"))}, "", {}},
@@ -143,7 +144,7 @@ TEST_F(Wire, RepliesGiveTheirResults)
         {"empty header skipped", {send(B("\0") + GoOn("x") + B("<OK>\0"))}, "x", {}},
         {"payload in several segments", splitSend(split, {5, 11, 14, 19}), "hello, world", {}},
         {"header cut before its NUL", splitSend(split, {3, 9}), "hello, world", {}},
-        {"chunk larger than the receive buffer", {send(GoOn(big) + B("<OK>\0"))}, big, {}},
+        {"chunk of the largest frame", {send(GoOn(big) + B("<OK>\0"))}, big, {}},
     };
     // Each reply once through the shared handler and once through a handler of the request's own,
     // which leaves the shared one alone.

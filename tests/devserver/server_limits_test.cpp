@@ -11,6 +11,12 @@
 #include <csignal>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRIN_TEST_SANITIZED
+#endif
+#endif
+
 using kestrin_test::RawClient;
 using testsupport::DevServer;
 
@@ -110,6 +116,9 @@ TEST_F(ServerLimits, ConnectionsAboveTheCapAreRefused)
 
 TEST_F(ServerLimits, EndedConnectionsGiveTheirDescriptorsBackWhenAcceptFails)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(KESTRIN_TEST_SANITIZED)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own to check memory";
+#endif
     FServer.setOpenFileLimit(32);
     KESTRIN_START_DEVSERVER(FServer, FDir.filePath("data"));
     std::vector<std::unique_ptr<RawClient>> clients;

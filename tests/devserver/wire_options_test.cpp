@@ -19,6 +19,7 @@ TEST(ServerOptions, ParsesTheCommandLine)
         QByteArray bind = {};
         QString data = {}, users = {}, log = {};
         QByteArray version = {}, addUser = {};
+        int maxConnections = 256;
     } cases[] = {
         {{}, true, 7000, "127.0.0.1", "/tmp/xdg-data/kestrin-devserver", {}, {}, {}, {}},
         {{"--port", "0"}, true, 0, "127.0.0.1", "/tmp/xdg-data/kestrin-devserver", {}, {}, {}, {}},
@@ -26,6 +27,9 @@ TEST(ServerOptions, ParsesTheCommandLine)
           "--server-version", "Cache for UNIX 2008.2"},
          true, 7100, "0.0.0.0", "/d", "/u", "/l", "Cache for UNIX 2008.2", {}},
         {{"--users", "/u", "--add-user", "ann"}, true, 7000, "127.0.0.1", "/tmp/xdg-data/kestrin-devserver", "/u", {}, {}, "ann"},
+        {{"--max-connections", "8"}, true, 7000, "127.0.0.1", "/tmp/xdg-data/kestrin-devserver", {}, {}, {}, {}, 8},
+        {{"--max-connections", "0"}, false},
+        {{"--max-connections", "many"}, false},
         {{"--add-user", "ann"}, false},       // nowhere to write the user
         {{"--port", "65536"}, false},
         {{"--port", "x"}, false},
@@ -50,6 +54,7 @@ TEST(ServerOptions, ParsesTheCommandLine)
         EXPECT_EQ(options.logFile, c.log);
         EXPECT_EQ(options.serverVersion, c.version);
         EXPECT_EQ(options.addUser, c.addUser);
+        EXPECT_EQ(options.maxConnections, c.maxConnections);
     }
 }
 

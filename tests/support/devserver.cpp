@@ -1,6 +1,7 @@
 #include "support/devserver.h"
 
 #include <sys/resource.h>
+#include <csignal>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -159,6 +160,12 @@ void DevServer::kill()
         FProcess->waitForFinished(5000);
     }
     FProcess.reset();
+}
+
+void DevServer::signal(int signalNumber)
+{
+    if (FProcess && FProcess->state() != QProcess::NotRunning)
+        ::kill(pid_t(FProcess->processId()), signalNumber);
 }
 
 } // namespace testsupport
