@@ -144,8 +144,9 @@ TEST(FrameReader, FramesLongerThanTheProtocolAllowsAreRefused)
         }
         EXPECT_EQ(reader.Failed(), c.failed);
         EXPECT_EQ(got, !c.failed);
-        if (!c.failed)
+        if (!c.failed) {
             EXPECT_EQ(frame, c.stream);
+        }
         // Held bytes stay bounded by what the protocol allows plus one receive.
         EXPECT_LE(reader.Held(), TFrameReader::MaxFrameSize + TFrameReader::BufferSize);
         reader.Clear();

@@ -273,8 +273,9 @@ TEST_F(ListenerTest, BeforeLogonOnlyALogonSizedExchangeWithinTheTimeIsTaken)
         ASSERT_TRUE(client.connectTo(port()));
         if (!c.bytes.isEmpty())
             client.send(c.bytes);
-        if (!c.reply.isEmpty())
+        if (!c.reply.isEmpty()) {
             EXPECT_TRUE(client.readToNul().value_or("").startsWith(c.reply));
+        }
         EXPECT_TRUE(client.peerClosed());
     }
     // Within the time a logon still works.

@@ -69,7 +69,8 @@ TEST(PaneState, LeavingWithEditsAsksThreeWays)
             });
         EXPECT_EQ(allowed, c.allowed);
         EXPECT_EQ(ran, c.expected);
-        if (c.applyRefuses)
+        if (c.applyRefuses) {
             EXPECT_TRUE(pane.PaneChanged());
+        }
     }
 }
