@@ -166,6 +166,21 @@ TEST_F(ExplorerDevServer, SelectingAClassLoadsItsMembersUnderIt)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(TClassTree::NodeProperty(&name->Data), person->Data.Class->GetProperty("Name"));
 
+    // A double click on a property shows its type class below it, opened.
+    TClassNode *home = tree.FindClassTreeNode(ckProperty, "Demo.Person", person, "Home");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(s.explorer.TypeTextOf(home), QByteArray("Demo.Address")) << "qualified with the class's package";
+    s.explorer.ClassTreeDblClick(home, s.explorer.TypeTextOf(home));
+    ASSERT_EQ(home->ChildCount(), 1);
+    TClassNode *address = home->Child(0);
+    EXPECT_EQ(address->Data.Class, s.explorer.FindLoadedClass("Demo.Address"));
+    EXPECT_TRUE(address->Data.Class->Loaded);
+    EXPECT_NE(tree.FindClassTreeNode(ckProperty, "Demo.Address", address, "Zip"), nullptr);
+    EXPECT_EQ(TClassTree::GetPathClassProperty(tree.FindClassTreeNode(ckProperty, "Demo.Address", address, "Zip")),
+              QByteArray("Demo.Person:Home->Zip"));
+    EXPECT_THROW(s.explorer.ClassTreeDblClick(home, "Address"), ETolvanUserError);
+    EXPECT_EQ(home->ChildCount(), 0);
+
     // An unknown name changes nothing.
     EXPECT_FALSE(s.explorer.GotoClass("No.Such\"Class"));
     EXPECT_EQ(s.explorer.Selected(), person);

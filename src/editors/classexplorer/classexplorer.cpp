@@ -207,6 +207,49 @@ void TClassExplorer::ClassTreeExpanding(TClassNode *node)
         OpenClass(node->Data.Class->Name, false);
 }
 
+void TClassExplorer::ClassTreeDblClick(TClassNode *node, const QByteArray &TypeText)
+{
+    if (!node)
+        return;
+    if (node->Data.Kind >= ckInheritedProperties && node->Data.Kind <= ckInheritedQueries) {
+        if (ExpandInheritedPlaceholder) {
+            FTree.BeginUpdate();
+            ExpandInheritedPlaceholder(node);
+            FTree.EndUpdate();
+        }
+        return;
+    }
+    if (node->Level() > 1 && node->Parent() && node->Parent()->Text == "Properties")
+        ShowPropertyTypeClass(node, TypeText);
+}
+
+QByteArray TClassExplorer::TypeTextOf(TClassNode *propertyNode) const
+{
+    if (PropertyTypeText)
+        return PropertyTypeText(propertyNode);
+    const TCacheProperty *property = propertyNode ? TClassTree::NodeProperty(&propertyNode->Data) : nullptr;
+    if (!property || property->Type.isEmpty())
+        return {};
+    const QByteArray owner = propertyNode->Data.Class ? propertyNode->Data.Class->Name : QByteArray();
+    const QByteArray package = owner.contains('.') ? owner.left(owner.lastIndexOf('.')) : QByteArray();
+    return QualifyClassName(property->Type, FServerMajorVersion, package);
+}
+
+TClassNode *TClassExplorer::ShowPropertyTypeClass(TClassNode *PropertyNode, const QByteArray &TypeText)
+{
+    if (PropertyNode->ChildCount() > 0 && PropertyNode->Child(0)->Text == TypeText)
+        return PropertyNode->Child(0);
+    FTree.DeleteChildren(PropertyNode);
+    TCacheClass *type = FClasses.Find(TypeText);
+    if (!type)
+        throw ETolvanUserError(QStringLiteral("Class '%1' not found").arg(ToUnicode(TypeText)));
+    // Opened first, so that its members show under the property.
+    OpenClass(type->Name, false);
+    TClassNode *node = FTree.AddClassTreeNode(PropertyNode, type, ClassImage, ckClass);
+    FTree.FillClassNode(node);
+    return node;
+}
+
 void TClassExplorer::SetCurrentClassNode(TClassNode *Node)
 {
     TClassNode *classNode = ClassNodeOf(Node);

@@ -89,6 +89,19 @@ public:
     void ClassTreeChanging(TClassNode *node, bool &allowChange);
     void ClassTreeChange(TClassNode *node);
     void ClassTreeExpanding(TClassNode *node);
+    // Double click: a placeholder shows its inherited members (ExpandInheritedPlaceholder); a
+    // property shows its type class below it. TypeText is the type the property page shows.
+    void ClassTreeDblClick(TClassNode *node, const QByteArray &TypeText);
+    // The class node of the property's type below a property node; ETolvanUserError when the
+    // type is not a loaded class.
+    TClassNode *ShowPropertyTypeClass(TClassNode *PropertyNode, const QByteArray &TypeText);
+    // Replaces a placeholder with the inherited members of its kind (set by the inheritance
+    // view).
+    std::function<void(TClassNode *placeholder)> ExpandInheritedPlaceholder;
+    // The type text of a property node as the property page shows it; by default the
+    // property's type, qualified with its class's package.
+    std::function<QByteArray(TClassNode *propertyNode)> PropertyTypeText;
+    QByteArray TypeTextOf(TClassNode *propertyNode) const;
 
     // ---- Loaded classes
     TCacheClass *FindLoadedClass(const QByteArray &ClassName) const;

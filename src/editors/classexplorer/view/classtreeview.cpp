@@ -2,6 +2,8 @@
 
 #include "editors/classexplorer/classexplorer.h"
 
+#include "connection/notifier.h"
+#include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QApplication>
@@ -34,6 +36,16 @@ TClassTreeView::TClassTreeView(TClassExplorer &explorer, QWidget *parent) : QTre
 
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { CurrentChanged(current); });
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) {
+        TClassNode *node = NodeOf(item);
+        if (!node)
+            return;
+        try {
+            FExplorer.ClassTreeDblClick(node, FExplorer.TypeTextOf(node));
+        } catch (const ETolvanException &e) {
+            Notifier()->message(e.message());
+        }
+    });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
         if (TClassNode *node = NodeOf(item))
             FExplorer.ClassTreeExpanding(node);
