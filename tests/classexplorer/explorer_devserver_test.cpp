@@ -359,3 +359,48 @@ TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
     otherConn.Execute("Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T");
     EXPECT_EQ(otherConn.GetValue("lockresult"), QByteArray("1"));
 }
+
+TEST_F(ExplorerDevServer, AReloadFollowsTheServersList)
+{
+    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Gone.Soon\" d c.%Save() k c");
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    ASSERT_NE(s.explorer.FindLoadedClass("Gone.Soon"), nullptr);
+    ASSERT_TRUE(s.explorer.Select(s.Root("Gone.Soon")));
+
+    conn.Execute("k ^oddDEF(\"Gone.Soon\")");
+    ASSERT_TRUE(s.explorer.RefreshAll());
+    EXPECT_EQ(s.explorer.FindLoadedClass("Gone.Soon"), nullptr);
+    EXPECT_EQ(s.Root("Gone.Soon"), nullptr);
+    EXPECT_NE(s.explorer.FindLoadedClass("Demo.Person"), nullptr);
+    EXPECT_EQ(s.explorer.Selected(), s.explorer.Tree().First());
+}
+
+TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
+{
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Person")));
+    s.explorer.FindLoadedClass("Demo.Person")->DeleteProperty("Name");
+    s.explorer.FindLoadedClass("Demo.Person")->Modified = true;
+    int asked = 0;
+    s.explorer.AskYesNoCancel = [&](const QString &) {
+        ++asked;
+        return TClassExplorer::TAnswer::Yes;
+    };
+
+    conn.SetActive(false);
+    conn.SetNameSpace("%SYS");
+    conn.SetActive(true);
+    ASSERT_TRUE(conn.Active());
+    s.explorer.AfterReconnect();
+
+    EXPECT_EQ(asked, 0) << "the user was asked before the reconnect, not after";
+    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Person\"))"), QByteArray("0"));
+    EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Person"), nullptr);
+    EXPECT_EQ(s.explorer.CurrentClassName(), s.explorer.Tree().First() ? s.explorer.Tree().First()->Text : QByteArray());
+
+    TMConnect user;
+    Open(user);
+    EXPECT_EQ(user.GetValue("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
+}
