@@ -15,6 +15,20 @@ namespace {
 
 constexpr int NodeRole = Qt::UserRole + 1;
 
+// Work started by a signal of the tree: an error is shown here, since it must not travel back
+// through the widget's own code.
+template <typename Work>
+void Guarded(Work &&work)
+{
+    try {
+        work();
+    } catch (const ETolvanException &e) {
+        Notifier()->message(e.message());
+    } catch (const std::exception &e) {
+        Notifier()->message(QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 TClassTreeView::TClassTreeView(TClassExplorer &explorer, QWidget *parent) : QTreeWidget(parent), FExplorer(explorer)
@@ -37,18 +51,12 @@ TClassTreeView::TClassTreeView(TClassExplorer &explorer, QWidget *parent) : QTre
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { CurrentChanged(current); });
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) {
-        TClassNode *node = NodeOf(item);
-        if (!node)
-            return;
-        try {
-            FExplorer.ClassTreeDblClick(node, FExplorer.TypeTextOf(node));
-        } catch (const ETolvanException &e) {
-            Notifier()->message(e.message());
-        }
+        if (TClassNode *node = NodeOf(item))
+            Guarded([&] { FExplorer.ClassTreeDblClick(node, FExplorer.TypeTextOf(node)); });
     });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
         if (TClassNode *node = NodeOf(item))
-            FExplorer.ClassTreeExpanding(node);
+            Guarded([&] { FExplorer.ClassTreeExpanding(node); });
     });
 }
 
@@ -171,7 +179,9 @@ void TClassTreeView::CurrentChanged(QTreeWidgetItem *current)
     if (FFollowing)
         return;
     TClassNode *node = NodeOf(current);
-    if (!FExplorer.Select(node))
+    bool moved = false;
+    Guarded([&] { moved = FExplorer.Select(node); });
+    if (!moved)
         ShowSelection(FExplorer.Selected());
 }
 
