@@ -1,5 +1,6 @@
 // Exact requests against a scripted listener: the class list read in chunks, the server locks
 // and the source-control hook calls.
+#include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classlistreader.h"
 #include "editors/classexplorer/objectlocks.h"
 
@@ -243,5 +244,29 @@ TEST_F(Scripted, ProtectionIsAskedOncePerObject)
             EXPECT_EQ(locks.GetLockHint(), QStringLiteral("Object is mapped from another namespace"));
         EXPECT_FALSE(locks.IsProtected("ABC.MAC", TObjectKind::Mac));
         EXPECT_FALSE(locks.IsProtected("ABC.MAC", TObjectKind::Mac));
+    });
+}
+
+TEST_F(Scripted, TimeStampsByServerVersion)
+{
+    const QByteArray version5 = "Cache Objects Version 5.0.12";
+    const QByteArray version4 = "Cache Objects Version 4.10";
+    const QList<Step> newServer = Value("$$GetVersion^%apiOBJ()", version5)
+                                + Value("##class(%RoutineMgr).TS(\"Demo.Person.cls\")", "2026-12-16 10:00:00");
+    // 4.10 is above 4.2: the dictionary class is the new one.
+    const QList<Step> oldServer = Value("$$GetVersion^%apiOBJ()", version4) + Ok("x", "n tmpcd")
+                                + Ok("x", "s tmpcd=##class(%Dictionary.ClassDefinition).%OpenId(\"%Library.TLProject\")")
+                                + Value("tmpcd.Methods.Count()", "2") + Value("tmpcd.Methods.GetAt(1).Name", "Ts")
+                                + Value("tmpcd.Methods.GetAt(2).Name", "TS") + Ok("k", "tmpcd")
+                                + Error("r", "##class(%TLProject).TS(\"A\"\"B.MAC\")", "<METHOD DOES NOT EXIST>");
+    Run(newServer + oldServer, [&](TMConnect &c) {
+        TObjectLocks locks(c);
+        {
+            TClassExplorer explorer(c, locks);
+            EXPECT_EQ(explorer.GetObjectTimeStamp("Demo.Person.cls"), QByteArray("2026-12-16 10:00:00"));
+        }
+        TClassExplorer explorer(c, locks);
+        explorer.ClassExists = [](const QByteArray &name) { return name == "%TLProject"; };
+        EXPECT_EQ(explorer.GetObjectTimeStamp("A\"B.MAC"), QByteArray()) << "an error answer is no time stamp";
     });
 }

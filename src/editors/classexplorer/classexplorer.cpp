@@ -53,12 +53,16 @@ TClassExplorer::TClassExplorer(TMConnect &connection, TObjectLocks &locks, TVReg
     : FConnection(connection), FLocks(locks), FSettings(settings)
 {
     FTree.OnDeletion = [this](TClassNode *node) { NodeDeleted(node); };
-    if (!FLocks.ServerVersion)
+    if (!FLocks.ServerVersion) {
         FLocks.ServerVersion = [this] { return GetServerVersion(); };
+        FGivesLocksVersion = true;
+    }
 }
 
 TClassExplorer::~TClassExplorer()
 {
+    if (FGivesLocksVersion)
+        FLocks.ServerVersion = nullptr;
     FTree.OnDeletion = nullptr;
     FTree.SetObserver(nullptr);
     FTree.Clear();
@@ -95,6 +99,37 @@ TServerVersion TClassExplorer::GetServerVersion()
     if (!FServerVersion.Known())
         FServerVersion = TServerVersion::FromAnswer(FConnection.GetValue("$$GetVersion^%apiOBJ()"));
     return FServerVersion;
+}
+
+QByteArray TClassExplorer::GetObjectTimeStamp(const QByteArray &Name)
+{
+    QByteArray stamp;
+    if (GetServerVersion().AtLeast(5, 0))
+        stamp = FConnection.GetValue("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
+    else if (ClassExists && ClassExists("%TLProject") && ClassHasMethod("%TLProject", "TS"))
+        stamp = FConnection.GetValue("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
+    // An error answer is no time stamp: compared later, it would look like a change.
+    return IsServerErrorAnswer(stamp) ? QByteArray() : stamp;
+}
+
+bool TClassExplorer::ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)
+{
+    static const QByteArray var = "tmpcd";
+    FConnection.Execute("n " + var);
+    const QByteArray dictionary = GetServerVersion() > TServerVersion{4, 2}
+                                    ? QByteArray("%Dictionary.ClassDefinition")
+                                    : FullClassName("%ClassDefinition", FServerMajorVersion);
+    FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
+                        + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
+    bool ok = false;
+    int count = FConnection.GetValue(var + ".Methods.Count()").toInt(&ok);
+    if (!ok)
+        count = 0;
+    bool found = false;
+    for (int i = 1; i <= count && !found; ++i)
+        found = FConnection.GetValue(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
+    FConnection.KillVar(var);
+    return found;
 }
 
 // ---------------------------------------------------------------- selection

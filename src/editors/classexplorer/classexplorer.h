@@ -70,6 +70,13 @@ public:
     int ReadServerMajorVersion();
     TServerVersion GetServerVersion();
     void ForgetServerVersion() { FServerVersion = {}; }
+    // The server's time stamp of an object (a class as "Name.cls", a routine or CSP file name);
+    // empty when the server cannot tell.
+    QByteArray GetObjectTimeStamp(const QByteArray &Name);
+    // Whether the class definition on the server has a method of exactly that name.
+    bool ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName);
+    // Whether a compiled class exists on the server (the window asks it; false when unset).
+    std::function<bool(const QByteArray &className)> ClassExists;
 
     // ---- State
     QByteArray CurrentClassName() const { return FCurrentClassName; }
@@ -171,6 +178,7 @@ private:
     bool FPaneChanged = false;
     bool FClassCommandsEnabled = true;
     int FHandlersDetached = 0;
+    bool FGivesLocksVersion = false;
     QByteArray FFilterText;
     int FServerMajorVersion = 4;
     TServerVersion FServerVersion;
