@@ -404,3 +404,31 @@ TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
     Open(user);
     EXPECT_EQ(user.GetValue("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
 }
+
+TEST_F(ExplorerDevServer, ClosingAClassDeletesItAndEveryNodeOfIt)
+{
+    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Demo.Scratch\" d c.%Save() k c");
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Scratch")));
+    // Also shown as the type of a property elsewhere.
+    TClassNode *person = s.Root("Demo.Person");
+    ASSERT_TRUE(s.explorer.Select(person));
+    TClassNode *home = s.explorer.Tree().FindClassTreeNode(ckProperty, "Demo.Person", person, "Home");
+    ASSERT_NE(home, nullptr);
+    s.explorer.ShowPropertyTypeClass(home, "Demo.Scratch");
+    ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Scratch")));
+    const int listed = s.explorer.Classes().Count();
+
+    s.explorer.CloseClass("Demo.Scratch");
+    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Scratch\"))"), QByteArray("0"));
+    EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Scratch"), nullptr);
+    EXPECT_EQ(s.explorer.Classes().Count(), listed - 1);
+    EXPECT_EQ(home->ChildCount(), 0) << "no node outlives its class";
+    EXPECT_EQ(s.explorer.Selected(), nullptr);
+    EXPECT_TRUE(s.explorer.CurrentClassName().isEmpty());
+    for (int i = 0; i < s.explorer.Classes().Count(); ++i) {
+        TCacheClass *c = s.explorer.Classes().At(i);
+        EXPECT_EQ(s.explorer.FindLoadedClass(c->Name), c) << c->Name.constData();
+    }
+}
