@@ -4,6 +4,9 @@
 #include "connection/mconnect.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/objectlocks.h"
+#include "editors/classexplorer/view/classexplorerpanel.h"
 #include "mainwindow/aboutform.h"
 #include "mainwindow/designform.h"
 #include "mainwindow/filtercontrol.h"
@@ -107,6 +110,9 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 
 TMainForm::~TMainForm()
 {
+    // The tree view follows the explorer: it goes before the explorer does.
+    delete FClassPanel;
+    FClassPanel = nullptr;
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
     if (FShownOnce)
@@ -165,6 +171,7 @@ void TMainForm::FormCreate()
     tmControlFocus->setObjectName(QStringLiteral("tmControlFocus"));
     tmControlFocus->setSingleShot(true);
 
+    WireClassExplorer();
     pcClasses->setCurrentIndex(0);
     PC->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
@@ -220,8 +227,7 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     pcClasses = new QTabWidget(splitter);
     pcClasses->setObjectName(QStringLiteral("pcClasses"));
     QWidget *classes = Page(pcClasses, QStringLiteral("tsClasses"), QStringLiteral("Classes"));
-    ClassTree = Tree(classes, QStringLiteral("ClassTree"));
-    Stack(classes, {Panel(classes, QStringLiteral("pnlClassesFilter"), 24), ClassTree});
+    Stack(classes, {CreateClassExplorer(classes)});
 
     QWidget *oi = Page(pcClasses, QStringLiteral("tsOI"), QStringLiteral("Object Inspector"));
     auto *tc = new QTabWidget(oi);
@@ -520,6 +526,7 @@ bool TMainForm::HasProjectClass()
 int TMainForm::ReadServerMajorVersion()
 {
     FServerMajorVersion = FConnection.GetServerVersion();
+    FExplorer->SetServerMajorVersion(FServerMajorVersion);
     return FServerMajorVersion;
 }
 
@@ -877,9 +884,11 @@ QString TMainForm::StripLastDotPart(const QString &text)
 void TMainForm::TimerFirstRunTimer()
 {
     TimerFirstRun->stop();
-    // The class list itself comes with the class explorer; until then the tree is what it is.
-    if (ClassTree->topLevelItemCount() > 0)
-        ClassTree->setCurrentItem(ClassTree->topLevelItem(0));
+    try {
+        FExplorer->FirstRun();
+    } catch (...) {
+        ShowErrorOf(std::current_exception());
+    }
     PC->show();
 }
 
@@ -916,9 +925,10 @@ void TMainForm::miReconnectClick()
                 continue;
             ReadServerMajorVersion();
             FHasProjectClass = HasProjectClass();
+            // The class list of the namespace now connected; nothing of the former one is saved
+            // into it (the user was asked above).
+            FExplorer->AfterReconnect();
             FillFilterHistories();
-            if (ClassTree->topLevelItemCount() > 0)
-                ClassTree->setCurrentItem(ClassTree->topLevelItem(0));
             setWindowTitle(GetTitleText());
             QGuiApplication::setApplicationDisplayName(windowTitle());
         } catch (...) {

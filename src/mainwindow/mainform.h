@@ -21,6 +21,8 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+class TClassExplorer;
+class TClassExplorerPanel;
 class TDesignForm;
 class TFilterControl;
 struct TFindRec;
@@ -28,6 +30,7 @@ class TFormDesigner;
 class TLookUpComboBox;
 class TMConnect;
 class TObjectInspector;
+class TObjectLocks;
 class TReportDesigner;
 class TStatusBarPanels;
 class TToolbarLayout;
@@ -119,6 +122,11 @@ public:
     QAction *miOutputWindow = nullptr;
     QAction *miAbout = nullptr;
     QAction *tbShowDocumentation = nullptr;
+
+    // The class explorer and the locks of edited objects.
+    TClassExplorer &Explorer() const { return *FExplorer; }
+    TObjectLocks &Locks() const { return *FLocks; }
+    TClassExplorerPanel *ClassExplorerPanel() const { return FClassPanel; }
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -225,6 +233,9 @@ private:
     void ReadCSPRoot();
     void ApplyDockHeight();
     void ShowErrorOf(std::exception_ptr error);
+    // The class explorer's page and its wiring to the window (mainform_classes.cpp).
+    QWidget *CreateClassExplorer(QWidget *page);
+    void WireClassExplorer();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -244,4 +255,7 @@ private:
     TFormDesigner *FFormDesigner = nullptr;
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
+    std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TClassExplorer> FExplorer;
+    TClassExplorerPanel *FClassPanel = nullptr;
 };

@@ -187,7 +187,8 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
         QList<Step> script = LogonScript() + CreationScript() + ShowingScript();
         if (!c.port.isEmpty())
             script += Answer("$get(^%SYS(\"WebServer\",\"Port\"))", c.port);
-        FakeListener listener({script + QuitScript()});
+        // The first run loads the class list.
+        FakeListener listener({script + ClassListScript() + QuitScript()});
         TMConnect connection;
         PointAt(connection, listener.port());
         connection.SetServerAddress("127.0.0.1");
@@ -275,9 +276,10 @@ TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
         SCOPED_TRACE(c.name);
         messages.clear();
         answer = c.answer;
-        // After a successful reconnect the window asks for the project class again.
+        // After a successful reconnect the window asks for the project class again and loads the
+        // class list of the namespace.
         FakeListener listener(c.reconnects ? QList<QList<Step>>{LogonScript() + ShowingScript() + CreationScript()
-                                                                + QuitScript()}
+                                                                + ClassListScript() + QuitScript()}
                                            : QList<QList<Step>>{});
         TMConnect connection;
         int tries = 0, asked = 0;

@@ -649,7 +649,6 @@ void TClassExplorer::FirstRun()
 
 void TClassExplorer::AfterReconnect()
 {
-    ReadServerMajorVersion();
     ForgetServerVersion();
     FLocks.ForgetProtection();
     FCurrentClassName.clear();

@@ -68,6 +68,8 @@ public:
     // ---- Server versions
     int ServerMajorVersion() const { return FServerMajorVersion; }
     int ReadServerMajorVersion();
+    // The window reads the major version once per connection and hands it on.
+    void SetServerMajorVersion(int version) { FServerMajorVersion = version; }
     TServerVersion GetServerVersion();
     void ForgetServerVersion() { FServerVersion = {}; }
     // The server's time stamp of an object (a class as "Name.cls", a routine or CSP file name);
@@ -143,7 +145,8 @@ public:
     void SetClassCommandsEnabled(bool Enabled);
 
     // ---- Commands
-    // The first run and a reconnect: the class list is loaded and the first class selected.
+    // The first run and a reconnect: the class list is loaded and the first class selected. The
+    // caller has set the server's major version for the new connection.
     void FirstRun();
     void AfterReconnect();
     // Refresh All on the Classes page: modified classes are asked about, then the list is
