@@ -236,12 +236,38 @@ void PingPongSetBulk(benchmark::State &state)
     state.counters["nodes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
 }
 
+// --- 100,000 passes of interpreted commands and functions on locals ---
+
+// Parsing, dispatch and evaluation without the store: commands, intrinsic functions,
+// operators and special variables in a loop.
+const QByteArray LocalLoop = "s t=0 f i=1:1:" + QByteArray::number(Nodes)
+    + " s x=$p(\"a,b,c\",\",\",i#3+1),t=t+$l(x)+$e(i,1)+$s(i#2:1,1:0)+$a(x)+$t i i>0 s y=$g(y)_$c(65) k y";
+
+void DevserverInterpret(benchmark::State &state)
+{
+    auto client = loggedOn();
+    for (auto _ : state)
+        if (client->call("x", {LocalLoop}).value_or("") != QByteArray("<OK>\0", 5))
+            std::abort();
+    state.counters["passes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+}
+
+void PingPongInterpret(benchmark::State &state)
+{
+    PingPong peer({{int(RawClient::request("x", {LocalLoop}).size()), 5}});
+    for (auto _ : state)
+        peer.exchange(0);
+    state.counters["passes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(DevserverEvaluate)->UseRealTime();
 BENCHMARK(PingPongEvaluate)->UseRealTime();
 BENCHMARK(DevserverSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PingPongSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(DevserverSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(PingPongSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DevserverInterpret)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PingPongInterpret)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -252,7 +278,7 @@ int main(int argc, char **argv)
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nDevelopment server time over bare loopback ping-pong of the same bytes:\n");
-    for (const char *name : {"Evaluate", "SetPerRequest", "SetBulk"})
+    for (const char *name : {"Evaluate", "SetPerRequest", "SetBulk", "Interpret"})
         reporter.printRatio(name, std::string("Devserver") + name, std::string("PingPong") + name);
     benchmark::Shutdown();
     return 0;

@@ -136,6 +136,7 @@ int main(int argc, char **argv)
     listenerOptions.factory = JobHandler::factory(env);
     listenerOptions.users = options.usersFile.isEmpty() ? nullptr : &users;
     listenerOptions.log = options.logFile.isEmpty() ? nullptr : &log;
+    listenerOptions.maxConnections = options.maxConnections;
     Listener listener(listenerOptions);
     if (!listener.listen(&error)) {
         printError(error);

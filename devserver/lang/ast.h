@@ -90,6 +90,8 @@ struct Block
 
 struct RoutineLine
 {
+    qint64 number = 0;         // line number; a stretch of lines that are not stored is one
+                               // empty line numbered after its first line
     QByteArray label;
     std::vector<QByteArray> formals;
     bool hasFormals = false;
@@ -101,8 +103,9 @@ struct RoutineLine
 struct Routine
 {
     QByteArray name;
-    std::vector<RoutineLine> lines;
-    QHash<QByteArray, int> labels; // label -> line index
+    std::vector<RoutineLine> lines;  // in line number order
+    qint64 lineCount = 0;
+    QHash<QByteArray, int> labels; // label -> index in lines
     quint64 generation = 0;
 };
 

@@ -681,10 +681,10 @@ Value Interpreter::evalFunction(const Expr &e)
                 }
                 if (routine.isEmpty())
                     return Value("");
-                int offset = 0;
+                qint64 offset = 0;
                 const qsizetype plus = ref.indexOf('+');
                 if (plus >= 0) {
-                    offset = ref.mid(plus + 1).toInt();
+                    offset = ref.mid(plus + 1).toLongLong();
                     ref = ref.left(plus);
                 }
                 std::shared_ptr<Routine> r;
@@ -693,11 +693,11 @@ Value Interpreter::evalFunction(const Expr &e)
                 } catch (const ObjectScriptError &) {
                     return Value("");
                 }
-                const int line = findLine(*r, ref, ref.isEmpty() ? offset - 1 : offset);
-                if (line < 0)
+                qint64 number = 0;
+                if (findLine(*r, ref, ref.isEmpty() ? offset - 1 : offset, &number) < 0)
                     return Value("");
                 const QByteArray ns = routine.startsWith('%') ? QByteArray("%SYS") : FNameSpace;
-                return Value(FEnv.store->get(ns, "ROUTINE", collation::encode({routine, "0", QByteArray::number(line + 1)}))
+                return Value(FEnv.store->get(ns, "ROUTINE", collation::encode({routine, "0", QByteArray::number(number)}))
                                  .value_or(QByteArray()));
             }
             break;

@@ -4,6 +4,7 @@
 #include "devserver/lang/nativeroutines.h"
 #include "devserver/lang/parser.h"
 #include "devserver/lang/pattern.h"
+#include "devserver/lang/routinesource.h"
 #include "devserver/lang/serverlist.h"
 #include "devserver/objects/object.h"
 #include "devserver/store/collation.h"
@@ -11,6 +12,8 @@
 #include "devserver/store/store.h"
 
 #include <QThread>
+
+#include <pthread.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,6 +26,11 @@ namespace {
 
 constexpr int MaxStringLength = 3641144;
 constexpr int MaxCallDepth = 300; // nested DO/$$/XECUTE levels: <FRAMESTACK> beyond
+// Calls, blocks and expressions nested inside each other share one budget, so that deep
+// recursion with deeply nested expressions at every level cannot exhaust the thread's stack:
+// a call frame costs FrameCost, an expression or block level one.
+constexpr int MaxNesting = 10000;
+constexpr int FrameCost = 16;
 constexpr int CacheLimit = 2000;
 // Where code of a request runs, for error texts.
 const QByteArray RequestLocation = "zexec+1^%ZKVTRN";
@@ -41,7 +49,55 @@ QByteArray quoted(const QByteArray &s)
     return out + '"';
 }
 
+// The lowest stack address interpretation may reach on this thread: a quarter of the stack
+// (at least 512 KiB) stays free for native code called from the deepest level.
+std::uintptr_t stackLimit()
+{
+    thread_local const std::uintptr_t limit = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return std::uintptr_t(0);
+        void *base = nullptr;
+        size_t size = 0;
+        const bool ok = pthread_attr_getstack(&attr, &base, &size) == 0;
+        pthread_attr_destroy(&attr);
+        if (!ok || !base)
+            return std::uintptr_t(0);
+        const size_t reserve = std::min(size, std::max<size_t>(size / 4, 512 * 1024));
+        return reinterpret_cast<std::uintptr_t>(base) + reserve;
+    }();
+    return limit;
+}
+
 } // namespace
+
+// One level of nesting drawn from the request's budget; <FRAMESTACK> when the budget or the
+// thread's stack is used up.
+struct Interpreter::Nesting
+{
+    Nesting(Interpreter &i, int c = 1) : in(i), cost(c) { in.enterNesting(cost); }
+    ~Nesting() { in.FNesting -= cost; }
+    Interpreter &in;
+    const int cost;
+};
+
+void Interpreter::enterNesting(int cost)
+{
+    FNesting += cost;
+    if (FNesting > MaxNesting || reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < FStackLimit) {
+        FNesting -= cost;
+        raise("<FRAMESTACK>");
+    }
+}
+
+void Interpreter::beginRequest()
+{
+    FFrames.resize(1);
+    FCallDepth = 0;
+    FIndirection = 0;
+    FNesting = 0;
+    FStackLimit = stackLimit();
+}
 
 // Indirection that names itself ("s x=\"@x\" w @x") must end in an error, not a crash.
 struct Interpreter::IndirectionLevel
@@ -124,7 +180,7 @@ QByteArray Interpreter::location() const
         while (labelLine > 0 && r.lines[size_t(labelLine)].label.isEmpty())
             --labelLine;
         const QByteArray label = r.lines[size_t(labelLine)].label;
-        const int offset = it->line - labelLine;
+        const qint64 offset = r.lines[size_t(it->line)].number - r.lines[size_t(labelLine)].number;
         QByteArray out = label;
         if (offset > 0 || label.isEmpty())
             out += '+' + QByteArray::number(offset + (label.isEmpty() ? 1 : 0));
@@ -157,10 +213,18 @@ void Interpreter::write(const QByteArray &text)
         FOut->terminalText(text);
 }
 
+// Called before every command and every pass of a loop, so that no request outruns interrupt().
 void Interpreter::checkInterrupt()
 {
-    if (FInterrupt.exchange(false))
+    if (FInterrupt.load(std::memory_order_relaxed) && FInterrupt.exchange(false))
         raise("<INTERRUPT>");
+}
+
+void Interpreter::endOfSlice()
+{
+    checkInterrupt();
+    if (FSliceHook)
+        FSliceHook();
 }
 
 void Interpreter::row(const QByteArray &row)
@@ -222,17 +286,13 @@ std::shared_ptr<Block> Interpreter::cachedCode(const QByteArray &code)
 
 Value Interpreter::evaluate(const QByteArray &expression)
 {
-    FFrames.resize(1);
-    FCallDepth = 0;
-    FIndirection = 0;
+    beginRequest();
     return eval(cachedExpression(expression));
 }
 
 void Interpreter::execute(const QByteArray &code)
 {
-    FFrames.resize(1);
-    FCallDepth = 0;
-    FIndirection = 0;
+    beginRequest();
     const std::shared_ptr<Block> block = cachedCode(code);
     const Flow f = runBlock(*block);
     if (f == Flow::Goto)
@@ -249,13 +309,13 @@ Ref Interpreter::parseReference(const QByteArray &text)
 
 void Interpreter::setVariable(const QByteArray &name, const QByteArray &value)
 {
-    FFrames.resize(1);
+    beginRequest();
     set(parseReference(name), Value(value));
 }
 
 void Interpreter::killVariable(const QByteArray &name)
 {
-    FFrames.resize(1);
+    beginRequest();
     kill(parseReference(name));
 }
 
@@ -317,6 +377,8 @@ void Interpreter::kill(const Ref &r)
 {
     if (r.global) {
         FZReference = r.text();
+        if (r.subs.isEmpty() && Store::isSystemGlobal(r.name))
+            raise("<PROTECT>", r.text());
         FEnv.store->kill(r.ns, r.name, r.key());
         return;
     }
@@ -527,6 +589,7 @@ Ref Interpreter::resolve(const Expr &e, bool allowEmptyLast)
 
 Value Interpreter::eval(const Expr &e)
 {
+    Nesting nesting(*this);
     switch (e.kind) {
     case ExprKind::String:
     case ExprKind::Number:
@@ -916,40 +979,40 @@ std::shared_ptr<Routine> Interpreter::loadRoutine(const QByteArray &name)
     auto it = FRoutines.find(cacheKey);
     if (it != FRoutines.end() && it->generation == generation)
         return it->routine;
-    const auto count = store.get(ns, "ROUTINE", collation::encode({name, "0", "0"}));
-    if (!count)
+    const std::optional<RoutineSource> source = readRoutineSource(store, ns, "ROUTINE", name);
+    if (!source)
         raise("<NOROUTINE>", name);
-    const int n = int(Number::parse(*count).toInt64());
-    QList<QByteArray> lines;
-    for (int i = 1; i <= n; ++i)
-        lines.append(store.get(ns, "ROUTINE", collation::encode({name, "0", QByteArray::number(i)})).value_or(QByteArray()));
-    auto r = Parser::parseRoutine(name, lines);
+    auto r = Parser::parseRoutine(name, *source);
     r->generation = generation;
     FRoutines.insert(cacheKey, CachedRoutine{r, generation});
     return r;
 }
 
-int Interpreter::findLine(const Routine &r, const QByteArray &label, int offset) const
+int Interpreter::findLine(const Routine &r, const QByteArray &label, qint64 offset, qint64 *number) const
 {
-    int line = 0;
+    qint64 target = 1 + offset;
     if (!label.isEmpty()) {
         auto it = r.labels.find(label);
         if (it == r.labels.end())
             return -1;
-        line = it.value();
+        target = r.lines[size_t(it.value())].number + offset;
     }
-    line += offset;
-    if (line < 0 || line >= int(r.lines.size()))
+    if (target < 1 || target > r.lineCount || r.lines.empty())
         return -1;
-    return line;
+    if (number)
+        *number = target;
+    // The line that holds the number: a stored line, or the stretch of empty lines it lies in.
+    auto it = std::upper_bound(r.lines.begin(), r.lines.end(), target,
+                               [](qint64 n, const RoutineLine &l) { return n < l.number; });
+    return int(std::distance(r.lines.begin(), it)) - 1;
 }
 
 void Interpreter::pushFrame(bool extrinsic)
 {
-    if (++FCallDepth > MaxCallDepth) {
-        --FCallDepth;
+    if (FCallDepth + 1 > MaxCallDepth)
         raise("<FRAMESTACK>");
-    }
+    enterNesting(FrameCost);
+    ++FCallDepth;
     Frame f;
     f.extrinsic = extrinsic;
     if (!FFrames.empty()) {
@@ -975,6 +1038,7 @@ void Interpreter::popFrame()
         FTest = f.savedTest;
     FFrames.pop_back();
     --FCallDepth;
+    FNesting -= FrameCost;
 }
 
 namespace {
@@ -985,7 +1049,7 @@ struct FrameGuard
 };
 } // namespace
 
-Value Interpreter::call(const QByteArray &routineName, const QByteArray &label, int offset,
+Value Interpreter::call(const QByteArray &routineName, const QByteArray &label, qint64 offset,
                         const std::vector<ExprP> &args, bool hasArgs, bool extrinsic)
 {
     if (!routineName.isEmpty() && NativeRoutines::global().hasRoutine(routineName)) {
@@ -994,10 +1058,10 @@ Value Interpreter::call(const QByteArray &routineName, const QByteArray &label, 
             raise("<NOLINE>", label + '^' + routineName);
         MethodArgs margs;
         buildArgs(args, margs);
-        if (++FCallDepth > MaxCallDepth) {
-            --FCallDepth;
+        if (FCallDepth + 1 > MaxCallDepth)
             raise("<FRAMESTACK>");
-        }
+        Nesting nesting(*this, FrameCost);
+        ++FCallDepth;
         struct Depth
         {
             int &d;
@@ -1093,6 +1157,7 @@ Interpreter::Flow Interpreter::runRoutine(std::shared_ptr<Routine> routine, int 
         }
         if (rl.level < level)
             return Flow::Normal;
+        checkInterrupt();
         Frame &f = FFrames.back();
         f.routine = routine;
         f.line = idx;
@@ -1126,6 +1191,7 @@ Interpreter::Flow Interpreter::xecute(const QByteArray &code)
 
 Interpreter::Flow Interpreter::runBlock(const Block &b)
 {
+    Nesting nesting(*this);
     for (const CommandLine &line : b.lines) {
         const Flow f = runLine(line, 0);
         if (f != Flow::Normal)
@@ -1139,6 +1205,7 @@ Interpreter::Flow Interpreter::runLine(const CommandLine &line, size_t from)
     if (!line.syntaxError.isEmpty())
         raise("<SYNTAX>");
     for (size_t i = from; i < line.commands.size(); ++i) {
+        checkInterrupt();
         bool lineDone = false;
         const Flow f = runCommand(line, i, lineDone);
         if (f != Flow::Normal)
@@ -1151,6 +1218,7 @@ Interpreter::Flow Interpreter::runLine(const CommandLine &line, size_t from)
 
 Interpreter::Flow Interpreter::runCommand(const CommandLine &line, size_t index, bool &lineDone)
 {
+    checkpoint();
     const Command &c = line.commands[index];
     if (c.postcondition && !eval(*c.postcondition).isTrue())
         return Flow::Normal;
@@ -1230,6 +1298,7 @@ Interpreter::Flow Interpreter::runCommand(const CommandLine &line, size_t index,
             return cmdWrite(c);
         if (n == "WHILE") {
             for (;;) {
+                checkInterrupt();
                 if (!eval(*c.args[0].expr).isTrue())
                     return Flow::Normal;
                 const Flow f = runBlock(*c.blocks[0]);
@@ -1290,7 +1359,7 @@ Interpreter::Flow Interpreter::runCommand(const CommandLine &line, size_t index,
                     a.routine.isEmpty() ? FFrames.back().routine : loadRoutine(a.routine);
                 if (!r)
                     raise("<NOLINE>", a.label);
-                const int offset = a.offset ? int(eval(*a.offset).toInt()) : 0;
+                const qint64 offset = a.offset ? eval(*a.offset).toInt() : 0;
                 const int line = findLine(*r, a.label, offset);
                 if (line < 0)
                     raise("<NOLINE>", a.label);
@@ -1558,6 +1627,7 @@ Interpreter::Flow Interpreter::cmdDo(const Command &c)
     if (!c.blocks.empty()) {
         // DO { } WHILE cond
         for (;;) {
+            checkInterrupt();
             const Flow f = runBlock(*c.blocks[0]);
             if (f == Flow::Quit)
                 return Flow::Normal;
@@ -1597,7 +1667,7 @@ Interpreter::Flow Interpreter::cmdDo(const Command &c)
             eval(*a.expr); // obj.Method(), ##class(...).Method(), $$f()
             continue;
         }
-        const int offset = a.offset ? int(eval(*a.offset).toInt()) : 0;
+        const qint64 offset = a.offset ? eval(*a.offset).toInt() : 0;
         call(a.routine, a.label, offset, a.callArgs, a.hasCallArgs, false);
     }
     return Flow::Normal;
@@ -1649,6 +1719,7 @@ Interpreter::Flow Interpreter::cmdFor(const CommandLine &line, size_t index)
     };
     // Result of one pass: true to stop the loop; flow holds what to pass on.
     auto pass = [&](Flow &out) -> bool {
+        checkpoint(); // a FOR without commands after it runs none
         const Flow f = body();
         if (f == Flow::Quit) {
             out = Flow::Normal;
@@ -1827,12 +1898,14 @@ Interpreter::Flow Interpreter::cmdTry(const Command &c)
 {
     const size_t depth = FFrames.size();
     const int callDepth = FCallDepth;
+    const int nestingLevel = FNesting;
     try {
         return runBlock(*c.blocks[0]);
     } catch (const ObjectScriptError &e) {
         while (FFrames.size() > depth)
             popFrame();
         FCallDepth = callDepth;
+        FNesting = nestingLevel;
         FZError = e.text();
         if (c.blocks.size() < 2)
             return Flow::Normal;

@@ -7,12 +7,14 @@
 #include "devserver/lang/ast.h"
 #include "devserver/lang/job.h"
 #include "devserver/lang/value.h"
+#include "devserver/store/servermutex.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -51,7 +53,10 @@ public:
 
     void setOutput(JobOutput *out) { FOut = out; }
     JobOutput *output() const { return FOut; }
-    void setServerLock(std::unique_lock<std::mutex> *lock) { FServerLock = lock; }
+    void setServerLock(std::unique_lock<ServerMutex> *lock) { FServerLock = lock; }
+    // Called every few hundred commands and FOR passes of a request, after the interrupt check:
+    // the job gives the server mutex to waiting jobs there (see withoutServerLock).
+    void setSliceHook(std::function<void()> hook) { FSliceHook = std::move(hook); }
 
     Environment &environment() { return FEnv; }
     int job() const { return FJob; }
@@ -153,8 +158,10 @@ private:
 
     // routines and calls
     std::shared_ptr<Routine> loadRoutine(const QByteArray &name);
-    int findLine(const Routine &r, const QByteArray &label, int offset) const;
-    Value call(const QByteArray &routine, const QByteArray &label, int offset, const std::vector<ExprP> &args,
+    // Index in r.lines of label+offset, -1 when there is no such line; `number` gets its line
+    // number.
+    int findLine(const Routine &r, const QByteArray &label, qint64 offset, qint64 *number = nullptr) const;
+    Value call(const QByteArray &routine, const QByteArray &label, qint64 offset, const std::vector<ExprP> &args,
                bool hasArgs, bool extrinsic);
     Flow runRoutine(std::shared_ptr<Routine> routine, int line, int level);
     void pushFrame(bool extrinsic);
@@ -162,6 +169,13 @@ private:
     Flow xecute(const QByteArray &code);
     QByteArray location() const;
     void checkInterrupt();
+    // Between commands: the interrupt check and the slice hook, every few hundred steps.
+    void checkpoint()
+    {
+        if ((++FSteps & 255) == 0)
+            endOfSlice();
+    }
+    void endOfSlice();
 
     QByteArray functionPieceSet(const Expr &f, const Value &v);
 
@@ -170,7 +184,9 @@ private:
     QByteArray FNameSpace;
     QByteArray FClientAddress;
     JobOutput *FOut = nullptr;
-    std::unique_lock<std::mutex> *FServerLock = nullptr;
+    std::unique_lock<ServerMutex> *FServerLock = nullptr;
+    std::function<void()> FSliceHook;
+    unsigned FSteps = 0;
 
     QHash<QByteArray, LocalArrayP> FLocals;
     std::vector<Frame> FFrames;
@@ -184,7 +200,12 @@ private:
     int FGotoLine = -1;
     int FCallDepth = 0;
     int FIndirection = 0;
+    int FNesting = 0;                // see Nesting
+    std::uintptr_t FStackLimit = 0;  // lowest stack address a request may reach
     struct IndirectionLevel;
+    struct Nesting;
+    void enterNesting(int cost);
+    void beginRequest();
     std::atomic_bool FInterrupt{false};
 
     int FNextOref = 1;

@@ -4,6 +4,8 @@
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
 
+#include <chrono>
+
 namespace devserver {
 
 class Job::Private
@@ -14,15 +16,21 @@ public:
     Environment &env;
     Interpreter interpreter;
 
-    // One request: the server mutex for its whole duration (released only while LOCK or HANG
-    // wait) and one store transaction, committed before the answer goes out. An ObjectScript
+    // One request runs in slices: each holds the server mutex and is one store transaction,
+    // committed before the mutex goes to the next job (and the last one before the answer goes
+    // out, so a killed server loses nothing it answered). A slice ends when another job waits
+    // and this one has run for SliceMs; LOCK and HANG end it while they wait. An ObjectScript
     // error keeps what the request changed before it, as the server does.
+    static constexpr auto SliceMs = std::chrono::milliseconds(10);
+
     template<typename F> auto run(JobOutput &out, F &&body)
     {
         Store &store = *env.store;
         std::unique_lock lock(store.interpreterMutex());
+        sliceStart = std::chrono::steady_clock::now();
         interpreter.setServerLock(&lock);
         interpreter.setOutput(&out);
+        interpreter.setSliceHook([this] { endOfSlice(); });
         struct Reset
         {
             Interpreter &i;
@@ -30,6 +38,7 @@ public:
             {
                 i.setServerLock(nullptr);
                 i.setOutput(nullptr);
+                i.setSliceHook(nullptr);
             }
         } reset{interpreter};
         try {
@@ -53,6 +62,16 @@ public:
             commitAfterError(store);
             throw ObjectScriptError("<STORE>");
         }
+    }
+
+    std::chrono::steady_clock::time_point sliceStart;
+
+    void endOfSlice()
+    {
+        if (std::chrono::steady_clock::now() - sliceStart < SliceMs || !env.store->interpreterMutex().contended())
+            return;
+        interpreter.withoutServerLock([] {});
+        sliceStart = std::chrono::steady_clock::now();
     }
 
     static void commitAfterError(Store &store)

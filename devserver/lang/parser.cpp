@@ -308,9 +308,12 @@ public:
     void arguments(std::vector<ExprP> &out, bool byRef)
     {
         expect('(');
+        blanks();
         if (accept(')'))
             return;
         for (;;) {
+            // Blanks may stand around each argument: "$d( ^g(1) )", "$$f^r(a, .b)".
+            blanks();
             if (peek() == ',' || peek() == ')') {
                 out.push_back(make(ExprKind::Omitted));
             } else if (byRef && peek() == '.' && !isDigit(peek(1))) {
@@ -329,30 +332,38 @@ public:
                 out.push_back(expression());
             }
             // The studio puts blanks before some separators ("%s.Hidden ,%s.XDatas.Count() )").
-            while (peek() == ' ')
-                ++pos;
+            blanks();
             if (accept(','))
                 continue;
             expect(')');
             return;
         }
     }
+    void blanks()
+    {
+        while (peek() == ' ')
+            ++pos;
+    }
 
     // $SELECT(c:v,...) and $CASE(x,v:r,...,:default): pairs become alternating arguments.
     void pairs(Expr &e, bool withSubject)
     {
         expect('(');
+        blanks();
         if (withSubject) {
             e.args.push_back(expression());
+            blanks();
             expect(',');
         }
         for (;;) {
+            blanks();
             if (withSubject && peek() == ':')
                 e.args.push_back(make(ExprKind::Omitted));
             else
                 e.args.push_back(expression());
             expect(':');
             e.args.push_back(expression());
+            blanks();
             if (accept(','))
                 continue;
             expect(')');
@@ -1138,19 +1149,37 @@ std::shared_ptr<Block> Parser::parseCode(const QByteArray &code)
 
 std::shared_ptr<Routine> Parser::parseRoutine(const QByteArray &name, const QList<QByteArray> &lines)
 {
+    return parseRoutine(name, RoutineSource::fromLines(lines));
+}
+
+std::shared_ptr<Routine> Parser::parseRoutine(const QByteArray &name, const RoutineSource &source)
+{
     auto r = std::make_shared<Routine>();
     r->name = name;
+    r->lineCount = source.count;
+    // One text line per stored line, and one empty line for each stretch of lines not stored.
     QByteArray text;
-    for (int i = 0; i < lines.size(); ++i) {
-        QByteArray l = lines[i];
+    qint64 next = 1;
+    auto addLine = [&](qint64 number, QByteArray l) {
+        RoutineLine rl;
+        rl.number = number;
+        r->lines.push_back(std::move(rl));
         l.replace('\r', ' ').replace('\n', ' ');
         text += l;
         text += '\n';
+    };
+    for (const NumberedLine &l : source.lines) {
+        if (l.number > next)
+            addLine(next, {});
+        addLine(l.number, l.text);
+        next = l.number + 1;
     }
+    if (next <= source.count)
+        addLine(next, {});
+    const int lineTotal = int(r->lines.size());
     P p(text);
     int lineNo = 0;
-    r->lines.resize(size_t(lines.size()));
-    while (lineNo < lines.size() && !p.atEnd()) {
+    while (lineNo < lineTotal && !p.atEnd()) {
         RoutineLine &rl = r->lines[size_t(lineNo)];
         try {
             if (p.peek() != ' ' && p.peek() != '\t' && !p.atLineEnd() && !p.atComment()) {
@@ -1158,11 +1187,17 @@ std::shared_ptr<Routine> Parser::parseRoutine(const QByteArray &name, const QLis
                 if (rl.label.isEmpty())
                     p.fail("bad label");
                 if (p.peek() == '(') {
+                    // "f(a, &b)": blanks around the names; '&' marks a parameter meant to be
+                    // passed by reference, which the caller decides.
                     rl.hasFormals = true;
                     ++p.pos;
+                    p.blanks();
                     if (!p.accept(')')) {
                         for (;;) {
+                            p.blanks();
+                            p.accept('&');
                             rl.formals.push_back(p.readName());
+                            p.blanks();
                             if (p.accept(','))
                                 continue;
                             p.expect(')');
@@ -1187,7 +1222,7 @@ std::shared_ptr<Routine> Parser::parseRoutine(const QByteArray &name, const QLis
         if (rl.code.syntaxError.isEmpty())
             parseLineInto(p, rl.code);
         // Lines taken by a brace block of this line are not run on their own.
-        for (int k = 1; k <= p.lineBreaks && lineNo + k < lines.size(); ++k)
+        for (int k = 1; k <= p.lineBreaks && lineNo + k < lineTotal; ++k)
             r->lines[size_t(lineNo + k)].inBlock = true;
         lineNo += 1 + p.lineBreaks;
         if (p.peek() == '\n')

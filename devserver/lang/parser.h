@@ -4,6 +4,7 @@
 // A line that does not parse keeps its error, so <SYNTAX> is raised only when it runs.
 
 #include "devserver/lang/ast.h"
+#include "devserver/lang/routinesource.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,6 +23,7 @@ public:
     static std::shared_ptr<Block> parseCode(const QByteArray &code);
     // A routine from its source lines: a label in the first column, then commands.
     static std::shared_ptr<Routine> parseRoutine(const QByteArray &name, const QList<QByteArray> &lines);
+    static std::shared_ptr<Routine> parseRoutine(const QByteArray &name, const RoutineSource &source);
     // A whole text as one expression; throws ParseError.
     static ExprP parseExpression(const QByteArray &text);
     // Full names of a function or special variable from a possibly abbreviated one

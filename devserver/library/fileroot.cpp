@@ -7,22 +7,37 @@ namespace devserver::files {
 
 namespace {
 
-// The nearest existing ancestor (or the path itself) must resolve inside the root, so that a
-// link placed under the root cannot lead out of it.
-bool staysInside(const QString &root, const QString &local)
+// The path, with every symbolic link on it followed (dangling ones included), must stay inside
+// the root: a link placed under the root cannot lead out of it, not even to a file that does
+// not exist yet and would be created there.
+bool staysInside(const QString &canonicalRoot, const QString &local, int links = 0)
 {
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    if (canonicalRoot.isEmpty())
-        return true; // the root does not exist yet: nothing under it can be a link
+    if (links > 32)
+        return false; // a loop of links
+    auto inside = [&canonicalRoot](const QString &path) {
+        return path == canonicalRoot || path.startsWith(canonicalRoot + '/');
+    };
+    // Walk up to the nearest component that is there: an existing entry or a link, whether
+    // its target exists or not.
     QString probe = local;
-    while (!QFileInfo::exists(probe)) {
-        const QString parent = QFileInfo(probe).path();
+    QString rest;
+    for (;;) {
+        const QFileInfo info(probe);
+        if (info.isSymLink()) {
+            if (info.exists())
+                return inside(info.canonicalFilePath());
+            // Dangling: check where it points, with the part below it appended.
+            const QString target = QDir::cleanPath(info.symLinkTarget() + rest);
+            return staysInside(canonicalRoot, target, links + 1);
+        }
+        if (info.exists())
+            return inside(info.canonicalFilePath());
+        const QString parent = info.path();
         if (parent == probe)
             return false;
+        rest = probe.mid(parent.size() == 1 ? 0 : parent.size()) + rest;
         probe = parent;
     }
-    const QString canonical = QFileInfo(probe).canonicalFilePath();
-    return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + '/');
 }
 
 } // namespace
@@ -56,7 +71,9 @@ std::optional<ServerPath> resolve(const QString &root, const QByteArray &path)
     ServerPath result;
     result.local = parts.isEmpty() ? cleanRoot : cleanRoot + '/' + parts.join('/');
     result.windows = "C:\\" + parts.join('\\').toLatin1();
-    if (!staysInside(cleanRoot, result.local))
+    const QString canonicalRoot = QFileInfo(cleanRoot).canonicalFilePath();
+    // A root that does not exist yet holds no links.
+    if (!canonicalRoot.isEmpty() && !staysInside(canonicalRoot, result.local))
         return std::nullopt;
     return result;
 }

@@ -23,6 +23,11 @@ void installLibrary()
     });
 }
 
+bool isMappedFromSystem(const Interpreter &interpreter, const QByteArray &name)
+{
+    return name.startsWith('%') && interpreter.nameSpace().toUpper() != "%SYS";
+}
+
 dictionary::Context contextFor(Interpreter &interpreter)
 {
     return {*interpreter.environment().store, interpreter.nameSpace(),

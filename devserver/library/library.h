@@ -23,6 +23,10 @@ dictionary::Context contextFor(Interpreter &interpreter);
 // The object a value refers to ("3@%Dictionary.MethodDefinition" or a held reference), or null.
 std::shared_ptr<Object> objectOf(Interpreter &interpreter, const Value &value);
 
+// Classes and routines whose names begin with '%' belong to %SYS: seen from another namespace
+// they are mapped from there and cannot be changed (what CheckProtect answers).
+bool isMappedFromSystem(const Interpreter &interpreter, const QByteArray &name);
+
 void registerDictionaryClasses(ClassRegistry &registry);
 void registerQueryClasses(ClassRegistry &registry);
 void registerProjectClasses(ClassRegistry &registry);

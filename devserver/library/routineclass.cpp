@@ -5,9 +5,12 @@
 #include "devserver/lang/datetime.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/parser.h"
+#include "devserver/lang/routinesource.h"
 #include "devserver/library/fileaccess.h"
+#include "devserver/library/library.h"
 #include "devserver/objects/object.h"
 #include "devserver/store/collation.h"
+#include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
 
 namespace devserver::library {
@@ -56,35 +59,30 @@ QByteArray routineNamespace(Interpreter &i, const QByteArray &name)
     return name.startsWith('%') ? QByteArray("%SYS") : i.nameSpace();
 }
 
-QList<QByteArray> readLines(const Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name)
+RoutineSource readLines(const Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name)
 {
-    using collation::encode;
-    QList<QByteArray> lines;
-    const qint64 count = Value(store.get(ns, global, encode({name, "0", "0"})).value_or("0")).toInt();
-    for (qint64 n = 1; n <= count; ++n)
-        lines.append(store.get(ns, global, encode({name, "0", QByteArray::number(n)})).value_or(QByteArray()));
-    return lines;
+    return readRoutineSource(store, ns, global, name).value_or(RoutineSource());
 }
 
 void writeLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
-                const QList<QByteArray> &lines)
+                const RoutineSource &source)
 {
     using collation::encode;
     store.kill(ns, global, encode({name}));
     store.set(ns, global, encode({name, "0"}), datetime::horolog());
-    store.set(ns, global, encode({name, "0", "0"}), QByteArray::number(lines.size()));
-    for (qsizetype n = 0; n < lines.size(); ++n)
-        store.set(ns, global, encode({name, "0", QByteArray::number(n + 1)}), lines[n]);
+    store.set(ns, global, encode({name, "0", "0"}), QByteArray::number(source.count));
+    for (const NumberedLine &l : source.lines)
+        store.set(ns, global, encode({name, "0", QByteArray::number(l.number)}), l.text);
 }
 
 // The intermediate code of a macro routine: preprocessor lines become comments so that line
 // numbers stay those of the source.
-QList<QByteArray> expandMacroSource(const QList<QByteArray> &source)
+RoutineSource expandMacroSource(RoutineSource source)
 {
-    QList<QByteArray> out;
-    for (const QByteArray &line : source)
-        out.append(line.trimmed().startsWith('#') ? " ;" + line : line);
-    return out;
+    for (NumberedLine &l : source.lines)
+        if (l.text.trimmed().startsWith('#'))
+            l.text = " ;" + l.text;
+    return source;
 }
 
 struct CompileResult
@@ -107,17 +105,21 @@ CompileResult compileRoutine(Interpreter &i, const RoutineObject &r)
     if (r.extension == "BAS") {
         result.errors.append(file + " : Basic routines cannot be compiled by this server");
     } else {
-        QList<QByteArray> code = readLines(store, ns, sourceGlobal(r.extension), r.name);
+        RoutineSource code = readLines(store, ns, sourceGlobal(r.extension), r.name);
         if (r.extension == "MAC") {
-            code = expandMacroSource(code);
+            code = expandMacroSource(std::move(code));
             writeLines(store, ns, "ROUTINE", r.name, code);
         }
         const auto parsed = Parser::parseRoutine(r.name, code);
-        for (size_t n = 0; n < parsed->lines.size(); ++n) {
-            const QByteArray &error = parsed->lines[n].code.syntaxError;
-            if (!error.isEmpty())
-                result.errors.append(r.name + ".INT(" + QByteArray::number(qint64(n) + 1) + ") : " + error + " : "
-                                     + code.value(qsizetype(n)).trimmed());
+        for (const RoutineLine &line : parsed->lines) {
+            const QByteArray &error = line.code.syntaxError;
+            if (error.isEmpty())
+                continue;
+            auto source = std::lower_bound(code.lines.begin(), code.lines.end(), line.number,
+                                           [](const NumberedLine &l, qint64 n) { return l.number < n; });
+            const QByteArray text = source != code.lines.end() && source->number == line.number ? source->text : QByteArray();
+            result.errors.append(r.name + ".INT(" + QByteArray::number(line.number) + ") : " + error + " : "
+                                 + text.trimmed());
         }
     }
     const QByteArray object = collation::encode({r.name});
@@ -141,10 +143,43 @@ void fillArray(const LocalArrayP &array, const QList<QByteArray> &lines)
         array->nodes[collation::encode({QByteArray::number(n + 1)})] = Value(lines[n]);
 }
 
+// A routine's name and extension from "NAME.EXT"; false unless both are valid.
+bool splitRoutineName(const QByteArray &full, QByteArray &name, QByteArray &extension)
+{
+    const qsizetype dot = full.lastIndexOf('.');
+    name = dot < 0 ? QByteArray() : full.left(dot);
+    extension = dot < 0 ? QByteArray() : full.mid(dot + 1).toUpper();
+    return isRoutineName(name) && !sourceGlobal(extension).isEmpty();
+}
+
+// The studio's edit lock, shared by every job: taken with a zero time-out when an edit starts
+// (flag 1, answers 1 when granted), given back with flag 0. Locks are counted, as LOCK + and
+// LOCK - count them, and a job's locks go when the job ends.
+Value editLock(Interpreter &i, const LockName &name, bool take)
+{
+    LockTable &locks = *i.environment().locks;
+    if (take)
+        return Value::boolean(locks.acquire(i.job(), {name}, 0));
+    return Value::boolean(locks.release(i.job(), name));
+}
+
 } // namespace
 
 void registerRoutineClass(ClassRegistry &registry)
 {
+    {
+        // CSP pages by their URL; the lock is the namespace's, as the page belongs to it.
+        ClassDef c;
+        c.name = "%CSP.Routine";
+        c.methods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
+            const QByteArray url = a.text(0);
+            if (url.isEmpty())
+                return Value("0");
+            return editLock(ctx.interpreter, LockName{ctx.interpreter.nameSpace(), "^CSP", collation::encode({url})},
+                            a.value(1).isTrue());
+        });
+        registry.add(std::move(c));
+    }
     ClassDef c;
     c.name = "%Library.Routine";
     c.create = [](const ClassDef &cls) { return std::make_shared<RoutineObject>(&cls); };
@@ -185,6 +220,20 @@ void registerRoutineClass(ClassRegistry &registry)
                                              : status::error(5475, "Routine " + routineOf(ctx).name + " has errors"));
     });
     c.methods.insert("%Close", [](CallContext &, MethodArgs &) { return Value(status::ok()); });
+    // LockRoutine("NAME.EXT", flag): the lock is on the routine name, so its MAC and its INT
+    // (which compiling the MAC rewrites) are one object.
+    c.methods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
+        QByteArray name, extension;
+        if (!splitRoutineName(a.text(0), name, extension))
+            return Value("0");
+        Interpreter &i = ctx.interpreter;
+        return editLock(i, LockName{routineNamespace(i, name), "^ROUTINE", collation::encode({name})},
+                        a.value(1).isTrue());
+    });
+    c.methods.insert("CheckProtect", [](CallContext &ctx, MethodArgs &a) {
+        QByteArray name, extension;
+        return Value::boolean(splitRoutineName(a.text(0), name, extension) && isMappedFromSystem(ctx.interpreter, name));
+    });
     c.methods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
         const QByteArray full = a.text(0);
         const qsizetype dot = full.lastIndexOf('.');

@@ -63,6 +63,10 @@ void registerRoutines(NativeRoutines &routines)
         }
         return Value(status::ok());
     });
+    // $$CheckProtect^%qccServer(class): 1 when the class cannot be changed in this namespace.
+    routines.add("%qccServer", "CheckProtect", [](Interpreter &i, MethodArgs &a) {
+        return Value::boolean(isMappedFromSystem(i, fullClassName(a.text(0))));
+    });
     routines.add("%apiOBJ", "Compile", [](Interpreter &i, MethodArgs &a) { return compile(i, a, a.text(0)); });
     routines.add("%apiOBJ", "CompileList", [](Interpreter &i, MethodArgs &a) { return compile(i, a, a.text(0)); });
 

@@ -2,6 +2,7 @@
 
 #include "devserver/lang/serverlist.h"
 #include "devserver/library/classcompiler.h"
+#include "devserver/library/dictobject.h"
 #include "devserver/library/library.h"
 #include "devserver/seed/classtext.h"
 #include "devserver/seed/seedclasses.h"
@@ -51,7 +52,47 @@ void addDemoPeople(Store &store)
     store.set(ns, "Demo.PersonD", QByteArray(), QByteArray::number(people.size()));
 }
 
+// The seeded system classes one by one: name and text.
+QList<QPair<QByteArray, QByteArray>> systemClassTexts()
+{
+    QList<QPair<QByteArray, QByteArray>> out;
+    for (const QByteArray &line : seed::systemClasses().split('\n')) {
+        if (line.startsWith("class "))
+            out.append({line.mid(6).trimmed(), QByteArray()});
+        if (!out.isEmpty())
+            out.last().second += line + '\n';
+    }
+    return out;
+}
+
 } // namespace
+
+int Seeder::restoreSystemClasses(Store &store)
+{
+    library::installLibrary();
+    int restored = 0;
+    for (const QByteArray ns : {QByteArray("USER"), QByteArray("%SYS")}) {
+        if (!store.hasNamespace(ns))
+            continue;
+        QByteArray lost;
+        QList<QByteArray> uncompiled;
+        for (const auto &[name, text] : systemClassTexts()) {
+            const QByteArray key = collation::encode({name});
+            const bool defined = store.data(ns, dictionary::DefinitionGlobal, key) != 0;
+            if (!defined)
+                lost += text;
+            if (!defined || store.data(ns, dictionary::CompiledGlobal, key) == 0)
+                uncompiled.append(name);
+        }
+        if (uncompiled.isEmpty())
+            continue;
+        if (!lost.isEmpty())
+            ClassText::write(store, ns, lost, {{"System", "1"}});
+        compileQuietly(store, ns, uncompiled);
+        restored += int(uncompiled.size());
+    }
+    return restored;
+}
 
 void Seeder::seed(Store &store, int fromVersion)
 {

@@ -2,7 +2,8 @@
 
 // The data a new store starts with. Store's constructor calls seed() inside one transaction
 // whenever the database's recorded seed version is below Version, passing the version it had
-// (0 for a new database), so later additions reach existing data folders too. The namespaces
+// (0 for a new database), so later additions reach existing data folders too. At every start
+// restoreSystemClasses() brings back system classes that were removed since. The namespaces
 // USER and %SYS exist before seed() runs.
 //   1: the namespaces alone
 //   2: the system classes in both namespaces (compiled, marked System), the demo application
@@ -17,6 +18,10 @@ class Seeder
 public:
     static constexpr int Version = 2;
     static void seed(Store &store, int fromVersion);
+    // Called at every start after seed(): writes again the system classes a namespace lost
+    // (its definition is gone) and compiles those whose compiled mark is gone. The demo
+    // application is only ever written into a new namespace. Returns the classes restored.
+    static int restoreSystemClasses(Store &store);
 };
 
 } // namespace devserver

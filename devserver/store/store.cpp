@@ -79,7 +79,7 @@ public:
     QString dir;
     sqlite3 *db = nullptr;
     mutable std::recursive_mutex lock;
-    std::mutex interpreter;
+    ServerMutex interpreter;
     bool inTransaction = false;
     QList<QByteArray> namespaces;
     std::unordered_map<std::string, quint64> generations;
@@ -170,6 +170,15 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
                 throw;
             }
         }
+        // System classes a user removed come back at every start.
+        begin();
+        try {
+            Seeder::restoreSystemClasses(*this);
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
     } catch (...) {
         d.reset();
         throw;
@@ -205,7 +214,13 @@ Store::~Store()
 
 QString Store::dataDir() const { return d->dir; }
 
-std::mutex &Store::interpreterMutex() { return d->interpreter; }
+ServerMutex &Store::interpreterMutex() { return d->interpreter; }
+
+bool Store::isSystemGlobal(const QByteArray &global)
+{
+    return global.startsWith('%') || global == "oddDEF" || global == "oddCOM" || global == "rOBJ"
+        || global == "ROUTINE";
+}
 
 QList<QByteArray> Store::namespaces() const
 {

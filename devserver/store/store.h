@@ -4,9 +4,12 @@
 // A node is (namespace, global name, key) where key is the order-preserving encoding of its
 // subscripts (see collation.h), so $ORDER and $QUERY are index range scans.
 //
-// Interpretation is serialised by interpreterMutex(): a Job holds it for the whole of a request
-// and runs that request inside one store transaction (begin() ... commit()). The store's own
-// methods also take an internal lock, so they are safe to call from any thread.
+// Interpretation is serialised by interpreterMutex(): a Job holds it for one slice of a request
+// at a time and runs each slice inside one store transaction (begin() ... commit()), so a long
+// request never keeps other jobs waiting for its whole length. The store's own methods also take
+// an internal lock, so they are safe to call from any thread.
+
+#include "devserver/store/servermutex.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,8 +43,12 @@ public:
 
     QString dataDir() const;
 
-    // Held by a Job for the whole of one request.
-    std::mutex &interpreterMutex();
+    // Held by a Job while it interprets (a slice of a request at a time).
+    ServerMutex &interpreterMutex();
+
+    // Globals a user may not kill as a whole: the class dictionary and compiled classes, the
+    // routines, and the system's ^% globals. Their nodes may still be killed one by one.
+    static bool isSystemGlobal(const QByteArray &global);
 
     // Namespaces (names are kept upper case; lookup is case-insensitive).
     QList<QByteArray> namespaces() const;

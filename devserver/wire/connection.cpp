@@ -9,7 +9,10 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <chrono>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace devserver::wire {
@@ -18,6 +21,10 @@ namespace {
 
 // A header longer than this is not the studio talking; the connection is dropped.
 constexpr int MaxHeaderSize = 4096;
+// Before logon only the connect request and the logon come: a namespace, a session key, and a
+// list of user name, password and application. Anything longer is refused unread.
+constexpr int MaxPreLogonHeaderSize = 256;
+constexpr qint64 MaxLogonListSize = 1024;
 // The studio builds argument lists of at most 32768 bytes; allow room, refuse the absurd.
 constexpr qint64 MaxArgumentListSize = 1 << 20;
 // Terminal text is sent a line at a time; a line that never ends is sent in pieces.
@@ -26,6 +33,13 @@ constexpr int MaxTerminalPiece = 16384;
 constexpr int LoggedReplyBytes = 1024;
 
 QByteArray okFrame() { return headerFrame(TagOk); }
+
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QByteArray newSessionKey()
 {
@@ -56,6 +70,12 @@ void RequestOutput::rowChunk(const QByteArray &row)
 Connection::Connection(int fd, int jobNumber, Settings settings)
     : FFd(fd), FJobNumber(jobNumber), FSettings(std::move(settings))
 {
+    if (FSettings.sendTimeoutMs > 0) {
+        timeval tv{FSettings.sendTimeoutMs / 1000, (FSettings.sendTimeoutMs % 1000) * 1000};
+        setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
+    if (FSettings.preLogonMs > 0)
+        FPreLogonDeadline = monotonicMs() + FSettings.preLogonMs;
 }
 
 Connection::~Connection()
@@ -69,6 +89,23 @@ void Connection::shutdown()
 {
     FClosed = true;
     ::shutdown(FFd, SHUT_RDWR);
+    interrupt();
+}
+
+void Connection::interrupt()
+{
+    std::lock_guard lock(FHandlerMutex);
+    if (FHandler)
+        FHandler->interrupt();
+}
+
+void Connection::setHandler(std::unique_ptr<RequestHandler> handler)
+{
+    {
+        std::lock_guard lock(FHandlerMutex);
+        FHandler.swap(handler);
+    }
+    // The old job (if any) ends here, outside the lock: its end may wait for the server mutex.
 }
 
 bool Connection::fill()
@@ -77,6 +114,18 @@ bool Connection::fill()
         return false;
     char buffer[65536];
     for (;;) {
+        if (FPreLogonDeadline > 0 && !FLoggedOn) {
+            // Until logon, the whole exchange must be over within the pre-logon time.
+            const qint64 left = FPreLogonDeadline - monotonicMs();
+            pollfd p{FFd, POLLIN, 0};
+            const int ready = left > 0 ? ::poll(&p, 1, int(left)) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                FClosed = true;
+                return false;
+            }
+        }
         const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
         if (n > 0) {
             FIn.append(buffer, n);
@@ -100,7 +149,7 @@ std::optional<QByteArray> Connection::readHeader()
             return header;
         }
         searched = FIn.size();
-        if (FIn.size() > MaxHeaderSize || !fill())
+        if (FIn.size() > (FLoggedOn ? MaxHeaderSize : MaxPreLogonHeaderSize) || !fill())
             return std::nullopt;
     }
 }
@@ -130,7 +179,11 @@ bool Connection::send(const QByteArray &bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // Gone, or not reading for the send time-out: the connection is dropped and its
+            // request ends, so it holds nothing up.
             FClosed = true;
+            ::shutdown(FFd, SHUT_RDWR);
+            interrupt();
             return false;
         }
         p += n;
@@ -223,7 +276,7 @@ void Connection::serverEvent(const QByteArray &name, const QByteArray &parameter
     pushFrame(callbackFrame(TagServerEvent, 0, TCacheList::Build({TListValue(name), TListValue(parameters)})));
 }
 
-void Connection::logReply()
+void Connection::logReply(const QByteArray &shown)
 {
     if (!FSettings.log)
         return;
@@ -234,6 +287,10 @@ void Connection::logReply()
         head.swap(FReplyLog);
         size = FReplySize;
         FReplySize = 0;
+    }
+    if (!shown.isNull()) {
+        head = shown;
+        size = shown.size();
     }
     FSettings.log->reply(FJobNumber, head, size);
 }
@@ -249,7 +306,7 @@ bool Connection::handleConnect(const QByteArray &header)
     bool wellFormed = true;
     if (colon >= 0) {
         qint64 length = 0;
-        wellFormed = parseLength(rest.mid(colon + 1), length) && length <= MaxArgumentListSize;
+        wellFormed = parseLength(rest.mid(colon + 1), length) && length <= MaxLogonListSize;
         const std::optional<QByteArray> list = wellFormed ? readBytes(length) : std::nullopt;
         wellFormed = list && decodeArguments(*list, logon);
         haveLogon = wellFormed;
@@ -272,23 +329,26 @@ bool Connection::handleConnect(const QByteArray &header)
         if (!haveLogon || !FSettings.users->verify(user, password))
             return refuse(TagNoSession);
     }
+    std::unique_ptr<RequestHandler> handler;
     try {
-        FHandler = FSettings.factory(FJobNumber, nameSpace);
+        handler = FSettings.factory(FJobNumber, nameSpace);
     } catch (const std::exception &) {
-        FHandler.reset();
+        handler.reset();
     }
-    if (!FHandler)
+    if (!handler)
         return refuse(TagNoJob);
+    setHandler(std::move(handler));
     FSessionKey = newSessionKey();
     send(headerFrame(QByteArray(TagOk) + ':' + FSessionKey));
-    logReply();
+    // The session key is as good as a password until logon: the log shows it masked.
+    logReply(headerFrame(QByteArray(TagOk) + ":***"));
     return true;
 }
 
 bool Connection::handleLogon(const QByteArray &header)
 {
     if (FSettings.log)
-        FSettings.log->request(FJobNumber, header, {});
+        FSettings.log->request(FJobNumber, "lg:***", {});
     const QByteArray key = header.mid(3);
     if (!FHandler || FLoggedOn || !UserTable::equalConstantTime(key, FSessionKey)) {
         send(headerFrame(TagNoSession));
@@ -393,6 +453,15 @@ void Connection::run()
             logReply();
             break;
         }
+        if (!FLoggedOn) {
+            // Only the connect request and the logon may come first: the socket is closed
+            // without reading the request's arguments.
+            if (FSettings.log)
+                FSettings.log->request(FJobNumber, *header, {});
+            send(headerFrame(TagNoSession));
+            logReply();
+            break;
+        }
         const std::optional<QByteArray> list = readBytes(length);
         if (!list)
             break;
@@ -400,11 +469,6 @@ void Connection::run()
         const bool decoded = decodeArguments(*list, arguments);
         if (FSettings.log)
             FSettings.log->request(FJobNumber, *header, arguments);
-        if (!FLoggedOn) {
-            send(headerFrame(TagNoSession));
-            logReply();
-            continue;
-        }
         if (!decoded) {
             send(headerFrame(TagInvalidType));
             logReply();
@@ -413,7 +477,7 @@ void Connection::run()
         handleRequest(command, arguments);
     }
     // The job ends with its connection: its locks go with it.
-    FHandler.reset();
+    setHandler(nullptr);
     FClosed = true;
     ::shutdown(FFd, SHUT_RDWR);
 }

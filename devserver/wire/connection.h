@@ -46,6 +46,11 @@ public:
         HandlerFactory factory;
         UserTable *users = nullptr; // nullptr: any login is accepted
         WireLog *log = nullptr;
+        // A connection that has not logged on within this time is closed.
+        int preLogonMs = 5000;
+        // A send that cannot go on for this long (the studio stopped reading) drops the
+        // connection; 0 waits without limit.
+        int sendTimeoutMs = 30000;
     };
 
     // Takes ownership of the connected socket fd.
@@ -58,8 +63,13 @@ public:
     // Serves the studio until it quits or the socket ends; the job ends with it (its locks
     // are released) before run() returns.
     void run();
-    // From any thread: ends the socket so run() returns after the request in progress.
+    // From any thread: ends the socket and interrupts the request in progress, so run()
+    // returns soon.
     void shutdown();
+    // From any thread: the peer is gone; the request in progress ends with <INTERRUPT> at its
+    // next step or wait, so its locks are released with the job.
+    void interrupt();
+    int fd() const { return FFd; }
 
     int jobNumber() const { return FJobNumber; }
     bool loggedOn() const { return FLoggedOn; }
@@ -91,12 +101,15 @@ private:
     void handleRequest(const QByteArray &command, const QList<QByteArray> &arguments);
     void writeTerminal(const QByteArray &text);
     void endTerminalText(QByteArray &reply);
-    void logReply();
+    void logReply(const QByteArray &shown = {});
+    void setHandler(std::unique_ptr<RequestHandler> handler);
 
     int FFd;
     const int FJobNumber;
     Settings FSettings;
     std::unique_ptr<RequestHandler> FHandler;
+    std::mutex FHandlerMutex; // guards FHandler against interrupt() from other threads
+    qint64 FPreLogonDeadline = 0; // monotonic ms; fill() gives up past it until logon
     QByteArray FSessionKey;
     std::atomic_bool FLoggedOn = false;
     std::atomic_bool FClosed = false;

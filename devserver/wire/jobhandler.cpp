@@ -34,6 +34,11 @@ void JobHandler::setClientAddress(const QByteArray &address)
     FJob.setClientAddress(address);
 }
 
+void JobHandler::interrupt()
+{
+    FJob.interrupt();
+}
+
 HandlerFactory JobHandler::factory(Environment &env)
 {
     return [&env](int jobNumber, const QByteArray &nameSpace) -> std::unique_ptr<RequestHandler> {

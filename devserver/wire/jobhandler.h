@@ -16,6 +16,7 @@ public:
     void setVariable(const QByteArray &name, const QByteArray &value, JobOutput &out) override;
     void killVariable(const QByteArray &name, JobOutput &out) override;
     void setClientAddress(const QByteArray &address) override;
+    void interrupt() override;
 
     // A factory that opens jobs on env; it refuses namespaces the store does not have.
     static HandlerFactory factory(Environment &env);

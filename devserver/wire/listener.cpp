@@ -17,6 +17,13 @@ namespace devserver::wire {
 
 namespace {
 
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QByteArray numericHost(const sockaddr *address, socklen_t length)
 {
     char host[NI_MAXHOST] = {};
@@ -142,42 +149,100 @@ int Listener::reap()
     return running;
 }
 
+void Listener::configureAccepted(int fd)
+{
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // Probe after a minute of silence, every ten seconds, three times: a vanished peer is
+    // known within about 90 seconds.
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    const int idle = 60, interval = 10, count = 3;
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+void Listener::accept()
+{
+    const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            FAcceptPausedUntil = monotonicMs() + 50; // let connections end and be reaped
+        return;
+    }
+    std::lock_guard lock(FMutex);
+    int running = 0;
+    for (const Slot &slot : FSlots)
+        running += slot.done ? 0 : 1;
+    if (running >= FOptions.maxConnections) {
+        ::close(fd); // refused: the peer sees the connection end at once
+        return;
+    }
+    configureAccepted(fd);
+    auto connection = std::make_shared<Connection>(
+        fd, FNextJob++,
+        Connection::Settings{FOptions.factory, FOptions.users, FOptions.log, FOptions.preLogonMs,
+                             FOptions.sendTimeoutMs});
+    Slot &slot = FSlots.emplace_back();
+    slot.connection = connection;
+    slot.thread = std::thread([this, connection, &slot] {
+        connection->run();
+        std::lock_guard lock(FMutex);
+        slot.done = true;
+        FSlotDone.notify_all();
+    });
+}
+
+void Listener::interruptGone(const std::vector<pollfd> &fds, const std::vector<std::shared_ptr<Connection>> &watched)
+{
+    std::lock_guard lock(FMutex);
+    for (size_t i = 0; i < watched.size(); ++i) {
+        if (!(fds[i + 2].revents & (POLLRDHUP | POLLHUP | POLLERR)))
+            continue;
+        watched[i]->interrupt();
+        for (Slot &slot : FSlots)
+            if (slot.connection == watched[i])
+                slot.interrupted = true;
+    }
+}
+
 void Listener::run()
 {
     if (FListenFd < 0)
         return;
+    std::vector<pollfd> fds;
+    std::vector<std::shared_ptr<Connection>> watched;
     for (;;) {
-        pollfd fds[2] = {{FListenFd, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // Every pass: ended connections give their descriptors back, also when accept fails.
+        reap();
+        fds.assign({{FListenFd, POLLIN, 0}, {FWakeRead, POLLIN, 0}});
+        watched.clear();
+        {
+            // A peer that closes while its request runs (an endless loop, a LOCK wait) is
+            // noticed here; the request is interrupted so the job ends and frees its locks.
+            std::lock_guard lock(FMutex);
+            for (const Slot &slot : FSlots) {
+                if (slot.done || slot.interrupted)
+                    continue;
+                fds.push_back({slot.connection->fd(), POLLRDHUP, 0});
+                watched.push_back(slot.connection);
+            }
+        }
+        const qint64 paused = FAcceptPausedUntil - monotonicMs();
+        if (paused > 0)
+            fds[0].events = 0;
+        const int ready = ::poll(fds.data(), nfds_t(fds.size()), paused > 0 ? int(paused) : 250);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
         if (fds[1].revents)
             break;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let connections end
-            continue;
-        }
-        // Replies are a few small frames each; waiting to fill a segment only adds latency.
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        reap();
-        auto connection = std::make_shared<Connection>(
-            fd, FNextJob++, Connection::Settings{FOptions.factory, FOptions.users, FOptions.log});
-        std::lock_guard lock(FMutex);
-        Slot &slot = FSlots.emplace_back();
-        slot.connection = connection;
-        slot.thread = std::thread([this, connection, &slot] {
-            connection->run();
-            std::lock_guard lock(FMutex);
-            slot.done = true;
-            FSlotDone.notify_all();
-        });
+        if (ready > 0)
+            interruptGone(fds, watched);
+        if (fds[0].revents & POLLIN)
+            accept();
     }
 
     ::close(FListenFd);
@@ -206,10 +271,16 @@ int Listener::unfinishedConnections() const
 
 void Listener::broadcastEvent(const QByteArray &name, const QByteArray &parameters)
 {
-    std::lock_guard lock(FMutex);
-    for (Slot &slot : FSlots)
-        if (!slot.done && slot.connection->loggedOn())
-            slot.connection->serverEvent(name, parameters);
+    // Sent outside the lock: a studio that does not read must not hold up the accept loop.
+    std::vector<std::shared_ptr<Connection>> targets;
+    {
+        std::lock_guard lock(FMutex);
+        for (Slot &slot : FSlots)
+            if (!slot.done && slot.connection->loggedOn())
+                targets.push_back(slot.connection);
+    }
+    for (const auto &connection : targets)
+        connection->serverEvent(name, parameters);
 }
 
 } // namespace devserver::wire

@@ -14,12 +14,17 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+struct pollfd;
 
 namespace devserver::wire {
 
 class Listener
 {
 public:
+    static constexpr int DefaultMaxConnections = 256;
+
     struct Options
     {
         QByteArray bindAddress = "127.0.0.1";
@@ -28,7 +33,11 @@ public:
         UserTable *users = nullptr; // nullptr: any login is accepted, and only loopback binds
         WireLog *log = nullptr;
         int stopGraceMs = 3000; // how long stop waits for jobs to end their request
+        int maxConnections = DefaultMaxConnections; // connections above it are closed at once
+        int preLogonMs = 5000;      // a connection that has not logged on by then is closed
+        int sendTimeoutMs = 30000;  // a reply the studio does not read for this long drops it
     };
+
 
     explicit Listener(Options options);
     ~Listener();
@@ -54,6 +63,9 @@ public:
     void broadcastEvent(const QByteArray &name, const QByteArray &parameters);
 
     static bool isLoopback(const QByteArray &numericAddress);
+    // What every accepted socket gets: no delay for small frames, and TCP keep-alive so that a
+    // peer that vanished without a word is found out and its job (and locks) end.
+    static void configureAccepted(int fd);
 
 private:
     struct Slot
@@ -61,8 +73,12 @@ private:
         std::shared_ptr<Connection> connection;
         std::thread thread;
         bool done = false;
+        bool interrupted = false; // its peer is gone and its request was told to end
     };
     int reap(); // joins the ended connections; the number still running
+    void accept();
+    // Interrupts the request of every connection whose peer has closed or failed.
+    void interruptGone(const std::vector<pollfd> &fds, const std::vector<std::shared_ptr<Connection>> &watched);
 
     Options FOptions;
     int FListenFd = -1;
@@ -76,6 +92,7 @@ private:
     std::condition_variable FSlotDone;
     std::list<Slot> FSlots;
     int FUnfinished = 0;
+    qint64 FAcceptPausedUntil = 0; // after running out of file descriptors (monotonic ms)
 };
 
 } // namespace devserver::wire

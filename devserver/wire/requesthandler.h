@@ -23,6 +23,9 @@ public:
     virtual void setVariable(const QByteArray &name, const QByteArray &value, JobOutput &out) = 0;
     virtual void killVariable(const QByteArray &name, JobOutput &out) = 0;
     virtual void setClientAddress(const QByteArray &address) = 0;
+    // From another thread: ends the request in progress with an error at its next step or
+    // wait (the connection's peer is gone, the server stops).
+    virtual void interrupt() {}
 };
 
 // Makes the handler of a new connection's job in a namespace; nullptr when the namespace does

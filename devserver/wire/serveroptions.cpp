@@ -8,14 +8,16 @@ QString ServerOptions::usage()
 {
     return QStringLiteral(
         "usage: kestrin-devserver [--port N] [--bind ADDR] [--data DIR] [--users FILE]\n"
-        "                         [--server-version TEXT] [--log FILE]\n"
+        "                         [--server-version TEXT] [--log FILE] [--max-connections N]\n"
         "       kestrin-devserver --users FILE --add-user NAME\n"
         "  --port N               listen on port N (default 7000; 0 picks a free port)\n"
         "  --bind ADDR            listen on ADDR (default 127.0.0.1; others need --users)\n"
         "  --data DIR             keep the globals in DIR\n"
         "  --users FILE           check logons against FILE; without it any login is accepted\n"
         "  --server-version TEXT  the version the server reports\n"
-        "  --log FILE             append every request and reply to FILE (passwords masked)\n"
+        "  --log FILE             append every request and reply to FILE (passwords and\n"
+        "                         session keys masked; a new file is readable by its owner only)\n"
+        "  --max-connections N    serve at most N connections at once (default 256)\n"
         "  --add-user NAME        read NAME's password and write its hash to the users file\n");
 }
 
@@ -52,7 +54,7 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions &options, 
             inlineValue = true;
         }
         static const QStringList known = {"--port", "--bind", "--data", "--users", "--server-version",
-                                          "--log", "--add-user"};
+                                          "--log", "--add-user", "--max-connections"};
         if (!known.contains(name))
             return fail(QStringLiteral("unknown option '%1'").arg(name));
         if (!inlineValue) {
@@ -66,6 +68,12 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions &options, 
             if (!ok || port > 65535)
                 return fail(QStringLiteral("--port needs a number from 0 to 65535, not '%1'").arg(value));
             options.port = quint16(port);
+        } else if (name == QLatin1String("--max-connections")) {
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (!ok || n < 1)
+                return fail(QStringLiteral("--max-connections needs a number of 1 or more, not '%1'").arg(value));
+            options.maxConnections = n;
         } else if (value.isEmpty()) {
             return fail(QStringLiteral("%1 needs a value").arg(name));
         } else if (name == QLatin1String("--bind")) {

@@ -136,7 +136,16 @@ bool UserTable::verify(const QByteArray &user, const QByteArray &password)
     }
     if (!known)
         entry = Entry{QByteArray(SaltSize, 'x'), QByteArray(HashSize, '\0')};
-    const QByteArray hash = pbkdf2Sha256(password, entry.salt, Iterations);
+    QByteArray hash;
+    {
+        struct Turn
+        {
+            std::counting_semaphore<ConcurrentHashes> &hashing;
+            explicit Turn(std::counting_semaphore<ConcurrentHashes> &s) : hashing(s) { hashing.acquire(); }
+            ~Turn() { hashing.release(); }
+        } turn(FHashing);
+        hash = pbkdf2Sha256(password, entry.salt, Iterations);
+    }
     return equalConstantTime(hash, entry.hash) && known;
 }
 

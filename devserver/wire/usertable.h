@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <mutex>
+#include <semaphore>
 
 namespace devserver::wire {
 
@@ -19,6 +20,9 @@ public:
     static constexpr int Iterations = 100000;
     static constexpr int SaltSize = 16;
     static constexpr int HashSize = 32;
+    // Password hashes computed at once; further logons wait their turn, so that connections
+    // that never log on cannot take every core.
+    static constexpr int ConcurrentHashes = 2;
 
     // Reads the file; false with a reason when it cannot be read or a line is malformed.
     bool load(const QString &fileName, QString *error);
@@ -26,7 +30,8 @@ public:
 
     // True when the user is listed and the password matches. The file is read again when it
     // changed since, so a user added while the server runs can log on at once. Unknown users
-    // cost the same hash work as known ones, so timing does not tell which names exist.
+    // cost the same hash work as known ones, so timing does not tell which names exist. At most
+    // ConcurrentHashes calls hash at once.
     bool verify(const QByteArray &user, const QByteArray &password);
 
     // Adds the user to the file or replaces their line; creates the file (owner-only) when
@@ -55,6 +60,7 @@ private:
     QDateTime FModified;
     qint64 FFileSize = -1;
     QHash<QByteArray, Entry> FUsers;
+    std::counting_semaphore<ConcurrentHashes> FHashing{ConcurrentHashes};
 };
 
 } // namespace devserver::wire

@@ -4,6 +4,11 @@
 
 #include <QDateTime>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace devserver::wire {
 
 namespace {
@@ -19,10 +24,18 @@ QByteArray quoted(const QByteArray &text)
 
 bool WireLog::open(const QString &fileName, QString *error)
 {
-    FFile.setFileName(fileName);
-    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Created readable by its owner alone: the log shows every request the studio sends.
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    if (!FFile.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         if (error)
             *error = FFile.errorString();
+        ::close(fd);
         return false;
     }
     return true;

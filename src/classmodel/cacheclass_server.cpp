@@ -5,7 +5,7 @@
 #include "classloader.h"
 #include "classrequests.h"
 #include "classsaver.h"
-#include "servernames.h"
+#include "connection/servernames.h"
 
 #include "connection/blob.h"
 #include "connection/delimitedtext.h"

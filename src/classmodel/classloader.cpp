@@ -2,10 +2,11 @@
 
 #include "cacheclass.h"
 #include "classrequests.h"
-#include "servernames.h"
+#include "connection/servernames.h"
 #include "storageloader.h"
 
 #include "connection/helpers.h"
+#include "connection/mconnect.h"
 #include "connection/notifier.h"
 
 namespace {
@@ -58,6 +59,74 @@ void TClassLoader::Step()
     C.DoProgress(QStringLiteral("Loading class '%s'..."), ProgressPercent(FDone, FTotal));
 }
 
+namespace {
+
+// Record programs (see TClassRequests::FetchRecords). A record of a list format "s %s=$lb(...)"
+// whose first place is the target and the others the object, or of an expression.
+QByteArray ListRecord(const char *format, const QByteArray &object)
+{
+    return CmdInto(format, "MLX", object) + " x MAPP ";
+}
+
+QByteArray ValueRecord(const QByteArray &expression)
+{
+    return "s MLX=" + expression + " x MAPP ";
+}
+
+// Runs body once for every member of a collection of the class object v, with the member in MLO.
+// The body runs through XECUTE from a local, so that loops of its own end with it.
+QByteArray EachMember(const QByteArray &v, const char *collection, const QByteArray &body)
+{
+    const QByteArray loop = Cmd("f MLI=1:1:%s.", v) + collection + Cmd(".Count() s MLO=%s.", v) + collection
+                          + ".GetAt(MLI) x MLB";
+    return Cmd("s MLB=\"%s\" x \"%s\" ", Lit(body.trimmed()), Lit(loop));
+}
+
+const char *const HeaderFormat =
+    "s %s=$lb(\"\",\"\",%s.Super,%s.Description,%s.Final,\"\",%s.Abstract,%s.System,%s.IncludeCode,"
+    "%s.IncludeGenerator,%s.CompileAfter,%s.StorageStrategy,%s.SqlCategory,%s.SqlRowIdName,"
+    "%s.SqlRowIdPrivate,%s.SqlTableName,%s.DdlAllowed"
+    ",%s.Properties.Count(),%s.Methods.Count(),%s.Queries.Count(),%s.Parameters.Count(),"
+    "%s.Indices.Count(),%s.Storages.Count(),%s.Triggers.Count(),%s.Owner,%s.ForeignKeys.Count(),"
+    "%s.Hidden ,%s.XDatas.Count() )";
+const char *const NewKeywordsFormat =
+    "$lb(%s.ClassType,%s.Language,%s.ClientDataType,%s.OdbcType,%s.SqlRoutinePrefix,%s.ViewQuery,"
+    "%s.ProcedureBlock)";
+const char *const ExtraKeywordsFormat =
+    "$lb(%s.ClassDefinitionError,%s.Import,%s.ModificationAuxiliary,%s.Name,%s.NoContext,"
+    "%s.PropertyClass,%s.TimeChanged,%s.TimeCreated,%s.Projections.Count(),%s.UDLTexts.Count(),"
+    "%s.Dynamic,%s.SoapBindingStyle,%s.SoapBodyUse)";
+const char *const ProjectionFormat = "s %s=$lb(%s.Description,%s.Name,%s.SequenceNumber,%s.Type)";
+const char *const UDLTextFormat = "s %s=$lb(%s.Name,%s.SequenceNumber,%s.TextType)";
+const char *const PropertyFormat =
+    "s %s=$lb(%s.Name,%s.Description,\"\",%s.Collection,%s.Type,%s.InitialExpression,%s.Private,"
+    "%s.Calculated,%s.Required,%s.Final,%s.MultiDimensional,%s.Transient,"
+    "%s.SqlCollation,%s.SqlColumnNumber,%s.SqlComputeCode,%s.SqlComputeOnChange,%s.SqlComputed,"
+    "%s.SqlFieldName,%s.SqlListDelimiter,%s.SqlListType,"
+    "%s.ClientName,%s.NotInheritable,%s.ReadOnly)";
+const char *const PropertyRelationFormat = "s %s=$lb(%s.Relationship,%s.Cardinality,%s.Inverse)";
+const char *const MethodKeywordsFormat =
+    "$lb(%s.Abstract,%s.ProcedureBlock,%s.SequenceNumber,%s.ServerOnly,%s.SoapBindingStyle,"
+    "%s.SoapBodyUse,%s.SqlProc,%s.SoapNameSpace,%s.GenerateAfter,%s.NotForProperty,"
+    "%s.NotInheritable,%s.SqlName,%s.PlaceAfter,%s.Language,%s.ClientName,%s.WebMethod,"
+    "%s.PublicList)";
+
+// The property of an old server's method definition that holds the code of a code mode.
+const char *OldCodeProperty(const QByteArray &codeMode)
+{
+    if (codeMode == "code")
+        return "Code";
+    if (codeMode == "generator" || codeMode == "objectgenerator")
+        return "Generator";
+    if (codeMode == "call")
+        return "Call";
+    if (codeMode == "expression")
+        return "Expression";
+    return nullptr;
+}
+
+} // namespace
+
 bool TClassLoader::Load(bool keywordsOnly)
 {
     C.ServerName = C.Name;
@@ -65,20 +134,31 @@ bool TClassLoader::Load(bool keywordsOnly)
     C.SetName(FullClassName(C.Name, FVersion));
     const QByteArray v = C.GetObjectVarName();
 
+    // Requests whose answers are not needed ride along with the next one that is.
+    R.BeginBatch();
     R.Exec("s %s=##class(%%Dictionary.ClassDefinition).%%OpenId(\"%s\")", v, Lit(C.Name));
     if (R.GetValue(v).isEmpty()) {
+        R.EndBatch();
         // Only a class that exists can be locked by someone else.
         const bool exists =
             R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "1";
-        Notifier()->message(exists ? QStringLiteral("Класс заблокирован. Возможно уже редактируется в другой программе.")
+        R.Connection()->Notify().message(exists ? QStringLiteral("Класс заблокирован. Возможно уже редактируется в другой программе.")
                                    : QStringLiteral("Class '%1' does not exist on the server.")
                                          .arg(QString::fromLatin1(C.Name)));
         return false;
     }
 
+    // The keywords, every member and the storages come in one program and a few chunks of
+    // records, in the order they are read here.
+    TStorageLoader storages(C, R, v, FVersion);
+    QByteArray program = KeywordsProgram(v);
+    if (!keywordsOnly)
+        program += MembersProgram(v);
+    TRecords in = R.FetchRecords(program + storages.Program());
+
     QList<int> counts;
     int projections = 0, udlTexts = 0;
-    ReadKeywords(v, counts, projections, udlTexts);
+    ReadKeywords(in, counts, projections, udlTexts);
     // counts: properties, methods, queries, parameters, indices, storages, triggers, keys, XData
     FDone = 0;
     FTotal = 0;
@@ -86,55 +166,53 @@ bool TClassLoader::Load(bool keywordsOnly)
         FTotal += n;
 
     if (!keywordsOnly) {
-        ReadProjections(v, projections);
-        ReadUDLTexts(v, udlTexts);
+        ReadProjections(in, projections);
+        ReadUDLTexts(in, udlTexts);
         C.Methods.Clear();
         for (int i = 1; i <= counts[1]; ++i) {
-            FetchMember(v, "Methods", i);
-            LoadMethod(M);
+            ReadMethod(in);
             Step();
         }
         C.XDatas.Clear();
         for (int i = 1; i <= counts[8]; ++i) {
-            ReadXData(v, i);
+            ReadXData(in);
             Step();
         }
         C.Properties.Clear();
         for (int i = 1; i <= counts[0]; ++i) {
-            ReadProperty(v, i);
+            ReadProperty(in);
             Step();
         }
         C.Queries.Clear();
         for (int i = 1; i <= counts[2]; ++i) {
-            ReadQuery(v, i);
+            ReadQuery(in);
             Step();
         }
         C.Parameters.Clear();
         for (int i = 1; i <= counts[3]; ++i) {
-            ReadParameter(v, i);
+            ReadParameter(in);
             Step();
         }
         C.Indices.Clear();
         for (int i = 1; i <= counts[4]; ++i) {
-            ReadIndex(v, i);
+            ReadIndex(in);
             Step();
         }
         C.ForeignKeys.Clear();
         for (int i = 1; i <= counts[7]; ++i) {
-            ReadForeignKey(v, i);
+            ReadForeignKey(in);
             Step();
         }
         C.Triggers.Clear();
         for (int i = 1; i <= counts[6]; ++i) {
-            ReadTrigger(v, i);
+            ReadTrigger(in);
             Step();
         }
     }
 
     C.Storages.Clear();
-    TStorageLoader storages(C, R, v, FVersion);
     for (int i = 1; i <= counts[5]; ++i) {
-        storages.Load(i);
+        storages.Read(in);
         Step();
     }
 
@@ -143,6 +221,8 @@ bool TClassLoader::Load(bool keywordsOnly)
     R.KillVar(v);
     R.KillVar(M);
     R.KillVar("MITEMINFO");
+    R.Execute("k " + (TClassRequests::RecordLocals() + TStorageLoader::Locals()).join(','));
+    R.EndBatch();
     C.Loaded = true;
     C.DesignStream.clear();
     C.HoldsForm = false;
@@ -161,16 +241,123 @@ bool TClassLoader::AskHoldsForm()
     return windowsForm || webForm;
 }
 
-void TClassLoader::ReadKeywords(const QByteArray &v, QList<int> &counts, int &projections, int &udlTexts)
+// ---- programs ------------------------------------------------------------------------------
+
+QByteArray TClassLoader::KeywordsProgram(const QByteArray &v) const
 {
-    const TCacheList h = R.BuildListOf(
-        "s %s=$lb(\"\",\"\",%s.Super,%s.Description,%s.Final,\"\",%s.Abstract,%s.System,%s.IncludeCode,"
-        "%s.IncludeGenerator,%s.CompileAfter,%s.StorageStrategy,%s.SqlCategory,%s.SqlRowIdName,"
-        "%s.SqlRowIdPrivate,%s.SqlTableName,%s.DdlAllowed"
-        ",%s.Properties.Count(),%s.Methods.Count(),%s.Queries.Count(),%s.Parameters.Count(),"
-        "%s.Indices.Count(),%s.Storages.Count(),%s.Triggers.Count(),%s.Owner,%s.ForeignKeys.Count(),"
-        "%s.Hidden ,%s.XDatas.Count() )",
-        v);
+    QByteArray p = ListRecord(HeaderFormat, v);
+    if (FVersion <= 4)
+        return p;
+    p += ValueRecord(CmdAll(NewKeywordsFormat, v));
+    // Each tri-state keyword and whether its node is stored at all.
+    QByteArray tri;
+    for (const TTriState &t : TriStates)
+        tri += (tri.isEmpty() ? "" : ",") + v + '.' + t.name + Cmd(",$d(^oddDEF(%s.Name,%d))", v, t.node);
+    p += ValueRecord("$lb(" + tri + ')');
+    return p + ValueRecord(CmdAll(ExtraKeywordsFormat, v));
+}
+
+QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
+{
+    const QByteArray o = "MLO";
+    QByteArray p;
+    if (FVersion > 4) {
+        p += EachMember(v, "Projections", ListRecord(ProjectionFormat, o) + "x MLPARM");
+        p += EachMember(v, "UDLTexts", ListRecord(UDLTextFormat, o) + "s MLS=MLO.Content x MLSTRM");
+    }
+    p += EachMember(v, "Methods", MethodProgram());
+    p += EachMember(v, "XDatas",
+                    ValueRecord(o + ".Name") + ValueRecord(o + ".Description") + ValueRecord(o + ".MimeType")
+                        + ValueRecord(o + ".XMLNamespace") + ValueRecord(o + ".SchemaSpec")
+                        + ValueRecord(Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,14))=1:$lb(1,MLO.Internal),1:$lb(0))",
+                                          Lit(C.Name)))
+                        + ValueRecord(Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,17))=1:$lb(1,MLO.Deprecated),1:$lb(0))",
+                                          Lit(C.Name)))
+                        + "s MLS=MLO.Data x MLSTRM");
+    // The UDL texts of a property, each with its relationship information.
+    const QByteArray propertyTexts =
+        "f MLJ=1:1:MLO.UDLTexts.Count() s MLU=MLO.UDLTexts.GetAt(MLJ) " + ListRecord(UDLTextFormat, "MLU")
+        + "s MLS=MLU.Content x MLSTRM s ClassNameProperties=" + v
+        + ".Name,RelationshipInfo=##class(%Library.TLProject).GetRelationshipInfo(ClassNameProperties,MLU.Name)"
+          ",MLX=RelationshipInfo x MAPP";
+    p += Cmd("s MLPUDL=\"%s\" ", Lit(propertyTexts));
+    p += EachMember(v, "Properties",
+                    ListRecord(PropertyFormat, o) + ValueRecord(o + ".Internal")
+                        + ValueRecord(CmdAll("$lb(%s.SequenceNumber,%s.UDLTexts.Count())", o))
+                        + ListRecord(PropertyRelationFormat, o) + "x MLPUDL x MLPARM");
+    p += EachMember(v, "Queries", ListRecord(QueryFormat(), o) + "x MLPARM");
+    p += EachMember(v, "Parameters",
+                    ListRecord("s %s=$lb(%s.Name,%s.Description,\"\",%s.Final)", o) + ValueRecord(o + ".Default")
+                        + (FVersion > 4 ? ValueRecord(CmdAll("$lb(%s.Type,%s.Flags,%s.Constraint,%s.SequenceNumber)", o))
+                                        : QByteArray()));
+    p += EachMember(v, "Indices", ListRecord(IndexFormat(), o) + (FVersion > 4 ? "x MLPARM" : ""));
+    p += EachMember(v, "ForeignKeys", ListRecord(ForeignKeyFormat(), o));
+    p += EachMember(v, "Triggers", ListRecord(TriggerFormat(), o));
+    return p + "k MLPUDL ";
+}
+
+QByteArray TClassLoader::MethodProgram() const
+{
+    const QByteArray o = "MLO";
+    QByteArray p = ListRecord(MethodFormat(), o);
+    if (FVersion > 4)
+        return p + "s MLS=MLO.Implementation x MLSTRM k stream " + ValueRecord(CmdAll(MethodKeywordsFormat, o))
+             + ValueRecord(o + ".ProcedureBlock") + ValueRecord(o + ".Internal");
+    // Older servers keep the code in one property per code mode.
+    return p + ValueRecord("$s(MLO.CodeMode=\"code\":MLO.Code,(MLO.CodeMode=\"generator\")!(MLO.CodeMode=\"objectgenerator\")"
+                           ":MLO.Generator,MLO.CodeMode=\"call\":MLO.Call,MLO.CodeMode=\"expression\":MLO.Expression,"
+                           "1:\"\")");
+}
+
+const char *TClassLoader::MethodFormat() const
+{
+    return FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SqlProc,"
+                          "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)"
+                        : "s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SQLProc,"
+                          "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)";
+}
+
+const char *TClassLoader::QueryFormat() const
+{
+    return FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.Type,%s.FormalSpec,%s.SqlProc,%s.SqlQuery,"
+                          "%s.SqlView,%s.SqlViewName,%s.SqlName,%s.Private,%s.Final,%s.NotInheritable,%s.WebMethod)"
+                        : "s %s=$lb(%s.Name,%s.Description,%s.ClassName,%s.Type,%s.FormalSpec,%s.SQLProc,%s.SQLQuery,"
+                          "%s.SQLView,%s.SQLViewName)";
+}
+
+const char *TClassLoader::IndexFormat() const
+{
+    return FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.Properties,%s.Condition,%s.Data,%s.Extent,"
+                          "%s.IdKey,%s.PrimaryKey,%s.Unique,%s.SqlName,%s.Type,%s.SequenceNumber)"
+                        : "s %s=$lb(%s.Name,%s.Description,\"\",%s.Attributes,%s.Condition,%s.Data,%s.Extent,"
+                          "%s.IdKey,%s.PrimaryKey,%s.Unique)";
+}
+
+const char *TClassLoader::ForeignKeyFormat() const
+{
+    return FVersion <= 3 ? "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,\"\",%s.Key,"
+                           "%s.SQLName,0)"
+           : FVersion == 4
+               ? "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,%s.FClass,%s.Key,"
+                 "%s.SQLName,0)"
+               : "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Properties,%s.ReferencedClass,"
+                 "%s.ReferencedKey,%s.SqlName,%s.SequenceNumber)";
+}
+
+const char *TClassLoader::TriggerFormat() const
+{
+    return FVersion <= 3 ? "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,\"\",\"\")"
+           : FVersion == 4
+               ? "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,\"\")"
+               : "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,"
+                 "%s.SequenceNumber)";
+}
+
+// ---- reading the records -------------------------------------------------------------------
+
+void TClassLoader::ReadKeywords(TRecords &in, QList<int> &counts, int &projections, int &udlTexts)
+{
+    const TCacheList h = in.List();
     C.Persistent = ListNumber(h, 1);
     C.Serial = ListNumber(h, 2);
     C.Super = ListText(h, 3);
@@ -194,21 +381,20 @@ void TClassLoader::ReadKeywords(const QByteArray &v, QList<int> &counts, int &pr
               ListNumber(h, 23), ListNumber(h, 24), ListNumber(h, 26), ListNumber(h, 28)};
     projections = udlTexts = 0;
     if (FVersion > 4)
-        ReadNewKeywords(v, projections, udlTexts);
+        ReadNewKeywords(in, projections, udlTexts);
 }
 
-void TClassLoader::ReadNewKeywords(const QByteArray &v, int &projections, int &udlTexts)
+void TClassLoader::ReadNewKeywords(TRecords &in, int &projections, int &udlTexts)
 {
-    const TCacheList k = R.ValueListOf(
-        "$lb(%s.ClassType,%s.Language,%s.ClientDataType,%s.OdbcType,%s.SqlRoutinePrefix,%s.ViewQuery,"
-        "%s.ProcedureBlock)",
-        v);
+    const TCacheList k = in.List();
     C.ClassType = ListText(k, 1);
     C.UpdateClassTypeFlags();
+    const TCacheList tri = in.List();
+    int place = 1;
     for (const TTriState &t : TriStates) {
-        const QByteArray value = R.GetValue(v + '.' + t.name);
+        const QByteArray value = ListText(tri, place++);
         C.*t.field = QByteArray(t.name) == "ClassType" ? value : TriStateText(value, t.name);
-        if (R.GetValue(Cmd("$d(^oddDEF(%s.Name,%d))", v, t.node)) == "0")
+        if (ListText(tri, place++) == "0")
             (C.*t.field).clear();
     }
     C.Language = ListText(k, 2);
@@ -218,11 +404,7 @@ void TClassLoader::ReadNewKeywords(const QByteArray &v, int &projections, int &u
     C.ViewQuery = ListText(k, 6);
     C.ProcedureBlock = ListFlag(k, 7);
 
-    const TCacheList e = R.ValueListOf(
-        "$lb(%s.ClassDefinitionError,%s.Import,%s.ModificationAuxiliary,%s.Name,%s.NoContext,"
-        "%s.PropertyClass,%s.TimeChanged,%s.TimeCreated,%s.Projections.Count(),%s.UDLTexts.Count(),"
-        "%s.Dynamic,%s.SoapBindingStyle,%s.SoapBodyUse)",
-        v);
+    const TCacheList e = in.List();
     C.ClassDefinitionError = ListFlag(e, 1);
     C.Import = ListText(e, 2);
     C.ModificationAuxiliary = ListText(e, 3);
@@ -238,61 +420,44 @@ void TClassLoader::ReadNewKeywords(const QByteArray &v, int &projections, int &u
     C.SoapBodyUse = ListText(e, 13);
 }
 
-void TClassLoader::FetchMember(const QByteArray &v, const char *collection, int i)
-{
-    R.Execute(Cmd("s %s=%s.", M, v) + collection + Cmd(".GetAt(%d)", i));
-}
-
-QList<QByteArray> TClassLoader::ReadParameters(const QByteArray &v, const char *collection, int i)
-{
-    const QByteArray path = v + '.' + collection + Cmd(".GetAt(%d).Parameters", i);
-    QList<QByteArray> lines;
-    QByteArray key = R.GetValue(path + Cmd(".Next(\"%s\")", Lit({})));
-    while (!key.isEmpty()) {
-        lines.append(key + '=' + R.GetValue(path + Cmd(".GetAt(\"%s\")", Lit(key))));
-        key = R.GetValue(path + Cmd(".Next(\"%s\")", Lit(key)));
-    }
-    return lines;
-}
-
-void TClassLoader::ReadProjections(const QByteArray &v, int count)
+void TClassLoader::ReadProjections(TRecords &in, int count)
 {
     C.Projections.Clear();
     for (int i = 1; i <= count; ++i) {
-        FetchMember(v, "Projections", i);
-        const TCacheList l = R.BuildListOf("s %s=$lb(%s.Description,%s.Name,%s.SequenceNumber,%s.Type)", M);
+        const TCacheList l = in.List();
         TCacheProjection *p = C.AddProjection(ListText(l, 2));
         p->ClassName = C.Name;
         p->Description = ListText(l, 1);
         p->SequenceNumber = ListNumber(l, 3);
         p->Type = ListText(l, 4);
-        p->Parameters = ReadParameters(v, "Projections", i);
+        p->Parameters = in.ParameterLines();
     }
 }
 
-void TClassLoader::ReadUDLTexts(const QByteArray &v, int count)
+void TClassLoader::ReadUDLTexts(TRecords &in, int count)
 {
     C.UDLTexts.Clear();
     for (int i = 1; i <= count; ++i) {
-        FetchMember(v, "UDLTexts", i);
-        const TCacheList l = R.BuildListOf("s %s=$lb(%s.Name,%s.SequenceNumber,%s.TextType)", M);
+        const TCacheList l = in.List();
         auto text = TCacheClass::NewUDLText(ListText(l, 1));
         text->SequenceNumber = ListNumber(l, 2);
         text->TextType = ListNumber(l, 3);
         text->ClassName = C.Name;
-        text->Lines = SplitServerLines(R.ReadStream(M + ".Content"));
+        text->Lines = SplitServerLines(in.Stream());
         C.UDLTexts.Add(std::move(text));
     }
 }
 
 void TClassLoader::LoadMethod(const QByteArray &var)
 {
-    const TCacheList l = R.BuildListOf(
-        FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SqlProc,"
-                       "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)"
-                     : "s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SQLProc,"
-                       "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)",
-        var);
+    TRecords in = R.FetchRecords("s MLO=" + var + ' ' + MethodProgram());
+    R.Execute("k " + TClassRequests::RecordLocals().join(','));
+    ReadMethod(in);
+}
+
+void TClassLoader::ReadMethod(TRecords &in)
+{
+    const TCacheList l = in.List();
     TCacheMethod *m = C.AddMethod(ListText(l, 1));
     m->Description = ListText(l, 2);
     m->ClassMethod = ListNumber(l, 4);
@@ -307,14 +472,8 @@ void TClassLoader::LoadMethod(const QByteArray &var)
     m->ClientMethod = ListText(l, 11) == "1";
 
     if (FVersion > 4) {
-        m->Code = SplitServerLines(R.ReadStream(var + ".Implementation"));
-        R.Execute("k stream");
-        const TCacheList k = R.ValueListOf(
-            "$lb(%s.Abstract,%s.ProcedureBlock,%s.SequenceNumber,%s.ServerOnly,%s.SoapBindingStyle,"
-            "%s.SoapBodyUse,%s.SqlProc,%s.SoapNameSpace,%s.GenerateAfter,%s.NotForProperty,"
-            "%s.NotInheritable,%s.SqlName,%s.PlaceAfter,%s.Language,%s.ClientName,%s.WebMethod,"
-            "%s.PublicList)",
-            var);
+        m->Code = SplitServerLines(in.Stream());
+        const TCacheList k = in.List();
         m->Abstract = ListFlag(k, 1);
         m->SequenceNumber = ListNumber(k, 3);
         m->ServerOnly = false;
@@ -331,21 +490,16 @@ void TClassLoader::LoadMethod(const QByteArray &var)
         m->ClientName = ListText(k, 15);
         m->WebMethod = ListFlag(k, 16);
         m->PublicList = ListText(k, 17);
-        const QByteArray block = R.GetValue(var + ".ProcedureBlock");
+        const QByteArray block = in.Text();
         m->ProcedureBlock = block == "1" ? "ProcedureBlock" : block == "0" ? "Not ProcedureBlock" : "";
-        m->Internal = R.GetValue(var + ".Internal") == "1";
+        m->Internal = in.Text() == "1";
         return;
     }
-    // Older servers keep the code in one property per code mode; "objectgenerator" is read from
-    // where the save writes it.
-    const char *property = m->CodeMode == "code"                                               ? "Code"
-                           : m->CodeMode == "generator" || m->CodeMode == "objectgenerator" ? "Generator"
-                           : m->CodeMode == "call"                                             ? "Call"
-                           : m->CodeMode == "expression"                                       ? "Expression"
-                                                                                               : nullptr;
+    // "objectgenerator" is read from where the save writes it.
+    const QByteArray code = in.Text();
     m->Code.clear();
-    if (property)
-        m->Code = SplitServerLines(R.GetValue(var + '.' + property));
+    if (OldCodeProperty(m->CodeMode))
+        m->Code = SplitServerLines(code);
 }
 
 bool TClassLoader::LoadMethodById(const QByteArray &methodName)
@@ -356,45 +510,41 @@ bool TClassLoader::LoadMethodById(const QByteArray &methodName)
     CheckMemberName("method", methodName);
     if (R.Value("##class(%%Dictionary.MethodDefinition).%%Exists($lb(\"%s||%s\"))", Lit(cls), Lit(methodName)) != "1")
         return false;
+    R.BeginBatch();
     R.Exec("s %s=##class(%%Dictionary.MethodDefinition).%%OpenId(\"%s||%s\")", M, Lit(cls), Lit(methodName));
     LoadMethod(M);
     QByteArray reply;
     R.CloseObject(M, FVersion, reply);
     R.KillVar(M);
+    R.EndBatch();
     return true;
 }
 
-void TClassLoader::ReadXData(const QByteArray &v, int i)
+void TClassLoader::ReadXData(TRecords &in)
 {
-    FetchMember(v, "XDatas", i);
-    TCacheXData *x = C.AddXData(R.GetValue(M + ".Name"));
+    TCacheXData *x = C.AddXData(in.Text());
     x->ClassName = C.Name;
-    x->Description = R.GetValue(M + ".Description");
-    x->MimeType = R.GetValue(M + ".MimeType");
-    x->XMLNamespace = R.GetValue(M + ".XMLNamespace");
-    x->SchemaSpec = R.GetValue(M + ".SchemaSpec");
-    if (R.Value("$d(^oddDEF(\"%s\",\"x\",\"%s\",14))", Lit(C.Name), Lit(x->Name)) == "1")
-        x->Internal = R.GetValue(M + ".Internal");
-    if (R.Value("$d(^oddDEF(\"%s\",\"x\",\"%s\",17))", Lit(C.Name), Lit(x->Name)) == "1")
-        x->Deprecated = R.GetValue(M + ".Deprecated");
+    x->Description = in.Text();
+    x->MimeType = in.Text();
+    x->XMLNamespace = in.Text();
+    x->SchemaSpec = in.Text();
+    const TCacheList internal = in.List();
+    if (ListFlag(internal, 1))
+        x->Internal = ListText(internal, 2);
+    const TCacheList deprecated = in.List();
+    if (ListFlag(deprecated, 1))
+        x->Deprecated = ListText(deprecated, 2);
     // Read as the save writes it: the whole text, in chunks, not line by line (a line longer than
     // one read would otherwise be broken in two).
-    x->Data = R.ReadStream(M + ".Data");
+    x->Data = in.Stream();
 }
 
-void TClassLoader::ReadProperty(const QByteArray &v, int i)
+void TClassLoader::ReadProperty(TRecords &in)
 {
-    FetchMember(v, "Properties", i);
-    const TCacheList l = R.BuildListOf(
-        "s %s=$lb(%s.Name,%s.Description,\"\",%s.Collection,%s.Type,%s.InitialExpression,%s.Private,"
-        "%s.Calculated,%s.Required,%s.Final,%s.MultiDimensional,%s.Transient,"
-        "%s.SqlCollation,%s.SqlColumnNumber,%s.SqlComputeCode,%s.SqlComputeOnChange,%s.SqlComputed,"
-        "%s.SqlFieldName,%s.SqlListDelimiter,%s.SqlListType,"
-        "%s.ClientName,%s.NotInheritable,%s.ReadOnly)",
-        M);
+    const TCacheList l = in.List();
     TCacheProperty *p = C.AddProperty(ListText(l, 1));
     p->Description = ListText(l, 2);
-    if (R.GetValue(M + ".Internal") == "1")
+    if (in.Text() == "1")
         p->Internal = true;
     p->Collection = CollectionIndex(ListText(l, 4));
     p->Type = ListText(l, 5);
@@ -418,41 +568,31 @@ void TClassLoader::ReadProperty(const QByteArray &v, int i)
     p->NotInheritable = ListFlag(l, 22);
     p->ReadOnly = ListFlag(l, 23);
 
-    const TCacheList s = R.ValueListOf("$lb(%s.SequenceNumber,%s.UDLTexts.Count())", M);
+    const TCacheList s = in.List();
     p->SequenceNumber = ListNumber(s, 1);
     const int texts = ListNumber(s, 2);
 
-    const TCacheList rel = R.BuildListOf("s %s=$lb(%s.Relationship,%s.Cardinality,%s.Inverse)", M);
+    const TCacheList rel = in.List();
     p->Relationship = ListNumber(rel, 1);
     p->Cardinality = ListText(rel, 2);
     p->Inverse = ListText(rel, 3);
 
     for (int j = 1; j <= texts; ++j) {
-        R.Exec("s %s=%s.Properties.GetAt(%d).UDLTexts.GetAt(%d)", M, v, i, j);
-        const TCacheList t = R.BuildListOf("s %s=$lb(%s.Name,%s.SequenceNumber,%s.TextType)", M);
+        const TCacheList t = in.List();
         TCacheUDLTextDefinition *text = p->UDLTexts.Add();
         text->Name = ListText(t, 1);
         text->SequenceNumber = ListNumber(t, 2);
         text->TextType = ListNumber(t, 3);
         text->ClassName = C.Name;
-        text->Lines = SplitServerLines(R.ReadStream(M + ".Content"));
-        R.Exec("s ClassNameProperties=%s.Name", v);
-        R.Exec("s RelationshipInfo=##class(%%Library.TLProject).GetRelationshipInfo(ClassNameProperties,\"%s\")",
-               Lit(text->Name));
-        p->HasRelationshipInfo = TCacheList(R.GetValue("RelationshipInfo")).Count() > 0;
+        text->Lines = SplitServerLines(in.Stream());
+        p->HasRelationshipInfo = TCacheList(in.Text()).Count() > 0;
     }
-    p->Parameters = ReadParameters(v, "Properties", i);
+    p->Parameters = in.ParameterLines();
 }
 
-void TClassLoader::ReadQuery(const QByteArray &v, int i)
+void TClassLoader::ReadQuery(TRecords &in)
 {
-    FetchMember(v, "Queries", i);
-    const TCacheList l = R.BuildListOf(
-        FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.Type,%s.FormalSpec,%s.SqlProc,%s.SqlQuery,"
-                       "%s.SqlView,%s.SqlViewName,%s.SqlName,%s.Private,%s.Final,%s.NotInheritable,%s.WebMethod)"
-                     : "s %s=$lb(%s.Name,%s.Description,%s.ClassName,%s.Type,%s.FormalSpec,%s.SQLProc,%s.SQLQuery,"
-                       "%s.SQLView,%s.SQLViewName)",
-        M);
+    const TCacheList l = in.List();
     TCacheQuery *q = C.AddQuery(ListText(l, 1));
     q->Description = ListText(l, 2);
     q->Type = ListText(l, 4);
@@ -468,19 +608,18 @@ void TClassLoader::ReadQuery(const QByteArray &v, int i)
         q->NotInheritable = ListFlag(l, 13);
         q->WebMethod = ListFlag(l, 14);
     }
-    q->Parameters = ReadParameters(v, "Queries", i);
+    q->Parameters = in.ParameterLines();
 }
 
-void TClassLoader::ReadParameter(const QByteArray &v, int i)
+void TClassLoader::ReadParameter(TRecords &in)
 {
-    FetchMember(v, "Parameters", i);
-    const TCacheList l = R.BuildListOf("s %s=$lb(%s.Name,%s.Description,\"\",%s.Final)", M);
+    const TCacheList l = in.List();
     TCacheParameter *p = C.AddParameter(ListText(l, 1));
     p->Description = ListText(l, 2);
-    p->Default = R.GetValue(M + ".Default");
+    p->Default = in.Text();
     p->Final = ListNumber(l, 4);
     if (FVersion > 4) {
-        const TCacheList k = R.ValueListOf("$lb(%s.Type,%s.Flags,%s.Constraint,%s.SequenceNumber)", M);
+        const TCacheList k = in.List();
         p->Type = ListText(k, 1);
         p->Flags = ListText(k, 2);
         p->Constraint = ListText(k, 3);
@@ -488,15 +627,9 @@ void TClassLoader::ReadParameter(const QByteArray &v, int i)
     }
 }
 
-void TClassLoader::ReadIndex(const QByteArray &v, int i)
+void TClassLoader::ReadIndex(TRecords &in)
 {
-    FetchMember(v, "Indices", i);
-    const TCacheList l = R.BuildListOf(
-        FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.Properties,%s.Condition,%s.Data,%s.Extent,"
-                       "%s.IdKey,%s.PrimaryKey,%s.Unique,%s.SqlName,%s.Type,%s.SequenceNumber)"
-                     : "s %s=$lb(%s.Name,%s.Description,\"\",%s.Attributes,%s.Condition,%s.Data,%s.Extent,"
-                       "%s.IdKey,%s.PrimaryKey,%s.Unique)",
-        M);
+    const TCacheList l = in.List();
     TCacheIndex *x = C.AddIndex(ListText(l, 1));
     x->Description = ListText(l, 2);
     x->Properties = ListText(l, 4);
@@ -510,22 +643,13 @@ void TClassLoader::ReadIndex(const QByteArray &v, int i)
         x->SqlName = ListText(l, 11);
         x->Type = ListText(l, 12);
         x->SequenceNumber = ListNumber(l, 13);
-        x->Parameters = ReadParameters(v, "Indices", i);
+        x->Parameters = in.ParameterLines();
     }
 }
 
-void TClassLoader::ReadForeignKey(const QByteArray &v, int i)
+void TClassLoader::ReadForeignKey(TRecords &in)
 {
-    FetchMember(v, "ForeignKeys", i);
-    const char *format =
-        FVersion <= 3 ? "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,\"\",%s.Key,"
-                        "%s.SQLName,0)"
-        : FVersion == 4
-            ? "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,%s.FClass,%s.Key,"
-              "%s.SQLName,0)"
-            : "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Properties,%s.ReferencedClass,"
-              "%s.ReferencedKey,%s.SqlName,%s.SequenceNumber)";
-    const TCacheList l = R.BuildListOf(format, M);
+    const TCacheList l = in.List();
     TForeignKey *k = C.AddForeignKey(ListText(l, 3));
     k->Description = ListText(l, 2);
     k->OnDelete = ListText(l, 4);
@@ -537,16 +661,9 @@ void TClassLoader::ReadForeignKey(const QByteArray &v, int i)
     k->SequenceNumber = ListNumber(l, 10);
 }
 
-void TClassLoader::ReadTrigger(const QByteArray &v, int i)
+void TClassLoader::ReadTrigger(TRecords &in)
 {
-    FetchMember(v, "Triggers", i);
-    const char *format =
-        FVersion <= 3 ? "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,\"\",\"\")"
-        : FVersion == 4
-            ? "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,\"\")"
-            : "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,"
-              "%s.SequenceNumber)";
-    const TCacheList l = R.BuildListOf(format, M);
+    const TCacheList l = in.List();
     TCacheTrigger *t = C.AddTrigger(ListText(l, 5));
     t->Code = ListText(l, 2);
     t->Description = ListText(l, 3);

@@ -2,14 +2,15 @@
 
 // Reading one class from the server's class dictionary into a TCacheClass: the class keywords,
 // every member, the storages (TStorageLoader) and the design text of a form class. The class
-// definition object is opened in a server variable of the job and asked for lists of a dozen
-// properties at a time.
+// definition object is opened in a server variable of the job; one program run there puts the
+// keywords and every member into records, which come back in a few chunks.
 
 #include <QByteArray>
 #include <QList>
 
 class TCacheClass;
 class TClassRequests;
+class TRecords;
 
 class TClassLoader
 {
@@ -28,21 +29,30 @@ public:
     bool AskHoldsForm();
 
 private:
-    void ReadKeywords(const QByteArray &v, QList<int> &counts, int &projections, int &udlTexts);
-    void ReadNewKeywords(const QByteArray &v, int &projections, int &udlTexts);
-    void ReadProjections(const QByteArray &v, int count);
-    void ReadUDLTexts(const QByteArray &v, int count);
-    void ReadXData(const QByteArray &v, int i);
-    void ReadProperty(const QByteArray &v, int i);
-    void ReadQuery(const QByteArray &v, int i);
-    void ReadParameter(const QByteArray &v, int i);
-    void ReadIndex(const QByteArray &v, int i);
-    void ReadForeignKey(const QByteArray &v, int i);
-    void ReadTrigger(const QByteArray &v, int i);
-    // name=value lines of a member's Parameters array, through the member's GetAt(i) path.
-    QList<QByteArray> ReadParameters(const QByteArray &v, const char *collection, int i);
-    // Puts member i of a collection of the class into MOREFTEMP.
-    void FetchMember(const QByteArray &v, const char *collection, int i);
+    // The server programs that put the class's keywords, its members and one method into records,
+    // in the order the Read functions take them.
+    QByteArray KeywordsProgram(const QByteArray &v) const;
+    QByteArray MembersProgram(const QByteArray &v) const;
+    QByteArray MethodProgram() const;
+    // The list formats that differ by server version.
+    const char *MethodFormat() const;
+    const char *QueryFormat() const;
+    const char *IndexFormat() const;
+    const char *ForeignKeyFormat() const;
+    const char *TriggerFormat() const;
+
+    void ReadKeywords(TRecords &in, QList<int> &counts, int &projections, int &udlTexts);
+    void ReadNewKeywords(TRecords &in, int &projections, int &udlTexts);
+    void ReadProjections(TRecords &in, int count);
+    void ReadUDLTexts(TRecords &in, int count);
+    void ReadMethod(TRecords &in);
+    void ReadXData(TRecords &in);
+    void ReadProperty(TRecords &in);
+    void ReadQuery(TRecords &in);
+    void ReadParameter(TRecords &in);
+    void ReadIndex(TRecords &in);
+    void ReadForeignKey(TRecords &in);
+    void ReadTrigger(TRecords &in);
     void Step();
 
     TCacheClass &C;

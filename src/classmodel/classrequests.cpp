@@ -1,11 +1,13 @@
 #include "classrequests.h"
 
+#include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <stdexcept>
+#include <utility>
 
 QByteArray LiteralText(const QByteArray &text)
 {
@@ -61,12 +63,17 @@ QByteArray CmdAll(const char *format, const QByteArray &var)
     return FormatCommand(format, QList<QByteArray>(CountPlaces(format), var));
 }
 
-TCacheList TClassRequests::BuildListOf(const char *format, const QByteArray &var)
+QByteArray CmdInto(const char *format, const QByteArray &first, const QByteArray &var)
 {
     QList<QByteArray> args(CountPlaces(format), var);
     if (!args.isEmpty())
-        args[0] = "MITEMINFO";
-    Execute(FormatCommand(format, args));
+        args[0] = first;
+    return FormatCommand(format, args);
+}
+
+TCacheList TClassRequests::BuildListOf(const char *format, const QByteArray &var)
+{
+    Execute(CmdInto(format, "MITEMINFO", var));
     return TCacheList(GetValue("MITEMINFO"));
 }
 
@@ -186,8 +193,12 @@ QByteArray TClassRequests::Execute(const QByteArray &command)
         Check({command});
         return {};
     }
+    if (FBatching) {
+        Queue(command);
+        return {};
+    }
     ++FCount;
-    return Connected().Execute(command);
+    return Connected().ExecuteChecked(command);
 }
 
 QByteArray TClassRequests::GetValue(const QByteArray &expression)
@@ -196,8 +207,9 @@ QByteArray TClassRequests::GetValue(const QByteArray &expression)
         Check({expression});
         return "1";
     }
+    Flush();
     ++FCount;
-    return Connected().GetValue(expression);
+    return Connected().GetValueChecked(expression);
 }
 
 QByteArray TClassRequests::SetVar(const QByteArray &name, const QByteArray &value)
@@ -206,8 +218,9 @@ QByteArray TClassRequests::SetVar(const QByteArray &name, const QByteArray &valu
         Check({name, value});
         return {};
     }
+    Flush();
     ++FCount;
-    return Connected().SetVar(name, value);
+    return Connected().SetVarChecked(name, value);
 }
 
 QByteArray TClassRequests::KillVar(const QByteArray &name)
@@ -216,8 +229,12 @@ QByteArray TClassRequests::KillVar(const QByteArray &name)
         Check({name});
         return {};
     }
+    if (FBatching) {
+        Queue("k " + name);
+        return {};
+    }
     ++FCount;
-    return Connected().KillVar(name);
+    return Connected().KillVarChecked(name);
 }
 
 QByteArray TClassRequests::ExecuteTerminal(const QByteArray &command)
@@ -226,6 +243,7 @@ QByteArray TClassRequests::ExecuteTerminal(const QByteArray &command)
         Check({command});
         return {};
     }
+    Flush();
     ++FCount;
     return Connected().ExecuteTerminal(command);
 }
@@ -246,8 +264,26 @@ QByteArray TClassRequests::ReadStream(const QByteArray &stream)
     return text;
 }
 
+namespace {
+
+// A status check inside a batch: a failed status is kept in MFAILED, and the reference to the
+// never-set MSTATUSFAILED then stops the batch with an error answer.
+QByteArray StatusCheck(const char *statusVar, const QByteArray &call)
+{
+    return Cmd("s %s=%s s:'%s MFAILED=%s,MFAILED=MSTATUSFAILED", statusVar, call, statusVar, statusVar);
+}
+
+} // namespace
+
 void TClassRequests::CloseObject(const QByteArray &varName, int cacheVersion, QByteArray &reply)
 {
+    if (FBatching && !FDryRun) {
+        Queue(StatusCheck("CacheConnectClosing", varName + ".%Close()"));
+        if (cacheVersion >= 5)
+            Queue(Cmd("s %s=\"\"", varName));
+        reply.clear();
+        return;
+    }
     Exec("s %s=%s.%%Close()", "CacheConnectClosing", varName);
     reply = GetValue("CacheConnectClosing");
     if (reply.startsWith('1')) {
@@ -262,6 +298,11 @@ void TClassRequests::CloseObject(const QByteArray &varName, int cacheVersion, QB
 
 void TClassRequests::SaveObject(const QByteArray &varName, QByteArray &reply)
 {
+    if (FBatching && !FDryRun) {
+        Queue(StatusCheck("CacheConnectSaving", varName + ".%Save()"));
+        reply.clear();
+        return;
+    }
     Exec("s %s=%s.%%Save()", "CacheConnectSaving", varName);
     reply = GetValue("CacheConnectSaving");
     if (reply.startsWith('1'))
@@ -269,6 +310,154 @@ void TClassRequests::SaveObject(const QByteArray &varName, QByteArray &reply)
     const QByteArray error = Value("$system.Status.GetErrorText(%s)", "CacheConnectSaving");
     throw ETolvanUserError(QStringLiteral("Cannot save object with reference %1%2")
                                .arg(QString::fromLatin1(varName), ToUnicode(error)));
+}
+
+// ---- batches ----------------------------------------------------------------------------------
+
+void TClassRequests::SetSubject(const QString &subject)
+{
+    FSubject = subject;
+    if (!FBatching || FDryRun)
+        return;
+    FSubjects.append(subject);
+    Queue("s MSTEP=" + QByteArray::number(FSubjects.size()));
+}
+
+void TClassRequests::BeginBatch()
+{
+    FBatching = true;
+    FBatch.clear();
+}
+
+void TClassRequests::EndBatch()
+{
+    Flush();
+    FBatching = false;
+}
+
+void TClassRequests::DiscardBatch()
+{
+    FBatch.clear();
+    FBatching = false;
+}
+
+void TClassRequests::Queue(const QByteArray &command)
+{
+    if (!FBatch.isEmpty() && FBatch.size() + 1 + command.size() > MaxBatchBytes)
+        Flush();
+    if (FBatch.isEmpty())
+        FBatch = "k MFAILED";
+    FBatch += ' ' + command;
+}
+
+void TClassRequests::Flush()
+{
+    if (FBatch.isEmpty())
+        return;
+    const QByteArray batch = std::exchange(FBatch, {});
+    ++FCount;
+    try {
+        Connected().ExecuteChecked(batch);
+    } catch (const ECacheObjectError &e) {
+        RaiseBatchError(e);
+    }
+}
+
+void TClassRequests::RaiseBatchError(const ECacheObjectError &error)
+{
+    TMConnect &c = Connected();
+    // Without an answer there is nobody to ask which step failed.
+    if (c.LastReplyKind() != TReplyKind::rkError)
+        throw error;
+    TCacheList where;
+    try {
+        ++FCount;
+        where = TCacheList(c.GetValueChecked(
+            "$lb($g(MSTEP),$d(MFAILED),$s($d(MFAILED):$system.Status.GetErrorText(MFAILED),1:\"\"))"));
+    } catch (const ECacheObjectError &) {
+        throw error;
+    }
+    const QString subject = FSubjects.value(ListNumber(where, 1) - 1);
+    const QString text = ListFlag(where, 2) ? ToUnicode(ListText(where, 3)) : error.message();
+    throw ECacheObjectError(subject.isEmpty() ? text : QStringLiteral("%1: %2").arg(subject, text));
+}
+
+// ---- records ----------------------------------------------------------------------------------
+
+namespace {
+
+// The helpers a record program calls through XECUTE. MAPP appends the record in MLX to the
+// chunk being filled, opening a new chunk where it would pass the chunk size.
+QByteArray RecordPrelude()
+{
+    const QByteArray append = Cmd("s:$l(MLOAD(MLOAD))+$l(MLX)>%d MLOAD=MLOAD+1,MLOAD(MLOAD)=\"\" "
+                                  "s MLOAD(MLOAD)=MLOAD(MLOAD)_$lb(MLX)",
+                                  TClassRequests::RecordChunk);
+    const QByteArray stream = Cmd("d MLS.Rewind() f  s MLT=MLS.Read(%d),MLX=$lb(MLT,MLS.AtEnd) x MAPP "
+                                  "q:(MLT=\"\")!MLS.AtEnd",
+                                  TClassRequests::StreamChunk);
+    const QByteArray parameters = "s MLK=\"\" f  s MLK=MLO.Parameters.Next(MLK),MLX=MLK x MAPP q:MLK=\"\"  "
+                                  "s MLX=MLO.Parameters.GetAt(MLK) x MAPP";
+    return Cmd("k MLOAD s MLOAD=1,MLOAD(1)=\"\",MAPP=\"%s\",MLSTRM=\"%s\",MLPARM=\"%s\"", Lit(append),
+               Lit(stream), Lit(parameters));
+}
+
+} // namespace
+
+QList<QByteArray> TClassRequests::RecordLocals()
+{
+    return {"MLOAD", "MAPP", "MLSTRM", "MLPARM", "MLX", "MLO", "MLS", "MLT", "MLK", "MLI", "MLJ", "MLU", "MLB"};
+}
+
+TRecords TClassRequests::FetchRecords(const QByteArray &program)
+{
+    Execute(RecordPrelude() + ' ' + program);
+    const TCacheList first(GetValue("$lb(MLOAD,MLOAD(1))"));
+    QByteArray data = first.Item(2);
+    const qint64 chunks = first.ItemAsInteger(1);
+    for (qint64 i = 2; i <= chunks; ++i)
+        data += GetValue("MLOAD(" + QByteArray::number(i) + ')');
+    return TRecords(std::move(data));
+}
+
+QByteArray TRecords::Text()
+{
+    if (FPos >= FData.size())
+        throw ECacheObjectError(QStringLiteral("The server's answer ended before everything was read."));
+    const uchar head = uchar(FData[FPos]);
+    qsizetype size = head;
+    if (head == 0) {
+        if (FPos + 3 > FData.size())
+            size = FData.size() + 1; // cut short: refused below
+        else
+            size = qsizetype(uchar(FData[FPos + 1])) | qsizetype(uchar(FData[FPos + 2])) << 8;
+        size += 3;
+    }
+    if (size < 1 || FPos + size > FData.size())
+        throw ECacheObjectError(QStringLiteral("The server's answer is cut short."));
+    const TCacheList element(FData.mid(FPos, size));
+    FPos += size;
+    return element.Item(1);
+}
+
+QByteArray TRecords::Stream()
+{
+    QByteArray text;
+    for (;;) {
+        const TCacheList answer = List();
+        const QByteArray chunk = answer.Item(1);
+        text += chunk;
+        if (chunk.isEmpty() || answer.Count() < 2 || ListFlag(answer, 2))
+            return text;
+    }
+}
+
+QList<QByteArray> TRecords::ParameterLines()
+{
+    QList<QByteArray> lines;
+    for (QByteArray key = Text(); !key.isEmpty(); key = Text())
+        lines.append(key + '=' + Text());
+    return lines;
 }
 
 QByteArray ListText(const TCacheList &list, int i)

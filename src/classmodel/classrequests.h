@@ -51,6 +51,8 @@ QByteArray Cmd(const char *format, const A &...args)
 
 // The format with every place filled by var: the list commands name one object many times.
 QByteArray CmdAll(const char *format, const QByteArray &var);
+// The format with first in its first place and var in all the others.
+QByteArray CmdInto(const char *format, const QByteArray &first, const QByteArray &var);
 
 // A set command of several properties of one object, "s V.A=\"text\",V.B=1,V.C=\"1\"", built
 // property by property.
@@ -99,8 +101,11 @@ public:
     void SetDryRun(bool on) { FDryRun = on; }
     bool DryRun() const { return FDryRun; }
     // What is being written, for the message of a request that is too long.
-    void SetSubject(const QString &subject) { FSubject = subject; }
+    // In a batch, a new subject is also marked on the server, so that a refused step is named.
+    void SetSubject(const QString &subject);
 
+    // Every request but the terminal one raises ECacheObjectError with the server's text when the
+    // server answers an error (or nothing), so that no refused step passes silently.
     QByteArray Execute(const QByteArray &command);
     QByteArray GetValue(const QByteArray &expression);
     QByteArray SetVar(const QByteArray &name, const QByteArray &value);
@@ -140,8 +145,37 @@ public:
     // Requests sent so far (a dry run sends none).
     qint64 RequestCount() const { return FCount; }
 
+    // Batching. While a batch is open, the requests whose answers are not needed (Execute,
+    // KillVar, and the status checks of CloseObject and SaveObject) are queued and go many to one
+    // execute request, in their order, up to MaxBatchBytes; a request that needs an answer sends
+    // the queue first. A step the server refuses stops its batch there, and the error names the
+    // subject that was being written when it failed (SetSubject marks each subject in the batch)
+    // and carries the server's text, or the text of a failed %Save or %Close status.
+    // Commands queued here must not govern the rest of their line (IF, ELSE, FOR).
+    static constexpr int MaxBatchBytes = 32000;
+    void BeginBatch();
+    // Sends what is queued and closes the batch.
+    void EndBatch();
+    // Drops what is queued (after a failure) and closes the batch.
+    void DiscardBatch();
+    bool Batching() const { return FBatching; }
+
+    // Runs program on the server, which appends records to the server array MLOAD through
+    // "x MAPP" (the record in MLX), and answers the records, read back in chunks of at most
+    // RecordChunk characters each. The program may also use "x MLSTRM" (the stream in MLS, read
+    // as StreamRecords reads it) and "x MLPARM" (the Parameters array of MLO, read as
+    // ParameterRecords reads it).
+    static constexpr int RecordChunk = 30000;
+    class TRecords FetchRecords(const QByteArray &program);
+    // Server locals FetchRecords leaves behind, for the caller to kill with the rest.
+    static QList<QByteArray> RecordLocals();
+
 private:
     TMConnect &Connected();
+    void Queue(const QByteArray &command);
+    void Flush();
+    // The error of a refused batch, with the step and status the server recorded.
+    [[noreturn]] void RaiseBatchError(const class ECacheObjectError &error);
     // Builds the request list as the connection will; raises a message naming the subject when
     // it is too long.
     void Check(const QList<QByteArray> &args);
@@ -150,6 +184,30 @@ private:
     bool FDryRun = false;
     QString FSubject;
     qint64 FCount = 0;
+    bool FBatching = false;
+    QByteArray FBatch;
+    // Subjects marked in the batches so far; the server's MSTEP is an index into them.
+    QList<QString> FSubjects;
+};
+
+// Records answered by FetchRecords, taken in order.
+class TRecords
+{
+public:
+    explicit TRecords(QByteArray data = {}) : FData(std::move(data)) {}
+    bool AtEnd() const { return FPos >= FData.size(); }
+    // The next record as text, or as a list; raises ECacheObjectError when the records have run
+    // out or are cut short (the server's answer does not match what is read).
+    QByteArray Text();
+    TCacheList List() { return TCacheList(Text()); }
+    // A stream as "x MLSTRM" writes it: chunks until an empty one or the end flag.
+    QByteArray Stream();
+    // name=value lines of a Parameters array as "x MLPARM" writes them.
+    QList<QByteArray> ParameterLines();
+
+private:
+    QByteArray FData;
+    qsizetype FPos = 0;
 };
 
 // List elements as the loader reads them: text (empty when absent), number (decimal integer, 0

@@ -2,7 +2,7 @@
 
 #include "cacheclass.h"
 #include "classrequests.h"
-#include "servernames.h"
+#include "connection/servernames.h"
 #include "storagesaver.h"
 
 #include "connection/cacheobjecterror.h"
@@ -87,12 +87,17 @@ bool TClassSaver::Save()
 
     const QByteArray deleteName = C.ServerName.isEmpty() ? C.Name : C.ServerName;
     try {
+        // The steps go many to a request; each is still checked, and the first one the server
+        // refuses stops the save here.
+        R.BeginBatch();
         R.Exec("d Delete^%%apiOBJ(\"%s\")", Lit(deleteName));
         // From here on the server holds (part of) the class under Name only, so a save that has
         // to be repeated deletes that.
         C.ServerName = C.Name;
         WriteClass();
+        R.EndBatch();
     } catch (const ETolvanException &e) {
+        R.DiscardBatch();
         R.SetSubject({});
         throw ECacheObjectError(
             QStringLiteral("The class %1 on the server is incomplete: saving stopped after the server's copy "

@@ -6,9 +6,11 @@
 // classes.
 
 #include <QByteArray>
+#include <QList>
 
 class TCacheClass;
 class TClassRequests;
+class TRecords;
 class TStorageDefinition;
 class TSQLMapDefinition;
 
@@ -21,13 +23,19 @@ public:
     {
     }
 
-    // Adds storage i (1-based) of the class object to the class's Storages and reads it.
-    void Load(int i);
+    // The server program that puts every storage of the class object into records, and the
+    // reading of one storage from them (added to the class's Storages); see
+    // TClassRequests::FetchRecords.
+    QByteArray Program() const;
+    void Read(TRecords &in);
+    // Server locals the program leaves behind.
+    static QList<QByteArray> Locals();
 
 private:
-    void ReadIndices(TStorageDefinition &s, int i, int count);
-    void ReadData(TStorageDefinition &s, int i, int count);
-    void ReadMap(TSQLMapDefinition &map, int i, int m);
+    QByteArray MapProgram() const;
+    void ReadIndices(TRecords &in, TStorageDefinition &s, int count);
+    void ReadData(TRecords &in, TStorageDefinition &s, int count);
+    void ReadMap(TRecords &in, TSQLMapDefinition &map);
 
     TCacheClass &C;
     TClassRequests &R;

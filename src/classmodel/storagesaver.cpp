@@ -2,7 +2,7 @@
 
 #include "cacheclass.h"
 #include "classrequests.h"
-#include "servernames.h"
+#include "connection/servernames.h"
 
 #include "connection/helpers.h"
 

@@ -49,12 +49,12 @@ qint32 toInt(const QByteArray &text, qint32 otherwise)
 
 // ---- TMConnect: blobs --------------------------------------------------------------------
 
-bool TMConnect::ExecuteChecked(const QByteArray &commandLine, qint32 blobId, const char *doing)
+bool TMConnect::BlobStep(const QByteArray &commandLine, qint32 blobId, const char *doing)
 {
     const QByteArray reply = Execute(commandLine);
-    if (reply.isEmpty())
+    if (FLastReply == TReplyKind::rkValue)
         return true;
-    Notifier()->message(QStringLiteral("Blob %1 could not be %2: the server answered %3")
+    Notify().message(QStringLiteral("Blob %1 could not be %2: the server answered %3")
                             .arg(blobId)
                             .arg(QLatin1String(doing), QString::fromLatin1(reply)));
     return false;
@@ -80,14 +80,14 @@ qint32 TMConnect::WithBlobLock(qint32 id, TBlobWork kind, const std::function<bo
             if (work())
                 result = id;
         } else if (answer == "-1") {
-            Notifier()->message(
+            Notify().message(
                 QStringLiteral("Blob %1 is in use by another process: its lock was not obtained within %2 "
                                "seconds, so it was not %3.")
                     .arg(id)
                     .arg(FBlobLockTimeOut)
                     .arg(QLatin1String(doing[int(kind)])));
         } else {
-            Notifier()->message(QStringLiteral("Blob %1 could not be locked: the server answered %2")
+            Notify().message(QStringLiteral("Blob %1 could not be locked: the server answered %2")
                                     .arg(id)
                                     .arg(QString::fromLatin1(answer)));
         }
@@ -160,7 +160,7 @@ qint32 TMConnect::WriteRawBlob(qint32 id, QBuffer &stream)
 {
     if (id <= 0) {
         // A failed create answers 0: writing there would overwrite whatever blob 0 holds.
-        Notifier()->message(QStringLiteral("Blob %1 does not exist; nothing was written.").arg(id));
+        Notify().message(QStringLiteral("Blob %1 does not exist; nothing was written.").arg(id));
         return -1;
     }
     return WithBlobLock(id, TBlobWork::Write, [&] {
@@ -169,10 +169,10 @@ qint32 TMConnect::WriteRawBlob(qint32 id, QBuffer &stream)
             OnBlobWrite(stream);
         rewind(stream);
         const QByteArray data = stream.data();
-        if (!ExecuteChecked("d ClearBLOB(" + number(id) + ",0)", id, "written"))
+        if (!BlobStep("d ClearBLOB(" + number(id) + ",0)", id, "written"))
             return false;
         for (const QByteArray &literal : LiteralChunks(data, BlobBlockSize, BlobLiteralLimit))
-            if (!ExecuteChecked("d AddBLOBBlock(" + number(id) + ',' + literal + ')', id, "written"))
+            if (!BlobStep("d AddBLOBBlock(" + number(id) + ',' + literal + ')', id, "written"))
                 return false;
         rewind(stream);
         return true;
@@ -182,7 +182,7 @@ qint32 TMConnect::WriteRawBlob(qint32 id, QBuffer &stream)
 qint32 TMConnect::DeleteBlob(qint32 id)
 {
     return WithBlobLock(id, TBlobWork::Delete,
-                        [&] { return ExecuteChecked("d DeleteBLOB(" + number(id) + ')', id, "deleted"); });
+                        [&] { return BlobStep("d DeleteBLOB(" + number(id) + ')', id, "deleted"); });
 }
 
 void TMConnect::ReadObjectStream(const QByteArray &oref, QBuffer &stream)
@@ -225,7 +225,7 @@ bool WriteNamedBlob(TMConnect &connection, const QByteArray &name, QBuffer &stre
     if (id <= 0)
         id = connection.CreateBlob(name);
     if (id <= 0) {
-        Notifier()->message(QStringLiteral("The blob \"%1\" could not be created on the server; nothing was written.")
+        connection.Notify().message(QStringLiteral("The blob \"%1\" could not be created on the server; nothing was written.")
                                 .arg(QString::fromLatin1(name)));
         return false;
     }
@@ -308,10 +308,17 @@ TBlobStream::~TBlobStream()
     try {
         Commit();
     } catch (const ETolvanException &e) {
-        Notifier()->message(e.message());
+        ReportTo().message(e.message());
     } catch (const std::exception &e) {
-        Notifier()->message(QString::fromLocal8Bit(e.what()));
+        ReportTo().message(QString::fromLocal8Bit(e.what()));
     }
+}
+
+TNotifier &TBlobStream::ReportTo() const
+{
+    TMCacheDataSet *dataSet = FField ? FField->DataSet() : nullptr;
+    TMConnect *connection = dataSet ? dataSet->CacheConnect() : nullptr;
+    return connection ? connection->Notify() : *Notifier();
 }
 
 qint64 TBlobStream::writeData(const char *data, qint64 len)
@@ -331,7 +338,7 @@ bool TBlobStream::Commit()
     if (FBlobId == 0) {
         const qint32 id = connection->CreateBlob(BlobTypeName(FBlobType));
         if (id <= 0) {
-            Notifier()->message(QStringLiteral("A blob for the field %1 could not be created on the server; "
+            connection->Notify().message(QStringLiteral("A blob for the field %1 could not be created on the server; "
                                                "nothing was written.")
                                     .arg(QString::fromLatin1(FField->FieldName())));
             return false;

@@ -54,6 +54,9 @@ protected:
     qint64 writeData(const char *data, qint64 len) override;
 
 private:
+    // The notifier of the data set's connection, or the application's.
+    class TNotifier &ReportTo() const;
+
     TField *FField;
     TBlobStreamMode FMode;
     qint32 FBlobId;

@@ -1,10 +1,10 @@
 #include "connection/mcachedataset.h"
+#include "connection/servernames.h"
 
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "platform/codepage.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -16,28 +16,6 @@ constexpr int MaxStringValue = 8192;
 ETolvanUserError conversionError(const QByteArray &text, const char *what)
 {
     return ETolvanUserError(QStringLiteral("'%1' is not a valid %2").arg(QString::fromLatin1(text), QLatin1String(what)));
-}
-
-// A local variable name as it may stand unquoted in server code.
-bool isLocalName(const QByteArray &name)
-{
-    if (name.isEmpty() || name.size() > 31)
-        return false;
-    for (qsizetype k = 0; k < name.size(); ++k) {
-        const char c = name[k];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        const bool digit = c >= '0' && c <= '9';
-        if (!(letter || (k > 0 && digit) || (k == 0 && c == '%')))
-            return false;
-    }
-    return name != "%";
-}
-
-void checkLocalName(const QByteArray &name, const char *what)
-{
-    if (!isLocalName(name))
-        throw ETolvanUserError(QStringLiteral("The %1 \"%2\" is not a valid server variable name; nothing was sent.")
-                                   .arg(QLatin1String(what), QString::fromLatin1(name)));
 }
 
 QByteArray serverText(const QVariant &v)
@@ -364,6 +342,11 @@ void TMCacheDataSet::InternalClose()
 
 void TMCacheDataSet::InternalRefresh() {}
 
+TNotifier &TMCacheDataSet::ReportTo() const
+{
+    return FConnect ? FConnect->Notify() : *Notifier();
+}
+
 bool TMCacheDataSet::Offer(TMCacheRow *row)
 {
     if (!OnFilterRecord)
@@ -375,9 +358,9 @@ bool TMCacheDataSet::Offer(TMCacheRow *row)
     try {
         OnFilterRecord(*this, accept);
     } catch (const ETolvanException &e) {
-        Notifier()->message(e.message());
+        ReportTo().message(e.message());
     } catch (const std::exception &e) {
-        Notifier()->message(QString::fromLocal8Bit(e.what()));
+        ReportTo().message(QString::fromLocal8Bit(e.what()));
     }
     FFilterRow = nullptr;
     FState = saved;
@@ -645,7 +628,7 @@ void TMCacheDataSet::Post()
 
 void TMCacheDataSet::InternalPost()
 {
-    Notifier()->message(QStringLiteral("Internal Post"));
+    ReportTo().message(QStringLiteral("Internal Post"));
 }
 
 void TMCacheDataSet::AppendRecord(const QVariantList &)
@@ -655,7 +638,7 @@ void TMCacheDataSet::AppendRecord(const QVariantList &)
 
 void TMCacheDataSet::InternalAddRecord()
 {
-    Notifier()->message(QStringLiteral("Internal add"));
+    ReportTo().message(QStringLiteral("Internal add"));
 }
 
 void TMCacheDataSet::Cancel()
@@ -803,12 +786,12 @@ QByteArray TMCacheDataSet::BuildQueryText(TMQueryKind kind) const
     };
     if (kind == TMQueryKind::qkUpdate || kind == TMQueryKind::qkDelete) {
         for (const auto &field : FFields) {
-            checkLocalName(field->FieldName(), "field name");
+            CheckLocalName("field name", field->FieldName());
             setLocal(field->FieldName(), FieldValueText(*field));
         }
     }
     for (const auto &master : FMasterFields) {
-        checkLocalName(master->ParamName, "master parameter name");
+        CheckLocalName("master parameter name", master->ParamName);
         QByteArray value;
         TMCacheDataSet *source = master->DataSource();
         if (source && source->Active())
@@ -822,21 +805,21 @@ QByteArray TMCacheDataSet::BuildQueryText(TMQueryKind kind) const
 
 void TMCacheDataSet::RunCacheQuery(TMQueryKind kind)
 {
+    const auto onChunk = RowChunkHandler();
     if (!FConnect)
         throw EMListQueryError(QStringLiteral("CacheConnect property is absent"));
     const QByteArray name = objectName().toLatin1();
-    if (!isLocalName(name) || name.startsWith('%'))
+    if (!IsValidLocalName(name) || name.startsWith('%'))
         throw ETolvanUserError(QStringLiteral("The data set name \"%1\" cannot name a server function; nothing was sent.")
                                    .arg(objectName()));
     const QByteArray body = BuildQueryText(kind);
     const QByteArray variable = "MCode(\"" + name + "\")";
     FConnect->SetVar(variable, name + "()\n" + body);
-    const QByteArray result = FConnect->CallFunction("$$CallFunc($na(" + variable + "),\"" + name + "\")");
+    const QByteArray result = FConnect->CallFunction("$$CallFunc($na(" + variable + "),\"" + name + "\")", onChunk);
+    const bool failed = FConnect->LastReplyKind() == TReplyKind::rkError;
     FConnect->KillVar(variable);
-    // An error frame ("<UNDEFINED>...") comes back as the result: a query that failed on the
-    // server must not pass for one that ran.
-    static const QRegularExpression errorFrame(QStringLiteral("^<[A-Z][A-Z ]*>"));
-    if (errorFrame.match(QString::fromLatin1(result)).hasMatch())
+    // A query that failed on the server must not pass for one that ran.
+    if (failed)
         throw ETolvanUserError(QStringLiteral("%1: the server could not run the query: %2")
                                    .arg(objectName(), QString::fromLatin1(result)));
 }
@@ -961,10 +944,6 @@ void TMCacheDataSet::SetBlobId(TBlobStream *stream, bool written)
 
 // ---- TMListQuery --------------------------------------------------------------------------------
 
-namespace {
-const char *const GroupReadOwner = "kestrinGroupReadOwner";
-}
-
 TMListQuery::TMListQuery(QObject *parent) : TMCacheDataSet(parent) {}
 
 TMListQuery::~TMListQuery()
@@ -974,11 +953,6 @@ TMListQuery::~TMListQuery()
     } catch (...) {
         // Closing cancels a pending insert on the server; a dead connection cannot stop the close.
         InternalClose();
-    }
-    TMConnect *c = CacheConnect();
-    if (c && c->property(GroupReadOwner).value<quintptr>() == quintptr(this)) {
-        c->OnGroupRead = nullptr;
-        c->setProperty(GroupReadOwner, QVariant());
     }
 }
 
@@ -999,27 +973,19 @@ void TMListQuery::CheckConnection()
         throw EMListQueryError(QStringLiteral("Cannot activate CacheConnect property"));
 }
 
-void TMListQuery::InstallGroupReadHandler(THandler handler)
+std::function<void(const QByteArray &, bool &)> TMListQuery::RowChunkHandler()
 {
-    TMConnect *c = CacheConnect();
-    QPointer<TMListQuery> self(this);
-    if (handler == THandler::AppendRow)
-        c->OnGroupRead = [self](const QByteArray &value, bool &) {
-            if (self)
-                self->AddRow(value);
-        };
-    else
-        c->OnGroupRead = [self](const QByteArray &value, bool &) {
-            if (self)
-                self->ReplaceActiveRow(value);
-        };
-    c->setProperty(GroupReadOwner, QVariant::fromValue(quintptr(this)));
+    if (FRowHandler == THandler::AppendRow)
+        return [this](const QByteArray &value, bool &) { AddRow(value); };
+    if (FRowHandler == THandler::ReplaceRow)
+        return [this](const QByteArray &value, bool &) { ReplaceActiveRow(value); };
+    return {};
 }
 
 void TMListQuery::DoCreateRecord(TMCacheRow &)
 {
     CheckConnection();
-    InstallGroupReadHandler(THandler::ReplaceRow);
+    FRowHandler = THandler::ReplaceRow;
     RunCacheQuery(TMQueryKind::qkCreate);
 }
 
@@ -1028,7 +994,7 @@ void TMListQuery::InternalOpen()
     FCursorOpen = true;
     CreateDefaultFields();
     CheckConnection();
-    InstallGroupReadHandler(THandler::AppendRow);
+    FRowHandler = THandler::AppendRow;
     RunCacheQuery(TMQueryKind::qkSelect);
     FCurrent = -1;
 }

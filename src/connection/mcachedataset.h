@@ -235,7 +235,8 @@ public:
     void Delete();
 
     // ---- server text
-    // Runs one of the four query texts on the connection. Connection errors pass to the caller.
+    // Runs one of the four query texts on the connection; the rows it streams go to the handler
+    // RowChunkHandler gives for this request. Connection errors pass to the caller.
     void RunCacheQuery(TMQueryKind kind);
     // The function body sent for a query (before the "N()" line).
     QByteArray BuildQueryText(TMQueryKind kind) const;
@@ -289,6 +290,10 @@ protected:
     void FreeRows();
     TMCacheRow *ActiveRow() const;
     virtual char DelimiterChar() const { return '~'; }
+    // The handler of the rows a query streams; none unless a subclass shows rows.
+    virtual std::function<void(const QByteArray &, bool &)> RowChunkHandler() { return {}; }
+    // Where the data set reports: its connection's notifier, or the application's.
+    class TNotifier &ReportTo() const;
 
     std::vector<std::unique_ptr<TMCacheRow>> FRows;
     int FCurrent = -1;
@@ -350,9 +355,13 @@ protected:
     char DelimiterChar() const override { return FDelimiter; }
 
 private:
-    enum class THandler { AppendRow, ReplaceRow };
-    void InstallGroupReadHandler(THandler handler);
+    // What the rows a query streams do: the select appends them, the create query's row replaces
+    // the active one; later queries keep the last choice.
+    enum class THandler { None, AppendRow, ReplaceRow };
 
+    std::function<void(const QByteArray &, bool &)> RowChunkHandler() override;
+
+    THandler FRowHandler = THandler::None;
     char FDelimiter = '~';
     bool FCursorOpen = false;
 };

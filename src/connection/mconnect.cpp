@@ -1,6 +1,7 @@
 #include "connection/mconnect.h"
 
 #include "connection/cachelist.h"
+#include "connection/cacheobjecterror.h"
 #include "connection/framereader.h"
 #include "connection/notifier.h"
 #include "connection/socketerror.h"
@@ -175,7 +176,7 @@ void TMConnect::SetBusy(bool flag)
     try {
         FClient->SetBlockMode(FBusy > 0 ? TBlockMode::bmBlocking : TBlockMode::bmNonBlocking);
     } catch (...) {
-        Notifier()->message(QStringLiteral("Failed to change blockmode!"));
+        Notify().message(QStringLiteral("Failed to change blockmode!"));
     }
 }
 
@@ -394,6 +395,50 @@ QByteArray TMConnect::CallFunction(const QByteArray &expression)
     return Request("fl", {expression});
 }
 
+QByteArray TMConnect::CallFunction(const QByteArray &expression, const TChunkHandler &onChunk)
+{
+    return Request("fl", {expression}, false, onChunk);
+}
+
+TNotifier &TMConnect::Notify() const
+{
+    return FNotifier ? *FNotifier : *Notifier();
+}
+
+QByteArray TMConnect::Checked(const QByteArray &result) const
+{
+    if (FLastReply == TReplyKind::rkError)
+        throw ECacheObjectError(QString::fromLatin1(result));
+    if (FLastReply == TReplyKind::rkNone)
+        throw ECacheObjectError(QStringLiteral("The server did not answer the request."));
+    return result;
+}
+
+QByteArray TMConnect::GetValueChecked(const QByteArray &expression)
+{
+    return Checked(GetValue(expression));
+}
+
+QByteArray TMConnect::ExecuteChecked(const QByteArray &commandLine)
+{
+    return Checked(Execute(commandLine));
+}
+
+QByteArray TMConnect::SetVarChecked(const QByteArray &name, const QByteArray &value)
+{
+    return Checked(SetVar(name, value));
+}
+
+QByteArray TMConnect::KillVarChecked(const QByteArray &name)
+{
+    return Checked(KillVar(name));
+}
+
+QByteArray TMConnect::CallFunctionChecked(const QByteArray &expression)
+{
+    return Checked(CallFunction(expression));
+}
+
 int TMConnect::GetServerVersion()
 {
     return VersionFromText(GetValue("$$GetVersion^%apiOBJ()"));
@@ -413,19 +458,23 @@ int TMConnect::VersionFromText(const QByteArray &answer)
     return ok ? version : 4;
 }
 
-QByteArray TMConnect::Request(const char *command, const QList<QByteArray> &args, bool terminal)
+QByteArray TMConnect::Request(const char *command, const QList<QByteArray> &args, bool terminal,
+                              const TChunkHandler &onChunk)
 {
     CheckNotRunning();
+    FLastReply = TReplyKind::rkNone;
     if (!CheckActive())
         return {};
     const QByteArray request = buildRequest(command, args);
     RunningScope running(*this);
-    return RunRequest(request, terminal);
+    return RunRequest(request, terminal, onChunk);
 }
 
-QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal)
+QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal, const TChunkHandler &onChunk)
 {
     BusyScope busy(*this);
+    // Taken once: the request's own handler, or the shared one as it is now.
+    const TChunkHandler chunkHandler = onChunk ? onChunk : OnGroupRead;
     if (!SendRequest(request))
         return {};
     FReader.SetTerminal(terminal);
@@ -445,9 +494,9 @@ QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal)
                 if (stopped)
                     continue;
                 const QByteArray chunk = FramePayload(frame);
-                if (haveChunk && OnGroupRead) {
+                if (haveChunk && chunkHandler) {
                     bool cont = true;
-                    OnGroupRead(current, cont);
+                    chunkHandler(current, cont);
                     if (!cont) {
                         stopped = true;
                         stopResult = frame;
@@ -460,6 +509,7 @@ QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal)
             }
             if (tag == kOk) {
                 FReader.SetTerminal(false);
+                FLastReply = TReplyKind::rkValue;
                 if (stopped)
                     return stopResult;
                 return current;
@@ -472,6 +522,8 @@ QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal)
             if (HandlePushedFrame(tag, frame))
                 continue;
             FReader.SetTerminal(false);
+            // Anything else closing the reply is the server's error answer.
+            FLastReply = TReplyKind::rkError;
             return stopped ? stopResult : header;
         }
     } catch (...) {
@@ -514,7 +566,7 @@ bool TMConnect::ReceiveReply(QByteArray &reply)
     while (!FReader.Next(reply)) {
         if (!ReceiveMore()) {
             // Silent or gone: nothing further of this reply may answer a later request.
-            Notifier()->message(QStringLiteral("Server does not response."));
+            Notify().message(QStringLiteral("Server does not response."));
             ResetConnection();
             return false;
         }
@@ -579,9 +631,9 @@ void TMConnect::SocketRead()
         FReader.Append(data);
         HandleAsyncData();
     } catch (const ETolvanException &e) {
-        Notifier()->message(e.message());
+        Notify().message(e.message());
     } catch (const std::exception &e) {
-        Notifier()->message(QString::fromLocal8Bit(e.what()));
+        Notify().message(QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -11,9 +11,14 @@
 #include <functional>
 
 class QBuffer;
+class TNotifier;
 class TTcpClient;
 
 enum class TErrorHandler { htException, htEvent };
+
+// What the last request's reply was: a value (data or "<OK>"), the server's error answer (a frame
+// such as "<UNDEFINED>..."), or nothing at all (time-out, connection lost, not connected).
+enum class TReplyKind { rkValue, rkError, rkNone };
 
 // The connection to the server's listener: one TCP connection, logged on to a namespace, running
 // one request at a time. A request is a short ObjectScript text; the reply comes back as frames
@@ -79,6 +84,31 @@ public:
     QByteArray ExecuteTerminal(const QByteArray &commandLine);
     // Every chunk but the last goes to OnGroupRead; the last is the result.
     QByteArray CallFunction(const QByteArray &expression);
+    // How the last request's reply ended (see TReplyKind); its result is the error text when it
+    // was rkError.
+    TReplyKind LastReplyKind() const { return FLastReply; }
+
+    // The same requests for callers that need a value: an error answer raises ECacheObjectError
+    // carrying the server's text, and a reply that never came raises it too, so a refused step
+    // can never pass for one that ran.
+    QByteArray GetValueChecked(const QByteArray &expression);
+    QByteArray ExecuteChecked(const QByteArray &commandLine);
+    QByteArray SetVarChecked(const QByteArray &name, const QByteArray &value);
+    QByteArray KillVarChecked(const QByteArray &name);
+    QByteArray CallFunctionChecked(const QByteArray &expression);
+    // Raises for the last reply unless it was a value; answers result otherwise.
+    QByteArray Checked(const QByteArray &result) const;
+
+    // CallFunction whose chunks but the last go to onChunk, for this request only (OnGroupRead is
+    // not called); the last chunk is the result.
+    using TChunkHandler = std::function<void(const QByteArray &chunk, bool &cont)>;
+    QByteArray CallFunction(const QByteArray &expression, const TChunkHandler &onChunk);
+
+    // Where this connection and the work done through it report to the user (messages, questions,
+    // progress); not owned. Without one, the application's notifier (Notifier()).
+    void SetNotifier(TNotifier *notifier) { FNotifier = notifier; }
+    TNotifier &Notify() const;
+
     // The server's major version, asked anew on every call; 4 when the answer has none.
     int GetServerVersion();
 
@@ -137,8 +167,9 @@ private:
     class RunningScope;
     class BusyScope;
 
-    QByteArray Request(const char *command, const QList<QByteArray> &args, bool terminal = false);
-    QByteArray RunRequest(const QByteArray &request, bool terminal);
+    QByteArray Request(const char *command, const QList<QByteArray> &args, bool terminal = false,
+                       const TChunkHandler &onChunk = {});
+    QByteArray RunRequest(const QByteArray &request, bool terminal, const TChunkHandler &onChunk = {});
     bool SendRequest(const QByteArray &request);
     bool ReceiveReply(QByteArray &reply);
     bool ReceiveMore();
@@ -172,8 +203,8 @@ private:
     // Runs work under the lock of blob id; -1 when the lock was not obtained or work answered
     // false.
     qint32 WithBlobLock(qint32 id, TBlobWork kind, const std::function<bool()> &work);
-    // An Execute whose reply must be empty; false (reported) when the server answered an error.
-    bool ExecuteChecked(const QByteArray &commandLine, qint32 blobId, const char *doing);
+    // An Execute whose reply must be a value; false (reported) when the server answered an error.
+    bool BlobStep(const QByteArray &commandLine, qint32 blobId, const char *doing);
 
     TTcpClient *FClient;
     TMAuthorization FAuthorization;
@@ -194,4 +225,6 @@ private:
     bool FRunning = false;
     QByteArray FSessionId;
     int FBlobLockTimeOut = 10;
+    TReplyKind FLastReply = TReplyKind::rkNone;
+    TNotifier *FNotifier = nullptr;
 };

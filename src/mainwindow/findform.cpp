@@ -1,6 +1,6 @@
 #include "mainwindow/findform.h"
 
-#include "mainwindow/historycombo.h"
+#include "platform/gui/historycombo.h"
 #include "platform/gui/radiogroup.h"
 
 #include <QCheckBox>

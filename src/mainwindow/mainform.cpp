@@ -1,21 +1,22 @@
 #include "mainwindow/mainform.h"
 
-#include "connection/helpers.h"
-#include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
-#include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "connection/helpers.h"
+#include "connection/mconnect.h"
+#include "connection/serverinfo.h"
+#include "connection/tolvanerror.h"
+#include "connection/vregistry.h"
+#include "formdesign/designform.h"
+#include "formdesign/formdesigner.h"
+#include "formdesign/objectinspector.h"
+#include "formdesign/reportdesigner.h"
 #include "mainwindow/aboutform.h"
-#include "mainwindow/designform.h"
-#include "mainwindow/filtercontrol.h"
 #include "mainwindow/findrec.h"
-#include "mainwindow/formdesigner.h"
-#include "mainwindow/historycombo.h"
-#include "mainwindow/lookupcombo.h"
-#include "mainwindow/objectinspector.h"
-#include "mainwindow/reportdesigner.h"
+#include "mainwindow/outputwindow.h"
+#include "platform/gui/filtercontrol.h"
+#include "platform/gui/lookupcombo.h"
 #include "platform/codepage.h"
 #include "platform/gui/applicationhandler.h"
 #include "platform/gui/controlhelpers.h"
@@ -25,15 +26,9 @@
 #include "platform/settingsfile.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QListWidget>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
@@ -104,15 +99,23 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 {
     setObjectName(QStringLiteral("MainForm"));
     ShowAboutBox = [](QWidget *about) { static_cast<QDialog *>(about)->exec(); };
-    OpenUrl = [](const QString &url) { ShellOpen(url); };
+    OpenUrl = [](const QUrl &url) { ShellOpen(url.toString(QUrl::FullyEncoded)); };
+    CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
+        const QTreeWidgetItem *node = FClassTree ? FClassTree->currentItem() : nullptr;
+        if (!node)
+            return std::nullopt;
+        const QTreeWidgetItem *classNode = node;
+        while (classNode->parent())
+            classNode = classNode->parent();
+        return TClassSelection{classNode->text(0), node == classNode ? QString() : node->text(0)};
+    };
     FormCreate();
 }
 
 TMainForm::~TMainForm()
 {
     // The tree view follows the explorer: it goes before the explorer does.
-    delete FClassPanel;
-    FClassPanel = nullptr;
+    delete FClassPanel.data();
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
     if (FShownOnce)
@@ -133,7 +136,11 @@ void TMainForm::FormCreate()
     CreateEditorPages(splitter1);
     splitter1->setStretchFactor(1, 1);
     hsplitter->addWidget(splitter1);
-    hsplitter->addWidget(CreateBottom());
+    CreateStatusBar();
+    FOutput = new TOutputWindow(FStatusBar, hsplitter);
+    connect(FOutput, &TOutputWindow::CommandEntered, this, &TMainForm::ExecuteTerminalCommand);
+    connect(FOutput, &TOutputWindow::OutputShownChanged, FOutputWindowAction, &QAction::setChecked);
+    hsplitter->addWidget(FOutput);
     hsplitter->setStretchFactor(0, 1);
     Stack(central, {hsplitter});
     setCentralWidget(central);
@@ -157,79 +164,84 @@ void TMainForm::FormCreate()
     FToolbarSettings = OpenSettingsFile();
     FToolbarLayout = std::make_unique<TToolbarLayout>(this, *FToolbarSettings, kToolbarsKey);
     ApplyToolbarDefaults();
-    tlbPallete->hide();
+    FPaletteToolbar->hide();
 
-    TimerFirstRun = new QTimer(this);
-    TimerFirstRun->setObjectName(QStringLiteral("TimerFirstRun"));
-    TimerFirstRun->setInterval(1000);
-    connect(TimerFirstRun, &QTimer::timeout, this, &TMainForm::TimerFirstRunTimer);
-    ConnectTimer = new QTimer(this);
-    ConnectTimer->setObjectName(QStringLiteral("ConnectTimer"));
-    ConnectTimer->setInterval(60000);
-    connect(ConnectTimer, &QTimer::timeout, this, &TMainForm::RxTimerEvent1Timer);
-    tmControlFocus = new QTimer(this);
-    tmControlFocus->setObjectName(QStringLiteral("tmControlFocus"));
-    tmControlFocus->setSingleShot(true);
+    FTimerFirstRun = new QTimer(this);
+    FTimerFirstRun->setObjectName(QStringLiteral("TimerFirstRun"));
+    FTimerFirstRun->setInterval(1000);
+    connect(FTimerFirstRun, &QTimer::timeout, this, &TMainForm::TimerFirstRunTimer);
+    FConnectTimer = new QTimer(this);
+    FConnectTimer->setObjectName(QStringLiteral("ConnectTimer"));
+    FConnectTimer->setInterval(60000);
+    connect(FConnectTimer, &QTimer::timeout, this, &TMainForm::RxTimerEvent1Timer);
+    FControlFocusTimer = new QTimer(this);
+    FControlFocusTimer->setObjectName(QStringLiteral("tmControlFocus"));
+    FControlFocusTimer->setSingleShot(true);
 
-    WireClassExplorer();
-    pcClasses->setCurrentIndex(0);
-    PC->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
+    InstallClassExplorer();
+    FNavigator->setCurrentIndex(0);
+    FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
         FHasProjectClass = HasProjectClass();
         FServerAddress = FConnection.ServerAddress();
     }
     // The first-run timer is counted from the window's creation, as the class list waits for
     // the window to be up.
-    TimerFirstRun->start();
+    FTimerFirstRun->start();
 }
 
 void TMainForm::CreateMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    miReconnect = file->addAction(QStringLiteral("&Переподключиться..."), this, &TMainForm::miReconnectClick);
-    miReconnect->setObjectName(QStringLiteral("miReconnect"));
+    FReconnectAction = file->addAction(QStringLiteral("&Переподключиться..."), this, &TMainForm::miReconnectClick);
+    FReconnectAction->setObjectName(QStringLiteral("miReconnect"));
     file->addSeparator();
-    miExit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
-    miExit->setObjectName(QStringLiteral("miExit"));
+    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)->setObjectName(QStringLiteral("miExit"));
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
-    miMainToolbar = view->addAction(QStringLiteral("Main"));
-    miMainToolbar->setObjectName(QStringLiteral("miMainToolbar"));
-    miMainToolbar->setCheckable(true);
-    connect(miMainToolbar, &QAction::toggled, this, [this](bool on) {
-        tlbMain->setVisible(on);
+    FMainToolbarAction = view->addAction(QStringLiteral("Main"));
+    FMainToolbarAction->setObjectName(QStringLiteral("miMainToolbar"));
+    FMainToolbarAction->setCheckable(true);
+    connect(FMainToolbarAction, &QAction::toggled, this, [this](bool on) {
+        FMainToolbar->setVisible(on);
         FSettings.WriteValue(QStringLiteral("Main"), on ? 1 : 0, kToolbarsKey);
     });
-    miPaletteToolbar = view->addAction(QStringLiteral("Component Palette"));
-    miPaletteToolbar->setObjectName(QStringLiteral("miPaletteToolbar"));
-    miPaletteToolbar->setCheckable(true);
-    miNavigation = view->addAction(QStringLiteral("Navigation"));
-    miNavigation->setObjectName(QStringLiteral("miNavigation"));
-    miNavigation->setCheckable(true);
-    connect(miNavigation, &QAction::toggled, this, [this](bool on) {
-        if (pcClasses)
-            pcClasses->setVisible(on);
+    FPaletteToolbarAction = view->addAction(QStringLiteral("Component Palette"));
+    FPaletteToolbarAction->setObjectName(QStringLiteral("miPaletteToolbar"));
+    FPaletteToolbarAction->setCheckable(true);
+    FNavigationAction = view->addAction(QStringLiteral("Navigation"));
+    FNavigationAction->setObjectName(QStringLiteral("miNavigation"));
+    FNavigationAction->setCheckable(true);
+    connect(FNavigationAction, &QAction::toggled, this, [this](bool on) {
+        if (FNavigator)
+            FNavigator->setVisible(on);
     });
-    miOutputWindow = view->addAction(QStringLiteral("Output Window"), this, &TMainForm::miOutputWindowClick);
-    miOutputWindow->setObjectName(QStringLiteral("miOutputWindow"));
-    miOutputWindow->setCheckable(true);
+    FOutputWindowAction = view->addAction(QStringLiteral("Output Window"), this, &TMainForm::miOutputWindowClick);
+    FOutputWindowAction->setObjectName(QStringLiteral("miOutputWindow"));
+    FOutputWindowAction->setCheckable(true);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     auto *doc = help->addAction(QStringLiteral("Показать документ класса..."), this,
                                 &TMainForm::tbShowDocumentationClick);
     doc->setObjectName(QStringLiteral("miShowDocumentation"));
-    miAbout = help->addAction(QStringLiteral("&О программе..."), this, &TMainForm::miAboutClick);
-    miAbout->setObjectName(QStringLiteral("miAbout"));
+    help->addAction(QStringLiteral("&О программе..."), this, &TMainForm::miAboutClick)
+        ->setObjectName(QStringLiteral("miAbout"));
 }
 
 void TMainForm::CreateNavigator(QSplitter *splitter)
 {
-    pcClasses = new QTabWidget(splitter);
-    pcClasses->setObjectName(QStringLiteral("pcClasses"));
-    QWidget *classes = Page(pcClasses, QStringLiteral("tsClasses"), QStringLiteral("Classes"));
-    Stack(classes, {CreateClassExplorer(classes)});
+    FNavigator = new QTabWidget(splitter);
+    FNavigator->setObjectName(QStringLiteral("pcClasses"));
+    FNavigator->setAccessibleName(QStringLiteral("Navigator"));
+    QWidget *classes = Page(FNavigator, QStringLiteral("tsClasses"), QStringLiteral("Classes"));
+    auto *placeholder = new QWidget(classes);
+    placeholder->setObjectName(QStringLiteral("ClassesContent"));
+    FClassTree = Tree(placeholder, QStringLiteral("ClassTree"));
+    FClassTree->setAccessibleName(QStringLiteral("Classes"));
+    Stack(placeholder, {Panel(placeholder, QStringLiteral("pnlClassesFilter"), 24), FClassTree});
+    Stack(classes, {placeholder});
 
-    QWidget *oi = Page(pcClasses, QStringLiteral("tsOI"), QStringLiteral("Object Inspector"));
+    QWidget *oi = Page(FNavigator, QStringLiteral("tsOI"), QStringLiteral("Object Inspector"));
     auto *tc = new QTabWidget(oi);
     tc->setObjectName(QStringLiteral("tcObjectInspector"));
     FObjectInspector = new TObjectInspector(tc);
@@ -237,20 +249,22 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     QWidget *description = Panel(oi, QStringLiteral("pnlDescription"), 66);
     description->hide();
     Stack(oi, {tc, description});
-    pcClasses->setTabVisible(pcClasses->indexOf(oi), false);
+    FNavigator->setTabVisible(FNavigator->indexOf(oi), false);
 
-    QWidget *globals = Page(pcClasses, QStringLiteral("tsGlobals"), QStringLiteral("Globals"));
+    QWidget *globals = Page(FNavigator, QStringLiteral("tsGlobals"), QStringLiteral("Globals"));
     Stack(globals, {Panel(globals, QStringLiteral("pnlGlobalsFilter"), 24),
                     Tree(globals, QStringLiteral("GlobalsListView"))});
-    QWidget *routines = Page(pcClasses, QStringLiteral("tsRoutinesList"), QStringLiteral("Routines"));
+    QWidget *routines = Page(FNavigator, QStringLiteral("tsRoutinesList"), QStringLiteral("Routines"));
     Stack(routines, {Panel(routines, QStringLiteral("pnlRoutinesFilter"), 24),
                      Tree(routines, QStringLiteral("RoutinesListView"))});
-    QWidget *project = Page(pcClasses, QStringLiteral("tsProject"), QStringLiteral("Project"));
+    QWidget *project = Page(FNavigator, QStringLiteral("tsProject"), QStringLiteral("Project"));
     Stack(project, {Tree(project, QStringLiteral("treeProject"))});
 
-    QWidget *csps = Page(pcClasses, QStringLiteral("tsCSPs"), QStringLiteral("CSP"));
+    QWidget *csps = Page(FNavigator, QStringLiteral("tsCSPs"), QStringLiteral("CSP"));
     QWidget *cspFilter = Panel(csps, QStringLiteral("pnlCSPFilter"), 24);
-    CSPListFilter = new TFilterControl(this, cspFilter, 150);
+    FCSPListFilter = new TFilterControl(this, cspFilter, 150);
+    FCSPListFilter->ComboBox()->setAccessibleName(QStringLiteral("CSP filter"));
+    FCSPListFilter->Button()->setAccessibleName(QStringLiteral("Apply CSP filter"));
     cspFilter->hide();
     auto *sub = new QTabWidget(csps);
     sub->setObjectName(QStringLiteral("SubPageCSPList"));
@@ -261,8 +275,9 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
 
 void TMainForm::CreateEditorPages(QSplitter *splitter)
 {
-    PC = new QTabWidget(splitter);
-    PC->setObjectName(QStringLiteral("PC"));
+    FEditorPages = new QTabWidget(splitter);
+    FEditorPages->setObjectName(QStringLiteral("PC"));
+    FEditorPages->setAccessibleName(QStringLiteral("Editor pages"));
     const struct {
         const char *name;
         const char *caption;
@@ -282,7 +297,7 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
         {"tsRoutinesView", "View Routines", 300},  {"tsCSPsView", "View CSPs", 400},
     };
     for (const auto &p : pages)
-        Page(PC, QString::fromLatin1(p.name), QString::fromLatin1(p.caption), p.tag);
+        Page(FEditorPages, QString::fromLatin1(p.name), QString::fromLatin1(p.caption), p.tag);
 
     QWidget *design = EditorPage(QStringLiteral("tsDesign"));
     auto *box = new QScrollArea(design);
@@ -302,69 +317,10 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     Stack(EditorPage(QStringLiteral("tsCSPsView")), {csps});
 }
 
-QWidget *TMainForm::CreateBottom()
-{
-    auto *panel2 = new QWidget(this);
-    panel2->setObjectName(QStringLiteral("Panel2"));
-    EditTerminalCommand = new QComboBox(panel2);
-    EditTerminalCommand->setObjectName(QStringLiteral("EditTerminalCommand"));
-    EditTerminalCommand->setEditable(true);
-    EditTerminalCommand->setInsertPolicy(QComboBox::NoInsert);
-    EditTerminalCommand->installEventFilter(this);
-
-    BottomDockPanel1 = new QWidget(panel2);
-    BottomDockPanel1->setObjectName(QStringLiteral("BottomDockPanel1"));
-    BottomDockPanel = new QWidget(BottomDockPanel1);
-    BottomDockPanel->setObjectName(QStringLiteral("BottomDockPanel"));
-    pcOutput = new QTabWidget(BottomDockPanel);
-    pcOutput->setObjectName(QStringLiteral("pcOutput"));
-    MessagesLB = new QListWidget(pcOutput);
-    MessagesLB->setObjectName(QStringLiteral("MessagesLB"));
-    ImportLB = new QListWidget(pcOutput);
-    ImportLB->setObjectName(QStringLiteral("ImportLB"));
-    lstMessages = new QTreeWidget(pcOutput);
-    lstMessages->setObjectName(QStringLiteral("lstMessages"));
-    lstMessages->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Application"), QStringLiteral("Message")});
-    lstMessages->setRootIsDecorated(false);
-    pcOutput->addTab(MessagesLB, QStringLiteral("Messages"));
-    pcOutput->addTab(ImportLB, QStringLiteral("Import"));
-    pcOutput->addTab(lstMessages, QStringLiteral("Event Log"));
-    Stack(BottomDockPanel, {pcOutput});
-
-    pmMessages = new QMenu(this);
-    pmMessages->setObjectName(QStringLiteral("pmMessages"));
-    for (QWidget *list : {static_cast<QWidget *>(MessagesLB), static_cast<QWidget *>(ImportLB),
-                          static_cast<QWidget *>(lstMessages)}) {
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
-            pmMessages->setProperty("list", QVariant::fromValue(static_cast<QObject *>(list)));
-            pmMessages->popup(list->mapToGlobal(at));
-        });
-    }
-    const auto popupList = [this] { return qobject_cast<QWidget *>(pmMessages->property("list").value<QObject *>()); };
-    pmMessages->addAction(QStringLiteral("Скопировать весь текст в буфер"), this,
-                          [this, popupList] { CopyAllToClipboard(popupList()); });
-    pmMessages->addAction(QStringLiteral("Скопировать строку в буфер"), this,
-                          [this, popupList] { CopyLineToClipboard(popupList()); });
-    pmMessages->addAction(QStringLiteral("Очистить сообщение"), this,
-                          [this, popupList] { ClearMessages(popupList()); });
-    // Opening the routine named in a message line is the routine editor's work.
-    pmMessages->addAction(QStringLiteral("Просвотреть ресурс"))->setEnabled(false);
-    MessagesLB->viewport()->installEventFilter(this);
-
-    CreateStatusBar();
-    Stack(BottomDockPanel1, {BottomDockPanel, STB});
-    Stack(panel2, {EditTerminalCommand, BottomDockPanel1});
-    FPaneHeight = 0;
-    ApplyDockHeight();
-    return panel2;
-}
-
 void TMainForm::CreateStatusBar()
 {
-    STB = new TStatusBarPanels(BottomDockPanel1);
-    STB->setObjectName(QStringLiteral("STB"));
-    STB->setFixedHeight(StatusBarHeight);
+    FStatusBar = new TStatusBarPanels(this);
+    FStatusBar->setObjectName(QStringLiteral("STB"));
     const auto text = [](int width, bool bevel, const QString &t = {}, Qt::Alignment a = Qt::AlignLeft,
                          const QString &hint = {}) {
         TStatusPanelDef def;
@@ -375,72 +331,72 @@ void TMainForm::CreateStatusBar()
         def.Hint = hint;
         return def;
     };
-    STB->AddPanel(text(350, false));
+    FStatusBar->AddPanel(text(350, false));
     TStatusPanelDef gauge = text(150, true, {}, Qt::AlignHCenter);
     gauge.Style = TStatusPanelStyle::Gauge;
     gauge.Enabled = false;
-    STB->AddPanel(gauge);
+    FStatusBar->AddPanel(gauge);
     TStatusPanelDef spacer = text(5, false);
     spacer.Enabled = false;
-    STB->AddPanel(spacer);
-    STB->AddPanel(text(38, true, QStringLiteral(" CAPS ")));
-    STB->AddPanel(text(34, true, QStringLiteral(" NUM ")));
-    STB->AddPanel(text(25, true, QStringLiteral(" RO "), Qt::AlignHCenter));
-    STB->AddPanel(text(10, false, {}, Qt::AlignHCenter, QStringLiteral("...")));
-    STB->AddPanel(text(60, true, {}, Qt::AlignHCenter, QStringLiteral("Code lines")));
-    STB->AddPanel(text(50, false));
-    STB->TrackStatusTips(this);
+    FStatusBar->AddPanel(spacer);
+    FStatusBar->AddPanel(text(38, true, QStringLiteral(" CAPS ")));
+    FStatusBar->AddPanel(text(34, true, QStringLiteral(" NUM ")));
+    FStatusBar->AddPanel(text(25, true, QStringLiteral(" RO "), Qt::AlignHCenter));
+    FStatusBar->AddPanel(text(10, false, {}, Qt::AlignHCenter, QStringLiteral("...")));
+    FStatusBar->AddPanel(text(60, true, {}, Qt::AlignHCenter, QStringLiteral("Code lines")));
+    FStatusBar->AddPanel(text(50, false));
+    FStatusBar->TrackStatusTips(this);
     // The panels keep their widths but never hold the window wider than the user makes it.
-    STB->setMinimumWidth(1);
-    STB->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    FStatusBar->setMinimumWidth(1);
+    FStatusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
 void TMainForm::CreateToolbars()
 {
-    tlbMain = new QToolBar(QStringLiteral("Main"), this);
-    tlbMain->setObjectName(QStringLiteral("tlbMain"));
+    FMainToolbar = new QToolBar(QStringLiteral("Main"), this);
+    FMainToolbar->setObjectName(QStringLiteral("tlbMain"));
     // Each command below comes alive with the work it runs.
-    ToolButton(tlbMain, QStringLiteral("tbNew"),
+    ToolButton(FMainToolbar, QStringLiteral("tbNew"),
                QStringLiteral("New Item|Creates new item, depending on selected node in Class Explorer"), false);
-    ToolButton(tlbMain, QStringLiteral("tbDelete"), QStringLiteral("Remove Item|Removes selected in Class Explorer item"),
+    ToolButton(FMainToolbar, QStringLiteral("tbDelete"), QStringLiteral("Remove Item|Removes selected in Class Explorer item"),
                false);
-    tlbMain->addSeparator()->setObjectName(QStringLiteral("ToolbarSep971"));
-    ToolButton(tlbMain, QStringLiteral("tbOpenProject"), QStringLiteral("Open Project|Open project"), false);
-    ToolButton(tlbMain, QStringLiteral("tbSave"),
+    FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep971"));
+    ToolButton(FMainToolbar, QStringLiteral("tbOpenProject"), QStringLiteral("Open Project|Open project"), false);
+    ToolButton(FMainToolbar, QStringLiteral("tbSave"),
                QStringLiteral("Save|Saves current item (class, routine, CSP or project)"), false);
-    ToolButton(tlbMain, QStringLiteral("tbSaveAll"),
+    ToolButton(FMainToolbar, QStringLiteral("tbSaveAll"),
                QStringLiteral("Save All|Saves all modified classes, routines, CSPs and current project (if opened)"),
                false);
-    ToolButton(tlbMain, QStringLiteral("tbCompile"),
+    ToolButton(FMainToolbar, QStringLiteral("tbCompile"),
                QStringLiteral("Compile|Compiles current item (class, routine or all project items)"), false);
-    tlbMain->addSeparator()->setObjectName(QStringLiteral("ToolbarSep972"));
-    tbShowDocumentation = ToolButton(
-        tlbMain, QStringLiteral("tbShowDocumentation"),
+    FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep972"));
+    FDocumentationAction = ToolButton(
+        FMainToolbar, QStringLiteral("tbShowDocumentation"),
         QStringLiteral(
             "Show Class Documentation|Displays documentation for selected item ( HTML viewer must be installed)"),
         true);
-    connect(tbShowDocumentation, &QAction::triggered, this, &TMainForm::tbShowDocumentationClick);
-    tlbMain->addSeparator()->setObjectName(QStringLiteral("ToolbarSep976"));
-    ToolButton(tlbMain, QStringLiteral("tbRun"), QStringLiteral("Run|Executes current project or form"), false);
-    addToolBar(Qt::TopToolBarArea, tlbMain);
+    connect(FDocumentationAction, &QAction::triggered, this, &TMainForm::tbShowDocumentationClick);
+    FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep976"));
+    ToolButton(FMainToolbar, QStringLiteral("tbRun"), QStringLiteral("Run|Executes current project or form"), false);
+    addToolBar(Qt::TopToolBarArea, FMainToolbar);
 
-    tlbPallete = new QToolBar(QStringLiteral("Pallete"), this);
-    tlbPallete->setObjectName(QStringLiteral("tlbPallete"));
-    ToolButton(tlbPallete, QStringLiteral("tbCategories"), QStringLiteral("Components categories"), false);
-    ToolButton(tlbPallete, QStringLiteral("tbArrow"), QString(), false);
-    addToolBar(Qt::TopToolBarArea, tlbPallete);
+    FPaletteToolbar = new QToolBar(QStringLiteral("Pallete"), this);
+    FPaletteToolbar->setObjectName(QStringLiteral("tlbPallete"));
+    ToolButton(FPaletteToolbar, QStringLiteral("tbCategories"), QStringLiteral("Components categories"), false);
+    ToolButton(FPaletteToolbar, QStringLiteral("tbArrow"), QString(), false);
+    addToolBar(Qt::TopToolBarArea, FPaletteToolbar);
 
-    tlbNavigation = new QToolBar(QStringLiteral("Navigation"), this);
-    tlbNavigation->setObjectName(QStringLiteral("tlbNavigation"));
-    cbLabelsList = new TLookUpComboBox(tlbNavigation);
-    cbLabelsList->setObjectName(QStringLiteral("cbLabelsList"));
-    cbLabelsList->setToolTip(QStringLiteral("Go to"));
-    cbLabelsList->setFixedWidth(161);
-    tlbNavigation->addWidget(cbLabelsList);
-    ToolButton(tlbNavigation, QStringLiteral("tbViewOther"), QStringLiteral("View 'Other'"), false);
-    ToolButton(tlbNavigation, QStringLiteral("btJumpNextBrance"), QStringLiteral("Jump to matching brace/parenthesis"),
+    FNavigationToolbar = new QToolBar(QStringLiteral("Navigation"), this);
+    FNavigationToolbar->setObjectName(QStringLiteral("tlbNavigation"));
+    FLabelsList = new TLookUpComboBox(FNavigationToolbar);
+    FLabelsList->setObjectName(QStringLiteral("cbLabelsList"));
+    FLabelsList->setToolTip(QStringLiteral("Go to"));
+    FLabelsList->setFixedWidth(161);
+    FNavigationToolbar->addWidget(FLabelsList);
+    ToolButton(FNavigationToolbar, QStringLiteral("tbViewOther"), QStringLiteral("View 'Other'"), false);
+    ToolButton(FNavigationToolbar, QStringLiteral("btJumpNextBrance"), QStringLiteral("Jump to matching brace/parenthesis"),
                false);
-    addToolBar(Qt::TopToolBarArea, tlbNavigation);
+    addToolBar(Qt::TopToolBarArea, FNavigationToolbar);
 }
 
 void TMainForm::ApplyToolbarDefaults()
@@ -469,16 +425,16 @@ void TMainForm::SaveToolbars()
 
 void TMainForm::FillFilterHistories()
 {
-    CSPListFilter->ClearHistory();
+    FCSPListFilter->ClearHistory();
     for (const char *mask : {"*", "*.CSP", "*.CSR", "*.CSP;*.CSR"})
-        CSPListFilter->AddToHistory(QString::fromLatin1(mask));
+        FCSPListFilter->AddToHistory(QString::fromLatin1(mask));
 }
 
 QWidget *TMainForm::EditorPage(const QString &name) const
 {
-    for (int i = 0; i < PC->count(); ++i)
-        if (PC->widget(i)->objectName() == name)
-            return PC->widget(i);
+    for (int i = 0; i < FEditorPages->count(); ++i)
+        if (FEditorPages->widget(i)->objectName() == name)
+            return FEditorPages->widget(i);
     return nullptr;
 }
 
@@ -489,31 +445,24 @@ int TMainForm::PageTag(const QWidget *page)
 
 void TMainForm::ShowPagesByTag(int tag)
 {
-    for (int i = 0; i < PC->count(); ++i)
-        PC->setTabVisible(i, PageTag(PC->widget(i)) == tag);
+    for (int i = 0; i < FEditorPages->count(); ++i)
+        FEditorPages->setTabVisible(i, PageTag(FEditorPages->widget(i)) == tag);
 }
 
 QStringList TMainForm::VisibleEditorPages() const
 {
     QStringList names;
-    for (int i = 0; i < PC->count(); ++i)
-        if (PC->isTabVisible(i))
-            names << PC->widget(i)->objectName();
+    for (int i = 0; i < FEditorPages->count(); ++i)
+        if (FEditorPages->isTabVisible(i))
+            names << FEditorPages->widget(i)->objectName();
     return names;
 }
 
 // ---------------------------------------------------------------- server facts
 
-bool TMainForm::ClassExists(const QByteArray &className)
-{
-    const QByteArray dictionary = FullClassName("%CompiledClass", FConnection.GetServerVersion());
-    const QByteArray name = FullClassName(className, FConnection.GetServerVersion());
-    return FConnection.GetValue("##class(" + dictionary + ").%ExistsId(\"" + DoubleQuotes(name) + "\")") == "1";
-}
-
 bool TMainForm::HasProjectClass()
 {
-    if (ClassExists("%TLProject"))
+    if (TServerInfo(FConnection).ClassExists("%TLProject"))
         return true;
     ShowMessageDialog(QStringLiteral("Could not find %Library.TLProject class that is required for %1 to work "
                                      "correctly. Please, install and compile %Library.TLProject class in "
@@ -526,33 +475,25 @@ bool TMainForm::HasProjectClass()
 int TMainForm::ReadServerMajorVersion()
 {
     FServerMajorVersion = FConnection.GetServerVersion();
-    FExplorer->SetServerMajorVersion(FServerMajorVersion);
+    if (FExplorer)
+        FExplorer->SetServerMajorVersion(FServerMajorVersion);
     return FServerMajorVersion;
 }
 
 void TMainForm::ReadCSPRoot()
 {
     FCSPRoot = FSettings.ReadValue(QStringLiteral("CSPRoot")).toString();
-    if (!FCSPRoot.isEmpty() || !FConnection.Active())
-        return;
     // Only the web server's port is used; the namespace and its default application add nothing
     // to a root without a path, so they are not asked for.
-    const QByteArray port = FConnection.GetValue("$get(^%SYS(\"WebServer\",\"Port\"))");
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress());
-    bool numeric = false;
-    const int number = port.trimmed().toInt(&numeric);
-    if (numeric)
-        url.setPort(number);
-    FCSPRoot = url.toString();
+    if (FCSPRoot.isEmpty() && FConnection.Active())
+        FCSPRoot = TServerInfo(FConnection).WebServerRoot().toString();
 }
 
 // ---------------------------------------------------------------- title and placement
 
 QString TMainForm::GetTitleText() const
 {
-    const QString server = FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
+    const QString server = TServerInfo(FConnection).ServerName();
     // One pass over the pattern: a '%' in the namespace ("%SYS") is not read as a placeholder.
     return QStringLiteral("[%1,%2] %3")
         .arg(server, ToUnicode(FConnection.NameSpace()), QString::fromLatin1(ProductTitle));
@@ -578,25 +519,24 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
-    PC->hide();
-    pcClasses->setTabVisible(pcClasses->indexOf(findChild<QWidget *>(QStringLiteral("tsProject"))), false);
+    FEditorPages->hide();
+    FNavigator->setTabVisible(FNavigator->indexOf(findChild<QWidget *>(QStringLiteral("tsProject"))), false);
     // Message boxes and the task bar carry the window's title from now on.
     QGuiApplication::setApplicationDisplayName(windowTitle());
     if (FConnection.Active())
         ReadServerMajorVersion();
-    ConnectTimer->start();
+    FConnectTimer->start();
 
     const bool mainOn = FSettings.ReadValue(QStringLiteral("Main"), kToolbarsKey).toInt() != 0;
-    miMainToolbar->setChecked(mainOn);
-    tlbMain->setVisible(mainOn);
-    miPaletteToolbar->setChecked(FSettings.ReadValue(QStringLiteral("Palette"), kToolbarsKey).toInt() != 0);
+    FMainToolbarAction->setChecked(mainOn);
+    FMainToolbar->setVisible(mainOn);
+    FPaletteToolbarAction->setChecked(FSettings.ReadValue(QStringLiteral("Palette"), kToolbarsKey).toInt() != 0);
     ShowPagesByTag(0);
 
     RestorePlacement();
-    FPaneHeight = qMax(0, height() / 6 - 25);
-    ApplyDockHeight();
-    miNavigation->setChecked(FSettings.ReadValue(QStringLiteral("NavigationVisible")).toBool());
-    tmControlFocus->setInterval(50);
+    FOutput->SetPaneHeight(height() / 6 - 25);
+    FNavigationAction->setChecked(FSettings.ReadValue(QStringLiteral("NavigationVisible")).toBool());
+    FControlFocusTimer->setInterval(50);
     FillFilterHistories();
     emit Shown();
     ReadCSPRoot();
@@ -681,135 +621,28 @@ void TMainForm::StorePlacement()
     FSettings.WriteValue(QStringLiteral("Top"), FStoredPlacement.top(), kPlacementKey);
     FSettings.WriteValue(QStringLiteral("Width"), FStoredPlacement.width(), kPlacementKey);
     FSettings.WriteValue(QStringLiteral("Height"), FStoredPlacement.height(), kPlacementKey);
-    FSettings.WriteValue(QStringLiteral("NavigationVisible"), miNavigation->isChecked());
+    FSettings.WriteValue(QStringLiteral("NavigationVisible"), FNavigationAction->isChecked());
 }
 
 // ---------------------------------------------------------------- output window
 
-void TMainForm::ApplyDockHeight()
-{
-    BottomDockPanel->setFixedHeight(FPaneHeight);
-    BottomDockPanel->setVisible(FPaneHeight > 0);
-    BottomDockPanel1->setFixedHeight(DockHeight());
-}
-
 void TMainForm::ShowOutputWindow(bool show)
 {
-    miOutputWindow->setChecked(show);
-    if (show) {
-        if (FPaneHeight > 1)
-            return;
-        FPaneHeight = FOutputHeight > 1 ? FOutputHeight : DefaultOutputHeight - StatusBarHeight;
-    } else {
-        if (FPaneHeight == 0)
-            return;
-        FOutputHeight = FPaneHeight;
-        FPaneHeight = 0;
-    }
-    ApplyDockHeight();
-    QCoreApplication::processEvents();
+    FOutput->ShowOutput(show);
 }
 
 void TMainForm::miOutputWindowClick()
 {
     // The menu item has toggled its own check mark already: its state is the wish.
-    ShowOutputWindow(miOutputWindow->isChecked());
-    if (FPaneHeight > 0 && FOutputHeight > 1) {
-        FPaneHeight = FOutputHeight;
-        ApplyDockHeight();
-    }
+    ShowOutputWindow(FOutputWindowAction->isChecked());
+    if (FOutput->OutputShown() && FOutput->OutputHeight() > 1)
+        FOutput->SetPaneHeight(FOutput->OutputHeight());
 }
 
-void TMainForm::BottomDockPanel1CanResize(int h)
+void TMainForm::ExecuteTerminalCommand(const QString &commandLine)
 {
-    if (!STB)
-        return;
-    h = qMax(h, StatusBarHeight);
-    FPaneHeight = h - StatusBarHeight;
-    if (FPaneHeight != 0)
-        FOutputHeight = FPaneHeight;
-    // The menu's check mark follows what the user sees.
-    miOutputWindow->setChecked(FPaneHeight > 0);
-    ApplyDockHeight();
-}
-
-QString TMainForm::ListText(QWidget *list)
-{
-    QString text;
-    if (auto *box = qobject_cast<QListWidget *>(list)) {
-        QStringList lines;
-        for (int i = 0; i < box->count(); ++i)
-            lines << box->item(i)->text();
-        text = lines.join(QStringLiteral("\r\n"));
-    } else if (auto *view = qobject_cast<QTreeWidget *>(list)) {
-        for (int i = 0; i < view->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *row = view->topLevelItem(i);
-            QStringList cells;
-            for (int c = 0; c < view->columnCount(); ++c)
-                cells << row->text(c);
-            text += cells.join(QLatin1Char('\t')) + QStringLiteral("\t\r\n");
-        }
-    }
-    return text;
-}
-
-void TMainForm::CopyAllToClipboard(QWidget *list)
-{
-    if (list)
-        QGuiApplication::clipboard()->setText(ListText(list));
-}
-
-void TMainForm::CopyLineToClipboard(QWidget *list)
-{
-    if (auto *box = qobject_cast<QListWidget *>(list)) {
-        if (box->currentItem() && box->currentItem()->isSelected())
-            QGuiApplication::clipboard()->setText(box->currentItem()->text());
-    } else if (auto *view = qobject_cast<QTreeWidget *>(list)) {
-        const auto selected = view->selectedItems();
-        if (!selected.isEmpty())
-            QGuiApplication::clipboard()->setText(selected.first()->text(0));
-    }
-}
-
-void TMainForm::ClearMessages(QWidget *list)
-{
-    if (auto *box = qobject_cast<QListWidget *>(list))
-        box->clear();
-    else if (auto *view = qobject_cast<QTreeWidget *>(list))
-        view->clear();
-}
-
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == EditTerminalCommand && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            EditTerminalCommandEnter();
-            return true;
-        }
-    }
-    if (MessagesLB && watched == MessagesLB->viewport() && event->type() == QEvent::MouseButtonPress) {
-        // Any button selects the line under the mouse, so that the pop-up's copy-line command
-        // copies the line that was right-clicked.
-        if (QListWidgetItem *item = MessagesLB->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-            MessagesLB->setFocus();
-            MessagesLB->setCurrentItem(item);
-            item->setSelected(true);
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void TMainForm::EditTerminalCommandEnter()
-{
-    const QString text = EditTerminalCommand->currentText();
-    PutFirstInHistory(EditTerminalCommand, text);
-    EditTerminalCommand->setEditText(text);
-    if (text.isEmpty())
-        return;
     try {
-        // The output reaches the Messages list through the data module's terminal output.
-        FConnection.ExecuteTerminal(FromUnicode(text));
+        FConnection.ExecuteTerminal(FromUnicode(commandLine));
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }
@@ -823,49 +656,22 @@ void TMainForm::ShowErrorOf(std::exception_ptr error)
         std::rethrow_exception(error);
 }
 
-void TMainForm::AddMessages(const QStringList &lines)
-{
-    if (lines.isEmpty())
-        return;
-    MessagesLB->addItems(lines);
-    MessagesLB->setCurrentRow(MessagesLB->count() - 1);
-    MessagesLB->scrollToBottom();
-}
-
-void TMainForm::AddDebugEvent(const QString &time, const QString &application, const QString &message)
-{
-    auto *row = new QTreeWidgetItem(lstMessages, {time, application, message});
-    lstMessages->scrollToItem(row);
-    ShowOutputWindow(true);
-    pcOutput->setCurrentWidget(lstMessages);
-}
-
 void TMainForm::ProgressBegin()
 {
-    STB->ProgressBegin();
+    FStatusBar->ProgressBegin();
 }
 
 void TMainForm::ProgressSet(int position)
 {
-    STB->ProgressSet(position);
+    FStatusBar->ProgressSet(position);
 }
 
 void TMainForm::ProgressEnd()
 {
-    STB->ProgressEnd();
+    FStatusBar->ProgressEnd();
 }
 
 // ---------------------------------------------------------------- shared routines
-
-QByteArray TMainForm::ServerDateToText(const QByteArray &value)
-{
-    return FConnection.GetValue("$zdt(\"" + DoubleQuotes(value) + "\",3)");
-}
-
-QByteArray TMainForm::TextToServerDate(const QByteArray &text)
-{
-    return FConnection.GetValue("$zdth(\"" + DoubleQuotes(text) + "\",5)");
-}
 
 bool TMainForm::IsIdentChar(QChar ch)
 {
@@ -879,17 +685,39 @@ QString TMainForm::StripLastDotPart(const QString &text)
     return dot < 0 ? QString() : text.left(dot);
 }
 
+// ---------------------------------------------------------------- the Classes page
+
+void TMainForm::SetClassesPage(QWidget *content)
+{
+    QWidget *page = ClassesPage();
+    QLayout *layout = page->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget())
+            delete old;
+        delete item;
+    }
+    // The placeholder goes with its tree; the installed content answers for the selection.
+    FClassTree = nullptr;
+    content->setParent(page);
+    layout->addWidget(content);
+}
+
+QWidget *TMainForm::ClassesPage() const
+{
+    return FNavigator->widget(0);
+}
+
 // ---------------------------------------------------------------- timers, reconnect, About
 
 void TMainForm::TimerFirstRunTimer()
 {
-    TimerFirstRun->stop();
+    FTimerFirstRun->stop();
     try {
         FExplorer->FirstRun();
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }
-    PC->show();
+    FEditorPages->show();
 }
 
 void TMainForm::RxTimerEvent1Timer()
@@ -938,36 +766,13 @@ void TMainForm::miReconnectClick()
     }
 }
 
-QString TMainForm::DocumentationUrl(const QString &host, const QString &port, const QString &library,
-                                    const QString &className, const QString &member)
-{
-    const auto percent = [](const QString &text) {
-        return text.startsWith(QLatin1Char('%')) ? QStringLiteral("%25") + text.mid(1) : text;
-    };
-    // Built by hand: the "%25" above is already the escaped form and must not be escaped again.
-    return QStringLiteral("http://") + host + QLatin1Char(':') + port
-         + QStringLiteral("/csp/documatic/%25CSP.Documatic.cls?LIBRARY=") + percent(library)
-         + QStringLiteral("&CLASSNAME=") + percent(className) + QStringLiteral("&MEMBER=") + percent(member);
-}
-
-QString TMainForm::DocumentationUrlFor(QTreeWidgetItem *node)
-{
-    QTreeWidgetItem *classNode = node;
-    while (classNode->parent())
-        classNode = classNode->parent();
-    const QString member = node == classNode ? QString() : node->text(0);
-    const QString host = FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
-    const QByteArray port = FConnection.GetValue("$get(^%SYS(\"WebServer\",\"Port\"))");
-    return DocumentationUrl(host, ToUnicode(port), ToUnicode(FConnection.NameSpace()), classNode->text(0), member);
-}
-
 void TMainForm::tbShowDocumentationClick()
 {
-    QTreeWidgetItem *node = ClassTree->currentItem();
-    if (!node)
+    const std::optional<TClassSelection> selection = CurrentClassSelection ? CurrentClassSelection() : std::nullopt;
+    if (!selection || selection->ClassName.isEmpty())
         return;
     try {
-        OpenUrl(DocumentationUrlFor(node));
+        OpenUrl(TServerInfo(FConnection).DocumentationUrl(selection->ClassName, selection->Member));
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

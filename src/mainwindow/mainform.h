@@ -2,16 +2,16 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
-class QComboBox;
-class QListWidget;
 class QMenu;
 class QSettings;
 class QSplitter;
@@ -19,7 +19,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
-class QTreeWidgetItem;
+class QUrl;
 class QWidget;
 class TClassExplorer;
 class TClassExplorerPanel;
@@ -31,6 +31,7 @@ class TLookUpComboBox;
 class TMConnect;
 class TObjectInspector;
 class TObjectLocks;
+class TOutputWindow;
 class TReportDesigner;
 class TStatusBarPanels;
 class TToolbarLayout;
@@ -50,9 +51,6 @@ class TMainForm : public QMainWindow
 public:
     // The string-table text the caption ends with.
     static constexpr const char *ProductTitle = "Tolvan Developer";
-    // The height the output window takes when it is shown for the first time.
-    static constexpr int DefaultOutputHeight = 65;
-    static constexpr int StatusBarHeight = 19;
 
     // An answer to one of the closing questions about unsaved work.
     enum class TCloseAnswer { Saved, Discarded, Cancel };
@@ -94,39 +92,46 @@ public:
     void AddCloseQuery(const TCloseQuery &query);
 
     // ---- Layout
-    QTabWidget *pcClasses = nullptr;   // the navigator
-    QTabWidget *PC = nullptr;          // the editor pages
-    QTabWidget *pcOutput = nullptr;    // Messages, Import, Event Log
-    QTreeWidget *ClassTree = nullptr;
-    QListWidget *MessagesLB = nullptr;
-    QListWidget *ImportLB = nullptr;
-    QTreeWidget *lstMessages = nullptr;
-    QComboBox *EditTerminalCommand = nullptr;
-    QWidget *BottomDockPanel1 = nullptr; // output pane and status bar
-    QWidget *BottomDockPanel = nullptr;  // the output pane
-    TStatusBarPanels *STB = nullptr;
-    QToolBar *tlbMain = nullptr;
-    QToolBar *tlbPallete = nullptr;
-    QToolBar *tlbNavigation = nullptr;
-    TLookUpComboBox *cbLabelsList = nullptr;
-    TFilterControl *CSPListFilter = nullptr;
-    QMenu *pmMessages = nullptr;
-    QTimer *TimerFirstRun = nullptr;
-    QTimer *ConnectTimer = nullptr;
-    QTimer *tmControlFocus = nullptr;
-    QAction *miReconnect = nullptr;
-    QAction *miExit = nullptr;
-    QAction *miMainToolbar = nullptr;
-    QAction *miPaletteToolbar = nullptr;
-    QAction *miNavigation = nullptr;
-    QAction *miOutputWindow = nullptr;
-    QAction *miAbout = nullptr;
-    QAction *tbShowDocumentation = nullptr;
+    // The navigator on the left: Classes, Object Inspector, Globals, Routines, Project, CSP.
+    QTabWidget *Navigator() const { return FNavigator; }
+    // The editor pages in the middle, chosen by their Tag.
+    QTabWidget *EditorPages() const { return FEditorPages; }
+    // The terminal command box, the output pages and the status bar at the bottom.
+    TOutputWindow *Output() const { return FOutput; }
+    TStatusBarPanels *StatusBar() const { return FStatusBar; }
+    QToolBar *MainToolbar() const { return FMainToolbar; }
+    QToolBar *PaletteToolbar() const { return FPaletteToolbar; }
+    QToolBar *NavigationToolbar() const { return FNavigationToolbar; }
+    TLookUpComboBox *LabelsList() const { return FLabelsList; }
+    TFilterControl *CSPListFilter() const { return FCSPListFilter; }
+    QTimer *FirstRunTimer() const { return FTimerFirstRun; }
+    QTimer *KeepAliveTimer() const { return FConnectTimer; }
+    // The View menu's "Output Window" item.
+    QAction *OutputWindowAction() const { return FOutputWindowAction; }
+    QAction *DocumentationAction() const { return FDocumentationAction; }
 
-    // The class explorer and the locks of edited objects.
+    // The navigator's "Classes" page shows content in place of what it shows now (at first a
+    // placeholder tree); the page takes ownership. The class explorer installs itself here.
+    void SetClassesPage(QWidget *content);
+    QWidget *ClassesPage() const;
+    // The placeholder class tree of the Classes page until another content is installed, then
+    // nullptr.
+    QTreeWidget *ClassTree() const { return FClassTree; }
+
+    // The class and member (empty for the class itself) chosen in the Classes page.
+    struct TClassSelection
+    {
+        QString ClassName;
+        QString Member;
+    };
+    // By default read from the placeholder tree: a top-level item is a class, an item below it
+    // one of its members. The class explorer replaces it when it installs itself.
+    std::function<std::optional<TClassSelection>()> CurrentClassSelection;
+
+    // The class explorer on the Classes page and the locks of edited objects.
     TClassExplorer &Explorer() const { return *FExplorer; }
     TObjectLocks &Locks() const { return *FLocks; }
-    TClassExplorerPanel *ClassExplorerPanel() const { return FClassPanel; }
+    TClassExplorerPanel *ClassExplorerPanel() const;
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -148,38 +153,22 @@ public:
     QString CSPRoot() const { return FCSPRoot; }
     QString KeptServerAddress() const { return FServerAddress; }
 
-    // ClassExists of "%TLProject"; shows a message when the class is missing.
+    // Whether "%TLProject" exists; shows a message when the class is missing.
     bool HasProjectClass();
-    bool ClassExists(const QByteArray &className);
     int ReadServerMajorVersion();
 
     // ---- Output window
     void ShowOutputWindow(bool show);
     void miOutputWindowClick();
-    // The bottom dock asks to take height h.
-    void BottomDockPanel1CanResize(int h);
-    int OutputPaneHeight() const { return FPaneHeight; }
-    int DockHeight() const { return FPaneHeight + StatusBarHeight; }
-    int OutputHeight() const { return FOutputHeight; }
-    // Pop-up commands on one of the three lists.
-    void CopyAllToClipboard(QWidget *list);
-    void CopyLineToClipboard(QWidget *list);
-    void ClearMessages(QWidget *list);
-    static QString ListText(QWidget *list);
-    // Enter in the terminal command box.
-    void EditTerminalCommandEnter();
-    // Lines for "Messages"; the last becomes the selected one.
-    void AddMessages(const QStringList &lines);
-    // A server event for "Event Log"; the output window turns to that page.
-    void AddDebugEvent(const QString &time, const QString &application, const QString &message);
+    // Runs a terminal command line; its output reaches the Messages list through the data
+    // module's terminal output.
+    void ExecuteTerminalCommand(const QString &commandLine);
 
     void ProgressBegin();
     void ProgressSet(int position);
     void ProgressEnd();
 
     // ---- Shared routines
-    QByteArray ServerDateToText(const QByteArray &value);
-    QByteArray TextToServerDate(const QByteArray &text);
     static bool IsIdentChar(QChar ch);
     static QString StripLastDotPart(const QString &text);
 
@@ -188,16 +177,11 @@ public:
     void RxTimerEvent1Timer();
     void miReconnectClick();
     void tbShowDocumentationClick();
-    // The class documentation page on the server's web server; a leading '%' of the library,
-    // class and member is written "%25".
-    static QString DocumentationUrl(const QString &host, const QString &port, const QString &library,
-                                    const QString &className, const QString &member);
-    QString DocumentationUrlFor(QTreeWidgetItem *node);
     void miAboutClick();
     // Builds the About box; test seam, by default shows it modally.
     std::function<void(QWidget *about)> ShowAboutBox;
     // Opens a URL; test seam, by default ShellOpen.
-    std::function<void(const QString &url)> OpenUrl;
+    std::function<void(const QUrl &url)> OpenUrl;
 
     // ---- Toolbars
     void ApplyToolbarDefaults();
@@ -213,7 +197,6 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -226,16 +209,14 @@ private:
 
     void CreateNavigator(QSplitter *splitter);
     void CreateEditorPages(QSplitter *splitter);
-    QWidget *CreateBottom();
     void CreateMenus();
     void CreateToolbars();
     void CreateStatusBar();
     void ReadCSPRoot();
-    void ApplyDockHeight();
     void ShowErrorOf(std::exception_ptr error);
-    // The class explorer's page and its wiring to the window (mainform_classes.cpp).
-    QWidget *CreateClassExplorer(QWidget *page);
-    void WireClassExplorer();
+    // Puts the class explorer on the Classes page and wires it to the window
+    // (mainform_classes.cpp).
+    void InstallClassExplorer();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -245,17 +226,36 @@ private:
     int FServerMajorVersion = 0;
     QString FServerAddress;
     QString FCSPRoot;
-    int FOutputHeight = 0;
-    int FPaneHeight = 0;
     QList<TCloseQuery> FCloseQueries;
     std::unique_ptr<TFindRec> FFindRec;
     std::unique_ptr<QSettings> FToolbarSettings;
     std::unique_ptr<TToolbarLayout> FToolbarLayout;
+
+    QTabWidget *FNavigator = nullptr;
+    QTabWidget *FEditorPages = nullptr;
+    QTreeWidget *FClassTree = nullptr;
+    TOutputWindow *FOutput = nullptr;
+    TStatusBarPanels *FStatusBar = nullptr;
+    QToolBar *FMainToolbar = nullptr;
+    QToolBar *FPaletteToolbar = nullptr;
+    QToolBar *FNavigationToolbar = nullptr;
+    TLookUpComboBox *FLabelsList = nullptr;
+    TFilterControl *FCSPListFilter = nullptr;
+    QTimer *FTimerFirstRun = nullptr;
+    QTimer *FConnectTimer = nullptr;
+    QTimer *FControlFocusTimer = nullptr;
+    QAction *FReconnectAction = nullptr;
+    QAction *FMainToolbarAction = nullptr;
+    QAction *FPaletteToolbarAction = nullptr;
+    QAction *FNavigationAction = nullptr;
+    QAction *FOutputWindowAction = nullptr;
+    QAction *FDocumentationAction = nullptr;
     TObjectInspector *FObjectInspector = nullptr;
     TFormDesigner *FFormDesigner = nullptr;
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TClassExplorer> FExplorer;
-    TClassExplorerPanel *FClassPanel = nullptr;
+    // Gone when other content replaces it on the Classes page.
+    QPointer<TClassExplorerPanel> FClassPanel;
 };

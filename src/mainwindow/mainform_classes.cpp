@@ -8,6 +8,8 @@
 #include "editors/classexplorer/view/classtreeview.h"
 
 #include "classmodel/cacheclass.h"
+#include "connection/serverinfo.h"
+#include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
 
@@ -53,22 +55,32 @@ QString PageName(QTabWidget *pages)
 
 } // namespace
 
-QWidget *TMainForm::CreateClassExplorer(QWidget *page)
+TClassExplorerPanel *TMainForm::ClassExplorerPanel() const
+{
+    return FClassPanel.data();
+}
+
+void TMainForm::InstallClassExplorer()
 {
     FLocks = std::make_unique<TObjectLocks>(FConnection);
     FExplorer = std::make_unique<TClassExplorer>(FConnection, *FLocks, &FSettings);
-    FClassPanel = new TClassExplorerPanel(*FExplorer, page);
-    ClassTree = FClassPanel->Tree();
-    return FClassPanel;
-}
+    FClassPanel = new TClassExplorerPanel(*FExplorer);
+    SetClassesPage(FClassPanel);
+    CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
+        TClassNode *node = FExplorer->Selected();
+        TClassNode *classNode = node;
+        while (classNode && classNode->Data.Kind != ckClass)
+            classNode = classNode->Parent();
+        if (!classNode)
+            return std::nullopt;
+        return TClassSelection{ToUnicode(classNode->Text), node == classNode ? QString() : ToUnicode(node->Text)};
+    };
 
-void TMainForm::WireClassExplorer()
-{
     TObjectLocks &locks = *FLocks;
     TClassExplorer &explorer = *FExplorer;
 
     locks.CurrentObject = [this](QByteArray &name, TObjectKind &kind) {
-        const QString page = PageName(pcClasses);
+        const QString page = PageName(FNavigator);
         if (page == QLatin1String("tsClasses")) {
             TClassNode *node = FExplorer->Selected();
             while (node && node->Data.Kind != ckClass)
@@ -81,15 +93,15 @@ void TMainForm::WireClassExplorer()
         // The routine editor names its object once it exists.
         return page == QLatin1String("tsRoutinesList");
     };
-    locks.ShowLockIndicator = [this](const QString &text) { STB->SetPanelText(LockPanel, text); };
+    locks.ShowLockIndicator = [this](const QString &text) { FStatusBar->SetPanelText(LockPanel, text); };
     locks.UpdateLockIndicator();
-    connect(STB, &TStatusBarPanels::PanelDoubleClicked, this, [this](int index) {
+    connect(FStatusBar, &TStatusBarPanels::PanelDoubleClicked, this, [this](int index) {
         if (index == LockPanel)
-            FLocks->ToggleObjectLock(STB->PanelText(LockPanel).trimmed() == QLatin1String("RO"));
+            FLocks->ToggleObjectLock(FStatusBar->PanelText(LockPanel).trimmed() == QLatin1String("RO"));
     });
-    if (QWidget *panel = STB->PanelWidget(LockPanel))
+    if (QWidget *panel = FStatusBar->PanelWidget(LockPanel))
         new TLockPanelHint(panel, locks);
-    connect(pcClasses, &QTabWidget::currentChanged, this, [this] { FLocks->RefreshLockState(); });
+    connect(FNavigator, &QTabWidget::currentChanged, this, [this] { FLocks->RefreshLockState(); });
 
     explorer.AskYesNoCancel = [](const QString &question) {
         switch (ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -104,12 +116,12 @@ void TMainForm::WireClassExplorer()
     };
     explorer.ShowPagesByTag = [this](int tag) { ShowPagesByTag(tag); };
     explorer.ClassesPageShown = [this] {
-        const QString page = PageName(pcClasses);
+        const QString page = PageName(FNavigator);
         return page == QLatin1String("tsClasses") || page == QLatin1String("tsOI");
     };
-    explorer.ClassExists = [this](const QByteArray &name) { return ClassExists(name); };
+    explorer.ClassExists = [this](const QByteArray &name) { return TServerInfo(FConnection).ClassExists(name); };
     explorer.OnClassCommandsEnabled = [this](bool enabled) {
-        tbShowDocumentation->setEnabled(enabled);
+        FDocumentationAction->setEnabled(enabled);
         if (QAction *doc = findChild<QAction *>(QStringLiteral("miShowDocumentation")))
             doc->setEnabled(enabled);
     };

@@ -58,23 +58,6 @@ QList<QByteArray> Superclasses(const QByteArray &superText)
     return supers;
 }
 
-// Sets CC.OnGroupRead for one request and puts the previous handler back afterwards, also when
-// the request raises: the shared list query owns that handler between requests.
-class GroupReadScope
-{
-public:
-    GroupReadScope(TMConnect &cc, std::function<void(const QByteArray &, bool &)> handler)
-        : FConnect(cc), FPrevious(std::move(cc.OnGroupRead))
-    {
-        cc.OnGroupRead = std::move(handler);
-    }
-    ~GroupReadScope() { FConnect.OnGroupRead = std::move(FPrevious); }
-
-private:
-    TMConnect &FConnect;
-    std::function<void(const QByteArray &, bool &)> FPrevious;
-};
-
 } // namespace
 
 TDM::TDM(TConForm &conForm, QObject *parent)
@@ -263,15 +246,15 @@ void TDM::AddSubclasses(QStringList &list, const QList<TClassInfoRow> &rows, con
 QList<TDM::TClassInfoRow> TDM::ClassInfoRows(int serverMajorVersion)
 {
     QList<TClassInfoRow> rows;
-    GroupReadScope scope(*CC, [&rows](const QByteArray &chunk, bool &) {
-        const QList<QByteArray> columns = chunk.split('~');
-        rows.append({columns.value(0), columns.value(1)});
-    });
     const QByteArray query = DoubleQuotes(FullClassName("%ClassDefinition", serverMajorVersion));
-    const QByteArray result = CC->CallFunction("$$RunQuery^%ZKVLOS(\"" + query + "\",\"ClassInfo\")");
-    // The query answers with nothing; an error frame ("<CLASS DOES NOT EXIST>...") is an error,
+    const QByteArray result =
+        CC->CallFunction("$$RunQuery^%ZKVLOS(\"" + query + "\",\"ClassInfo\")", [&rows](const QByteArray &chunk, bool &) {
+            const QList<QByteArray> columns = chunk.split('~');
+            rows.append({columns.value(0), columns.value(1)});
+        });
+    // The query answers with nothing; an error answer ("<CLASS DOES NOT EXIST>...") is an error,
     // not an empty class list.
-    if (result.startsWith('<'))
+    if (CC->LastReplyKind() == TReplyKind::rkError)
         throw ETolvanUserError(ToUnicode(result));
     return rows;
 }

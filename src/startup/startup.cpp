@@ -3,6 +3,7 @@
 #include "connection/mconnect.h"
 #include "mainwindow/findform.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/outputwindow.h"
 #include "platform/gui/applicationhandler.h"
 #include "startup/connectiondialog.h"
 #include "startup/dm.h"
@@ -102,13 +103,14 @@ void TStartup::ConnectMainWindow()
     });
     connect(FMainForm.get(), &TMainForm::Closed, qApp, &QCoreApplication::quit);
     // Terminal output and server events go to the output window, core progress to its status bar.
-    connect(FDM.get(), &TDM::MessagesAdded, FMainForm.get(), [this](const QStringList &lines) {
-        FMainForm->ShowOutputWindow(true);
-        FMainForm->AddMessages(lines);
+    TOutputWindow *output = FMainForm->Output();
+    connect(FDM.get(), &TDM::MessagesAdded, output, [output](const QStringList &lines) {
+        output->ShowOutput(true);
+        output->AddMessages(lines);
     });
-    connect(FDM.get(), &TDM::DebugEvent, FMainForm.get(), &TMainForm::AddDebugEvent);
+    connect(FDM.get(), &TDM::DebugEvent, output, &TOutputWindow::AddDebugEvent);
     if (FNotifier)
-        FNotifier->SetStatusBar(FMainForm->STB);
+        FNotifier->SetStatusBar(FMainForm->StatusBar());
     // The reconnect command uses the same dialog and the data module's reconnect.
     FMainForm->ShowConnectionDialog = [this] { return ShowConnectionDialog(*FConForm) == QDialog::Accepted; };
     FMainForm->Reconnect = [this] { return FDM->Reconnect(); };

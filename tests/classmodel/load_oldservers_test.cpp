@@ -1,11 +1,12 @@
-// Loading a class from servers of version 3, 4 and 4.1: the exact requests, built here from the
-// command formats, the answers read into the model, and the progress they report.
+// Loading a class from servers of version 3, 4 and 4.1: the exact requests, checked against
+// recorded request sequences, the answers read into the model, and the progress they report.
 #include "serverops_fixture.h"
 #include "serverops_script.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
+#include "support/respondinglistener.h"
 
 #include <gtest/gtest.h>
 
@@ -20,43 +21,27 @@ struct Version {
     const char *name; // the class name after the load
 };
 
-// The requests of a load and the listener's answers, with the model they must produce in expected.
-QList<Exchange> ExpectedLoad(const Version &v, TCacheClass &expected)
+// What the listener answers to a load: the records of the keywords, members and storages, in the
+// order the load reads them (each written as the answer of the evaluation that once asked for it);
+// expected gets the model they must produce.
+struct LoadAnswers {
+    QList<QByteArray> records;
+    LoadAnswers &operator<<(const Exchange &x)
+    {
+        records.append(x.answer);
+        return *this;
+    }
+};
+
+LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
 {
     const QByteArray n = v.name;
     const QByteArray var = "CClass" + QByteArray(n).replace('.', 'a');
     const char *V = var.constData();
     const char *M = "MOREFTEMP";
     const bool four = v.major == 4;
-    auto list = [](const char *format, int places, const char *first, const char *rest) {
-        // format with first in the first place and rest in all the others
-        QByteArray out;
-        int place = 0;
-        for (const char *p = format; *p; ++p) {
-            if (p[0] == '%' && p[1] == 's') {
-                out += place++ == 0 ? first : rest;
-                ++p;
-            } else if (p[0] == '%' && p[1] == '%') {
-                out += '%';
-                ++p;
-            } else {
-                out += *p;
-            }
-        }
-        EXPECT_EQ(place, places) << format;
-        return out;
-    };
-    QList<Exchange> e;
-    e << R("$$GetVersion^%apiOBJ()", VersionAnswer(v.word))
-      << X(F("s %s=##class(%%Dictionary.ClassDefinition).%%OpenId(\"%s\")", V, n.constData()))
-      << R(var, "3@%Dictionary.ClassDefinition")
-      << X(list("s %s=$lb(\"\",\"\",%s.Super,%s.Description,%s.Final,\"\",%s.Abstract,%s.System,%s.IncludeCode,"
-                "%s.IncludeGenerator,%s.CompileAfter,%s.StorageStrategy,%s.SqlCategory,%s.SqlRowIdName,"
-                "%s.SqlRowIdPrivate,%s.SqlTableName,%s.DdlAllowed"
-                ",%s.Properties.Count(),%s.Methods.Count(),%s.Queries.Count(),%s.Parameters.Count(),%s.Indices.Count(),"
-                "%s.Storages.Count(),%s.Triggers.Count(),%s.Owner,%s.ForeignKeys.Count(),%s.Hidden ,%s.XDatas.Count() )",
-                26, "MITEMINFO", V))
-      << R("MITEMINFO", WireList({"", "", "%Persistent", "Two\r\nlines", "1", "", "0", "1", "%occInclude", "%occGen",
+    LoadAnswers e;
+    e.records.append(WireList({"", "", "%Persistent", "Two\r\nlines", "1", "", "0", "1", "%occInclude", "%occGen",
                                   "Other", "SQLStorage", "INTEGER", "RowId", "1", "People", "1", "1", "1", "1", "1",
                                   "1", "1", "1", "me", "1", "1", "0"}));
     expected.SetName(n);
@@ -79,11 +64,7 @@ QList<Exchange> ExpectedLoad(const Version &v, TCacheClass &expected)
     expected.Loaded = true;
 
     // Method, its code in the property of its code mode.
-    e << X(F("s %s=%s.Methods.GetAt(%d)", M, V, 1))
-      << X(list("s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SQLProc,%s.ReturnType,"
-                "%s.FormalSpec,%s.CodeMode,%s.ClientMethod)",
-                11, "MITEMINFO", M))
-      << R("MITEMINFO", WireList({"Run", "runs", "", "1", "0", "1", "1", "%Integer", "a,b", "code", "1"}))
+    e << R("MITEMINFO", WireList({"Run", "runs", "", "1", "0", "1", "1", "%Integer", "a,b", "code", "1"}))
       << R("MOREFTEMP.Code", " s x=1\r\n\r\n q x\r\n");
     TCacheMethod *m = expected.AddMethod("Run");
     m->Description = "runs";
@@ -95,18 +76,10 @@ QList<Exchange> ExpectedLoad(const Version &v, TCacheClass &expected)
     m->Code = {" s x=1", "", " q x"};
 
     // Property with one parameter.
-    e << X(F("s %s=%s.Properties.GetAt(%d)", M, V, 1))
-      << X(list("s %s=$lb(%s.Name,%s.Description,\"\",%s.Collection,%s.Type,%s.InitialExpression,%s.Private,"
-                "%s.Calculated,%s.Required,%s.Final,%s.MultiDimensional,%s.Transient,"
-                "%s.SqlCollation,%s.SqlColumnNumber,%s.SqlComputeCode,%s.SqlComputeOnChange,%s.SqlComputed,"
-                "%s.SqlFieldName,%s.SqlListDelimiter,%s.SqlListType,"
-                "%s.ClientName,%s.NotInheritable,%s.ReadOnly)",
-                23, "MITEMINFO", M))
-      << R("MITEMINFO", WireList({"Name", "the name", "", "list", "%String", "\"x\"", "1", "0", "1", "0", "0", "1",
+    e << R("MITEMINFO", WireList({"Name", "the name", "", "list", "%String", "\"x\"", "1", "0", "1", "0", "0", "1",
                                   "SQLUPPER", "3", "", "", "0", "NAME", ",", "DELIMITED", "", "", ""}))
       << R("MOREFTEMP.Internal", "1")
       << R("$lb(MOREFTEMP.SequenceNumber,MOREFTEMP.UDLTexts.Count())", WireList({"4", "0"}))
-      << X(list("s %s=$lb(%s.Relationship,%s.Cardinality,%s.Inverse)", 4, "MITEMINFO", M))
       << R("MITEMINFO", WireList({"1", "one", "People"}))
       << R(F("%s.Properties.GetAt(1).Parameters.Next(\"\")", V), "MAXLEN")
       << R(F("%s.Properties.GetAt(1).Parameters.GetAt(\"MAXLEN\")", V), "50")
@@ -130,14 +103,8 @@ QList<Exchange> ExpectedLoad(const Version &v, TCacheClass &expected)
     p->Inverse = "People";
     p->Parameters = {"MAXLEN=50"};
 
-    e << X(F("s %s=%s.Queries.GetAt(%d)", M, V, 1))
-      << X(list("s %s=$lb(%s.Name,%s.Description,%s.ClassName,%s.Type,%s.FormalSpec,%s.SQLProc,%s.SQLQuery,"
-                "%s.SQLView,%s.SQLViewName)",
-                10, "MITEMINFO", M))
-      << R("MITEMINFO", WireList({"All", "all rows", n, "%SQLQuery", "", "1", "SELECT 1", "1", "AllView"}))
+    e << R("MITEMINFO", WireList({"All", "all rows", n, "%SQLQuery", "", "1", "SELECT 1", "1", "AllView"}))
       << R(F("%s.Queries.GetAt(1).Parameters.Next(\"\")", V), "")
-      << X(F("s %s=%s.Parameters.GetAt(%d)", M, V, 1))
-      << X(list("s %s=$lb(%s.Name,%s.Description,\"\",%s.Final)", 4, "MITEMINFO", M))
       << R("MITEMINFO", WireList({"LIMIT", "", "", "1"})) << R("MOREFTEMP.Default", "10");
     TCacheQuery *q = expected.AddQuery("All");
     q->Description = "all rows";
@@ -149,24 +116,10 @@ QList<Exchange> ExpectedLoad(const Version &v, TCacheClass &expected)
     a->Final = true;
     a->Default = "10";
 
-    e << X(F("s %s=%s.Indices.GetAt(%d)", M, V, 1))
-      << X(list("s %s=$lb(%s.Name,%s.Description,\"\",%s.Attributes,%s.Condition,%s.Data,%s.Extent,%s.IdKey,"
-                "%s.PrimaryKey,%s.Unique)",
-                10, "MITEMINFO", M))
-      << R("MITEMINFO", WireList({"NameIdx", "", "", "Name", "", "", "0", "0", "1", "1"}));
+    e << R("MITEMINFO", WireList({"NameIdx", "", "", "Name", "", "", "0", "0", "1", "1"}));
     TCacheIndex *x = expected.AddIndex("NameIdx");
     x->Properties = "Name";
     x->PrimaryKey = x->Unique = true;
-
-    e << X(F("s %s=%s.ForeignKeys.GetAt(%d)", M, V, 1));
-    if (four)
-        e << X(list("s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,%s.FClass,%s.Key,"
-                    "%s.SQLName,0)",
-                    9, "MITEMINFO", M));
-    else
-        e << X(list("s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,\"\",%s.Key,"
-                    "%s.SQLName,0)",
-                    8, "MITEMINFO", M));
     e << R("MITEMINFO", WireList({"", "fk", "Owner", "cascade", "", "Name", four ? "Company" : "", "IDKEY", "OwnerSql", "0"}));
     TForeignKey *k = expected.AddForeignKey("Owner");
     k->Description = "fk";
@@ -175,16 +128,10 @@ QList<Exchange> ExpectedLoad(const Version &v, TCacheClass &expected)
     k->ReferencedClass = four ? "Company" : "";
     k->ReferencedKey = "IDKEY";
     k->SqlName = "OwnerSql";
-
-    e << X(F("s %s=%s.Triggers.GetAt(%d)", M, V, 1));
     if (four)
-        e << X(list("s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,\"\")",
-                    9, "MITEMINFO", M))
-          << R("MITEMINFO", WireList({"", " s ^A=1", "", "INSERT", "Audit", "2", "AFTER", "1", "AuditSql", ""}));
+        e << R("MITEMINFO", WireList({"", " s ^A=1", "", "INSERT", "Audit", "2", "AFTER", "1", "AuditSql", ""}));
     else
-        e << X(list("s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,\"\",\"\")", 7,
-                    "MITEMINFO", M))
-          << R("MITEMINFO", WireList({"", " s ^A=1", "", "INSERT", "Audit", "2", "AFTER", "", ""}));
+        e << R("MITEMINFO", WireList({"", " s ^A=1", "", "INSERT", "Audit", "2", "AFTER", "", ""}));
     TCacheTrigger *t = expected.AddTrigger("Audit");
     t->Code = " s ^A=1";
     t->Event = "INSERT";
@@ -194,51 +141,17 @@ QList<Exchange> ExpectedLoad(const Version &v, TCacheClass &expected)
     t->SqlName = four ? "AuditSql" : "";
 
     // The storage, old names, with its SQL binding.
-    e << X(F("s %s=%s.Storages.GetAt(%d)", M, V, 1))
-      << X(list("s %s=$lb(%s.ClassName,%s.DataDefinitions.Count(),%s.DataLocation,%s.DefaultData,%s.Description,"
-                "%s.IdLocation,%s.IndexDefinitions.Count(),%s.IndexLocation,%s.Name,%s.StateSerial,%s.Type,"
-                "$S(+%s.SQLBinding:%s.SQLBinding.Maps.Count(),1:0))",
-                14, "MITEMINFO", M))
-      << R("MITEMINFO", WireList({n, "1", "^PD", "PData", "store", "^PD", "1", "^PI", "Default", "PState",
+    e << R("MITEMINFO", WireList({n, "1", "^PD", "PData", "store", "^PD", "1", "^PI", "Default", "PState",
                                   "%CacheSQLStorage", "9"}))
-      << X(F("s %s=%s.Storages.GetAt(%d).IndexDefinitions.GetAt(%d)", M, V, 1, 1))
-      << X(list("s %s=$lb(%s.ClassName,%s.IndexLocation,%s.Name,%s.StorageName)", 5, "MITEMINFO", M))
       << R("MITEMINFO", WireList({n, "^PI(\"x\")", "NameIdx", "Default"}))
-      << X(F("s %s=%s.Storages.GetAt(%d).DataDefinitions.GetAt(%d)", M, V, 1, 1))
-      << X(list("s %s=$lb(%s.ClassName,%s.Location,%s.Name,%s.StorageName,%s.Structure,%s.Subscript,%s.Type,"
-                "%s.Value,%s.ValueList.Count())",
-                10, "MITEMINFO", M))
       << R("MITEMINFO", WireList({n, "^PD", "PData", "Default", "listnode", "1", "list", "Name", "1"}))
-      << X(F("s %s=%s.Storages.GetAt(%d).DataDefinitions.GetAt(%d).ValueList.GetAt(%d)", M, V, 1, 1, 1))
-      << X(list("s %s=$lb(%s.ClassName,%s.DataName,%s.Name,%s.StorageName,%s.Value)", 6, "MITEMINFO", M))
       << R("MITEMINFO", WireList({n, "PData", "1", "Default", "%%CLASSNAME"}))
-      << X(F("s %s=%s.Storages.GetAt(%d).SQLBinding", M, V, 1))
       << R(M, "9@%StorageSQLDefinition")
-      << X(list("s %s=$lb(%s.ClassName,%s.Global,%s.IdExpression,%s.Maps.Count(),%s.NodeStructure,%s.RowIdName,"
-                "%s.StorageName,%s.StorageType,%s.TableNumber)",
-                10, "MITEMINFO", M))
       << R("MITEMINFO", WireList({n, "^PD", "$i(^PD)", "1", "$List", "ID", "Default", "%CacheSQLStorage", "7"}))
-      << X(F("s %s=%s.Storages.GetAt(%d).SQLBinding.Maps.GetAt(%d)", M, V, 1, 1))
-      << X(list("s %s=$lb(%s.ClassName,%s.Data.Count(),%s.Global,%s.Name,%s.PopulationPct,%s.PopulationType,"
-                "%s.RowIdSpec.Count(),%s.StorageName,%s.Structure,%s.Subscript.Count(),%s.Type)",
-                12, "MITEMINFO", M))
       << R("MITEMINFO", WireList({n, "1", "^PD", "Master", "50", "standard", "1", "Default", "delimited", "1", "data"}))
-      << X(F("s %s=%s.Storages.GetAt(%d).SQLBinding.Maps.GetAt(%d).Data.GetAt(%d)", M, V, 1, 1, 1))
-      << X(list("s %s=$lb(%s.ClassName,%s.Delimiter,%s.MapName,%s.Name,%s.Node,%s.Piece,%s.RetrievalCode,%s.StorageName)",
-                9, "MITEMINFO", M))
       << R("MITEMINFO", WireList({n, "^", "Master", "Name", "0", "1", "", "Default"}))
-      << X(F("s %s=%s.Storages.GetAt(%d).SQLBinding.Maps.GetAt(%d).RowIdSpec.GetAt(%d)", M, V, 1, 1, 1))
-      << X(list("s %s=$lb(%s.ClassName,%s.Expression,%s.Field,%s.MapName,%s.Name,%s.StorageName)", 7, "MITEMINFO", M))
       << R("MITEMINFO", WireList({n, "{L1}", "ID", "Master", "1", "Default"}))
-      << X(F("s %s=%s.Storages.GetAt(%d).SQLBinding.Maps.GetAt(%d).Subscript.GetAt(%d)", M, V, 1, 1, 1))
-      << X(list("s %s=$lb(%s.AccessType,%s.ClassName,%s.Delimiter,%s.Expression,%s.InvalidCondition.Count(),"
-                "%s.MapName,%s.Name,%s.NextCode,%s.StartValue,%s.StopExpression,%s.StopValue,%s.StorageName)",
-                13, "MITEMINFO", M))
       << R("MITEMINFO", WireList({"sub", n, "^", "{ID}", "1", "Master", "1", "", "0", "", "", "Default"}))
-      << X(F("s %s=%s.Storages.GetAt(%d).SQLBinding.Maps.GetAt(%d).Subscript.GetAt(%d).InvalidCondition.GetAt(%d)", M,
-             V, 1, 1, 1, 1))
-      << X(list("s %s=$lb(%s.ClassName,%s.Expression,%s.MapName,%s.Name,%s.StorageName,%s.SubscriptName)", 7,
-                "MITEMINFO", M))
       << R("MITEMINFO", WireList({n, "{L1}<0", "Master", "1", "Default", "1"}));
     TStorageDefinition *s = expected.AddStorage("Default");
     s->ClassName = n;
@@ -293,10 +206,6 @@ QList<Exchange> ExpectedLoad(const Version &v, TCacheClass &expected)
     TSQLMapInvalidCondition *ic = sub->InvalidConditions.Add();
     ic->Expression = "{L1}<0";
     ic->Name = "1";
-
-    e << X(F("s %s=%s.%%Close()", "CacheConnectClosing", V)) << R("CacheConnectClosing", "1") << K(var) << K(M)
-      << K("MITEMINFO") << R(F("##class(%%Library.TLProject).IsTolvanForm(\"%s\")", v.name), "0")
-      << R(F("##class(%%Library.TLProject).IsWebForm(\"%s\")", v.name), "0");
     return e;
 }
 
@@ -305,18 +214,33 @@ QList<Exchange> ExpectedLoad(const Version &v, TCacheClass &expected)
 TEST(LoadFromOldServers, RequestsAndAnswersFollowTheOldDictionaryNames)
 {
     const Version versions[] = {{"3.2", 3, "Person"}, {"4.0", 4, "User.Person"}, {"4.1", 4, "User.Person"}};
+    const char *goldens[] = {"load-3.2.txt", "load-4.0.txt", "load-4.1.txt"};
+    int index = 0;
     for (const Version &v : versions) {
         SCOPED_TRACE(v.word);
         RecordingNotifier notes;
         TCacheClass expected;
-        FakeListener listener({ScriptOf(ExpectedLoad(v, expected))});
-        TMConnect conn;
-        PointAt(conn, listener.port());
-        conn.SetTimeOutMilliseconds(3000);
-        conn.SetActive(true);
-        TCacheClass cls;
-        cls.Connection = &conn;
-        cls.SetName("Person");
+        const LoadAnswers answers = ExpectedLoad(v, expected);
+        QByteArray records;
+        for (const QByteArray &r : answers.records)
+            records += WireList({r});
+        const QByteArray var = "CClass" + QByteArray(v.name).replace('.', 'a');
+        RespondingListener listener([&](const WireCall &call) {
+            const QByteArray text = call.args.value(0);
+            if (call.command != "r")
+                return RespondingListener::Value({});
+            if (text == "$$GetVersion^%apiOBJ()")
+                return RespondingListener::Value(VersionAnswer(v.word));
+            if (text == var)
+                return RespondingListener::Value("3@%Dictionary.ClassDefinition");
+            // Every record in one chunk.
+            if (text == "$lb(MLOAD,MLOAD(1))")
+                return RespondingListener::Value(WireList({"1", records}));
+            // Neither kind of form.
+            return RespondingListener::Value("0");
+        });
+        ListenerSession session(listener.port(), "Person");
+        TCacheClass &cls = session.cls;
         // A full load replaces what the model held.
         cls.AddProperty("Stale");
         cls.AddMethod("Stale");
@@ -330,9 +254,12 @@ TEST(LoadFromOldServers, RequestsAndAnswersFollowTheOldDictionaryNames)
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }
-        conn.SetActive(false);
-        ASSERT_TRUE(listener.wait()) << escaped(listener.received()).constData();
-        EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
+        session.Close();
+        ASSERT_TRUE(listener.wait());
+        EXPECT_TRUE(listener.error().isEmpty()) << listener.error().constData();
+        const QByteArray difference = CompareWithGolden(
+            listener.transcript(), QStringLiteral(KESTRIN_FIXTURES "/classmodel/") + QLatin1String(goldens[index++]));
+        EXPECT_TRUE(difference.isEmpty()) << difference.constData();
         ExpectSameClass(expected, cls, "model after the load");
         EXPECT_EQ(cls.ServerName, QByteArray("Person"));
         // Eight steps (seven members and the storage): halves go to the even neighbour.

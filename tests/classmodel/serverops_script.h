@@ -4,6 +4,8 @@
 // and the listener's answer. Expected requests are written from the command formats with printf
 // (where "%%" is a '%'), independently of the code under test.
 
+#include "classmodel/cacheclass.h"
+#include "connection/mconnect.h"
 #include "support/fakelistener.h"
 #include "support/wireclient.h"
 #include "support/wirescript.h"
@@ -69,5 +71,24 @@ inline QByteArray VersionAnswer(const QByteArray &word)
 {
     return "Class Server Version " + word + " (Build 100)";
 }
+
+// A connection to a listener on this host, active, and a class named name that uses it. The
+// connection is closed (the quit sent) when the session ends.
+struct ListenerSession
+{
+    ListenerSession(quint16 port, const QByteArray &name)
+    {
+        testsupport::PointAt(conn, port);
+        conn.SetTimeOutMilliseconds(3000);
+        conn.SetActive(true);
+        cls.Connection = &conn;
+        cls.SetName(name);
+    }
+    ~ListenerSession() { conn.SetActive(false); }
+    void Close() { conn.SetActive(false); }
+
+    TMConnect conn;
+    TCacheClass cls;
+};
 
 } // namespace serverops

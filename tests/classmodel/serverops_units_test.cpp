@@ -5,7 +5,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/classrequests.h"
 #include "classmodel/classsaver.h"
-#include "classmodel/servernames.h"
+#include "connection/servernames.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/tolvanerror.h"
@@ -105,36 +105,39 @@ TEST(ServerNames, TheGrammarAcceptsServerNamesOnly)
 {
     struct Case {
         QByteArray name;
-        bool asClass, asMember, asStorageItem;
+        bool asClass, asMember, asStorageItem, asLocal;
     };
     const Case cases[] = {
-        {"User.Person", true, false, false},
-        {"%Library.Persistent", true, false, false},
-        {"Person", true, true, true},
-        {"%OnNew", true, true, true},
-        {"A1.B2.C3", true, false, false},
-        {"1", false, false, true},
-        {"1Abc", false, false, true},
-        {"A.%B", false, false, false},
-        {"A..B", false, false, false},
-        {".A", false, false, false},
-        {"A.", false, false, false},
-        {"My Class", false, false, false},
-        {"A\"B", false, false, false},
-        {"A:B", false, false, false},
-        {"A_B", false, false, false},
-        {"A||B", false, false, false},
-        {"%", false, false, false},
-        {"", false, false, false},
-        {QByteArray("\xCA\xEB\xE0\xF1\xF1"), false, false, false},
-        {QByteArray(221, 'a'), false, false, false},
-        {QByteArray(181, 'a'), true, false, false},
+        {"User.Person", true, false, false, false},
+        {"%Library.Persistent", true, false, false, false},
+        {"Person", true, true, true, true},
+        {"%OnNew", true, true, true, true},
+        {"A1.B2.C3", true, false, false, false},
+        {"1", false, false, true, false},
+        {"1Abc", false, false, true, false},
+        {"A.%B", false, false, false, false},
+        {"A..B", false, false, false, false},
+        {".A", false, false, false, false},
+        {"A.", false, false, false, false},
+        {"My Class", false, false, false, false},
+        {"A\"B", false, false, false, false},
+        {"A:B", false, false, false, false},
+        {"A_B", false, false, false, false},
+        {"A||B", false, false, false, false},
+        {"%", false, false, false, false},
+        {"", false, false, false, false},
+        {QByteArray("\xCA\xEB\xE0\xF1\xF1"), false, false, false, false},
+        {QByteArray(221, 'a'), false, false, false, false},
+        {QByteArray(181, 'a'), true, false, false, false},
+        {QByteArray(31, 'a'), true, true, true, true},
+        {QByteArray(32, 'a'), true, true, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(escaped(c.name.left(40)).constData());
         EXPECT_EQ(IsValidClassName(c.name), c.asClass);
         EXPECT_EQ(IsValidMemberName(c.name), c.asMember);
         EXPECT_EQ(IsValidStorageItemName(c.name), c.asStorageItem);
+        EXPECT_EQ(IsValidLocalName(c.name), c.asLocal);
     }
     try {
         CheckMemberName("property", "Bad\x01Name");

@@ -123,6 +123,7 @@ TEST_F(Wire, RepliesGiveTheirResults)
         QByteArray result;
         QList<QByteArray> groups;
         int stopAtGroup = -1; // OnGroupRead answers Continue = False on this call (0-based)
+        TReplyKind kind = TReplyKind::rkValue;
     };
     const QByteArray big(40000, 'z');
     const QByteArray split = GoOn("hello, world") + B("<OK>\0");
@@ -137,35 +138,49 @@ TEST_F(Wire, RepliesGiveTheirResults)
          QList<Step>{send(GoOn("a") + GoOn("bb"))} + QList<Step>{sleep(100)}
              + QList<Step>{send(GoOn("ccc") + B("<OK>\0"))},
          GoOn("bb"), {"a"}, 0},
-        {"error frame", {send(B("<UNDEFINED>*x\0"))}, "<UNDEFINED>*x", {}},
-        {"chunk then error", {send(GoOn("a") + B("<SYNTAX>\0"))}, "<SYNTAX>", {}},
+        {"error frame", {send(B("<UNDEFINED>*x\0"))}, "<UNDEFINED>*x", {}, -1, TReplyKind::rkError},
+        {"chunk then error", {send(GoOn("a") + B("<SYNTAX>\0"))}, "<SYNTAX>", {}, -1, TReplyKind::rkError},
         {"empty header skipped", {send(B("\0") + GoOn("x") + B("<OK>\0"))}, "x", {}},
         {"payload in several segments", splitSend(split, {5, 11, 14, 19}), "hello, world", {}},
         {"header cut before its NUL", splitSend(split, {3, 9}), "hello, world", {}},
         {"chunk larger than the receive buffer", {send(GoOn(big) + B("<OK>\0"))}, big, {}},
     };
+    // Each reply once through the shared handler and once through a handler of the request's own,
+    // which leaves the shared one alone.
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeListener listener({LogonScript()
-                               + QList<Step>{expect(WireRequest("fl", {"$$Rows()"}))} + c.reply
-                               + QList<Step>{expect(WireRequest("r", {"$H"})),
-                                             send(GoOn("FRESH") + B("<OK>\0"))}
-                               + QuitScript()});
-        TMConnect connection;
-        PointAt(connection, listener.port());
-        QList<QByteArray> groups;
-        connection.OnGroupRead = [&](const QByteArray &value, bool &cont) {
-            if (groups.size() == c.stopAtGroup)
-                cont = false;
-            groups.append(value);
-        };
-        connection.SetActive(true);
-        EXPECT_EQ(escaped(connection.CallFunction("$$Rows()")), escaped(c.result));
-        EXPECT_EQ(groups, c.groups);
-        // Nothing of this reply may answer the next request.
-        EXPECT_EQ(connection.GetValue("$H"), QByteArray("FRESH"));
-        connection.SetActive(false);
-        ExpectScriptKept(listener);
+        for (const bool ownHandler : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(ownHandler ? "handler of the request" : "shared handler");
+            FakeListener listener({LogonScript()
+                                   + QList<Step>{expect(WireRequest("fl", {"$$Rows()"}))} + c.reply
+                                   + QList<Step>{expect(WireRequest("r", {"$H"})),
+                                                 send(GoOn("FRESH") + B("<OK>\0"))}
+                                   + QuitScript()});
+            TMConnect connection;
+            PointAt(connection, listener.port());
+            QList<QByteArray> groups;
+            const TMConnect::TChunkHandler handler = [&](const QByteArray &value, bool &cont) {
+                if (groups.size() == c.stopAtGroup)
+                    cont = false;
+                groups.append(value);
+            };
+            bool sharedCalled = false;
+            if (ownHandler)
+                connection.OnGroupRead = [&](const QByteArray &, bool &) { sharedCalled = true; };
+            else
+                connection.OnGroupRead = handler;
+            connection.SetActive(true);
+            const QByteArray result =
+                ownHandler ? connection.CallFunction("$$Rows()", handler) : connection.CallFunction("$$Rows()");
+            EXPECT_EQ(escaped(result), escaped(c.result));
+            EXPECT_EQ(groups, c.groups);
+            EXPECT_FALSE(sharedCalled);
+            EXPECT_EQ(connection.LastReplyKind(), c.kind);
+            // Nothing of this reply may answer the next request.
+            EXPECT_EQ(connection.GetValue("$H"), QByteArray("FRESH"));
+            connection.SetActive(false);
+            ExpectScriptKept(listener);
+        }
     }
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }

@@ -67,6 +67,37 @@ TEST_F(FileRoot, PathsMapOntoTheRootOrAreRefused)
     EXPECT_FALSE(files::resolve(QString(), "C:\\a.txt").has_value()) << "no root: nothing is reachable";
 }
 
+TEST_F(FileRoot, DanglingLinksAreFollowedBeforeTheRootCheck)
+{
+    // Links whose targets do not exist yet: writing through them would create the target.
+    const QString outside = dir.path() + "/outside";
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside + "/new.txt", root + "/out.txt"));
+    ASSERT_TRUE(QFile::link(outside + "/newdir", root + "/outdir"));
+    ASSERT_TRUE(QFile::link(root + "/later.txt", root + "/in.txt"));
+    ASSERT_TRUE(QFile::link(root + "/loop2", root + "/loop1"));
+    ASSERT_TRUE(QFile::link(root + "/loop1", root + "/loop2"));
+    const struct
+    {
+        QByteArray path;
+        bool allowed;
+    } cases[] = {
+        {"C:\\out.txt", false},
+        {"C:\\outdir\\x\\y.txt", false},
+        {"C:\\in.txt", true},
+        {"C:\\loop1", false},
+        {"C:\\plain\\new.txt", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.constData());
+        EXPECT_EQ(files::resolve(root, c.path).has_value(), c.allowed);
+    }
+    // Through the file class: the open fails and nothing appears outside.
+    exec("s f=##class(%File).%New(\"C:\\out.txt\")");
+    EXPECT_TRUE(eval("f.Open(\"WN\")").startsWith('0'));
+    EXPECT_FALSE(QFile::exists(outside + "/new.txt"));
+}
+
 TEST_F(FileRoot, WritesReadsAndRefusesThroughTheFileClass)
 {
     exec("s f=##class(%File).%New(\"C:\\csp\\user\\a.csp\")");

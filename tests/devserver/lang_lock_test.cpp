@@ -118,6 +118,28 @@ TEST_F(LangLock, InterruptEndsAWaitWithoutTimeOut)
     EXPECT_EQ(other->evaluate("$d(never)", o), QByteArray("0"));
 }
 
+// Endless loops of every kind end with <INTERRUPT> when another thread interrupts the job
+// (as the listener does when the connection closes).
+TEST_F(LangLock, InterruptEndsEndlessLoops)
+{
+    putRoutine("SPIN", {"a g a", "b d b q", "c f  "});
+    for (const char *code : {"f  s x=1", "f  ", "f i=1:1 s x=i", "s i=0 while 1 { s i=i+1 }",
+                             "do { s i=1 } while 1", "d a^SPIN", "d c^SPIN", "f  x \"s y=1\""}) {
+        QByteArray error;
+        std::thread runner([&] {
+            RecordingOutput o;
+            error = errorOf([&] { other->execute(code, o); });
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other->interrupt();
+        runner.join();
+        EXPECT_TRUE(error.startsWith("<INTERRUPT>")) << code << " -> " << error.constData();
+    }
+    // The job takes requests again afterwards.
+    RecordingOutput o;
+    EXPECT_EQ(other->evaluate("1+1", o), QByteArray("2"));
+}
+
 TEST_F(LangLock, HangLetsOtherJobsRun)
 {
     QByteArray afterHang;

@@ -117,6 +117,51 @@ TEST_F(LangRoutine, CallErrors)
     EXPECT_EQ(errorOf([&] { eval("$$add^MATH(1)"); }), QByteArray("<UNDEFINED>add^MATH *b"));
 }
 
+// Call depth and expression nesting draw on one budget: each level of a deep recursion may
+// nest its expression as deeply as the parser allows, and the request still ends in an error
+// instead of exhausting the thread's stack.
+TEST_F(LangRoutine, NestingInsideDeepRecursionEndsInFrameStack)
+{
+    const QByteArray minus(100, '-');
+    putRoutine("NEST", {"r(n) q:n<1 0 q " + minus + "$$r(n-1)", "x(n) q:n<1 0 x \"s y=" + minus + "$$x(n-1)\" q y"});
+    for (const char *expression : {"$$r^NEST(299)", "$$x^NEST(140)"})
+        EXPECT_TRUE(errorOf([&] { eval(expression); }).startsWith("<FRAMESTACK>")) << expression;
+    // Shallow calls with the same nesting still answer.
+    EXPECT_EQ(eval("$$r^NEST(10)"), QByteArray("0"));
+    EXPECT_EQ(eval("$$x^NEST(10)"), QByteArray("0"));
+}
+
+// A line count far above the lines stored costs nothing: only stored lines are read, and the
+// lines between and after them are empty.
+TEST_F(LangRoutine, LineCountAboveTheStoredLinesIsCheap)
+{
+    using devserver::collation::encode;
+    store->set("USER", "ROUTINE", encode({"HUGE", "0", "0"}), "2000000000");
+    store->set("USER", "ROUTINE", encode({"HUGE", "0", "1"}), "HUGE s ^ran=1");
+    store->set("USER", "ROUTINE", encode({"HUGE", "0", "5"}), "f() q \"five\"");
+    store->set("USER", "ROUTINE", encode({"HUGE", "0", "1000000"}), "far() q \"far\"");
+    store->set("USER", "ROUTINE", encode({"HUGE", "0", "3000000000"}), "past() q \"past\"");
+    const std::vector<std::pair<const char *, const char *>> cases = {
+        {"$$f^HUGE()", "five"},
+        {"$$far^HUGE()", "far"},
+        {"$t(+5^HUGE)", "f() q \"five\""},
+        {"$t(f+1^HUGE)", ""},
+        {"$t(+1999999999^HUGE)", ""},
+    };
+    for (const auto &[expression, expected] : cases)
+        EXPECT_EQ(eval(expression), QByteArray(expected)) << expression;
+    // Running from the top passes the empty lines and ends at the last one.
+    exec("d ^HUGE");
+    EXPECT_EQ(eval("^ran"), QByteArray("1"));
+    // A line past the count does not belong to the routine.
+    EXPECT_TRUE(errorOf([&] { eval("$$past^HUGE()"); }).startsWith("<NOLINE>"));
+    // Its compile reads the stored lines only and reports them by their numbers.
+    store->set("USER", "ROUTINE", encode({"HUGE", "0", "7"}), " s (=1");
+    exec("s sc=##class(%Routine).%New(\"HUGE.INT\").Compile(.out,.err)");
+    EXPECT_EQ(eval("err(0)"), QByteArray("1"));
+    EXPECT_TRUE(eval("err(1)").startsWith("HUGE.INT(7) : ")) << eval("err(1)").constData();
+}
+
 TEST_F(LangRoutine, ChangedRoutineIsParsedAgain)
 {
     putRoutine("VER", {"v() q 1"});

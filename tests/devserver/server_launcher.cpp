@@ -3,6 +3,7 @@
 #include "support/devserver.h"
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace kestrin_test {
 
@@ -26,6 +27,13 @@ bool ServerLauncher::start(const QStringList &extraArguments)
     FProcess = std::make_unique<QProcess>();
     FProcess->setProgram(program());
     FProcess->setArguments(QStringList{"--port", "0", "--data", FDataDir} + extraArguments);
+    if (FOpenFileLimit > 0) {
+        const rlim_t limit = rlim_t(FOpenFileLimit);
+        FProcess->setChildProcessModifier([limit] {
+            const rlimit value{limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &value);
+        });
+    }
     FProcess->start();
     if (!FProcess->waitForStarted(StartTimeoutMs))
         return false;

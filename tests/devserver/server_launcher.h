@@ -25,6 +25,9 @@ public:
     static int runToEnd(const QStringList &arguments, const QByteArray &input, QByteArray *out,
                         QByteArray *err);
 
+    // The open-file limit the next start() gives the server (0: inherited).
+    void setOpenFileLimit(int limit) { FOpenFileLimit = limit; }
+
     quint16 port() const { return FPort; }
     const QString &startupLine() const { return FStartupLine; }
     QByteArray standardError();
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<QProcess> FProcess;
     QString FStartupLine;
     quint16 FPort = 0;
+    int FOpenFileLimit = 0;
 };
 
 } // namespace kestrin_test

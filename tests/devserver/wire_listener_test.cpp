@@ -13,6 +13,9 @@
 #include <map>
 #include <thread>
 
+#include <netinet/tcp.h>
+#include <sys/stat.h>
+
 using namespace devserver;
 using namespace devserver::wire;
 using kestrin_test::RawClient;
@@ -62,6 +65,7 @@ public:
         std::lock_guard lock(FRecord.mutex);
         FRecord.clientAddress = address;
     }
+    void interrupt() override { FInterrupted = true; }
 
 private:
     QByteArray run(const QByteArray &script, JobOutput &out)
@@ -87,18 +91,22 @@ private:
                 value = QByteArray(arg.toInt(), 'x');
             else if (verb == "bigrow")
                 out.rowChunk(QByteArray(arg.toInt(), 'y'));
+            else if (verb == "flood") // terminal lines until interrupted (or a cap far past any buffer)
+                for (int i = 0; i < 1000000 && !FInterrupted; ++i)
+                    out.terminalText("\r\n" + QByteArray(1000, 'f'));
         }
         return value;
     }
 
     Record &FRecord;
     int FJob;
+    std::atomic_bool FInterrupted = false;
 };
 
 class ListenerTest : public ::testing::Test
 {
 protected:
-    void start(UserTable *users = nullptr, WireLog *log = nullptr)
+    void start(UserTable *users = nullptr, WireLog *log = nullptr, const std::function<void(Listener::Options &)> &tune = {})
     {
         Listener::Options options;
         options.port = 0;
@@ -109,6 +117,8 @@ protected:
                 return nullptr;
             return std::make_unique<ScriptedHandler>(FRecord, job);
         };
+        if (tune)
+            tune(options);
         FListener = std::make_unique<Listener>(options);
         QString error;
         ASSERT_TRUE(FListener->listen(&error)) << error.toStdString();
@@ -226,20 +236,101 @@ TEST_F(ListenerTest, SetVariableReachesTheJob)
     EXPECT_EQ(FRecord.variables["MITEMINFO"], QByteArray("a\0b", 3));
 }
 
-TEST_F(ListenerTest, RequestsBeforeLogonAreRefusedAndTheConnectionStaysUsable)
+TEST_F(ListenerTest, RequestsBeforeLogonAreRefusedAndEndTheConnection)
 {
     start();
+    for (bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "after the connect request" : "first thing");
+        RawClient client;
+        ASSERT_TRUE(client.connectTo(port()));
+        if (connected) {
+            ASSERT_TRUE(client.send(RawClient::connectRequest("USER")));
+            ASSERT_TRUE(client.readToNul().value_or("").startsWith("<OK>:"));
+        }
+        EXPECT_EQ(client.call("x", {"write:x"}).value_or(""), B("<NO SESSION>\0"));
+        EXPECT_TRUE(client.peerClosed());
+    }
+}
+
+TEST_F(ListenerTest, BeforeLogonOnlyALogonSizedExchangeWithinTheTimeIsTaken)
+{
+    start(nullptr, nullptr, [](Listener::Options &o) { o.preLogonMs = 300; });
+    const struct
+    {
+        const char *name;
+        QByteArray bytes; // sent, then the connection must end
+        QByteArray reply;
+    } cases[] = {
+        {"nothing", {}, {}},
+        {"connect, no logon", RawClient::connectRequest("USER"), "<OK>:"},
+        {"a logon list far larger than a logon", "KV:cr:USER:5000" + B("\0") + QByteArray(5000, 'x'),
+         B("<INVALID TYPE>\0")},
+        {"a header that never ends", QByteArray(4000, 'K'), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client;
+        ASSERT_TRUE(client.connectTo(port()));
+        if (!c.bytes.isEmpty())
+            client.send(c.bytes);
+        if (!c.reply.isEmpty())
+            EXPECT_TRUE(client.readToNul().value_or("").startsWith(c.reply));
+        EXPECT_TRUE(client.peerClosed());
+    }
+    // Within the time a logon still works.
     RawClient client;
     ASSERT_TRUE(client.connectTo(port()));
-    EXPECT_EQ(client.call("r", {"1"}).value_or(""), B("<NO SESSION>\0"));
+    ASSERT_TRUE(client.logOn());
+    EXPECT_EQ(client.evaluate("1").value_or(""), "=1");
+}
+
+TEST_F(ListenerTest, AStudioThatStopsReadingIsDroppedAndItsRequestEnds)
+{
+    start(nullptr, nullptr, [](Listener::Options &o) { o.sendTimeoutMs = 300; });
+    RawClient client;
+    ASSERT_TRUE(client.connectTo(port()));
+    const int small = 4096;
+    ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     ASSERT_TRUE(client.send(RawClient::connectRequest("USER")));
     const QByteArray reply = client.readToNul().value_or("");
-    ASSERT_TRUE(reply.startsWith("<OK>:"));
-    // Connected but not logged on yet.
-    EXPECT_EQ(client.call("x", {"write:x"}).value_or(""), B("<NO SESSION>\0"));
     ASSERT_TRUE(client.send("lg:" + reply.mid(5, reply.size() - 6) + '\0'));
-    ASSERT_TRUE(client.readToNul().value_or("").startsWith("<OK>:"));
-    EXPECT_EQ(client.evaluate("1").value_or(""), "=1");
+    const QByteArray logon = client.readToNul().value_or("");
+    const int job = logon.mid(5, logon.size() - 6).toInt();
+    ASSERT_GT(job, 0);
+    // Endless terminal text that is never read: the sends stall, the connection is dropped and
+    // the request is told to end, so its job ends while the client still holds the socket.
+    ASSERT_TRUE(client.send(RawClient::request("t", {"flood:"})));
+    EXPECT_TRUE(jobEnded(job));
+}
+
+TEST(ListenerSockets, AcceptedSocketsProbeTheirPeer)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    RawClient client;
+    ASSERT_TRUE(client.connectTo(ntohs(address.sin_port)));
+    const int fd = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(fd, 0);
+    Listener::configureAccepted(fd);
+    auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        ::getsockopt(fd, level, name, &value, &size);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), 1);
+    // A vanished peer is found out within minutes, not the system default of hours.
+    EXPECT_LE(option(IPPROTO_TCP, TCP_KEEPIDLE) + option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT),
+              300);
+    ::close(fd);
+    ::close(listener);
 }
 
 TEST_F(ListenerTest, RefusedConnectsEndTheConnection)
@@ -380,15 +471,23 @@ TEST_F(ListenerTest, ServerEventsDuringTerminalTextWaitForItsEnd)
     EXPECT_EQ(client.evaluate("next").value_or(""), "=next");
 }
 
-TEST_F(ListenerTest, WireLogMasksThePassword)
+TEST_F(ListenerTest, WireLogMasksThePasswordAndSessionKeyAndIsTheOwners)
 {
     QTemporaryDir dir;
     WireLog log;
     ASSERT_TRUE(log.open(dir.filePath("wire.log"), nullptr));
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("wire.log")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     start(nullptr, &log);
     RawClient client;
     ASSERT_TRUE(client.connectTo(port()));
-    ASSERT_TRUE(client.logOn("USER", QByteArray("studio"), "s3cr\"et!"));
+    ASSERT_TRUE(client.send(RawClient::connectRequest("USER", "studio", "s3cr\"et!")));
+    const QByteArray connected = client.readToNul().value_or("");
+    const QByteArray key = connected.mid(5, connected.size() - 6);
+    ASSERT_EQ(key.size(), 32);
+    ASSERT_TRUE(client.send("lg:" + key + '\0'));
+    ASSERT_TRUE(client.readToNul().value_or("").startsWith("<OK>:"));
     ASSERT_EQ(client.evaluate("$H").value_or(""), "=$H");
     ASSERT_TRUE(client.send("qt"));
     EXPECT_TRUE(client.peerClosed());
@@ -398,6 +497,7 @@ TEST_F(ListenerTest, WireLogMasksThePassword)
     const QList<QByteArray> lines = file.readAll().split('\n');
     QByteArray all = lines.join('\n');
     EXPECT_FALSE(all.contains("s3cr")) << all.constData();
+    EXPECT_FALSE(all.contains(key)) << all.constData();
     EXPECT_TRUE(all.contains("KV:cr:USER:") && all.contains("\"studio\" \"***\" \"Developer\"")) << all.constData();
     EXPECT_TRUE(all.contains("> r:4 \"$H\"")) << all.constData();
     EXPECT_TRUE(all.contains("< <GO ON>:3\\0=$H<OK>\\0")) << all.constData();

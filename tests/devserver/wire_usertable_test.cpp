@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 using devserver::wire::UserTable;
 
 namespace {
@@ -131,3 +135,29 @@ TEST(UserTable, ConstantTimeComparison)
 }
 
 } // namespace
+
+TEST(UserTable, OnlyAFewPasswordHashesRunAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(UserTable::addUser(dir.filePath("users"), "ann", "pw", nullptr));
+    UserTable users;
+    ASSERT_TRUE(users.load(dir.filePath("users"), nullptr));
+    using Clock = std::chrono::steady_clock;
+    // The quickest of a few single logons is what one hash costs at best.
+    Clock::duration single = Clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        EXPECT_FALSE(users.verify("ann", "wrong"));
+        single = std::min(single, Clock::now() - start);
+    }
+    // Four times as many logons as may hash together take at least four hash times, however
+    // many cores there are (with room for timer slack: three).
+    constexpr int attempts = 4 * UserTable::ConcurrentHashes;
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < attempts; ++i)
+        threads.emplace_back([&users] { users.verify("nobody", "pw"); });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_GE(Clock::now() - start, 3 * single);
+}

@@ -6,6 +6,7 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classexplorer/view/classtreeview.h"
 #include "platform/gui/statusbarpanels.h"
 #include "support/devserver.h"
 #include "support/recordingnotifier.h"
@@ -56,37 +57,41 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
-    const QStringList shown = TopLevelTexts(form.ClassTree);
+    QTreeWidget *tree = form.ClassExplorerPanel()->Tree();
+    EXPECT_EQ(form.ClassTree(), nullptr) << "the explorer took the placeholder's place";
+    const QStringList shown = TopLevelTexts(tree);
     EXPECT_TRUE(shown.contains(QStringLiteral("Demo.Person"))) << shown.join(' ').toStdString();
     EXPECT_FALSE(shown.join(' ').contains(QLatin1Char('%')));
-    ASSERT_NE(form.ClassTree->currentItem(), nullptr) << "the first class is selected";
-    EXPECT_EQ(form.ClassTree->currentItem(), form.ClassTree->topLevelItem(0));
+    ASSERT_NE(tree->currentItem(), nullptr) << "the first class is selected";
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
     EXPECT_FALSE(form.ClassExplorerPanel()->FilterBox()->accessibleName().isEmpty());
 
     // The class commands follow the tree.
-    EXPECT_TRUE(form.tbShowDocumentation->isEnabled());
+    EXPECT_TRUE(form.DocumentationAction()->isEnabled());
     form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("no class is called so"));
     form.ClassExplorerPanel()->ApplyFilter();
-    EXPECT_EQ(form.ClassTree->topLevelItemCount(), 0);
-    EXPECT_FALSE(form.tbShowDocumentation->isEnabled());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(form.DocumentationAction()->isEnabled());
     form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
     form.ClassExplorerPanel()->ApplyFilter();
-    ASSERT_EQ(TopLevelTexts(form.ClassTree), QStringList{QStringLiteral("Demo.Person")});
-    form.ClassTree->setCurrentItem(form.ClassTree->topLevelItem(0));
+    ASSERT_EQ(TopLevelTexts(tree), QStringList{QStringLiteral("Demo.Person")});
+    tree->setCurrentItem(tree->topLevelItem(0));
     EXPECT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
+    ASSERT_TRUE(form.CurrentClassSelection());
+    EXPECT_EQ(form.CurrentClassSelection()->ClassName, QStringLiteral("Demo.Person"));
 
     // Held read-only: the panel shows it; a double click and Yes unlock without asking the server.
     form.Locks().SetObjectLocked("Demo.Person", TObjectKind::Class, 1);
-    EXPECT_EQ(form.STB->PanelText(5), QStringLiteral("RO"));
+    EXPECT_EQ(form.StatusBar()->PanelText(5), QStringLiteral("RO"));
     testsupport::RecordingNotifier notes(true); // the window's notifier asks the user; Yes here
-    emit form.STB->PanelDoubleClicked(5);
+    emit form.StatusBar()->PanelDoubleClicked(5);
     EXPECT_EQ(notes.questions, QStringList{QStringLiteral("Do you really want to unlock object?")});
-    EXPECT_EQ(form.STB->PanelText(5), QString());
+    EXPECT_EQ(form.StatusBar()->PanelText(5), QString());
     EXPECT_EQ(form.Locks().Items().Count(), 0);
-    emit form.STB->PanelDoubleClicked(5);
-    EXPECT_EQ(form.STB->PanelText(5), QStringLiteral("RO"));
+    emit form.StatusBar()->PanelDoubleClicked(5);
+    EXPECT_EQ(form.StatusBar()->PanelText(5), QStringLiteral("RO"));
 
     // Another navigator page has no class as its object.
-    form.pcClasses->setCurrentWidget(form.pcClasses->findChild<QWidget *>(QStringLiteral("tsGlobals")));
-    EXPECT_EQ(form.STB->PanelText(5), QString());
+    form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
+    EXPECT_EQ(form.StatusBar()->PanelText(5), QString());
 }

@@ -24,12 +24,11 @@ inline QList<Step> Answer(const QByteArray &request, const QByteArray &value)
     return {expect(WireRequest("r", {request})), send(GoOn(value) + B("<OK>\0"))};
 }
 
-// What creating the main window asks: the server version twice and whether the project support
-// class exists.
+// What creating the main window asks: the server version and whether the project support class
+// exists.
 inline QList<Step> CreationScript(const QByteArray &exists = "1")
 {
-    const QByteArray version = "Server for Linux 5.2.1 (Build 1)";
-    return Answer(kVersionAsk, version) + Answer(kVersionAsk, version) + Answer(kProjectClassAsk, exists);
+    return Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)") + Answer(kProjectClassAsk, exists);
 }
 
 // What showing it asks while the CSP root setting is filled: the server version.

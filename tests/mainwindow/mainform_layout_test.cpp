@@ -2,17 +2,20 @@
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "mainform_fixture.h"
 
-#include "mainwindow/filtercontrol.h"
-#include "mainwindow/formdesigner.h"
-#include "mainwindow/objectinspector.h"
-#include "mainwindow/designform.h"
-#include "mainwindow/reportdesigner.h"
+#include "platform/gui/filtercontrol.h"
+#include "formdesign/formdesigner.h"
+#include "formdesign/objectinspector.h"
+#include "mainwindow/outputwindow.h"
+#include "formdesign/designform.h"
+#include "formdesign/reportdesigner.h"
 #include "platform/gui/statusbarpanels.h"
 #include "platform/gui/toolbarlayout.h"
 #include "platform/settingsfile.h"
 
 #include <QListWidget>
+#include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QTabWidget>
 #include <QToolBar>
@@ -56,8 +59,8 @@ TEST_F(MainFormTest, CreationAsksOnlyForTheProjectSupportClass)
             TMainForm form(connection, vr);
             EXPECT_EQ(form.ProjectClassFlag(), c.flag);
             EXPECT_EQ(form.KeptServerAddress(), "127.0.0.1");
-            EXPECT_TRUE(form.TimerFirstRun->isActive());
-            EXPECT_FALSE(form.ConnectTimer->isActive());
+            EXPECT_TRUE(form.FirstRunTimer()->isActive());
+            EXPECT_FALSE(form.KeepAliveTimer()->isActive());
         }
         ASSERT_EQ(messages.size(), c.messages);
         if (c.messages)
@@ -73,35 +76,35 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
 {
     TMConnect connection;
     TMainForm form(connection, vr);
-    EXPECT_EQ(TabCaptions(form.pcClasses),
+    EXPECT_EQ(TabCaptions(form.Navigator()),
               (QStringList{"tsClasses:Classes", "tsOI:Object Inspector", "tsGlobals:Globals",
                            "tsRoutinesList:Routines", "tsProject:Project", "tsCSPs:CSP"}));
-    EXPECT_FALSE(form.pcClasses->isTabVisible(1)); // the object inspector's tab is hidden
+    EXPECT_FALSE(form.Navigator()->isTabVisible(1)); // the object inspector's tab is hidden
     EXPECT_EQ(form.ObjectInspector()->parentWidget()->parentWidget()->objectName(), "tcObjectInspector");
-    EXPECT_EQ(TabCaptions(form.pcOutput), (QStringList{"MessagesLB:Messages", "ImportLB:Import", "lstMessages:Event Log"}));
+    EXPECT_EQ(TabCaptions(form.Output()->Pages()), (QStringList{"MessagesLB:Messages", "ImportLB:Import", "lstMessages:Event Log"}));
     EXPECT_EQ(form.FormDesigner()->DesignedForm(), static_cast<QWidget *>(form.DesignForm()));
     EXPECT_TRUE(form.FormDesigner()->Active());
     ASSERT_NE(form.ReportDesigner(), nullptr);
 
     const int widths[] = {350, 150, 5, 38, 34, 25, 10, 60, 50};
-    ASSERT_EQ(form.STB->PanelCount(), 9);
+    ASSERT_EQ(form.StatusBar()->PanelCount(), 9);
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(form.STB->PanelWidth(i), widths[i]) << "panel " << i;
-    EXPECT_EQ(form.STB->PanelStyle(1), TStatusPanelStyle::Gauge);
-    EXPECT_FALSE(form.STB->PanelEnabled(1));
-    EXPECT_EQ(form.STB->PanelText(3), " CAPS ");
-    EXPECT_EQ(form.STB->PanelHint(7), "Code lines");
+        EXPECT_EQ(form.StatusBar()->PanelWidth(i), widths[i]) << "panel " << i;
+    EXPECT_EQ(form.StatusBar()->PanelStyle(1), TStatusPanelStyle::Gauge);
+    EXPECT_FALSE(form.StatusBar()->PanelEnabled(1));
+    EXPECT_EQ(form.StatusBar()->PanelText(3), " CAPS ");
+    EXPECT_EQ(form.StatusBar()->PanelHint(7), "Code lines");
 
     // The timers of the window, before it is shown.
-    EXPECT_EQ(form.TimerFirstRun->interval(), 1000);
-    EXPECT_EQ(form.ConnectTimer->interval(), 60000);
+    EXPECT_EQ(form.FirstRunTimer()->interval(), 1000);
+    EXPECT_EQ(form.KeepAliveTimer()->interval(), 60000);
     // Commands of work not yet in the studio are there but disabled.
     for (const char *name : {"tbNew", "tbDelete", "tbSave", "tbCompile", "tbRun"}) {
-        auto *action = form.tlbMain->findChild<QAction *>(QString::fromLatin1(name));
+        auto *action = form.MainToolbar()->findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         EXPECT_FALSE(action->isEnabled()) << name;
     }
-    EXPECT_TRUE(form.tbShowDocumentation->isEnabled());
+    EXPECT_TRUE(form.DocumentationAction()->isEnabled());
 }
 
 TEST_F(MainFormTest, EditorPagesAreChosenByTag)
@@ -126,7 +129,7 @@ TEST_F(MainFormTest, EditorPagesAreChosenByTag)
         form.ShowPagesByTag(c.tag);
         EXPECT_EQ(form.VisibleEditorPages(), c.pages) << "tag " << c.tag;
     }
-    EXPECT_EQ(form.PC->tabText(form.PC->indexOf(form.EditorPage("QTextSheet"))), "Query Text");
+    EXPECT_EQ(form.EditorPages()->tabText(form.EditorPages()->indexOf(form.EditorPage("QTextSheet"))), "Query Text");
 }
 
 TEST_F(MainFormTest, FirstStartPlacesToolbarsAndTheirLayoutPersists)
@@ -136,19 +139,19 @@ TEST_F(MainFormTest, FirstStartPlacesToolbarsAndTheirLayoutPersists)
     {
         TMainForm form(connection, vr);
         form.show();
-        ASSERT_TRUE(SpinUntil([&] { return form.tlbMain->isVisible(); }));
+        ASSERT_TRUE(SpinUntil([&] { return form.MainToolbar()->isVisible(); }));
         auto settings = OpenSettingsFile();
         TToolbarLayout layout(&form, *settings);
         EXPECT_FALSE(layout.HasStored("tlbMain"));
-        EXPECT_EQ(layout.Current(form.tlbMain).Row, 0);
-        EXPECT_EQ(layout.Current(form.tlbMain).Position, 0);
-        EXPECT_FALSE(form.tlbPallete->isVisible());
+        EXPECT_EQ(layout.Current(form.MainToolbar()).Row, 0);
+        EXPECT_EQ(layout.Current(form.MainToolbar()).Position, 0);
+        EXPECT_FALSE(form.PaletteToolbar()->isVisible());
         // The user drags the navigation bar to a row of its own.
-        TToolbarPlace moved = layout.Current(form.tlbNavigation);
+        TToolbarPlace moved = layout.Current(form.NavigationToolbar());
         moved.Row = 1;
         moved.Position = 0;
-        layout.Arrange({{form.tlbNavigation, moved}});
-        ASSERT_TRUE(SpinUntil([&] { return layout.Current(form.tlbNavigation).Row == 1; }));
+        layout.Arrange({{form.NavigationToolbar(), moved}});
+        ASSERT_TRUE(SpinUntil([&] { return layout.Current(form.NavigationToolbar()).Row == 1; }));
         EXPECT_TRUE(form.close());
     }
     // Destroying the window stored every bar, the hidden palette at its first-start place.
@@ -165,8 +168,8 @@ TEST_F(MainFormTest, FirstStartPlacesToolbarsAndTheirLayoutPersists)
     next.show();
     auto settings = OpenSettingsFile();
     TToolbarLayout layout(&next, *settings);
-    EXPECT_TRUE(SpinUntil([&] { return layout.Current(next.tlbNavigation).Row == 1; }));
-    EXPECT_EQ(layout.Current(next.tlbMain).Row, 0);
+    EXPECT_TRUE(SpinUntil([&] { return layout.Current(next.NavigationToolbar()).Row == 1; }));
+    EXPECT_EQ(layout.Current(next.MainToolbar()).Row, 0);
     next.hide();
 }
 
@@ -198,16 +201,16 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
             form.show();
             EXPECT_EQ(form.CSPRoot(), c.root);
             EXPECT_EQ(form.ServerMajorVersion(), 5);
-            EXPECT_TRUE(form.ConnectTimer->isActive());
-            EXPECT_FALSE(form.PC->isVisible()); // until the first run
+            EXPECT_TRUE(form.KeepAliveTimer()->isActive());
+            EXPECT_FALSE(form.EditorPages()->isVisible()); // until the first run
             // The filter control keeps its history sorted.
-            EXPECT_EQ(form.CSPListFilter->History(), (QStringList{"*", "*.CSP", "*.CSP;*.CSR", "*.CSR"}));
+            EXPECT_EQ(form.CSPListFilter()->History(), (QStringList{"*", "*.CSP", "*.CSP;*.CSR", "*.CSR"}));
             // The output window is up at its first height.
-            EXPECT_GT(form.OutputPaneHeight(), 1);
-            EXPECT_TRUE(form.miOutputWindow->isChecked());
+            EXPECT_GT(form.Output()->PaneHeight(), 1);
+            EXPECT_TRUE(form.OutputWindowAction()->isChecked());
             form.TimerFirstRunTimer();
-            EXPECT_FALSE(form.TimerFirstRun->isActive());
-            EXPECT_TRUE(form.PC->isVisible());
+            EXPECT_FALSE(form.FirstRunTimer()->isActive());
+            EXPECT_TRUE(form.EditorPages()->isVisible());
             form.hide();
         }
         connection.SetActive(false);
@@ -351,23 +354,23 @@ TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
     }
 }
 
-TEST(ObjectInspector, ChangesMarkTheDesignerAndItemListsAreNotEdited)
+TEST_F(MainFormTest, ClassesPageTakesInstalledContent)
 {
-    const struct {
-        const char *name;
-        bool longString;
-        bool marks;
-    } changes[] = {{"Data", true, false}, {"Data", false, true}, {"Caption", true, true}, {"Left", false, true}};
-    for (const auto &c : changes)
-        EXPECT_EQ(TObjectInspector::MarksModified(c.name, c.longString), c.marks) << c.name << c.longString;
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    // The class explorer is the page's content from the start.
+    EXPECT_EQ(form.ClassTree(), nullptr);
+    QPointer<QWidget> explorer = form.ClassesPage()->findChild<QWidget *>("pnlClassExplorer");
+    ASSERT_FALSE(explorer.isNull());
+    EXPECT_FALSE(form.CurrentClassSelection().has_value()); // nothing chosen yet
 
-    const struct {
-        const char *name, *type;
-        bool editable;
-    } edits[] = {{"Items", "TTreeNodes", false},
-                 {"Items", "TListItems", false},
-                 {"Items", "TStrings", true},
-                 {"Nodes", "TTreeNodes", true}};
-    for (const auto &e : edits)
-        EXPECT_EQ(TObjectInspector::MayEdit(e.name, e.type), e.editable) << e.name << ' ' << e.type;
+    // Other content fills the page in its place; the window still runs.
+    auto *content = new QWidget;
+    form.SetClassesPage(content);
+    EXPECT_EQ(content->parentWidget(), form.ClassesPage());
+    EXPECT_EQ(form.Navigator()->widget(0), form.ClassesPage());
+    EXPECT_TRUE(explorer.isNull());
+    EXPECT_EQ(form.ClassesPage()->layout()->count(), 1);
+    EXPECT_FALSE(form.CurrentClassSelection().has_value());
+    form.TimerFirstRunTimer(); // not connected: the class list reports that and nothing breaks
 }

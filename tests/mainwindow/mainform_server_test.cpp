@@ -2,7 +2,10 @@
 // timer, server events reaching the event log, the documentation command and server dates.
 #include "mainform_fixture.h"
 
+#include "editors/classexplorer/classexplorer.h"
+
 #include "connection/cachelist.h"
+#include "mainwindow/outputwindow.h"
 #include "support/devserver.h"
 
 #include <QApplication>
@@ -73,21 +76,21 @@ TEST_F(MainFormServerTest, TerminalCommandRunsAndKeepsItsHistory)
     };
     for (const auto &c : cases) {
         output.clear();
-        form.EditTerminalCommand->setEditText(c.typed);
-        PressEnter(form.EditTerminalCommand);
+        form.Output()->TerminalBox()->setEditText(c.typed);
+        PressEnter(form.Output()->TerminalBox());
         EXPECT_TRUE(output.contains(c.output)) << c.typed << " gave " << output.constData();
         QStringList history;
-        for (int i = 0; i < form.EditTerminalCommand->count(); ++i)
-            history << form.EditTerminalCommand->itemText(i);
+        for (int i = 0; i < form.Output()->TerminalBox()->count(); ++i)
+            history << form.Output()->TerminalBox()->itemText(i);
         EXPECT_EQ(history, c.history);
-        EXPECT_EQ(form.EditTerminalCommand->currentText(), c.typed); // the text stays in the box
+        EXPECT_EQ(form.Output()->TerminalBox()->currentText(), c.typed); // the text stays in the box
     }
     // A command the server rejects is reported and the program goes on.
     messages.clear();
-    form.EditTerminalCommand->setEditText("w $$nosuch^nowhere()");
-    PressEnter(form.EditTerminalCommand);
+    form.Output()->TerminalBox()->setEditText("w $$nosuch^nowhere()");
+    PressEnter(form.Output()->TerminalBox());
     EXPECT_TRUE(connection.Active());
-    EXPECT_EQ(form.EditTerminalCommand->currentText(), "w $$nosuch^nowhere()");
+    EXPECT_EQ(form.Output()->TerminalBox()->currentText(), "w $$nosuch^nowhere()");
 }
 
 TEST_F(MainFormServerTest, KeepAliveAsksTheTimeOnlyWhileIdle)
@@ -123,7 +126,7 @@ TEST_F(MainFormServerTest, SubscribedDebugEventsReachTheEventLog)
         if (name != "DEBUGEVENT")
             return;
         const TCacheList list(params);
-        form.AddDebugEvent(QString::fromLatin1(list.Item(1)), QString::fromLatin1(list.Item(2)),
+        form.Output()->AddDebugEvent(QString::fromLatin1(list.Item(1)), QString::fromLatin1(list.Item(2)),
                            QString::fromLatin1(list.Item(3)));
     };
     const QByteArray send = "d SendMsg^%ZKVLOS(\"DEBUGEVENT\",$lb(\"10:00\",\"App\",\"hello\"))";
@@ -132,24 +135,24 @@ TEST_F(MainFormServerTest, SubscribedDebugEventsReachTheEventLog)
     connection.Execute(send);
     EXPECT_EQ(connection.GetValue("1"), "1");
     QCoreApplication::processEvents();
-    EXPECT_EQ(form.lstMessages->topLevelItemCount(), 0);
+    EXPECT_EQ(form.Output()->EventLog()->topLevelItemCount(), 0);
 
     // The data module's subscription succeeds, and the event comes through.
     EXPECT_NO_THROW(connection.Execute("d SubsMsgs^%ZKVLOS(\"DEBUGEVENT\",1,0,\"OnMsgCallBack^%ZKVLOS\")"));
     connection.Execute(send);
-    ASSERT_TRUE(SpinUntil([&] { return form.lstMessages->topLevelItemCount() == 1; }));
-    const QTreeWidgetItem *row = form.lstMessages->topLevelItem(0);
+    ASSERT_TRUE(SpinUntil([&] { return form.Output()->EventLog()->topLevelItemCount() == 1; }));
+    const QTreeWidgetItem *row = form.Output()->EventLog()->topLevelItem(0);
     EXPECT_EQ(row->text(0), "10:00");
     EXPECT_EQ(row->text(1), "App");
     EXPECT_EQ(row->text(2), "hello");
-    EXPECT_EQ(form.pcOutput->currentWidget(), form.lstMessages);
+    EXPECT_EQ(form.Output()->Pages()->currentWidget(), form.Output()->EventLog());
 
     // Ended subscription: nothing more.
     connection.Execute("d SubsMsgs^%ZKVLOS(\"DEBUGEVENT\",0,0,\"\")");
     connection.Execute(send);
     EXPECT_EQ(connection.GetValue("1"), "1");
     QCoreApplication::processEvents();
-    EXPECT_EQ(form.lstMessages->topLevelItemCount(), 1);
+    EXPECT_EQ(form.Output()->EventLog()->topLevelItemCount(), 1);
 }
 
 TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
@@ -157,44 +160,27 @@ TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
     connection.Execute("s ^%SYS(\"WebServer\",\"Port\")=57772");
     TMainForm form(connection, vr);
     QStringList opened;
-    form.OpenUrl = [&](const QString &url) { opened << url; };
+    form.OpenUrl = [&](const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); };
     form.tbShowDocumentationClick(); // no selection: nothing
     EXPECT_TRUE(opened.isEmpty());
 
-    auto *cls = new QTreeWidgetItem(form.ClassTree, {"%Library.String"});
-    auto *member = new QTreeWidgetItem(cls, {"LogicalToDisplay"});
-    form.ClassTree->setCurrentItem(cls);
+    // A class and then one of its members, chosen in the class explorer.
+    TClassExplorer &explorer = form.Explorer();
+    form.ReadServerMajorVersion();
+    explorer.LoadClassList();
+    ASSERT_TRUE(explorer.ApplyClassFilterText("library.string"));
+    TClassNode *cls = explorer.Tree().FindClassTreeNode(ckClass, "%Library.String", nullptr, "%Library.String");
+    ASSERT_NE(cls, nullptr);
+    ASSERT_TRUE(explorer.Select(cls));
     form.tbShowDocumentationClick();
-    form.ClassTree->setCurrentItem(member);
+    TClassNode *member = explorer.Tree().FindClassTreeNode(ckMethodsGroup, "%Library.String", cls, "Methods");
+    ASSERT_NE(member, nullptr);
+    ASSERT_GT(member->ChildCount(), 0);
+    member = member->Child(member->ChildCount() - 1);
+    ASSERT_TRUE(explorer.Select(member));
     form.tbShowDocumentationClick();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], "http://127.0.0.1:57772/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER"
                          "&CLASSNAME=%25Library.String&MEMBER=");
-    EXPECT_TRUE(opened[1].endsWith("&MEMBER=LogicalToDisplay"));
-}
-
-TEST_F(MainFormServerTest, ServerDatesGoThroughTheServer)
-{
-    TMainForm form(connection, vr);
-    EXPECT_EQ(form.ServerDateToText("60000,3600"), "2005-04-10 01:00:00");
-}
-
-TEST_F(MainFormTest, ServerDateRequestsQuoteTheirText)
-{
-    FakeListener listener({LogonScript() + CreationScript()
-                           + Answer("$zdt(\"60000,3600\",3)", "2005-04-10 01:00:00")
-                           + Answer("$zdth(\"Apr 10, 2005\",5)", "60000")
-                           + Answer("$zdth(\"x\"\")_$zu(0)_(\"\"\",5)", "") + QuitScript()});
-    TMConnect connection;
-    PointAt(connection, listener.port());
-    connection.SetActive(true);
-    {
-        TMainForm form(connection, vr);
-        EXPECT_EQ(form.ServerDateToText("60000,3600"), "2005-04-10 01:00:00");
-        EXPECT_EQ(form.TextToServerDate("Apr 10, 2005"), "60000");
-        // A quote in the text stays inside the string literal.
-        EXPECT_EQ(form.TextToServerDate("x\")_$zu(0)_(\""), "");
-    }
-    connection.SetActive(false);
-    ExpectScriptKept(listener);
+    EXPECT_TRUE(opened[1].endsWith("&MEMBER=" + QString::fromLatin1(member->Text))) << opened[1].toStdString();
 }

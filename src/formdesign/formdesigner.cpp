@@ -1,4 +1,4 @@
-#include "mainwindow/formdesigner.h"
+#include "formdesign/formdesigner.h"
 
 TFormDesigner::TFormDesigner(QObject *parent) : QObject(parent)
 {

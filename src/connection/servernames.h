@@ -1,9 +1,10 @@
 #pragma once
 
-// Grammar checks for names that the class operations place into server code. A class name ends
-// up unquoted in server variable names (the class definition object lives in "CClass" + name),
-// and member names end up in dictionary ids joined with ':' or '.', so anything outside the
-// grammar is refused before a request is sent.
+// Grammar checks for names placed into server code, for every caller that sends such a name: a
+// class name ends up unquoted in server variable names (the class definition object lives in
+// "CClass" + name), member names end up in dictionary ids joined with ':' or '.', and the data
+// sets name server locals after their fields. Anything outside the grammar is refused before a
+// request is sent.
 
 #include <QByteArray>
 
@@ -18,8 +19,13 @@ bool IsValidMemberName(const QByteArray &name);
 // letters and digits, optionally '%' first; may begin with a digit ("1", "2" ... are usual).
 bool IsValidStorageItemName(const QByteArray &name);
 
+// A local variable of the server: ASCII letters and digits beginning with a letter, or '%' and
+// such a name. At most 31 characters.
+bool IsValidLocalName(const QByteArray &name);
+
 // The same checks raising ETolvanUserError with a message naming what was refused; what is the
 // user's word for the name's role, e.g. "property" or "class".
 void CheckClassName(const QByteArray &name);
 void CheckMemberName(const char *what, const QByteArray &name);
 void CheckStorageItemName(const char *what, const QByteArray &name);
+void CheckLocalName(const char *what, const QByteArray &name);

@@ -1,4 +1,4 @@
-#include "mainwindow/designform.h"
+#include "formdesign/designform.h"
 
 TDesignForm::TDesignForm(QWidget *parent) : QWidget(parent)
 {

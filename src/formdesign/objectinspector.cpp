@@ -1,4 +1,4 @@
-#include "mainwindow/objectinspector.h"
+#include "formdesign/objectinspector.h"
 
 TObjectInspector::TObjectInspector(QWidget *parent) : QWidget(parent)
 {

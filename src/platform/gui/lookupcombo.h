@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/combobox97.h"
+#include "platform/gui/combobox97.h"
 
 #include <QKeySequence>
 #include <QPointer>

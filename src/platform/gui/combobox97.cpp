@@ -1,4 +1,4 @@
-#include "mainwindow/combobox97.h"
+#include "platform/gui/combobox97.h"
 
 #include <QMouseEvent>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "mainwindow/lookupcombo.h"
+#include "platform/gui/lookupcombo.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "mainwindow/hash.h"
+#include "platform/hash.h"
 
 #include "platform/codepage.h"
 

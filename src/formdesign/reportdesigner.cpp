@@ -1,4 +1,4 @@
-#include "mainwindow/reportdesigner.h"
+#include "formdesign/reportdesigner.h"
 
 TReportDesigner::TReportDesigner(QObject *parent) : QObject(parent)
 {

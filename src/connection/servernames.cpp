@@ -1,4 +1,4 @@
-#include "servernames.h"
+#include "connection/servernames.h"
 
 #include "connection/tolvanerror.h"
 
@@ -77,6 +77,11 @@ bool IsValidStorageItemName(const QByteArray &name)
     return name.size() <= 180 && IsIdentifier(name, true, true);
 }
 
+bool IsValidLocalName(const QByteArray &name)
+{
+    return name.size() <= 31 && IsIdentifier(name, true, false);
+}
+
 void CheckClassName(const QByteArray &name)
 {
     if (!IsValidClassName(name))
@@ -93,4 +98,11 @@ void CheckStorageItemName(const char *what, const QByteArray &name)
 {
     if (!IsValidStorageItemName(name))
         Refuse(what, name);
+}
+
+void CheckLocalName(const char *what, const QByteArray &name)
+{
+    if (!IsValidLocalName(name))
+        throw ETolvanUserError(QStringLiteral("The %1 \"%2\" is not a valid server variable name; nothing was sent.")
+                                   .arg(QString::fromLatin1(what), Printable(name)));
 }

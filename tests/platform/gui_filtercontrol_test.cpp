@@ -1,4 +1,4 @@
-#include "mainwindow/filtercontrol.h"
+#include "platform/gui/filtercontrol.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "mainwindow/historycombo.h"
+#include "platform/gui/historycombo.h"
 
 #include <QComboBox>
 

@@ -1,0 +1,71 @@
+#include "connection/serverinfo.h"
+
+#include "connection/helpers.h"
+#include "connection/mconnect.h"
+#include "platform/codepage.h"
+
+
+QString TServerInfo::ServerName() const
+{
+    return FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
+}
+
+bool TServerInfo::ClassExists(const QByteArray &className)
+{
+    const int version = FConnection.GetServerVersion();
+    const QByteArray dictionary = FullClassName("%CompiledClass", version);
+    const QByteArray name = FullClassName(className, version);
+    return FConnection.GetValue("##class(" + dictionary + ").%ExistsId(\"" + DoubleQuotes(name) + "\")") == "1";
+}
+
+int TServerInfo::WebServerPort()
+{
+    bool numeric = false;
+    const int port = FConnection.GetValue("$get(^%SYS(\"WebServer\",\"Port\"))").trimmed().toInt(&numeric);
+    return numeric && port > 0 && port <= 65535 ? port : 0;
+}
+
+QUrl TServerInfo::WebServerRoot()
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(ServerName());
+    if (const int port = WebServerPort())
+        url.setPort(port);
+    return url;
+}
+
+QUrl TServerInfo::DocumentationUrl(const QString &className, const QString &member)
+{
+    return DocumentationUrl(ServerName(), WebServerPort(), ToUnicode(FConnection.NameSpace()), className, member);
+}
+
+QUrl TServerInfo::DocumentationUrl(const QString &host, int port, const QString &library, const QString &className,
+                                   const QString &member)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(host);
+    if (port > 0)
+        url.setPort(port);
+    url.setPath(QStringLiteral("/csp/documatic/%CSP.Documatic.cls"), QUrl::DecodedMode);
+    // Each value is percent-encoded whole: '%' (the system packages' prefix) becomes "%25", and an
+    // '&', '=' or '#' in a value cannot start another parameter.
+    const auto item = [](const char *key, const QString &value) {
+        return QByteArray(key) + '=' + QUrl::toPercentEncoding(value);
+    };
+    const QByteArray query = item("LIBRARY", library) + '&' + item("CLASSNAME", className) + '&'
+                           + item("MEMBER", member);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
+
+QByteArray TServerInfo::DateToText(const QByteArray &value)
+{
+    return FConnection.GetValue("$zdt(\"" + DoubleQuotes(value) + "\",3)");
+}
+
+QByteArray TServerInfo::TextToDate(const QByteArray &text)
+{
+    return FConnection.GetValue("$zdth(\"" + DoubleQuotes(text) + "\",5)");
+}

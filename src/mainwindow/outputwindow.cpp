@@ -1,0 +1,223 @@
+#include "mainwindow/outputwindow.h"
+
+#include "platform/gui/controlhelpers.h"
+#include "platform/gui/historycombo.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QVBoxLayout *Stack(QWidget *owner)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+} // namespace
+
+TOutputWindow::TOutputWindow(QWidget *statusBar, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Panel2"));
+    FTerminalBox = new QComboBox(this);
+    FTerminalBox->setObjectName(QStringLiteral("EditTerminalCommand"));
+    FTerminalBox->setAccessibleName(QStringLiteral("Terminal command"));
+    FTerminalBox->setEditable(true);
+    FTerminalBox->setInsertPolicy(QComboBox::NoInsert);
+    FTerminalBox->installEventFilter(this);
+
+    FDock = new QWidget(this);
+    FDock->setObjectName(QStringLiteral("BottomDockPanel1"));
+    FPane = new QWidget(FDock);
+    FPane->setObjectName(QStringLiteral("BottomDockPanel"));
+    FPages = new QTabWidget(FPane);
+    FPages->setObjectName(QStringLiteral("pcOutput"));
+    FPages->setAccessibleName(QStringLiteral("Output"));
+    FMessages = new QListWidget(FPages);
+    FMessages->setObjectName(QStringLiteral("MessagesLB"));
+    FMessages->setAccessibleName(QStringLiteral("Messages"));
+    FImport = new QListWidget(FPages);
+    FImport->setObjectName(QStringLiteral("ImportLB"));
+    FImport->setAccessibleName(QStringLiteral("Import"));
+    FEventLog = new QTreeWidget(FPages);
+    FEventLog->setObjectName(QStringLiteral("lstMessages"));
+    FEventLog->setAccessibleName(QStringLiteral("Event Log"));
+    FEventLog->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Application"), QStringLiteral("Message")});
+    FEventLog->setRootIsDecorated(false);
+    FPages->addTab(FMessages, QStringLiteral("Messages"));
+    FPages->addTab(FImport, QStringLiteral("Import"));
+    FPages->addTab(FEventLog, QStringLiteral("Event Log"));
+    Stack(FPane)->addWidget(FPages);
+    CreatePopupMenu();
+    FMessages->viewport()->installEventFilter(this);
+
+    statusBar->setFixedHeight(StatusBarHeight);
+    QVBoxLayout *dock = Stack(FDock);
+    dock->addWidget(FPane);
+    dock->addWidget(statusBar);
+    QVBoxLayout *all = Stack(this);
+    all->addWidget(FTerminalBox);
+    all->addWidget(FDock);
+    ApplyHeight();
+}
+
+void TOutputWindow::CreatePopupMenu()
+{
+    FPopup = new QMenu(this);
+    FPopup->setObjectName(QStringLiteral("pmMessages"));
+    for (QWidget *list : {static_cast<QWidget *>(FMessages), static_cast<QWidget *>(FImport),
+                          static_cast<QWidget *>(FEventLog)}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+            FPopupList = list;
+            FPopup->popup(list->mapToGlobal(at));
+        });
+    }
+    FPopup->addAction(QStringLiteral("Скопировать весь текст в буфер"), this, [this] { CopyAllToClipboard(FPopupList); });
+    FPopup->addAction(QStringLiteral("Скопировать строку в буфер"), this, [this] { CopyLineToClipboard(FPopupList); });
+    FPopup->addAction(QStringLiteral("Очистить сообщение"), this, [this] { ClearMessages(FPopupList); });
+    // Opening the routine named in a message line is the routine editor's work.
+    FPopup->addAction(QStringLiteral("Просвотреть ресурс"))->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- height
+
+void TOutputWindow::ApplyHeight()
+{
+    FPane->setFixedHeight(FPaneHeight);
+    FPane->setVisible(FPaneHeight > 0);
+    FDock->setFixedHeight(DockHeight());
+}
+
+void TOutputWindow::ShowOutput(bool show)
+{
+    const bool unchanged = show ? FPaneHeight > 1 : FPaneHeight == 0;
+    if (!unchanged) {
+        if (show) {
+            FPaneHeight = FOutputHeight > 1 ? FOutputHeight : DefaultOutputHeight - StatusBarHeight;
+        } else {
+            FOutputHeight = FPaneHeight;
+            FPaneHeight = 0;
+        }
+        ApplyHeight();
+        QCoreApplication::processEvents();
+    }
+    emit OutputShownChanged(show);
+}
+
+void TOutputWindow::DockCanResize(int h)
+{
+    h = qMax(h, int(StatusBarHeight));
+    SetPaneHeight(h - StatusBarHeight);
+}
+
+void TOutputWindow::SetPaneHeight(int h)
+{
+    FPaneHeight = qMax(0, h);
+    if (FPaneHeight != 0)
+        FOutputHeight = FPaneHeight;
+    ApplyHeight();
+    // The menu's check mark follows what the user sees.
+    emit OutputShownChanged(FPaneHeight > 0);
+}
+
+// ---------------------------------------------------------------- lists
+
+QString TOutputWindow::ListText(QWidget *list)
+{
+    if (auto *box = qobject_cast<QListWidget *>(list)) {
+        QStringList lines;
+        for (int i = 0; i < box->count(); ++i)
+            lines << box->item(i)->text();
+        return lines.join(QStringLiteral("\r\n"));
+    }
+    if (auto *view = qobject_cast<QTreeWidget *>(list))
+        return ListViewText(view);
+    return {};
+}
+
+void TOutputWindow::CopyAllToClipboard(QWidget *list)
+{
+    if (list)
+        QGuiApplication::clipboard()->setText(ListText(list));
+}
+
+void TOutputWindow::CopyLineToClipboard(QWidget *list)
+{
+    if (auto *box = qobject_cast<QListWidget *>(list)) {
+        if (box->currentItem() && box->currentItem()->isSelected())
+            QGuiApplication::clipboard()->setText(box->currentItem()->text());
+    } else if (auto *view = qobject_cast<QTreeWidget *>(list)) {
+        const auto selected = view->selectedItems();
+        if (!selected.isEmpty())
+            QGuiApplication::clipboard()->setText(selected.first()->text(0));
+    }
+}
+
+void TOutputWindow::ClearMessages(QWidget *list)
+{
+    if (auto *box = qobject_cast<QListWidget *>(list))
+        box->clear();
+    else if (auto *view = qobject_cast<QTreeWidget *>(list))
+        view->clear();
+}
+
+void TOutputWindow::AddMessages(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    FMessages->addItems(lines);
+    FMessages->setCurrentRow(FMessages->count() - 1);
+    FMessages->scrollToBottom();
+}
+
+void TOutputWindow::AddDebugEvent(const QString &time, const QString &application, const QString &message)
+{
+    auto *row = new QTreeWidgetItem(FEventLog, {time, application, message});
+    FEventLog->scrollToItem(row);
+    ShowOutput(true);
+    FPages->setCurrentWidget(FEventLog);
+}
+
+// ---------------------------------------------------------------- terminal box and mouse
+
+void TOutputWindow::TerminalEnter()
+{
+    const QString text = FTerminalBox->currentText();
+    PutFirstInHistory(FTerminalBox, text);
+    FTerminalBox->setEditText(text);
+    if (!text.isEmpty())
+        emit CommandEntered(text);
+}
+
+bool TOutputWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FTerminalBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TerminalEnter();
+            return true;
+        }
+    }
+    if (watched == FMessages->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // Any button selects the line under the mouse, so that the pop-up's copy-line command
+        // copies the line that was right-clicked.
+        if (QListWidgetItem *item = FMessages->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+            FMessages->setFocus();
+            FMessages->setCurrentItem(item);
+            item->setSelected(true);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <thread>
+
+namespace testsupport {
+
+// A TCP proxy on 127.0.0.1 that forwards every connection to a port of this host, holding the
+// bytes of both directions for a fixed delay before passing them on: a network link with that
+// one-way latency, for measuring how many round trips an operation costs in time. Bytes keep
+// their order; a side that closes closes the other once what it sent has been delivered.
+class DelayProxy
+{
+public:
+    DelayProxy(quint16 targetPort, int delayMs);
+    ~DelayProxy();
+    DelayProxy(const DelayProxy &) = delete;
+    DelayProxy &operator=(const DelayProxy &) = delete;
+
+    // The port to connect to; 0 when the proxy could not listen.
+    quint16 port() const { return FPort; }
+
+private:
+    void run();
+
+    quint16 FTarget;
+    int FDelayMs;
+    int FListenFd = -1;
+    quint16 FPort = 0;
+    int FWakePipe[2] = {-1, -1};
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+} // namespace testsupport
