@@ -432,3 +432,19 @@ TEST_F(ExplorerDevServer, ClosingAClassDeletesItAndEveryNodeOfIt)
         EXPECT_EQ(s.explorer.FindLoadedClass(c->Name), c) << c->Name.constData();
     }
 }
+
+TEST_F(ExplorerDevServer, AListLongerThanOneChunkLosesNoName)
+{
+    // About 50 bytes a line: 800 classes need two reads of the server's stream.
+    conn.Execute("f i=1:1:800 s c=##class(%Dictionary.ClassDefinition).%New(),"
+                 "c.Name=\"Bulk.ClassesForAListOfSeveralChunks.Class\"_i d c.%Save()");
+    conn.KillVar("c");
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    int bulk = 0;
+    for (int i = 0; i < s.explorer.Classes().Count(); ++i)
+        bulk += s.explorer.Classes().At(i)->Name.startsWith("Bulk.ClassesForAListOfSeveralChunks.Class") ? 1 : 0;
+    EXPECT_EQ(bulk, 800);
+    EXPECT_NE(s.explorer.FindLoadedClass("Bulk.ClassesForAListOfSeveralChunks.Class800"), nullptr);
+    EXPECT_NE(s.explorer.FindLoadedClass("Demo.Person"), nullptr);
+}
