@@ -44,11 +44,3 @@ TEST(ServerVersion, VersionsCompareAsNumbers)
     EXPECT_TRUE((TServerVersion{5, 0}).AtLeast(5, 0));
     EXPECT_LT((TServerVersion{4, 9}), v410);
 }
-
-TEST(ServerVersion, ErrorAnswersAreToldFromValues)
-{
-    for (const char *error : {"<UNDEFINED>*x", "<SYNTAX>", "<CLASS DOES NOT EXIST>zz", "<NOLINE>PreRead^X"})
-        EXPECT_TRUE(IsServerErrorAnswer(error)) << error;
-    for (const char *value : {"", "1", "-1", "<", "<>", "<lower>", "Demo.Person", "< A>"})
-        EXPECT_FALSE(IsServerErrorAnswer(value)) << value;
-}

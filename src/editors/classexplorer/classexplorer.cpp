@@ -109,7 +109,7 @@ QByteArray TClassExplorer::GetObjectTimeStamp(const QByteArray &Name)
     else if (ClassExists && ClassExists("%TLProject") && ClassHasMethod("%TLProject", "TS"))
         stamp = FConnection.GetValue("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
     // An error answer is no time stamp: compared later, it would look like a change.
-    return IsServerErrorAnswer(stamp) ? QByteArray() : stamp;
+    return FConnection.LastReplyKind() == TReplyKind::rkValue ? stamp : QByteArray();
 }
 
 bool TClassExplorer::ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)

@@ -1,18 +1,18 @@
 #include "classlistreader.h"
 
-#include "serverversion.h"
-
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "platform/codepage.h"
 
 namespace {
 
-[[noreturn]] void RaiseListError(TMConnect &connection, const QByteArray &answer)
+[[noreturn]] void RaiseListError(TMConnect &connection, QByteArray answer)
 {
+    if (connection.LastReplyKind() == TReplyKind::rkNone)
+        answer.clear();
     connection.Execute(" s stream=\"\"  k stream");
-    throw ECacheObjectError(QStringLiteral("The class list could not be read: the server answered %1")
-                                .arg(ToUnicode(answer)));
+    const QString why = answer.isEmpty() ? QStringLiteral("no answer") : ToUnicode(answer);
+    throw ECacheObjectError(QStringLiteral("The class list could not be read: the server answered %1").arg(why));
 }
 
 } // namespace
@@ -23,16 +23,16 @@ QByteArrayList ReadClassList(TMConnect &connection)
         QByteArray("s stream=##class(%GlobalCharacterStream).%New()   d stream.Clear() ")
         + " s res=##class(%ResultSet).%New(\"%Dictionary.ClassDefinition:Summary\") " + " d res.Execute() "
         + " f {  q:'res.Next()   d stream.WriteLine(res.GetData(1))   } " + " d stream.Rewind()  k TempStream");
-    if (IsServerErrorAnswer(started))
+    if (connection.LastReplyKind() != TReplyKind::rkValue)
         RaiseListError(connection, started);
 
     QByteArray text;
     for (;;) {
         const QByteArray chunk = connection.GetValue("stream.Read(.TempStream)");
-        if (IsServerErrorAnswer(chunk))
+        if (connection.LastReplyKind() != TReplyKind::rkValue)
             RaiseListError(connection, chunk);
         const QByteArray length = connection.GetValue("TempStream");
-        if (IsServerErrorAnswer(length))
+        if (connection.LastReplyKind() != TReplyKind::rkValue)
             RaiseListError(connection, length);
         if (length == "-1" || chunk.isEmpty())
             break;

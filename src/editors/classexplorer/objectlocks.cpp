@@ -84,7 +84,7 @@ bool TObjectLocks::IsProtected(const QByteArray &Name, TObjectKind Kind)
         : FConnection.GetValue("##class(%Routine).CheckProtect(" + Quoted(Name) + ")");
     const bool isProtected = answer == "1";
     // An error answer is not remembered: the next question asks again.
-    if (!IsServerErrorAnswer(answer))
+    if (FConnection.LastReplyKind() == TReplyKind::rkValue)
         FProtected.insert(key, isProtected);
     return isProtected;
 }
@@ -117,7 +117,7 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
         return r;
     }
     const QByteArray source = FConnection.GetValue("$d(^" + global + '(' + Quoted(routine) + "))");
-    if (source.isEmpty() || source == "0" || IsServerErrorAnswer(source))
+    if (FConnection.LastReplyKind() != TReplyKind::rkValue || source.isEmpty() || source == "0")
         return r;
     if (!TCacheRoutine::Exists(FConnection, routine))
         return r;
@@ -129,23 +129,25 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
         const QByteArray status = FConnection.GetValue(
             "$$" + HookEventName(Event) + '^' + routine + '(' + Quoted(User) + ", " + Quoted(Name) + ", "
             + Quoted(ObjectKindExtension(Kind)) + ", ." + OpenModeVar + ", ." + MessageVar + ')');
-        if (IsServerErrorAnswer(status)) {
+        if (FConnection.LastReplyKind() == TReplyKind::rkError) {
             r.Failed = true;
             r.Message = status;
-        } else if (status.isEmpty()) {
+        } else if (FConnection.LastReplyKind() == TReplyKind::rkNone || status.isEmpty()) {
             r.Failed = true;
             r.Message = "Hook routine \"" + Routine + "\" gave no answer.";
         } else {
             r.Status = status;
             bool ok = false;
             const QByteArray mode = FConnection.GetValue(OpenModeVar);
+            const bool modeRead = FConnection.LastReplyKind() == TReplyKind::rkValue;
             r.Mode = mode.toInt(&ok);
             if (!ok)
                 r.Mode = 0;
             r.Message = FConnection.GetValue(MessageVar);
-            if (IsServerErrorAnswer(mode) || IsServerErrorAnswer(r.Message)) {
+            const bool messageRead = FConnection.LastReplyKind() == TReplyKind::rkValue;
+            if (!modeRead || !messageRead) {
                 r.Failed = true;
-                r.Message = IsServerErrorAnswer(mode) ? mode : r.Message;
+                r.Message = !modeRead ? mode : r.Message;
             }
         }
     } catch (const ETolvanException &e) {

@@ -18,18 +18,3 @@ TServerVersion TServerVersion::FromAnswer(const QByteArray &answer)
         v.Minor = 0;
     return v;
 }
-
-bool IsServerErrorAnswer(const QByteArray &answer)
-{
-    if (answer.size() < 3 || answer.at(0) != '<' || answer.at(1) < 'A' || answer.at(1) > 'Z')
-        return false;
-    const qsizetype close = answer.indexOf('>');
-    if (close < 2)
-        return false;
-    for (qsizetype i = 1; i < close; ++i) {
-        const char c = answer.at(i);
-        if (!((c >= 'A' && c <= 'Z') || c == ' ' || c == '-'))
-            return false;
-    }
-    return true;
-}

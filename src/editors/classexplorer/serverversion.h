@@ -17,8 +17,3 @@ struct TServerVersion
     bool AtLeast(int major, int minor) const { return *this >= TServerVersion{major, minor}; }
     auto operator<=>(const TServerVersion &) const = default;
 };
-
-// Whether a request's answer is the server's error frame ("<UNDEFINED>...", "<SYNTAX>..."): the
-// connection hands those back as text today. Only for answers that cannot begin with '<' when
-// they are values (numbers, names, lengths).
-bool IsServerErrorAnswer(const QByteArray &answer);
