@@ -1,5 +1,8 @@
 #include "mainwindow/mainform.h"
 
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/objectlocks.h"
+#include "editors/classexplorer/view/classexplorerpanel.h"
 #include "connection/helpers.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
@@ -117,6 +120,8 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 
 TMainForm::~TMainForm()
 {
+    // The tree view follows the explorer: it goes before the explorer does.
+    delete FClassPanel.data();
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
     if (FShownOnce)
@@ -179,6 +184,7 @@ void TMainForm::FormCreate()
     FControlFocusTimer->setObjectName(QStringLiteral("tmControlFocus"));
     FControlFocusTimer->setSingleShot(true);
 
+    InstallClassExplorer();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
@@ -480,6 +486,8 @@ bool TMainForm::HasProjectClass()
 int TMainForm::ReadServerMajorVersion()
 {
     FServerMajorVersion = FConnection.GetServerVersion();
+    if (FExplorer)
+        FExplorer->SetServerMajorVersion(FServerMajorVersion);
     return FServerMajorVersion;
 }
 
@@ -760,9 +768,11 @@ QWidget *TMainForm::ClassesPage() const
 void TMainForm::TimerFirstRunTimer()
 {
     FTimerFirstRun->stop();
-    // The class list itself comes with the class explorer; until then the tree is what it is.
-    if (FClassTree && FClassTree->topLevelItemCount() > 0)
-        FClassTree->setCurrentItem(FClassTree->topLevelItem(0));
+    try {
+        FExplorer->FirstRun();
+    } catch (...) {
+        ShowErrorOf(std::current_exception());
+    }
     FEditorPages->show();
 }
 
@@ -799,6 +809,9 @@ void TMainForm::miReconnectClick()
                 continue;
             ReadServerMajorVersion();
             FHasProjectClass = HasProjectClass();
+            // The class list of the namespace now connected; nothing of the former one is saved
+            // into it (the user was asked above).
+            FExplorer->AfterReconnect();
             FillFilterHistories();
             if (FClassTree && FClassTree->topLevelItemCount() > 0)
                 FClassTree->setCurrentItem(FClassTree->topLevelItem(0));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@ class QToolBar;
 class QTreeWidget;
 class QUrl;
 class QWidget;
+class TClassExplorer;
+class TClassExplorerPanel;
 class TDesignForm;
 class TFilterControl;
 struct TFindRec;
@@ -27,6 +30,7 @@ class TFormDesigner;
 class TLookUpComboBox;
 class TMConnect;
 class TObjectInspector;
+class TObjectLocks;
 class TOutputWindow;
 class TReportDesigner;
 class TStatusBarPanels;
@@ -135,6 +139,11 @@ public:
     // one of its members. The class explorer replaces it when it installs itself.
     std::function<std::optional<TClassSelection>()> CurrentClassSelection;
 
+    // The class explorer on the Classes page and the locks of edited objects.
+    TClassExplorer &Explorer() const { return *FExplorer; }
+    TObjectLocks &Locks() const { return *FLocks; }
+    TClassExplorerPanel *ClassExplorerPanel() const;
+
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
     TFormDesigner *FormDesigner() const { return FFormDesigner; }
@@ -216,6 +225,9 @@ private:
     void CreateStatusBar();
     void ReadCSPRoot();
     void ShowErrorOf(std::exception_ptr error);
+    // Puts the class explorer on the Classes page and wires it to the window
+    // (mainform_classes.cpp).
+    void InstallClassExplorer();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -253,4 +265,8 @@ private:
     TFormDesigner *FFormDesigner = nullptr;
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
+    std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TClassExplorer> FExplorer;
+    // Gone when other content replaces it on the Classes page.
+    QPointer<TClassExplorerPanel> FClassPanel;
 };

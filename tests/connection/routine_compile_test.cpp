@@ -3,6 +3,7 @@
 #include "blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
 #include "support/fakelistener.h"
+#include "support/routinesource.h"
 #include "support/wirescript.h"
 
 using namespace testsupport;
@@ -23,17 +24,6 @@ void ExpectScriptKept(FakeListener &listener)
 {
     ASSERT_TRUE(listener.wait()) << "received: " << escaped(listener.received()).constData();
     EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
-}
-
-// Stores a macro routine's source as the routine editor saves it.
-void PutMacroRoutine(TMConnect &c, const QByteArray &name, const QList<QByteArray> &lines)
-{
-    c.Execute("k ^rMAC(\"" + name + "\")");
-    c.Execute("s ^rMAC(\"" + name + "\",0,0)=" + QByteArray::number(lines.size()));
-    for (int i = 0; i < lines.size(); ++i) {
-        c.SetVar("KLine", lines[i]);
-        c.Execute("s ^rMAC(\"" + name + "\",0," + QByteArray::number(i + 1) + ")=KLine");
-    }
 }
 
 } // namespace

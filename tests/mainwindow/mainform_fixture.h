@@ -37,6 +37,18 @@ inline QList<Step> ShowingScript()
     return Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)");
 }
 
+// What loading the class list asks, for a namespace that answers no class names.
+inline QList<Step> ClassListScript()
+{
+    const QByteArray list =
+        "s stream=##class(%GlobalCharacterStream).%New()   d stream.Clear()  s res=##class(%ResultSet).%New("
+        "\"%Dictionary.ClassDefinition:Summary\")  d res.Execute()  f {  q:'res.Next()   d stream.WriteLine("
+        "res.GetData(1))   }  d stream.Rewind()  k TempStream";
+    return QList<Step>{expect(WireRequest("x", {list})), send(B("<OK>\0"))} + Answer("stream.Read(.TempStream)", "")
+         + Answer("TempStream", "-1")
+         + QList<Step>{expect(WireRequest("x", {" s stream=\"\"  k stream"})), send(B("<OK>\0"))};
+}
+
 // A settings file of the test's own; every message box is recorded and answered with `answer`.
 class MainFormTest : public ::testing::Test
 {

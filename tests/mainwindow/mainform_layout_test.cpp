@@ -210,7 +210,8 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
         QList<Step> script = LogonScript() + CreationScript() + ShowingScript();
         if (!c.port.isEmpty())
             script += Answer("$get(^%SYS(\"WebServer\",\"Port\"))", c.port);
-        FakeListener listener({script + QuitScript()});
+        // The first run loads the class list.
+        FakeListener listener({script + ClassListScript() + QuitScript()});
         TMConnect connection;
         PointAt(connection, listener.port());
         connection.SetServerAddress("127.0.0.1");
@@ -298,9 +299,10 @@ TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
         SCOPED_TRACE(c.name);
         messages.clear();
         answer = c.answer;
-        // After a successful reconnect the window asks for the project class again.
+        // After a successful reconnect the window asks for the project class again and loads the
+        // class list of the namespace.
         FakeListener listener(c.reconnects ? QList<QList<Step>>{LogonScript() + ShowingScript() + CreationScript()
-                                                                + QuitScript()}
+                                                                + ClassListScript() + QuitScript()}
                                            : QList<QList<Step>>{});
         TMConnect connection;
         int tries = 0, asked = 0;
@@ -376,30 +378,21 @@ TEST_F(MainFormTest, ClassesPageTakesInstalledContent)
 {
     TMConnect connection;
     TMainForm form(connection, vr);
-    ASSERT_NE(form.ClassTree(), nullptr);
-    EXPECT_FALSE(form.CurrentClassSelection().has_value()); // nothing chosen in the placeholder
+    // The class explorer is the page's content from the start.
+    EXPECT_EQ(form.ClassTree(), nullptr);
+    QPointer<QWidget> explorer = form.ClassesPage()->findChild<QWidget *>("pnlClassExplorer");
+    ASSERT_FALSE(explorer.isNull());
+    EXPECT_FALSE(form.CurrentClassSelection().has_value()); // nothing chosen yet
 
-    auto *cls = new QTreeWidgetItem(form.ClassTree(), {"Sample.Person"});
-    auto *member = new QTreeWidgetItem(cls, {"Name"});
-    form.ClassTree()->setCurrentItem(member);
-    const auto chosen = form.CurrentClassSelection();
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(chosen->ClassName, "Sample.Person");
-    EXPECT_EQ(chosen->Member, "Name");
-
-    // Installed content fills the page in place of the placeholder tree.
-    QPointer<QWidget> placeholder = form.ClassesPage()->findChild<QWidget *>("ClassesContent");
-    ASSERT_FALSE(placeholder.isNull());
+    // Other content fills the page in its place; the window still runs.
     auto *content = new QWidget;
     form.SetClassesPage(content);
-    EXPECT_EQ(form.ClassTree(), nullptr);
     EXPECT_EQ(content->parentWidget(), form.ClassesPage());
     EXPECT_EQ(form.Navigator()->widget(0), form.ClassesPage());
-    EXPECT_TRUE(placeholder.isNull());
+    EXPECT_TRUE(explorer.isNull());
     EXPECT_EQ(form.ClassesPage()->layout()->count(), 1);
-    // Without a selection answer from the content nothing is chosen; the window still runs.
     EXPECT_FALSE(form.CurrentClassSelection().has_value());
-    form.TimerFirstRunTimer();
+    form.TimerFirstRunTimer(); // not connected: the class list reports that and nothing breaks
 }
 
 TEST_F(MainFormTest, FirstStartOpensOnMostOfTheScreenWithAFewLinesOfOutput)

@@ -2,6 +2,8 @@
 // timer, server events reaching the event log, the documentation command and server dates.
 #include "mainform_fixture.h"
 
+#include "editors/classexplorer/classexplorer.h"
+
 #include "connection/cachelist.h"
 #include "mainwindow/outputwindow.h"
 #include "support/devserver.h"
@@ -253,14 +255,23 @@ TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
     form.tbShowDocumentationClick(); // no selection: nothing
     EXPECT_TRUE(opened.isEmpty());
 
-    auto *cls = new QTreeWidgetItem(form.ClassTree(), {"%Library.String"});
-    auto *member = new QTreeWidgetItem(cls, {"LogicalToDisplay"});
-    form.ClassTree()->setCurrentItem(cls);
+    // A class and then one of its members, chosen in the class explorer.
+    TClassExplorer &explorer = form.Explorer();
+    form.ReadServerMajorVersion();
+    explorer.LoadClassList();
+    ASSERT_TRUE(explorer.ApplyClassFilterText("library.string"));
+    TClassNode *cls = explorer.Tree().FindClassTreeNode(ckClass, "%Library.String", nullptr, "%Library.String");
+    ASSERT_NE(cls, nullptr);
+    ASSERT_TRUE(explorer.Select(cls));
     form.tbShowDocumentationClick();
-    form.ClassTree()->setCurrentItem(member);
+    TClassNode *member = explorer.Tree().FindClassTreeNode(ckMethodsGroup, "%Library.String", cls, "Methods");
+    ASSERT_NE(member, nullptr);
+    ASSERT_GT(member->ChildCount(), 0);
+    member = member->Child(member->ChildCount() - 1);
+    ASSERT_TRUE(explorer.Select(member));
     form.tbShowDocumentationClick();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], "http://127.0.0.1:57772/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER"
                          "&CLASSNAME=%25Library.String&MEMBER=");
-    EXPECT_TRUE(opened[1].endsWith("&MEMBER=LogicalToDisplay"));
+    EXPECT_TRUE(opened[1].endsWith("&MEMBER=" + QString::fromLatin1(member->Text))) << opened[1].toStdString();
 }

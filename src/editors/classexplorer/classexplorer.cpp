@@ -1,0 +1,723 @@
+#include "classexplorer.h"
+
+#include "classlistreader.h"
+#include "objectlocks.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/cacheobjecterror.h"
+#include "connection/helpers.h"
+#include "connection/mconnect.h"
+#include "connection/notifier.h"
+#include "connection/vregistry.h"
+#include "platform/codepage.h"
+
+#include <QHash>
+
+namespace {
+
+constexpr int ClassImage = 0;
+constexpr int ModifiedClassImage = 7;
+
+QString ChangedClassQuestion(const QByteArray &name)
+{
+    return QStringLiteral("Class '%1' was changed. Do\r\nyou want to save changes?").arg(ToUnicode(name));
+}
+
+} // namespace
+
+// The tree's change, changing and expanding handlers are off while it lives.
+class TClassExplorer::HandlersDetached
+{
+public:
+    explicit HandlersDetached(TClassExplorer &e) : FE(e) { ++FE.FHandlersDetached; }
+    ~HandlersDetached() { --FE.FHandlersDetached; }
+
+private:
+    TClassExplorer &FE;
+};
+
+// FTreeBusy is set while it lives and restored afterwards, also after an exception.
+class TClassExplorer::BusyScope
+{
+public:
+    explicit BusyScope(TClassExplorer &e) : FE(e), FWas(e.FTreeBusy) { FE.FTreeBusy = true; }
+    ~BusyScope() { FE.FTreeBusy = FWas; }
+    void Release() { FE.FTreeBusy = FWas; }
+
+private:
+    TClassExplorer &FE;
+    bool FWas;
+};
+
+TClassExplorer::TClassExplorer(TMConnect &connection, TObjectLocks &locks, TVRegistry *settings)
+    : FConnection(connection), FLocks(locks), FSettings(settings)
+{
+    FTree.OnDeletion = [this](TClassNode *node) { NodeDeleted(node); };
+    if (!FLocks.ServerVersion) {
+        FLocks.ServerVersion = [this] { return GetServerVersion(); };
+        FGivesLocksVersion = true;
+    }
+}
+
+TClassExplorer::~TClassExplorer()
+{
+    if (FGivesLocksVersion)
+        FLocks.ServerVersion = nullptr;
+    FTree.OnDeletion = nullptr;
+    FTree.SetObserver(nullptr);
+    FTree.Clear();
+}
+
+void TClassExplorer::NodeDeleted(TClassNode *node)
+{
+    if (node == FLastClassNode)
+        FLastClassNode = nullptr;
+    if (node == FCurrentClassNode)
+        FCurrentClassNode = nullptr;
+    if (node == FSelected)
+        FSelected = nullptr;
+}
+
+void TClassExplorer::ReportError(const QString &text)
+{
+    if (ShowError)
+        ShowError(text);
+    else
+        Notifier()->message(text);
+}
+
+// ---------------------------------------------------------------- server versions
+
+int TClassExplorer::ReadServerMajorVersion()
+{
+    FServerMajorVersion = FConnection.GetServerVersion();
+    return FServerMajorVersion;
+}
+
+TServerVersion TClassExplorer::GetServerVersion()
+{
+    if (!FServerVersion.Known())
+        FServerVersion = TServerVersion::FromAnswer(FConnection.GetValue("$$GetVersion^%apiOBJ()"));
+    return FServerVersion;
+}
+
+QByteArray TClassExplorer::GetObjectTimeStamp(const QByteArray &Name)
+{
+    QByteArray stamp;
+    if (GetServerVersion().AtLeast(5, 0))
+        stamp = FConnection.GetValue("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
+    else if (ClassExists && ClassExists("%TLProject") && ClassHasMethod("%TLProject", "TS"))
+        stamp = FConnection.GetValue("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
+    // An error answer is no time stamp: compared later, it would look like a change.
+    return FConnection.LastReplyKind() == TReplyKind::rkValue ? stamp : QByteArray();
+}
+
+bool TClassExplorer::ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)
+{
+    static const QByteArray var = "tmpcd";
+    FConnection.Execute("n " + var);
+    const QByteArray dictionary = GetServerVersion() > TServerVersion{4, 2}
+                                    ? QByteArray("%Dictionary.ClassDefinition")
+                                    : FullClassName("%ClassDefinition", FServerMajorVersion);
+    FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
+                        + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
+    bool ok = false;
+    int count = FConnection.GetValue(var + ".Methods.Count()").toInt(&ok);
+    if (!ok)
+        count = 0;
+    bool found = false;
+    for (int i = 1; i <= count && !found; ++i)
+        found = FConnection.GetValue(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
+    FConnection.KillVar(var);
+    return found;
+}
+
+// ---------------------------------------------------------------- selection
+
+void TClassExplorer::SetSelected(TClassNode *node)
+{
+    FSelected = node;
+    if (OnSelectionChanged)
+        OnSelectionChanged(node);
+}
+
+TClassNode *TClassExplorer::ClassNodeOf(TClassNode *node) const
+{
+    while (node && node->Data.Kind != ckClass)
+        node = node->Parent();
+    return node;
+}
+
+bool TClassExplorer::Select(TClassNode *node)
+{
+    if (node == FSelected)
+        return true;
+    const bool handlers = FHandlersDetached == 0;
+    if (handlers) {
+        bool allow = true;
+        ClassTreeChanging(node, allow);
+        if (!allow) {
+            // The view shows the selection that stays.
+            if (OnSelectionChanged)
+                OnSelectionChanged(FSelected);
+            return false;
+        }
+    }
+    SetSelected(node);
+    if (handlers)
+        ClassTreeChange(node);
+    return FSelected == node;
+}
+
+bool TClassExplorer::ResolvePendingEdits(TClassNode *applyTo, TClassNode *discardFor)
+{
+    if (!FPaneChanged || FTreeBusy)
+        return true;
+    const bool ask = !FSettings || FSettings->ReadValue(QStringLiteral("SaveChanges")).toBool();
+    TAnswer answer = TAnswer::Yes;
+    if (ask)
+        answer = AskYesNoCancel ? AskYesNoCancel(QStringLiteral("Save changes you made?")) : TAnswer::Cancel;
+    if (answer == TAnswer::Cancel)
+        return false;
+    try {
+        if (answer == TAnswer::Yes) {
+            if (ApplyNodeChanges && applyTo)
+                ApplyNodeChanges(applyTo);
+        } else if (ShowNodeDetails && discardFor) {
+            ShowNodeDetails(discardFor);
+        }
+    } catch (const std::exception &e) {
+        // The edits stay on the pages and the selection where it is: nothing is lost unasked.
+        ReportError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    FPaneChanged = false;
+    return true;
+}
+
+void TClassExplorer::ClassTreeChanging(TClassNode *node, bool &allowChange)
+{
+    allowChange = ResolvePendingEdits(FLastClassNode, node);
+}
+
+void TClassExplorer::ClassTreeChange(TClassNode *node)
+{
+    if (!node || FTreeBusy)
+        return;
+    TCacheClass *cls = node->Data.Class;
+    if (node->Data.Kind == ckClass && cls) {
+        if (cls->Loaded) {
+            if (CheckServerChanges)
+                CheckServerChanges(cls);
+            SetClassCommandsEnabled(true);
+        } else {
+            try {
+                OpenClass(cls->Name, false);
+                SetCurrentClassNode(node);
+                SetClassCommandsEnabled(true);
+            } catch (const ECacheObjectError &) {
+                // A broken class keeps only its delete command.
+                SetClassCommandsEnabled(false);
+            }
+        }
+        // Opening refills the class's nodes; a selection that went with them ends here.
+        if (FSelected != node)
+            return;
+    }
+    if (!ClassesPageShown || ClassesPageShown()) {
+        SetCurrentClassNode(node);
+        if (ShowPagesByTag)
+            ShowPagesByTag(node->Data.Kind - 1);
+        if (ShowNodeDetails)
+            ShowNodeDetails(node);
+    }
+    if (ShowMemberPage)
+        ShowMemberPage(FLastClassNode, node);
+    FLastClassNode = node;
+}
+
+void TClassExplorer::ClassTreeExpanding(TClassNode *node)
+{
+    if (node && node->Data.Kind == ckClass && node->Data.Class && !node->Data.Class->Loaded)
+        OpenClass(node->Data.Class->Name, false);
+}
+
+void TClassExplorer::ClassTreeDblClick(TClassNode *node, const QByteArray &TypeText)
+{
+    if (!node)
+        return;
+    if (node->Data.Kind >= ckInheritedProperties && node->Data.Kind <= ckInheritedQueries) {
+        if (ExpandInheritedPlaceholder) {
+            FTree.BeginUpdate();
+            ExpandInheritedPlaceholder(node);
+            FTree.EndUpdate();
+        }
+        return;
+    }
+    if (node->Level() > 1 && node->Parent() && node->Parent()->Text == "Properties")
+        ShowPropertyTypeClass(node, TypeText);
+}
+
+QByteArray TClassExplorer::TypeTextOf(TClassNode *propertyNode) const
+{
+    if (PropertyTypeText)
+        return PropertyTypeText(propertyNode);
+    const TCacheProperty *property = propertyNode ? TClassTree::NodeProperty(&propertyNode->Data) : nullptr;
+    if (!property || property->Type.isEmpty())
+        return {};
+    const QByteArray owner = propertyNode->Data.Class ? propertyNode->Data.Class->Name : QByteArray();
+    const QByteArray package = owner.contains('.') ? owner.left(owner.lastIndexOf('.')) : QByteArray();
+    return QualifyClassName(property->Type, FServerMajorVersion, package);
+}
+
+TClassNode *TClassExplorer::ShowPropertyTypeClass(TClassNode *PropertyNode, const QByteArray &TypeText)
+{
+    if (PropertyNode->ChildCount() > 0 && PropertyNode->Child(0)->Text == TypeText)
+        return PropertyNode->Child(0);
+    FTree.DeleteChildren(PropertyNode);
+    TCacheClass *type = FClasses.Find(TypeText);
+    if (!type)
+        throw ETolvanUserError(QStringLiteral("Class '%1' not found").arg(ToUnicode(TypeText)));
+    // Opened first, so that its members show under the property.
+    OpenClass(type->Name, false);
+    TClassNode *node = FTree.AddClassTreeNode(PropertyNode, type, ClassImage, ckClass);
+    FTree.FillClassNode(node);
+    return node;
+}
+
+void TClassExplorer::SetCurrentClassNode(TClassNode *Node)
+{
+    TClassNode *classNode = ClassNodeOf(Node);
+    if (!classNode || !classNode->Data.Class)
+        return;
+    TCacheClass *cls = classNode->Data.Class;
+    // The node is renewed even for the same class: a rebuild may have replaced it.
+    FCurrentClassNode = classNode;
+    if (cls->Name != FCurrentClassName) {
+        FCurrentClassName = cls->Name;
+        if (ClassUndoChanged)
+            ClassUndoChanged(cls);
+        if (cls->Modified)
+            FTree.SetImages(classNode, ModifiedClassImage);
+        if (cls->IsForm() && LoadDesignOfActiveClass)
+            LoadDesignOfActiveClass(cls);
+    }
+    FLocks.RefreshLockState();
+}
+
+void TClassExplorer::SetClassCommandsEnabled(bool Enabled)
+{
+    if (Enabled == FClassCommandsEnabled)
+        return;
+    FClassCommandsEnabled = Enabled;
+    if (OnClassCommandsEnabled)
+        OnClassCommandsEnabled(Enabled);
+}
+
+// ---------------------------------------------------------------- loaded classes
+
+TCacheClass *TClassExplorer::FindLoadedClass(const QByteArray &ClassName) const
+{
+    return FClasses.FindLoadedClass(ClassName, FServerMajorVersion);
+}
+
+TCacheClass *TClassExplorer::AddListedClass(const QByteArray &Name)
+{
+    auto cls = std::make_unique<TCacheClass>();
+    cls->SetName(Name);
+    cls->ExistsOnServer = true;
+    cls->Modified = false;
+    cls->Loaded = false;
+    cls->Connection = &FConnection;
+    cls->Undo.UndoChanged = [this](TClassUndo *undo) {
+        if (ClassUndoChanged)
+            ClassUndoChanged(undo->Owner());
+    };
+    cls->OnProgress = [](const void *, const QString &message, int progress, const QByteArray &className) {
+        Notifier()->status(message.contains(QLatin1String("%s")) ? QString(message).replace(QLatin1String("%s"), ToUnicode(className))
+                                                               : message);
+        Notifier()->progressSet(progress);
+    };
+    return FClasses.RegisterLoadedClass(std::move(cls));
+}
+
+void TClassExplorer::DropLoadedClasses(bool unlock)
+{
+    if (unlock)
+        for (int i = 0; i < FClasses.Count(); ++i)
+            if (FClasses.At(i)->Modified)
+                FLocks.UnlockItem(FClasses.At(i)->Name, TObjectKind::Class);
+    FClasses.Clear();
+}
+
+void TClassExplorer::LoadClassList(const QByteArray &Filter, bool UnlockDropped)
+{
+    if (!Filter.isEmpty()) {
+        GotoClass(Filter);
+        return;
+    }
+    // Read first: a list that cannot be read leaves the explorer as it was.
+    const QByteArrayList names = ReadClassList(FConnection);
+
+    HandlersDetached detached(*this);
+    FTree.BeginUpdate();
+    SetSelected(nullptr);
+    FTree.Clear();
+    DropLoadedClasses(UnlockDropped);
+    for (const QByteArray &name : names)
+        if (!FClasses.Find(name))
+            AddListedClass(name);
+    if (OnClassNamesLoaded)
+        OnClassNamesLoaded(names);
+    RebuildClassTree();
+    FTree.EndUpdate();
+}
+
+bool TClassExplorer::GotoClass(const QByteArray &ClassName)
+{
+    const QByteArray name = FullClassName(ClassName, FServerMajorVersion);
+    FConnection.Execute(" s ClassExist=$d( ^oddDEF(" + ObjectScriptString(name) + ") ) ");
+    if (FConnection.GetValue("ClassExist") != "11")
+        return false;
+    if (TClassNode *node = FTree.FindCaption(name)) {
+        Select(node);
+        SetCurrentClassNode(FSelected);
+        // Read again on its next selection, unless it holds changes that a reload would drop.
+        if (TCacheClass *cls = node == FSelected ? node->Data.Class : nullptr; cls && !cls->Modified)
+            cls->Loaded = false;
+        return true;
+    }
+    TCacheClass *cls = FindLoadedClass(name);
+    if (!cls)
+        cls = AddListedClass(name);
+    OpenClass(name, false);
+    TClassNode *node = FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
+    FTree.FillClassNode(node);
+    SetCurrentClassNode(node);
+    Select(FTree.FindCaption(name));
+    return true;
+}
+
+void TClassExplorer::GotoClassName(const QByteArray &ClassName)
+{
+    if (!ClassName.isEmpty())
+        GotoClass(ClassName);
+}
+
+void TClassExplorer::OpenClass(const QByteArray &ClassName, bool WithSuperclasses)
+{
+    QList<QByteArray> opening;
+    OpenClassGuarded(ClassName, WithSuperclasses, opening);
+}
+
+void TClassExplorer::OpenClassGuarded(const QByteArray &ClassName, bool WithSuperclasses, QList<QByteArray> &opening)
+{
+    const QByteArray name = FullClassName(ClassName, FServerMajorVersion) == "%Library.CacheString"
+                              ? QByteArray("%Library.String")
+                              : ClassName;
+    TCacheClass *cls = FindLoadedClass(name);
+    // Each class once per open: a superclass cycle ends here.
+    if (!cls || cls->Loaded || opening.contains(cls->Name))
+        return;
+    opening.append(cls->Name);
+    if (!FLocks.LockOperation(THookEvent::PreRead, cls->Name, TObjectKind::Class))
+        return;
+
+    Notifier()->progressBegin();
+    try {
+        if (FConnection.GetValue("##class(%Library.TLProject).IsTolvanForm(" + ObjectScriptString(name) + ")") == "1")
+            cls->HoldsForm = true;
+        cls->LoadFromServer(false);
+    } catch (...) {
+        Notifier()->progressEnd();
+        throw;
+    }
+    Notifier()->progressEnd();
+    Notifier()->status(QStringLiteral("Ready"));
+
+    if (WithSuperclasses) {
+        const QByteArray package = cls->Name.contains('.') ? cls->Name.left(cls->Name.lastIndexOf('.')) : QByteArray();
+        for (const QByteArray &super : cls->Super.split(',')) {
+            const QByteArray superName = super.trimmed();
+            if (!superName.isEmpty())
+                OpenClassGuarded(QualifyClassName(superName, FServerMajorVersion, package), true, opening);
+        }
+    }
+
+    const QByteArray full = FullClassName(cls->Name, FServerMajorVersion);
+    if (TClassNode *node = FTree.FindClassTreeNode(ckClass, full, nullptr, full)) {
+        FTree.FillClassNode(node);
+        FLocks.LockOperation(THookEvent::PostRead, cls->Name, TObjectKind::Class);
+        if (FLocks.IsProtected(cls->Name, TObjectKind::Class)) {
+            if (!cls->Name.startsWith('%'))
+                Notifier()->message(QStringLiteral("Class \"%1\" is mapped from another namespace.\r\n"
+                                                   "It will be opened in Read Only mode.")
+                                        .arg(ToUnicode(cls->Name)));
+            FLocks.SetObjectLocked(cls->Name, TObjectKind::Class, 1);
+        }
+    }
+}
+
+void TClassExplorer::RemoveLoadedClass(TCacheClass *Class)
+{
+    if (!Class)
+        return;
+    if (Class->Modified)
+        FLocks.UnlockItem(Class->Name, TObjectKind::Class);
+    Class->DeleteFromServer(true);
+    // No node may outlive its class.
+    for (TClassNode *node = FTree.First(); node;) {
+        if (node->Data.Class == Class) {
+            TClassNode *next = FTree.NextSkippingChildren(node);
+            FTree.DeleteNode(node);
+            node = next;
+        } else {
+            node = FTree.Next(node);
+        }
+    }
+    if (Class->Name == FCurrentClassName) {
+        FCurrentClassName.clear();
+        FCurrentClassNode = nullptr;
+    }
+    FClasses.Remove(Class);
+}
+
+void TClassExplorer::CloseClass(const QByteArray &ClassName)
+{
+    if (ClassName == FCurrentClassName) {
+        FCurrentClassName.clear();
+        FCurrentClassNode = nullptr;
+    }
+    RemoveLoadedClass(FindLoadedClass(ClassName));
+}
+
+void TClassExplorer::MarkClassModified(TClassNode *ClassNode, bool Modified)
+{
+    TCacheClass *cls = ClassNode ? ClassNode->Data.Class : nullptr;
+    if (!cls || cls->Modified == Modified)
+        return;
+    if (Modified && !FLocks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class))
+        return;
+    cls->Modified = Modified;
+    cls->Compiled = false;
+    FTree.SetImages(ClassNode, Modified ? ModifiedClassImage : ClassImage);
+}
+
+bool TClassExplorer::DefaultSaveClass(TCacheClass &cls)
+{
+    if (!FLocks.LockOperation(THookEvent::PreSave, cls.Name, TObjectKind::Class))
+        return false;
+    if (!cls.SaveToServer())
+        return false;
+    cls.Modified = false;
+    for (TClassNode *node = FTree.First(); node; node = FTree.Next(node))
+        if (node->Data.Kind == ckClass && node->Data.Class == &cls)
+            FTree.SetImages(node, ClassImage);
+    FLocks.LockOperation(THookEvent::PostSave, cls.Name, TObjectKind::Class);
+    return true;
+}
+
+bool TClassExplorer::SaveModifiedClasses()
+{
+    for (int i = 0; i < FClasses.Count(); ++i) {
+        TCacheClass *cls = FClasses.At(i);
+        if (!cls->Modified)
+            continue;
+        const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls->Name)) : TAnswer::Cancel;
+        if (answer == TAnswer::Cancel)
+            return false;
+        if (answer == TAnswer::Yes && !(SaveClass ? SaveClass(*cls) : DefaultSaveClass(*cls)))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- filters
+
+void TClassExplorer::RebuildClassTree()
+{
+    FTree.BeginUpdate();
+    QByteArray remembered;
+    if (TClassNode *root = FSelected) {
+        while (root->Parent())
+            root = root->Parent();
+        remembered = root->Text;
+    }
+    SetSelected(nullptr);
+    FTree.Clear();
+    const QByteArray filter = FFilterText.toLower();
+    for (int i = 0; i < FClasses.Count(); ++i) {
+        TCacheClass *cls = FClasses.At(i);
+        if (filter.isEmpty() ? cls->Name.contains('%') : !cls->Name.toLower().contains(filter))
+            continue;
+        TClassNode *node = FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
+        FTree.FillClassNode(node);
+    }
+    if (FTree.RootCount() == 0)
+        SetClassCommandsEnabled(false);
+    // The current class keeps a node only when it is still shown.
+    if (!FCurrentClassName.isEmpty())
+        FCurrentClassNode = FTree.FindClassTreeNode(ckClass, FCurrentClassName, nullptr, FCurrentClassName);
+    if (!remembered.isEmpty())
+        if (TClassNode *again = FTree.FindCaption(remembered, true)) {
+            HandlersDetached detached(*this);
+            Select(again);
+            FLastClassNode = again;
+        }
+    FTree.EndUpdate();
+}
+
+bool TClassExplorer::ApplyClassFilterText(const QByteArray &Text)
+{
+    if (!ResolvePendingEdits(FLastClassNode, FLastClassNode))
+        return false;
+    FFilterText = Text;
+    HandlersDetached detached(*this);
+    RebuildClassTree();
+    return true;
+}
+
+bool TClassExplorer::IsClassVisible(const TCacheClass &Class) const
+{
+    const auto setting = [this](const char *name, bool byDefault) {
+        if (!FSettings)
+            return byDefault;
+        const QVariant v = FSettings->ReadValue(QString::fromLatin1(name), QStringLiteral("ClassExplorer"));
+        return v.isValid() && !v.toString().isEmpty() ? v.toBool() : byDefault;
+    };
+    if (setting("Project", false) && ProjectClassNames) {
+        const std::optional<QByteArrayList> names = ProjectClassNames();
+        if (names && !names->isEmpty())
+            return names->contains(Class.Name);
+    }
+    if (Class.System && Class.DataType)
+        return setting("Datatype", true);
+    if (Class.System)
+        return setting("System", false);
+    // The studio ships no control-library classes of its own, so "TLVCL" hides nothing.
+    return true;
+}
+
+void TClassExplorer::RefreshClassTree()
+{
+    {
+        BusyScope busy(*this);
+        FTree.BeginUpdate();
+        QHash<QByteArray, TClassNode *> roots;
+        for (int i = 0; i < FTree.RootCount(); ++i)
+            if (FTree.Root(i)->Data.Kind == ckClass && FTree.Root(i)->Data.Class)
+                roots.insert(FTree.Root(i)->Data.Class->Name, FTree.Root(i));
+        try {
+            for (int i = 0; i < FClasses.Count(); ++i) {
+                TCacheClass *cls = FClasses.At(i);
+                TClassNode *node = roots.value(cls->Name);
+                const bool visible = IsClassVisible(*cls);
+                if (visible && !node) {
+                    node = FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
+                    FTree.FillClassNode(node);
+                } else if (!visible && node) {
+                    if (cls->Name == FCurrentClassName) {
+                        FCurrentClassName.clear();
+                        FCurrentClassNode = nullptr;
+                    }
+                    FTree.DeleteNode(node);
+                }
+            }
+        } catch (...) {
+            busy.Release();
+            FTree.SortTree();
+            FTree.EndUpdate();
+            throw;
+        }
+        busy.Release();
+        FTree.SortTree();
+    }
+    if (TClassNode *first = FTree.First())
+        Select(first);
+    FTree.EndUpdate();
+    SetClassCommandsEnabled(FTree.RootCount() > 0);
+}
+
+// ---------------------------------------------------------------- commands
+
+void TClassExplorer::FirstRun()
+{
+    LoadClassList();
+    if (TClassNode *first = FTree.First())
+        Select(first);
+}
+
+void TClassExplorer::AfterReconnect()
+{
+    ForgetServerVersion();
+    FLocks.ForgetProtection();
+    FCurrentClassName.clear();
+    FCurrentClassNode = nullptr;
+    FPaneChanged = false;
+    {
+        BusyScope busy(*this);
+        // The old job's locks ended with it; the classes of the old namespace are dropped unsaved
+        // (the user was asked before the reconnect).
+        LoadClassList({}, false);
+    }
+    if (TClassNode *first = FTree.First())
+        Select(first);
+}
+
+bool TClassExplorer::RefreshAll()
+{
+    if (!ResolvePendingEdits(FLastClassNode, FLastClassNode))
+        return false;
+    if (!SaveModifiedClasses())
+        return false;
+    {
+        BusyScope busy(*this);
+        LoadClassList({}, true);
+        FCurrentClassName.clear();
+        FCurrentClassNode = nullptr;
+    }
+    if (TClassNode *first = FTree.First())
+        Select(first);
+    return true;
+}
+
+bool TClassExplorer::RefreshClass()
+{
+    TClassNode *node = FCurrentClassNode;
+    TCacheClass *cls = node ? node->Data.Class : nullptr;
+    if (!cls)
+        return true;
+    if (FPaneChanged && FSelected && ApplyNodeChanges) {
+        try {
+            ApplyNodeChanges(FSelected);
+            FPaneChanged = false;
+        } catch (const std::exception &e) {
+            ReportError(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    if (!cls->System && cls->Modified) {
+        const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls->Name)) : TAnswer::Cancel;
+        if (answer == TAnswer::Cancel)
+            return false;
+        if (answer == TAnswer::Yes) {
+            if (!(SaveClass ? SaveClass(*cls) : DefaultSaveClass(*cls)))
+                return false;
+        } else {
+            FLocks.UnlockItem(cls->Name, TObjectKind::Class);
+        }
+    }
+    {
+        BusyScope busy(*this);
+        cls->Clear();
+        cls->Loaded = false;
+        cls->Modified = false;
+        FTree.SetImages(node, ClassImage);
+        OpenClass(cls->Name, false);
+        Select(node);
+    }
+    // The pages are filled anew for the class, as on a first selection.
+    FCurrentClassName.clear();
+    ClassTreeChange(node);
+    return true;
+}

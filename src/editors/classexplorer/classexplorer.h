@@ -1,0 +1,188 @@
+#pragma once
+
+#include "classtree.h"
+#include "loadedclasses.h"
+#include "serverversion.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TCacheClass;
+class TMConnect;
+class TObjectLocks;
+class TVRegistry;
+
+// The class explorer below its widget: the loaded classes, the node tree, the current class and
+// the selection, with the commands that load, open, filter and refresh them. The editor pages,
+// the designer and the window's questions are reached through the hooks; a view follows the tree
+// through its observer and the selection through OnSelectionChanged.
+class TClassExplorer
+{
+public:
+    enum class TAnswer { Yes, No, Cancel };
+
+    TClassExplorer(TMConnect &connection, TObjectLocks &locks, TVRegistry *settings = nullptr);
+    ~TClassExplorer();
+    TClassExplorer(const TClassExplorer &) = delete;
+    TClassExplorer &operator=(const TClassExplorer &) = delete;
+
+    TMConnect &Connection() const { return FConnection; }
+    TObjectLocks &Locks() const { return FLocks; }
+    TClassTree &Tree() { return FTree; }
+    TLoadedClasses &Classes() { return FClasses; }
+
+    // ---- The window side (each may stay unset)
+    // The selection moved (the view shows it); null when nothing is selected.
+    std::function<void(TClassNode *node)> OnSelectionChanged;
+    std::function<void(bool enabled)> OnClassCommandsEnabled;
+    // The class names just listed, for the class pick lists and type boxes.
+    std::function<void(const QByteArrayList &names)> OnClassNamesLoaded;
+    // The editor pages: fill them for a node (clearing the pending-edits flag), apply their
+    // pending edits to the node they belong to (may raise), show the pages of a Tag, turn the
+    // member page from the last node to the new one.
+    std::function<void(TClassNode *node)> ShowNodeDetails;
+    std::function<void(TClassNode *node)> ApplyNodeChanges;
+    std::function<void(int tag)> ShowPagesByTag;
+    std::function<void(TClassNode *last, TClassNode *node)> ShowMemberPage;
+    // Whether the navigator shows the Classes or the Object Inspector page; true when unset.
+    std::function<bool()> ClassesPageShown;
+    // A Yes/No/Cancel question; Cancel when unset.
+    std::function<TAnswer(const QString &question)> AskYesNoCancel;
+    // The server change check of a loaded class on reselection.
+    std::function<void(TCacheClass *cls)> CheckServerChanges;
+    std::function<void(TCacheClass *cls)> ClassUndoChanged;
+    std::function<void(TCacheClass *cls)> LoadDesignOfActiveClass;
+    // Saves one class; the default runs the save hooks around the class's own save.
+    std::function<bool(TCacheClass &cls)> SaveClass;
+    // The class names of the open project when the explorer is to show only those; none
+    // otherwise.
+    std::function<std::optional<QByteArrayList>()> ProjectClassNames;
+    // Reports an error the explorer caught (a failed apply, a failed load); Notifier when unset.
+    std::function<void(const QString &text)> ShowError;
+
+    // ---- Server versions
+    int ServerMajorVersion() const { return FServerMajorVersion; }
+    int ReadServerMajorVersion();
+    // The window reads the major version once per connection and hands it on.
+    void SetServerMajorVersion(int version) { FServerMajorVersion = version; }
+    TServerVersion GetServerVersion();
+    void ForgetServerVersion() { FServerVersion = {}; }
+    // The server's time stamp of an object (a class as "Name.cls", a routine or CSP file name);
+    // empty when the server cannot tell.
+    QByteArray GetObjectTimeStamp(const QByteArray &Name);
+    // Whether the class definition on the server has a method of exactly that name.
+    bool ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName);
+    // Whether a compiled class exists on the server (the window asks it; false when unset).
+    std::function<bool(const QByteArray &className)> ClassExists;
+
+    // ---- State
+    QByteArray CurrentClassName() const { return FCurrentClassName; }
+    TClassNode *CurrentClassNode() const { return FCurrentClassNode; }
+    TClassNode *LastClassNode() const { return FLastClassNode; }
+    TClassNode *Selected() const { return FSelected; }
+    bool TreeBusy() const { return FTreeBusy; }
+    bool PaneChanged() const { return FPaneChanged; }
+    void SetPaneChanged(bool changed) { FPaneChanged = changed; }
+    bool ClassCommandsEnabled() const { return FClassCommandsEnabled; }
+    QByteArray FilterText() const { return FFilterText; }
+
+    // ---- Selection
+    // Moves the selection to node, running the changing check (which may refuse) and the change
+    // handling unless the handlers are detached. True when node is selected afterwards.
+    bool Select(TClassNode *node);
+    void ClassTreeChanging(TClassNode *node, bool &allowChange);
+    void ClassTreeChange(TClassNode *node);
+    void ClassTreeExpanding(TClassNode *node);
+    // Double click: a placeholder shows its inherited members (ExpandInheritedPlaceholder); a
+    // property shows its type class below it. TypeText is the type the property page shows.
+    void ClassTreeDblClick(TClassNode *node, const QByteArray &TypeText);
+    // The class node of the property's type below a property node; ETolvanUserError when the
+    // type is not a loaded class.
+    TClassNode *ShowPropertyTypeClass(TClassNode *PropertyNode, const QByteArray &TypeText);
+    // Replaces a placeholder with the inherited members of its kind (set by the inheritance
+    // view).
+    std::function<void(TClassNode *placeholder)> ExpandInheritedPlaceholder;
+    // The type text of a property node as the property page shows it; by default the
+    // property's type, qualified with its class's package.
+    std::function<QByteArray(TClassNode *propertyNode)> PropertyTypeText;
+    QByteArray TypeTextOf(TClassNode *propertyNode) const;
+
+    // ---- Loaded classes
+    TCacheClass *FindLoadedClass(const QByteArray &ClassName) const;
+    // A listed class with the standard set-up, registered.
+    TCacheClass *AddListedClass(const QByteArray &Name);
+    // Lists the namespace's classes anew and rebuilds the tree. A non-empty Filter only goes to
+    // that class. Modified classes are not saved here: callers ask the user first
+    // (SaveModifiedClasses); whatever is still modified then is dropped, and when
+    // UnlockDropped its server lock is released (not after a reconnect: the old job's locks are
+    // gone with it).
+    void LoadClassList(const QByteArray &Filter = {}, bool UnlockDropped = true);
+    bool GotoClass(const QByteArray &ClassName);
+    void GotoClassName(const QByteArray &ClassName);
+    void OpenClass(const QByteArray &ClassName, bool WithSuperclasses);
+    // Removes a class from the studio and deletes it on the server.
+    void RemoveLoadedClass(TCacheClass *Class);
+    void CloseClass(const QByteArray &ClassName);
+    void MarkClassModified(TClassNode *ClassNode, bool Modified);
+    // Asks about every modified class (Yes saves, No keeps it modified for the caller to drop);
+    // false when the user cancelled or a save failed.
+    bool SaveModifiedClasses();
+
+    // ---- Filters
+    void RebuildClassTree();
+    // Enter in the filter box: pending page edits are asked about first; false when the user
+    // cancelled (nothing changed then).
+    bool ApplyClassFilterText(const QByteArray &Text);
+    bool IsClassVisible(const TCacheClass &Class) const;
+    void RefreshClassTree();
+
+    void SetCurrentClassNode(TClassNode *Node);
+    void SetClassCommandsEnabled(bool Enabled);
+
+    // ---- Commands
+    // The first run and a reconnect: the class list is loaded and the first class selected. The
+    // caller has set the server's major version for the new connection.
+    void FirstRun();
+    void AfterReconnect();
+    // Refresh All on the Classes page: modified classes are asked about, then the list is
+    // loaded anew. False when the user cancelled.
+    bool RefreshAll();
+    // Refresh of the current class. False when the user cancelled.
+    bool RefreshClass();
+
+private:
+    class HandlersDetached;
+    class BusyScope;
+
+    bool ResolvePendingEdits(TClassNode *applyTo, TClassNode *discardFor);
+    void ReportError(const QString &text);
+    void NodeDeleted(TClassNode *node);
+    void OpenClassGuarded(const QByteArray &ClassName, bool WithSuperclasses, QList<QByteArray> &opening);
+    TClassNode *ClassNodeOf(TClassNode *node) const;
+    void SetSelected(TClassNode *node);
+    void DropLoadedClasses(bool unlock);
+    bool DefaultSaveClass(TCacheClass &cls);
+
+    TMConnect &FConnection;
+    TObjectLocks &FLocks;
+    TVRegistry *FSettings;
+    TClassTree FTree;
+    TLoadedClasses FClasses;
+    QByteArray FCurrentClassName;
+    TClassNode *FCurrentClassNode = nullptr;
+    TClassNode *FLastClassNode = nullptr;
+    TClassNode *FSelected = nullptr;
+    bool FTreeBusy = false;
+    bool FPaneChanged = false;
+    bool FClassCommandsEnabled = true;
+    int FHandlersDetached = 0;
+    bool FGivesLocksVersion = false;
+    QByteArray FFilterText;
+    int FServerMajorVersion = 4;
+    TServerVersion FServerVersion;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+class TCacheClass;
+
+// Every class of the namespace the studio knows, in the order the server listed them (classes
+// added later at the end), with a name index that always holds each class's position.
+class TLoadedClasses
+{
+public:
+    TLoadedClasses();
+    ~TLoadedClasses();
+    TLoadedClasses(const TLoadedClasses &) = delete;
+    TLoadedClasses &operator=(const TLoadedClasses &) = delete;
+
+    int Count() const { return int(FClasses.size()); }
+    TCacheClass *At(int i) const { return FClasses.at(size_t(i)).get(); }
+    // The class listed under exactly this name, or null.
+    TCacheClass *Find(const QByteArray &Name) const;
+    // The class a name means on a server of that major version: names without a package are
+    // qualified, and %CacheString means %String as the server lists it.
+    TCacheClass *FindLoadedClass(const QByteArray &ClassName, int ServerMajorVersion) const;
+    // Takes ownership; the class must have its name set and not be listed yet.
+    TCacheClass *RegisterLoadedClass(std::unique_ptr<TCacheClass> Class);
+    void RenameLoadedClass(TCacheClass *Class, const QByteArray &NewName);
+    // Takes the class out of the list and the index; the class is freed.
+    void Remove(TCacheClass *Class);
+    void Clear();
+    // The names in list order joined by CR LF.
+    QByteArray LoadedClassNames() const;
+    bool AnyModified() const;
+
+private:
+    std::vector<std::unique_ptr<TCacheClass>> FClasses;
+    QHash<QByteArray, int> FIndex;
+};

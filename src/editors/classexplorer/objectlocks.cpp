@@ -1,0 +1,309 @@
+#include "objectlocks.h"
+
+#include "connection/cacheobjecterror.h"
+#include "connection/cacheroutine.h"
+#include "connection/helpers.h"
+#include "connection/mconnect.h"
+#include "connection/notifier.h"
+#include "platform/codepage.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool IsRoutineKind(TObjectKind kind)
+{
+    return kind >= TObjectKind::Include && kind <= TObjectKind::Bas;
+}
+
+bool IsCspKind(TObjectKind kind)
+{
+    return kind == TObjectKind::Csp || kind == TObjectKind::Csr;
+}
+
+QByteArray Quoted(const QByteArray &text)
+{
+    return ObjectScriptString(text);
+}
+
+QString RefusedLockMessage(TObjectKind kind, const QByteArray &name)
+{
+    const char *format = nullptr;
+    if (kind == TObjectKind::Class)
+        format = "Can not edit class \"%1\" - it is being edited by another user.";
+    else if (IsRoutineKind(kind))
+        format = "Can not edit routine \"%1\" - it is being edited by another user.";
+    else if (IsCspKind(kind))
+        format = "Can not edit CSP File \"%1\" - it is being edited by another user.";
+    return format ? QString::fromLatin1(format).arg(ToUnicode(name)) : QString();
+}
+
+} // namespace
+
+TObjectLocks::TObjectLocks(TMConnect &connection) : FConnection(connection) {}
+
+// ---------------------------------------------------------------- server locks
+
+bool TObjectLocks::LockItem(const QByteArray &Name, TObjectKind Kind)
+{
+    if (Kind == TObjectKind::Class) {
+        FConnection.Execute("Lock +^oddDEF(" + Quoted(Name) + "):0 s lockresult=$T");
+        const QByteArray granted = FConnection.GetValue("lockresult");
+        FConnection.KillVar("lockresult");
+        return granted == "1";
+    }
+    if (IsRoutineKind(Kind))
+        return FConnection.GetValue("##class(%Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
+    if (IsCspKind(Kind))
+        return FConnection.GetValue("##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
+    return false;
+}
+
+void TObjectLocks::UnlockItem(const QByteArray &Name, TObjectKind Kind)
+{
+    if (Kind == TObjectKind::Class)
+        FConnection.Execute("Lock -^oddDEF(" + Quoted(Name) + ")");
+    else if (IsRoutineKind(Kind))
+        FConnection.Execute("d ##class(%Routine).LockRoutine(" + Quoted(Name) + ",0)");
+    else if (IsCspKind(Kind))
+        FConnection.Execute("d ##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",0)");
+}
+
+bool TObjectLocks::IsProtected(const QByteArray &Name, TObjectKind Kind)
+{
+    if (Kind != TObjectKind::Class && !IsRoutineKind(Kind))
+        return false;
+    if (!ServerVersion || !ServerVersion().AtLeast(5, 0))
+        return false;
+    const QByteArray key = QByteArray::number(int(Kind)) + ':' + Name;
+    const auto known = FProtected.constFind(key);
+    if (known != FProtected.constEnd())
+        return *known;
+    const QByteArray answer = Kind == TObjectKind::Class
+        ? FConnection.GetValue("$$CheckProtect^%qccServer(" + Quoted(Name) + ")")
+        : FConnection.GetValue("##class(%Routine).CheckProtect(" + Quoted(Name) + ")");
+    const bool isProtected = answer == "1";
+    // An error answer is not remembered: the next question asks again.
+    if (FConnection.LastReplyKind() == TReplyKind::rkValue)
+        FProtected.insert(key, isProtected);
+    return isProtected;
+}
+
+// ---------------------------------------------------------------- hooks
+
+bool TObjectLocks::IsValidRoutineName(const QByteArray &name)
+{
+    static const QRegularExpression grammar(QStringLiteral("^%?[A-Za-z][A-Za-z0-9]*(\\.[A-Za-z0-9]+)*$"));
+    return name.size() <= 255 && grammar.match(QString::fromLatin1(name)).hasMatch();
+}
+
+THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, const QByteArray &User,
+                                   const QByteArray &Name, TObjectKind Kind, int Mode,
+                                   const QByteArray &Message)
+{
+    THookResult r;
+    r.Mode = Mode;
+    r.Message = Message;
+
+    QByteArray global;
+    int image = 0, selected = 0;
+    if (RoutineKindOfFile(Routine, global, image, selected) == TObjectKind::None)
+        return r;
+    const QByteArray routine = Routine.left(Routine.lastIndexOf('.'));
+    if (!IsValidRoutineName(routine)) {
+        // The name goes unquoted into the call: a name outside the grammar is never sent.
+        r.Failed = true;
+        r.Message = "Hook routine \"" + Routine + "\" is not a valid routine name.";
+        return r;
+    }
+    const QByteArray source = FConnection.GetValue("$d(^" + global + '(' + Quoted(routine) + "))");
+    if (FConnection.LastReplyKind() != TReplyKind::rkValue || source.isEmpty() || source == "0")
+        return r;
+    if (!TCacheRoutine::Exists(FConnection, routine))
+        return r;
+
+    r.Ran = true;
+    FConnection.Execute(QByteArray("s ") + OpenModeVar + '=' + QByteArray::number(Mode));
+    FConnection.Execute(QByteArray("s ") + MessageVar + '=' + Quoted(Message));
+    try {
+        const QByteArray status = FConnection.GetValue(
+            "$$" + HookEventName(Event) + '^' + routine + '(' + Quoted(User) + ", " + Quoted(Name) + ", "
+            + Quoted(ObjectKindExtension(Kind)) + ", ." + OpenModeVar + ", ." + MessageVar + ')');
+        if (FConnection.LastReplyKind() == TReplyKind::rkError) {
+            r.Failed = true;
+            r.Message = status;
+        } else if (FConnection.LastReplyKind() == TReplyKind::rkNone || status.isEmpty()) {
+            r.Failed = true;
+            r.Message = "Hook routine \"" + Routine + "\" gave no answer.";
+        } else {
+            r.Status = status;
+            bool ok = false;
+            const QByteArray mode = FConnection.GetValue(OpenModeVar);
+            const bool modeRead = FConnection.LastReplyKind() == TReplyKind::rkValue;
+            r.Mode = mode.toInt(&ok);
+            if (!ok)
+                r.Mode = 0;
+            r.Message = FConnection.GetValue(MessageVar);
+            const bool messageRead = FConnection.LastReplyKind() == TReplyKind::rkValue;
+            if (!modeRead || !messageRead) {
+                r.Failed = true;
+                r.Message = !modeRead ? mode : r.Message;
+            }
+        }
+    } catch (const ETolvanException &e) {
+        r.Failed = true;
+        r.Message = FromUnicode(e.message());
+    }
+    FConnection.KillVar(OpenModeVar);
+    FConnection.KillVar(MessageVar);
+    return r;
+}
+
+THookResult TObjectLocks::RunHook(THookEvent Event, const QByteArray &Name, TObjectKind Kind, int Mode)
+{
+    QByteArray routine = ProjectHookRoutine ? ProjectHookRoutine() : QByteArray();
+    if (routine.isEmpty())
+        routine = DefaultHookRoutine;
+    return CallHook(Event, routine, FConnection.Authorization().UserName, Name, Kind, Mode, {});
+}
+
+bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind)
+{
+    if (Kind == TObjectKind::None)
+        return true;
+    THookResult hook = RunHook(Event, Name, Kind);
+    if (hook.Failed) {
+        // A source-control check that could not run must not let an edit through: the user
+        // sees why, and the object is held read-only (or the step refused).
+        Notifier()->message(ToUnicode(hook.Message));
+        hook.Mode = 1;
+    } else if (hook.Status != "0") {
+        hook.Mode = 0;
+        Notifier()->message(ToUnicode(hook.Message));
+    }
+
+    bool result = true;
+    switch (Event) {
+    case THookEvent::PreRead:
+    case THookEvent::PostRead:
+        if (hook.Mode == 0)
+            SetObjectUnlocked(Name, Kind);
+        else if (hook.Mode == 1)
+            SetObjectLocked(Name, Kind, 1);
+        else if (hook.Mode == 2 && Event == THookEvent::PreRead)
+            result = false;
+        break;
+    case THookEvent::PreSave:
+        if (hook.Mode == 1)
+            result = false;
+        break;
+    case THookEvent::PostSave:
+        UnlockItem(Name, Kind);
+        break;
+    case THookEvent::PostModify:
+        if (hook.Mode == 1)
+            result = false;
+        if (result && !LockItem(Name, Kind)) {
+            if (UndoActiveCodeEditor)
+                UndoActiveCodeEditor();
+            const QString text = RefusedLockMessage(Kind, Name);
+            if (!text.isEmpty())
+                Notifier()->message(text);
+            result = false;
+        }
+        break;
+    case THookEvent::PostClose:
+        break;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- lock list
+
+bool TObjectLocks::GetCurrentObject(QByteArray &Name, TObjectKind &Kind) const
+{
+    Name.clear();
+    Kind = TObjectKind::None;
+    return CurrentObject && CurrentObject(Name, Kind);
+}
+
+bool TObjectLocks::IsCurrent(const QByteArray &Name, TObjectKind Kind) const
+{
+    QByteArray name;
+    TObjectKind kind;
+    return GetCurrentObject(name, kind) && name == Name && kind == Kind;
+}
+
+bool TObjectLocks::IsCurrentObjectLocked() const
+{
+    QByteArray name;
+    TObjectKind kind;
+    return GetCurrentObject(name, kind) && FItems.IndexOf(kind, name) >= 0;
+}
+
+void TObjectLocks::UpdateLockIndicator()
+{
+    if (ShowLockIndicator)
+        ShowLockIndicator(IsCurrentObjectLocked() ? QStringLiteral("RO") : QString());
+}
+
+void TObjectLocks::ApplyReadOnly(const QByteArray &Name, TObjectKind Kind, bool ReadOnly)
+{
+    if (!Name.isEmpty() && ApplyObjectReadOnly)
+        ApplyObjectReadOnly(Name, Kind, ReadOnly);
+}
+
+void TObjectLocks::RefreshLockState()
+{
+    QByteArray name;
+    TObjectKind kind;
+    if (GetCurrentObject(name, kind))
+        ApplyReadOnly(name, kind, FItems.IndexOf(kind, name) >= 0);
+    UpdateLockIndicator();
+}
+
+void TObjectLocks::SetObjectLocked(const QByteArray &Name, TObjectKind Kind, int Id)
+{
+    if (IsCurrent(Name, Kind))
+        ApplyReadOnly(Name, Kind, true);
+    FItems.Add(Kind, Name, Id, {});
+    UpdateLockIndicator();
+}
+
+void TObjectLocks::SetObjectUnlocked(const QByteArray &Name, TObjectKind Kind)
+{
+    if (IsCurrent(Name, Kind))
+        ApplyReadOnly(Name, Kind, false);
+    FItems.Remove(Kind, Name);
+    UpdateLockIndicator();
+}
+
+QString TObjectLocks::GetLockHint()
+{
+    QByteArray name;
+    TObjectKind kind;
+    if (!GetCurrentObject(name, kind) || name.isEmpty())
+        return {};
+    if (IsProtected(name, kind))
+        return QStringLiteral("Object is mapped from another namespace");
+    QString hint;
+    if (FItems.IndexOfId(kind, name, 1) >= 0)
+        hint += QStringLiteral("Object is locked by another user");
+    if (FItems.IndexOfId(kind, name, 2) >= 0)
+        hint += QStringLiteral("\r\nObject is locked by version control");
+    return hint;
+}
+
+void TObjectLocks::ToggleObjectLock(bool Locked)
+{
+    QByteArray name;
+    TObjectKind kind;
+    if (!GetCurrentObject(name, kind) || name.isEmpty())
+        return;
+    if (Locked) {
+        if (Notifier()->ask(QStringLiteral("Do you really want to unlock object?")))
+            SetObjectUnlocked(name, kind);
+    } else if (Notifier()->ask(QStringLiteral("Do you really want to lock object?"))) {
+        SetObjectLocked(name, kind, 1);
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "hookevent.h"
+#include "lockitemslist.h"
+#include "serverversion.h"
+
+#include "connection/objectkind.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+class TMConnect;
+
+// What one call of a source-control hook gave back.
+struct THookResult
+{
+    QByteArray Status = "0"; // the hook's return value; "0" is success
+    int Mode = 0;            // 0 writable, 1 read-only, 2 not opened (PreRead only)
+    QByteArray Message;      // shown to the user when not empty or when the hook failed
+    bool Ran = false;        // the routine exists, is compiled and was called
+    bool Failed = false;     // the server answered the call with an error (Message says which)
+};
+
+// Locks on edited objects: the list of objects this studio holds read-only (the "RO" mark), the
+// server locks taken on an object's first change, the test for objects mapped from another
+// namespace, and the calls of the site's source-control hook routine. Every open, first change,
+// save and close of a class, routine, CSP page or project goes through LockOperation.
+//
+// The window side is reached through the hooks below; without them the lock list and the server
+// requests still work (tests drive it so).
+class TObjectLocks
+{
+public:
+    // Routine used when no open project names one.
+    static constexpr const char *DefaultHookRoutine = "KestrinHooks.MAC";
+    // Server variables that carry the hook's by-reference arguments.
+    static constexpr const char *OpenModeVar = "TLOpenMode";
+    static constexpr const char *MessageVar = "TLMessage";
+
+    explicit TObjectLocks(TMConnect &connection);
+
+    TLockItemsList &Items() { return FItems; }
+
+    // ---- The window side
+    // The navigator's current object; false when its page has none.
+    std::function<bool(QByteArray &Name, TObjectKind &Kind)> CurrentObject;
+    // Switches the editor of that object to read-only or back.
+    std::function<void(const QByteArray &Name, TObjectKind Kind, bool ReadOnly)> ApplyObjectReadOnly;
+    // The lock panel's text: "RO" or empty.
+    std::function<void(const QString &Text)> ShowLockIndicator;
+    // Undoes the last change of the active code editor without its change event; false when no
+    // code editor is active.
+    std::function<bool()> UndoActiveCodeEditor;
+    // The open project's hook routine setting; empty when no project is open or it names none.
+    std::function<QByteArray()> ProjectHookRoutine;
+    // The server's version (major.minor), asked by the owner once per connection.
+    std::function<TServerVersion()> ServerVersion;
+
+    // ---- Server locks and protection
+    // Kind 1 takes an incremental lock on the class definition, waiting 0 seconds; routines and
+    // CSP pages ask their server classes. True when granted; other kinds are never granted.
+    bool LockItem(const QByteArray &Name, TObjectKind Kind);
+    void UnlockItem(const QByteArray &Name, TObjectKind Kind);
+    // Whether the object is mapped from another namespace (servers from 5.0 on). The answer is
+    // kept per object until ForgetProtection, so hovering the lock panel does not ask again.
+    bool IsProtected(const QByteArray &Name, TObjectKind Kind);
+    void ForgetProtection() { FProtected.clear(); }
+
+    // ---- Hooks
+    // True when the operation may go on.
+    bool LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind);
+    THookResult RunHook(THookEvent Event, const QByteArray &Name, TObjectKind Kind, int Mode = 0);
+    THookResult CallHook(THookEvent Event, const QByteArray &Routine, const QByteArray &User,
+                         const QByteArray &Name, TObjectKind Kind, int Mode, const QByteArray &Message);
+    // A routine name as it may stand in "$$label^routine": '%' optional, then letters and digits
+    // beginning with a letter, dot-separated parts of letters and digits.
+    static bool IsValidRoutineName(const QByteArray &name);
+
+    // ---- The lock list and the current object
+    bool GetCurrentObject(QByteArray &Name, TObjectKind &Kind) const;
+    bool IsCurrentObjectLocked() const;
+    void UpdateLockIndicator();
+    void RefreshLockState();
+    void SetObjectLocked(const QByteArray &Name, TObjectKind Kind, int Id);
+    void SetObjectUnlocked(const QByteArray &Name, TObjectKind Kind);
+    QString GetLockHint();
+    // The user's lock or unlock of the current object after a Yes/No question; the server is
+    // not asked.
+    void ToggleObjectLock(bool Locked);
+
+private:
+    bool IsCurrent(const QByteArray &Name, TObjectKind Kind) const;
+    void ApplyReadOnly(const QByteArray &Name, TObjectKind Kind, bool ReadOnly);
+
+    TMConnect &FConnection;
+    TLockItemsList FItems;
+    QHash<QByteArray, bool> FProtected;
+};

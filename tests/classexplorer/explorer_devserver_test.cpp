@@ -1,0 +1,450 @@
+// The explorer end to end against the development server: the class list at first run, opening a
+// class through the read hooks, two studios on one class, hook modes and superclass cycles.
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/objectlocks.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/blob_devserver_fixture.h"
+#include "connection/cacheroutine.h"
+#include "support/routinesource.h"
+
+#include <QLoggingCategory>
+#include <QMutex>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+// One studio: a connection, its lock list and its explorer.
+struct Studio
+{
+    explicit Studio(TMConnect &c) : conn(c), locks(c), explorer(c, locks)
+    {
+        explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
+        locks.CurrentObject = [this](QByteArray &name, TObjectKind &kind) {
+            name = explorer.CurrentClassName();
+            kind = TObjectKind::Class;
+            return true;
+        };
+        locks.ShowLockIndicator = [this](const QString &text) { indicator = text; };
+        explorer.ReadServerMajorVersion();
+    }
+    TClassNode *Root(const QByteArray &name)
+    {
+        return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name);
+    }
+    TMConnect &conn;
+    TObjectLocks locks;
+    TClassExplorer explorer;
+    QString indicator;
+};
+
+QByteArrayList ChildCaptions(const TClassNode *node)
+{
+    QByteArrayList out;
+    for (int i = 0; node && i < node->ChildCount(); ++i)
+        out.append(node->Child(i)->Text);
+    return out;
+}
+
+// A hook routine whose read hooks answer the mode stored in ^KHook(event).
+void InstallHooks(TMConnect &c)
+{
+    QList<QByteArray> lines{"KestrinHooks ; test hooks"};
+    for (const char *event : {"PostRead", "PreRead", "PreSave", "PostSave", "PostModify", "PostClose"}) {
+        lines.append(QByteArray(event) + "(UserName,ObjectName,ObjectType,OpenMode,Message)");
+        lines.append(" s OpenMode=$g(^KHook(\"" + QByteArray(event) + "\"),0) q 0");
+    }
+    PutMacroRoutine(c, "KestrinHooks", lines);
+    ASSERT_TRUE(TCacheRoutine::Compile(c, "KestrinHooks.MAC"));
+}
+
+QMutex gLogMutex;
+QByteArrayList gSent;
+QtMessageHandler gPrevious = nullptr;
+
+void CaptureSent(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && qstrcmp(context.category, "kestrin.connection.wire") == 0) {
+        if (text.startsWith(QLatin1String("send "))) {
+            QMutexLocker lock(&gLogMutex);
+            gSent.append(text.toUtf8());
+        }
+        return;
+    }
+    if (gPrevious)
+        gPrevious(type, context, text);
+}
+
+class ExplorerDevServer : public ConnectedDevServer
+{
+protected:
+    // Why a server feature the test needs is missing; empty when it is there.
+    std::string MissingHookCalls()
+    {
+        InstallHooks(conn);
+        conn.Execute("s ^KHook(\"PreRead\")=1");
+        conn.Execute("s TLOpenMode=0");
+        conn.Execute("s TLMessage=\"\"");
+        const QByteArray status =
+            conn.GetValue("$$PreRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)");
+        const QByteArray mode = conn.GetValue("TLOpenMode");
+        conn.Execute("s TLOpenMode=0");
+        const QByteArray packed =
+            conn.GetValue("$$PreRead^KestrinHooks(\"dev\",\"Demo.Person\",\"CLS\",.TLOpenMode,.TLMessage)");
+        const QByteArray packedMode = conn.GetValue("TLOpenMode");
+        conn.Execute("k ^KHook");
+        conn.KillVar("TLOpenMode");
+        conn.KillVar("TLMessage");
+        if (status == "0" && mode == "1")
+            return {};
+        if (packed == "0" && packedMode == "1")
+            return "the development server refuses blanks between the arguments of an extrinsic call "
+                   "(answered " + status.toStdString() + ")";
+        return "the development server does not call hook routines as extrinsic functions with "
+               "by-reference arguments (answered " + packed.toStdString() + ", mode " + packedMode.toStdString() + ")";
+    }
+    std::string MissingSharedLocks(TMConnect &other)
+    {
+        conn.Execute("Lock +^oddDEF(\"Probe.Lock\"):0 s lockresult=$T");
+        const QByteArray first = conn.GetValue("lockresult");
+        other.Execute("Lock +^oddDEF(\"Probe.Lock\"):0 s lockresult=$T");
+        const QByteArray second = other.GetValue("lockresult");
+        conn.Execute("Lock -^oddDEF(\"Probe.Lock\")");
+        if (second == "1")
+            other.Execute("Lock -^oddDEF(\"Probe.Lock\")");
+        if (first != "1" || second != "0")
+            return "the development server has no lock table shared by its jobs for \"Lock +ref:0\" and $T "
+                   "(answered " + first.toStdString() + " and " + second.toStdString() + ")";
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(ExplorerDevServer, FirstRunListsTheNamespaceAndOpensTheFirstClass)
+{
+    Studio s(conn);
+    s.explorer.FirstRun();
+    ASSERT_NE(s.Root("Demo.Person"), nullptr);
+    for (int i = 0; i < s.explorer.Tree().RootCount(); ++i)
+        EXPECT_FALSE(s.explorer.Tree().Root(i)->Text.contains('%')) << s.explorer.Tree().Root(i)->Text.constData();
+    ASSERT_NE(s.explorer.FindLoadedClass("%Library.Persistent"), nullptr) << "listed, only not shown";
+    // The first class was selected and opened.
+    TClassNode *first = s.explorer.Tree().First();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(s.explorer.Selected(), first);
+    EXPECT_TRUE(first->Data.Class->Loaded);
+    EXPECT_EQ(s.explorer.CurrentClassName(), first->Text);
+
+    ASSERT_TRUE(s.explorer.ApplyClassFilterText("PERSISTENT"));
+    ASSERT_NE(s.Root("%Library.Persistent"), nullptr);
+    for (int i = 0; i < s.explorer.Tree().RootCount(); ++i)
+        EXPECT_TRUE(s.explorer.Tree().Root(i)->Text.toLower().contains("persistent"));
+}
+
+TEST_F(ExplorerDevServer, SelectingAClassLoadsItsMembersUnderIt)
+{
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    TClassNode *person = s.Root("Demo.Person");
+    ASSERT_NE(person, nullptr);
+    EXPECT_FALSE(person->Data.Class->Loaded);
+    ASSERT_TRUE(s.explorer.Select(person));
+    EXPECT_TRUE(person->Data.Class->Loaded);
+    EXPECT_TRUE(s.explorer.ClassCommandsEnabled());
+
+    TClassTree &tree = s.explorer.Tree();
+    EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckPropertiesGroup)),
+              (QByteArrayList{"Age", "DOB", "Home", "Inherited", "Name"}));
+    EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckMethodsGroup)), (QByteArrayList{"AgeGet", "Greet", "Inherited"}));
+    EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckParametersGroup)), (QByteArrayList{"EXTENTQUERYSPEC", "Inherited"}));
+    EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckQueriesGroup)), (QByteArrayList{"ByName", "Inherited"}));
+    TClassNode *name = tree.FindClassTreeNode(ckProperty, "Demo.Person", person, "Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(TClassTree::NodeProperty(&name->Data), person->Data.Class->GetProperty("Name"));
+
+    // A double click on a property shows its type class below it, opened.
+    TClassNode *home = tree.FindClassTreeNode(ckProperty, "Demo.Person", person, "Home");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(s.explorer.TypeTextOf(home), QByteArray("Demo.Address")) << "qualified with the class's package";
+    s.explorer.ClassTreeDblClick(home, s.explorer.TypeTextOf(home));
+    ASSERT_EQ(home->ChildCount(), 1);
+    TClassNode *address = home->Child(0);
+    EXPECT_EQ(address->Data.Class, s.explorer.FindLoadedClass("Demo.Address"));
+    EXPECT_TRUE(address->Data.Class->Loaded);
+    EXPECT_NE(tree.FindClassTreeNode(ckProperty, "Demo.Address", address, "Zip"), nullptr);
+    EXPECT_EQ(TClassTree::GetPathClassProperty(tree.FindClassTreeNode(ckProperty, "Demo.Address", address, "Zip")),
+              QByteArray("Demo.Person:Home->Zip"));
+    EXPECT_THROW(s.explorer.ClassTreeDblClick(home, "Address"), ETolvanUserError);
+    EXPECT_EQ(home->ChildCount(), 0);
+
+    // An unknown name changes nothing.
+    EXPECT_FALSE(s.explorer.GotoClass("No.Such\"Class"));
+    EXPECT_EQ(s.explorer.Selected(), person);
+}
+
+TEST_F(ExplorerDevServer, GoingToAClassByName)
+{
+    const QByteArray probe = conn.GetValue("$d( ^oddDEF(\"Demo.Person\") )");
+    if (probe != "11")
+        GTEST_SKIP() << "the development server refuses blanks after an opening parenthesis in a function call "
+                        "(answered " << probe.toStdString() << ")";
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    // A shown class is selected, and read again on its next selection.
+    ASSERT_TRUE(s.explorer.GotoClass("Demo.Person"));
+    ASSERT_NE(s.explorer.Selected(), nullptr);
+    EXPECT_EQ(s.explorer.Selected()->Text, QByteArray("Demo.Person"));
+    EXPECT_EQ(s.explorer.CurrentClassName(), QByteArray("Demo.Person"));
+    EXPECT_FALSE(s.explorer.FindLoadedClass("Demo.Person")->Loaded);
+
+    // A class the filter hides gets a node of its own, opened; its class object is the listed one.
+    TCacheClass *listed = s.explorer.FindLoadedClass("%Library.Persistent");
+    ASSERT_NE(listed, nullptr);
+    ASSERT_TRUE(s.explorer.GotoClass("%Persistent"));
+    TClassNode *node = s.Root("%Library.Persistent");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Data.Class, listed);
+    EXPECT_TRUE(listed->Loaded);
+    EXPECT_EQ(s.explorer.Selected(), node);
+}
+
+TEST_F(ExplorerDevServer, ASecondStudioCannotChangeAClassTheFirstHoldsModified)
+{
+    TMConnect otherConn;
+    Open(otherConn);
+    if (const std::string missing = MissingSharedLocks(otherConn); !missing.empty())
+        GTEST_SKIP() << missing;
+
+    Studio first(conn), second(otherConn);
+    for (Studio *s : {&first, &second}) {
+        s->explorer.LoadClassList();
+        ASSERT_TRUE(s->explorer.Select(s->Root("Demo.Person")));
+    }
+    first.explorer.MarkClassModified(first.Root("Demo.Person"), true);
+    ASSERT_TRUE(first.explorer.FindLoadedClass("Demo.Person")->Modified);
+    EXPECT_TRUE(notes.messages.isEmpty());
+
+    second.explorer.MarkClassModified(second.Root("Demo.Person"), true);
+    EXPECT_FALSE(second.explorer.FindLoadedClass("Demo.Person")->Modified);
+    EXPECT_EQ(second.Root("Demo.Person")->ImageIndex, 0);
+    EXPECT_EQ(notes.messages,
+              QStringList{QStringLiteral("Can not edit class \"Demo.Person\" - it is being edited by another user.")});
+
+    // Refreshing the class and declining its changes lets the other studio in.
+    ASSERT_TRUE(first.explorer.RefreshClass());
+    EXPECT_FALSE(first.explorer.FindLoadedClass("Demo.Person")->Modified);
+    second.explorer.MarkClassModified(second.Root("Demo.Person"), true);
+    EXPECT_TRUE(second.explorer.FindLoadedClass("Demo.Person")->Modified);
+}
+
+TEST_F(ExplorerDevServer, HookModesDecideHowAClassOpens)
+{
+    if (const std::string missing = MissingHookCalls(); !missing.empty())
+        GTEST_SKIP() << missing;
+    struct Case {
+        const char *what;
+        int preReadMode;
+        bool loaded;
+        bool readOnly;
+    };
+    const QList<Case> cases = {
+        {"writable", 0, true, false},
+        {"read-only", 1, true, true},
+        {"not opened", 2, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn.Execute("s ^KHook(\"PreRead\")=" + QByteArray::number(c.preReadMode) + ",^KHook(\"PostRead\")="
+                     + QByteArray::number(c.preReadMode == 1 ? 1 : 0));
+        Studio s(conn);
+        s.explorer.LoadClassList();
+        s.explorer.Select(s.Root("Demo.Person"));
+        TCacheClass *person = s.explorer.FindLoadedClass("Demo.Person");
+        EXPECT_EQ(person->Loaded, c.loaded);
+        EXPECT_EQ(s.locks.Items().IndexOf(TObjectKind::Class, "Demo.Person") >= 0, c.readOnly);
+        EXPECT_EQ(s.indicator, c.readOnly ? QStringLiteral("RO") : QString());
+        EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    }
+}
+
+TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
+{
+    if (const std::string missing = MissingHookCalls(); !missing.empty())
+        GTEST_SKIP() << missing;
+    Studio s(conn);
+    s.explorer.LoadClassList();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrin.connection.wire.debug=true"));
+    gSent.clear();
+    gPrevious = qInstallMessageHandler(CaptureSent);
+    s.explorer.OpenClass("Demo.Person", false);
+    qInstallMessageHandler(gPrevious);
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrin.connection.wire.debug=false"));
+
+    const QList<QByteArray> steps = {
+        "$d(^rMAC(\"KestrinHooks\"))", "$d(^rOBJ(\"KestrinHooks\"))", "s TLOpenMode=0", "s TLMessage=\"\"",
+        "$$PreRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)", "TLOpenMode",
+        "TLMessage", "TLOpenMode", "TLMessage", "IsTolvanForm(\"Demo.Person\")", "%OpenId(\"Demo.Person\")",
+        "$d(^rMAC(\"KestrinHooks\"))", "$$PostRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)",
+    };
+    qsizetype at = 0;
+    for (const QByteArray &step : steps) {
+        const auto found = std::find_if(gSent.begin() + at, gSent.end(),
+                                        [&](const QByteArray &line) { return line.contains(step); });
+        ASSERT_NE(found, gSent.end()) << "missing or out of order: " << step.constData() << "\nsent:\n"
+                                      << gSent.join('\n').constData();
+        at = found - gSent.begin() + 1;
+    }
+    EXPECT_TRUE(s.explorer.FindLoadedClass("Demo.Person")->Loaded);
+}
+
+TEST_F(ExplorerDevServer, CyclicAndMissingSuperclassesEndTheOpen)
+{
+    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.A\",c.Super=\"Cyc.B\" d c.%Save()");
+    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.B\",c.Super=\"Cyc.A,No.Such\" d c.%Save()");
+    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.C\",c.Super=\"Cyc.C\" d c.%Save()");
+    conn.KillVar("c");
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    ASSERT_NE(s.explorer.FindLoadedClass("Cyc.A"), nullptr) << "the classes were not created";
+
+    s.explorer.OpenClass("Cyc.A", true);
+    EXPECT_TRUE(s.explorer.FindLoadedClass("Cyc.A")->Loaded);
+    EXPECT_TRUE(s.explorer.FindLoadedClass("Cyc.B")->Loaded);
+    s.explorer.OpenClass("Cyc.C", true);
+    EXPECT_TRUE(s.explorer.FindLoadedClass("Cyc.C")->Loaded);
+    EXPECT_EQ(s.explorer.FindLoadedClass("No.Such"), nullptr);
+
+    // Shown with their placeholders; selecting them goes without a hang.
+    ASSERT_TRUE(s.explorer.Select(s.Root("Cyc.B")));
+    EXPECT_NE(s.explorer.Tree().FindClassTreeNode(ckInheritedProperties, "Cyc.B", s.Root("Cyc.B"), "Inherited"), nullptr);
+}
+
+TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
+{
+    TMConnect otherConn;
+    Open(otherConn);
+    if (const std::string missing = MissingSharedLocks(otherConn); !missing.empty())
+        GTEST_SKIP() << missing;
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Person")));
+    TCacheClass *person = s.explorer.FindLoadedClass("Demo.Person");
+    person->DeleteProperty("Name");
+    s.explorer.MarkClassModified(s.Root("Demo.Person"), true);
+    ASSERT_TRUE(person->Modified);
+
+    QStringList asked;
+    s.explorer.AskYesNoCancel = [&](const QString &q) {
+        asked.append(q);
+        return asked.size() == 1 ? TClassExplorer::TAnswer::Cancel : TClassExplorer::TAnswer::No;
+    };
+    EXPECT_FALSE(s.explorer.RefreshAll()) << "Cancel keeps everything";
+    EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Person"), person);
+    EXPECT_TRUE(s.explorer.RefreshAll());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.at(0).startsWith(QLatin1String("Class 'Demo.Person' was changed.")));
+
+    // The server still has the property; the class is listed anew, clean.
+    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
+    TCacheClass *again = s.explorer.FindLoadedClass("Demo.Person");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->Modified);
+
+    // The declined class's server lock was released: another job can take it.
+    otherConn.Execute("Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T");
+    EXPECT_EQ(otherConn.GetValue("lockresult"), QByteArray("1"));
+}
+
+TEST_F(ExplorerDevServer, AReloadFollowsTheServersList)
+{
+    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Gone.Soon\" d c.%Save() k c");
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    ASSERT_NE(s.explorer.FindLoadedClass("Gone.Soon"), nullptr);
+    ASSERT_TRUE(s.explorer.Select(s.Root("Gone.Soon")));
+
+    conn.Execute("k ^oddDEF(\"Gone.Soon\")");
+    ASSERT_TRUE(s.explorer.RefreshAll());
+    EXPECT_EQ(s.explorer.FindLoadedClass("Gone.Soon"), nullptr);
+    EXPECT_EQ(s.Root("Gone.Soon"), nullptr);
+    EXPECT_NE(s.explorer.FindLoadedClass("Demo.Person"), nullptr);
+    EXPECT_EQ(s.explorer.Selected(), s.explorer.Tree().First());
+}
+
+TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
+{
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Person")));
+    s.explorer.FindLoadedClass("Demo.Person")->DeleteProperty("Name");
+    s.explorer.FindLoadedClass("Demo.Person")->Modified = true;
+    int asked = 0;
+    s.explorer.AskYesNoCancel = [&](const QString &) {
+        ++asked;
+        return TClassExplorer::TAnswer::Yes;
+    };
+
+    conn.SetActive(false);
+    conn.SetNameSpace("%SYS");
+    conn.SetActive(true);
+    ASSERT_TRUE(conn.Active());
+    s.explorer.AfterReconnect();
+
+    EXPECT_EQ(asked, 0) << "the user was asked before the reconnect, not after";
+    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Person\"))"), QByteArray("0"));
+    EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Person"), nullptr);
+    EXPECT_EQ(s.explorer.CurrentClassName(), s.explorer.Tree().First() ? s.explorer.Tree().First()->Text : QByteArray());
+
+    TMConnect user;
+    Open(user);
+    EXPECT_EQ(user.GetValue("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
+}
+
+TEST_F(ExplorerDevServer, ClosingAClassDeletesItAndEveryNodeOfIt)
+{
+    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Demo.Scratch\" d c.%Save() k c");
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Scratch")));
+    // Also shown as the type of a property elsewhere.
+    TClassNode *person = s.Root("Demo.Person");
+    ASSERT_TRUE(s.explorer.Select(person));
+    TClassNode *home = s.explorer.Tree().FindClassTreeNode(ckProperty, "Demo.Person", person, "Home");
+    ASSERT_NE(home, nullptr);
+    s.explorer.ShowPropertyTypeClass(home, "Demo.Scratch");
+    ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Scratch")));
+    const int listed = s.explorer.Classes().Count();
+
+    s.explorer.CloseClass("Demo.Scratch");
+    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Scratch\"))"), QByteArray("0"));
+    EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Scratch"), nullptr);
+    EXPECT_EQ(s.explorer.Classes().Count(), listed - 1);
+    EXPECT_EQ(home->ChildCount(), 0) << "no node outlives its class";
+    EXPECT_EQ(s.explorer.Selected(), nullptr);
+    EXPECT_TRUE(s.explorer.CurrentClassName().isEmpty());
+    for (int i = 0; i < s.explorer.Classes().Count(); ++i) {
+        TCacheClass *c = s.explorer.Classes().At(i);
+        EXPECT_EQ(s.explorer.FindLoadedClass(c->Name), c) << c->Name.constData();
+    }
+}
+
+TEST_F(ExplorerDevServer, AListLongerThanOneChunkLosesNoName)
+{
+    // About 50 bytes a line: 800 classes need two reads of the server's stream.
+    conn.Execute("f i=1:1:800 s c=##class(%Dictionary.ClassDefinition).%New(),"
+                 "c.Name=\"Bulk.ClassesForAListOfSeveralChunks.Class\"_i d c.%Save()");
+    conn.KillVar("c");
+    Studio s(conn);
+    s.explorer.LoadClassList();
+    int bulk = 0;
+    for (int i = 0; i < s.explorer.Classes().Count(); ++i)
+        bulk += s.explorer.Classes().At(i)->Name.startsWith("Bulk.ClassesForAListOfSeveralChunks.Class") ? 1 : 0;
+    EXPECT_EQ(bulk, 800);
+    EXPECT_NE(s.explorer.FindLoadedClass("Bulk.ClassesForAListOfSeveralChunks.Class800"), nullptr);
+    EXPECT_NE(s.explorer.FindLoadedClass("Demo.Person"), nullptr);
+}
