@@ -423,7 +423,7 @@ TEST_F(MainFormTest, ClickingAnEmptyPaneTakesTheKeyboardFromTheTerminalBox)
     const struct {
         const char *pane;
         int page;
-    } cases[] = {{"pnlClassesFilter", 0}, {"pnlGlobalsFilter", 2}};
+    } cases[] = {{"pnlClassExplorer", 0}, {"pnlGlobalsFilter", 2}};
     for (const auto &[pane, page] : cases) {
         auto *empty = form.Navigator()->findChild<QWidget *>(pane);
         ASSERT_NE(empty, nullptr) << pane;
