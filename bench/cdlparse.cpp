@@ -2,9 +2,9 @@
 // and one of 2,000 classes and reports the ratio of their times (goal: at most 2.2).
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/cdl_fixture.h"
 #include "classmodel/cdlparser.h"
 #include "classmodel/cdlwriter.h"
-#include "classmodel/cdl_fixture.h"
 
 #include <benchmark/benchmark.h>
 

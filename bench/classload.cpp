@@ -163,7 +163,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bare = reporter.secondsPerIteration("BM_BareRoundTrip/0");
     const double bareDelayed = reporter.secondsPerIteration("BM_BareRoundTrip/1");
-    const struct {
+    const struct
+    {
         const char *name;
         double budget;
     } operations[] = {{"BM_LoadClass", LoadBudget}, {"BM_SaveClass", SaveBudget}};

@@ -33,8 +33,7 @@ constexpr int Nodes = 100000;
 class Server
 {
 public:
-    Server()
-        : FStore(FDir.path()), FFactory(devserver::wire::JobHandler::factory(FEnv))
+    Server() : FStore(FDir.path()), FFactory(devserver::wire::JobHandler::factory(FEnv))
     {
         FEnv.store = &FStore;
         FEnv.locks = &FLocks;

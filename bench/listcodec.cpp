@@ -118,8 +118,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::printf("\nList sizes: row %lld bytes (%lld elements), big list %lld bytes (%lld elements)\n",
-                qlonglong(rowData.size()), qlonglong(row.size()), qlonglong(bigData.size()),
-                qlonglong(big.size()));
+                qlonglong(rowData.size()), qlonglong(row.size()), qlonglong(bigData.size()), qlonglong(big.size()));
     const std::pair<const char *, const char *> ratios[] = {
         {"BM_DecodeRow", "BM_ScanRow"},
         {"BM_BuildRow", "BM_ScanRow"},

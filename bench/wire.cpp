@@ -26,7 +26,10 @@
 
 namespace {
 
-const QByteArray kReply = QByteArray("<GO ON>:1\0" "2" "<OK>\0", 16);
+const QByteArray kReply = QByteArray("<GO ON>:1\0"
+                                     "2"
+                                     "<OK>\0",
+                                     16);
 
 // Answers the connect, the logon, the client info and every request with kReply, each connection
 // on its own thread. The bytes are cut into requests as the studio writes them.
@@ -118,7 +121,9 @@ LoopbackListener &Listener()
 }
 
 // The request bytes of GetValue("1+1"), as the connection writes them.
-const QByteArray kRequest = QByteArray("r:5\0\x05\x01" "1+1", 9);
+const QByteArray kRequest = QByteArray("r:5\0\x05\x01"
+                                       "1+1",
+                                       9);
 
 // A plain blocking socket that sends kRequest and reads kReply.
 class BareClient
@@ -243,13 +248,11 @@ int main(int argc, char **argv)
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.printRatio("Separate runs, GetValue round trip / bare ping-pong", "GetValueRoundTrip",
-                        "BarePingPong");
+    reporter.printRatio("Separate runs, GetValue round trip / bare ping-pong", "GetValueRoundTrip", "BarePingPong");
     if (const double ratio = reporter.counter("Interleaved", "ratio"); ratio > 0)
         std::printf("Interleaved, GetValue round trip / bare ping-pong: %.3f  (%.2f us vs %.2f us; "
                     "goal <= 1.2)\n",
-                    ratio, reporter.counter("Interleaved", "wire_us"),
-                    reporter.counter("Interleaved", "bare_us"));
+                    ratio, reporter.counter("Interleaved", "wire_us"), reporter.counter("Interleaved", "bare_us"));
     benchmark::Shutdown();
     return 0;
 }

@@ -13,8 +13,8 @@
 #include <QDir>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <termios.h>
@@ -33,10 +33,7 @@ void onStopSignal(int)
         g_listener->stop();
 }
 
-void printError(const QString &text)
-{
-    std::fprintf(stderr, "kestrin-devserver: %s\n", qPrintable(text));
-}
+void printError(const QString &text) { std::fprintf(stderr, "kestrin-devserver: %s\n", qPrintable(text)); }
 
 // One line from stdin; on a terminal without echo.
 bool readLine(const char *prompt, bool terminal, std::string &line)
@@ -144,7 +141,8 @@ int main(int argc, char **argv)
     }
 
     g_listener = &listener;
-    struct sigaction stopAction{};
+    struct sigaction stopAction
+    {};
     stopAction.sa_handler = onStopSignal;
     sigemptyset(&stopAction.sa_mask);
     sigaction(SIGTERM, &stopAction, nullptr);

@@ -11,8 +11,7 @@ namespace devserver::datetime {
 namespace {
 
 const QDate Epoch(1840, 12, 31);
-const char *const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char *const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char *const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};
 const char *const Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -48,19 +47,32 @@ std::optional<QByteArray> formatDate(qint64 days, int format)
     const int wd = d.dayOfWeek() % 7; // Sunday = 0
     switch (format) {
     case -1:
-    case 1: return two(m) + '/' + two(day) + '/' + year;
-    case 2: return two(day) + ' ' + Months[m - 1] + ' ' + year;
-    case 3: return year + '-' + two(m) + '-' + two(day);
-    case 4: return two(day) + '/' + two(m) + '/' + year;
-    case 5: return QByteArray(Months[m - 1]) + ' ' + QByteArray::number(day) + ", " + year;
-    case 6: return QByteArray(Months[m - 1]) + ' ' + QByteArray::number(day) + ' ' + year;
-    case 7: return QByteArray(Months[m - 1]) + ' ' + two(day) + ' ' + year;
-    case 8: return year + two(m) + two(day);
-    case 9: return QByteArray(MonthNames[m - 1]) + ' ' + QByteArray::number(day) + ", " + year;
-    case 10: return QByteArray::number(wd);
-    case 11: return QByteArray(Days[wd]);
-    case 12: return QByteArray(DayNames[wd]);
-    default: return std::nullopt;
+    case 1:
+        return two(m) + '/' + two(day) + '/' + year;
+    case 2:
+        return two(day) + ' ' + Months[m - 1] + ' ' + year;
+    case 3:
+        return year + '-' + two(m) + '-' + two(day);
+    case 4:
+        return two(day) + '/' + two(m) + '/' + year;
+    case 5:
+        return QByteArray(Months[m - 1]) + ' ' + QByteArray::number(day) + ", " + year;
+    case 6:
+        return QByteArray(Months[m - 1]) + ' ' + QByteArray::number(day) + ' ' + year;
+    case 7:
+        return QByteArray(Months[m - 1]) + ' ' + two(day) + ' ' + year;
+    case 8:
+        return year + two(m) + two(day);
+    case 9:
+        return QByteArray(MonthNames[m - 1]) + ' ' + QByteArray::number(day) + ", " + year;
+    case 10:
+        return QByteArray::number(wd);
+    case 11:
+        return QByteArray(Days[wd]);
+    case 12:
+        return QByteArray(DayNames[wd]);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -78,8 +90,10 @@ std::optional<QByteArray> formatTime(double seconds, int format, int precision)
     }
     switch (format) {
     case -1:
-    case 1: return two(h) + ':' + two(m) + ':' + two(s) + fraction;
-    case 2: return two(h) + ':' + two(m);
+    case 1:
+        return two(h) + ':' + two(m) + ':' + two(s) + fraction;
+    case 2:
+        return two(h) + ':' + two(m);
     case 3:
     case 4: {
         const int h12 = h % 12 == 0 ? 12 : h % 12;
@@ -88,7 +102,8 @@ std::optional<QByteArray> formatTime(double seconds, int format, int precision)
             out += ':' + two(s) + fraction;
         return out + (h < 12 ? "AM" : "PM");
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 

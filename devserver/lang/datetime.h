@@ -9,8 +9,8 @@
 
 namespace devserver::datetime {
 
-QByteArray horolog();     // local "days,seconds"
-QByteArray timestamp();   // UTC "days,seconds.fff"
+QByteArray horolog(); // local "days,seconds"
+QByteArray timestamp(); // UTC "days,seconds.fff"
 
 // Empty optional: the value is not valid for the format (the caller raises <ILLEGAL VALUE>
 // or returns its error argument).

@@ -150,18 +150,46 @@ bool inMask(uchar c, const QByteArray &mask, const QByteArray &extra, const QByt
         return true;
     for (char m : mask) {
         switch (m) {
-        case 'W': case 'w': if (c == ' ' || c == '\t') return true; break;
-        case 'A': case 'a': if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true; break;
-        case 'N': case 'n': if (c >= '0' && c <= '9') return true; break;
-        case 'P': case 'p':
+        case 'W':
+        case 'w':
+            if (c == ' ' || c == '\t')
+                return true;
+            break;
+        case 'A':
+        case 'a':
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                return true;
+            break;
+        case 'N':
+        case 'n':
+            if (c >= '0' && c <= '9')
+                return true;
+            break;
+        case 'P':
+        case 'p':
             if (c >= 32 && c < 127 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
                 return true;
             break;
-        case 'C': case 'c': if (c < 32 || c == 127) return true; break;
-        case 'E': case 'e': return true;
-        case 'L': case 'l': if (c >= 'a' && c <= 'z') return true; break;
-        case 'U': case 'u': if (c >= 'A' && c <= 'Z') return true; break;
-        default: break;
+        case 'C':
+        case 'c':
+            if (c < 32 || c == 127)
+                return true;
+            break;
+        case 'E':
+        case 'e':
+            return true;
+        case 'L':
+        case 'l':
+            if (c >= 'a' && c <= 'z')
+                return true;
+            break;
+        case 'U':
+        case 'u':
+            if (c >= 'A' && c <= 'Z')
+                return true;
+            break;
+        default:
+            break;
         }
     }
     return false;
@@ -307,8 +335,14 @@ private:
     std::optional<Ref> query(const Ref &r, int direction) { return in.query(r, direction); }
     void buildArgs(const std::vector<ExprP> &a, MethodArgs &out) { in.buildArgs(a, out); }
     std::shared_ptr<Object> objectOf(const Value &v) const { return in.objectOf(v); }
-    Value callClassMethod(const QByteArray &c, const QByteArray &m, MethodArgs &a) { return in.callClassMethod(c, m, a); }
-    Value callMethod(const std::shared_ptr<Object> &o, const QByteArray &m, MethodArgs &a) { return in.callMethod(o, m, a); }
+    Value callClassMethod(const QByteArray &c, const QByteArray &m, MethodArgs &a)
+    {
+        return in.callClassMethod(c, m, a);
+    }
+    Value callMethod(const std::shared_ptr<Object> &o, const QByteArray &m, MethodArgs &a)
+    {
+        return in.callMethod(o, m, a);
+    }
     Value property(const std::shared_ptr<Object> &o, const QByteArray &name) { return in.property(o, name); }
     void setNameSpace(const QByteArray &ns) { in.setNameSpace(ns); }
     std::shared_ptr<Object> objectByOref(int oref) const { return in.objectByOref(oref); }
@@ -568,10 +602,7 @@ Value FunctionCall::listGet()
     return n > 2 ? arg(2) : Value("");
 }
 
-Value FunctionCall::listLength()
-{
-    return Value::integer(qint64(listItems(text(0)).size()));
-}
+Value FunctionCall::listLength() { return Value::integer(qint64(listItems(text(0)).size())); }
 
 Value FunctionCall::listData()
 {
@@ -607,10 +638,7 @@ Value FunctionCall::listSame()
     return Value("1");
 }
 
-Value FunctionCall::listValid()
-{
-    return Value::boolean(serverlist::items(text(0)).has_value());
-}
+Value FunctionCall::listValid() { return Value::boolean(serverlist::items(text(0)).has_value()); }
 
 Value FunctionCall::listToString()
 {
@@ -705,10 +733,7 @@ Value FunctionCall::piece()
     return Value(pieceOf(s, d, from, to));
 }
 
-Value FunctionCall::propertyOf()
-{
-    return property(objectOf(arg(0)), text(1));
-}
+Value FunctionCall::propertyOf() { return property(objectOf(arg(0)), text(1)); }
 
 Value FunctionCall::queryOf()
 {
@@ -748,10 +773,7 @@ Value FunctionCall::select()
     raise("<SELECT>");
 }
 
-Value FunctionCall::translateOf()
-{
-    return Value(translate(text(0), text(1), n > 2 ? text(2) : QByteArray()));
-}
+Value FunctionCall::translateOf() { return Value(translate(text(0), text(1), n > 2 ? text(2) : QByteArray())); }
 
 Value FunctionCall::textOf()
 {
@@ -781,7 +803,8 @@ Value FunctionCall::textOf()
     if (findLine(*r, ref, ref.isEmpty() ? offset - 1 : offset, &number) < 0)
         return Value("");
     const QByteArray ns = routine.startsWith('%') ? QByteArray("%SYS") : in.nameSpace();
-    return Value(in.environment().store->get(ns, "ROUTINE", collation::encode({routine, "0", QByteArray::number(number)}))
+    return Value(in.environment()
+                     .store->get(ns, "ROUTINE", collation::encode({routine, "0", QByteArray::number(number)}))
                      .value_or(QByteArray()));
 }
 
@@ -799,10 +822,7 @@ Value FunctionCall::zsqr()
     return Value::number(Number::fromLongDouble(std::sqrt(v.toLongDouble())));
 }
 
-Value FunctionCall::zconvert()
-{
-    return Value(convert(text(0), text(1), args.size() > 2 ? text(2) : QByteArray()));
-}
+Value FunctionCall::zconvert() { return Value(convert(text(0), text(1), args.size() > 2 ? text(2) : QByteArray())); }
 
 Value FunctionCall::zhex()
 {
@@ -917,10 +937,7 @@ Value FunctionCall::ztimeh()
     return Value::number(Number::fromLongDouble(*t));
 }
 
-Value FunctionCall::qlength()
-{
-    return Value::integer(in.parseReference(text(0)).subs.size());
-}
+Value FunctionCall::qlength() { return Value::integer(in.parseReference(text(0)).subs.size()); }
 
 Value FunctionCall::qsubscript()
 {
@@ -1005,7 +1022,9 @@ Value Interpreter::evalFunction(const Expr &e)
     try {
         return (call.*(e.function->run))();
     } catch (const NumberError &ne) {
-        raise(ne.kind == NumberError::Divide ? "<DIVIDE>" : ne.kind == NumberError::MaxNumber ? "<MAXNUMBER>" : "<ILLEGAL VALUE>");
+        raise(ne.kind == NumberError::Divide          ? "<DIVIDE>"
+                  : ne.kind == NumberError::MaxNumber ? "<MAXNUMBER>"
+                                                      : "<ILLEGAL VALUE>");
     } catch (const std::length_error &) {
         raise("<MAXSTRING>");
     }

@@ -146,7 +146,6 @@ bool Value::isTrue() const
 
 // ---- frames ------------------------------------------------------------------------------
 
-
 Interpreter::Interpreter(Environment &env, int job, const QByteArray &nameSpace)
     : FEnv(env), FJob(job), FNameSpace(nameSpace)
 {
@@ -508,8 +507,8 @@ void Interpreter::merge(const Ref &to, const Ref &from)
         }
     }
     const QByteArray toKey = to.key();
-    if (!from.global && !to.global && from.name == to.name
-        && (toKey.startsWith(fromKey) || fromKey.startsWith(toKey)) && toKey != fromKey)
+    if (!from.global && !to.global && from.name == to.name && (toKey.startsWith(fromKey) || fromKey.startsWith(toKey))
+        && toKey != fromKey)
         raise("<COMMAND>");
     for (const auto &row : rows) {
         if (to.global) {
@@ -1093,10 +1092,7 @@ Value Interpreter::callTemporaryRoutine(const QByteArray &name, const QList<QByt
     return call(name, name, 0, {}, false, true);
 }
 
-Value Interpreter::evalExtrinsic(const Expr &e)
-{
-    return call(e.text2, e.text, 0, e.args, e.call, true);
-}
+Value Interpreter::evalExtrinsic(const Expr &e) { return call(e.text2, e.text, 0, e.args, e.call, true); }
 
 Flow Interpreter::runRoutine(std::shared_ptr<Routine> routine, int line, int level)
 {

@@ -30,13 +30,13 @@ class MethodArgs;
 struct Ref
 {
     bool global = false;
-    bool extended = false;     // ^|"ns"|name
-    QByteArray ns;             // namespace of a global (the job's, or the extended one)
-    QByteArray name;           // local name, or global name without '^'
+    bool extended = false; // ^|"ns"|name
+    QByteArray ns; // namespace of a global (the job's, or the extended one)
+    QByteArray name; // local name, or global name without '^'
     QList<QByteArray> subs;
 
     QByteArray key() const;
-    QByteArray text() const;   // $NAME form
+    QByteArray text() const; // $NAME form
 };
 
 class Interpreter
@@ -200,8 +200,8 @@ private:
     int FGotoLine = -1;
     int FCallDepth = 0;
     int FIndirection = 0;
-    int FNesting = 0;                // see Nesting
-    std::uintptr_t FStackLimit = 0;  // lowest stack address a request may reach
+    int FNesting = 0; // see Nesting
+    std::uintptr_t FStackLimit = 0; // lowest stack address a request may reach
     struct IndirectionLevel;
     struct Nesting;
     void enterNesting(int cost);

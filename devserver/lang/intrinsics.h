@@ -21,19 +21,19 @@ enum class Flow { Normal, Quit, Return, Continue, Goto };
 
 // How a function's arguments are written.
 enum class ArgumentForm : unsigned char {
-    Plain,           // expressions
-    ByReference,     // expressions or .name
-    Pairs,           // $SELECT(condition:value,...)
+    Plain, // expressions
+    ByReference, // expressions or .name
+    Pairs, // $SELECT(condition:value,...)
     SubjectAndPairs, // $CASE(subject,value:result,...,:default)
-    EntryReference,  // $TEXT(label+offset^routine)
+    EntryReference, // $TEXT(label+offset^routine)
 };
 
 struct FunctionDef
 {
-    const char *name;         // full name, upper case ("PIECE")
+    const char *name; // full name, upper case ("PIECE")
     const char *abbreviation; // nullptr when it has none
-    int minArgs;              // arguments that must be given
-    int maxArgs;              // -1: any number
+    int minArgs; // arguments that must be given
+    int maxArgs; // -1: any number
     ArgumentForm form;
     Value (FunctionCall::*run)();
 };
@@ -48,18 +48,18 @@ struct SpecialDef
 
 // How a command's arguments are written.
 enum class CommandSyntax : unsigned char {
-    None,        // no arguments
-    Set,         // SET targets=value
-    Names,       // KILL, NEW, ZKILL, ZWRITE: variable names
-    Entries,     // DO, GOTO: entry references with post-conditions
-    For,         // FOR var=ranges
-    Write,       // WRITE with ! # ? * formats
-    Lock,        // LOCK +-names:time-out
-    Merge,       // MERGE target=source
+    None, // no arguments
+    Set, // SET targets=value
+    Names, // KILL, NEW, ZKILL, ZWRITE: variable names
+    Entries, // DO, GOTO: entry references with post-conditions
+    For, // FOR var=ranges
+    Write, // WRITE with ! # ? * formats
+    Lock, // LOCK +-names:time-out
+    Merge, // MERGE target=source
     Expressions, // comma-separated expressions
-    Single,      // one expression (QUIT, RETURN, THROW)
-    Devices,     // USE, OPEN, CLOSE: a device and its parameters
-    Refused,     // READ, JOB, VIEW: parsed over, refused when run
+    Single, // one expression (QUIT, RETURN, THROW)
+    Devices, // USE, OPEN, CLOSE: a device and its parameters
+    Refused, // READ, JOB, VIEW: parsed over, refused when run
 };
 
 struct CommandDef

@@ -23,7 +23,8 @@ public:
     // error keeps what the request changed before it, as the server does.
     static constexpr auto SliceMs = std::chrono::milliseconds(10);
 
-    template<typename F> auto run(JobOutput &out, F &&body)
+    template <typename F>
+    auto run(JobOutput &out, F &&body)
     {
         Store &store = *env.store;
         std::unique_lock lock(store.interpreterMutex());

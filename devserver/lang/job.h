@@ -12,7 +12,7 @@
 
 namespace devserver {
 
-class Store;     // devserver/store: globals of every namespace, collated like the server
+class Store; // devserver/store: globals of every namespace, collated like the server
 class LockTable; // devserver/store: locks shared by all jobs
 
 // What all jobs of one server share.
@@ -21,7 +21,7 @@ struct Environment
     Store *store = nullptr;
     LockTable *locks = nullptr;
     QByteArray serverVersion = "5.0"; // answered by $$GetVersion^%apiOBJ() and $ZV
-    QString fileRoot;                 // %File never leaves it
+    QString fileRoot; // %File never leaves it
 };
 
 // An ObjectScript error; text is what the listener sends as the frame header,
@@ -60,10 +60,10 @@ public:
     void setClientAddress(const QByteArray &address);
 
     // Request kinds of the listener. Each throws ObjectScriptError on an ObjectScript error.
-    QByteArray evaluate(const QByteArray &expression, JobOutput &out);             // r, fl
-    void execute(const QByteArray &commandLine, JobOutput &out);                   // x, t
+    QByteArray evaluate(const QByteArray &expression, JobOutput &out); // r, fl
+    void execute(const QByteArray &commandLine, JobOutput &out); // x, t
     void setVariable(const QByteArray &name, const QByteArray &value, JobOutput &out); // w
-    void killVariable(const QByteArray &name, JobOutput &out);                     // k
+    void killVariable(const QByteArray &name, JobOutput &out); // k
 
     // Ends a LOCK or HANG wait of the request running in another thread with an
     // "<INTERRUPT>" error (the connection closed, the server stops). Safe from any thread.

@@ -77,7 +77,7 @@ private:
                     // In slices, so that interrupt() ends the wait.
                     const auto until = std::chrono::steady_clock::now()
                         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                       std::chrono::duration<double>(std::min(seconds, 86400.0)));
+                                           std::chrono::duration<double>(std::min(seconds, 86400.0)));
                     while (!in.FInterrupt.load() && std::chrono::steady_clock::now() < until)
                         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
                             until - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
@@ -200,17 +200,21 @@ const std::vector<SpecialDef> &LanguageTables::specials()
         {"STACK", "ST", [](In &in) { return V::integer(qint64(in.FFrames.size()) - 1); }, nullptr},
         {"STORAGE", "S", [](In &) { return V("268435456"); }, nullptr},
         {"SYSTEM", nullptr, [](In &in) -> V { in.raise("<SYNTAX>"); }, nullptr}, // only as $SYSTEM.Class
-        {"TEST", "T", [](In &in) { return V::boolean(in.FTest); }, [](In &in, const Value &v) { in.FTest = v.isTrue(); }},
+        {"TEST", "T", [](In &in) { return V::boolean(in.FTest); },
+         [](In &in, const Value &v) { in.FTest = v.isTrue(); }},
         {"USERNAME", nullptr, [](In &) { return V("_SYSTEM"); }, nullptr},
-        {"X", nullptr, [](In &in) { return V::integer(in.FX); }, [](In &in, const Value &v) { in.FX = int(v.toInt()); }},
-        {"Y", nullptr, [](In &in) { return V::integer(in.FY); }, [](In &in, const Value &v) { in.FY = int(v.toInt()); }},
+        {"X", nullptr, [](In &in) { return V::integer(in.FX); },
+         [](In &in, const Value &v) { in.FX = int(v.toInt()); }},
+        {"Y", nullptr, [](In &in) { return V::integer(in.FY); },
+         [](In &in, const Value &v) { in.FY = int(v.toInt()); }},
         {"ZEOF", nullptr, [](In &) { return V(""); }, nullptr},
         {"ZERROR", "ZE", [](In &in) { return V(in.FZError); }, [](In &in, const Value &v) { in.FZError = v.text; }},
         {"ZHOROLOG", "ZH",
          [](In &) {
              static const auto start = std::chrono::steady_clock::now();
-             const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::steady_clock::now() - start).count();
+             const auto us =
+                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                     .count();
              return V::number(Number::make(us / 1000, -3) + Number::fromInt(1));
          },
          nullptr},
@@ -219,14 +223,16 @@ const std::vector<SpecialDef> &LanguageTables::specials()
         {"ZREFERENCE", "ZR", [](In &in) { return V(in.FZReference); }, nullptr},
         {"ZTIMESTAMP", "ZTS", [](In &) { return V(datetime::timestamp()); }, nullptr},
         {"ZTIMEZONE", "ZTZ", [](In &) { return V("0"); }, nullptr},
-        {"ZVERSION", "ZV", [](In &in) { return V("Kestrin Development Server " + in.FEnv.serverVersion + " (Linux)"); }, nullptr},
+        {"ZVERSION", "ZV", [](In &in) { return V("Kestrin Development Server " + in.FEnv.serverVersion + " (Linux)"); },
+         nullptr},
     };
     return table;
 }
 
 namespace {
 
-template<typename Def> QHash<QByteArray, const Def *> index(const std::vector<Def> &table)
+template <typename Def>
+QHash<QByteArray, const Def *> index(const std::vector<Def> &table)
 {
     QHash<QByteArray, const Def *> h;
     for (const Def &d : table) {

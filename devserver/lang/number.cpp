@@ -73,8 +73,8 @@ Number Number::parse(const char *s, int len, int *consumed)
         ++i;
     }
     u128 m = 0;
-    int digits = 0;  // significant digits kept in m
-    int shift = 0;   // exponent correction for digits dropped or after the point
+    int digits = 0; // significant digits kept in m
+    int shift = 0; // exponent correction for digits dropped or after the point
     int roundDigit = -1;
     bool any = false;
     auto take = [&](int d, bool fraction) {

@@ -45,9 +45,9 @@ public:
     Number operator*(const Number &o) const;
     // These throw NumberError on a zero divisor.
     Number operator/(const Number &o) const;
-    Number intDiv(const Number &o) const;  // '\': truncated toward zero
-    Number modulo(const Number &o) const;  // '#': the sign of the divisor
-    Number power(const Number &o) const;   // '**'
+    Number intDiv(const Number &o) const; // '\': truncated toward zero
+    Number modulo(const Number &o) const; // '#': the sign of the divisor
+    Number power(const Number &o) const; // '**'
     Number truncated() const;
 
     int compare(const Number &o) const;

@@ -23,10 +23,7 @@ public:
     const int n;
     int pos = 0;
 
-    [[noreturn]] void fail(const char *what) const
-    {
-        throw ParseError{QByteArray(what)};
-    }
+    [[noreturn]] void fail(const char *what) const { throw ParseError{QByteArray(what)}; }
     char peek(int k = 0) const { return pos + k < n ? s[pos + k] : '\0'; }
     bool atEnd() const { return pos >= n; }
     bool atLineEnd() const { return pos >= n || s[pos] == '\n' || s[pos] == '\r'; }
@@ -92,7 +89,14 @@ public:
             }
             const char c = peek();
             switch (c) {
-            case '_': case '+': case '-': case '/': case '\\': case '#': case '=': case '[':
+            case '_':
+            case '+':
+            case '-':
+            case '/':
+            case '\\':
+            case '#':
+            case '=':
+            case '[':
                 op = QByteArray(1, c);
                 ++pos;
                 break;
@@ -100,7 +104,8 @@ public:
                 ++pos;
                 op = accept('*') ? "**" : "*";
                 break;
-            case '<': case '>':
+            case '<':
+            case '>':
                 ++pos;
                 op = QByteArray(1, c);
                 if (accept('='))
@@ -147,8 +152,9 @@ public:
                 pos = save;
                 return left;
             }
-            if (negated && !(op == "=" || op == "<" || op == ">" || op == "[" || op == "]" || op == "]]"
-                             || op == "&" || op == "!" || op == "&&" || op == "||")) {
+            if (negated
+                && !(op == "=" || op == "<" || op == ">" || op == "[" || op == "]" || op == "]]" || op == "&"
+                     || op == "!" || op == "&&" || op == "||")) {
                 pos = save;
                 return left;
             }
@@ -298,8 +304,8 @@ public:
     {
         while (peek() == '.' && (isAlpha(peek(1)) || peek(1) == '%' || peek(1) == '#')
                && (e->kind == ExprKind::Local || e->kind == ExprKind::Member || e->kind == ExprKind::ClassMethod
-                   || e->kind == ExprKind::Function || e->kind == ExprKind::Extrinsic
-                   || e->kind == ExprKind::Indirect || e->kind == ExprKind::Special)) {
+                   || e->kind == ExprKind::Function || e->kind == ExprKind::Extrinsic || e->kind == ExprKind::Indirect
+                   || e->kind == ExprKind::Special)) {
             ++pos;
             auto m = make(ExprKind::Member);
             if (accept('#'))
@@ -491,8 +497,8 @@ public:
         if (pos + 1 >= n)
             return false;
         const char next = s[pos + 1];
-        if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '}' || next == '{'
-            || next == ';' || (next == '/' && pos + 2 < n && s[pos + 2] == '/'))
+        if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '}' || next == '{' || next == ';'
+            || (next == '/' && pos + 2 < n && s[pos + 2] == '/'))
             return false;
         ++pos;
         return true;
@@ -642,21 +648,38 @@ public:
             return cmd;
         }
         switch (cmd.def->syntax) {
-        case CommandSyntax::Set: setArgs(cmd); break;
-        case CommandSyntax::Names: nameArgs(cmd); break;
-        case CommandSyntax::Entries: entryArgs(cmd); break;
-        case CommandSyntax::For: forArgs(cmd); break;
-        case CommandSyntax::Write: writeArgs(cmd); break;
-        case CommandSyntax::Lock: lockArgs(cmd); break;
-        case CommandSyntax::Merge: mergeArgs(cmd); break;
+        case CommandSyntax::Set:
+            setArgs(cmd);
+            break;
+        case CommandSyntax::Names:
+            nameArgs(cmd);
+            break;
+        case CommandSyntax::Entries:
+            entryArgs(cmd);
+            break;
+        case CommandSyntax::For:
+            forArgs(cmd);
+            break;
+        case CommandSyntax::Write:
+            writeArgs(cmd);
+            break;
+        case CommandSyntax::Lock:
+            lockArgs(cmd);
+            break;
+        case CommandSyntax::Merge:
+            mergeArgs(cmd);
+            break;
         case CommandSyntax::Expressions:
         case CommandSyntax::Single:
-        case CommandSyntax::Devices: exprArgs(cmd); break;
+        case CommandSyntax::Devices:
+            exprArgs(cmd);
+            break;
         case CommandSyntax::Refused:
             while (!atLineEnd() && peek() != ' ' && peek() != '}')
                 ++pos; // refused when it runs
             break;
-        case CommandSyntax::None: fail("unsupported command");
+        case CommandSyntax::None:
+            fail("unsupported command");
         }
 
         if (name == "IF" || name == "WHILE") {
@@ -1004,7 +1027,6 @@ void parseLineInto(P &p, CommandLine &line)
 }
 
 } // namespace
-
 
 std::shared_ptr<Block> Parser::parseCode(const QByteArray &code)
 {

@@ -12,14 +12,29 @@ enum Code : unsigned { A = 1, N = 2, P = 4, L = 8, U = 16, C = 32, E = 64 };
 int codeBit(char c)
 {
     switch (c) {
-    case 'A': case 'a': return A;
-    case 'N': case 'n': return N;
-    case 'P': case 'p': return P;
-    case 'L': case 'l': return L;
-    case 'U': case 'u': return U;
-    case 'C': case 'c': return C;
-    case 'E': case 'e': return E;
-    default: return 0;
+    case 'A':
+    case 'a':
+        return A;
+    case 'N':
+    case 'n':
+        return N;
+    case 'P':
+    case 'p':
+        return P;
+    case 'L':
+    case 'l':
+        return L;
+    case 'U':
+    case 'u':
+        return U;
+    case 'C':
+    case 'c':
+        return C;
+    case 'E':
+    case 'e':
+        return E;
+    default:
+        return 0;
     }
 }
 
@@ -140,13 +155,11 @@ bool charMatches(unsigned codes, uchar c)
 using Cont = std::function<bool(int)>;
 
 struct TooComplex
-{
-};
+{};
 constexpr long StepLimit = 2000000;
 thread_local long steps = 0;
 
-bool matchSequence(const std::vector<Pattern::Atom> &atoms, size_t i, const QByteArray &v, int pos,
-                   const Cont &k);
+bool matchSequence(const std::vector<Pattern::Atom> &atoms, size_t i, const QByteArray &v, int pos, const Cont &k);
 
 // One occurrence of atom at pos; k receives each possible end.
 bool matchOnce(const Pattern::Atom &atom, const QByteArray &v, int pos, const Cont &k)
@@ -182,13 +195,11 @@ bool matchRepeat(const Pattern::Atom &atom, int count, const QByteArray &v, int 
     });
 }
 
-bool matchSequence(const std::vector<Pattern::Atom> &atoms, size_t i, const QByteArray &v, int pos,
-                   const Cont &k)
+bool matchSequence(const std::vector<Pattern::Atom> &atoms, size_t i, const QByteArray &v, int pos, const Cont &k)
 {
     if (i == atoms.size())
         return k(pos);
-    return matchRepeat(atoms[i], 0, v, pos,
-                       [&](int next) { return matchSequence(atoms, i + 1, v, next, k); });
+    return matchRepeat(atoms[i], 0, v, pos, [&](int next) { return matchSequence(atoms, i + 1, v, next, k); });
 }
 
 } // namespace

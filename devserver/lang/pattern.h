@@ -28,8 +28,8 @@ public:
     struct Atom
     {
         int min = 1, max = 1;
-        unsigned codes = 0;                          // bit per code letter
-        QByteArray literal;                          // when codes == 0 and no alternatives
+        unsigned codes = 0; // bit per code letter
+        QByteArray literal; // when codes == 0 and no alternatives
         std::vector<std::vector<Atom>> alternatives; // when not empty
     };
 

@@ -22,7 +22,7 @@ struct NumberedLine
 
 struct RoutineSource
 {
-    qint64 count = 0;                // the stored line count; lines past it do not belong
+    qint64 count = 0; // the stored line count; lines past it do not belong
     std::vector<NumberedLine> lines; // stored lines within 1..count, in order
 
     // Lines 1..n of a plain list.

@@ -14,15 +14,15 @@ namespace devserver {
 
 namespace serverlist {
 
-QByteArray element(const QByteArray &value);    // one element holding a value
-QByteArray undefinedElement();                  // the element of an omitted argument
+QByteArray element(const QByteArray &value); // one element holding a value
+QByteArray undefinedElement(); // the element of an omitted argument
 
 struct Item
 {
     int offset = 0;
-    int size = 0;       // whole element with its header
+    int size = 0; // whole element with its header
     bool defined = false;
-    QByteArray value;   // text of the element
+    QByteArray value; // text of the element
 };
 // Splits a list into its elements; nullopt when the bytes are not a valid list.
 std::optional<std::vector<Item>> items(const QByteArray &list);

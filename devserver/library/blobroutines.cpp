@@ -28,10 +28,7 @@ struct Header
     qint64 blocks = 0;
     bool compressed = false;
 
-    QByteArray text() const
-    {
-        return created + '~' + QByteArray::number(blocks) + '~' + (compressed ? '1' : '0');
-    }
+    QByteArray text() const { return created + '~' + QByteArray::number(blocks) + '~' + (compressed ? '1' : '0'); }
 };
 
 class Blobs
@@ -39,8 +36,7 @@ class Blobs
 public:
     explicit Blobs(Interpreter &i)
         : FInterpreter(i), FStore(*i.environment().store), FNs(Store::globalNamespace(i.nameSpace(), Blob))
-    {
-    }
+    {}
 
     // The id argument as a blob id: a positive integer, else <ILLEGAL VALUE>.
     QByteArray id(const Value &v) const
@@ -125,9 +121,8 @@ private:
 void registerBlobRoutines(NativeRoutines &routines)
 {
     const QByteArray listener = "%ZKVTRN";
-    routines.add(listener, "CreateBLOB", [](Interpreter &i, MethodArgs &a) {
-        return Value(Blobs(i).create(a.text(0)));
-    });
+    routines.add(listener, "CreateBLOB",
+                 [](Interpreter &i, MethodArgs &a) { return Value(Blobs(i).create(a.text(0))); });
     // ClearBLOB(id, compressed): no blocks left; the flag tells how the blocks to come are stored.
     routines.add(listener, "ClearBLOB", [](Interpreter &i, MethodArgs &a) {
         Blobs b(i);

@@ -61,8 +61,7 @@ QByteArray shortName(const QByteArray &className)
 
 ClassCompiler::ClassCompiler(Store &store, const QByteArray &nameSpace, LineOutput output)
     : FStore(store), FNameSpace(nameSpace), FOutput(std::move(output))
-{
-}
+{}
 
 int ClassCompiler::compileList(const QByteArray &classList, const QByteArray &flags)
 {
@@ -123,7 +122,8 @@ bool ClassCompiler::compileClass(const QByteArray &className)
     for (const DictObjectP &p : def->members("Properties")) {
         const QByteArray type = fullClassName(p->keyword("Type"), package);
         if (!type.isEmpty() && (!isValidClassName(type) || !classDefined(FStore, FNameSpace, type)))
-            error("ERROR #5373: Class '" + type + "', used by '" + className + ":property:" + p->name() + "', does not exist");
+            error("ERROR #5373: Class '" + type + "', used by '" + className + ":property:" + p->name()
+                  + "', does not exist");
     }
     // Names differing only in case cannot live side by side: the generated code and SQL
     // would not tell them apart.

@@ -64,7 +64,8 @@ QByteArray classKeyword(const Store &store, const QByteArray &ns, const QByteArr
 {
     if (className.isEmpty())
         return {};
-    return store.get(ns, DefinitionGlobal, collation::encode({className, QByteArray::number(node)})).value_or(QByteArray());
+    return store.get(ns, DefinitionGlobal, collation::encode({className, QByteArray::number(node)}))
+        .value_or(QByteArray());
 }
 
 QList<QByteArray> superclasses(const Store &store, const QByteArray &ns, const QByteArray &className)

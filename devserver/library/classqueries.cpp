@@ -40,12 +40,12 @@ QList<QueryRow> classInfo(const QueryRun &q)
     QList<QueryRow> rows;
     for (const QByteArray &c : definedClasses(q.store, q.nameSpace)) {
         const QByteArray type = effectiveClassType(q.store, q.nameSpace, c);
-        rows.append({c, classKeyword(q.store, q.nameSpace, c, node::Super), flag(classKeyword(q.store, q.nameSpace, c, 32)),
-                     type == "datatype" ? "1" : "0", flag(classKeyword(q.store, q.nameSpace, c, node::System)),
-                     flag(classKeyword(q.store, q.nameSpace, c, node::Final)), type == "persistent" ? "1" : "0",
-                     type == "serial" ? "1" : "0", classKeyword(q.store, q.nameSpace, c, node::TimeChanged),
-                     classKeyword(q.store, q.nameSpace, c, 58),
-                     flag(classKeyword(q.store, q.nameSpace, c, node::Abstract))});
+        rows.append(
+            {c, classKeyword(q.store, q.nameSpace, c, node::Super), flag(classKeyword(q.store, q.nameSpace, c, 32)),
+             type == "datatype" ? "1" : "0", flag(classKeyword(q.store, q.nameSpace, c, node::System)),
+             flag(classKeyword(q.store, q.nameSpace, c, node::Final)), type == "persistent" ? "1" : "0",
+             type == "serial" ? "1" : "0", classKeyword(q.store, q.nameSpace, c, node::TimeChanged),
+             classKeyword(q.store, q.nameSpace, c, 58), flag(classKeyword(q.store, q.nameSpace, c, node::Abstract))});
     }
     return rows;
 }
@@ -121,7 +121,8 @@ QList<QueryRow> extent(const QueryRun &q)
             const auto items = serverlist::items(q.store.get(ns, global, child).value_or(QByteArray()));
             for (const QByteArray &c : columns) {
                 const int pos = position.value(c, 0);
-                row.append(items && pos >= 1 && pos <= int(items->size()) ? (*items)[size_t(pos - 1)].value : QByteArray());
+                row.append(items && pos >= 1 && pos <= int(items->size()) ? (*items)[size_t(pos - 1)].value
+                                                                          : QByteArray());
             }
         }
         rows.append(row);
@@ -132,7 +133,8 @@ QList<QueryRow> extent(const QueryRun &q)
 const QHash<QByteArray, NativeQuery> &nativeQueries()
 {
     static const QHash<QByteArray, NativeQuery> table = {
-        {"%Dictionary.ClassDefinition:Summary", {"Name:%String,Super:%String,TimeChanged:%String,System:%Integer", summary}},
+        {"%Dictionary.ClassDefinition:Summary",
+         {"Name:%String,Super:%String,TimeChanged:%String,System:%Integer", summary}},
         {"%Library.ClassDefinition:ClassInfo",
          {"Name:%String,Super:%String,Hidden:%Boolean,Datatype:%Boolean,System:%Integer,Final:%Boolean,"
           "Persistent:%Boolean,Serial:%Boolean,TimeChanged:%String,SqlTableName:%String,Abstract:%Boolean",
@@ -229,7 +231,8 @@ void addResultSet(ClassRegistry &registry)
         const QByteArray ns = ctx.interpreter.nameSpace();
         auto q = ClassQueries::find(store, ns, rs.className, rs.queryName);
         if (!q || !q->run)
-            return Value(status::error(5362, "Query '" + rs.queryName + "' of class '" + rs.className + "' does not exist"));
+            return Value(
+                status::error(5362, "Query '" + rs.queryName + "' of class '" + rs.className + "' does not exist"));
         QueryRun run{store, ns, rs.className, {}};
         for (int i = 0; i < a.size(); ++i)
             run.args.append(a.text(i));
@@ -257,9 +260,8 @@ void addResultSet(ClassRegistry &registry)
             return Value("");
         return Value(rs.rows[rs.current].value(col));
     });
-    c.methods.insert("GetColumnCount", [](CallContext &ctx, MethodArgs &) {
-        return Value::integer(resultSet(ctx).columns.size());
-    });
+    c.methods.insert("GetColumnCount",
+                     [](CallContext &ctx, MethodArgs &) { return Value::integer(resultSet(ctx).columns.size()); });
     c.methods.insert("GetColumnName", [](CallContext &ctx, MethodArgs &a) {
         return Value(resultSet(ctx).columns.value(int(a.value(0).toInt()) - 1));
     });

@@ -26,10 +26,10 @@ struct QueryRun
 
 struct ResolvedQuery
 {
-    QByteArray className;   // as asked
-    QByteArray definedIn;   // the class whose definition holds the query
+    QByteArray className; // as asked
+    QByteArray definedIn; // the class whose definition holds the query
     QByteArray name;
-    QByteArray rowSpec;     // "Name:%String,Super:%String"
+    QByteArray rowSpec; // "Name:%String,Super:%String"
     bool containId = false;
     std::function<QList<QueryRow>(const QueryRun &)> run; // null: no implementation here
 };

@@ -23,9 +23,9 @@ namespace {
 
 struct Application
 {
-    QByteArray url;       // "/csp/user", no trailing '/'
+    QByteArray url; // "/csp/user", no trailing '/'
     QByteArray nameSpace;
-    QByteArray folder;    // Windows form, without trailing '\'
+    QByteArray folder; // Windows form, without trailing '\'
 };
 
 QList<Application> applications(const Store &store)
@@ -41,7 +41,8 @@ QList<Application> applications(const Store &store)
         Application app;
         app.url = url.endsWith('/') ? url.chopped(1) : url;
         app.nameSpace = store.get(ns, global, parent + child).value_or(QByteArray()).toUpper();
-        app.folder = store.get(ns, global, collation::encode({"CSP", "Applications", url, "Path"})).value_or(QByteArray());
+        app.folder =
+            store.get(ns, global, collation::encode({"CSP", "Applications", url, "Path"})).value_or(QByteArray());
         while (app.folder.endsWith('\\'))
             app.folder.chop(1);
         apps.append(app);
@@ -69,8 +70,8 @@ std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
     const QList<Application> apps = applications(*i.environment().store);
     for (const Application &app : apps) {
         const bool serves = path.compare(app.url, Qt::CaseInsensitive) == 0
-                         || (path.size() > app.url.size() && path[app.url.size()] == '/'
-                             && path.left(app.url.size()).compare(app.url, Qt::CaseInsensitive) == 0);
+            || (path.size() > app.url.size() && path[app.url.size()] == '/'
+                && path.left(app.url.size()).compare(app.url, Qt::CaseInsensitive) == 0);
         if (serves && (!best || app.url.size() > best->url.size()))
             best = &app;
     }
@@ -92,7 +93,8 @@ QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
 // is the check that the page's file exists and can be read.
 Value loadPage(Interpreter &i, const QByteArray &url, const QByteArray &flags)
 {
-    i.write("\r\nCompilation started on " + QDateTime::currentDateTime().toString("MM/dd/yyyy HH:mm:ss").toLatin1() + " with qualifiers '" + flags + "'");
+    i.write("\r\nCompilation started on " + QDateTime::currentDateTime().toString("MM/dd/yyyy HH:mm:ss").toLatin1()
+            + " with qualifiers '" + flags + "'");
     const auto file = pageFile(i, url);
     QFile f(file ? file->local : QString());
     if (!file || !QFileInfo(file->local).isFile() || !f.open(QIODevice::ReadOnly)) {
@@ -115,9 +117,8 @@ void registerCspMethods(ClassRegistry &registry)
     const ClassDef *existing = registry.find("%Library.TLProject");
     ClassDef c = existing ? *existing : ClassDef{};
     c.name = "%Library.TLProject";
-    c.methods.insert("GetFileNameByUrl", [](CallContext &ctx, MethodArgs &a) {
-        return Value(fileNameByUrl(ctx.interpreter, a.text(0)));
-    });
+    c.methods.insert("GetFileNameByUrl",
+                     [](CallContext &ctx, MethodArgs &a) { return Value(fileNameByUrl(ctx.interpreter, a.text(0))); });
     // The URLs of the applications of the current namespace, as a list.
     c.methods.insert("GetCSPApplications", [](CallContext &ctx, MethodArgs &) {
         QByteArray list;
@@ -131,9 +132,8 @@ void registerCspMethods(ClassRegistry &registry)
 
     ClassDef system;
     system.name = "%SYSTEM.CSP";
-    system.methods.insert("LoadPage", [](CallContext &ctx, MethodArgs &a) {
-        return loadPage(ctx.interpreter, a.text(0), a.text(1));
-    });
+    system.methods.insert(
+        "LoadPage", [](CallContext &ctx, MethodArgs &a) { return loadPage(ctx.interpreter, a.text(0), a.text(1)); });
     registry.add(std::move(system));
 }
 

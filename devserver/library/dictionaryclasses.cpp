@@ -48,7 +48,8 @@ public:
 DictObjectP self(CallContext &ctx) { return std::static_pointer_cast<DictObject>(ctx.self); }
 
 // The object for a collection, stream or the parameters: the one still alive, else a new one.
-template<typename Make> Value wrapper(CallContext &ctx, const QByteArray &key, const char *className, Make &&init)
+template <typename Make>
+Value wrapper(CallContext &ctx, const QByteArray &key, const char *className, Make &&init)
 {
     DictObjectP o = self(ctx);
     std::shared_ptr<Object> w = o->wrappers.value(key).lock();
@@ -100,8 +101,9 @@ void addDefinitionClass(ClassRegistry &registry, const QByteArray &className, Ki
         return Value(names.join("||"));
     });
 
-    c.properties.insert("Name", PropertyDef{[](CallContext &ctx) { return Value(self(ctx)->name()); },
-                                            [](CallContext &ctx, const Value &v) { self(ctx)->setName(v.text); }});
+    c.properties.insert("Name",
+                        PropertyDef{[](CallContext &ctx) { return Value(self(ctx)->name()); },
+                                    [](CallContext &ctx, const Value &v) { self(ctx)->setName(v.text); }});
     // Names of the owners; old servers' member classes carry them as properties.
     const QList<QPair<QByteArray, KindId>> owners = {{"ClassName", KindId::Class},
                                                      {"StorageName", KindId::Storage},
@@ -113,23 +115,29 @@ void addDefinitionClass(ClassRegistry &registry, const QByteArray &className, Ki
             continue;
         const KindId ownerKind = o.second;
         // Setting one changes nothing: the owner is where the definition is inserted.
-        c.properties.insert(o.first, PropertyDef{[ownerKind](CallContext &ctx) { return Value(self(ctx)->ownerName(ownerKind)); },
-                                                 [](CallContext &, const Value &) {}});
+        c.properties.insert(
+            o.first,
+            PropertyDef{[ownerKind](CallContext &ctx) { return Value(self(ctx)->ownerName(ownerKind)); },
+                        [](CallContext &, const Value &) {}});
     }
 
     auto addKeyword = [&](const QByteArray &prop) {
-        c.properties.insert(prop, PropertyDef{[prop](CallContext &ctx) { return Value(self(ctx)->keyword(prop)); },
-                                              [prop](CallContext &ctx, const Value &v) { self(ctx)->setKeyword(prop, v.text); }});
+        c.properties.insert(
+            prop,
+            PropertyDef{[prop](CallContext &ctx) { return Value(self(ctx)->keyword(prop)); },
+                        [prop](CallContext &ctx, const Value &v) { self(ctx)->setKeyword(prop, v.text); }});
     };
     auto addCollection = [&](const QByteArray &prop, const QByteArray &collection) {
-        c.properties.insert(prop, PropertyDef{[collection](CallContext &ctx) {
-                                                  return wrapper(ctx, collection, CollectionClass, [&](Object &w, const DictObjectP &o) {
-                                                      auto &co = static_cast<CollectionObject &>(w);
-                                                      co.owner = o;
-                                                      co.collection = collection;
-                                                  });
-                                              },
-                                              {}});
+        c.properties.insert(prop,
+                            PropertyDef{[collection](CallContext &ctx) {
+                                            return wrapper(ctx, collection, CollectionClass,
+                                                           [&](Object &w, const DictObjectP &o) {
+                                                               auto &co = static_cast<CollectionObject &>(w);
+                                                               co.owner = o;
+                                                               co.collection = collection;
+                                                           });
+                                        },
+                                        {}});
     };
     for (const Keyword &kw : k.keywords)
         addKeyword(kw.name);
@@ -143,37 +151,43 @@ void addDefinitionClass(ClassRegistry &registry, const QByteArray &className, Ki
     }
     for (const Stream &st : k.streams) {
         const QByteArray streamName = st.name;
-        c.properties.insert(streamName, PropertyDef{[streamName](CallContext &ctx) {
-                                                        return wrapper(ctx, "stream:" + streamName, StreamClassName,
-                                                                       [&](Object &w, const DictObjectP &o) {
-                                                                           static_cast<CharacterStream &>(w).attach(o->streamData(streamName));
-                                                                       });
-                                                    },
-                                                    {}});
+        c.properties.insert(streamName,
+                            PropertyDef{[streamName](CallContext &ctx) {
+                                            return wrapper(ctx, "stream:" + streamName, StreamClassName,
+                                                           [&](Object &w, const DictObjectP &o) {
+                                                               static_cast<CharacterStream &>(w).attach(
+                                                                   o->streamData(streamName));
+                                                           });
+                                        },
+                                        {}});
     }
     if (k.hasParameters) {
-        c.properties.insert("Parameters", PropertyDef{[](CallContext &ctx) {
-                                                          return wrapper(ctx, "parameters", ArrayClass, [](Object &w, const DictObjectP &o) {
-                                                              static_cast<ArrayObject &>(w).owner = o;
-                                                          });
-                                                      },
-                                                      {}});
+        c.properties.insert("Parameters",
+                            PropertyDef{[](CallContext &ctx) {
+                                            return wrapper(ctx, "parameters", ArrayClass,
+                                                           [](Object &w, const DictObjectP &o) {
+                                                               static_cast<ArrayObject &>(w).owner = o;
+                                                           });
+                                        },
+                                        {}});
     }
     if (kindId == KindId::Storage) {
         // Old servers: the SQL binding object, or "" when the storage has none.
-        c.properties.insert("SQLBinding", PropertyDef{[](CallContext &ctx) {
-                                                          DictObjectP b = self(ctx)->sqlBinding();
-                                                          return b ? Value::fromObject(b) : Value("");
-                                                      },
-                                                      [](CallContext &ctx, const Value &v) {
-                                                          auto o = std::dynamic_pointer_cast<DictObject>(objectOf(ctx.interpreter, v));
-                                                          if (v.text.isEmpty())
-                                                              self(ctx)->setSqlBinding(nullptr);
-                                                          else if (o && o->kindId() == KindId::StorageSQL)
-                                                              self(ctx)->setSqlBinding(o);
-                                                          else
-                                                              ctx.interpreter.raise("<INVALID OREF>");
-                                                      }});
+        c.properties.insert("SQLBinding",
+                            PropertyDef{[](CallContext &ctx) {
+                                            DictObjectP b = self(ctx)->sqlBinding();
+                                            return b ? Value::fromObject(b) : Value("");
+                                        },
+                                        [](CallContext &ctx, const Value &v) {
+                                            auto o =
+                                                std::dynamic_pointer_cast<DictObject>(objectOf(ctx.interpreter, v));
+                                            if (v.text.isEmpty())
+                                                self(ctx)->setSqlBinding(nullptr);
+                                            else if (o && o->kindId() == KindId::StorageSQL)
+                                                self(ctx)->setSqlBinding(o);
+                                            else
+                                                ctx.interpreter.raise("<INVALID OREF>");
+                                        }});
     }
     registry.add(std::move(c));
 }
@@ -212,12 +226,14 @@ void addCollectionClass(ClassRegistry &registry)
     });
     c.methods.insert("Insert", [col](CallContext &ctx, MethodArgs &a) {
         CollectionObject &co = col(ctx);
-        return insertStatus(co.ownerOrRaise(ctx.interpreter)->insertMember(co.collection, memberArgument(ctx, a.value(0))));
+        return insertStatus(
+            co.ownerOrRaise(ctx.interpreter)->insertMember(co.collection, memberArgument(ctx, a.value(0))));
     });
     c.methods.insert("InsertAt", [col](CallContext &ctx, MethodArgs &a) {
         CollectionObject &co = col(ctx);
         return insertStatus(
-            co.ownerOrRaise(ctx.interpreter)->insertMember(co.collection, memberArgument(ctx, a.value(0)), int(a.value(1).toInt())));
+            co.ownerOrRaise(ctx.interpreter)
+                ->insertMember(co.collection, memberArgument(ctx, a.value(0)), int(a.value(1).toInt())));
     });
     c.methods.insert("RemoveAt", [col](CallContext &ctx, MethodArgs &a) {
         CollectionObject &co = col(ctx);
@@ -244,8 +260,10 @@ void addArrayClass(ClassRegistry &registry)
     c.name = ArrayClass;
     c.create = [](const ClassDef &cls) { return std::make_shared<ArrayObject>(&cls); };
     auto owner = [](CallContext &ctx) { return static_cast<ArrayObject &>(*ctx.self).ownerOrRaise(ctx.interpreter); };
-    c.methods.insert("Next", [owner](CallContext &ctx, MethodArgs &a) { return Value(owner(ctx)->nextParameter(a.text(0))); });
-    c.methods.insert("GetAt", [owner](CallContext &ctx, MethodArgs &a) { return Value(owner(ctx)->parameter(a.text(0))); });
+    c.methods.insert("Next",
+                     [owner](CallContext &ctx, MethodArgs &a) { return Value(owner(ctx)->nextParameter(a.text(0))); });
+    c.methods.insert("GetAt",
+                     [owner](CallContext &ctx, MethodArgs &a) { return Value(owner(ctx)->parameter(a.text(0))); });
     c.methods.insert("IsDefined", [owner](CallContext &ctx, MethodArgs &a) {
         return Value::boolean(owner(ctx)->hasParameter(a.text(0)));
     });
@@ -261,7 +279,8 @@ void addArrayClass(ClassRegistry &registry)
         owner(ctx)->clearParameters();
         return Value(status::ok());
     });
-    c.methods.insert("Count", [owner](CallContext &ctx, MethodArgs &) { return Value::integer(owner(ctx)->parameterCount()); });
+    c.methods.insert("Count",
+                     [owner](CallContext &ctx, MethodArgs &) { return Value::integer(owner(ctx)->parameterCount()); });
     registry.add(std::move(c));
 }
 

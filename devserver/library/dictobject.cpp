@@ -112,7 +112,8 @@ void writeStream(Context &ctx, const QList<QByteArray> &path, int node, const QB
     const QList<QByteArray> lines = splitLines(text);
     ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n}), QByteArray::number(lines.size()));
     for (int i = 0; i < lines.size(); ++i)
-        ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n, QByteArray::number(i + 1)}), lines[i]);
+        ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n, QByteArray::number(i + 1)}),
+                      lines[i]);
 }
 
 QByteArray normalised(const Keyword &k, const QByteArray &value)

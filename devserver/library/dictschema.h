@@ -44,11 +44,11 @@ enum class KindId {
 };
 
 enum class KeywordType {
-    String,   // stored when not empty
-    Boolean,  // 0 or 1, stored when 1 ... unless tri-state
-    Integer,  // stored when not 0
+    String, // stored when not empty
+    Boolean, // 0 or 1, stored when 1 ... unless tri-state
+    Integer, // stored when not 0
     TriState, // "", 0 or 1: stored whenever the definition sets it (the studio tells the
-              // keyword set to 0 from the keyword not set at all)
+    // keyword set to 0 from the keyword not set at all)
 };
 
 struct Keyword
@@ -75,7 +75,7 @@ struct Stream
 struct Kind
 {
     KindId id;
-    QByteArray newClass;       // "%Dictionary.PropertyDefinition"
+    QByteArray newClass; // "%Dictionary.PropertyDefinition"
     QList<QByteArray> oldClasses; // "%Library.PropertyDefinition", ...
     std::vector<Keyword> keywords;
     std::vector<Collection> collections;

@@ -128,22 +128,26 @@ void registerFileClass(ClassRegistry &registry)
         fileOf(ctx).name = a.text(0);
         return Value(status::ok());
     });
-    c.properties.insert("Name", PropertyDef{[](CallContext &ctx) { return Value(fileOf(ctx).name); },
-                                            [](CallContext &ctx, const Value &v) { fileOf(ctx).name = v.text; }});
-    c.properties.insert("AtEnd", PropertyDef{[](CallContext &ctx) {
-                                                 FileObject &f = fileOf(ctx);
-                                                 return Value::boolean(!f.file || f.file->atEnd());
-                                             },
-                                             {}});
-    c.properties.insert("IsOpen", PropertyDef{[](CallContext &ctx) { return Value::boolean(bool(fileOf(ctx).file)); }, {}});
-    c.properties.insert("Size", PropertyDef{[](CallContext &ctx) {
-                                                FileObject &f = fileOf(ctx);
-                                                if (f.file)
-                                                    return Value::integer(f.file->size());
-                                                const auto path = resolve(ctx, f.name);
-                                                return Value::integer(path ? QFileInfo(path->local).size() : 0);
-                                            },
-                                            {}});
+    c.properties.insert("Name",
+                        PropertyDef{[](CallContext &ctx) { return Value(fileOf(ctx).name); },
+                                    [](CallContext &ctx, const Value &v) { fileOf(ctx).name = v.text; }});
+    c.properties.insert("AtEnd",
+                        PropertyDef{[](CallContext &ctx) {
+                                        FileObject &f = fileOf(ctx);
+                                        return Value::boolean(!f.file || f.file->atEnd());
+                                    },
+                                    {}});
+    c.properties.insert("IsOpen",
+                        PropertyDef{[](CallContext &ctx) { return Value::boolean(bool(fileOf(ctx).file)); }, {}});
+    c.properties.insert("Size",
+                        PropertyDef{[](CallContext &ctx) {
+                                        FileObject &f = fileOf(ctx);
+                                        if (f.file)
+                                            return Value::integer(f.file->size());
+                                        const auto path = resolve(ctx, f.name);
+                                        return Value::integer(path ? QFileInfo(path->local).size() : 0);
+                                    },
+                                    {}});
     c.methods.insert("Open", open);
     c.methods.insert("Close", [](CallContext &ctx, MethodArgs &) {
         fileOf(ctx).file.reset();

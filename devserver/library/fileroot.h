@@ -15,7 +15,7 @@ namespace devserver::files {
 
 struct ServerPath
 {
-    QString local;      // absolute path under the root
+    QString local; // absolute path under the root
     QByteArray windows; // "C:\a\b", as the server answers paths
 };
 

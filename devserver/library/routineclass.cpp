@@ -21,7 +21,7 @@ class RoutineObject : public Object
 {
 public:
     using Object::Object;
-    QByteArray name;      // without extension
+    QByteArray name; // without extension
     QByteArray extension; // upper case: MAC, INT, INC, BAS
 };
 
@@ -35,7 +35,7 @@ bool isRoutineName(const QByteArray &name)
     for (qsizetype k = 0; k < name.size(); ++k) {
         const char c = name[k];
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (k > 0 && c >= '0' && c <= '9')
-                     || (k == 0 && c == '%') || (k > 0 && c == '.');
+            || (k == 0 && c == '%') || (k > 0 && c == '.');
         if (!ok)
             return false;
     }
@@ -117,7 +117,8 @@ CompileResult compileRoutine(Interpreter &i, const RoutineObject &r)
                 continue;
             auto source = std::lower_bound(code.lines.begin(), code.lines.end(), line.number,
                                            [](const NumberedLine &l, qint64 n) { return l.number < n; });
-            const QByteArray text = source != code.lines.end() && source->number == line.number ? source->text : QByteArray();
+            const QByteArray text =
+                source != code.lines.end() && source->number == line.number ? source->text : QByteArray();
             result.errors.append(r.name + ".INT(" + QByteArray::number(line.number) + ") : " + error + " : "
                                  + text.trimmed());
         }
@@ -200,11 +201,12 @@ void registerRoutineClass(ClassRegistry &registry)
         r.extension = extension;
         return Value(status::ok());
     });
-    c.properties.insert("Name", PropertyDef{[](CallContext &ctx) {
-                                                RoutineObject &r = routineOf(ctx);
-                                                return Value(r.name + '.' + r.extension);
-                                            },
-                                            {}});
+    c.properties.insert("Name",
+                        PropertyDef{[](CallContext &ctx) {
+                                        RoutineObject &r = routineOf(ctx);
+                                        return Value(r.name + '.' + r.extension);
+                                    },
+                                    {}});
     // Compile() writes its messages to the terminal, a line each; Compile(.output,.errors) fills
     // the two arrays instead.
     c.methods.insert("Compile", [](CallContext &ctx, MethodArgs &a) {
@@ -232,7 +234,8 @@ void registerRoutineClass(ClassRegistry &registry)
     });
     c.methods.insert("CheckProtect", [](CallContext &ctx, MethodArgs &a) {
         QByteArray name, extension;
-        return Value::boolean(splitRoutineName(a.text(0), name, extension) && isMappedFromSystem(ctx.interpreter, name));
+        return Value::boolean(splitRoutineName(a.text(0), name, extension)
+                              && isMappedFromSystem(ctx.interpreter, name));
     });
     c.methods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
         const QByteArray full = a.text(0);
@@ -240,9 +243,9 @@ void registerRoutineClass(ClassRegistry &registry)
         const QByteArray name = dot < 0 ? QByteArray() : full.left(dot);
         const QByteArray global = sourceGlobal(dot < 0 ? QByteArray() : full.mid(dot + 1).toUpper());
         Interpreter &i = ctx.interpreter;
-        return Value::boolean(isRoutineName(name) && !global.isEmpty()
-                              && i.environment().store->get(routineNamespace(i, name), global,
-                                                            collation::encode({name, "0", "0"})));
+        return Value::boolean(
+            isRoutineName(name) && !global.isEmpty()
+            && i.environment().store->get(routineNamespace(i, name), global, collation::encode({name, "0", "0"})));
     });
     registry.add(std::move(c));
 }

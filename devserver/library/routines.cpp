@@ -29,7 +29,8 @@ QByteArray withoutExtension(const QByteArray &name)
 // Compiler output goes to the terminal line by line, each line after CR LF.
 Value compile(Interpreter &i, MethodArgs &a, const QByteArray &classList)
 {
-    ClassCompiler compiler(*i.environment().store, i.nameSpace(), [&i](const QByteArray &line) { i.write("\r\n" + line); });
+    ClassCompiler compiler(*i.environment().store, i.nameSpace(),
+                           [&i](const QByteArray &line) { i.write("\r\n" + line); });
     const int errors = compiler.compileList(classList, a.text(1));
     a.setRef(2, Value::integer(errors));
     return Value(errors == 0 ? status::ok() : status::error(5030, "An error occurred while compiling class"));

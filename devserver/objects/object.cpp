@@ -97,22 +97,21 @@ void addCoreClasses(ClassRegistry &reg)
         c.name = "%SYSTEM.Status";
         c.methods.insert("OK", [](CallContext &, MethodArgs &) { return Value(status::ok()); });
         c.methods.insert("IsOK", [](CallContext &, MethodArgs &a) { return Value::boolean(status::isOk(a.text(0))); });
-        c.methods.insert("IsError", [](CallContext &, MethodArgs &a) { return Value::boolean(!status::isOk(a.text(0))); });
+        c.methods.insert("IsError",
+                         [](CallContext &, MethodArgs &a) { return Value::boolean(!status::isOk(a.text(0))); });
         c.methods.insert("Error", [](CallContext &, MethodArgs &a) {
             return Value(status::error(int(a.value(0).toInt()), a.text(1)));
         });
-        c.methods.insert("GetErrorText", [](CallContext &, MethodArgs &a) {
-            return Value(status::errorText(a.text(0)));
-        });
+        c.methods.insert("GetErrorText",
+                         [](CallContext &, MethodArgs &a) { return Value(status::errorText(a.text(0))); });
         reg.add(std::move(c));
     }
     {
         ClassDef c;
         c.name = "%SYSTEM.Encryption";
         c.methods.insert("Base64Encode", [](CallContext &, MethodArgs &a) { return Value(a.text(0).toBase64()); });
-        c.methods.insert("Base64Decode", [](CallContext &, MethodArgs &a) {
-            return Value(QByteArray::fromBase64(a.text(0)));
-        });
+        c.methods.insert("Base64Decode",
+                         [](CallContext &, MethodArgs &a) { return Value(QByteArray::fromBase64(a.text(0))); });
         reg.add(std::move(c));
     }
     {

@@ -62,7 +62,7 @@ struct PropertyDef
 
 struct ClassDef
 {
-    QByteArray name;  // full name: "%Library.File", "%SYSTEM.Status"
+    QByteArray name; // full name: "%Library.File", "%SYSTEM.Status"
     QByteArray super; // full name of the superclass, empty for none
     QHash<QByteArray, NativeMethod> methods;
     QHash<QByteArray, PropertyDef> properties;

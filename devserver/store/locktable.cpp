@@ -29,15 +29,13 @@ bool LockTable::conflicts(int job, const LockName &name) const
             break;
         if (it->second.job == job)
             continue;
-        if (collation::isSelfOrDescendant(held.key, name.key)
-            || collation::isSelfOrDescendant(name.key, held.key))
+        if (collation::isSelfOrDescendant(held.key, name.key) || collation::isSelfOrDescendant(name.key, held.key))
             return true;
     }
     return false;
 }
 
-bool LockTable::acquire(int job, const QList<LockName> &names, int timeoutMs,
-                        const std::atomic_bool *cancel)
+bool LockTable::acquire(int job, const QList<LockName> &names, int timeoutMs, const std::atomic_bool *cancel)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);

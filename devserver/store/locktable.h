@@ -23,7 +23,7 @@ struct LockName
 {
     QByteArray nameSpace;
     QByteArray variable; // "^G" for a global, "x" for a local
-    QByteArray key;      // encoded subscripts; empty for the whole variable
+    QByteArray key; // encoded subscripts; empty for the whole variable
 
     bool operator<(const LockName &o) const;
     bool operator==(const LockName &o) const = default;
@@ -40,8 +40,7 @@ public:
 
     // Takes every name for the job at once, or none. timeoutMs < 0 waits for ever, 0 tries once.
     // Returns false when the time-out passed (or `cancel` became true) first.
-    bool acquire(int job, const QList<LockName> &names, int timeoutMs,
-                 const std::atomic_bool *cancel = nullptr);
+    bool acquire(int job, const QList<LockName> &names, int timeoutMs, const std::atomic_bool *cancel = nullptr);
     // Takes one count of the name away from the job; false when the job did not hold it.
     bool release(int job, const LockName &name);
     // Releases every lock of the job (argumentless LOCK, a plain LOCK, the end of a job).

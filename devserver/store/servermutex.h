@@ -46,7 +46,7 @@ public:
 private:
     mutable std::mutex FMutex;
     std::condition_variable FTurn;
-    std::uint64_t FNext = 0;    // the ticket the next lock() draws
+    std::uint64_t FNext = 0; // the ticket the next lock() draws
     std::uint64_t FServing = 0; // the ticket that holds the mutex (or gets it next)
 };
 

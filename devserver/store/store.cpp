@@ -85,8 +85,8 @@ public:
     std::unordered_map<std::string, quint64> generations;
     quint64 nextGeneration = 1;
 
-    std::unique_ptr<Statement> get, set, del, delRange, hasChild, orderNext, orderPrev, queryNext,
-        queryPrev, visit, globals, begin, commit, rollback;
+    std::unique_ptr<Statement> get, set, del, delRange, hasChild, orderNext, orderPrev, queryNext, queryPrev, visit,
+        globals, begin, commit, rollback;
 
     void exec(const char *sql)
     {
@@ -109,8 +109,8 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
     if (!QDir().mkpath(dataDir))
         throw StoreError("cannot create the data folder " + dataDir.toStdString());
     const QByteArray path = QDir(dataDir).filePath("globals.db").toUtf8();
-    if (sqlite3_open_v2(path.constData(), &d->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+    if (sqlite3_open_v2(path.constData(), &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
         != SQLITE_OK) {
         std::string text = d->db ? sqlite3_errmsg(d->db) : "out of memory";
         sqlite3_close(d->db);
@@ -192,8 +192,7 @@ Store::~Store()
     if (d->inTransaction) {
         try {
             commit();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     d->get.reset();
     d->set.reset();
@@ -228,10 +227,7 @@ QList<QByteArray> Store::namespaces() const
     return d->namespaces;
 }
 
-bool Store::hasNamespace(const QByteArray &nameSpace) const
-{
-    return !canonicalNamespace(nameSpace).isEmpty();
-}
+bool Store::hasNamespace(const QByteArray &nameSpace) const { return !canonicalNamespace(nameSpace).isEmpty(); }
 
 QByteArray Store::canonicalNamespace(const QByteArray &nameSpace) const
 {
@@ -290,8 +286,7 @@ bool Store::inTransaction() const
     return d->inTransaction;
 }
 
-std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &global,
-                                     const QByteArray &key) const
+std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const
 {
     std::lock_guard g(d->lock);
     // Bound values must outlive the statement's step: SQLITE_STATIC does not copy them.
@@ -303,8 +298,7 @@ std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &glo
     return u.column(0);
 }
 
-void Store::set(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
-                const QByteArray &value)
+void Store::set(const QByteArray &ns, const QByteArray &global, const QByteArray &key, const QByteArray &value)
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
@@ -356,9 +350,8 @@ void Store::killValue(const QByteArray &ns, const QByteArray &global, const QByt
     d->changed(where, global);
 }
 
-std::optional<QByteArray> Store::order(const QByteArray &ns, const QByteArray &global,
-                                       const QByteArray &parent, const QByteArray &child,
-                                       int direction) const
+std::optional<QByteArray> Store::order(const QByteArray &ns, const QByteArray &global, const QByteArray &parent,
+                                       const QByteArray &child, int direction) const
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
@@ -382,8 +375,8 @@ std::optional<QByteArray> Store::order(const QByteArray &ns, const QByteArray &g
     return key.mid(parent.size(), pos - parent.size());
 }
 
-std::optional<QByteArray> Store::query(const QByteArray &ns, const QByteArray &global,
-                                       const QByteArray &key, int direction) const
+std::optional<QByteArray> Store::query(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
+                                       int direction) const
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);

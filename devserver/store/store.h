@@ -67,10 +67,8 @@ public:
     bool inTransaction() const;
 
     // Node access. `global` is the name without '^'; `key` an encoded subscript list.
-    std::optional<QByteArray> get(const QByteArray &ns, const QByteArray &global,
-                                  const QByteArray &key) const;
-    void set(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
-             const QByteArray &value);
+    std::optional<QByteArray> get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const;
+    void set(const QByteArray &ns, const QByteArray &global, const QByteArray &key, const QByteArray &value);
     // 0, 1, 10 or 11 as $DATA answers.
     int data(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const;
     // Kills the node and everything below it.
@@ -81,12 +79,11 @@ public:
     // The next (direction 1) or previous (-1) child subscript of the node at `parent`, after
     // or before the encoded subscript `child`; an empty `child` starts from either end.
     // Returns the encoded subscript, nullopt when there is none.
-    std::optional<QByteArray> order(const QByteArray &ns, const QByteArray &global,
-                                    const QByteArray &parent, const QByteArray &child,
-                                    int direction) const;
+    std::optional<QByteArray> order(const QByteArray &ns, const QByteArray &global, const QByteArray &parent,
+                                    const QByteArray &child, int direction) const;
     // Encoded key of the next or previous node with a value in depth-first order.
-    std::optional<QByteArray> query(const QByteArray &ns, const QByteArray &global,
-                                    const QByteArray &key, int direction) const;
+    std::optional<QByteArray> query(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
+                                    int direction) const;
     // Calls visit(key, value) for the node and every node below it, in collation order.
     void visit(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
                const std::function<void(const QByteArray &key, const QByteArray &value)> &visit) const;

@@ -36,8 +36,7 @@ QByteArray okFrame() { return headerFrame(TagOk); }
 
 qint64 monotonicMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -266,10 +265,7 @@ std::optional<QByteArray> Connection::callback(const QByteArray &command)
     }
 }
 
-void Connection::notify(const QByteArray &command)
-{
-    pushFrame(callbackFrame(TagCallback, 0, command));
-}
+void Connection::notify(const QByteArray &command) { pushFrame(callbackFrame(TagCallback, 0, command)); }
 
 void Connection::serverEvent(const QByteArray &name, const QByteArray &parameters)
 {
@@ -445,8 +441,7 @@ void Connection::run()
         if (header->startsWith('<')) {
             // A late callback answer (the studio answers events whose id is 1 or more): skip it.
             int id = 0;
-            if (!parseCallbackHeader(*header, id, length) || length > MaxArgumentListSize
-                || !readBytes(length))
+            if (!parseCallbackHeader(*header, id, length) || length > MaxArgumentListSize || !readBytes(length))
                 break;
             continue;
         }

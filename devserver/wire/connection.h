@@ -119,9 +119,9 @@ private:
 
     std::mutex FSendMutex;
     bool FTerminalText = false; // the raw text of a terminal request is being sent
-    QByteArray FTerminalLine;   // terminal text not yet sent: the line being written
-    QByteArray FHeld;           // frames pushed during terminal text
-    QByteArray FReplyLog;       // the start of the current reply, for the wire log
+    QByteArray FTerminalLine; // terminal text not yet sent: the line being written
+    QByteArray FHeld; // frames pushed during terminal text
+    QByteArray FReplyLog; // the start of the current reply, for the wire log
     qint64 FReplySize = 0;
 };
 

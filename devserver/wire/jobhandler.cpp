@@ -4,40 +4,23 @@
 
 namespace devserver::wire {
 
-JobHandler::JobHandler(Environment &env, int jobNumber, const QByteArray &nameSpace)
-    : FJob(env, jobNumber, nameSpace)
-{
-}
+JobHandler::JobHandler(Environment &env, int jobNumber, const QByteArray &nameSpace) : FJob(env, jobNumber, nameSpace)
+{}
 
-QByteArray JobHandler::evaluate(const QByteArray &expression, JobOutput &out)
-{
-    return FJob.evaluate(expression, out);
-}
+QByteArray JobHandler::evaluate(const QByteArray &expression, JobOutput &out) { return FJob.evaluate(expression, out); }
 
-void JobHandler::execute(const QByteArray &commandLine, JobOutput &out)
-{
-    FJob.execute(commandLine, out);
-}
+void JobHandler::execute(const QByteArray &commandLine, JobOutput &out) { FJob.execute(commandLine, out); }
 
 void JobHandler::setVariable(const QByteArray &name, const QByteArray &value, JobOutput &out)
 {
     FJob.setVariable(name, value, out);
 }
 
-void JobHandler::killVariable(const QByteArray &name, JobOutput &out)
-{
-    FJob.killVariable(name, out);
-}
+void JobHandler::killVariable(const QByteArray &name, JobOutput &out) { FJob.killVariable(name, out); }
 
-void JobHandler::setClientAddress(const QByteArray &address)
-{
-    FJob.setClientAddress(address);
-}
+void JobHandler::setClientAddress(const QByteArray &address) { FJob.setClientAddress(address); }
 
-void JobHandler::interrupt()
-{
-    FJob.interrupt();
-}
+void JobHandler::interrupt() { FJob.interrupt(); }
 
 HandlerFactory JobHandler::factory(Environment &env)
 {

@@ -19,8 +19,7 @@ namespace {
 
 qint64 monotonicMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -113,7 +112,9 @@ bool Listener::listen(QString *error)
         const QString reason = QString::fromLocal8Bit(strerror(errno));
         ::close(fd);
         return fail(QStringLiteral("cannot listen on %1:%2: %3")
-                        .arg(QString::fromLocal8Bit(numeric)).arg(FOptions.port).arg(reason));
+                        .arg(QString::fromLocal8Bit(numeric))
+                        .arg(FOptions.port)
+                        .arg(reason));
     }
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
@@ -179,10 +180,9 @@ void Listener::accept()
         return;
     }
     configureAccepted(fd);
-    auto connection = std::make_shared<Connection>(
-        fd, FNextJob++,
-        Connection::Settings{FOptions.factory, FOptions.users, FOptions.log, FOptions.preLogonMs,
-                             FOptions.sendTimeoutMs});
+    auto connection = std::make_shared<Connection>(fd, FNextJob++,
+                                                   Connection::Settings{FOptions.factory, FOptions.users, FOptions.log,
+                                                                        FOptions.preLogonMs, FOptions.sendTimeoutMs});
     Slot &slot = FSlots.emplace_back();
     slot.connection = connection;
     slot.thread = std::thread([this, connection, &slot] {

@@ -34,10 +34,9 @@ public:
         WireLog *log = nullptr;
         int stopGraceMs = 3000; // how long stop waits for jobs to end their request
         int maxConnections = DefaultMaxConnections; // connections above it are closed at once
-        int preLogonMs = 5000;      // a connection that has not logged on by then is closed
-        int sendTimeoutMs = 30000;  // a reply the studio does not read for this long drops it
+        int preLogonMs = 5000; // a connection that has not logged on by then is closed
+        int sendTimeoutMs = 30000; // a reply the studio does not read for this long drops it
     };
-
 
     explicit Listener(Options options);
     ~Listener();

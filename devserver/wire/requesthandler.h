@@ -30,7 +30,6 @@ public:
 
 // Makes the handler of a new connection's job in a namespace; nullptr when the namespace does
 // not exist. Called on the connection's own thread.
-using HandlerFactory =
-    std::function<std::unique_ptr<RequestHandler>(int jobNumber, const QByteArray &nameSpace)>;
+using HandlerFactory = std::function<std::unique_ptr<RequestHandler>(int jobNumber, const QByteArray &nameSpace)>;
 
 } // namespace devserver::wire

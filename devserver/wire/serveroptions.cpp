@@ -6,19 +6,18 @@ namespace devserver::wire {
 
 QString ServerOptions::usage()
 {
-    return QStringLiteral(
-        "usage: kestrin-devserver [--port N] [--bind ADDR] [--data DIR] [--users FILE]\n"
-        "                         [--server-version TEXT] [--log FILE] [--max-connections N]\n"
-        "       kestrin-devserver --users FILE --add-user NAME\n"
-        "  --port N               listen on port N (default 7000; 0 picks a free port)\n"
-        "  --bind ADDR            listen on ADDR (default 127.0.0.1; others need --users)\n"
-        "  --data DIR             keep the globals in DIR\n"
-        "  --users FILE           check logons against FILE; without it any login is accepted\n"
-        "  --server-version TEXT  the version the server reports\n"
-        "  --log FILE             append every request and reply to FILE (passwords and\n"
-        "                         session keys masked; a new file is readable by its owner only)\n"
-        "  --max-connections N    serve at most N connections at once (default 256)\n"
-        "  --add-user NAME        read NAME's password and write its hash to the users file\n");
+    return QStringLiteral("usage: kestrin-devserver [--port N] [--bind ADDR] [--data DIR] [--users FILE]\n"
+                          "                         [--server-version TEXT] [--log FILE] [--max-connections N]\n"
+                          "       kestrin-devserver --users FILE --add-user NAME\n"
+                          "  --port N               listen on port N (default 7000; 0 picks a free port)\n"
+                          "  --bind ADDR            listen on ADDR (default 127.0.0.1; others need --users)\n"
+                          "  --data DIR             keep the globals in DIR\n"
+                          "  --users FILE           check logons against FILE; without it any login is accepted\n"
+                          "  --server-version TEXT  the version the server reports\n"
+                          "  --log FILE             append every request and reply to FILE (passwords and\n"
+                          "                         session keys masked; a new file is readable by its owner only)\n"
+                          "  --max-connections N    serve at most N connections at once (default 256)\n"
+                          "  --add-user NAME        read NAME's password and write its hash to the users file\n");
 }
 
 QString ServerOptions::defaultDataDir()
@@ -53,8 +52,8 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions &options, 
             name = name.left(eq);
             inlineValue = true;
         }
-        static const QStringList known = {"--port", "--bind", "--data", "--users", "--server-version",
-                                          "--log", "--add-user", "--max-connections"};
+        static const QStringList known = {"--port",           "--bind", "--data",     "--users",
+                                          "--server-version", "--log",  "--add-user", "--max-connections"};
         if (!known.contains(name))
             return fail(QStringLiteral("unknown option '%1'").arg(name));
         if (!inlineValue) {

@@ -12,12 +12,12 @@ struct ServerOptions
 {
     quint16 port = 7000;
     QByteArray bindAddress = "127.0.0.1";
-    QString dataDir;        // default: defaultDataDir()
-    QString usersFile;      // empty: any login is accepted
+    QString dataDir; // default: defaultDataDir()
+    QString usersFile; // empty: any login is accepted
     QByteArray serverVersion;
     QString logFile;
     int maxConnections = 256; // --max-connections N: connections above it are refused
-    QByteArray addUser;     // --add-user NAME: write the user's hash to the users file and stop
+    QByteArray addUser; // --add-user NAME: write the user's hash to the users file and stop
     bool help = false;
 
     // Parses the arguments (without the program name); false with a reason.

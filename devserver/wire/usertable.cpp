@@ -9,8 +9,7 @@
 
 namespace devserver::wire {
 
-QByteArray UserTable::pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
-                                   int length)
+QByteArray UserTable::pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length)
 {
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
     QByteArray derived;
@@ -69,8 +68,7 @@ bool UserTable::parse(const QByteArray &content, QHash<QByteArray, Entry> &users
         const QList<QByteArray> fields = line.split(':');
         const QByteArray salt = fields.size() == 3 ? QByteArray::fromHex(fields[1]) : QByteArray();
         const QByteArray hash = fields.size() == 3 ? QByteArray::fromHex(fields[2]) : QByteArray();
-        if (fields.size() != 3 || !validUserName(fields[0]) || salt.isEmpty()
-            || hash.size() != HashSize) {
+        if (fields.size() != 3 || !validUserName(fields[0]) || salt.isEmpty() || hash.size() != HashSize) {
             if (error)
                 *error = QStringLiteral("line %1 is not NAME:salt:hash").arg(lineNumber);
             return false;
@@ -114,8 +112,7 @@ void UserTable::reloadIfChanged()
         std::lock_guard lock(FMutex);
         fileName = FFileName;
         const QFileInfo info(fileName);
-        if (fileName.isEmpty() || !info.exists()
-            || (info.lastModified() == FModified && info.size() == FFileSize))
+        if (fileName.isEmpty() || !info.exists() || (info.lastModified() == FModified && info.size() == FFileSize))
             return;
     }
     // A file that became unreadable or malformed keeps the users read before.
@@ -149,8 +146,7 @@ bool UserTable::verify(const QByteArray &user, const QByteArray &password)
     return equalConstantTime(hash, entry.hash) && known;
 }
 
-bool UserTable::addUser(const QString &fileName, const QByteArray &user, const QByteArray &password,
-                        QString *error)
+bool UserTable::addUser(const QString &fileName, const QByteArray &user, const QByteArray &password, QString *error)
 {
     if (!validUserName(user)) {
         if (error)

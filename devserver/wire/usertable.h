@@ -36,8 +36,7 @@ public:
 
     // Adds the user to the file or replaces their line; creates the file (owner-only) when
     // missing. False with a reason on a bad name or a write error.
-    static bool addUser(const QString &fileName, const QByteArray &user, const QByteArray &password,
-                        QString *error);
+    static bool addUser(const QString &fileName, const QByteArray &user, const QByteArray &password, QString *error);
 
     static QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
                                    int length = HashSize);

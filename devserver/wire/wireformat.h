@@ -19,8 +19,8 @@ inline constexpr char TagServerEvent[] = "<ONMSGCALLBACK>";
 inline constexpr char TagMaxString[] = "<MAXSTRING>";
 // Refusals of the connect and logon replies; the studio maps each onto a connection error.
 inline constexpr char TagInvalidType[] = "<INVALID TYPE>"; // not our protocol, unknown request
-inline constexpr char TagNoJob[] = "<NO JOB>";             // no job in that namespace
-inline constexpr char TagNoSession[] = "<NO SESSION>";     // bad login, no logon yet, bad key
+inline constexpr char TagNoJob[] = "<NO JOB>"; // no job in that namespace
+inline constexpr char TagNoSession[] = "<NO SESSION>"; // bad login, no logon yet, bad key
 
 // A header frame: the header bytes and the NUL. A NUL inside the text would cut the frame
 // short on the studio's side, so it is dropped.

@@ -80,8 +80,8 @@ void WireLog::reply(int job, const QByteArray &head, qint64 totalSize)
 
 void WireLog::write(int job, char direction, const QByteArray &text)
 {
-    const QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toLatin1()
-                          + " job " + QByteArray::number(job) + ' ' + direction + ' ' + text + '\n';
+    const QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toLatin1() + " job "
+        + QByteArray::number(job) + ' ' + direction + ' ' + text + '\n';
     std::lock_guard lock(FMutex);
     if (!FFile.isOpen())
         return;

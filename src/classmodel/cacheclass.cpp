@@ -28,40 +28,19 @@ TCacheClass::TCacheClass() : Undo(this, TClassUndo::DefaultMaxCount) {}
 
 TCacheClass::~TCacheClass() = default;
 
-TCacheProperty *TCacheClass::AddProperty(const QByteArray &AName)
-{
-    return AddOwned(Properties, AName, Name);
-}
+TCacheProperty *TCacheClass::AddProperty(const QByteArray &AName) { return AddOwned(Properties, AName, Name); }
 
-TCacheMethod *TCacheClass::AddMethod(const QByteArray &AName)
-{
-    return AddOwned(Methods, AName, Name);
-}
+TCacheMethod *TCacheClass::AddMethod(const QByteArray &AName) { return AddOwned(Methods, AName, Name); }
 
-TCacheQuery *TCacheClass::AddQuery(const QByteArray &AName)
-{
-    return AddOwned(Queries, AName, Name);
-}
+TCacheQuery *TCacheClass::AddQuery(const QByteArray &AName) { return AddOwned(Queries, AName, Name); }
 
-TCacheParameter *TCacheClass::AddParameter(const QByteArray &AName)
-{
-    return AddOwned(Parameters, AName, Name);
-}
+TCacheParameter *TCacheClass::AddParameter(const QByteArray &AName) { return AddOwned(Parameters, AName, Name); }
 
-TCacheIndex *TCacheClass::AddIndex(const QByteArray &AName)
-{
-    return AddOwned(Indices, AName, Name);
-}
+TCacheIndex *TCacheClass::AddIndex(const QByteArray &AName) { return AddOwned(Indices, AName, Name); }
 
-TForeignKey *TCacheClass::AddForeignKey(const QByteArray &AName)
-{
-    return AddOwned(ForeignKeys, AName, Name);
-}
+TForeignKey *TCacheClass::AddForeignKey(const QByteArray &AName) { return AddOwned(ForeignKeys, AName, Name); }
 
-TCacheTrigger *TCacheClass::AddTrigger(const QByteArray &AName)
-{
-    return AddOwned(Triggers, AName, Name);
-}
+TCacheTrigger *TCacheClass::AddTrigger(const QByteArray &AName) { return AddOwned(Triggers, AName, Name); }
 
 // XData blocks and projections get their owner name from whoever fills them (the loader).
 TCacheXData *TCacheClass::AddXData(const QByteArray &AName)
@@ -166,8 +145,7 @@ void TCacheClass::DoProgress(const QString &MessageStr, int Progress)
         OnProgress(this, MessageStr, Progress, Name);
 }
 
-int TCacheClass::AddStreamItem(const QByteArray &AName, const QByteArray &Source,
-                               int StartPosition, int EndPosition)
+int TCacheClass::AddStreamItem(const QByteArray &AName, const QByteArray &Source, int StartPosition, int EndPosition)
 {
     StreamItems.Add(TStreamItem{AName, Source, StartPosition, EndPosition});
     return StreamItems.Count() - 1;
@@ -175,10 +153,13 @@ int TCacheClass::AddStreamItem(const QByteArray &AName, const QByteArray &Source
 
 int TCacheClass::ReturnTypeKind(const QByteArray &TypeName)
 {
-    static const struct { const char *name; int kind; } table[] = {
-        {"", stNone},         {"%Integer", stInteger}, {"%Boolean", stBoolean},
-        {"%String", stString}, {"%Date", stDate},      {"%Time", stTime},
-        {"%CacheString", stString},
+    static const struct
+    {
+        const char *name;
+        int kind;
+    } table[] = {
+        {"", stNone},      {"%Integer", stInteger}, {"%Boolean", stBoolean},    {"%String", stString},
+        {"%Date", stDate}, {"%Time", stTime},       {"%CacheString", stString},
     };
     for (const auto &entry : table)
         if (TypeName == entry.name)

@@ -41,8 +41,8 @@ public:
     // Full class name; change it only through SetName, which renames the storages too.
     QByteArray Name;
     TMConnect *Connection = nullptr; // not owned
-    int CacheVersion = -1;           // integer major version of the server; -1 = not asked yet
-    double ServerVersion = 0;        // major + minor / 10; 0 = not asked yet
+    int CacheVersion = -1; // integer major version of the server; -1 = not asked yet
+    double ServerVersion = 0; // major + minor / 10; 0 = not asked yet
     TOwnedList<TCacheTrigger> Triggers;
     TScannerProgress OnProgress;
     QByteArray DesignStream; // form design text, one CR LF line per design line
@@ -119,8 +119,7 @@ public:
     void DoProgress(const QString &MessageStr, int Progress);
     bool IsForm() const { return HoldsForm; }
     // Appends a resource holding a copy of Source; returns its position in StreamItems.
-    int AddStreamItem(const QByteArray &AName, const QByteArray &Source, int StartPosition,
-                      int EndPosition);
+    int AddStreamItem(const QByteArray &AName, const QByteArray &Source, int StartPosition, int EndPosition);
     void ClearStreamItems() { StreamItems.Clear(); }
 
     // Asks MethodLoader for one method; false without a loader.
@@ -147,8 +146,7 @@ public:
     void DeleteFromServer(bool WithBlobs);
     // Compiles the comma-separated classes; the compiler's output reaches the connection's
     // terminal handler. True only when the compiler's result is "0".
-    static bool CompileClassList(TMConnect &Connection, const QByteArray &ClassList,
-                                 const QByteArray &Flags);
+    static bool CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags);
 
     // Reads the class named Name from the class dictionary (keywords and storages only when
     // KeywordsOnly). False when the class could not be opened (the user is told why).

@@ -33,57 +33,24 @@ int CollectionIndex(const QByteArray &collection)
     return pcNone;
 }
 
-void AssignUDLText(const TCacheUDLTextDefinition &Source, TCacheUDLTextDefinition &Dest)
-{
-    Dest = Source;
-}
+void AssignUDLText(const TCacheUDLTextDefinition &Source, TCacheUDLTextDefinition &Dest) { Dest = Source; }
 
-void AssignClassHeader(const TCacheClassHeader &Source, TCacheClassHeader &Dest)
-{
-    Dest = Source;
-}
+void AssignClassHeader(const TCacheClassHeader &Source, TCacheClassHeader &Dest) { Dest = Source; }
 
-void AssignCacheProperty(const TCacheProperty &Source, TCacheProperty &Dest)
-{
-    AssignKeepingOwner(Source, Dest);
-}
+void AssignCacheProperty(const TCacheProperty &Source, TCacheProperty &Dest) { AssignKeepingOwner(Source, Dest); }
 
-void AssignCacheMethod(const TCacheMethod &Source, TCacheMethod &Dest)
-{
-    AssignKeepingOwner(Source, Dest);
-}
+void AssignCacheMethod(const TCacheMethod &Source, TCacheMethod &Dest) { AssignKeepingOwner(Source, Dest); }
 
-void AssignCacheParameter(const TCacheParameter &Source, TCacheParameter &Dest)
-{
-    AssignKeepingOwner(Source, Dest);
-}
+void AssignCacheParameter(const TCacheParameter &Source, TCacheParameter &Dest) { AssignKeepingOwner(Source, Dest); }
 
-void AssignCacheQuery(const TCacheQuery &Source, TCacheQuery &Dest)
-{
-    AssignKeepingOwner(Source, Dest);
-}
+void AssignCacheQuery(const TCacheQuery &Source, TCacheQuery &Dest) { AssignKeepingOwner(Source, Dest); }
 
-void AssignCacheIndex(const TCacheIndex &Source, TCacheIndex &Dest)
-{
-    AssignKeepingOwner(Source, Dest);
-}
+void AssignCacheIndex(const TCacheIndex &Source, TCacheIndex &Dest) { AssignKeepingOwner(Source, Dest); }
 
-void AssignForeignKey(const TForeignKey &Source, TForeignKey &Dest)
-{
-    AssignKeepingOwner(Source, Dest);
-}
+void AssignForeignKey(const TForeignKey &Source, TForeignKey &Dest) { AssignKeepingOwner(Source, Dest); }
 
-void AssignCacheTrigger(const TCacheTrigger &Source, TCacheTrigger &Dest)
-{
-    AssignKeepingOwner(Source, Dest);
-}
+void AssignCacheTrigger(const TCacheTrigger &Source, TCacheTrigger &Dest) { AssignKeepingOwner(Source, Dest); }
 
-void AssignCacheProjection(const TCacheProjection &Source, TCacheProjection &Dest)
-{
-    AssignKeepingOwner(Source, Dest);
-}
+void AssignCacheProjection(const TCacheProjection &Source, TCacheProjection &Dest) { AssignKeepingOwner(Source, Dest); }
 
-void AssignCacheXData(const TCacheXData &Source, TCacheXData &Dest)
-{
-    Dest = Source;
-}
+void AssignCacheXData(const TCacheXData &Source, TCacheXData &Dest) { Dest = Source; }

@@ -28,13 +28,13 @@ int CollectionIndex(const QByteArray &collection);
 
 // The simple-type kinds of a property's Type or a method's ReturnType.
 enum TSimpleTypeKind : int {
-    stNone = 0,     // empty type
-    stInteger = 1,  // %Integer
-    stBoolean = 2,  // %Boolean
-    stString = 3,   // %String and %CacheString
-    stDate = 4,     // %Date
-    stTime = 5,     // %Time
-    stOther = 6,    // anything else, package-qualified names included
+    stNone = 0, // empty type
+    stInteger = 1, // %Integer
+    stBoolean = 2, // %Boolean
+    stString = 3, // %String and %CacheString
+    stDate = 4, // %Date
+    stTime = 5, // %Time
+    stOther = 6, // anything else, package-qualified names included
 };
 
 // One UDL text block of a class or of a property.
@@ -229,9 +229,9 @@ struct TCacheXData
     QByteArray MimeType;
     QByteArray XMLNamespace;
     QByteArray SchemaSpec;
-    QByteArray Internal;   // as the server reports it
+    QByteArray Internal; // as the server reports it
     QByteArray Deprecated; // as the server reports it
-    QByteArray Data;       // lines joined by CR LF
+    QByteArray Data; // lines joined by CR LF
 
     bool operator==(const TCacheXData &) const = default;
 };

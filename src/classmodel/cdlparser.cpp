@@ -39,14 +39,11 @@ namespace {
 bool IsModifierKeyword(const QByteArray &text)
 {
     const QByteArray lower = text.toLower();
-    return lower == "foreign" || lower == "binarystream" || lower == "characterstream" || lower == "array" ||
-           lower == "list" || lower == "not";
+    return lower == "foreign" || lower == "binarystream" || lower == "characterstream" || lower == "array"
+        || lower == "list" || lower == "not";
 }
 
-bool IsBlankOrControl(char c)
-{
-    return quint8(c) <= ' ';
-}
+bool IsBlankOrControl(char c) { return quint8(c) <= ' '; }
 
 QByteArray TrimBlanks(const QByteArray &text)
 {
@@ -116,24 +113,133 @@ QByteArray JoinLines(const QList<QByteArray> &lines)
 
 QList<QByteArray> TCDLParser::Keywords()
 {
-    return {"abstract", "accesstype", "array", "attribute", "attributes", "binarystream", "call", "calculated",
-            "cardinality", "characterstream", "class", "classmethod", "classtype", "clientdatatype", "clientname",
-            "code", "compileafter", "condition", "constraint", "data", "datatype", "datalocation", "ddlallowed",
-            "default", "defaultdata", "delimiter", "description", "event", "expression", "extent", "field",
-            "final", "flags", "foreign", "generateafter", "generator", "global", "hidden", "idexpression",
-            "idkey", "idlocation", "include", "index", "indexlocation", "initialexpression", "invalidcondition",
-            "inverse", "key", "language", "list", "location", "map", "method", "multidimensional", "nextcode",
-            "node", "not", "notforproperty", "notinheritable", "objectgenerator", "odbctype", "order",
-            "ondelete", "onupdate", "owner", "parameter", "persistent", "piece", "placeafter", "populationpct",
-            "populationtype", "procedureblock", "primarykey", "private", "public", "publiclist", "readonly",
-            "query", "relationship", "required", "retrievalcode", "returntype", "rowidname", "rowidspec",
-            "serial", "serveronly", "soapbindingstyle", "soapbodyuse", "soapnamespace", "sql",
-            "sqlcolumnnumber", "sqlcollation", "sqlcomputed", "sqlcomputecode", "sqlcomputeonchange",
-            "sqlfieldname", "sqlname", "sqlproc", "sqlroutineprefix", "sqltablename", "sqltrigger",
-            "sqlrowidprivate", "sqlrowidname", "sqlquery", "sqlview", "sqlviewname", "sqllisttype",
-            "sqllistdelimiter", "state", "startvalue", "stopvalue", "stopexpression", "storage",
-            "streamlocation", "structure", "subscript", "super", "system", "tablenumber", "time", "transient",
-            "type", "unique", "value", "viewquery", "webmethod", "sqlcategory"};
+    return {"abstract",
+            "accesstype",
+            "array",
+            "attribute",
+            "attributes",
+            "binarystream",
+            "call",
+            "calculated",
+            "cardinality",
+            "characterstream",
+            "class",
+            "classmethod",
+            "classtype",
+            "clientdatatype",
+            "clientname",
+            "code",
+            "compileafter",
+            "condition",
+            "constraint",
+            "data",
+            "datatype",
+            "datalocation",
+            "ddlallowed",
+            "default",
+            "defaultdata",
+            "delimiter",
+            "description",
+            "event",
+            "expression",
+            "extent",
+            "field",
+            "final",
+            "flags",
+            "foreign",
+            "generateafter",
+            "generator",
+            "global",
+            "hidden",
+            "idexpression",
+            "idkey",
+            "idlocation",
+            "include",
+            "index",
+            "indexlocation",
+            "initialexpression",
+            "invalidcondition",
+            "inverse",
+            "key",
+            "language",
+            "list",
+            "location",
+            "map",
+            "method",
+            "multidimensional",
+            "nextcode",
+            "node",
+            "not",
+            "notforproperty",
+            "notinheritable",
+            "objectgenerator",
+            "odbctype",
+            "order",
+            "ondelete",
+            "onupdate",
+            "owner",
+            "parameter",
+            "persistent",
+            "piece",
+            "placeafter",
+            "populationpct",
+            "populationtype",
+            "procedureblock",
+            "primarykey",
+            "private",
+            "public",
+            "publiclist",
+            "readonly",
+            "query",
+            "relationship",
+            "required",
+            "retrievalcode",
+            "returntype",
+            "rowidname",
+            "rowidspec",
+            "serial",
+            "serveronly",
+            "soapbindingstyle",
+            "soapbodyuse",
+            "soapnamespace",
+            "sql",
+            "sqlcolumnnumber",
+            "sqlcollation",
+            "sqlcomputed",
+            "sqlcomputecode",
+            "sqlcomputeonchange",
+            "sqlfieldname",
+            "sqlname",
+            "sqlproc",
+            "sqlroutineprefix",
+            "sqltablename",
+            "sqltrigger",
+            "sqlrowidprivate",
+            "sqlrowidname",
+            "sqlquery",
+            "sqlview",
+            "sqlviewname",
+            "sqllisttype",
+            "sqllistdelimiter",
+            "state",
+            "startvalue",
+            "stopvalue",
+            "stopexpression",
+            "storage",
+            "streamlocation",
+            "structure",
+            "subscript",
+            "super",
+            "system",
+            "tablenumber",
+            "time",
+            "transient",
+            "type",
+            "unique",
+            "value",
+            "viewquery",
+            "webmethod",
+            "sqlcategory"};
 }
 
 TCDLParser::TCDLParser(const QByteArray &Source, int AMajorVersion)
@@ -183,10 +289,7 @@ TCacheClass *TCDLParser::FindClass(const QByteArray &Name) const
     return nullptr;
 }
 
-void TCDLParser::Parse()
-{
-    Run();
-}
+void TCDLParser::Parse() { Run(); }
 
 void TCDLParser::ParseMembers(TCacheClass &Class)
 {
@@ -254,15 +357,9 @@ bool TCDLParser::IsKeywordToken(int i) const
     return i >= 0 && i < int(FTokens.size()) && Tok(i).TokenType == TTokenType::ttKeyword;
 }
 
-QByteArray TCDLParser::TopWord() const
-{
-    return FWords.isEmpty() ? QByteArray() : FWords.last();
-}
+QByteArray TCDLParser::TopWord() const { return FWords.isEmpty() ? QByteArray() : FWords.last(); }
 
-QByteArray TCDLParser::TopBlock() const
-{
-    return FBlocks.isEmpty() ? QByteArray() : FBlocks.last();
-}
+QByteArray TCDLParser::TopBlock() const { return FBlocks.isEmpty() ? QByteArray() : FBlocks.last(); }
 
 QByteArray TCDLParser::PopWord()
 {
@@ -271,10 +368,7 @@ QByteArray TCDLParser::PopWord()
     return FWords.takeLast();
 }
 
-bool TCDLParser::BlocksHold(const QByteArray &Name) const
-{
-    return FBlocks.contains(Name);
-}
+bool TCDLParser::BlocksHold(const QByteArray &Name) const { return FBlocks.contains(Name); }
 
 int TCDLParser::FindSpecial(int from, char c) const
 {
@@ -501,10 +595,10 @@ int TCDLParser::Special(int i)
             --FEquals;
             return i;
         }
-        const bool raw = (BlocksHold("storage") && word != "retrievalcode" && word != "nextcode" &&
-                          word != "description") ||
-                         word == "initialexpression" || word == "default" ||
-                         (BlocksHold("index") && (word == "type" || word == "sqlname"));
+        const bool raw =
+            (BlocksHold("storage") && word != "retrievalcode" && word != "nextcode" && word != "description")
+            || word == "initialexpression" || word == "default"
+            || (BlocksHold("index") && (word == "type" || word == "sqlname"));
         if (!raw)
             return i;
         // Verbatim up to the statement's ";". ObjectScript values hold strings and the "'"
@@ -516,8 +610,8 @@ int TCDLParser::Special(int i)
         qint64 semicolon = RawValueEnd(Tok(i).Position + 1);
         int end = i;
         if (semicolon >= 0) {
-            while (end + 1 < int(FTokens.size()) && Tok(end + 1).TokenType != TTokenType::ttEnd &&
-                   Tok(end + 1).Position <= semicolon)
+            while (end + 1 < int(FTokens.size()) && Tok(end + 1).TokenType != TTokenType::ttEnd
+                   && Tok(end + 1).Position <= semicolon)
                 ++end;
         } else {
             end = FindSpecial(i + 1, ';');
@@ -639,11 +733,11 @@ void TCDLParser::AddMember(const QByteArray &Name, const QByteArray &Kind, const
     } else if (Kind == "attribute") {
         r.Property = Need(FClass)->AddProperty(Name);
         const QByteArray modifier = Modifier.toLower();
-        r.Property->Collection = modifier == "list"              ? pcList
-                                 : modifier == "array"           ? pcArray
-                                 : modifier == "binarystream"    ? pcBinaryStream
-                                 : modifier == "characterstream" ? pcCharacterStream
-                                                                 : pcNone;
+        r.Property->Collection = modifier == "list" ? pcList
+            : modifier == "array"                   ? pcArray
+            : modifier == "binarystream"            ? pcBinaryStream
+            : modifier == "characterstream"         ? pcCharacterStream
+                                                    : pcNone;
     } else if (Kind == "relationship") {
         r.Property = Need(FClass)->AddProperty(Name);
         r.Property->Collection = pcNone;
@@ -882,14 +976,15 @@ void TCDLParser::SetMethodValue(const QByteArray &Key, const QByteArray &Value)
                                              {"sqlproc", &TCacheMethod::SqlProc}};
     if (Key == "serveronly" || Key == "webmethod" || Key == "abstract") {
         // These take a value that is no number as 0.
-        (Key == "serveronly" ? m.ServerOnly : Key == "webmethod" ? m.WebMethod : m.Abstract) =
-            Value.trimmed().toInt() != 0;
+        (Key == "serveronly"      ? m.ServerOnly
+             : Key == "webmethod" ? m.WebMethod
+                                  : m.Abstract) = Value.trimmed().toInt() != 0;
     } else if (bool TCacheMethod::*flag = FindFlag(flags, Key)) {
         m.*flag = ToInteger(Value) != 0;
     } else if (Key == "description") {
         m.Description = NormalizeText(Value, {}, false);
-    } else if (Key == "code" || Key == "generator" || Key == "call" || Key == "expression" ||
-               Key == "objectgenerator") {
+    } else if (Key == "code" || Key == "generator" || Key == "call" || Key == "expression"
+               || Key == "objectgenerator") {
         m.CodeMode = Key;
         m.Code = SplitCDLLines(NormalizeText(Value, " ", true));
     } else if (Key == "procedureblock") {
@@ -1013,10 +1108,10 @@ void TCDLParser::SetStorageValue(const QByteArray &Key, const QByteArray &Value,
                                              Key, Value))
             Warn("Unknown SqlMapData attribute %1, skipped", Key);
     } else if (Block == "rowidspec") {
-        if (!SetText<TSQLMapRowIdSpecFields>(*Need(r.RowIdSpec),
-                                             {{"expression", &TSQLMapRowIdSpecFields::Expression},
-                                              {"field", &TSQLMapRowIdSpecFields::Field}},
-                                             Key, Value))
+        if (!SetText<TSQLMapRowIdSpecFields>(
+                *Need(r.RowIdSpec),
+                {{"expression", &TSQLMapRowIdSpecFields::Expression}, {"field", &TSQLMapRowIdSpecFields::Field}}, Key,
+                Value))
             Warn("Unknown SqlMapRowId attribute %1, skipped", Key);
     } else if (Block == "subscript") {
         TSQLMapSubscriptDefinition &s = *Need(r.Subscript);

@@ -12,9 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
-#include <deque>
 #include <vector>
 
 class QIODevice;
@@ -49,7 +49,7 @@ public:
     TCDLParser &operator=(const TCDLParser &) = delete;
 
     int MajorVersion;
-    QString FileName;               // names the source in error messages
+    QString FileName; // names the source in error messages
     QStringList *Messages = nullptr; // not owned; every warning is added when set
     // Warnings also go here; the studio shows them in an information box.
     std::function<void(const QString &Warning)> OnWarning;
@@ -106,7 +106,8 @@ private:
     QByteArray TopBlock() const;
     QByteArray PopWord();
     bool BlocksHold(const QByteArray &Name) const;
-    template <class T> T *Need(T *record);
+    template <class T>
+    T *Need(T *record);
 
     // Token positions of what belongs to one statement.
     int FindSpecial(int from, char c) const;
@@ -134,7 +135,7 @@ private:
     int FEquals = 0;
     QByteArray FValue;
     int FValueToken = -1; // the token that gave FValue, for error positions
-    int FToken = 0;       // the token being handled
+    int FToken = 0; // the token being handled
 
     bool FFormCollecting = false;
     QByteArray FFormClass;

@@ -5,21 +5,12 @@
 
 namespace {
 
-QByteArray Tabs(int count)
-{
-    return QByteArray(qMax(count, 0), '\t');
-}
+QByteArray Tabs(int count) { return QByteArray(qMax(count, 0), '\t'); }
 
 // Keywords that only servers of version 4.2 and later know.
-bool From42(double version)
-{
-    return version >= 4.2 - 1e-9;
-}
+bool From42(double version) { return version >= 4.2 - 1e-9; }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters that may begin or continue an identifier of the text.
 bool IsIdentifierChar(char c)
@@ -27,10 +18,7 @@ bool IsIdentifierChar(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || QByteArray(".,$%^+-*\\_").contains(c);
 }
 
-QByteArray Quoted(const QByteArray &value)
-{
-    return '"' + DoubleQuotes(value) + '"';
-}
+QByteArray Quoted(const QByteArray &value) { return '"' + DoubleQuotes(value) + '"'; }
 
 // The statements of one block, all at one indentation.
 class TStatements
@@ -105,10 +93,7 @@ void OpenBlock(TCDLLines &lines, int indent, const QByteArray &header)
     lines << QByteArray() << Tabs(indent) + header << Tabs(indent) + "{";
 }
 
-void CloseBlock(TCDLLines &lines, int indent)
-{
-    lines << Tabs(indent) + "}";
-}
+void CloseBlock(TCDLLines &lines, int indent) { lines << Tabs(indent) + "}"; }
 
 QByteArray JoinCode(const QList<QByteArray> &code)
 {
@@ -201,15 +186,9 @@ QByteArray TCDLWriter::FormatCDLValue(const QByteArray &Value, int Indent, bool 
     return result;
 }
 
-QByteArray TCDLWriter::NotFlagText(const QByteArray &Keyword, bool Flag)
-{
-    return Flag ? Keyword : "not " + Keyword;
-}
+QByteArray TCDLWriter::NotFlagText(const QByteArray &Keyword, bool Flag) { return Flag ? Keyword : "not " + Keyword; }
 
-QByteArray TCDLWriter::ZeroFlagText(const QByteArray &Keyword, bool Flag)
-{
-    return Flag ? Keyword : Keyword + " = 0";
-}
+QByteArray TCDLWriter::ZeroFlagText(const QByteArray &Keyword, bool Flag) { return Flag ? Keyword : Keyword + " = 0"; }
 
 bool TCDLWriter::IsBareValue(const QByteArray &Value)
 {
@@ -392,14 +371,13 @@ void TCDLWriter::WriteQueryCDL(const TCacheQuery &Query, int Indent, TCDLLines &
     CloseBlock(Lines, Indent);
 }
 
-void TCDLWriter::WriteStorageCDL(TCacheClass &Class, const TStorageDefinition &Storage, int Indent,
-                                 TCDLLines &Lines)
+void TCDLWriter::WriteStorageCDL(TCacheClass &Class, const TStorageDefinition &Storage, int Indent, TCDLLines &Lines)
 {
     const int major = FVersions.GetCacheVersion(Class);
     const QByteArray type = FullClassName(Storage.Type, major);
     const bool sqlType = type == FullClassName("%CacheSQLStorage", major);
-    const bool plainType = type == FullClassName("%CacheStorage", major) ||
-                           type == FullClassName("%CacheSerialState", major);
+    const bool plainType =
+        type == FullClassName("%CacheStorage", major) || type == FullClassName("%CacheSerialState", major);
     if (!sqlType && !plainType)
         return;
     const TSQLDefinition *sql = Storage.SQLMaps.IsEmpty() ? nullptr : Storage.SQLMaps.GetItem(0);

@@ -70,17 +70,14 @@ QByteArray ListRecord(const char *format, const QByteArray &object)
     return CmdInto(format, "MLX", object) + " x MAPP ";
 }
 
-QByteArray ValueRecord(const QByteArray &expression)
-{
-    return "s MLX=" + expression + " x MAPP ";
-}
+QByteArray ValueRecord(const QByteArray &expression) { return "s MLX=" + expression + " x MAPP "; }
 
 // Runs body once for every member of a collection of the class object v, with the member in MLO.
 // The body runs through XECUTE from a local, so that loops of its own end with it.
 QByteArray EachMember(const QByteArray &v, const char *collection, const QByteArray &body)
 {
-    const QByteArray loop = Cmd("f MLI=1:1:%s.", v) + collection + Cmd(".Count() s MLO=%s.", v) + collection
-                          + ".GetAt(MLI) x MLB";
+    const QByteArray loop =
+        Cmd("f MLI=1:1:%s.", v) + collection + Cmd(".Count() s MLO=%s.", v) + collection + ".GetAt(MLI) x MLB";
     return Cmd("s MLB=\"%s\" x \"%s\" ", Lit(body.trimmed()), Lit(loop));
 }
 
@@ -142,11 +139,10 @@ bool TClassLoader::Load(bool keywordsOnly)
     if (R.GetValue(v).isEmpty()) {
         R.EndBatch();
         // Only a class that exists can be locked by someone else.
-        const bool exists =
-            R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "1";
-        R.Connection()->Notify().message(exists ? QStringLiteral("Класс заблокирован. Возможно уже редактируется в другой программе.")
-                                   : QStringLiteral("Class '%1' does not exist on the server.")
-                                         .arg(QString::fromLatin1(C.Name)));
+        const bool exists = R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "1";
+        R.Connection()->Notify().message(
+            exists ? QStringLiteral("Класс заблокирован. Возможно уже редактируется в другой программе.")
+                   : QStringLiteral("Class '%1' does not exist on the server.").arg(QString::fromLatin1(C.Name)));
         return false;
     }
 
@@ -248,18 +244,17 @@ QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
         p += EachMember(v, "UDLTexts", ListRecord(UDLTextFormat, o) + "s MLS=MLO.Content x MLSTRM");
     }
     p += EachMember(v, "Methods", MethodProgram());
-    p += EachMember(v, "XDatas",
-                    ValueRecord(o + ".Name") + ValueRecord(o + ".Description") + ValueRecord(o + ".MimeType")
-                        + ValueRecord(o + ".XMLNamespace") + ValueRecord(o + ".SchemaSpec")
-                        + ValueRecord(Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,14))=1:$lb(1,MLO.Internal),1:$lb(0))",
-                                          Lit(C.Name)))
-                        + ValueRecord(Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,17))=1:$lb(1,MLO.Deprecated),1:$lb(0))",
-                                          Lit(C.Name)))
-                        + "s MLS=MLO.Data x MLSTRM");
+    p += EachMember(
+        v, "XDatas",
+        ValueRecord(o + ".Name") + ValueRecord(o + ".Description") + ValueRecord(o + ".MimeType")
+            + ValueRecord(o + ".XMLNamespace") + ValueRecord(o + ".SchemaSpec")
+            + ValueRecord(Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,14))=1:$lb(1,MLO.Internal),1:$lb(0))", Lit(C.Name)))
+            + ValueRecord(
+                Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,17))=1:$lb(1,MLO.Deprecated),1:$lb(0))", Lit(C.Name)))
+            + "s MLS=MLO.Data x MLSTRM");
     // The UDL texts of a property, each with its relationship information.
-    const QByteArray propertyTexts =
-        "f MLJ=1:1:MLO.UDLTexts.Count() s MLU=MLO.UDLTexts.GetAt(MLJ) " + ListRecord(UDLTextFormat, "MLU")
-        + "s MLS=MLU.Content x MLSTRM s ClassNameProperties=" + v
+    const QByteArray propertyTexts = "f MLJ=1:1:MLO.UDLTexts.Count() s MLU=MLO.UDLTexts.GetAt(MLJ) "
+        + ListRecord(UDLTextFormat, "MLU") + "s MLS=MLU.Content x MLSTRM s ClassNameProperties=" + v
         + ".Name,RelationshipInfo=##class(%Library.TLProject).GetRelationshipInfo(ClassNameProperties,MLU.Name)"
           ",MLX=RelationshipInfo x MAPP";
     p += Cmd("s MLPUDL=\"%s\" ", Lit(propertyTexts));
@@ -268,10 +263,11 @@ QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
                         + ValueRecord(CmdAll("$lb(%s.SequenceNumber,%s.UDLTexts.Count())", o))
                         + ListRecord(PropertyRelationFormat, o) + "x MLPUDL x MLPARM");
     p += EachMember(v, "Queries", ListRecord(QueryFormat(), o) + "x MLPARM");
-    p += EachMember(v, "Parameters",
-                    ListRecord("s %s=$lb(%s.Name,%s.Description,\"\",%s.Final)", o) + ValueRecord(o + ".Default")
-                        + (FVersion > 4 ? ValueRecord(CmdAll("$lb(%s.Type,%s.Flags,%s.Constraint,%s.SequenceNumber)", o))
-                                        : QByteArray()));
+    p +=
+        EachMember(v, "Parameters",
+                   ListRecord("s %s=$lb(%s.Name,%s.Description,\"\",%s.Final)", o) + ValueRecord(o + ".Default")
+                       + (FVersion > 4 ? ValueRecord(CmdAll("$lb(%s.Type,%s.Flags,%s.Constraint,%s.SequenceNumber)", o))
+                                       : QByteArray()));
     p += EachMember(v, "Indices", ListRecord(IndexFormat(), o) + (FVersion > 4 ? "x MLPARM" : ""));
     p += EachMember(v, "ForeignKeys", ListRecord(ForeignKeyFormat(), o));
     p += EachMember(v, "Triggers", ListRecord(TriggerFormat(), o));
@@ -284,12 +280,13 @@ QByteArray TClassLoader::MethodProgram() const
     QByteArray p = ListRecord(MethodFormat(), o);
     if (FVersion > 4)
         return p + "s MLS=MLO.Implementation x MLSTRM k stream " + ValueRecord(CmdAll(MethodKeywordsFormat, o))
-             + ValueRecord(o + ".ProcedureBlock") + ValueRecord(o + ".Internal");
+            + ValueRecord(o + ".ProcedureBlock") + ValueRecord(o + ".Internal");
     // Older servers keep the code in one property per code mode; it goes in pieces, so that a
     // record never reaches their string limit.
-    return p + "s MLT=$s(MLO.CodeMode=\"code\":MLO.Code,(MLO.CodeMode=\"generator\")!(MLO.CodeMode=\"objectgenerator\")"
-               ":MLO.Generator,MLO.CodeMode=\"call\":MLO.Call,MLO.CodeMode=\"expression\":MLO.Expression,1:\"\") "
-               "x MLTEXT ";
+    return p
+        + "s MLT=$s(MLO.CodeMode=\"code\":MLO.Code,(MLO.CodeMode=\"generator\")!(MLO.CodeMode=\"objectgenerator\")"
+          ":MLO.Generator,MLO.CodeMode=\"call\":MLO.Call,MLO.CodeMode=\"expression\":MLO.Expression,1:\"\") "
+          "x MLTEXT ";
 }
 
 const char *TClassLoader::MethodFormat() const
@@ -320,20 +317,20 @@ const char *TClassLoader::ForeignKeyFormat() const
 {
     return FVersion <= 3 ? "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,\"\",%s.Key,"
                            "%s.SQLName,0)"
-           : FVersion == 4
-               ? "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,%s.FClass,%s.Key,"
-                 "%s.SQLName,0)"
-               : "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Properties,%s.ReferencedClass,"
-                 "%s.ReferencedKey,%s.SqlName,%s.SequenceNumber)";
+        : FVersion == 4
+        ? "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,%s.FClass,%s.Key,"
+          "%s.SQLName,0)"
+        : "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Properties,%s.ReferencedClass,"
+          "%s.ReferencedKey,%s.SqlName,%s.SequenceNumber)";
 }
 
 const char *TClassLoader::TriggerFormat() const
 {
     return FVersion <= 3 ? "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,\"\",\"\")"
-           : FVersion == 4
-               ? "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,\"\")"
-               : "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,"
-                 "%s.SequenceNumber)";
+        : FVersion == 4
+        ? "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,\"\")"
+        : "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,"
+          "%s.SequenceNumber)";
 }
 
 // ---- reading the records -------------------------------------------------------------------

@@ -19,7 +19,7 @@ enum TClassNodeKind : quint8 {
     ckMethodsGroup = 12,
     ckParametersGroup = 13,
     ckQueriesGroup = 14,
-    ckIndex = 15,      // lists and searches only
+    ckIndex = 15, // lists and searches only
     ckSqlTrigger = 16, // lists and searches only
     ckForeignKey = 17, // lists and searches only
     ckXData = 19,

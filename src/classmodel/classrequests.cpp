@@ -90,10 +90,7 @@ TSetCommand &TSetCommand::Text(const char *property, const QByteArray &value)
     return Add(property, '"' + LiteralText(value) + '"');
 }
 
-TSetCommand &TSetCommand::Number(const char *property, int value)
-{
-    return Add(property, QByteArray::number(value));
-}
+TSetCommand &TSetCommand::Number(const char *property, int value) { return Add(property, QByteArray::number(value)); }
 
 TSetCommand &TSetCommand::QuotedNumber(const char *property, int value)
 {
@@ -138,8 +135,7 @@ QByteArray JoinServerLines(const QList<QByteArray> &lines)
     return out;
 }
 
-QList<QByteArray> CutForRequests(const QByteArray &text, qsizetype maxBytes,
-                                 QByteArray (*encode)(const QByteArray &))
+QList<QByteArray> CutForRequests(const QByteArray &text, qsizetype maxBytes, QByteArray (*encode)(const QByteArray &))
 {
     QList<QByteArray> pieces;
     qsizetype start = 0;
@@ -292,8 +288,8 @@ void TClassRequests::CloseObject(const QByteArray &varName, int cacheVersion, QB
         return;
     }
     const QByteArray error = Value("$system.Status.GetErrorText(%s)", "CacheConnectClosing");
-    throw ETolvanUserError(QStringLiteral("Cannot close object with reference %1%2")
-                               .arg(QString::fromLatin1(varName), ToUnicode(error)));
+    throw ETolvanUserError(
+        QStringLiteral("Cannot close object with reference %1%2").arg(QString::fromLatin1(varName), ToUnicode(error)));
 }
 
 void TClassRequests::SaveObject(const QByteArray &varName, QByteArray &reply)
@@ -308,8 +304,8 @@ void TClassRequests::SaveObject(const QByteArray &varName, QByteArray &reply)
     if (reply.startsWith('1'))
         return;
     const QByteArray error = Value("$system.Status.GetErrorText(%s)", "CacheConnectSaving");
-    throw ETolvanUserError(QStringLiteral("Cannot save object with reference %1%2")
-                               .arg(QString::fromLatin1(varName), ToUnicode(error)));
+    throw ETolvanUserError(
+        QStringLiteral("Cannot save object with reference %1%2").arg(QString::fromLatin1(varName), ToUnicode(error)));
 }
 
 // ---- batches ----------------------------------------------------------------------------------
@@ -407,15 +403,16 @@ QByteArray RecordPrelude()
     const QByteArray text = Cmd("f MLJ=1:%d s MLX=$lb($e(MLT,MLJ,MLJ+%d),MLJ+%d'<$l(MLT)) x MAPP q:MLJ+%d'<$l(MLT)",
                                 TClassRequests::StreamChunk, TClassRequests::StreamChunk - 1,
                                 TClassRequests::StreamChunk - 1, TClassRequests::StreamChunk - 1);
-    return Cmd("k MLOAD s MLOAD=1,MLOAD(1)=\"\",MAPP=\"%s\",MLSTRM=\"%s\",MLPARM=\"%s\",MLTEXT=\"%s\"",
-               Lit(append), Lit(stream), Lit(parameters), Lit(text));
+    return Cmd("k MLOAD s MLOAD=1,MLOAD(1)=\"\",MAPP=\"%s\",MLSTRM=\"%s\",MLPARM=\"%s\",MLTEXT=\"%s\"", Lit(append),
+               Lit(stream), Lit(parameters), Lit(text));
 }
 
 } // namespace
 
 QList<QByteArray> TClassRequests::RecordLocals()
 {
-    return {"MLOAD", "MAPP", "MLSTRM", "MLPARM", "MLTEXT", "MLX", "MLO", "MLS", "MLT", "MLK", "MLI", "MLJ", "MLU", "MLB"};
+    return {"MLOAD", "MAPP", "MLSTRM", "MLPARM", "MLTEXT", "MLX", "MLO",
+            "MLS",   "MLT",  "MLK",    "MLI",    "MLJ",    "MLU", "MLB"};
 }
 
 TRecords TClassRequests::FetchRecords(const QByteArray &program)
@@ -469,10 +466,7 @@ QList<QByteArray> TRecords::ParameterLines()
     return lines;
 }
 
-QByteArray ListText(const TCacheList &list, int i)
-{
-    return list.Item(i);
-}
+QByteArray ListText(const TCacheList &list, int i) { return list.Item(i); }
 
 int ListNumber(const TCacheList &list, int i)
 {
@@ -481,7 +475,4 @@ int ListNumber(const TCacheList &list, int i)
     return ok ? value : 0;
 }
 
-bool ListFlag(const TCacheList &list, int i)
-{
-    return ListNumber(list, i) != 0;
-}
+bool ListFlag(const TCacheList &list, int i) { return ListNumber(list, i) != 0; }

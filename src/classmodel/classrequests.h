@@ -81,8 +81,7 @@ QByteArray JoinServerLines(const QList<QByteArray> &lines);
 
 // Cuts text into pieces whose encoded form (by encode) is at most maxBytes long; a piece holds at
 // least one character, and a CR LF pair is never cut apart.
-QList<QByteArray> CutForRequests(const QByteArray &text, qsizetype maxBytes,
-                                 QByteArray (*encode)(const QByteArray &));
+QList<QByteArray> CutForRequests(const QByteArray &text, qsizetype maxBytes, QByteArray (*encode)(const QByteArray &));
 
 class TClassRequests
 {
@@ -113,9 +112,15 @@ public:
     QByteArray ExecuteTerminal(const QByteArray &command);
 
     template <class... A>
-    void Exec(const char *format, const A &...args) { Execute(Cmd(format, args...)); }
+    void Exec(const char *format, const A &...args)
+    {
+        Execute(Cmd(format, args...));
+    }
     template <class... A>
-    QByteArray Value(const char *format, const A &...args) { return GetValue(Cmd(format, args...)); }
+    QByteArray Value(const char *format, const A &...args)
+    {
+        return GetValue(Cmd(format, args...));
+    }
     // A list built on the server: Execute of the format with "MITEMINFO" as its first argument,
     // then GetValue of MITEMINFO.
     template <class... A>
@@ -128,9 +133,15 @@ public:
     TCacheList BuildListOf(const char *format, const QByteArray &var);
     // A list the server answers directly.
     template <class... A>
-    TCacheList ValueList(const char *format, const A &...args) { return TCacheList(Value(format, args...)); }
+    TCacheList ValueList(const char *format, const A &...args)
+    {
+        return TCacheList(Value(format, args...));
+    }
 
-    TCacheList ValueListOf(const char *format, const QByteArray &var) { return TCacheList(GetValue(CmdAll(format, var))); }
+    TCacheList ValueListOf(const char *format, const QByteArray &var)
+    {
+        return TCacheList(GetValue(CmdAll(format, var)));
+    }
 
     // The whole text of a character stream (expression like "MOREFTEMP.Implementation"), read from
     // its start in chunks that each fit a frame.

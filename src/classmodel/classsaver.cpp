@@ -18,15 +18,9 @@ const QByteArray M = "MOREFTEMP";
 const QByteArray UDLVar = "MOREFTEMPUDL";
 
 // Server text as UTF-8, for the commands that decode it on the server with $ZCVT.
-QByteArray ServerToUtf8(const QByteArray &text)
-{
-    return ToUnicode(text).toUtf8();
-}
+QByteArray ServerToUtf8(const QByteArray &text) { return ToUnicode(text).toUtf8(); }
 
-QByteArray Utf8Literal(const QByteArray &text)
-{
-    return LiteralText(ServerToUtf8(text));
-}
+QByteArray Utf8Literal(const QByteArray &text) { return LiteralText(ServerToUtf8(text)); }
 
 // 1, 0 or nothing (-1) for a tri-state keyword's text.
 int TriStateValue(const QByteArray &keyword, const char *name)
@@ -213,9 +207,9 @@ void TClassSaver::WriteClass()
 {
     V = C.GetObjectVarName();
     FStep = 0;
-    FTotal = C.Properties.Count() + C.Methods.Count() + C.Parameters.Count() + C.Queries.Count()
-             + C.Indices.Count() + C.Triggers.Count() + C.ForeignKeys.Count() + C.Projections.Count()
-             + C.UDLTexts.Count() + C.XDatas.Count() + 2;
+    FTotal = C.Properties.Count() + C.Methods.Count() + C.Parameters.Count() + C.Queries.Count() + C.Indices.Count()
+        + C.Triggers.Count() + C.ForeignKeys.Count() + C.Projections.Count() + C.UDLTexts.Count() + C.XDatas.Count()
+        + 2;
 
     R.SetSubject(QStringLiteral("A keyword of the class"));
     if (R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "0")
@@ -227,10 +221,20 @@ void TClassSaver::WriteClass()
     R.SaveObject(V, reply);
 
     // Keywords the model holds empty are removed from the stored definition.
-    const struct { const QByteArray *value; int node; } kills[] = {
-        {&C.ProcedureBlockKeyword, 46}, {&C.SystemKeyword, 61}, {&C.FinalKeyword, 7},
-        {&C.ClassType, 23},             {&C.AbstractKeyword, 21}, {&C.NoContextKeyword, 42},
-        {&C.Super, 60},                 {&C.Description, 4},      {&C.Import, 33},
+    const struct
+    {
+        const QByteArray *value;
+        int node;
+    } kills[] = {
+        {&C.ProcedureBlockKeyword, 46},
+        {&C.SystemKeyword, 61},
+        {&C.FinalKeyword, 7},
+        {&C.ClassType, 23},
+        {&C.AbstractKeyword, 21},
+        {&C.NoContextKeyword, 42},
+        {&C.Super, 60},
+        {&C.Description, 4},
+        {&C.Import, 33},
     };
     for (const auto &k : kills)
         if (k.value->isEmpty())
@@ -295,7 +299,12 @@ void TClassSaver::WriteKeywords()
                       .Text("SoapBodyUse", C.SoapBodyUse)
                       .Command());
 
-    const struct { const char *name; const QByteArray *value; int node; } setOrKill[] = {
+    const struct
+    {
+        const char *name;
+        const QByteArray *value;
+        int node;
+    } setOrKill[] = {
         {"CompileAfter", &C.CompileAfter, 28},
         {"Language", &C.Language, 39},
         {"IncludeGenerator", &C.IncludeGenerator, 37},
@@ -313,9 +322,16 @@ void TClassSaver::WriteKeywords()
     if (!C.Super.isEmpty())
         R.Exec("s %s.Super=\"%s\"", V, Lit(C.Super));
 
-    const struct { const QByteArray *value; const char *name; bool quoted; } triStates[] = {
-        {&C.ProcedureBlockKeyword, "ProcedureBlock", true}, {&C.SystemKeyword, "System", true},
-        {&C.FinalKeyword, "Final", false},                  {&C.AbstractKeyword, "Abstract", true},
+    const struct
+    {
+        const QByteArray *value;
+        const char *name;
+        bool quoted;
+    } triStates[] = {
+        {&C.ProcedureBlockKeyword, "ProcedureBlock", true},
+        {&C.SystemKeyword, "System", true},
+        {&C.FinalKeyword, "Final", false},
+        {&C.AbstractKeyword, "Abstract", true},
         {&C.NoContextKeyword, "NoContext", true},
     };
     for (const auto &t : triStates) {
@@ -386,7 +402,8 @@ void TClassSaver::SaveUDLText(const TCacheUDLTextDefinition &text, const QByteAr
                   .QuotedNumber("SequenceNumber", text.SequenceNumber)
                   .Number("TextType", text.TextType)
                   .Command());
-    for (const QByteArray &piece : CutForRequests(JoinServerLines(text.Lines), TClassRequests::MaxLiteralBytes, LiteralText))
+    for (const QByteArray &piece :
+         CutForRequests(JoinServerLines(text.Lines), TClassRequests::MaxLiteralBytes, LiteralText))
         R.Exec("d %s.Content.Write(\"%s\")", UDLVar, Lit(piece));
     QByteArray reply;
     R.CloseObject(UDLVar, FMajor, reply);
@@ -461,8 +478,11 @@ void TClassSaver::SaveXData(int i)
     R.Exec("d %s.%%Save()", M);
     R.Exec("d %s.XDatas.Insert(%s)", V, M);
     R.Exec("d %s.%%Save()", V);
-    const struct { const QByteArray *value; int node; } kills[] = {
-        {&x.MimeType, 24}, {&x.Internal, 14}, {&x.Deprecated, 17}, {&x.Description, 4}};
+    const struct
+    {
+        const QByteArray *value;
+        int node;
+    } kills[] = {{&x.MimeType, 24}, {&x.Internal, 14}, {&x.Deprecated, 17}, {&x.Description, 4}};
     for (const auto &k : kills)
         if (k.value->isEmpty())
             R.Exec("k ^oddDEF(\"%s\",\"x\",\"%s\",%d)", Lit(C.Name), Lit(x.Name), k.node);
@@ -489,10 +509,10 @@ void TClassSaver::SaveMethod(const TCacheMethod &m)
                       .Command()
                   + ' ');
         const bool oneLine = m.CodeMode == "expression" || m.CodeMode == "call";
-        const char *property = m.CodeMode == "call"                                            ? "Call"
-                               : m.CodeMode == "generator" || m.CodeMode == "objectgenerator" ? "Generator"
-                               : m.CodeMode == "expression"                                     ? "Expression"
-                                                                                                : "Code";
+        const char *property = m.CodeMode == "call"                        ? "Call"
+            : m.CodeMode == "generator" || m.CodeMode == "objectgenerator" ? "Generator"
+            : m.CodeMode == "expression"                                   ? "Expression"
+                                                                           : "Code";
         QByteArray code = JoinServerLines(m.Code);
         if (oneLine) {
             qsizetype begin = 0, end = code.size();
@@ -556,7 +576,11 @@ void TClassSaver::SaveParameter(int i)
 {
     const TCacheParameter &p = C.Parameters[i];
     BeginMember("parameter", p.Name, "%ParameterDefinition", "%Dictionary.ParameterDefinition", FOld, "Parameters");
-    R.Execute(TSetCommand(M).Number("Final", p.Final).Text("Description", p.Description).Text("Default", p.Default).Command());
+    R.Execute(TSetCommand(M)
+                  .Number("Final", p.Final)
+                  .Text("Description", p.Description)
+                  .Text("Default", p.Default)
+                  .Command());
     if (!FOld)
         R.Execute(TSetCommand(M)
                       .Text("Type", p.Type)
@@ -630,7 +654,8 @@ void TClassSaver::SaveIndex(int i)
 void TClassSaver::SaveForeignKey(int i)
 {
     const TForeignKey &k = C.ForeignKeys[i];
-    BeginMember("foreign key", k.Name, "%ForeignKeyDefinition", "%Dictionary.ForeignKeyDefinition", FMajor <= 4, "ForeignKeys");
+    BeginMember("foreign key", k.Name, "%ForeignKeyDefinition", "%Dictionary.ForeignKeyDefinition", FMajor <= 4,
+                "ForeignKeys");
     TSetCommand set(M);
     if (FMajor <= 4) {
         set.Text("ClassName", k.ClassName)
@@ -662,7 +687,11 @@ void TClassSaver::SaveTrigger(int i)
     const TCacheTrigger &t = C.Triggers[i];
     BeginMember("trigger", t.Name, "%TriggerDefinition", "%Dictionary.TriggerDefinition", FOld, "Triggers");
     TSetCommand set(M);
-    set.Text("Code", t.Code).Text("Description", t.Description).Text("Event", t.Event).Text("Order", t.Order).Text("Time", t.Time);
+    set.Text("Code", t.Code)
+        .Text("Description", t.Description)
+        .Text("Event", t.Event)
+        .Text("Order", t.Order)
+        .Text("Time", t.Time);
     if (!FOld)
         set.QuotedNumber("SequenceNumber", t.SequenceNumber);
     R.Execute(set.Command());

@@ -50,8 +50,8 @@ private:
     // %New of a member object into MOREFTEMP: the dictionary class by dialect.
     void NewMember(const char *oldClass, const char *newClass, bool useOld, const QByteArray &id);
     // Subject, %New under the member's id, and the insert into the class's collection.
-    void BeginMember(const char *kind, const QByteArray &name, const char *oldClass, const char *newClass,
-                     bool useOld, const char *collection);
+    void BeginMember(const char *kind, const QByteArray &name, const char *oldClass, const char *newClass, bool useOld,
+                     const char *collection);
     void FinishMember();
     QByteArray Id(const QList<QByteArray> &names) const;
     void Subject(const char *kind, const QByteArray &name);

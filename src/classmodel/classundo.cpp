@@ -132,41 +132,40 @@ void TClassUndo::Restore(const TUndoEntry &entry)
         return;
     TCacheClass &c = *FOwner;
     const TUndoAction action = entry.Action;
-    std::visit(
-        Overloaded{
-            [](const std::monostate &) {},
-            // The header comes back whatever the action; name and members stay as they are.
-            [&](const TClassHeaderSnapshot &s) { AssignClassHeader(s.Header, c); },
-            [&](const TCacheProperty &s) {
-                RestoreMember(
-                    action, s, [&](const QByteArray &n) { return c.AddProperty(n); },
-                    [&](const QByteArray &n) { return c.GetProperty(n); },
-                    [&](const QByteArray &n) { c.DeleteProperty(n); }, &AssignCacheProperty);
-            },
-            [&](const TCacheMethod &s) {
-                RestoreMember(
-                    action, s, [&](const QByteArray &n) { return c.AddMethod(n); },
-                    [&](const QByteArray &n) { return c.GetMethod(n); },
-                    [&](const QByteArray &n) { c.DeleteMethod(n); }, &AssignCacheMethod);
-            },
-            [&](const TCacheParameter &s) {
-                RestoreMember(
-                    action, s, [&](const QByteArray &n) { return c.AddParameter(n); },
-                    [&](const QByteArray &n) { return c.GetParameter(n); },
-                    [&](const QByteArray &n) { c.DeleteParameter(n); }, &AssignCacheParameter);
-            },
-            [&](const TCacheQuery &s) {
-                RestoreMember(
-                    action, s, [&](const QByteArray &n) { return c.AddQuery(n); },
-                    [&](const QByteArray &n) { return c.GetQuery(n); },
-                    [&](const QByteArray &n) { c.DeleteQuery(n); }, &AssignCacheQuery);
-            },
-            [&](const TCacheXData &s) {
-                RestoreMember(
-                    action, s, [&](const QByteArray &n) { return c.AddXData(n); },
-                    [&](const QByteArray &n) { return c.GetXData(n); },
-                    [&](const QByteArray &n) { c.DeleteXData(n); }, &AssignCacheXData);
-            },
-        },
-        entry.Snapshot);
+    std::visit(Overloaded{
+                   [](const std::monostate &) {},
+                   // The header comes back whatever the action; name and members stay as they are.
+                   [&](const TClassHeaderSnapshot &s) { AssignClassHeader(s.Header, c); },
+                   [&](const TCacheProperty &s) {
+                       RestoreMember(
+                           action, s, [&](const QByteArray &n) { return c.AddProperty(n); },
+                           [&](const QByteArray &n) { return c.GetProperty(n); },
+                           [&](const QByteArray &n) { c.DeleteProperty(n); }, &AssignCacheProperty);
+                   },
+                   [&](const TCacheMethod &s) {
+                       RestoreMember(
+                           action, s, [&](const QByteArray &n) { return c.AddMethod(n); },
+                           [&](const QByteArray &n) { return c.GetMethod(n); },
+                           [&](const QByteArray &n) { c.DeleteMethod(n); }, &AssignCacheMethod);
+                   },
+                   [&](const TCacheParameter &s) {
+                       RestoreMember(
+                           action, s, [&](const QByteArray &n) { return c.AddParameter(n); },
+                           [&](const QByteArray &n) { return c.GetParameter(n); },
+                           [&](const QByteArray &n) { c.DeleteParameter(n); }, &AssignCacheParameter);
+                   },
+                   [&](const TCacheQuery &s) {
+                       RestoreMember(
+                           action, s, [&](const QByteArray &n) { return c.AddQuery(n); },
+                           [&](const QByteArray &n) { return c.GetQuery(n); },
+                           [&](const QByteArray &n) { c.DeleteQuery(n); }, &AssignCacheQuery);
+                   },
+                   [&](const TCacheXData &s) {
+                       RestoreMember(
+                           action, s, [&](const QByteArray &n) { return c.AddXData(n); },
+                           [&](const QByteArray &n) { return c.GetXData(n); },
+                           [&](const QByteArray &n) { c.DeleteXData(n); }, &AssignCacheXData);
+                   },
+               },
+               entry.Snapshot);
 }

@@ -13,7 +13,7 @@ class TCacheClass;
 class TClassUndo;
 
 enum TUndoAction : quint8 {
-    uaAdded = 0,   // the item was added (record it after adding)
+    uaAdded = 0, // the item was added (record it after adding)
     uaDeleted = 1, // the item was deleted (record it before deleting)
     uaChanged = 2, // the item is about to change (record it before changing)
 };
@@ -27,13 +27,12 @@ struct TClassHeaderSnapshot
 };
 
 // The item passed to Add: the class itself for ckClass, else the member record.
-using TUndoItem = std::variant<std::monostate, const TCacheClass *, const TCacheProperty *,
-                               const TCacheMethod *, const TCacheParameter *, const TCacheQuery *,
-                               const TCacheXData *>;
+using TUndoItem = std::variant<std::monostate, const TCacheClass *, const TCacheProperty *, const TCacheMethod *,
+                               const TCacheParameter *, const TCacheQuery *, const TCacheXData *>;
 
 // A deep copy owned by its entry; monostate for kinds without a snapshot.
-using TUndoSnapshot = std::variant<std::monostate, TClassHeaderSnapshot, TCacheProperty,
-                                   TCacheMethod, TCacheParameter, TCacheQuery, TCacheXData>;
+using TUndoSnapshot = std::variant<std::monostate, TClassHeaderSnapshot, TCacheProperty, TCacheMethod, TCacheParameter,
+                                   TCacheQuery, TCacheXData>;
 
 struct TUndoEntry
 {

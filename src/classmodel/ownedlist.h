@@ -21,7 +21,11 @@ public:
     explicit TPointeeIterator(Base it) : FIt(it) {}
     Ref operator*() const { return **FIt; }
     auto operator->() const { return FIt->get(); }
-    TPointeeIterator &operator++() { ++FIt; return *this; }
+    TPointeeIterator &operator++()
+    {
+        ++FIt;
+        return *this;
+    }
     bool operator==(const TPointeeIterator &other) const { return FIt == other.FIt; }
     bool operator!=(const TPointeeIterator &other) const { return FIt != other.FIt; }
 

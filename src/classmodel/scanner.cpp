@@ -35,15 +35,9 @@ int TrimSpaces(QByteArray &text)
 
 } // namespace
 
-TScanner::TScanner()
-{
-    SetAdditionalChars(QByteArray());
-}
+TScanner::TScanner() { SetAdditionalChars(QByteArray()); }
 
-QByteArray TScanner::AdditionalChars() const
-{
-    return CharsOf(FIdentChars, true);
-}
+QByteArray TScanner::AdditionalChars() const { return CharsOf(FIdentChars, true); }
 
 void TScanner::SetAdditionalChars(const QByteArray &chars)
 {
@@ -56,10 +50,7 @@ void TScanner::SetAdditionalChars(const QByteArray &chars)
         FIdentChars.set(quint8(c));
 }
 
-QByteArray TScanner::SpecialChars() const
-{
-    return CharsOf(FSpecialChars, false);
-}
+QByteArray TScanner::SpecialChars() const { return CharsOf(FSpecialChars, false); }
 
 void TScanner::SetSpecialChars(const QByteArray &chars)
 {
@@ -118,10 +109,7 @@ char TScanner::ReadChar()
     return c;
 }
 
-char TScanner::PeekChar() const
-{
-    return AtEnd() ? '\n' : FData.at(FPos);
-}
+char TScanner::PeekChar() const { return AtEnd() ? '\n' : FData.at(FPos); }
 
 bool TScanner::PeekMatches(const QByteArray &marker) const
 {

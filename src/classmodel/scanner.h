@@ -32,8 +32,8 @@ struct TToken
     TTokenType TokenType = TTokenType::ttUnknown;
     QByteArray Text;
     qint64 Position = 0; // 0-based offset of the token start in the stream
-    int Row = 1;         // 1-based
-    int Column = 1;      // 1-based, every byte counts one column
+    int Row = 1; // 1-based
+    int Column = 1; // 1-based, every byte counts one column
 };
 
 static_assert(std::is_nothrow_move_constructible_v<TToken>);

@@ -20,8 +20,7 @@ template class TSQLMapMemberItem<TSQLMapSubscriptDefinitions, TSQLMapSubscriptFi
 
 TSQLMapSubscriptDefinition::TSQLMapSubscriptDefinition(TSQLMapSubscriptDefinitions *collection)
     : TSQLMapMemberItem(collection), InvalidConditions(this), Accessvars(this)
-{
-}
+{}
 
 void TSQLMapSubscriptDefinition::Assign(const TSQLMapSubscriptDefinition &source)
 {
@@ -32,16 +31,14 @@ void TSQLMapSubscriptDefinition::Assign(const TSQLMapSubscriptDefinition &source
 
 bool TSQLMapSubscriptDefinition::operator==(const TSQLMapSubscriptDefinition &other) const
 {
-    return Fields() == other.Fields() && InvalidConditions == other.InvalidConditions
-        && Accessvars == other.Accessvars;
+    return Fields() == other.Fields() && InvalidConditions == other.InvalidConditions && Accessvars == other.Accessvars;
 }
 
 // ---- map ------------------------------------------------------------------------------------
 
 TSQLMapDefinition::TSQLMapDefinition(TSQLMapDefinitions *collection)
     : TStorageItem(collection), Data(this), RowIdSpecs(this), Subscripts(this)
-{
-}
+{}
 
 void TSQLMapDefinition::Assign(const TSQLMapDefinition &source)
 {
@@ -57,16 +54,11 @@ bool TSQLMapDefinition::operator==(const TSQLMapDefinition &other) const
         && Subscripts == other.Subscripts;
 }
 
-QByteArray TSQLMapDefinition::GetStorageName() const
-{
-    return Collection()->Owner()->GetStorageName();
-}
+QByteArray TSQLMapDefinition::GetStorageName() const { return Collection()->Owner()->GetStorageName(); }
 
 // ---- SQL definition -------------------------------------------------------------------------
 
-TSQLDefinition::TSQLDefinition(TStorageSQLMaps *collection) : TStorageItem(collection), Maps(this)
-{
-}
+TSQLDefinition::TSQLDefinition(TStorageSQLMaps *collection) : TStorageItem(collection), Maps(this) {}
 
 void TSQLDefinition::Assign(const TSQLDefinition &source)
 {
@@ -79,22 +71,15 @@ bool TSQLDefinition::operator==(const TSQLDefinition &other) const
     return Fields() == other.Fields() && Maps == other.Maps;
 }
 
-QByteArray TSQLDefinition::GetStorageName() const
-{
-    return Collection()->Owner()->Name;
-}
+QByteArray TSQLDefinition::GetStorageName() const { return Collection()->Owner()->Name; }
 
-QByteArray TSQLDefinition::GetStorageType() const
-{
-    return Collection()->Owner()->Type;
-}
+QByteArray TSQLDefinition::GetStorageType() const { return Collection()->Owner()->Type; }
 
 // ---- data node ------------------------------------------------------------------------------
 
 TStorageDataDefinition::TStorageDataDefinition(TStorageDataDefinitions *collection)
     : TStorageItem(collection), Values(this)
-{
-}
+{}
 
 void TStorageDataDefinition::Assign(const TStorageDataDefinition &source)
 {
@@ -111,8 +96,7 @@ bool TStorageDataDefinition::operator==(const TStorageDataDefinition &other) con
 
 TStorageDefinition::TStorageDefinition(TStorageDefinitions *collection)
     : TStorageItem(collection), Data(this), Indices(this), SQLMaps(this)
-{
-}
+{}
 
 void TStorageDefinition::Assign(const TStorageDefinition &source)
 {
@@ -124,8 +108,7 @@ void TStorageDefinition::Assign(const TStorageDefinition &source)
 
 bool TStorageDefinition::operator==(const TStorageDefinition &other) const
 {
-    return Fields() == other.Fields() && Data == other.Data && Indices == other.Indices
-        && SQLMaps == other.SQLMaps;
+    return Fields() == other.Fields() && Data == other.Data && Indices == other.Indices && SQLMaps == other.SQLMaps;
 }
 
 TSQLDefinition *TStorageDefinition::GetSQLDefinition()

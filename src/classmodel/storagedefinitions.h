@@ -171,7 +171,7 @@ using TSQLMapSubAccessvars = TStorageCollection<TSQLMapSubAccessvar, TSQLMapSubs
 
 struct TStorageDataValueFields
 {
-    QByteArray Name;  // the value's position: "1", "2" ...
+    QByteArray Name; // the value's position: "1", "2" ...
     QByteArray Value; // a property name or "%%CLASSNAME"
     bool operator==(const TStorageDataValueFields &) const = default;
 };
@@ -226,9 +226,9 @@ struct TSQLMapSubscriptFields
     QByteArray StartValue;
     QByteArray StopExpression;
     QByteArray StopValue;
-    QByteArray DataAccess;    // servers of major version 5 and later
+    QByteArray DataAccess; // servers of major version 5 and later
     QByteArray LoopInitValue; // 5 and later
-    QByteArray NullMarker;    // 5 and later
+    QByteArray NullMarker; // 5 and later
     bool operator==(const TSQLMapSubscriptFields &) const = default;
 };
 
@@ -242,7 +242,7 @@ struct TSQLMapFields
     QByteArray PopulationType;
     QByteArray RowReference;
     QByteArray Structure; // "delimited" or "list"
-    QByteArray Type;      // "data" or "index"
+    QByteArray Type; // "data" or "index"
     bool ConditionalWithHostVars = false;
     bool operator==(const TSQLMapFields &) const = default;
 };
@@ -263,10 +263,10 @@ struct TStorageDataFields
 {
     QByteArray Attribute; // 4.2 and later
     QByteArray Subscript;
-    QByteArray Value;     // before 4.2
+    QByteArray Value; // before 4.2
     QByteArray Structure; // e.g. "listnode"
-    QByteArray Type;      // before 4.2
-    QByteArray Location;  // before 4.2
+    QByteArray Type; // before 4.2
+    QByteArray Location; // before 4.2
     QByteArray Name;
     bool operator==(const TStorageDataFields &) const = default;
 };
@@ -289,7 +289,7 @@ struct TStorageDefinitionFields
     QByteArray SqlTableNumber;
     QByteArray Name;
     QByteArray IdExpression;
-    QByteArray Type;      // the storage class
+    QByteArray Type; // the storage class
     QByteArray ClassName; // the class that owns the storage
     bool operator==(const TStorageDefinitionFields &) const = default;
 };
@@ -326,7 +326,7 @@ class TSQLMapMemberItem : public TStorageItem<TCollection, TFields>
 {
 public:
     using TStorageItem<TCollection, TFields>::TStorageItem;
-    QByteArray GetMapName() const;     // Name of the owning map
+    QByteArray GetMapName() const; // Name of the owning map
     QByteArray GetStorageName() const; // Name of the storage above the map
 };
 

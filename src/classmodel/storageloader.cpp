@@ -6,10 +6,7 @@
 namespace {
 
 // A record of a list format "s %s=$lb(...)" whose first place is the target and the others obj.
-QByteArray ListRecord(const char *format, const QByteArray &obj)
-{
-    return CmdInto(format, "MLX", obj) + " x MAPP ";
-}
+QByteArray ListRecord(const char *format, const QByteArray &obj) { return CmdInto(format, "MLX", obj) + " x MAPP "; }
 
 // A loop over a collection of obj, the member in var, running body (through a local of its own,
 // so that loops inside it end with it).
@@ -17,7 +14,7 @@ QByteArray Each(const QByteArray &local, const QByteArray &obj, const char *coll
                 const QByteArray &var, const QByteArray &body)
 {
     const QByteArray loop = "f " + index + "=1:1:" + obj + '.' + collection + ".Count() s " + var + '=' + obj + '.'
-                          + collection + ".GetAt(" + index + ") x " + local;
+        + collection + ".GetAt(" + index + ") x " + local;
     return Cmd("s %s=\"%s\" x \"%s\" ", local, Lit(body.trimmed()), Lit(loop));
 }
 
@@ -36,10 +33,11 @@ QByteArray TStorageLoader::Program() const
     const QByteArray s = "MLO";
     QByteArray body = ListRecord(FNew ? NewStorageFormat : OldStorageFormat, s);
     if (FNew)
-        body += "s MLX=" + CmdAll("$lb(%s.Final,%s.IdExpression,%s.SqlChildSub,%s.SqlIdExpression,%s.SqlRowIdName,"
-                                  "%s.SqlRowIdProperty,%s.SqlTableNumber,%s.SequenceNumber,%s.StreamLocation)",
-                                  s)
-              + " x MAPP ";
+        body += "s MLX="
+            + CmdAll("$lb(%s.Final,%s.IdExpression,%s.SqlChildSub,%s.SqlIdExpression,%s.SqlRowIdName,"
+                     "%s.SqlRowIdProperty,%s.SqlTableNumber,%s.SequenceNumber,%s.StreamLocation)",
+                     s)
+            + " x MAPP ";
     body += Each("MLSI", s, FNew ? "Indices" : "IndexDefinitions", "MLSJ", "MLSU",
                  ListRecord(FNew ? "s %s=$lb(\"\",%s.Location,%s.Name,\"\")"
                                  : "s %s=$lb(%s.ClassName,%s.IndexLocation,%s.Name,%s.StorageName)",
@@ -49,21 +47,22 @@ QByteArray TStorageLoader::Program() const
              ListRecord(FNew ? "s %s=$lb(\"\",\"\",%s.Name,\"\",%s.Value)"
                              : "s %s=$lb(%s.ClassName,%s.DataName,%s.Name,%s.StorageName,%s.Value)",
                         "MLSV"));
-    body += Each("MLSD", s, FNew ? "Data" : "DataDefinitions", "MLSJ", "MLSU",
-                 ListRecord(FNew ? "s %s=$lb(\"\",\"\",%s.Name,\"\",%s.Structure,%s.Subscript,\"\",\"\",%s.Values.Count(),"
-                                   "%s.Attribute)"
-                                 : "s %s=$lb(%s.ClassName,%s.Location,%s.Name,%s.StorageName,%s.Structure,%s.Subscript,"
-                                   "%s.Type,%s.Value,%s.ValueList.Count())",
-                            "MLSU")
-                     + values);
+    body +=
+        Each("MLSD", s, FNew ? "Data" : "DataDefinitions", "MLSJ", "MLSU",
+             ListRecord(FNew ? "s %s=$lb(\"\",\"\",%s.Name,\"\",%s.Structure,%s.Subscript,\"\",\"\",%s.Values.Count(),"
+                               "%s.Attribute)"
+                             : "s %s=$lb(%s.ClassName,%s.Location,%s.Name,%s.StorageName,%s.Structure,%s.Subscript,"
+                               "%s.Type,%s.Value,%s.ValueList.Count())",
+                        "MLSU")
+                 + values);
     if (FNew)
         return Each("MLSB", V, "Storages", "MLI", s, body + Each("MLSN", s, "SQLMaps", "MLSM", "MLSP", MapProgram()));
     // The old SQL binding: its reference first, and the rest only when there is one.
     body += "s MLSQ=MLO.SQLBinding,MLX=MLSQ x MAPP q:MLSQ=\"\"  "
-          + ListRecord("s %s=$lb(%s.ClassName,%s.Global,%s.IdExpression,%s.Maps.Count(),%s.NodeStructure,%s.RowIdName,"
-                       "%s.StorageName,%s.StorageType,%s.TableNumber)",
-                       "MLSQ")
-          + Each("MLSN", "MLSQ", "Maps", "MLSM", "MLSP", MapProgram());
+        + ListRecord("s %s=$lb(%s.ClassName,%s.Global,%s.IdExpression,%s.Maps.Count(),%s.NodeStructure,%s.RowIdName,"
+                     "%s.StorageName,%s.StorageType,%s.TableNumber)",
+                     "MLSQ")
+        + Each("MLSN", "MLSQ", "Maps", "MLSM", "MLSP", MapProgram());
     return Each("MLSB", V, "Storages", "MLI", s, body);
 }
 
@@ -75,7 +74,7 @@ QByteArray TStorageLoader::MapProgram() const
         p = ListRecord("s %s=$lb(%s.Condition,%s.ConditionFields,%s.ConditionalWithHostVars,%s.Global,%s.Name,"
                        "%s.PopulationPct,%s.PopulationType,%s.RowReference,%s.Structure,%s.Type)",
                        m)
-          + ListRecord("s %s=$lb(%s.Data.Count(),%s.RowIdSpecs.Count(),%s.Subscripts.Count())", m);
+            + ListRecord("s %s=$lb(%s.Data.Count(),%s.RowIdSpecs.Count(),%s.Subscripts.Count())", m);
     else
         p = ListRecord("s %s=$lb(%s.ClassName,%s.Data.Count(),%s.Global,%s.Name,%s.PopulationPct,%s.PopulationType,"
                        "%s.RowIdSpec.Count(),%s.StorageName,%s.Structure,%s.Subscript.Count(),%s.Type)",
@@ -91,29 +90,31 @@ QByteArray TStorageLoader::MapProgram() const
                          "MLSX"));
     QByteArray subscript;
     if (FNew)
-        subscript = ListRecord("s %s=$lb(%s.AccessType,%s.DataAccess,%s.Delimiter,%s.Expression,%s.LoopInitValue,%s.Name,"
-                               "%s.NextCode,%s.NullMarker,%s.StartValue,%s.StopExpression,%s.StopValue,"
-                               "%s.Invalidconditions.Count(),%s.Accessvars.Count())",
-                               "MLSS")
-                  + Each("MLSC", "MLSS", "Invalidconditions", "MLSL", "MLSX",
-                         ListRecord("s %s=$lb(\"\",%s.Expression,\"\",%s.Name)", "MLSX"))
-                  + Each("MLSA", "MLSS", "Accessvars", "MLSL", "MLSX",
-                         ListRecord("s %s=$lb(%s.Code,%s.Name,%s.Variable)", "MLSX"));
+        subscript =
+            ListRecord("s %s=$lb(%s.AccessType,%s.DataAccess,%s.Delimiter,%s.Expression,%s.LoopInitValue,%s.Name,"
+                       "%s.NextCode,%s.NullMarker,%s.StartValue,%s.StopExpression,%s.StopValue,"
+                       "%s.Invalidconditions.Count(),%s.Accessvars.Count())",
+                       "MLSS")
+            + Each("MLSC", "MLSS", "Invalidconditions", "MLSL", "MLSX",
+                   ListRecord("s %s=$lb(\"\",%s.Expression,\"\",%s.Name)", "MLSX"))
+            + Each("MLSA", "MLSS", "Accessvars", "MLSL", "MLSX",
+                   ListRecord("s %s=$lb(%s.Code,%s.Name,%s.Variable)", "MLSX"));
     else
-        subscript = ListRecord("s %s=$lb(%s.AccessType,%s.ClassName,%s.Delimiter,%s.Expression,%s.InvalidCondition.Count(),"
-                               "%s.MapName,%s.Name,%s.NextCode,%s.StartValue,%s.StopExpression,%s.StopValue,%s.StorageName)",
-                               "MLSS")
-                  + Each("MLSC", "MLSS", "InvalidCondition", "MLSL", "MLSX",
-                         ListRecord("s %s=$lb(%s.ClassName,%s.Expression,%s.MapName,%s.Name,%s.StorageName,"
-                                    "%s.SubscriptName)",
-                                    "MLSX"));
+        subscript =
+            ListRecord("s %s=$lb(%s.AccessType,%s.ClassName,%s.Delimiter,%s.Expression,%s.InvalidCondition.Count(),"
+                       "%s.MapName,%s.Name,%s.NextCode,%s.StartValue,%s.StopExpression,%s.StopValue,%s.StorageName)",
+                       "MLSS")
+            + Each("MLSC", "MLSS", "InvalidCondition", "MLSL", "MLSX",
+                   ListRecord("s %s=$lb(%s.ClassName,%s.Expression,%s.MapName,%s.Name,%s.StorageName,"
+                              "%s.SubscriptName)",
+                              "MLSX"));
     return p + Each("MLSG", m, FNew ? "Subscripts" : "Subscript", "MLSK", "MLSS", subscript);
 }
 
 QList<QByteArray> TStorageLoader::Locals()
 {
-    return {"MLSB", "MLSI", "MLSD", "MLSW", "MLSN", "MLSE", "MLSR", "MLSG", "MLSC", "MLSA", "MLSJ", "MLSK",
-            "MLSL", "MLSM", "MLSU", "MLSV", "MLSP", "MLSX", "MLSS", "MLSQ"};
+    return {"MLSB", "MLSI", "MLSD", "MLSW", "MLSN", "MLSE", "MLSR", "MLSG", "MLSC", "MLSA",
+            "MLSJ", "MLSK", "MLSL", "MLSM", "MLSU", "MLSV", "MLSP", "MLSX", "MLSS", "MLSQ"};
 }
 
 void TStorageLoader::Read(TRecords &in)

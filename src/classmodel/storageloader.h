@@ -20,8 +20,7 @@ public:
     // v: the server variable holding the class definition object.
     TStorageLoader(TCacheClass &cls, TClassRequests &requests, const QByteArray &v, int cacheVersion)
         : C(cls), R(requests), V(v), FNew(cacheVersion >= 5)
-    {
-    }
+    {}
 
     // The server program that puts every storage of the class object into records, and the
     // reading of one storage from them (added to the class's Storages); see

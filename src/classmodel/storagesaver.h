@@ -17,8 +17,7 @@ class TStorageSaver
 public:
     TStorageSaver(TCacheClass &cls, TClassRequests &requests, const QByteArray &v, bool oldDialect, int major)
         : C(cls), R(requests), V(v), FOld(oldDialect), FMajor(major)
-    {
-    }
+    {}
 
     void Save();
     // Refuses storage and storage item names outside their grammar.

@@ -61,8 +61,8 @@ bool TMConnect::BlobStep(const QByteArray &commandLine, qint32 blobId, const cha
     if (FLastReply == TReplyKind::rkValue)
         return true;
     Notify().message(QStringLiteral("Blob %1 could not be %2: the server answered %3")
-                            .arg(blobId)
-                            .arg(QLatin1String(doing), QString::fromLatin1(reply)));
+                         .arg(blobId)
+                         .arg(QLatin1String(doing), QString::fromLatin1(reply)));
     return false;
 }
 
@@ -86,16 +86,15 @@ qint32 TMConnect::WithBlobLock(qint32 id, TBlobWork kind, const std::function<bo
             if (work())
                 result = id;
         } else if (answer == "-1") {
-            Notify().message(
-                QStringLiteral("Blob %1 is in use by another process: its lock was not obtained within %2 "
-                               "seconds, so it was not %3.")
-                    .arg(id)
-                    .arg(FBlobLockTimeOut)
-                    .arg(QLatin1String(doing[int(kind)])));
+            Notify().message(QStringLiteral("Blob %1 is in use by another process: its lock was not obtained within %2 "
+                                            "seconds, so it was not %3.")
+                                 .arg(id)
+                                 .arg(FBlobLockTimeOut)
+                                 .arg(QLatin1String(doing[int(kind)])));
         } else {
             Notify().message(QStringLiteral("Blob %1 could not be locked: the server answered %2")
-                                    .arg(id)
-                                    .arg(QString::fromLatin1(answer)));
+                                 .arg(id)
+                                 .arg(QString::fromLatin1(answer)));
         }
         KillVar(variable);
     } catch (...) {
@@ -164,10 +163,7 @@ qint32 TMConnect::ReadBlob(qint32 id, QBuffer &stream)
     return ReadRawBlob(id, stream);
 }
 
-qint32 TMConnect::WriteBlob(qint32 id, QBuffer &stream)
-{
-    return WriteRawBlob(id, stream);
-}
+qint32 TMConnect::WriteBlob(qint32 id, QBuffer &stream) { return WriteRawBlob(id, stream); }
 
 qint32 TMConnect::WriteRawBlob(qint32 id, QBuffer &stream)
 {
@@ -238,8 +234,9 @@ bool WriteNamedBlob(TMConnect &connection, const QByteArray &name, QBuffer &stre
     if (id <= 0)
         id = connection.CreateBlob(name);
     if (id <= 0) {
-        connection.Notify().message(QStringLiteral("The blob \"%1\" could not be created on the server; nothing was written.")
-                                .arg(QString::fromLatin1(name)));
+        connection.Notify().message(
+            QStringLiteral("The blob \"%1\" could not be created on the server; nothing was written.")
+                .arg(QString::fromLatin1(name)));
         return false;
     }
     return connection.WriteBlob(id, stream) == id;
@@ -352,8 +349,8 @@ bool TBlobStream::Commit()
         const qint32 id = connection->CreateBlob(BlobTypeName(FBlobType));
         if (id <= 0) {
             connection->Notify().message(QStringLiteral("A blob for the field %1 could not be created on the server; "
-                                               "nothing was written.")
-                                    .arg(QString::fromLatin1(FField->FieldName())));
+                                                        "nothing was written.")
+                                             .arg(QString::fromLatin1(FField->FieldName())));
             return false;
         }
         FBlobId = id;

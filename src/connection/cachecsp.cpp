@@ -114,6 +114,6 @@ bool TCacheCSP::WriteFile(TMConnect &connection, const QByteArray &path, const Q
     if (failure.isEmpty())
         return true;
     connection.Notify().message(QStringLiteral("The server file %1 could not be written: %2")
-                            .arg(QString::fromLatin1(path), QString::fromLatin1(failure)));
+                                    .arg(QString::fromLatin1(path), QString::fromLatin1(failure)));
     return false;
 }

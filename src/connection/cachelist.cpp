@@ -115,10 +115,7 @@ QByteArray TCacheList::DecimalText(double mantissa, int exponentByte)
     return generalFloatText(value, 15);
 }
 
-TCacheList TCacheList::CreateFromValues(const QList<TListValue> &values)
-{
-    return TCacheList(Build(values));
-}
+TCacheList TCacheList::CreateFromValues(const QList<TListValue> &values) { return TCacheList(Build(values)); }
 
 void TCacheList::SetData(const QByteArray &data)
 {
@@ -316,8 +313,7 @@ void TCacheList::SetItem(int i, const QByteArray &text)
         // A decimal element keeps 8 places: only a text that reads back unchanged becomes one,
         // so that no digit of the user's text is lost.
         qint64 m = 0;
-        if (std::fabs(f) < 1e12 && decimalMantissa(f, m)
-            && generalFloatText(f, int(text.size()) - 1) == text
+        if (std::fabs(f) < 1e12 && decimalMantissa(f, m) && generalFloatText(f, int(text.size()) - 1) == text
             && DecimalText(double(m), 256 - Scale) == text)
             value = TListValue(f);
     }

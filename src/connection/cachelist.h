@@ -45,9 +45,9 @@ public:
     void SetData(const QByteArray &data);
     const QByteArray &Data() const { return FData; }
 
-    int Count() const;                      // 0 for a malformed list
-    QByteArray Item(int i) const;           // 1-based; empty outside 1..Count
-    qint64 ItemAsInteger(int i) const;      // 0 when the element is not a decimal integer
+    int Count() const; // 0 for a malformed list
+    QByteArray Item(int i) const; // 1-based; empty outside 1..Count
+    qint64 ItemAsInteger(int i) const; // 0 when the element is not a decimal integer
     void SetItem(int i, const QByteArray &text);
 
     // Encodes values into list; raises ETolvanUserError past MaxListLength bytes.

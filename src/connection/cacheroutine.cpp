@@ -56,10 +56,11 @@ bool TCacheRoutine::Compile(TMConnect &connection, const QByteArray &routineName
         connection.KillVar(Result);
         return statusOk(status);
     } catch (const ETolvanException &e) {
-        connection.Notify().message(QStringLiteral("Routine %1 was not compiled: %2").arg(QString::fromLatin1(routineName), e.message()));
+        connection.Notify().message(
+            QStringLiteral("Routine %1 was not compiled: %2").arg(QString::fromLatin1(routineName), e.message()));
     } catch (const std::exception &e) {
         connection.Notify().message(QStringLiteral("Routine %1 was not compiled: %2")
-                                .arg(QString::fromLatin1(routineName), QString::fromLocal8Bit(e.what())));
+                                        .arg(QString::fromLatin1(routineName), QString::fromLocal8Bit(e.what())));
     }
     return false;
 }

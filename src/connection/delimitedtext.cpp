@@ -1,16 +1,12 @@
 #include "connection/delimitedtext.h"
 
-TCachePiece::TCachePiece(const QByteArray &text, char delimiter)
-    : FText(text)
+TCachePiece::TCachePiece(const QByteArray &text, char delimiter) : FText(text)
 {
     if (!text.isEmpty())
         FPieces = text.split(delimiter);
 }
 
-QByteArray TCachePiece::Piece(int i) const
-{
-    return i >= 0 && i < FPieces.size() ? FPieces[i] : QByteArray();
-}
+QByteArray TCachePiece::Piece(int i) const { return i >= 0 && i < FPieces.size() ? FPieces[i] : QByteArray(); }
 
 void TCachePiece::SetPiece(int i, const QByteArray &value)
 {

@@ -9,11 +9,11 @@ class TCachePiece
 public:
     TCachePiece(const QByteArray &text, char delimiter);
 
-    QByteArray Piece(int i) const;                 // empty outside 0..Count-1
+    QByteArray Piece(int i) const; // empty outside 0..Count-1
     void SetPiece(int i, const QByteArray &value); // appends empty pieces up to i
     int Count() const { return int(FPieces.size()); }
     const QList<QByteArray> &Pieces() const { return FPieces; }
-    QByteArray Text() const { return FText; }      // the text it was made from
+    QByteArray Text() const { return FText; } // the text it was made from
 
 private:
     QByteArray FText;

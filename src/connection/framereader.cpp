@@ -88,10 +88,7 @@ char *TFrameReader::ReceiveSpace(qsizetype &space)
     return FBuffer.data() + held;
 }
 
-void TFrameReader::Received(qsizetype n)
-{
-    FBuffer.resize(FReceiveAt + (n > 0 ? n : 0));
-}
+void TFrameReader::Received(qsizetype n) { FBuffer.resize(FReceiveAt + (n > 0 ? n : 0)); }
 
 void TFrameReader::Append(const QByteArray &data)
 {

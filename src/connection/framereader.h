@@ -48,7 +48,7 @@ private:
     void Compact();
 
     QByteArray FBuffer;
-    qsizetype FStart = 0;  // bytes before this were handed out already
+    qsizetype FStart = 0; // bytes before this were handed out already
     qsizetype FPending = 0; // length of the frame whose header was read; 0 while reading a header
     qsizetype FReceiveAt = 0; // where the receive announced by ReceiveSpace writes
     qsizetype FScanned = 0; // header bytes after FStart already searched for the NUL

@@ -81,39 +81,41 @@ QByteArray ReplaceChar(const QByteArray &text, char fromCh, char toCh)
     return out;
 }
 
-QByteArray RepeatChar(char ch, int count)
-{
-    return count > 0 ? QByteArray(count, ch) : QByteArray();
-}
+QByteArray RepeatChar(char ch, int count) { return count > 0 ? QByteArray(count, ch) : QByteArray(); }
 
 namespace {
 
-template <typename S, typename C> S textAfterLast(const S &text, C ch)
+template <typename S, typename C>
+S textAfterLast(const S &text, C ch)
 {
     const qsizetype pos = text.lastIndexOf(ch);
     return pos < 0 ? text : text.mid(pos + 1);
 }
 
-template <typename S> S stripExtension(const S &name)
+template <typename S>
+S stripExtension(const S &name)
 {
     const qsizetype pos = name.lastIndexOf('.');
     return pos < 0 ? name : name.left(pos);
 }
 
 // Start of the file-name part of a path in the server's form: after the last '\' or ':'.
-template <typename S> qsizetype fileNameStart(const S &path)
+template <typename S>
+qsizetype fileNameStart(const S &path)
 {
     return std::max(path.lastIndexOf('\\'), path.lastIndexOf(':')) + 1;
 }
 
 // Position of the extension's '.', or -1: the last '.' within the file-name part.
-template <typename S> qsizetype extensionDot(const S &name)
+template <typename S>
+qsizetype extensionDot(const S &name)
 {
     const qsizetype dot = name.lastIndexOf('.');
     return dot >= fileNameStart(name) ? dot : -1;
 }
 
-template <typename S> S nameWithoutExt(const S &name)
+template <typename S>
+S nameWithoutExt(const S &name)
 {
     if (!name.contains('.'))
         return S();
@@ -121,7 +123,8 @@ template <typename S> S nameWithoutExt(const S &name)
     return dot < 0 ? name : name.left(dot);
 }
 
-template <typename L, typename S> bool anyItemStartsWith(const L &list, const S &prefix)
+template <typename L, typename S>
+bool anyItemStartsWith(const L &list, const S &prefix)
 {
     if (prefix.isEmpty())
         return false;
@@ -160,13 +163,10 @@ bool AnyItemStartsWith(const QList<QByteArray> &list, const QByteArray &prefix)
     return anyItemStartsWith(list, prefix);
 }
 
-bool AnyItemStartsWith(const QStringList &list, const QString &prefix)
-{
-    return anyItemStartsWith(list, prefix);
-}
+bool AnyItemStartsWith(const QStringList &list, const QString &prefix) { return anyItemStartsWith(list, prefix); }
 
-QString InsertThousandSeparators(const QString &numberText, bool use,
-                                 const QString &thousandSeparator, const QString &decimalSeparator)
+QString InsertThousandSeparators(const QString &numberText, bool use, const QString &thousandSeparator,
+                                 const QString &decimalSeparator)
 {
     if (!use)
         return numberText;
@@ -258,8 +258,7 @@ constexpr qint64 msPerDay = 86400000;
 
 TDateTime HorologToDateTime(const QByteArray &daysText, const QByteArray &secondsText)
 {
-    return double(integerOrZero(daysText) - HorologDayOffset)
-           + double(integerOrZero(secondsText)) / 86400.0;
+    return double(integerOrZero(daysText) - HorologDayOffset) + double(integerOrZero(secondsText)) / 86400.0;
 }
 
 TDateTime HorologTextToDateTime(const QByteArray &text)
@@ -302,7 +301,7 @@ QDateTime DateTimeToQDateTime(TDateTime value)
 TDateTime QDateTimeToDateTime(const QDateTime &value)
 {
     return double(value.date().toJulianDay() - dateTimeEpoch.toJulianDay())
-           + double(value.time().msecsSinceStartOfDay()) / double(msPerDay);
+        + double(value.time().msecsSinceStartOfDay()) / double(msPerDay);
 }
 
 // ---- Wildcard masks
@@ -311,8 +310,7 @@ TDateTime QDateTimeToDateTime(const QDateTime &value)
 // wins; since every try is a pure function of (text position, mask position), the same answer
 // comes from a table over those positions in O(text x mask) instead of the exponential search
 // that several '*' in a user's filter would otherwise cost.
-bool MatchMask(const QByteArray &text, const QByteArray &mask, bool caseSensitive, char anyChars,
-               char oneChar)
+bool MatchMask(const QByteArray &text, const QByteArray &mask, bool caseSensitive, char anyChars, char oneChar)
 {
     QByteArray t = text, m = mask;
     if (!caseSensitive) {
@@ -382,8 +380,7 @@ bool RegExMatch(const QString &text, const QString &expression, quint8 flags)
     return compiledExpression(expression, flags).match(text).hasMatch();
 }
 
-bool RegExFind(const QString &text, const QString &expression, TRegExpResultList *results,
-               quint8 flags)
+bool RegExFind(const QString &text, const QString &expression, TRegExpResultList *results, quint8 flags)
 {
     if (!results)
         return false;
@@ -405,10 +402,15 @@ bool RegExFind(const QString &text, const QString &expression, TRegExpResultList
 
 // ---- Routines and user code
 
-TObjectKind RoutineKindOfFile(const QByteArray &fileName, QByteArray &global, int &imageIndex,
-                              int &selectedIndex)
+TObjectKind RoutineKindOfFile(const QByteArray &fileName, QByteArray &global, int &imageIndex, int &selectedIndex)
 {
-    struct Kind { const char *extension; TObjectKind kind; const char *global; int image; };
+    struct Kind
+    {
+        const char *extension;
+        TObjectKind kind;
+        const char *global;
+        int image;
+    };
     static const Kind kinds[] = {
         {".INC", TObjectKind::Include, "rINC", 0},
         {".INT", TObjectKind::Int, "ROUTINE", 2},
@@ -506,9 +508,8 @@ bool GetVersionInfoStrings(QStringList &list)
     const QString productVersion = number.segmentCount() >= 2
         ? QStringLiteral("%1.%2").arg(number.majorVersion()).arg(number.minorVersion())
         : version;
-    const QString copyright = organization.isEmpty()
-        ? QString()
-        : QStringLiteral("Copyright \u00A9 %1").arg(organization);
+    const QString copyright =
+        organization.isEmpty() ? QString() : QStringLiteral("Copyright \u00A9 %1").arg(organization);
     const std::pair<const char *, QString> entries[] = {
         {"CompanyName", organization},
         {"FileDescription", name},
@@ -543,13 +544,9 @@ quint32 TickCount()
     return quint32(timer.msecsSinceReference());
 }
 
-QString TickCountText()
-{
-    return QString::number(TickCount());
-}
+QString TickCountText() { return QString::number(TickCount()); }
 
-void RunConsoleCommand(const QString &program, const QStringList &arguments, QByteArray &output,
-                       int timeoutMs)
+void RunConsoleCommand(const QString &program, const QStringList &arguments, QByteArray &output, int timeoutMs)
 {
     output.clear();
     QProcess process;

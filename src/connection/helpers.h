@@ -97,31 +97,29 @@ TDateTime QDateTimeToDateTime(const QDateTime &value);
 // Whole-text wildcard match: anyChars stands for any run of characters (also none), oneChar for
 // exactly one. Without caseSensitive ASCII letters compare upper-cased. A single trailing
 // anyChars matches the end of the text, two or more do not ('' against '**' is false).
-bool MatchMask(const QByteArray &text, const QByteArray &mask, bool caseSensitive,
-               char anyChars = '*', char oneChar = '?');
+bool MatchMask(const QByteArray &text, const QByteArray &mask, bool caseSensitive, char anyChars = '*',
+               char oneChar = '?');
 
 // Flag bits of RegExMatch and RegExFind; a clear bit switches the modifier off.
 enum TRegExFlag : quint8 {
     RegExCaseInsensitive = 0x01, // i
-    RegExRussianRanges = 0x02,   // r: Unicode classes already cover Cyrillic ranges; no effect
-    RegExDotAll = 0x04,          // s: '.' also matches line separators
-    RegExGreedy = 0x08,          // g: off makes every repetition lazy
-    RegExMultiLine = 0x10,       // m: '^' and '$' at every line
-    RegExExtended = 0x20,        // x: blanks and # comments in the expression are ignored
+    RegExRussianRanges = 0x02, // r: Unicode classes already cover Cyrillic ranges; no effect
+    RegExDotAll = 0x04, // s: '.' also matches line separators
+    RegExGreedy = 0x08, // g: off makes every repetition lazy
+    RegExMultiLine = 0x10, // m: '^' and '$' at every line
+    RegExExtended = 0x20, // x: blanks and # comments in the expression are ignored
 };
 // Whether expression matches anywhere in text. An invalid expression raises ETolvanUserError.
 bool RegExMatch(const QString &text, const QString &expression, quint8 flags);
 // Fills results with the first match and its sub-matches that took part (at most 15 in all);
 // false without results or without a match. An invalid expression raises ETolvanUserError.
-bool RegExFind(const QString &text, const QString &expression, TRegExpResultList *results,
-               quint8 flags);
+bool RegExFind(const QString &text, const QString &expression, TRegExpResultList *results, quint8 flags);
 
 // ---- Routines and generated code
 
 // The kind of a routine file by its case-sensitive extension (.INC, .INT, .BAS, .MAC), with the
 // global that holds its source and its tree images; None, '' and -1 for anything else.
-TObjectKind RoutineKindOfFile(const QByteArray &fileName, QByteArray &global, int &imageIndex,
-                              int &selectedIndex);
+TObjectKind RoutineKindOfFile(const QByteArray &fileName, QByteArray &global, int &imageIndex, int &selectedIndex);
 // Index of the line " ;Beginning of user code" (or its old misspelling " ;Begining of user
 // code"), compared ignoring case; -1 when there is none.
 int FindUserCodeStart(const QList<QByteArray> &lines);
@@ -154,8 +152,7 @@ QString TickCountText();
 // and returns standard output and standard error together in output. Waits for the end
 // (timeoutMs < 0: without limit; a program still running at the limit is killed). A program that
 // cannot be started leaves output empty.
-void RunConsoleCommand(const QString &program, const QStringList &arguments, QByteArray &output,
-                       int timeoutMs = -1);
+void RunConsoleCommand(const QString &program, const QStringList &arguments, QByteArray &output, int timeoutMs = -1);
 // The login name of the user running the studio, from the system's user database; empty when
 // the user has no entry there.
 QString CurrentLoginName();

@@ -5,7 +5,6 @@
 #include "connection/notifier.h"
 #include "platform/codepage.h"
 
-
 #include <cmath>
 
 namespace {
@@ -15,7 +14,8 @@ constexpr int MaxStringValue = 8192;
 
 ETolvanUserError conversionError(const QByteArray &text, const char *what)
 {
-    return ETolvanUserError(QStringLiteral("'%1' is not a valid %2").arg(QString::fromLatin1(text), QLatin1String(what)));
+    return ETolvanUserError(
+        QStringLiteral("'%1' is not a valid %2").arg(QString::fromLatin1(text), QLatin1String(what)));
 }
 
 QByteArray serverText(const QVariant &v)
@@ -173,10 +173,7 @@ const QByteArray &TMQueries::Text(TMQueryKind kind) const
     return SelectQuery;
 }
 
-TMasterField::~TMasterField()
-{
-    QObject::disconnect(FLink);
-}
+TMasterField::~TMasterField() { QObject::disconnect(FLink); }
 
 void TMasterField::SetDataSource(TMCacheDataSet *master)
 {
@@ -226,8 +223,7 @@ TField &TMCacheDataSet::FieldByName(const QByteArray &name) const
 {
     TField *f = FindField(name);
     if (!f)
-        throw ETolvanUserError(QStringLiteral("%1: Field '%2' not found")
-                                   .arg(objectName(), QString::fromLatin1(name)));
+        throw ETolvanUserError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), QString::fromLatin1(name)));
     return *f;
 }
 
@@ -256,7 +252,8 @@ void TMCacheDataSet::Fire(const std::function<void(TMCacheDataSet &)> &handler, 
 void TMCacheDataSet::CheckActive() const
 {
     if (!Active())
-        throw ETolvanUserError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+        throw ETolvanUserError(
+            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
 }
 
 void TMCacheDataSet::CheckBrowseMode()
@@ -342,10 +339,7 @@ void TMCacheDataSet::InternalClose()
 
 void TMCacheDataSet::InternalRefresh() {}
 
-TNotifier &TMCacheDataSet::ReportTo() const
-{
-    return FConnect ? FConnect->Notify() : *Notifier();
-}
+TNotifier &TMCacheDataSet::ReportTo() const { return FConnect ? FConnect->Notify() : *Notifier(); }
 
 bool TMCacheDataSet::Offer(TMCacheRow *row)
 {
@@ -445,10 +439,7 @@ int TMCacheDataSet::MoveBy(int distance)
     return moved;
 }
 
-int TMCacheDataSet::RecNo() const
-{
-    return Active() && ActiveRow() ? FCurrent + 1 : 0;
-}
+int TMCacheDataSet::RecNo() const { return Active() && ActiveRow() ? FCurrent + 1 : 0; }
 
 void TMCacheDataSet::SetRecNo(int recNo)
 {
@@ -492,7 +483,8 @@ struct KeyMatch
 
 } // namespace
 
-static std::optional<KeyMatch> keyMatch(const TMCacheDataSet &ds, const QByteArray &keyFields, const QVariant &keyValues)
+static std::optional<KeyMatch> keyMatch(const TMCacheDataSet &ds, const QByteArray &keyFields,
+                                        const QVariant &keyValues)
 {
     if (keyValues.typeId() != QMetaType::QVariantList)
         return std::nullopt;
@@ -626,20 +618,11 @@ void TMCacheDataSet::Post()
     emit DataChanged();
 }
 
-void TMCacheDataSet::InternalPost()
-{
-    ReportTo().message(QStringLiteral("Internal Post"));
-}
+void TMCacheDataSet::InternalPost() { ReportTo().message(QStringLiteral("Internal Post")); }
 
-void TMCacheDataSet::AppendRecord(const QVariantList &)
-{
-    InternalAddRecord();
-}
+void TMCacheDataSet::AppendRecord(const QVariantList &) { InternalAddRecord(); }
 
-void TMCacheDataSet::InternalAddRecord()
-{
-    ReportTo().message(QStringLiteral("Internal add"));
-}
+void TMCacheDataSet::InternalAddRecord() { ReportTo().message(QStringLiteral("Internal add")); }
 
 void TMCacheDataSet::Cancel()
 {
@@ -688,7 +671,8 @@ void TMCacheDataSet::Delete()
         return;
     }
     if (FRows.empty() || !ActiveRow())
-        throw ETolvanUserError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
+        throw ETolvanUserError(
+            QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
     Fire(BeforeDelete, *this);
     InternalDelete();
     FEditValues.reset();
@@ -810,8 +794,9 @@ void TMCacheDataSet::RunCacheQuery(TMQueryKind kind)
         throw EMListQueryError(QStringLiteral("CacheConnect property is absent"));
     const QByteArray name = objectName().toLatin1();
     if (!IsValidLocalName(name) || name.startsWith('%'))
-        throw ETolvanUserError(QStringLiteral("The data set name \"%1\" cannot name a server function; nothing was sent.")
-                                   .arg(objectName()));
+        throw ETolvanUserError(
+            QStringLiteral("The data set name \"%1\" cannot name a server function; nothing was sent.")
+                .arg(objectName()));
     const QByteArray body = BuildQueryText(kind);
     const QByteArray variable = "MCode(\"" + name + "\")";
     FConnect->SetVar(variable, name + "()\n" + body);

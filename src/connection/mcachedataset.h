@@ -255,9 +255,9 @@ public:
     void SetFieldData(const TField &field, const QVariant &value);
 
     // ---- events
-    std::function<void(TMCacheDataSet &)> BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert,
-        AfterInsert, BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete,
-        AfterDelete, AfterScroll, OnNewRecord;
+    std::function<void(TMCacheDataSet &)> BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert,
+        BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete, AfterScroll,
+        OnNewRecord;
     // Offered every row that Next and Prior step onto; a refused row is stepped over.
     std::function<void(TMCacheDataSet &, bool &accept)> OnFilterRecord;
 

@@ -42,8 +42,7 @@ QByteArray printable(const QByteArray &data)
 
 QByteArray callbackAnswer(int id, const QByteArray &result)
 {
-    return kCallback + QByteArray::number(id) + ':' + QByteArray::number(result.size()) + '\0'
-         + result;
+    return kCallback + QByteArray::number(id) + ':' + QByteArray::number(result.size()) + '\0' + result;
 }
 
 QByteArray buildRequest(const char *command, const QList<QByteArray> &args)
@@ -210,8 +209,8 @@ bool TMConnect::CheckActive()
 void TMConnect::CheckNotRunning() const
 {
     if (FRunning)
-        throw ETolvanUserError(QStringLiteral(
-            "A request to the server is still running; a new one cannot start until it ends."));
+        throw ETolvanUserError(
+            QStringLiteral("A request to the server is still running; a new one cannot start until it ends."));
 }
 
 void TMConnect::SocketError(int code)
@@ -259,10 +258,9 @@ void TMConnect::Handshake()
     StartRequestClock();
     QByteArray request = "KV:cr:" + FNameSpace;
     if (FAuthorization.Active) {
-        const QByteArray list = TCacheList::Build(
-            {FAuthorization.UserName, FAuthorization.Password, FAuthorization.Application});
-        SendRaw(request + ':' + QByteArray::number(list.size()) + '\0' + list,
-                request + ":<logon data>");
+        const QByteArray list =
+            TCacheList::Build({FAuthorization.UserName, FAuthorization.Password, FAuthorization.Application});
+        SendRaw(request + ':' + QByteArray::number(list.size()) + '\0' + list, request + ":<logon data>");
     } else {
         SendRaw(request + '\0');
     }
@@ -284,7 +282,8 @@ void TMConnect::ReadConnectReply()
     const QList<QByteArray> tokens = reply.split(':');
 
     if (tokens.size() == 1) {
-        static const struct {
+        static const struct
+        {
             const char *tag;
             TConnectError code;
         } refusals[] = {
@@ -376,45 +375,24 @@ void TMConnect::Disconnect()
 
 // ---- requests ------------------------------------------------------------------------------
 
-QByteArray TMConnect::GetValue(const QByteArray &expression)
-{
-    return Request("r", {expression});
-}
+QByteArray TMConnect::GetValue(const QByteArray &expression) { return Request("r", {expression}); }
 
-QByteArray TMConnect::SetVar(const QByteArray &name, const QByteArray &value)
-{
-    return Request("w", {name, value});
-}
+QByteArray TMConnect::SetVar(const QByteArray &name, const QByteArray &value) { return Request("w", {name, value}); }
 
-QByteArray TMConnect::Execute(const QByteArray &commandLine)
-{
-    return Request("x", {commandLine});
-}
+QByteArray TMConnect::Execute(const QByteArray &commandLine) { return Request("x", {commandLine}); }
 
-QByteArray TMConnect::KillVar(const QByteArray &name)
-{
-    return Request("k", {name});
-}
+QByteArray TMConnect::KillVar(const QByteArray &name) { return Request("k", {name}); }
 
-QByteArray TMConnect::ExecuteTerminal(const QByteArray &commandLine)
-{
-    return Request("t", {commandLine}, true);
-}
+QByteArray TMConnect::ExecuteTerminal(const QByteArray &commandLine) { return Request("t", {commandLine}, true); }
 
-QByteArray TMConnect::CallFunction(const QByteArray &expression)
-{
-    return Request("fl", {expression});
-}
+QByteArray TMConnect::CallFunction(const QByteArray &expression) { return Request("fl", {expression}); }
 
 QByteArray TMConnect::CallFunction(const QByteArray &expression, const TChunkHandler &onChunk)
 {
     return Request("fl", {expression}, false, onChunk);
 }
 
-TNotifier &TMConnect::Notify() const
-{
-    return FNotifier ? *FNotifier : *Notifier();
-}
+TNotifier &TMConnect::Notify() const { return FNotifier ? *FNotifier : *Notifier(); }
 
 QByteArray TMConnect::Checked(const QByteArray &result) const
 {
@@ -425,35 +403,20 @@ QByteArray TMConnect::Checked(const QByteArray &result) const
     return result;
 }
 
-QByteArray TMConnect::GetValueChecked(const QByteArray &expression)
-{
-    return Checked(GetValue(expression));
-}
+QByteArray TMConnect::GetValueChecked(const QByteArray &expression) { return Checked(GetValue(expression)); }
 
-QByteArray TMConnect::ExecuteChecked(const QByteArray &commandLine)
-{
-    return Checked(Execute(commandLine));
-}
+QByteArray TMConnect::ExecuteChecked(const QByteArray &commandLine) { return Checked(Execute(commandLine)); }
 
 QByteArray TMConnect::SetVarChecked(const QByteArray &name, const QByteArray &value)
 {
     return Checked(SetVar(name, value));
 }
 
-QByteArray TMConnect::KillVarChecked(const QByteArray &name)
-{
-    return Checked(KillVar(name));
-}
+QByteArray TMConnect::KillVarChecked(const QByteArray &name) { return Checked(KillVar(name)); }
 
-QByteArray TMConnect::CallFunctionChecked(const QByteArray &expression)
-{
-    return Checked(CallFunction(expression));
-}
+QByteArray TMConnect::CallFunctionChecked(const QByteArray &expression) { return Checked(CallFunction(expression)); }
 
-int TMConnect::GetServerVersion()
-{
-    return VersionFromText(GetValue("$$GetVersion^%apiOBJ()"));
-}
+int TMConnect::GetServerVersion() { return VersionFromText(GetValue("$$GetVersion^%apiOBJ()")); }
 
 int TMConnect::VersionFromText(const QByteArray &answer)
 {
@@ -572,10 +535,7 @@ void TMConnect::SendRaw(const QByteArray &data, const QByteArray &logText)
 
 // ---- receiving -----------------------------------------------------------------------------
 
-void TMConnect::StartRequestClock()
-{
-    FRequestClock.start();
-}
+void TMConnect::StartRequestClock() { FRequestClock.start(); }
 
 bool TMConnect::ReceiveReply(QByteArray &reply)
 {

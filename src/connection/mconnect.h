@@ -240,5 +240,5 @@ private:
     TNotifier *FNotifier = nullptr;
     TWaitHook *FWaitHook = nullptr;
     QElapsedTimer FRequestClock; // since the request (or connect) began
-    bool FHookWaited = false;    // the hook has been called for this request
+    bool FHookWaited = false; // the hook has been called for this request
 };

@@ -11,10 +11,7 @@ TNotifier *gCurrent = &gDefault;
 
 } // namespace
 
-void TNotifier::message(const QString &text)
-{
-    qCInfo(lcNotify).noquote() << text;
-}
+void TNotifier::message(const QString &text) { qCInfo(lcNotify).noquote() << text; }
 
 bool TNotifier::ask(const QString &question)
 {
@@ -27,10 +24,7 @@ void TNotifier::progressBegin() {}
 void TNotifier::progressSet(int) {}
 void TNotifier::progressEnd() {}
 
-TNotifier *Notifier()
-{
-    return gCurrent;
-}
+TNotifier *Notifier() { return gCurrent; }
 
 TNotifier *SetNotifier(TNotifier *notifier)
 {

@@ -8,13 +8,13 @@
 // as numbers elsewhere, so they must not change.
 enum class TObjectKind : int {
     None = 0,
-    Class = 1,   // CLS
+    Class = 1, // CLS
     Include = 2, // INC
-    Int = 3,     // INT routine
-    Mac = 4,     // MAC routine
-    Bas = 5,     // Basic routine
-    Csp = 6,     // CSP page
-    Csr = 7,     // CSR page
+    Int = 3, // INT routine
+    Mac = 4, // MAC routine
+    Bas = 5, // Basic routine
+    Csp = 6, // CSP page
+    Csr = 7, // CSR page
     Project = 8, // PRJ
 };
 

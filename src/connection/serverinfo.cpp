@@ -4,7 +4,6 @@
 #include "connection/mconnect.h"
 #include "platform/codepage.h"
 
-
 QString TServerInfo::ServerName() const
 {
     return FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
@@ -54,8 +53,8 @@ QUrl TServerInfo::DocumentationUrl(const QString &host, int port, const QString 
     const auto item = [](const char *key, const QString &value) {
         return QByteArray(key) + '=' + QUrl::toPercentEncoding(value);
     };
-    const QByteArray query = item("LIBRARY", library) + '&' + item("CLASSNAME", className) + '&'
-                           + item("MEMBER", member);
+    const QByteArray query =
+        item("LIBRARY", library) + '&' + item("CLASSNAME", className) + '&' + item("MEMBER", member);
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     return url;
 }

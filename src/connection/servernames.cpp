@@ -69,20 +69,11 @@ bool IsValidClassName(const QByteArray &name)
     return true;
 }
 
-bool IsValidMemberName(const QByteArray &name)
-{
-    return name.size() <= 180 && IsIdentifier(name, true, false);
-}
+bool IsValidMemberName(const QByteArray &name) { return name.size() <= 180 && IsIdentifier(name, true, false); }
 
-bool IsValidStorageItemName(const QByteArray &name)
-{
-    return name.size() <= 180 && IsIdentifier(name, true, true);
-}
+bool IsValidStorageItemName(const QByteArray &name) { return name.size() <= 180 && IsIdentifier(name, true, true); }
 
-bool IsValidLocalName(const QByteArray &name)
-{
-    return name.size() <= 31 && IsIdentifier(name, true, false);
-}
+bool IsValidLocalName(const QByteArray &name) { return name.size() <= 31 && IsIdentifier(name, true, false); }
 
 void CheckClassName(const QByteArray &name)
 {

@@ -7,7 +7,8 @@
 
 namespace {
 
-struct CodeText {
+struct CodeText
+{
     int code;
     const char *text;
 };
@@ -43,8 +44,9 @@ constexpr CodeText kTexts[] = {
     {10057, "Socket is not connected."},
     {10058, "Cannot send after socket shutdown."},
     {10060, "Connection timed out."},
-    {10061, "Connection refused. Can't establish connection with database.\r"
-            "Check if Cache' or %ZKVTRN server is running."},
+    {10061,
+     "Connection refused. Can't establish connection with database.\r"
+     "Check if Cache' or %ZKVTRN server is running."},
     {10064, "Host is down."},
     {10065, "No route to host."},
     {10067, "Too many processes."},
@@ -54,24 +56,22 @@ constexpr CodeText kTexts[] = {
     {11002, "Non-authoritative host not found."},
 };
 
-struct ErrnoCode {
+struct ErrnoCode
+{
     int err;
     int code;
 };
 
 constexpr ErrnoCode kErrno[] = {
-    {EINTR, 10004},           {EACCES, 10013},         {EPERM, 10013},
-    {EFAULT, 10014},          {EINVAL, 10022},         {EMFILE, 10024},
-    {ENFILE, 10024},          {EAGAIN, 10035},         {EINPROGRESS, 10036},
-    {EALREADY, 10037},        {ENOTSOCK, 10038},       {EBADF, 10038},
-    {EDESTADDRREQ, 10039},    {EMSGSIZE, 10040},       {EPROTOTYPE, 10041},
-    {ENOPROTOOPT, 10042},     {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
-    {EOPNOTSUPP, 10045},      {EPFNOSUPPORT, 10046},   {EAFNOSUPPORT, 10047},
-    {EADDRINUSE, 10048},      {EADDRNOTAVAIL, 10049},  {ENETDOWN, 10050},
-    {ENETUNREACH, 10051},     {ENETRESET, 10052},      {ECONNABORTED, 10053},
-    {ECONNRESET, 10054},      {ENOBUFS, 10055},        {ENOMEM, 10055},
-    {EISCONN, 10056},         {ENOTCONN, 10057},       {ESHUTDOWN, 10058},
-    {EPIPE, 10058},           {ETIMEDOUT, 10060},      {ECONNREFUSED, 10061},
+    {EINTR, 10004},           {EACCES, 10013},          {EPERM, 10013},         {EFAULT, 10014},
+    {EINVAL, 10022},          {EMFILE, 10024},          {ENFILE, 10024},        {EAGAIN, 10035},
+    {EINPROGRESS, 10036},     {EALREADY, 10037},        {ENOTSOCK, 10038},      {EBADF, 10038},
+    {EDESTADDRREQ, 10039},    {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},    {ENOPROTOOPT, 10042},
+    {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},    {EPFNOSUPPORT, 10046},
+    {EAFNOSUPPORT, 10047},    {EADDRINUSE, 10048},      {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},
+    {ENETUNREACH, 10051},     {ENETRESET, 10052},       {ECONNABORTED, 10053},  {ECONNRESET, 10054},
+    {ENOBUFS, 10055},         {ENOMEM, 10055},          {EISCONN, 10056},       {ENOTCONN, 10057},
+    {ESHUTDOWN, 10058},       {EPIPE, 10058},           {ETIMEDOUT, 10060},     {ECONNREFUSED, 10061},
     {EHOSTDOWN, 10064},       {EHOSTUNREACH, 10065},
 };
 
@@ -90,10 +90,7 @@ QString SocketErrorMessage(int code)
     return QStringLiteral("Socket error. Code %1: %2").arg(code).arg(SocketErrorText(code));
 }
 
-void RaiseSocketError(int code)
-{
-    throw ETolvanUserError(SocketErrorMessage(code));
-}
+void RaiseSocketError(int code) { throw ETolvanUserError(SocketErrorMessage(code)); }
 
 int SocketErrorFromErrno(int err)
 {

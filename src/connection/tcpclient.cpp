@@ -12,8 +12,8 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/time.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -241,10 +241,7 @@ qint64 TTcpClient::ReceiveBuf(char *buf, qint64 size, int flags)
     return NoteReceived(buf, ErrorCheck(recvRetry(FHandle, buf, size, flags)));
 }
 
-qint64 TTcpClient::PeekBuf(char *buf, qint64 size)
-{
-    return ErrorCheck(recvRetry(FHandle, buf, size, MSG_PEEK));
-}
+qint64 TTcpClient::PeekBuf(char *buf, qint64 size) { return ErrorCheck(recvRetry(FHandle, buf, size, MSG_PEEK)); }
 
 QByteArray TTcpClient::ReceiveAvailable()
 {
@@ -319,8 +316,7 @@ QByteArray TTcpClient::LocalAddress() const
 {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
-    if (FHandle < 0 || !FConnected
-        || ::getsockname(FHandle, reinterpret_cast<sockaddr *>(&addr), &len) < 0
+    if (FHandle < 0 || !FConnected || ::getsockname(FHandle, reinterpret_cast<sockaddr *>(&addr), &len) < 0
         || addr.sin_family != AF_INET)
         return {};
     return dotted(addr.sin_addr);
@@ -334,10 +330,7 @@ QByteArray TTcpClient::LocalHostName()
     return QByteArray(name);
 }
 
-QByteArray TTcpClient::LocalHostAddr()
-{
-    return LookupHostAddr(QString::fromLocal8Bit(LocalHostName()));
-}
+QByteArray TTcpClient::LocalHostAddr() { return LookupHostAddr(QString::fromLocal8Bit(LocalHostName())); }
 
 QByteArray TTcpClient::LookupHostAddr(const QString &name)
 {

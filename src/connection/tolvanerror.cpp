@@ -1,6 +1,3 @@
 #include "connection/tolvanerror.h"
 
-ETolvanException::ETolvanException(QString message)
-    : FMessage(std::move(message)), FWhat(FMessage.toUtf8())
-{
-}
+ETolvanException::ETolvanException(QString message) : FMessage(std::move(message)), FWhat(FMessage.toUtf8()) {}

@@ -11,8 +11,7 @@
 
 TRegEntry::TRegEntry(QString name, QString subKey, TRegEntryType type, QString defaultValue)
     : Name(std::move(name)), SubKey(std::move(subKey)), DefaultValue(std::move(defaultValue)), EntryType(type)
-{
-}
+{}
 
 bool TRegEntry::Matches(const QString &name, const QString &subKey) const
 {
@@ -83,8 +82,7 @@ TRegEntries TVRegistry::DefaultEntries()
 
 TVRegistry::TVRegistry(QObject *parent)
     : QObject(parent), FItems(DefaultEntries()), FRootKey(QString::fromLatin1(KestrinRegistryRoot))
-{
-}
+{}
 
 namespace {
 
@@ -105,11 +103,11 @@ QVariant ReadNumber(const QVariant &stored, TRegEntryType type)
         || stored.typeId() == QMetaType::LongLong)
         d = stored.toDouble(&ok);
     else
-        d = StoredText(stored).trimmed().toDouble(&ok);  // QString::toDouble is locale-free
+        d = StoredText(stored).trimmed().toDouble(&ok); // QString::toDouble is locale-free
     if (!ok || !std::isfinite(d))
         return {};
     if (type == TRegEntryType::etCurrency)
-        d = std::round(d * 10000.0) / 10000.0;  // four decimals, the currency's scale
+        d = std::round(d * 10000.0) / 10000.0; // four decimals, the currency's scale
     return d;
 }
 
@@ -147,8 +145,9 @@ QVariant TVRegistry::DecodeValue(TRegEntryType type, const QVariant &stored)
     case TRegEntryType::etCurrency:
         return ReadNumber(stored, type);
     case TRegEntryType::etDate: {
-        const QDate d = stored.typeId() == QMetaType::QDate ? stored.toDate()
-                                                             : QDate::fromString(StoredText(stored).trimmed(), Qt::ISODate);
+        const QDate d = stored.typeId() == QMetaType::QDate
+            ? stored.toDate()
+            : QDate::fromString(StoredText(stored).trimmed(), Qt::ISODate);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case TRegEntryType::etDateTime: {
@@ -158,8 +157,9 @@ QVariant TVRegistry::DecodeValue(TRegEntryType type, const QVariant &stored)
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case TRegEntryType::etTime: {
-        const QTime t = stored.typeId() == QMetaType::QTime ? stored.toTime()
-                                                             : QTime::fromString(StoredText(stored).trimmed(), Qt::ISODateWithMs);
+        const QTime t = stored.typeId() == QMetaType::QTime
+            ? stored.toTime()
+            : QTime::fromString(StoredText(stored).trimmed(), Qt::ISODateWithMs);
         return t.isValid() ? QVariant(t) : QVariant();
     }
     }
@@ -173,7 +173,7 @@ QVariant TVRegistry::EncodeValue(TRegEntryType type, const QVariant &value)
         return {};
     switch (type) {
     case TRegEntryType::etBool:
-        return v.toBool() ? 1 : 0;  // kept as a number, like the registry's 32-bit value
+        return v.toBool() ? 1 : 0; // kept as a number, like the registry's 32-bit value
     case TRegEntryType::etInteger:
         return v.toInt();
     case TRegEntryType::etString:

@@ -17,11 +17,11 @@ public:
     TRegEntry() = default;
     TRegEntry(QString name, QString subKey, TRegEntryType type, QString defaultValue);
 
-    QString Name;          // value name
-    QString SubKey;        // key below the root; empty for the root itself
-    QString DefaultValue;  // the default as text
+    QString Name; // value name
+    QString SubKey; // key below the root; empty for the root itself
+    QString DefaultValue; // the default as text
     TRegEntryType EntryType = TRegEntryType::etString;
-    QVariant Value;        // the value in memory after loading
+    QVariant Value; // the value in memory after loading
 
     // Compares names and sub-keys without regard to case; an empty subKey matches any.
     bool Matches(const QString &name, const QString &subKey) const;

@@ -1,6 +1,3 @@
 #include "formdesign/designform.h"
 
-TDesignForm::TDesignForm(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("DesignForm"));
-}
+TDesignForm::TDesignForm(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("DesignForm")); }

@@ -1,6 +1,3 @@
 #include "formdesign/formdesigner.h"
 
-TFormDesigner::TFormDesigner(QObject *parent) : QObject(parent)
-{
-    setObjectName(QStringLiteral("FormDesigner"));
-}
+TFormDesigner::TFormDesigner(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("FormDesigner")); }

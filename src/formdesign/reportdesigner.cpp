@@ -1,6 +1,3 @@
 #include "formdesign/reportdesigner.h"
 
-TReportDesigner::TReportDesigner(QObject *parent) : QObject(parent)
-{
-    setObjectName(QStringLiteral("frDesigner1"));
-}
+TReportDesigner::TReportDesigner(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("frDesigner1")); }

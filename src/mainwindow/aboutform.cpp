@@ -39,10 +39,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent), FTimer(new QTimer(thi
     connect(FTimer, &QTimer::timeout, this, &TAboutForm::Step);
 }
 
-TAboutForm::~TAboutForm()
-{
-    delete FCredits;
-}
+TAboutForm::~TAboutForm() { delete FCredits; }
 
 void TAboutForm::reject()
 {
@@ -72,8 +69,10 @@ QString TAboutForm::VersionLine(const QStringList &versionInfo)
 QStringList TAboutForm::CreditLines()
 {
     return {QString::fromLatin1(TMainForm::ProductTitle) + QStringLiteral(" Staff:"),
-            QStringLiteral("Design and programming"), QStringLiteral("The Kestrin developers"),
-            QStringLiteral("Testing"), QStringLiteral("Everyone who filed an issue"),
+            QStringLiteral("Design and programming"),
+            QStringLiteral("The Kestrin developers"),
+            QStringLiteral("Testing"),
+            QStringLiteral("Everyone who filed an issue"),
             QStringLiteral("Dorvel Soft")};
 }
 
@@ -171,8 +170,7 @@ void TAboutForm::RollCredits()
         last.setPointSize(14);
         painter.setFont(last);
         painter.setPen(Qt::blue);
-        painter.drawText(QRect(0, y + FCredits->height() / 2, width(), 2 * lineHeight), Qt::AlignHCenter,
-                         lines.last());
+        painter.drawText(QRect(0, y + FCredits->height() / 2, width(), 2 * lineHeight), Qt::AlignHCenter, lines.last());
     }
     FY = height();
     FPausing = false;

@@ -25,10 +25,10 @@ TFindForm::TFindForm(QWidget *parent) : QDialog(parent)
     auto *label = new QLabel(QStringLiteral("Text To Find:"), this);
     label->setBuddy(TextCB);
 
-    rgDirection = new TRadioGroup(QStringLiteral(" Direction "),
-                                  {QStringLiteral("Forward"), QStringLiteral("Backward")}, this);
-    rgScope = new TRadioGroup(QStringLiteral(" Scope "),
-                              {QStringLiteral("Global"), QStringLiteral("Selected method")}, this);
+    rgDirection =
+        new TRadioGroup(QStringLiteral(" Direction "), {QStringLiteral("Forward"), QStringLiteral("Backward")}, this);
+    rgScope =
+        new TRadioGroup(QStringLiteral(" Scope "), {QStringLiteral("Global"), QStringLiteral("Selected method")}, this);
     rgOrigin = new TRadioGroup(QStringLiteral(" Origin "),
                                {QStringLiteral("From cusor"), QStringLiteral("Entire scope")}, this);
 
@@ -65,10 +65,7 @@ TFindForm::TFindForm(QWidget *parent) : QDialog(parent)
     ShowRequest();
 }
 
-QString TFindForm::Text() const
-{
-    return TextCB->currentText();
-}
+QString TFindForm::Text() const { return TextCB->currentText(); }
 
 QStringList TFindForm::History() const
 {

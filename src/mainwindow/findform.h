@@ -18,11 +18,11 @@ public:
     explicit TFindForm(QWidget *parent = nullptr);
 
     // The request, read by the callers after OK.
-    uint8_t Origin = 0;        // 0 from the cursor, 1 the entire scope
+    uint8_t Origin = 0; // 0 from the cursor, 1 the entire scope
     bool WholeWords = false;
     bool CaseSensitive = false;
-    uint8_t Scope = 1;         // 0 global, 1 the selected method
-    uint8_t Direction = 0;     // 0 forward, 1 backward
+    uint8_t Scope = 1; // 0 global, 1 the selected method
+    uint8_t Direction = 0; // 0 forward, 1 backward
 
     // The text to find: the text of the history box.
     QString Text() const;

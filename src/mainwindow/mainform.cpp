@@ -1,14 +1,14 @@
 #include "mainwindow/mainform.h"
 
-#include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
-#include "editors/classexplorer/view/classexplorerpanel.h"
-#include "connection/helpers.h"
 #include "connection/cacheobjecterror.h"
+#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/objectlocks.h"
+#include "editors/classexplorer/view/classexplorerpanel.h"
 #include "formdesign/designform.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
@@ -16,11 +16,11 @@
 #include "mainwindow/aboutform.h"
 #include "mainwindow/findrec.h"
 #include "mainwindow/outputwindow.h"
-#include "platform/gui/filtercontrol.h"
-#include "platform/gui/lookupcombo.h"
 #include "platform/codepage.h"
 #include "platform/gui/applicationhandler.h"
 #include "platform/gui/controlhelpers.h"
+#include "platform/gui/filtercontrol.h"
+#include "platform/gui/lookupcombo.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
 #include "platform/gui/toolbarlayout.h"
@@ -227,8 +227,8 @@ void TMainForm::CreateMenus()
     FOutputWindowAction->setCheckable(true);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    auto *doc = help->addAction(QStringLiteral("Показать документ класса..."), this,
-                                &TMainForm::tbShowDocumentationClick);
+    auto *doc =
+        help->addAction(QStringLiteral("Показать документ класса..."), this, &TMainForm::tbShowDocumentationClick);
     doc->setObjectName(QStringLiteral("miShowDocumentation"));
     help->addAction(QStringLiteral("&О программе..."), this, &TMainForm::miAboutClick)
         ->setObjectName(QStringLiteral("miAbout"));
@@ -258,11 +258,13 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     FNavigator->setTabVisible(FNavigator->indexOf(oi), false);
 
     QWidget *globals = Page(FNavigator, QStringLiteral("tsGlobals"), QStringLiteral("Globals"));
-    Stack(globals, {Panel(globals, QStringLiteral("pnlGlobalsFilter"), 24),
-                    Tree(globals, QStringLiteral("GlobalsListView"), QStringLiteral("Globals"))});
+    Stack(globals,
+          {Panel(globals, QStringLiteral("pnlGlobalsFilter"), 24),
+           Tree(globals, QStringLiteral("GlobalsListView"), QStringLiteral("Globals"))});
     QWidget *routines = Page(FNavigator, QStringLiteral("tsRoutinesList"), QStringLiteral("Routines"));
-    Stack(routines, {Panel(routines, QStringLiteral("pnlRoutinesFilter"), 24),
-                     Tree(routines, QStringLiteral("RoutinesListView"), QStringLiteral("Routines"))});
+    Stack(routines,
+          {Panel(routines, QStringLiteral("pnlRoutinesFilter"), 24),
+           Tree(routines, QStringLiteral("RoutinesListView"), QStringLiteral("Routines"))});
     QWidget *project = Page(FNavigator, QStringLiteral("tsProject"), QStringLiteral("Project"));
     Stack(project, {Tree(project, QStringLiteral("treeProject"), QStringLiteral("Project"))});
 
@@ -285,23 +287,36 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     FEditorPages = new QTabWidget(splitter);
     FEditorPages->setObjectName(QStringLiteral("PC"));
     FEditorPages->setAccessibleName(QStringLiteral("Editor pages"));
-    const struct {
+    const struct
+    {
         const char *name;
         const char *caption;
         int tag;
     } pages[] = {
-        {"tsClass", "Basic", 0},         {"tsClassIndex", "Index", 0},
-        {"tsClassForeignKeys", "Foreign Keys", 0}, {"tsProjections", "Projections", 0},
-        {"ClassSQLSheet", "SQL", 0},     {"shStorage", "Storage", 0},
-        {"tsDesign", "Design", 0},       {"tsXData", "Basic", 0},
-        {"tsProperty", "Basic", 1},      {"PSQLSheet", "SQL", 1},
-        {"tsMethod", "Basic", 2},        {"tsMethodCode", "Code", 2},
-        {"tsParameter", "Basic", 3},     {"tsQuery", "Basic", 4},
-        {"QTextSheet", "Query Text", 4}, {"PropsSheet", "Properties", 10},
-        {"MethodsSheet", "Methods", 11}, {"ParametersSheet", "Parameters", 12},
-        {"QueriesSheet", "Queries", 13}, {"DFMSheet", "DFM Code", -1},
-        {"tsProjOptions", "Project Options", 100}, {"tsGlobalView", "View Global", 200},
-        {"tsRoutinesView", "View Routines", 300},  {"tsCSPsView", "View CSPs", 400},
+        {"tsClass", "Basic", 0},
+        {"tsClassIndex", "Index", 0},
+        {"tsClassForeignKeys", "Foreign Keys", 0},
+        {"tsProjections", "Projections", 0},
+        {"ClassSQLSheet", "SQL", 0},
+        {"shStorage", "Storage", 0},
+        {"tsDesign", "Design", 0},
+        {"tsXData", "Basic", 0},
+        {"tsProperty", "Basic", 1},
+        {"PSQLSheet", "SQL", 1},
+        {"tsMethod", "Basic", 2},
+        {"tsMethodCode", "Code", 2},
+        {"tsParameter", "Basic", 3},
+        {"tsQuery", "Basic", 4},
+        {"QTextSheet", "Query Text", 4},
+        {"PropsSheet", "Properties", 10},
+        {"MethodsSheet", "Methods", 11},
+        {"ParametersSheet", "Parameters", 12},
+        {"QueriesSheet", "Queries", 13},
+        {"DFMSheet", "DFM Code", -1},
+        {"tsProjOptions", "Project Options", 100},
+        {"tsGlobalView", "View Global", 200},
+        {"tsRoutinesView", "View Routines", 300},
+        {"tsCSPsView", "View CSPs", 400},
     };
     for (const auto &p : pages)
         Page(FEditorPages, QString::fromLatin1(p.name), QString::fromLatin1(p.caption), p.tag);
@@ -368,8 +383,8 @@ void TMainForm::CreateToolbars()
     // Each command below comes alive with the work it runs.
     ToolButton(FMainToolbar, QStringLiteral("tbNew"),
                QStringLiteral("New Item|Creates new item, depending on selected node in Class Explorer"), false);
-    ToolButton(FMainToolbar, QStringLiteral("tbDelete"), QStringLiteral("Remove Item|Removes selected in Class Explorer item"),
-               false);
+    ToolButton(FMainToolbar, QStringLiteral("tbDelete"),
+               QStringLiteral("Remove Item|Removes selected in Class Explorer item"), false);
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep971"));
     ToolButton(FMainToolbar, QStringLiteral("tbOpenProject"), QStringLiteral("Open Project|Open project"), false);
     ToolButton(FMainToolbar, QStringLiteral("tbSave"),
@@ -405,8 +420,8 @@ void TMainForm::CreateToolbars()
     FLabelsList->setFixedWidth(161);
     FNavigationToolbar->addWidget(FLabelsList);
     ToolButton(FNavigationToolbar, QStringLiteral("tbViewOther"), QStringLiteral("View 'Other'"), false);
-    ToolButton(FNavigationToolbar, QStringLiteral("btJumpNextBrance"), QStringLiteral("Jump to matching brace/parenthesis"),
-               false);
+    ToolButton(FNavigationToolbar, QStringLiteral("btJumpNextBrance"),
+               QStringLiteral("Jump to matching brace/parenthesis"), false);
     addToolBar(Qt::TopToolBarArea, FNavigationToolbar);
 }
 
@@ -449,10 +464,7 @@ QWidget *TMainForm::EditorPage(const QString &name) const
     return nullptr;
 }
 
-int TMainForm::PageTag(const QWidget *page)
-{
-    return page ? page->property(kTagProperty).toInt() : 0;
-}
+int TMainForm::PageTag(const QWidget *page) { return page ? page->property(kTagProperty).toInt() : 0; }
 
 void TMainForm::ShowPagesByTag(int tag)
 {
@@ -572,8 +584,8 @@ QRect TMainForm::FirstPlacement(const QRect &available)
         return QRect(0, 0, 1024, 720);
     // Most of the screen, centred, with the desktop's panels left free.
     const QSize size(available.width() * 4 / 5, available.height() * 4 / 5);
-    return QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
-                                              (available.height() - size.height()) / 2),
+    return QRect(available.topLeft()
+                     + QPoint((available.width() - size.width()) / 2, (available.height() - size.height()) / 2),
                  size);
 }
 
@@ -597,10 +609,7 @@ void TMainForm::RestorePlacement()
 
 // ---------------------------------------------------------------- closing
 
-void TMainForm::AddCloseQuery(const TCloseQuery &query)
-{
-    FCloseQueries << query;
-}
+void TMainForm::AddCloseQuery(const TCloseQuery &query) { FCloseQueries << query; }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
@@ -667,10 +676,7 @@ void TMainForm::StorePlacement()
 
 // ---------------------------------------------------------------- output window
 
-void TMainForm::ShowOutputWindow(bool show)
-{
-    FOutput->ShowOutput(show);
-}
+void TMainForm::ShowOutputWindow(bool show) { FOutput->ShowOutput(show); }
 
 void TMainForm::miOutputWindowClick()
 {
@@ -712,20 +718,11 @@ void TMainForm::ShowErrorOf(std::exception_ptr error)
         std::rethrow_exception(error);
 }
 
-void TMainForm::ProgressBegin()
-{
-    FStatusBar->ProgressBegin();
-}
+void TMainForm::ProgressBegin() { FStatusBar->ProgressBegin(); }
 
-void TMainForm::ProgressSet(int position)
-{
-    FStatusBar->ProgressSet(position);
-}
+void TMainForm::ProgressSet(int position) { FStatusBar->ProgressSet(position); }
 
-void TMainForm::ProgressEnd()
-{
-    FStatusBar->ProgressEnd();
-}
+void TMainForm::ProgressEnd() { FStatusBar->ProgressEnd(); }
 
 // ---------------------------------------------------------------- shared routines
 
@@ -758,10 +755,7 @@ void TMainForm::SetClassesPage(QWidget *content)
     layout->addWidget(content);
 }
 
-QWidget *TMainForm::ClassesPage() const
-{
-    return FNavigator->widget(0);
-}
+QWidget *TMainForm::ClassesPage() const { return FNavigator->widget(0); }
 
 // ---------------------------------------------------------------- timers, reconnect, About
 

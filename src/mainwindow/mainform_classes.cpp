@@ -55,10 +55,7 @@ QString PageName(QTabWidget *pages)
 
 } // namespace
 
-TClassExplorerPanel *TMainForm::ClassExplorerPanel() const
-{
-    return FClassPanel.data();
-}
+TClassExplorerPanel *TMainForm::ClassExplorerPanel() const { return FClassPanel.data(); }
 
 void TMainForm::InstallClassExplorer()
 {
@@ -130,7 +127,5 @@ void TMainForm::InstallClassExplorer()
     // Modified classes are offered for saving before a reconnect and at closing; the ones the
     // user declines are dropped, never saved.
     AddCloseQuery({QStringLiteral("classes"), [this] { return FExplorer->Classes().AnyModified(); },
-                   [this] {
-                       return FExplorer->SaveModifiedClasses() ? TCloseAnswer::Saved : TCloseAnswer::Cancel;
-                   }});
+                   [this] { return FExplorer->SaveModifiedClasses() ? TCloseAnswer::Saved : TCloseAnswer::Cancel; }});
 }

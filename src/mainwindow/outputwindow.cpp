@@ -11,9 +11,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -86,15 +86,16 @@ void TOutputWindow::CreatePopupMenu()
 {
     FPopup = new QMenu(this);
     FPopup->setObjectName(QStringLiteral("pmMessages"));
-    for (QWidget *list : {static_cast<QWidget *>(FMessages), static_cast<QWidget *>(FImport),
-                          static_cast<QWidget *>(FEventLog)}) {
+    for (QWidget *list :
+         {static_cast<QWidget *>(FMessages), static_cast<QWidget *>(FImport), static_cast<QWidget *>(FEventLog)}) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
             FPopupList = list;
             FPopup->popup(list->mapToGlobal(at));
         });
     }
-    FPopup->addAction(QStringLiteral("Скопировать весь текст в буфер"), this, [this] { CopyAllToClipboard(FPopupList); });
+    FPopup->addAction(QStringLiteral("Скопировать весь текст в буфер"), this,
+                      [this] { CopyAllToClipboard(FPopupList); });
     FPopup->addAction(QStringLiteral("Скопировать строку в буфер"), this, [this] { CopyLineToClipboard(FPopupList); });
     FPopup->addAction(QStringLiteral("Очистить сообщение"), this, [this] { ClearMessages(FPopupList); });
     // Opening the routine named in a message line is the routine editor's work.

@@ -1,8 +1,8 @@
 #include "platform/codepage.h"
 
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QSet>
 
 QByteArray CodePageName()
 {

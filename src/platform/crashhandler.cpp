@@ -8,8 +8,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -33,7 +33,8 @@ QString StackText()
     char **symbols = backtrace_symbols(frames, count);
     QString text;
     for (int i = 0; i < count; ++i)
-        text += QStringLiteral("  #%1 %2\n").arg(i).arg(symbols ? QString::fromLocal8Bit(symbols[i]) : QStringLiteral("?"));
+        text +=
+            QStringLiteral("  #%1 %2\n").arg(i).arg(symbols ? QString::fromLocal8Bit(symbols[i]) : QStringLiteral("?"));
     free(symbols);
     return text;
 }
@@ -79,12 +80,18 @@ void WriteAll(int fd, const char *text)
 const char *SignalName(int sig)
 {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    case SIGFPE: return "SIGFPE (arithmetic error)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    case SIGABRT: return "SIGABRT (abort)";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV (invalid memory access)";
+    case SIGBUS:
+        return "SIGBUS (bus error)";
+    case SIGFPE:
+        return "SIGFPE (arithmetic error)";
+    case SIGILL:
+        return "SIGILL (illegal instruction)";
+    case SIGABRT:
+        return "SIGABRT (abort)";
+    default:
+        return "signal";
     }
 }
 
@@ -227,7 +234,9 @@ QString TCrashHandler::WriteReport(const QString &reason, const QString &details
     if (!QDir().mkpath(folder))
         return QString();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString base = QStringLiteral("crash-%1-%2").arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))).arg(QCoreApplication::applicationPid());
+    const QString base = QStringLiteral("crash-%1-%2")
+                             .arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
+                             .arg(QCoreApplication::applicationPid());
     QString path = QDir(folder).filePath(base + QStringLiteral(".txt"));
     for (int n = 2; QFile::exists(path); ++n)
         path = QDir(folder).filePath(QStringLiteral("%1-%2.txt").arg(base).arg(n));

@@ -4,15 +4,9 @@
 
 #include <numeric>
 
-EHashError::EHashError(QString message)
-    : FMessage(std::move(message)), FWhat(FMessage.toUtf8())
-{
-}
+EHashError::EHashError(QString message) : FMessage(std::move(message)), FWhat(FMessage.toUtf8()) {}
 
-EHashFindError::EHashFindError(const QString &key)
-    : EHashError(QStringLiteral("Key \"%1\" not found").arg(key))
-{
-}
+EHashFindError::EHashFindError(const QString &key) : EHashError(QStringLiteral("Key \"%1\" not found").arg(key)) {}
 
 namespace {
 
@@ -62,15 +56,9 @@ const THashRecord *THash::Find(const QString &key) const
     return nullptr;
 }
 
-THashRecord *THash::Find(const QString &key)
-{
-    return const_cast<THashRecord *>(std::as_const(*this).Find(key));
-}
+THashRecord *THash::Find(const QString &key) { return const_cast<THashRecord *>(std::as_const(*this).Find(key)); }
 
-bool THash::Exists(const QString &key) const
-{
-    return Find(key) != nullptr;
-}
+bool THash::Exists(const QString &key) const { return Find(key) != nullptr; }
 
 int THash::ItemIndex(const QString &key) const
 {
@@ -213,10 +201,7 @@ void TIntegerHash::SetItem(const QString &key, int value)
     FItems[index] = value;
 }
 
-void TIntegerHash::ClearItem(int index)
-{
-    FItems[index] = 0;
-}
+void TIntegerHash::ClearItem(int index) { FItems[index] = 0; }
 
 void TIntegerHash::MoveItem(int from, int to)
 {
@@ -224,17 +209,8 @@ void TIntegerHash::MoveItem(int from, int to)
     FItems[from] = 0;
 }
 
-void TIntegerHash::SetItemCount(int count)
-{
-    FItems.resize(count);
-}
+void TIntegerHash::SetItemCount(int count) { FItems.resize(count); }
 
-void TIntegerHash::ClearAllItems()
-{
-    FItems.clear();
-}
+void TIntegerHash::ClearAllItems() { FItems.clear(); }
 
-int TIntegerHash::HighItemIndex() const
-{
-    return int(FItems.size()) - 1;
-}
+int TIntegerHash::HighItemIndex() const { return int(FItems.size()) - 1; }

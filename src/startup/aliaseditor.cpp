@@ -31,8 +31,7 @@ QString PortTimeOutProblem(const QString &port, const QString &timeOut)
     return {};
 }
 
-TEditForm::TEditForm(QWidget *parent)
-    : QDialog(parent)
+TEditForm::TEditForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("EditForm"));
     setWindowTitle(QStringLiteral("Alias"));
@@ -94,8 +93,8 @@ void TEditForm::SetAlias(const TAlias &alias)
 
 TAlias TEditForm::Alias() const
 {
-    return {FAliasEdit->text(), FAddressEdit->text(), FHostEdit->text(),
-            FPortEdit->text(), FNamespaceEdit->text(), FTimeOutEdit->text()};
+    return {FAliasEdit->text(), FAddressEdit->text(),   FHostEdit->text(),
+            FPortEdit->text(),  FNamespaceEdit->text(), FTimeOutEdit->text()};
 }
 
 void TEditForm::accept()

@@ -37,8 +37,7 @@ int NumberOr(const QString &text, int fallback)
 
 } // namespace
 
-TConForm::TConForm(QWidget *parent)
-    : QDialog(parent)
+TConForm::TConForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConForm"));
     setWindowTitle(QStringLiteral("Cache Connection"));
@@ -51,11 +50,11 @@ TConForm::TConForm(QWidget *parent)
     FAliasCB = new QComboBox;
     FAliasCB->setEditable(false);
     FAliasCB->setAccessibleName(QStringLiteral("Alias"));
-    FAliasCB->setMinimumContentsLength(22);  // alias names are read in full, not guessed at
+    FAliasCB->setMinimumContentsLength(22); // alias names are read in full, not guessed at
     FAliasCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto makeButton = [this](const QString &hint, QStyle::StandardPixmap icon) {
         auto *button = new QToolButton;
-        button->setAutoRaise(true);  // flat until hovered
+        button->setAutoRaise(true); // flat until hovered
         button->setToolTip(hint);
         button->setAccessibleName(hint);
         button->setIcon(style()->standardIcon(icon));
@@ -72,8 +71,9 @@ TConForm::TConForm(QWidget *parent)
 
     auto *description = new QGroupBox(QStringLiteral(" Description "));
     auto *descriptionForm = new QFormLayout(description);
-    const QString descriptionCaptions[5] = {QStringLiteral("Address:"), QStringLiteral("Host:"), QStringLiteral("Port:"),
-                                            QStringLiteral("Namespace:"), QStringLiteral("TimeOut:")};
+    const QString descriptionCaptions[5] = {QStringLiteral("Address:"), QStringLiteral("Host:"),
+                                            QStringLiteral("Port:"), QStringLiteral("Namespace:"),
+                                            QStringLiteral("TimeOut:")};
     for (int i = 0; i < 5; ++i) {
         FDescription[i] = new QLabel;
         FDescription[i]->setTextFormat(Qt::PlainText);
@@ -113,7 +113,7 @@ TConForm::TConForm(QWidget *parent)
     layout->addWidget(FPageControl);
     layout->addLayout(logonForm);
     layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog border
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
 
     connect(FAliasCB, &QComboBox::currentIndexChanged, this, &TConForm::AliasChanged);
     connect(FNewButton, &QToolButton::clicked, this, &TConForm::NewConnectionClick);
@@ -121,15 +121,9 @@ TConForm::TConForm(QWidget *parent)
     connect(FDeleteButton, &QToolButton::clicked, this, &TConForm::DeleteConnectionClick);
 }
 
-int TConForm::PortFromText(const QString &text)
-{
-    return NumberOr(text, 7000);
-}
+int TConForm::PortFromText(const QString &text) { return NumberOr(text, 7000); }
 
-int TConForm::TimeOutFromText(const QString &text)
-{
-    return NumberOr(text, 10);
-}
+int TConForm::TimeOutFromText(const QString &text) { return NumberOr(text, 10); }
 
 QString TConForm::AliasesGroup()
 {
@@ -225,14 +219,12 @@ void TConForm::SetAliasControlsEnabled(bool enabled)
     SetControlsEnabled(controls, enabled);
 }
 
-void TConForm::AliasChanged(int index)
-{
-    ShowAlias(index);
-}
+void TConForm::AliasChanged(int index) { ShowAlias(index); }
 
 void TConForm::ShowAlias(int index)
 {
-    const QStringList values = index >= 0 && index < FAliases.size() ? AliasValues(FAliases[index]) : QStringList(5, QString());
+    const QStringList values =
+        index >= 0 && index < FAliases.size() ? AliasValues(FAliases[index]) : QStringList(5, QString());
     for (int i = 0; i < 5; ++i)
         FDescription[i]->setText(values[i]);
 }
@@ -292,7 +284,7 @@ void TConForm::NewConnectionClick()
     if (existing >= 0
         && ShowMessageDialog(QStringLiteral("An alias named \"%1\" exists already. Replace it?").arg(alias.Name),
                              QMessageBox::Yes | QMessageBox::No, TMsgDlgType::mtConfirmation)
-               != QMessageBox::Yes)
+            != QMessageBox::Yes)
         return;
     if (!SaveAlias(alias)) {
         ShowMessageDialog(QStringLiteral("The alias \"%1\" could not be saved.").arg(alias.Name), QMessageBox::Ok,
@@ -323,7 +315,7 @@ void TConForm::EditConnectionClick()
     if (FEditForm->exec() != QDialog::Accepted)
         return;
     TAlias edited = FEditForm->Alias();
-    edited.Name = FAliases[index].Name;  // the name stays
+    edited.Name = FAliases[index].Name; // the name stays
     FAliases[index] = edited;
     SaveAlias(edited);
     ShowAlias(index);

@@ -28,12 +28,12 @@ public:
     explicit TConForm(QWidget *parent = nullptr);
 
     // Result fields.
-    QString AliasName() const { return FAliasName; }  // empty when typed by hand
+    QString AliasName() const { return FAliasName; } // empty when typed by hand
     QString Address() const { return FAddress; }
     QString Host() const { return FHost; }
     QString Port() const { return FPort; }
     QString Namespace() const { return FNamespace; }
-    QString TimeOut() const { return FTimeOut; }      // minutes, as typed
+    QString TimeOut() const { return FTimeOut; } // minutes, as typed
     QString Login() const { return FLogin; }
     QString Password() const { return FPassword; }
 
@@ -63,8 +63,8 @@ public:
     QWidget *ConnectionsPage() const { return FConnectionsPage; }
     QWidget *UserConnectPage() const { return FUserConnectPage; }
     QComboBox *AliasCB() const { return FAliasCB; }
-    QLabel *DescriptionLabel(int index) const { return FDescription[index]; }  // Address..TimeOut
-    QLineEdit *UserEdit(int index) const { return FUserEdits[index]; }         // Address..TimeOut
+    QLabel *DescriptionLabel(int index) const { return FDescription[index]; } // Address..TimeOut
+    QLineEdit *UserEdit(int index) const { return FUserEdits[index]; } // Address..TimeOut
     QLineEdit *LoginEdit() const { return FLoginEdit; }
     QLineEdit *PasswordEdit() const { return FPasswordEdit; }
     QToolButton *NewButton() const { return FNewButton; }
@@ -91,7 +91,7 @@ private:
     void SetAliasControlsEnabled(bool enabled);
 
     TEditForm *FEditForm;
-    QList<TAlias> FAliases;  // one record per combo box item, same order
+    QList<TAlias> FAliases; // one record per combo box item, same order
 
     QString FAliasName, FAddress, FHost, FPort, FNamespace, FTimeOut, FLogin, FPassword;
     // The last Connect used the User connect page.

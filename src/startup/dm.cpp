@@ -270,11 +270,11 @@ QList<TDM::TClassInfoRow> TDM::ClassInfoRows(int serverMajorVersion)
 {
     QList<TClassInfoRow> rows;
     const QByteArray query = DoubleQuotes(FullClassName("%ClassDefinition", serverMajorVersion));
-    const QByteArray result =
-        CC->CallFunction("$$RunQuery^%ZKVLOS(\"" + query + "\",\"ClassInfo\")", [&rows](const QByteArray &chunk, bool &) {
-            const QList<QByteArray> columns = chunk.split('~');
-            rows.append({columns.value(0), columns.value(1)});
-        });
+    const QByteArray result = CC->CallFunction("$$RunQuery^%ZKVLOS(\"" + query + "\",\"ClassInfo\")",
+                                               [&rows](const QByteArray &chunk, bool &) {
+                                                   const QList<QByteArray> columns = chunk.split('~');
+                                                   rows.append({columns.value(0), columns.value(1)});
+                                               });
     // The query answers with nothing; an error answer ("<CLASS DOES NOT EXIST>...") is an error,
     // not an empty class list.
     if (CC->LastReplyKind() == TReplyKind::rkError)
@@ -287,7 +287,4 @@ void TDM::GetSubclasses(QStringList &list, const QByteArray &className, int serv
     AddSubclasses(list, ClassInfoRows(serverMajorVersion), className, serverMajorVersion);
 }
 
-int TDM::FindComponentEvent(QObject *, const QString &) const
-{
-    return 0;
-}
+int TDM::FindComponentEvent(QObject *, const QString &) const { return 0; }

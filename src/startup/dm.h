@@ -23,8 +23,7 @@ class TDM : public QObject
     Q_OBJECT
 public:
     // The subscription of this server job to the server's debug events, sent after every logon.
-    static constexpr const char *SubscribeCommand =
-        "d SubsMsgs^%ZKVLOS(\"DEBUGEVENT\",1,0,\"OnMsgCallBack^%ZKVLOS\")";
+    static constexpr const char *SubscribeCommand = "d SubsMsgs^%ZKVLOS(\"DEBUGEVENT\",1,0,\"OnMsgCallBack^%ZKVLOS\")";
     static constexpr const char *ApplicationName = "Developer";
 
     // Makes CC with its own defaults (namespace %SYS, port 0, 100 minutes, no logon data) and

@@ -3,10 +3,7 @@
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
 
-TGuiNotifier::TGuiNotifier()
-    : FPrevious(SetNotifier(this))
-{
-}
+TGuiNotifier::TGuiNotifier() : FPrevious(SetNotifier(this)) {}
 
 TGuiNotifier::~TGuiNotifier()
 {
@@ -15,15 +12,9 @@ TGuiNotifier::~TGuiNotifier()
         SetNotifier(FPrevious);
 }
 
-void TGuiNotifier::message(const QString &text)
-{
-    ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom);
-}
+void TGuiNotifier::message(const QString &text) { ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom); }
 
-bool TGuiNotifier::ask(const QString &question)
-{
-    return AskYesNo(question);
-}
+bool TGuiNotifier::ask(const QString &question) { return AskYesNo(question); }
 
 void TGuiNotifier::status(const QString &text)
 {

@@ -6,7 +6,6 @@
 
 #include <QPointer>
 
-
 // What core code reports, shown the desktop way: messages and questions in boxes centred on the
 // screen, status text in panel 0 of the main window's status bar and progress on its gauge.
 // Until a status bar is attached, status and progress have nowhere to go and are dropped.

@@ -8,8 +8,7 @@
 #include <QPainter>
 
 TLogoForm::TLogoForm(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      FPicture(Logo())
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FPicture(Logo())
 {
     setObjectName(QStringLiteral("LogoForm"));
     setAttribute(Qt::WA_DeleteOnClose);

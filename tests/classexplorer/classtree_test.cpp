@@ -88,7 +88,8 @@ TEST_F(ClassTreeTest, AClassGetsItsGroupsPlaceholdersAndMembers)
 
 TEST_F(ClassTreeTest, FindClassTreeNodeFollowsClassesAndKinds)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         quint8 kind;
         QByteArray className;
@@ -99,10 +100,16 @@ TEST_F(ClassTreeTest, FindClassTreeNodeFollowsClassesAndKinds)
     const QList<Case> cases = {
         {"any class by caption: the first in tree order", ckProperty, {}, nullptr, "Name", "Sample.Address"},
         {"after a class node", ckProperty, {}, addressNode, "Name", "Sample.Address"},
-        {"in the next class", ckProperty, {}, tree.FindClassTreeNode(ckProperty, {}, nullptr, "Name"), "Name", "Sample.Person"},
+        {"in the next class",
+         ckProperty,
+         {},
+         tree.FindClassTreeNode(ckProperty, {}, nullptr, "Name"),
+         "Name",
+         "Sample.Person"},
         {"within a class", ckProperty, "Sample.Address", nullptr, "Name", "Sample.Address"},
         {"any kind", ckAny, "Sample.Address", nullptr, "City", "Sample.Address"},
-        {"group after its class node", ckPropertiesGroup, "Sample.Address", addressNode, "Properties", "Sample.Address"},
+        {"group after its class node", ckPropertiesGroup, "Sample.Address", addressNode, "Properties",
+         "Sample.Address"},
         {"class node", ckClass, "Sample.Address", nullptr, "Sample.Address", "Sample.Address"},
         {"not in that class", ckProperty, "Sample.Person", nullptr, "City", {}},
         {"unknown class", ckClass, "No.Such", nullptr, "No.Such", {}},

@@ -31,10 +31,7 @@ struct Studio
         locks.ShowLockIndicator = [this](const QString &text) { indicator = text; };
         explorer.ReadServerMajorVersion();
     }
-    TClassNode *Root(const QByteArray &name)
-    {
-        return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name);
-    }
+    TClassNode *Root(const QByteArray &name) { return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name); }
     TMConnect &conn;
     TObjectLocks locks;
     TClassExplorer explorer;
@@ -102,9 +99,11 @@ protected:
             return {};
         if (packed == "0" && packedMode == "1")
             return "the development server refuses blanks between the arguments of an extrinsic call "
-                   "(answered " + status.toStdString() + ")";
+                   "(answered "
+                + status.toStdString() + ")";
         return "the development server does not call hook routines as extrinsic functions with "
-               "by-reference arguments (answered " + packed.toStdString() + ", mode " + packedMode.toStdString() + ")";
+               "by-reference arguments (answered "
+            + packed.toStdString() + ", mode " + packedMode.toStdString() + ")";
     }
     std::string MissingSharedLocks(TMConnect &other)
     {
@@ -117,7 +116,8 @@ protected:
             other.Execute("Lock -^oddDEF(\"Probe.Lock\")");
         if (first != "1" || second != "0")
             return "the development server has no lock table shared by its jobs for \"Lock +ref:0\" and $T "
-                   "(answered " + first.toStdString() + " and " + second.toStdString() + ")";
+                   "(answered "
+                + first.toStdString() + " and " + second.toStdString() + ")";
         return {};
     }
 };
@@ -160,7 +160,8 @@ TEST_F(ExplorerDevServer, SelectingAClassLoadsItsMembersUnderIt)
     EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckPropertiesGroup)),
               (QByteArrayList{"Age", "DOB", "Home", "Inherited", "Name"}));
     EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckMethodsGroup)), (QByteArrayList{"AgeGet", "Greet", "Inherited"}));
-    EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckParametersGroup)), (QByteArrayList{"EXTENTQUERYSPEC", "Inherited"}));
+    EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckParametersGroup)),
+              (QByteArrayList{"EXTENTQUERYSPEC", "Inherited"}));
     EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckQueriesGroup)), (QByteArrayList{"ByName", "Inherited"}));
     TClassNode *name = tree.FindClassTreeNode(ckProperty, "Demo.Person", person, "Name");
     ASSERT_NE(name, nullptr);
@@ -191,7 +192,8 @@ TEST_F(ExplorerDevServer, GoingToAClassByName)
     const QByteArray probe = conn.GetValue("$d( ^oddDEF(\"Demo.Person\") )");
     if (probe != "11")
         GTEST_SKIP() << "the development server refuses blanks after an opening parenthesis in a function call "
-                        "(answered " << probe.toStdString() << ")";
+                        "(answered "
+                     << probe.toStdString() << ")";
     Studio s(conn);
     s.explorer.LoadClassList();
     // A shown class is selected, and read again on its next selection.
@@ -245,7 +247,8 @@ TEST_F(ExplorerDevServer, HookModesDecideHowAClassOpens)
 {
     if (const std::string missing = MissingHookCalls(); !missing.empty())
         GTEST_SKIP() << missing;
-    struct Case {
+    struct Case
+    {
         const char *what;
         int preReadMode;
         bool loaded;
@@ -258,8 +261,8 @@ TEST_F(ExplorerDevServer, HookModesDecideHowAClassOpens)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        conn.Execute("s ^KHook(\"PreRead\")=" + QByteArray::number(c.preReadMode) + ",^KHook(\"PostRead\")="
-                     + QByteArray::number(c.preReadMode == 1 ? 1 : 0));
+        conn.Execute("s ^KHook(\"PreRead\")=" + QByteArray::number(c.preReadMode)
+                     + ",^KHook(\"PostRead\")=" + QByteArray::number(c.preReadMode == 1 ? 1 : 0));
         Studio s(conn);
         s.explorer.LoadClassList();
         s.explorer.Select(s.Root("Demo.Person"));
@@ -286,15 +289,24 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
     QLoggingCategory::setFilterRules(QStringLiteral("kestrin.connection.wire.debug=false"));
 
     const QList<QByteArray> steps = {
-        "$d(^rMAC(\"KestrinHooks\"))", "$d(^rOBJ(\"KestrinHooks\"))", "s TLOpenMode=0", "s TLMessage=\"\"",
-        "$$PreRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)", "TLOpenMode",
-        "TLMessage", "TLOpenMode", "TLMessage", "IsTolvanForm(\"Demo.Person\")", "%OpenId(\"Demo.Person\")",
-        "$d(^rMAC(\"KestrinHooks\"))", "$$PostRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)",
+        "$d(^rMAC(\"KestrinHooks\"))",
+        "$d(^rOBJ(\"KestrinHooks\"))",
+        "s TLOpenMode=0",
+        "s TLMessage=\"\"",
+        "$$PreRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)",
+        "TLOpenMode",
+        "TLMessage",
+        "TLOpenMode",
+        "TLMessage",
+        "IsTolvanForm(\"Demo.Person\")",
+        "%OpenId(\"Demo.Person\")",
+        "$d(^rMAC(\"KestrinHooks\"))",
+        "$$PostRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)",
     };
     qsizetype at = 0;
     for (const QByteArray &step : steps) {
-        const auto found = std::find_if(gSent.begin() + at, gSent.end(),
-                                        [&](const QByteArray &line) { return line.contains(step); });
+        const auto found =
+            std::find_if(gSent.begin() + at, gSent.end(), [&](const QByteArray &line) { return line.contains(step); });
         ASSERT_NE(found, gSent.end()) << "missing or out of order: " << step.constData() << "\nsent:\n"
                                       << gSent.join('\n').constData();
         at = found - gSent.begin() + 1;
@@ -305,7 +317,8 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
 TEST_F(ExplorerDevServer, CyclicAndMissingSuperclassesEndTheOpen)
 {
     conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.A\",c.Super=\"Cyc.B\" d c.%Save()");
-    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.B\",c.Super=\"Cyc.A,No.Such\" d c.%Save()");
+    conn.Execute(
+        "s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.B\",c.Super=\"Cyc.A,No.Such\" d c.%Save()");
     conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.C\",c.Super=\"Cyc.C\" d c.%Save()");
     conn.KillVar("c");
     Studio s(conn);
@@ -321,7 +334,8 @@ TEST_F(ExplorerDevServer, CyclicAndMissingSuperclassesEndTheOpen)
 
     // Shown with their placeholders; selecting them goes without a hang.
     ASSERT_TRUE(s.explorer.Select(s.Root("Cyc.B")));
-    EXPECT_NE(s.explorer.Tree().FindClassTreeNode(ckInheritedProperties, "Cyc.B", s.Root("Cyc.B"), "Inherited"), nullptr);
+    EXPECT_NE(s.explorer.Tree().FindClassTreeNode(ckInheritedProperties, "Cyc.B", s.Root("Cyc.B"), "Inherited"),
+              nullptr);
 }
 
 TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
@@ -398,7 +412,8 @@ TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
     EXPECT_EQ(asked, 0) << "the user was asked before the reconnect, not after";
     EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Person\"))"), QByteArray("0"));
     EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Person"), nullptr);
-    EXPECT_EQ(s.explorer.CurrentClassName(), s.explorer.Tree().First() ? s.explorer.Tree().First()->Text : QByteArray());
+    EXPECT_EQ(s.explorer.CurrentClassName(),
+              s.explorer.Tree().First() ? s.explorer.Tree().First()->Text : QByteArray());
 
     TMConnect user;
     Open(user);

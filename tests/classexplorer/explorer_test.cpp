@@ -49,10 +49,7 @@ protected:
         explorer.RebuildClassTree();
     }
 
-    TClassNode *Root(const QByteArray &name)
-    {
-        return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name);
-    }
+    TClassNode *Root(const QByteArray &name) { return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name); }
 
     testsupport::RecordingNotifier notes;
     TMConnect conn; // never connected: nothing here may reach a server
@@ -68,13 +65,14 @@ protected:
 
 TEST_F(ExplorerTest, FilterTextChoosesTheShownClasses)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray filter;
         QByteArrayList shown;
     };
     const QList<Case> cases = {
         {"", {"Demo.Library", "Demo.Person", "Other.Thing"}}, // '%' classes hidden
-        {"lib", {"%Library.String", "Demo.Library"}},         // any letter case, '%' included
+        {"lib", {"%Library.String", "Demo.Library"}}, // any letter case, '%' included
         {"PERSON", {"Demo.Person"}},
         {"nothing", {}},
     };
@@ -122,7 +120,8 @@ TEST_F(ExplorerTest, PendingEditsAreAskedAboutBeforeAFilterOrASelection)
     EXPECT_FALSE(explorer.Select(Root("Demo.Library")));
     EXPECT_EQ(explorer.Selected(), person);
     EXPECT_TRUE(explorer.PaneChanged());
-    EXPECT_EQ(questions, (QStringList{QStringLiteral("Save changes you made?"), QStringLiteral("Save changes you made?")}));
+    EXPECT_EQ(questions,
+              (QStringList{QStringLiteral("Save changes you made?"), QStringLiteral("Save changes you made?")}));
 
     // A failing apply is shown and the selection stays, with the edits.
     answer = Answer::Yes;

@@ -22,7 +22,8 @@ TEST(LockItemsList, EntriesAreKeptPerKindNameAndLockType)
 
 TEST(ServerVersion, VersionsCompareAsNumbers)
 {
-    struct Case {
+    struct Case
+    {
         const char *answer;
         int major, minor;
     };

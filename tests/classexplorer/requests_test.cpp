@@ -72,11 +72,11 @@ TEST_F(Scripted, ClassListChunksNeverSplitOrJoinNames)
 {
     const QByteArrayList expected{"%Library.String", "Demo.Address", "Demo.Person"};
     const QList<QList<QByteArray>> cuttings = {
-        {"%Library.String\r\nDemo.Address\r\nDemo.Person\r\n"},       // one chunk
+        {"%Library.String\r\nDemo.Address\r\nDemo.Person\r\n"}, // one chunk
         {"%Library.String\r\n", "Demo.Address\r\n", "Demo.Person\r\n"}, // at line ends
-        {"%Library.Str", "ing\r\nDemo.Add", "ress\r\nDemo.Person\r\n"},  // inside names
-        {"%Library.String\r", "\nDemo.Address\r\nDemo.Person"},          // between CR and LF, no last LF
-        {"%", "Library.String\r\nDemo.Address\r\n\r\nDemo.Person\r\n"},   // an empty line
+        {"%Library.Str", "ing\r\nDemo.Add", "ress\r\nDemo.Person\r\n"}, // inside names
+        {"%Library.String\r", "\nDemo.Address\r\nDemo.Person"}, // between CR and LF, no last LF
+        {"%", "Library.String\r\nDemo.Address\r\n\r\nDemo.Person\r\n"}, // an empty line
     };
     for (const auto &chunks : cuttings) {
         SCOPED_TRACE(chunks.join('|').toStdString());
@@ -89,8 +89,7 @@ TEST_F(Scripted, ClassListChunksNeverSplitOrJoinNames)
 TEST_F(Scripted, ClassListEndsOnAnErrorAndSaysSo)
 {
     const QList<Step> script = Ok("x", ListCommand) + Value("stream.Read(.TempStream)", "Demo.Person\r\n")
-                             + Value("TempStream", "13") + Error("r", "stream.Read(.TempStream)", "<INVALID OREF>")
-                             + Ok("x", ListCleanup);
+        + Value("TempStream", "13") + Error("r", "stream.Read(.TempStream)", "<INVALID OREF>") + Ok("x", ListCleanup);
     Run(script, [](TMConnect &c) {
         try {
             ReadClassList(c);
@@ -103,13 +102,11 @@ TEST_F(Scripted, ClassListEndsOnAnErrorAndSaysSo)
 
 TEST_F(Scripted, ServerLocksOfEachKind)
 {
-    const QList<Step> script = Ok("x", "Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T")
-                             + Value("lockresult", "0") + Ok("k", "lockresult")
-                             + Value("##class(%Routine).LockRoutine(\"A\"\"B.MAC\",1)", "1")
-                             + Value("##class(%CSP.Routine).LockRoutine(\"/csp/a.csp\",1)", "1")
-                             + Ok("x", "Lock -^oddDEF(\"Demo.Person\")")
-                             + Ok("x", "d ##class(%Routine).LockRoutine(\"A\"\"B.MAC\",0)")
-                             + Ok("x", "d ##class(%CSP.Routine).LockRoutine(\"/csp/a.csp\",0)");
+    const QList<Step> script = Ok("x", "Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T") + Value("lockresult", "0")
+        + Ok("k", "lockresult") + Value("##class(%Routine).LockRoutine(\"A\"\"B.MAC\",1)", "1")
+        + Value("##class(%CSP.Routine).LockRoutine(\"/csp/a.csp\",1)", "1") + Ok("x", "Lock -^oddDEF(\"Demo.Person\")")
+        + Ok("x", "d ##class(%Routine).LockRoutine(\"A\"\"B.MAC\",0)")
+        + Ok("x", "d ##class(%CSP.Routine).LockRoutine(\"/csp/a.csp\",0)");
     Run(script, [](TMConnect &c) {
         TObjectLocks locks(c);
         EXPECT_FALSE(locks.LockItem("Demo.Person", TObjectKind::Class));
@@ -133,15 +130,14 @@ QList<Step> HookExists()
 QList<Step> HookCall(const QByteArray &event, const QByteArray &statusStep)
 {
     return HookExists() + Ok("x", "s TLOpenMode=0") + Ok("x", "s TLMessage=\"\"")
-         + QList<Step>{expect(WireRequest("r", {"$$" + event + "^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", "
-                                                ".TLOpenMode, .TLMessage)"})),
-                       send(statusStep)};
+        + QList<Step>{expect(WireRequest("r",
+                                         {"$$" + event
+                                          + "^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", "
+                                            ".TLOpenMode, .TLMessage)"})),
+                      send(statusStep)};
 }
 
-QList<Step> HookEnd()
-{
-    return Ok("k", "TLOpenMode") + Ok("k", "TLMessage");
-}
+QList<Step> HookEnd() { return Ok("k", "TLOpenMode") + Ok("k", "TLMessage"); }
 
 } // namespace
 
@@ -149,13 +145,13 @@ TEST_F(Scripted, HookCallsFollowTheProtocol)
 {
     // Mode 1 after a read: the class is held read-only without a message.
     const QList<Step> readOnly = HookCall("PostRead", GoOn("0") + B("<OK>\0")) + Value("TLOpenMode", "1")
-                               + Value("TLMessage", "held by jane") + HookEnd();
+        + Value("TLMessage", "held by jane") + HookEnd();
     // Mode 2 before a read refuses the open.
-    const QList<Step> denied = HookCall("PreRead", GoOn("0") + B("<OK>\0")) + Value("TLOpenMode", "2")
-                             + Value("TLMessage", "") + HookEnd();
+    const QList<Step> denied =
+        HookCall("PreRead", GoOn("0") + B("<OK>\0")) + Value("TLOpenMode", "2") + Value("TLMessage", "") + HookEnd();
     // A status other than 0: its message is shown and the object stays writable.
     const QList<Step> status = HookCall("PreRead", GoOn("7") + B("<OK>\0")) + Value("TLOpenMode", "1")
-                             + Value("TLMessage", "checkout failed") + HookEnd();
+        + Value("TLMessage", "checkout failed") + HookEnd();
     // A hook the server answers with an error: shown, and the object is held read-only.
     const QList<Step> failed = HookCall("PreRead", B("<UNDEFINED>PreRead+1^KestrinHooks\0")) + HookEnd();
     // A missing routine: no hook, writable, nothing more sent.
@@ -171,7 +167,8 @@ TEST_F(Scripted, HookCallsFollowTheProtocol)
         EXPECT_TRUE(notes.messages.isEmpty());
 
         EXPECT_TRUE(locks.LockOperation(THookEvent::PreRead, "Demo.Person", TObjectKind::Class));
-        EXPECT_EQ(locks.Items().IndexOf(TObjectKind::Class, "Demo.Person"), -1) << "a failing status leaves it writable";
+        EXPECT_EQ(locks.Items().IndexOf(TObjectKind::Class, "Demo.Person"), -1)
+            << "a failing status leaves it writable";
         EXPECT_EQ(notes.messages, QStringList{QStringLiteral("checkout failed")});
 
         EXPECT_TRUE(locks.LockOperation(THookEvent::PreRead, "Demo.Person", TObjectKind::Class));
@@ -194,7 +191,8 @@ TEST_F(Scripted, HookRoutineNamesAreCheckedBeforeAnythingIsSent)
         TObjectLocks locks(c);
         for (const QByteArray &routine : {QByteArray("Bad Name.MAC"), QByteArray("X(1).MAC"), QByteArray("A^B.MAC")}) {
             locks.ProjectHookRoutine = [routine] { return routine; };
-            EXPECT_TRUE(locks.LockOperation(THookEvent::PostRead, "Demo.Person", TObjectKind::Class)) << routine.constData();
+            EXPECT_TRUE(locks.LockOperation(THookEvent::PostRead, "Demo.Person", TObjectKind::Class))
+                << routine.constData();
             EXPECT_EQ(locks.Items().IndexOf(TObjectKind::Class, "Demo.Person"), 0) << "held read-only";
             locks.Items().Clear();
         }
@@ -211,23 +209,27 @@ TEST_F(Scripted, HookRoutineNamesAreCheckedBeforeAnythingIsSent)
 TEST_F(Scripted, FirstChangeRefusedByTheServerLockUndoesAndTells)
 {
     const QList<Step> script = Value("$d(^rMAC(\"KestrinHooks\"))", "0")
-                             + Ok("x", "Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T") + Value("lockresult", "0")
-                             + Ok("k", "lockresult");
+        + Ok("x", "Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T") + Value("lockresult", "0")
+        + Ok("k", "lockresult");
     Run(script, [&](TMConnect &c) {
         TObjectLocks locks(c);
         int undone = 0;
-        locks.UndoActiveCodeEditor = [&] { ++undone; return true; };
+        locks.UndoActiveCodeEditor = [&] {
+            ++undone;
+            return true;
+        };
         EXPECT_FALSE(locks.LockOperation(THookEvent::PostModify, "Demo.Person", TObjectKind::Class));
         EXPECT_EQ(undone, 1);
-        EXPECT_EQ(notes.messages,
-                  QStringList{QStringLiteral("Can not edit class \"Demo.Person\" - it is being edited by another user.")});
+        EXPECT_EQ(
+            notes.messages,
+            QStringList{QStringLiteral("Can not edit class \"Demo.Person\" - it is being edited by another user.")});
     });
 }
 
 TEST_F(Scripted, ProtectionIsAskedOncePerObject)
 {
     const QList<Step> script = Value("$$CheckProtect^%qccServer(\"Demo.Person\")", "1")
-                             + Value("##class(%Routine).CheckProtect(\"ABC.MAC\")", "0");
+        + Value("##class(%Routine).CheckProtect(\"ABC.MAC\")", "0");
     Run(script, [&](TMConnect &c) {
         TObjectLocks locks(c);
         TServerVersion version{4, 10};
@@ -252,13 +254,13 @@ TEST_F(Scripted, TimeStampsByServerVersion)
     const QByteArray version5 = "Cache Objects Version 5.0.12";
     const QByteArray version4 = "Cache Objects Version 4.10";
     const QList<Step> newServer = Value("$$GetVersion^%apiOBJ()", version5)
-                                + Value("##class(%RoutineMgr).TS(\"Demo.Person.cls\")", "2026-12-16 10:00:00");
+        + Value("##class(%RoutineMgr).TS(\"Demo.Person.cls\")", "2026-12-16 10:00:00");
     // 4.10 is above 4.2: the dictionary class is the new one.
     const QList<Step> oldServer = Value("$$GetVersion^%apiOBJ()", version4) + Ok("x", "n tmpcd")
-                                + Ok("x", "s tmpcd=##class(%Dictionary.ClassDefinition).%OpenId(\"%Library.TLProject\")")
-                                + Value("tmpcd.Methods.Count()", "2") + Value("tmpcd.Methods.GetAt(1).Name", "Ts")
-                                + Value("tmpcd.Methods.GetAt(2).Name", "TS") + Ok("k", "tmpcd")
-                                + Error("r", "##class(%TLProject).TS(\"A\"\"B.MAC\")", "<METHOD DOES NOT EXIST>");
+        + Ok("x", "s tmpcd=##class(%Dictionary.ClassDefinition).%OpenId(\"%Library.TLProject\")")
+        + Value("tmpcd.Methods.Count()", "2") + Value("tmpcd.Methods.GetAt(1).Name", "Ts")
+        + Value("tmpcd.Methods.GetAt(2).Name", "TS") + Ok("k", "tmpcd")
+        + Error("r", "##class(%TLProject).TS(\"A\"\"B.MAC\")", "<METHOD DOES NOT EXIST>");
     Run(newServer + oldServer, [&](TMConnect &c) {
         TObjectLocks locks(c);
         {

@@ -9,10 +9,10 @@
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 

@@ -22,10 +22,9 @@ TEST(CacheClass, NewClassDefaults)
     EXPECT_FALSE(c.Loaded || c.Modified || c.Compiled || c.ExistsOnServer || c.HoldsForm);
     EXPECT_FALSE(c.Persistent || c.Serial || c.DataType || c.View);
     EXPECT_EQ(c.Connection, nullptr);
-    EXPECT_TRUE(c.Properties.IsEmpty() && c.Methods.IsEmpty() && c.Queries.IsEmpty()
-                && c.Parameters.IsEmpty() && c.Indices.IsEmpty() && c.ForeignKeys.IsEmpty()
-                && c.XDatas.IsEmpty() && c.Triggers.IsEmpty() && c.StreamItems.IsEmpty()
-                && c.Projections.IsEmpty() && c.UDLTexts.IsEmpty() && c.Storages.IsEmpty());
+    EXPECT_TRUE(c.Properties.IsEmpty() && c.Methods.IsEmpty() && c.Queries.IsEmpty() && c.Parameters.IsEmpty()
+                && c.Indices.IsEmpty() && c.ForeignKeys.IsEmpty() && c.XDatas.IsEmpty() && c.Triggers.IsEmpty()
+                && c.StreamItems.IsEmpty() && c.Projections.IsEmpty() && c.UDLTexts.IsEmpty() && c.Storages.IsEmpty());
     EXPECT_TRUE(c.DesignStream.isEmpty());
     EXPECT_FALSE(c.Undo.CanUndo());
     EXPECT_EQ(c.Undo.MaxCount(), 25);
@@ -57,10 +56,10 @@ TEST(CacheClass, AddGivesEachKindItsDefaults)
 }
 
 template <class T>
-class MemberByName : public ::testing::Test {};
-using AllMemberKinds = ::testing::Types<TCacheProperty, TCacheMethod, TCacheQuery, TCacheParameter,
-                                        TCacheIndex, TForeignKey, TCacheTrigger, TCacheXData,
-                                        TCacheProjection>;
+class MemberByName : public ::testing::Test
+{};
+using AllMemberKinds = ::testing::Types<TCacheProperty, TCacheMethod, TCacheQuery, TCacheParameter, TCacheIndex,
+                                        TForeignKey, TCacheTrigger, TCacheXData, TCacheProjection>;
 TYPED_TEST_SUITE(MemberByName, AllMemberKinds);
 
 TYPED_TEST(MemberByName, AddFindGetDelete)
@@ -107,7 +106,11 @@ TEST(CacheClass, UDLTextsByName)
 
 TEST(CacheClass, ReturnTypeKindTable)
 {
-    const struct { const char *type; int kind; } cases[] = {
+    const struct
+    {
+        const char *type;
+        int kind;
+    } cases[] = {
         {"", stNone},
         {"%Integer", stInteger},
         {"%Boolean", stBoolean},
@@ -125,7 +128,11 @@ TEST(CacheClass, ReturnTypeKindTable)
 
 TEST(CacheClass, CollectionTable)
 {
-    const struct { const char *text; int index; } cases[] = {
+    const struct
+    {
+        const char *text;
+        int index;
+    } cases[] = {
         {"array", pcArray},
         {"binarystream", pcBinaryStream},
         {"characterstream", pcCharacterStream},
@@ -146,7 +153,12 @@ TEST(CacheClass, CollectionTable)
 
 TEST(CacheClass, ClassTypeFlags)
 {
-    struct Case { const char *name; const char *classType; bool persistent, serial, dataType, view; };
+    struct Case
+    {
+        const char *name;
+        const char *classType;
+        bool persistent, serial, dataType, view;
+    };
     const Case cases[] = {
         {"Demo.A", "persistent", true, false, false, false},
         {"Demo.A", "serial", false, true, false, false},
@@ -173,7 +185,14 @@ TEST(CacheClass, ClassTypeFlags)
 
 TEST(CacheClass, GetMethodAsksTheLoaderOnlyWhileNotLoaded)
 {
-    struct Case { bool loaded; bool hasLoader; bool serverHasIt; bool expectFound; int expectCalls; };
+    struct Case
+    {
+        bool loaded;
+        bool hasLoader;
+        bool serverHasIt;
+        bool expectFound;
+        int expectCalls;
+    };
     const Case cases[] = {
         {false, true, true, true, 1},
         {false, true, false, false, 1},
@@ -319,10 +338,9 @@ TEST(CacheClass, ClearEmptiesEverythingButKeywords)
 
     c.Clear();
 
-    EXPECT_TRUE(c.Properties.IsEmpty() && c.Methods.IsEmpty() && c.Queries.IsEmpty()
-                && c.Parameters.IsEmpty() && c.Indices.IsEmpty() && c.ForeignKeys.IsEmpty()
-                && c.XDatas.IsEmpty() && c.Triggers.IsEmpty() && c.StreamItems.IsEmpty()
-                && c.Projections.IsEmpty() && c.UDLTexts.IsEmpty() && c.Storages.IsEmpty());
+    EXPECT_TRUE(c.Properties.IsEmpty() && c.Methods.IsEmpty() && c.Queries.IsEmpty() && c.Parameters.IsEmpty()
+                && c.Indices.IsEmpty() && c.ForeignKeys.IsEmpty() && c.XDatas.IsEmpty() && c.Triggers.IsEmpty()
+                && c.StreamItems.IsEmpty() && c.Projections.IsEmpty() && c.UDLTexts.IsEmpty() && c.Storages.IsEmpty());
     EXPECT_TRUE(c.DesignStream.isEmpty());
     EXPECT_FALSE(c.Undo.CanUndo());
     EXPECT_EQ(changes, 1);
@@ -338,14 +356,13 @@ TEST(CacheClass, ProgressAndStreamItems)
     c.DoProgress("nobody listens", 10); // without a receiver nothing happens
 
     QList<std::tuple<const void *, QString, int, QByteArray>> calls;
-    c.OnProgress = [&](const void *sender, const QString &message, int progress,
-                       const QByteArray &className) {
+    c.OnProgress = [&](const void *sender, const QString &message, int progress, const QByteArray &className) {
         calls.append({sender, message, progress, className});
     };
     c.DoProgress("Loading %s", 40);
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0], std::make_tuple(static_cast<const void *>(&c), QString("Loading %s"), 40,
-                                        QByteArray("Demo.Form")));
+    EXPECT_EQ(calls[0],
+              std::make_tuple(static_cast<const void *>(&c), QString("Loading %s"), 40, QByteArray("Demo.Form")));
 
     QByteArray bytes("\x10\x00\x20", 3);
     EXPECT_EQ(c.AddStreamItem("A", bytes, 1, 7), 0);

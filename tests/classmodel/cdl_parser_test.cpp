@@ -32,8 +32,8 @@ QString ParseError(const QByteArray &text)
 
 QByteArray TokenError(const char *token, int row, int column)
 {
-    return QByteArray("Error while parsing \"test.cdl\" file!\r\nToken: '") + token + "' Row " +
-           QByteArray::number(row) + " Column " + QByteArray::number(column);
+    return QByteArray("Error while parsing \"test.cdl\" file!\r\nToken: '") + token + "' Row " + QByteArray::number(row)
+        + " Column " + QByteArray::number(column);
 }
 
 } // namespace
@@ -65,8 +65,8 @@ TEST(CDLParser, WriteAndReadBackGivesTheSameModel)
 
     auto expected = MakeCDLFixtureClass();
     expected->Loaded = true;
-    expected->Storages.Delete(2);                  // the custom storage
-    expected->Storages[0]->GetSQLDefinition();     // an empty SQL definition
+    expected->Storages.Delete(2); // the custom storage
+    expected->Storages[0]->GetSQLDefinition(); // an empty SQL definition
     expected->Storages[1]->GetSQLDefinition()->Maps[0]->Subscripts[0]->InvalidConditions.Delete(1);
 
     EXPECT_EQ(read.Name, expected->Name);
@@ -107,13 +107,36 @@ TEST(CDLParser, Statements)
         Check check;
     };
     const QList<Case> cases = {
-        {"not final;", [](const TCacheClass &c) { EXPECT_FALSE(c.Final); EXPECT_EQ(c.FinalKeyword, "Not Final"); }},
-        {"final;", [](const TCacheClass &c) { EXPECT_TRUE(c.Final); EXPECT_EQ(c.FinalKeyword, "Final"); }},
-        {"final; final = 0;", [](const TCacheClass &c) { EXPECT_FALSE(c.Final); EXPECT_EQ(c.FinalKeyword, "Not Final"); }},
-        {"abstract;", [](const TCacheClass &c) { EXPECT_TRUE(c.Abstract); EXPECT_EQ(c.AbstractKeyword, "Abstract"); }},
-        {"system = 0;", [](const TCacheClass &c) { EXPECT_FALSE(c.System); EXPECT_EQ(c.SystemKeyword, "Not System"); }},
+        {"not final;",
+         [](const TCacheClass &c) {
+             EXPECT_FALSE(c.Final);
+             EXPECT_EQ(c.FinalKeyword, "Not Final");
+         }},
+        {"final;",
+         [](const TCacheClass &c) {
+             EXPECT_TRUE(c.Final);
+             EXPECT_EQ(c.FinalKeyword, "Final");
+         }},
+        {"final; final = 0;",
+         [](const TCacheClass &c) {
+             EXPECT_FALSE(c.Final);
+             EXPECT_EQ(c.FinalKeyword, "Not Final");
+         }},
+        {"abstract;",
+         [](const TCacheClass &c) {
+             EXPECT_TRUE(c.Abstract);
+             EXPECT_EQ(c.AbstractKeyword, "Abstract");
+         }},
+        {"system = 0;",
+         [](const TCacheClass &c) {
+             EXPECT_FALSE(c.System);
+             EXPECT_EQ(c.SystemKeyword, "Not System");
+         }},
         {"procedureblock;",
-         [](const TCacheClass &c) { EXPECT_TRUE(c.ProcedureBlock); EXPECT_EQ(c.ProcedureBlockKeyword, "ProcedureBlock"); }},
+         [](const TCacheClass &c) {
+             EXPECT_TRUE(c.ProcedureBlock);
+             EXPECT_EQ(c.ProcedureBlockKeyword, "ProcedureBlock");
+         }},
         {"persistent;",
          [](const TCacheClass &c) {
              EXPECT_EQ(c.StorageStrategy, "Default");
@@ -133,7 +156,11 @@ TEST(CDLParser, Statements)
              EXPECT_FALSE(c.Persistent || c.Serial || c.View);
              EXPECT_EQ(c.ClassType, "datatype");
          }},
-        {"classtype = view; datatype = 0;", [](const TCacheClass &c) { EXPECT_TRUE(c.View); EXPECT_EQ(c.ClassType, "view"); }},
+        {"classtype = view; datatype = 0;",
+         [](const TCacheClass &c) {
+             EXPECT_TRUE(c.View);
+             EXPECT_EQ(c.ClassType, "view");
+         }},
         {"hidden = 0;", [](const TCacheClass &c) { EXPECT_TRUE(c.Hidden); }},
         {"description = \"say \"\"hi\"\"\";", [](const TCacheClass &c) { EXPECT_EQ(c.Description, "say \"hi\"\r\n"); }},
         {"include { code = Inc1,Inc2; generator = Gen; }",
@@ -270,9 +297,9 @@ TEST(CDLParser, UnknownKeysWarnAndParsingGoesOn)
     parser.Messages = &messages;
     parser.OnWarning = [&](const QString &text) { shown << text; };
     parser.Parse();
-    const QStringList expected = {"Unknown property attribute attribute, skipped",
-                                  "Unknown class attribute class, skipped", "Unknown class attribute classtype, skipped",
-                                  "Unknown foreign key attribute unique, skipped."};
+    const QStringList expected = {
+        "Unknown property attribute attribute, skipped", "Unknown class attribute class, skipped",
+        "Unknown class attribute classtype, skipped", "Unknown foreign key attribute unique, skipped."};
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(shown, expected);
     ASSERT_EQ(parser.Classes().size(), 1u);
@@ -316,7 +343,8 @@ TEST(CDLParser, ParseMembersIntoAGivenClass)
 {
     TCacheClass target;
     target.SetName("Sample.Target");
-    TCDLParser parser(QByteArray("attribute X { type = %String; }\r\n\r\nmethod M() { code = \r\n{\r\n: q\r\n}\r\n }"), 5);
+    TCDLParser parser(QByteArray("attribute X { type = %String; }\r\n\r\nmethod M() { code = \r\n{\r\n: q\r\n}\r\n }"),
+                      5);
     parser.ParseMembers(target);
     EXPECT_TRUE(parser.Classes().empty());
     ASSERT_EQ(target.Properties.Count(), 1);

@@ -47,14 +47,24 @@ TEST(CDLWriter, FixtureClassMatchesGoldenFile)
 // Keywords that only servers from 4.2 on know are left out for older servers.
 TEST(CDLWriter, VersionGatedKeywords)
 {
-    const QList<QByteArray> gated = {"\tclasstype = persistent;", "\tlanguage = cache;",
-                                     "\tclientdatatype = VARCHAR;", "\todbctype = VARCHAR;",
-                                     "\tsqlroutineprefix = SP;", "\tviewquery = ", "\tprocedureblock;",
-                                     "\t\tgenerateafter = Other;", "\t\tnotforproperty;", "\t\tnotinheritable;",
-                                     "\t\tsqlname = Greet_Proc;", "\t\tplaceafter = Other;",
-                                     "\t\tsoapbindingstyle = document;", "\t\tsoapbodyuse = literal;",
-                                     "\t\tsoapnamespace = \"http://tempuri.org\";", "\t\twebmethod;",
-                                     "\t\tpubliclist = x,y;", "\t\tclientname = GreetClient;",
+    const QList<QByteArray> gated = {"\tclasstype = persistent;",
+                                     "\tlanguage = cache;",
+                                     "\tclientdatatype = VARCHAR;",
+                                     "\todbctype = VARCHAR;",
+                                     "\tsqlroutineprefix = SP;",
+                                     "\tviewquery = ",
+                                     "\tprocedureblock;",
+                                     "\t\tgenerateafter = Other;",
+                                     "\t\tnotforproperty;",
+                                     "\t\tnotinheritable;",
+                                     "\t\tsqlname = Greet_Proc;",
+                                     "\t\tplaceafter = Other;",
+                                     "\t\tsoapbindingstyle = document;",
+                                     "\t\tsoapbodyuse = literal;",
+                                     "\t\tsoapnamespace = \"http://tempuri.org\";",
+                                     "\t\twebmethod;",
+                                     "\t\tpubliclist = x,y;",
+                                     "\t\tclientname = GreetClient;",
                                      "\t\tprocedureblock = 1;"};
     struct Case
     {
@@ -65,8 +75,8 @@ TEST(CDLWriter, VersionGatedKeywords)
         auto c = MakeCDLFixtureClass();
         const QList<QByteArray> lines = WriteClass(*c, v.version, 4).split('\n');
         for (const QByteArray &keyword : gated) {
-            const bool found = std::any_of(lines.begin(), lines.end(),
-                                           [&](const QByteArray &l) { return l.startsWith(keyword); });
+            const bool found =
+                std::any_of(lines.begin(), lines.end(), [&](const QByteArray &l) { return l.startsWith(keyword); });
             EXPECT_EQ(found, v.written) << keyword.constData() << " on version " << v.version;
         }
     }
@@ -143,11 +153,25 @@ TEST(CDLWriter, BareValues)
         QByteArray value;
         bool bare;
     };
-    const QList<Case> cases = {{"%Library.String", true}, {"_SYSTEM", true},  {"a,b", true},   {"-5", true},
-                               {"12", true},              {"1.5", true},      {"007", true},   {"", true},
-                               {"a b", false},            {"x(1)", false},    {"a:b", false},  {"12.", false},
-                               {"1.5.2", false},          {"0x1F", false},    {"a//b", false}, {"\"q\"", false},
-                               {";", false},              {"{Age}", false},   {"1a", false}};
+    const QList<Case> cases = {{"%Library.String", true},
+                               {"_SYSTEM", true},
+                               {"a,b", true},
+                               {"-5", true},
+                               {"12", true},
+                               {"1.5", true},
+                               {"007", true},
+                               {"", true},
+                               {"a b", false},
+                               {"x(1)", false},
+                               {"a:b", false},
+                               {"12.", false},
+                               {"1.5.2", false},
+                               {"0x1F", false},
+                               {"a//b", false},
+                               {"\"q\"", false},
+                               {";", false},
+                               {"{Age}", false},
+                               {"1a", false}};
     for (const Case &c : cases)
         EXPECT_EQ(TCDLWriter::IsBareValue(c.value), c.bare) << c.value.constData();
 }
@@ -162,12 +186,9 @@ TEST(CDLWriter, StorageFormByType)
         const char *form; // the first nested block, or "" when the storage is not written
     };
     const QList<Case> cases = {
-        {"%Library.CacheStorage", 5, false, "data"},
-        {"%CacheStorage", 5, false, "data"},
-        {"%Library.CacheSerialState", 5, false, "data"},
-        {"%Library.CacheSQLStorage", 5, false, "data"},
-        {"%Library.CacheSQLStorage", 5, true, "sql"},
-        {"%CacheSQLStorage", 3, true, "sql"},
+        {"%Library.CacheStorage", 5, false, "data"},     {"%CacheStorage", 5, false, "data"},
+        {"%Library.CacheSerialState", 5, false, "data"}, {"%Library.CacheSQLStorage", 5, false, "data"},
+        {"%Library.CacheSQLStorage", 5, true, "sql"},    {"%CacheSQLStorage", 3, true, "sql"},
         {"%Library.CustomStorage", 5, false, ""},
     };
     for (const Case &k : cases) {
@@ -194,9 +215,10 @@ TEST(CDLWriter, FormResourceBlockOnlyWithoutDesignMethod)
 {
     auto c = MakeCDLFixtureClass();
     const QByteArray begin = "/******** Kestrin Form Resource Begin: {Sample.Person} **********\\\r\n";
-    EXPECT_TRUE(WriteClass(*c, 5.0, 5).endsWith("}\r\n" + begin +
-                                                   "object PersonForm: TForm\r\nCaption = 'Person'\r\nend\r\n"
-                                                   "/******** Kestrin Form Resource End: {Sample.Person} **********/\r\n"));
+    EXPECT_TRUE(WriteClass(*c, 5.0, 5)
+                    .endsWith("}\r\n" + begin
+                              + "object PersonForm: TForm\r\nCaption = 'Person'\r\nend\r\n"
+                                "/******** Kestrin Form Resource End: {Sample.Person} **********/\r\n"));
     c->HoldsForm = false;
     EXPECT_FALSE(WriteClass(*c, 5.0, 5).contains("Form Resource"));
     c->HoldsForm = true;

@@ -18,8 +18,7 @@ protected:
     UndoMember() { c.SetName(Owner); }
     TCacheClass c;
 };
-using SnapshotKinds =
-    ::testing::Types<TCacheProperty, TCacheMethod, TCacheParameter, TCacheQuery, TCacheXData>;
+using SnapshotKinds = ::testing::Types<TCacheProperty, TCacheMethod, TCacheParameter, TCacheQuery, TCacheXData>;
 TYPED_TEST_SUITE(UndoMember, SnapshotKinds);
 
 TYPED_TEST(UndoMember, UndoOfAChangeRestoresEveryField)
@@ -161,15 +160,17 @@ TEST(ClassUndo, KeepsAtMostMaxCountEntries)
 
 TEST(ClassUndo, KindsWithoutSnapshotOnlyTakeAPlace)
 {
-    struct Case { TClassNodeKind kind; TUndoItem item; };
+    struct Case
+    {
+        TClassNodeKind kind;
+        TUndoItem item;
+    };
     TCacheClass c;
     c.SetName(Owner);
     TCacheProperty *p = c.AddProperty("P");
     const Case cases[] = {
-        {ckIndex, std::monostate()},
-        {ckSqlTrigger, std::monostate()},
-        {ckPropertiesGroup, std::monostate()},
-        {ckMethod, p},                 // an item that does not match its kind
+        {ckIndex, std::monostate()},           {ckSqlTrigger, std::monostate()},
+        {ckPropertiesGroup, std::monostate()}, {ckMethod, p}, // an item that does not match its kind
         {ckProperty, std::monostate()}, // no item at all
     };
     for (const Case &k : cases) {

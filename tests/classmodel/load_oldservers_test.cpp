@@ -15,7 +15,8 @@ using namespace testsupport;
 
 namespace {
 
-struct Version {
+struct Version
+{
     const char *word;
     int major;
     const char *name; // the class name after the load
@@ -24,7 +25,8 @@ struct Version {
 // What the listener answers to a load: the records of the keywords, members and storages, in the
 // order the load reads them (each written as the answer of the evaluation that once asked for it);
 // expected gets the model they must produce.
-struct LoadAnswers {
+struct LoadAnswers
+{
     QList<QByteArray> records;
     LoadAnswers &operator<<(const Exchange &x)
     {
@@ -41,9 +43,34 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
     const char *M = "MOREFTEMP";
     const bool four = v.major == 4;
     LoadAnswers e;
-    e.records.append(WireList({"", "", "%Persistent", "Two\r\nlines", "1", "", "0", "1", "%occInclude", "%occGen",
-                                  "Other", "SQLStorage", "INTEGER", "RowId", "1", "People", "1", "1", "1", "1", "1",
-                                  "1", "1", "1", "me", "1", "1", "0"}));
+    e.records.append(WireList({"",
+                               "",
+                               "%Persistent",
+                               "Two\r\nlines",
+                               "1",
+                               "",
+                               "0",
+                               "1",
+                               "%occInclude",
+                               "%occGen",
+                               "Other",
+                               "SQLStorage",
+                               "INTEGER",
+                               "RowId",
+                               "1",
+                               "People",
+                               "1",
+                               "1",
+                               "1",
+                               "1",
+                               "1",
+                               "1",
+                               "1",
+                               "1",
+                               "me",
+                               "1",
+                               "1",
+                               "0"}));
     expected.SetName(n);
     expected.ServerName = "Person";
     expected.Super = "%Persistent";
@@ -76,8 +103,9 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
     m->Code = {" s x=1", "", " q x"};
 
     // Property with one parameter.
-    e << R("MITEMINFO", WireList({"Name", "the name", "", "list", "%String", "\"x\"", "1", "0", "1", "0", "0", "1",
-                                  "SQLUPPER", "3", "", "", "0", "NAME", ",", "DELIMITED", "", "", ""}))
+    e << R("MITEMINFO",
+           WireList({"Name",     "the name", "", "list", "%String", "\"x\"", "1", "0",         "1", "0", "0", "1",
+                     "SQLUPPER", "3",        "", "",     "0",       "NAME",  ",", "DELIMITED", "",  "",  ""}))
       << R("MOREFTEMP.Internal", "1")
       << R("$lb(MOREFTEMP.SequenceNumber,MOREFTEMP.UDLTexts.Count())", WireList({"4", "0"}))
       << R("MITEMINFO", WireList({"1", "one", "People"}))
@@ -104,8 +132,8 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
     p->Parameters = {"MAXLEN=50"};
 
     e << R("MITEMINFO", WireList({"All", "all rows", n, "%SQLQuery", "", "1", "SELECT 1", "1", "AllView"}))
-      << R(F("%s.Queries.GetAt(1).Parameters.Next(\"\")", V), "")
-      << R("MITEMINFO", WireList({"LIMIT", "", "", "1"})) << R("MOREFTEMP.Default", "10");
+      << R(F("%s.Queries.GetAt(1).Parameters.Next(\"\")", V), "") << R("MITEMINFO", WireList({"LIMIT", "", "", "1"}))
+      << R("MOREFTEMP.Default", "10");
     TCacheQuery *q = expected.AddQuery("All");
     q->Description = "all rows";
     q->Type = "%SQLQuery";
@@ -120,7 +148,8 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
     TCacheIndex *x = expected.AddIndex("NameIdx");
     x->Properties = "Name";
     x->PrimaryKey = x->Unique = true;
-    e << R("MITEMINFO", WireList({"", "fk", "Owner", "cascade", "", "Name", four ? "Company" : "", "IDKEY", "OwnerSql", "0"}));
+    e << R("MITEMINFO",
+           WireList({"", "fk", "Owner", "cascade", "", "Name", four ? "Company" : "", "IDKEY", "OwnerSql", "0"}));
     TForeignKey *k = expected.AddForeignKey("Owner");
     k->Description = "fk";
     k->OnDelete = "cascade";
@@ -141,12 +170,11 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
     t->SqlName = four ? "AuditSql" : "";
 
     // The storage, old names, with its SQL binding.
-    e << R("MITEMINFO", WireList({n, "1", "^PD", "PData", "store", "^PD", "1", "^PI", "Default", "PState",
-                                  "%CacheSQLStorage", "9"}))
+    e << R("MITEMINFO",
+           WireList({n, "1", "^PD", "PData", "store", "^PD", "1", "^PI", "Default", "PState", "%CacheSQLStorage", "9"}))
       << R("MITEMINFO", WireList({n, "^PI(\"x\")", "NameIdx", "Default"}))
       << R("MITEMINFO", WireList({n, "^PD", "PData", "Default", "listnode", "1", "list", "Name", "1"}))
-      << R("MITEMINFO", WireList({n, "PData", "1", "Default", "%%CLASSNAME"}))
-      << R(M, "9@%StorageSQLDefinition")
+      << R("MITEMINFO", WireList({n, "PData", "1", "Default", "%%CLASSNAME"})) << R(M, "9@%StorageSQLDefinition")
       << R("MITEMINFO", WireList({n, "^PD", "$i(^PD)", "1", "$List", "ID", "Default", "%CacheSQLStorage", "7"}))
       << R("MITEMINFO", WireList({n, "1", "^PD", "Master", "50", "standard", "1", "Default", "delimited", "1", "data"}))
       << R("MITEMINFO", WireList({n, "^", "Master", "Name", "0", "1", "", "Default"}))

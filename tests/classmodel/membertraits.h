@@ -8,22 +8,22 @@
 template <class T>
 struct Member;
 
-#define KESTRIN_MEMBER_TRAITS(Type, Suffix, ListField, KindValue, OwnerNamedValue, SampleFn)     \
-    template <>                                                                                  \
-    struct Member<Type>                                                                          \
-    {                                                                                            \
-        static constexpr TClassNodeKind Kind = KindValue;                                        \
-        /* Add fills ClassName with the class's Name */                                          \
-        static constexpr bool OwnerNamed = OwnerNamedValue;                                      \
-        static TOwnedList<Type> &List(TCacheClass &c) { return c.ListField; }                    \
-        static Type *Add(TCacheClass &c, const QByteArray &n) { return c.Add##Suffix(n); }       \
-        static int IndexOf(const TCacheClass &c, const QByteArray &n) { return c.IndexOf##Suffix(n); } \
-        static Type *Get(TCacheClass &c, const QByteArray &n) { return c.Get##Suffix(n); }       \
-        static void Delete(TCacheClass &c, const QByteArray &n) { c.Delete##Suffix(n); }         \
-        static Type Sample(const QByteArray &n, const QByteArray &owner, const QByteArray &seed) \
-        {                                                                                        \
-            return samples::SampleFn(n, owner, seed);                                            \
-        }                                                                                        \
+#define KESTRIN_MEMBER_TRAITS(Type, Suffix, ListField, KindValue, OwnerNamedValue, SampleFn)                           \
+    template <>                                                                                                        \
+    struct Member<Type>                                                                                                \
+    {                                                                                                                  \
+        static constexpr TClassNodeKind Kind = KindValue;                                                              \
+        /* Add fills ClassName with the class's Name */                                                                \
+        static constexpr bool OwnerNamed = OwnerNamedValue;                                                            \
+        static TOwnedList<Type> &List(TCacheClass &c) { return c.ListField; }                                          \
+        static Type *Add(TCacheClass &c, const QByteArray &n) { return c.Add##Suffix(n); }                             \
+        static int IndexOf(const TCacheClass &c, const QByteArray &n) { return c.IndexOf##Suffix(n); }                 \
+        static Type *Get(TCacheClass &c, const QByteArray &n) { return c.Get##Suffix(n); }                             \
+        static void Delete(TCacheClass &c, const QByteArray &n) { c.Delete##Suffix(n); }                               \
+        static Type Sample(const QByteArray &n, const QByteArray &owner, const QByteArray &seed)                       \
+        {                                                                                                              \
+            return samples::SampleFn(n, owner, seed);                                                                  \
+        }                                                                                                              \
     };
 
 KESTRIN_MEMBER_TRAITS(TCacheProperty, Property, Properties, ckProperty, true, Property)

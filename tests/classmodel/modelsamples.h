@@ -10,13 +10,9 @@
 
 namespace samples {
 
-inline QByteArray T(const QByteArray &seed, const char *field)
-{
-    return seed + "-" + field;
-}
+inline QByteArray T(const QByteArray &seed, const char *field) { return seed + "-" + field; }
 
-inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray &owner,
-                                       const QByteArray &seed)
+inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray &owner, const QByteArray &seed)
 {
     TCacheUDLTextDefinition u;
     u.Lines = {T(seed, "line1"), T(seed, "line2")};
@@ -27,8 +23,7 @@ inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray 
     return u;
 }
 
-inline TCacheProperty Property(const QByteArray &name, const QByteArray &owner,
-                               const QByteArray &seed = "p")
+inline TCacheProperty Property(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "p")
 {
     TCacheProperty p;
     p.Collection = pcList;
@@ -64,8 +59,7 @@ inline TCacheProperty Property(const QByteArray &name, const QByteArray &owner,
     return p;
 }
 
-inline TCacheMethod Method(const QByteArray &name, const QByteArray &owner,
-                           const QByteArray &seed = "m")
+inline TCacheMethod Method(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "m")
 {
     TCacheMethod m;
     m.Name = name;
@@ -96,8 +90,7 @@ inline TCacheMethod Method(const QByteArray &name, const QByteArray &owner,
     return m;
 }
 
-inline TCacheQuery Query(const QByteArray &name, const QByteArray &owner,
-                         const QByteArray &seed = "q")
+inline TCacheQuery Query(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "q")
 {
     TCacheQuery q;
     q.Description = T(seed, "Description");
@@ -117,8 +110,7 @@ inline TCacheQuery Query(const QByteArray &name, const QByteArray &owner,
     return q;
 }
 
-inline TCacheParameter Parameter(const QByteArray &name, const QByteArray &owner,
-                                 const QByteArray &seed = "r")
+inline TCacheParameter Parameter(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "r")
 {
     TCacheParameter r;
     r.Name = name;
@@ -133,8 +125,7 @@ inline TCacheParameter Parameter(const QByteArray &name, const QByteArray &owner
     return r;
 }
 
-inline TCacheIndex Index(const QByteArray &name, const QByteArray &owner,
-                         const QByteArray &seed = "i")
+inline TCacheIndex Index(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "i")
 {
     TCacheIndex i;
     i.Properties = T(seed, "Properties");
@@ -152,8 +143,7 @@ inline TCacheIndex Index(const QByteArray &name, const QByteArray &owner,
     return i;
 }
 
-inline TForeignKey ForeignKey(const QByteArray &name, const QByteArray &owner,
-                              const QByteArray &seed = "f")
+inline TForeignKey ForeignKey(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "f")
 {
     TForeignKey f;
     f.ClassName = owner;
@@ -169,8 +159,7 @@ inline TForeignKey ForeignKey(const QByteArray &name, const QByteArray &owner,
     return f;
 }
 
-inline TCacheTrigger Trigger(const QByteArray &name, const QByteArray &owner,
-                             const QByteArray &seed = "t")
+inline TCacheTrigger Trigger(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "t")
 {
     TCacheTrigger t;
     t.ClassName = owner;
@@ -186,8 +175,7 @@ inline TCacheTrigger Trigger(const QByteArray &name, const QByteArray &owner,
     return t;
 }
 
-inline TCacheXData XData(const QByteArray &name, const QByteArray &owner,
-                         const QByteArray &seed = "x")
+inline TCacheXData XData(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "x")
 {
     TCacheXData x;
     x.Name = name;
@@ -202,8 +190,7 @@ inline TCacheXData XData(const QByteArray &name, const QByteArray &owner,
     return x;
 }
 
-inline TCacheProjection Projection(const QByteArray &name, const QByteArray &owner,
-                                   const QByteArray &seed = "j")
+inline TCacheProjection Projection(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "j")
 {
     TCacheProjection j;
     j.Description = T(seed, "Description");

@@ -118,16 +118,14 @@ QByteArray SaveAnswer(const WireCall &call, const QByteArray &versionWord)
     return RespondingListener::Value("0");
 }
 
-QString GoldenPath(const char *name)
-{
-    return QStringLiteral(KESTRIN_FIXTURES "/classmodel/") + QLatin1String(name);
-}
+QString GoldenPath(const char *name) { return QStringLiteral(KESTRIN_FIXTURES "/classmodel/") + QLatin1String(name); }
 
 } // namespace
 
 TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
 {
-    struct Case {
+    struct Case
+    {
         const char *version;
         const char *name;
         const char *golden;
@@ -144,7 +142,9 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         FillOldClass(cls, c.name);
         cls.Modified = true;
         QList<int> progress;
-        cls.OnProgress = [&](const void *, const QString &, int percent, const QByteArray &) { progress.append(percent); };
+        cls.OnProgress = [&](const void *, const QString &, int percent, const QByteArray &) {
+            progress.append(percent);
+        };
         try {
             EXPECT_TRUE(cls.SaveToServer());
         } catch (const std::exception &e) {
@@ -156,9 +156,9 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         const QByteArray difference = CompareWithGolden(listener.transcript(), GoldenPath(c.golden));
         EXPECT_TRUE(difference.isEmpty()) << difference.constData();
         // 38 members and the two steps of keywords and storages: 40 steps of 2.5 %.
-        EXPECT_EQ(progress, (QList<int>{2,  5,  8,  10, 12, 15, 18, 20, 22, 25, 28, 30, 32, 35,
-                                        38, 40, 42, 45, 48, 50, 52, 55, 58, 60, 62, 65, 68, 70,
-                                        72, 75, 78, 80, 82, 85, 88, 90, 92, 95, 98, 100}));
+        EXPECT_EQ(progress,
+                  (QList<int>{2,  5,  8,  10, 12, 15, 18, 20, 22, 25, 28, 30, 32, 35, 38, 40, 42, 45, 48, 50,
+                              52, 55, 58, 60, 62, 65, 68, 70, 72, 75, 78, 80, 82, 85, 88, 90, 92, 95, 98, 100}));
         EXPECT_FALSE(cls.Modified);
         // No data nodes: the storage's state is emptied in the model.
         EXPECT_TRUE(cls.Storages[0]->State.isEmpty());
@@ -171,20 +171,21 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
 {
     const QByteArray failureQuestion =
         "$lb($g(MSTEP),$d(MFAILED),$s($d(MFAILED):$system.Status.GetErrorText(MFAILED),1:\"\"))";
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(TCacheClass &)> fill;
-        bool refuseFirstSave;      // the server's status of the class object's first %Save fails
-        bool incomplete;           // ECacheObjectError rather than a refusal
-        const char *message;       // a piece of the message
-        const char *serverName;    // ServerName afterwards
+        bool refuseFirstSave; // the server's status of the class object's first %Save fails
+        bool incomplete; // ECacheObjectError rather than a refusal
+        const char *message; // a piece of the message
+        const char *serverName; // ServerName afterwards
     };
     const QList<Case> cases = {
         {"a method too long for one request on an old server",
          [](TCacheClass &c) { c.AddMethod("Huge")->Code = {QByteArray(40000, 'x')}; }, false, false,
          "method 'Huge' is too long", "User.Old"},
-        {"a member name the grammar refuses", [](TCacheClass &c) { c.AddIndex("Bad|Name"); }, false, false,
-         "Bad|Name", "User.Old"},
+        {"a member name the grammar refuses", [](TCacheClass &c) { c.AddIndex("Bad|Name"); }, false, false, "Bad|Name",
+         "User.Old"},
         {"the server refuses the first save", [](TCacheClass &) {}, true, true, "no space left", "User.New"},
     };
     for (const Case &c : cases) {

@@ -19,8 +19,8 @@ struct Expected
 
 std::string Describe(const TToken &t)
 {
-    return "kind " + std::to_string(int(t.TokenType)) + " '" + t.Text.toStdString() + "' at " +
-           std::to_string(t.Row) + ":" + std::to_string(t.Column) + " @" + std::to_string(t.Position);
+    return "kind " + std::to_string(int(t.TokenType)) + " '" + t.Text.toStdString() + "' at " + std::to_string(t.Row)
+        + ":" + std::to_string(t.Column) + " @" + std::to_string(t.Position);
 }
 
 void ExpectTokens(const TScanner &s, const QList<Expected> &expected, const std::string &label)
@@ -86,13 +86,11 @@ TEST(Scanner, TokenKindsAndPositions)
           {TT::ttEnd, "", 1, 9, 8}}},
         {"$1F;", {{TT::ttHexNumber, "1F", 1, 1, 0}, {TT::ttSpecialChar, ";", 1, 4, 3}, {TT::ttEnd, "", 1, 5, 4}}},
         {"$g", {{TT::ttUnknown, "$g", 1, 1, 0}, {TT::ttEnd, "", 1, 3, 2}}},
-        {"\"a b\" 'c'",
-         {{TT::ttString, "a b", 1, 1, 0}, {TT::ttString, "c", 1, 7, 6}, {TT::ttEnd, "", 1, 10, 9}}},
+        {"\"a b\" 'c'", {{TT::ttString, "a b", 1, 1, 0}, {TT::ttString, "c", 1, 7, 6}, {TT::ttEnd, "", 1, 10, 9}}},
         // A doubled quote ends one string and starts the next: there is no escape.
         {"\"a\"\"b\"", {{TT::ttString, "a", 1, 1, 0}, {TT::ttString, "b", 1, 4, 3}, {TT::ttEnd, "", 1, 7, 6}}},
         // An unterminated string ends at the line end; the next line scans normally.
-        {"\"abc\r\nx",
-         {{TT::ttUnknown, "abc", 1, 1, 0}, {TT::ttIdentifier, "x", 2, 1, 6}, {TT::ttEnd, "", 2, 2, 7}}},
+        {"\"abc\r\nx", {{TT::ttUnknown, "abc", 1, 1, 0}, {TT::ttIdentifier, "x", 2, 1, 6}, {TT::ttEnd, "", 2, 2, 7}}},
         {"\"abc", {{TT::ttUnknown, "abc", 1, 1, 0}, {TT::ttEnd, "", 1, 5, 4}}},
         {"a#\tb",
          {{TT::ttIdentifier, "a", 1, 1, 0},
@@ -129,8 +127,7 @@ TEST(Scanner, DollarAsSpecialCharacterIsGivenBack)
                   {TT::ttEnd, "", 1, 5, 4}},
                  "$1F;");
     s.Scan(QByteArray("$ x"));
-    ExpectTokens(s,
-                 {{TT::ttSpecialChar, "$", 1, 1, 0}, {TT::ttIdentifier, "x", 1, 3, 2}, {TT::ttEnd, "", 1, 4, 3}},
+    ExpectTokens(s, {{TT::ttSpecialChar, "$", 1, 1, 0}, {TT::ttIdentifier, "x", 1, 3, 2}, {TT::ttEnd, "", 1, 4, 3}},
                  "$ x");
 }
 
@@ -194,7 +191,7 @@ TEST(Scanner, KeywordsAndTheirCaseRule)
         TT kind;
     };
     const QList<Case> cases = {
-        {false, "class", TT::ttKeyword}, {false, "CLASS", TT::ttKeyword}, {false, "klass", TT::ttIdentifier},
+        {false, "class", TT::ttKeyword}, {false, "CLASS", TT::ttKeyword},   {false, "klass", TT::ttIdentifier},
         {true, "class", TT::ttKeyword},  {true, "CLASS", TT::ttIdentifier},
     };
     for (const Case &c : cases) {
@@ -211,8 +208,7 @@ TEST(Scanner, KeywordsAndTheirCaseRule)
     // With identifiers switched off, only keywords survive as words.
     s.SetAllowIdentifier(false);
     s.Scan(QByteArray("class Foo"));
-    ExpectTokens(s,
-                 {{TT::ttKeyword, "class", 1, 1, 0}, {TT::ttUnknown, "Foo", 1, 7, 6}, {TT::ttEnd, "", 1, 10, 9}},
+    ExpectTokens(s, {{TT::ttKeyword, "class", 1, 1, 0}, {TT::ttUnknown, "Foo", 1, 7, 6}, {TT::ttEnd, "", 1, 10, 9}},
                  "identifiers off");
 }
 
@@ -224,8 +220,7 @@ TEST(Scanner, TokenEventFiltersAndStops)
             addToList = false;
     };
     s.Scan(QByteArray("a // note\r\nb"));
-    ExpectTokens(s,
-                 {{TT::ttIdentifier, "a", 1, 1, 0}, {TT::ttIdentifier, "b", 2, 1, 11}, {TT::ttEnd, "", 2, 2, 12}},
+    ExpectTokens(s, {{TT::ttIdentifier, "a", 1, 1, 0}, {TT::ttIdentifier, "b", 2, 1, 11}, {TT::ttEnd, "", 2, 2, 12}},
                  "comments dropped");
 
     s.OnTokenRead = [](TScanner &, TToken &token, bool &, bool &stop) { stop = token.Text == "b"; };

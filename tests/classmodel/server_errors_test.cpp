@@ -30,12 +30,13 @@ QByteArray StepAt(const QByteArray &batch, qsizetype offset)
     return batch.mid(at + 8, end - at - 8);
 }
 
-struct Refusal {
+struct Refusal
+{
     const char *name;
-    QByteArray trigger;      // the server refuses the execute that holds this text, where it stands
-    QByteArray errorFrame;   // what it answers
-    bool statusFailed;       // MFAILED holds a failed status
-    const char *serverText;  // what the user must read
+    QByteArray trigger; // the server refuses the execute that holds this text, where it stands
+    QByteArray errorFrame; // what it answers
+    bool statusFailed; // MFAILED holds a failed status
+    const char *serverText; // what the user must read
 };
 
 } // namespace

@@ -121,7 +121,8 @@ TEST_F(ClassOnServer, CompileAnswersTrueOnlyForResultZeroAndPassesTheOutputOn)
     bad->Super = "Fix.NoSuchSuper";
     ASSERT_TRUE(bad->SaveToServer());
 
-    struct Case {
+    struct Case
+    {
         const char *list;
         bool result;
         const char *output; // a piece of the compiler's terminal text
@@ -149,7 +150,7 @@ TEST_F(ClassOnServer, NamesOutsideTheGrammarAreRefusedBeforeAnythingIsSent)
     const QByteArray names[] = {"Fix.Bad Name", "Fix.A\"B", "1Fix.A", "Fix..A", "Fix.A%B", "Fix.A)_X(\"", ""};
     for (const QByteArray &name : names) {
         SCOPED_TRACE(name.constData());
-            auto c = Session->NewClass(name);
+        auto c = Session->NewClass(name);
         EXPECT_THROW(c->LoadFromServer(false), ETolvanUserError);
         EXPECT_THROW(c->SaveToServer(), ETolvanUserError);
         EXPECT_THROW(c->DeleteFromServer(false), ETolvanUserError);
@@ -180,7 +181,8 @@ TEST_F(ClassOnServer, ARefusedSaveLeavesTheServerClassUntouched)
     ASSERT_TRUE(saved->SaveToServer());
     auto before = Load("Fix.Refused");
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(TCacheClass &)> spoil;
         const char *message; // a piece of the refusal
@@ -192,8 +194,8 @@ TEST_F(ClassOnServer, ARefusedSaveLeavesTheServerClassUntouched)
          [&](TCacheClass &c) { c.AddProperty("Other")->Type = QByteArray(40000, 'x'); }, "property 'Other'"},
         {"method name outside the grammar", [](TCacheClass &c) { c.AddMethod("Do:It"); }, "Do:It"},
         {"property name with a quote", [](TCacheClass &c) { c.AddProperty("A\"B"); }, "A\"B"},
-        {"storage item name with a colon",
-         [](TCacheClass &c) { c.AddStorage("Default")->Data.Add()->Name = "x:y"; }, "x:y"},
+        {"storage item name with a colon", [](TCacheClass &c) { c.AddStorage("Default")->Data.Add()->Name = "x:y"; },
+         "x:y"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +225,8 @@ TEST_F(ClassOnServer, DeleteRemovesTheClassAndItsFormBlobs)
     ASSERT_TRUE(form->IsForm());
     // Blobs indexed by name: the class's own, two of its resources, and one of another class
     // whose name merely begins the same way.
-    struct Case {
+    struct Case
+    {
         QByteArray key;
         bool kept;
         QByteArray id;

@@ -9,9 +9,18 @@
 
 namespace serverops {
 
-inline void Field(QByteArrayList &out, const QByteArray &path, const QByteArray &value) { out.append(path + "=" + value); }
-inline void Field(QByteArrayList &out, const QByteArray &path, bool value) { out.append(path + "=" + (value ? "1" : "0")); }
-inline void Field(QByteArrayList &out, const QByteArray &path, int value) { out.append(path + "=" + QByteArray::number(value)); }
+inline void Field(QByteArrayList &out, const QByteArray &path, const QByteArray &value)
+{
+    out.append(path + "=" + value);
+}
+inline void Field(QByteArrayList &out, const QByteArray &path, bool value)
+{
+    out.append(path + "=" + (value ? "1" : "0"));
+}
+inline void Field(QByteArrayList &out, const QByteArray &path, int value)
+{
+    out.append(path + "=" + QByteArray::number(value));
+}
 inline void Field(QByteArrayList &out, const QByteArray &path, const TByteLines &lines)
 {
     out.append(path + ".count=" + QByteArray::number(lines.size()));

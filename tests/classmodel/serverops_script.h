@@ -19,10 +19,10 @@ namespace serverops {
 
 struct Exchange
 {
-    char kind;          // 'x' execute, 'r' evaluate, 'w' set variable, 'k' kill variable, 't' terminal
-    QByteArray text;    // the command, expression or variable name
-    QByteArray value;   // the value of a 'w'
-    QByteArray answer;  // what an 'r' or 't' answers
+    char kind; // 'x' execute, 'r' evaluate, 'w' set variable, 'k' kill variable, 't' terminal
+    QByteArray text; // the command, expression or variable name
+    QByteArray value; // the value of a 'w'
+    QByteArray answer; // what an 'r' or 't' answers
 };
 
 inline Exchange X(const QByteArray &command) { return {'x', command, {}, {}}; }
@@ -67,10 +67,7 @@ inline QList<testsupport::Step> ScriptOf(const QList<Exchange> &exchanges)
 }
 
 // The answer of $$GetVersion^%apiOBJ() for a version word such as "4.1".
-inline QByteArray VersionAnswer(const QByteArray &word)
-{
-    return "Class Server Version " + word + " (Build 100)";
-}
+inline QByteArray VersionAnswer(const QByteArray &word) { return "Class Server Version " + word + " (Build 100)"; }
 
 // A connection to a listener on this host, active, and a class named name that uses it. The
 // connection is closed (the quit sent) when the session ends.

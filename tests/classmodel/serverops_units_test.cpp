@@ -5,10 +5,10 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/classrequests.h"
 #include "classmodel/classsaver.h"
-#include "connection/servernames.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/servernames.h"
 #include "connection/tolvanerror.h"
 #include "support/recordingnotifier.h"
 
@@ -21,7 +21,8 @@ using namespace testsupport;
 
 TEST(ServerCommands, LiteralsAreQuotedAndLineBreaksLeaveTheLiteral)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray text;
         QByteArray command; // of s X="%s"
     };
@@ -45,19 +46,21 @@ TEST(ServerCommands, LiteralsAreQuotedAndLineBreaksLeaveTheLiteral)
 
 TEST(ServerCommands, ProgressRoundsHalvesToTheEvenNeighbour)
 {
-    struct Case {
+    struct Case
+    {
         int done, total, percent;
     };
-    const Case cases[] = {{1, 8, 12},  {3, 8, 38},  {5, 8, 62},   {7, 8, 88},  {8, 8, 100}, {1, 3, 33},
-                          {2, 3, 67},  {1, 40, 2},  {3, 40, 8},   {1, 200, 0}, {3, 200, 2}, {0, 5, 0},
-                          {5, 0, 0},   {1, 16, 6},  {1, 6, 17}};
+    const Case cases[] = {{1, 8, 12},  {3, 8, 38}, {5, 8, 62}, {7, 8, 88}, {8, 8, 100},
+                          {1, 3, 33},  {2, 3, 67}, {1, 40, 2}, {3, 40, 8}, {1, 200, 0},
+                          {3, 200, 2}, {0, 5, 0},  {5, 0, 0},  {1, 16, 6}, {1, 6, 17}};
     for (const Case &c : cases)
         EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
 }
 
 TEST(ServerCommands, ServerTextSplitsIntoLinesAtEveryKindOfBreak)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray text;
         QList<QByteArray> lines;
     };
@@ -106,7 +109,8 @@ TEST(ServerCommands, LongTextsAreCutIntoPiecesThatEachFitARequest)
 {
     const QByteArray quotes(5000, '"');
     const QByteArray mixed = QByteArray(3000, 'a') + "\r\n" + QByteArray(2999, '"') + "\r\n\r\nend";
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray text;
         qsizetype max;
@@ -129,7 +133,8 @@ TEST(ServerCommands, LongTextsAreCutIntoPiecesThatEachFitARequest)
 
 TEST(ServerNames, TheGrammarAcceptsServerNamesOnly)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray name;
         bool asClass, asMember, asStorageItem, asLocal;
     };
@@ -176,7 +181,8 @@ TEST(ServerNames, TheGrammarAcceptsServerNamesOnly)
 
 TEST(ServerNames, TheClassVariableIsNamedAfterTheClass)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray name;
         QByteArray var;
     };
@@ -225,7 +231,8 @@ protected:
 
 TEST_F(Scripted, VersionsAreAskedOncePerClassWhileTheyHoldAValue)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray word;
         double version;
         int major;
@@ -242,16 +249,16 @@ TEST_F(Scripted, VersionsAreAskedOncePerClassWhileTheyHoldAValue)
             });
     }
     // An answer without a version word is asked again.
-    Run({R("$$GetVersion^%apiOBJ()", "busy"), R("$$GetVersion^%apiOBJ()", VersionAnswer("4.2"))},
-        [](TCacheClass &cls) {
-            EXPECT_DOUBLE_EQ(cls.GetVersion(), 0);
-            EXPECT_DOUBLE_EQ(cls.GetVersion(), 4.2);
-        });
+    Run({R("$$GetVersion^%apiOBJ()", "busy"), R("$$GetVersion^%apiOBJ()", VersionAnswer("4.2"))}, [](TCacheClass &cls) {
+        EXPECT_DOUBLE_EQ(cls.GetVersion(), 0);
+        EXPECT_DOUBLE_EQ(cls.GetVersion(), 4.2);
+    });
 }
 
 TEST_F(Scripted, ObjectStatusChecks)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         int major;
         bool close;
@@ -259,20 +266,32 @@ TEST_F(Scripted, ObjectStatusChecks)
         const char *error; // empty when it succeeds
     };
     const QList<Case> cases = {
-        {"close on 4 keeps the variable", 4, true,
-         {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", "1")}, ""},
-        {"close on 5 empties the variable", 5, true,
-         {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", "1"), W("V", "")}, ""},
-        {"failed close", 5, true,
+        {"close on 4 keeps the variable",
+         4,
+         true,
+         {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", "1")},
+         ""},
+        {"close on 5 empties the variable",
+         5,
+         true,
+         {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", "1"), W("V", "")},
+         ""},
+        {"failed close",
+         5,
+         true,
          {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", "0 x"),
           R("$system.Status.GetErrorText(CacheConnectClosing)", ": in use")},
          "Cannot close object with reference V: in use"},
-        {"empty close answer", 4, true,
+        {"empty close answer",
+         4,
+         true,
          {X("s CacheConnectClosing=V.%Close()"), R("CacheConnectClosing", ""),
           R("$system.Status.GetErrorText(CacheConnectClosing)", "")},
          "Cannot close object with reference V"},
         {"save", 5, false, {X("s CacheConnectSaving=V.%Save()"), R("CacheConnectSaving", "1")}, ""},
-        {"failed save", 5, false,
+        {"failed save",
+         5,
+         false,
          {X("s CacheConnectSaving=V.%Save()"), R("CacheConnectSaving", "0 y"),
           R("$system.Status.GetErrorText(CacheConnectSaving)", ": bad")},
          "Cannot save object with reference V: bad"},

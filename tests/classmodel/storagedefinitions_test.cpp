@@ -45,8 +45,7 @@ TEST(StorageDefinitions, CopyIsIndependentOfItsSource)
     FirstSubscript(*copy, 1)->InvalidConditions.GetItem(0)->Expression = "changed";
     copy->GetSQLDefinition()->Maps.GetItem(0)->Subscripts.GetItem(0)->Accessvars.Clear();
     copy->Data.GetItem(1)->Values.Delete(0);
-    EXPECT_EQ(FirstSubscript(*source, 1)->InvalidConditions.GetItem(0)->Expression,
-              "src-map2-IcExpression");
+    EXPECT_EQ(FirstSubscript(*source, 1)->InvalidConditions.GetItem(0)->Expression, "src-map2-IcExpression");
     EXPECT_EQ(FirstSubscript(*source, 0)->Accessvars.Count(), 1);
     EXPECT_EQ(source->Data.GetItem(1)->Values.Count(), 2);
 
@@ -97,7 +96,12 @@ TEST(StorageDefinitions, OwnerChainGetters)
     TSQLMapRowIdSpecDefinition *rowId = map->RowIdSpecs.Add();
     TSQLMapSubscriptDefinition *sub = map->Subscripts.Add();
 
-    struct Case { const char *what; QByteArray got; QByteArray expected; };
+    struct Case
+    {
+        const char *what;
+        QByteArray got;
+        QByteArray expected;
+    };
     const Case cases[] = {
         {"sql storage name", sql->GetStorageName(), "Default"},
         {"sql storage type", sql->GetStorageType(), "%Library.CacheSQLStorage"},

@@ -34,13 +34,10 @@ QList<Step> lockSteps(int id, const QByteArray &lockAnswer, bool deleting = fals
 {
     const QByteArray lock = "^BLOB(" + QByteArray::number(id) + ')';
     return (deleting ? ok("x", {"s " + LockVar + "=0"}) : ok("w", {LockVar, "0"}))
-         + ok("x", {"l +" + lock + ":10 e  s " + LockVar + "=-1"}) + value(LockVar, lockAnswer);
+        + ok("x", {"l +" + lock + ":10 e  s " + LockVar + "=-1"}) + value(LockVar, lockAnswer);
 }
 
-QList<Step> unlockSteps(int id)
-{
-    return ok("k", {LockVar}) + ok("x", {"l -^BLOB(" + QByteArray::number(id) + ')'});
-}
+QList<Step> unlockSteps(int id) { return ok("k", {LockVar}) + ok("x", {"l -^BLOB(" + QByteArray::number(id) + ')'}); }
 
 // A literal spelled out here rather than by the code under test: no line breaks in these texts.
 QByteArray literal(const QByteArray &text)
@@ -77,7 +74,8 @@ QByteArray zlibCompress(const QByteArray &data)
 
 TEST(BlobRequests, WriteSendsTheStreamInBlocksOf2048UnderTheLock)
 {
-    struct Case {
+    struct Case
+    {
         int size;
         int blocks;
     };
@@ -105,7 +103,8 @@ TEST(BlobRequests, WriteSendsTheStreamInBlocksOf2048UnderTheLock)
 
 TEST(BlobRequests, LockNotObtainedGivesMinusOneReportsAndMovesNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool deleting;
         std::function<qint32(TMConnect &, QBuffer &)> run;
@@ -135,10 +134,10 @@ TEST(BlobRequests, LockNotObtainedGivesMinusOneReportsAndMovesNothing)
 TEST(BlobRequests, AFailedCreateWritesNothing)
 {
     // No blob of the name, and the create answers an error instead of a number.
-    FakeListener listener({LogonScript() + value("$o(^BLOB(\"pic\"\"1\",\"\"))", "")
-                           + QList<Step>{expect(WireRequest("r", {"$$CreateBLOB(\"pic\"\"1\")"})),
-                                         send(B("<NOROUTINE>CreateBLOB\0"))}
-                           + QuitScript()});
+    FakeListener listener(
+        {LogonScript() + value("$o(^BLOB(\"pic\"\"1\",\"\"))", "")
+         + QList<Step>{expect(WireRequest("r", {"$$CreateBLOB(\"pic\"\"1\")"})), send(B("<NOROUTINE>CreateBLOB\0"))}
+         + QuitScript()});
     RecordingNotifier notes;
     TMConnect conn;
     Connect(conn, listener);
@@ -165,12 +164,13 @@ TEST(BlobRequests, CompressedReadInflatesAndACorruptBlobKeepsTheRawBytes)
     const QByteArray corrupt = "not a zlib stream";
     const auto readScript = [](int id, const QList<QByteArray> &blocks) {
         QList<Step> s = value("$$ReadBLOBCompression(" + QByteArray::number(id) + ')', "1") + lockSteps(id, "0")
-                      + value("^BLOB(" + QByteArray::number(id) + ')', "66000,1~" + QByteArray::number(blocks.size()) + "~1");
+            + value("^BLOB(" + QByteArray::number(id) + ')', "66000,1~" + QByteArray::number(blocks.size()) + "~1");
         // Fourteen blocks to a request.
         for (int first = 0; first < blocks.size(); first += 14) {
             QByteArray expression = "$lb(";
             for (int n = first; n < std::min<int>(blocks.size(), first + 14); ++n)
-                expression += (n == first ? "^BLOB(" : ",^BLOB(") + QByteArray::number(id) + ',' + QByteArray::number(n + 1) + ')';
+                expression += (n == first ? "^BLOB(" : ",^BLOB(") + QByteArray::number(id) + ','
+                    + QByteArray::number(n + 1) + ')';
             s += value(expression + ')', WireList(blocks.mid(first, 14)));
         }
         return s + unlockSteps(id);
@@ -194,7 +194,8 @@ TEST(BlobRequests, CompressedReadInflatesAndACorruptBlobKeepsTheRawBytes)
 
 TEST(BlobLiterals, PiecesKeepTheirLimitsAndJoinBackToTheText)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray text;
         int maxRaw;

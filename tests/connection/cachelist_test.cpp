@@ -19,8 +19,14 @@ QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
 
 TEST(CacheList, WorkedExampleBothWays)
 {
-    const QByteArray expected = hex("04016162" "030405" "0305FE" "0204" "0205" "04042C01"
-                                    "0706F880D1F008" "0707F8802E0FF7");
+    const QByteArray expected = hex("04016162"
+                                    "030405"
+                                    "0305FE"
+                                    "0204"
+                                    "0205"
+                                    "04042C01"
+                                    "0706F880D1F008"
+                                    "0707F8802E0FF7");
     const QByteArray built = TCacheList::Build({"ab", 5, -2, 0, -1, 300, 1.5, -1.5});
     EXPECT_EQ(built.toHex(' '), expected.toHex(' '));
 
@@ -58,14 +64,16 @@ TEST(CacheList, MaxLength)
 
 TEST(CacheList, MalformedAndOutOfRange)
 {
-    for (const QByteArray &data : {QByteArray(), hex("01"), hex("0401"), hex("00"), hex("0005"),
-                                   hex("020405"), hex("0010000141")})
+    for (const QByteArray &data :
+         {QByteArray(), hex("01"), hex("0401"), hex("00"), hex("0005"), hex("020405"), hex("0010000141")})
         EXPECT_EQ(TCacheList(data).Count(), 0) << data.toHex().constData();
     TCacheList list(hex("0401616203040500"));
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Item(1), QByteArray());
 
-    TCacheList undefinedInMiddle(hex("0204" "01" "030405"));
+    TCacheList undefinedInMiddle(hex("0204"
+                                     "01"
+                                     "030405"));
     EXPECT_EQ(undefinedInMiddle.Count(), 3);
     EXPECT_EQ(undefinedInMiddle.Item(2), QByteArray());
     EXPECT_EQ(undefinedInMiddle.Item(3), "5");
@@ -75,14 +83,14 @@ TEST(CacheList, MalformedAndOutOfRange)
 
 TEST(CacheList, SetItemEncodings)
 {
-    struct Case { QByteArray text; QByteArray element; };
+    struct Case
+    {
+        QByteArray text;
+        QByteArray element;
+    };
     const Case cases[] = {
-        {"007", hex("0501303037")},
-        {"7", hex("030407")},
-        {"1.5", hex("0706F880D1F008")},
-        {"1.50", hex("0601312E3530")},
-        {"1E15", hex("060131453135")},
-        {"abc", hex("0501616263")},
+        {"007", hex("0501303037")},    {"7", hex("030407")},          {"1.5", hex("0706F880D1F008")},
+        {"1.50", hex("0601312E3530")}, {"1E15", hex("060131453135")}, {"abc", hex("0501616263")},
     };
     for (const Case &c : cases) {
         TCacheList list;
@@ -119,12 +127,16 @@ TEST(CacheList, DecimalsRoundToEvenAndZero)
 TEST(CacheList, SetItemOnAListWithoutElements)
 {
     // A list that counts no elements is started afresh, so the new element is element i.
-    struct Case { QByteArray data; int index; QByteArray expected; };
+    struct Case
+    {
+        QByteArray data;
+        int index;
+        QByteArray expected;
+    };
     const Case cases[] = {
-        {hex("01"), 1, hex("030161")},
-        {hex("01"), 2, hex("01030161")},
-        {hex("0401"), 1, hex("030161")},       // runs past the end
-        {hex("00"), 3, hex("0101030161")},     // long form without its length
+        {hex("01"), 1, hex("030161")},     {hex("01"), 2, hex("01030161")},
+        {hex("0401"), 1, hex("030161")}, // runs past the end
+        {hex("00"), 3, hex("0101030161")}, // long form without its length
         {QByteArray(), 1, hex("030161")},
     };
     for (const Case &c : cases) {
@@ -141,17 +153,14 @@ TEST(CacheList, DecimalsADecimalElementCannotHoldStayText)
     // A decimal element keeps 8 places, and at 8 places its 64-bit mantissa ends near 9.2e10:
     // more places, larger decimals, infinities and NaN cannot be decimal elements, so SetItem
     // keeps the text and Build sends the number's text.
-    struct Case { QByteArray text; char type; };
+    struct Case
+    {
+        QByteArray text;
+        char type;
+    };
     const Case cases[] = {
-        {"123456789.5", 6},
-        {"0.12345678", 6},
-        {"0.123456789", 1},
-        {"1.23456789012", 1},
-        {"-123456789.5", 7},
-        {"100000000000.5", 1},
-        {"-100000000000.5", 1},
-        {"-inf", 1},
-        {"nan", 1},
+        {"123456789.5", 6},    {"0.12345678", 6},      {"0.123456789", 1}, {"1.23456789012", 1}, {"-123456789.5", 7},
+        {"100000000000.5", 1}, {"-100000000000.5", 1}, {"-inf", 1},        {"nan", 1},
     };
     for (const Case &c : cases) {
         TCacheList list;
@@ -182,7 +191,7 @@ TEST(CacheList, ElementTooLongForItsLengthField)
 TEST(CacheList, NumbersUseAPointWhateverTheLocale)
 {
     const char *const commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "ru_RU.UTF-8", "ru_RU.utf8",
-                                        "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "ru_RU"};
+                                        "fr_FR.UTF-8", "fr_FR.utf8", "de_DE",       "ru_RU"};
     const QByteArray saved = std::setlocale(LC_NUMERIC, nullptr);
     const char *found = nullptr;
     for (const char *name : commaLocales)
@@ -194,8 +203,7 @@ TEST(CacheList, NumbersUseAPointWhateverTheLocale)
     // system has the locale sources.
     QTemporaryDir localeDir;
     if (!found && localeDir.isValid()) {
-        QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8",
-                                        localeDir.filePath("de_DE.UTF-8")});
+        QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8", localeDir.filePath("de_DE.UTF-8")});
         qputenv("LOCPATH", localeDir.path().toLocal8Bit());
         if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && *std::localeconv()->decimal_point == ',')
             found = "de_DE.UTF-8";
@@ -212,7 +220,10 @@ TEST(CacheList, NumbersUseAPointWhateverTheLocale)
     const QByteArray huge = TCacheList::Build({1e300});
     std::setlocale(LC_NUMERIC, saved.constData());
 
-    EXPECT_EQ(built, hex("0706F880D1F008" "0707F8802E0FF7")) << found;
+    EXPECT_EQ(built,
+              hex("0706F880D1F008"
+                  "0707F8802E0FF7"))
+        << found;
     EXPECT_EQ(item1, "1.5");
     EXPECT_EQ(item2, "-1.5");
     EXPECT_EQ(item3, "2.25");

@@ -30,13 +30,15 @@ TEST_F(CspServer, UrlMapsToAWindowsPathUnderTheFileRoot)
 
 TEST_F(CspServer, TextsWriteAndReadBackEqual)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray text;
     };
     const QList<Case> cases = {
         // 40,000 characters: three pieces, a quote on each piece boundary.
-        {"one long line", [] {
+        {"one long line",
+         [] {
              QByteArray t = repeated("<csp:page x=\"1\">", 40000);
              t[15999] = '"';
              t[16000] = '"';

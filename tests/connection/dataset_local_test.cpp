@@ -86,7 +86,8 @@ TEST(DataSetLocal, LocateAndLookupCompareAsAsked)
 {
     RowsDataSet ds({"Sample.Person~P", "Sample.Company~C", "User.Thing~P"});
     ds.Open();
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray fields;
         QVariant values;
@@ -155,8 +156,8 @@ TEST(DataSetLocal, TypedFieldsReadAndSendTheirText)
 {
     RowsDataSet ds({"58074,3600~58074,3600~58074,3600~42~1.5~abc~1"});
     ds.FieldDefs().clear();
-    const QList<TFieldType> types = {TFieldType::ftDateTime, TFieldType::ftDate, TFieldType::ftTime,
-                                     TFieldType::ftInteger, TFieldType::ftFloat, TFieldType::ftInteger,
+    const QList<TFieldType> types = {TFieldType::ftDateTime, TFieldType::ftDate,  TFieldType::ftTime,
+                                     TFieldType::ftInteger,  TFieldType::ftFloat, TFieldType::ftInteger,
                                      TFieldType::ftBoolean};
     for (int i = 0; i < types.size(); ++i)
         ds.FieldDefs().append({"F" + QByteArray::number(i), i + 1, types[i], 0, 0, false});

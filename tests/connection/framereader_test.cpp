@@ -39,10 +39,14 @@ TEST(FrameReader, EveryCutGivesTheSameFrames)
 {
     // Payloads holding NULs, '<', '>' and ':' must not be read as headers.
     const QByteArray stream = GoOn(B("a\0<OK>\0:9")) + B("\0") + PayloadFrame("<CALLBACK>", "cmd", "12")
-                            + B("<UNDEFINED> x:3\0") + GoOn("") + B("<OK>:77\0")
-                            + PayloadFrame("<ONMSGCALLBACK>", WireList({"E", "p"}), "0");
-    const QList<QByteArray> expected = {GoOn(B("a\0<OK>\0:9")), B("\0"), PayloadFrame("<CALLBACK>", "cmd", "12"),
-                                        B("<UNDEFINED> x:3\0"), GoOn(""), B("<OK>:77\0"),
+        + B("<UNDEFINED> x:3\0") + GoOn("") + B("<OK>:77\0")
+        + PayloadFrame("<ONMSGCALLBACK>", WireList({"E", "p"}), "0");
+    const QList<QByteArray> expected = {GoOn(B("a\0<OK>\0:9")),
+                                        B("\0"),
+                                        PayloadFrame("<CALLBACK>", "cmd", "12"),
+                                        B("<UNDEFINED> x:3\0"),
+                                        GoOn(""),
+                                        B("<OK>:77\0"),
                                         PayloadFrame("<ONMSGCALLBACK>", WireList({"E", "p"}), "0")};
     EXPECT_EQ(Frames(stream, {}, false), expected);
     for (int i = 1; i < stream.size(); ++i)
@@ -52,15 +56,16 @@ TEST(FrameReader, EveryCutGivesTheSameFrames)
 
 TEST(FrameReader, IncompleteFrameIsHeldNotHandedOut)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray stream;
         qsizetype held;
     };
     const QList<Case> cases = {
-        {"<OK>", 4},                       // no NUL yet
-        {B("<GO ON>:5\0abc"), 13},          // payload short by two
-        {B("<CALLBACK>1:2\0"), 14},         // payload not begun
-        {B("<OK>\0<GO ON>:2\0x"), 11},      // one frame out, the next held
+        {"<OK>", 4}, // no NUL yet
+        {B("<GO ON>:5\0abc"), 13}, // payload short by two
+        {B("<CALLBACK>1:2\0"), 14}, // payload not begun
+        {B("<OK>\0<GO ON>:2\0x"), 11}, // one frame out, the next held
     };
     for (const Case &c : cases) {
         qsizetype held = -1;
@@ -88,7 +93,8 @@ TEST(FrameReader, TerminalTextThenFrames)
 
 TEST(FrameReader, HeaderFields)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray header;
         QByteArray tag;
         qsizetype length;

@@ -13,7 +13,10 @@
 
 TEST(Helpers, QuotingForObjectScript)
 {
-    struct Case { QByteArray text, doubled; };
+    struct Case
+    {
+        QByteArray text, doubled;
+    };
     const Case cases[] = {
         {"", ""},
         {"plain", "plain"},
@@ -29,7 +32,10 @@ TEST(Helpers, QuotingForObjectScript)
     EXPECT_EQ(UndoubleQuotes("a\"\"\"\"b"), "a\"\"b");
     EXPECT_EQ(UndoubleQuotes("a\"b\""), "ab");
 
-    struct Literal { QByteArray text, literal; };
+    struct Literal
+    {
+        QByteArray text, literal;
+    };
     const Literal literals[] = {
         {"", "\"\""},
         {"a\"b", "\"a\"\"b\""},
@@ -43,7 +49,10 @@ TEST(Helpers, QuotingForObjectScript)
 
 TEST(Helpers, TextHelpers)
 {
-    struct Case { QByteArray text, afterLastDot, stripped, withoutExt, fileName; };
+    struct Case
+    {
+        QByteArray text, afterLastDot, stripped, withoutExt, fileName;
+    };
     const Case cases[] = {
         {"a.b.c", "c", "a.b", "a.b", "a.b.c"},
         {"abc", "abc", "abc", "", "abc"},
@@ -66,11 +75,14 @@ TEST(Helpers, TextHelpers)
         EXPECT_EQ(GetFileName(s), QString::fromLatin1(c.fileName));
     }
 
-    struct Replace { QByteArray text, find, replacement, result; };
+    struct Replace
+    {
+        QByteArray text, find, replacement, result;
+    };
     const Replace replaces[] = {
-        {"aaa", "aa", "b", "ba"},    // left to right
+        {"aaa", "aa", "b", "ba"}, // left to right
         {"aXa", "a", "aa", "aaXaa"}, // the replacement is not scanned again
-        {"abc", "", "x", "abc"},     // an empty find changes nothing
+        {"abc", "", "x", "abc"}, // an empty find changes nothing
         {"", "a", "b", ""},
     };
     for (const Replace &r : replaces)
@@ -98,7 +110,11 @@ TEST(Helpers, TextHelpers)
 
 TEST(Helpers, InsertThousandSeparators)
 {
-    struct Case { const char *text, *thousand, *decimal; const char *result; };
+    struct Case
+    {
+        const char *text, *thousand, *decimal;
+        const char *result;
+    };
     const Case cases[] = {
         {"-1234567.89", ",", ".", "-1,234,567.89"},
         {"123", ",", ".", "123"},
@@ -111,14 +127,18 @@ TEST(Helpers, InsertThousandSeparators)
         {"-", ",", ".", "-"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(InsertThousandSeparators(c.text, true, c.thousand, c.decimal), QString(c.result))
-            << c.text;
+        EXPECT_EQ(InsertThousandSeparators(c.text, true, c.thousand, c.decimal), QString(c.result)) << c.text;
     EXPECT_EQ(InsertThousandSeparators("1234567.8", false, ",", "."), QStringLiteral("1234567.8"));
 }
 
 TEST(Helpers, ClassNamesByServerVersion)
 {
-    struct Full { QByteArray name; int version; QByteArray result; };
+    struct Full
+    {
+        QByteArray name;
+        int version;
+        QByteArray result;
+    };
     const Full full[] = {
         {"%String", 5, "%Library.String"},
         {"Person", 4, "User.Person"},
@@ -133,7 +153,12 @@ TEST(Helpers, ClassNamesByServerVersion)
     for (const Full &f : full)
         EXPECT_EQ(FullClassName(f.name, f.version), f.result) << f.name.constData() << " v" << f.version;
 
-    struct Qualify { QByteArray name; int version; QByteArray package, result; };
+    struct Qualify
+    {
+        QByteArray name;
+        int version;
+        QByteArray package, result;
+    };
     const Qualify qualify[] = {
         {"Person", 5, "Sample", "Sample.Person"},
         {"Person", 5, "", "User.Person"},
@@ -154,12 +179,14 @@ TEST(Helpers, ClassNamesByServerVersion)
 
 TEST(Helpers, HorologConversion)
 {
-    struct Case { TDateTime value; QByteArray horolog; };
+    struct Case
+    {
+        TDateTime value;
+        QByteArray horolog;
+    };
     const Case cases[] = {
-        {0.5, "21548,43200"},
-        {36526, "58074,0"},     // 1 January 2000, midnight
-        {0, "21548,0"},
-        {1.0 / 86400, "21548,1"},
+        {0.5, "21548,43200"},   {36526, "58074,0"}, // 1 January 2000, midnight
+        {0, "21548,0"},         {1.0 / 86400, "21548,1"},
         {-0.25, "21547,64800"}, // before day 0: a positive second count in the day before
         {-21548, "0,0"},
     };
@@ -227,7 +254,11 @@ bool referenceMask(QByteArray t, QByteArray m)
 
 TEST(Helpers, MatchMask)
 {
-    struct Case { QByteArray text, mask; bool caseSensitive, result; };
+    struct Case
+    {
+        QByteArray text, mask;
+        bool caseSensitive, result;
+    };
     const Case cases[] = {
         {"ABC.MAC", "*.MAC", true, true},
         {"abc.mac", "*.MAC", true, false},
@@ -269,11 +300,17 @@ TEST(Helpers, MatchMask)
 
 TEST(Helpers, RegularExpressions)
 {
-    struct Case { QString text, expression; quint8 flags; bool matches; QString whole; };
+    struct Case
+    {
+        QString text, expression;
+        quint8 flags;
+        bool matches;
+        QString whole;
+    };
     const Case cases[] = {
         {"Hello", "hello", 0, false, ""},
         {"Hello", "hello", RegExCaseInsensitive, true, "Hello"},
-        {"aaa", "a+", 0, true, "a"},                 // without the greedy bit repetition is lazy
+        {"aaa", "a+", 0, true, "a"}, // without the greedy bit repetition is lazy
         {"aaa", "a+", RegExGreedy, true, "aaa"},
         {"a\nb", "a.b", RegExGreedy, false, ""},
         {"a\nb", "a.b", RegExDotAll, true, "a\nb"},
@@ -281,8 +318,8 @@ TEST(Helpers, RegularExpressions)
         {"x\nabc", "^abc", RegExMultiLine, true, "abc"},
         {"abc", "a b c", 0, false, ""},
         {"abc", "a b c # letters", RegExExtended, true, "abc"},
-        {QString::fromUtf8("Привет"), QString::fromUtf8("[а-я]+"),
-         RegExRussianRanges | RegExGreedy, true, QString::fromUtf8("ривет")},
+        {QString::fromUtf8("Привет"), QString::fromUtf8("[а-я]+"), RegExRussianRanges | RegExGreedy, true,
+         QString::fromUtf8("ривет")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expression.toStdString());
@@ -323,14 +360,17 @@ TEST(Helpers, RegularExpressions)
 
 TEST(Helpers, RoutineKinds)
 {
-    struct Case { QByteArray file; TObjectKind kind; QByteArray global; int image, selected; };
+    struct Case
+    {
+        QByteArray file;
+        TObjectKind kind;
+        QByteArray global;
+        int image, selected;
+    };
     const Case cases[] = {
-        {"ABC.INC", TObjectKind::Include, "rINC", 0, 1},
-        {"ABC.INT", TObjectKind::Int, "ROUTINE", 2, 3},
-        {"ABC.BAS", TObjectKind::Bas, "ROUTINE", 4, 5},
-        {"My.Pkg.MAC", TObjectKind::Mac, "rMAC", 6, 7},
-        {"ABC.mac", TObjectKind::None, "", -1, -1},
-        {"ABC", TObjectKind::None, "", -1, -1},
+        {"ABC.INC", TObjectKind::Include, "rINC", 0, 1}, {"ABC.INT", TObjectKind::Int, "ROUTINE", 2, 3},
+        {"ABC.BAS", TObjectKind::Bas, "ROUTINE", 4, 5},  {"My.Pkg.MAC", TObjectKind::Mac, "rMAC", 6, 7},
+        {"ABC.mac", TObjectKind::None, "", -1, -1},      {"ABC", TObjectKind::None, "", -1, -1},
         {"DIR.MAC\\ABC", TObjectKind::None, "", -1, -1},
     };
     for (const Case &c : cases) {
@@ -347,7 +387,12 @@ TEST(Helpers, RoutineKinds)
 
 TEST(Helpers, UserCodeMarkers)
 {
-    struct Case { QList<QByteArray> lines; int start; bool empty; };
+    struct Case
+    {
+        QList<QByteArray> lines;
+        int start;
+        bool empty;
+    };
     const Case cases[] = {
         {{"x", " ;Beginning of user code", " ;End of user code"}, 1, true},
         {{" ;BEGINNING OF USER CODE", " set a=1", " ;end of user code"}, 0, false},
@@ -366,7 +411,12 @@ TEST(Helpers, UserCodeMarkers)
 
 TEST(Helpers, HexLines)
 {
-    struct Case { QByteArray bytes; int width; QList<QByteArray> lines; };
+    struct Case
+    {
+        QByteArray bytes;
+        int width;
+        QList<QByteArray> lines;
+    };
     const Case cases[] = {
         {QByteArray(40, '\xAB'), 80, {QByteArray(80, 'A').replace("AA", "AB"), ""}},
         {"", 80, {""}},
@@ -395,7 +445,10 @@ TEST(Helpers, HexLines)
     buffer.open(QIODevice::ReadWrite);
     buffer.seek(4);
     HexLinesToStream(buffer, {"414", "4G", "", "z1"});
-    EXPECT_EQ(buffer.data(), QByteArray("A@\x01" "def", 6));
+    EXPECT_EQ(buffer.data(),
+              QByteArray("A@\x01"
+                         "def",
+                         6));
 }
 
 TEST(Helpers, VersionStrings)
@@ -417,8 +470,9 @@ TEST(Helpers, VersionStrings)
     for (const QString &line : list)
         keys.append(line.section('=', 0, 0));
     // The keys keep their fixed order; those without a value are left out.
-    EXPECT_EQ(keys, (QStringList{"CompanyName", "FileDescription", "FileVersion", "InternalName",
-                                 "LegalCopyright", "OriginalFileName", "ProductName", "ProductVersion"}));
+    EXPECT_EQ(keys,
+              (QStringList{"CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
+                           "OriginalFileName", "ProductName", "ProductVersion"}));
     EXPECT_TRUE(list.contains("CompanyName=Tolvan Developer"));
     EXPECT_TRUE(list.contains("FileVersion=2.3.17"));
     EXPECT_TRUE(list.contains("ProductVersion=2.3"));

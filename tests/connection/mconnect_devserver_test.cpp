@@ -1,8 +1,8 @@
 // The connection end to end against the development server.
 #include "connection/mconnect.h"
 #include "support/devserver.h"
-#include "support/wireclient.h"
 #include "support/recordingnotifier.h"
+#include "support/wireclient.h"
 
 #include <gtest/gtest.h>
 

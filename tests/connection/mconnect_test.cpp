@@ -4,8 +4,8 @@
 #include "connection/socketerror.h"
 #include "connection/tcpclient.h"
 #include "support/fakelistener.h"
-#include "support/wireclient.h"
 #include "support/recordingnotifier.h"
+#include "support/wireclient.h"
 #include "support/wirescript.h"
 
 #include <QLoggingCategory>
@@ -48,30 +48,27 @@ protected:
 
 TEST_F(Wire, RequestsAreSentByteForByte)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<QByteArray(TMConnect &)> run;
         QByteArray bytes;
     };
     const QList<Case> cases = {
-        {"GetValue", [](TMConnect &c) { return c.GetValue("$H"); },
-         QByteArray::fromHex("723A340004012448")},
+        {"GetValue", [](TMConnect &c) { return c.GetValue("$H"); }, QByteArray::fromHex("723A340004012448")},
         {"SetVar", [](TMConnect &c) { return c.SetVar("X", "a\"b"); },
-         B("w:8\0\x03\x01X\x05\x01" "a\"b")},
+         B("w:8\0\x03\x01X\x05\x01"
+           "a\"b")},
         {"Execute", [](TMConnect &c) { return c.Execute("s ^A=1"); }, B("x:8\0\x08\x01s ^A=1")},
-        {"KillVar", [](TMConnect &c) { return c.KillVar("MITEMINFO"); },
-         B("k:11\0\x0B\x01MITEMINFO")},
-        {"ExecuteTerminal", [](TMConnect &c) { return c.ExecuteTerminal("w 1"); },
-         B("t:5\0\x05\x01w 1")},
-        {"CallFunction", [](TMConnect &c) { return c.CallFunction("$$L^R()"); },
-         B("fl:9\0\x09\x01$$L^R()")},
+        {"KillVar", [](TMConnect &c) { return c.KillVar("MITEMINFO"); }, B("k:11\0\x0B\x01MITEMINFO")},
+        {"ExecuteTerminal", [](TMConnect &c) { return c.ExecuteTerminal("w 1"); }, B("t:5\0\x05\x01w 1")},
+        {"CallFunction", [](TMConnect &c) { return c.CallFunction("$$L^R()"); }, B("fl:9\0\x09\x01$$L^R()")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const bool terminal = QByteArray(c.name) == "ExecuteTerminal";
         FakeListener listener({LogonScript()
-                               + QList<Step>{expect(c.bytes),
-                                             send(terminal ? B("\0<OK>\0") : B("<OK>\0"))}
+                               + QList<Step>{expect(c.bytes), send(terminal ? B("\0<OK>\0") : B("<OK>\0"))}
                                + QuitScript()});
         TMConnect connection;
         PointAt(connection, listener.port());
@@ -87,8 +84,7 @@ TEST_F(Wire, ConnectWithAndWithoutLogonListThenQuit)
     for (bool withLogon : {false, true}) {
         SCOPED_TRACE(withLogon ? "logon list" : "no logon list");
         // User, password and application as three text elements.
-        const QByteArray list = withLogon ? WireList({"dev", "s3cr", "Developer"})
-                                          : QByteArray();
+        const QByteArray list = withLogon ? WireList({"dev", "s3cr", "Developer"}) : QByteArray();
         FakeListener listener({LogonScript("USER", list) + QuitScript()});
         TMConnect c;
         PointAt(c, listener.port());
@@ -117,7 +113,8 @@ TEST_F(Wire, ConnectWithAndWithoutLogonListThenQuit)
 
 TEST_F(Wire, RepliesGiveTheirResults)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QList<Step> reply;
         QByteArray result;
@@ -132,13 +129,20 @@ TEST_F(Wire, RepliesGiveTheirResults)
         {"only OK", {send(B("<OK>\0"))}, "", {}},
         {"three chunks", {send(GoOn("a") + GoOn("bb") + GoOn("ccc") + B("<OK>\0"))}, "ccc", {"a", "bb"}},
         {"chunks in separate segments",
-         splitSend(GoOn("a") + GoOn("bb") + GoOn("ccc") + B("<OK>\0"), {10, 20}), "ccc", {"a", "bb"}},
+         splitSend(GoOn("a") + GoOn("bb") + GoOn("ccc") + B("<OK>\0"), {10, 20}),
+         "ccc",
+         {"a", "bb"}},
         {"stop after the first chunk",
-         {send(GoOn("a") + GoOn("bb") + GoOn("ccc") + B("<OK>\0"))}, GoOn("bb"), {"a"}, 0},
+         {send(GoOn("a") + GoOn("bb") + GoOn("ccc") + B("<OK>\0"))},
+         GoOn("bb"),
+         {"a"},
+         0},
         {"stop, the rest arriving late",
          QList<Step>{send(GoOn("a") + GoOn("bb"))} + QList<Step>{sleep(100)}
              + QList<Step>{send(GoOn("ccc") + B("<OK>\0"))},
-         GoOn("bb"), {"a"}, 0},
+         GoOn("bb"),
+         {"a"},
+         0},
         {"error frame", {send(B("<UNDEFINED>*x\0"))}, "<UNDEFINED>*x", {}, -1, TReplyKind::rkError},
         {"chunk then error", {send(GoOn("a") + B("<SYNTAX>\0"))}, "<SYNTAX>", {}, -1, TReplyKind::rkError},
         {"empty header skipped", {send(B("\0") + GoOn("x") + B("<OK>\0"))}, "x", {}},
@@ -152,10 +156,8 @@ TEST_F(Wire, RepliesGiveTheirResults)
         for (const bool ownHandler : {false, true}) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(ownHandler ? "handler of the request" : "shared handler");
-            FakeListener listener({LogonScript()
-                                   + QList<Step>{expect(WireRequest("fl", {"$$Rows()"}))} + c.reply
-                                   + QList<Step>{expect(WireRequest("r", {"$H"})),
-                                                 send(GoOn("FRESH") + B("<OK>\0"))}
+            FakeListener listener({LogonScript() + QList<Step>{expect(WireRequest("fl", {"$$Rows()"}))} + c.reply
+                                   + QList<Step>{expect(WireRequest("r", {"$H"})), send(GoOn("FRESH") + B("<OK>\0"))}
                                    + QuitScript()});
             TMConnect connection;
             PointAt(connection, listener.port());
@@ -188,7 +190,8 @@ TEST_F(Wire, RepliesGiveTheirResults)
 
 TEST_F(Wire, CallbacksAndEventsDuringARequest)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray frame;
         QByteArray answer; // expected on the wire; empty when none
@@ -197,19 +200,21 @@ TEST_F(Wire, CallbacksAndEventsDuringARequest)
     const QByteArray eventList = WireList({"DEBUGEVENT", "abc"});
     const QList<Case> cases = {
         {"callback id 0 is not answered", PayloadFrame("<CALLBACK>", "cmd", "0"), {}, {"callback cmd"}},
-        {"callback id 5 is answered", PayloadFrame("<CALLBACK>", "cmd", "5"), B("<CALLBACK>5:3\0abc"),
+        {"callback id 5 is answered",
+         PayloadFrame("<CALLBACK>", "cmd", "5"),
+         B("<CALLBACK>5:3\0abc"),
          {"callback cmd"}},
         {"callback id that is no number", PayloadFrame("<CALLBACK>", "q", "x"), {}, {"callback q"}},
-        {"event id 0", PayloadFrame("<ONMSGCALLBACK>", eventList, "0"), {},
+        {"event id 0", PayloadFrame("<ONMSGCALLBACK>", eventList, "0"), {}, {"event DEBUGEVENT abc"}},
+        {"event id 3 gets an empty answer",
+         PayloadFrame("<ONMSGCALLBACK>", eventList, "3"),
+         B("<CALLBACK>3:0\0"),
          {"event DEBUGEVENT abc"}},
-        {"event id 3 gets an empty answer", PayloadFrame("<ONMSGCALLBACK>", eventList, "3"),
-         B("<CALLBACK>3:0\0"), {"event DEBUGEVENT abc"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QList<Step> script = LogonScript()
-                           + QList<Step>{expect(WireRequest("r", {"$H"})), send(GoOn("v"))}
-                           + splitSend(c.frame, {int(c.frame.indexOf('\0')) + 1});
+        QList<Step> script = LogonScript() + QList<Step>{expect(WireRequest("r", {"$H"})), send(GoOn("v"))}
+            + splitSend(c.frame, {int(c.frame.indexOf('\0')) + 1});
         if (!c.answer.isEmpty())
             script.append(expect(c.answer));
         script += QList<Step>{send(B("<OK>\0"))} + QuitScript();
@@ -235,7 +240,8 @@ TEST_F(Wire, CallbacksAndEventsDuringARequest)
 
 TEST_F(Wire, TerminalTextThenFrames)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QList<Step> reply;
         QList<QByteArray> outputs;
@@ -245,15 +251,18 @@ TEST_F(Wire, TerminalTextThenFrames)
     const QList<Case> cases = {
         {"text and frames in one segment", {send(all)}, {"\r\nline one\r\nline two"}, "r"},
         {"text in two segments, NUL and frames in the last",
-         splitSend(all, {10}), {all.left(10), all.mid(10, all.indexOf('\0') - 10)}, "r"},
-        {"text and first frame split inside the frame", splitSend(all, {int(all.indexOf('\0')) + 4}),
-         {"\r\nline one\r\nline two"}, "r"},
+         splitSend(all, {10}),
+         {all.left(10), all.mid(10, all.indexOf('\0') - 10)},
+         "r"},
+        {"text and first frame split inside the frame",
+         splitSend(all, {int(all.indexOf('\0')) + 4}),
+         {"\r\nline one\r\nline two"},
+         "r"},
         {"no text at all", {send(B("\0<OK>\0"))}, {""}, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeListener listener({LogonScript()
-                               + QList<Step>{expect(WireRequest("t", {"d ^X"}))} + c.reply
+        FakeListener listener({LogonScript() + QList<Step>{expect(WireRequest("t", {"d ^X"}))} + c.reply
                                + QList<Step>{expect(WireRequest("r", {"1"})), send(GoOn("1") + B("<OK>\0"))}
                                + QuitScript()});
         TMConnect connection;
@@ -273,10 +282,10 @@ TEST_F(Wire, TerminalTextThenFrames)
 
 TEST_F(Wire, ConnectRedirectedToAnotherPort)
 {
-    FakeListener job({QList<Step>{expect(B("lg:KEY2\0")), send(B("<OK>:31\0")),
-                                  expect(WireRequest("si", {"127.0.0.1"})), send(B("<OK>\0")),
-                                  expect(WireRequest("r", {"$J"})), send(GoOn("4242") + B("<OK>\0"))}
-                      + QuitScript()});
+    FakeListener job(
+        {QList<Step>{expect(B("lg:KEY2\0")), send(B("<OK>:31\0")), expect(WireRequest("si", {"127.0.0.1"})),
+                     send(B("<OK>\0")), expect(WireRequest("r", {"$J"})), send(GoOn("4242") + B("<OK>\0"))}
+         + QuitScript()});
     const QByteArray redirect = "<CONNECT>:" + QByteArray::number(job.port()) + ":KEY2" + '\0';
     FakeListener entry({{expect(B("KV:cr:USER\0")), send(redirect), expectClosed()}});
     ConnectTo(entry);
@@ -292,7 +301,8 @@ TEST_F(Wire, ConnectRedirectedToAnotherPort)
 
 TEST_F(Wire, RefusalsOfConnectAndLogon)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray reply;
         bool atLogon;
         TConnectError code;
@@ -302,8 +312,7 @@ TEST_F(Wire, RefusalsOfConnectAndLogon)
     const QList<Case> cases = {
         {B("<INVALID TYPE>\0"), false, TConnectError::ceInvalidType, "Invalid command type.", "<INVALID TYPE>"},
         {B("<NO JOB>\0"), false, TConnectError::ceNoJob, "Can't create new job.", "<NO JOB>"},
-        {B("<NO LICENSE>\0"), false, TConnectError::ceNoServerLicense, "No InterSystems license.",
-         "<NO LICENSE>"},
+        {B("<NO LICENSE>\0"), false, TConnectError::ceNoServerLicense, "No InterSystems license.", "<NO LICENSE>"},
         {B("<NO SESSION>\0"), false, TConnectError::ceNoSession, "Can't create session.", "<NO SESSION>"},
         {B("<CONNECT>\0"), false, TConnectError::ceUnknown, "Unknown error.", "<CONNECT>"},
         {B("junk<NO JOB>\0"), false, TConnectError::ceNoJob, "Can't create new job.", "<NO JOB>"},
@@ -315,10 +324,9 @@ TEST_F(Wire, RefusalsOfConnectAndLogon)
     for (const Case &c : cases) {
         SCOPED_TRACE(escaped(c.reply).constData());
         SCOPED_TRACE(c.atLogon ? "at logon" : "at connect");
-        const QList<Step> script = c.atLogon
-            ? QList<Step>{expect(B("KV:cr:USER\0")), send(B("<OK>:K\0")), expect(B("lg:K\0")),
-                          send(c.reply), expectClosed()}
-            : QList<Step>{expect(B("KV:cr:USER\0")), send(c.reply), expectClosed()};
+        const QList<Step> script = c.atLogon ? QList<Step>{expect(B("KV:cr:USER\0")), send(B("<OK>:K\0")),
+                                                           expect(B("lg:K\0")), send(c.reply), expectClosed()}
+                                             : QList<Step>{expect(B("KV:cr:USER\0")), send(c.reply), expectClosed()};
         for (TErrorHandler handler : {TErrorHandler::htException, TErrorHandler::htEvent}) {
             FakeListener listener({script});
             TMConnect connection;
@@ -364,8 +372,8 @@ TEST_F(Wire, PushedFramesBetweenRequests)
     script += splitSend(callback, {int(callback.size()) - 3}, 150);
     script += QList<Step>{expect(B("<CALLBACK>4:2\0ok")), send(B("<STRAY>\0"))};
     script += splitSend(event + emptyCommand, {5}, 150);
-    script += QList<Step>{expect(B("<CALLBACK>6:2\0ok")),
-                          expect(WireRequest("r", {"1"})), send(GoOn("1") + B("<OK>\0"))};
+    script +=
+        QList<Step>{expect(B("<CALLBACK>6:2\0ok")), expect(WireRequest("r", {"1"})), send(GoOn("1") + B("<OK>\0"))};
     script += QuitScript();
     FakeListener listener({script});
     QList<QByteArray> seen;
@@ -387,7 +395,8 @@ TEST_F(Wire, PushedFramesBetweenRequests)
 
 TEST_F(Wire, SilentOrClosingServerIsGivenUpAndTheConnectionRenewed)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QList<Step> abandon;
     };
@@ -399,11 +408,9 @@ TEST_F(Wire, SilentOrClosingServerIsGivenUpAndTheConnectionRenewed)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray logon = WireList({"me", "Pw-9c1e4", "Developer"});
-        FakeListener listener({LogonScript("USER", logon) + QList<Step>{expect(WireRequest("r", {"$H"}))}
-                                   + c.abandon,
+        FakeListener listener({LogonScript("USER", logon) + QList<Step>{expect(WireRequest("r", {"$H"}))} + c.abandon,
                                LogonScript("USER", logon)
-                                   + QList<Step>{expect(WireRequest("r", {"$H"})),
-                                                 send(GoOn("FRESH") + B("<OK>\0"))}
+                                   + QList<Step>{expect(WireRequest("r", {"$H"})), send(GoOn("FRESH") + B("<OK>\0"))}
                                    + QuitScript()});
         RecordingNotifier recorder;
         TMConnect connection;
@@ -423,10 +430,9 @@ TEST_F(Wire, SilentOrClosingServerIsGivenUpAndTheConnectionRenewed)
 
 TEST_F(Wire, ServerClosingWhileIdleIsReconnectedByTheNextRequest)
 {
-    FakeListener listener({LogonScript() + QList<Step>{close()},
-                           LogonScript() + QList<Step>{expect(WireRequest("r", {"2"})),
-                                                       send(GoOn("2") + B("<OK>\0"))}
-                               + QuitScript()});
+    FakeListener listener(
+        {LogonScript() + QList<Step>{close()},
+         LogonScript() + QList<Step>{expect(WireRequest("r", {"2"})), send(GoOn("2") + B("<OK>\0"))} + QuitScript()});
     ConnectTo(listener);
     EXPECT_TRUE(SpinUntil([&] { return !conn.Client().Connected(); }));
     EXPECT_EQ(conn.GetValue("2"), QByteArray("2"));
@@ -437,27 +443,31 @@ TEST_F(Wire, ServerClosingWhileIdleIsReconnectedByTheNextRequest)
 
 TEST_F(Wire, RequestsNeverInterleave)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QList<Step> reply;
         std::function<QByteArray(TMConnect &)> run;
         QByteArray result;
     };
     const QList<Case> cases = {
-        {"from OnGroupRead", {send(GoOn("a") + GoOn("b") + B("<OK>\0"))},
-         [](TMConnect &c) { return c.CallFunction("F"); }, "b"},
-        {"from OnTerminalOutput", {send(B("text\0<OK>\0"))},
-         [](TMConnect &c) { return c.ExecuteTerminal("F"); }, ""},
-        {"from OnCallback", {send(PayloadFrame("<CALLBACK>", "c", "2")), expect(B("<CALLBACK>2:0\0")),
-                             send(GoOn("z") + B("<OK>\0"))},
-         [](TMConnect &c) { return c.GetValue("F"); }, "z"},
+        {"from OnGroupRead",
+         {send(GoOn("a") + GoOn("b") + B("<OK>\0"))},
+         [](TMConnect &c) { return c.CallFunction("F"); },
+         "b"},
+        {"from OnTerminalOutput", {send(B("text\0<OK>\0"))}, [](TMConnect &c) { return c.ExecuteTerminal("F"); }, ""},
+        {"from OnCallback",
+         {send(PayloadFrame("<CALLBACK>", "c", "2")), expect(B("<CALLBACK>2:0\0")), send(GoOn("z") + B("<OK>\0"))},
+         [](TMConnect &c) { return c.GetValue("F"); },
+         "z"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const char *command = QByteArray(c.name) == "from OnGroupRead" ? "fl"
-                            : QByteArray(c.name) == "from OnTerminalOutput" ? "t" : "r";
-        FakeListener listener({LogonScript() + QList<Step>{expect(WireRequest(command, {"F"}))} + c.reply
-                               + QuitScript()});
+            : QByteArray(c.name) == "from OnTerminalOutput"            ? "t"
+                                                                       : "r";
+        FakeListener listener(
+            {LogonScript() + QList<Step>{expect(WireRequest(command, {"F"}))} + c.reply + QuitScript()});
         TMConnect connection;
         PointAt(connection, listener.port());
         QStringList refusals;
@@ -522,7 +532,8 @@ TEST_F(Wire, SocketErrorsOfConnecting)
     // Something listens on the loopback port used below, so that a connect to the unspecified
     // address (which Linux takes for this host) would be seen.
     FakeListener bystander({{expect(B("KV"), 2000)}});
-    struct Case {
+    struct Case
+    {
         QString host;
         int port;
         QString message;
@@ -558,7 +569,8 @@ TEST_F(Wire, SocketErrorsOfConnecting)
 
 TEST_F(Wire, PropertiesLockedWhileActive)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(TMConnect &)> write;
         std::function<bool(const TMConnect &)> written;
@@ -569,7 +581,8 @@ TEST_F(Wire, PropertiesLockedWhileActive)
          [](const TMConnect &c) { return c.ServerAddress() == "10.0.0.9"; }},
         {"NameSpace", [](TMConnect &c) { c.SetNameSpace("SAMPLES"); },
          [](const TMConnect &c) { return c.NameSpace() == "SAMPLES"; }},
-        {"ServerPort", [](TMConnect &c) { c.SetServerPort(1); }, [](const TMConnect &c) { return c.ServerPort() == 1; }},
+        {"ServerPort", [](TMConnect &c) { c.SetServerPort(1); },
+         [](const TMConnect &c) { return c.ServerPort() == 1; }},
     };
     FakeListener listener({LogonScript() + QuitScript()});
     ConnectTo(listener);
@@ -597,7 +610,8 @@ TEST_F(Wire, PropertiesLockedWhileActive)
 
 TEST(MConnectProperties, TimeOutWrittenInMinutesKeptInMilliseconds)
 {
-    struct Case {
+    struct Case
+    {
         int written;
         int kept;
     };
@@ -612,7 +626,8 @@ TEST(MConnectProperties, TimeOutWrittenInMinutesKeptInMilliseconds)
 
 TEST(MConnectProperties, ServerVersionFromItsAnswer)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray answer;
         int version;
     };
@@ -667,8 +682,7 @@ TEST_F(Wire, PasswordNeverLoggedNorShown)
     {
         // A refusal at logon, a time-out, a reconnect and an error reply.
         FakeListener refused({{expect("KV:cr:USER:" + QByteArray::number(logon.size()) + '\0' + logon),
-                               send(B("<OK>:K\0")), expect(B("lg:K\0")), send(B("<NO SESSION>\0")),
-                               expectClosed()}});
+                               send(B("<OK>:K\0")), expect(B("lg:K\0")), send(B("<NO SESSION>\0")), expectClosed()}});
         FakeListener accepted({LogonScript("USER", logon) + QList<Step>{expect(WireRequest("r", {"1"}))},
                                LogonScript("USER", logon)
                                    + QList<Step>{expect(WireRequest("r", {"1"})), send(B("<UNDEFINED>\0"))}

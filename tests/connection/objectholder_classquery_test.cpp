@@ -28,10 +28,10 @@ QList<Step> compiledQuery(const QByteArray &id, const QByteArray &name, const QB
                           const QByteArray &rowSpec, const QByteArray &containId)
 {
     return value("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
-         + ok("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"" + id + "\")"})
-         + value("MOREFTEMP", "3@%Library.CompiledQuery") + value("MOREFTEMP.Name", name)
-         + value("MOREFTEMP.ClassName", cls) + value("MOREFTEMP.RowSpec", rowSpec)
-         + value("MOREFTEMP.ContainId", containId);
+        + ok("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"" + id + "\")"})
+        + value("MOREFTEMP", "3@%Library.CompiledQuery") + value("MOREFTEMP.Name", name)
+        + value("MOREFTEMP.ClassName", cls) + value("MOREFTEMP.RowSpec", rowSpec)
+        + value("MOREFTEMP.ContainId", containId);
 }
 
 // The list query's select: the function text set, called, killed; rows streamed.
@@ -42,8 +42,8 @@ QList<Step> selectRun(const QByteArray &select, const QList<QByteArray> &rows)
         reply += GoOn(r);
     reply += GoOn("") + B("<OK>\0");
     return ok("w", {"MCode(\"CLQ\")", "CLQ()\n" + select})
-         + QList<Step>{expect(WireRequest("fl", {"$$CallFunc($na(MCode(\"CLQ\")),\"CLQ\")"})), send(reply)}
-         + ok("k", {"MCode(\"CLQ\")"});
+        + QList<Step>{expect(WireRequest("fl", {"$$CallFunc($na(MCode(\"CLQ\")),\"CLQ\")"})), send(reply)}
+    + ok("k", {"MCode(\"CLQ\")"});
 }
 
 void ExpectScriptKept(FakeListener &listener)
@@ -70,7 +70,8 @@ TEST(ClassQueryText, ArgumentsAndCommaText)
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(TMObjectHolder::ArgsToText({}), QByteArray());
 
-    struct Case {
+    struct Case
+    {
         QByteArray text;
         QList<QByteArray> items;
     };
@@ -87,8 +88,7 @@ TEST(ClassQueryText, ArgumentsAndCommaText)
 
 TEST(ClassQueryRequests, RunSendsTheQueryWithItsArgumentsAndDefinesTheColumns)
 {
-    const QList<Step> script =
-        LogonScript()
+    const QList<Step> script = LogonScript()
         + compiledQuery("%CSP.Apps.CSPFileSet", "CSPFileSet", "%CSP.Apps", "Name:%String,Type:%String", "0")
         + value("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
         + selectRun(" q $$RunQuery^%ZKVLOS(\"%CSP.Apps\",\"CSPFileSet\",\"/csp/samples\")",

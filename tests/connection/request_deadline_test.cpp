@@ -22,8 +22,8 @@ QByteArray bytes(const char *text, size_t n) { return QByteArray(text, qsizetype
 #define B(literal) bytes(literal, sizeof literal - 1)
 
 const QString TimeOutMessage = QStringLiteral("Server does not response.");
-const QString TooLong =
-    QStringLiteral("The server sent a frame longer than the 32768 bytes the protocol allows; the connection was reset.");
+const QString TooLong = QStringLiteral(
+    "The server sent a frame longer than the 32768 bytes the protocol allows; the connection was reset.");
 
 // Records the calls and cancels once the wait has lasted cancelAfterMs (never when negative).
 class RecordingWaitHook : public TWaitHook

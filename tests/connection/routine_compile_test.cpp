@@ -30,19 +30,16 @@ void ExpectScriptKept(FakeListener &listener)
 
 TEST(RoutineRequests, ExistsAsksForTheObjectCodeWithoutExtension)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray name;
         QByteArray asked;
         QByteArray answer;
         bool exists;
     };
     const QList<Case> cases = {
-        {"ABC.MAC", "ABC", "1", true},
-        {"A.B.MAC", "A.B", "1", true},
-        {"Q\"R.INT", "Q\"\"R", "1", true},
-        {"ABC.MAC", "ABC", "11", false},
-        {"ABC.MAC", "ABC", "10", false},
-        {"ABC.MAC", "ABC", "0", false},
+        {"ABC.MAC", "ABC", "1", true},   {"A.B.MAC", "A.B", "1", true},   {"Q\"R.INT", "Q\"\"R", "1", true},
+        {"ABC.MAC", "ABC", "11", false}, {"ABC.MAC", "ABC", "10", false}, {"ABC.MAC", "ABC", "0", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.name + " -> " + c.answer).toStdString());
@@ -60,15 +57,14 @@ TEST(RoutineRequests, OldServersCollectTheErrorLinesWhenAsked)
 {
     for (bool withList : {true, false}) {
         SCOPED_TRACE(withList);
-        QList<Step> script = LogonScript() + ok("k", "TmpRes")
-                           + ok("x", "s RtnObj=##class(%Routine).%New(\"ABC.MAC\")") + value("RtnObj", "1@%Routine")
-                           + value("$$GetVersion^%apiOBJ()", "Server for Tests 3.1") + ok("k", "output")
-                           + ok("k", "errmsgs") + ok("x", "s TmpRes=RtnObj.Compile(.output,.errmsgs)")
-                           + value("$G(errmsgs(0),0)", "2");
+        QList<Step> script = LogonScript() + ok("k", "TmpRes") + ok("x", "s RtnObj=##class(%Routine).%New(\"ABC.MAC\")")
+            + value("RtnObj", "1@%Routine") + value("$$GetVersion^%apiOBJ()", "Server for Tests 3.1")
+            + ok("k", "output") + ok("k", "errmsgs") + ok("x", "s TmpRes=RtnObj.Compile(.output,.errmsgs)")
+            + value("$G(errmsgs(0),0)", "2");
         if (withList)
             script += value("$G(errmsgs(1),\"\")", "ABC(3) : bad") + value("$G(errmsgs(2),\"\")", "ABC(9) : worse");
         script += ok("k", "output") + ok("k", "errmsgs") + ok("x", "d RtnObj.%Close()") + ok("k", "RtnObj")
-                + value("$G(TmpRes)", "0 errors") + ok("k", "TmpRes") + QuitScript();
+            + value("$G(TmpRes)", "0 errors") + ok("k", "TmpRes") + QuitScript();
         FakeListener listener({script});
         RecordingNotifier notes;
         TMConnect conn;
@@ -88,9 +84,10 @@ TEST(RoutineRequests, OldServersCollectTheErrorLinesWhenAsked)
 // the fresh connection (a new job) for an object it cannot hold.
 TEST(RoutineRequests, AnUnansweredOpenStopsTheCompile)
 {
-    FakeListener listener({LogonScript() + ok("k", "TmpRes")
-                               + QList<Step>{expect(WireRequest("x", {"s RtnObj=##class(%Routine).%New(\"ABC.MAC\")"}))},
-                           LogonScript() + ok("k", "RtnObj") + QuitScript()});
+    FakeListener listener(
+        {LogonScript() + ok("k", "TmpRes")
+             + QList<Step>{expect(WireRequest("x", {"s RtnObj=##class(%Routine).%New(\"ABC.MAC\")"}))},
+         LogonScript() + ok("k", "RtnObj") + QuitScript()});
     RecordingNotifier notes;
     TMConnect conn;
     PointAt(conn, listener.port());

@@ -11,7 +11,8 @@ using namespace testsupport;
 
 TEST(RoutineSource, ReadsCountThenEachLine)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray fileName;
         QByteArray countNode; // the node that holds the count, as sent
         QByteArray countReply;
@@ -27,12 +28,12 @@ TEST(RoutineSource, ReadsCountThenEachLine)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fileName.constData());
         QList<Step> script = LogonScript()
-                           + QList<Step>{expect(WireRequest("r", {"$G(" + c.countNode + "0),0)"})),
-                                         send(GoOn(c.countReply) + B("<OK>\0"))};
+            + QList<Step>{expect(WireRequest("r", {"$G(" + c.countNode + "0),0)"})),
+                          send(GoOn(c.countReply) + B("<OK>\0"))};
         for (int i = 0; i < c.lineReplies.size(); ++i)
-            script += QList<Step>{
-                expect(WireRequest("r", {"$G(" + c.countNode + QByteArray::number(i + 1) + "),\"\")"})),
-                send(GoOn(c.lineReplies[i]) + B("<OK>\0"))};
+            script +=
+                QList<Step>{expect(WireRequest("r", {"$G(" + c.countNode + QByteArray::number(i + 1) + "),\"\")"})),
+                            send(GoOn(c.lineReplies[i]) + B("<OK>\0"))};
         FakeListener listener({script + QuitScript()});
         TMConnect connection;
         PointAt(connection, listener.port());

@@ -25,7 +25,8 @@ const QByteArray kPortAsk = "$get(^%SYS(\"WebServer\",\"Port\"))";
 
 TEST(ServerInfo, DocumentationUrlEncodesEveryValue)
 {
-    const struct {
+    const struct
+    {
         const char *host;
         int port;
         const char *library, *cls, *member, *url;
@@ -35,7 +36,8 @@ TEST(ServerInfo, DocumentationUrlEncodesEveryValue)
         {"host", 57772, "USER", "Sample.Person", "%Save",
          "http://host:57772/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER&CLASSNAME=Sample.Person&MEMBER=%25Save"},
         // No web server port: none in the address.
-        {"10.0.0.5", 0, "USER", "A.B", "", "http://10.0.0.5/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER&CLASSNAME=A.B&MEMBER="},
+        {"10.0.0.5", 0, "USER", "A.B", "",
+         "http://10.0.0.5/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER&CLASSNAME=A.B&MEMBER="},
         // A value cannot add a parameter or cut the address.
         {"host", 80, "USER", "A.B", "x&LIBRARY=%SYS#top",
          "http://host:80/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER&CLASSNAME=A.B&MEMBER=x%26LIBRARY%3D%25SYS%23top"},
@@ -49,16 +51,18 @@ TEST(ServerInfo, DocumentationUrlEncodesEveryValue)
 
 TEST(ServerInfo, RequestsQuoteTheirTextAndReadTheWebPort)
 {
-    const struct {
+    const struct
+    {
         QByteArray port;
         const char *root;
-    } ports[] = {{"57772", "http://127.0.0.1:57772"}, {"", "http://127.0.0.1"}, {"99999", "http://127.0.0.1"},
+    } ports[] = {{"57772", "http://127.0.0.1:57772"},
+                 {"", "http://127.0.0.1"},
+                 {"99999", "http://127.0.0.1"},
                  {"8080 x", "http://127.0.0.1"}};
     QList<Step> script = LogonScript() + Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)")
-                       + Answer("##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")", "1")
-                       + Answer("$zdt(\"60000,3600\",3)", "2005-04-10 01:00:00")
-                       + Answer("$zdth(\"Apr 10, 2005\",5)", "60000")
-                       + Answer("$zdth(\"x\"\")_$zu(0)_(\"\"\",5)", "");
+        + Answer("##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")", "1")
+        + Answer("$zdt(\"60000,3600\",3)", "2005-04-10 01:00:00") + Answer("$zdth(\"Apr 10, 2005\",5)", "60000")
+        + Answer("$zdth(\"x\"\")_$zu(0)_(\"\"\",5)", "");
     for (const auto &p : ports)
         script += Answer(kPortAsk, p.port);
     FakeListener listener({script + QuitScript()});

@@ -17,7 +17,8 @@ using namespace testsupport;
 namespace {
 
 // A client whose error handler records codes instead of raising.
-struct RecordingClient {
+struct RecordingClient
+{
     explicit RecordingClient(quint16 port)
     {
         client.SetRemoteHost(QStringLiteral("127.0.0.1"));
@@ -32,7 +33,8 @@ struct RecordingClient {
 
 TEST(SocketErrors, PosixAndResolverCodesMapOntoTheTable)
 {
-    struct Case {
+    struct Case
+    {
         int code;
         QString message;
     };
@@ -136,32 +138,32 @@ TEST(TcpClient, OpenAndCloseEvents)
     r.client.Open();
     r.client.Close();
     r.client.Close();
-    EXPECT_EQ(events, (QStringList{"create", "connect", "disconnect", "destroy", "create", "connect",
-                                   "disconnect", "destroy"}));
+    EXPECT_EQ(
+        events,
+        (QStringList{"create", "connect", "disconnect", "destroy", "create", "connect", "disconnect", "destroy"}));
     ASSERT_TRUE(listener.wait());
     EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
 }
 
 TEST(TcpClient, LookupOfHostsAndPorts)
 {
-    struct HostCase {
+    struct HostCase
+    {
         QString name;
         QByteArray address;
         QList<int> errors;
     };
     const QList<HostCase> hosts = {
-        {"127.0.0.1", "127.0.0.1", {}},
-        {"localhost", "127.0.0.1", {}},
-        {"", "", {11001}},
-        {"1.2.3", "", {11001}},
-        {"no-such-host.invalid", "", {11001}},
+        {"127.0.0.1", "127.0.0.1", {}}, {"localhost", "127.0.0.1", {}},        {"", "", {11001}},
+        {"1.2.3", "", {11001}},         {"no-such-host.invalid", "", {11001}},
     };
     for (const HostCase &c : hosts) {
         RecordingClient r(0);
         EXPECT_EQ(r.client.LookupHostAddr(c.name), c.address) << c.name.toStdString();
         EXPECT_EQ(r.errors, c.errors) << c.name.toStdString();
     }
-    struct PortCase {
+    struct PortCase
+    {
         QString service;
         quint16 port;
     };

@@ -1,9 +1,9 @@
 #include "connection/vregistry.h"
 #include "platform/settingsfile.h"
 
+#include "support/scopedenvdir.h"
 #include <QDate>
 #include <QFile>
-#include "support/scopedenvdir.h"
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -34,7 +34,7 @@ protected:
 
 struct DefaultCase
 {
-    const char *key;      // in the settings file
+    const char *key; // in the settings file
     const char *name;
     const char *subKey;
     QVariant inMemory;
@@ -81,12 +81,12 @@ TEST_F(VRegistryTest, FreshFileGetsEveryDefaultWrittenAndRead)
 
 TEST_F(VRegistryTest, StoredValuesSurviveLoadAndWrongKindsFallBack)
 {
-    Store("MainWindow/Left", "120");           // good
-    Store("MainWindow/Top", "sixty");          // not an integer
-    Store("ClassExplorer/Datatype", "0");      // good
-    Store("ClassExplorer/System", "maybe");    // not a boolean
-    Store("SaveChanges", "false");             // boolean spelled out
-    Store("FontName", "Mono,Bold");            // read back as a list by the INI reader
+    Store("MainWindow/Left", "120"); // good
+    Store("MainWindow/Top", "sixty"); // not an integer
+    Store("ClassExplorer/Datatype", "0"); // good
+    Store("ClassExplorer/System", "maybe"); // not a boolean
+    Store("SaveChanges", "false"); // boolean spelled out
+    Store("FontName", "Mono,Bold"); // read back as a list by the INI reader
     {
         TVRegistry vr;
         vr.Load();
@@ -138,8 +138,8 @@ TEST_F(VRegistryTest, WriteGoesThroughAtOnceAndRefusesUnknownOrBadValues)
         return f.readAll();
     }();
     EXPECT_FALSE(vr.WriteValue("NoSuchSetting", "x"));
-    EXPECT_FALSE(vr.WriteValue("Width", "wide"));          // not an integer: nothing changes
-    EXPECT_FALSE(vr.WriteValue("Width", 1, "Toolbars"));   // sub-key does not match
+    EXPECT_FALSE(vr.WriteValue("Width", "wide")); // not an integer: nothing changes
+    EXPECT_FALSE(vr.WriteValue("Width", 1, "Toolbars")); // sub-key does not match
     EXPECT_EQ(vr.ReadValue("Width"), QVariant(800));
     QFile after(SettingsFilePath());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -166,7 +166,13 @@ TEST_F(VRegistryTest, ValueDeletedWhileRunningIsRestoredOnlyAtNextLoad)
 TEST(VRegistryKinds, DecodeAndEncodeEachKind)
 {
     using T = TRegEntryType;
-    struct Case { T type; QVariant stored; QVariant decoded; QVariant encoded; };
+    struct Case
+    {
+        T type;
+        QVariant stored;
+        QVariant decoded;
+        QVariant encoded;
+    };
     const Case cases[] = {
         {T::etFloat, QString(" 2.5"), 2.5, QString("2.5")},
         {T::etFloat, QString("2,5"), {}, {}},

@@ -30,15 +30,14 @@ TEST_F(BlobRoutines, CreateAddClearDeleteKeepTheLayout)
 
 TEST_F(BlobRoutines, BadIdsAndMissingBlobsRaise)
 {
-    struct Case {
+    struct Case
+    {
         const char *code;
         const char *error;
     };
     const QList<Case> cases = {
-        {"d ClearBLOB(7,0)", "<UNDEFINED>"},
-        {"d AddBLOBBlock(7,\"x\")", "<UNDEFINED>"},
-        {"d ClearBLOB(0,0)", "<ILLEGAL VALUE>"},
-        {"d AddBLOBBlock(\"abc\",\"x\")", "<ILLEGAL VALUE>"},
+        {"d ClearBLOB(7,0)", "<UNDEFINED>"},     {"d AddBLOBBlock(7,\"x\")", "<UNDEFINED>"},
+        {"d ClearBLOB(0,0)", "<ILLEGAL VALUE>"}, {"d AddBLOBBlock(\"abc\",\"x\")", "<ILLEGAL VALUE>"},
         {"d DeleteBLOB(-3)", "<ILLEGAL VALUE>"},
     };
     for (const Case &c : cases)
@@ -51,6 +50,7 @@ TEST_F(BlobRoutines, ANumericNameIsNotIndexedAmongTheIds)
     const QByteArray first = eval("$$CreateBLOB(\"x\")");
     exec("d AddBLOBBlock(" + first + ",\"block\")");
     eval("$$CreateBLOB(" + first + ")");
-    EXPECT_EQ(eval("$d(^BLOB(" + first + ",2))"), QByteArray("0")) << "blob " << first.constData() << " keeps its blocks";
+    EXPECT_EQ(eval("$d(^BLOB(" + first + ",2))"), QByteArray("0"))
+        << "blob " << first.constData() << " keeps its blocks";
     EXPECT_EQ(eval("$p(^BLOB(" + first + "),\"~\",2)"), QByteArray("1"));
 }

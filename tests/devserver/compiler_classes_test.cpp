@@ -22,7 +22,8 @@ protected:
     QList<QByteArray> storageValues(const QByteArray &cls)
     {
         QList<QByteArray> values;
-        const QByteArray d = "##class(%Dictionary.ClassDefinition).%OpenId(\"" + cls + "\").Storages.GetAt(1).Data.GetAt(1)";
+        const QByteArray d =
+            "##class(%Dictionary.ClassDefinition).%OpenId(\"" + cls + "\").Storages.GetAt(1).Data.GetAt(1)";
         const int n = eval(d + ".Values.Count()").toInt();
         for (int i = 1; i <= n; ++i)
             values.append(eval(d + ".Values.GetAt(" + QByteArray::number(i) + ").Value"));
@@ -55,7 +56,9 @@ class Test.Fine
         QList<QByteArray> lines;
     } cases[] = {
         {"Test.Orphan", "1", {"ERROR #5373: Class 'Test.Nowhere', used by 'Test.Orphan:superclass', does not exist"}},
-        {"Test.BadType", "1", {"ERROR #5373: Class 'Test.Ghost', used by 'Test.BadType:property:Owner', does not exist"}},
+        {"Test.BadType",
+         "1",
+         {"ERROR #5373: Class 'Test.Ghost', used by 'Test.BadType:property:Owner', does not exist"}},
         {"Test.Twice", "1", {"ERROR #5130: Member 'Name' of 'Properties' duplicates 'NAME' in class 'Test.Twice'"}},
         {"Test.Missing", "1", {"ERROR #5351: Class 'Test.Missing' does not exist"}},
         {"Test.Orphan,Test.Fine.cls", "1", {"Compiling class Test.Fine", "Detected 1 errors during compilation"}},
@@ -98,10 +101,10 @@ class Test.Car
     compile("Test.Car", result);
     ASSERT_EQ(result, "0");
     const QByteArray s = "##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Car\").Storages.GetAt(1)";
-    EXPECT_EQ(list("$lb(" + s + ".Name," + s + ".Type," + s + ".DataLocation," + s + ".IdLocation," + s + ".IndexLocation," + s
-                   + ".StreamLocation," + s + ".DefaultData)"),
-              (QList<QByteArray>{"Default", "%Library.CacheStorage", "^Test.CarD", "^Test.CarD", "^Test.CarI", "^Test.CarS",
-                                 "CarDefaultData"}));
+    EXPECT_EQ(list("$lb(" + s + ".Name," + s + ".Type," + s + ".DataLocation," + s + ".IdLocation," + s
+                   + ".IndexLocation," + s + ".StreamLocation," + s + ".DefaultData)"),
+              (QList<QByteArray>{"Default", "%Library.CacheStorage", "^Test.CarD", "^Test.CarD", "^Test.CarI",
+                                 "^Test.CarS", "CarDefaultData"}));
     EXPECT_EQ(storageValues("Test.Car"), (QList<QByteArray>{"%%CLASSNAME", "Make", "Year"}));
     // The compiler leaves the time stamp the studio compares alone.
     EXPECT_EQ(eval("^oddDEF(\"Test.Car\",63)"), "60000,100");
@@ -144,7 +147,8 @@ class Test.Mapped
     compile("Test.Point,Test.Base,Test.Derived,Test.Mapped", result);
     ASSERT_EQ(result, "0");
     const QByteArray point = "##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Point\").Storages.GetAt(1)";
-    EXPECT_EQ(list("$lb(" + point + ".Type," + point + ".State)"), (QList<QByteArray>{"%Library.CacheSerialState", "PointState"}));
+    EXPECT_EQ(list("$lb(" + point + ".Type," + point + ".State)"),
+              (QList<QByteArray>{"%Library.CacheSerialState", "PointState"}));
     EXPECT_EQ(storageValues("Test.Point"), (QList<QByteArray>{"X", "Y"}));
     EXPECT_EQ(storageValues("Test.Derived"), (QList<QByteArray>{"%%CLASSNAME", "Code", "Where"}));
     // A storage the class maps itself is not touched.

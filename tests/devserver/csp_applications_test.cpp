@@ -26,7 +26,8 @@ protected:
 
 TEST_F(CspApplications, UrlsMapThroughTheirApplication)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray url;
         QByteArray file;
     };
@@ -70,7 +71,7 @@ TEST_F(CspApplications, LoadPageCompilesAnExistingPage)
     EXPECT_TRUE(out.terminal.endsWith("successfully1")) << out.terminal.constData();
 
     for (const QByteArray &url : {QByteArray("/csp/user/missing.csp"), QByteArray("/csp/user/../../../etc/passwd"),
-                                 QByteArray("/other/menu.csp")}) {
+                                  QByteArray("/other/menu.csp")}) {
         out.terminal.clear();
         exec("s sc=$System.CSP.LoadPage( \"" + url + "\", \"ck\" )");
         EXPECT_EQ(eval("$system.Status.IsError(sc)"), QByteArray("1")) << url.constData();

@@ -39,7 +39,8 @@ QList<QByteArray> saveScript()
         // projection
         "s " + M + "=##class(%Dictionary.ProjectionDefinition).%New(\"Test.Shop:JavaOut\")",
         "d " + C + ".Projections.Insert(" + M + ")",
-        "s " + M + ".Description=\"\"," + M + ".Name=\"JavaOut\"," + M + ".SequenceNumber=1," + M + ".Type=\"%Projection.Java\"",
+        "s " + M + ".Description=\"\"," + M + ".Name=\"JavaOut\"," + M + ".SequenceNumber=1," + M
+            + ".Type=\"%Projection.Java\"",
         "d " + M + ".Parameters.SetAt(\"c:\\out\",\"ROOTDIR\")",
         "s CacheConnectClosing=" + M + ".%Close()",
         // class UDL text
@@ -56,7 +57,8 @@ QList<QByteArray> saveScript()
         "s " + M + ".InitialExpression=\"\"\"none\"\"\"",
         "d " + M + ".Parameters.SetAt(\"80\",\"MAXLEN\")",
         "d " + M + ".Parameters.SetAt(\"1\",\"AMIN\")",
-        "s " + M + ".ClientName=\"\"," + M + ".NotInheritable=\"0\"," + M + ".SequenceNumber=\"3\"," + M + ".ReadOnly=\"0\"",
+        "s " + M + ".ClientName=\"\"," + M + ".NotInheritable=\"0\"," + M + ".SequenceNumber=\"3\"," + M
+            + ".ReadOnly=\"0\"",
         "s UDL2=##class(%Dictionary.PropertyUDLTextDefinition).%New(\"Test.Shop:Title\")",
         "d " + M + ".UDLTexts.Insert(UDL2)",
         "s UDL2.Name=\"Note\",UDL2.SequenceNumber=\"1\",UDL2.TextType=1",
@@ -79,9 +81,9 @@ QList<QByteArray> saveScript()
         "d " + C + ".%Save()",
         // method
         "s " + M + "=##class(%Dictionary.MethodDefinition).%New(\"Test.Shop:Total\")",
-        "s " + M + ".CodeMode=\"code\"," + M + ".FormalSpec=\"a:%Integer,b:%Integer\"," + M + ".ReturnType=\"%Integer\"," + M
-            + ".Description=\"Adds\"," + M + ".Private=0," + M + ".Final=0," + M + ".ClassMethod=1," + M + ".SqlProc=0," + M
-            + ".ClientMethod=0",
+        "s " + M + ".CodeMode=\"code\"," + M + ".FormalSpec=\"a:%Integer,b:%Integer\"," + M
+            + ".ReturnType=\"%Integer\"," + M + ".Description=\"Adds\"," + M + ".Private=0," + M + ".Final=0," + M
+            + ".ClassMethod=1," + M + ".SqlProc=0," + M + ".ClientMethod=0",
         "d " + M + ".Implementation.WriteLine($ZCVT(\" s x=a+b\",\"I\",\"UTF8\"))",
         "d " + M + ".Implementation.WriteLine($ZCVT(\" q x\",\"I\",\"UTF8\"))",
         "s " + M + ".ProcedureBlock=\"0\"",
@@ -95,25 +97,26 @@ QList<QByteArray> saveScript()
         "s " + M + "=##class(%Dictionary.QueryDefinition).%New(\"Test.Shop:ByTitle\")",
         "d " + C + ".Queries.Insert(" + M + ")",
         "s " + M + ".Description=\"\"," + M + ".FormalSpec=\"t:%String\"," + M + ".SqlProc=0," + M
-            + ".SqlQuery=\"SELECT Title FROM Test.Shop\"," + M + ".SqlView=0," + M + ".SqlViewName=\"\"," + M + ".Type=\"%SQLQuery\"",
+            + ".SqlQuery=\"SELECT Title FROM Test.Shop\"," + M + ".SqlView=0," + M + ".SqlViewName=\"\"," + M
+            + ".Type=\"%SQLQuery\"",
         "d " + M + ".Parameters.SetAt(\"Title:%String\",\"ROWSPEC\")",
         // index
         "s " + M + "=##class(%Dictionary.IndexDefinition).%New(\"Test.Shop:TitleIdx\")",
         "d " + C + ".Indices.Insert(" + M + ")",
         "s " + M + ".Description=\"\"," + M + ".Properties=\"Title\"," + M + ".Condition=\"\"," + M + ".Data=\"\"," + M
-            + ".Extent=\"0\"," + M + ".IdKey=\"0\"," + M + ".PrimaryKey=\"0\"," + M + ".Unique=\"1\"," + M + ".SqlName=\"\"," + M
-            + ".Type=\"index\"," + M + ".SequenceNumber=\"7\"",
+            + ".Extent=\"0\"," + M + ".IdKey=\"0\"," + M + ".PrimaryKey=\"0\"," + M + ".Unique=\"1\"," + M
+            + ".SqlName=\"\"," + M + ".Type=\"index\"," + M + ".SequenceNumber=\"7\"",
         // foreign key
         "s " + M + "=##class(%Dictionary.ForeignKeyDefinition).%New(\"Test.Shop:SelfFK\")",
         "d " + C + ".ForeignKeys.Insert(" + M + ")",
-        "s " + M + ".SequenceNumber=\"8\"," + M + ".Description=\"\"," + M + ".OnDelete=\"cascade\"," + M + ".OnUpdate=\"\"," + M
-            + ".Properties=\"Title\"," + M + ".ReferencedClass=\"Test.Shop\"," + M + ".ReferencedKey=\"TitleIdx\"," + M
-            + ".SqlName=\"\"," + M + ".Name=\"SelfFK\"",
+        "s " + M + ".SequenceNumber=\"8\"," + M + ".Description=\"\"," + M + ".OnDelete=\"cascade\"," + M
+            + ".OnUpdate=\"\"," + M + ".Properties=\"Title\"," + M + ".ReferencedClass=\"Test.Shop\"," + M
+            + ".ReferencedKey=\"TitleIdx\"," + M + ".SqlName=\"\"," + M + ".Name=\"SelfFK\"",
         // trigger
         "s " + M + "=##class(%Dictionary.TriggerDefinition).%New(\"Test.Shop:Audit\")",
         "d " + C + ".Triggers.Insert(" + M + ")",
-        "s " + M + ".Code=\" s ^log=1\"," + M + ".Description=\"\"," + M + ".Event=\"INSERT\"," + M + ".Order=\"1\"," + M
-            + ".Time=\"AFTER\"," + M + ".SequenceNumber=\"9\"",
+        "s " + M + ".Code=\" s ^log=1\"," + M + ".Description=\"\"," + M + ".Event=\"INSERT\"," + M + ".Order=\"1\","
+            + M + ".Time=\"AFTER\"," + M + ".SequenceNumber=\"9\"",
         "d " + M + ".%Close()",
         "k " + M,
         "s CacheConnectSaving=" + C + ".%Save()",
@@ -172,7 +175,10 @@ protected:
         ASSERT_EQ(eval("CacheConnectSaving"), "1");
         ASSERT_EQ(eval("CacheConnectClosing"), "1");
     }
-    void openShop() { ASSERT_EQ(script({"s V=##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Shop\")"}), QByteArray()); }
+    void openShop()
+    {
+        ASSERT_EQ(script({"s V=##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Shop\")"}), QByteArray());
+    }
 };
 
 TEST_F(DictionaryRoundTrip, EveryMemberKindSurvivesARestart)
@@ -195,9 +201,10 @@ TEST_F(DictionaryRoundTrip, EveryMemberKindSurvivesARestart)
         EXPECT_EQ(header[i], "1") << "count at element " << i + 1;
     EXPECT_EQ(header[25], "1");
     EXPECT_EQ(header[27], "1");
-    const QList<QByteArray> more = list("$lb(V.ClassDefinitionError,V.Import,V.ModificationAuxiliary,V.Name,V.NoContext,V.PropertyClass,"
-                                        "V.TimeChanged,V.TimeCreated,V.Projections.Count(),V.UDLTexts.Count(),V.Dynamic,"
-                                        "V.SoapBindingStyle,V.SoapBodyUse)");
+    const QList<QByteArray> more =
+        list("$lb(V.ClassDefinitionError,V.Import,V.ModificationAuxiliary,V.Name,V.NoContext,V.PropertyClass,"
+             "V.TimeChanged,V.TimeCreated,V.Projections.Count(),V.UDLTexts.Count(),V.Dynamic,"
+             "V.SoapBindingStyle,V.SoapBodyUse)");
     ASSERT_EQ(more.size(), 13);
     EXPECT_EQ(more[3], "Test.Shop");
     EXPECT_TRUE(more[6].contains(',')) << "TimeChanged in $HOROLOG form: " << more[6].constData();
@@ -205,13 +212,15 @@ TEST_F(DictionaryRoundTrip, EveryMemberKindSurvivesARestart)
     EXPECT_EQ(more[9], "1");
 
     // Members, read as the loader reads them.
-    EXPECT_EQ(list("$lb(V.Projections.GetAt(1).Name,V.Projections.GetAt(1).Type,V.Projections.GetAt(1).Parameters.GetAt(\"ROOTDIR\"))"),
-              (QList<QByteArray>{"JavaOut", "%Projection.Java", "c:\\out"}));
+    EXPECT_EQ(
+        list(
+            "$lb(V.Projections.GetAt(1).Name,V.Projections.GetAt(1).Type,V.Projections.GetAt(1).Parameters.GetAt(\"ROOTDIR\"))"),
+        (QList<QByteArray>{"JavaOut", "%Projection.Java", "c:\\out"}));
     EXPECT_EQ(script({"s U=V.UDLTexts.GetAt(1)", "s TempStream=U.Content.Size d U.Content.Rewind()"}), QByteArray());
     EXPECT_EQ(eval("U.Content.Read(.TempStream)"), "// one\r\n// two\r\n");
     EXPECT_EQ(script({"s " + M + "=V.Properties.GetAt(1)"}), QByteArray());
-    EXPECT_EQ(list("$lb(" + M + ".Name," + M + ".Type," + M + ".Required," + M + ".InitialExpression," + M + ".SequenceNumber," + M
-                   + ".UDLTexts.Count())"),
+    EXPECT_EQ(list("$lb(" + M + ".Name," + M + ".Type," + M + ".Required," + M + ".InitialExpression," + M
+                   + ".SequenceNumber," + M + ".UDLTexts.Count())"),
               (QList<QByteArray>{"Title", "%String", "1", "\"none\"", "3", "1"}));
     // Parameters come in collation order.
     EXPECT_EQ(eval(M + ".Parameters.Next(\"\")"), "AMIN");
@@ -221,31 +230,37 @@ TEST_F(DictionaryRoundTrip, EveryMemberKindSurvivesARestart)
     EXPECT_EQ(eval(M + ".UDLTexts.GetAt(1).Name"), "Note");
 
     // The method's code, read in chunks of the stream.
-    EXPECT_EQ(script({"s " + M + "=V.Methods.GetAt(1)", "s TempStream=" + M + ".Implementation.Size d " + M + ".Implementation.Rewind()"}),
+    EXPECT_EQ(script({"s " + M + "=V.Methods.GetAt(1)",
+                      "s TempStream=" + M + ".Implementation.Size d " + M + ".Implementation.Rewind()"}),
               QByteArray());
     EXPECT_EQ(eval("TempStream"), "16");
     EXPECT_EQ(eval(M + ".Implementation.Read(.TempStream)"), " s x=a+b\r\n q x\r\n");
     EXPECT_EQ(eval(M + ".Implementation.Read(.TempStream)"), "");
     EXPECT_EQ(eval("TempStream"), "-1");
-    EXPECT_EQ(list("$lb(" + M + ".ClassMethod," + M + ".FormalSpec," + M + ".ReturnType," + M + ".ProcedureBlock," + M + ".CodeMode)"),
+    EXPECT_EQ(list("$lb(" + M + ".ClassMethod," + M + ".FormalSpec," + M + ".ReturnType," + M + ".ProcedureBlock," + M
+                   + ".CodeMode)"),
               (QList<QByteArray>{"1", "a:%Integer,b:%Integer", "%Integer", "0", "code"}));
 
     // The XData: Internal kept, the killed Description node stays killed, data line by line.
     EXPECT_EQ(eval("$d(^oddDEF(\"Test.Shop\",\"x\",\"Layout\",14))"), "1");
     EXPECT_EQ(eval("$d(^oddDEF(\"Test.Shop\",\"x\",\"Layout\",4))"), "0");
     EXPECT_EQ(eval("V.XDatas.GetAt(1).MimeType"), "text/xml");
-    EXPECT_EQ(script({"s X=V.XDatas.GetAt(1)", "s l1=X.Data.ReadLine(),e1=X.Data.AtEnd,l2=X.Data.ReadLine(),e2=X.Data.AtEnd"}),
+    EXPECT_EQ(script({"s X=V.XDatas.GetAt(1)",
+                      "s l1=X.Data.ReadLine(),e1=X.Data.AtEnd,l2=X.Data.ReadLine(),e2=X.Data.AtEnd"}),
               QByteArray());
     EXPECT_EQ(list("$lb(l1,e1,l2,e2)"), (QList<QByteArray>{"<a>", "0", "</a>", "1"}));
 
     EXPECT_EQ(list("$lb(V.Parameters.GetAt(1).Name,V.Parameters.GetAt(1).Default,V.Parameters.GetAt(1).Final)"),
               (QList<QByteArray>{"CAPTION", "Shop", "1"}));
-    EXPECT_EQ(list("$lb(V.Queries.GetAt(1).Type,V.Queries.GetAt(1).SqlQuery,V.Queries.GetAt(1).Parameters.GetAt(\"ROWSPEC\"))"),
-              (QList<QByteArray>{"%SQLQuery", "SELECT Title FROM Test.Shop", "Title:%String"}));
+    EXPECT_EQ(
+        list(
+            "$lb(V.Queries.GetAt(1).Type,V.Queries.GetAt(1).SqlQuery,V.Queries.GetAt(1).Parameters.GetAt(\"ROWSPEC\"))"),
+        (QList<QByteArray>{"%SQLQuery", "SELECT Title FROM Test.Shop", "Title:%String"}));
     EXPECT_EQ(list("$lb(V.Indices.GetAt(1).Properties,V.Indices.GetAt(1).Unique,V.Indices.GetAt(1).SequenceNumber)"),
               (QList<QByteArray>{"Title", "1", "7"}));
-    EXPECT_EQ(list("$lb(V.ForeignKeys.GetAt(1).Name,V.ForeignKeys.GetAt(1).OnDelete,V.ForeignKeys.GetAt(1).ReferencedKey)"),
-              (QList<QByteArray>{"SelfFK", "cascade", "TitleIdx"}));
+    EXPECT_EQ(
+        list("$lb(V.ForeignKeys.GetAt(1).Name,V.ForeignKeys.GetAt(1).OnDelete,V.ForeignKeys.GetAt(1).ReferencedKey)"),
+        (QList<QByteArray>{"SelfFK", "cascade", "TitleIdx"}));
     EXPECT_EQ(list("$lb(V.Triggers.GetAt(1).Name,V.Triggers.GetAt(1).Code,V.Triggers.GetAt(1).Time)"),
               (QList<QByteArray>{"Audit", " s ^log=1", "AFTER"}));
 
@@ -254,13 +269,15 @@ TEST_F(DictionaryRoundTrip, EveryMemberKindSurvivesARestart)
     EXPECT_EQ(list("$lb(" + s + ".Name," + s + ".Type," + s + ".SQLMaps.Count()," + s + ".Data.Count())"),
               (QList<QByteArray>{"SqlStore", "%CacheSQLStorage", "1", "0"}));
     const QByteArray map = s + ".SQLMaps.GetAt(1)";
-    EXPECT_EQ(list("$lb(" + map + ".Name," + map + ".Global," + map + ".Type," + map + ".Data.Count()," + map + ".RowIdSpecs.Count(),"
-                   + map + ".Subscripts.Count())"),
+    EXPECT_EQ(list("$lb(" + map + ".Name," + map + ".Global," + map + ".Type," + map + ".Data.Count()," + map
+                   + ".RowIdSpecs.Count()," + map + ".Subscripts.Count())"),
               (QList<QByteArray>{"Map1", "^Shop", "data", "1", "1", "1"}));
-    EXPECT_EQ(list("$lb(" + map + ".Data.GetAt(1).Name," + map + ".Data.GetAt(1).Piece," + map + ".RowIdSpecs.GetAt(1).Field)"),
+    EXPECT_EQ(list("$lb(" + map + ".Data.GetAt(1).Name," + map + ".Data.GetAt(1).Piece," + map
+                   + ".RowIdSpecs.GetAt(1).Field)"),
               (QList<QByteArray>{"Title", "1", "ID"}));
     const QByteArray sub = map + ".Subscripts.GetAt(1)";
-    EXPECT_EQ(list("$lb(" + sub + ".Expression," + sub + ".Invalidconditions.GetAt(1).Expression," + sub + ".Accessvars.GetAt(1).Variable)"),
+    EXPECT_EQ(list("$lb(" + sub + ".Expression," + sub + ".Invalidconditions.GetAt(1).Expression," + sub
+                   + ".Accessvars.GetAt(1).Variable)"),
               (QList<QByteArray>{"{ID}", "{L1}<1", "{1D}"}));
 
     // Compiled as the studio compiles it, then deleted.
@@ -277,53 +294,58 @@ TEST_F(DictionaryRoundTrip, EveryMemberKindSurvivesARestart)
 // saved by its own id, read back with the old property names.
 TEST_F(DictionaryRoundTrip, OldDialectMembersAndSqlBinding)
 {
-    EXPECT_EQ(script({
-                  "s C=##class(%Dictionary.ClassDefinition).%New(\"Test.Old\")",
-                  "s C.Super=\"%Persistent\"",
-                  "s CacheConnectSaving=C.%Save()",
-                  "s M=##class(%PropertyDefinition).%New(\"Test.Old:Title\")",
-                  "d C.Properties.Insert(M)",
-                  "s M.Type=\"%String\",M.Collection=\"\",M.Description=\"\",M.Private=0,M.Calculated=0,M.Required=0,M.Final=0,"
-                  "M.MultiDimensional=0,M.Transient=0",
-                  "s M=##class(%IndexDefinition).%New(\"Test.Old:TitleIdx\")",
-                  "d C.Indices.Insert(M)",
-                  "s M.Attributes=\"Title\",M.ClassName=\"Test.Old\",M.Condition=\"\",M.Description=\"\",M.Data=\"\",M.Extent=0,"
-                  "M.IdKey=0,M.PrimaryKey=0,M.Unique=1",
-                  "s CacheConnectSaving=C.%Save()",
-                  "d C.Storages.Clear()",
-                  "s CClassStorage=##class(%StorageDefinition).%New(\"Test.Old:Default\")",
-                  "s CClassStorage.DataLocation=\"^OldD\",CClassStorage.DefaultData=\"\",CClassStorage.Description=\"\","
-                  "CClassStorage.IdLocation=\"\",CClassStorage.IndexLocation=\"\",CClassStorage.Name=\"Default\","
-                  "CClassStorage.Type=\"%CacheSQLStorage\"",
-                  "d CClassStorage.%Save()",
-                  "s CClassSQLStorage=##class(%StorageSQLDefinition).%New(\"Test.Old:Default\")",
-                  "s CClassSQLStorage.Global=\"^Old\",CClassSQLStorage.IdExpression=\"\",CClassSQLStorage.NodeStructure=\"\","
-                  "CClassSQLStorage.RowIdName=\"ID\",CClassSQLStorage.TableNumber=\"\",CClassSQLStorage.StorageType=\"\"",
-                  "s CacheConnectSaving=CClassSQLStorage.%Save()",
-                  "s CClassStorage.SQLBinding=CClassSQLStorage",
-                  "s A=##class(%StorageSQLMapDefinition).%New(\"Test.Old:Default:Map1\")",
-                  "s A.Global=\"^Old\",A.PopulationPct=\"\",A.PopulationType=\"\",A.Structure=\"\",A.Type=\"data\"",
-                  "s CacheConnectSaving=A.%Save()",
-                  "s D=##class(%StorageDataDefinition).%New(\"Test.Old:Default:Data1\")",
-                  "s D.Location=\"\",D.Structure=\"listnode\",D.Subscript=\"\",D.Type=\"\",D.Value=\"\"",
-                  "s DV=##class(%StorageDataValueDefinition).%New(\"Test.Old:Default:Data1:1\")",
-                  "s DV.Value=\"Title\"",
-                  "s MOREFTEMP=D.ValueList.Insert(DV)",
-                  "d DV.%Save()",
-                  "d CClassStorage.DataDefinitions.InsertAt(D,1)",
-                  "d D.%Save()",
-                  "d C.Storages.InsertAt(CClassStorage,1)",
-                  "s CacheConnectClosing=C.%Close()",
-              }),
-              QByteArray());
+    EXPECT_EQ(
+        script({
+            "s C=##class(%Dictionary.ClassDefinition).%New(\"Test.Old\")",
+            "s C.Super=\"%Persistent\"",
+            "s CacheConnectSaving=C.%Save()",
+            "s M=##class(%PropertyDefinition).%New(\"Test.Old:Title\")",
+            "d C.Properties.Insert(M)",
+            "s M.Type=\"%String\",M.Collection=\"\",M.Description=\"\",M.Private=0,M.Calculated=0,M.Required=0,M.Final=0,"
+            "M.MultiDimensional=0,M.Transient=0",
+            "s M=##class(%IndexDefinition).%New(\"Test.Old:TitleIdx\")",
+            "d C.Indices.Insert(M)",
+            "s M.Attributes=\"Title\",M.ClassName=\"Test.Old\",M.Condition=\"\",M.Description=\"\",M.Data=\"\",M.Extent=0,"
+            "M.IdKey=0,M.PrimaryKey=0,M.Unique=1",
+            "s CacheConnectSaving=C.%Save()",
+            "d C.Storages.Clear()",
+            "s CClassStorage=##class(%StorageDefinition).%New(\"Test.Old:Default\")",
+            "s CClassStorage.DataLocation=\"^OldD\",CClassStorage.DefaultData=\"\",CClassStorage.Description=\"\","
+            "CClassStorage.IdLocation=\"\",CClassStorage.IndexLocation=\"\",CClassStorage.Name=\"Default\","
+            "CClassStorage.Type=\"%CacheSQLStorage\"",
+            "d CClassStorage.%Save()",
+            "s CClassSQLStorage=##class(%StorageSQLDefinition).%New(\"Test.Old:Default\")",
+            "s CClassSQLStorage.Global=\"^Old\",CClassSQLStorage.IdExpression=\"\",CClassSQLStorage.NodeStructure=\"\","
+            "CClassSQLStorage.RowIdName=\"ID\",CClassSQLStorage.TableNumber=\"\",CClassSQLStorage.StorageType=\"\"",
+            "s CacheConnectSaving=CClassSQLStorage.%Save()",
+            "s CClassStorage.SQLBinding=CClassSQLStorage",
+            "s A=##class(%StorageSQLMapDefinition).%New(\"Test.Old:Default:Map1\")",
+            "s A.Global=\"^Old\",A.PopulationPct=\"\",A.PopulationType=\"\",A.Structure=\"\",A.Type=\"data\"",
+            "s CacheConnectSaving=A.%Save()",
+            "s D=##class(%StorageDataDefinition).%New(\"Test.Old:Default:Data1\")",
+            "s D.Location=\"\",D.Structure=\"listnode\",D.Subscript=\"\",D.Type=\"\",D.Value=\"\"",
+            "s DV=##class(%StorageDataValueDefinition).%New(\"Test.Old:Default:Data1:1\")",
+            "s DV.Value=\"Title\"",
+            "s MOREFTEMP=D.ValueList.Insert(DV)",
+            "d DV.%Save()",
+            "d CClassStorage.DataDefinitions.InsertAt(D,1)",
+            "d D.%Save()",
+            "d C.Storages.InsertAt(CClassStorage,1)",
+            "s CacheConnectClosing=C.%Close()",
+        }),
+        QByteArray());
     EXPECT_EQ(eval("MOREFTEMP"), "1");
     exec("s V=##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Old\"),S=V.Storages.GetAt(1)");
-    EXPECT_EQ(list("$lb(V.Indices.GetAt(1).Attributes,V.Indices.GetAt(1).ClassName,S.StateSerial,S.DataLocation,"
-                   "$S(+S.SQLBinding:S.SQLBinding.Maps.Count(),1:0),S.DataDefinitions.Count(),S.DataDefinitions.GetAt(1).ValueList.Count())"),
-              (QList<QByteArray>{"Title", "Test.Old", "", "^OldD", "1", "1", "1"}));
-    EXPECT_EQ(list("$lb(S.SQLBinding.Global,S.SQLBinding.RowIdName,S.SQLBinding.Maps.GetAt(1).Name,S.SQLBinding.Maps.GetAt(1).StorageName,"
-                   "S.DataDefinitions.GetAt(1).ValueList.GetAt(1).Value)"),
-              (QList<QByteArray>{"^Old", "ID", "Map1", "Default", "Title"}));
+    EXPECT_EQ(
+        list(
+            "$lb(V.Indices.GetAt(1).Attributes,V.Indices.GetAt(1).ClassName,S.StateSerial,S.DataLocation,"
+            "$S(+S.SQLBinding:S.SQLBinding.Maps.Count(),1:0),S.DataDefinitions.Count(),S.DataDefinitions.GetAt(1).ValueList.Count())"),
+        (QList<QByteArray>{"Title", "Test.Old", "", "^OldD", "1", "1", "1"}));
+    EXPECT_EQ(
+        list(
+            "$lb(S.SQLBinding.Global,S.SQLBinding.RowIdName,S.SQLBinding.Maps.GetAt(1).Name,S.SQLBinding.Maps.GetAt(1).StorageName,"
+            "S.DataDefinitions.GetAt(1).ValueList.GetAt(1).Value)"),
+        (QList<QByteArray>{"^Old", "ID", "Map1", "Default", "Title"}));
 }
 
 // Tri-state keywords: set to 0 the node exists; not set it does not, also after a second save;
@@ -335,7 +357,8 @@ TEST_F(DictionaryRoundTrip, KeywordNodesFollowWhatTheClassSetsItself)
     {
         int node;
         const char *data;
-    } cases[] = {{46, "1"}, {7, "1"}, {61, "0"}, {21, "0"}, {23, "0"}, {42, "0"}, {33, "0"}, {28, "0"}, {60, "1"}, {4, "1"}};
+    } cases[] = {{46, "1"}, {7, "1"},  {61, "0"}, {21, "0"}, {23, "0"},
+                 {42, "0"}, {33, "0"}, {28, "0"}, {60, "1"}, {4, "1"}};
     for (const auto &c : cases)
         EXPECT_EQ(eval("$d(^oddDEF(\"Test.Shop\"," + QByteArray::number(c.node) + "))"), c.data) << "node " << c.node;
     EXPECT_EQ(eval("$d(^oddDEF(\"Test.Shop\"))"), "11");
@@ -378,15 +401,16 @@ TEST_F(DictionaryRoundTrip, OpeningSavingAndDeletingByIdAndStatus)
     EXPECT_EQ(eval("+sc"), "0");
 
     // A definition goes only into the collection of its kind.
-    EXPECT_EQ(script({"s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Shop\")",
-                      "s p=##class(%Dictionary.PropertyDefinition).%New(\"Test.Shop:Stray\")", "s sc=c.Methods.Insert(p)"}),
-              QByteArray());
+    EXPECT_EQ(
+        script({"s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Shop\")",
+                "s p=##class(%Dictionary.PropertyDefinition).%New(\"Test.Shop:Stray\")", "s sc=c.Methods.Insert(p)"}),
+        QByteArray());
     EXPECT_EQ(eval("+sc"), "0");
     EXPECT_EQ(eval("c.Methods.Count()"), "1");
 
     // A method opened by its id and saved changes the class it belongs to.
-    EXPECT_EQ(script({"s m=##class(%Dictionary.MethodDefinition).%OpenId(\"Test.Shop||Total\")", "s m.Description=\"Sum\"",
-                      "s sc=m.%Save()"}),
+    EXPECT_EQ(script({"s m=##class(%Dictionary.MethodDefinition).%OpenId(\"Test.Shop||Total\")",
+                      "s m.Description=\"Sum\"", "s sc=m.%Save()"}),
               QByteArray());
     EXPECT_EQ(eval("sc"), "1");
     EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Shop\").Methods.GetAt(1).Description"), "Sum");

@@ -33,9 +33,10 @@ TEST_F(FileRoot, PathsMapOntoTheRootOrAreRefused)
 {
     QDir().mkpath(dir.path() + "/outside");
     ASSERT_TRUE(QFile::link(dir.path() + "/outside", root + "/link"));
-    struct Case {
+    struct Case
+    {
         QByteArray path;
-        QString local;      // relative to the root; empty: refused
+        QString local; // relative to the root; empty: refused
         QByteArray windows;
     };
     const QList<Case> cases = {
@@ -82,11 +83,8 @@ TEST_F(FileRoot, DanglingLinksAreFollowedBeforeTheRootCheck)
         QByteArray path;
         bool allowed;
     } cases[] = {
-        {"C:\\out.txt", false},
-        {"C:\\outdir\\x\\y.txt", false},
-        {"C:\\in.txt", true},
-        {"C:\\loop1", false},
-        {"C:\\plain\\new.txt", true},
+        {"C:\\out.txt", false}, {"C:\\outdir\\x\\y.txt", false}, {"C:\\in.txt", true},
+        {"C:\\loop1", false},   {"C:\\plain\\new.txt", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.constData());

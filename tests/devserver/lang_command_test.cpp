@@ -9,7 +9,7 @@ namespace {
 struct CommandCase
 {
     const char *name;
-    std::vector<const char *> lines;                     // x requests, in order
+    std::vector<const char *> lines; // x requests, in order
     std::vector<std::pair<const char *, const char *>> reads; // expression -> expected value
 };
 
@@ -68,13 +68,20 @@ TEST_F(LangCommand, OrderQueryAndName)
         {"order with target", {"s a(1)=\"one\",a(2)=\"two\"", "s k=$o(a(1),1,v)"}, {{"k", "2"}, {"v", "two"}}},
         {"query walks depth first",
          {"s a(1)=1,a(1,\"b\")=2,a(2)=3"},
-         {{"$q(a)", "a(1)"}, {"$q(a(1))", "a(1,\"b\")"}, {"$q(a(1,\"b\"))", "a(2)"}, {"$q(a(2))", ""},
+         {{"$q(a)", "a(1)"},
+          {"$q(a(1))", "a(1,\"b\")"},
+          {"$q(a(1,\"b\"))", "a(2)"},
+          {"$q(a(2))", ""},
           {"$q(a(2),-1)", "a(1,\"b\")"}}},
         {"global order",
          {"k ^o s ^o(\"b\")=1,^o(3)=1,^o(\"a\",1)=1"},
          {{"$o(^o(\"\"))", "3"}, {"$o(^o(3))", "a"}, {"$o(^o(\"\"),-1)", "b"}, {"$q(^o(3))", "^o(\"a\",1)"}}},
-        {"name", {"s i=2"}, {{"$na(^g(1,\"x\",i))", "^g(1,\"x\",2)"}, {"$na(x(1,2),1)", "x(1)"},
-                            {"$ql(\"^a(1,2)\")", "2"}, {"$qs(\"^a(1,\"\"x\"\")\",2)", "x"}}},
+        {"name",
+         {"s i=2"},
+         {{"$na(^g(1,\"x\",i))", "^g(1,\"x\",2)"},
+          {"$na(x(1,2),1)", "x(1)"},
+          {"$ql(\"^a(1,2)\")", "2"},
+          {"$qs(\"^a(1,\"\"x\"\")\",2)", "x"}}},
     });
 }
 
@@ -107,7 +114,9 @@ TEST_F(LangCommand, IndirectionAndMerge)
 {
     run({
         {"name indirection", {"s n=\"a\",@n=5"}, {{"a", "5"}, {"@n", "5"}}},
-        {"subscript indirection", {"s g=\"^ind\" k @g s @g@(1)=3,@g@(1,2)=4"}, {{"^ind(1)", "3"}, {"$d(@g@(1))", "11"}}},
+        {"subscript indirection",
+         {"s g=\"^ind\" k @g s @g@(1)=3,@g@(1,2)=4"},
+         {{"^ind(1)", "3"}, {"$d(@g@(1))", "11"}}},
         {"argument indirection", {"s cmd=\"z=7,w=8\" s @cmd"}, {{"z", "7"}, {"w", "8"}}},
         {"expression indirection", {"s e=\"1+2\""}, {{"@e", "3"}}},
         {"kill indirection", {"s a=1,b=2,k=\"a,b\" k @k"}, {{"$d(a)+$d(b)", "0"}}},
@@ -187,8 +196,9 @@ TEST_F(LangCommand, RunawayCodeEndsInAnError)
     EXPECT_TRUE(errorOf([&] { eval("@x"); }).startsWith("<FRAMESTACK>"));
     exec("s c=\"x c\"");
     EXPECT_TRUE(errorOf([&] { exec("x c"); }).startsWith("<FRAMESTACK>"));
-    EXPECT_TRUE(errorOf([&] { eval("\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\"?.A.A.A.A.A.A1N"); })
-                    .startsWith("<COMPLEX PATTERN>"));
+    EXPECT_TRUE(errorOf([&] {
+                    eval("\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\"?.A.A.A.A.A.A1N");
+                }).startsWith("<COMPLEX PATTERN>"));
     EXPECT_TRUE(errorOf([&] { eval("$j(1,1E9)"); }).startsWith("<MAXSTRING>"));
     EXPECT_TRUE(errorOf([&] { exec("s $p(v,\",\",1E9)=1"); }).startsWith("<MAXSTRING>"));
     // The job still works afterwards.

@@ -74,8 +74,8 @@ TEST_F(LangExpression, ArithmeticOperatorsGoLeftToRight)
         {"-(1+2)", "-3"},
         {"'0", "1"},
         {"'\"abc\"", "1"},
-        {"1+2=3", "1"},   // (1+2)=3
-        {"3=1+2", "2"},   // (3=1)+2
+        {"1+2=3", "1"}, // (1+2)=3
+        {"3=1+2", "2"}, // (3=1)+2
     });
 }
 
@@ -84,9 +84,9 @@ TEST_F(LangExpression, ComparisonsAndLogic)
     check({
         {"2<10", "1"},
         {"\"2\"<\"10\"", "1"},
-        {"\"2\"]\"10\"", "1"},     // string follows
-        {"2]]10", "0"},             // numbers collate by value
-        {"\"a\"]]10", "1"},         // strings after numbers
+        {"\"2\"]\"10\"", "1"}, // string follows
+        {"2]]10", "0"}, // numbers collate by value
+        {"\"a\"]]10", "1"}, // strings after numbers
         {"\"10\"=10", "1"},
         {"\"10.0\"=10", "0"},
         {"\"abc\"[\"b\"", "1"},
@@ -224,7 +224,8 @@ TEST_F(LangExpression, ListBuildMatchesTheStudiosCodec)
 {
     const QByteArray list = eval("$lb(\"ab\",5,-2,0,-1,300,1.5,-1.5,\"\",,\"007\")");
     // The integer and string elements have one encoding only.
-    EXPECT_TRUE(list.startsWith(QByteArray::fromHex("040161620304050305FE020402050404" "2C01")))
+    EXPECT_TRUE(list.startsWith(QByteArray::fromHex("040161620304050305FE020402050404"
+                                                    "2C01")))
         << list.toHex().constData();
     TCacheList decoded(list);
     ASSERT_EQ(decoded.Count(), 11);
@@ -232,8 +233,8 @@ TEST_F(LangExpression, ListBuildMatchesTheStudiosCodec)
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(decoded.Item(i + 1), QByteArray(expected[i])) << "element " << i + 1;
     // The studio's own encoding of the same values reads back the same on the server.
-    const QByteArray studio = TCacheList::Build({TListValue("ab"), TListValue(5), TListValue(-2), TListValue(1.5),
-                                                 TListValue(-1.5), TListValue()});
+    const QByteArray studio = TCacheList::Build(
+        {TListValue("ab"), TListValue(5), TListValue(-2), TListValue(1.5), TListValue(-1.5), TListValue()});
     exec("s studio=" + QByteArray("$c(") + [&] {
         QByteArray codes;
         for (char c : studio)
@@ -295,7 +296,10 @@ TEST_F(LangExpression, Base64WithBlanksAsTheXDataEditorSendsIt)
 {
     exec("  s tmp= $system.Encryption.Base64Encode( $c(0,1,2,255,65) ) ");
     EXPECT_EQ(eval("tmp"), QByteArray("AAEC/0E="));
-    EXPECT_EQ(eval("$system.Encryption.Base64Decode( \"AAEC/0E=\" )"), QByteArray("\0\1\2\xff" "A", 5));
+    EXPECT_EQ(eval("$system.Encryption.Base64Decode( \"AAEC/0E=\" )"),
+              QByteArray("\0\1\2\xff"
+                         "A",
+                         5));
     exec("w $system.Encryption.Base64Decode(\"aGk=\")");
     EXPECT_EQ(out.terminal, QByteArray("hi"));
 }

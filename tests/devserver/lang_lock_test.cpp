@@ -40,14 +40,12 @@ TEST_F(LangLock, ConflictsFollowTheTree)
 {
     exec("l +^lk(1,2)");
     const std::vector<std::pair<const char *, const char *>> cases = {
-        {"^lk(1,2)", "0"},    // the same node
-        {"^lk(1)", "0"},      // an ancestor
-        {"^lk", "0"},         // the whole global
-        {"^lk(1,2,3)", "0"},  // a descendant
-        {"^lk(1,3)", "1"},    // a sibling
-        {"^lk(2)", "1"},
-        {"^other(1,2)", "1"},
-        {"lk(1,2)", "1"},     // a local name is another name
+        {"^lk(1,2)", "0"}, // the same node
+        {"^lk(1)", "0"}, // an ancestor
+        {"^lk", "0"}, // the whole global
+        {"^lk(1,2,3)", "0"}, // a descendant
+        {"^lk(1,3)", "1"}, // a sibling
+        {"^lk(2)", "1"},     {"^other(1,2)", "1"}, {"lk(1,2)", "1"}, // a local name is another name
     };
     for (const auto &[name, expected] : cases)
         EXPECT_EQ(otherTries(name), QByteArray(expected)) << name;
@@ -123,8 +121,8 @@ TEST_F(LangLock, InterruptEndsAWaitWithoutTimeOut)
 TEST_F(LangLock, InterruptEndsEndlessLoops)
 {
     putRoutine("SPIN", {"a g a", "b d b q", "c f  "});
-    for (const char *code : {"f  s x=1", "f  ", "f i=1:1 s x=i", "s i=0 while 1 { s i=i+1 }",
-                             "do { s i=1 } while 1", "d a^SPIN", "d c^SPIN", "f  x \"s y=1\""}) {
+    for (const char *code : {"f  s x=1", "f  ", "f i=1:1 s x=i", "s i=0 while 1 { s i=i+1 }", "do { s i=1 } while 1",
+                             "d a^SPIN", "d c^SPIN", "f  x \"s y=1\""}) {
         QByteArray error;
         std::thread runner([&] {
             RecordingOutput o;

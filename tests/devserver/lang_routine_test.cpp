@@ -13,38 +13,39 @@ protected:
     void SetUp() override
     {
         LangFixture::SetUp();
-        putRoutine("MATH", {
-                               "MATH ; helpers",
-                               "add(a,b) q a+b",
-                               "inc(x) s x=x+1 q",
-                               "swap(a,b) n t s t=a,a=b,b=t q",
-                               "scope() n keep s keep=\"inner\",leak=1 q",
-                               "fact(n) q:n<2 1 q n*$$fact(n-1)",
-                               "opt(a,b) q $g(a,\"A\")_$g(b,\"B\")",
-                               "loop(n) s r=\"\"",
-                               " f i=1:1:n s r=r_i",
-                               " q r",
-                               "jump() s j=1 g there",
-                               " s j=2",
-                               "there s j=j_\"t\" q j",
-                               "dots() s d=0",
-                               " i 1 d",
-                               " . s d=d+1",
-                               " . i 1 d",
-                               " . . s d=d+10",
-                               " s d=d+100 q d",
-                               "braces(x) if x>1 {",
-                               "   s r=\"big\"",
-                               " } else {",
-                               "   s r=\"small\"",
-                               " }",
-                               " q r",
-                               "test() i 0",
-                               " q $t",
-                               "noval() q",
-                               "setit(x) s x=\"set\" q",
-                               "deep(n) q $$deep(n+1)",
-                           });
+        putRoutine("MATH",
+                   {
+                       "MATH ; helpers",
+                       "add(a,b) q a+b",
+                       "inc(x) s x=x+1 q",
+                       "swap(a,b) n t s t=a,a=b,b=t q",
+                       "scope() n keep s keep=\"inner\",leak=1 q",
+                       "fact(n) q:n<2 1 q n*$$fact(n-1)",
+                       "opt(a,b) q $g(a,\"A\")_$g(b,\"B\")",
+                       "loop(n) s r=\"\"",
+                       " f i=1:1:n s r=r_i",
+                       " q r",
+                       "jump() s j=1 g there",
+                       " s j=2",
+                       "there s j=j_\"t\" q j",
+                       "dots() s d=0",
+                       " i 1 d",
+                       " . s d=d+1",
+                       " . i 1 d",
+                       " . . s d=d+10",
+                       " s d=d+100 q d",
+                       "braces(x) if x>1 {",
+                       "   s r=\"big\"",
+                       " } else {",
+                       "   s r=\"small\"",
+                       " }",
+                       " q r",
+                       "test() i 0",
+                       " q $t",
+                       "noval() q",
+                       "setit(x) s x=\"set\" q",
+                       "deep(n) q $$deep(n+1)",
+                   });
         putRoutine("%ZLIB", {"%ZLIB ;", "hello() q \"hello from %SYS\""}, "%SYS");
     }
 };
@@ -100,12 +101,8 @@ TEST_F(LangRoutine, ByReferenceAndNewScoping)
 TEST_F(LangRoutine, CallErrors)
 {
     const std::vector<std::pair<const char *, const char *>> cases = {
-        {"$$nope^MATH()", "<NOLINE>"},
-        {"$$add^NOPE(1)", "<NOROUTINE>"},
-        {"$$add^MATH(1,2,3)", "<PARAMETER>"},
-        {"$$add^MATH(1)", "<UNDEFINED>"},
-        {"$$noval^MATH()", "<COMMAND>"},
-        {"$$deep^MATH(1)", "<FRAMESTACK>"},
+        {"$$nope^MATH()", "<NOLINE>"},    {"$$add^NOPE(1)", "<NOROUTINE>"}, {"$$add^MATH(1,2,3)", "<PARAMETER>"},
+        {"$$add^MATH(1)", "<UNDEFINED>"}, {"$$noval^MATH()", "<COMMAND>"},  {"$$deep^MATH(1)", "<FRAMESTACK>"},
     };
     for (const auto &entry : cases) {
         const char *expression = entry.first;
@@ -142,11 +139,8 @@ TEST_F(LangRoutine, LineCountAboveTheStoredLinesIsCheap)
     store->set("USER", "ROUTINE", encode({"HUGE", "0", "1000000"}), "far() q \"far\"");
     store->set("USER", "ROUTINE", encode({"HUGE", "0", "3000000000"}), "past() q \"past\"");
     const std::vector<std::pair<const char *, const char *>> cases = {
-        {"$$f^HUGE()", "five"},
-        {"$$far^HUGE()", "far"},
-        {"$t(+5^HUGE)", "f() q \"five\""},
-        {"$t(f+1^HUGE)", ""},
-        {"$t(+1999999999^HUGE)", ""},
+        {"$$f^HUGE()", "five"}, {"$$far^HUGE()", "far"},      {"$t(+5^HUGE)", "f() q \"five\""},
+        {"$t(f+1^HUGE)", ""},   {"$t(+1999999999^HUGE)", ""},
     };
     for (const auto &[expression, expected] : cases)
         EXPECT_EQ(eval(expression), QByteArray(expected)) << expression;

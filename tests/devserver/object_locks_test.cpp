@@ -144,9 +144,9 @@ TEST_F(ObjectLocks, HookRoutineAnswersThroughItsReferenceArguments)
         Answer r;
         b->call("x", {"s TLOpenMode=0"});
         b->call("x", {"s TLMessage=\"\""});
-        r.status = b->evaluate("$$" + event + "^KestrinHooks(\"ann\", \"" + object
-                               + "\", \"CLS\", .TLOpenMode, .TLMessage)")
-                       .value_or("error");
+        r.status =
+            b->evaluate("$$" + event + "^KestrinHooks(\"ann\", \"" + object + "\", \"CLS\", .TLOpenMode, .TLMessage)")
+                .value_or("error");
         r.mode = b->evaluate("TLOpenMode").value_or("error");
         r.message = b->evaluate("TLMessage").value_or("error");
         b->call("k", {"TLOpenMode"});

@@ -20,9 +20,12 @@ void registerCounter()
     ClassDef c;
     c.name = "Test.Counter";
     c.properties.insert("Count", PropertyDef{});
-    c.properties.insert("Twice", PropertyDef{[](CallContext &ctx) {
-        return Value::number(ctx.self->properties.value("Count").toNumber() * Number::fromInt(2));
-    }, nullptr});
+    c.properties.insert("Twice",
+                        PropertyDef{[](CallContext &ctx) {
+                                        return Value::number(ctx.self->properties.value("Count").toNumber()
+                                                             * Number::fromInt(2));
+                                    },
+                                    nullptr});
     c.methods.insert("%OnNew", [](CallContext &ctx, MethodArgs &a) {
         if (a.text(0) == "fail")
             return Value(status::error(5001, "refused"));
@@ -66,7 +69,7 @@ TEST_F(ObjectsRegistry, NewPropertiesAndMethods)
     EXPECT_EQ(eval("o.Twice"), QByteArray("16"));
     exec("s o.Count=10");
     EXPECT_EQ(eval("o.Count"), QByteArray("10"));
-    EXPECT_TRUE(eval("o") .endsWith("@Test.Counter"));
+    EXPECT_TRUE(eval("o").endsWith("@Test.Counter"));
     EXPECT_EQ(eval("o"), eval("+o") + "@Test.Counter");
     EXPECT_EQ(eval("$zobjref(+o).Count"), QByteArray("10"));
     EXPECT_EQ(eval("$isobject(o)_$isobject(1)"), QByteArray("10"));
@@ -113,7 +116,8 @@ TEST_F(ObjectsRegistry, Errors)
     exec("s s=\"abc\"");
     EXPECT_TRUE(errorOf([&] { eval("s.Count"); }).startsWith("<INVALID OREF>"));
     EXPECT_TRUE(errorOf([&] { exec("s o.Twice=1"); }).startsWith("<CANNOT SET THIS PROPERTY>"));
-    EXPECT_EQ(errorOf([&] { eval("o.Nope()"); }), QByteArray("<METHOD DOES NOT EXIST>zexec+1^%ZKVTRN *Nope,Test.Counter"));
+    EXPECT_EQ(errorOf([&] { eval("o.Nope()"); }),
+              QByteArray("<METHOD DOES NOT EXIST>zexec+1^%ZKVTRN *Nope,Test.Counter"));
 }
 
 TEST_F(ObjectsRegistry, Statuses)

@@ -47,7 +47,8 @@ TEST_F(QueriesTest, ClassListThroughResultSetAndStream)
     }
     exec(" s stream=\"\"  k stream");
     const QList<QByteArray> names = text.split('\n');
-    for (const char *c : {"%Library.Persistent", "%Library.String", "%Library.TLProject", "Demo.Person", "Demo.Employee"})
+    for (const char *c :
+         {"%Library.Persistent", "%Library.String", "%Library.TLProject", "Demo.Person", "Demo.Employee"})
         EXPECT_TRUE(names.contains(QByteArray(c) + '\r')) << c;
     // Collation order: "%" names before letters.
     EXPECT_LT(text.indexOf("%Library.String"), text.indexOf("Demo.Address"));
@@ -66,8 +67,8 @@ TEST_F(QueriesTest, CompiledQueriesAndCompiledClasses)
           "Serial:%Boolean,TimeChanged:%String,SqlTableName:%String,Abstract:%Boolean",
           "0"}},
         {"%Library.CompiledClass.IndexInfo",
-         {"IndexInfo", "%Library.CompiledClass", "IndexName:%String,Properties:%String,Type:%String,PrimaryKey:%Boolean,Unique:%Boolean",
-          "0"}},
+         {"IndexInfo", "%Library.CompiledClass",
+          "IndexName:%String,Properties:%String,Type:%String,PrimaryKey:%Boolean,Unique:%Boolean", "0"}},
         {"Demo.Person.Extent", {"Extent", "Demo.Person", "ID:%String", "1"}},
         {"Demo.Person.ByName", {"ByName", "Demo.Person", "ID:%String,Name:%String,DOB:%Date", "1"}},
         {"Demo.Person.NoSuchQuery", {}},
@@ -97,26 +98,30 @@ TEST_F(QueriesTest, RunQueryStreamsOneRowPerChunkWithColumnsJoinedByTilde)
     const QList<QByteArray> person = rowOf(classInfo, "Demo.Person").split('~');
     ASSERT_EQ(person.size(), 11);
     EXPECT_EQ(person[1], "%Persistent");
-    EXPECT_EQ(person[6], "1");  // Persistent
-    EXPECT_EQ(person[7], "0");  // Serial
+    EXPECT_EQ(person[6], "1"); // Persistent
+    EXPECT_EQ(person[7], "0"); // Serial
     EXPECT_EQ(rowOf(classInfo, "Demo.Address").split('~').value(7), "1");
     EXPECT_EQ(rowOf(classInfo, "%Library.Integer").split('~').value(3), "1"); // Datatype
     EXPECT_EQ(rowOf(classInfo, "%Library.Integer").split('~').value(4), "1"); // System
 
     EXPECT_EQ(rows("$$RunQuery^%ZKVLOS(\"%Library.CompiledClass\",\"IndexInfo\",\"Demo.Company\")"),
               (QList<QByteArray>{"NameIdx~Name~unique~0~1"}));
-    EXPECT_EQ(rows("$$RunQuery^%ZKVLOS(\"%Library.CompiledClass\",\"IndexInfo\",\"Demo.Nothing\")"), QList<QByteArray>{});
+    EXPECT_EQ(rows("$$RunQuery^%ZKVLOS(\"%Library.CompiledClass\",\"IndexInfo\",\"Demo.Nothing\")"),
+              QList<QByteArray>{});
     EXPECT_EQ(rows("$$RunQuery^%ZKVLOS(\"Demo.Person\",\"Extent\")"),
               (QList<QByteArray>{"1~Ann Smith", "2~Boris Petrov", "3~Clara Jones"}));
 
-    EXPECT_TRUE(errorOf([&] { eval("$$RunQuery^%ZKVLOS(\"Demo.Person\",\"Nope\")"); }).startsWith("<METHOD DOES NOT EXIST>"));
-    EXPECT_TRUE(errorOf([&] { eval("$$RunQuery^%ZKVLOS(\"Demo.Nothing\",\"Extent\")"); }).startsWith("<CLASS DOES NOT EXIST>"));
+    EXPECT_TRUE(
+        errorOf([&] { eval("$$RunQuery^%ZKVLOS(\"Demo.Person\",\"Nope\")"); }).startsWith("<METHOD DOES NOT EXIST>"));
+    EXPECT_TRUE(
+        errorOf([&] { eval("$$RunQuery^%ZKVLOS(\"Demo.Nothing\",\"Extent\")"); }).startsWith("<CLASS DOES NOT EXIST>"));
 }
 
 // The list query's road: the select text set into MCode, run through the listener's CallFunc.
 TEST_F(QueriesTest, CallFuncRunsTheQueryTextAndStreamsItsRows)
 {
-    exec("s MCode(\"CLQ\")=\"CLQ()\"_$c(10)_\" n F\"_$c(10)_\" s F=\"\"Demo.Company\"\"\"_$c(10)_\" q $$RunQuery^%ZKVLOS(\"\"%Library.CompiledClass\"\",\"\"IndexInfo\"\",F)\"");
+    exec(
+        "s MCode(\"CLQ\")=\"CLQ()\"_$c(10)_\" n F\"_$c(10)_\" s F=\"\"Demo.Company\"\"\"_$c(10)_\" q $$RunQuery^%ZKVLOS(\"\"%Library.CompiledClass\"\",\"\"IndexInfo\"\",F)\"");
     exec("s F=\"kept\"");
     EXPECT_EQ(rows("$$CallFunc($na(MCode(\"CLQ\")),\"CLQ\")"), (QList<QByteArray>{"NameIdx~Name~unique~0~1"}));
     // The function's NEW hid the caller's F only while it ran, and the function is gone.
@@ -179,14 +184,16 @@ class Test.Order
         devserver::Job other(env, 3, "USER");
         langtest::RecordingOutput o;
         other.execute("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\"),c.Description=\"again\","
-                      "sc=c.%Save()", o);
+                      "sc=c.%Save()",
+                      o);
     }
     const QByteArray server = eval("##class(%Library.TLProject).TS(\"Demo.Person.cls\")");
     ASSERT_NE(server, held);
     const QByteArray now = eval("$zdt($h,3)");
     EXPECT_EQ(server.left(10), now.left(10));
     EXPECT_EQ(eval("$zdth(\"" + held + "\",3)"), "66000,3723");
-    EXPECT_EQ(eval("$zabs($zth($p(\"2026-12-16 10:00:09\",\" \",2),3)-$zth($p(\"2026-12-15 10:00:00\",\" \",2),3))"), "9");
+    EXPECT_EQ(eval("$zabs($zth($p(\"2026-12-16 10:00:09\",\" \",2),3)-$zth($p(\"2026-12-15 10:00:00\",\" \",2),3))"),
+              "9");
 
     // The studio's check that the support class has a method TS.
     exec("n tmpcd");

@@ -27,12 +27,14 @@ TEST_F(RoutineClass, NewOpensOnlyExistingRoutines)
     EXPECT_NE(eval("##class(%Routine).%New(\"KOne.mac\")"), QByteArray());
     for (const QByteArray &name : {QByteArray("KOne.INT"), QByteArray("KTwo.MAC"), QByteArray("KOne"),
                                    QByteArray("K\"One.MAC"), QByteArray("KOne.TXT")})
-        EXPECT_EQ(eval("##class(%Routine).%New(\"" + QByteArray(name).replace("\"", "\"\"") + "\")"), QByteArray()) << name.constData();
+        EXPECT_EQ(eval("##class(%Routine).%New(\"" + QByteArray(name).replace("\"", "\"\"") + "\")"), QByteArray())
+            << name.constData();
 }
 
 TEST_F(RoutineClass, CompileMakesObjectCodeOrReportsErrors)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray global;
         QByteArray routine;

@@ -41,8 +41,8 @@ protected:
 
 TEST_F(ServerProcess, StartupLineAndCleanStopOnSignals)
 {
-    ASSERT_TRUE(DevServer::runToEnd({"--users", FDir.filePath("users"), "--add-user", "ann"}, "pw\n",
-                                         nullptr, nullptr) == 0);
+    ASSERT_TRUE(DevServer::runToEnd({"--users", FDir.filePath("users"), "--add-user", "ann"}, "pw\n", nullptr, nullptr)
+                == 0);
     const struct
     {
         int signal;
@@ -50,11 +50,12 @@ TEST_F(ServerProcess, StartupLineAndCleanStopOnSignals)
     } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.signal);
-        ASSERT_TRUE(FServer.start(dataDir(), c.withUsers ? QStringList{"--users", FDir.filePath("users")} : QStringList{}));
-        const QString expected = QStringLiteral("kestrin-devserver listening on 127.0.0.1:%1, data in %2%3")
-                                     .arg(FServer.port())
-                                     .arg(QDir(dataDir()).absolutePath(),
-                                          c.withUsers ? QString() : QStringLiteral(", any login accepted"));
+        ASSERT_TRUE(
+            FServer.start(dataDir(), c.withUsers ? QStringList{"--users", FDir.filePath("users")} : QStringList{}));
+        const QString expected =
+            QStringLiteral("kestrin-devserver listening on 127.0.0.1:%1, data in %2%3")
+                .arg(FServer.port())
+                .arg(QDir(dataDir()).absolutePath(), c.withUsers ? QString() : QStringLiteral(", any login accepted"));
         EXPECT_EQ(FServer.startupLine(), expected);
         // A connected, idle studio does not hold the stop up.
         RawClient idle;
@@ -110,7 +111,9 @@ TEST_F(ServerProcess, RequestsThroughTheJob)
     ASSERT_TRUE(FServer.start(dataDir()));
     auto c = client();
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->call("r", {"1+1"}).value_or(""), B("<GO ON>:1\0" "2<OK>\0"));
+    EXPECT_EQ(c->call("r", {"1+1"}).value_or(""),
+              B("<GO ON>:1\0"
+                "2<OK>\0"));
     EXPECT_EQ(c->call("w", {"MVAR", "some value"}).value_or(""), B("<OK>\0"));
     EXPECT_EQ(c->evaluate("MVAR").value_or(""), "some value");
     EXPECT_EQ(c->call("k", {"MVAR"}).value_or(""), B("<OK>\0"));

@@ -17,9 +17,33 @@ namespace {
 // In collation order: canonical numbers by value, then strings byte-wise. "010", "1.0",
 // "+1", "1E3" and "-0" are not canonical numbers, so they are strings.
 const QList<QByteArray> Collated = {
-    "-100000000000000000000", "-10", "-1.5", "-1", "-.05", "0", ".000001", ".5", "1", "2", "9.99", "10",
-    "1000", "12345678901234567890", " ", "+1", "-0", "010", "1.0", "1E3", "A", "Z", "a", QByteArray("a\0b", 3),
-    "ab", "b", "\xff",
+    "-100000000000000000000",
+    "-10",
+    "-1.5",
+    "-1",
+    "-.05",
+    "0",
+    ".000001",
+    ".5",
+    "1",
+    "2",
+    "9.99",
+    "10",
+    "1000",
+    "12345678901234567890",
+    " ",
+    "+1",
+    "-0",
+    "010",
+    "1.0",
+    "1E3",
+    "A",
+    "Z",
+    "a",
+    QByteArray("a\0b", 3),
+    "ab",
+    "b",
+    "\xff",
 };
 
 TEST(StoreCollation, KeysSortAsTheServerCollates)
@@ -40,9 +64,9 @@ TEST(StoreCollation, KeysSortAsTheServerCollates)
 TEST(StoreCollation, CanonicalNumbers)
 {
     const std::vector<std::pair<const char *, bool>> cases = {
-        {"10", true},  {"-1.5", true}, {".5", true},   {"0", true},    {"010", false}, {"1.0", false},
-        {"+1", false}, {"1E3", false}, {"-0", false},  {"0.5", false}, {"", false},    {"1.", false},
-        {"-", false},  {"1 ", false},  {"-.5", true},  {"100", true},
+        {"10", true},  {"-1.5", true}, {".5", true},  {"0", true},    {"010", false}, {"1.0", false},
+        {"+1", false}, {"1E3", false}, {"-0", false}, {"0.5", false}, {"", false},    {"1.", false},
+        {"-", false},  {"1 ", false},  {"-.5", true}, {"100", true},
     };
     for (const auto &[text, canonical] : cases)
         EXPECT_EQ(Number::isCanonical(QByteArray(text)), canonical) << text;

@@ -17,7 +17,9 @@ TEST(WireFormat, Frames)
 {
     EXPECT_EQ(headerFrame("<OK>:5"), B("<OK>:5\0"));
     EXPECT_EQ(headerFrame(B("<UNDEFINED>\0 *x")), B("<UNDEFINED> *x\0"));
-    EXPECT_EQ(chunkFrame("12345"), B("<GO ON>:5\0" "12345"));
+    EXPECT_EQ(chunkFrame("12345"),
+              B("<GO ON>:5\0"
+                "12345"));
     EXPECT_EQ(chunkFrame(""), B("<GO ON>:0\0"));
     EXPECT_EQ(callbackFrame(TagCallback, 5, "abc"), B("<CALLBACK>5:3\0abc"));
     EXPECT_EQ(callbackFrame(TagServerEvent, 0, ""), B("<ONMSGCALLBACK>0:0\0"));
@@ -50,15 +52,9 @@ TEST(WireFormat, RequestHeaders)
         QByteArray command;
         qint64 length;
     } cases[] = {
-        {"r:4", true, "r", 4},
-        {"fl:0", true, "fl", 0},
-        {"si:12", true, "si", 12},
-        {"r:", false, {}, 0},
-        {":4", false, {}, 0},
-        {"r:-4", false, {}, 0},
-        {"r:4x", false, {}, 0},
-        {"r", false, {}, 0},
-        {"r:1234567890123", false, {}, 0},
+        {"r:4", true, "r", 4},  {"fl:0", true, "fl", 0}, {"si:12", true, "si", 12},
+        {"r:", false, {}, 0},   {":4", false, {}, 0},    {"r:-4", false, {}, 0},
+        {"r:4x", false, {}, 0}, {"r", false, {}, 0},     {"r:1234567890123", false, {}, 0},
     };
     for (const auto &c : cases) {
         QByteArray command;
@@ -80,12 +76,8 @@ TEST(WireFormat, CallbackAnswerHeaders)
         int id;
         qint64 length;
     } cases[] = {
-        {"<CALLBACK>5:3", true, 5, 3},
-        {"<CALLBACK>0:0", true, 0, 0},
-        {"<CALLBACK>:3", false, 0, 0},
-        {"<CALLBACK>5", false, 0, 0},
-        {"CALLBACK>5:3", false, 0, 0},
-        {"<CALLBACK>x:3", false, 0, 0},
+        {"<CALLBACK>5:3", true, 5, 3}, {"<CALLBACK>0:0", true, 0, 0}, {"<CALLBACK>:3", false, 0, 0},
+        {"<CALLBACK>5", false, 0, 0},  {"CALLBACK>5:3", false, 0, 0}, {"<CALLBACK>x:3", false, 0, 0},
     };
     for (const auto &c : cases) {
         int id = -1;
@@ -110,7 +102,9 @@ TEST(WireFormat, ArgumentLists)
     EXPECT_EQ(arguments, (QList<QByteArray>{"MVAR", B("a\0b")}));
     ASSERT_TRUE(decodeArguments({}, arguments));
     EXPECT_TRUE(arguments.isEmpty());
-    EXPECT_FALSE(decodeArguments(B("\x09\x01" "ab"), arguments)); // element runs past the end
+    EXPECT_FALSE(decodeArguments(B("\x09\x01"
+                                   "ab"),
+                                 arguments)); // element runs past the end
 }
 
 TEST(WireFormat, PrintableLogText)

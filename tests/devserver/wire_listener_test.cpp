@@ -106,7 +106,8 @@ private:
 class ListenerTest : public ::testing::Test
 {
 protected:
-    void start(UserTable *users = nullptr, WireLog *log = nullptr, const std::function<void(Listener::Options &)> &tune = {})
+    void start(UserTable *users = nullptr, WireLog *log = nullptr,
+               const std::function<void(Listener::Options &)> &tune = {})
     {
         Listener::Options options;
         options.port = 0;
@@ -164,8 +165,8 @@ TEST_F(ListenerTest, ConnectAndLogonAnswerSessionKeyAndSessionId)
     for (bool withLogon : {false, true}) {
         RawClient client;
         ASSERT_TRUE(client.connectTo(port()));
-        ASSERT_TRUE(client.send(withLogon ? RawClient::connectRequest("USER", "me", "pw")
-                                          : RawClient::connectRequest("USER")));
+        ASSERT_TRUE(
+            client.send(withLogon ? RawClient::connectRequest("USER", "me", "pw") : RawClient::connectRequest("USER")));
         const QByteArray reply = client.readToNul().value_or("");
         ASSERT_TRUE(reply.startsWith("<OK>:")) << reply.constData();
         const QByteArray key = reply.mid(5, reply.size() - 6);
@@ -477,7 +478,8 @@ TEST_F(ListenerTest, WireLogMasksThePasswordAndSessionKeyAndIsTheOwners)
     QTemporaryDir dir;
     WireLog log;
     ASSERT_TRUE(log.open(dir.filePath("wire.log"), nullptr));
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("wire.log")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     start(nullptr, &log);
@@ -560,11 +562,8 @@ TEST(ListenerBind, NonLoopbackNeedsAUsersFile)
         bool withUsers;
         bool listens;
     } cases[] = {
-        {"127.0.0.1", false, true},
-        {"127.0.0.2", false, true},
-        {"localhost", false, true},
-        {"0.0.0.0", false, false},
-        {"0.0.0.0", true, true},
+        {"127.0.0.1", false, true}, {"127.0.0.2", false, true}, {"localhost", false, true},
+        {"0.0.0.0", false, false},  {"0.0.0.0", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
@@ -588,8 +587,8 @@ TEST(ListenerBind, LoopbackAddresses)
         QByteArray address;
         bool loopback;
     } cases[] = {
-        {"127.0.0.1", true}, {"127.255.0.9", true}, {"::1", true}, {"::ffff:127.0.0.1", true},
-        {"0.0.0.0", false},  {"10.0.0.1", false},   {"::", false}, {"::ffff:10.0.0.1", false},
+        {"127.0.0.1", true},  {"127.255.0.9", true}, {"::1", true}, {"::ffff:127.0.0.1", true},
+        {"0.0.0.0", false},   {"10.0.0.1", false},   {"::", false}, {"::ffff:10.0.0.1", false},
         {"128.0.0.1", false}, {"localhost", false}, // names are resolved before this check
     };
     for (const auto &c : cases)

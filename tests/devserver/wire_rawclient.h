@@ -75,13 +75,10 @@ public:
         return command + ':' + QByteArray::number(list.size()) + '\0' + list;
     }
 
-    static QByteArray connectRequest(const QByteArray &nameSpace)
-    {
-        return "KV:cr:" + nameSpace + '\0';
-    }
+    static QByteArray connectRequest(const QByteArray &nameSpace) { return "KV:cr:" + nameSpace + '\0'; }
 
-    static QByteArray connectRequest(const QByteArray &nameSpace, const QByteArray &user,
-                                     const QByteArray &password, const QByteArray &application = "Developer")
+    static QByteArray connectRequest(const QByteArray &nameSpace, const QByteArray &user, const QByteArray &password,
+                                     const QByteArray &application = "Developer")
     {
         const QByteArray list = TCacheList::Build({TListValue(user), TListValue(password), TListValue(application)});
         return "KV:cr:" + nameSpace + ':' + QByteArray::number(list.size()) + '\0' + list;

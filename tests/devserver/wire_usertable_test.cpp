@@ -68,7 +68,7 @@ TEST(UserTable, AddedUsersLogOnWithTheirPasswordOnly)
         QByteArray user, password;
         bool ok;
     } cases[] = {
-        {"ann", "second", true}, {"ann", "first", false}, {"bob", "bob's", true},
+        {"ann", "second", true},  {"ann", "first", false},   {"bob", "bob's", true},
         {"Ann", "second", false}, {"carl", "second", false}, {"bob", "", false},
     };
     for (const auto &c : cases)
@@ -107,10 +107,10 @@ TEST(UserTable, BadNamesAndMalformedFilesAreRefused)
         EXPECT_FALSE(error.isEmpty());
     }
     const QByteArray malformed[] = {
-        "ann:00112233\n",                                     // no hash
-        "ann:zz:" + QByteArray(64, '0') + "\n",               // salt not hex
-        "ann:0011:" + QByteArray(10, '0') + "\n",             // hash too short
-        "ann:0011:" + QByteArray(64, '0') + ":extra\n",       // too many fields
+        "ann:00112233\n", // no hash
+        "ann:zz:" + QByteArray(64, '0') + "\n", // salt not hex
+        "ann:0011:" + QByteArray(10, '0') + "\n", // hash too short
+        "ann:0011:" + QByteArray(64, '0') + ":extra\n", // too many fields
     };
     for (const QByteArray &content : malformed) {
         QFile file(dir.filePath("bad"));

@@ -35,7 +35,8 @@ protected:
         Editor->ConfigureEditorPages({5, 5.2});
     }
 
-    template <class W> W *Control(const char *name) const
+    template <class W>
+    W *Control(const char *name) const
     {
         W *w = Pages->findChild<W *>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;

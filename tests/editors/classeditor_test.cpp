@@ -99,7 +99,8 @@ TEST_F(ClassEditorTest, TextTheCodePageCannotHoldIsRefusedAndTheEditsStay)
 TEST_F(ClassEditorTest, PagesByTagAndTheVersionGates)
 {
     auto c = Person();
-    const struct {
+    const struct
+    {
         int tag;
         TPageVersions versions;
         QStringList pages;
@@ -113,7 +114,7 @@ TEST_F(ClassEditorTest, PagesByTagAndTheVersionGates)
         {10, {5, 5.2}, {"PropsSheet"}},
         {13, {5, 5.2}, {"QueriesSheet"}},
         {18, {5, 5.2}, {"tsXData"}}, // an XData node
-        {19, {5, 5.2}, {}},          // the XDatas group
+        {19, {5, 5.2}, {}}, // the XDatas group
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.tag);
@@ -314,8 +315,8 @@ TEST_F(ClassEditorTest, EveryControlHasAnAccessibleName)
     QStringList unnamed;
     for (QWidget *w : Pages->findChildren<QWidget *>()) {
         const bool control = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-                             || qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w)
-                             || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QsciScintilla *>(w);
+            || qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w)
+            || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QsciScintilla *>(w);
         if (!control || qobject_cast<QHeaderView *>(w)
             || (qobject_cast<QLineEdit *>(w) && qobject_cast<QComboBox *>(w->parentWidget())))
             continue; // a list's header, a combo box's own edit

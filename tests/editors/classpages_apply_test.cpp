@@ -53,15 +53,16 @@ QString MessageOf(const std::function<void()> &run)
 
 TEST(ClassName, TheWholeNameIsCheckedAndTheLastPartIsShorterThan128)
 {
-    const struct {
+    const struct
+    {
         QByteArray name;
         bool valid;
     } cases[] = {
         {"User.Person", true},
         {"%Library.String", true},
         {"Person", true},
-        {"User.1Person", false},     // last part begins with a digit
-        {"1User.Person", false},     // the package is checked too
+        {"User.1Person", false}, // last part begins with a digit
+        {"1User.Person", false}, // the package is checked too
         {"Us-er.Person", false},
         {"User..Person", false},
         {"User.", false},
@@ -108,11 +109,11 @@ TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
     TClassPageValues v = ShowClassValues(*c);
     v.Name = "Person2"; // qualified into User. on a version 5 server
     v.Description = "\xCF\xF0\xE8\xE2\xE5\xF2"; // server text in the 8-bit code page
-    v.ClassTypeIndex = 3;                       // datatype by the radio group ...
-    v.DataType = false;                         // ... but the check list decides
+    v.ClassTypeIndex = 3; // datatype by the radio group ...
+    v.DataType = false; // ... but the check list decides
     v.Language = "basic";
     v.NoContext = true;
-    v.TriggerOrder = {1, 0};                    // the list shows T2 first
+    v.TriggerOrder = {1, 0}; // the list shows T2 first
     v.StorageStrategy = "Default";
     applier.ApplyClass(*c, v);
 
@@ -145,8 +146,12 @@ TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
     auto c = SampleClass();
     TApplyHooks hooks;
     // "Inherited" stands for a name a superclass has.
-    hooks.PropertyNameTaken = [](TCacheClass &cls, const QByteArray &n) { return cls.IndexOfProperty(n) >= 0 || n == "Inherited"; };
-    hooks.MethodNameTaken = [](TCacheClass &cls, const QByteArray &n) { return cls.IndexOfMethod(n) >= 0 || n == "Inherited"; };
+    hooks.PropertyNameTaken = [](TCacheClass &cls, const QByteArray &n) {
+        return cls.IndexOfProperty(n) >= 0 || n == "Inherited";
+    };
+    hooks.MethodNameTaken = [](TCacheClass &cls, const QByteArray &n) {
+        return cls.IndexOfMethod(n) >= 0 || n == "Inherited";
+    };
     TPageApplier applier(kNewServer, hooks);
     TCacheProperty &name = *c->GetProperty("Name");
     const TCacheProperty before = name;
@@ -155,7 +160,8 @@ TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
     pv.Description = "changed";
     for (const QByteArray &taken : {QByteArray("Age"), QByteArray("Inherited")}) {
         pv.Name = taken;
-        EXPECT_EQ(MessageOf([&] { applier.ApplyProperty(*c, name, pv); }), "Property with the same name already exists!");
+        EXPECT_EQ(MessageOf([&] { applier.ApplyProperty(*c, name, pv); }),
+                  "Property with the same name already exists!");
     }
     EXPECT_EQ(name, before);
 
@@ -197,7 +203,9 @@ TEST(ApplyMember, AnInheritedMemberBecomesAnOwnOverrideUndoneAsOneAddition)
     inherited->Type = "%Library.Integer";
     inherited->ClassName = super.Name;
     TApplyHooks hooks;
-    hooks.PropertyNameTaken = [](TCacheClass &cls, const QByteArray &n) { return cls.IndexOfProperty(n) >= 0 || n == "Code"; };
+    hooks.PropertyNameTaken = [](TCacheClass &cls, const QByteArray &n) {
+        return cls.IndexOfProperty(n) >= 0 || n == "Code";
+    };
     TPageApplier applier(kNewServer, hooks);
 
     TPageTarget target{ckProperty, c.get(), inherited, true};
@@ -267,8 +275,8 @@ TEST(ApplyMember, FieldsAsThePagesWriteThem)
     EXPECT_TRUE(m.SqlProc);
     EXPECT_TRUE(m.Language.isEmpty());
     mv.ClassMethod = "something else"; // leaves it
-    mv.SequenceNumber = "x";           // not a number: 0
-    mv.Abstract = std::nullopt;        // the item is absent: left as it is
+    mv.SequenceNumber = "x"; // not a number: 0
+    mv.Abstract = std::nullopt; // the item is absent: left as it is
     m.Abstract = true;
     newer.ApplyMethod(*c, m, mv);
     EXPECT_TRUE(m.ClassMethod);
@@ -307,7 +315,9 @@ TEST(PropertyParameters, RowsOfTheTypeAndTheStandardOnesWithWhatThePropertySets)
     const auto rows = PropertyParameterRows(type, {"MAXLEN=80", "CAPTION=Имя", "GONE=1"});
     ASSERT_EQ(rows.size(), 2 + StandardPropertyParameters().size());
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.Name < b.Name; }));
-    const auto find = [&](const QByteArray &n) { return *std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.Name == n; }); };
+    const auto find = [&](const QByteArray &n) {
+        return *std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.Name == n; });
+    };
     EXPECT_EQ(find("MAXLEN"), (TPropertyParameterRow{"MAXLEN", "80", true}));
     EXPECT_EQ(find("MINLEN"), (TPropertyParameterRow{"MINLEN", "", false}));
     EXPECT_TRUE(find("CAPTION").Set);

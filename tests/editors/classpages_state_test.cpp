@@ -19,7 +19,8 @@ TEST(PaneState, FillingIsNoEditAndARefusedApplyKeepsTheEdits)
     EXPECT_THROW(pane.Apply([&] {
         EXPECT_TRUE(pane.Applying());
         throw ETolvanUserError("refused");
-    }), ETolvanUserError);
+    }),
+                 ETolvanUserError);
     EXPECT_FALSE(pane.Applying()); // the activation check may run again
     EXPECT_TRUE(pane.PaneChanged());
 
@@ -34,7 +35,8 @@ TEST(PaneState, FillingIsNoEditAndARefusedApplyKeepsTheEdits)
 TEST(PaneState, LeavingWithEditsAsksThreeWays)
 {
     using A = TPaneState::TAnswer;
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool changed;
         bool askFirst;
@@ -57,13 +59,18 @@ TEST(PaneState, LeavingWithEditsAsksThreeWays)
         pane.SetPaneChanged(c.changed);
         QString ran;
         const bool allowed = pane.Leave(
-            c.askFirst, [&] { ran += 'a'; return c.answer; },
+            c.askFirst,
+            [&] {
+                ran += 'a';
+                return c.answer;
+            },
             [&] {
                 ran += 'y';
                 if (c.applyRefuses)
                     throw ETolvanUserError("Property with the same name already exists!");
             },
-            [&] { ran += 'n'; }, [&](const QString &message) {
+            [&] { ran += 'n'; },
+            [&](const QString &message) {
                 ran += 'e';
                 EXPECT_EQ(message, "Property with the same name already exists!");
             });

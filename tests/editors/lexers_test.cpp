@@ -109,7 +109,8 @@ TEST(ObjectScriptTokenizer, ColoursASampleMethod)
 
 TEST(ObjectScriptTokenizer, UnterminatedStringsAndCommentsEndAndNeverHang)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         int stateAfter;
     };

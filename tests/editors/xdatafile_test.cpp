@@ -69,7 +69,9 @@ TEST(XDataBinary, BlocksOfFiftyAndTheirCommandAndLine)
     EXPECT_EQ(blocks.join(), Bytes101());
     EXPECT_TRUE(XDataBlocks(QByteArray()).isEmpty());
 
-    EXPECT_EQ(Base64EncodeCommand(QByteArray("\x00\xFF" "A", 3)),
+    EXPECT_EQ(Base64EncodeCommand(QByteArray("\x00\xFF"
+                                             "A",
+                                             3)),
               QByteArray("  s tmp= $system.Encryption.Base64Encode( $c(0,255,65) ) "));
     EXPECT_EQ(Base64DecodeLine("AP9B"), QByteArray("#( w $system.Encryption.Base64Decode(\"AP9B\") )#"));
 }

@@ -5,7 +5,8 @@
 
 TEST(ObjectInspector, ChangesMarkTheDesignerAndItemListsAreNotEdited)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         bool longString;
         bool marks;
@@ -13,7 +14,8 @@ TEST(ObjectInspector, ChangesMarkTheDesignerAndItemListsAreNotEdited)
     for (const auto &c : changes)
         EXPECT_EQ(TObjectInspector::MarksModified(c.name, c.longString), c.marks) << c.name << c.longString;
 
-    const struct {
+    const struct
+    {
         const char *name, *type;
         bool editable;
     } edits[] = {{"Items", "TTreeNodes", false},

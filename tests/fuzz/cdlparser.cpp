@@ -1,8 +1,8 @@
 // Fuzz target of the CDL parser: any text either parses or raises a user error; whatever was
 // read must also write back.
 
-#include "classmodel/cacheclass.h"
 #include "classmodel/cdlparser.h"
+#include "classmodel/cacheclass.h"
 #include "classmodel/cdlwriter.h"
 #include "connection/tolvanerror.h"
 
@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TCDLParser parser(text, 5);
     try {
         parser.Parse();
-    } catch (const ETolvanUserError &) {
-    }
+    } catch (const ETolvanUserError &) {}
     for (const auto &cls : parser.Classes()) {
         TCDLLines lines;
         writer.SaveToCDL(*cls, lines);
@@ -31,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TCDLParser members(text, 5);
     try {
         members.ParseMembers(target);
-    } catch (const ETolvanUserError &) {
-    }
+    } catch (const ETolvanUserError &) {}
     TCDLLines lines;
     writer.SaveToCDL(target, lines);
     return 0;

@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         if (list.Count() < target)
             std::abort();
-    } catch (const ETolvanUserError &) {
-    }
+    } catch (const ETolvanUserError &) {}
 
     // Building the decoded items again gives a list that decodes to the same texts.
     if (count > 0 && count < 64) {
@@ -51,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (int i = 1; i <= count; ++i)
                 if (again.Item(i) != list.Item(i))
                     std::abort();
-        } catch (const ETolvanUserError &) {
-        }
+        } catch (const ETolvanUserError &) {}
     }
 
     TCachePiece pieces(bytes, char(control));

@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 break;
             }
         }
-    } catch (const ECacheObjectError &) {
-    }
+    } catch (const ECacheObjectError &) {}
     return 0;
 }

@@ -13,7 +13,8 @@
 
 TEST(AboutForm, VersionLineAndCompanyComeFromTheVersionInformation)
 {
-    const struct {
+    const struct
+    {
         QStringList info;
         const char *line;
     } cases[] = {
@@ -38,16 +39,14 @@ TEST(AboutForm, VersionLineAndCompanyComeFromTheVersionInformation)
 
 TEST(AboutForm, TypedWordsRollTheCreditsAndOkStopsThemFirst)
 {
-    const struct {
+    const struct
+    {
         const char *typed;
         bool withAlt;
         bool rolls;
     } cases[] = {
-        {"TEAM", true, true},
-        {"DEVELOPERS", true, true},
-        {"TEAM", false, false},
-        {"TEAK", true, false},
-        {"DEVELOPER", true, false},
+        {"TEAM", true, true},  {"DEVELOPERS", true, true}, {"TEAM", false, false},
+        {"TEAK", true, false}, {"DEVELOPER", true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);

@@ -32,10 +32,7 @@ inline QList<Step> CreationScript(const QByteArray &exists = "1")
 }
 
 // What showing it asks while the CSP root setting is filled: the server version.
-inline QList<Step> ShowingScript()
-{
-    return Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)");
-}
+inline QList<Step> ShowingScript() { return Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)"); }
 
 // What loading the class list asks, for a namespace that answers no class names.
 inline QList<Step> ClassListScript()
@@ -45,8 +42,8 @@ inline QList<Step> ClassListScript()
         "\"%Dictionary.ClassDefinition:Summary\")  d res.Execute()  f {  q:'res.Next()   d stream.WriteLine("
         "res.GetData(1))   }  d stream.Rewind()  k TempStream";
     return QList<Step>{expect(WireRequest("x", {list})), send(B("<OK>\0"))} + Answer("stream.Read(.TempStream)", "")
-         + Answer("TempStream", "-1")
-         + QList<Step>{expect(WireRequest("x", {" s stream=\"\"  k stream"})), send(B("<OK>\0"))};
+        + Answer("TempStream", "-1")
+        + QList<Step>{expect(WireRequest("x", {" s stream=\"\"  k stream"})), send(B("<OK>\0"))};
 }
 
 // A settings file of the test's own; every message box is recorded and answered with `answer`.

@@ -2,28 +2,28 @@
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "mainform_fixture.h"
 
-#include "platform/gui/filtercontrol.h"
+#include "formdesign/designform.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
-#include "mainwindow/outputwindow.h"
-#include "formdesign/designform.h"
 #include "formdesign/reportdesigner.h"
+#include "mainwindow/outputwindow.h"
+#include "platform/gui/filtercontrol.h"
 #include "platform/gui/statusbarpanels.h"
 #include "platform/gui/toolbarlayout.h"
 #include "platform/settingsfile.h"
 
-#include <QListWidget>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLayout>
-#include <QTest>
-#include <QScreen>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -43,7 +43,8 @@ QStringList TabCaptions(QTabWidget *tabs)
 
 TEST_F(MainFormTest, CreationAsksOnlyForTheProjectSupportClass)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QByteArray exists;
         bool flag;
@@ -70,9 +71,10 @@ TEST_F(MainFormTest, CreationAsksOnlyForTheProjectSupportClass)
         }
         ASSERT_EQ(messages.size(), c.messages);
         if (c.messages) {
-            EXPECT_EQ(messages.first(), "Could not find %Library.TLProject class that is required for Tolvan "
-                                        "Developer to work correctly. Please, install and compile "
-                                        "%Library.TLProject class in %CACHELIB namespace.");
+            EXPECT_EQ(messages.first(),
+                      "Could not find %Library.TLProject class that is required for Tolvan "
+                      "Developer to work correctly. Please, install and compile "
+                      "%Library.TLProject class in %CACHELIB namespace.");
         }
         connection.SetActive(false);
         ExpectScriptKept(listener);
@@ -84,11 +86,12 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
     TMConnect connection;
     TMainForm form(connection, vr);
     EXPECT_EQ(TabCaptions(form.Navigator()),
-              (QStringList{"tsClasses:Classes", "tsOI:Object Inspector", "tsGlobals:Globals",
-                           "tsRoutinesList:Routines", "tsProject:Project", "tsCSPs:CSP"}));
+              (QStringList{"tsClasses:Classes", "tsOI:Object Inspector", "tsGlobals:Globals", "tsRoutinesList:Routines",
+                           "tsProject:Project", "tsCSPs:CSP"}));
     EXPECT_FALSE(form.Navigator()->isTabVisible(1)); // the object inspector's tab is hidden
     EXPECT_EQ(form.ObjectInspector()->parentWidget()->parentWidget()->objectName(), "tcObjectInspector");
-    EXPECT_EQ(TabCaptions(form.Output()->Pages()), (QStringList{"MessagesLB:Messages", "ImportLB:Import", "lstMessages:Event Log"}));
+    EXPECT_EQ(TabCaptions(form.Output()->Pages()),
+              (QStringList{"MessagesLB:Messages", "ImportLB:Import", "lstMessages:Event Log"}));
     EXPECT_EQ(form.FormDesigner()->DesignedForm(), static_cast<QWidget *>(form.DesignForm()));
     EXPECT_TRUE(form.FormDesigner()->Active());
     ASSERT_NE(form.ReportDesigner(), nullptr);
@@ -121,9 +124,11 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
     EXPECT_GE(controls.size(), 15);
     for (QWidget *w : controls) {
         // Headers and the pop-up lists of combo boxes are parts of their owner.
-        if (qobject_cast<QHeaderView *>(w) || (w->parentWidget() && w->parentWidget()->inherits("QComboBoxPrivateContainer")))
+        if (qobject_cast<QHeaderView *>(w)
+            || (w->parentWidget() && w->parentWidget()->inherits("QComboBoxPrivateContainer")))
             continue;
-        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString() << " " << w->metaObject()->className();
+        EXPECT_FALSE(w->accessibleName().isEmpty())
+            << w->objectName().toStdString() << " " << w->metaObject()->className();
     }
 }
 
@@ -131,12 +136,14 @@ TEST_F(MainFormTest, EditorPagesAreChosenByTag)
 {
     TMConnect connection;
     TMainForm form(connection, vr);
-    const struct {
+    const struct
+    {
         int tag;
         QStringList pages;
     } cases[] = {
-        {0, {"tsClass", "tsClassIndex", "tsClassForeignKeys", "tsProjections", "ClassSQLSheet", "shStorage", "tsDesign",
-             "tsXData"}},
+        {0,
+         {"tsClass", "tsClassIndex", "tsClassForeignKeys", "tsProjections", "ClassSQLSheet", "shStorage", "tsDesign",
+          "tsXData"}},
         {1, {"tsProperty", "PSQLSheet"}},
         {2, {"tsMethod", "tsMethodCode"}},
         {4, {"tsQuery", "QTextSheet"}},
@@ -195,7 +202,8 @@ TEST_F(MainFormTest, FirstStartPlacesToolbarsAndTheirLayoutPersists)
 
 TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QString stored;
         QByteArray port; // answered for the web server's port; empty: not asked
@@ -241,7 +249,8 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
 TEST_F(MainFormTest, ClosingAsksEveryQuestionAndCancelKeepsTheWindow)
 {
     using A = TMainForm::TCloseAnswer;
-    const struct {
+    const struct
+    {
         const char *name;
         QList<A> answers;
         bool closes;
@@ -261,7 +270,8 @@ TEST_F(MainFormTest, ClosingAsksEveryQuestionAndCancelKeepsTheWindow)
             TMainForm form(connection, vr);
             const char *names[] = {"routines", "CSP pages", "project", "classes"};
             for (int i = 0; i < 4; ++i)
-                form.AddCloseQuery({names[i], [] { return true; }, [&asked, &c, i, n = names[i]] {
+                form.AddCloseQuery({names[i], [] { return true; },
+                                    [&asked, &c, i, n = names[i]] {
                                         asked << n;
                                         return c.answers[i];
                                     }});
@@ -279,7 +289,8 @@ TEST_F(MainFormTest, ClosingAsksEveryQuestionAndCancelKeepsTheWindow)
 
 TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         bool unsaved;
         QMessageBox::StandardButton answer;
@@ -320,7 +331,8 @@ TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
             int dialogs = 0;
             form.ShowConnectionDialog = [&] { return ++dialogs == 1; };
             const bool unsaved = c.unsaved;
-            form.AddCloseQuery({"classes", [unsaved] { return unsaved; }, [&asked] {
+            form.AddCloseQuery({"classes", [unsaved] { return unsaved; },
+                                [&asked] {
                                     ++asked;
                                     return TMainForm::TCloseAnswer::Saved;
                                 }});
@@ -338,7 +350,8 @@ TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
 
 TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         bool dialogOk;
         TMainForm::TCloseAnswer answer;
@@ -360,7 +373,8 @@ TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
             TMainForm form(connection, vr);
             form.ShowConnectionDialog = [&c] { return c.dialogOk; };
             form.Reconnect = [&reconnects] { return ++reconnects > 0; };
-            form.AddCloseQuery({"classes", [] { return true; }, [&] {
+            form.AddCloseQuery({"classes", [] { return true; },
+                                [&] {
                                     ++asked;
                                     return c.answer;
                                 }});
@@ -420,7 +434,8 @@ TEST_F(MainFormTest, ClickingAnEmptyPaneTakesTheKeyboardFromTheTerminalBox)
     TMainForm form(connection, vr);
     form.show();
     QApplication::setActiveWindow(&form);
-    const struct {
+    const struct
+    {
         const char *pane;
         int page;
     } cases[] = {{"pnlClassExplorer", 0}, {"pnlGlobalsFilter", 2}};

@@ -64,7 +64,8 @@ TEST_F(MainFormServerTest, TerminalCommandRunsAndKeepsItsHistory)
     TMainForm form(connection, vr);
     QByteArray output;
     connection.OnTerminalOutput = [&](const QByteArray &text) { output += text; };
-    const struct {
+    const struct
+    {
         const char *typed;
         const char *output; // expected in the terminal text
         QStringList history;
@@ -86,7 +87,8 @@ TEST_F(MainFormServerTest, TerminalCommandRunsAndKeepsItsHistory)
     }
     // A command the server rejects shows the server's error in Messages, as a terminal would,
     // and the program goes on.
-    const struct {
+    const struct
+    {
         const char *typed;
         const char *error;
     } refused[] = {
@@ -143,7 +145,8 @@ TEST_F(MainFormServerTest, AFloodOfTerminalOutputEndsInABoundedList)
     QListWidget *lines = output->Messages();
     ASSERT_EQ(lines->count(), TOutputWindow::MaxMessageLines);
     for (int i = 0; i < lines->count(); i += 999)
-        EXPECT_EQ(lines->item(i)->text(), QStringLiteral("loop %1").arg(total - TOutputWindow::MaxMessageLines + 1 + i));
+        EXPECT_EQ(lines->item(i)->text(),
+                  QStringLiteral("loop %1").arg(total - TOutputWindow::MaxMessageLines + 1 + i));
     EXPECT_EQ(lines->item(lines->count() - 1)->text(), QStringLiteral("loop %1").arg(total));
     EXPECT_EQ(connection.GetValue("1+1"), "2");
 }
@@ -218,7 +221,7 @@ TEST_F(MainFormServerTest, SubscribedDebugEventsReachTheEventLog)
             return;
         const TCacheList list(params);
         form.Output()->AddDebugEvent(QString::fromLatin1(list.Item(1)), QString::fromLatin1(list.Item(2)),
-                           QString::fromLatin1(list.Item(3)));
+                                     QString::fromLatin1(list.Item(3)));
     };
     const QByteArray send = "d SendMsg^%ZKVLOS(\"DEBUGEVENT\",$lb(\"10:00\",\"App\",\"hello\"))";
 
@@ -271,7 +274,8 @@ TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
     ASSERT_TRUE(explorer.Select(member));
     form.tbShowDocumentationClick();
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[0], "http://127.0.0.1:57772/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER"
-                         "&CLASSNAME=%25Library.String&MEMBER=");
+    EXPECT_EQ(opened[0],
+              "http://127.0.0.1:57772/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER"
+              "&CLASSNAME=%25Library.String&MEMBER=");
     EXPECT_TRUE(opened[1].endsWith("&MEMBER=" + QString::fromLatin1(member->Text))) << opened[1].toStdString();
 }

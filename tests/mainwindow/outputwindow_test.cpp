@@ -11,8 +11,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <QListWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace mainformtest;
@@ -115,15 +115,19 @@ TEST_F(MainFormTest, ProgressDrivesTheGaugePanel)
 
 TEST(MainFormRoutines, IdentifierCharactersAndDotParts)
 {
-    const struct {
+    const struct
+    {
         QChar ch;
         bool ident;
-    } chars[] = {{'%', true}, {'0', true}, {'9', true}, {'A', true}, {'z', true},
-                 {'_', false}, {'.', false}, {' ', false}, {QChar(0x00E9), false}, {QChar(0x0416), false}};
+    } chars[] = {{'%', true},           {'0', true},  {'9', true},
+                 {'A', true},           {'z', true},  {'_', false},
+                 {'.', false},          {' ', false}, {QChar(0x00E9), false},
+                 {QChar(0x0416), false}};
     for (const auto &c : chars)
         EXPECT_EQ(TMainForm::IsIdentChar(c.ch), c.ident) << QString(c.ch).toStdString();
 
-    const struct {
+    const struct
+    {
         const char *text, *stripped;
     } parts[] = {{"User.Sample.Person", "User.Sample"}, {"Person", ""}, {"A.", "A"}, {"", ""}, {".x", ""}};
     for (const auto &p : parts)

@@ -5,8 +5,8 @@
 #include "platform/crashhandler.h"
 #include "platform/gui/messageboxes.h"
 
-#include <QDir>
 #include "support/scopedenvdir.h"
+#include <QDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -52,7 +52,10 @@ TEST_F(ApplicationHandlerTest, UserErrorsShowTheirMessageAndTheProgramGoesOn)
         [] { throw ETolvanException("Server does not response."); },
     };
     for (const auto &thrower : throwers)
-        EXPECT_FALSE(TKestrinApplication::Guarded([&] { thrower(); return true; }));
+        EXPECT_FALSE(TKestrinApplication::Guarded([&] {
+            thrower();
+            return true;
+        }));
 
     const QList<QStringList> expected = {
         {"Kestrin", "Unknown routine extension: ABC.mac"},
@@ -60,7 +63,7 @@ TEST_F(ApplicationHandlerTest, UserErrorsShowTheirMessageAndTheProgramGoesOn)
         {"Kestrin", "Server does not response."},
     };
     EXPECT_EQ(boxes, expected);
-    EXPECT_EQ(icons, QList<QMessageBox::Icon>(3, QMessageBox::NoIcon));  // a plain box
+    EXPECT_EQ(icons, QList<QMessageBox::Icon>(3, QMessageBox::NoIcon)); // a plain box
     EXPECT_EQ(ReportCount(), 0);
 }
 

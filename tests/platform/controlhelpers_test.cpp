@@ -34,7 +34,7 @@ TEST(ControlHelpers, ReadOnlyFallsBackToEnabled)
     SetControlsReadOnly({&edit, nullptr, &plain, &button}, true);
     EXPECT_TRUE(edit.isReadOnly());
     EXPECT_TRUE(edit.isEnabled());
-    EXPECT_FALSE(button.isEnabled());  // reached past the object without either property
+    EXPECT_FALSE(button.isEnabled()); // reached past the object without either property
     SetControlsReadOnly({&edit, &button}, false);
     EXPECT_FALSE(edit.isReadOnly());
     EXPECT_TRUE(button.isEnabled());
@@ -51,7 +51,7 @@ TEST(ControlHelpers, ListViewsCopyAsTabbedRows)
     QTableWidget table(2, 2);
     table.setItem(0, 0, new QTableWidgetItem("a"));
     table.setItem(0, 1, new QTableWidgetItem("b"));
-    table.setItem(1, 1, new QTableWidgetItem("d"));  // (1,0) has no item
+    table.setItem(1, 1, new QTableWidgetItem("d")); // (1,0) has no item
     EXPECT_EQ(ListViewText(&table), "a\tb\t\r\n\td\t\r\n");
 
     CopyListViewToClipboard(&tree);
@@ -75,7 +75,11 @@ TEST(ControlHelpers, ShellOpenTakesWebAddressesAndFilesOnly)
 {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
-    const struct { QString target; QUrl expected; } cases[] = {
+    const struct
+    {
+        QString target;
+        QUrl expected;
+    } cases[] = {
         {"http://localhost:57772/csp/user/menu.csp", QUrl("http://localhost:57772/csp/user/menu.csp")},
         {"  https://example.org/a?b=1  ", QUrl("https://example.org/a?b=1")},
         {file.fileName(), QUrl::fromLocalFile(file.fileName())},

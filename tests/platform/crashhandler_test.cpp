@@ -1,8 +1,8 @@
 #include "platform/crashhandler.h"
 
+#include "support/scopedenvdir.h"
 #include <QDir>
 #include <QFile>
-#include "support/scopedenvdir.h"
 #include <csignal>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -71,7 +71,8 @@ TEST_F(CrashHandlerTest, HandlerSeesExceptionFirstAndWhatItLeavesIsReported)
     const QString text = ReportText(reports[0]);
     EXPECT_TRUE(text.contains("Reason: unhandled exception")) << text.toStdString();
     EXPECT_TRUE(text.contains("std::logic_error: broken invariant")) << text.toStdString();
-    EXPECT_EQ(QFile(shownPath).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(QFile(shownPath).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
 }
 
 TEST_F(CrashHandlerTest, FailingHandlerOrNonStandardExceptionIsStillReported)
@@ -110,7 +111,7 @@ TEST_F(CrashHandlerTest, FatalSignalAndTerminateWriteReportsAndEndTheProcess)
         },
         ::testing::KilledBySignal(SIGABRT), "a crash report was written to");
     reports = Reports();
-    ASSERT_EQ(reports.size(), 1);  // one report: abort() after it does not write a second
+    ASSERT_EQ(reports.size(), 1); // one report: abort() after it does not write a second
     const QString text = ReportText(reports[0]);
     EXPECT_TRUE(text.contains("std::runtime_error: escaped to terminate")) << text.toStdString();
     EXPECT_TRUE(text.contains("the program ends")) << text.toStdString();

@@ -197,8 +197,7 @@ TEST(CodeEditor, BookmarkKeys)
     TCodeEditor editor;
     editor.SetLines({"one", "two", "three"});
     std::vector<int> placed;
-    QObject::connect(&editor, &TCodeEditor::PlaceBookmark, &editor,
-                     [&](int n) { placed.push_back(n); });
+    QObject::connect(&editor, &TCodeEditor::PlaceBookmark, &editor, [&](int n) { placed.push_back(n); });
 
     editor.SetCaret(2, 3);
     Key(editor, Qt::Key_5, Qt::ControlModifier | Qt::ShiftModifier);

@@ -23,8 +23,9 @@ protected:
     FilterControlTest() : Filter(&Panel, &Panel, 150)
     {
         Panel.resize(200, 30);
-        QObject::connect(&Filter, &TFilterControl::ApplyFilter, &Panel,
-                         [this](const QString &f, bool a) { Events.push_back({f, a}); });
+        QObject::connect(&Filter, &TFilterControl::ApplyFilter, &Panel, [this](const QString &f, bool a) {
+            Events.push_back({f, a});
+        });
     }
 
     void PressEnter()
@@ -54,8 +55,7 @@ TEST_F(FilterControlTest, FilterFiresOnlyWhileActive)
     Filter.SetFilter(QStringLiteral("*.CSR"));
     Filter.SetFilter(QStringLiteral("*.CSR"));
     Filter.SetActive(false);
-    const std::vector<Applied> expected{
-        {"*.CSP", true}, {"*.CSR", true}, {"*.CSR", false}};
+    const std::vector<Applied> expected{{"*.CSP", true}, {"*.CSR", true}, {"*.CSR", false}};
     EXPECT_EQ(Events, expected);
     EXPECT_FALSE(Filter.Button()->isChecked());
 }
@@ -74,8 +74,7 @@ TEST_F(FilterControlTest, EnterAppliesTheTypedFilterAndButtonToggles)
     EXPECT_FALSE(Filter.Active());
     Filter.Button()->click();
     EXPECT_TRUE(Filter.Active());
-    const std::vector<Applied> expected{
-        {"*.CSP;*.CSR", true}, {"*.CSP;*.CSR", false}, {"*.CSP;*.CSR", true}};
+    const std::vector<Applied> expected{{"*.CSP;*.CSR", true}, {"*.CSP;*.CSR", false}, {"*.CSP;*.CSR", true}};
     EXPECT_EQ(Events, expected);
 }
 

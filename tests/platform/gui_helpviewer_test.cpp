@@ -9,10 +9,7 @@
 
 namespace {
 
-QString RepoRoot()
-{
-    return QDir::cleanPath(QStringLiteral(KESTRIN_FIXTURES "/../.."));
-}
+QString RepoRoot() { return QDir::cleanPath(QStringLiteral(KESTRIN_FIXTURES "/../..")); }
 
 void WriteFile(const QString &path, const QByteArray &data)
 {
@@ -46,18 +43,16 @@ TEST(HelpViewer, FindsThePageBesideTheProgramFirst)
 TEST(HelpViewer, EveryMenuHelpContextHasItsSection)
 {
     // The help contexts the main window's menu items carry.
-    const int contexts[] = {1024, 1023, 1022, 1027, 1028, 1020, 1026, 1029, 1025, 1021, 1013,
-                            1014, 1012, 1015, 1016, 1066, 1067, 1083, 1080, 1081, 1082, 1056,
-                            1057, 1059, 1052, 1055, 1054, 1053, 1036, 1034, 1035, 1037, 1038,
-                            1043, 1088, 1089, 1085};
+    const int contexts[] = {1024, 1023, 1022, 1027, 1028, 1020, 1026, 1029, 1025, 1021, 1013, 1014, 1012,
+                            1015, 1016, 1066, 1067, 1083, 1080, 1081, 1082, 1056, 1057, 1059, 1052, 1055,
+                            1054, 1053, 1036, 1034, 1035, 1037, 1038, 1043, 1088, 1089, 1085};
     THelpViewer viewer;
     ASSERT_TRUE(viewer.SetHelpFile(RepoRoot() + QStringLiteral("/docs/help/index.html")));
     QFile page(viewer.HelpFile());
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QByteArray html = page.readAll();
     for (int context : contexts) {
-        EXPECT_TRUE(html.contains(QStringLiteral("name=\"context-%1\"").arg(context).toLatin1()))
-            << context;
+        EXPECT_TRUE(html.contains(QStringLiteral("name=\"context-%1\"").arg(context).toLatin1())) << context;
     }
 
     ASSERT_TRUE(viewer.ShowContext(1066));

@@ -17,8 +17,7 @@ protected:
         Window.resize(300, 200);
         Box = new TLookUpComboBox(&Window);
         Box->setGeometry(10, 10, 160, 24);
-        Box->addItems({QStringLiteral("Alpha"), Box->Delimiter(), QStringLiteral("Beta"),
-                       QStringLiteral("Bravo")});
+        Box->addItems({QStringLiteral("Alpha"), Box->Delimiter(), QStringLiteral("Beta"), QStringLiteral("Bravo")});
         Box->setCurrentIndex(-1);
         Window.show();
         Box->setFocus();
@@ -56,11 +55,8 @@ TEST_F(LookUpComboTest, TypingCompletesFromItemsAfterTheDelimiter)
     };
     const Case cases[] = {
         // The typed letters stay as typed; the rest of the item is offered selected.
-        {"b", "beta", "eta", 2},
-        {"br", "bravo", "avo", 3},
-        {"B", "Beta", "eta", 2},
-        {"BETA", "Beta", "", 2},
-        {"a", "a", "", -1}, // Alpha stands before the delimiter
+        {"b", "beta", "eta", 2}, {"br", "bravo", "avo", 3}, {"B", "Beta", "eta", 2},
+        {"BETA", "Beta", "", 2}, {"a", "a", "", -1}, // Alpha stands before the delimiter
         {"x", "x", "", -1},
     };
     for (const Case &c : cases) {
@@ -162,8 +158,8 @@ TEST_F(LookUpComboTest, AutoDropListShowsTheMatches)
 
     // A click takes the selected item into the box and closes the list.
     list->setCurrentRow(1);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &press);
     EXPECT_EQ(Box->Text(), QStringLiteral("Bravo"));
     EXPECT_EQ(Box->DropList(), nullptr);
@@ -177,8 +173,8 @@ TEST_F(LookUpComboTest, AlwaysCompleteOnLeaving)
         QString After;
     };
     const Case cases[] = {
-        {"zzz", "Alpha"},   // no item: the first item
-        {"beta", "Alpha"},  // an item only when case is ignored
+        {"zzz", "Alpha"}, // no item: the first item
+        {"beta", "Alpha"}, // an item only when case is ignored
         {"Bravo", "Bravo"}, // an item: kept
     };
     for (const Case &c : cases) {

@@ -26,9 +26,8 @@ std::vector<TStatusPanelDef> MainWindowPanels()
     gauge.Width = 150;
     gauge.Style = TStatusPanelStyle::Gauge;
     gauge.Enabled = false;
-    return {text(350, false), gauge, text(5, false), text(38, true, " CAPS "),
-            text(34, true, " NUM "), text(25, true, " RO "), text(10, false),
-            text(60, true), text(50, false)};
+    return {text(350, false),       gauge,           text(5, false), text(38, true, " CAPS "), text(34, true, " NUM "),
+            text(25, true, " RO "), text(10, false), text(60, true), text(50, false)};
 }
 
 } // namespace
@@ -152,11 +151,10 @@ TEST(StatusBarPanels, DoubleClickNamesThePanel)
     for (const auto &d : MainWindowPanels())
         bar.AddPanel(d);
     std::vector<int> clicked;
-    QObject::connect(&bar, &TStatusBarPanels::PanelDoubleClicked, &bar,
-                     [&](int index) { clicked.push_back(index); });
+    QObject::connect(&bar, &TStatusBarPanels::PanelDoubleClicked, &bar, [&](int index) { clicked.push_back(index); });
     for (int index : {5, 0}) {
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                        Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
         QApplication::sendEvent(bar.PanelWidget(index), &dbl);
     }
     EXPECT_EQ(clicked, (std::vector<int>{5, 0}));

@@ -32,10 +32,7 @@ struct Window
         window.show();
         QApplication::processEvents();
     }
-    QToolBar *Bar(const char *name) const
-    {
-        return window.findChild<QToolBar *>(QString::fromLatin1(name));
-    }
+    QToolBar *Bar(const char *name) const { return window.findChild<QToolBar *>(QString::fromLatin1(name)); }
     void Settle()
     {
         window.layout()->activate();
@@ -66,8 +63,8 @@ TEST_F(ToolbarLayoutTest, FirstStartTakesTheDefaults)
     TToolbarLayout layout(&w.window, Settings);
     EXPECT_FALSE(layout.HasStored(QStringLiteral("tlbMain")));
 
-    const QStringList missing = layout.Restore({{QStringLiteral("tlbMain"), Place(4, 0, 0)},
-                                                {QStringLiteral("tlbPallete"), Place(4, 1, 0)}});
+    const QStringList missing =
+        layout.Restore({{QStringLiteral("tlbMain"), Place(4, 0, 0)}, {QStringLiteral("tlbPallete"), Place(4, 1, 0)}});
     w.Settle();
     EXPECT_EQ(missing.size(), 3);
     const TToolbarPlace main = layout.Current(w.Bar("tlbMain"));

@@ -52,7 +52,12 @@ TEST_F(MessageBoxTest, BoxesTakeTheirKindButtonsAndCaption)
               int(QMessageBox::Cancel));
     EXPECT_EQ(ShowMessageDialog("Careful", QMessageBox::Ok, TMsgDlgType::mtWarning, "Own"), int(QMessageBox::Cancel));
 
-    const struct { const char *text, *caption; QMessageBox::Icon icon; QMessageBox::StandardButtons buttons; } expected[] = {
+    const struct
+    {
+        const char *text, *caption;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    } expected[] = {
         {"Saved.", "Kestrin", QMessageBox::Information, QMessageBox::Ok},
         {"Remove it?", "Project", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No},
         {"Remove it?", "Kestrin", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No},
@@ -75,8 +80,11 @@ TEST_F(MessageBoxTest, BoxesTakeTheirKindButtonsAndCaption)
 TEST(MessageBoxShown, ModalBoxReturnsTheButtonClicked)
 {
     // No responder: the box really runs modally and the answer comes from the clicked button.
-    const struct { QMessageBox::StandardButton click; bool expected; } cases[] = {
-        {QMessageBox::Yes, true}, {QMessageBox::No, false}};
+    const struct
+    {
+        QMessageBox::StandardButton click;
+        bool expected;
+    } cases[] = {{QMessageBox::Yes, true}, {QMessageBox::No, false}};
     for (const auto &c : cases) {
         QString title;
         QTimer::singleShot(0, [&] {

@@ -25,7 +25,11 @@ TEST(SettingsFile, FollowsXdgConfigHomeAtEveryCall)
 
 TEST(SettingsFile, RegistryKeysBecomeGroups)
 {
-    const struct { const char *key; const char *group; } cases[] = {
+    const struct
+    {
+        const char *key;
+        const char *group;
+    } cases[] = {
         {"Software\\Tolvan Developer", ""},
         {"software\\tolvan developer\\", ""},
         {"Software\\Tolvan Developer\\KVTRNCLI\\Aliases", "KVTRNCLI/Aliases"},

@@ -4,6 +4,7 @@
 #include "platform/gui/messageboxes.h"
 #include "platform/settingsfile.h"
 
+#include "support/scopedenvdir.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include "support/scopedenvdir.h"
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -36,10 +36,7 @@ protected:
             return int(answer);
         });
     }
-    void TearDown() override
-    {
-        SetMessageBoxResponder({});
-    }
+    void TearDown() override { SetMessageBoxResponder({}); }
 
     static void Seed(const TAlias &alias) { ASSERT_TRUE(TConForm::SaveAlias(alias)); }
     static void SetStored(const QString &key, const QString &value)
@@ -108,7 +105,7 @@ TEST_F(ConnectionDialogTest, WithoutAliasesOpensOnUserConnectAndProposesTheSyste
     EXPECT_EQ(form.PageControl()->currentWidget(), form.UserConnectPage());
     EXPECT_FALSE(form.AliasCB()->isEnabled());
     EXPECT_FALSE(form.DescriptionLabel(0)->isEnabled());
-    EXPECT_TRUE(form.NewButton()->isEnabled());  // the way to the first alias stays open
+    EXPECT_TRUE(form.NewButton()->isEnabled()); // the way to the first alias stays open
     EXPECT_EQ(form.AliasCB()->count(), 0);
     const passwd *user = getpwuid(geteuid());
     ASSERT_NE(user, nullptr);
@@ -122,7 +119,11 @@ TEST_F(ConnectionDialogTest, WithAliasesSelectsLastAliasOrTheFirst)
     Seed(beta);
     Seed(alpha);
     SetStored("LastLogon", "ann");
-    const struct { const char *lastAlias; int selected; } cases[] = {{"Beta", 1}, {"Gone", 0}, {"", 0}};
+    const struct
+    {
+        const char *lastAlias;
+        int selected;
+    } cases[] = {{"Beta", 1}, {"Gone", 0}, {"", 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.lastAlias);
         SetStored("LastAlias", c.lastAlias);
@@ -179,11 +180,12 @@ TEST_F(ConnectionDialogTest, ConnectFillsResultFieldsFromAliasOrUserPageAndNever
     form.UserEdit(4)->clear();
     form.ConnectButton()->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(QStringList({form.AliasName(), form.Address(), form.Host(), form.Port(), form.Namespace(), form.TimeOut()}),
-              QStringList({"", "", "db.example", "", "%SYS", ""}));
+    EXPECT_EQ(
+        QStringList({form.AliasName(), form.Address(), form.Host(), form.Port(), form.Namespace(), form.TimeOut()}),
+        QStringList({"", "", "db.example", "", "%SYS", ""}));
     EXPECT_EQ(form.PortNumber(), 7000);
     EXPECT_EQ(form.TimeOutMinutes(), 10);
-    EXPECT_EQ(Stored("LastAlias").toString(), "Beta");  // not touched by a typed connection
+    EXPECT_EQ(Stored("LastAlias").toString(), "Beta"); // not touched by a typed connection
 
     // That connection failed and the dialog comes back: the typed values are still in front.
     form.show();
@@ -213,17 +215,17 @@ TEST_F(ConnectionDialogTest, CancelWritesLastLogonFromTheFieldAndLastAliasOnlyFr
     TConForm form;
     form.show();
     form.LoginEdit()->setText("carol");
-    form.ConnectButton()->click();  // Alpha, login carol
+    form.ConnectButton()->click(); // Alpha, login carol
     ASSERT_EQ(Stored("LastAlias").toString(), "Alpha");
 
     SetStored("LastAlias", "Other");
     SetStored("LastLogon", "dave");
-    form.show();                        // proposes dave from the file
+    form.show(); // proposes dave from the file
     form.LoginEdit()->setText("typed"); // never confirmed
     form.CancelButton()->click();
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_EQ(Stored("LastLogon").toString(), "dave");
-    EXPECT_EQ(Stored("LastAlias").toString(), "Alpha");  // Connections page, alias field still Alpha
+    EXPECT_EQ(Stored("LastAlias").toString(), "Alpha"); // Connections page, alias field still Alpha
 
     SetStored("LastAlias", "Other");
     form.show();
@@ -234,7 +236,11 @@ TEST_F(ConnectionDialogTest, CancelWritesLastLogonFromTheFieldAndLastAliasOnlyFr
 
 TEST_F(ConnectionDialogTest, PortAndTimeOutDefaults)
 {
-    const struct { const char *text; int port, minutes; } cases[] = {
+    const struct
+    {
+        const char *text;
+        int port, minutes;
+    } cases[] = {
         {"1972", 1972, 1972}, {" 56773 ", 56773, 56773}, {"", 7000, 10}, {"port", 7000, 10}, {"12.5", 7000, 10}};
     for (const auto &c : cases) {
         EXPECT_EQ(TConForm::PortFromText(c.text), c.port) << c.text;
@@ -315,7 +321,7 @@ TEST_F(ConnectionDialogTest, EditConnectionKeepsTheNameAndSavesTheValues)
         EXPECT_TRUE(editor->AliasEdit()->isReadOnly());
         EXPECT_EQ(editor->Alias().Host, "alpha.local");
         EXPECT_EQ(editor->focusWidget(), editor->AddressEdit());
-        editor->AliasEdit()->setText("Renamed");  // read-only for the user; ignored on OK
+        editor->AliasEdit()->setText("Renamed"); // read-only for the user; ignored on OK
         FillEditor(modal, {"", "127.0.0.1", "", "7000", "USER", "1"});
     });
     form.EditButton()->click();
@@ -356,10 +362,10 @@ TEST_F(ConnectionDialogTest, DeleteConnectionAsksAndRemovesTheGroup)
     EXPECT_TRUE(StoredAliases().isEmpty());
     EXPECT_FALSE(form.AliasCB()->isEnabled());
     EXPECT_EQ(Labels(form), QStringList(5, QString()));
-    EXPECT_EQ(Stored("LastLogon").toString(), "erin");  // the other values of the group stay
+    EXPECT_EQ(Stored("LastLogon").toString(), "erin"); // the other values of the group stay
 
-    form.DeleteButton()->click();  // nothing selected: no question
-    form.EditButton()->click();    // nothing selected: no editor
+    form.DeleteButton()->click(); // nothing selected: no question
+    form.EditButton()->click(); // nothing selected: no editor
     EXPECT_EQ(messages.size(), 3);
 }
 
@@ -379,22 +385,28 @@ TEST(AliasEditor, ModeDecidesClearingReadOnlyAndFocus)
 
     editor.SetEditMode(false);
     EXPECT_FALSE(editor.AliasEdit()->isReadOnly());
-    EXPECT_EQ(editor.AliasEdit()->palette().color(QPalette::Base), editor.AddressEdit()->palette().color(QPalette::Base));
-    for (const QString &value : {editor.Alias().Name, editor.Alias().Address, editor.Alias().Host,
-                                 editor.Alias().Port, editor.Alias().Namespace, editor.Alias().TimeOut})
+    EXPECT_EQ(editor.AliasEdit()->palette().color(QPalette::Base),
+              editor.AddressEdit()->palette().color(QPalette::Base));
+    for (const QString &value : {editor.Alias().Name, editor.Alias().Address, editor.Alias().Host, editor.Alias().Port,
+                                 editor.Alias().Namespace, editor.Alias().TimeOut})
         EXPECT_TRUE(value.isEmpty());
     editor.show();
     EXPECT_EQ(editor.focusWidget(), editor.AliasEdit());
 
-    const struct { const char *name; bool valid; } names[] = {
-        {"Local", true}, {"Development server", true}, {"", false}, {" ", false}, {"a/b", false}, {"a\\b", false}};
+    const struct
+    {
+        const char *name;
+        bool valid;
+    } names[] = {{"Local", true}, {"Development server", true}, {"", false}, {" ", false}, {"a/b", false},
+                 {"a\\b", false}};
     for (const auto &n : names)
         EXPECT_EQ(IsValidAliasName(n.name), n.valid) << n.name;
 }
 
 TEST_F(ConnectionDialogTest, AliasEditorRefusesPortsAndTimeOutsThatAreNotOnes)
 {
-    const struct {
+    const struct
+    {
         const char *port, *timeOut;
         const char *problem;
     } cases[] = {

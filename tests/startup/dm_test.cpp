@@ -3,26 +3,22 @@
 #include "startup_fixture.h"
 
 #include "connection/cachelist.h"
+#include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
+#include "connection/mobjectholder.h"
 #include "connection/vregistry.h"
 #include "platform/settingsfile.h"
-#include "connection/mcachedataset.h"
-#include "connection/mobjectholder.h"
 #include "startup/dm.h"
 #include "support/devserver.h"
 #include "support/fakelistener.h"
 #include "support/recordingnotifier.h"
-
 
 using namespace startuptest;
 using namespace testsupport;
 
 namespace {
 
-QList<Step> Subscription()
-{
-    return {expect(WireRequest("x", {TDM::SubscribeCommand})), send(B("<OK>\0"))};
-}
+QList<Step> Subscription() { return {expect(WireRequest("x", {TDM::SubscribeCommand})), send(B("<OK>\0"))}; }
 
 using DataModuleTest = StartupTest;
 
@@ -43,7 +39,8 @@ TEST_F(DataModuleTest, CreationLoadsTheSettingsWithTheirDefaults)
 
 TEST_F(DataModuleTest, ConnectsWithTheDialogFieldsLogsOnAndSubscribes)
 {
-    const struct {
+    const struct
+    {
         const char *timeOut;
         int expectedMs;
     } cases[] = {{"", 10 * 60000}, {"150", 100 * 60000}, {"3", 3 * 60000}};
@@ -99,7 +96,8 @@ TEST_F(DataModuleTest, ReconnectSucceedsOrReportsAndRestoresThePreviousConnectio
     const QList<Step> firstSession = LogonScript("USER", LogonList(first)) + Subscription() + QuitScript();
 
     enum Outcome { Succeeds, Refused, NotUnderstood };
-    const struct {
+    const struct
+    {
         const char *name;
         Outcome outcome;
     } cases[] = {{"another namespace", Succeeds}, {"closed port", Refused}, {"reply not understood", NotUnderstood}};
@@ -109,8 +107,9 @@ TEST_F(DataModuleTest, ReconnectSucceedsOrReportsAndRestoresThePreviousConnectio
         if (c.outcome == Succeeds)
             scripts.append(LogonScript("%SYS", LogonList(second)) + Subscription() + QuitScript());
         if (c.outcome == NotUnderstood)
-            scripts.append({expect("KV:cr:%SYS:" + QByteArray::number(LogonList(second).size()) + '\0' + LogonList(second)),
-                            send(B("<HUH>:x\0")), expectClosed()});
+            scripts.append(
+                {expect("KV:cr:%SYS:" + QByteArray::number(LogonList(second).size()) + '\0' + LogonList(second)),
+                 send(B("<HUH>:x\0")), expectClosed()});
         if (c.outcome != Succeeds)
             scripts.append(LogonScript("USER", LogonList(first)) + Subscription() + QuitScript());
         FakeListener listener(scripts);
@@ -123,7 +122,7 @@ TEST_F(DataModuleTest, ReconnectSucceedsOrReportsAndRestoresThePreviousConnectio
         TDM dm(form);
         dm.DataModule1Create();
         ASSERT_TRUE(dm.CC->Active());
-        dm.CC->SetTimeOutMilliseconds(4321);  // not a whole number of minutes
+        dm.CC->SetTimeOutMilliseconds(4321); // not a whole number of minutes
 
         TTyped other = Loopback(c.outcome == Refused ? ClosedPort() : listener.port(), "%SYS");
         other.Login = second.Login;
@@ -200,7 +199,8 @@ TEST_F(DataModuleTest, AnUnknownNamespaceIsNamed)
 
 TEST_F(DataModuleTest, TerminalOutputBecomesLinesOfTheMessagesList)
 {
-    const struct {
+    const struct
+    {
         QByteArray text;
         QStringList lines;
     } cases[] = {
@@ -226,7 +226,7 @@ TEST_F(DataModuleTest, TerminalOutputBecomesLinesOfTheMessagesList)
     for (const auto &c : cases) {
         SCOPED_TRACE(testsupport::escaped(c.text).constData());
         added.clear();
-        dm.CC->OnTerminalOutput(c.text);  // the way the connection delivers it
+        dm.CC->OnTerminalOutput(c.text); // the way the connection delivers it
         if (c.lines.isEmpty()) {
             EXPECT_TRUE(added.isEmpty());
         } else {
@@ -239,7 +239,8 @@ TEST_F(DataModuleTest, TerminalOutputBecomesLinesOfTheMessagesList)
 TEST_F(DataModuleTest, OnlyDebugEventsReachTheEventLog)
 {
     const QByteArray params = TCacheList::Build({"10:15:02", "MyApp", "Breakpoint hit"});
-    const struct {
+    const struct
+    {
         QByteArray name;
         QByteArray params;
         bool shown;
@@ -281,7 +282,8 @@ TEST_F(DataModuleTest, ProgressGoesToTheStatusTextAndTheGauge)
 TEST(DataModuleSubclasses, FindsDirectAndIndirectSubclassesInTheOrderFound)
 {
     using Row = TDM::TClassInfoRow;
-    const struct {
+    const struct
+    {
         const char *name;
         QList<Row> rows;
         QByteArray className;
@@ -291,23 +293,38 @@ TEST(DataModuleSubclasses, FindsDirectAndIndirectSubclassesInTheOrderFound)
     } cases[] = {
         {"chain of three, listed backwards",
          {{"D", "C"}, {"C", "B"}, {"B", "A"}, {"A", "%RegisteredObject"}},
-         "A", 3, {}, {"B", "A", "C", "D"}},
+         "A",
+         3,
+         {},
+         {"B", "A", "C", "D"}},
         {"superclasses are qualified for version 5",
-         {{"%Library.Persistent", "%Library.RegisteredObject"}, {"Sample.Person", "%Persistent"},
-          {"Sample.Employee", "Sample.Person"}, {"Other", "%SerialObject"}},
-         "%Library.Persistent", 5, {}, {"%Library.Persistent", "Sample.Person", "Sample.Employee"}},
+         {{"%Library.Persistent", "%Library.RegisteredObject"},
+          {"Sample.Person", "%Persistent"},
+          {"Sample.Employee", "Sample.Person"},
+          {"Other", "%SerialObject"}},
+         "%Library.Persistent",
+         5,
+         {},
+         {"%Library.Persistent", "Sample.Person", "Sample.Employee"}},
         {"row names are qualified too",
          {{"Person", "%Persistent"}, {"Employee", "Person"}},
-         "%Library.Persistent", 5, {}, {"User.Person", "User.Employee"}},
+         "%Library.Persistent",
+         5,
+         {},
+         {"User.Person", "User.Employee"}},
         {"several superclasses, each subclass once",
          {{"User.M", "User.X, User.Y"}, {"User.X", ""}, {"User.Y", "User.X"}},
-         "User.X", 5, {}, {"User.M", "User.X", "User.Y"}},
+         "User.X",
+         5,
+         {},
+         {"User.M", "User.X", "User.Y"}},
         {"the list is not cleared and is compared without case",
          {{"A", ""}, {"B", "A"}, {"C", "b"}},
-         "A", 3, {"keep", "c"}, {"keep", "c", "A", "B"}},
-        {"unknown class",
-         {{"A", ""}, {"B", "A"}},
-         "Nope", 5, {}, {}},
+         "A",
+         3,
+         {"keep", "c"},
+         {"keep", "c", "A", "B"}},
+        {"unknown class", {{"A", ""}, {"B", "A"}}, "Nope", 5, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,15 +364,17 @@ TEST_F(DataModuleTest, GetSubclassesReadsTheClassListOfTheServer)
 
 TEST_F(DataModuleTest, GetSubclassesAsksForTheClassListAndReportsAServerError)
 {
-    const QByteArray request =
-        WireRequest("fl", {"$$RunQuery^%ZKVLOS(\"%Library.ClassDefinition\",\"ClassInfo\")"});
-    const struct {
+    const QByteArray request = WireRequest("fl", {"$$RunQuery^%ZKVLOS(\"%Library.ClassDefinition\",\"ClassInfo\")"});
+    const struct
+    {
         const char *name;
         QByteArray reply;
         bool raises;
         QStringList expected;
     } cases[] = {
-        {"rows", GoOn("User.A~%Library.Persistent~0") + GoOn("User.B~User.A~0") + GoOn("") + B("<OK>\0"), false,
+        {"rows",
+         GoOn("User.A~%Library.Persistent~0") + GoOn("User.B~User.A~0") + GoOn("") + B("<OK>\0"),
+         false,
          {"User.A", "User.B"}},
         {"error", B("<CLASS DOES NOT EXIST>zRunQuery+3^%ZKVLOS\0"), true, {}},
     };

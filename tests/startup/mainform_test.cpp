@@ -25,7 +25,8 @@ QRect StoredRect(const TVRegistry &vr)
 
 TEST(MainFormCaption, NamesServerNamespaceAndProduct)
 {
-    const struct {
+    const struct
+    {
         QString address, host;
         QByteArray nameSpace;
         QString caption;
@@ -49,7 +50,8 @@ TEST(MainFormCaption, NamesServerNamespaceAndProduct)
 TEST_F(MainFormTest, ShowingTakesThePlacementAndClosingWritesItBack)
 {
     enum Action { Nothing, MoveAndResize, Maximise };
-    const struct {
+    const struct
+    {
         const char *name;
         bool connected;
         int storedState;
@@ -65,7 +67,8 @@ TEST_F(MainFormTest, ShowingTakesThePlacementAndClosingWritesItBack)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeListener listener(c.connected ? QList<QList<Step>>{LogonScript() + MainWindowScript() + QuitScript()} : QList<QList<Step>>{});
+        FakeListener listener(c.connected ? QList<QList<Step>>{LogonScript() + MainWindowScript() + QuitScript()}
+                                          : QList<QList<Step>>{});
         TMConnect connection;
         if (c.connected) {
             PointAt(connection, listener.port());

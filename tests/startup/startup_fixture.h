@@ -73,8 +73,8 @@ inline QList<testsupport::Step> MainWindowScript()
         return QList<Step>{expect(WireRequest("r", {request})), send(GoOn(value) + B("<OK>\0"))};
     };
     const QByteArray ask = "$$GetVersion^%apiOBJ()", version = "Server for Linux 5.2.1 (Build 1)";
-    return answer(ask, version)
-         + answer("##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")", "1") + answer(ask, version);
+    return answer(ask, version) + answer("##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")", "1")
+        + answer(ask, version);
 }
 
 // The listener ran every script to its end without a mismatch; call after the client has quit.
@@ -109,7 +109,4 @@ protected:
 } // namespace startuptest
 
 // Readable QStrings in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }

@@ -25,8 +25,8 @@ namespace {
 QList<Step> StudioSession(const TTyped &typed)
 {
     return LogonScript("USER", LogonList(typed))
-         + QList<Step>{expect(WireRequest("x", {TDM::SubscribeCommand})), send(B("<OK>\0"))} + MainWindowScript()
-         + QuitScript();
+        + QList<Step>{expect(WireRequest("x", {TDM::SubscribeCommand})), send(B("<OK>\0"))} + MainWindowScript()
+        + QuitScript();
 }
 
 // A user who answers the dialog from a list: Connect with the given fields, or Cancel when the
@@ -82,9 +82,10 @@ TEST_F(StartupSequenceTest, CancelEndsTheProgramWithoutServerTraffic)
 
 TEST_F(StartupSequenceTest, ARefusedConnectionShowsOneMessageAndTheDialogAgain)
 {
-    const struct {
+    const struct
+    {
         const char *name;
-        int refusals;  // before the user cancels
+        int refusals; // before the user cancels
         int dialogs;
         int failed;
     } cases[] = {
@@ -150,7 +151,7 @@ TEST_F(StartupSequenceTest, StepsFromLogonToTheQuitRequest)
     EXPECT_TRUE(SpinUntil([&] { return startup.LogoForm() == nullptr; }));
 
     startup.MainForm()->close();
-    EXPECT_TRUE(startup.DM()->CC->Active());  // the quit request waits for the loop's end
+    EXPECT_TRUE(startup.DM()->CC->Active()); // the quit request waits for the loop's end
     startup.Finish();
     EXPECT_FALSE(startup.DM()->CC->Active());
     ExpectScriptKept(listener);
@@ -189,7 +190,8 @@ TEST_F(StartupSequenceTest, RunsAgainstTheDevelopmentServer)
     DevServer server;
     KESTRIN_START_DEVSERVER(server);
 
-    const struct {
+    const struct
+    {
         const char *name;
         QString address;
         QString host;

@@ -23,22 +23,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Pending {
+struct Pending
+{
     Clock::time_point due;
     QByteArray bytes;
 };
 
 // One direction of a proxied connection: bytes read from `from`, written to `to` when due.
-struct Direction {
+struct Direction
+{
     int from = -1;
     int to = -1;
     std::deque<Pending> queue;
-    bool ended = false;   // `from` closed: shut `to` down once the queue is empty
+    bool ended = false; // `from` closed: shut `to` down once the queue is empty
     bool shutDown = false;
 };
 
-struct Link {
-    Direction up;   // client to server
+struct Link
+{
+    Direction up; // client to server
     Direction down; // server to client
     bool dead = false;
 };

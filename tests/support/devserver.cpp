@@ -1,7 +1,7 @@
 #include "support/devserver.h"
 
-#include <sys/resource.h>
 #include <csignal>
+#include <sys/resource.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -25,10 +25,7 @@ quint16 PortFromStartupLine(const QByteArray &line)
     return port > 0 && port <= 65535 ? quint16(port) : 0;
 }
 
-DevServer::~DevServer()
-{
-    stop();
-}
+DevServer::~DevServer() { stop(); }
 
 QString DevServer::binaryPath()
 {
@@ -88,15 +85,12 @@ bool DevServer::start(const QString &dataDir, const QStringList &extraArgs, int 
         }
         if (FProcess->state() == QProcess::NotRunning) {
             FOutput += FProcess->readAllStandardError();
-            FError = QStringLiteral("the server ended before listening: %1")
-                         .arg(QString::fromLocal8Bit(FOutput));
+            FError = QStringLiteral("the server ended before listening: %1").arg(QString::fromLocal8Bit(FOutput));
             return false;
         }
     }
     FOutput += FProcess->readAllStandardError();
-    FError = QStringLiteral("no start-up line within %1 ms: %2")
-                 .arg(timeoutMs)
-                 .arg(QString::fromLocal8Bit(FOutput));
+    FError = QStringLiteral("no start-up line within %1 ms: %2").arg(timeoutMs).arg(QString::fromLocal8Bit(FOutput));
     stop();
     return false;
 }

@@ -71,12 +71,12 @@ quint16 PortFromStartupLine(const QByteArray &line);
 
 // In a test body or SetUp: skips the test when the development server is not built, else starts
 // it with start()'s arguments and fails the test when it does not come up.
-#define KESTRIN_START_DEVSERVER(server, ...)                                                                \
-    do {                                                                                                   \
-        if (!::testsupport::DevServer::available())                                                       \
-            GTEST_SKIP() << "kestrin-devserver is not built at "                                         \
-                         << ::testsupport::DevServer::binaryPath().toStdString();                        \
-        ASSERT_TRUE((server).start(__VA_ARGS__)) << (server).error().toStdString();                      \
+#define KESTRIN_START_DEVSERVER(server, ...)                                                                           \
+    do {                                                                                                               \
+        if (!::testsupport::DevServer::available())                                                                    \
+            GTEST_SKIP() << "kestrin-devserver is not built at "                                                       \
+                         << ::testsupport::DevServer::binaryPath().toStdString();                                      \
+        ASSERT_TRUE((server).start(__VA_ARGS__)) << (server).error().toStdString();                                    \
     } while (false)
 
 } // namespace testsupport

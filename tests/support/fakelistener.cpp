@@ -16,8 +16,7 @@ namespace {
 
 qint64 msSince(std::chrono::steady_clock::time_point t0)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
 }
 
 } // namespace
@@ -48,8 +47,7 @@ int ListenOnLoopback(quint16 *port, int backlog)
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0
-        || ::listen(fd, backlog) < 0
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0 || ::listen(fd, backlog) < 0
         || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) < 0) {
         if (fd >= 0)
             ::close(fd);
@@ -158,9 +156,9 @@ bool FakeListener::runScript(int index, int fd)
         case Step::Expect: {
             QByteArray got;
             if (!readExact(index, fd, s.bytes.size(), s.ms, got) || got != s.bytes) {
-                fail(index, i, QStringLiteral("expected \"%1\", got \"%2\"")
-                                   .arg(QString::fromLatin1(escaped(s.bytes)),
-                                        QString::fromLatin1(escaped(got))));
+                fail(index, i,
+                     QStringLiteral("expected \"%1\", got \"%2\"")
+                         .arg(QString::fromLatin1(escaped(s.bytes)), QString::fromLatin1(escaped(got))));
                 return false;
             }
             break;
@@ -192,8 +190,7 @@ bool FakeListener::runScript(int index, int fd)
                 }
             }
             if (!extra.isEmpty())
-                fail(index, i, QStringLiteral("unexpected bytes \"%1\"")
-                                   .arg(QString::fromLatin1(escaped(extra))));
+                fail(index, i, QStringLiteral("unexpected bytes \"%1\"").arg(QString::fromLatin1(escaped(extra))));
             if (!closed)
                 fail(index, i, QStringLiteral("the peer did not close the connection"));
             return false;
@@ -250,8 +247,7 @@ void FakeListener::run()
                 }
                 continue;
             }
-            const auto it = std::find_if(open.begin(), open.end(),
-                                         [&](const auto &o) { return o.first == p.fd; });
+            const auto it = std::find_if(open.begin(), open.end(), [&](const auto &o) { return o.first == p.fd; });
             if (it == open.end())
                 continue;
             char buf[4096];

@@ -14,7 +14,8 @@
 namespace testsupport {
 
 // One step of a scripted peer.
-struct Step {
+struct Step
+{
     enum Kind { Expect, Send, Sleep, Close, ExpectClosed };
     Kind kind;
     QByteArray bytes;

@@ -19,8 +19,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred)
                 continue;
             // Benchmarks with arguments are kept as "name/args", e.g. "BM_Load/1".
-            const std::string name = run.run_name.function_name
-                                   + (run.run_name.args.empty() ? std::string() : "/" + run.run_name.args);
+            const std::string name =
+                run.run_name.function_name + (run.run_name.args.empty() ? std::string() : "/" + run.run_name.args);
             FTimes[name] = run.real_accumulated_time / double(run.iterations);
             for (const auto &[key, counter] : run.counters)
                 FCounters[name + "/" + key] = counter.value;

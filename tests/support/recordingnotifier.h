@@ -11,10 +11,7 @@ namespace testsupport {
 class RecordingNotifier : public TNotifier
 {
 public:
-    explicit RecordingNotifier(bool answer = false) : FAnswer(answer)
-    {
-        FPrevious = SetNotifier(this);
-    }
+    explicit RecordingNotifier(bool answer = false) : FAnswer(answer) { FPrevious = SetNotifier(this); }
     ~RecordingNotifier() override { SetNotifier(FPrevious); }
 
     void message(const QString &text) override { messages.append(text); }

@@ -95,10 +95,7 @@ QByteArray RespondingListener::Value(const QByteArray &value)
     return value.isEmpty() ? B("<OK>\0") : GoOn(value) + B("<OK>\0");
 }
 
-QByteArray RespondingListener::Error(const QByteArray &text)
-{
-    return text + '\0';
-}
+QByteArray RespondingListener::Error(const QByteArray &text) { return text + '\0'; }
 
 RespondingListener::RespondingListener(Responder responder) : FResponder(std::move(responder))
 {

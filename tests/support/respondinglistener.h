@@ -11,7 +11,8 @@ namespace testsupport {
 
 // One request of the studio as the listener decodes it: the command ("r", "x", "w", "k", "t",
 // "fl") and its arguments.
-struct WireCall {
+struct WireCall
+{
     QByteArray command;
     QList<QByteArray> args;
     // "x s A=1", "w Name value": the command and its arguments, non-printable bytes as \xHH.

@@ -32,10 +32,7 @@ QByteArray PayloadFrame(const QByteArray &tag, const QByteArray &payload, const 
     return tag + id + ':' + QByteArray::number(payload.size()) + '\0' + payload;
 }
 
-QByteArray GoOn(const QByteArray &chunk)
-{
-    return PayloadFrame("<GO ON>", chunk);
-}
+QByteArray GoOn(const QByteArray &chunk) { return PayloadFrame("<GO ON>", chunk); }
 
 QList<Step> LogonScript(const QByteArray &nameSpace, const QByteArray &logonList)
 {
@@ -50,10 +47,7 @@ QList<Step> LogonScript(const QByteArray &nameSpace, const QByteArray &logonList
             send(B("<OK>\0"))};
 }
 
-QList<Step> QuitScript()
-{
-    return {expect("qt"), expectClosed()};
-}
+QList<Step> QuitScript() { return {expect("qt"), expectClosed()}; }
 
 bool SpinUntil(const std::function<bool()> &cond, int timeoutMs)
 {

@@ -117,8 +117,8 @@ bool TClassExplorer::ClassHasMethod(const QByteArray &ClassName, const QByteArra
     static const QByteArray var = "tmpcd";
     FConnection.Execute("n " + var);
     const QByteArray dictionary = GetServerVersion() > TServerVersion{4, 2}
-                                    ? QByteArray("%Dictionary.ClassDefinition")
-                                    : FullClassName("%ClassDefinition", FServerMajorVersion);
+        ? QByteArray("%Dictionary.ClassDefinition")
+        : FullClassName("%ClassDefinition", FServerMajorVersion);
     FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
                         + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
     bool ok = false;
@@ -334,8 +334,9 @@ TCacheClass *TClassExplorer::AddListedClass(const QByteArray &Name)
             ClassUndoChanged(undo->Owner());
     };
     cls->OnProgress = [](const void *, const QString &message, int progress, const QByteArray &className) {
-        Notifier()->status(message.contains(QLatin1String("%s")) ? QString(message).replace(QLatin1String("%s"), ToUnicode(className))
-                                                               : message);
+        Notifier()->status(message.contains(QLatin1String("%s"))
+                               ? QString(message).replace(QLatin1String("%s"), ToUnicode(className))
+                               : message);
         Notifier()->progressSet(progress);
     };
     return FClasses.RegisterLoadedClass(std::move(cls));
@@ -413,8 +414,8 @@ void TClassExplorer::OpenClass(const QByteArray &ClassName, bool WithSuperclasse
 void TClassExplorer::OpenClassGuarded(const QByteArray &ClassName, bool WithSuperclasses, QList<QByteArray> &opening)
 {
     const QByteArray name = FullClassName(ClassName, FServerMajorVersion) == "%Library.CacheString"
-                              ? QByteArray("%Library.String")
-                              : ClassName;
+        ? QByteArray("%Library.String")
+        : ClassName;
     TCacheClass *cls = FindLoadedClass(name);
     // Each class once per open: a superclass cycle ends here.
     if (!cls || cls->Loaded || opening.contains(cls->Name))
@@ -550,7 +551,8 @@ void TClassExplorer::RebuildClassTree()
         TCacheClass *cls = FClasses.At(i);
         if (filter.isEmpty() ? cls->Name.contains('%') : !cls->Name.toLower().contains(filter))
             continue;
-        TClassNode *node = FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
+        TClassNode *node =
+            FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
         FTree.FillClassNode(node);
     }
     if (FTree.RootCount() == 0)
@@ -613,7 +615,8 @@ void TClassExplorer::RefreshClassTree()
                 TClassNode *node = roots.value(cls->Name);
                 const bool visible = IsClassVisible(*cls);
                 if (visible && !node) {
-                    node = FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
+                    node =
+                        FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
                     FTree.FillClassNode(node);
                 } else if (!visible && node) {
                     if (cls->Name == FCurrentClassName) {

@@ -59,10 +59,7 @@ int TClassNode::Level() const
     return level;
 }
 
-void TClassNode::SetImages(int image)
-{
-    ImageIndex = SelectedIndex = StateIndex = image;
-}
+void TClassNode::SetImages(int image) { ImageIndex = SelectedIndex = StateIndex = image; }
 
 TClassTree::~TClassTree()
 {
@@ -112,19 +109,30 @@ void TClassTree::SetNodeMemberName(TClassNodeData *Data, const QByteArray &NewNa
     if (!Data || !Data->Member)
         return;
     switch (Data->Kind) {
-    case ckProperty: static_cast<TCacheProperty *>(Data->Member)->Name = NewName; break;
-    case ckMethod: static_cast<TCacheMethod *>(Data->Member)->Name = NewName; break;
-    case ckParameter: static_cast<TCacheParameter *>(Data->Member)->Name = NewName; break;
-    case ckQuery: static_cast<TCacheQuery *>(Data->Member)->Name = NewName; break;
-    case ckXData: static_cast<TCacheXData *>(Data->Member)->Name = NewName; break;
-    default: break;
+    case ckProperty:
+        static_cast<TCacheProperty *>(Data->Member)->Name = NewName;
+        break;
+    case ckMethod:
+        static_cast<TCacheMethod *>(Data->Member)->Name = NewName;
+        break;
+    case ckParameter:
+        static_cast<TCacheParameter *>(Data->Member)->Name = NewName;
+        break;
+    case ckQuery:
+        static_cast<TCacheQuery *>(Data->Member)->Name = NewName;
+        break;
+    case ckXData:
+        static_cast<TCacheXData *>(Data->Member)->Name = NewName;
+        break;
+    default:
+        break;
     }
 }
 
-#define KESTRIN_NODE_MEMBER(Func, Type, KindValue)                                                 \
-    Type *TClassTree::Func(const TClassNodeData *Data)                                             \
-    {                                                                                              \
-        return Data && Data->Kind == (KindValue) ? static_cast<Type *>(Data->Member) : nullptr;    \
+#define KESTRIN_NODE_MEMBER(Func, Type, KindValue)                                                                     \
+    Type *TClassTree::Func(const TClassNodeData *Data)                                                                 \
+    {                                                                                                                  \
+        return Data && Data->Kind == (KindValue) ? static_cast<Type *>(Data->Member) : nullptr;                        \
     }
 KESTRIN_NODE_MEMBER(NodeProperty, TCacheProperty, ckProperty)
 KESTRIN_NODE_MEMBER(NodeMethod, TCacheMethod, ckMethod)
@@ -195,17 +203,16 @@ TClassNode *TClassTree::AddClassTreeNode(TClassNode *Parent, TCacheClass *Class,
     node->Data.Class = Class;
     node->Data.Member = Member;
     node->Text = Kind == ckXDatasGroup ? QByteArray(XDatasCaption)
-               : Kind == ckXData       ? MemberName<TCacheXData>(Member)
+        : Kind == ckXData              ? MemberName<TCacheXData>(Member)
                                        : NodeCaption(node->Data);
     node->ImageIndex = node->SelectedIndex = ImageIndex;
     node->FParent = Parent;
     auto &siblings = Siblings(Parent);
     // After every sibling whose caption is not above the new one: equal captions stay in the
     // order they were added.
-    const auto at = std::upper_bound(siblings.begin(), siblings.end(), node->Text,
-                                     [](const QByteArray &text, const std::unique_ptr<TClassNode> &n) {
-                                         return text < n->Text;
-                                     });
+    const auto at =
+        std::upper_bound(siblings.begin(), siblings.end(), node->Text,
+                         [](const QByteArray &text, const std::unique_ptr<TClassNode> &n) { return text < n->Text; });
     TClassNode *added = siblings.insert(at, std::move(node))->get();
     Notify([&](TClassTreeObserver *o) { o->NodeInserted(added); });
     return added;
@@ -352,8 +359,7 @@ void TClassTree::SyncGroup(TClassNode *ClassNode, quint8 GroupKind, quint8 Membe
                            const char *const *StandInPrefixes)
 {
     TCacheClass *c = ClassNode->Data.Class;
-    TClassNode *group = FindClassTreeNode(GroupKind, c->Name, ClassNode,
-                                          GroupCaptions[GroupKind - ckPropertiesGroup]);
+    TClassNode *group = FindClassTreeNode(GroupKind, c->Name, ClassNode, GroupCaptions[GroupKind - ckPropertiesGroup]);
     if (!group)
         return;
     for (int i = group->ChildCount() - 1; i >= 0; --i) {
@@ -399,8 +405,8 @@ void TClassTree::SortSiblings(TClassNode *parent)
     auto &siblings = Siblings(parent);
     std::stable_sort(siblings.begin(), siblings.end(),
                      [](const std::unique_ptr<TClassNode> &a, const std::unique_ptr<TClassNode> &b) {
-                         return QString::localeAwareCompare(ToUnicode(a->Text).toLower(),
-                                                            ToUnicode(b->Text).toLower()) < 0;
+                         return QString::localeAwareCompare(ToUnicode(a->Text).toLower(), ToUnicode(b->Text).toLower())
+                             < 0;
                      });
     Notify([&](TClassTreeObserver *o) { o->ChildrenReordered(parent); });
     for (auto &child : siblings)

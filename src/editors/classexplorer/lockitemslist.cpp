@@ -17,9 +17,8 @@ int TLockItemsList::Add(TObjectKind Kind, const QByteArray &Name, int Id, const 
 
 void TLockItemsList::Remove(TObjectKind Kind, const QByteArray &Name)
 {
-    std::erase_if(FItems, [&](const std::unique_ptr<TLockItem> &item) {
-        return item->Kind == Kind && item->Name == Name;
-    });
+    std::erase_if(FItems,
+                  [&](const std::unique_ptr<TLockItem> &item) { return item->Kind == Kind && item->Name == Name; });
 }
 
 int TLockItemsList::IndexOf(TObjectKind Kind, const QByteArray &Name) const

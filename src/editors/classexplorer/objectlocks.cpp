@@ -11,20 +11,11 @@
 
 namespace {
 
-bool IsRoutineKind(TObjectKind kind)
-{
-    return kind >= TObjectKind::Include && kind <= TObjectKind::Bas;
-}
+bool IsRoutineKind(TObjectKind kind) { return kind >= TObjectKind::Include && kind <= TObjectKind::Bas; }
 
-bool IsCspKind(TObjectKind kind)
-{
-    return kind == TObjectKind::Csp || kind == TObjectKind::Csr;
-}
+bool IsCspKind(TObjectKind kind) { return kind == TObjectKind::Csp || kind == TObjectKind::Csr; }
 
-QByteArray Quoted(const QByteArray &text)
-{
-    return ObjectScriptString(text);
-}
+QByteArray Quoted(const QByteArray &text) { return ObjectScriptString(text); }
 
 QString RefusedLockMessage(TObjectKind kind, const QByteArray &name)
 {
@@ -98,8 +89,7 @@ bool TObjectLocks::IsValidRoutineName(const QByteArray &name)
 }
 
 THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, const QByteArray &User,
-                                   const QByteArray &Name, TObjectKind Kind, int Mode,
-                                   const QByteArray &Message)
+                                   const QByteArray &Name, TObjectKind Kind, int Mode, const QByteArray &Message)
 {
     THookResult r;
     r.Mode = Mode;
@@ -126,9 +116,9 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
     FConnection.Execute(QByteArray("s ") + OpenModeVar + '=' + QByteArray::number(Mode));
     FConnection.Execute(QByteArray("s ") + MessageVar + '=' + Quoted(Message));
     try {
-        const QByteArray status = FConnection.GetValue(
-            "$$" + HookEventName(Event) + '^' + routine + '(' + Quoted(User) + ", " + Quoted(Name) + ", "
-            + Quoted(ObjectKindExtension(Kind)) + ", ." + OpenModeVar + ", ." + MessageVar + ')');
+        const QByteArray status = FConnection.GetValue("$$" + HookEventName(Event) + '^' + routine + '(' + Quoted(User)
+                                                       + ", " + Quoted(Name) + ", " + Quoted(ObjectKindExtension(Kind))
+                                                       + ", ." + OpenModeVar + ", ." + MessageVar + ')');
         if (FConnection.LastReplyKind() == TReplyKind::rkError) {
             r.Failed = true;
             r.Message = status;

@@ -18,10 +18,10 @@ class TMConnect;
 struct THookResult
 {
     QByteArray Status = "0"; // the hook's return value; "0" is success
-    int Mode = 0;            // 0 writable, 1 read-only, 2 not opened (PreRead only)
-    QByteArray Message;      // shown to the user when not empty or when the hook failed
-    bool Ran = false;        // the routine exists, is compiled and was called
-    bool Failed = false;     // the server answered the call with an error (Message says which)
+    int Mode = 0; // 0 writable, 1 read-only, 2 not opened (PreRead only)
+    QByteArray Message; // shown to the user when not empty or when the hook failed
+    bool Ran = false; // the routine exists, is compiled and was called
+    bool Failed = false; // the server answered the call with an error (Message says which)
 };
 
 // Locks on edited objects: the list of objects this studio holds read-only (the "RO" mark), the
@@ -73,8 +73,8 @@ public:
     // True when the operation may go on.
     bool LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind);
     THookResult RunHook(THookEvent Event, const QByteArray &Name, TObjectKind Kind, int Mode = 0);
-    THookResult CallHook(THookEvent Event, const QByteArray &Routine, const QByteArray &User,
-                         const QByteArray &Name, TObjectKind Kind, int Mode, const QByteArray &Message);
+    THookResult CallHook(THookEvent Event, const QByteArray &Routine, const QByteArray &User, const QByteArray &Name,
+                         TObjectKind Kind, int Mode, const QByteArray &Message);
     // A routine name as it may stand in "$$label^routine": '%' optional, then letters and digits
     // beginning with a letter, dot-separated parts of letters and digits.
     static bool IsValidRoutineName(const QByteArray &name);

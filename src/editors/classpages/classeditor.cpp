@@ -66,19 +66,20 @@ class TPageBuilder
 public:
     TPageBuilder(QWidget *container, std::function<void()> changed)
         : FContainer(container), FForm(new QFormLayout(container)), FChanged(std::move(changed))
-    {
-    }
+    {}
 
     QFormLayout *Form() const { return FForm; }
 
-    template <class W> W *Named(W *w, const char *name, const QString &caption)
+    template <class W>
+    W *Named(W *w, const char *name, const QString &caption)
     {
         w->setObjectName(QString::fromLatin1(name));
         w->setAccessibleName(AccessibleCaption(caption));
         return w;
     }
 
-    template <class W> W *Row(W *w, const char *name, const QString &caption)
+    template <class W>
+    W *Row(W *w, const char *name, const QString &caption)
     {
         Named(w, name, caption);
         auto *label = new QLabel(caption, FContainer);
@@ -296,12 +297,12 @@ TClassEditor::TClassEditor(QTabWidget *Pages, TMConnect *Connection, QObject *pa
         ShowMessageDialog(text, QMessageBox::Ok, error ? TMsgDlgType::mtError : TMsgDlgType::mtInformation);
     };
     AskSaveChanges = [] {
-        const int answer = ShowMessageDialog(QStringLiteral("Save changes you made?"),
-                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                             TMsgDlgType::mtConfirmation);
-        return answer == QMessageBox::Yes  ? TPaneState::TAnswer::Yes
-               : answer == QMessageBox::No ? TPaneState::TAnswer::No
-                                           : TPaneState::TAnswer::Cancel;
+        const int answer =
+            ShowMessageDialog(QStringLiteral("Save changes you made?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, TMsgDlgType::mtConfirmation);
+        return answer == QMessageBox::Yes ? TPaneState::TAnswer::Yes
+            : answer == QMessageBox::No   ? TPaneState::TAnswer::No
+                                          : TPaneState::TAnswer::Cancel;
     };
     PickNames = [](const QString &title, const QList<QByteArray> &offered, QList<QByteArray> &chosen) {
         QStringList left, right;
@@ -375,8 +376,9 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
                                  {"Array", "Binary Stream", "Character Stream", "List", "Single Value"}, false);
         p.InitValueEdit = b.Edit("InitValueEdit", tr("Initial Value:"));
         p.DescriptionMemo = b.Memo("DescriptionMemo", tr("Description:"));
-        p.ChracteristicsLB = b.CheckList("ChracteristicsLB", tr("Characteristics:"),
-                                         {"Private", "Calculated", "Required", "Final", "Multi Dimensional", "Transient"});
+        p.ChracteristicsLB =
+            b.CheckList("ChracteristicsLB", tr("Characteristics:"),
+                        {"Private", "Calculated", "Required", "Final", "Multi Dimensional", "Transient"});
         QWidget *rel = b.Panel("RelationshipBox", tr("Relationship"));
         TPageBuilder r(rel, changed);
         p.cbRelationship = r.Check("cbRelationship", tr("Relationship"));
@@ -404,9 +406,8 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
         });
         connect(p.cbRelationship, &QCheckBox::clicked, this,
                 [this] { P->CollectionCB->setEnabled(!P->cbRelationship->isChecked()); });
-        connect(p.ParamsView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
-            emit PropertyParameterActivated(FromUnicode(item->text(0)));
-        });
+        connect(p.ParamsView, &QTreeWidget::itemDoubleClicked, this,
+                [this](QTreeWidgetItem *item) { emit PropertyParameterActivated(FromUnicode(item->text(0))); });
     }
     // Method "Basic"
     {
@@ -422,7 +423,8 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
         p.isClientMethod = b.Combo("isClientMethod", tr("Client Method:"), {"", "ClientMethod"}, false);
         p.pnlLanguagePlace = b.Panel("pnlLanguagePlace", QString());
         TPageBuilder l(p.pnlLanguagePlace, changed);
-        p.cbMethodLang = l.Combo("cbMethodLang", tr("Language:"), {"cache", "basic", "java", "javascript", "tsql"}, true);
+        p.cbMethodLang =
+            l.Combo("cbMethodLang", tr("Language:"), {"cache", "basic", "java", "javascript", "tsql"}, true);
         p.Panel11 = b.Panel("Panel11", QString());
         TPageBuilder n(p.Panel11, changed);
         auto picker = [&](const char *name, const QString &caption, const char *button, auto run) {
@@ -443,10 +445,10 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
             connect(pick, &QPushButton::clicked, this, [this, edit, run] { (this->*run)(edit); });
             return edit;
         };
-        p.edtGenerateAfter = picker("edtGenerateAfter", tr("Generate After:"), "edtGenerateAfterButton",
-                                    &TClassEditor::PickMethodNames);
-        p.edtPlaceAfter = picker("edtPlaceAfter", tr("Place After:"), "edtPlaceAfterButton",
-                                 &TClassEditor::PickMethodNames);
+        p.edtGenerateAfter =
+            picker("edtGenerateAfter", tr("Generate After:"), "edtGenerateAfterButton", &TClassEditor::PickMethodNames);
+        p.edtPlaceAfter =
+            picker("edtPlaceAfter", tr("Place After:"), "edtPlaceAfterButton", &TClassEditor::PickMethodNames);
         p.edtSQLName = n.Edit("edtSQLName", tr("SQL Name:"));
         p.edClientName = n.Edit("edClientName", tr("Client Name:"));
         p.edPublicList = n.Edit("edPublicList", tr("Public List:"));
@@ -472,10 +474,9 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
         p.edParamSequenceNumber = n.Edit("edParamSequenceNumber", tr("Sequence Number:"));
         p.edtParamConstraint = n.Edit("edtParamConstraint", tr("Constraint:"));
         p.cbParamFlags = n.Combo("cbParamFlags", tr("Flags:"), {"ENUM", "LIST", "EDIT", "EMPTY", "SYS"}, true);
-        p.cbParamType = n.Combo("cbParamType", tr("Type:"),
-                                {"BOOLEAN", "CLASSNAME", "CONFIGVALUE", "COSCODE", "COSEXPRESSION", "INTEGER",
-                                 "SQL", "STRING"},
-                                true);
+        p.cbParamType = n.Combo(
+            "cbParamType", tr("Type:"),
+            {"BOOLEAN", "CLASSNAME", "CONFIGVALUE", "COSCODE", "COSEXPRESSION", "INTEGER", "SQL", "STRING"}, true);
     }
     // Class "Basic"
     {
@@ -493,16 +494,19 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
         p.isProcedureBlock = keyword("isProcedureBlock", tr("Procedure Block:"), "ProcedureBlock");
         p.isSystem = keyword("isSystem", tr("System:"), "System");
         p.isFinal = keyword("isFinal", tr("Final:"), "Final");
-        p.IsClassType = b.Combo("IsClassType", tr("Class Type:"), {"", "datatype", "persistent", "serial", "view"}, true);
+        p.IsClassType =
+            b.Combo("IsClassType", tr("Class Type:"), {"", "datatype", "persistent", "serial", "view"}, true);
         p.IsAbstract = keyword("IsAbstract", tr("Abstract:"), "Abstract");
         p.IsNoContext = keyword("IsNoContext", tr("No Context:"), "NoContext");
-        p.ClassChecks = b.CheckList("ClassChecks", tr("Characteristics:"), {"Abstract", "Datatype", "Final", "System", "Hidden"});
+        p.ClassChecks =
+            b.CheckList("ClassChecks", tr("Characteristics:"), {"Abstract", "Datatype", "Final", "System", "Hidden"});
         p.Panel26 = b.Panel("Panel26", QString());
         TPageBuilder n(p.Panel26, changed);
         p.edImport = n.Edit("edImport", tr("Import:"));
         p.edTimeCreated = n.Edit("edTimeCreated", tr("Created:"), true);
         p.edTimeChanged = n.Edit("edTimeChanged", tr("Changed:"), true);
-        p.cbClassLanguage = n.Combo("cbClassLanguage", tr("Language:"), {"cache", "basic", "java", "javascript", "tsql"}, false);
+        p.cbClassLanguage =
+            n.Combo("cbClassLanguage", tr("Language:"), {"cache", "basic", "java", "javascript", "tsql"}, false);
         p.cbClassSoapBodyUse = n.Combo("cbClassSoapBodyUse", tr("SOAP Body Use:"), {"", "literal", "encoded"}, false);
         p.cbClassSoapBindingStyle =
             n.Combo("cbClassSoapBindingStyle", tr("SOAP Binding Style:"), {"", "document", "rpc"}, false);
@@ -619,9 +623,9 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
         p.edtTableOwner = b.Edit("edtTableOwner", tr("Owner:"));
         p.Panel15 = b.Panel("Panel15", QString());
         TPageBuilder n(p.Panel15, changed);
-        const QStringList odbcTypes = {"BIGINT", "BIT",     "DATE",    "DOUBLE",    "INTEGER", "LONGVARBINARY",
-                                       "LONGVARCHAR", "NUMERIC", "RESULTSET", "SMALLINT", "TIME", "TIMESTAMP",
-                                       "TINYINT", "VARBINARY", "VARCHAR"};
+        const QStringList odbcTypes = {"BIGINT",        "BIT",         "DATE",    "DOUBLE",    "INTEGER",
+                                       "LONGVARBINARY", "LONGVARCHAR", "NUMERIC", "RESULTSET", "SMALLINT",
+                                       "TIME",          "TIMESTAMP",   "TINYINT", "VARBINARY", "VARCHAR"};
         p.cbClientDataType = n.Combo("cbClientDataType", tr("Client Data Type:"), odbcTypes, false);
         p.edtClassSQLRoutinePrefix = n.Edit("edtClassSQLRoutinePrefix", tr("SQL Routine Prefix:"));
         p.cbClassODBCType = n.Combo("cbClassODBCType", tr("ODBC Type:"), odbcTypes, false);
@@ -695,7 +699,9 @@ void TClassEditor::ConfigureEditorPages(const TPageVersions &Versions)
     p.rgClassType->SetItemIndex(classType < types.size() ? classType : -1);
     p.ProjectionBox->setFixedHeight(newer ? 110 : 82);
     p.edtQuerySQLName->setVisible(newer);
-    if (QWidget *label = p.ProjectionBox->layout() ? qobject_cast<QFormLayout *>(p.ProjectionBox->layout())->labelForField(p.edtQuerySQLName) : nullptr)
+    if (QWidget *label = p.ProjectionBox->layout()
+            ? qobject_cast<QFormLayout *>(p.ProjectionBox->layout())->labelForField(p.edtQuerySQLName)
+            : nullptr)
         label->setVisible(newer);
     if (newer) {
         for (const char *item : {"Dynamic", "No Context", "Procedure Block", "Internal"})
@@ -745,7 +751,7 @@ bool TClassEditor::ShowPagesByTag(int Tag, TCacheClass *CurrentClass)
         if (!design && FConnection && FConnection->Active()) {
             const QByteArray name = DoubleQuotes(CurrentClass->Name);
             design = FConnection->GetValue("##class(%Library.TLProject).IsTolvanForm(\"" + name + "\")") == "1"
-                     || FConnection->GetValue("##class(%Library.TLProject).IsWebForm(\"" + name + "\")") == "1";
+                || FConnection->GetValue("##class(%Library.TLProject).IsWebForm(\"" + name + "\")") == "1";
         }
     }
     if (Tag == 100)
@@ -768,8 +774,10 @@ void TClassEditor::ShowMemberPage(int OldKind, int NewKind)
 {
     if (OldKind == NewKind || !FPageControl)
         return;
-    static const QMap<int, QString> first = {{ckClass, "tsClass"},         {ckProperty, "tsProperty"},
-                                             {ckMethod, "tsMethod"},       {ckParameter, "tsParameter"},
+    static const QMap<int, QString> first = {{ckClass, "tsClass"},
+                                             {ckProperty, "tsProperty"},
+                                             {ckMethod, "tsMethod"},
+                                             {ckParameter, "tsParameter"},
                                              {ckQuery, "tsQuery"}};
     if (QWidget *page = Page(first.value(NewKind)))
         FPageControl->setCurrentWidget(page);
@@ -803,12 +811,23 @@ void TClassEditor::ShowMember(TClassNodeKind Kind, TCacheClass *Class, void *Mem
         if (!Member)
             return;
         switch (Kind) {
-        case ckProperty: ShowPropertyDetails(*static_cast<TCacheProperty *>(Member)); break;
-        case ckMethod: ShowMethodDetails(*static_cast<TCacheMethod *>(Member)); break;
-        case ckParameter: ShowParameterDetails(*static_cast<TCacheParameter *>(Member)); break;
-        case ckQuery: ShowQueryDetails(*static_cast<TCacheQuery *>(Member)); break;
-        case ckXData: ShowXDataDetails(*static_cast<TCacheXData *>(Member)); break;
-        default: break;
+        case ckProperty:
+            ShowPropertyDetails(*static_cast<TCacheProperty *>(Member));
+            break;
+        case ckMethod:
+            ShowMethodDetails(*static_cast<TCacheMethod *>(Member));
+            break;
+        case ckParameter:
+            ShowParameterDetails(*static_cast<TCacheParameter *>(Member));
+            break;
+        case ckQuery:
+            ShowQueryDetails(*static_cast<TCacheQuery *>(Member));
+            break;
+        case ckXData:
+            ShowXDataDetails(*static_cast<TCacheXData *>(Member));
+            break;
+        default:
+            break;
         }
     });
 }
@@ -818,10 +837,10 @@ void TClassEditor::ShowMemberList(TClassNodeKind GroupKind, const QList<TMemberL
     FTarget = {GroupKind, Items.isEmpty() ? nullptr : Items.first().Class, nullptr, false};
     FListKind = GroupKind;
     FListItems = Items;
-    QTreeWidget *view = GroupKind == ckPropertiesGroup   ? P->PropsView
-                        : GroupKind == ckMethodsGroup    ? P->MethodsView
-                        : GroupKind == ckParametersGroup ? P->ParamView
-                                                         : P->QueryView;
+    QTreeWidget *view = GroupKind == ckPropertiesGroup ? P->PropsView
+        : GroupKind == ckMethodsGroup                  ? P->MethodsView
+        : GroupKind == ckParametersGroup               ? P->ParamView
+                                                       : P->QueryView;
     const TClassNodeKind memberKind = TClassNodeKind(GroupKind - 9);
     Fill([&] {
         view->setUpdatesEnabled(false);
@@ -830,10 +849,18 @@ void TClassEditor::ShowMemberList(TClassNodeKind GroupKind, const QList<TMemberL
             QString summary = QStringLiteral("Double click to see inherited items");
             if (item.Kind == memberKind && item.Member) {
                 switch (memberKind) {
-                case ckProperty: summary = U(PropertySummary(*static_cast<TCacheProperty *>(item.Member))); break;
-                case ckMethod: summary = U(static_cast<TCacheMethod *>(item.Member)->FormalSpec); break;
-                case ckParameter: summary = U(static_cast<TCacheParameter *>(item.Member)->Default); break;
-                default: summary = U(QuerySummary(*static_cast<TCacheQuery *>(item.Member))); break;
+                case ckProperty:
+                    summary = U(PropertySummary(*static_cast<TCacheProperty *>(item.Member)));
+                    break;
+                case ckMethod:
+                    summary = U(static_cast<TCacheMethod *>(item.Member)->FormalSpec);
+                    break;
+                case ckParameter:
+                    summary = U(static_cast<TCacheParameter *>(item.Member)->Default);
+                    break;
+                default:
+                    summary = U(QuerySummary(*static_cast<TCacheQuery *>(item.Member)));
+                    break;
                 }
             }
             new QTreeWidgetItem(view, {item.Caption, summary});
@@ -852,7 +879,7 @@ void TClassEditor::Apply()
 {
     const TClassNodeKind kind = FTarget.Kind;
     const bool editable = kind == ckClass || kind == ckProperty || kind == ckMethod || kind == ckParameter
-                          || kind == ckQuery || kind == ckXData;
+        || kind == ckQuery || kind == ckXData;
     if (!FTarget.Class || !editable || (kind != ckClass && !FTarget.Member))
         return; // the member lists hold nothing to apply
     TPageTarget target = FTarget;
@@ -860,17 +887,26 @@ void TClassEditor::Apply()
     FPane.Apply([&] {
         TPageApplier applier(FVersions, FHooks);
         switch (target.Kind) {
-        case ckClass: applier.ApplyClass(*target.Class, CollectClassValues(*target.Class)); break;
+        case ckClass:
+            applier.ApplyClass(*target.Class, CollectClassValues(*target.Class));
+            break;
         case ckProperty:
             applier.ApplyMember(target, CollectPropertyValues(*static_cast<TCacheProperty *>(target.Member)));
             break;
         case ckMethod:
             applier.ApplyMember(target, CollectMethodValues(*static_cast<TCacheMethod *>(target.Member)));
             break;
-        case ckParameter: applier.ApplyMember(target, CollectParameterValues()); break;
-        case ckQuery: applier.ApplyMember(target, CollectQueryValues()); break;
-        case ckXData: applier.ApplyMember(target, CollectXDataValues()); break;
-        default: return;
+        case ckParameter:
+            applier.ApplyMember(target, CollectParameterValues());
+            break;
+        case ckQuery:
+            applier.ApplyMember(target, CollectQueryValues());
+            break;
+        case ckXData:
+            applier.ApplyMember(target, CollectXDataValues());
+            break;
+        default:
+            return;
         }
     });
     FTarget = target;
@@ -940,8 +976,9 @@ void TClassEditor::ShowClassDetails(TCacheClass &Class)
         SetCheck(p.ClassChecks, "Dynamic", v.Dynamic.value_or(false));
         SetCheck(p.ClassChecks, "Procedure Block", v.ProcedureBlock.value_or(false));
         auto time = [](const QByteArray &h) {
-            return h.isEmpty() ? QString()
-                               : QLocale().toString(DateTimeToQDateTime(HorologTextToDateTime(h)), QLocale::ShortFormat);
+            return h.isEmpty()
+                ? QString()
+                : QLocale().toString(DateTimeToQDateTime(HorologTextToDateTime(h)), QLocale::ShortFormat);
         };
         p.edTimeCreated->setText(time(v.TimeCreated));
         p.edTimeChanged->setText(time(v.TimeChanged));
@@ -953,7 +990,8 @@ void TClassEditor::ShowClassDetails(TCacheClass &Class)
     p.cmbStorage->clear();
     for (const TStorageDefinition &storage : Class.Storages)
         p.cmbStorage->addItem(U(storage.Name));
-    p.cmbStorage->setCurrentIndex(p.cmbStorage->findText(U(v.StorageStrategy), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    p.cmbStorage->setCurrentIndex(
+        p.cmbStorage->findText(U(v.StorageStrategy), Qt::MatchExactly | Qt::MatchCaseSensitive));
     // Lists.
     p.listTriggers->clear();
     for (const TCacheTrigger &t : Class.Triggers)
@@ -980,7 +1018,8 @@ TClassPageValues TClassEditor::CollectClassValues(const TCacheClass &Class) cons
     v.IncludeCode = text(p.CodeIncEdit->text(), tr("Include Code"));
     v.IncludeGenerator = text(p.GenIncEdit->text(), tr("Include Generator"));
     v.CompileAfter = text(p.CompileAfterEdit->text(), tr("Compile After"));
-    v.Description = text(p.CDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.Description =
+        text(p.CDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
     v.ProcedureBlockKeyword = text(p.isProcedureBlock->currentText(), tr("Procedure Block"));
     v.SystemKeyword = text(p.isSystem->currentText(), tr("System"));
     v.FinalKeyword = text(p.isFinal->currentText(), tr("Final"));
@@ -1194,7 +1233,8 @@ TMethodPageValues TClassEditor::CollectMethodValues(const TCacheMethod &Method) 
     TMethodPageValues v = ShowMethodValues(Method, FVersions);
     v.Name = text(p.MNameEdit->text().trimmed(), tr("The method name"));
     v.ReturnType = text(p.ReturnTypeCB->currentText().trimmed(), tr("Return Type"));
-    v.Description = text(p.MDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.Description =
+        text(p.MDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
     v.FormalSpec = text(p.ParamsEdit->text(), tr("Arguments"));
     v.CodeMode = text(p.CodeModeCB->currentText(), tr("Code Mode"));
     // An unchanged method keeps its code exactly as it came (tabs included).
@@ -1309,7 +1349,8 @@ TParameterPageValues TClassEditor::CollectParameterValues() const
     v.Name = ServerTextOf(p.ParamNameEdit->text().trimmed(), tr("The parameter name"));
     v.Final = p.FinalCB->isChecked();
     v.Default = ServerTextOf(p.ValueEdit->text(), tr("Default Value"));
-    v.Description = ServerTextOf(p.ParamDMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.Description =
+        ServerTextOf(p.ParamDMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
     v.Constraint = ServerTextOf(p.edtParamConstraint->text(), tr("Constraint"));
     v.Flags = ServerTextOf(p.cbParamFlags->currentText(), tr("Flags"));
     v.Type = ServerTextOf(p.cbParamType->currentText(), tr("Type"));
@@ -1345,7 +1386,8 @@ TQueryPageValues TClassEditor::CollectQueryValues() const
     v.Type = ServerTextOf(p.QueryTypeCB->currentText(), tr("Type"));
     v.ContainId = ServerTextOf(p.IDColumnEdit->text(), tr("ID Column"));
     v.RowSpec = ServerTextOf(p.RowSpecEdit->text(), tr("Row Specification"));
-    v.Description = ServerTextOf(p.QDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.Description =
+        ServerTextOf(p.QDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
     v.SqlView = p.SQLViewCB->isChecked();
     v.SqlViewName = ServerTextOf(p.SQLViewEdit->text(), tr("SQL View Name"));
     v.SqlProc = p.SQLStoredProcCB->isChecked();
@@ -1379,7 +1421,8 @@ TXDataPageValues TClassEditor::CollectXDataValues() const
     auto &p = *P;
     TXDataPageValues v;
     v.Name = ServerTextOf(p.XDataName->text().trimmed(), tr("The XData name"));
-    v.Description = ServerTextOf(p.XDataDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    v.Description =
+        ServerTextOf(p.XDataDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
     v.MimeType = ServerTextOf(p.MimeTypeXdata->currentText(), tr("MIME Type"));
     v.XMLNamespace = ServerTextOf(p.XMLNamespaceXData->text(), tr("XML Namespace"));
     v.SchemaSpec = ServerTextOf(p.SchemaSpecXData->text(), tr("Schema Spec"));
@@ -1400,18 +1443,41 @@ void TClassEditor::GetMimeSintax()
         lexer = P->XDataLexers.value(syntax);
         if (!lexer) {
             switch (syntax) {
-            case TXDataSyntax::ObjectScript: lexer = new TObjectScriptLexer(this); break;
-            case TXDataSyntax::Html: lexer = new QsciLexerHTML(this); break;
-            case TXDataSyntax::Css: lexer = new QsciLexerCSS(this); break;
-            case TXDataSyntax::Xml: lexer = new QsciLexerXML(this); break;
-            case TXDataSyntax::JavaScript: lexer = new QsciLexerJavaScript(this); break;
-            case TXDataSyntax::Python: lexer = new QsciLexerPython(this); break;
-            case TXDataSyntax::Php: lexer = new QsciLexerHTML(this); break; // PHP inside HTML
-            case TXDataSyntax::Batch: lexer = new QsciLexerBatch(this); break;
-            case TXDataSyntax::Perl: lexer = new QsciLexerPerl(this); break;
-            case TXDataSyntax::Cpp: lexer = new QsciLexerCPP(this); break;
-            case TXDataSyntax::Pascal: lexer = new QsciLexerPascal(this); break;
-            case TXDataSyntax::None: break;
+            case TXDataSyntax::ObjectScript:
+                lexer = new TObjectScriptLexer(this);
+                break;
+            case TXDataSyntax::Html:
+                lexer = new QsciLexerHTML(this);
+                break;
+            case TXDataSyntax::Css:
+                lexer = new QsciLexerCSS(this);
+                break;
+            case TXDataSyntax::Xml:
+                lexer = new QsciLexerXML(this);
+                break;
+            case TXDataSyntax::JavaScript:
+                lexer = new QsciLexerJavaScript(this);
+                break;
+            case TXDataSyntax::Python:
+                lexer = new QsciLexerPython(this);
+                break;
+            case TXDataSyntax::Php:
+                lexer = new QsciLexerHTML(this);
+                break; // PHP inside HTML
+            case TXDataSyntax::Batch:
+                lexer = new QsciLexerBatch(this);
+                break;
+            case TXDataSyntax::Perl:
+                lexer = new QsciLexerPerl(this);
+                break;
+            case TXDataSyntax::Cpp:
+                lexer = new QsciLexerCPP(this);
+                break;
+            case TXDataSyntax::Pascal:
+                lexer = new QsciLexerPascal(this);
+                break;
+            case TXDataSyntax::None:
+                break;
             }
             P->XDataLexers.insert(syntax, lexer);
         }

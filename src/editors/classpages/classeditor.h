@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editors/classpages/pageapplier.h"
-#include "editors/classpages/panestate.h"
 #include "editors/classpages/pagevalues.h"
+#include "editors/classpages/panestate.h"
 #include "editors/classpages/xdatafile.h"
 
 #include <QObject>

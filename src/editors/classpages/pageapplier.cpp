@@ -1,7 +1,7 @@
 #include "editors/classpages/pageapplier.h"
 
-#include "connection/servernames.h"
 #include "connection/helpers.h"
+#include "connection/servernames.h"
 #include "connection/tolvanerror.h"
 
 #include <type_traits>
@@ -23,12 +23,33 @@ void SetIfPresent(bool &field, const std::optional<bool> &value)
 
 [[noreturn]] void Refuse(const char *message) { throw ETolvanUserError(QString::fromUtf8(message)); }
 
-template <class V> constexpr TClassNodeKind KindOf();
-template <> constexpr TClassNodeKind KindOf<TPropertyPageValues>() { return ckProperty; }
-template <> constexpr TClassNodeKind KindOf<TMethodPageValues>() { return ckMethod; }
-template <> constexpr TClassNodeKind KindOf<TParameterPageValues>() { return ckParameter; }
-template <> constexpr TClassNodeKind KindOf<TQueryPageValues>() { return ckQuery; }
-template <> constexpr TClassNodeKind KindOf<TXDataPageValues>() { return ckXData; }
+template <class V>
+constexpr TClassNodeKind KindOf();
+template <>
+constexpr TClassNodeKind KindOf<TPropertyPageValues>()
+{
+    return ckProperty;
+}
+template <>
+constexpr TClassNodeKind KindOf<TMethodPageValues>()
+{
+    return ckMethod;
+}
+template <>
+constexpr TClassNodeKind KindOf<TParameterPageValues>()
+{
+    return ckParameter;
+}
+template <>
+constexpr TClassNodeKind KindOf<TQueryPageValues>()
+{
+    return ckQuery;
+}
+template <>
+constexpr TClassNodeKind KindOf<TXDataPageValues>()
+{
+    return ckXData;
+}
 
 // ---- Writing the fields: no checks, no undo.
 
@@ -172,12 +193,18 @@ void Write(void *member, const TXDataPageValues &v, const TPageVersions &ver)
 TUndoItem UndoItemOf(TClassNodeKind kind, void *member)
 {
     switch (kind) {
-    case ckProperty: return static_cast<const TCacheProperty *>(member);
-    case ckMethod: return static_cast<const TCacheMethod *>(member);
-    case ckParameter: return static_cast<const TCacheParameter *>(member);
-    case ckQuery: return static_cast<const TCacheQuery *>(member);
-    case ckXData: return static_cast<const TCacheXData *>(member);
-    default: return std::monostate();
+    case ckProperty:
+        return static_cast<const TCacheProperty *>(member);
+    case ckMethod:
+        return static_cast<const TCacheMethod *>(member);
+    case ckParameter:
+        return static_cast<const TCacheParameter *>(member);
+    case ckQuery:
+        return static_cast<const TCacheQuery *>(member);
+    case ckXData:
+        return static_cast<const TCacheXData *>(member);
+    default:
+        return std::monostate();
     }
 }
 
@@ -186,22 +213,28 @@ TUndoItem UndoItemOf(TClassNodeKind kind, void *member)
 void *AddOwnMember(TCacheClass &Class, TClassNodeKind Kind, const QByteArray &Name)
 {
     switch (Kind) {
-    case ckProperty: return Class.AddProperty(Name);
-    case ckMethod: return Class.AddMethod(Name);
-    case ckParameter: return Class.AddParameter(Name);
-    case ckQuery: return Class.AddQuery(Name);
+    case ckProperty:
+        return Class.AddProperty(Name);
+    case ckMethod:
+        return Class.AddMethod(Name);
+    case ckParameter:
+        return Class.AddParameter(Name);
+    case ckQuery:
+        return Class.AddQuery(Name);
     case ckXData: {
         TCacheXData *x = Class.AddXData(Name);
         x->ClassName = Class.Name;
         return x;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
 namespace {
 
-template <class T> void RemoveRecord(TOwnedList<T> &list, void *member)
+template <class T>
+void RemoveRecord(TOwnedList<T> &list, void *member)
 {
     const int i = list.IndexOf(static_cast<T *>(member));
     if (i >= 0)
@@ -213,12 +246,23 @@ template <class T> void RemoveRecord(TOwnedList<T> &list, void *member)
 void RemoveOwnMember(TCacheClass &Class, TClassNodeKind Kind, void *Member)
 {
     switch (Kind) {
-    case ckProperty: RemoveRecord(Class.Properties, Member); break;
-    case ckMethod: RemoveRecord(Class.Methods, Member); break;
-    case ckParameter: RemoveRecord(Class.Parameters, Member); break;
-    case ckQuery: RemoveRecord(Class.Queries, Member); break;
-    case ckXData: RemoveRecord(Class.XDatas, Member); break;
-    default: break;
+    case ckProperty:
+        RemoveRecord(Class.Properties, Member);
+        break;
+    case ckMethod:
+        RemoveRecord(Class.Methods, Member);
+        break;
+    case ckParameter:
+        RemoveRecord(Class.Parameters, Member);
+        break;
+    case ckQuery:
+        RemoveRecord(Class.Queries, Member);
+        break;
+    case ckXData:
+        RemoveRecord(Class.XDatas, Member);
+        break;
+    default:
+        break;
     }
 }
 
@@ -227,19 +271,22 @@ QByteArray MemberName(TClassNodeKind Kind, const void *Member)
     if (!Member)
         return {};
     switch (Kind) {
-    case ckProperty: return static_cast<const TCacheProperty *>(Member)->Name;
-    case ckMethod: return static_cast<const TCacheMethod *>(Member)->Name;
-    case ckParameter: return static_cast<const TCacheParameter *>(Member)->Name;
-    case ckQuery: return static_cast<const TCacheQuery *>(Member)->Name;
-    case ckXData: return static_cast<const TCacheXData *>(Member)->Name;
-    default: return {};
+    case ckProperty:
+        return static_cast<const TCacheProperty *>(Member)->Name;
+    case ckMethod:
+        return static_cast<const TCacheMethod *>(Member)->Name;
+    case ckParameter:
+        return static_cast<const TCacheParameter *>(Member)->Name;
+    case ckQuery:
+        return static_cast<const TCacheQuery *>(Member)->Name;
+    case ckXData:
+        return static_cast<const TCacheXData *>(Member)->Name;
+    default:
+        return {};
     }
 }
 
-TPageApplier::TPageApplier(TPageVersions Versions, TApplyHooks Hooks)
-    : FVersions(Versions), FHooks(std::move(Hooks))
-{
-}
+TPageApplier::TPageApplier(TPageVersions Versions, TApplyHooks Hooks) : FVersions(Versions), FHooks(std::move(Hooks)) {}
 
 bool TPageApplier::IsValidClassName(const QByteArray &Name)
 {
@@ -252,22 +299,22 @@ void TPageApplier::CheckMemberRename(TCacheClass &Class, TClassNodeKind Kind, co
     if (NewName == OldName)
         return;
     const char *what = Kind == ckProperty ? "property"
-                       : Kind == ckMethod ? "method"
-                       : Kind == ckParameter ? "parameter"
-                       : Kind == ckQuery ? "query"
+        : Kind == ckMethod                ? "method"
+        : Kind == ckParameter             ? "parameter"
+        : Kind == ckQuery                 ? "query"
                                           : "XData";
     CheckMemberName(what, NewName);
     switch (Kind) {
     case ckProperty: {
-        const bool taken = FHooks.PropertyNameTaken ? FHooks.PropertyNameTaken(Class, NewName)
-                                                    : Class.IndexOfProperty(NewName) >= 0;
+        const bool taken =
+            FHooks.PropertyNameTaken ? FHooks.PropertyNameTaken(Class, NewName) : Class.IndexOfProperty(NewName) >= 0;
         if (taken)
             Refuse("Property with the same name already exists!");
         break;
     }
     case ckMethod: {
-        const bool taken = FHooks.MethodNameTaken ? FHooks.MethodNameTaken(Class, NewName)
-                                                  : Class.IndexOfMethod(NewName) >= 0;
+        const bool taken =
+            FHooks.MethodNameTaken ? FHooks.MethodNameTaken(Class, NewName) : Class.IndexOfMethod(NewName) >= 0;
         if (taken)
             Refuse("Method with the same name already exists!");
         break;
@@ -284,7 +331,8 @@ void TPageApplier::CheckMemberRename(TCacheClass &Class, TClassNodeKind Kind, co
         if (Class.IndexOfXData(NewName) >= 0)
             Refuse("XData with the same name already exists!");
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -293,7 +341,8 @@ void TPageApplier::ApplyClass(TCacheClass &Class, const TClassPageValues &v)
     const QByteArray newName = FullClassName(v.Name, FVersions.Major);
     if (newName != Class.Name) {
         if (!IsValidClassName(newName))
-            throw ETolvanUserError(QStringLiteral("\"%1\" is not valid Cache' class name").arg(QString::fromLatin1(newName)));
+            throw ETolvanUserError(
+                QStringLiteral("\"%1\" is not valid Cache' class name").arg(QString::fromLatin1(newName)));
         if (FHooks.FindLoadedClass && FHooks.FindLoadedClass(newName))
             Refuse("Class with the same name is already exist!");
         const QByteArray oldName = Class.Name;
@@ -360,8 +409,8 @@ void TPageApplier::ApplyClass(TCacheClass &Class, const TClassPageValues &v)
 namespace {
 
 // A rename of a member of a class holding a designed form: the designer follows.
-void FollowFormRename(const TApplyHooks &hooks, TCacheClass &Class, TClassNodeKind kind,
-                      const QByteArray &oldName, const QByteArray &newName)
+void FollowFormRename(const TApplyHooks &hooks, TCacheClass &Class, TClassNodeKind kind, const QByteArray &oldName,
+                      const QByteArray &newName)
 {
     if ((kind == ckProperty || kind == ckMethod) && !oldName.isEmpty() && oldName != newName && Class.IsForm()
         && hooks.FormRenamed)
@@ -369,8 +418,8 @@ void FollowFormRename(const TApplyHooks &hooks, TCacheClass &Class, TClassNodeKi
 }
 
 template <class T, class V>
-void ApplyOwn(const TPageApplier &applier, const TApplyHooks &hooks, const TPageVersions &versions,
-              TCacheClass &Class, T &member, const V &v, bool undo)
+void ApplyOwn(const TPageApplier &applier, const TApplyHooks &hooks, const TPageVersions &versions, TCacheClass &Class,
+              T &member, const V &v, bool undo)
 {
     constexpr TClassNodeKind kind = KindOf<V>();
     if (!member.Name.isEmpty())
@@ -433,14 +482,14 @@ void TPageApplier::ApplyMember(TPageTarget &Target, const V &Values)
     const QByteArray inheritedName = MemberName(kind, Target.Member);
     CheckMemberRename(cls, kind, inheritedName, Values.Name);
     if (Values.Name == inheritedName) {
-        const bool ownExists = kind == ckProperty    ? cls.IndexOfProperty(Values.Name) >= 0
-                               : kind == ckMethod    ? cls.IndexOfMethod(Values.Name) >= 0
-                               : kind == ckParameter ? cls.IndexOfParameter(Values.Name) >= 0
-                               : kind == ckQuery     ? cls.IndexOfQuery(Values.Name) >= 0
-                                                     : cls.IndexOfXData(Values.Name) >= 0;
+        const bool ownExists = kind == ckProperty ? cls.IndexOfProperty(Values.Name) >= 0
+            : kind == ckMethod                    ? cls.IndexOfMethod(Values.Name) >= 0
+            : kind == ckParameter                 ? cls.IndexOfParameter(Values.Name) >= 0
+            : kind == ckQuery                     ? cls.IndexOfQuery(Values.Name) >= 0
+                                                  : cls.IndexOfXData(Values.Name) >= 0;
         if (ownExists)
-            throw ETolvanUserError(QStringLiteral("The class already has its own member '%1'.")
-                                       .arg(QString::fromLatin1(Values.Name)));
+            throw ETolvanUserError(
+                QStringLiteral("The class already has its own member '%1'.").arg(QString::fromLatin1(Values.Name)));
     }
     void *own = AddOwnMember(cls, kind, QByteArray());
     try {

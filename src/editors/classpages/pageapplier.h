@@ -34,8 +34,7 @@ struct TApplyHooks
     std::function<bool(TCacheClass &Class, const QByteArray &Name)> PropertyNameTaken;
     std::function<bool(TCacheClass &Class, const QByteArray &Name)> MethodNameTaken;
     // A class holding a designed form renamed a class, property or method: the designer follows.
-    std::function<void(TCacheClass &Class, TClassNodeKind Kind, const QByteArray &OldName,
-                       const QByteArray &NewName)>
+    std::function<void(TCacheClass &Class, TClassNodeKind Kind, const QByteArray &OldName, const QByteArray &NewName)>
         FormRenamed;
 };
 

@@ -109,8 +109,8 @@ TMethodPageValues ShowMethodValues(const TCacheMethod &m, const TPageVersions &V
 {
     TMethodPageValues v;
     v.Name = m.Name;
-    v.ReturnType = m.ReturnType.isEmpty() ? QByteArray()
-                                          : QualifyClassName(m.ReturnType, Versions.Major, PackageOf(m.ClassName));
+    v.ReturnType =
+        m.ReturnType.isEmpty() ? QByteArray() : QualifyClassName(m.ReturnType, Versions.Major, PackageOf(m.ClassName));
     v.Description = m.Description;
     v.FormalSpec = m.FormalSpec;
     v.CodeMode = m.CodeMode;
@@ -258,7 +258,7 @@ QByteArray QuerySummary(const TCacheQuery &q) { return q.Parameters.join(','); }
 
 QList<QByteArray> StandardPropertyParameters()
 {
-    return {"CAPTION", "POPSPEC",    "XMLCHOICELIST", "XMLIO",     "XMLITEMNAME",       "XMLKEYNAME", "XMLNAME",
+    return {"CAPTION",       "POPSPEC",      "XMLCHOICELIST",     "XMLIO",   "XMLITEMNAME",     "XMLKEYNAME", "XMLNAME",
             "XMLPROJECTION", "XMLREFERENCE", "XMLTYPECONSTRAINT", "XSDTYPE", "EXTERNALSQLNAME", "JAVATYPE"};
 }
 

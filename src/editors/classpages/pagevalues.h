@@ -14,8 +14,8 @@
 // The server versions that choose which fields a page set shows and writes.
 struct TPageVersions
 {
-    int Major = 0;        // integer major version: class-name qualification, the 5 gates
-    double Decimal = 0;   // major + minor / 10: the 4.2 gates
+    int Major = 0; // integer major version: class-name qualification, the 5 gates
+    double Decimal = 0; // major + minor / 10: the 4.2 gates
     bool Newer() const { return Decimal >= 4.2 - 1e-9; }
     bool ProjectionsShown() const { return Major >= 5; }
 };
@@ -125,7 +125,7 @@ struct TMethodPageValues
     bool Final = false;
     bool SqlProc = false;
     QByteArray ProcedureBlock;
-    QByteArray ClassMethod;  // "ClassMethod" or "Method"
+    QByteArray ClassMethod; // "ClassMethod" or "Method"
     QByteArray ClientMethod; // "ClientMethod" or empty
     // 4.2 and later.
     QByteArray Language;
@@ -170,7 +170,7 @@ struct TQueryPageValues
     QByteArray FormalSpec;
     QByteArray Type;
     QByteArray ContainId; // the CONTAINID line's value
-    QByteArray RowSpec;   // the ROWSPEC line's value
+    QByteArray RowSpec; // the ROWSPEC line's value
     QByteArray Description;
     bool SqlView = false;
     QByteArray SqlViewName;
@@ -193,7 +193,7 @@ struct TXDataPageValues
     QByteArray MimeType;
     QByteArray XMLNamespace;
     QByteArray SchemaSpec;
-    QByteArray Internal;   // "Internal", "Not Internal" or empty
+    QByteArray Internal; // "Internal", "Not Internal" or empty
     QByteArray Deprecated; // "Deprecated", "Not Deprecated" or empty
     QByteArray Data;
 };

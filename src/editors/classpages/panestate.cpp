@@ -51,8 +51,7 @@ void TPaneState::Apply(const std::function<void()> &Apply)
 }
 
 bool TPaneState::Leave(bool AskFirst, const std::function<TAnswer()> &Ask, const std::function<void()> &ApplyEdits,
-                       const std::function<void()> &DiscardEdits,
-                       const std::function<void(const QString &)> &ShowError)
+                       const std::function<void()> &DiscardEdits, const std::function<void(const QString &)> &ShowError)
 {
     if (!FChanged || FFilling)
         return true;

@@ -89,14 +89,23 @@ QString ReadXDataTextFile(const QString &FileName)
 
 TXDataSyntax XDataSyntaxOf(const QString &MimeType)
 {
-    static const struct {
+    static const struct
+    {
         const char *text;
         TXDataSyntax syntax;
     } table[] = {
-        {"Cache", TXDataSyntax::ObjectScript}, {"Html", TXDataSyntax::Html},   {"Css", TXDataSyntax::Css},
-        {"XML", TXDataSyntax::Xml},            {"FastReport", TXDataSyntax::Xml}, {"JS", TXDataSyntax::JavaScript},
-        {"Phyton", TXDataSyntax::Python},      {"PHP", TXDataSyntax::Php},   {"MSDOS *.bat", TXDataSyntax::Batch},
-        {"Perl", TXDataSyntax::Perl},          {"Cpp", TXDataSyntax::Cpp},   {"Pascale", TXDataSyntax::Pascal},
+        {"Cache", TXDataSyntax::ObjectScript},
+        {"Html", TXDataSyntax::Html},
+        {"Css", TXDataSyntax::Css},
+        {"XML", TXDataSyntax::Xml},
+        {"FastReport", TXDataSyntax::Xml},
+        {"JS", TXDataSyntax::JavaScript},
+        {"Phyton", TXDataSyntax::Python},
+        {"PHP", TXDataSyntax::Php},
+        {"MSDOS *.bat", TXDataSyntax::Batch},
+        {"Perl", TXDataSyntax::Perl},
+        {"Cpp", TXDataSyntax::Cpp},
+        {"Pascale", TXDataSyntax::Pascal},
     };
     for (const auto &row : table)
         if (MimeType == QLatin1String(row.text))
@@ -106,8 +115,19 @@ TXDataSyntax XDataSyntaxOf(const QString &MimeType)
 
 QStringList XDataMimeTypes()
 {
-    return {QString(),           QStringLiteral("text/xml"), QStringLiteral("Cache"),  QStringLiteral("TXT"),
-            QStringLiteral("Html"), QStringLiteral("Css"),   QStringLiteral("JS"),     QStringLiteral("FastReport"),
-            QStringLiteral("XML"),  QStringLiteral("PHP"),   QStringLiteral("Perl"),   QStringLiteral("Cpp"),
-            QStringLiteral("Pascale"), QStringLiteral("Phyton"), QStringLiteral("MSDOS *.bat")};
+    return {QString(),
+            QStringLiteral("text/xml"),
+            QStringLiteral("Cache"),
+            QStringLiteral("TXT"),
+            QStringLiteral("Html"),
+            QStringLiteral("Css"),
+            QStringLiteral("JS"),
+            QStringLiteral("FastReport"),
+            QStringLiteral("XML"),
+            QStringLiteral("PHP"),
+            QStringLiteral("Perl"),
+            QStringLiteral("Cpp"),
+            QStringLiteral("Pascale"),
+            QStringLiteral("Phyton"),
+            QStringLiteral("MSDOS *.bat")};
 }

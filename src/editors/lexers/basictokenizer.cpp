@@ -5,13 +5,13 @@
 bool IsBasicKeyword(const QString &Word)
 {
     static const QSet<QString> keywords = {
-        "and",    "as",     "byref",  "byval",    "call",   "case",   "class",  "const",   "dim",
-        "do",     "each",   "else",   "elseif",   "empty",  "end",    "erase",  "error",   "exit",
-        "explicit", "false", "for",   "function", "get",    "goto",   "if",     "in",      "is",
-        "let",    "loop",   "me",     "mod",      "new",    "next",   "not",    "nothing", "null",
-        "on",     "option", "or",     "preserve", "print",  "private", "property", "public", "redim",
-        "rem",    "resume", "return", "select",   "set",    "step",   "stop",   "sub",     "then",
-        "to",     "true",   "until",  "wend",     "while",  "with",   "xor",    "eqv",     "imp",
+        "and",      "as",     "byref",  "byval",    "call",  "case",    "class",    "const",   "dim",
+        "do",       "each",   "else",   "elseif",   "empty", "end",     "erase",    "error",   "exit",
+        "explicit", "false",  "for",    "function", "get",   "goto",    "if",       "in",      "is",
+        "let",      "loop",   "me",     "mod",      "new",   "next",    "not",      "nothing", "null",
+        "on",       "option", "or",     "preserve", "print", "private", "property", "public",  "redim",
+        "rem",      "resume", "return", "select",   "set",   "step",    "stop",     "sub",     "then",
+        "to",       "true",   "until",  "wend",     "while", "with",    "xor",      "eqv",     "imp",
     };
     return keywords.contains(Word.toLower());
 }

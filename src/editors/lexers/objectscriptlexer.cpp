@@ -31,8 +31,7 @@ QList<TLexerStyle> ObjectScriptStyles()
 TObjectScriptLexer::TObjectScriptLexer(QObject *parent)
     : TTokenLexer(parent, "ObjectScript", QString::fromLatin1(KestrinRegistryRoot) + QStringLiteral("\\Color"),
                   ObjectScriptStyles())
-{
-}
+{}
 
 TStyledRanges TObjectScriptLexer::Tokenize(const QString &Text, int &State) const
 {

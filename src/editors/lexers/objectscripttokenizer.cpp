@@ -5,15 +5,14 @@
 bool IsObjectScriptCommand(const QString &Word)
 {
     static const QSet<QString> commands = {
-        "b",      "break",  "catch",    "c",      "close",  "continue", "d",       "do",      "e",
-        "else",   "elseif", "f",        "for",    "g",      "goto",     "h",       "halt",    "hang",
-        "i",      "if",     "j",        "job",    "k",      "kill",     "l",       "lock",    "m",
-        "merge",  "n",      "new",      "o",      "open",   "q",        "quit",    "r",       "read",
-        "ret",    "return", "s",        "set",    "tc",     "tcommit",  "throw",   "tro",     "trollback",
-        "try",    "ts",     "tstart",   "u",      "use",    "v",        "view",    "while",   "w",
-        "write",  "x",      "xecute",   "zbreak", "zk",     "zkill",    "zn",      "znspace", "zw",
-        "zwrite", "zl",     "zload",    "zp",     "zprint", "zr",       "zremove", "zs",      "zsave",
-        "zi",     "zinsert", "ztrap",   "zzdump", "zzwrite", "zu",      "zsync",
+        "b",      "break",   "catch", "c",       "close",     "continue", "d",       "do",     "e",     "else",
+        "elseif", "f",       "for",   "g",       "goto",      "h",        "halt",    "hang",   "i",     "if",
+        "j",      "job",     "k",     "kill",    "l",         "lock",     "m",       "merge",  "n",     "new",
+        "o",      "open",    "q",     "quit",    "r",         "read",     "ret",     "return", "s",     "set",
+        "tc",     "tcommit", "throw", "tro",     "trollback", "try",      "ts",      "tstart", "u",     "use",
+        "v",      "view",    "while", "w",       "write",     "x",        "xecute",  "zbreak", "zk",    "zkill",
+        "zn",     "znspace", "zw",    "zwrite",  "zl",        "zload",    "zp",      "zprint", "zr",    "zremove",
+        "zs",     "zsave",   "zi",    "zinsert", "ztrap",     "zzdump",   "zzwrite", "zu",     "zsync",
     };
     return commands.contains(Word.toLower());
 }
@@ -27,10 +26,10 @@ bool IsLineBreak(QChar c) { return c == u'\n' || c == u'\r'; }
 
 // Where a line's command sequence stands.
 enum class TPhase {
-    Command,      // a command word is expected next
+    Command, // a command word is expected next
     AfterCommand, // right after a command word (or its postcondition)
     PostCondition, // after ':' right behind a command word, up to the next blank
-    Arguments,    // inside a command's arguments
+    Arguments, // inside a command's arguments
 };
 
 class TTokenizer
@@ -58,7 +57,8 @@ private:
     {
         if (end <= start)
             return;
-        if (!FRanges.isEmpty() && FRanges.last().Style == style && FRanges.last().Start + FRanges.last().Length == start)
+        if (!FRanges.isEmpty() && FRanges.last().Style == style
+            && FRanges.last().Start + FRanges.last().Length == start)
             FRanges.last().Length += end - start;
         else
             FRanges.append({start, end - start, style});
@@ -118,7 +118,8 @@ private:
         int i = FPos;
         while (i < FText.size() && (FText[i].isDigit() || FText[i] == u'.'))
             ++i;
-        if ((At(i) == u'E' || At(i) == u'e') && (At(i + 1).isDigit() || ((At(i + 1) == u'-' || At(i + 1) == u'+') && At(i + 2).isDigit()))) {
+        if ((At(i) == u'E' || At(i) == u'e')
+            && (At(i + 1).isDigit() || ((At(i + 1) == u'-' || At(i + 1) == u'+') && At(i + 2).isDigit()))) {
             i += 2;
             while (i < FText.size() && FText[i].isDigit())
                 ++i;
@@ -203,7 +204,7 @@ private:
         if (FPhase == TPhase::AfterCommand || FPhase == TPhase::PostCondition)
             // One blank and something: the arguments; more blanks: an argumentless command.
             FPhase = (FPos - start == 1 && FPos < FText.size() && !IsLineBreak(FText[FPos])) ? TPhase::Arguments
-                                                                                            : TPhase::Command;
+                                                                                             : TPhase::Command;
         else if (FPhase == TPhase::Arguments)
             FPhase = TPhase::Command;
     }

@@ -11,16 +11,16 @@
 
 enum TObjectScriptStyle : int {
     osDefault = 0,
-    osComment = 1,      // ; // #; to the end of the line
+    osComment = 1, // ; // #; to the end of the line
     osBlockComment = 2, // /* ... */, possibly over several lines
     osString = 3,
     osNumber = 4,
     osCommand = 5,
-    osFunction = 6,     // $name: intrinsic functions and special variables; $$label extrinsic calls
-    osMacro = 7,        // $$$name
-    osClassRef = 8,     // ##class(Name)
+    osFunction = 6, // $name: intrinsic functions and special variables; $$label extrinsic calls
+    osMacro = 7, // $$$name
+    osClassRef = 8, // ##class(Name)
     osLabel = 9,
-    osGlobal = 10,      // ^name
+    osGlobal = 10, // ^name
     osPreprocessor = 11,
     osOperator = 12,
     osIdentifier = 13,

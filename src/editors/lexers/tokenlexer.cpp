@@ -90,7 +90,8 @@ void TTokenLexer::styleText(int start, int end)
     const int from = int(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
     int state = 0;
     if (from > 0)
-        state = StateAfterStyle(int(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(from - 1))));
+        state = StateAfterStyle(
+            int(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(from - 1))));
     QByteArray bytes(end - from + 1, '\0');
     ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, end, bytes.data());
     bytes.truncate(end - from);

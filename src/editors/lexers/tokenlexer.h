@@ -48,7 +48,11 @@ protected:
     // The runs of Text (from a line start), State being the state at its start.
     virtual TStyledRanges Tokenize(const QString &Text, int &State) const = 0;
     // The tokenizer's state at a line start, judged from the style of the character before.
-    virtual int StateAfterStyle(int PreviousStyle) const { Q_UNUSED(PreviousStyle); return 0; }
+    virtual int StateAfterStyle(int PreviousStyle) const
+    {
+        Q_UNUSED(PreviousStyle);
+        return 0;
+    }
 
 private:
     const char *FLanguage;

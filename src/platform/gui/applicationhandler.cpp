@@ -4,10 +4,7 @@
 #include "platform/crashhandler.h"
 #include "platform/gui/messageboxes.h"
 
-TKestrinApplication::TKestrinApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+TKestrinApplication::TKestrinApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool TKestrinApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -24,10 +21,7 @@ bool TKestrinApplication::Guarded(const std::function<bool()> &deliver)
     }
 }
 
-void TKestrinApplication::HandleException(std::exception_ptr exception)
-{
-    TCrashHandler::HandleException(exception);
-}
+void TKestrinApplication::HandleException(std::exception_ptr exception) { TCrashHandler::HandleException(exception); }
 
 bool TKestrinApplication::ShowUserException(std::exception_ptr exception)
 {

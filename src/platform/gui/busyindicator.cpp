@@ -104,7 +104,8 @@ bool TGuiWaitHook::eventFilter(QObject *watched, QEvent *event)
         // Held back, not lost: a running timer fires again once the wait is over.
         return true;
     case QEvent::Close:
-        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow() && !IsIndicatorPart(watched)) {
+        if (auto *widget = qobject_cast<QWidget *>(watched);
+            widget && widget->isWindow() && !IsIndicatorPart(watched)) {
             // Closing a window while it waits: the request ends first, then the window closes.
             FCancel = true;
             FCloseAfter = widget;

@@ -8,19 +8,13 @@
 
 namespace {
 
-QClipboard *Board(QClipboard *clipboard)
-{
-    return clipboard ? clipboard : QGuiApplication::clipboard();
-}
+QClipboard *Board(QClipboard *clipboard) { return clipboard ? clipboard : QGuiApplication::clipboard(); }
 
 } // namespace
 
 namespace TClipboardFormat {
 
-QString MimeType()
-{
-    return QStringLiteral("application/x-kestrin-members");
-}
+QString MimeType() { return QStringLiteral("application/x-kestrin-members"); }
 
 QMimeData *MakeMimeData(const QByteArray &text)
 {
@@ -32,31 +26,14 @@ QMimeData *MakeMimeData(const QByteArray &text)
     return data;
 }
 
-bool HasMembers(const QMimeData *data)
-{
-    return data && data->hasFormat(MimeType());
-}
+bool HasMembers(const QMimeData *data) { return data && data->hasFormat(MimeType()); }
 
-QByteArray Members(const QMimeData *data)
-{
-    return HasMembers(data) ? data->data(MimeType()) : QByteArray();
-}
+QByteArray Members(const QMimeData *data) { return HasMembers(data) ? data->data(MimeType()) : QByteArray(); }
 
-void Put(const QByteArray &text, QClipboard *clipboard)
-{
-    Board(clipboard)->setMimeData(MakeMimeData(text));
-}
+void Put(const QByteArray &text, QClipboard *clipboard) { Board(clipboard)->setMimeData(MakeMimeData(text)); }
 
-bool HasMembers(QClipboard *clipboard)
-{
-    return HasMembers(Board(clipboard)->mimeData());
-}
+bool HasMembers(QClipboard *clipboard) { return HasMembers(Board(clipboard)->mimeData()); }
 
-QByteArray Get(QClipboard *clipboard)
-{
-    return Members(Board(clipboard)->mimeData());
-}
+QByteArray Get(QClipboard *clipboard) { return Members(Board(clipboard)->mimeData()); }
 
 } // namespace TClipboardFormat
-
-

@@ -105,10 +105,7 @@ QStringList TCodeEditor::Lines() const
     return result;
 }
 
-void TCodeEditor::SetLines(const QStringList &lines)
-{
-    setText(lines.join(QLatin1Char('\n')));
-}
+void TCodeEditor::SetLines(const QStringList &lines) { setText(lines.join(QLatin1Char('\n'))); }
 
 QString TCodeEditor::LineText(int line) const
 {
@@ -176,10 +173,7 @@ void TCodeEditor::PlaceOfOffset(int offset, int &line, int &column) const
     column = qMin(offset, LineChars(line)) + 1;
 }
 
-int TCodeEditor::CaretOffset() const
-{
-    return OffsetOf(CaretLine(), CaretColumn());
-}
+int TCodeEditor::CaretOffset() const { return OffsetOf(CaretLine(), CaretColumn()); }
 
 bool TCodeEditor::SelectionBounds(int &lineFrom, int &indexFrom, int &lineTo, int &indexTo) const
 {
@@ -238,8 +232,8 @@ bool TCodeEditor::Find(const QString &text, const TEditorSearchOptions &options)
         line = qMax(0, lines() - 1);
         index = LineChars(line + 1);
     }
-    const bool found = findFirst(text, false, options.CaseSensitive, options.WholeWords, false,
-                                 !options.Backward, line, index, true);
+    const bool found =
+        findFirst(text, false, options.CaseSensitive, options.WholeWords, false, !options.Backward, line, index, true);
     int lineFrom, indexFrom, lineTo, indexTo;
     if (found && options.Backward && SelectionBounds(lineFrom, indexFrom, lineTo, indexTo))
         setSelection(lineTo, indexTo, lineFrom, indexFrom);
@@ -253,15 +247,13 @@ bool TCodeEditor::FindAgain()
     return Find(FLastText, options);
 }
 
-int TCodeEditor::ReplaceAll(const QString &text, const QString &replacement,
-                            const TEditorSearchOptions &options)
+int TCodeEditor::ReplaceAll(const QString &text, const QString &replacement, const TEditorSearchOptions &options)
 {
     if (text.isEmpty())
         return 0;
     int count = 0;
     beginUndoAction();
-    bool found = findFirst(text, false, options.CaseSensitive, options.WholeWords, false, true, 0,
-                           0, false);
+    bool found = findFirst(text, false, options.CaseSensitive, options.WholeWords, false, true, 0, 0, false);
     while (found) {
         replace(replacement);
         ++count;
@@ -361,10 +353,9 @@ int TCodeEditor::BookmarkDigit(const QKeyEvent *event)
         return key - Qt::Key_0;
     if (mods & Qt::ShiftModifier) {
         // With Shift held most layouts report the digit key's symbol.
-        static const int shifted[] = {Qt::Key_ParenRight, Qt::Key_Exclam, Qt::Key_At,
-                                      Qt::Key_NumberSign, Qt::Key_Dollar, Qt::Key_Percent,
-                                      Qt::Key_AsciiCircum, Qt::Key_Ampersand, Qt::Key_Asterisk,
-                                      Qt::Key_ParenLeft};
+        static const int shifted[] = {Qt::Key_ParenRight, Qt::Key_Exclam,   Qt::Key_At,          Qt::Key_NumberSign,
+                                      Qt::Key_Dollar,     Qt::Key_Percent,  Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+                                      Qt::Key_Asterisk,   Qt::Key_ParenLeft};
         for (int n = 0; n < BookmarkCount; ++n) {
             if (key == shifted[n])
                 return n;

@@ -51,7 +51,7 @@ public:
 
     // Selection.
     bool SelAvail() const { return hasSelectedText(); }
-    int SelStart() const;  // 1-based offset of the selection's start (the caret's without one)
+    int SelStart() const; // 1-based offset of the selection's start (the caret's without one)
     int SelLength() const; // in characters, line breaks counted as 2
     void SetSelection(int selStart, int length);
     QString SelText() const { return selectedText(); }
@@ -62,8 +62,7 @@ public:
     bool Find(const QString &text, const TEditorSearchOptions &options);
     bool FindAgain();
     // Replaces every match in the text as one undo step; returns how many.
-    int ReplaceAll(const QString &text, const QString &replacement,
-                   const TEditorSearchOptions &options);
+    int ReplaceAll(const QString &text, const QString &replacement, const TEditorSearchOptions &options);
 
     // Bookmarks follow their line as text is inserted or removed above them.
     bool SetBookmark(int number, int line, int column = 1);

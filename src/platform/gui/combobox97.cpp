@@ -3,10 +3,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 
-TCustomComboBox97::TCustomComboBox97(QWidget *parent) : QComboBox(parent)
-{
-    setAttribute(Qt::WA_Hover);
-}
+TCustomComboBox97::TCustomComboBox97(QWidget *parent) : QComboBox(parent) { setAttribute(Qt::WA_Hover); }
 
 void TCustomComboBox97::SetFlat(bool flat)
 {
@@ -30,15 +27,9 @@ int TCustomComboBox97::ButtonWidth() const
     return FSlimButton ? width - 2 : width;
 }
 
-QRect TCustomComboBox97::ButtonRect() const
-{
-    return QRect(width() - ButtonWidth(), 0, ButtonWidth(), height());
-}
+QRect TCustomComboBox97::ButtonRect() const { return QRect(width() - ButtonWidth(), 0, ButtonWidth(), height()); }
 
-bool TCustomComboBox97::IsHot() const
-{
-    return isEnabled() && (FMouseInside || hasFocus());
-}
+bool TCustomComboBox97::IsHot() const { return isEnabled() && (FMouseInside || hasFocus()); }
 
 void TCustomComboBox97::UpdateLook()
 {

@@ -12,13 +12,10 @@
 
 namespace {
 
-bool HasProperty(const QObject *object, const char *name)
-{
-    return object->metaObject()->indexOfProperty(name) >= 0;
-}
+bool HasProperty(const QObject *object, const char *name) { return object->metaObject()->indexOfProperty(name) >= 0; }
 
 // One row of the copied text: the caption, a tab, then each further column followed by a tab.
-template<typename Cell>
+template <typename Cell>
 void AppendRow(QString &text, int columns, Cell cell)
 {
     text += cell(0);
@@ -78,15 +75,9 @@ QString ListViewText(const QTableWidget *view)
     return text;
 }
 
-void CopyListViewToClipboard(const QTreeWidget *view)
-{
-    QApplication::clipboard()->setText(ListViewText(view));
-}
+void CopyListViewToClipboard(const QTreeWidget *view) { QApplication::clipboard()->setText(ListViewText(view)); }
 
-void CopyListViewToClipboard(const QTableWidget *view)
-{
-    QApplication::clipboard()->setText(ListViewText(view));
-}
+void CopyListViewToClipboard(const QTableWidget *view) { QApplication::clipboard()->setText(ListViewText(view)); }
 
 void CentreOnScreen(QWidget &widget)
 {
@@ -101,10 +92,7 @@ void CentreOnScreen(QWidget &widget)
     widget.move(frame.topLeft());
 }
 
-QWidget *GetFocusedControl()
-{
-    return QApplication::focusWidget();
-}
+QWidget *GetFocusedControl() { return QApplication::focusWidget(); }
 
 QUrl ShellOpenUrl(const QString &target)
 {
@@ -138,7 +126,7 @@ QPixmap LoadResourceBitmap(const QString &name)
 {
     const QString path = name.startsWith(QLatin1String(":/")) ? name : QStringLiteral(":/bitmaps/") + name;
     QPixmap pixmap;
-    pixmap.load(path);  // a missing resource leaves the pixmap null
+    pixmap.load(path); // a missing resource leaves the pixmap null
     return pixmap;
 }
 

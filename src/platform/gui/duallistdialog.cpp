@@ -52,7 +52,8 @@ TDualListDialog::TDualListDialog(const QString &title, const QStringList &offere
     FChosen->setAccessibleName(tr("Destination"));
 
     auto *buttons = new QVBoxLayout;
-    const struct {
+    const struct
+    {
         const char *text;
         const char *name;
         std::function<void()> run;

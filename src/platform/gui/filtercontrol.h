@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QComboBox>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
-#include <QComboBox>
-#include <QToolButton>
 #include <QString>
+#include <QToolButton>
 
 class QWidget;
 

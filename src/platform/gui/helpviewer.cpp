@@ -71,20 +71,11 @@ bool THelpViewer::Open(const QString &fragment)
     return true;
 }
 
-bool THelpViewer::ShowContents()
-{
-    return Open(QString());
-}
+bool THelpViewer::ShowContents() { return Open(QString()); }
 
-bool THelpViewer::ShowContext(int context)
-{
-    return Open(QStringLiteral("context-%1").arg(context));
-}
+bool THelpViewer::ShowContext(int context) { return Open(QStringLiteral("context-%1").arg(context)); }
 
-QUrl THelpViewer::Source() const
-{
-    return FBrowser->source();
-}
+QUrl THelpViewer::Source() const { return FBrowser->source(); }
 
 THelpViewer::TLinkAction THelpViewer::LinkAction(const QUrl &url) const
 {

@@ -6,8 +6,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 
-TLookUpComboBox::TLookUpComboBox(QWidget *parent)
-    : TCustomComboBox97(parent), FDelimiter(QString(19, QLatin1Char('-')))
+TLookUpComboBox::TLookUpComboBox(QWidget *parent) : TCustomComboBox97(parent), FDelimiter(QString(19, QLatin1Char('-')))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -34,10 +33,7 @@ void TLookUpComboBox::SetText(const QString &text)
     FLastCompleted = currentIndex();
 }
 
-int TLookUpComboBox::FindExact(const QString &text) const
-{
-    return findText(text, Qt::MatchFixedString);
-}
+int TLookUpComboBox::FindExact(const QString &text) const { return findText(text, Qt::MatchFixedString); }
 
 QListWidget *TLookUpComboBox::DropList() const
 {
@@ -213,8 +209,7 @@ void TLookUpComboBox::ShowDropList()
     FDropList->addItems(list);
     const int rows = qMin(int(list.size()), DropListCount);
     const int rowHeight = FDropList->sizeHintForRow(0);
-    const QPoint below = parentWidget() ? geometry().bottomLeft() + QPoint(0, 1)
-                                        : QPoint(0, height());
+    const QPoint below = parentWidget() ? geometry().bottomLeft() + QPoint(0, 1) : QPoint(0, height());
     FDropList->setGeometry(below.x(), below.y(), width() - ButtonWidth(), rows * rowHeight + 5);
     FDropList->raise();
     FDropList->show();

@@ -3,10 +3,9 @@
 #include "platform/gui/combobox97.h"
 
 #include <QKeySequence>
-#include <QPointer>
 #include <QListWidget>
+#include <QPointer>
 #include <functional>
-
 
 // A flat combo box that completes typed text from its items and can show a small list of
 // the items that match what was typed. The items may be split in groups by a separator item

@@ -16,11 +16,16 @@ TMessageBoxResponder &Responder()
 QMessageBox::Icon IconOf(TMsgDlgType type)
 {
     switch (type) {
-    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
-    case TMsgDlgType::mtError: return QMessageBox::Critical;
-    case TMsgDlgType::mtInformation: return QMessageBox::Information;
-    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
-    case TMsgDlgType::mtCustom: return QMessageBox::NoIcon;
+    case TMsgDlgType::mtWarning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+        return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+        return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+        return QMessageBox::Question;
+    case TMsgDlgType::mtCustom:
+        return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -33,10 +38,7 @@ QString ApplicationTitle()
     return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
-void SetMessageBoxResponder(TMessageBoxResponder responder)
-{
-    Responder() = std::move(responder);
-}
+void SetMessageBoxResponder(TMessageBoxResponder responder) { Responder() = std::move(responder); }
 
 int ShowMessageDialog(const QString &msg, QMessageBox::StandardButtons buttons, TMsgDlgType dlgType,
                       const QString &caption)
@@ -55,10 +57,7 @@ int ShowMessageDialog(const QString &msg, QMessageBox::StandardButtons buttons, 
     return answer;
 }
 
-void ShowInfo(const QString &msg)
-{
-    ShowMessageDialog(msg, QMessageBox::Ok, TMsgDlgType::mtInformation);
-}
+void ShowInfo(const QString &msg) { ShowMessageDialog(msg, QMessageBox::Ok, TMsgDlgType::mtInformation); }
 
 bool AskYesNo(const QString &msg, const QString &caption)
 {

@@ -37,20 +37,11 @@ QStringList TRadioGroup::Items() const
     return items;
 }
 
-int TRadioGroup::Count() const
-{
-    return int(FGroup->buttons().size());
-}
+int TRadioGroup::Count() const { return int(FGroup->buttons().size()); }
 
-QRadioButton *TRadioGroup::Button(int index) const
-{
-    return qobject_cast<QRadioButton *>(FGroup->button(index));
-}
+QRadioButton *TRadioGroup::Button(int index) const { return qobject_cast<QRadioButton *>(FGroup->button(index)); }
 
-int TRadioGroup::ItemIndex() const
-{
-    return FGroup->checkedId();
-}
+int TRadioGroup::ItemIndex() const { return FGroup->checkedId(); }
 
 void TRadioGroup::SetItemIndex(int index)
 {

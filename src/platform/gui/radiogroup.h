@@ -12,8 +12,7 @@ class TRadioGroup : public QGroupBox
 {
     Q_OBJECT
 public:
-    explicit TRadioGroup(const QString &caption, const QStringList &items = {},
-                         QWidget *parent = nullptr);
+    explicit TRadioGroup(const QString &caption, const QStringList &items = {}, QWidget *parent = nullptr);
 
     void SetItems(const QStringList &items);
     QStringList Items() const;

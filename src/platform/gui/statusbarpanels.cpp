@@ -170,10 +170,7 @@ void TStatusBarPanels::ProgressBegin()
     SetPanelBevel(gauge, true);
 }
 
-void TStatusBarPanels::ProgressSet(int position)
-{
-    SetGaugePosition(GaugePanel(), position);
-}
+void TStatusBarPanels::ProgressSet(int position) { SetGaugePosition(GaugePanel(), position); }
 
 void TStatusBarPanels::ProgressEnd()
 {
@@ -182,15 +179,9 @@ void TStatusBarPanels::ProgressEnd()
     SetPanelEnabled(gauge, false);
 }
 
-void TStatusBarPanels::ShowHint(const QString &hint)
-{
-    SetPanelText(0, LongHint(hint));
-}
+void TStatusBarPanels::ShowHint(const QString &hint) { SetPanelText(0, LongHint(hint)); }
 
-void TStatusBarPanels::TrackStatusTips(QWidget *window)
-{
-    window->installEventFilter(this);
-}
+void TStatusBarPanels::TrackStatusTips(QWidget *window) { window->installEventFilter(this); }
 
 bool TStatusBarPanels::eventFilter(QObject *watched, QEvent *event)
 {

@@ -8,8 +8,7 @@ class QLabel;
 class QProgressBar;
 class QHBoxLayout;
 
-enum class TStatusPanelStyle
-{
+enum class TStatusPanelStyle {
     Text,
     Gauge, // a progress gauge, 0 to 100
 };

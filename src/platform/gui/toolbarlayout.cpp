@@ -12,10 +12,7 @@
 
 namespace {
 
-bool Horizontal(Qt::ToolBarArea area)
-{
-    return area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
-}
+bool Horizontal(Qt::ToolBarArea area) { return area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea; }
 
 Qt::ToolBarArea ValidArea(int area)
 {
@@ -45,11 +42,10 @@ Qt::DockWidgetArea ValidDockArea(int area)
 
 } // namespace
 
-TToolbarLayout::TToolbarLayout(QMainWindow *window, QSettings &settings,
-                               const QString &toolbarGroup, const QString &dockGroup)
+TToolbarLayout::TToolbarLayout(QMainWindow *window, QSettings &settings, const QString &toolbarGroup,
+                               const QString &dockGroup)
     : FWindow(window), FSettings(settings), FToolbarGroup(toolbarGroup), FDockGroup(dockGroup)
-{
-}
+{}
 
 QList<QToolBar *> TToolbarLayout::Toolbars() const
 {
@@ -167,8 +163,7 @@ void TToolbarLayout::Arrange(const QHash<QToolBar *, TToolbarPlace> &places)
     }
     for (auto &[area, entries] : byArea) {
         std::stable_sort(entries.begin(), entries.end(), [](const TEntry &a, const TEntry &b) {
-            return a.Place.Row != b.Place.Row ? a.Place.Row < b.Place.Row
-                                              : a.Place.Position < b.Place.Position;
+            return a.Place.Row != b.Place.Row ? a.Place.Row < b.Place.Row : a.Place.Position < b.Place.Position;
         });
         int row = -1;
         for (const TEntry &e : entries) {
@@ -209,8 +204,7 @@ bool TToolbarLayout::RestoreDock(QDockWidget *dock)
     if (dock->objectName().isEmpty() || !HasStoredDock(dock->objectName()))
         return false;
     FSettings.beginGroup(FDockGroup + QLatin1Char('/') + dock->objectName());
-    const Qt::DockWidgetArea area =
-        ValidDockArea(FSettings.value(QStringLiteral("Area")).toInt());
+    const Qt::DockWidgetArea area = ValidDockArea(FSettings.value(QStringLiteral("Area")).toInt());
     const bool floating = FSettings.value(QStringLiteral("Floating"), false).toBool();
     const bool visible = FSettings.value(QStringLiteral("Visible"), true).toBool();
     const QRect geometry = FSettings.value(QStringLiteral("Geometry")).toRect();

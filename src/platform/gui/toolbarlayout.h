@@ -29,8 +29,7 @@ struct TToolbarPlace
 class TToolbarLayout
 {
 public:
-    TToolbarLayout(QMainWindow *window, QSettings &settings,
-                   const QString &toolbarGroup = QStringLiteral("Toolbars"),
+    TToolbarLayout(QMainWindow *window, QSettings &settings, const QString &toolbarGroup = QStringLiteral("Toolbars"),
                    const QString &dockGroup = QStringLiteral("Docks"));
 
     // True when the settings hold a place for the toolbar of that name.

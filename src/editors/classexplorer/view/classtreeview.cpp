@@ -73,7 +73,10 @@ QIcon TClassTreeView::Image(int index)
         QStyle *style = QApplication::style();
         const QIcon group = style->standardIcon(QStyle::SP_DirIcon);
         return QList<QIcon>{style->standardIcon(QStyle::SP_FileIcon),
-                            group, group, group, group,
+                            group,
+                            group,
+                            group,
+                            group,
                             style->standardIcon(QStyle::SP_FileDialogDetailedView),
                             style->standardIcon(QStyle::SP_FileDialogInfoView),
                             style->standardIcon(QStyle::SP_DialogSaveButton),
@@ -153,15 +156,9 @@ void TClassTreeView::ChildrenReordered(TClassNode *parent)
     ShowSelection(FExplorer.Selected());
 }
 
-void TClassTreeView::UpdateBegins()
-{
-    setUpdatesEnabled(false);
-}
+void TClassTreeView::UpdateBegins() { setUpdatesEnabled(false); }
 
-void TClassTreeView::UpdateEnds()
-{
-    setUpdatesEnabled(true);
-}
+void TClassTreeView::UpdateEnds() { setUpdatesEnabled(true); }
 
 void TClassTreeView::ShowSelection(TClassNode *node)
 {
