@@ -1,6 +1,7 @@
 #include "classmodel/cdlwriter.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/recordfields.h"
 #include "connection/helpers.h"
 
 namespace {
@@ -86,6 +87,51 @@ private:
     QByteArray FIndent;
     int FLevel;
 };
+
+// The statements of a member record's table whose rank lies in [from, to), in the order of the text.
+template <class R>
+void WriteFields(TStatements &s, const R &record, int from = 1, int to = 1000)
+{
+    for (const TRecordField<R> *f : Ordered<R, &TRecordField<R>::CdlRank>()) {
+        if (f->CdlRank < from || f->CdlRank >= to)
+            continue;
+        const QByteArray value = FieldText(record, *f);
+        switch (f->Cdl) {
+        case TCdlForm::Quoted:
+            if (!value.isEmpty())
+                s.Line(f->Keyword + QByteArray(" = ") + Quoted(value) + ";");
+            break;
+        case TCdlForm::Tight:
+            if (!value.isEmpty())
+                s.Line(f->Keyword + QByteArray("= ") + (TCDLWriter::IsBareValue(value) ? value : Quoted(value)) + ";");
+            break;
+        case TCdlForm::Type:
+            if constexpr (requires { record.Parameters; })
+                s.Type(value, record.Parameters);
+            break;
+        case TCdlForm::Value:
+            s.ValueIf(f->Keyword, value);
+            break;
+        case TCdlForm::Raw:
+            s.RawIf(f->Keyword, value);
+            break;
+        case TCdlForm::Text:
+            s.TextIf(f->Keyword, value);
+            break;
+        case TCdlForm::Code:
+            s.CodeIf(f->Keyword, value);
+            break;
+        case TCdlForm::Zero:
+            s.Zero(f->Keyword, value != "0");
+            break;
+        case TCdlForm::Not:
+            s.Not(f->Keyword, value != "0");
+            break;
+        case TCdlForm::None:
+            break;
+        }
+    }
+}
 
 // Header line and "{"; nested and member blocks get an empty line before them.
 void OpenBlock(TCDLLines &lines, int indent, const QByteArray &header)
@@ -229,16 +275,14 @@ void TCDLWriter::WriteForeignKeyCDL(const TForeignKey &Key, int Indent, TCDLLine
 {
     OpenBlock(Lines, Indent, "foreign key " + Key.Name);
     TStatements s(Lines, Indent + 1);
-    s.ValueIf("attributes", Key.Properties);
+    WriteFields(s, Key, 1, 2);
     if (!Key.ReferencedClass.isEmpty() || !Key.ReferencedKey.isEmpty()) {
         auto part = [](const QByteArray &v) { return IsBareValue(v) ? v : Quoted(v); };
         s.Line("key = " + part(Key.ReferencedClass) + "[" + part(Key.ReferencedKey) + "];");
     }
     if (!Key.Description.trimmed().isEmpty())
         s.TextIf("description", Key.Description);
-    s.ValueIf("ondelete", Key.OnDelete);
-    s.ValueIf("onupdate", Key.OnUpdate);
-    s.ValueIf("sqlname", Key.SqlName);
+    WriteFields(s, Key, 2);
     CloseBlock(Lines, Indent);
 }
 
@@ -246,16 +290,7 @@ void TCDLWriter::WriteIndexCDL(const TCacheIndex &Index, int Indent, TCDLLines &
 {
     OpenBlock(Lines, Indent, "index " + Index.Name);
     TStatements s(Lines, Indent + 1);
-    s.TextIf("description", Index.Description);
-    s.ValueIf("attributes", Index.Properties);
-    s.ValueIf("data", Index.Data);
-    s.ValueIf("condition", Index.Condition);
-    s.RawIf("type", Index.Type);
-    s.RawIf("sqlname", Index.SqlName);
-    s.Zero("extent", Index.Extent);
-    s.Zero("idkey", Index.IdKey);
-    s.Zero("primarykey", Index.PrimaryKey);
-    s.Zero("unique", Index.Unique);
+    WriteFields(s, Index);
     CloseBlock(Lines, Indent);
 }
 
@@ -263,11 +298,7 @@ void TCDLWriter::WriteTriggerCDL(const TCacheTrigger &Trigger, int Indent, TCDLL
 {
     OpenBlock(Lines, Indent, "sqltrigger " + Trigger.Name);
     TStatements s(Lines, Indent + 1);
-    s.TextIf("description", Trigger.Description);
-    s.ValueIf("time", Trigger.Time);
-    s.ValueIf("event", Trigger.Event);
-    s.ValueIf("order", Trigger.Order);
-    s.CodeIf("code", Trigger.Code);
+    WriteFields(s, Trigger);
     CloseBlock(Lines, Indent);
 }
 
@@ -275,14 +306,7 @@ void TCDLWriter::WriteParameterCDL(const TCacheParameter &Parameter, int Indent,
 {
     OpenBlock(Lines, Indent, "parameter " + Parameter.Name);
     TStatements s(Lines, Indent + 1);
-    s.TextIf("description", Parameter.Description);
-    s.RawIf("default", Parameter.Default);
-    s.Not("final", Parameter.Final);
-    s.ValueIf("type", Parameter.Type);
-    if (!Parameter.Flags.isEmpty())
-        s.Line("flags= " + (IsBareValue(Parameter.Flags) ? Parameter.Flags : Quoted(Parameter.Flags)) + ";");
-    if (!Parameter.Constraint.isEmpty())
-        s.Line("constraint = " + Quoted(Parameter.Constraint) + ";");
+    WriteFields(s, Parameter);
     CloseBlock(Lines, Indent);
 }
 
@@ -361,13 +385,7 @@ void TCDLWriter::WriteQueryCDL(const TCacheQuery &Query, int Indent, TCDLLines &
 {
     OpenBlock(Lines, Indent, "query " + Query.Name + "(" + Query.FormalSpec + ")");
     TStatements s(Lines, Indent + 1);
-    s.TextIf("description", Query.Description);
-    s.Type(Query.Type, Query.Parameters);
-    s.CodeIf("sqlquery", Query.SqlQuery);
-    s.Zero("sqlproc", Query.SqlProc);
-    s.Zero("sqlview", Query.SqlView);
-    s.ValueIf("sqlviewname", Query.SqlViewName);
-    s.ValueIf("sqlname", Query.SqlName);
+    WriteFields(s, Query);
     CloseBlock(Lines, Indent);
 }
 
