@@ -921,6 +921,10 @@ bool TCDLParser::SetField(R &Record, const QByteArray &Key, const QByteArray &Va
     case TCdlForm::Not:
         SetFieldText(Record, *f, Value, ToInteger(Value));
         break;
+    case TCdlForm::One:
+        // Taken leniently: a value that is no number is 0.
+        SetFieldText(Record, *f, Value, Value.trimmed().toInt());
+        break;
     default:
         SetFieldText(Record, *f, Value, 0);
         break;
@@ -984,37 +988,12 @@ void TCDLParser::SetPropertyValue(const QByteArray &Key, const QByteArray &Value
     TCacheProperty &p = *Need(FRecords->Property);
     if (SetPrivate(p.Private, Key, Value))
         return;
-    const TFlagFields<TCacheProperty> flags = {{"calculated", &TCacheProperty::Calculated},
-                                               {"final", &TCacheProperty::Final},
-                                               {"multidimensional", &TCacheProperty::MultiDimensional},
-                                               {"required", &TCacheProperty::Required},
-                                               {"transient", &TCacheProperty::Transient},
-                                               {"sqlcomputed", &TCacheProperty::SqlComputed}};
-    if (Key == "type") {
+    if (Key == "type")
         p.Type = FullClassName(Value, MajorVersion);
-    } else if (bool TCacheProperty::*flag = FindFlag(flags, Key)) {
-        p.*flag = ToInteger(Value) != 0;
-    } else if (Key == "description") {
-        p.Description = NormalizeText(Value, {}, false);
-    } else if (Key == "sqlcomputecode") {
-        p.SqlComputeCode = NormalizeText(Value, " ", true);
-    } else if (Key == "propertyparameters") {
+    else if (Key == "propertyparameters")
         p.Parameters = ParseTypeParameters(Value);
-    } else if (Key == "readonly") {
-        p.ReadOnly = Value.trimmed().toInt() != 0;
-    } else if (!SetText<TCacheProperty>(p,
-                                        {{"sqlcollation", &TCacheProperty::SqlCollation},
-                                         {"sqlcomputeonchange", &TCacheProperty::SqlComputeOnChange},
-                                         {"initialexpression", &TCacheProperty::InitialExpression},
-                                         {"cardinality", &TCacheProperty::Cardinality},
-                                         {"inverse", &TCacheProperty::Inverse},
-                                         {"sqlfieldname", &TCacheProperty::SqlFieldName},
-                                         {"sqlcolumnnumber", &TCacheProperty::SqlColumnNumber},
-                                         {"sqllisttype", &TCacheProperty::SqlListType},
-                                         {"sqllistdelimiter", &TCacheProperty::SqlListDelimiter}},
-                                        Key, Value)) {
+    else if (!SetField(p, Key, Value))
         Warn("Unknown property attribute %1, skipped", Key);
-    }
 }
 
 void TCDLParser::SetStorageValue(const QByteArray &Key, const QByteArray &Value, const QByteArray &Block)

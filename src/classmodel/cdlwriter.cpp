@@ -109,6 +109,13 @@ void WriteFields(TStatements &s, const R &record, int from = 1, int to = 1000)
             if constexpr (requires { record.Parameters; })
                 s.Type(value, record.Parameters);
             break;
+        case TCdlForm::Visibility:
+            s.Line(value != "0" ? "private;" : "public;");
+            break;
+        case TCdlForm::One:
+            if (value != "0")
+                s.Line(f->Keyword + QByteArray(" = 1;"));
+            break;
         case TCdlForm::Value:
             s.ValueIf(f->Keyword, value);
             break;
@@ -326,25 +333,11 @@ void TCDLWriter::WritePropertyCDL(const TCacheProperty &Property, int Indent, TC
         s.Value("cardinality", Property.Cardinality);
         s.Value("inverse", Property.Inverse);
     }
-    s.TextIf("description", Property.Description);
-    s.Zero("calculated", Property.Calculated);
-    s.Not("final", Property.Final);
-    s.Zero("multidimensional", Property.MultiDimensional);
-    s.Line(Property.Private ? "private;" : "public;");
-    s.Not("required", Property.Required);
-    s.Zero("sqlcomputed", Property.SqlComputed);
-    s.ValueIf("sqlcolumnnumber", Property.SqlColumnNumber);
-    s.ValueIf("sqlfieldname", Property.SqlFieldName);
-    s.ValueIf("sqllisttype", Property.SqlListType);
+    // The list delimiter only goes with a delimited list.
+    WriteFields(s, Property, 1, 12);
     if (Property.SqlListType == "delimited")
-        s.ValueIf("sqllistdelimiter", Property.SqlListDelimiter);
-    s.Zero("transient", Property.Transient);
-    s.RawIf("initialexpression", Property.InitialExpression);
-    s.CodeIf("sqlcomputecode", Property.SqlComputeCode);
-    s.ValueIf("sqlcomputeonchange", Property.SqlComputeOnChange);
-    s.ValueIf("sqlcollation", Property.SqlCollation);
-    if (Property.ReadOnly)
-        s.Line("readonly = 1;");
+        WriteFields(s, Property, 12, 13);
+    WriteFields(s, Property, 13);
     CloseBlock(Lines, Indent);
 }
 

@@ -133,13 +133,6 @@ const char *const ExtraKeywordsFormat =
     "%s.Dynamic,%s.SoapBindingStyle,%s.SoapBodyUse)";
 const char *const ProjectionFormat = "s %s=$lb(%s.Description,%s.Name,%s.SequenceNumber,%s.Type)";
 const char *const UDLTextFormat = "s %s=$lb(%s.Name,%s.SequenceNumber,%s.TextType)";
-const char *const PropertyFormat =
-    "s %s=$lb(%s.Name,%s.Description,\"\",%s.Collection,%s.Type,%s.InitialExpression,%s.Private,"
-    "%s.Calculated,%s.Required,%s.Final,%s.MultiDimensional,%s.Transient,"
-    "%s.SqlCollation,%s.SqlColumnNumber,%s.SqlComputeCode,%s.SqlComputeOnChange,%s.SqlComputed,"
-    "%s.SqlFieldName,%s.SqlListDelimiter,%s.SqlListType,"
-    "%s.ClientName,%s.NotInheritable,%s.ReadOnly)";
-const char *const PropertyRelationFormat = "s %s=$lb(%s.Relationship,%s.Cardinality,%s.Inverse)";
 const char *const MethodKeywordsFormat =
     "$lb(%s.Abstract,%s.ProcedureBlock,%s.SequenceNumber,%s.ServerOnly,%s.SoapBindingStyle,"
     "%s.SoapBodyUse,%s.SqlProc,%s.SoapNameSpace,%s.GenerateAfter,%s.NotForProperty,"
@@ -295,9 +288,9 @@ QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
           ",MLX=RelationshipInfo x MAPP";
     p += Cmd("s MLPUDL=\"%s\" ", Lit(propertyTexts));
     p += EachMember(v, "Properties",
-                    ListRecord(PropertyFormat, o) + ValueRecord(o + ".Internal")
+                    FieldsRecord<TCacheProperty>(FVersion, o) + ValueRecord(o + ".Internal")
                         + ValueRecord(CmdAll("$lb(%s.SequenceNumber,%s.UDLTexts.Count())", o))
-                        + ListRecord(PropertyRelationFormat, o) + "x MLPUDL x MLPARM");
+                        + FieldsRecord<TCacheProperty>(FVersion, o, 3) + "x MLPUDL x MLPARM");
     p += EachMember(v, "Queries", FieldsRecord<TCacheQuery>(FVersion, o) + "x MLPARM");
     p += EachMember(v, "Parameters",
                     FieldsRecord<TCacheParameter>(FVersion, o) + ValueRecord(o + ".Default")
@@ -521,39 +514,17 @@ void TClassLoader::ReadProperty(TRecords &in)
 {
     const TCacheList l = in.List();
     TCacheProperty *p = C.AddProperty(ListText(l, 1));
-    p->Description = ListText(l, 2);
+    ReadFields(l, *p, FVersion);
+    p->Collection = CollectionIndex(ListText(l, 4));
+    p->TypeKind = TCacheClass::ReturnTypeKind(p->Type);
     if (in.Text() == "1")
         p->Internal = true;
-    p->Collection = CollectionIndex(ListText(l, 4));
-    p->Type = ListText(l, 5);
-    p->TypeKind = TCacheClass::ReturnTypeKind(p->Type);
-    p->InitialExpression = ListText(l, 6);
-    p->Private = ListNumber(l, 7);
-    p->Calculated = ListNumber(l, 8);
-    p->Required = ListNumber(l, 9);
-    p->Final = ListNumber(l, 10);
-    p->MultiDimensional = ListNumber(l, 11);
-    p->Transient = ListNumber(l, 12);
-    p->SqlCollation = ListText(l, 13);
-    p->SqlColumnNumber = ListText(l, 14);
-    p->SqlComputeCode = ListText(l, 15);
-    p->SqlComputeOnChange = ListText(l, 16);
-    p->SqlComputed = ListNumber(l, 17);
-    p->SqlFieldName = ListText(l, 18);
-    p->SqlListDelimiter = ListText(l, 19);
-    p->SqlListType = ListText(l, 20);
-    p->ClientName = ListText(l, 21);
-    p->NotInheritable = ListFlag(l, 22);
-    p->ReadOnly = ListFlag(l, 23);
 
     const TCacheList s = in.List();
     p->SequenceNumber = ListNumber(s, 1);
     const int texts = ListNumber(s, 2);
 
-    const TCacheList rel = in.List();
-    p->Relationship = ListNumber(rel, 1);
-    p->Cardinality = ListText(rel, 2);
-    p->Inverse = ListText(rel, 3);
+    ReadFields(in.List(), *p, FVersion, 3);
 
     for (int j = 1; j <= texts; ++j) {
         const TCacheList t = in.List();

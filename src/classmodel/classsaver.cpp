@@ -40,7 +40,7 @@ QString Latin(const QByteArray &text) { return QString::fromLatin1(text); }
 // being saved. Returns how many it added.
 template <class R>
 int SetFields(TSetCommand &set, const R &record, bool old, int major, const QByteArray &owner, int from = 1,
-              int to = SecondCommand)
+              int to = Command)
 {
     const auto &order = old ? Ordered<R, &TRecordField<R>::OldSaveRank>() : Ordered<R, &TRecordField<R>::SaveRank>();
     int added = 0;
@@ -62,6 +62,15 @@ int SetFields(TSetCommand &set, const R &record, bool old, int major, const QByt
             break;
         case TSetForm::Owner:
             set.Text(property, owner);
+            break;
+        case TSetForm::Collection:
+            set.Text(property, CollectionName(FieldText(record, *f).toInt()));
+            break;
+        case TSetForm::TextIfSet:
+            if (FieldText(record, *f).isEmpty())
+                --added;
+            else
+                set.Text(property, FieldText(record, *f));
             break;
         case TSetForm::None:
             --added;
@@ -403,17 +412,11 @@ void TClassSaver::FinishMember()
 }
 
 template <class Record>
-void TClassSaver::SaveFields(const Record &record, const std::function<void()> &between, std::optional<bool> old)
+void TClassSaver::SaveGroup(const Record &record, int group, std::optional<bool> old)
 {
-    const bool dialect = old.value_or(FOld);
     TSetCommand set(M);
-    if (SetFields(set, record, dialect, FMajor, C.Name))
+    if (SetFields(set, record, old.value_or(FOld), FMajor, C.Name, group * Command, (group + 1) * Command))
         R.Execute(set.Command());
-    if (between)
-        between();
-    TSetCommand more(M);
-    if (SetFields(more, record, dialect, FMajor, C.Name, SecondCommand, SecondCommand * 2))
-        R.Execute(more.Command());
 }
 
 void TClassSaver::SaveParameterLines(const QList<QByteArray> &lines, bool skipEmptyNames)
@@ -464,43 +467,14 @@ void TClassSaver::SaveUDLText(const TCacheUDLTextDefinition &text, const QByteAr
 void TClassSaver::SaveProperty(const TCacheProperty &p)
 {
     BeginMember("property", p.Name, "%PropertyDefinition", "%Dictionary.PropertyDefinition", FOld, "Properties");
-    R.Execute(TSetCommand(M)
-                  .Text("Type", p.Type)
-                  .Text("Collection", CollectionName(p.Collection))
-                  .Text("Description", p.Description)
-                  .Number("Private", p.Private)
-                  .Number("Calculated", p.Calculated)
-                  .Number("Required", p.Required)
-                  .Number("Final", p.Final)
-                  .Number("MultiDimensional", p.MultiDimensional)
-                  .Number("Transient", p.Transient)
-                  .Command());
-    if (!p.InitialExpression.isEmpty())
-        R.Exec("s %s.InitialExpression=\"%s\"", M, Lit(p.InitialExpression));
-    R.Execute(TSetCommand(M)
-                  .Text("SqlCollation", p.SqlCollation)
-                  .Text("SqlColumnNumber", p.SqlColumnNumber)
-                  .Text("SqlComputeCode", p.SqlComputeCode)
-                  .Text("SqlComputeOnChange", p.SqlComputeOnChange)
-                  .Number("SqlComputed", p.SqlComputed)
-                  .Text("SqlFieldName", p.SqlFieldName)
-                  .Text("SqlListDelimiter", p.SqlListDelimiter)
-                  .Text("SqlListType", p.SqlListType)
-                  .Command());
-    if (FMajor > 3 && p.Relationship)
-        R.Execute(TSetCommand(M)
-                      .Number("Relationship", p.Relationship)
-                      .Text("Cardinality", p.Cardinality)
-                      .Text("Inverse", p.Inverse)
-                      .Command());
+    SaveGroup(p, 0);
+    SaveGroup(p, 1);
+    SaveGroup(p, 2);
+    if (p.Relationship)
+        SaveGroup(p, 3);
     SaveParameterLines(p.Parameters, !FOld);
     if (!FOld) {
-        R.Execute(TSetCommand(M)
-                      .Text("ClientName", p.ClientName)
-                      .QuotedNumber("NotInheritable", p.NotInheritable)
-                      .QuotedNumber("SequenceNumber", p.SequenceNumber)
-                      .QuotedNumber("ReadOnly", p.ReadOnly)
-                      .Command());
+        SaveGroup(p, 4);
         if (p.Internal)
             R.Exec("s %s.Internal=1", M);
         for (const TCacheUDLTextDefinition &text : p.UDLTexts)
@@ -627,7 +601,8 @@ void TClassSaver::SaveParameter(int i)
 {
     const TCacheParameter &p = C.Parameters[i];
     BeginMember("parameter", p.Name, "%ParameterDefinition", "%Dictionary.ParameterDefinition", FOld, "Parameters");
-    SaveFields(p);
+    SaveGroup(p, 0);
+    SaveGroup(p, 1);
     FinishMember();
 }
 
@@ -635,7 +610,9 @@ void TClassSaver::SaveQuery(int i)
 {
     const TCacheQuery &q = C.Queries[i];
     BeginMember("query", q.Name, "%QueryDefinition", "%Dictionary.QueryDefinition", FOld, "Queries");
-    SaveFields(q, [&] { SaveParameterLines(q.Parameters, false); });
+    SaveGroup(q, 0);
+    SaveParameterLines(q.Parameters, false);
+    SaveGroup(q, 1);
     FinishMember();
 }
 
@@ -643,7 +620,7 @@ void TClassSaver::SaveIndex(int i)
 {
     const TCacheIndex &x = C.Indices[i];
     BeginMember("index", x.Name, "%IndexDefinition", "%Dictionary.IndexDefinition", FOld, "Indices");
-    SaveFields(x);
+    SaveGroup(x, 0);
     if (!FOld)
         SaveParameterLines(x.Parameters, false);
     FinishMember();
@@ -654,7 +631,7 @@ void TClassSaver::SaveForeignKey(int i)
     const TForeignKey &k = C.ForeignKeys[i];
     BeginMember("foreign key", k.Name, "%ForeignKeyDefinition", "%Dictionary.ForeignKeyDefinition", FMajor <= 4,
                 "ForeignKeys");
-    SaveFields(k, {}, FMajor <= 4);
+    SaveGroup(k, 0, FMajor <= 4);
     FinishMember();
 }
 
@@ -662,7 +639,8 @@ void TClassSaver::SaveTrigger(int i)
 {
     const TCacheTrigger &t = C.Triggers[i];
     BeginMember("trigger", t.Name, "%TriggerDefinition", "%Dictionary.TriggerDefinition", FOld, "Triggers");
-    SaveFields(t);
+    SaveGroup(t, 0);
+    SaveGroup(t, 1);
     R.Exec("d %s.%%Close()", M);
     R.KillVar(M);
 }

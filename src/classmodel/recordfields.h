@@ -28,6 +28,8 @@ enum class TCdlForm : quint8 {
     Quoted, // "K = "V";", always quoted; only when not empty
     Tight, // "K= V;", V bare when it reads back as itself, else quoted; only when not empty
     Type, // "type = T;" or "type = T(name="value",...);" with the record's parameter lines
+    Visibility, // "private;" or "public;"
+    One, // a flag: "K = 1;" when set
 };
 
 // How the saver sets a dictionary property.
@@ -37,6 +39,8 @@ enum class TSetForm : quint8 {
     Number, // P=1
     Quoted, // P="1"
     Owner, // P="owning class", from the class being saved rather than the record
+    Collection, // P="name" of a property's collection index
+    TextIfSet, // P="text", only when the text is not empty
 };
 
 template <class R>
@@ -78,9 +82,10 @@ struct TRecordField
 template <class R>
 using TRecordFields = std::span<const TRecordField<R>>;
 
-// Save ranks from here on go in a set command of their own, which the saver sends where the
-// record kind needs it.
-constexpr int SecondCommand = 100;
+// The hundreds of a save rank say which of the saver's set commands of a record takes the field:
+// ranks below Command go in the first, from Command on in the second, from 2 * Command on in the
+// third, and so on. The saver of a record kind says when it sends each.
+constexpr int Command = 100;
 
 // A load that never reads a field: the record carries "" in its place.
 constexpr int NeverLoaded = 1000;
@@ -98,6 +103,8 @@ template <>
 TRecordFields<TCacheQuery> FieldsOf<TCacheQuery>();
 template <>
 TRecordFields<TForeignKey> FieldsOf<TForeignKey>();
+template <>
+TRecordFields<TCacheProperty> FieldsOf<TCacheProperty>();
 
 // The fields with a nonzero rank, in rank order (ties keep the table's order).
 template <class R>

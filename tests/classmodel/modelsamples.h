@@ -40,37 +40,11 @@ inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray 
 
 inline TCacheProperty Property(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "p")
 {
-    TCacheProperty p;
-    p.Collection = pcList;
-    p.Name = name;
-    p.TypeKind = stOther;
-    p.Cardinality = T(seed, "Cardinality");
-    p.Type = T(seed, "Type");
-    p.ClassName = owner;
-    p.InitialExpression = T(seed, "InitialExpression");
-    p.Inverse = T(seed, "Inverse");
-    p.Private = p.Calculated = p.Required = p.Final = p.MultiDimensional = p.Transient = true;
-    p.HasRelationshipInfo = p.Internal = true;
+    TCacheProperty p = Filled<TCacheProperty>(name, owner, seed);
     p.Parameters = {"MAXLEN=50", T(seed, "PARAM=1")};
     p.Description = T(seed, "Description\r\nsecond line");
-    p.Relationship = true;
-    p.RelationshipCardinalityText = T(seed, "RelationshipCardinalityText");
-    p.RelationshipInverseText = T(seed, "RelationshipInverseText");
-    p.RelationshipPropertyText = T(seed, "RelationshipPropertyText");
-    p.SqlCollation = T(seed, "SqlCollation");
-    p.SqlColumnNumber = T(seed, "SqlColumnNumber");
-    p.SqlComputeCode = T(seed, "SqlComputeCode");
-    p.SqlComputeOnChange = T(seed, "SqlComputeOnChange");
-    p.SqlComputed = true;
-    p.SqlFieldName = T(seed, "SqlFieldName");
-    p.SqlListDelimiter = T(seed, "SqlListDelimiter");
-    p.SqlListType = T(seed, "SqlListType");
-    p.NotInheritable = true;
-    p.ClientName = T(seed, "ClientName");
-    p.SequenceNumber = 11;
     p.UDLTexts.Add(UDLText(T(seed, "udl1"), owner, seed));
     p.UDLTexts.Add(UDLText(T(seed, "udl2"), owner, seed + "2"));
-    p.ReadOnly = true;
     return p;
 }
 

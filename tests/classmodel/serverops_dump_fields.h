@@ -48,43 +48,11 @@ inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheUDLTextDe
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProperty &r)
 {
-    Field(out, p + ".Collection", r.Collection);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".TypeKind", r.TypeKind);
-    Field(out, p + ".Cardinality", r.Cardinality);
-    Field(out, p + ".Type", r.Type);
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".InitialExpression", r.InitialExpression);
-    Field(out, p + ".Inverse", r.Inverse);
-    Field(out, p + ".Private", r.Private);
-    Field(out, p + ".Calculated", r.Calculated);
-    Field(out, p + ".Required", r.Required);
-    Field(out, p + ".Final", r.Final);
-    Field(out, p + ".MultiDimensional", r.MultiDimensional);
-    Field(out, p + ".Transient", r.Transient);
-    Field(out, p + ".HasRelationshipInfo", r.HasRelationshipInfo);
-    Field(out, p + ".Internal", r.Internal);
+    DumpFields(out, p, r);
     Field(out, p + ".Parameters", r.Parameters);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".Relationship", r.Relationship);
-    Field(out, p + ".RelationshipCardinalityText", r.RelationshipCardinalityText);
-    Field(out, p + ".RelationshipInverseText", r.RelationshipInverseText);
-    Field(out, p + ".RelationshipPropertyText", r.RelationshipPropertyText);
-    Field(out, p + ".SqlCollation", r.SqlCollation);
-    Field(out, p + ".SqlColumnNumber", r.SqlColumnNumber);
-    Field(out, p + ".SqlComputeCode", r.SqlComputeCode);
-    Field(out, p + ".SqlComputeOnChange", r.SqlComputeOnChange);
-    Field(out, p + ".SqlComputed", r.SqlComputed);
-    Field(out, p + ".SqlFieldName", r.SqlFieldName);
-    Field(out, p + ".SqlListDelimiter", r.SqlListDelimiter);
-    Field(out, p + ".SqlListType", r.SqlListType);
-    Field(out, p + ".NotInheritable", r.NotInheritable);
-    Field(out, p + ".ClientName", r.ClientName);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
     out.append(p + ".UDLTexts.count=" + QByteArray::number(r.UDLTexts.Count()));
     for (int i = 0; i < r.UDLTexts.Count(); ++i)
         Dump(out, p + ".UDLTexts[" + QByteArray::number(i) + "]", r.UDLTexts[i]);
-    Field(out, p + ".ReadOnly", r.ReadOnly);
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheMethod &r)
