@@ -2,6 +2,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlwriter.h"
+#include "classmodel/recordfields.h"
 #include "connection/helpers.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
@@ -803,80 +804,27 @@ void TCDLParser::SetValue(const QByteArray &Key, const QByteArray &Value, const 
                 k.ReferencedClass = Value;
                 k.ReferencedKey.clear();
             }
-        } else if (Key == "description") {
-            k.Description = NormalizeText(Value, {}, false);
-        } else if (!SetText<TForeignKey>(k,
-                                         {{"attributes", &TForeignKey::Properties},
-                                          {"ondelete", &TForeignKey::OnDelete},
-                                          {"onupdate", &TForeignKey::OnUpdate},
-                                          {"sqlname", &TForeignKey::SqlName}},
-                                         Key, Value)) {
+        } else if (!SetField(k, Key, Value)) {
             Warn("Unknown foreign key attribute %1, skipped.", Key);
         }
     } else if (Block == "index") {
-        TCacheIndex &x = *Need(r.Index);
-        const TFlagFields<TCacheIndex> flags = {{"extent", &TCacheIndex::Extent},
-                                                {"idkey", &TCacheIndex::IdKey},
-                                                {"primarykey", &TCacheIndex::PrimaryKey},
-                                                {"unique", &TCacheIndex::Unique}};
-        if (Key == "description")
-            x.Description = NormalizeText(Value, {}, false);
-        else if (bool TCacheIndex::*flag = FindFlag(flags, Key))
-            x.*flag = ToInteger(Value) != 0;
-        else if (!SetText<TCacheIndex>(x,
-                                       {{"attributes", &TCacheIndex::Properties},
-                                        {"data", &TCacheIndex::Data},
-                                        {"condition", &TCacheIndex::Condition},
-                                        {"type", &TCacheIndex::Type},
-                                        {"sqlname", &TCacheIndex::SqlName}},
-                                       Key, Value))
+        if (!SetField(*Need(r.Index), Key, Value))
             Warn("Unknown index attribute %1, skipped", Key);
     } else if (Block == "method") {
         SetMethodValue(Key, Value);
     } else if (Block == "parameter") {
-        TCacheParameter &p = *Need(r.Parameter);
-        if (Key == "description")
-            p.Description = NormalizeText(Value, {}, false);
-        else if (Key == "final")
-            p.Final = ToInteger(Value) != 0;
-        else if (!SetText<TCacheParameter>(p,
-                                           {{"type", &TCacheParameter::Type},
-                                            {"flags", &TCacheParameter::Flags},
-                                            {"constraint", &TCacheParameter::Constraint},
-                                            {"default", &TCacheParameter::Default}},
-                                           Key, Value))
+        if (!SetField(*Need(r.Parameter), Key, Value))
             Warn("Unknown parameter attribute %1, skipped", Key);
     } else if (Block == "attribute" || Block == "relationship") {
         SetPropertyValue(Key, Value);
     } else if (Block == "query") {
         TCacheQuery &q = *Need(r.Query);
-        const TFlagFields<TCacheQuery> flags = {{"sqlproc", &TCacheQuery::SqlProc}, {"sqlview", &TCacheQuery::SqlView}};
         if (Key == "querytypeparameters")
             q.Parameters = ParseTypeParameters(Value);
-        else if (Key == "description")
-            q.Description = NormalizeText(Value, {}, false);
-        else if (Key == "sqlquery")
-            q.SqlQuery = NormalizeText(Value, " ", true);
-        else if (bool TCacheQuery::*flag = FindFlag(flags, Key))
-            q.*flag = ToInteger(Value) != 0;
-        else if (!SetText<TCacheQuery>(q,
-                                       {{"queryparameters", &TCacheQuery::FormalSpec},
-                                        {"type", &TCacheQuery::Type},
-                                        {"sqlviewname", &TCacheQuery::SqlViewName},
-                                        {"sqlname", &TCacheQuery::SqlName}},
-                                       Key, Value))
+        else if (!SetField(q, Key, Value))
             Warn("Unknown query attribute %1, skipped", Key);
     } else if (Block == "sqltrigger") {
-        TCacheTrigger &t = *Need(r.Trigger);
-        if (Key == "description")
-            t.Description = NormalizeText(Value, {}, false);
-        else if (Key == "code")
-            t.Code = NormalizeText(Value, " ", true);
-        else if (!SetText<TCacheTrigger>(t,
-                                         {{"time", &TCacheTrigger::Time},
-                                          {"event", &TCacheTrigger::Event},
-                                          {"order", &TCacheTrigger::Order}},
-                                         Key, Value))
+        if (!SetField(*Need(r.Trigger), Key, Value))
             Warn("Unknown trigger attribute %1, skipped", Key);
     } else {
         SetStorageValue(Key, Value, Block);
@@ -956,6 +904,34 @@ void TCDLParser::SetClassValue(const QByteArray &Key, const QByteArray &Value)
 }
 
 // "private" sets the flag, "public" sets it inverted.
+template <class R>
+bool TCDLParser::SetField(R &Record, const QByteArray &Key, const QByteArray &Value)
+{
+    const TRecordField<R> *f = FieldByKeyword(FieldsOf<R>(), Key);
+    if (!f)
+        return false;
+    switch (f->Cdl) {
+    case TCdlForm::Text:
+        SetFieldText(Record, *f, NormalizeText(Value, {}, false), 0);
+        break;
+    case TCdlForm::Code:
+        SetFieldText(Record, *f, NormalizeText(Value, " ", true), 0);
+        break;
+    case TCdlForm::Zero:
+    case TCdlForm::Not:
+        SetFieldText(Record, *f, Value, ToInteger(Value));
+        break;
+    case TCdlForm::One:
+        // Taken leniently: a value that is no number is 0.
+        SetFieldText(Record, *f, Value, Value.trimmed().toInt());
+        break;
+    default:
+        SetFieldText(Record, *f, Value, 0);
+        break;
+    }
+    return true;
+}
+
 bool TCDLParser::SetPrivate(bool &Private, const QByteArray &Key, const QByteArray &Value)
 {
     if (Key != "private" && Key != "public")
@@ -1012,37 +988,12 @@ void TCDLParser::SetPropertyValue(const QByteArray &Key, const QByteArray &Value
     TCacheProperty &p = *Need(FRecords->Property);
     if (SetPrivate(p.Private, Key, Value))
         return;
-    const TFlagFields<TCacheProperty> flags = {{"calculated", &TCacheProperty::Calculated},
-                                               {"final", &TCacheProperty::Final},
-                                               {"multidimensional", &TCacheProperty::MultiDimensional},
-                                               {"required", &TCacheProperty::Required},
-                                               {"transient", &TCacheProperty::Transient},
-                                               {"sqlcomputed", &TCacheProperty::SqlComputed}};
-    if (Key == "type") {
+    if (Key == "type")
         p.Type = FullClassName(Value, MajorVersion);
-    } else if (bool TCacheProperty::*flag = FindFlag(flags, Key)) {
-        p.*flag = ToInteger(Value) != 0;
-    } else if (Key == "description") {
-        p.Description = NormalizeText(Value, {}, false);
-    } else if (Key == "sqlcomputecode") {
-        p.SqlComputeCode = NormalizeText(Value, " ", true);
-    } else if (Key == "propertyparameters") {
+    else if (Key == "propertyparameters")
         p.Parameters = ParseTypeParameters(Value);
-    } else if (Key == "readonly") {
-        p.ReadOnly = Value.trimmed().toInt() != 0;
-    } else if (!SetText<TCacheProperty>(p,
-                                        {{"sqlcollation", &TCacheProperty::SqlCollation},
-                                         {"sqlcomputeonchange", &TCacheProperty::SqlComputeOnChange},
-                                         {"initialexpression", &TCacheProperty::InitialExpression},
-                                         {"cardinality", &TCacheProperty::Cardinality},
-                                         {"inverse", &TCacheProperty::Inverse},
-                                         {"sqlfieldname", &TCacheProperty::SqlFieldName},
-                                         {"sqlcolumnnumber", &TCacheProperty::SqlColumnNumber},
-                                         {"sqllisttype", &TCacheProperty::SqlListType},
-                                         {"sqllistdelimiter", &TCacheProperty::SqlListDelimiter}},
-                                        Key, Value)) {
+    else if (!SetField(p, Key, Value))
         Warn("Unknown property attribute %1, skipped", Key);
-    }
 }
 
 void TCDLParser::SetStorageValue(const QByteArray &Key, const QByteArray &Value, const QByteArray &Block)

@@ -94,6 +94,9 @@ private:
     void SetMethodValue(const QByteArray &Key, const QByteArray &Value);
     void SetPropertyValue(const QByteArray &Key, const QByteArray &Value);
     void SetStorageValue(const QByteArray &Key, const QByteArray &Value, const QByteArray &Block);
+    // A statement of a member record kind with a field table; false for a key it does not know.
+    template <class R>
+    bool SetField(R &Record, const QByteArray &Key, const QByteArray &Value);
     bool SetPrivate(bool &Private, const QByteArray &Key, const QByteArray &Value);
     void Warn(const char *Format, const QByteArray &Key);
     int ToInteger(const QByteArray &Value);

@@ -1,6 +1,7 @@
 #include "classmodel/cdlwriter.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/recordfields.h"
 #include "connection/helpers.h"
 
 namespace {
@@ -86,6 +87,58 @@ private:
     QByteArray FIndent;
     int FLevel;
 };
+
+// The statements of a member record's table whose rank lies in [from, to), in the order of the text.
+template <class R>
+void WriteFields(TStatements &s, const R &record, int from = 1, int to = 1000)
+{
+    for (const TRecordField<R> *f : Ordered<R, &TRecordField<R>::CdlRank>()) {
+        if (f->CdlRank < from || f->CdlRank >= to)
+            continue;
+        const QByteArray value = FieldText(record, *f);
+        switch (f->Cdl) {
+        case TCdlForm::Quoted:
+            if (!value.isEmpty())
+                s.Line(f->Keyword + QByteArray(" = ") + Quoted(value) + ";");
+            break;
+        case TCdlForm::Tight:
+            if (!value.isEmpty())
+                s.Line(f->Keyword + QByteArray("= ") + (TCDLWriter::IsBareValue(value) ? value : Quoted(value)) + ";");
+            break;
+        case TCdlForm::Type:
+            if constexpr (requires { record.Parameters; })
+                s.Type(value, record.Parameters);
+            break;
+        case TCdlForm::Visibility:
+            s.Line(value != "0" ? "private;" : "public;");
+            break;
+        case TCdlForm::One:
+            if (value != "0")
+                s.Line(f->Keyword + QByteArray(" = 1;"));
+            break;
+        case TCdlForm::Value:
+            s.ValueIf(f->Keyword, value);
+            break;
+        case TCdlForm::Raw:
+            s.RawIf(f->Keyword, value);
+            break;
+        case TCdlForm::Text:
+            s.TextIf(f->Keyword, value);
+            break;
+        case TCdlForm::Code:
+            s.CodeIf(f->Keyword, value);
+            break;
+        case TCdlForm::Zero:
+            s.Zero(f->Keyword, value != "0");
+            break;
+        case TCdlForm::Not:
+            s.Not(f->Keyword, value != "0");
+            break;
+        case TCdlForm::None:
+            break;
+        }
+    }
+}
 
 // Header line and "{"; nested and member blocks get an empty line before them.
 void OpenBlock(TCDLLines &lines, int indent, const QByteArray &header)
@@ -229,16 +282,14 @@ void TCDLWriter::WriteForeignKeyCDL(const TForeignKey &Key, int Indent, TCDLLine
 {
     OpenBlock(Lines, Indent, "foreign key " + Key.Name);
     TStatements s(Lines, Indent + 1);
-    s.ValueIf("attributes", Key.Properties);
+    WriteFields(s, Key, 1, 2);
     if (!Key.ReferencedClass.isEmpty() || !Key.ReferencedKey.isEmpty()) {
         auto part = [](const QByteArray &v) { return IsBareValue(v) ? v : Quoted(v); };
         s.Line("key = " + part(Key.ReferencedClass) + "[" + part(Key.ReferencedKey) + "];");
     }
     if (!Key.Description.trimmed().isEmpty())
         s.TextIf("description", Key.Description);
-    s.ValueIf("ondelete", Key.OnDelete);
-    s.ValueIf("onupdate", Key.OnUpdate);
-    s.ValueIf("sqlname", Key.SqlName);
+    WriteFields(s, Key, 2);
     CloseBlock(Lines, Indent);
 }
 
@@ -246,16 +297,7 @@ void TCDLWriter::WriteIndexCDL(const TCacheIndex &Index, int Indent, TCDLLines &
 {
     OpenBlock(Lines, Indent, "index " + Index.Name);
     TStatements s(Lines, Indent + 1);
-    s.TextIf("description", Index.Description);
-    s.ValueIf("attributes", Index.Properties);
-    s.ValueIf("data", Index.Data);
-    s.ValueIf("condition", Index.Condition);
-    s.RawIf("type", Index.Type);
-    s.RawIf("sqlname", Index.SqlName);
-    s.Zero("extent", Index.Extent);
-    s.Zero("idkey", Index.IdKey);
-    s.Zero("primarykey", Index.PrimaryKey);
-    s.Zero("unique", Index.Unique);
+    WriteFields(s, Index);
     CloseBlock(Lines, Indent);
 }
 
@@ -263,11 +305,7 @@ void TCDLWriter::WriteTriggerCDL(const TCacheTrigger &Trigger, int Indent, TCDLL
 {
     OpenBlock(Lines, Indent, "sqltrigger " + Trigger.Name);
     TStatements s(Lines, Indent + 1);
-    s.TextIf("description", Trigger.Description);
-    s.ValueIf("time", Trigger.Time);
-    s.ValueIf("event", Trigger.Event);
-    s.ValueIf("order", Trigger.Order);
-    s.CodeIf("code", Trigger.Code);
+    WriteFields(s, Trigger);
     CloseBlock(Lines, Indent);
 }
 
@@ -275,14 +313,7 @@ void TCDLWriter::WriteParameterCDL(const TCacheParameter &Parameter, int Indent,
 {
     OpenBlock(Lines, Indent, "parameter " + Parameter.Name);
     TStatements s(Lines, Indent + 1);
-    s.TextIf("description", Parameter.Description);
-    s.RawIf("default", Parameter.Default);
-    s.Not("final", Parameter.Final);
-    s.ValueIf("type", Parameter.Type);
-    if (!Parameter.Flags.isEmpty())
-        s.Line("flags= " + (IsBareValue(Parameter.Flags) ? Parameter.Flags : Quoted(Parameter.Flags)) + ";");
-    if (!Parameter.Constraint.isEmpty())
-        s.Line("constraint = " + Quoted(Parameter.Constraint) + ";");
+    WriteFields(s, Parameter);
     CloseBlock(Lines, Indent);
 }
 
@@ -302,25 +333,11 @@ void TCDLWriter::WritePropertyCDL(const TCacheProperty &Property, int Indent, TC
         s.Value("cardinality", Property.Cardinality);
         s.Value("inverse", Property.Inverse);
     }
-    s.TextIf("description", Property.Description);
-    s.Zero("calculated", Property.Calculated);
-    s.Not("final", Property.Final);
-    s.Zero("multidimensional", Property.MultiDimensional);
-    s.Line(Property.Private ? "private;" : "public;");
-    s.Not("required", Property.Required);
-    s.Zero("sqlcomputed", Property.SqlComputed);
-    s.ValueIf("sqlcolumnnumber", Property.SqlColumnNumber);
-    s.ValueIf("sqlfieldname", Property.SqlFieldName);
-    s.ValueIf("sqllisttype", Property.SqlListType);
+    // The list delimiter only goes with a delimited list.
+    WriteFields(s, Property, 1, 12);
     if (Property.SqlListType == "delimited")
-        s.ValueIf("sqllistdelimiter", Property.SqlListDelimiter);
-    s.Zero("transient", Property.Transient);
-    s.RawIf("initialexpression", Property.InitialExpression);
-    s.CodeIf("sqlcomputecode", Property.SqlComputeCode);
-    s.ValueIf("sqlcomputeonchange", Property.SqlComputeOnChange);
-    s.ValueIf("sqlcollation", Property.SqlCollation);
-    if (Property.ReadOnly)
-        s.Line("readonly = 1;");
+        WriteFields(s, Property, 12, 13);
+    WriteFields(s, Property, 13);
     CloseBlock(Lines, Indent);
 }
 
@@ -361,13 +378,7 @@ void TCDLWriter::WriteQueryCDL(const TCacheQuery &Query, int Indent, TCDLLines &
 {
     OpenBlock(Lines, Indent, "query " + Query.Name + "(" + Query.FormalSpec + ")");
     TStatements s(Lines, Indent + 1);
-    s.TextIf("description", Query.Description);
-    s.Type(Query.Type, Query.Parameters);
-    s.CodeIf("sqlquery", Query.SqlQuery);
-    s.Zero("sqlproc", Query.SqlProc);
-    s.Zero("sqlview", Query.SqlView);
-    s.ValueIf("sqlviewname", Query.SqlViewName);
-    s.ValueIf("sqlname", Query.SqlName);
+    WriteFields(s, Query);
     CloseBlock(Lines, Indent);
 }
 

@@ -3,12 +3,14 @@
 #include "cacheclass.h"
 #include "classrequests.h"
 #include "connection/servernames.h"
+#include "recordfields.h"
 #include "storageloader.h"
 
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 
+#include <cctype>
 #include <functional>
 
 namespace {
@@ -70,6 +72,40 @@ QByteArray ListRecord(const char *format, const QByteArray &object)
     return CmdInto(format, "MLX", object) + " x MAPP ";
 }
 
+// A list record of a member kind's table: every place the server of that major version has, each
+// field from its dictionary property or "" where that server does not keep it.
+template <class R>
+QByteArray FieldsRecord(int major, const QByteArray &object, int record = 1)
+{
+    QList<QByteArray> places;
+    for (const TRecordField<R> *f : Ordered<R, &TRecordField<R>::Place>()) {
+        if (f->Record != record)
+            continue;
+        if (major < f->ListedSince)
+            break;
+        while (places.size() < f->Place - 1)
+            places << "\"\"";
+        const QByteArray property = PropertyOf(*f, major <= 4);
+        if (major < f->LoadSince || property.isEmpty())
+            places << "\"\"";
+        else if (std::isdigit(uchar(property[0])))
+            places << property;
+        else
+            places << object + '.' + property;
+    }
+    return "s MLX=$lb(" + places.join(',') + ") x MAPP ";
+}
+
+// Reads back what FieldsRecord asked for.
+template <class R>
+void ReadFields(const TCacheList &l, R &record, int major, int which = 1)
+{
+    for (const TRecordField<R> &f : FieldsOf<R>()) {
+        if (f.Place > 0 && f.Record == which && !f.Unread && major >= f.LoadSince)
+            SetFieldText(record, f, ListText(l, f.Place), ListNumber(l, f.Place));
+    }
+}
+
 QByteArray ValueRecord(const QByteArray &expression) { return "s MLX=" + expression + " x MAPP "; }
 
 // Runs body once for every member of a collection of the class object v, with the member in MLO.
@@ -97,13 +133,6 @@ const char *const ExtraKeywordsFormat =
     "%s.Dynamic,%s.SoapBindingStyle,%s.SoapBodyUse)";
 const char *const ProjectionFormat = "s %s=$lb(%s.Description,%s.Name,%s.SequenceNumber,%s.Type)";
 const char *const UDLTextFormat = "s %s=$lb(%s.Name,%s.SequenceNumber,%s.TextType)";
-const char *const PropertyFormat =
-    "s %s=$lb(%s.Name,%s.Description,\"\",%s.Collection,%s.Type,%s.InitialExpression,%s.Private,"
-    "%s.Calculated,%s.Required,%s.Final,%s.MultiDimensional,%s.Transient,"
-    "%s.SqlCollation,%s.SqlColumnNumber,%s.SqlComputeCode,%s.SqlComputeOnChange,%s.SqlComputed,"
-    "%s.SqlFieldName,%s.SqlListDelimiter,%s.SqlListType,"
-    "%s.ClientName,%s.NotInheritable,%s.ReadOnly)";
-const char *const PropertyRelationFormat = "s %s=$lb(%s.Relationship,%s.Cardinality,%s.Inverse)";
 const char *const MethodKeywordsFormat =
     "$lb(%s.Abstract,%s.ProcedureBlock,%s.SequenceNumber,%s.ServerOnly,%s.SoapBindingStyle,"
     "%s.SoapBodyUse,%s.SqlProc,%s.SoapNameSpace,%s.GenerateAfter,%s.NotForProperty,"
@@ -259,18 +288,16 @@ QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
           ",MLX=RelationshipInfo x MAPP";
     p += Cmd("s MLPUDL=\"%s\" ", Lit(propertyTexts));
     p += EachMember(v, "Properties",
-                    ListRecord(PropertyFormat, o) + ValueRecord(o + ".Internal")
+                    FieldsRecord<TCacheProperty>(FVersion, o) + ValueRecord(o + ".Internal")
                         + ValueRecord(CmdAll("$lb(%s.SequenceNumber,%s.UDLTexts.Count())", o))
-                        + ListRecord(PropertyRelationFormat, o) + "x MLPUDL x MLPARM");
-    p += EachMember(v, "Queries", ListRecord(QueryFormat(), o) + "x MLPARM");
-    p +=
-        EachMember(v, "Parameters",
-                   ListRecord("s %s=$lb(%s.Name,%s.Description,\"\",%s.Final)", o) + ValueRecord(o + ".Default")
-                       + (FVersion > 4 ? ValueRecord(CmdAll("$lb(%s.Type,%s.Flags,%s.Constraint,%s.SequenceNumber)", o))
-                                       : QByteArray()));
-    p += EachMember(v, "Indices", ListRecord(IndexFormat(), o) + (FVersion > 4 ? "x MLPARM" : ""));
-    p += EachMember(v, "ForeignKeys", ListRecord(ForeignKeyFormat(), o));
-    p += EachMember(v, "Triggers", ListRecord(TriggerFormat(), o));
+                        + FieldsRecord<TCacheProperty>(FVersion, o, 3) + "x MLPUDL x MLPARM");
+    p += EachMember(v, "Queries", FieldsRecord<TCacheQuery>(FVersion, o) + "x MLPARM");
+    p += EachMember(v, "Parameters",
+                    FieldsRecord<TCacheParameter>(FVersion, o) + ValueRecord(o + ".Default")
+                        + (FVersion > 4 ? FieldsRecord<TCacheParameter>(FVersion, o, 2) : QByteArray()));
+    p += EachMember(v, "Indices", FieldsRecord<TCacheIndex>(FVersion, o) + (FVersion > 4 ? "x MLPARM" : ""));
+    p += EachMember(v, "ForeignKeys", FieldsRecord<TForeignKey>(FVersion, o));
+    p += EachMember(v, "Triggers", FieldsRecord<TCacheTrigger>(FVersion, o));
     return p + "k MLPUDL ";
 }
 
@@ -295,42 +322,6 @@ const char *TClassLoader::MethodFormat() const
                           "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)"
                         : "s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SQLProc,"
                           "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)";
-}
-
-const char *TClassLoader::QueryFormat() const
-{
-    return FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.Type,%s.FormalSpec,%s.SqlProc,%s.SqlQuery,"
-                          "%s.SqlView,%s.SqlViewName,%s.SqlName,%s.Private,%s.Final,%s.NotInheritable,%s.WebMethod)"
-                        : "s %s=$lb(%s.Name,%s.Description,%s.ClassName,%s.Type,%s.FormalSpec,%s.SQLProc,%s.SQLQuery,"
-                          "%s.SQLView,%s.SQLViewName)";
-}
-
-const char *TClassLoader::IndexFormat() const
-{
-    return FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.Properties,%s.Condition,%s.Data,%s.Extent,"
-                          "%s.IdKey,%s.PrimaryKey,%s.Unique,%s.SqlName,%s.Type,%s.SequenceNumber)"
-                        : "s %s=$lb(%s.Name,%s.Description,\"\",%s.Attributes,%s.Condition,%s.Data,%s.Extent,"
-                          "%s.IdKey,%s.PrimaryKey,%s.Unique)";
-}
-
-const char *TClassLoader::ForeignKeyFormat() const
-{
-    return FVersion <= 3 ? "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,\"\",%s.Key,"
-                           "%s.SQLName,0)"
-        : FVersion == 4
-        ? "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Attributes,%s.FClass,%s.Key,"
-          "%s.SQLName,0)"
-        : "s %s=$lb(\"\",%s.Description,%s.Name,%s.OnDelete,%s.OnUpdate,%s.Properties,%s.ReferencedClass,"
-          "%s.ReferencedKey,%s.SqlName,%s.SequenceNumber)";
-}
-
-const char *TClassLoader::TriggerFormat() const
-{
-    return FVersion <= 3 ? "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,\"\",\"\")"
-        : FVersion == 4
-        ? "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,\"\")"
-        : "s %s=$lb(\"\",%s.Code,%s.Description,%s.Event,%s.Name,%s.Order,%s.Time,%s.Final,%s.SqlName,"
-          "%s.SequenceNumber)";
 }
 
 // ---- reading the records -------------------------------------------------------------------
@@ -523,39 +514,17 @@ void TClassLoader::ReadProperty(TRecords &in)
 {
     const TCacheList l = in.List();
     TCacheProperty *p = C.AddProperty(ListText(l, 1));
-    p->Description = ListText(l, 2);
+    ReadFields(l, *p, FVersion);
+    p->Collection = CollectionIndex(ListText(l, 4));
+    p->TypeKind = TCacheClass::ReturnTypeKind(p->Type);
     if (in.Text() == "1")
         p->Internal = true;
-    p->Collection = CollectionIndex(ListText(l, 4));
-    p->Type = ListText(l, 5);
-    p->TypeKind = TCacheClass::ReturnTypeKind(p->Type);
-    p->InitialExpression = ListText(l, 6);
-    p->Private = ListNumber(l, 7);
-    p->Calculated = ListNumber(l, 8);
-    p->Required = ListNumber(l, 9);
-    p->Final = ListNumber(l, 10);
-    p->MultiDimensional = ListNumber(l, 11);
-    p->Transient = ListNumber(l, 12);
-    p->SqlCollation = ListText(l, 13);
-    p->SqlColumnNumber = ListText(l, 14);
-    p->SqlComputeCode = ListText(l, 15);
-    p->SqlComputeOnChange = ListText(l, 16);
-    p->SqlComputed = ListNumber(l, 17);
-    p->SqlFieldName = ListText(l, 18);
-    p->SqlListDelimiter = ListText(l, 19);
-    p->SqlListType = ListText(l, 20);
-    p->ClientName = ListText(l, 21);
-    p->NotInheritable = ListFlag(l, 22);
-    p->ReadOnly = ListFlag(l, 23);
 
     const TCacheList s = in.List();
     p->SequenceNumber = ListNumber(s, 1);
     const int texts = ListNumber(s, 2);
 
-    const TCacheList rel = in.List();
-    p->Relationship = ListNumber(rel, 1);
-    p->Cardinality = ListText(rel, 2);
-    p->Inverse = ListText(rel, 3);
+    ReadFields(in.List(), *p, FVersion, 3);
 
     for (int j = 1; j <= texts; ++j) {
         const TCacheList t = in.List();
@@ -574,20 +543,7 @@ void TClassLoader::ReadQuery(TRecords &in)
 {
     const TCacheList l = in.List();
     TCacheQuery *q = C.AddQuery(ListText(l, 1));
-    q->Description = ListText(l, 2);
-    q->Type = ListText(l, 4);
-    q->FormalSpec = ListText(l, 5);
-    q->SqlProc = ListNumber(l, 6);
-    q->SqlQuery = ListText(l, 7);
-    q->SqlView = ListNumber(l, 8);
-    q->SqlViewName = ListText(l, 9);
-    if (FVersion > 4) {
-        q->SqlName = ListText(l, 10);
-        q->Private = ListFlag(l, 11);
-        q->Final = ListFlag(l, 12);
-        q->NotInheritable = ListFlag(l, 13);
-        q->WebMethod = ListFlag(l, 14);
-    }
+    ReadFields(l, *q, FVersion);
     q->Parameters = in.ParameterLines();
 }
 
@@ -595,64 +551,31 @@ void TClassLoader::ReadParameter(TRecords &in)
 {
     const TCacheList l = in.List();
     TCacheParameter *p = C.AddParameter(ListText(l, 1));
-    p->Description = ListText(l, 2);
+    ReadFields(l, *p, FVersion);
     p->Default = in.Text();
-    p->Final = ListNumber(l, 4);
-    if (FVersion > 4) {
-        const TCacheList k = in.List();
-        p->Type = ListText(k, 1);
-        p->Flags = ListText(k, 2);
-        p->Constraint = ListText(k, 3);
-        p->SequenceNumber = ListNumber(k, 4);
-    }
+    if (FVersion > 4)
+        ReadFields(in.List(), *p, FVersion, 2);
 }
 
 void TClassLoader::ReadIndex(TRecords &in)
 {
     const TCacheList l = in.List();
     TCacheIndex *x = C.AddIndex(ListText(l, 1));
-    x->Description = ListText(l, 2);
-    x->Properties = ListText(l, 4);
-    x->Condition = ListText(l, 5);
-    x->Data = ListText(l, 6);
-    x->Extent = ListNumber(l, 7);
-    x->IdKey = ListNumber(l, 8);
-    x->PrimaryKey = ListNumber(l, 9);
-    x->Unique = ListNumber(l, 10);
-    if (FVersion > 4) {
-        x->SqlName = ListText(l, 11);
-        x->Type = ListText(l, 12);
-        x->SequenceNumber = ListNumber(l, 13);
+    ReadFields(l, *x, FVersion);
+    if (FVersion > 4)
         x->Parameters = in.ParameterLines();
-    }
 }
 
 void TClassLoader::ReadForeignKey(TRecords &in)
 {
     const TCacheList l = in.List();
-    TForeignKey *k = C.AddForeignKey(ListText(l, 3));
-    k->Description = ListText(l, 2);
-    k->OnDelete = ListText(l, 4);
-    k->OnUpdate = ListText(l, 5);
-    k->Properties = ListText(l, 6);
-    k->ReferencedClass = ListText(l, 7);
-    k->ReferencedKey = ListText(l, 8);
-    k->SqlName = ListText(l, 9);
-    k->SequenceNumber = ListNumber(l, 10);
+    ReadFields(l, *C.AddForeignKey(ListText(l, 3)), FVersion);
 }
 
 void TClassLoader::ReadTrigger(TRecords &in)
 {
     const TCacheList l = in.List();
-    TCacheTrigger *t = C.AddTrigger(ListText(l, 5));
-    t->Code = ListText(l, 2);
-    t->Description = ListText(l, 3);
-    t->Event = ListText(l, 4);
-    t->Order = ListText(l, 6);
-    t->Time = ListText(l, 7);
-    t->Final = ListFlag(l, 8);
-    t->SqlName = ListText(l, 9);
-    t->SequenceNumber = ListNumber(l, 10);
+    ReadFields(l, *C.AddTrigger(ListText(l, 5)), FVersion);
 }
 
 void TClassLoader::ExtractDesignLines()

@@ -36,10 +36,6 @@ private:
     QByteArray MethodProgram() const;
     // The list formats that differ by server version.
     const char *MethodFormat() const;
-    const char *QueryFormat() const;
-    const char *IndexFormat() const;
-    const char *ForeignKeyFormat() const;
-    const char *TriggerFormat() const;
 
     void ReadKeywords(TRecords &in, QList<int> &counts, int &projections, int &udlTexts);
     void ReadNewKeywords(TRecords &in, int &projections, int &udlTexts);

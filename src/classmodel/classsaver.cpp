@@ -3,6 +3,7 @@
 #include "cacheclass.h"
 #include "classrequests.h"
 #include "connection/servernames.h"
+#include "recordfields.h"
 #include "storagesaver.h"
 
 #include "connection/cacheobjecterror.h"
@@ -33,6 +34,51 @@ int TriStateValue(const QByteArray &keyword, const char *name)
 }
 
 QString Latin(const QByteArray &text) { return QString::fromLatin1(text); }
+
+// Adds the fields of a member record's table whose save rank lies in [from, to), in the older
+// dialect or the current one, as far as the server's major version takes them; owner is the class
+// being saved. Returns how many it added.
+template <class R>
+int SetFields(TSetCommand &set, const R &record, bool old, int major, const QByteArray &owner, int from = 1,
+              int to = Command)
+{
+    const auto &order = old ? Ordered<R, &TRecordField<R>::OldSaveRank>() : Ordered<R, &TRecordField<R>::SaveRank>();
+    int added = 0;
+    for (const TRecordField<R> *f : order) {
+        const int rank = old ? f->OldSaveRank : f->SaveRank;
+        if (rank < from || rank >= to || major < f->SaveSince)
+            continue;
+        const char *property = PropertyOf(*f, old);
+        ++added;
+        switch (old ? f->OldSet : f->Set) {
+        case TSetForm::Text:
+            set.Text(property, FieldText(record, *f));
+            break;
+        case TSetForm::Number:
+            set.Number(property, FieldText(record, *f).toInt());
+            break;
+        case TSetForm::Quoted:
+            set.QuotedNumber(property, FieldText(record, *f).toInt());
+            break;
+        case TSetForm::Owner:
+            set.Text(property, owner);
+            break;
+        case TSetForm::Collection:
+            set.Text(property, CollectionName(FieldText(record, *f).toInt()));
+            break;
+        case TSetForm::TextIfSet:
+            if (FieldText(record, *f).isEmpty())
+                --added;
+            else
+                set.Text(property, FieldText(record, *f));
+            break;
+        case TSetForm::None:
+            --added;
+            break;
+        }
+    }
+    return added;
+}
 
 } // namespace
 
@@ -365,6 +411,14 @@ void TClassSaver::FinishMember()
     R.KillVar(M);
 }
 
+template <class Record>
+void TClassSaver::SaveGroup(const Record &record, int group, std::optional<bool> old)
+{
+    TSetCommand set(M);
+    if (SetFields(set, record, old.value_or(FOld), FMajor, C.Name, group * Command, (group + 1) * Command))
+        R.Execute(set.Command());
+}
+
 void TClassSaver::SaveParameterLines(const QList<QByteArray> &lines, bool skipEmptyNames)
 {
     for (const QByteArray &line : lines) {
@@ -413,43 +467,14 @@ void TClassSaver::SaveUDLText(const TCacheUDLTextDefinition &text, const QByteAr
 void TClassSaver::SaveProperty(const TCacheProperty &p)
 {
     BeginMember("property", p.Name, "%PropertyDefinition", "%Dictionary.PropertyDefinition", FOld, "Properties");
-    R.Execute(TSetCommand(M)
-                  .Text("Type", p.Type)
-                  .Text("Collection", CollectionName(p.Collection))
-                  .Text("Description", p.Description)
-                  .Number("Private", p.Private)
-                  .Number("Calculated", p.Calculated)
-                  .Number("Required", p.Required)
-                  .Number("Final", p.Final)
-                  .Number("MultiDimensional", p.MultiDimensional)
-                  .Number("Transient", p.Transient)
-                  .Command());
-    if (!p.InitialExpression.isEmpty())
-        R.Exec("s %s.InitialExpression=\"%s\"", M, Lit(p.InitialExpression));
-    R.Execute(TSetCommand(M)
-                  .Text("SqlCollation", p.SqlCollation)
-                  .Text("SqlColumnNumber", p.SqlColumnNumber)
-                  .Text("SqlComputeCode", p.SqlComputeCode)
-                  .Text("SqlComputeOnChange", p.SqlComputeOnChange)
-                  .Number("SqlComputed", p.SqlComputed)
-                  .Text("SqlFieldName", p.SqlFieldName)
-                  .Text("SqlListDelimiter", p.SqlListDelimiter)
-                  .Text("SqlListType", p.SqlListType)
-                  .Command());
-    if (FMajor > 3 && p.Relationship)
-        R.Execute(TSetCommand(M)
-                      .Number("Relationship", p.Relationship)
-                      .Text("Cardinality", p.Cardinality)
-                      .Text("Inverse", p.Inverse)
-                      .Command());
+    SaveGroup(p, 0);
+    SaveGroup(p, 1);
+    SaveGroup(p, 2);
+    if (p.Relationship)
+        SaveGroup(p, 3);
     SaveParameterLines(p.Parameters, !FOld);
     if (!FOld) {
-        R.Execute(TSetCommand(M)
-                      .Text("ClientName", p.ClientName)
-                      .QuotedNumber("NotInheritable", p.NotInheritable)
-                      .QuotedNumber("SequenceNumber", p.SequenceNumber)
-                      .QuotedNumber("ReadOnly", p.ReadOnly)
-                      .Command());
+        SaveGroup(p, 4);
         if (p.Internal)
             R.Exec("s %s.Internal=1", M);
         for (const TCacheUDLTextDefinition &text : p.UDLTexts)
@@ -576,18 +601,8 @@ void TClassSaver::SaveParameter(int i)
 {
     const TCacheParameter &p = C.Parameters[i];
     BeginMember("parameter", p.Name, "%ParameterDefinition", "%Dictionary.ParameterDefinition", FOld, "Parameters");
-    R.Execute(TSetCommand(M)
-                  .Number("Final", p.Final)
-                  .Text("Description", p.Description)
-                  .Text("Default", p.Default)
-                  .Command());
-    if (!FOld)
-        R.Execute(TSetCommand(M)
-                      .Text("Type", p.Type)
-                      .Text("Flags", p.Flags)
-                      .Text("Constraint", p.Constraint)
-                      .QuotedNumber("SequenceNumber", p.SequenceNumber)
-                      .Command());
+    SaveGroup(p, 0);
+    SaveGroup(p, 1);
     FinishMember();
 }
 
@@ -595,24 +610,9 @@ void TClassSaver::SaveQuery(int i)
 {
     const TCacheQuery &q = C.Queries[i];
     BeginMember("query", q.Name, "%QueryDefinition", "%Dictionary.QueryDefinition", FOld, "Queries");
-    R.Execute(TSetCommand(M)
-                  .Text("Description", q.Description)
-                  .Text("FormalSpec", q.FormalSpec)
-                  .Number(FOld ? "SQLProc" : "SqlProc", q.SqlProc)
-                  .Text(FOld ? "SQLQuery" : "SqlQuery", q.SqlQuery)
-                  .Number(FOld ? "SQLView" : "SqlView", q.SqlView)
-                  .Text(FOld ? "SQLViewName" : "SqlViewName", q.SqlViewName)
-                  .Text("Type", q.Type)
-                  .Command());
+    SaveGroup(q, 0);
     SaveParameterLines(q.Parameters, false);
-    if (!FOld)
-        R.Execute(TSetCommand(M)
-                      .Text("SqlName", q.SqlName)
-                      .QuotedNumber("Private", q.Private)
-                      .QuotedNumber("Final", q.Final)
-                      .QuotedNumber("NotInheritable", q.NotInheritable)
-                      .QuotedNumber("WebMethod", q.WebMethod)
-                      .Command());
+    SaveGroup(q, 1);
     FinishMember();
 }
 
@@ -620,34 +620,9 @@ void TClassSaver::SaveIndex(int i)
 {
     const TCacheIndex &x = C.Indices[i];
     BeginMember("index", x.Name, "%IndexDefinition", "%Dictionary.IndexDefinition", FOld, "Indices");
-    if (FOld) {
-        R.Execute(TSetCommand(M)
-                      .Text("Attributes", x.Properties)
-                      .Text("ClassName", C.Name)
-                      .Text("Condition", x.Condition)
-                      .Text("Description", x.Description)
-                      .Text("Data", x.Data)
-                      .Number("Extent", x.Extent)
-                      .Number("IdKey", x.IdKey)
-                      .Number("PrimaryKey", x.PrimaryKey)
-                      .Number("Unique", x.Unique)
-                      .Command());
-    } else {
-        R.Execute(TSetCommand(M)
-                      .Text("Description", x.Description)
-                      .Text("Properties", x.Properties)
-                      .Text("Condition", x.Condition)
-                      .Text("Data", x.Data)
-                      .QuotedNumber("Extent", x.Extent)
-                      .QuotedNumber("IdKey", x.IdKey)
-                      .QuotedNumber("PrimaryKey", x.PrimaryKey)
-                      .QuotedNumber("Unique", x.Unique)
-                      .Text("SqlName", x.SqlName)
-                      .Text("Type", x.Type)
-                      .QuotedNumber("SequenceNumber", x.SequenceNumber)
-                      .Command());
+    SaveGroup(x, 0);
+    if (!FOld)
         SaveParameterLines(x.Parameters, false);
-    }
     FinishMember();
 }
 
@@ -656,29 +631,7 @@ void TClassSaver::SaveForeignKey(int i)
     const TForeignKey &k = C.ForeignKeys[i];
     BeginMember("foreign key", k.Name, "%ForeignKeyDefinition", "%Dictionary.ForeignKeyDefinition", FMajor <= 4,
                 "ForeignKeys");
-    TSetCommand set(M);
-    if (FMajor <= 4) {
-        set.Text("ClassName", k.ClassName)
-            .Text("Description", k.Description)
-            .Text("Name", k.Name)
-            .Text("OnDelete", k.OnDelete)
-            .Text("OnUpdate", k.OnUpdate)
-            .Text("Attributes", k.Properties);
-        if (FMajor == 4)
-            set.Text("FClass", k.ReferencedClass);
-        set.Text("Key", k.ReferencedKey).Text("SQLName", k.SqlName);
-    } else {
-        set.QuotedNumber("SequenceNumber", k.SequenceNumber)
-            .Text("Description", k.Description)
-            .Text("OnDelete", k.OnDelete)
-            .Text("OnUpdate", k.OnUpdate)
-            .Text("Properties", k.Properties)
-            .Text("ReferencedClass", k.ReferencedClass)
-            .Text("ReferencedKey", k.ReferencedKey)
-            .Text("SqlName", k.SqlName)
-            .Text("Name", k.Name);
-    }
-    R.Execute(set.Command());
+    SaveGroup(k, 0, FMajor <= 4);
     FinishMember();
 }
 
@@ -686,18 +639,8 @@ void TClassSaver::SaveTrigger(int i)
 {
     const TCacheTrigger &t = C.Triggers[i];
     BeginMember("trigger", t.Name, "%TriggerDefinition", "%Dictionary.TriggerDefinition", FOld, "Triggers");
-    TSetCommand set(M);
-    set.Text("Code", t.Code)
-        .Text("Description", t.Description)
-        .Text("Event", t.Event)
-        .Text("Order", t.Order)
-        .Text("Time", t.Time);
-    if (!FOld)
-        set.QuotedNumber("SequenceNumber", t.SequenceNumber);
-    R.Execute(set.Command());
-    // Final and SqlName are read back from servers of version 4 on, so they are written too.
-    if (FMajor >= 4)
-        R.Execute(TSetCommand(M).Number("Final", t.Final).Text("SqlName", t.SqlName).Command());
+    SaveGroup(t, 0);
+    SaveGroup(t, 1);
     R.Exec("d %s.%%Close()", M);
     R.KillVar(M);
 }

@@ -5,12 +5,27 @@
 // seeds differ in every text field.
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/recordfields.h"
 
 #include <QByteArray>
 
 namespace samples {
 
 inline QByteArray T(const QByteArray &seed, const char *field) { return seed + "-" + field; }
+
+// A record of a kind with a field table: every field of the table away from its default (texts
+// from the seed, flags set, numbers counted up from 2), then the name and the owner.
+template <class R>
+R Filled(const QByteArray &name, const QByteArray &owner, const QByteArray &seed)
+{
+    R r;
+    int number = 2;
+    for (const TRecordField<R> &f : FieldsOf<R>())
+        SetFieldText(r, f, T(seed, f.Name), number++);
+    r.Name = name;
+    r.ClassName = owner;
+    return r;
+}
 
 inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray &owner, const QByteArray &seed)
 {
@@ -25,37 +40,11 @@ inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray 
 
 inline TCacheProperty Property(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "p")
 {
-    TCacheProperty p;
-    p.Collection = pcList;
-    p.Name = name;
-    p.TypeKind = stOther;
-    p.Cardinality = T(seed, "Cardinality");
-    p.Type = T(seed, "Type");
-    p.ClassName = owner;
-    p.InitialExpression = T(seed, "InitialExpression");
-    p.Inverse = T(seed, "Inverse");
-    p.Private = p.Calculated = p.Required = p.Final = p.MultiDimensional = p.Transient = true;
-    p.HasRelationshipInfo = p.Internal = true;
+    TCacheProperty p = Filled<TCacheProperty>(name, owner, seed);
     p.Parameters = {"MAXLEN=50", T(seed, "PARAM=1")};
     p.Description = T(seed, "Description\r\nsecond line");
-    p.Relationship = true;
-    p.RelationshipCardinalityText = T(seed, "RelationshipCardinalityText");
-    p.RelationshipInverseText = T(seed, "RelationshipInverseText");
-    p.RelationshipPropertyText = T(seed, "RelationshipPropertyText");
-    p.SqlCollation = T(seed, "SqlCollation");
-    p.SqlColumnNumber = T(seed, "SqlColumnNumber");
-    p.SqlComputeCode = T(seed, "SqlComputeCode");
-    p.SqlComputeOnChange = T(seed, "SqlComputeOnChange");
-    p.SqlComputed = true;
-    p.SqlFieldName = T(seed, "SqlFieldName");
-    p.SqlListDelimiter = T(seed, "SqlListDelimiter");
-    p.SqlListType = T(seed, "SqlListType");
-    p.NotInheritable = true;
-    p.ClientName = T(seed, "ClientName");
-    p.SequenceNumber = 11;
     p.UDLTexts.Add(UDLText(T(seed, "udl1"), owner, seed));
     p.UDLTexts.Add(UDLText(T(seed, "udl2"), owner, seed + "2"));
-    p.ReadOnly = true;
     return p;
 }
 
@@ -92,87 +81,31 @@ inline TCacheMethod Method(const QByteArray &name, const QByteArray &owner, cons
 
 inline TCacheQuery Query(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "q")
 {
-    TCacheQuery q;
-    q.Description = T(seed, "Description");
-    q.ContainId = true;
-    q.Name = name;
-    q.RowSpec = T(seed, "RowSpec");
-    q.ClassName = owner;
-    q.Type = T(seed, "Type");
+    TCacheQuery q = Filled<TCacheQuery>(name, owner, seed);
     q.Parameters = {T(seed, "ROWSPEC=a")};
-    q.FormalSpec = T(seed, "FormalSpec");
-    q.SqlProc = true;
-    q.SqlQuery = T(seed, "SELECT 1");
-    q.SqlView = true;
-    q.SqlViewName = T(seed, "SqlViewName");
-    q.SqlName = T(seed, "SqlName");
-    q.Private = q.Final = q.NotInheritable = q.WebMethod = true;
     return q;
 }
 
 inline TCacheParameter Parameter(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "r")
 {
-    TCacheParameter r;
-    r.Name = name;
-    r.Default = T(seed, "Default");
-    r.ClassName = owner;
-    r.Final = true;
-    r.Description = T(seed, "Description");
-    r.Type = T(seed, "Type");
-    r.Flags = T(seed, "Flags");
-    r.Constraint = T(seed, "Constraint");
-    r.SequenceNumber = 4;
-    return r;
+    return Filled<TCacheParameter>(name, owner, seed);
 }
 
 inline TCacheIndex Index(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "i")
 {
-    TCacheIndex i;
-    i.Properties = T(seed, "Properties");
-    i.ClassName = owner;
-    i.Condition = T(seed, "Condition");
-    i.Data = T(seed, "Data");
-    i.Description = T(seed, "Description");
-    i.Extent = i.IdKey = true;
-    i.Name = name;
-    i.PrimaryKey = i.Unique = true;
-    i.SqlName = T(seed, "SqlName");
-    i.Type = T(seed, "Type");
+    TCacheIndex i = Filled<TCacheIndex>(name, owner, seed);
     i.Parameters = {T(seed, "P=1")};
-    i.SequenceNumber = 6;
     return i;
 }
 
 inline TForeignKey ForeignKey(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "f")
 {
-    TForeignKey f;
-    f.ClassName = owner;
-    f.Description = T(seed, "Description");
-    f.Name = name;
-    f.OnDelete = T(seed, "OnDelete");
-    f.OnUpdate = T(seed, "OnUpdate");
-    f.Properties = T(seed, "Properties");
-    f.ReferencedClass = T(seed, "ReferencedClass");
-    f.ReferencedKey = T(seed, "ReferencedKey");
-    f.SqlName = T(seed, "SqlName");
-    f.SequenceNumber = 8;
-    return f;
+    return Filled<TForeignKey>(name, owner, seed);
 }
 
 inline TCacheTrigger Trigger(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "t")
 {
-    TCacheTrigger t;
-    t.ClassName = owner;
-    t.Code = T(seed, "Code");
-    t.Description = T(seed, "Description");
-    t.Event = T(seed, "Event");
-    t.Name = name;
-    t.Order = T(seed, "Order");
-    t.Time = T(seed, "Time");
-    t.Final = true;
-    t.SqlName = T(seed, "SqlName");
-    t.SequenceNumber = 9;
-    return t;
+    return Filled<TCacheTrigger>(name, owner, seed);
 }
 
 inline TCacheXData XData(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "x")

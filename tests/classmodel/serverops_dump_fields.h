@@ -4,6 +4,7 @@
 // names the fields that differ. Written out field by field from the model's records.
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/recordfields.h"
 
 #include <QByteArrayList>
 
@@ -28,6 +29,14 @@ inline void Field(QByteArrayList &out, const QByteArray &path, const TByteLines 
         out.append(path + "[" + QByteArray::number(i) + "]=" + lines[i]);
 }
 
+// The fields of a record kind that has a field table, by the table's names.
+template <class R>
+void DumpFields(QByteArrayList &out, const QByteArray &p, const R &r)
+{
+    for (const TRecordField<R> &f : FieldsOf<R>())
+        out.append(p + "." + f.Name + "=" + FieldText(r, f));
+}
+
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheUDLTextDefinition &r)
 {
     Field(out, p + ".Lines", r.Lines);
@@ -39,43 +48,11 @@ inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheUDLTextDe
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProperty &r)
 {
-    Field(out, p + ".Collection", r.Collection);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".TypeKind", r.TypeKind);
-    Field(out, p + ".Cardinality", r.Cardinality);
-    Field(out, p + ".Type", r.Type);
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".InitialExpression", r.InitialExpression);
-    Field(out, p + ".Inverse", r.Inverse);
-    Field(out, p + ".Private", r.Private);
-    Field(out, p + ".Calculated", r.Calculated);
-    Field(out, p + ".Required", r.Required);
-    Field(out, p + ".Final", r.Final);
-    Field(out, p + ".MultiDimensional", r.MultiDimensional);
-    Field(out, p + ".Transient", r.Transient);
-    Field(out, p + ".HasRelationshipInfo", r.HasRelationshipInfo);
-    Field(out, p + ".Internal", r.Internal);
+    DumpFields(out, p, r);
     Field(out, p + ".Parameters", r.Parameters);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".Relationship", r.Relationship);
-    Field(out, p + ".RelationshipCardinalityText", r.RelationshipCardinalityText);
-    Field(out, p + ".RelationshipInverseText", r.RelationshipInverseText);
-    Field(out, p + ".RelationshipPropertyText", r.RelationshipPropertyText);
-    Field(out, p + ".SqlCollation", r.SqlCollation);
-    Field(out, p + ".SqlColumnNumber", r.SqlColumnNumber);
-    Field(out, p + ".SqlComputeCode", r.SqlComputeCode);
-    Field(out, p + ".SqlComputeOnChange", r.SqlComputeOnChange);
-    Field(out, p + ".SqlComputed", r.SqlComputed);
-    Field(out, p + ".SqlFieldName", r.SqlFieldName);
-    Field(out, p + ".SqlListDelimiter", r.SqlListDelimiter);
-    Field(out, p + ".SqlListType", r.SqlListType);
-    Field(out, p + ".NotInheritable", r.NotInheritable);
-    Field(out, p + ".ClientName", r.ClientName);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
     out.append(p + ".UDLTexts.count=" + QByteArray::number(r.UDLTexts.Count()));
     for (int i = 0; i < r.UDLTexts.Count(); ++i)
         Dump(out, p + ".UDLTexts[" + QByteArray::number(i) + "]", r.UDLTexts[i]);
-    Field(out, p + ".ReadOnly", r.ReadOnly);
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheMethod &r)
@@ -116,83 +93,21 @@ inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheMethod &r
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheQuery &r)
 {
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".ContainId", r.ContainId);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".RowSpec", r.RowSpec);
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".Type", r.Type);
+    DumpFields(out, p, r);
     Field(out, p + ".Parameters", r.Parameters);
-    Field(out, p + ".FormalSpec", r.FormalSpec);
-    Field(out, p + ".SqlProc", r.SqlProc);
-    Field(out, p + ".SqlQuery", r.SqlQuery);
-    Field(out, p + ".SqlView", r.SqlView);
-    Field(out, p + ".SqlViewName", r.SqlViewName);
-    Field(out, p + ".SqlName", r.SqlName);
-    Field(out, p + ".Private", r.Private);
-    Field(out, p + ".Final", r.Final);
-    Field(out, p + ".NotInheritable", r.NotInheritable);
-    Field(out, p + ".WebMethod", r.WebMethod);
 }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheParameter &r)
-{
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".Default", r.Default);
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".Final", r.Final);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".Type", r.Type);
-    Field(out, p + ".Flags", r.Flags);
-    Field(out, p + ".Constraint", r.Constraint);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheParameter &r) { DumpFields(out, p, r); }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheIndex &r)
 {
-    Field(out, p + ".Properties", r.Properties);
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".Condition", r.Condition);
-    Field(out, p + ".Data", r.Data);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".Extent", r.Extent);
-    Field(out, p + ".IdKey", r.IdKey);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".PrimaryKey", r.PrimaryKey);
-    Field(out, p + ".Unique", r.Unique);
-    Field(out, p + ".SqlName", r.SqlName);
-    Field(out, p + ".Type", r.Type);
+    DumpFields(out, p, r);
     Field(out, p + ".Parameters", r.Parameters);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
 }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TForeignKey &r)
-{
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".OnDelete", r.OnDelete);
-    Field(out, p + ".OnUpdate", r.OnUpdate);
-    Field(out, p + ".Properties", r.Properties);
-    Field(out, p + ".ReferencedClass", r.ReferencedClass);
-    Field(out, p + ".ReferencedKey", r.ReferencedKey);
-    Field(out, p + ".SqlName", r.SqlName);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TForeignKey &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheTrigger &r)
-{
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".Code", r.Code);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".Event", r.Event);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".Order", r.Order);
-    Field(out, p + ".Time", r.Time);
-    Field(out, p + ".Final", r.Final);
-    Field(out, p + ".SqlName", r.SqlName);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheTrigger &r) { DumpFields(out, p, r); }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheXData &r)
 {

@@ -1,0 +1,222 @@
+#include "recordfields.h"
+
+namespace {
+
+using F = TCdlForm;
+using S = TSetForm;
+
+// Rows not written by name give the columns in the order of TRecordField: name, member, CDL
+// keyword, form and rank, property and older property, place, load and list versions, set form
+// and rank, older set form and rank, save version, list record.
+
+// An SQL trigger. Final and SqlName, which servers of version 4 on read back, go in a second command.
+const TRecordField<TCacheTrigger> Trigger[] = {
+    {.Name = "ClassName", .Member = &TCacheTrigger::ClassName, .Place = 1, .LoadSince = NeverLoaded},
+    {"Code", &TCacheTrigger::Code, "code", F::Code, 5, nullptr, nullptr, 2, 0, 0, S::Text, 1, S::Text, 1},
+    {"Description", &TCacheTrigger::Description, "description", F::Text, 1, nullptr, nullptr, 3, 0, 0, S::Text, 2,
+     S::Text, 2},
+    {"Event", &TCacheTrigger::Event, "event", F::Value, 3, nullptr, nullptr, 4, 0, 0, S::Text, 3, S::Text, 3},
+    {.Name = "Name", .Member = &TCacheTrigger::Name, .Place = 5},
+    {"Order", &TCacheTrigger::Order, "order", F::Value, 4, nullptr, nullptr, 6, 0, 0, S::Text, 4, S::Text, 4},
+    {"Time", &TCacheTrigger::Time, "time", F::Value, 2, nullptr, nullptr, 7, 0, 0, S::Text, 5, S::Text, 5},
+    {"Final", &TCacheTrigger::Final, nullptr, F::None, 0, nullptr, nullptr, 8, 4, 0, S::Number, Command, S::Number,
+     Command, 4},
+    {"SqlName", &TCacheTrigger::SqlName, nullptr, F::None, 0, nullptr, nullptr, 9, 4, 0, S::Text, Command + 1, S::Text,
+     Command + 1, 4},
+    {"SequenceNumber", &TCacheTrigger::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 10, 5, 4, S::Quoted, 6},
+};
+
+const TRecordField<TCacheIndex> Index[] = {
+    {.Name = "Name", .Member = &TCacheIndex::Name, .Place = 1},
+    {"Description", &TCacheIndex::Description, "description", F::Text, 1, nullptr, nullptr, 2, 0, 0, S::Text, 1,
+     S::Text, 4},
+    {.Name = "ClassName",
+     .Member = &TCacheIndex::ClassName,
+     .Place = 3,
+     .LoadSince = NeverLoaded,
+     .OldSet = S::Owner,
+     .OldSaveRank = 2},
+    {"Properties", &TCacheIndex::Properties, "attributes", F::Value, 2, nullptr, "Attributes", 4, 0, 0, S::Text, 2,
+     S::Text, 1},
+    {"Condition", &TCacheIndex::Condition, "condition", F::Value, 4, nullptr, nullptr, 5, 0, 0, S::Text, 3, S::Text, 3},
+    {"Data", &TCacheIndex::Data, "data", F::Value, 3, nullptr, nullptr, 6, 0, 0, S::Text, 4, S::Text, 5},
+    {"Extent", &TCacheIndex::Extent, "extent", F::Zero, 7, nullptr, nullptr, 7, 0, 0, S::Quoted, 5, S::Number, 6},
+    {"IdKey", &TCacheIndex::IdKey, "idkey", F::Zero, 8, nullptr, nullptr, 8, 0, 0, S::Quoted, 6, S::Number, 7},
+    {"PrimaryKey", &TCacheIndex::PrimaryKey, "primarykey", F::Zero, 9, nullptr, nullptr, 9, 0, 0, S::Quoted, 7,
+     S::Number, 8},
+    {"Unique", &TCacheIndex::Unique, "unique", F::Zero, 10, nullptr, nullptr, 10, 0, 0, S::Quoted, 8, S::Number, 9},
+    {"SqlName", &TCacheIndex::SqlName, "sqlname", F::Raw, 6, nullptr, nullptr, 11, 5, 5, S::Text, 9},
+    {"Type", &TCacheIndex::Type, "type", F::Raw, 5, nullptr, nullptr, 12, 5, 5, S::Text, 10},
+    {"SequenceNumber", &TCacheIndex::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 13, 5, 5, S::Quoted, 11},
+};
+
+// A class parameter. The loader reads Default as a record of its own, between the two lists.
+const TRecordField<TCacheParameter> Parameter[] = {
+    {.Name = "Name", .Member = &TCacheParameter::Name, .Place = 1},
+    {"Description", &TCacheParameter::Description, "description", F::Text, 1, nullptr, nullptr, 2, 0, 0, S::Text, 2,
+     S::Text, 2},
+    {.Name = "ClassName", .Member = &TCacheParameter::ClassName, .Place = 3, .LoadSince = NeverLoaded},
+    {"Final", &TCacheParameter::Final, "final", F::Not, 3, nullptr, nullptr, 4, 0, 0, S::Number, 1, S::Number, 1},
+    {"Default", &TCacheParameter::Default, "default", F::Raw, 2, nullptr, nullptr, 0, 0, 0, S::Text, 3, S::Text, 3},
+    {"Type", &TCacheParameter::Type, "type", F::Value, 4, nullptr, nullptr, 1, 5, 5, S::Text, Command, S::None, 0, 0,
+     2},
+    {"Flags", &TCacheParameter::Flags, "flags", F::Tight, 5, nullptr, nullptr, 2, 5, 5, S::Text, Command + 1, S::None,
+     0, 0, 2},
+    {"Constraint", &TCacheParameter::Constraint, "constraint", F::Quoted, 6, nullptr, nullptr, 3, 5, 5, S::Text,
+     Command + 2, S::None, 0, 0, 2},
+    {"SequenceNumber", &TCacheParameter::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 4, 5, 5, S::Quoted,
+     Command + 3, S::None, 0, 0, 2},
+};
+
+// A query. FormalSpec is written in the block's header; the type's parameters with the type.
+const TRecordField<TCacheQuery> Query[] = {
+    {"Description", &TCacheQuery::Description, "description", F::Text, 1, nullptr, nullptr, 2, 0, 0, S::Text, 1,
+     S::Text, 1},
+    {.Name = "ContainId", .Member = &TCacheQuery::ContainId},
+    {.Name = "Name", .Member = &TCacheQuery::Name, .Place = 1},
+    {.Name = "RowSpec", .Member = &TCacheQuery::RowSpec},
+    {.Name = "ClassName",
+     .Member = &TCacheQuery::ClassName,
+     .Property = "",
+     .OldProperty = "ClassName",
+     .Place = 3,
+     .Unread = true},
+    {"Type", &TCacheQuery::Type, "type", F::Type, 2, nullptr, nullptr, 4, 0, 0, S::Text, 7, S::Text, 7},
+    {"FormalSpec", &TCacheQuery::FormalSpec, "queryparameters", F::Value, 0, nullptr, nullptr, 5, 0, 0, S::Text, 2,
+     S::Text, 2},
+    {"SqlProc", &TCacheQuery::SqlProc, "sqlproc", F::Zero, 4, nullptr, "SQLProc", 6, 0, 0, S::Number, 3, S::Number, 3},
+    {"SqlQuery", &TCacheQuery::SqlQuery, "sqlquery", F::Code, 3, nullptr, "SQLQuery", 7, 0, 0, S::Text, 4, S::Text, 4},
+    {"SqlView", &TCacheQuery::SqlView, "sqlview", F::Zero, 5, nullptr, "SQLView", 8, 0, 0, S::Number, 5, S::Number, 5},
+    {"SqlViewName", &TCacheQuery::SqlViewName, "sqlviewname", F::Value, 6, nullptr, "SQLViewName", 9, 0, 0, S::Text, 6,
+     S::Text, 6},
+    {"SqlName", &TCacheQuery::SqlName, "sqlname", F::Value, 7, nullptr, nullptr, 10, 5, 5, S::Text, Command},
+    {"Private", &TCacheQuery::Private, nullptr, F::None, 0, nullptr, nullptr, 11, 5, 5, S::Quoted, Command + 1},
+    {"Final", &TCacheQuery::Final, nullptr, F::None, 0, nullptr, nullptr, 12, 5, 5, S::Quoted, Command + 2},
+    {"NotInheritable", &TCacheQuery::NotInheritable, nullptr, F::None, 0, nullptr, nullptr, 13, 5, 5, S::Quoted,
+     Command + 3},
+    {"WebMethod", &TCacheQuery::WebMethod, nullptr, F::None, 0, nullptr, nullptr, 14, 5, 5, S::Quoted, Command + 4},
+};
+
+// A foreign key. The referenced class and key share the one "key = C[K];" statement, and the
+// description is written only when it holds more than blanks; the writer does both itself. The
+// older dialect is that of servers of major version 4 and older.
+const TRecordField<TForeignKey> ForeignKey[] = {
+    {"ClassName", &TForeignKey::ClassName, nullptr, F::None, 0, nullptr, nullptr, 1, NeverLoaded, 0, S::None, 0,
+     S::Text, 1},
+    {"Description", &TForeignKey::Description, "description", F::Text, 0, nullptr, nullptr, 2, 0, 0, S::Text, 2,
+     S::Text, 2},
+    {"Name", &TForeignKey::Name, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Text, 9, S::Text, 3},
+    {"OnDelete", &TForeignKey::OnDelete, "ondelete", F::Value, 2, nullptr, nullptr, 4, 0, 0, S::Text, 3, S::Text, 4},
+    {"OnUpdate", &TForeignKey::OnUpdate, "onupdate", F::Value, 3, nullptr, nullptr, 5, 0, 0, S::Text, 4, S::Text, 5},
+    {"Properties", &TForeignKey::Properties, "attributes", F::Value, 1, nullptr, "Attributes", 6, 0, 0, S::Text, 5,
+     S::Text, 6},
+    {"ReferencedClass", &TForeignKey::ReferencedClass, nullptr, F::None, 0, nullptr, "FClass", 7, 4, 0, S::Text, 6,
+     S::Text, 7, 4},
+    {"ReferencedKey", &TForeignKey::ReferencedKey, nullptr, F::None, 0, nullptr, "Key", 8, 0, 0, S::Text, 7, S::Text,
+     8},
+    {"SqlName", &TForeignKey::SqlName, "sqlname", F::Value, 4, nullptr, "SQLName", 9, 0, 0, S::Text, 8, S::Text, 9},
+    {"SequenceNumber", &TForeignKey::SequenceNumber, nullptr, F::None, 0, nullptr, "0", 10, 0, 0, S::Quoted, 1},
+};
+
+// A property. Its type (with the parameter lines), and a relationship's cardinality and inverse,
+// are written by the writer itself after the block's header; the collection is read from the
+// header's keywords and loaded as the collection's name. The loader's second list holds
+// SequenceNumber and the count of UDL texts, the third the relationship.
+const TRecordField<TCacheProperty> Property[] = {
+    {"Collection", &TCacheProperty::Collection, nullptr, F::None, 0, nullptr, nullptr, 4, 0, 0, S::Collection, 2,
+     S::Collection, 2, 0, 1, true},
+    {.Name = "Name", .Member = &TCacheProperty::Name, .Place = 1},
+    {.Name = "TypeKind", .Member = &TCacheProperty::TypeKind},
+    {"Cardinality", &TCacheProperty::Cardinality, "cardinality", F::Value, 0, nullptr, nullptr, 2, 0, 0, S::Text,
+     3 * Command + 2, S::Text, 3 * Command + 2, 4, 3},
+    {"Type", &TCacheProperty::Type, "type", F::Type, 0, nullptr, nullptr, 5, 0, 0, S::Text, 1, S::Text, 1},
+    {.Name = "ClassName", .Member = &TCacheProperty::ClassName, .Place = 3, .LoadSince = NeverLoaded},
+    {"InitialExpression", &TCacheProperty::InitialExpression, "initialexpression", F::Raw, 15, nullptr, nullptr, 6, 0,
+     0, S::TextIfSet, Command, S::TextIfSet, Command},
+    {"Inverse", &TCacheProperty::Inverse, "inverse", F::Value, 0, nullptr, nullptr, 3, 0, 0, S::Text, 3 * Command + 3,
+     S::Text, 3 * Command + 3, 4, 3},
+    {"Private", &TCacheProperty::Private, "private", F::Visibility, 6, nullptr, nullptr, 7, 0, 0, S::Number, 4,
+     S::Number, 4},
+    {"Calculated", &TCacheProperty::Calculated, "calculated", F::Zero, 3, nullptr, nullptr, 8, 0, 0, S::Number, 5,
+     S::Number, 5},
+    {"Required", &TCacheProperty::Required, "required", F::Not, 7, nullptr, nullptr, 9, 0, 0, S::Number, 6, S::Number,
+     6},
+    {"Final", &TCacheProperty::Final, "final", F::Not, 4, nullptr, nullptr, 10, 0, 0, S::Number, 7, S::Number, 7},
+    {"MultiDimensional", &TCacheProperty::MultiDimensional, "multidimensional", F::Zero, 5, nullptr, nullptr, 11, 0, 0,
+     S::Number, 8, S::Number, 8},
+    {"Transient", &TCacheProperty::Transient, "transient", F::Zero, 14, nullptr, nullptr, 12, 0, 0, S::Number, 9,
+     S::Number, 9},
+    {.Name = "HasRelationshipInfo", .Member = &TCacheProperty::HasRelationshipInfo},
+    {.Name = "Internal", .Member = &TCacheProperty::Internal},
+    {"Description", &TCacheProperty::Description, "description", F::Text, 2, nullptr, nullptr, 2, 0, 0, S::Text, 3,
+     S::Text, 3},
+    {"Relationship", &TCacheProperty::Relationship, nullptr, F::None, 0, nullptr, nullptr, 1, 0, 0, S::Number,
+     3 * Command + 1, S::Number, 3 * Command + 1, 4, 3},
+    {.Name = "RelationshipCardinalityText", .Member = &TCacheProperty::RelationshipCardinalityText},
+    {.Name = "RelationshipInverseText", .Member = &TCacheProperty::RelationshipInverseText},
+    {.Name = "RelationshipPropertyText", .Member = &TCacheProperty::RelationshipPropertyText},
+    {"SqlCollation", &TCacheProperty::SqlCollation, "sqlcollation", F::Value, 18, nullptr, nullptr, 13, 0, 0, S::Text,
+     2 * Command + 1, S::Text, 2 * Command + 1},
+    {"SqlColumnNumber", &TCacheProperty::SqlColumnNumber, "sqlcolumnnumber", F::Value, 9, nullptr, nullptr, 14, 0, 0,
+     S::Text, 2 * Command + 2, S::Text, 2 * Command + 2},
+    {"SqlComputeCode", &TCacheProperty::SqlComputeCode, "sqlcomputecode", F::Code, 16, nullptr, nullptr, 15, 0, 0,
+     S::Text, 2 * Command + 3, S::Text, 2 * Command + 3},
+    {"SqlComputeOnChange", &TCacheProperty::SqlComputeOnChange, "sqlcomputeonchange", F::Value, 17, nullptr, nullptr,
+     16, 0, 0, S::Text, 2 * Command + 4, S::Text, 2 * Command + 4},
+    {"SqlComputed", &TCacheProperty::SqlComputed, "sqlcomputed", F::Zero, 8, nullptr, nullptr, 17, 0, 0, S::Number,
+     2 * Command + 5, S::Number, 2 * Command + 5},
+    {"SqlFieldName", &TCacheProperty::SqlFieldName, "sqlfieldname", F::Value, 10, nullptr, nullptr, 18, 0, 0, S::Text,
+     2 * Command + 6, S::Text, 2 * Command + 6},
+    {"SqlListDelimiter", &TCacheProperty::SqlListDelimiter, "sqllistdelimiter", F::Value, 12, nullptr, nullptr, 19, 0,
+     0, S::Text, 2 * Command + 7, S::Text, 2 * Command + 7},
+    {"SqlListType", &TCacheProperty::SqlListType, "sqllisttype", F::Value, 11, nullptr, nullptr, 20, 0, 0, S::Text,
+     2 * Command + 8, S::Text, 2 * Command + 8},
+    {"NotInheritable", &TCacheProperty::NotInheritable, nullptr, F::None, 0, nullptr, nullptr, 22, 0, 0, S::Quoted,
+     4 * Command + 2},
+    {"ClientName", &TCacheProperty::ClientName, nullptr, F::None, 0, nullptr, nullptr, 21, 0, 0, S::Text,
+     4 * Command + 1},
+    {.Name = "SequenceNumber",
+     .Member = &TCacheProperty::SequenceNumber,
+     .Set = S::Quoted,
+     .SaveRank = 4 * Command + 3},
+    {"ReadOnly", &TCacheProperty::ReadOnly, "readonly", F::One, 19, nullptr, nullptr, 23, 0, 0, S::Quoted,
+     4 * Command + 4},
+};
+
+} // namespace
+
+template <>
+TRecordFields<TCacheProperty> FieldsOf<TCacheProperty>()
+{
+    return Property;
+}
+
+template <>
+TRecordFields<TCacheParameter> FieldsOf<TCacheParameter>()
+{
+    return Parameter;
+}
+
+template <>
+TRecordFields<TCacheQuery> FieldsOf<TCacheQuery>()
+{
+    return Query;
+}
+
+template <>
+TRecordFields<TForeignKey> FieldsOf<TForeignKey>()
+{
+    return ForeignKey;
+}
+
+template <>
+TRecordFields<TCacheTrigger> FieldsOf<TCacheTrigger>()
+{
+    return Trigger;
+}
+
+template <>
+TRecordFields<TCacheIndex> FieldsOf<TCacheIndex>()
+{
+    return Index;
+}

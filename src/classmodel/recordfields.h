@@ -1,0 +1,179 @@
+#pragma once
+
+// The fields of the member records, each record kind described once: the member a field maps to,
+// how a CDL statement carries it, the dictionary property that holds it on the server, where the
+// loader's record carries it and how the saver sets it. The CDL parser and writer, the loader and
+// the saver walk these tables instead of naming the fields again.
+//
+// Each user keeps the order the server and the CDL text have always seen: the CDL statements go by
+// CdlRank, the loader's record by Place, the saver's sets by SaveRank (or OldSaveRank for the
+// older dialect); a field with rank 0 is left out of that use.
+
+#include "cachemembers.h"
+
+#include <algorithm>
+#include <span>
+#include <type_traits>
+#include <variant>
+
+// How a CDL statement carries a field, and so how the parser reads it back.
+enum class TCdlForm : quint8 {
+    None, // not in CDL text
+    Value, // "K = V;", V bare when it reads back as itself, else quoted; only when not empty
+    Raw, // "K = V;" verbatim up to the ";"; only when not empty
+    Text, // a description: a string or a text block; only when not empty
+    Code, // a block of ":" code lines; only when not empty
+    Zero, // a flag: "K;" or "K = 0;"
+    Not, // a flag: "K;" or "not K;"
+    Quoted, // "K = "V";", always quoted; only when not empty
+    Tight, // "K= V;", V bare when it reads back as itself, else quoted; only when not empty
+    Type, // "type = T;" or "type = T(name="value",...);" with the record's parameter lines
+    Visibility, // "private;" or "public;"
+    One, // a flag: "K = 1;" when set
+};
+
+// How the saver sets a dictionary property.
+enum class TSetForm : quint8 {
+    None,
+    Text, // P="text"
+    Number, // P=1
+    Quoted, // P="1"
+    Owner, // P="owning class", from the class being saved rather than the record
+    Collection, // P="name" of a property's collection index
+    TextIfSet, // P="text", only when the text is not empty
+};
+
+template <class R>
+using TFieldMember = std::variant<QByteArray R::*, bool R::*, int R::*>;
+
+template <class R>
+struct TRecordField
+{
+    const char *Name; // the member's name
+    TFieldMember<R> Member;
+    // CDL: the keyword, its form and its rank among the record's statements (a keyword of rank 0
+    // is read but written by the writer in a form of its own, or in the block's header).
+    const char *Keyword = nullptr;
+    TCdlForm Cdl = TCdlForm::None;
+    int CdlRank = 0;
+    // Dictionary: the property on current servers, and on servers of major version 4 and older
+    // when it is named otherwise there. An empty property leaves "" in the loader's record; a
+    // number is put there as it stands.
+    const char *Property = nullptr;
+    const char *OldProperty = nullptr;
+    // The loader's record: the place (0: not in it); servers below LoadSince get "" in its place,
+    // servers below ListedSince do not have the place at all (the record ends before it).
+    int Place = 0;
+    int LoadSince = 0;
+    int ListedSince = 0;
+    // The saver, in the current and in the older dialect.
+    TSetForm Set = TSetForm::None;
+    int SaveRank = 0;
+    TSetForm OldSet = TSetForm::None;
+    int OldSaveRank = 0;
+    // The lowest major version whose dictionary takes the set.
+    int SaveSince = 0;
+    // Which of the kind's list records carries the field, and whether the loader, though it asks
+    // for it, keeps its own value (the owner's name).
+    int Record = 1;
+    bool Unread = false;
+};
+
+template <class R>
+using TRecordFields = std::span<const TRecordField<R>>;
+
+// The hundreds of a save rank say which of the saver's set commands of a record takes the field:
+// ranks below Command go in the first, from Command on in the second, from 2 * Command on in the
+// third, and so on. The saver of a record kind says when it sends each.
+constexpr int Command = 100;
+
+// A load that never reads a field: the record carries "" in its place.
+constexpr int NeverLoaded = 1000;
+
+// The table of a record kind.
+template <class R>
+TRecordFields<R> FieldsOf();
+template <>
+TRecordFields<TCacheTrigger> FieldsOf<TCacheTrigger>();
+template <>
+TRecordFields<TCacheIndex> FieldsOf<TCacheIndex>();
+template <>
+TRecordFields<TCacheParameter> FieldsOf<TCacheParameter>();
+template <>
+TRecordFields<TCacheQuery> FieldsOf<TCacheQuery>();
+template <>
+TRecordFields<TForeignKey> FieldsOf<TForeignKey>();
+template <>
+TRecordFields<TCacheProperty> FieldsOf<TCacheProperty>();
+
+// The fields with a nonzero rank, in rank order (ties keep the table's order).
+template <class R>
+QList<const TRecordField<R> *> FieldsBy(TRecordFields<R> fields, int TRecordField<R>::*rank)
+{
+    QList<const TRecordField<R> *> out;
+    for (const TRecordField<R> &f : fields) {
+        if (f.*rank > 0)
+            out.append(&f);
+    }
+    std::stable_sort(out.begin(), out.end(), [rank](auto *a, auto *b) { return a->*rank < b->*rank; });
+    return out;
+}
+
+// The fields of R in the order of one use, worked out once.
+template <class R, int TRecordField<R>::*Rank>
+const QList<const TRecordField<R> *> &Ordered()
+{
+    static const QList<const TRecordField<R> *> order = FieldsBy(FieldsOf<R>(), Rank);
+    return order;
+}
+
+// A field's value as text: the text itself, or a number for a flag or an integer.
+template <class R>
+QByteArray FieldText(const R &record, const TRecordField<R> &field)
+{
+    return std::visit(
+        [&record](auto member) -> QByteArray {
+            using T = std::decay_t<decltype(record.*member)>;
+            if constexpr (std::is_same_v<T, QByteArray>)
+                return record.*member;
+            else
+                return QByteArray::number(int(record.*member));
+        },
+        field.Member);
+}
+
+// Sets a field from text: a flag is set by a nonzero number, an integer by its number.
+template <class R>
+void SetFieldText(R &record, const TRecordField<R> &field, const QByteArray &text, int number)
+{
+    std::visit(
+        [&](auto member) {
+            using T = std::decay_t<decltype(record.*member)>;
+            if constexpr (std::is_same_v<T, QByteArray>)
+                record.*member = text;
+            else if constexpr (std::is_same_v<T, bool>)
+                record.*member = number != 0;
+            else
+                record.*member = number;
+        },
+        field.Member);
+}
+
+// The dictionary property of a field, in the older dialect or the current one.
+template <class R>
+const char *PropertyOf(const TRecordField<R> &field, bool old)
+{
+    if (old && field.OldProperty)
+        return field.OldProperty;
+    return field.Property ? field.Property : field.Name;
+}
+
+template <class R>
+const TRecordField<R> *FieldByKeyword(TRecordFields<R> fields, const QByteArray &keyword)
+{
+    for (const TRecordField<R> &f : fields) {
+        if (f.Keyword && keyword == f.Keyword)
+            return &f;
+    }
+    return nullptr;
+}
