@@ -450,6 +450,8 @@ QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal, const
     // Taken once: the request's own handler, or the shared one as it is now.
     const TChunkHandler chunkHandler = onChunk ? onChunk : OnGroupRead;
     StartRequestClock();
+    if (OnRequestStarted)
+        OnRequestStarted();
     if (!SendRequest(request))
         return {};
     FReader.SetTerminal(terminal);

@@ -162,6 +162,8 @@ public:
     std::function<void(bool connected)> OnEndConnect;
     std::function<void(const QByteArray &value, bool &cont)> OnGroupRead;
     std::function<void(const QByteArray &value)> OnTerminalOutput;
+    // Each request, just before it is sent (terminal output that follows belongs to it).
+    std::function<void()> OnRequestStarted;
     std::function<void(TConnectError error)> OnConnectError;
     std::function<void(const QByteArray &command, QByteArray &callbackResult)> OnCallback;
     // After a blob's raw blocks were read (before inflating), and before a blob is written; the

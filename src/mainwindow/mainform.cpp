@@ -6,9 +6,11 @@
 #include "connection/serverinfo.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classpages/classeditor.h"
 #include "formdesign/designform.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
@@ -185,6 +187,8 @@ void TMainForm::FormCreate()
     FControlFocusTimer->setSingleShot(true);
 
     InstallClassExplorer();
+    InstallClassEditor();
+    InstallClassCommands();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
@@ -287,31 +291,19 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     FEditorPages = new QTabWidget(splitter);
     FEditorPages->setObjectName(QStringLiteral("PC"));
     FEditorPages->setAccessibleName(QStringLiteral("Editor pages"));
+    // The class and member pages are the class editor's; the window adds the pages of the
+    // designer, the project, the globals, routines and CSP files.
+    FClassEditor = new TClassEditor(FEditorPages, &FConnection, this);
+    // The pages' controls do not hold the window larger than the user (or the first placement)
+    // makes it.
+    FEditorPages->setMinimumSize(1, 1);
     const struct
     {
         const char *name;
         const char *caption;
         int tag;
     } pages[] = {
-        {"tsClass", "Basic", 0},
-        {"tsClassIndex", "Index", 0},
-        {"tsClassForeignKeys", "Foreign Keys", 0},
-        {"tsProjections", "Projections", 0},
-        {"ClassSQLSheet", "SQL", 0},
-        {"shStorage", "Storage", 0},
         {"tsDesign", "Design", 0},
-        {"tsXData", "Basic", 0},
-        {"tsProperty", "Basic", 1},
-        {"PSQLSheet", "SQL", 1},
-        {"tsMethod", "Basic", 2},
-        {"tsMethodCode", "Code", 2},
-        {"tsParameter", "Basic", 3},
-        {"tsQuery", "Basic", 4},
-        {"QTextSheet", "Query Text", 4},
-        {"PropsSheet", "Properties", 10},
-        {"MethodsSheet", "Methods", 11},
-        {"ParametersSheet", "Parameters", 12},
-        {"QueriesSheet", "Queries", 13},
         {"DFMSheet", "DFM Code", -1},
         {"tsProjOptions", "Project Options", 100},
         {"tsGlobalView", "View Global", 200},
@@ -468,8 +460,8 @@ int TMainForm::PageTag(const QWidget *page) { return page ? page->property(kTagP
 
 void TMainForm::ShowPagesByTag(int tag)
 {
-    for (int i = 0; i < FEditorPages->count(); ++i)
-        FEditorPages->setTabVisible(i, PageTag(FEditorPages->widget(i)) == tag);
+    TClassNode *current = FExplorer ? FExplorer->CurrentClassNode() : nullptr;
+    FClassEditor->ShowPagesByTag(tag, current ? current->Data.Class : nullptr);
 }
 
 QStringList TMainForm::VisibleEditorPages() const
@@ -497,9 +489,13 @@ bool TMainForm::HasProjectClass()
 
 int TMainForm::ReadServerMajorVersion()
 {
-    FServerMajorVersion = FConnection.GetServerVersion();
+    // One question gives both the major version and the one the editor pages follow.
+    const QByteArray answer = FConnection.GetValue("$$GetVersion^%apiOBJ()");
+    FServerMajorVersion = TMConnect::VersionFromText(answer);
+    FServerVersion = TServerVersion::FromAnswer(answer);
     if (FExplorer)
         FExplorer->SetServerMajorVersion(FServerMajorVersion);
+    ConfigureEditorPages();
     return FServerMajorVersion;
 }
 

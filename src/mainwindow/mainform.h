@@ -1,6 +1,9 @@
 #pragma once
 
+#include "editors/classexplorer/serverversion.h"
+
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -22,7 +25,10 @@ class QTreeWidget;
 class QUrl;
 class QWidget;
 class TClassExplorer;
+class TClassCommands;
+class TClassEditor;
 class TClassExplorerPanel;
+class TClassNode;
 class TDesignForm;
 class TFilterControl;
 struct TFindRec;
@@ -151,11 +157,17 @@ public:
     TDesignForm *DesignForm() const { return FDesignForm; }
     TFindRec &FindRec() { return *FFindRec; }
 
+    // The class editor's pages on the editor page control.
+    TClassEditor &ClassEditor() const { return *FClassEditor; }
+
     // The editor page of that object name, and its Tag.
     QWidget *EditorPage(const QString &name) const;
     static int PageTag(const QWidget *page);
-    // Shows the editor pages whose Tag is tag and hides the others.
+    // Shows the editor pages whose Tag is tag and hides the others (the class editor's rules:
+    // the Design, XData and Projections tabs follow the current class and the server).
     void ShowPagesByTag(int tag);
+    // The class editor's pages follow the server version (after logon and after a reconnect).
+    void ConfigureEditorPages();
     QStringList VisibleEditorPages() const;
 
     // ---- Server facts kept by the window
@@ -167,6 +179,34 @@ public:
     // Whether "%TLProject" exists; shows a message when the class is missing.
     bool HasProjectClass();
     int ReadServerMajorVersion();
+
+    // ---- Saving and compiling (mainform_save.cpp)
+    TClassCommands &ClassCommands() const { return *FClassCommands; }
+    // "Save": the current class (pending page edits applied first).
+    void tbSaveClick();
+    // "Compile": the current class, saved first when modified, with the compiler's output in
+    // Messages.
+    void tbCompileClick();
+    // Compile > Class...: several server classes in one compiler run.
+    void miCompileClassesClick();
+    // "Apply Changes": the page edits into the model.
+    void miApplyChangesClick();
+    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
+    bool SaveClass(const QByteArray &ClassName);
+    // Asks about every modified class (Yes saves, No keeps it unsaved); false on Cancel.
+    bool SaveModifiedClasses();
+    bool ClassExists(const QByteArray &ClassName);
+    // The compiler's result of the last class compile ("0": no error).
+    QByteArray CompileResult() const;
+    // The activation check: the current class against the server's time stamp.
+    void CheckServerChanges();
+    // Loads and compiles a CSP page on the server, its output in Messages (after the page's file
+    // was saved).
+    void LoadCSPPage(const QString &path);
+    // Removes a member node (or a class node with its class) through the member lists' Delete.
+    void DeleteMemberNode(TClassNode *node);
+    // The class names to compile; by default asked in a box that proposes the current class.
+    std::function<QByteArrayList(const QString &proposed)> ChooseClassesToCompile;
 
     // ---- Output window
     void ShowOutputWindow(bool show);
@@ -228,6 +268,14 @@ private:
     // Puts the class explorer on the Classes page and wires it to the window
     // (mainform_classes.cpp).
     void InstallClassExplorer();
+    // Wires the class editor's pages to the explorer (mainform_classes.cpp).
+    void InstallClassEditor();
+    // Wires Save, Compile, the close question and the activation check (mainform_save.cpp).
+    void InstallClassCommands();
+    void SetStatusText(const QString &text);
+    // Save and Compile act on classes on the Classes (or designer's) page, after the pending page
+    // edits were applied; false when the command is not for classes or the apply was refused.
+    bool ApplyBeforeClassCommand();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -235,6 +283,8 @@ private:
     bool FShownOnce = false;
     bool FHasProjectClass = false;
     int FServerMajorVersion = 0;
+    // The whole version of the last answer (major and minor), for the editor pages.
+    TServerVersion FServerVersion;
     QString FServerAddress;
     QString FCSPRoot;
     QList<TCloseQuery> FCloseQueries;
@@ -267,6 +317,10 @@ private:
     TDesignForm *FDesignForm = nullptr;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TClassExplorer> FExplorer;
+    TClassEditor *FClassEditor = nullptr;
+    std::unique_ptr<TClassCommands> FClassCommands;
+    // The node whose pages are being applied (the explorer names it), for the Applied step.
+    TClassNode *FApplyingNode = nullptr;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
 };

@@ -6,6 +6,7 @@
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "editors/classpages/classeditor.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/serverinfo.h"
@@ -123,9 +124,129 @@ void TMainForm::InstallClassExplorer()
             doc->setEnabled(enabled);
     };
     FClassPanel->Tree()->ShowPath = [](const QString &path) { ShowInfo(path); };
+}
 
-    // Modified classes are offered for saving before a reconnect and at closing; the ones the
-    // user declines are dropped, never saved.
-    AddCloseQuery({QStringLiteral("classes"), [this] { return FExplorer->Classes().AnyModified(); },
-                   [this] { return FExplorer->SaveModifiedClasses() ? TCloseAnswer::Saved : TCloseAnswer::Cancel; }});
+// ---------------------------------------------------------------- the class editor's pages
+
+namespace {
+
+constexpr int OwnMemberImage = 5;
+
+TClassNode *ClassNodeOf(TClassNode *node)
+{
+    while (node && node->Data.Kind != ckClass)
+        node = node->Parent();
+    return node;
+}
+
+bool IsMemberKind(int kind) { return kind >= ckProperty && kind <= ckQuery; }
+
+} // namespace
+
+void TMainForm::ConfigureEditorPages()
+{
+    FClassEditor->ConfigureEditorPages({FServerMajorVersion, FServerVersion.Major + FServerVersion.Minor / 10.0});
+}
+
+void TMainForm::InstallClassEditor()
+{
+    TClassEditor &editor = *FClassEditor;
+    TClassExplorer &explorer = *FExplorer;
+
+    explorer.ShowNodeDetails = [this](TClassNode *node) {
+        if (!node) {
+            FClassEditor->Clear();
+            return;
+        }
+        const TClassNodeData &record = node->Data;
+        switch (record.Kind) {
+        case ckClass:
+            FClassEditor->ShowClass(record.Class);
+            break;
+        case ckProperty:
+        case ckMethod:
+        case ckParameter:
+        case ckQuery:
+        case ckXData:
+            FClassEditor->ShowMember(TClassNodeKind(record.Kind), record.Class, record.Member, record.Inherited);
+            break;
+        case ckPropertiesGroup:
+        case ckMethodsGroup:
+        case ckParametersGroup:
+        case ckQueriesGroup: {
+            QList<TMemberListItem> items;
+            for (int i = 0; i < node->ChildCount(); ++i) {
+                const TClassNode *child = node->Child(i);
+                items.append({ToUnicode(child->Text), TClassNodeKind(child->Data.Kind), child->Data.Class,
+                              child->Data.Member, child->Data.Inherited});
+            }
+            FClassEditor->ShowMemberList(TClassNodeKind(record.Kind), items);
+            break;
+        }
+        default:
+            // Placeholders and the XDatas group show no page of their own.
+            break;
+        }
+        FExplorer->SetPaneChanged(false);
+    };
+    explorer.ApplyNodeChanges = [this](TClassNode *node) {
+        if (!node || !FClassEditor->HasUnappliedChanges())
+            return;
+        FApplyingNode = node;
+        try {
+            FClassEditor->Apply();
+        } catch (...) {
+            FApplyingNode = nullptr;
+            throw;
+        }
+        FApplyingNode = nullptr;
+        FExplorer->SetPaneChanged(false);
+    };
+    explorer.ShowMemberPage = [this](TClassNode *last, TClassNode *node) {
+        if (last && node)
+            FClassEditor->ShowMemberPage(last->Data.Kind, node->Data.Kind);
+    };
+    // An edit on the pages is a pending edit of the node they show: leaving it asks first.
+    connect(&editor, &TClassEditor::ValueChanged, this, [this] { FExplorer->SetPaneChanged(true); });
+    connect(&editor, &TClassEditor::Applied, this, [this](const TPageTarget &target) {
+        TClassNode *node = FApplyingNode ? FApplyingNode : FExplorer->LastClassNode();
+        if (node && node->Data.Kind == target.Kind && target.Kind != ckClass) {
+            // An applied inherited member is now the class's own (an override).
+            node->Data.Member = target.Member;
+            node->Data.Inherited = false;
+            if (IsMemberKind(target.Kind))
+                FExplorer->Tree().SetImages(node, OwnMemberImage);
+        }
+        TClassNode *classNode = ClassNodeOf(node);
+        if (!classNode)
+            classNode = FExplorer->CurrentClassNode();
+        FExplorer->SetCurrentClassNode(classNode);
+        FExplorer->MarkClassModified(classNode, true);
+    });
+    connect(&editor, &TClassEditor::MemberListActivated, this, [this](const TMemberListItem &item) {
+        TClassNode *group = FExplorer->Selected();
+        if (!group)
+            return;
+        for (int i = 0; i < group->ChildCount(); ++i) {
+            TClassNode *child = group->Child(i);
+            if (child->Data.Kind != item.Kind || child->Data.Member != item.Member)
+                continue;
+            if (item.Kind >= ckInheritedProperties && item.Kind <= ckInheritedQueries) {
+                FExplorer->ClassTreeDblClick(child, {});
+                FExplorer->ShowNodeDetails(group);
+            } else {
+                FExplorer->Select(child);
+            }
+            return;
+        }
+    });
+
+    TApplyHooks &hooks = editor.Hooks();
+    hooks.FindLoadedClass = [this](const QByteArray &name) { return FExplorer->FindLoadedClass(name); };
+    hooks.RenameLoadedClass = [this](TCacheClass &cls, const QByteArray &name) {
+        FExplorer->Classes().RenameLoadedClass(&cls, name);
+    };
+    editor.OpenClassWithSupers = [this](const QByteArray &name) { FExplorer->OpenClass(name, true); };
+    editor.IsCurrentObjectLocked = [this] { return FLocks->IsCurrentObjectLocked(); };
+    ConfigureEditorPages();
 }

@@ -194,11 +194,21 @@ void TOutputWindow::ClearMessages(QWidget *list)
         view->clear();
 }
 
-void TOutputWindow::AddMessages(const QStringList &lines)
+void TOutputWindow::AddMessages(const QStringList &lines, bool continuesLast)
 {
     if (lines.isEmpty() || FDiscard)
         return;
-    FPending += lines;
+    qsizetype first = 0;
+    if (continuesLast) {
+        if (!FPending.isEmpty()) {
+            FPending.last() += lines.first();
+            first = 1;
+        } else if (QListWidgetItem *last = FMessages->item(FMessages->count() - 1)) {
+            last->setText(last->text() + lines.first());
+            first = 1;
+        }
+    }
+    FPending += lines.mid(first);
     // A flood keeps only what the list could show in the end.
     if (FPending.size() > MaxMessageLines)
         FPending.remove(0, FPending.size() - MaxMessageLines);

@@ -67,7 +67,8 @@ public:
     // (a command printing a great deal) are added in batches, at most every BatchIntervalMs, and
     // the window repaints between batches while the command still runs; FlushMessages adds what
     // is waiting at once. After a Discard nothing more is added (the window is closing).
-    void AddMessages(const QStringList &lines);
+    // With continuesLast the first line is appended to the last line instead of starting one.
+    void AddMessages(const QStringList &lines, bool continuesLast = false);
     void FlushMessages();
     void DiscardMessages(bool discard) { FDiscard = discard; }
     int PendingMessageCount() const { return int(FPending.size()); }

@@ -75,6 +75,7 @@ TDM::TDM(TConForm &conForm, QObject *parent)
     CC->Authorization().Active = false;
     CC->OnServerEvent = [this](const QByteArray &name, const QByteArray &params) { CCServerEvent(name, params); };
     CC->OnTerminalOutput = [this](const QByteArray &value) { CCTerminalOutput(value); };
+    CC->OnRequestStarted = [this] { FTerminalLineOpen = false; };
     // While a request waits the window repaints, shows it is busy and offers Cancel.
     CC->SetWaitHook(new TGuiWaitHook(this));
 
@@ -101,6 +102,7 @@ TDM::~TDM()
     // The connection may outlive our handlers by a moment while it is torn down.
     CC->OnServerEvent = nullptr;
     CC->OnTerminalOutput = nullptr;
+    CC->OnRequestStarted = nullptr;
     // The list query and the holder use the connection while they close: they go first.
     delete COH;
     delete CLQ;
@@ -217,9 +219,15 @@ QStringList TDM::TerminalLines(const QByteArray &value)
 
 void TDM::CCTerminalOutput(const QByteArray &value)
 {
+    if (value.isEmpty())
+        return;
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    // A piece that does not begin with a line break goes on with the line the last one left open.
+    const bool continues = FTerminalLineOpen && !isBreak(value.front());
+    FTerminalLineOpen = !isBreak(value.back());
     const QStringList lines = TerminalLines(value);
     if (!lines.isEmpty())
-        emit MessagesAdded(lines);
+        emit MessagesAdded(lines, continues);
 }
 
 void TDM::CCServerEvent(const QByteArray &eventName, const QByteArray &eventParams)

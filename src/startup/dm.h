@@ -83,12 +83,16 @@ public:
     int FindComponentEvent(QObject *component, const QString &eventName) const;
 
 signals:
-    // Lines for the "Messages" list; the last one is to be selected.
-    void MessagesAdded(const QStringList &lines);
+    // Lines for the "Messages" list; the last one is to be selected. With continuesLast the
+    // first line is the rest of the list's last line (a long line the server sent in two
+    // pieces); it never continues the output of an earlier request.
+    void MessagesAdded(const QStringList &lines, bool continuesLast);
     // A debug event for the "Event Log": the output window is to be shown on that page.
     void DebugEvent(const QString &time, const QString &application, const QString &message);
 
 private:
+    // The terminal output so far ended inside a line; cleared at each request's start.
+    bool FTerminalLineOpen = false;
     // The dialog's fields into CC (inactive), then connect and subscribe.
     void ConnectWithDialogFields();
     void Subscribe();

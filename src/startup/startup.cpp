@@ -106,9 +106,9 @@ void TStartup::ConnectMainWindow()
     connect(FMainForm.get(), &TMainForm::Closed, qApp, &QCoreApplication::quit);
     // Terminal output and server events go to the output window, core progress to its status bar.
     TOutputWindow *output = FMainForm->Output();
-    connect(FDM.get(), &TDM::MessagesAdded, output, [output](const QStringList &lines) {
+    connect(FDM.get(), &TDM::MessagesAdded, output, [output](const QStringList &lines, bool continuesLast) {
         output->ShowOutput(true);
-        output->AddMessages(lines);
+        output->AddMessages(lines, continuesLast);
     });
     connect(FDM.get(), &TDM::DebugEvent, output, &TOutputWindow::AddDebugEvent);
     if (FNotifier)

@@ -3,15 +3,21 @@
 // and unlocks after the question.
 #include "mainform_fixture.h"
 
+#include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "mainwindow/outputwindow.h"
+#include "platform/codepage.h"
 #include "platform/gui/statusbarpanels.h"
 #include "support/devserver.h"
 #include "support/recordingnotifier.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -94,4 +100,208 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     // Another navigator page has no class as its object.
     form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
     EXPECT_EQ(form.StatusBar()->PanelText(5), QString());
+}
+
+namespace {
+
+// The first member node of a kind below the class node.
+TClassNode *FirstMember(TClassExplorer &explorer, TClassNode *classNode, quint8 groupKind, quint8 memberKind)
+{
+    TClassNode *group = explorer.Tree().FindGroup(classNode, groupKind);
+    if (!group)
+        return nullptr;
+    for (int i = 0; i < group->ChildCount(); ++i)
+        if (group->Child(i)->Data.Kind == memberKind)
+            return group->Child(i);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MainFormClassesTest, ASelectedClassFillsItsPagesAndAnAppliedCyrillicDescriptionReachesTheServer)
+{
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    TClassExplorer &explorer = form.Explorer();
+    TClassNode *person = explorer.Tree().FindCaption("Demo.Person");
+    ASSERT_NE(person, nullptr);
+    ASSERT_TRUE(explorer.Select(person));
+    auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
+    auto *name = form.EditorPages()->findChild<QLineEdit *>(QStringLiteral("CNameEdit"));
+    ASSERT_TRUE(description && name);
+    EXPECT_EQ(name->text(), QStringLiteral("Demo.Person"));
+    EXPECT_EQ(description->toPlainText(), QStringLiteral("A person known to the demo application."));
+    // A server of version 5 shows the Projections page with the class pages.
+    EXPECT_EQ(
+        form.VisibleEditorPages(),
+        (QStringList{"tsClass", "tsClassIndex", "tsClassForeignKeys", "tsProjections", "ClassSQLSheet", "shStorage"}));
+    EXPECT_FALSE(explorer.PaneChanged());
+
+    // Each member kind shows its own pages, filled from its record.
+    const struct
+    {
+        quint8 group, kind;
+        const char *nameEdit;
+        QStringList pages;
+    } members[] = {
+        {ckPropertiesGroup, ckProperty, "PNameEdit", {"tsProperty", "PSQLSheet"}},
+        {ckMethodsGroup, ckMethod, "MNameEdit", {"tsMethod", "tsMethodCode"}},
+        {ckParametersGroup, ckParameter, "ParamNameEdit", {"tsParameter"}},
+        {ckQueriesGroup, ckQuery, "QNameEdit", {"tsQuery", "QTextSheet"}},
+    };
+    for (const auto &m : members) {
+        SCOPED_TRACE(m.nameEdit);
+        TClassNode *node = FirstMember(explorer, person, m.group, m.kind);
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(explorer.Select(node));
+        EXPECT_EQ(form.VisibleEditorPages(), m.pages);
+        auto *edit = form.EditorPages()->findChild<QLineEdit *>(QString::fromLatin1(m.nameEdit));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toUtf8(), node->Text);
+        EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), m.pages.first());
+    }
+    // An XData block shows its page alone.
+    TClassNode *company = explorer.Tree().FindCaption("Demo.Company");
+    ASSERT_NE(company, nullptr);
+    ASSERT_TRUE(explorer.Select(company));
+    TClassNode *notes = FirstMember(explorer, company, ckXDatasGroup, ckXData);
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(explorer.Select(notes));
+    EXPECT_EQ(form.VisibleEditorPages(), QStringList{"tsXData"});
+    auto *xdataName = form.EditorPages()->findChild<QLineEdit *>(QStringLiteral("XDataName"));
+    ASSERT_NE(xdataName, nullptr);
+    EXPECT_EQ(xdataName->text(), QStringLiteral("Notes"));
+    ASSERT_TRUE(explorer.Select(person));
+
+    // A property's type class is opened with its superclasses, and its parameters are listed
+    // with the values the property sets.
+    TClassNode *nameProperty = nullptr;
+    TClassNode *properties = explorer.Tree().FindGroup(person, ckPropertiesGroup);
+    ASSERT_NE(properties, nullptr);
+    for (int i = 0; i < properties->ChildCount(); ++i)
+        if (properties->Child(i)->Text == "Name")
+            nameProperty = properties->Child(i);
+    ASSERT_NE(nameProperty, nullptr);
+    ASSERT_TRUE(explorer.Select(nameProperty));
+    ASSERT_NE(explorer.FindLoadedClass("%Library.String"), nullptr);
+    EXPECT_TRUE(explorer.FindLoadedClass("%Library.String")->Loaded);
+    EXPECT_TRUE(explorer.FindLoadedClass("%Library.DataType")->Loaded) << "the superclass was opened too";
+    auto *parameters = form.EditorPages()->findChild<QTreeWidget *>(QStringLiteral("ParamsView"));
+    ASSERT_NE(parameters, nullptr);
+    const QList<QTreeWidgetItem *> maxlen = parameters->findItems(QStringLiteral("MAXLEN"), Qt::MatchExactly, 0);
+    ASSERT_EQ(maxlen.size(), 1);
+    EXPECT_EQ(maxlen[0]->text(1), QStringLiteral("80"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // A group shows its member list.
+    ASSERT_TRUE(explorer.Select(explorer.Tree().FindGroup(person, ckMethodsGroup)));
+    EXPECT_EQ(form.VisibleEditorPages(), QStringList{"MethodsSheet"});
+    auto *methods = form.EditorPages()->findChild<QTreeWidget *>(QStringLiteral("MethodsView"));
+    ASSERT_NE(methods, nullptr);
+    EXPECT_GE(methods->topLevelItemCount(), 2);
+
+    // An edit on the class pages; leaving asks the three-button question, Cancel stays.
+    ASSERT_TRUE(explorer.Select(person));
+    TCacheClass *cls = person->Data.Class;
+    const int undoBefore = cls->Undo.Count();
+    const QString text = QString::fromUtf8("Человек: «ёЁ» и \"кавычки\"\nвторая строка");
+    description->setPlainText(text);
+    EXPECT_TRUE(explorer.PaneChanged());
+    answer = QMessageBox::Cancel;
+    messages.clear();
+    EXPECT_FALSE(explorer.Select(explorer.Tree().FindGroup(person, ckPropertiesGroup)));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Save changes you made?")});
+    EXPECT_EQ(explorer.Selected(), person);
+    EXPECT_FALSE(cls->Modified);
+
+    // Yes applies: one undo entry, the class modified.
+    answer = QMessageBox::Yes;
+    EXPECT_TRUE(explorer.Select(explorer.Tree().FindGroup(person, ckPropertiesGroup)));
+    EXPECT_EQ(cls->Undo.Count(), undoBefore + 1);
+    EXPECT_TRUE(cls->Modified);
+    EXPECT_FALSE(explorer.PaneChanged());
+
+    ASSERT_TRUE(explorer.SaveModifiedClasses());
+    EXPECT_FALSE(cls->Modified);
+    QString expected = text;
+    expected.replace('\n', QStringLiteral("\r\n"));
+    EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
+              FromUnicode(expected));
+    // Read back from the server, the pages show the text as it was typed.
+    ASSERT_TRUE(explorer.RefreshClass());
+    EXPECT_EQ(cls->Description, FromUnicode(expected));
+    EXPECT_EQ(description->toPlainText(), text);
+}
+
+TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIsUnsaved)
+{
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    connection.OnTerminalOutput = [&form](const QByteArray &text) {
+        QStringList lines;
+        for (const QByteArray &line : text.split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines << QString::fromLatin1(line.trimmed());
+        form.Output()->AddMessages(lines);
+    };
+    TClassExplorer &explorer = form.Explorer();
+    ASSERT_TRUE(explorer.Select(explorer.Tree().FindCaption("Demo.Person")));
+    auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
+    ASSERT_NE(description, nullptr);
+    const QByteArray ask = "##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description";
+
+    // Compile takes the edit on the pages, saves it and compiles, the compiler's lines in Messages.
+    description->setPlainText(QStringLiteral("compiled from the window"));
+    form.tbCompileClick();
+    EXPECT_EQ(connection.GetValue(ask), "compiled from the window");
+    EXPECT_EQ(form.CompileResult(), "0");
+    QListWidget *list = form.Output()->Messages();
+    ASSERT_GE(list->count(), 2);
+    EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(list->currentRow(), list->count() - 1);
+    EXPECT_FALSE(explorer.CurrentClassNode()->Data.Class->Modified);
+
+    // Closing with an edit still on the pages: Cancel keeps the window open.
+    description->setPlainText(QStringLiteral("pending"));
+    answer = QMessageBox::Cancel;
+    messages.clear();
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Save changes you made?")});
+    EXPECT_TRUE(explorer.PaneChanged());
+
+    // Yes applies the edit; the modified class is asked about next: No leaves it unsaved and the
+    // window closes.
+    const QString classQuestion = QStringLiteral("Class 'Demo.Person' was changed. Do\r\nyou want to save changes?");
+    answer = QMessageBox::Yes;
+    form.miApplyChangesClick();
+    EXPECT_TRUE(explorer.CurrentClassNode()->Data.Class->Modified);
+    answer = QMessageBox::No;
+    messages.clear();
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(messages, QStringList{classQuestion});
+    EXPECT_EQ(connection.GetValue(ask), "compiled from the window");
+
+    // Yes saves it.
+    answer = QMessageBox::Yes;
+    messages.clear();
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(messages, QStringList{classQuestion});
+    EXPECT_EQ(connection.GetValue(ask), "pending");
+    EXPECT_FALSE(explorer.CurrentClassNode()->Data.Class->Modified);
+    connection.OnTerminalOutput = nullptr;
+}
+
+TEST_F(MainFormClassesTest, ACSPPathReachesTheServerAsOneLiteral)
+{
+    TMainForm form(connection, vr);
+    QByteArray output;
+    connection.OnTerminalOutput = [&output](const QByteArray &text) { output += text; };
+    // A quote in the path stays inside the literal: the server looks for exactly this page.
+    const QString path = QStringLiteral("/csp/user/a\",\"x\")_$zf(-1,\"rm\")_(\"b.csp");
+    form.LoadCSPPage(path);
+    EXPECT_TRUE(output.contains("ERROR: CSP page '" + FromUnicode(path) + "' does not exist")) << output.constData();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    connection.OnTerminalOutput = nullptr;
 }

@@ -109,10 +109,15 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
     EXPECT_EQ(form.FirstRunTimer()->interval(), 1000);
     EXPECT_EQ(form.KeepAliveTimer()->interval(), 60000);
     // Commands of work not yet in the studio are there but disabled.
-    for (const char *name : {"tbNew", "tbDelete", "tbSave", "tbCompile", "tbRun"}) {
+    for (const char *name : {"tbNew", "tbDelete", "tbRun"}) {
         auto *action = form.MainToolbar()->findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         EXPECT_FALSE(action->isEnabled()) << name;
+    }
+    for (const char *name : {"tbSave", "tbCompile"}) {
+        auto *action = form.MainToolbar()->findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_TRUE(action->isEnabled()) << name;
     }
     EXPECT_TRUE(form.DocumentationAction()->isEnabled());
 
@@ -141,16 +146,16 @@ TEST_F(MainFormTest, EditorPagesAreChosenByTag)
         int tag;
         QStringList pages;
     } cases[] = {
-        {0,
-         {"tsClass", "tsClassIndex", "tsClassForeignKeys", "tsProjections", "ClassSQLSheet", "shStorage", "tsDesign",
-          "tsXData"}},
+        // Without a server below version 5 no Projections; Design and XData show on their own.
+        {0, {"tsClass", "tsClassIndex", "tsClassForeignKeys", "ClassSQLSheet", "shStorage"}},
         {1, {"tsProperty", "PSQLSheet"}},
         {2, {"tsMethod", "tsMethodCode"}},
         {4, {"tsQuery", "QTextSheet"}},
         {12, {"ParametersSheet"}},
         {-1, {"DFMSheet"}},
         {300, {"tsRoutinesView"}},
-        {7, {}},
+        // A placeholder's Tag leaves the pages as they are.
+        {7, {"tsRoutinesView"}},
     };
     for (const auto &c : cases) {
         form.ShowPagesByTag(c.tag);

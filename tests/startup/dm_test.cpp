@@ -7,11 +7,16 @@
 #include "connection/mconnect.h"
 #include "connection/mobjectholder.h"
 #include "connection/vregistry.h"
+#include "mainwindow/outputwindow.h"
+#include "platform/gui/statusbarpanels.h"
 #include "platform/settingsfile.h"
 #include "startup/dm.h"
 #include "support/devserver.h"
 #include "support/fakelistener.h"
 #include "support/recordingnotifier.h"
+#include "support/wirescript.h"
+
+#include <QListWidget>
 
 using namespace startuptest;
 using namespace testsupport;
@@ -234,6 +239,38 @@ TEST_F(DataModuleTest, TerminalOutputBecomesLinesOfTheMessagesList)
             EXPECT_EQ(added[0], c.lines);
         }
     }
+}
+
+TEST_F(DataModuleTest, ALineSentInTwoPiecesIsOneMessagesLineButNeverJoinsTheNextRequest)
+{
+    TTyped typed;
+    // Terminal output is raw text up to a NUL; each piece sent after a pause is a receive of its own.
+    FakeListener listener(
+        {LogonScript("USER", LogonList(typed)) + Subscription()
+         + QList<Step>{expect(WireRequest("t", {"d Compile^%apiOBJ(\"Demo.Person\",\"u\",.r)"})),
+                       send("\r\nCompiling class Demo.Per"), sleep(150), send("son"), sleep(150),
+                       send(B("\r\nCompiling routine Demo.Person.1\r\nDone\0")), send(B("<OK>\0")),
+                       expect(WireRequest("t", {"w 1"})), send(B("1\0")), send(B("<OK>\0"))}});
+    typed = Loopback(listener.port());
+    TConForm form;
+    ConnectTyped(form, typed);
+    TDM dm(form);
+    dm.DataModule1Create();
+    ASSERT_TRUE(dm.CC->Active());
+    TOutputWindow output(new TStatusBarPanels); // the window takes the status bar in
+    QObject::connect(&dm, &TDM::MessagesAdded, &output, &TOutputWindow::AddMessages);
+
+    dm.CC->ExecuteTerminal("d Compile^%apiOBJ(\"Demo.Person\",\"u\",.r)");
+    // The second request's output begins without a line break: it is a line of its own.
+    dm.CC->ExecuteTerminal("w 1");
+    output.FlushMessages();
+    QStringList lines;
+    for (int i = 0; i < output.Messages()->count(); ++i)
+        lines << output.Messages()->item(i)->text();
+    EXPECT_EQ(lines, (QStringList{"Compiling class Demo.Person", "Compiling routine Demo.Person.1", "Done", "1"}));
+    EXPECT_EQ(output.Messages()->currentRow(), 3);
+    dm.CC->SetActive(false);
+    ExpectScriptKept(listener);
 }
 
 TEST_F(DataModuleTest, OnlyDebugEventsReachTheEventLog)

@@ -522,13 +522,16 @@ bool TClassExplorer::SaveModifiedClasses()
 {
     for (int i = 0; i < FClasses.Count(); ++i) {
         TCacheClass *cls = FClasses.At(i);
-        if (!cls->Modified)
+        if (!cls->Modified || cls->System)
             continue;
         const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls->Name)) : TAnswer::Cancel;
         if (answer == TAnswer::Cancel)
             return false;
         if (answer == TAnswer::Yes && !(SaveClass ? SaveClass(*cls) : DefaultSaveClass(*cls)))
             return false;
+        // Left unsaved: the lock taken at the first change is not held for it any longer.
+        if (answer == TAnswer::No)
+            FLocks.UnlockItem(cls->Name, TObjectKind::Class);
     }
     return true;
 }

@@ -258,6 +258,14 @@ void TClassTree::SetImages(TClassNode *node, int image)
     Notify([&](TClassTreeObserver *o) { o->NodeChanged(node); });
 }
 
+void TClassTree::SetCaption(TClassNode *node, const QByteArray &caption)
+{
+    if (!node)
+        return;
+    node->Text = caption;
+    Notify([&](TClassTreeObserver *o) { o->NodeChanged(node); });
+}
+
 void TClassTree::BeginUpdate()
 {
     if (FUpdates++ == 0)

@@ -117,6 +117,8 @@ public:
     void DeleteChildren(TClassNode *node);
     void Clear();
     void SetImages(TClassNode *node, int image);
+    // A new caption for one node (a member renamed in place); its place among its siblings stays.
+    void SetCaption(TClassNode *node, const QByteArray &caption);
     void BeginUpdate();
     void EndUpdate();
 

@@ -36,8 +36,10 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMap>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -569,6 +571,28 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
             if (row >= 0 && row < FListItems.size())
                 emit MemberListActivated(FListItems[row]);
         });
+        // Several rows at once for Delete; a name is edited in place with F2 or a second click.
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+        connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem *item, int column) {
+            if (column == 0)
+                MemberListItemEdited(list, item);
+        });
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &pos) {
+            QMenu menu(list);
+            QAction *add = menu.addAction(QStringLiteral("Новый"));
+            add->setObjectName(QStringLiteral("pmiNew"));
+            add->setEnabled(bool(NewMember));
+            QAction *remove = menu.addAction(QStringLiteral("Удалить"));
+            remove->setObjectName(QStringLiteral("pmiDelete"));
+            remove->setEnabled(bool(DeleteMembers) && !list->selectedItems().isEmpty());
+            QAction *chosen = menu.exec(list->viewport()->mapToGlobal(pos));
+            if (chosen == add)
+                NewMember(TClassNodeKind(FListKind - 9));
+            else if (chosen == remove)
+                DeleteSelectedMembers();
+        });
         return list;
     };
     p.PropsView = memberList("PropsSheet", "Properties", 10, "PropsView");
@@ -687,6 +711,14 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
 void TClassEditor::ConfigureEditorPages(const TPageVersions &Versions)
 {
     FVersions = Versions;
+    // Refilling the lists is no edit of the user's: the pages keep whatever mark they had.
+    const bool changed = FPane.PaneChanged();
+    FPane.Fill([&] { ConfigureControls(Versions); });
+    FPane.SetPaneChanged(changed);
+}
+
+void TClassEditor::ConfigureControls(const TPageVersions &Versions)
+{
     auto &p = *P;
     const bool newer = Versions.Newer();
     for (QWidget *panel : {p.Panel11, p.Panel25, p.Panel32, p.Panel26, p.pnlLanguagePlace, p.Panel15, p.Panel19})
@@ -837,10 +869,7 @@ void TClassEditor::ShowMemberList(TClassNodeKind GroupKind, const QList<TMemberL
     FTarget = {GroupKind, Items.isEmpty() ? nullptr : Items.first().Class, nullptr, false};
     FListKind = GroupKind;
     FListItems = Items;
-    QTreeWidget *view = GroupKind == ckPropertiesGroup ? P->PropsView
-        : GroupKind == ckMethodsGroup                  ? P->MethodsView
-        : GroupKind == ckParametersGroup               ? P->ParamView
-                                                       : P->QueryView;
+    QTreeWidget *view = MemberList(GroupKind);
     const TClassNodeKind memberKind = TClassNodeKind(GroupKind - 9);
     Fill([&] {
         view->setUpdatesEnabled(false);
@@ -863,10 +892,57 @@ void TClassEditor::ShowMemberList(TClassNodeKind GroupKind, const QList<TMemberL
                     break;
                 }
             }
-            new QTreeWidgetItem(view, {item.Caption, summary});
+            auto *row = new QTreeWidgetItem(view, {item.Caption, summary});
+            // Own members are renamed in place; query names are not.
+            if (item.Kind == memberKind && !item.Inherited && memberKind != ckQuery)
+                row->setFlags(row->flags() | Qt::ItemIsEditable);
         }
         view->setUpdatesEnabled(true);
     });
+}
+
+QTreeWidget *TClassEditor::MemberList(TClassNodeKind GroupKind) const
+{
+    return GroupKind == ckPropertiesGroup ? P->PropsView
+        : GroupKind == ckMethodsGroup     ? P->MethodsView
+        : GroupKind == ckParametersGroup  ? P->ParamView
+                                          : P->QueryView;
+}
+
+void TClassEditor::MemberListItemEdited(QTreeWidget *List, QTreeWidgetItem *Item)
+{
+    const int row = List->indexOfTopLevelItem(Item);
+    if (FPane.Filling() || row < 0 || row >= FListItems.size() || List != MemberList(FListKind))
+        return;
+    const QString oldName = FListItems[row].Caption;
+    const QString newName = Item->text(0).trimmed();
+    if (newName == oldName)
+        return;
+    try {
+        if (!RenameMember)
+            throw ETolvanUserError(QStringLiteral("Members are not renamed here."));
+        RenameMember(FListItems[row].Kind, FromUnicode(oldName), FromUnicode(newName));
+        FListItems[row].Caption = newName;
+    } catch (const std::exception &e) {
+        // The member and its row keep their name.
+        const QSignalBlocker blocker(List);
+        Item->setText(0, oldName);
+        const auto *own = dynamic_cast<const ETolvanException *>(&e);
+        if (ShowMessage)
+            ShowMessage(own ? own->message() : QString::fromLocal8Bit(e.what()), true);
+    }
+}
+
+void TClassEditor::DeleteSelectedMembers()
+{
+    QTreeWidget *list = MemberList(FListKind);
+    const TClassNodeKind memberKind = TClassNodeKind(FListKind - 9);
+    QList<QByteArray> names;
+    for (int row = 0; row < list->topLevelItemCount() && row < FListItems.size(); ++row)
+        if (list->topLevelItem(row)->isSelected() && FListItems[row].Kind == memberKind && !FListItems[row].Inherited)
+            names << FromUnicode(FListItems[row].Caption);
+    if (!names.isEmpty() && DeleteMembers)
+        DeleteMembers(memberKind, names);
 }
 
 void TClassEditor::Clear()

@@ -70,6 +70,11 @@ public:
     std::function<bool(const QString &Title, const QList<QByteArray> &Offered, QList<QByteArray> &Chosen)> PickNames;
     // The file to load into an XData block; empty when the user cancelled. By default a file dialog.
     std::function<QString()> ChooseXDataFile;
+    // The member lists' commands (unset: not offered). RenameMember raises ETolvanUserError to
+    // refuse a name; the row then keeps its old one. DeleteMembers gets the selected own members.
+    std::function<void(TClassNodeKind Kind, const QByteArray &OldName, const QByteArray &NewName)> RenameMember;
+    std::function<void(TClassNodeKind Kind, const QList<QByteArray> &Names)> DeleteMembers;
+    std::function<void(TClassNodeKind Kind)> NewMember;
 
     // ---- What is shown
     // Shows the pages of Tag and hides the others (every page of the page control, the main
@@ -110,6 +115,11 @@ public:
     QsciLexer *BasicLexer() const;
     QsciLexer *XDataLexer() const;
 
+    // The member list of a group kind (11 to 14).
+    QTreeWidget *MemberList(TClassNodeKind GroupKind) const;
+    // The member list's Delete: the selected own members go to DeleteMembers.
+    void DeleteSelectedMembers();
+
     // The XData page's commands (the buttons call them).
     void LoadXDataContent();
     void LoadXDataBinContent();
@@ -134,6 +144,8 @@ private:
     struct TPages;
     void BuildPages(QTabWidget *Pages);
     void OnValueChanged();
+    void ConfigureControls(const TPageVersions &Versions);
+    void MemberListItemEdited(QTreeWidget *List, QTreeWidgetItem *Item);
     void Fill(const std::function<void()> &Fill);
 
     void ShowClassDetails(TCacheClass &Class);

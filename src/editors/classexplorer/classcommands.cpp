@@ -1,0 +1,374 @@
+#include "classcommands.h"
+
+#include "classexplorer.h"
+#include "objectlocks.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/helpers.h"
+#include "connection/mconnect.h"
+#include "connection/servernames.h"
+#include "connection/tolvanerror.h"
+#include "connection/vregistry.h"
+#include "platform/codepage.h"
+
+namespace {
+
+constexpr int ClassImage = 0;
+// Stamps this many seconds apart or more mean someone else saved the object.
+constexpr qint64 ChangedAfterSeconds = 9;
+const QByteArray CompileResultVar = "MArCompileResult";
+
+TClassNode *ClassNodeOf(TClassNode *node)
+{
+    while (node && node->Data.Kind != ckClass)
+        node = node->Parent();
+    return node;
+}
+
+bool IsMemberKind(int kind) { return kind >= ckProperty && kind <= ckQuery; }
+
+const char *MemberWord(int kind)
+{
+    switch (kind) {
+    case ckProperty:
+        return "property";
+    case ckMethod:
+        return "method";
+    case ckParameter:
+        return "parameter";
+    default:
+        return "query";
+    }
+}
+
+TUndoItem UndoItemOf(const TClassNodeData &data)
+{
+    switch (data.Kind) {
+    case ckProperty:
+        return TClassTree::NodeProperty(&data);
+    case ckMethod:
+        return TClassTree::NodeMethod(&data);
+    case ckParameter:
+        return TClassTree::NodeParameter(&data);
+    case ckQuery:
+        return TClassTree::NodeQuery(&data);
+    default:
+        return {};
+    }
+}
+
+// The clock values of a stamp read on the server: "days,seconds".
+QByteArray HorologOf(const QByteArray &stamp) { return "$zdth(" + ObjectScriptString(stamp) + ",3)"; }
+
+} // namespace
+
+TClassCommands::TClassCommands(TClassExplorer &explorer, TVRegistry *settings)
+    : FExplorer(explorer), FSettings(settings)
+{}
+
+void TClassCommands::Say(const QString &text) const
+{
+    if (Status)
+        Status(text);
+}
+
+void TClassCommands::Line(const QString &text) const
+{
+    if (AddMessage)
+        AddMessage(text);
+}
+
+QByteArray TClassCommands::CompileOptions() const
+{
+    const QByteArray options =
+        FSettings ? FSettings->ReadValue(QStringLiteral("CompileOptions")).toString().toLatin1() : QByteArray();
+    return options.isNull() ? QByteArray("u") : options;
+}
+
+// ---------------------------------------------------------------- saving
+
+TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassName)
+{
+    TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
+    if (!cls)
+        throw ETolvanUserError(QStringLiteral("Class '%1' not found!").arg(ToUnicode(ClassName)));
+    if (!cls->Modified)
+        return TSaveResult::NotModified;
+    if (cls->System)
+        throw ETolvanUserError(QStringLiteral("Can't save system classes!"));
+    if (cls->IsForm() && CheckFormDesign && !CheckFormDesign(*cls))
+        return TSaveResult::Refused;
+
+    // Someone else's save since this copy was loaded is not replaced unasked.
+    if (cls->ExistsOnServer && !cls->TimeChanged.isEmpty()) {
+        const QByteArray onServer = cls->ServerName.isEmpty() ? cls->Name : cls->ServerName;
+        const QByteArray server = FExplorer.GetObjectTimeStamp(onServer + ".cls");
+        const QByteArray held = server.isEmpty() ? QByteArray() : ServerDateToText(cls->TimeChanged);
+        if (!held.isEmpty() && server != held && StampDifference(server, held) != 0) {
+            const QString question = QStringLiteral("Class \"%1\" was changed on the server after it was loaded "
+                                                    "here (%2).\r\nReplace that change with yours?")
+                                         .arg(ToUnicode(onServer), ToUnicode(server));
+            if (!(AskYesNo && AskYesNo(question)))
+                return TSaveResult::Refused;
+        }
+    }
+
+    TObjectLocks &locks = FExplorer.Locks();
+    if (!locks.LockOperation(THookEvent::PreSave, cls->Name, TObjectKind::Class))
+        return TSaveResult::Refused;
+    Say(QStringLiteral("Removing previous class definition..."));
+    if (ProgressBegin)
+        ProgressBegin();
+    bool saved = false;
+    try {
+        saved = cls->SaveToServer();
+    } catch (...) {
+        if (ProgressEnd)
+            ProgressEnd();
+        throw;
+    }
+    if (!saved) {
+        if (ProgressEnd)
+            ProgressEnd();
+        throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(cls->Name)));
+    }
+    locks.LockOperation(THookEvent::PostSave, cls->Name, TObjectKind::Class);
+
+    TClassTree &tree = FExplorer.Tree();
+    if (TClassNode *node = tree.FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name)) {
+        tree.SyncClassNode(node);
+        tree.SetImages(node, ClassImage);
+    }
+    if (ProgressEnd)
+        ProgressEnd();
+    cls->Modified = false;
+    if (FExplorer.GetServerVersion().AtLeast(4, 2)) {
+        const QByteArray stamp = FExplorer.GetObjectTimeStamp(cls->Name + ".cls");
+        if (!stamp.isEmpty())
+            cls->TimeChanged = TextToServerDate(stamp);
+    }
+    cls->ExistsOnServer = true;
+    Say(QStringLiteral("Ready"));
+    return TSaveResult::Saved;
+}
+
+// ---------------------------------------------------------------- compiling
+
+bool TClassCommands::CompileClass(const QByteArray &ClassName)
+{
+    QString failure;
+    try {
+        if (SaveClass(ClassName) == TSaveResult::Refused)
+            failure = QStringLiteral("Class '%1' was not saved, so it was not compiled.").arg(ToUnicode(ClassName));
+    } catch (const std::exception &e) {
+        const auto *own = dynamic_cast<const ETolvanException *>(&e);
+        failure = QStringLiteral("Class '%1' was not saved, so it was not compiled: %2")
+                      .arg(ToUnicode(ClassName), own ? own->message() : QString::fromLocal8Bit(e.what()));
+        // The old copy on the server is not what the user sees: nothing is compiled.
+        FCompileResult.clear();
+        if (ClearMessages)
+            ClearMessages();
+        Line(failure);
+        Say(QStringLiteral("Ready"));
+        throw;
+    }
+    if (!failure.isEmpty()) {
+        FCompileResult.clear();
+        if (ClearMessages)
+            ClearMessages();
+        Line(failure);
+        Say(QStringLiteral("Ready"));
+        return false;
+    }
+
+    CheckClassName(ClassName);
+    TMConnect &cc = FExplorer.Connection();
+    Say(QStringLiteral("Compiling class..."));
+    if (ClearMessages)
+        ClearMessages();
+    try {
+        cc.KillVar(CompileResultVar);
+        cc.ExecuteTerminal("d Compile^%apiOBJ(" + ObjectScriptString(ClassName) + ","
+                           + ObjectScriptString(CompileOptions()) + ",." + CompileResultVar + ")");
+        FCompileResult = cc.GetValue(CompileResultVar);
+        TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
+        if (FCompileResult == "0" && cls)
+            cls->Compiled = true;
+        // What the compiler generated (the storages above all) is read back.
+        if (cls)
+            cls->LoadFromServer(true);
+    } catch (...) {
+        Line(FCompileResult == "0" ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
+        Say(QStringLiteral("Ready"));
+        throw;
+    }
+    Line(FCompileResult == "0" ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
+    Say(QStringLiteral("Ready"));
+    return FCompileResult == "0";
+}
+
+bool TClassCommands::CompileClasses(const QByteArrayList &Names)
+{
+    if (Names.isEmpty())
+        return false;
+    if (ClearMessages)
+        ClearMessages();
+    bool ok = false;
+    try {
+        ok = TCacheClass::CompileClassList(FExplorer.Connection(), Names.join(','), CompileOptions());
+    } catch (...) {
+        Line(QStringLiteral("Cache' Compiler Errors!"));
+        throw;
+    }
+    Line(ok ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
+    return ok;
+}
+
+// ---------------------------------------------------------------- change detection
+
+QByteArray TClassCommands::ServerDateToText(const QByteArray &Horolog)
+{
+    if (Horolog.isEmpty())
+        return {};
+    TMConnect &cc = FExplorer.Connection();
+    const QByteArray text = cc.GetValue("$zdt(" + ObjectScriptString(Horolog) + ",3)");
+    return cc.LastReplyKind() == TReplyKind::rkValue ? text : QByteArray();
+}
+
+QByteArray TClassCommands::TextToServerDate(const QByteArray &Text)
+{
+    if (Text.isEmpty())
+        return {};
+    TMConnect &cc = FExplorer.Connection();
+    const QByteArray horolog = cc.GetValue("$zdth(" + ObjectScriptString(Text) + ",3)");
+    return cc.LastReplyKind() == TReplyKind::rkValue ? horolog : QByteArray();
+}
+
+qint64 TClassCommands::StampDifference(const QByteArray &Server, const QByteArray &Held)
+{
+    // Days and seconds both: a change made on another day at the same hour is a change.
+    const QByteArray s = HorologOf(Server), h = HorologOf(Held);
+    TMConnect &cc = FExplorer.Connection();
+    const QByteArray answer = cc.GetValue("$zabs(($p(" + s + ",\",\",1)-$p(" + h + ",\",\",1))*86400+$p(" + s
+                                          + ",\",\",2)-$p(" + h + ",\",\",2))");
+    if (cc.LastReplyKind() != TReplyKind::rkValue)
+        return 0;
+    bool ok = false;
+    const qint64 seconds = answer.toLongLong(&ok);
+    return ok ? seconds : 0;
+}
+
+void TClassCommands::CheckServerChanges(TCacheClass *Class)
+{
+    if (FChecking || (EditorApplying && EditorApplying()) || !Class || Class->Name.isEmpty())
+        return;
+    FChecking = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{FChecking};
+
+    const QByteArray name = Class->Name;
+    const QByteArray server = FExplorer.GetObjectTimeStamp(name + ".cls");
+    const QByteArray held = server.isEmpty() ? QByteArray() : ServerDateToText(Class->TimeChanged);
+    if (server.isEmpty() || held.isEmpty() || server == held)
+        return;
+    if (StampDifference(server, held) < ChangedAfterSeconds)
+        return;
+    TObjectLocks &locks = FExplorer.Locks();
+    const bool locked = locks.IsCurrentObjectLocked();
+    const QString question = QStringLiteral("%1 \"%2\" has changed, would you like to reload it?")
+                                 .arg(QStringLiteral("Class"), ToUnicode(name));
+    if (AskYesNo && AskYesNo(question))
+        ReloadClass(Class);
+    // The same change is reported once.
+    if (TCacheClass *still = FExplorer.FindLoadedClass(name))
+        still->TimeChanged = TextToServerDate(server);
+    if (locked)
+        locks.SetObjectLocked(name, TObjectKind::Class, 1);
+}
+
+void TClassCommands::ReloadClass(TCacheClass *Class)
+{
+    TClassTree &tree = FExplorer.Tree();
+    TClassNode *node = tree.FindClassTreeNode(ckClass, Class->Name, nullptr, Class->Name);
+    const bool wasModified = Class->Modified;
+    Class->Clear();
+    Class->Loaded = false;
+    Class->Modified = false;
+    if (wasModified)
+        FExplorer.Locks().UnlockItem(Class->Name, TObjectKind::Class);
+    if (node)
+        tree.SetImages(node, ClassImage);
+    FExplorer.SetPaneChanged(false);
+    FExplorer.OpenClass(Class->Name, false);
+    node = tree.FindClassTreeNode(ckClass, Class->Name, nullptr, Class->Name);
+    if (!node)
+        return;
+    if (FExplorer.Selected() == node)
+        FExplorer.ClassTreeChange(node);
+    else
+        FExplorer.Select(node);
+}
+
+// ---------------------------------------------------------------- member lists
+
+void TClassCommands::RenameMember(TClassNode *Node, const QByteArray &NewName)
+{
+    if (!Node || !IsMemberKind(Node->Data.Kind) || !Node->Data.Member || Node->Data.Inherited)
+        return;
+    const QByteArray oldName = TClassTree::NodeCaption(Node->Data, Node->Text);
+    if (NewName == oldName)
+        return;
+    CheckMemberName(MemberWord(Node->Data.Kind), NewName);
+    TClassNode *classNode = ClassNodeOf(Node);
+    TCacheClass *cls = Node->Data.Class;
+    if (!classNode || !cls)
+        return;
+    TClassTree &tree = FExplorer.Tree();
+    if (tree.FindClassTreeNode(Node->Data.Kind, cls->Name, classNode, NewName))
+        throw ETolvanUserError(QStringLiteral("Item with the same name already exists!"));
+    cls->Undo.Add(uaChanged, TClassNodeKind(Node->Data.Kind), UndoItemOf(Node->Data));
+    TClassTree::SetNodeMemberName(&Node->Data, NewName);
+    tree.SetCaption(Node, NewName);
+    FExplorer.MarkClassModified(classNode, true);
+    FExplorer.SetPaneChanged(false);
+}
+
+void TClassCommands::DeleteMemberNode(TClassNode *Node)
+{
+    // An inherited member is the superclass's: there is nothing of this class to delete.
+    if (!Node || Node->Data.Inherited)
+        return;
+    const quint8 kind = Node->Data.Kind;
+    TCacheClass *cls = Node->Data.Class;
+    if (kind == ckClass) {
+        FExplorer.RemoveLoadedClass(cls);
+        Say(QStringLiteral("Ready"));
+        return;
+    }
+    if (IsMemberKind(kind) && cls && Node->Data.Member) {
+        const QByteArray name = TClassTree::NodeCaption(Node->Data, Node->Text);
+        cls->Undo.Add(uaDeleted, TClassNodeKind(kind), UndoItemOf(Node->Data));
+        switch (kind) {
+        case ckProperty:
+            cls->DeleteProperty(name);
+            break;
+        case ckMethod:
+            cls->DeleteMethod(name);
+            break;
+        case ckParameter:
+            cls->DeleteParameter(name);
+            break;
+        default:
+            cls->DeleteQuery(name);
+            break;
+        }
+        Node->Data.Member = nullptr;
+    }
+    TClassNode *classNode = ClassNodeOf(Node);
+    FExplorer.Tree().DeleteNode(Node);
+    FExplorer.MarkClassModified(classNode ? classNode : FExplorer.CurrentClassNode(), true);
+    FExplorer.SetPaneChanged(false);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "classtree.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+
+#include <functional>
+
+class TClassExplorer;
+class TCacheClass;
+class TVRegistry;
+
+// Saving and compiling classes, the change check against the server's time stamps and the
+// member-list operations (in-place rename, delete), below any widget. The window side (status
+// text, the Messages list, questions) is reached through the hooks; unset hooks show nothing and
+// answer No.
+class TClassCommands
+{
+public:
+    TClassCommands(TClassExplorer &explorer, TVRegistry *settings = nullptr);
+    TClassCommands(const TClassCommands &) = delete;
+    TClassCommands &operator=(const TClassCommands &) = delete;
+
+    // ---- The window side
+    std::function<void(const QString &text)> Status;
+    // The Messages list: shown and emptied, one line appended (the last line is selected).
+    std::function<void()> ClearMessages;
+    std::function<void(const QString &line)> AddMessage;
+    std::function<bool(const QString &question)> AskYesNo;
+    // The designer's check of a form class's design before it is saved; true when unset.
+    std::function<bool(TCacheClass &cls)> CheckFormDesign;
+    // Whether the class editor is applying its pages (the change check then waits).
+    std::function<bool()> EditorApplying;
+    std::function<void()> ProgressBegin;
+    std::function<void()> ProgressEnd;
+
+    // ---- Saving
+    enum class TSaveResult { NotModified, Saved, Refused };
+    // Writes a modified class to the server: the save hooks, the form design check, the class's
+    // own save, the tree node and the held time stamp. A class that another job changed on the
+    // server since it was loaded is replaced only after the user agreed. Refused when a hook,
+    // the design check or the user kept the class from being saved (it stays modified).
+    // ETolvanUserError when the class is not loaded or is a system class; the save's own errors
+    // pass through.
+    TSaveResult SaveClass(const QByteArray &ClassName);
+
+    // ---- Compiling
+    // Saves the class when modified, then compiles it with the "CompileOptions" setting, the
+    // compiler's lines in Messages and the last line "Ready" or "Cache' Compiler Errors!". A
+    // class that could not be saved is not compiled: the reason is the last line and the save's
+    // error passes on. True when the compiler answered "0".
+    bool CompileClass(const QByteArray &ClassName);
+    // Compiles several server classes in one compiler run; true when it answered "0".
+    bool CompileClasses(const QByteArrayList &Names);
+    // The compiler's result of the last class compile ("0": no error); empty before the first
+    // and after a compile that did not run because the save failed.
+    QByteArray CompileResult() const { return FCompileResult; }
+    QByteArray CompileOptions() const;
+
+    // ---- Change detection
+    // Compares the server's time stamp of a loaded class with the one held; when they are 9 or
+    // more seconds apart (dates included) asks once whether to reload it. The held stamp then
+    // follows the server's either way. Nothing while the editor applies or a check runs.
+    void CheckServerChanges(TCacheClass *Class);
+    // Reloads a class from the server, dropping the changes it held, and shows it again.
+    void ReloadClass(TCacheClass *Class);
+    // The server's date-time text of a $HOROLOG value and back.
+    QByteArray ServerDateToText(const QByteArray &Horolog);
+    QByteArray TextToServerDate(const QByteArray &Text);
+    // Whole seconds between two time stamps of the server's form, date and time of day both
+    // counted; 0 when the server cannot read them.
+    qint64 StampDifference(const QByteArray &Server, const QByteArray &Held);
+    bool Checking() const { return FChecking; }
+
+    // ---- Member lists
+    // Renames the member of a member node in place: the name must be a member name and free
+    // among the class's members of that kind. Records an undo entry and marks the class
+    // modified. ETolvanUserError leaves everything as it was.
+    void RenameMember(TClassNode *Node, const QByteArray &NewName);
+    // Deletes a member node and its member (one undo entry each), or a class node with its class
+    // (from the studio and the server).
+    void DeleteMemberNode(TClassNode *Node);
+
+private:
+    void Say(const QString &text) const;
+    void Line(const QString &text) const;
+
+    TClassExplorer &FExplorer;
+    TVRegistry *FSettings;
+    QByteArray FCompileResult;
+    bool FChecking = false;
+};
