@@ -20,6 +20,7 @@ void installLibrary()
         registerRoutines(NativeRoutines::global());
         registerSubscriptions(NativeRoutines::global());
         registerFileAccess(registry, NativeRoutines::global());
+        registerSystemObj(registry);
     });
 }
 

@@ -32,6 +32,7 @@ void registerQueryClasses(ClassRegistry &registry);
 void registerProjectClasses(ClassRegistry &registry);
 void registerRoutines(NativeRoutines &routines);
 void registerSubscriptions(NativeRoutines &routines);
+void registerSystemObj(ClassRegistry &registry);
 
 } // namespace library
 } // namespace devserver

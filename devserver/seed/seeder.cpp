@@ -105,6 +105,8 @@ void Seeder::seed(Store &store, int fromVersion)
         compileQuietly(store, "USER", ClassText::write(store, "USER", seed::demoClasses()));
         addDemoPeople(store);
     }
+    if (fromVersion < 3)
+        store.set("%SYS", "%SYS", collation::encode({"WebServer", "Port"}), QByteArray::number(WebServerPort));
 }
 
 } // namespace devserver

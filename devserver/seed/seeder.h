@@ -8,6 +8,7 @@
 //   1: the namespaces alone
 //   2: the system classes in both namespaces (compiled, marked System), the demo application
 //      in USER with a few stored objects
+//   3: the web server's port in ^%SYS("WebServer","Port")
 
 namespace devserver {
 
@@ -16,7 +17,9 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 2;
+    static constexpr int Version = 3;
+    // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
+    static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);
     // Called at every start after seed(): writes again the system classes a namespace lost
     // (its definition is gone) and compiles those whose compiled mark is gone. The demo

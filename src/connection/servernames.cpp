@@ -73,6 +73,66 @@ bool IsValidMemberName(const QByteArray &name) { return name.size() <= 180 && Is
 
 bool IsValidStorageItemName(const QByteArray &name) { return name.size() <= 180 && IsIdentifier(name, true, true); }
 
+bool IsValidGlobalReference(const QByteArray &reference)
+{
+    if (reference.size() < 2 || reference.size() > 500 || reference.at(0) != '^')
+        return false;
+    const qsizetype open = reference.indexOf('(');
+    const QByteArray name = reference.mid(1, open < 0 ? -1 : open - 1);
+    const auto nameChar = [](char c, bool first) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (first && c == '%')
+            || (!first && (c >= '0' && c <= '9')) || (!first && c == '.');
+    };
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (!nameChar(name.at(i), i == 0))
+            return false;
+    if (open < 0)
+        return true;
+    if (!reference.endsWith(')'))
+        return false;
+    // Subscripts: numbers or string literals, separated by commas.
+    qsizetype i = open + 1;
+    const qsizetype end = reference.size() - 1;
+    for (;;) {
+        if (i >= end)
+            return false;
+        if (reference.at(i) == '"') {
+            ++i;
+            for (;;) {
+                if (i >= end)
+                    return false;
+                if (reference.at(i) == '"') {
+                    if (i + 1 < end && reference.at(i + 1) == '"') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+        } else {
+            const qsizetype start = i;
+            if (reference.at(i) == '-')
+                ++i;
+            bool digits = false;
+            while (i < end && ((reference.at(i) >= '0' && reference.at(i) <= '9') || reference.at(i) == '.')) {
+                digits = digits || reference.at(i) != '.';
+                ++i;
+            }
+            if (!digits || i == start)
+                return false;
+        }
+        if (i == end)
+            return true;
+        if (reference.at(i) != ',')
+            return false;
+        ++i;
+    }
+}
+
 bool IsValidLocalName(const QByteArray &name) { return name.size() <= 31 && IsIdentifier(name, true, false); }
 
 void CheckClassName(const QByteArray &name)

@@ -23,6 +23,12 @@ bool IsValidStorageItemName(const QByteArray &name);
 // such a name. At most 31 characters.
 bool IsValidLocalName(const QByteArray &name);
 
+// A global reference: '^', a global name (letters, digits and '.', beginning with a letter or
+// '%'), and optionally subscripts in parentheses, each a number or a string literal written as
+// ObjectScript writes it (a quote inside doubled): ^BLOB("image.jpg",1). Nothing that a server
+// would evaluate as code. At most 500 characters.
+bool IsValidGlobalReference(const QByteArray &reference);
+
 // The same checks raising ETolvanUserError with a message naming what was refused; what is the
 // user's word for the name's role, e.g. "property" or "class".
 void CheckClassName(const QByteArray &name);

@@ -11,11 +11,14 @@
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/lexers/basiclexer.h"
+#include "editors/lexers/objectscriptlexer.h"
 #include "formdesign/designform.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
 #include "formdesign/reportdesigner.h"
 #include "mainwindow/aboutform.h"
+#include "mainwindow/dialogs/globalviewerlimits.h"
 #include "mainwindow/findrec.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
@@ -30,6 +33,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -107,6 +111,7 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 {
     setObjectName(QStringLiteral("MainForm"));
     ShowAboutBox = [](QWidget *about) { static_cast<QDialog *>(about)->exec(); };
+    RunDialog = [](QDialog *dialog) { return dialog->exec(); };
     OpenUrl = [](const QUrl &url) { ShellOpen(url.toString(QUrl::FullyEncoded)); };
     CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
         const QTreeWidgetItem *node = FClassTree ? FClassTree->currentItem() : nullptr;
@@ -149,6 +154,7 @@ void TMainForm::FormCreate()
     connect(FOutput, &TOutputWindow::CommandEntered, this, &TMainForm::ExecuteTerminalCommand);
     connect(FOutput, &TOutputWindow::OutputShownChanged, FOutputWindowAction, &QAction::setChecked);
     hsplitter->addWidget(FOutput);
+    FOutput->AttachResizeHandle(hsplitter->handle(1));
     hsplitter->setStretchFactor(0, 1);
     Stack(central, {hsplitter});
     setCentralWidget(central);
@@ -168,6 +174,8 @@ void TMainForm::FormCreate()
             FFormDesigner->SetModified(true);
     };
 
+    SetHelpContexts();
+    connect(FNavigator, &QTabWidget::currentChanged, this, [this] { UpdateViewMenus(); });
     FFindRec = std::make_unique<TFindRec>();
     FToolbarSettings = OpenSettingsFile();
     FToolbarLayout = std::make_unique<TToolbarLayout>(this, *FToolbarSettings, kToolbarsKey);
@@ -198,44 +206,6 @@ void TMainForm::FormCreate()
     // The first-run timer is counted from the window's creation, as the class list waits for
     // the window to be up.
     FTimerFirstRun->start();
-}
-
-void TMainForm::CreateMenus()
-{
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    FReconnectAction = file->addAction(QStringLiteral("&Переподключиться..."), this, &TMainForm::miReconnectClick);
-    FReconnectAction->setObjectName(QStringLiteral("miReconnect"));
-    file->addSeparator();
-    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)->setObjectName(QStringLiteral("miExit"));
-
-    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
-    FMainToolbarAction = view->addAction(QStringLiteral("Main"));
-    FMainToolbarAction->setObjectName(QStringLiteral("miMainToolbar"));
-    FMainToolbarAction->setCheckable(true);
-    connect(FMainToolbarAction, &QAction::toggled, this, [this](bool on) {
-        FMainToolbar->setVisible(on);
-        FSettings.WriteValue(QStringLiteral("Main"), on ? 1 : 0, kToolbarsKey);
-    });
-    FPaletteToolbarAction = view->addAction(QStringLiteral("Component Palette"));
-    FPaletteToolbarAction->setObjectName(QStringLiteral("miPaletteToolbar"));
-    FPaletteToolbarAction->setCheckable(true);
-    FNavigationAction = view->addAction(QStringLiteral("Navigation"));
-    FNavigationAction->setObjectName(QStringLiteral("miNavigation"));
-    FNavigationAction->setCheckable(true);
-    connect(FNavigationAction, &QAction::toggled, this, [this](bool on) {
-        if (FNavigator)
-            FNavigator->setVisible(on);
-    });
-    FOutputWindowAction = view->addAction(QStringLiteral("Output Window"), this, &TMainForm::miOutputWindowClick);
-    FOutputWindowAction->setObjectName(QStringLiteral("miOutputWindow"));
-    FOutputWindowAction->setCheckable(true);
-
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    auto *doc =
-        help->addAction(QStringLiteral("Показать документ класса..."), this, &TMainForm::tbShowDocumentationClick);
-    doc->setObjectName(QStringLiteral("miShowDocumentation"));
-    help->addAction(QStringLiteral("&О программе..."), this, &TMainForm::miAboutClick)
-        ->setObjectName(QStringLiteral("miAbout"));
 }
 
 void TMainForm::CreateNavigator(QSplitter *splitter)
@@ -392,7 +362,7 @@ void TMainForm::CreateToolbars()
         QStringLiteral(
             "Show Class Documentation|Displays documentation for selected item ( HTML viewer must be installed)"),
         true);
-    connect(FDocumentationAction, &QAction::triggered, this, &TMainForm::tbShowDocumentationClick);
+    HookCommand(QStringLiteral("tbShowDocumentation"), [this] { tbShowDocumentationClick(); });
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep976"));
     ToolButton(FMainToolbar, QStringLiteral("tbRun"), QStringLiteral("Run|Executes current project or form"), false);
     addToolBar(Qt::TopToolBarArea, FMainToolbar);
@@ -499,6 +469,27 @@ int TMainForm::ReadServerMajorVersion()
     return FServerMajorVersion;
 }
 
+void TMainForm::ReadEditorSettings()
+{
+    FEditorSettings.CodeComplete = FSettings.ReadValue(QStringLiteral("CodeComplete")).toBool();
+    FEditorSettings.CodeCompleteDelay = FSettings.ReadValue(QStringLiteral("CodeCompleteTimeOut")).toInt();
+    FEditorSettings.GlobalViewerFontName = FSettings.ReadValue(QStringLiteral("GlobalViewerFontName")).toString();
+    bool numeric = false;
+    const int size = FSettings.ReadValue(QStringLiteral("GlobalViewerFontSize")).toString().toInt(&numeric);
+    FEditorSettings.GlobalViewerFontSize = numeric ? size : 10;
+    FEditorSettings.GlobalViewerFontCharSet = FSettings.ReadValue(QStringLiteral("GlobalViewerFontCharSet")).toInt();
+    const TGlobalViewerLimits limits = TGlobalViewerLimits::Read();
+    FEditorSettings.FetchTimes = limits.FetchTimes;
+    FEditorSettings.MaxLen = limits.MaxLen;
+    // The highlighters take their colours from the settings again.
+    if (!FObjectScriptLexer)
+        FObjectScriptLexer = new TObjectScriptLexer(this);
+    if (!FBasicLexer)
+        FBasicLexer = new TBasicLexer(this);
+    FObjectScriptLexer->ReadColours();
+    FBasicLexer->ReadColours();
+}
+
 void TMainForm::ReadCSPRoot()
 {
     FCSPRoot = FSettings.ReadValue(QStringLiteral("CSPRoot")).toString();
@@ -546,6 +537,7 @@ void TMainForm::FormShow()
         ReadServerMajorVersion();
     FConnectTimer->start();
 
+    ReadEditorSettings();
     const bool mainOn = FSettings.ReadValue(QStringLiteral("Main"), kToolbarsKey).toInt() != 0;
     FMainToolbarAction->setChecked(mainOn);
     FMainToolbar->setVisible(mainOn);
@@ -556,8 +548,15 @@ void TMainForm::FormShow()
     // A sixth of the window, but always a few lines of output.
     FOutput->SetPaneHeight(qMax(height() / 6 - 25, FOutput->HeightForLines(FirstOutputLines)));
     FNavigationAction->setChecked(FSettings.ReadValue(QStringLiteral("NavigationVisible")).toBool());
+    AddReplaceMenuItem(FSearchMenu, 3);
     FControlFocusTimer->setInterval(50);
     FillFilterHistories();
+    if (QWidget *values = findChild<QWidget *>(QStringLiteral("GlobalValuePages")))
+        static_cast<QTabWidget *>(values)->setTabVisible(2, FHasProjectClass);
+    if (QAction *brace = Command(QStringLiteral("btJumpNextBrance")))
+        brace->setEnabled(false);
+    SetMenuHints();
+    UpdateViewMenus();
     emit Shown();
     ReadCSPRoot();
     ShowOutputWindow(true);

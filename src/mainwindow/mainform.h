@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -15,6 +16,8 @@
 #include <optional>
 
 class QAction;
+class QDialog;
+class QKeySequence;
 class QMenu;
 class QSettings;
 class QSplitter;
@@ -31,6 +34,11 @@ class TClassExplorerPanel;
 class TClassNode;
 class TDesignForm;
 class TFilterControl;
+class THelpViewer;
+class TOptionsForm;
+class TObjectScriptLexer;
+class TBasicLexer;
+struct TCommandContext;
 struct TFindRec;
 class TFormDesigner;
 class TLookUpComboBox;
@@ -234,6 +242,83 @@ public:
     // Opens a URL; test seam, by default ShellOpen.
     std::function<void(const QUrl &url)> OpenUrl;
 
+    // ---- Menus and command enabling (mainform_menus.cpp)
+    // Every menu item and tool button is an action with a stable object name. An area finds
+    // its command with Command, hooks its work with HookCommand (which makes the command live:
+    // until then it stays disabled) and may add a condition of its own that UpdateCommands
+    // ANDs with the command table's answer for the page.
+    QAction *Command(const QString &name) const;
+    QAction *HookCommand(const QString &name, const std::function<void()> &handler);
+    void SetCommandCondition(const QString &name, const std::function<bool()> &condition);
+    static bool CommandLive(const QAction *action);
+    // Recomputes what depends on the pages: the palette, the Class menu, the commands and the
+    // output window around the Design page. Areas call it after they show or hide pages.
+    void UpdateViewMenus();
+    void UpdateCommands();
+    TCommandContext CommandContext() const;
+    void EnableNavigationControls(bool enabled);
+    // Inserts "&Replace..." into menu at index, once.
+    void AddReplaceMenuItem(QMenu *menu, int index);
+    void SetMenuHints();
+    void SetHelpContexts();
+
+    enum class TClipboardCommand { Cut, Copy, Paste };
+    // Cut, Copy and Paste: to the form designer on the Design page, else to the focused control.
+    void ClipboardCommand(TClipboardCommand command);
+    // Filled by the areas that own these clipboards.
+    std::function<void(TClipboardCommand)> DesignerClipboard;
+    std::function<void(TClipboardCommand)> ClassTreeClipboard;
+    // Whether a project is open; filled by the project area.
+    std::function<bool()> ProjectOpen;
+
+    void miMainToolbarClick();
+    void miComponentPaletteToolbarClick();
+    void Navigation1Click();
+    void miContentsClick();
+    THelpViewer *HelpViewer() const { return FHelpViewer; }
+
+    // ---- Tools menu (mainform_tools.cpp)
+    // What the tools ask the user; test seams, by default the file, input and list dialogs.
+    struct TToolPrompts
+    {
+        // A local file to read; empty when cancelled.
+        std::function<QString()> OpenFile;
+        std::function<std::optional<QString>(const QString &caption, const QString &text)> InputText;
+        // The folder the Java export writes to; empty when cancelled.
+        std::function<QString()> ChooseFolder;
+        std::function<std::optional<QStringList>()> ChooseClasses;
+    };
+    TToolPrompts ToolPrompts;
+    // The CSP file names the CSP area knows; filled by that area.
+    std::function<QStringList()> KnownCSPFiles;
+    void LoadFileIntoGlobal();
+    void LoadFileAsCode();
+    void CopyCSPExportScript();
+    void ExportJavaProjections();
+    void RunStreamTest();
+
+    // ---- Options dialog and settings read at showing
+    void miOptionsClick();
+    // Called with the options dialog before it is shown; test seam.
+    std::function<void(TOptionsForm &form)> OptionsFormShown;
+    // Runs the options dialog; test seam, by default exec().
+    std::function<int(QDialog *dialog)> RunDialog;
+    // The editor settings the window applies (code completion, global viewer, colours).
+    struct TEditorSettings
+    {
+        bool CodeComplete = false;
+        int CodeCompleteDelay = 0;
+        QString GlobalViewerFontName;
+        int GlobalViewerFontSize = 10;
+        int GlobalViewerFontCharSet = 0;
+        int FetchTimes = 40;
+        int MaxLen = 200;
+    };
+    const TEditorSettings &EditorSettings() const { return FEditorSettings; }
+    void ReadEditorSettings();
+    TObjectScriptLexer *ObjectScriptLexer() const { return FObjectScriptLexer; }
+    TBasicLexer *BasicLexer() const { return FBasicLexer; }
+
     // ---- Toolbars
     void ApplyToolbarDefaults();
     void SaveToolbars();
@@ -261,6 +346,19 @@ private:
     void CreateNavigator(QSplitter *splitter);
     void CreateEditorPages(QSplitter *splitter);
     void CreateMenus();
+    void CreateFileMenu();
+    void CreateEditMenu();
+    void CreateSearchMenu();
+    void CreateViewMenu();
+    void CreateProjectMenu();
+    void CreateClassMenu();
+    void CreateBuildMenu();
+    void CreateToolsMenu();
+    void CreateHelpMenu();
+    QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut);
+    QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption);
+    // Hooks the Tools menu's commands (mainform_tools.cpp).
+    void InstallTools();
     void CreateToolbars();
     void CreateStatusBar();
     void ReadCSPRoot();
@@ -311,6 +409,17 @@ private:
     QAction *FNavigationAction = nullptr;
     QAction *FOutputWindowAction = nullptr;
     QAction *FDocumentationAction = nullptr;
+    QMenu *FSearchMenu = nullptr;
+    QMenu *FClassMenu = nullptr;
+    THelpViewer *FHelpViewer = nullptr;
+    // Whether the output window was open when the Design page was entered.
+    bool FOutputVisible = false;
+    // The Design page is in front and has hidden the output window.
+    bool FDesignShown = false;
+    QHash<QString, std::function<bool()>> FCommandConditions;
+    TEditorSettings FEditorSettings;
+    TObjectScriptLexer *FObjectScriptLexer = nullptr;
+    TBasicLexer *FBasicLexer = nullptr;
     TObjectInspector *FObjectInspector = nullptr;
     TFormDesigner *FFormDesigner = nullptr;
     TReportDesigner *FReportDesigner = nullptr;

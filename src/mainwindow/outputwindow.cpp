@@ -282,5 +282,22 @@ bool TOutputWindow::eventFilter(QObject *watched, QEvent *event)
             item->setSelected(true);
         }
     }
+    if (watched == FResizeHandle && event->type() == QEvent::MouseMove) {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if (move->buttons() & Qt::LeftButton) {
+            // The handle sits on the window's top edge: the distance from the mouse to the
+            // window's bottom is the height the user asks for, less the terminal box above the dock.
+            const int bottom = mapToGlobal(QPoint(0, height())).y();
+            const int wanted = bottom - int(move->globalPosition().y()) - FResizeHandle->height() / 2;
+            DockCanResize(wanted - FTerminalBox->height());
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void TOutputWindow::AttachResizeHandle(QWidget *handle)
+{
+    FResizeHandle = handle;
+    handle->installEventFilter(this);
 }

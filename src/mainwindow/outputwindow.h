@@ -46,6 +46,8 @@ public:
     // The dock asks to take height h (the user drags its edge); below the status bar's height
     // the pane is hidden.
     void DockCanResize(int h);
+    // The splitter handle above the window: dragging it resizes the dock through DockCanResize.
+    void AttachResizeHandle(QWidget *handle);
     // Sets the pane's height outright (0 hides it); a height above 0 is kept for later showings.
     void SetPaneHeight(int h);
     int PaneHeight() const { return FPaneHeight; }
@@ -102,6 +104,7 @@ private:
     QTreeWidget *FEventLog = nullptr;
     QMenu *FPopup = nullptr;
     QWidget *FPopupList = nullptr;
+    QWidget *FResizeHandle = nullptr;
     int FPaneHeight = 0;
     int FOutputHeight = 0;
     QStringList FPending;

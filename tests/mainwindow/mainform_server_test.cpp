@@ -9,11 +9,13 @@
 #include "support/devserver.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -278,4 +280,50 @@ TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
               "http://127.0.0.1:57772/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER"
               "&CLASSNAME=%25Library.String&MEMBER=");
     EXPECT_TRUE(opened[1].endsWith("&MEMBER=" + QString::fromLatin1(member->Text))) << opened[1].toStdString();
+}
+
+TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
+{
+    TMainForm form(connection, vr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("image.jpg");
+    QByteArray bytes(5001, 'x');
+    bytes[5000] = 'y';
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QStringList asked;
+    form.ToolPrompts.OpenFile = [&] { return path; };
+    form.ToolPrompts.InputText = [&](const QString &caption, const QString &text) -> std::optional<QString> {
+        asked << caption << text;
+        return text; // the default name, as proposed
+    };
+    form.Command("Bin1")->trigger();
+    EXPECT_EQ(asked, (QStringList{"Введите имя Глобала", "^BLOB(\"image.jpg\")"}));
+    // The two terminal requests of the blocks, and the global holds 5000 and 1 bytes.
+    EXPECT_EQ(LoggedCount("s @GlobalNameDst@("), 2);
+    EXPECT_EQ(connection.GetValue("$l(^BLOB(\"image.jpg\",1))_\",\"_^BLOB(\"image.jpg\",2)"), "5000,y");
+    const QStringList page = QApplication::clipboard()->text().split("\r\n");
+    ASSERT_EQ(page.size(), 92);
+    EXPECT_EQ(page.at(45), "   s glob=\"^BLOB(\"\"image.jpg\"\")\"  ");
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), "Файл загружен в глобал. Код для получения данных находится в буфере.");
+
+    // A name without "^" is refused with the message and nothing is sent.
+    form.ToolPrompts.InputText = [](const QString &, const QString &) -> std::optional<QString> { return "BLOB"; };
+    form.Command("Bin1")->trigger();
+    EXPECT_TRUE(messages.last().contains("^"));
+    EXPECT_EQ(LoggedCount("GlobalNameDst=\"BLOB\""), 0);
+
+    // The Java export asks for classes and a folder, and the server says why it cannot.
+    QByteArray terminal;
+    connection.OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
+    form.ToolPrompts.ChooseClasses = [] { return std::optional<QStringList>(QStringList{"%Library.String"}); };
+    form.ToolPrompts.ChooseFolder = [&] { return dir.path(); };
+    form.Command("ExportJAVA")->trigger();
+    EXPECT_TRUE(terminal.contains("no Java")) << terminal.constData();
+    // The log doubles the quotes of what it records.
+    EXPECT_EQ(LoggedCount("ExportJava(\"\"%Library.String\"\",\"\"" + dir.path().toUtf8() + "\"\")"), 1);
 }

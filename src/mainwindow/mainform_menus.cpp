@@ -1,0 +1,484 @@
+// The main window's menus: one function per menu, every item an action with a stable object name.
+// Items whose work lives in an area stay disabled until the area hooks them (HookCommand); the
+// command table then decides on which navigator pages they are available.
+#include "mainwindow/mainform.h"
+
+#include "connection/vregistry.h"
+#include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classexplorer/view/classtreeview.h"
+#include "mainwindow/commandtable.h"
+#include "mainwindow/menutexts.h"
+#include "mainwindow/outputwindow.h"
+#include "platform/gui/controlhelpers.h"
+#include "platform/gui/helpviewer.h"
+#include "platform/gui/lookupcombo.h"
+#include "platform/gui/statusbarpanels.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+const char *const kLiveProperty = "KestrinLive";
+const char *const kHelpContextProperty = "HelpContext";
+const QString kToolbarsKey = QStringLiteral("Toolbars");
+
+QMenu *SubMenu(QMenu *parent, const QString &name, const QString &caption)
+{
+    QMenu *menu = parent->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    return menu;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- building
+
+QAction *TMainForm::MenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    // Nothing runs it yet: the area that owns the work hooks it.
+    action->setEnabled(false);
+    menu->addAction(action);
+    return action;
+}
+
+QAction *TMainForm::MenuItem(QMenu *menu, const QString &name, const QString &caption)
+{
+    return MenuItem(menu, name, caption, QKeySequence());
+}
+
+QAction *TMainForm::Command(const QString &name) const
+{
+    for (QAction *action : findChildren<QAction *>(name))
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+QAction *TMainForm::HookCommand(const QString &name, const std::function<void()> &handler)
+{
+    QAction *action = Command(name);
+    if (!action)
+        return nullptr;
+    connect(action, &QAction::triggered, this, [handler] { handler(); });
+    action->setProperty(kLiveProperty, true);
+    action->setEnabled(true);
+    return action;
+}
+
+void TMainForm::SetCommandCondition(const QString &name, const std::function<bool()> &condition)
+{
+    FCommandConditions.insert(name, condition);
+}
+
+bool TMainForm::CommandLive(const QAction *action) { return action && action->property(kLiveProperty).toBool(); }
+
+void TMainForm::CreateMenus()
+{
+    CreateFileMenu();
+    CreateEditMenu();
+    CreateSearchMenu();
+    CreateViewMenu();
+    CreateProjectMenu();
+    CreateClassMenu();
+    CreateBuildMenu();
+    CreateToolsMenu();
+    CreateHelpMenu();
+}
+
+void TMainForm::CreateFileMenu()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->menuAction()->setObjectName(QStringLiteral("File1"));
+    QMenu *create = SubMenu(file, QStringLiteral("mmiNew"), QStringLiteral("&New"));
+    MenuItem(create, QStringLiteral("miProjectNew"), QStringLiteral("&Project"));
+    MenuItem(create, QStringLiteral("miNewClass"), QStringLiteral("&Class..."), QKeySequence(QStringLiteral("Ctrl+N")));
+    MenuItem(create, QStringLiteral("miNewRoutine"), QStringLiteral("&Routine"));
+    MenuItem(create, QStringLiteral("miNewBasicRoutine"), QStringLiteral("&Basic Routine"));
+    MenuItem(create, QStringLiteral("mmiNewCSP"), QStringLiteral("CSP &File"));
+    MenuItem(file, QStringLiteral("miProjectOpen"), QStringLiteral("&Open Project..."));
+    file->addSeparator();
+    MenuItem(file, QStringLiteral("miSave"), QStringLiteral("&Save"), QKeySequence::Save);
+    MenuItem(file, QStringLiteral("miSaveAs"), QStringLiteral("Save &As..."));
+    MenuItem(file, QStringLiteral("mmiSaveProjectAs"), QStringLiteral("Save Project As..."));
+    MenuItem(file, QStringLiteral("miSaveAll"), QStringLiteral("Save A&ll"),
+             QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    MenuItem(file, QStringLiteral("miCloseRoutine"), QStringLiteral("&Close"));
+    MenuItem(file, QStringLiteral("mmiCloseAll"), QStringLiteral("Закрыть все"));
+    MenuItem(file, QStringLiteral("miProjectClose"), QStringLiteral("Close Project"));
+    file->addSeparator();
+    QMenu *import = SubMenu(file, QStringLiteral("miImport"), QStringLiteral("&Import"));
+    MenuItem(import, QStringLiteral("miImportXML"), QStringLiteral("From &XML..."));
+    MenuItem(import, QStringLiteral("miImportClassDefinition"), QStringLiteral("&Class Definition..."));
+    MenuItem(import, QStringLiteral("miImportDFM"), QStringLiteral("&Form Definition..."));
+    MenuItem(import, QStringLiteral("miProjectImport"), QStringLiteral("&Project..."));
+    QMenu *exportMenu = SubMenu(file, QStringLiteral("miExport"), QStringLiteral("&Выгрузить"));
+    MenuItem(exportMenu, QStringLiteral("miProjectExport"), QStringLiteral("&Project..."));
+    MenuItem(exportMenu, QStringLiteral("miExporttoXML"), QStringLiteral("To &XML..."));
+    MenuItem(exportMenu, QStringLiteral("miExportClassDefinition"), QStringLiteral("&Class Definition..."));
+    MenuItem(exportMenu, QStringLiteral("miExportFormDefinition"), QStringLiteral("&Form Definition..."));
+    MenuItem(exportMenu, QStringLiteral("ExportJAVA"), QStringLiteral("Классы в JAVA проект"));
+    QMenu *remove = SubMenu(file, QStringLiteral("mmiDelete"), QStringLiteral("Удалить"));
+    MenuItem(remove, QStringLiteral("miProjectDelete"), QStringLiteral("Проект..."));
+    MenuItem(remove, QStringLiteral("mmiDeleteClasses"), QStringLiteral("Класс..."));
+    MenuItem(remove, QStringLiteral("mmiDeleteGlobals"), QStringLiteral("Глобал..."));
+    MenuItem(remove, QStringLiteral("mmiDeleteRoutines"), QStringLiteral("Программу..."));
+    MenuItem(remove, QStringLiteral("mmiDeleteCSPFiles"), QStringLiteral("CSP файл..."));
+    MenuItem(file, QStringLiteral("N18"), QStringLiteral("Перезкгрузить все классы"));
+    file->addSeparator();
+    FReconnectAction = MenuItem(file, QStringLiteral("miReconnect"), QStringLiteral("&Переподключиться..."));
+    HookCommand(QStringLiteral("miReconnect"), [this] { miReconnectClick(); });
+    file->addSeparator();
+    MenuItem(file, QStringLiteral("miExit"), QStringLiteral("E&xit"));
+    HookCommand(QStringLiteral("miExit"), [this] { close(); });
+}
+
+void TMainForm::CreateEditMenu()
+{
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    edit->menuAction()->setObjectName(QStringLiteral("Edit1"));
+    MenuItem(edit, QStringLiteral("miUndo"), QStringLiteral("&Undo"), QKeySequence::Undo);
+    MenuItem(edit, QStringLiteral("miApplyChanges"), QStringLiteral("&Apply Changes"));
+    edit->addSeparator();
+    // The clipboard commands go to the control with the focus; their shortcuts stay with the
+    // controls themselves, so that an edit box keeps its own Ctrl+C.
+    MenuItem(edit, QStringLiteral("miCut"), QStringLiteral("Cu&t"));
+    MenuItem(edit, QStringLiteral("miCopy"), QStringLiteral("&Copy"));
+    MenuItem(edit, QStringLiteral("miPaste"), QStringLiteral("&Paste"));
+    HookCommand(QStringLiteral("miCut"), [this] { ClipboardCommand(TClipboardCommand::Cut); });
+    HookCommand(QStringLiteral("miCopy"), [this] { ClipboardCommand(TClipboardCommand::Copy); });
+    HookCommand(QStringLiteral("miPaste"), [this] { ClipboardCommand(TClipboardCommand::Paste); });
+    MenuItem(edit, QStringLiteral("miDelete"), QStringLiteral("&Delete"));
+    edit->addSeparator();
+    MenuItem(edit, QStringLiteral("miAlign"), QStringLiteral("A&lign..."));
+    MenuItem(edit, QStringLiteral("miSize"), QStringLiteral("&Size..."));
+    MenuItem(edit, QStringLiteral("miScale"), QStringLiteral("Scal&e..."));
+    MenuItem(edit, QStringLiteral("miCreationOrder"), QStringLiteral("Creation &Order..."));
+    MenuItem(edit, QStringLiteral("miEditTabOrder"), QStringLiteral("Tab Order..."));
+}
+
+void TMainForm::CreateSearchMenu()
+{
+    FSearchMenu = menuBar()->addMenu(QStringLiteral("&Search"));
+    FSearchMenu->setObjectName(QStringLiteral("Search1"));
+    FSearchMenu->menuAction()->setObjectName(QStringLiteral("Search1"));
+    MenuItem(FSearchMenu, QStringLiteral("miFind"), QStringLiteral("&Find..."), QKeySequence::Find);
+    MenuItem(FSearchMenu, QStringLiteral("miSearchAgain"), QStringLiteral("Search &Again"), QKeySequence::FindNext);
+    MenuItem(FSearchMenu, QStringLiteral("miIncrementalSearch"), QStringLiteral("&Incremental Search"));
+}
+
+void TMainForm::AddReplaceMenuItem(QMenu *menu, int index)
+{
+    if (Command(QStringLiteral("miReplace")))
+        return;
+    auto *action = new QAction(QStringLiteral("&Replace..."), this);
+    action->setObjectName(QStringLiteral("miReplace"));
+    action->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    action->setStatusTip(TMenuTexts::Hint(action->objectName()).mid(1));
+    action->setEnabled(false);
+    const QList<QAction *> actions = menu->actions();
+    menu->insertAction(index < actions.size() ? actions.at(index) : nullptr, action);
+}
+
+void TMainForm::CreateViewMenu()
+{
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("View1"));
+    view->menuAction()->setObjectName(QStringLiteral("View1"));
+    // The navigator's pages, each checked while it is in front.
+    const struct
+    {
+        const char *name, *caption, *tab;
+    } pages[] = {
+        {"Project1", "&Project", "tsProject"},        {"Classes1", "&Classes", "tsClasses"},
+        {"Routines1", "&Routines", "tsRoutinesList"}, {"Globals1", "&Globals", "tsGlobals"},
+        {"CSPfiles1", "CSP &Files", "tsCSPs"},
+    };
+    for (const auto &p : pages) {
+        QAction *action = MenuItem(view, QString::fromLatin1(p.name), QString::fromLatin1(p.caption));
+        action->setCheckable(true);
+        const QString tab = QString::fromLatin1(p.tab);
+        HookCommand(action->objectName(), [this, tab, action] {
+            QWidget *page = FNavigator->findChild<QWidget *>(tab);
+            const int index = page ? FNavigator->indexOf(page) : -1;
+            if (index >= 0) {
+                FNavigator->setTabVisible(index, true);
+                FNavigator->setCurrentIndex(index);
+            }
+            UpdateViewMenus();
+            action->setChecked(FNavigator->currentIndex() == index);
+        });
+    }
+    view->addSeparator();
+    QMenu *toolbars = SubMenu(view, QStringLiteral("miToolbars"), QStringLiteral("&Toolbars"));
+    FMainToolbarAction = MenuItem(toolbars, QStringLiteral("miMainToolbar"), QStringLiteral("Main"));
+    FMainToolbarAction->setCheckable(true);
+    HookCommand(QStringLiteral("miMainToolbar"), [this] { miMainToolbarClick(); });
+    FPaletteToolbarAction =
+        MenuItem(toolbars, QStringLiteral("miComponentPaletteToolbar"), QStringLiteral("Component Palette"));
+    FPaletteToolbarAction->setCheckable(true);
+    HookCommand(QStringLiteral("miComponentPaletteToolbar"), [this] { miComponentPaletteToolbarClick(); });
+    FNavigationAction = MenuItem(toolbars, QStringLiteral("Navigation1"), QStringLiteral("Navigation"));
+    FNavigationAction->setCheckable(true);
+    HookCommand(QStringLiteral("Navigation1"), [this] { Navigation1Click(); });
+    FOutputWindowAction = MenuItem(view, QStringLiteral("miOutputWindow"), QStringLiteral("Output Window"));
+    FOutputWindowAction->setCheckable(true);
+    HookCommand(QStringLiteral("miOutputWindow"), [this] { miOutputWindowClick(); });
+    MenuItem(view, QStringLiteral("miDesignWindow"), QStringLiteral("Toggle Design Window"));
+    view->addSeparator();
+    MenuItem(view, QStringLiteral("miRefreshClass"), QStringLiteral("Refresh &Class"));
+    MenuItem(view, QStringLiteral("miRefreshAll"), QStringLiteral("Refresh &All"));
+}
+
+void TMainForm::CreateProjectMenu()
+{
+    QMenu *project = menuBar()->addMenu(QStringLiteral("&Project"));
+    project->setObjectName(QStringLiteral("mmiProject"));
+    project->menuAction()->setObjectName(QStringLiteral("mmiProject"));
+    MenuItem(project, QStringLiteral("mmiAddclasses"), QStringLiteral("Add &Classes..."));
+    MenuItem(project, QStringLiteral("mmiAddRoutine"), QStringLiteral("Add &Routines..."));
+    MenuItem(project, QStringLiteral("mmiAddInclude"), QStringLiteral("Add &Include Files..."));
+    MenuItem(project, QStringLiteral("mmiAddGlobal"), QStringLiteral("Add &Globals..."));
+    MenuItem(project, QStringLiteral("mmiAddCSPpage"), QStringLiteral("Add CSP &Pages..."));
+    project->addSeparator();
+    MenuItem(project, QStringLiteral("mmiNewFolder"), QStringLiteral("New &Folder"));
+    MenuItem(project, QStringLiteral("mmiDeleteFolder"), QStringLiteral("&Delete Folder"));
+    MenuItem(project, QStringLiteral("mmiDeleteProjectItem"), QStringLiteral("Remove &Item"));
+    project->addSeparator();
+    MenuItem(project, QStringLiteral("miProjectSave"), QStringLiteral("&Save Project"));
+}
+
+void TMainForm::CreateClassMenu()
+{
+    FClassMenu = menuBar()->addMenu(QStringLiteral("&Class"));
+    FClassMenu->setObjectName(QStringLiteral("mmiClass"));
+    FClassMenu->menuAction()->setObjectName(QStringLiteral("mmiClass"));
+    MenuItem(FClassMenu, QStringLiteral("miNewMethod"), QStringLiteral("New &Method"));
+    MenuItem(FClassMenu, QStringLiteral("miNewProperty"), QStringLiteral("New &Property"));
+    MenuItem(FClassMenu, QStringLiteral("miNewParameter"), QStringLiteral("New P&arameter"));
+    MenuItem(FClassMenu, QStringLiteral("miNewQuery"), QStringLiteral("New &Query"));
+    MenuItem(FClassMenu, QStringLiteral("mmiNewIndex"), QStringLiteral("New &Index"));
+    MenuItem(FClassMenu, QStringLiteral("mmiNewForeignKey"), QStringLiteral("New &Foreign Key"));
+    MenuItem(FClassMenu, QStringLiteral("mmiNewSQLTrigger"), QStringLiteral("New SQL &Trigger"));
+    MenuItem(FClassMenu, QStringLiteral("mmiNewProjection"), QStringLiteral("New Pro&jection"));
+    FClassMenu->addSeparator();
+    QMenu *wizards = SubMenu(FClassMenu, QStringLiteral("miWizards"), QStringLiteral("&Wizards"));
+    MenuItem(wizards, QStringLiteral("miNewQueryWizard"), QStringLiteral("&Query Wizard..."));
+    MenuItem(wizards, QStringLiteral("miFormWizard"), QStringLiteral("&Form Wizard..."));
+    FClassMenu->addSeparator();
+    MenuItem(FClassMenu, QStringLiteral("miShowDocumentation"), QStringLiteral("Показать документ класса..."));
+    HookCommand(QStringLiteral("miShowDocumentation"), [this] { tbShowDocumentationClick(); });
+}
+
+void TMainForm::CreateBuildMenu()
+{
+    QMenu *build = menuBar()->addMenu(QStringLiteral("&Build"));
+    build->setObjectName(QStringLiteral("mmiBuild"));
+    build->menuAction()->setObjectName(QStringLiteral("mmiBuild"));
+    MenuItem(build, QStringLiteral("miRun"), QStringLiteral("&Run"), QKeySequence(QStringLiteral("F9")));
+    MenuItem(build, QStringLiteral("miCompile"), QStringLiteral("&Компилировать"),
+             QKeySequence(QStringLiteral("Ctrl+F7")));
+    QMenu *compile = SubMenu(build, QStringLiteral("Compile1"), QStringLiteral("Компилировать..."));
+    MenuItem(compile, QStringLiteral("miCompileClasses"), QStringLiteral("Класс..."));
+    MenuItem(compile, QStringLiteral("miCompileRoutines"), QStringLiteral("Программу..."));
+}
+
+void TMainForm::CreateToolsMenu()
+{
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("miTools"));
+    tools->menuAction()->setObjectName(QStringLiteral("miTools"));
+    MenuItem(tools, QStringLiteral("miOptions"), QStringLiteral("Настройки..."));
+    HookCommand(QStringLiteral("miOptions"), [this] { miOptionsClick(); });
+    MenuItem(tools, QStringLiteral("miQueryViewer"), QStringLiteral("&Query Viewer..."));
+    tools->addSeparator();
+    MenuItem(tools, QStringLiteral("Bin1"), QStringLiteral("Загрузить Bin файл в Глобал"));
+    MenuItem(tools, QStringLiteral("BinCachel1"), QStringLiteral("Загрузить Bin файл в Cachel` класс"));
+    MenuItem(tools, QStringLiteral("Cache1"), QStringLiteral("Загрузить Bin файл в Cache` код"));
+    MenuItem(tools, QStringLiteral("CSP1"), QStringLiteral("Получить Список всех CSP файлов"));
+    // The class tree's "Инструменты" command that has no work: present, never enabled.
+    auto *javaPacket = new QAction(QStringLiteral("Export Java Packet"), this);
+    javaPacket->setObjectName(QStringLiteral("ExportJavaPacket1"));
+    javaPacket->setEnabled(false);
+    InstallTools();
+}
+
+void TMainForm::CreateHelpMenu()
+{
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("About1"));
+    help->menuAction()->setObjectName(QStringLiteral("About1"));
+    MenuItem(help, QStringLiteral("miContents"), QStringLiteral("&Contents"), QKeySequence::HelpContents);
+    HookCommand(QStringLiteral("miContents"), [this] { miContentsClick(); });
+    help->addSeparator();
+    MenuItem(help, QStringLiteral("miAbout"), QStringLiteral("&О программе..."));
+    HookCommand(QStringLiteral("miAbout"), [this] { miAboutClick(); });
+    MenuItem(help, QStringLiteral("N19"), QStringLiteral("------"));
+}
+
+// ---------------------------------------------------------------- hints and help contexts
+
+void TMainForm::SetMenuHints()
+{
+    for (const auto &[name, hint] : TMenuTexts::Hints())
+        if (QAction *action = Command(name))
+            action->setStatusTip(hint.mid(hint.indexOf(QLatin1Char('|')) + 1));
+}
+
+void TMainForm::SetHelpContexts()
+{
+    for (QAction *action : findChildren<QAction *>())
+        if (const int context = TMenuTexts::HelpContext(action->objectName()))
+            action->setProperty(kHelpContextProperty, context);
+}
+
+void TMainForm::miContentsClick()
+{
+    if (!FHelpViewer) {
+        FHelpViewer = new THelpViewer(this);
+        FHelpViewer->setWindowFlag(Qt::Window);
+        FHelpViewer->SetHelpFile(THelpViewer::FindHelpFile(QCoreApplication::applicationDirPath()));
+    }
+    if (FHelpViewer->ShowContents())
+        FHelpViewer->show();
+}
+
+// ---------------------------------------------------------------- enabling
+
+TCommandContext TMainForm::CommandContext() const
+{
+    TCommandContext context;
+    const QWidget *tab = FNavigator->currentWidget();
+    context.Page = TCommandTable::PageOfTab(tab ? tab->objectName() : QString()).value_or(TNavigatorPage::Classes);
+    const QWidget *design = EditorPage(QStringLiteral("tsDesign"));
+    context.DesignTabVisible = design && FEditorPages->isTabVisible(FEditorPages->indexOf(design));
+    context.ProjectOpen = ProjectOpen ? ProjectOpen() : false;
+    return context;
+}
+
+void TMainForm::UpdateViewMenus()
+{
+    const bool design = FEditorPages->currentWidget() == EditorPage(QStringLiteral("tsDesign"));
+    FPaletteToolbar->setVisible(design && FPaletteToolbarAction->isChecked());
+    const bool classes = CommandContext().Page == TNavigatorPage::Classes;
+    FClassMenu->menuAction()->setVisible(classes);
+    FClassMenu->menuAction()->setEnabled(classes);
+    UpdateCommands();
+    // The Design page takes the output window's room; leaving it gives the window back as it was.
+    // Other page changes leave the output window and its check mark alone.
+    if (design) {
+        if (!FDesignShown) {
+            FOutputVisible = FOutput->OutputShown();
+            FDesignShown = true;
+        }
+        ShowOutputWindow(false);
+    } else if (FDesignShown) {
+        FDesignShown = false;
+        ShowOutputWindow(FOutputVisible);
+    }
+}
+
+void TMainForm::UpdateCommands()
+{
+    const TCommandContext context = CommandContext();
+    const QHash<QString, bool> states = TCommandTable::Evaluate(context);
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
+        QAction *action = Command(it.key());
+        if (!action) // the Replace item before it is made
+            continue;
+        const auto condition = FCommandConditions.constFind(it.key());
+        const bool extra = condition == FCommandConditions.constEnd() || (*condition)();
+        // A command whose work has not been hooked stays disabled whatever its page.
+        action->setEnabled(it.value() && extra && CommandLive(action));
+    }
+    FNavigationToolbar->setVisible(FNavigationAction->isChecked());
+    EnableNavigationControls(TCommandTable::NavigationControlsEnabled(context.Page));
+    for (const QString &name : TCommandTable::ViewPageItems())
+        if (QAction *action = Command(name))
+            action->setChecked(name == TCommandTable::ViewItemOfPage(context.Page));
+}
+
+void TMainForm::EnableNavigationControls(bool enabled)
+{
+    FLabelsList->setEnabled(enabled);
+    if (QAction *other = Command(QStringLiteral("tbViewOther")))
+        other->setEnabled(enabled && CommandLive(other));
+}
+
+// ---------------------------------------------------------------- view toggles
+
+void TMainForm::miMainToolbarClick()
+{
+    // The item has toggled its own check mark: its state is the wish.
+    FMainToolbar->setVisible(FMainToolbarAction->isChecked());
+    FSettings.WriteValue(QStringLiteral("Main"), FMainToolbarAction->isChecked() ? 1 : 0, kToolbarsKey);
+}
+
+void TMainForm::miComponentPaletteToolbarClick()
+{
+    if (FEditorPages->currentWidget() == EditorPage(QStringLiteral("tsDesign")))
+        FPaletteToolbar->setVisible(FPaletteToolbarAction->isChecked());
+    FSettings.WriteValue(QStringLiteral("Palette"), FPaletteToolbarAction->isChecked() ? 1 : 0, kToolbarsKey);
+}
+
+void TMainForm::Navigation1Click()
+{
+    FNavigationToolbar->setVisible(FNavigationAction->isChecked());
+    FSettings.WriteValue(QStringLiteral("NavigationVisible"), FNavigationAction->isChecked());
+}
+
+// ---------------------------------------------------------------- clipboard
+
+void TMainForm::ClipboardCommand(TClipboardCommand command)
+{
+    if (FEditorPages->currentWidget() == EditorPage(QStringLiteral("tsDesign"))) {
+        if (DesignerClipboard)
+            DesignerClipboard(command);
+        return;
+    }
+    // A control of this program only: with the focus elsewhere nothing happens.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window())
+        return;
+    if (auto *combo = qobject_cast<QComboBox *>(focus); combo && combo->lineEdit())
+        focus = combo->lineEdit();
+    TClassTreeView *tree = FClassPanel ? FClassPanel->Tree() : nullptr;
+    if (tree && (focus == tree || tree->isAncestorOf(focus))) {
+        if (ClassTreeClipboard)
+            ClassTreeClipboard(command);
+        return;
+    }
+    if (auto *list = qobject_cast<QListWidget *>(focus)) {
+        // A list copies all its lines; it has nothing to cut or paste.
+        if (command == TClipboardCommand::Copy)
+            QApplication::clipboard()->setText(TOutputWindow::ListText(list));
+        return;
+    }
+    if (auto *view = qobject_cast<QTreeWidget *>(focus)) {
+        if (command == TClipboardCommand::Copy)
+            CopyListViewToClipboard(view);
+        return;
+    }
+    // Edit boxes, memos and code editors have slots of these names.
+    const char *slot = command == TClipboardCommand::Cut ? "cut"
+        : command == TClipboardCommand::Copy             ? "copy"
+                                                         : "paste";
+    if (focus->metaObject()->indexOfMethod(QMetaObject::normalizedSignature((QByteArray(slot) + "()").constData()))
+        >= 0)
+        QMetaObject::invokeMethod(focus, slot);
+}

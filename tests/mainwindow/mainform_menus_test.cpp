@@ -1,0 +1,289 @@
+// The main window's menus: every item in place with its hint, command enabling by page, the
+// clipboard commands, the View toggles and their settings, the output window's drag and Help.
+#include "mainform_fixture.h"
+
+#include "mainwindow/menutexts.h"
+#include "mainwindow/outputwindow.h"
+#include "platform/gui/helpviewer.h"
+#include "platform/gui/lookupcombo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolBar>
+
+using namespace mainformtest;
+
+namespace {
+
+void ShowPage(TMainForm &form, const char *tab)
+{
+    QWidget *page = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(tab));
+    const int index = form.Navigator()->indexOf(page);
+    form.Navigator()->setTabVisible(index, true);
+    form.Navigator()->setCurrentIndex(index);
+    // A page already in front changes nothing: the commands are brought up to date anyway.
+    form.UpdateViewMenus();
+}
+
+} // namespace
+
+TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    QStringList menus;
+    for (QAction *action : form.menuBar()->actions())
+        menus << action->objectName();
+    EXPECT_EQ(
+        menus,
+        (QStringList{"File1", "Edit1", "Search1", "View1", "mmiProject", "mmiClass", "mmiBuild", "miTools", "About1"}));
+    // The Replace item comes with the showing, at the Search menu's fourth place.
+    EXPECT_EQ(form.Command("miReplace"), nullptr);
+    QMenu *search = form.findChild<QMenu *>("Search1");
+    form.AddReplaceMenuItem(search, 3);
+    form.AddReplaceMenuItem(search, 3);
+    ASSERT_EQ(search->actions().size(), 4);
+    EXPECT_EQ(search->actions().at(3)->objectName(), "miReplace");
+    EXPECT_EQ(search->actions().at(3)->shortcut(), QKeySequence("Ctrl+R"));
+
+    form.SetMenuHints();
+    ASSERT_EQ(TMenuTexts::Hints().size(), 92);
+    for (const auto &[name, hint] : TMenuTexts::Hints()) {
+        QAction *action = form.Command(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        EXPECT_TRUE(hint.startsWith('|')) << name.toStdString();
+        EXPECT_EQ(action->statusTip(), hint.mid(1)) << name.toStdString();
+    }
+    // The hints read as written sentences.
+    EXPECT_EQ(TMenuTexts::Hint("miNewRoutine"), "|Creates a new Cache ObjectScript Routine.");
+    EXPECT_EQ(TMenuTexts::Hint("miProjectOpen"), "|Opens existing Project.");
+    EXPECT_EQ(TMenuTexts::Hint("miTools"), "|Contains commands to assist you while working with Studio");
+    EXPECT_EQ(TMenuTexts::HelpContext("miFind"), 1066);
+    EXPECT_EQ(form.Command("miAbout")->property("HelpContext").toInt(), 1085);
+    // Object names are unique, so an area finds exactly its command.
+    QSet<QString> names;
+    for (QAction *action : form.findChildren<QAction *>()) {
+        if (action->objectName().isEmpty() || action->menu())
+            continue;
+        EXPECT_FALSE(names.contains(action->objectName())) << action->objectName().toStdString();
+        names.insert(action->objectName());
+    }
+    // "Export Java Packet" has no work: present and never enabled.
+    ASSERT_NE(form.Command("ExportJavaPacket1"), nullptr);
+    EXPECT_FALSE(form.Command("ExportJavaPacket1")->isEnabled());
+}
+
+TEST_F(MainFormTest, CommandsFollowThePageAndStayOffUntilHooked)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    form.AddReplaceMenuItem(form.findChild<QMenu *>("Search1"), 3);
+    int aligned = 0;
+    form.HookCommand("miAlign", [&] { ++aligned; });
+    form.HookCommand("miReplace", [] {});
+    form.HookCommand("miIncrementalSearch", [] {});
+    bool undoable = false;
+    form.HookCommand("miUndo", [] {});
+    form.SetCommandCondition("miUndo", [&] { return undoable; });
+    const struct
+    {
+        const char *tab;
+        QStringList on, off;
+    } cases[] = {
+        {"tsClasses", {"miCopy", "miReconnect", "miReplace", "miShowDocumentation"}, {"miAlign", "miUndo"}},
+        {"tsOI", {"miAlign", "miCopy"}, {"miReconnect", "miReplace", "miShowDocumentation"}},
+        {"tsGlobals", {"miIncrementalSearch", "miReconnect"}, {"miReplace", "miCopy", "miAlign"}},
+        {"tsRoutinesList", {"miReplace", "miCopy"}, {"miAlign", "miShowDocumentation"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tab);
+        ShowPage(form, c.tab);
+        for (const QString &name : c.on)
+            EXPECT_TRUE(form.Command(name)->isEnabled()) << name.toStdString();
+        for (const QString &name : c.off)
+            EXPECT_FALSE(form.Command(name)->isEnabled()) << name.toStdString();
+        // Commands of work that is not in the studio yet stay off on every page.
+        for (const char *name : {"miNewClass", "miSave", "mmiAddclasses", "miCompile", "tbNew"})
+            EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
+        // The Class menu is there only on the Classes page; the "Go to" box only on Routines.
+        EXPECT_EQ(form.Command("mmiClass")->isVisible(), QString(c.tab) == "tsClasses");
+        EXPECT_EQ(form.LabelsList()->isEnabled(), QString(c.tab) == "tsRoutinesList");
+    }
+    // An area's own condition joins the table's answer.
+    undoable = true;
+    form.UpdateCommands();
+    EXPECT_TRUE(form.Command("miUndo")->isEnabled());
+    ShowPage(form, "tsOI");
+    form.Command("miAlign")->trigger();
+    EXPECT_EQ(aligned, 1);
+    // The View menu checks the page in front.
+    ShowPage(form, "tsGlobals");
+    EXPECT_TRUE(form.Command("Globals1")->isChecked());
+    EXPECT_FALSE(form.Command("Classes1")->isChecked());
+    form.Command("Classes1")->trigger();
+    EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), "tsClasses");
+    EXPECT_TRUE(form.Command("Classes1")->isChecked());
+}
+
+TEST_F(MainFormTest, ClipboardCommandsReachTheFocusedControl)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QClipboard *clipboard = QApplication::clipboard();
+
+    auto *edit = new QLineEdit("hello world", form.EditorPage("tsClass"));
+    form.EditorPages()->setCurrentWidget(form.EditorPage("tsClass"));
+    edit->show();
+    edit->setFocus();
+    ASSERT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == edit; }));
+    edit->setSelection(0, 5);
+    clipboard->setText("before");
+    form.Command("miCopy")->trigger();
+    EXPECT_EQ(clipboard->text(), "hello");
+    form.Command("miCut")->trigger();
+    EXPECT_EQ(edit->text(), " world");
+    edit->setCursorPosition(edit->text().size());
+    form.Command("miPaste")->trigger();
+    EXPECT_EQ(edit->text(), " worldhello");
+
+    // The Messages list copies all its lines; cut does nothing there.
+    form.Output()->AddMessages({"one", "two"});
+    form.Output()->FlushMessages();
+    form.Output()->Messages()->setFocus();
+    ASSERT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == form.Output()->Messages(); }));
+    form.Command("miCopy")->trigger();
+    EXPECT_EQ(clipboard->text(), "one\r\ntwo");
+    clipboard->setText("kept");
+    form.Command("miCut")->trigger();
+    EXPECT_EQ(clipboard->text(), "kept");
+    EXPECT_EQ(form.Output()->Messages()->count(), 2);
+
+    // The Design page sends them to the form designer.
+    QList<TMainForm::TClipboardCommand> designer;
+    form.DesignerClipboard = [&](TMainForm::TClipboardCommand command) { designer << command; };
+    form.EditorPages()->setCurrentWidget(form.EditorPage("tsDesign"));
+    form.Command("miPaste")->trigger();
+    EXPECT_EQ(designer, QList<TMainForm::TClipboardCommand>{TMainForm::TClipboardCommand::Paste});
+    EXPECT_EQ(clipboard->text(), "kept");
+    form.hide();
+}
+
+TEST_F(MainFormTest, ViewTogglesAreStoredAtOnceAndComeBack)
+{
+    TMConnect connection;
+    {
+        TMainForm form(connection, vr);
+        form.show();
+        ASSERT_TRUE(SpinUntil([&] { return form.MainToolbar()->isVisible(); }));
+        EXPECT_TRUE(form.Command("miMainToolbar")->isChecked());
+        EXPECT_TRUE(form.Command("Navigation1")->isChecked());
+        EXPECT_TRUE(form.NavigationToolbar()->isVisible());
+        form.Command("miMainToolbar")->trigger();
+        form.Command("Navigation1")->trigger();
+        form.Command("miComponentPaletteToolbar")->trigger();
+        EXPECT_FALSE(form.MainToolbar()->isVisible());
+        // Navigation hides the navigation toolbar, never the navigator.
+        EXPECT_FALSE(form.NavigationToolbar()->isVisible());
+        EXPECT_TRUE(form.Navigator()->isVisible());
+        // The palette shows only on the Design page.
+        EXPECT_FALSE(form.PaletteToolbar()->isVisible());
+        // Written when changed, without a close.
+        TVRegistry reread;
+        reread.Load();
+        EXPECT_EQ(reread.ReadValue("Main", "Toolbars").toInt(), 0);
+        EXPECT_EQ(reread.ReadValue("Palette", "Toolbars").toInt(), 0);
+        EXPECT_FALSE(reread.ReadValue("NavigationVisible").toBool());
+        form.Command("miComponentPaletteToolbar")->trigger();
+        form.hide();
+    }
+    TVRegistry next;
+    next.Load();
+    TMainForm form(connection, next);
+    form.show();
+    ASSERT_TRUE(SpinUntil([&] { return form.isVisible(); }));
+    EXPECT_FALSE(form.Command("miMainToolbar")->isChecked());
+    EXPECT_FALSE(form.MainToolbar()->isVisible());
+    EXPECT_FALSE(form.Command("Navigation1")->isChecked());
+    EXPECT_FALSE(form.NavigationToolbar()->isVisible());
+    EXPECT_TRUE(form.Navigator()->isVisible());
+    EXPECT_TRUE(form.Command("miComponentPaletteToolbar")->isChecked());
+    form.EditorPages()->setCurrentWidget(form.EditorPage("tsDesign"));
+    form.UpdateViewMenus();
+    EXPECT_TRUE(form.PaletteToolbar()->isVisible());
+    form.hide();
+}
+
+TEST_F(MainFormTest, DraggingTheSplitterResizesTheOutputWindow)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    form.resize(900, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.ShowOutputWindow(true);
+    auto *splitter = form.findChild<QSplitter *>("HSplitter");
+    ASSERT_NE(splitter, nullptr);
+    QWidget *handle = splitter->handle(1);
+    const int before = form.Output()->PaneHeight();
+    const QPoint start = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), start.y() - 200),
+                     QPointF(handle->mapToGlobal(QPoint(start.x(), start.y() - 200))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(start.x(), start.y() - 200));
+    EXPECT_NEAR(form.Output()->PaneHeight(), before + 200, 3);
+    EXPECT_TRUE(
+        SpinUntil([&] { return std::abs(form.Output()->Dock()->height() - form.Output()->DockHeight()) <= 1; }));
+    form.hide();
+}
+
+TEST_F(MainFormTest, HelpContentsOpensTheHelpPages)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    form.Command("miContents")->trigger();
+    ASSERT_NE(form.HelpViewer(), nullptr);
+    EXPECT_TRUE(form.HelpViewer()->HelpFile().endsWith("docs/help/index.html"))
+        << form.HelpViewer()->HelpFile().toStdString();
+    EXPECT_TRUE(form.HelpViewer()->isVisible());
+    EXPECT_FALSE(form.HelpViewer()->Browser()->toPlainText().isEmpty());
+    form.HelpViewer()->close();
+}
+
+TEST_F(MainFormTest, DesignPageLendsTheOutputWindowsRoomAndGivesItBack)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    const struct
+    {
+        const char *name;
+        bool shownBefore;
+    } cases[] = {{"shown", true}, {"hidden", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form.EditorPages()->setCurrentWidget(form.EditorPage("tsClass"));
+        form.ShowOutputWindow(c.shownBefore);
+        form.UpdateViewMenus();
+        // A page change elsewhere leaves the window and its check mark alone.
+        EXPECT_EQ(form.Output()->OutputShown(), c.shownBefore);
+        EXPECT_EQ(form.OutputWindowAction()->isChecked(), c.shownBefore);
+        form.EditorPages()->setCurrentWidget(form.EditorPage("tsDesign"));
+        form.UpdateViewMenus();
+        EXPECT_FALSE(form.Output()->OutputShown());
+        form.UpdateViewMenus();
+        form.EditorPages()->setCurrentWidget(form.EditorPage("tsClass"));
+        form.UpdateViewMenus();
+        EXPECT_EQ(form.Output()->OutputShown(), c.shownBefore);
+        EXPECT_EQ(form.OutputWindowAction()->isChecked(), c.shownBefore);
+    }
+}
