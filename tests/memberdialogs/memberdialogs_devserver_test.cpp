@@ -226,7 +226,7 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
         return int(QDialog::Accepted);
     });
     Dialogs->SelectSuperClasses();
-    EXPECT_EQ(Control<QLineEdit>("SuperEdit")->text(), "%Persistent,Fix.Mixin");
+    EXPECT_EQ(Control<QLineEdit>("SuperEdit")->text(), "%Library.Persistent,Fix.Mixin");
     Editor->Apply();
 
     // A parameter override on the Name property (an ENUM of the standard table).

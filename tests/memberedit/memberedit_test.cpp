@@ -295,3 +295,14 @@ TEST(Pickers, SuperclassesNotLoadedStayAndHandChecksSurviveTheFilter)
     picker.SetChecked("Nowhere", true); // not a loaded class: nothing to check
     EXPECT_EQ(picker.Result(), QByteArray("Missing,Demo.Company,%Library.Populate"));
 }
+
+TEST(Pickers, SuperclassesFindTheirLoadedClassByTheQualifiedName)
+{
+    const auto qualify = [](const QByteArray &n) {
+        return n.startsWith('%') && !n.contains('.') ? "%Library." + n.mid(1) : n;
+    };
+    TSuperclassPicker picker({"%Library.Persistent", "Demo.Mixin"}, "%Persistent", qualify);
+    EXPECT_TRUE(picker.Checked("%Library.Persistent"));
+    picker.SetChecked("Demo.Mixin", true);
+    EXPECT_EQ(picker.Result(), QByteArray("%Library.Persistent,Demo.Mixin")) << "names as loaded";
+}

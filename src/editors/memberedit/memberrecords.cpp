@@ -156,13 +156,23 @@ TPickerLists ImportLists(const QByteArray &FieldText, const QList<QByteArray> &L
     return Pick(FieldText, packages);
 }
 
-TSuperclassPicker::TSuperclassPicker(const QList<QByteArray> &LoadedClassNames, const QByteArray &CurrentList)
-    : FLoaded(LoadedClassNames), FCurrent(CommaItems(CurrentList))
+TSuperclassPicker::TSuperclassPicker(const QList<QByteArray> &LoadedClassNames, const QByteArray &CurrentList,
+                                     std::function<QByteArray(const QByteArray &)> Qualify)
+    : FLoaded(LoadedClassNames), FQualify(std::move(Qualify)), FCurrent(CommaItems(CurrentList))
 {
-    for (const QByteArray &name : FLoaded)
-        for (const QByteArray &c : FCurrent)
-            if (name.compare(c, Qt::CaseInsensitive) == 0 && !FChecked.contains(name))
-                FChecked.append(name);
+    for (const QByteArray &c : FCurrent) {
+        const auto loaded = LoadedOf(c);
+        if (loaded != FLoaded.cend() && !FChecked.contains(*loaded))
+            FChecked.append(*loaded);
+    }
+}
+
+QList<QByteArray>::const_iterator TSuperclassPicker::LoadedOf(const QByteArray &Entry) const
+{
+    const auto same = [](const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const QByteArray qualified = FQualify ? FQualify(Entry) : Entry;
+    return std::find_if(FLoaded.cbegin(), FLoaded.cend(),
+                        [&](const QByteArray &n) { return same(n, Entry) || same(n, qualified); });
 }
 
 QList<QByteArray> TSuperclassPicker::Shown(const QString &Filter) const
@@ -189,9 +199,8 @@ QByteArray TSuperclassPicker::Result() const
 {
     QList<QByteArray> out;
     for (const QByteArray &c : FCurrent) {
-        const auto loaded = std::find_if(FLoaded.begin(), FLoaded.end(),
-                                         [&](const QByteArray &n) { return n.compare(c, Qt::CaseInsensitive) == 0; });
-        if (loaded == FLoaded.end())
+        const auto loaded = LoadedOf(c);
+        if (loaded == FLoaded.cend())
             out.append(c);
         else if (FChecked.contains(*loaded) && !out.contains(*loaded))
             out.append(*loaded);

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // One row of a name=value parameter list.
 struct TParamRow
 {
@@ -76,7 +78,10 @@ TPickerLists ImportLists(const QByteArray &FieldText, const QList<QByteArray> &L
 class TSuperclassPicker
 {
 public:
-    TSuperclassPicker(const QList<QByteArray> &LoadedClassNames, const QByteArray &CurrentList);
+    // Qualify (may be empty) gives the name a current entry has as the server lists classes
+    // ("%Persistent" -> "%Library.Persistent"), so that it finds its loaded class.
+    TSuperclassPicker(const QList<QByteArray> &LoadedClassNames, const QByteArray &CurrentList,
+                      std::function<QByteArray(const QByteArray &)> Qualify = {});
     // The names shown for a filter (contained, without regard to case; all for empty).
     QList<QByteArray> Shown(const QString &Filter) const;
     bool Checked(const QByteArray &Name) const;
@@ -87,7 +92,11 @@ public:
     QByteArray Result() const;
 
 private:
+    // The loaded class a current entry means, or end.
+    QList<QByteArray>::const_iterator LoadedOf(const QByteArray &Entry) const;
+
     QList<QByteArray> FLoaded;
+    std::function<QByteArray(const QByteArray &)> FQualify;
     QList<QByteArray> FCurrent;
     QList<QByteArray> FChecked; // loaded names, as loaded
 };

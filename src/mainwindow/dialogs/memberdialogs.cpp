@@ -1,6 +1,7 @@
 #include "mainwindow/dialogs/memberdialogs.h"
 
 #include "classmodel/cacheclass.h"
+#include "connection/helpers.h"
 #include "editors/memberedit/memberrecords.h"
 #include "editors/memberedit/memberserver.h"
 #include "editors/memberedit/paramedit.h"
@@ -576,8 +577,11 @@ void TMemberDialogs::OverrideParameter(const QByteArray &Name)
 
 QByteArray TMemberDialogs::SelectSuperClasses(const QByteArray &CurrentList)
 {
-    TSelectSuperclassesForm form(LoadedClassNames ? LoadedClassNames() : QList<QByteArray>{}, CurrentList,
-                                 QApplication::activeWindow());
+    // Names in the list qualify as the server lists them; the class's package is not known here.
+    const int major = FEditor.Versions().Major;
+    TSelectSuperclassesForm form(
+        LoadedClassNames ? LoadedClassNames() : QList<QByteArray>{}, CurrentList,
+        [major](const QByteArray &name) { return FullClassName(name, major); }, QApplication::activeWindow());
     return Run(form) == QDialog::Accepted ? form.Result() : CurrentList;
 }
 

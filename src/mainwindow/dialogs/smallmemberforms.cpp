@@ -78,8 +78,9 @@ void TSQLTriggerForm::Button1Click()
 // ---- Superclasses
 
 TSelectSuperclassesForm::TSelectSuperclassesForm(const QList<QByteArray> &LoadedClassNames,
-                                                 const QByteArray &CurrentList, QWidget *parent)
-    : QDialog(parent), FPicker(LoadedClassNames, CurrentList)
+                                                 const QByteArray &CurrentList,
+                                                 std::function<QByteArray(const QByteArray &)> Qualify, QWidget *parent)
+    : QDialog(parent), FPicker(LoadedClassNames, CurrentList, std::move(Qualify))
 {
     setObjectName(QStringLiteral("SelectSuperclassesForm"));
     setWindowTitle(QStringLiteral("Select superclasses"));

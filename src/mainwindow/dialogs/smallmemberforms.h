@@ -46,7 +46,7 @@ class TSelectSuperclassesForm : public QDialog
     Q_OBJECT
 public:
     TSelectSuperclassesForm(const QList<QByteArray> &LoadedClassNames, const QByteArray &CurrentList,
-                            QWidget *parent = nullptr);
+                            std::function<QByteArray(const QByteArray &)> Qualify, QWidget *parent = nullptr);
     // Rebuilds the list for the filter text.
     void ApplyFilter(const QString &Filter);
     QByteArray Result() const { return FPicker.Result(); }
