@@ -231,11 +231,30 @@ class %Projection.Java
   Description = Projects the class as a Java class.
   Super = %Projection.AbstractProjection
   parameter ROOTDIR
+    Description = The folder the Java files are written below.
+    Type = STRING
+  parameter NEWCOLLECTIONS
+    Description = Whether collections are projected with the newer collection classes.
+    Type = BOOLEAN
+    Default = 1
+  parameter PRIMARYCOLLECTIONS
+    Type = STRING
+    Flags = ENUM
+    Constraint = java.util.List,java.util.Map
+  parameter MAKE
+    Description = Whether the projected files are compiled.
+    Type = BOOLEAN
+    Default = 0
 
 class %Projection.CPP
   Description = Projects the class as a C++ class.
   Super = %Projection.AbstractProjection
   parameter ROOTDIR
+    Description = The folder the C++ files are written below.
+    Type = STRING
+  parameter CPPVERSION
+    Type = INTEGER
+    Default = 11
 
 class %Projection.Monitor
   Description = Registers the class with the system monitor.

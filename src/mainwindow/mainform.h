@@ -27,6 +27,7 @@ class QToolBar;
 class QTreeWidget;
 class QUrl;
 class QWidget;
+class TClassEditor;
 class TClassExplorer;
 class TClassCommands;
 class TClassEditor;
@@ -42,6 +43,7 @@ struct TCommandContext;
 struct TFindRec;
 class TFormDesigner;
 class TLookUpComboBox;
+class TMemberDialogs;
 class TMConnect;
 class TObjectInspector;
 class TObjectLocks;
@@ -324,6 +326,19 @@ public:
     void SaveToolbars();
     void FillFilterHistories();
 
+    // ---- Member dialogs (mainform_memberdlg.cpp)
+    // Puts the member commands on the class editor's pages and the Class menu's New commands
+    // into the menu bar; called once the class editor exists.
+    void InstallMemberDialogs(TClassEditor &Editor);
+    TMemberDialogs *MemberDialogs() const;
+    // The View menu's navigator items (tags 100 to 104: Project, Classes, Routines, Globals,
+    // CSP); items without such a tag are ignored.
+    void ViewItemClick(QAction *Item);
+    void mmiNewIndexClick();
+    void mmiNewForeignKeyClick();
+    void mmiNewSQLTriggerClick();
+    void mmiNewProjectionClick();
+
 signals:
     // The window has been shown for the first time; the splash goes now.
     void Shown();
@@ -432,4 +447,8 @@ private:
     TClassNode *FApplyingNode = nullptr;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
+    QPointer<TMemberDialogs> FMemberDialogs;
+    QPointer<TClassEditor> FMemberEditor;
+    void AddNavigatorViewItems();
+    void RunClassMenuNew(const QString &Page, void (TMemberDialogs::*Command)(), bool ShowClassesPage);
 };

@@ -1165,6 +1165,7 @@ void TClassEditor::ShowPropertyDetails(const TCacheProperty &Property)
         FillPropertyParameters(Property);
     else {
         FParameterRows.clear();
+        FPropertyTypeClass = nullptr;
         p.ParamsView->clear();
     }
     if (FVersions.Newer()) {
@@ -1183,6 +1184,7 @@ void TClassEditor::FillPropertyParameters(const TCacheProperty &Property)
     auto &p = *P;
     const QByteArray typeName = QualifyClassName(Property.Type, FVersions.Major, NameWithoutExt(Property.ClassName));
     FParameterRows.clear();
+    FPropertyTypeClass = nullptr;
     p.ParamsView->clear();
     TCacheClass *typeClass = nullptr;
     try {
@@ -1201,6 +1203,7 @@ void TClassEditor::FillPropertyParameters(const TCacheProperty &Property)
             ShowMessage(QStringLiteral("Класс \"") + U(typeName) + QStringLiteral("\" отсутствует в БД"), false);
         return;
     }
+    FPropertyTypeClass = typeClass;
     FParameterRows = PropertyParameterRows(*typeClass, Property.Parameters);
     p.ParamsView->setUpdatesEnabled(false);
     for (const TPropertyParameterRow &row : FParameterRows) {
@@ -1210,6 +1213,24 @@ void TClassEditor::FillPropertyParameters(const TCacheProperty &Property)
         item->setData(0, Qt::UserRole, row.Set);
     }
     p.ParamsView->setUpdatesEnabled(true);
+}
+
+bool TClassEditor::SetPropertyParameter(const QByteArray &Name, const QByteArray &Value, bool Set)
+{
+    for (int i = 0; i < FParameterRows.size(); ++i) {
+        if (FParameterRows[i].Name != Name)
+            continue;
+        FParameterRows[i].Value = Value;
+        FParameterRows[i].Set = Set;
+        if (QTreeWidgetItem *item = P->ParamsView->topLevelItem(i)) {
+            item->setText(1, U(Value));
+            item->setIcon(0, Set ? P->ParamsView->style()->standardIcon(QStyle::SP_DialogApplyButton) : QIcon());
+            item->setData(0, Qt::UserRole, Set);
+        }
+        OnValueChanged();
+        return true;
+    }
+    return false;
 }
 
 void TClassEditor::SetRelationshipControlsEnabled(const QByteArray &TypeName)

@@ -128,6 +128,13 @@ public:
     // The method language decides the code editor's highlighter.
     void FollowMethodLanguage();
 
+    // The property page's parameter rows (the override dialog reads and sets them) and the
+    // type class they were read from (null when none).
+    const QList<TPropertyParameterRow> &PropertyParameters() const { return FParameterRows; }
+    TCacheClass *PropertyTypeClass() const { return FPropertyTypeClass; }
+    // Sets a row's value and override mark; the page counts as changed. False for no such row.
+    bool SetPropertyParameter(const QByteArray &Name, const QByteArray &Value, bool Set);
+
 signals:
     // A page control changed (not while the pages are filled).
     void ValueChanged();
@@ -177,6 +184,7 @@ private:
     TClassNodeKind FListKind = ckPropertiesGroup;
     QList<TMemberListItem> FListItems;
     QList<TPropertyParameterRow> FParameterRows;
+    TCacheClass *FPropertyTypeClass = nullptr;
     TCodeEditor *FCodeEditor = nullptr;
     TCodeEditor *FXDataEditor = nullptr;
     QString FShownCode; // the code editor's text as filled, to tell an unchanged method

@@ -256,19 +256,13 @@ QByteArray PropertySummary(const TCacheProperty &p)
 
 QByteArray QuerySummary(const TCacheQuery &q) { return q.Parameters.join(','); }
 
-QList<QByteArray> StandardPropertyParameters()
-{
-    return {"CAPTION",       "POPSPEC",      "XMLCHOICELIST",     "XMLIO",   "XMLITEMNAME",     "XMLKEYNAME", "XMLNAME",
-            "XMLPROJECTION", "XMLREFERENCE", "XMLTYPECONSTRAINT", "XSDTYPE", "EXTERNALSQLNAME", "JAVATYPE"};
-}
-
 QList<TPropertyParameterRow> PropertyParameterRows(const TCacheClass &TypeClass, const TByteLines &Parameters)
 {
     QList<TPropertyParameterRow> rows;
     for (const TCacheParameter &p : TypeClass.Parameters)
         rows.append({p.Name, p.Default, false});
-    for (const QByteArray &name : StandardPropertyParameters())
-        rows.append({name, QByteArray(), false});
+    for (const TCacheParameter &p : StandardPropertyParameters())
+        rows.append({p.Name, p.Default, false});
     for (const QByteArray &line : Parameters) {
         const qsizetype eq = line.indexOf('=');
         const QByteArray name = eq < 0 ? line : line.left(eq);

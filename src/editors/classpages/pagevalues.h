@@ -5,6 +5,7 @@
 // and TPageApplier writes it into the model. Everything here runs without a window.
 
 #include "classmodel/cacheclass.h"
+#include "editors/memberedit/paramedit.h" // StandardPropertyParameters: offered on every property
 
 #include <QByteArray>
 #include <QList>
@@ -216,10 +217,8 @@ struct TPropertyParameterRow
     bool Set = false;
     bool operator==(const TPropertyParameterRow &) const = default;
 };
-// The parameters every property offers besides its type class's own.
-QList<QByteArray> StandardPropertyParameters();
 // The rows for a property whose type class is TypeClass: the type class's parameters, then the
-// standard ones, each set one with the property's value, sorted by name.
+// standard ones (with their defaults), each set one with the property's value, sorted by name.
 QList<TPropertyParameterRow> PropertyParameterRows(const TCacheClass &TypeClass, const TByteLines &Parameters);
 // The "name=value" lines of the rows that are set, in row order, then the lines of Original whose
 // name no row shows (a type class that could not be read offers none), so none is lost.

@@ -1,0 +1,60 @@
+// The main window's hookups of the member dialogs: the View menu's navigator items and the
+// Class menu's New commands.
+
+#include "mainwindow/mainform_fixture.h"
+
+#include "editors/classpages/classeditor.h"
+#include "mainwindow/dialogs/memberdialogs.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTabWidget>
+
+using namespace mainformtest;
+
+TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsExist)
+{
+    FakeListener listener({LogonScript() + CreationScript() + QuitScript()});
+    TMConnect connection;
+    PointAt(connection, listener.port());
+    connection.SetActive(true);
+    ASSERT_TRUE(connection.Active());
+    {
+        TMainForm form(connection, vr);
+        QTabWidget pages;
+        TClassEditor editor(&pages, nullptr);
+        form.InstallMemberDialogs(editor);
+        form.InstallMemberDialogs(editor); // once only
+        ASSERT_NE(form.MemberDialogs(), nullptr);
+        EXPECT_NE(form.MemberDialogs()->IndicesList(), nullptr);
+
+        const struct
+        {
+            const char *action, *page;
+        } views[] = {
+            {"miViewProject", "tsProject"}, {"miViewClass", "tsClasses"}, {"miViewRoutines", "tsRoutinesList"},
+            {"miViewGlobals", "tsGlobals"}, {"miViewCSP", "tsCSPs"},
+        };
+        for (const auto &v : views) {
+            const auto found = form.findChildren<QAction *>(QString::fromLatin1(v.action));
+            ASSERT_EQ(found.size(), 1) << v.action;
+            found.front()->trigger();
+            EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), v.page) << v.action;
+            EXPECT_TRUE(found.front()->isChecked());
+        }
+        // A sender without a navigator tag changes nothing.
+        QAction plain;
+        form.ViewItemClick(&plain);
+        form.ViewItemClick(nullptr);
+        EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), "tsCSPs");
+
+        for (const char *name : {"mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger", "mmiNewProjection"})
+            EXPECT_EQ(form.findChildren<QAction *>(QString::fromLatin1(name)).size(), 1) << name;
+        // Without a class being edited the New commands do nothing.
+        form.mmiNewIndexClick();
+        form.mmiNewProjectionClick();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+    connection.SetActive(false);
+    ExpectScriptKept(listener);
+}

@@ -1,0 +1,106 @@
+// What the member dialogs read from the development server: projection parameter definitions,
+// the classes and keys a foreign key may reference, and the projection classes.
+
+#include "classmodel/serverops_fixture.h"
+#include "editors/memberedit/memberserver.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/mconnect.h"
+#include "support/recordingnotifier.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MemberServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        if (!Session.Start(error))
+            GTEST_SKIP() << "development server did not start: " << error.toStdString();
+        Conn().SetNotifier(&notes);
+    }
+    void TearDown() override { Session.Stop(); }
+    TMConnect &Conn() { return *Session.Connection; }
+    int Major() { return Conn().GetServerVersion(); }
+
+    serverops::DevServerSession Session;
+    testsupport::RecordingNotifier notes;
+};
+
+const TCacheParameter *Named(const QList<TCacheParameter> &list, const QByteArray &name)
+{
+    for (const TCacheParameter &p : list)
+        if (p.Name == name)
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MemberServer, ProjectionParametersArriveWithTheirTypesAndTheVariablesGo)
+{
+    const QList<TCacheParameter> java = LoadParameterDefinitions(Conn(), "%Projection.Java");
+    const TCacheParameter *make = Named(java, "MAKE");
+    ASSERT_NE(make, nullptr) << java.size();
+    EXPECT_EQ(make->Type, QByteArray("BOOLEAN"));
+    EXPECT_EQ(make->Default, QByteArray("0"));
+    EXPECT_EQ(make->Description, QByteArray("Whether the projected files are compiled."));
+    const TCacheParameter *collections = Named(java, "PRIMARYCOLLECTIONS");
+    ASSERT_NE(collections, nullptr);
+    EXPECT_EQ(collections->Flags, QByteArray("ENUM"));
+    EXPECT_EQ(collections->Constraint, QByteArray("java.util.List,java.util.Map"));
+    ASSERT_NE(Named(java, "ROOTDIR"), nullptr);
+    EXPECT_EQ(Named(java, "ROOTDIR")->Type, QByteArray("STRING"));
+    for (const char *var : {"TMPMOREF", "TMPPROJECTIONOREF"})
+        EXPECT_EQ(Conn().GetValue(QByteArray("$d(") + var + ")"), QByteArray("0")) << var;
+
+    EXPECT_TRUE(LoadParameterDefinitions(Conn(), "%Projection.Monitor").isEmpty());
+    // A class the dictionary does not have, and a name with a quote in it, give nothing and
+    // leave nothing behind.
+    EXPECT_TRUE(LoadParameterDefinitions(Conn(), "No.Such\")_$zu(1)_(\"").isEmpty());
+    EXPECT_EQ(Conn().GetValue("$d(TMPPROJECTIONOREF)"), QByteArray("0"));
+}
+
+TEST_F(MemberServer, ProjectionClassesAreTheSubclassesOfTheAbstractProjection)
+{
+    TMemberQueries queries(Conn(), Major());
+    const QList<QByteArray> types = queries.Subclasses("%Projection.AbstractProjection");
+    for (const char *t : {"%Projection.Java", "%Projection.CPP", "%Projection.Monitor"})
+        EXPECT_TRUE(types.contains(t)) << t << ": " << types.join(',').constData();
+    EXPECT_FALSE(types.contains("%Projection.AbstractProjection"));
+}
+
+TEST_F(MemberServer, ReferenceClassesAndTheirKeysAreReadOncePerDialog)
+{
+    TMemberQueries queries(Conn(), Major());
+    const QList<QByteArray> classes = queries.ReferenceClasses();
+    EXPECT_TRUE(classes.contains("Demo.Company"));
+    EXPECT_TRUE(std::is_sorted(classes.begin(), classes.end()));
+    EXPECT_EQ(queries.KeysOf("Demo.Company"), QList<QByteArray>{"NameIdx"});
+
+    // A class with an IDKEY index: the IDKEY is not offered as a key.
+    auto c = Session.NewClass("Fix.Keys");
+    c->Super = "%Persistent";
+    c->AddProperty("Code")->Type = "%String";
+    TCacheIndex *id = c->AddIndex("CodeKey");
+    id->Properties = "Code";
+    id->IdKey = true;
+    id->Unique = true;
+    TCacheIndex *unique = c->AddIndex("ByCode");
+    unique->Properties = "Code";
+    unique->Unique = true;
+    ASSERT_TRUE(c->SaveToServer());
+    TMemberQueries first(Conn(), Major());
+    EXPECT_EQ(first.KeysOf("Fix.Keys"), QList<QByteArray>{"ByCode"});
+
+    // The same dialog asks the server once per class: a key added later shows in the next one.
+    c->AddIndex("Second")->Properties = "Code";
+    ASSERT_TRUE(c->SaveToServer());
+    EXPECT_EQ(first.KeysOf("Fix.Keys"), QList<QByteArray>{"ByCode"});
+    TMemberQueries next(Conn(), Major());
+    EXPECT_EQ(next.KeysOf("Fix.Keys"), (QList<QByteArray>{"ByCode", "Second"}));
+    EXPECT_TRUE(next.KeysOf("  ").isEmpty());
+}
