@@ -5,6 +5,7 @@
 #include "devserver/library/classnames.h"
 #include "devserver/library/dictobject.h"
 #include "devserver/library/library.h"
+#include "devserver/sql/select.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
@@ -146,6 +147,35 @@ const QHash<QByteArray, NativeQuery> &nativeQueries()
     return table;
 }
 
+// A query the class defines itself: an SQL query runs through the SQL subset with its formal
+// arguments bound as host variables; a query coded in Execute/Fetch/Close methods cannot run
+// here, since the server does not run stored methods.
+std::function<QList<QueryRow>(const QueryRun &)> definedQuery(const DictObject &query, const QByteArray &definedIn)
+{
+    const QByteArray type = fullClassName(query.keyword("Type"), packageOf(definedIn));
+    const QByteArray name = query.name();
+    if (type == "%Library.SQLQuery") {
+        const QByteArray text = query.keyword("SqlQuery");
+        const QList<sql::FormalArgument> formal = sql::formalArguments(query.keyword("FormalSpec"));
+        return [text, formal](const QueryRun &q) {
+            QHash<QByteArray, QByteArray> host;
+            for (int n = 0; n < formal.size(); ++n)
+                host.insert(formal[n].name, n < q.args.size() ? q.args[n] : formal[n].defaultValue);
+            try {
+                return sql::select(q.store, q.nameSpace, text, host);
+            } catch (const sql::SqlError &e) {
+                throw QueryError{"<SQL ERROR>", e.message};
+            }
+        };
+    }
+    if (type == "%Library.Query")
+        return [name, definedIn](const QueryRun &) -> QList<QueryRow> {
+            throw QueryError{"<UNIMPLEMENTED>", "query " + name + " of " + definedIn
+                                                    + " is coded in methods and is not run by the development server"};
+        };
+    return {};
+}
+
 } // namespace
 
 QList<QByteArray> ClassQueries::columns(const QByteArray &rowSpec)
@@ -186,6 +216,8 @@ std::optional<ResolvedQuery> ClassQueries::find(const Store &store, const QByteA
                 r.run = it->run;
                 if (r.rowSpec.isEmpty())
                     r.rowSpec = it->rowSpec;
+            } else {
+                r.run = definedQuery(*query, c);
             }
             return r;
         }
@@ -237,7 +269,11 @@ void addResultSet(ClassRegistry &registry)
         for (int i = 0; i < a.size(); ++i)
             run.args.append(a.text(i));
         rs.columns = ClassQueries::columns(q->rowSpec);
-        rs.rows = q->run(run);
+        try {
+            rs.rows = q->run(run);
+        } catch (const QueryError &e) {
+            return Value(status::error(5540, e.code + ' ' + e.detail));
+        }
         rs.current = -1;
         return Value(status::ok());
     });

@@ -16,6 +16,13 @@ class Store;
 
 using QueryRow = QList<QByteArray>;
 
+// A query that cannot run here; `code` is the error's name ("<SQL ERROR>", "<UNIMPLEMENTED>").
+struct QueryError
+{
+    QByteArray code;
+    QByteArray detail;
+};
+
 struct QueryRun
 {
     Store &store;
@@ -31,7 +38,8 @@ struct ResolvedQuery
     QByteArray name;
     QByteArray rowSpec; // "Name:%String,Super:%String"
     bool containId = false;
-    std::function<QList<QueryRow>(const QueryRun &)> run; // null: no implementation here
+    // Null: no implementation here. May throw QueryError.
+    std::function<QList<QueryRow>(const QueryRun &)> run;
 };
 
 class ClassQueries

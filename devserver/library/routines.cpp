@@ -86,7 +86,13 @@ void registerRoutines(NativeRoutines &routines)
         QueryRun run{store, i.nameSpace(), cls, {}};
         for (int n = 2; n < a.size(); ++n)
             run.args.append(a.text(n));
-        for (const QueryRow &row : q->run(run))
+        QList<QueryRow> rows;
+        try {
+            rows = q->run(run);
+        } catch (const QueryError &e) {
+            i.raise(e.code, e.detail);
+        }
+        for (const QueryRow &row : rows)
             i.row(row.join('~'));
         return Value("");
     });

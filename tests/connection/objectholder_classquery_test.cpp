@@ -175,3 +175,37 @@ TEST_F(ClassQueryServer, ClassInfoAndIndexInfoGiveTheirColumnsAndRows)
     EXPECT_FALSE(withIndex.isEmpty()) << "no class of the demo application has an index";
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
+
+// An SQL class query runs on the development server: the rows of the seeded people, filtered by
+// the argument; the Extent gives every stored person; a query the server cannot run raises.
+TEST_F(ClassQueryServer, SqlQueriesAndTheExtentShowStoredObjects)
+{
+    TMListQuery clq;
+    clq.setObjectName("CLQ");
+    clq.SetCacheConnect(&conn);
+    TMObjectHolder coh;
+    coh.SetCacheConnect(&conn);
+    coh.SetCacheListQuery(&clq);
+
+    coh.RunClassQuery("Demo.Person", "ByName", {QByteArray("C")});
+    EXPECT_EQ(fieldNames(clq), (QList<QByteArray>{"ID", "Name", "DOB"}));
+    ASSERT_EQ(clq.RecordCount(), 1);
+    clq.First();
+    EXPECT_EQ(clq.FieldByName("Name").AsString(), "Clara Jones");
+
+    coh.RunClassQuery("Demo.Person", "Extent");
+    EXPECT_EQ(fieldNames(clq), (QList<QByteArray>{"ID", "Name"}));
+    QList<QByteArray> people;
+    for (clq.First(); !clq.Eof(); clq.Next())
+        people.append(clq.FieldByName("Name").AsString());
+    EXPECT_EQ(people, (QList<QByteArray>{"Ann Smith", "Boris Petrov", "Clara Jones"}));
+
+    conn.ExecuteChecked("s ^oddDEF(\"Demo.Person\",\"q\",\"ByName\",8)=\"SELECT Name FROM Demo.Person GROUP BY Name\"");
+    bool raised = false;
+    try {
+        coh.RunClassQuery("Demo.Person", "ByName", {QByteArray("C")});
+    } catch (const std::exception &) {
+        raised = true;
+    }
+    EXPECT_TRUE(raised) << "an SQL error must reach the viewer";
+}
