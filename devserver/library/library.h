@@ -32,6 +32,7 @@ void registerQueryClasses(ClassRegistry &registry);
 void registerProjectClasses(ClassRegistry &registry);
 void registerRoutines(NativeRoutines &routines);
 void registerSubscriptions(NativeRoutines &routines);
+void registerGlobalDirectory(NativeRoutines &routines);
 
 } // namespace library
 } // namespace devserver
