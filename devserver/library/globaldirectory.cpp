@@ -61,7 +61,8 @@ Value fillLocal(Interpreter &i, const QByteArray &nameSpace, const QByteArray &t
     bool ok = !target.isEmpty() && target.size() <= 31;
     for (qsizetype k = 0; ok && k < target.size(); ++k) {
         const char c = target[k];
-        ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (k > 0 && c >= '0' && c <= '9') || (k == 0 && c == '%');
+        ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (k > 0 && c >= '0' && c <= '9') || (k == 0 && c == '%');
     }
     if (!ok)
         i.raise("<ILLEGAL VALUE>", target);
@@ -82,7 +83,8 @@ void registerGlobalDirectory(NativeRoutines &routines)
                 i.set(i.parseReference("^%utility(" + job + ',' + literal('^' + g) + ')'), Value(""));
         return Value("");
     });
-    routines.add("%SYS.GD", "GetDirNSP", [](Interpreter &i, MethodArgs &a) { return fillLocal(i, a.text(0), a.text(1)); });
+    routines.add("%SYS.GD", "GetDirNSP",
+                 [](Interpreter &i, MethodArgs &a) { return fillLocal(i, a.text(0), a.text(1)); });
     routines.add("%GD", "GetDir", [](Interpreter &i, MethodArgs &a) { return fillLocal(i, a.text(0), a.text(1)); });
 }
 
