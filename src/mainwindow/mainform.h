@@ -33,6 +33,7 @@ class TObjectInspector;
 class TObjectLocks;
 class TOutputWindow;
 class TReportDesigner;
+class TRoutinesArea;
 class TStatusBarPanels;
 class TToolbarLayout;
 class TVRegistry;
@@ -143,6 +144,8 @@ public:
     TClassExplorer &Explorer() const { return *FExplorer; }
     TObjectLocks &Locks() const { return *FLocks; }
     TClassExplorerPanel *ClassExplorerPanel() const;
+    // The routine list, the routine editor tabs and the routine commands.
+    TRoutinesArea &Routines() const { return *FRoutines; }
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -228,6 +231,8 @@ private:
     // Puts the class explorer on the Classes page and wires it to the window
     // (mainform_classes.cpp).
     void InstallClassExplorer();
+    // Puts the routine area on the Routines pages and wires it (mainform_routines.cpp).
+    void InstallRoutines();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -267,6 +272,7 @@ private:
     TDesignForm *FDesignForm = nullptr;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TClassExplorer> FExplorer;
+    TRoutinesArea *FRoutines = nullptr;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
 };
