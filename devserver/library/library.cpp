@@ -19,6 +19,7 @@ void installLibrary()
         registerProjectClasses(registry);
         registerRoutines(NativeRoutines::global());
         registerSubscriptions(NativeRoutines::global());
+        registerGlobalDirectory(NativeRoutines::global());
         registerFileAccess(registry, NativeRoutines::global());
         registerSystemObj(registry);
     });

@@ -33,6 +33,7 @@ void registerProjectClasses(ClassRegistry &registry);
 void registerRoutines(NativeRoutines &routines);
 void registerSubscriptions(NativeRoutines &routines);
 void registerSystemObj(ClassRegistry &registry);
+void registerGlobalDirectory(NativeRoutines &routines);
 
 } // namespace library
 } // namespace devserver

@@ -85,6 +85,41 @@ RoutineSource expandMacroSource(RoutineSource source)
     return source;
 }
 
+// Labels a line calls within its own routine (DO, GOTO and $$ without a routine name).
+void collectLocalLabels(const Expr *e, QList<QByteArray> &labels)
+{
+    if (!e)
+        return;
+    if (e->kind == ExprKind::Extrinsic && !e->text.isEmpty() && e->text2.isEmpty())
+        labels.append(e->text);
+    for (const ExprP &arg : e->args)
+        collectLocalLabels(arg.get(), labels);
+    collectLocalLabels(e->a.get(), labels);
+    collectLocalLabels(e->b.get(), labels);
+}
+
+void collectLocalLabels(const CommandLine &line, QList<QByteArray> &labels)
+{
+    for (const Command &command : line.commands) {
+        collectLocalLabels(command.postcondition.get(), labels);
+        for (const CommandArg &arg : command.args) {
+            if (!arg.label.isEmpty() && arg.routine.isEmpty() && !arg.indirect)
+                labels.append(arg.label);
+            collectLocalLabels(arg.expr.get(), labels);
+            collectLocalLabels(arg.postcondition.get(), labels);
+            for (const ExprP &target : arg.targets)
+                collectLocalLabels(target.get(), labels);
+            for (const ExprP &callArg : arg.callArgs)
+                collectLocalLabels(callArg.get(), labels);
+        }
+        for (const ExprP &condition : command.conditions)
+            collectLocalLabels(condition.get(), labels);
+        for (const auto &block : command.blocks)
+            for (const CommandLine &inner : block->lines)
+                collectLocalLabels(inner, labels);
+    }
+}
+
 struct CompileResult
 {
     QList<QByteArray> output;
@@ -112,7 +147,16 @@ CompileResult compileRoutine(Interpreter &i, const RoutineObject &r)
         }
         const auto parsed = Parser::parseRoutine(r.name, code);
         for (const RoutineLine &line : parsed->lines) {
-            const QByteArray &error = line.code.syntaxError;
+            QByteArray error = line.code.syntaxError;
+            if (error.isEmpty()) {
+                QList<QByteArray> called;
+                collectLocalLabels(line.code, called);
+                for (const QByteArray &label : called)
+                    if (!parsed->labels.contains(label)) {
+                        error = "Label '" + label + "' is not defined";
+                        break;
+                    }
+            }
             if (error.isEmpty())
                 continue;
             auto source = std::lower_bound(code.lines.begin(), code.lines.end(), line.number,

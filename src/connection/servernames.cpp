@@ -159,3 +159,15 @@ void CheckLocalName(const char *what, const QByteArray &name)
         throw ETolvanUserError(QStringLiteral("The %1 \"%2\" is not a valid server variable name; nothing was sent.")
                                    .arg(QString::fromLatin1(what), Printable(name)));
 }
+
+bool IsValidGlobalName(const QByteArray &name)
+{
+    const QByteArray bare = name.startsWith('^') ? name.mid(1) : name;
+    if (bare.isEmpty() || bare.size() > 63)
+        return false;
+    const QList<QByteArray> parts = bare.split('.');
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (!IsIdentifier(parts[i], i == 0, i > 0))
+            return false;
+    return true;
+}

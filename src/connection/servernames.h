@@ -35,3 +35,8 @@ void CheckClassName(const QByteArray &name);
 void CheckMemberName(const char *what, const QByteArray &name);
 void CheckStorageItemName(const char *what, const QByteArray &name);
 void CheckLocalName(const char *what, const QByteArray &name);
+
+// A global's name without subscripts, with or without its '^': '%' optional, then parts of
+// ASCII letters and digits joined by '.', the first beginning with a letter. At most 63
+// characters.
+bool IsValidGlobalName(const QByteArray &name);

@@ -197,6 +197,7 @@ void TMainForm::FormCreate()
     InstallClassExplorer();
     InstallClassEditor();
     InstallClassCommands();
+    InstallRoutines();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {

@@ -49,6 +49,7 @@ class TObjectInspector;
 class TObjectLocks;
 class TOutputWindow;
 class TReportDesigner;
+class TRoutinesArea;
 class TStatusBarPanels;
 class TToolbarLayout;
 class TVRegistry;
@@ -159,6 +160,8 @@ public:
     TClassExplorer &Explorer() const { return *FExplorer; }
     TObjectLocks &Locks() const { return *FLocks; }
     TClassExplorerPanel *ClassExplorerPanel() const;
+    // The routine list, the routine editor tabs and the routine commands.
+    TRoutinesArea &Routines() const { return *FRoutines; }
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -389,6 +392,8 @@ private:
     // Save and Compile act on classes on the Classes (or designer's) page, after the pending page
     // edits were applied; false when the command is not for classes or the apply was refused.
     bool ApplyBeforeClassCommand();
+    // Puts the routine area on the Routines pages and wires it (mainform_routines.cpp).
+    void InstallRoutines();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -445,6 +450,7 @@ private:
     std::unique_ptr<TClassCommands> FClassCommands;
     // The node whose pages are being applied (the explorer names it), for the Applied step.
     TClassNode *FApplyingNode = nullptr;
+    TRoutinesArea *FRoutines = nullptr;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
     QPointer<TMemberDialogs> FMemberDialogs;

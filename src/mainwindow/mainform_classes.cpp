@@ -248,5 +248,6 @@ void TMainForm::InstallClassEditor()
     };
     editor.OpenClassWithSupers = [this](const QByteArray &name) { FExplorer->OpenClass(name, true); };
     editor.IsCurrentObjectLocked = [this] { return FLocks->IsCurrentObjectLocked(); };
+    InstallMemberDialogs(editor);
     ConfigureEditorPages();
 }

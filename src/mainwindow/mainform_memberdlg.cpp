@@ -65,9 +65,15 @@ void TMainForm::InstallMemberDialogs(TClassEditor &Editor)
         {"mmiNewSQLTrigger", "Новый SQL триггер", &TMainForm::mmiNewSQLTriggerClick},
         {"mmiNewProjection", "Новый проект", &TMainForm::mmiNewProjectionClick},
     };
-    for (const auto &i : items)
-        classMenu->addAction(QString::fromUtf8(i.caption), this, i.slot)->setObjectName(QString::fromLatin1(i.name));
-    AddNavigatorViewItems();
+    // The shell's menus already hold these commands: hook them; add only what is missing.
+    for (const auto &i : items) {
+        const QString name = QString::fromLatin1(i.name);
+        const auto slot = i.slot;
+        if (!HookCommand(name, [this, slot] { (this->*slot)(); }))
+            classMenu->addAction(QString::fromUtf8(i.caption), this, slot)->setObjectName(name);
+    }
+    if (!Command(QStringLiteral("Classes1")))
+        AddNavigatorViewItems();
 }
 
 void TMainForm::AddNavigatorViewItems()

@@ -98,8 +98,11 @@ void TOutputWindow::CreatePopupMenu()
                       [this] { CopyAllToClipboard(FPopupList); });
     FPopup->addAction(QStringLiteral("Скопировать строку в буфер"), this, [this] { CopyLineToClipboard(FPopupList); });
     FPopup->addAction(QStringLiteral("Очистить сообщение"), this, [this] { ClearMessages(FPopupList); });
-    // Opening the routine named in a message line is the routine editor's work.
-    FPopup->addAction(QStringLiteral("Просвотреть ресурс"))->setEnabled(false);
+    // Opening the routine named in a message line is the routine editor's work: it enables and
+    // connects this item.
+    QAction *viewSource = FPopup->addAction(QStringLiteral("Просвотреть ресурс"));
+    viewSource->setObjectName(QStringLiteral("miViewSource"));
+    viewSource->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- height

@@ -1,0 +1,28 @@
+#include "editors/routines/compileroutput.h"
+
+QString MessageHeaderLine(const QStringList &lines, int index)
+{
+    if (index < 0 || index >= lines.size())
+        return {};
+    for (int i = index; i >= 0; --i) {
+        const QString &line = lines[i];
+        if (line.startsWith(QLatin1Char(' ')))
+            continue;
+        return line.contains(QLatin1Char('(')) ? line : QString();
+    }
+    return {};
+}
+
+bool ParseMessageHeader(const QString &header, QString &name, int &line)
+{
+    const QString head = header.section(QLatin1Char(')'), 0, 0);
+    const qsizetype open = head.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return false;
+    name = head.left(open).trimmed();
+    bool ok = false;
+    line = head.mid(open + 1).trimmed().toInt(&ok);
+    if (!ok)
+        line = 0;
+    return !name.isEmpty();
+}

@@ -1,0 +1,303 @@
+#include "editors/routines/view/routinesarea.h"
+
+#include "editors/routines/compileroutput.h"
+#include "editors/routines/routinestore.h"
+#include "editors/routines/view/cachedialog.h"
+#include "editors/routines/view/routinetabs.h"
+
+#include "connection/cacheroutine.h"
+#include "connection/helpers.h"
+#include "connection/tolvanerror.h"
+#include "platform/codepage.h"
+#include "platform/gui/busycursor.h"
+#include "platform/gui/historycombo.h"
+#include "platform/gui/messageboxes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+const char *const CompileFilter = "Macro routines (*.MAC)|*.MAC|Intermediate routines (*.INT)|*.INT|Basic routines "
+                                  "(*.BAS)|*.BAS|All routines (*.INT, *.MAC,  *.BAS)|*.INT, *.MAC, *.BAS";
+const char *const RoutineExtensions[] = {".INC", ".INT", ".MAC", ".BAS"};
+
+} // namespace
+
+TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *list, QWidget *filterPanel,
+                             QTabWidget *tabs, QWidget *window)
+    : QObject(window), FConnection(connection), FLocks(locks),
+      FStore(std::make_unique<TRoutineStore>(connection, locks)), FList(list), FWindow(window)
+{
+    FTabs = new TRoutineTabs(tabs, *FStore, locks, this);
+    FTabs->ChooseSaveName = [this](const QString &caption, const QString &filter, int filterIndex, QByteArray &name) {
+        QList<QByteArray> names{name};
+        if (!ChooseNames(true, caption, QStringLiteral("&Save"), filter, filterIndex, names))
+            return false;
+        name = names.value(0);
+        return true;
+    };
+    FTabs->RoutineListChanged = [this] { LoadRoutinesList(); };
+
+    AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
+    AskDelete = [](const QString &question) {
+        switch (ShowMessageDialog(question,
+                                  QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
+                                  TMsgDlgType::mtConfirmation)) {
+        case QMessageBox::Yes:
+            return 0;
+        case QMessageBox::YesToAll:
+            return 1;
+        case QMessageBox::No:
+            return 2;
+        default:
+            return 3;
+        }
+    };
+    InputQuery = [this](const QString &caption, const QString &prompt, QString &text) {
+        bool ok = false;
+        text = QInputDialog::getText(FWindow, caption, prompt, QLineEdit::Normal, text, &ok);
+        return ok;
+    };
+    ShowMessage = [](const QString &text) { ShowInfo(text); };
+
+    FFilter = new QComboBox(filterPanel);
+    FFilter->setObjectName(QStringLiteral("EditFiltrRoutines"));
+    FFilter->setAccessibleName(QStringLiteral("Routine filter"));
+    FFilter->setEditable(true);
+    FFilter->setInsertPolicy(QComboBox::NoInsert);
+    auto *layout = new QHBoxLayout(filterPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FFilter);
+    connect(FFilter->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        PutFirstInHistory(FFilter, FFilter->currentText());
+        LoadRoutinesList();
+    });
+
+    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
+
+    AddAction(QStringLiteral("miNewRoutine"), QStringLiteral("*.MAC программа"), nullptr);
+    connect(Action(QStringLiteral("miNewRoutine")), &QAction::triggered, this, [this] {
+        if (ShowRoutinesPage)
+            ShowRoutinesPage();
+        FTabs->NewRoutine();
+    });
+    FList->addAction(AddAction(QStringLiteral("miOpenRoutine"), QStringLiteral("&Open"), &TRoutinesArea::OpenSelected));
+    AddAction(QStringLiteral("miSaveRoutine"), QStringLiteral("&Save routine"), nullptr);
+    connect(Action(QStringLiteral("miSaveRoutine")), &QAction::triggered, this, [this] { FTabs->SaveActive(); });
+    AddAction(QStringLiteral("miSaveRoutineAs"), QStringLiteral("Save routine &as..."), nullptr);
+    connect(Action(QStringLiteral("miSaveRoutineAs")), &QAction::triggered, this, [this] { FTabs->SaveActiveAs(); });
+    AddAction(QStringLiteral("miCloseRoutine"), QStringLiteral("Закрыть"), nullptr)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+F4")));
+    connect(Action(QStringLiteral("miCloseRoutine")), &QAction::triggered, this, [this] { FTabs->CloseActive(); });
+    AddAction(QStringLiteral("tbViewOther"), QStringLiteral("View other code"), nullptr);
+    connect(Action(QStringLiteral("tbViewOther")), &QAction::triggered, this, [this] { FTabs->ViewOther(); });
+    AddAction(QStringLiteral("miCompileRoutines"), QStringLiteral("Программу...."), &TRoutinesArea::CompileRoutines);
+    AddAction(QStringLiteral("mmiDeleteRoutines"), QStringLiteral("Программы..."), &TRoutinesArea::DeleteRoutines);
+    FList->addAction(
+        AddAction(QStringLiteral("miRoutineRename"), QStringLiteral("&Rename..."), &TRoutinesArea::RenameSelected));
+    FList->addAction(
+        AddAction(QStringLiteral("miRoutineDelete"), QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
+    FList->addAction(
+        AddAction(QStringLiteral("miRefreshRoutines"), QStringLiteral("Re&fresh"), &TRoutinesArea::LoadRoutinesList));
+}
+
+TRoutinesArea::~TRoutinesArea() = default;
+
+QAction *TRoutinesArea::AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)())
+{
+    auto *action = new QAction(text, FWindow);
+    action->setObjectName(name);
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    FActions.append(action);
+    return action;
+}
+
+QAction *TRoutinesArea::Action(const QString &name) const
+{
+    for (QAction *action : FActions)
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- the routine list
+
+void TRoutinesArea::LoadRoutinesList()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    TBusyCursor busy;
+    FList->clear();
+    for (const TRoutineStore::TListItem &item : FStore->ListRoutines(FromUnicode(FFilter->currentText()))) {
+        auto *node = new QTreeWidgetItem(FList, {ToUnicode(item.Name)});
+        node->setData(0, Qt::UserRole, item.Image);
+    }
+}
+
+QByteArray TRoutinesArea::SelectedRoutine() const
+{
+    const QTreeWidgetItem *item = FList->currentItem();
+    return item && item->isSelected() ? FromUnicode(item->text(0)) : QByteArray();
+}
+
+void TRoutinesArea::OpenSelected()
+{
+    const QByteArray name = SelectedRoutine();
+    if (name.isEmpty())
+        return;
+    if (ShowRoutinesPage)
+        ShowRoutinesPage();
+    FTabs->OpenRoutine(name, true);
+}
+
+void TRoutinesArea::RenameSelected()
+{
+    QTreeWidgetItem *item = FList->currentItem();
+    const QByteArray oldName = SelectedRoutine();
+    if (oldName.isEmpty())
+        return;
+    QString answer = ToUnicode(oldName);
+    QByteArray newName;
+    for (;;) {
+        if (!InputQuery(QStringLiteral("Save \"%1\" routine as").arg(ToUnicode(oldName)), QStringLiteral("New name"),
+                        answer))
+            return;
+        newName = FromUnicode(answer.trimmed());
+        const bool known = std::any_of(std::begin(RoutineExtensions), std::end(RoutineExtensions),
+                                       [&](const char *ext) { return newName.endsWith(ext); });
+        if (newName != oldName && !newName.isEmpty() && known && IsValidRoutineBase(TRoutineName::Split(newName).Base))
+            break;
+    }
+    QString error;
+    if (!FStore->CopyRoutine(oldName, newName, true, error)) {
+        if (!error.isEmpty())
+            ShowMessage(error);
+        return;
+    }
+    FTabs->RoutineRenamed(oldName, newName);
+    for (int i = FList->topLevelItemCount() - 1; i >= 0; --i)
+        if (FList->topLevelItem(i) != item && FList->topLevelItem(i)->text(0) == ToUnicode(newName))
+            delete FList->takeTopLevelItem(i);
+    item->setText(0, ToUnicode(newName));
+}
+
+void TRoutinesArea::DeleteSelected()
+{
+    QTreeWidgetItem *item = FList->currentItem();
+    const QByteArray name = SelectedRoutine();
+    if (name.isEmpty())
+        return;
+    if (!AskYesNo(QStringLiteral("Are you sure you want to remove routine \"%1\"?").arg(ToUnicode(name))))
+        return;
+    QString error;
+    if (!FStore->DeleteRoutine(name, error)) {
+        ShowMessage(error);
+        return;
+    }
+    delete item;
+    FTabs->RoutineRemoved(name);
+}
+
+// ---------------------------------------------------------------- dialog commands
+
+bool TRoutinesArea::ChooseNames(bool save, const QString &caption, const QString &okCaption, const QString &filter,
+                                int filterIndex, QList<QByteArray> &names)
+{
+    std::unique_ptr<TCustomCacheDialog> dialog;
+    if (save) {
+        auto saveDialog = std::make_unique<TCacheSaveDialog>(FConnection);
+        saveDialog->AskReplace = [this](const QString &question, const QString &) { return AskYesNo(question); };
+        dialog = std::move(saveDialog);
+    } else {
+        dialog = std::make_unique<TCacheOpenDialog>(FConnection);
+    }
+    dialog->Caption = caption;
+    dialog->OKCaption = okCaption;
+    dialog->Filter = filter;
+    dialog->FilterIndex = filterIndex;
+    dialog->Parent = FWindow;
+    dialog->SetFileName(names.value(0));
+    if (RunDialog)
+        dialog->RunModal = RunDialog;
+    if (!dialog->Execute())
+        return false;
+    names = dialog->Files();
+    return true;
+}
+
+void TRoutinesArea::CompileRoutines()
+{
+    QList<QByteArray> names{SelectedRoutine()};
+    if (!ChooseNames(false, QStringLiteral("Compile routines..."), QStringLiteral("Compile"),
+                     QString::fromLatin1(CompileFilter), 4, names))
+        return;
+    TBusyCursor busy;
+    if (ShowStatus)
+        ShowStatus(QStringLiteral("Compile routine..."));
+    if (ShowOutput)
+        ShowOutput();
+    if (ClearMessages)
+        ClearMessages();
+    for (const QByteArray &name : names) {
+        TCacheRoutine::Compile(FConnection, name);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (AddMessage)
+        AddMessage(QStringLiteral("Compile Finished"));
+}
+
+void TRoutinesArea::DeleteRoutines()
+{
+    QList<QByteArray> names{SelectedRoutine()};
+    if (ChooseNames(false, QStringLiteral("Delete routines..."), QStringLiteral("Delete"),
+                    QString::fromLatin1(CompileFilter), 4, names)) {
+        TBusyCursor busy;
+        bool all = false;
+        for (const QByteArray &name : names) {
+            if (!all) {
+                const int answer =
+                    AskDelete(QStringLiteral("Are you sure you want to delete routine \"%1\"?").arg(ToUnicode(name)));
+                if (answer == 3)
+                    break;
+                if (answer == 2)
+                    continue;
+                all = answer == 1;
+            }
+            QString error;
+            if (!FStore->DeleteRoutine(name, error)) {
+                ShowMessage(error);
+                continue;
+            }
+            FTabs->RoutineRemoved(name);
+        }
+    }
+    LoadRoutinesList();
+}
+
+void TRoutinesArea::JumpToMessageSource(const QStringList &lines, int index)
+{
+    const QString header = MessageHeaderLine(lines, index);
+    QString name;
+    int line = 0;
+    if (header.isEmpty() || !ParseMessageHeader(header, name, line))
+        return;
+    const QByteArray routine = FromUnicode(name);
+    if (!FStore->RoutineExistsOfKind(routine))
+        ShowMessage(QStringLiteral("Routine %1 does not exists.\r\nIf this code generated by class compiler, try to "
+                                   "compile with \"Keep source code\" option.")
+                        .arg(name));
+    if (ShowRoutinesPage)
+        ShowRoutinesPage();
+    FTabs->JumpTo(routine, line);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The routine area of the main window: the routine list on the navigator's Routines page, the
+// routine editor tabs, and the commands that open, save, compile and delete routines through the
+// server dialogs. The main window hands over its widgets and wires the commands (actions with
+// object names) into its menus.
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QTabWidget;
+class QTreeWidget;
+class QWidget;
+class TMConnect;
+class TObjectLocks;
+class TRoutineStore;
+class TRoutineTabs;
+
+class TRoutinesArea : public QObject
+{
+    Q_OBJECT
+public:
+    TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *list, QWidget *filterPanel, QTabWidget *tabs,
+                  QWidget *window);
+    ~TRoutinesArea() override;
+
+    TRoutineStore &Store() const { return *FStore; }
+    TRoutineTabs &Tabs() const { return *FTabs; }
+    QTreeWidget *List() const { return FList; }
+    QComboBox *Filter() const { return FFilter; }
+    // The commands, each with its object name (miNewRoutine, miOpenRoutine, miSaveRoutine,
+    // miSaveRoutineAs, miCloseRoutine, tbViewOther, miCompileRoutines, mmiDeleteRoutines,
+    // miRoutineRename, miRoutineDelete, miRefreshRoutines).
+    QList<QAction *> Actions() const { return FActions; }
+    QAction *Action(const QString &name) const;
+
+    // The routine list.
+    void LoadRoutinesList();
+    QByteArray SelectedRoutine() const;
+    void OpenSelected();
+    void RenameSelected();
+    void DeleteSelected();
+
+    // The dialog commands; the compiler's output goes to the messages list.
+    void CompileRoutines();
+    void DeleteRoutines();
+    // From a compiler message (the messages list's lines and the selected one) to its line.
+    void JumpToMessageSource(const QStringList &lines, int index);
+
+    // ---- The window side
+    std::function<void()> ClearMessages;
+    std::function<void(const QString &line)> AddMessage;
+    std::function<void()> ShowOutput;
+    std::function<void(const QString &text)> ShowStatus;
+    // Shows the Routines page and the routine editor page.
+    std::function<void()> ShowRoutinesPage;
+    // The server dialogs; tests drive the window. By default modal.
+    std::function<int(class TCacheDialogForm &form)> RunDialog;
+    // Questions and input; tests replace them.
+    std::function<bool(const QString &question)> AskYesNo;
+    // Yes 0, Yes to All 1, No 2, Cancel 3.
+    std::function<int(const QString &question)> AskDelete;
+    std::function<bool(const QString &caption, const QString &prompt, QString &text)> InputQuery;
+    std::function<void(const QString &text)> ShowMessage;
+
+private:
+    QAction *AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)());
+    bool ChooseNames(bool save, const QString &caption, const QString &okCaption, const QString &filter,
+                     int filterIndex, QList<QByteArray> &names);
+
+    TMConnect &FConnection;
+    TObjectLocks &FLocks;
+    std::unique_ptr<TRoutineStore> FStore;
+    TRoutineTabs *FTabs;
+    QTreeWidget *FList;
+    QComboBox *FFilter;
+    QWidget *FWindow;
+    QList<QAction *> FActions;
+};

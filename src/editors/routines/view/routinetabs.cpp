@@ -1,0 +1,273 @@
+#include "editors/routines/view/routinetabs.h"
+
+#include "editors/routines/routinestore.h"
+
+#include "editors/classexplorer/objectlocks.h"
+#include "editors/lexers/basiclexer.h"
+#include "editors/lexers/objectscriptlexer.h"
+
+#include "connection/helpers.h"
+#include "connection/tolvanerror.h"
+#include "platform/codepage.h"
+#include "platform/gui/busycursor.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+#include <algorithm>
+
+namespace {
+
+const char *const SaveFilter = "Macro routines (*.MAC)|*.MAC|Include  files (*.INC)|*.INC";
+const char *const SaveAsFilter = "Macro Routines (*.mac)|*.mac|Intermediate Routines (*.int)|*.int|Basic Routines "
+                                 "(*.bas)|*.bas|Include Files (*.inc)|*.inc|All Routines (*.int, *.mac, *.inc, "
+                                 "*.bas)|*.int, *.mac, *.inc, *.bas";
+
+// The extension of a chosen name upper-cased; the base as typed.
+QByteArray UpperExtension(const QByteArray &name)
+{
+    const QByteArray ext = FileExtension(name);
+    return name.left(name.size() - ext.size()) + ext.toUpper();
+}
+
+} // namespace
+
+TRoutineTabs::TRoutineTabs(QTabWidget *tabs, TRoutineStore &store, TObjectLocks &locks, QObject *parent)
+    : TServerDocumentTabs(tabs, parent), FStore(store), FLocks(locks)
+{}
+
+TObjectKind TRoutineTabs::KindOf(const QByteArray &name) { return TRoutineName::Split(name).Kind; }
+
+QString TRoutineTabs::SaveQuestion(const QByteArray &name) const
+{
+    return QStringLiteral("Routine '%1' was changed. Do\r\nyou want to save changes?").arg(ToUnicode(name));
+}
+
+void TRoutineTabs::ConfigureEditor(TServerDocumentTab *tab) { SetHighlighter(tab); }
+
+void TRoutineTabs::SetHighlighter(TServerDocumentTab *tab)
+{
+    QsciLexer *old = tab->Editor()->lexer();
+    const bool basic = FileExtension(tab->Name()).toUpper() == ".BAS";
+    if (old && (qobject_cast<TBasicLexer *>(old) != nullptr) == basic)
+        return;
+    tab->Editor()->setLexer(basic ? static_cast<QsciLexer *>(new TBasicLexer(tab->Editor()))
+                                  : static_cast<QsciLexer *>(new TObjectScriptLexer(tab->Editor())));
+    delete old;
+}
+
+bool TRoutineTabs::LoadInto(TServerDocumentTab *tab)
+{
+    QList<QByteArray> lines;
+    if (!FStore.LoadRoutineText(tab->Name(), lines))
+        return false;
+    SetDocumentText(tab, lines);
+    tab->TimeStamp = FStore.ObjectTimeStamp ? FStore.ObjectTimeStamp(tab->Name()) : QByteArray();
+    tab->Editor()->setReadOnly(FLocks.Items().IndexOf(KindOf(tab->Name()), tab->Name()) >= 0);
+    return true;
+}
+
+void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
+{
+    if (TServerDocumentTab *tab = FindTab(name)) {
+        Tabs()->setCurrentWidget(tab);
+        if (tab->Editor()->isModified() || tab->Marked()) {
+            switch (AskYesNoCancel(SaveQuestion(name))) {
+            case TAnswer::Cancel:
+                return;
+            case TAnswer::Yes:
+                if (!SaveTab(tab))
+                    return;
+                break;
+            case TAnswer::No:
+                DiscardTab(tab);
+                break;
+            }
+        }
+        SetHighlighter(tab);
+        TBusyCursor busy;
+        LoadInto(tab);
+        return;
+    }
+    TBusyCursor busy;
+    TServerDocumentTab *tab = AddTab(name);
+    if (load) {
+        bool loaded = false;
+        try {
+            loaded = LoadInto(tab);
+        } catch (...) {
+            DropTab(tab);
+            throw;
+        }
+        if (!loaded) {
+            // The read hook refused: no tab without its text.
+            DropTab(tab);
+            return;
+        }
+    } else {
+        tab->Editor()->setModified(true);
+        tab->SetMarked(true);
+        MarkTabModified(tab, true);
+    }
+    tab->Editor()->setFocus();
+}
+
+bool TRoutineTabs::SaveActive()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    return tab && SaveTab(tab);
+}
+
+bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
+{
+    QByteArray name = tab->Name();
+    if (KindOf(name) == TObjectKind::None) {
+        if (!ChooseSaveName)
+            return false;
+        QByteArray chosen = name;
+        if (!ChooseSaveName(QStringLiteral("Save File"), QString::fromLatin1(SaveFilter), 1, chosen))
+            return false;
+        if (chosen.trimmed().isEmpty()) {
+            ShowMessage(QStringLiteral("No Files Selected"));
+            return false;
+        }
+        name = UpperExtension(chosen.trimmed());
+    }
+    const QList<QByteArray> lines = tab->Lines();
+    try {
+        if (!FStore.SaveRoutine(name, lines))
+            return false;
+    } catch (const ETolvanException &e) {
+        // The routine on the server is as it was; the tab keeps its text and its marker.
+        ShowMessage(e.message());
+        return false;
+    }
+    // An untitled routine saved over one that is open: that tab shows a stale text now.
+    if (name != tab->Name())
+        if (TServerDocumentTab *other = FindTab(name); other && other != tab)
+            DropTab(other);
+    tab->SetName(name);
+    tab->Editor()->setModified(false);
+    tab->SetMarked(false);
+    MarkTabModified(tab, false);
+    SetHighlighter(tab);
+    tab->TimeStamp = FStore.ObjectTimeStamp ? FStore.ObjectTimeStamp(name) : QByteArray();
+    if (RoutineListChanged)
+        RoutineListChanged();
+    return true;
+}
+
+bool TRoutineTabs::SaveActiveAs()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    if (!tab)
+        return false;
+    if (IsUntitled(tab->Name()))
+        return SaveTab(tab);
+    if (!ChooseSaveName)
+        return false;
+    const QByteArray source = tab->Name();
+    QByteArray target = source;
+    if (!ChooseSaveName(QStringLiteral("Save Routine %1 As").arg(ToUnicode(source)), QString::fromLatin1(SaveAsFilter),
+                        5, target))
+        return false;
+    target = UpperExtension(target.trimmed());
+    if (target.isEmpty()) {
+        ShowMessage(QStringLiteral("No Files Selected"));
+        return false;
+    }
+    if (target == source)
+        return SaveTab(tab);
+    // The copy is made from the editor, unsaved edits included.
+    const QList<QByteArray> lines = tab->Lines();
+    QString error;
+    if (!FStore.CopyRoutine(source, target, false, error, &lines)) {
+        if (!error.isEmpty())
+            ShowMessage(error);
+        return false;
+    }
+    if (TServerDocumentTab *old = FindTab(target))
+        DropTab(old);
+    if (RoutineListChanged)
+        RoutineListChanged();
+    OpenRoutine(target, true);
+    return true;
+}
+
+void TRoutineTabs::DiscardTab(TServerDocumentTab *tab)
+{
+    // The edit lock was taken for this tab's routine at its first change: it goes back now.
+    const TObjectKind kind = KindOf(tab->Name());
+    if (kind != TObjectKind::None && tab->Marked())
+        FLocks.UnlockItem(tab->Name(), kind);
+}
+
+void TRoutineTabs::TabClosed(const QByteArray &name)
+{
+    const TObjectKind kind = KindOf(name);
+    if (kind != TObjectKind::None)
+        FLocks.LockOperation(THookEvent::PostClose, name, kind);
+}
+
+bool TRoutineTabs::AllowFirstChange(TServerDocumentTab *tab)
+{
+    return FLocks.LockOperation(THookEvent::PostModify, tab->Name(), KindOf(tab->Name()));
+}
+
+void TRoutineTabs::NewRoutine()
+{
+    OpenRoutine(NextUntitledName(), false);
+    MarkTabModified(ActiveTab(), true);
+}
+
+void TRoutineTabs::ViewOther()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    if (!tab)
+        return;
+    const QByteArray name = tab->Name();
+    if (name.endsWith(".MAC"))
+        OpenRoutine(name.left(name.size() - 4) + ".INT", true);
+    else if (name.endsWith(".INT"))
+        OpenRoutine(name.left(name.size() - 4) + ".MAC", true);
+}
+
+bool TRoutineTabs::JumpTo(const QByteArray &name, int line)
+{
+    OpenRoutine(name, true);
+    TServerDocumentTab *tab = FindTab(name);
+    if (!tab)
+        return false;
+    Tabs()->setCurrentWidget(tab);
+    TCodeEditor *editor = tab->Editor();
+    editor->SetCaret(std::max(line, 1), editor->CaretColumn());
+    const int visible = editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    editor->setFirstVisibleLine(std::max(0, line - 1 - visible / 3));
+    editor->ensureCursorVisible();
+    editor->setFocus();
+    return true;
+}
+
+void TRoutineTabs::RoutineRenamed(const QByteArray &oldName, const QByteArray &newName)
+{
+    if (TServerDocumentTab *replaced = FindTab(newName))
+        DropTab(replaced);
+    if (TServerDocumentTab *tab = FindTab(oldName)) {
+        tab->SetName(newName);
+        MarkTabModified(tab, tab->Marked());
+        SetHighlighter(tab);
+        Tabs()->setCurrentWidget(tab);
+    }
+}
+
+void TRoutineTabs::RoutineRemoved(const QByteArray &name)
+{
+    if (TServerDocumentTab *tab = FindTab(name))
+        DropTab(tab);
+}
+
+void TRoutineTabs::ApplyReadOnly(const QByteArray &name, bool readOnly)
+{
+    if (TServerDocumentTab *tab = FindTab(name))
+        tab->Editor()->setReadOnly(readOnly);
+}

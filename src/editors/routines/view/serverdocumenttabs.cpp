@@ -1,0 +1,264 @@
+#include "editors/routines/view/serverdocumenttabs.h"
+
+#include "platform/codepage.h"
+#include "platform/gui/messageboxes.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------- TServerDocumentTab
+
+TServerDocumentTab::TServerDocumentTab(const QByteArray &name, QWidget *parent)
+    : QWidget(parent), FEditor(new TCodeEditor(this)), FName(name)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FEditor);
+    FEditor->setObjectName(QStringLiteral("re") + QString::number(quintptr(this), 16));
+    FEditor->setAccessibleName(ToUnicode(name));
+}
+
+QList<QByteArray> TServerDocumentTab::Lines() const
+{
+    QList<QByteArray> lines;
+    for (const QString &line : FEditor->Lines())
+        lines.append(FromUnicode(line));
+    return lines;
+}
+
+void TServerDocumentTab::SetLines(const QList<QByteArray> &lines)
+{
+    QStringList text;
+    for (const QByteArray &line : lines)
+        text.append(ToUnicode(line));
+    FEditor->SetLines(text);
+}
+
+// ---------------------------------------------------------------- TServerDocumentTabs
+
+TServerDocumentTabs::TServerDocumentTabs(QTabWidget *tabs, QObject *parent) : QObject(parent), FTabs(tabs)
+{
+    AskYesNoCancel = [](const QString &question) {
+        switch (ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  TMsgDlgType::mtConfirmation)) {
+        case QMessageBox::Yes:
+            return TAnswer::Yes;
+        case QMessageBox::No:
+            return TAnswer::No;
+        default:
+            return TAnswer::Cancel;
+        }
+    };
+    ShowMessage = [](const QString &text) { ShowInfo(text); };
+    connect(FTabs, &QTabWidget::currentChanged, this, &TServerDocumentTabs::ActiveTabChanged);
+    UpdateTabStyle();
+}
+
+TServerDocumentTabs::~TServerDocumentTabs() = default;
+
+QString TServerDocumentTabs::StripModifiedMark(const QString &caption)
+{
+    QString name = caption;
+    name.remove(QString::fromLatin1(ModifiedMark));
+    return name;
+}
+
+void TServerDocumentTabs::MarkTabModified(TServerDocumentTab *tab, bool flag)
+{
+    if (!tab)
+        return;
+    const int index = FTabs->indexOf(tab);
+    if (index < 0)
+        return;
+    QString caption = ToUnicode(tab->Name());
+    if (flag)
+        caption += QString::fromLatin1(ModifiedMark);
+    FTabs->setTabText(index, caption);
+}
+
+TServerDocumentTab *TServerDocumentTabs::FindTab(const QByteArray &name) const
+{
+    for (TServerDocumentTab *tab : AllTabs())
+        if (tab->Name() == name)
+            return tab;
+    return nullptr;
+}
+
+TServerDocumentTab *TServerDocumentTabs::ActiveTab() const
+{
+    return qobject_cast<TServerDocumentTab *>(FTabs->currentWidget());
+}
+
+TCodeEditor *TServerDocumentTabs::ActiveEditor() const
+{
+    TServerDocumentTab *tab = ActiveTab();
+    return tab ? tab->Editor() : nullptr;
+}
+
+QList<TServerDocumentTab *> TServerDocumentTabs::AllTabs() const
+{
+    QList<TServerDocumentTab *> tabs;
+    for (int i = 0; i < FTabs->count(); ++i)
+        if (auto *tab = qobject_cast<TServerDocumentTab *>(FTabs->widget(i)))
+            tabs.append(tab);
+    return tabs;
+}
+
+QList<QByteArray> TServerDocumentTabs::OpenNames() const
+{
+    QList<QByteArray> names;
+    for (TServerDocumentTab *tab : AllTabs())
+        names.append(tab->Name());
+    return names;
+}
+
+QByteArray TServerDocumentTabs::NextUntitledName() const
+{
+    const QList<QByteArray> open = OpenNames();
+    for (int n = 1;; ++n) {
+        const QByteArray name = UntitledPrefix + QByteArray::number(n);
+        if (!open.contains(name))
+            return name;
+    }
+}
+
+bool TServerDocumentTabs::IsUntitled(const QByteArray &name) { return !name.contains('.'); }
+
+TServerDocumentTab *TServerDocumentTabs::AddTab(const QByteArray &name)
+{
+    auto *tab = new TServerDocumentTab(name, FTabs);
+    ConfigureEditor(tab);
+    connect(tab->Editor(), &QsciScintilla::textChanged, this, [this, tab] { EditorChanged(tab); });
+    FTabs->addTab(tab, ToUnicode(name));
+    FTabs->setCurrentWidget(tab);
+    UpdateTabStyle();
+    emit TabsChanged();
+    return tab;
+}
+
+void TServerDocumentTabs::RemoveTab(TServerDocumentTab *tab)
+{
+    const int index = FTabs->indexOf(tab);
+    if (index >= 0)
+        FTabs->removeTab(index);
+    tab->deleteLater();
+    tab->setParent(nullptr);
+    UpdateTabStyle();
+    emit TabsChanged();
+}
+
+void TServerDocumentTabs::SetDocumentText(TServerDocumentTab *tab, const QList<QByteArray> &lines)
+{
+    FInChange = true;
+    tab->SetLines(lines);
+    tab->Editor()->setModified(false);
+    tab->SetMarked(false);
+    MarkTabModified(tab, false);
+    FInChange = false;
+}
+
+void TServerDocumentTabs::EditorChanged(TServerDocumentTab *tab)
+{
+    if (FInChange)
+        return;
+    if (IsUntitled(tab->Name())) {
+        // A new document is marked from its creation and runs no hook.
+        return;
+    }
+    FInChange = true;
+    if (!tab->Marked()) {
+        if (AllowFirstChange(tab)) {
+            tab->SetMarked(true);
+        } else {
+            tab->Editor()->undo();
+            tab->Editor()->setModified(false);
+        }
+    } else if (!tab->Editor()->isModified()) {
+        tab->SetMarked(false);
+    }
+    MarkTabModified(tab, tab->Marked());
+    FInChange = false;
+}
+
+bool TServerDocumentTabs::CloseActive()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    return !tab || CloseTab(tab);
+}
+
+bool TServerDocumentTabs::CloseTab(TServerDocumentTab *tab)
+{
+    if (tab->Editor()->isModified() || tab->Marked()) {
+        FTabs->setCurrentWidget(tab);
+        switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
+        case TAnswer::Cancel:
+            return false;
+        case TAnswer::Yes:
+            if (!SaveTab(tab))
+                return false;
+            break;
+        case TAnswer::No:
+            DiscardTab(tab);
+            break;
+        }
+    }
+    DropTab(tab);
+    return true;
+}
+
+void TServerDocumentTabs::DropTab(TServerDocumentTab *tab)
+{
+    const QByteArray name = tab->Name();
+    RemoveTab(tab);
+    TabClosed(name);
+}
+
+bool TServerDocumentTabs::CloseAll()
+{
+    while (TServerDocumentTab *tab = qobject_cast<TServerDocumentTab *>(FTabs->widget(0)))
+        if (!CloseTab(tab))
+            return false;
+    return true;
+}
+
+bool TServerDocumentTabs::AnyModified() const
+{
+    for (TServerDocumentTab *tab : AllTabs())
+        if (tab->Editor()->isModified() || tab->Marked())
+            return true;
+    return false;
+}
+
+bool TServerDocumentTabs::SaveModified()
+{
+    for (TServerDocumentTab *tab : AllTabs()) {
+        if (!tab->Editor()->isModified() && !tab->Marked())
+            continue;
+        FTabs->setCurrentWidget(tab);
+        switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
+        case TAnswer::Cancel:
+            return false;
+        case TAnswer::Yes:
+            if (!SaveTab(tab)) {
+                // Leaving now would lose the text: the exit stops and says why.
+                ShowMessage(QStringLiteral("\"%1\" was not saved; the studio stays open.").arg(ToUnicode(tab->Name())));
+                return false;
+            }
+            break;
+        case TAnswer::No:
+            DiscardTab(tab);
+            tab->Editor()->setModified(false);
+            tab->SetMarked(false);
+            break;
+        }
+    }
+    return true;
+}
+
+void TServerDocumentTabs::UpdateTabStyle()
+{
+    const bool any = FTabs->count() > 0;
+    FTabs->setTabPosition(any ? QTabWidget::South : QTabWidget::North);
+    FTabs->setDocumentMode(!any);
+}

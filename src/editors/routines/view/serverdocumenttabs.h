@@ -1,0 +1,122 @@
+#pragma once
+
+// Tabs of server documents (routines, include files, CSP pages) each edited in a code editor:
+// the caption with its " *" marker, untitled names, the first-change rule, the save and close
+// questions and the tab style. What a document is and how it is saved belongs to a subclass.
+
+#include "platform/gui/codeeditor.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QTabWidget;
+
+// One tab: a page holding one code editor.
+class TServerDocumentTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TServerDocumentTab(const QByteArray &name, QWidget *parent = nullptr);
+
+    TCodeEditor *Editor() const { return FEditor; }
+    QByteArray Name() const { return FName; }
+    void SetName(const QByteArray &name) { FName = name; }
+    // The tab is marked modified (" *" on its caption).
+    bool Marked() const { return FMarked; }
+    void SetMarked(bool marked) { FMarked = marked; }
+    // The server's time stamp when the document was read or saved; empty for a new one.
+    QByteArray TimeStamp;
+
+    QList<QByteArray> Lines() const;
+    void SetLines(const QList<QByteArray> &lines);
+
+private:
+    TCodeEditor *FEditor;
+    QByteArray FName;
+    bool FMarked = false;
+};
+
+class TServerDocumentTabs : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *ModifiedMark = " *";
+    static constexpr const char *UntitledPrefix = "Noname";
+
+    enum class TAnswer { Yes, No, Cancel };
+
+    explicit TServerDocumentTabs(QTabWidget *tabs, QObject *parent = nullptr);
+    ~TServerDocumentTabs() override;
+
+    QTabWidget *Tabs() const { return FTabs; }
+
+    static QString StripModifiedMark(const QString &caption);
+    // Puts the name back on the tab's caption, with " *" when flag is set.
+    void MarkTabModified(TServerDocumentTab *tab, bool flag);
+
+    TServerDocumentTab *FindTab(const QByteArray &name) const;
+    TServerDocumentTab *ActiveTab() const;
+    TCodeEditor *ActiveEditor() const;
+    QList<TServerDocumentTab *> AllTabs() const;
+    QList<QByteArray> OpenNames() const;
+    // "Noname" and the smallest number no open tab uses.
+    QByteArray NextUntitledName() const;
+    static bool IsUntitled(const QByteArray &name);
+
+    // Closes the active tab, asking about unsaved changes; false when the user cancelled or the
+    // save failed (the tab stays).
+    bool CloseActive();
+    bool CloseTab(TServerDocumentTab *tab);
+    // Closes a tab without questions (its document was replaced or removed on the server).
+    void DropTab(TServerDocumentTab *tab);
+    // Closes every tab; false when one stays.
+    bool CloseAll();
+    // The exit question for every modified tab: Yes saves, and a save that fails stops the
+    // exit after saying so; No keeps going; Cancel stops.
+    bool SaveModified();
+    bool AnyModified() const;
+
+    // Tabs at the top in button style while none is open, at the bottom while some are.
+    void UpdateTabStyle();
+
+    // The question box (Yes/No/Cancel); tests replace it.
+    std::function<TAnswer(const QString &question)> AskYesNoCancel;
+    // A message for the user; tests replace it.
+    std::function<void(const QString &text)> ShowMessage;
+
+signals:
+    void ActiveTabChanged();
+    void TabsChanged();
+
+protected:
+    TServerDocumentTab *AddTab(const QByteArray &name);
+    void RemoveTab(TServerDocumentTab *tab);
+    // Puts a document's text into its tab as read from the server: clean, no marker, and the
+    // change rule does not run.
+    void SetDocumentText(TServerDocumentTab *tab, const QList<QByteArray> &lines);
+
+    // The text of the save question for a document.
+    virtual QString SaveQuestion(const QByteArray &name) const = 0;
+    // Saves the tab's document; false when it was not written (the tab stays modified).
+    virtual bool SaveTab(TServerDocumentTab *tab) = 0;
+    // The user answered No at closing: the changes are dropped (locks given back).
+    virtual void DiscardTab(TServerDocumentTab *) {}
+    // After the tab is gone.
+    virtual void TabClosed(const QByteArray &) {}
+    // The first change of a clean document; false refuses it (the change is undone).
+    virtual bool AllowFirstChange(TServerDocumentTab *) { return true; }
+    // Highlighter and options of a new editor.
+    virtual void ConfigureEditor(TServerDocumentTab *) {}
+
+private:
+    void EditorChanged(TServerDocumentTab *tab);
+
+    QTabWidget *FTabs;
+    bool FInChange = false;
+};

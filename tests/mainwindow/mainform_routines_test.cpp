@@ -1,0 +1,93 @@
+// The routine area inside the main window, against the development server: its commands carry
+// object names, a compile from the dialog fills the messages list, and a double click on the
+// error line opens the routine at that line; the closing question covers modified routines.
+#include "mainform_fixture.h"
+
+#include "editors/routines/view/cachedialog.h"
+#include "editors/routines/view/routinesarea.h"
+#include "editors/routines/view/routinetabs.h"
+#include "mainwindow/outputwindow.h"
+#include "support/devserver.h"
+#include "support/routinesource.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTabWidget>
+
+using namespace mainformtest;
+
+namespace {
+
+class MainFormRoutinesTest : public MainFormTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        if (!DevServer::available())
+            GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        PointAt(connection, server.port());
+        connection.SetActive(true);
+        ASSERT_TRUE(connection.Active());
+    }
+    void TearDown() override
+    {
+        connection.SetActive(false);
+        MainFormTest::TearDown();
+    }
+
+    DevServer server;
+    TMConnect connection;
+};
+
+} // namespace
+
+TEST_F(MainFormRoutinesTest, ACompileErrorInTheMessagesLeadsToItsLine)
+{
+    TMainForm form(connection, vr);
+    for (const char *name : {"miNewRoutine", "miSaveRoutine", "miSaveRoutineAs", "miCloseRoutine", "tbViewOther",
+                             "miCompileRoutines", "mmiDeleteRoutines", "miRoutineRename", "miRoutineDelete"})
+        EXPECT_NE(form.findChild<QAction *>(QString::fromLatin1(name)), nullptr) << name;
+    auto *viewSource = form.Output()->findChild<QAction *>(QStringLiteral("miViewSource"));
+    ASSERT_NE(viewSource, nullptr);
+    EXPECT_TRUE(viewSource->isEnabled());
+
+    PutMacroRoutine(connection, "Faulty", {"Faulty ;", " s x=1", " s y=2", " d Missing", " q"});
+    // The data module's part: terminal text into the messages list.
+    connection.OnTerminalOutput = [&form](const QByteArray &text) {
+        form.Output()->AddMessages(QString::fromLatin1(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    };
+    form.Routines().RunDialog = [](TCacheDialogForm &dialog) {
+        dialog.FileNameBox()->setEditText(QStringLiteral("Faulty.MAC"));
+        return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    form.findChild<QAction *>(QStringLiteral("miCompileRoutines"))->trigger();
+    form.Output()->FlushMessages();
+    QListWidget *list = form.Output()->Messages();
+    ASSERT_GT(list->count(), 0);
+    EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("Compile Finished"));
+    QListWidgetItem *error = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().startsWith(QStringLiteral("Faulty.INT(4)")))
+            error = list->item(i);
+    ASSERT_NE(error, nullptr);
+
+    list->setCurrentItem(error);
+    emit list->itemDoubleClicked(error);
+    TRoutineTabs &tabs = form.Routines().Tabs();
+    ASSERT_NE(tabs.ActiveTab(), nullptr);
+    EXPECT_EQ(tabs.ActiveTab()->Name(), QByteArray("Faulty.INT"));
+    EXPECT_EQ(tabs.ActiveEditor()->CaretLine(), 4);
+    EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), QStringLiteral("tsRoutinesView"));
+    EXPECT_TRUE(list->count() > 0);
+
+    // A modified routine is asked about at closing; Cancel keeps the window.
+    tabs.ActiveEditor()->setText(QStringLiteral("Faulty ; changed"));
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(list->count() > 0);
+    answer = QMessageBox::No;
+    EXPECT_TRUE(form.close());
+}

@@ -1,0 +1,338 @@
+// The routine tabs, the routine list and the dialog commands on the development server: open,
+// edit, save and close with the question, new untitled routines, the MAC/INT switch, rename and
+// delete, compile with the output and the jump to an error line, and the server dialog's names.
+#include "editors/classexplorer/objectlocks.h"
+#include "editors/routines/routinestore.h"
+#include "editors/routines/view/cachedialog.h"
+#include "editors/routines/view/routinesarea.h"
+#include "editors/routines/view/routinetabs.h"
+
+#include "connection/blob_devserver_fixture.h"
+#include "connection/cacheroutine.h"
+#include "support/routinesource.h"
+#include "support/scopedenvdir.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class RoutinesArea : public ConnectedDevServer
+{
+protected:
+    void SetUp() override
+    {
+        ConnectedDevServer::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        locks = std::make_unique<TObjectLocks>(conn);
+        tabs = new QTabWidget(&window);
+        list = new QTreeWidget(&window);
+        filter = new QWidget(&window);
+        area = new TRoutinesArea(conn, *locks, list, filter, tabs, &window);
+        area->AskYesNo = [this](const QString &q) {
+            questions << q;
+            return yes;
+        };
+        area->AskDelete = [this](const QString &q) {
+            questions << q;
+            return deleteAnswers.isEmpty() ? 3 : deleteAnswers.takeFirst();
+        };
+        area->ShowMessage = [this](const QString &m) { shown << m; };
+        area->AddMessage = [this](const QString &m) { messages << m; };
+        area->ClearMessages = [this] { messages.clear(); };
+        area->Tabs().ShowMessage = [this](const QString &m) { shown << m; };
+        area->Tabs().AskYesNoCancel = [this](const QString &q) {
+            questions << q;
+            return tabAnswer;
+        };
+        // The dialog: the test's names typed into the name box, then OK.
+        area->RunDialog = [this](TCacheDialogForm &form) {
+            form.ShowMessage = [this](const QString &m) { shown << m; };
+            if (dialogTyped.isEmpty())
+                return int(QDialog::Rejected);
+            form.FileNameBox()->setEditText(dialogTyped);
+            return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        conn.OnTerminalOutput = [this](const QByteArray &text) {
+            for (const QByteArray &line : text.split('\n')) {
+                const QByteArray trimmed = line.trimmed();
+                if (trimmed.size() > 2)
+                    messages << QString::fromLatin1(line.endsWith('\r') ? line.chopped(1) : line);
+            }
+        };
+    }
+    TRoutineTabs &Tabs() { return area->Tabs(); }
+    QStringList Captions()
+    {
+        QStringList out;
+        for (int i = 0; i < tabs->count(); ++i)
+            out << tabs->tabText(i);
+        return out;
+    }
+    QStringList Listed()
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(0);
+        return out;
+    }
+
+    ScopedEnvDir config{"XDG_CONFIG_HOME"};
+    QWidget window;
+    std::unique_ptr<TObjectLocks> locks;
+    QTabWidget *tabs = nullptr;
+    QTreeWidget *list = nullptr;
+    QWidget *filter = nullptr;
+    TRoutinesArea *area = nullptr;
+    QStringList questions, shown, messages;
+    bool yes = true;
+    QList<int> deleteAnswers;
+    TServerDocumentTabs::TAnswer tabAnswer = TServerDocumentTabs::TAnswer::Cancel;
+    QString dialogTyped;
+};
+
+} // namespace
+
+TEST_F(RoutinesArea, OpenEditSaveAndCloseWithTheQuestion)
+{
+    PutMacroRoutine(conn, "EDIT", {"EDIT ; first", " q"});
+    Tabs().OpenRoutine("EDIT.MAC", true);
+    ASSERT_EQ(Captions(), QStringList{"EDIT.MAC"});
+    TCodeEditor *editor = Tabs().ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Lines(), (QStringList{"EDIT ; first", " q"}));
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::South) << "tabs at the bottom while some are open";
+
+    editor->setText(QStringLiteral("EDIT ; second\n q"));
+    EXPECT_EQ(Captions(), QStringList{"EDIT.MAC *"});
+    // The first change took the edit lock: another studio cannot take it.
+    TMConnect other;
+    Open(other);
+    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "0");
+
+    ASSERT_TRUE(Tabs().SaveActive());
+    EXPECT_EQ(Captions(), QStringList{"EDIT.MAC"});
+    EXPECT_EQ(conn.GetValue("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
+    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1") << "the save gave it back";
+    other.Execute("d ##class(%Routine).LockRoutine(\"EDIT.MAC\",0)");
+
+    // Edit again and close: No drops the edit and gives back this tab's own lock.
+    editor->setText(QStringLiteral("EDIT ; third\n q"));
+    tabAnswer = TServerDocumentTabs::TAnswer::Cancel;
+    EXPECT_FALSE(Tabs().CloseActive());
+    EXPECT_EQ(tabs->count(), 1);
+    tabAnswer = TServerDocumentTabs::TAnswer::No;
+    EXPECT_TRUE(Tabs().CloseActive());
+    EXPECT_EQ(questions.last(), QStringLiteral("Routine 'EDIT.MAC' was changed. Do\r\nyou want to save changes?"));
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::North);
+    EXPECT_EQ(conn.GetValue("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
+    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1");
+}
+
+TEST_F(RoutinesArea, NewRoutinesTakeTheNextFreeNonameAndSaveThroughTheDialog)
+{
+    Tabs().NewRoutine();
+    Tabs().NewRoutine();
+    EXPECT_EQ(Captions(), (QStringList{"Noname1 *", "Noname2 *"}));
+    tabs->setCurrentIndex(0);
+    tabAnswer = TServerDocumentTabs::TAnswer::No;
+    ASSERT_TRUE(Tabs().CloseActive());
+    Tabs().NewRoutine();
+    Tabs().NewRoutine();
+    EXPECT_EQ(Captions(), (QStringList{"Noname2 *", "Noname1 *", "Noname3 *"})) << "no caption used twice";
+
+    Tabs().ActiveEditor()->setText(QStringLiteral("Fresh ;\n q"));
+    dialogTyped = QStringLiteral("Fresh");
+    ASSERT_TRUE(Tabs().SaveActive());
+    EXPECT_EQ(Captions().last(), QStringLiteral("Fresh.MAC"));
+    EXPECT_EQ(conn.GetValue("^rMAC(\"Fresh\",0,0)"), "2");
+    EXPECT_TRUE(Listed().contains("Fresh.MAC")) << "the list was reloaded";
+
+    // A name outside the grammar never reaches the server.
+    Tabs().NewRoutine();
+    dialogTyped = QStringLiteral("Bad name");
+    EXPECT_FALSE(Tabs().SaveActive());
+    EXPECT_TRUE(Captions().last().startsWith(QStringLiteral("Noname")));
+}
+
+TEST_F(RoutinesArea, AFailedSaveAtExitStopsTheExitAndSaysSo)
+{
+    PutMacroRoutine(conn, "BIG", {"BIG ;"});
+    Tabs().OpenRoutine("BIG.MAC", true);
+    Tabs().ActiveEditor()->setText(QString(40000, QLatin1Char('x')));
+    tabAnswer = TServerDocumentTabs::TAnswer::Yes;
+    EXPECT_FALSE(Tabs().SaveModified());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("\"BIG.MAC\" was not saved; the studio stays open."));
+    EXPECT_EQ(Captions(), QStringList{"BIG.MAC *"}) << "the marker stays";
+    EXPECT_EQ(conn.GetValue("^rMAC(\"BIG\",0,1)"), "BIG ;");
+}
+
+TEST_F(RoutinesArea, MacroAndIntermediateCodeSwitch)
+{
+    PutMacroRoutine(conn, "SW", {"SW ; switch", " q"});
+    ASSERT_TRUE(TCacheRoutine::Compile(conn, "SW.MAC"));
+    Tabs().OpenRoutine("SW.MAC", true);
+    Tabs().ViewOther();
+    EXPECT_EQ(Captions(), (QStringList{"SW.MAC", "SW.INT"}));
+    Tabs().ViewOther();
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    PutMacroRoutine(conn, "SB", {"x = 1"});
+    conn.Execute("m ^ROUTINE(\"SB\")=^rMAC(\"SB\") s ^ROUTINE(\"SB\",\"LANG\")=9");
+    Tabs().OpenRoutine("SB.BAS", true);
+    Tabs().ViewOther();
+    EXPECT_EQ(tabs->count(), 3) << "a Basic routine has no other code";
+}
+
+TEST_F(RoutinesArea, TheListFiltersRenamesAndDeletesThroughTheLock)
+{
+    PutMacroRoutine(conn, "Ren", {"Ren ;"});
+    PutMacroRoutine(conn, "Other", {"Other ;"});
+    area->LoadRoutinesList();
+    EXPECT_TRUE(Listed().contains("Ren.MAC"));
+    area->Filter()->setEditText(QStringLiteral("ren"));
+    area->LoadRoutinesList();
+    EXPECT_EQ(Listed(), QStringList{"Ren.MAC"});
+
+    list->setCurrentItem(list->topLevelItem(0));
+    Tabs().OpenRoutine("Ren.MAC", true);
+    QStringList answers{"Ren.mac", "Ren.MAC", "Renamed.MAC"};
+    area->InputQuery = [&](const QString &caption, const QString &, QString &text) {
+        questions << caption;
+        if (answers.isEmpty())
+            return false;
+        text = answers.takeFirst();
+        return true;
+    };
+    area->RenameSelected();
+    EXPECT_EQ(questions.count(QStringLiteral("Save \"Ren.MAC\" routine as")), 3)
+        << "asked again for .mac and the old name";
+    EXPECT_EQ(Listed(), QStringList{"Renamed.MAC"});
+    EXPECT_EQ(Captions(), QStringList{"Renamed.MAC"});
+    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Ren\"))"), "0");
+    EXPECT_EQ(conn.GetValue("^rMAC(\"Renamed\",0,1)"), "Ren ;");
+
+    // Delete is refused while another studio edits the routine, and asks first.
+    TMConnect other;
+    Open(other);
+    ASSERT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"Renamed.MAC\",1)"), "1");
+    list->setCurrentItem(list->topLevelItem(0));
+    area->DeleteSelected();
+    EXPECT_EQ(questions.last(), QStringLiteral("Are you sure you want to remove routine \"Renamed.MAC\"?"));
+    EXPECT_EQ(shown.last(),
+              QStringLiteral("Can not edit routine \"Renamed.MAC\" - it is being edited by another user."));
+    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Renamed\"))"), "10");
+    other.Execute("d ##class(%Routine).LockRoutine(\"Renamed.MAC\",0)");
+    area->DeleteSelected();
+    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Renamed\"))"), "0");
+    EXPECT_TRUE(Listed().isEmpty());
+    EXPECT_EQ(tabs->count(), 0) << "its tab went with it";
+}
+
+TEST_F(RoutinesArea, CompilingFromTheDialogShowsTheOutputAndJumpsToTheErrorLine)
+{
+    PutMacroRoutine(conn, "Good", {"Good ;", " q"});
+    PutMacroRoutine(conn, "Bad", {"Bad ;", " s a=1", " d Nowhere", " q"});
+    dialogTyped = QStringLiteral("\"Good.MAC\", \"Bad.MAC\"");
+    list->clearSelection();
+    area->CompileRoutines();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), QStringLiteral("Compile Finished"));
+    int errorLine = -1;
+    for (int i = 0; i < messages.size(); ++i)
+        if (messages[i].startsWith(QStringLiteral("Bad.INT(3)")))
+            errorLine = i;
+    ASSERT_GE(errorLine, 0) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[errorLine].contains(QStringLiteral("Nowhere"))) << messages[errorLine].toStdString();
+    EXPECT_EQ(conn.GetValue("$d(^rOBJ(\"Good\"))"), "1");
+    EXPECT_EQ(conn.GetValue("$d(^rOBJ(\"Bad\"))"), "0");
+
+    area->JumpToMessageSource(messages, errorLine);
+    ASSERT_EQ(Captions(), QStringList{"Bad.INT"});
+    EXPECT_EQ(Tabs().ActiveEditor()->CaretLine(), 3);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+}
+
+TEST_F(RoutinesArea, DeletingFromTheDialogAsksAndYesToAllCoversOnlyTheChosen)
+{
+    for (const char *name : {"D1", "D2", "D3", "Keep"})
+        PutMacroRoutine(conn, name, {QByteArray(name) + " ;"});
+    dialogTyped = QStringLiteral("\"D1.MAC\", \"D2.MAC\", \"D3.MAC\"");
+    deleteAnswers = {2, 3};
+    area->DeleteRoutines();
+    EXPECT_EQ(questions,
+              (QStringList{"Are you sure you want to delete routine \"D1.MAC\"?",
+                           "Are you sure you want to delete routine \"D2.MAC\"?"}));
+    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "30") << "No, then Cancel";
+
+    questions.clear();
+    deleteAnswers = {1};
+    area->DeleteRoutines();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "0");
+    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Keep\"))"), "10");
+    EXPECT_TRUE(Listed().contains(QStringLiteral("Keep.MAC"))) << "the list was refreshed";
+    EXPECT_FALSE(Listed().contains(QStringLiteral("D1.MAC")));
+
+    dialogTyped.clear();
+    PutMacroRoutine(conn, "Late", {"Late ;"});
+    area->DeleteRoutines();
+    EXPECT_TRUE(Listed().contains("Late.MAC")) << "a cancelled dialog still refreshes the list";
+}
+
+TEST_F(RoutinesArea, SaveAsCopiesTheActiveTabWithItsUnsavedEdits)
+{
+    PutMacroRoutine(conn, "Orig", {"Orig ;", " q"});
+    Tabs().OpenRoutine("Orig.MAC", true);
+    Tabs().ActiveEditor()->setText(QStringLiteral("Orig ; edited\n q"));
+    dialogTyped = QStringLiteral("Copy.mac");
+    ASSERT_TRUE(Tabs().SaveActiveAs());
+    EXPECT_EQ(conn.GetValue("^rMAC(\"Copy\",0,1)"), "Orig ; edited");
+    EXPECT_EQ(conn.GetValue("^rMAC(\"Orig\",0,1)"), "Orig ;") << "the source stays as stored";
+    EXPECT_EQ(Captions(), (QStringList{"Orig.MAC *", "Copy.MAC"}));
+}
+
+TEST_F(RoutinesArea, TheDialogTakesChosenNamesAndKeepsItsHistory)
+{
+    PutMacroRoutine(conn, "Aa", {"Aa ;"});
+    PutMacroRoutine(conn, "Bb", {"Bb ;"});
+    TCacheOpenDialog dialog(conn);
+    dialog.Filter = QStringLiteral("All files (*.*)|*.*");
+    dialog.FilterIndex = 1;
+    QStringList listed;
+    dialog.RunModal = [&](TCacheDialogForm &form) {
+        for (int i = 0; i < form.Items()->topLevelItemCount(); ++i)
+            listed << form.Items()->topLevelItem(i)->text(0);
+        // Two items selected: the name box quotes them, and OK takes them without the quotes.
+        for (int i = 0; i < form.Items()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = form.Items()->topLevelItem(i);
+            item->setSelected(item->text(0) == QLatin1String("Aa.MAC") || item->text(0) == QLatin1String("Bb.MAC"));
+        }
+        EXPECT_EQ(form.FileNameBox()->currentText(), QStringLiteral("\"Aa.MAC\", \"Bb.MAC\""));
+        return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_TRUE(listed.contains(QStringLiteral("Aa.MAC"))) << "\"*.*\" lists every kind";
+    EXPECT_EQ(dialog.Files(), (QList<QByteArray>{"Aa.MAC", "Bb.MAC"}));
+
+    // A typed name that does not exist is reported and the window stays.
+    TCacheOpenDialog missing(conn);
+    missing.Filter = QStringLiteral("Macro routines (*.MAC)|*.MAC");
+    missing.FilterIndex = 1;
+    QStringList said;
+    missing.RunModal = [&](TCacheDialogForm &form) {
+        form.ShowMessage = [&](const QString &m) { said << m; };
+        form.FileNameBox()->setEditText(QStringLiteral("Nope"));
+        return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(missing.Execute());
+    EXPECT_EQ(said, QStringList{"File Nope.MAC does not exist."});
+    EXPECT_EQ(TCacheDialogModel::ReadHistory().first(), QStringLiteral("Nope"));
+}
