@@ -62,6 +62,10 @@ QAction *TMainForm::MenuItem(QMenu *menu, const QString &name, const QString &ca
 
 QAction *TMainForm::Command(const QString &name) const
 {
+    // The menu bar's items first: an area's own action of the same name is what they trigger.
+    for (QAction *action : menuBar()->findChildren<QAction *>(name))
+        if (action->objectName() == name)
+            return action;
     for (QAction *action : findChildren<QAction *>(name))
         if (action->objectName() == name)
             return action;

@@ -70,8 +70,16 @@ void TMainForm::InstallRoutines()
     // The commands; the menus of the shell find them by name as well.
     QMenu *menu = new QMenu(QStringLiteral("&Routines"), this);
     menu->setObjectName(QStringLiteral("mnRoutines"));
-    for (QAction *action : area.Actions())
-        menu->addAction(action);
+    for (QAction *action : area.Actions()) {
+        // A command the shell's menus already offer runs the area's action from there.
+        QAction *item = Command(action->objectName());
+        if (item && item != action) {
+            HookCommand(action->objectName(), [action] { action->trigger(); });
+            SetCommandCondition(action->objectName(), [action] { return action->isEnabled(); });
+        } else {
+            menu->addAction(action);
+        }
+    }
     const QList<QAction *> menus = menuBar()->actions();
     menuBar()->insertMenu(menus.size() > 1 ? menus.last() : nullptr, menu);
     addActions(area.Actions());
