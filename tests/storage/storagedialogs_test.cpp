@@ -51,8 +51,7 @@ TEST(WorkingCopy, LeavesTheCollectionOnEveryPathAndCommitsOnlyWhenAsked)
         TStorageWorkingCopy work(*target);
         work.Copy().Description = "lost";
         throw std::runtime_error("fails while the dialog is open");
-    } catch (const std::runtime_error &) {
-    }
+    } catch (const std::runtime_error &) {}
     EXPECT_TRUE(storages == before) << "an exception removes the copy too";
 
     {

@@ -89,9 +89,9 @@ void SaveSubscriptPage(TSQLMapSubscriptDefinition &Subscript, const TSQLMapSubsc
 
 TSQLStorageHeader SQLStorageHeaderOf(const TStorageDefinition &s)
 {
-    return {s.Description, s.DataLocation,    s.DefaultData,  s.IndexLocation,    s.IdExpression,
-            s.StreamLocation, s.IdLocation,   s.Final,        s.SqlChildSub,      s.SqlIdExpression,
-            s.SqlRowIdName, s.SqlRowIdProperty, s.SqlTableNumber, s.State};
+    return {s.Description,    s.DataLocation,     s.DefaultData,    s.IndexLocation, s.IdExpression,
+            s.StreamLocation, s.IdLocation,       s.Final,          s.SqlChildSub,   s.SqlIdExpression,
+            s.SqlRowIdName,   s.SqlRowIdProperty, s.SqlTableNumber, s.State};
 }
 
 void CommitSQLStorageForm(TStorageWorkingCopy &Work, const TSQLStorageHeader &h, bool Newer)

@@ -98,8 +98,8 @@ QByteArray GlobalReference(const TStorageDefinition &Storage, const TStorageData
 {
     if (Storage.DataLocation.isEmpty())
         return QByteArray();
-    QByteArray base = Node.Subscript.isEmpty() ? Storage.DataLocation + "(ID)"
-                                               : Storage.DataLocation + "(ID," + Node.Subscript + ")";
+    QByteArray base =
+        Node.Subscript.isEmpty() ? Storage.DataLocation + "(ID)" : Storage.DataLocation + "(ID," + Node.Subscript + ")";
     base.replace(")(", ",");
     QByteArray value;
     if (Node.Structure == "node" || Node.Structure == "subnode")

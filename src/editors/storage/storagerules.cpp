@@ -59,8 +59,7 @@ QByteArray NewStorageName(const TStorageDefinitions &Storages)
     return Storages.IsEmpty() ? QByteArray("Default") : FreeName("NewStorage%1", NamesOf(Storages));
 }
 
-TStorageDefinition *AddNewStorage(TStorageDefinitions &Storages, const QByteArray &ClassName, int Major,
-                                  double Version)
+TStorageDefinition *AddNewStorage(TStorageDefinitions &Storages, const QByteArray &ClassName, int Major, double Version)
 {
     const QByteArray name = NewStorageName(Storages);
     TStorageDefinition *s = Storages.Add();
@@ -101,9 +100,9 @@ TStorageTypeChange CheckStorageTypeChange(const TStorageDefinition &Storage, con
                                           int ClassTypeIndex, const QByteArrayList &PersistentTypes,
                                           const QByteArrayList &SerialTypes)
 {
-    const bool allowed = ClassTypeIndex == 2   ? PersistentTypes.contains(NewType)
-                         : ClassTypeIndex == 1 ? SerialTypes.contains(NewType)
-                                               : true;
+    const bool allowed = ClassTypeIndex == 2 ? PersistentTypes.contains(NewType)
+        : ClassTypeIndex == 1                ? SerialTypes.contains(NewType)
+                                             : true;
     if (!allowed || NewType == Storage.Type)
         return TStorageTypeChange::Refused;
     const bool empty = Storage.Data.IsEmpty() && Storage.Indices.IsEmpty() && Storage.SQLMaps.IsEmpty();
@@ -140,8 +139,7 @@ void AddSubclasses(const TLoadedClasses &Classes, QByteArrayList &List, const QB
 
 } // namespace
 
-void AddStorageSubclasses(const TLoadedClasses &Classes, QByteArrayList &List, const QByteArray &BaseClass,
-                          int Major)
+void AddStorageSubclasses(const TLoadedClasses &Classes, QByteArrayList &List, const QByteArray &BaseClass, int Major)
 {
     QSet<QByteArray> walking;
     AddSubclasses(Classes, List, BaseClass, Major, walking);

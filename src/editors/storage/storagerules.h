@@ -77,8 +77,7 @@ TStorageTypeChange CheckStorageTypeChange(const TStorageDefinition &Storage, con
 bool SuperListHas(const QByteArray &SuperNames, const QByteArray &ClassName, int Major);
 // Appends, in list order, every loaded class naming BaseClass among its superclasses, each
 // followed depth first by its own subclasses. The base itself is not appended.
-void AddStorageSubclasses(const TLoadedClasses &Classes, QByteArrayList &List, const QByteArray &BaseClass,
-                          int Major);
+void AddStorageSubclasses(const TLoadedClasses &Classes, QByteArrayList &List, const QByteArray &BaseClass, int Major);
 // The storage types a persistent (or serial) class may use: the server's own storage classes
 // for that kind, then every loaded descendant of %Storage (or %SerialState) not named yet.
 QByteArrayList StorageTypeChoices(const TLoadedClasses &Classes, bool Persistent, int Major);
