@@ -256,6 +256,7 @@ struct TSQLDefinitionFields
     QByteArray NodeStructure; // "$List" or "$Piece"
     QByteArray RowIdName;
     QByteArray TableNumber;
+    QByteArray StorageType; // "Custom" or "Default"; empty: the storage's own type is written
     bool operator==(const TSQLDefinitionFields &) const = default;
 };
 

@@ -160,6 +160,7 @@ void TStorageLoader::Read(TRecords &in)
         mapCount = ListNumber(b, 4);
         q->NodeStructure = ListText(b, 5);
         q->RowIdName = ListText(b, 6);
+        q->StorageType = ListText(b, 8);
         q->TableNumber = ListText(b, 9);
     }
     if (mapCount <= 0)

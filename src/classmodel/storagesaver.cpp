@@ -215,7 +215,7 @@ void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDef
                       .Text("NodeStructure", q.NodeStructure)
                       .Text("RowIdName", q.RowIdName)
                       .Text("TableNumber", q.TableNumber)
-                      .Text("StorageType", q.GetStorageType())
+                      .Text("StorageType", q.StorageType.isEmpty() ? q.GetStorageType() : q.StorageType)
                       .Command());
         R.SaveObject(SQLStorage, reply);
         R.Exec("s %s.SQLBinding=%s", sv, SQLStorage);

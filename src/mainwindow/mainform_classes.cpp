@@ -7,6 +7,8 @@
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/storage/gui/storagepage.h"
+#include "editors/storage/storagerules.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/serverinfo.h"
@@ -249,5 +251,15 @@ void TMainForm::InstallClassEditor()
     editor.OpenClassWithSupers = [this](const QByteArray &name) { FExplorer->OpenClass(name, true); };
     editor.IsCurrentObjectLocked = [this] { return FLocks->IsCurrentObjectLocked(); };
     InstallMemberDialogs(editor);
+    // The storage page offers the storage classes that are loaded, as the server version names them.
+    editor.StoragePage()->StorageTypes = [this](bool persistent) {
+        return StorageTypeChoices(FExplorer->Classes(), persistent, FServerMajorVersion);
+    };
+    connect(&editor, &TClassEditor::StoragesChanged, this, [this](TCacheClass *cls) {
+        if (TClassNode *node = FExplorer->CurrentClassNode(); node && node->Data.Class == cls)
+            FExplorer->MarkClassModified(node, true);
+        else if (cls)
+            cls->Modified = true;
+    });
     ConfigureEditorPages();
 }

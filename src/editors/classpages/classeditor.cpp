@@ -5,8 +5,10 @@
 #include "connection/tolvanerror.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
+#include "editors/storage/gui/storagepage.h"
 #include "platform/codepage.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/controlhelpers.h"
 #include "platform/gui/duallistdialog.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/radiogroup.h"
@@ -50,16 +52,6 @@ namespace {
 const char *const kTagProperty = "Tag";
 
 QString U(const QByteArray &serverText) { return ToUnicode(serverText); }
-
-// A caption without its accelerator mark and trailing colon: the control's accessible name.
-QString AccessibleCaption(const QString &caption)
-{
-    QString text = caption;
-    text.remove(QLatin1Char('&'));
-    while (text.endsWith(QLatin1Char(':')))
-        text.chop(1);
-    return text.trimmed();
-}
 
 // Builds the controls of one page (or panel) in a form layout: each control gets its object
 // name, a buddy label and the label's text as its accessible name, and reports its changes.
@@ -670,6 +662,25 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
         b.Form()->addRow(p.rgClassType);
         connect(p.rgClassType, &TRadioGroup::ItemIndexChanged, this, changed);
         p.cmbStorage = b.Combo("cmbStorage", tr("Current Storage:"), {}, false);
+        FStoragePage = new TStoragePage(w, p.rgClassType, p.cmbStorage, this);
+        FStoragePage->ClassLookup = [this] {
+            TStorageClassLookup lookup;
+            lookup.Major = FVersions.Major;
+            if (FHooks.FindLoadedClass)
+                lookup.FindLoadedClass = [this](const QByteArray &name) {
+                    return FHooks.FindLoadedClass(FullClassName(name, FVersions.Major));
+                };
+            if (OpenClassWithSupers)
+                lookup.OpenClass = [this](TCacheClass &c) { OpenClassWithSupers(c.Name); };
+            return lookup;
+        };
+        FStoragePage->IsCurrentObjectLocked = [this] { return IsCurrentObjectLocked && IsCurrentObjectLocked(); };
+        connect(FStoragePage, &TStoragePage::ClassModified, this,
+                [this] { emit StoragesChanged(FStoragePage->Class()); });
+        connect(FStoragePage, &TStoragePage::PaneChanged, this, [this] {
+            FPane.SetPaneChanged(true);
+            emit ValueChanged();
+        });
     }
     // XData "Basic": its tab is shown separately.
     {
@@ -711,6 +722,7 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
 void TClassEditor::ConfigureEditorPages(const TPageVersions &Versions)
 {
     FVersions = Versions;
+    FStoragePage->SetVersions(Versions.Major, Versions.Decimal);
     // Refilling the lists is no edit of the user's: the pages keep whatever mark they had.
     const bool changed = FPane.PaneChanged();
     FPane.Fill([&] { ConfigureControls(Versions); });
@@ -1063,11 +1075,7 @@ void TClassEditor::ShowClassDetails(TCacheClass &Class)
     }
     // Storage page: the class type and the storages.
     p.rgClassType->SetItemIndex(v.ClassTypeIndex < p.rgClassType->Count() ? v.ClassTypeIndex : -1);
-    p.cmbStorage->clear();
-    for (const TStorageDefinition &storage : Class.Storages)
-        p.cmbStorage->addItem(U(storage.Name));
-    p.cmbStorage->setCurrentIndex(
-        p.cmbStorage->findText(U(v.StorageStrategy), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    FStoragePage->Show(&Class);
     // Lists.
     p.listTriggers->clear();
     for (const TCacheTrigger &t : Class.Triggers)

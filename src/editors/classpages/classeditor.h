@@ -27,6 +27,7 @@ class QsciLexer;
 class TCodeEditor;
 class TMConnect;
 class TRadioGroup;
+class TStoragePage;
 
 // One row of a member list page (the children of a group node): what the explorer's node says.
 struct TMemberListItem
@@ -110,6 +111,9 @@ public:
     QWidget *Page(const QString &Name) const;
     static int PageTag(const QWidget *Page);
     TCodeEditor *CodeEditor() const { return FCodeEditor; }
+    // The storage list of the Storage page. The main window hands it the storage types of the
+    // loaded classes (StorageTypes); the class lookup and the lock test come from this editor.
+    TStoragePage *StoragePage() const { return FStoragePage; }
     TCodeEditor *XDataEditor() const { return FXDataEditor; }
     QsciLexer *ObjectScriptLexer() const;
     QsciLexer *BasicLexer() const;
@@ -146,6 +150,9 @@ signals:
     void MemberListActivated(const TMemberListItem &Item);
     // A row of the property's parameter list was double-clicked (the override dialog).
     void PropertyParameterActivated(const QByteArray &Name);
+    // The Storage page changed the class's storages (new, delete, rename, type, a storage
+    // dialog's OK): the receiver marks the class modified.
+    void StoragesChanged(TCacheClass *Class);
 
 private:
     struct TPages;
@@ -187,6 +194,7 @@ private:
     TCacheClass *FPropertyTypeClass = nullptr;
     TCodeEditor *FCodeEditor = nullptr;
     TCodeEditor *FXDataEditor = nullptr;
+    TStoragePage *FStoragePage = nullptr;
     QString FShownCode; // the code editor's text as filled, to tell an unchanged method
     QString FShownXData;
 };

@@ -62,15 +62,6 @@ void EncodeBinaryXData(TMConnect &Connection, const QByteArray &Bytes,
     }
 }
 
-QByteArray ServerTextOf(const QString &Text, const QString &What)
-{
-    const QString bad = UnmappableCharacters(Text);
-    if (!bad.isEmpty())
-        throw ETolvanUserError(QStringLiteral("%1 holds characters that the server's code page %2 cannot hold: %3")
-                                   .arg(What, QString::fromLatin1(CodePageName()), bad));
-    return FromUnicode(Text);
-}
-
 QString ReadXDataTextFile(const QString &FileName)
 {
     QFile file(FileName);

@@ -3,6 +3,8 @@
 // Loading a file into an XData block: a text file as it stands, or a binary file as lines that,
 // evaluated on the server, write the file's bytes back out. Runs without a window.
 
+#include "platform/gui/servertext.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -28,10 +30,6 @@ void EncodeBinaryXData(TMConnect &Connection, const QByteArray &Bytes,
 // The text of a UTF-8 file. Raises ETolvanUserError when the file cannot be read, is not UTF-8,
 // or holds characters that the server's code page cannot hold (naming them).
 QString ReadXDataTextFile(const QString &FileName);
-
-// Text of the pages as server text. Raises ETolvanUserError naming What and the characters
-// the server's code page cannot hold, instead of replacing them.
-QByteArray ServerTextOf(const QString &Text, const QString &What);
 
 // The highlighter the XData page uses for a MIME type box text (exact).
 enum class TXDataSyntax { None, ObjectScript, Html, Css, Xml, JavaScript, Python, Php, Batch, Perl, Cpp, Pascal };

@@ -142,3 +142,12 @@ void ShowReadOnly(QWidget *control, bool readOnly)
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     control->setPalette(palette);
 }
+
+QString AccessibleCaption(const QString &caption)
+{
+    QString text = caption;
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}

@@ -45,3 +45,6 @@ bool ShellOpen(const QString &target);
 // A bitmap from the program's resources (":/bitmaps/<name>", or a full ":/" path); a null
 // pixmap when there is none.
 QPixmap LoadResourceBitmap(const QString &name);
+
+// A caption without its accelerator mark and trailing colon: the control's accessible name.
+QString AccessibleCaption(const QString &caption);

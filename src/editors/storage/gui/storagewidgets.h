@@ -1,0 +1,67 @@
+#pragma once
+
+// Small pieces the storage page and the two storage dialogs share.
+
+#include "platform/gui/controlhelpers.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <QTreeWidgetItem>
+
+class QComboBox;
+class QDialog;
+class QStackedWidget;
+class QTableWidget;
+class QTreeWidget;
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// Shows a stored value in a drop-down list: the entry equal to it (exact case), or, for a value
+// the list does not hold, an extra entry with the value, so that it is shown and written back
+// as it was. An empty value without an empty entry shows no selection.
+void ShowChoice(QComboBox *Box, const QByteArray &Value);
+// The value a drop-down list stands for (the text of its entry, empty without one).
+QByteArray ChoiceValue(const QComboBox *Box, const QString &What);
+
+// The frame both storage dialogs share: the tree ("treeStorage") on the left, the stack of
+// pages beside it, OK (the default) and Cancel below.
+void BuildStorageDialogFrame(QDialog *Dialog, QTreeWidget *&Tree, QStackedWidget *&Pages, const char *OkName,
+                             const char *CancelName);
+
+// A grid of the storage editors: no row header, and no corner button (named all the same).
+void PrepareGrid(QTableWidget *Grid);
+
+// A button whose object name and accessible name are set.
+QPushButton *NamedButton(QWidget *Parent, const char *Name, const QString &Caption);
+
+// The tree of a storage dialog: every node carries its kind (also the number of its page) and
+// the model item it stands for.
+void SetNodeData(QTreeWidgetItem *Node, int Kind, void *Item);
+inline int NodeKind(const QTreeWidgetItem *Node) { return Node ? Node->data(0, Qt::UserRole).toInt() : 0; }
+template <class T>
+T *NodeItem(const QTreeWidgetItem *Node)
+{
+    return Node ? reinterpret_cast<T *>(Node->data(0, Qt::UserRole + 1).value<quintptr>()) : nullptr;
+}
+// A list row that stands for a tree node, and the node it stands for.
+void SetRowNode(QTreeWidgetItem *Row, QTreeWidgetItem *Node);
+QTreeWidgetItem *RowNode(const QTreeWidgetItem *Row);
+
+// Adds labelled rows to a form layout: each control gets its object name, a buddy label and
+// the caption as its accessible name.
+class TFormRows
+{
+public:
+    explicit TFormRows(QFormLayout *Form) : FForm(Form) {}
+    QFormLayout *Form() const { return FForm; }
+    QWidget *Row(QWidget *Control, const char *Name, const QString &Caption);
+    QLineEdit *Edit(const char *Name, const QString &Caption, bool ReadOnly = false);
+    QComboBox *List(const char *Name, const QString &Caption, const QStringList &Items);
+
+private:
+    QFormLayout *FForm;
+};
