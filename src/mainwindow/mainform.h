@@ -25,9 +25,11 @@ class TClassExplorer;
 class TClassExplorerPanel;
 class TDesignForm;
 class TFilterControl;
+class THierarchyView;
 struct TFindRec;
 class TFormDesigner;
 class TLookUpComboBox;
+class TMemberActions;
 class TMConnect;
 class TObjectInspector;
 class TObjectLocks;
@@ -143,6 +145,9 @@ public:
     TClassExplorer &Explorer() const { return *FExplorer; }
     TObjectLocks &Locks() const { return *FLocks; }
     TClassExplorerPanel *ClassExplorerPanel() const;
+    // The member commands and the hierarchy view (mainform_members.cpp).
+    TMemberActions *MemberActions() const;
+    THierarchyView *HierarchyView() const;
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -228,6 +233,8 @@ private:
     // Puts the class explorer on the Classes page and wires it to the window
     // (mainform_classes.cpp).
     void InstallClassExplorer();
+    // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
+    void InstallMemberCommands();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;

@@ -7,11 +7,15 @@
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "editors/classexplorer/view/memberactions.h"
+#include "editors/hierarchy/hierarchyview.h"
 #include "platform/gui/statusbarpanels.h"
 #include "support/devserver.h"
 #include "support/recordingnotifier.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -94,4 +98,41 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     // Another navigator page has no class as its object.
     form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
     EXPECT_EQ(form.StatusBar()->PanelText(5), QString());
+}
+
+TEST_F(MainFormClassesTest, TheClassMenuAndTheHierarchyDockForwardToTheExplorer)
+{
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("mmiClass"));
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (QAction *action : menu->actions())
+        names.append(action->objectName());
+    EXPECT_EQ(names,
+              (QStringList{"actNewProperty", "actNewMethod", "actNewParameter", "actNewQuery", "actNewXData", "",
+                           "actDelete", "actHideInherited"}));
+
+    QTreeWidget *tree = form.ClassExplorerPanel()->Tree();
+    form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
+    form.ClassExplorerPanel()->ApplyFilter();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
+    EXPECT_TRUE(form.MemberActions()->NewParameterAction()->isEnabled()) << "follows the selection";
+    testsupport::RecordingNotifier notes;
+    form.MemberActions()->NewParameterAction()->trigger();
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("NewParameter1"));
+
+    // The hierarchy is built when its dock shows, for the current class.
+    auto *toggle = form.findChild<QAction *>(QStringLiteral("miHierarchy"));
+    ASSERT_NE(toggle, nullptr);
+    form.show();
+    toggle->trigger();
+    ASSERT_NE(form.HierarchyView(), nullptr);
+    EXPECT_EQ(form.HierarchyView()->ShownClass(), QByteArray("Demo.Person"));
+    ASSERT_GE(form.HierarchyView()->topLevelItemCount(), 1);
+    EXPECT_EQ(form.HierarchyView()->topLevelItem(0)->text(0), QStringLiteral("Demo.Person"));
 }
