@@ -120,7 +120,8 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 
 TMainForm::~TMainForm()
 {
-    // The tree view follows the explorer: it goes before the explorer does.
+    // The tree view and the member commands follow the explorer: they go before the explorer does.
+    UninstallMemberCommands();
     delete FClassPanel.data();
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.

@@ -235,6 +235,7 @@ private:
     void InstallClassExplorer();
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
+    void UninstallMemberCommands();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;

@@ -65,8 +65,17 @@ void TMainForm::InstallMemberCommands()
             Notifier()->message(e.message());
         }
     };
-    connect(dock, &QDockWidget::visibilityChanged, this, rebuild);
+    // In the view's context: the connections end with the view.
+    connect(dock, &QDockWidget::visibilityChanged, view, rebuild);
     if (panel)
-        connect(panel->Tree(), &QTreeWidget::currentItemChanged, this, rebuild);
+        connect(panel->Tree(), &QTreeWidget::currentItemChanged, view, rebuild);
     view->ClassChosen = [this](const QByteArray &) { Navigator()->setCurrentWidget(ClassesPage()); };
+}
+
+void TMainForm::UninstallMemberCommands()
+{
+    // Both refer to the explorer, which goes before the window's children do.
+    delete HierarchyView();
+    delete findChild<QDockWidget *>(QStringLiteral("dockHierarchy"));
+    delete MemberActions();
 }
