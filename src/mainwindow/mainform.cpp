@@ -127,7 +127,8 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 
 TMainForm::~TMainForm()
 {
-    // The tree view follows the explorer: it goes before the explorer does.
+    // The tree view and the member commands follow the explorer: they go before the explorer does.
+    UninstallMemberCommands();
     delete FClassPanel.data();
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
@@ -198,6 +199,7 @@ void TMainForm::FormCreate()
     InstallClassEditor();
     InstallClassCommands();
     InstallRoutines();
+    InstallMemberCommands();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {

@@ -36,6 +36,7 @@ class TClassNode;
 class TDesignForm;
 class TFilterControl;
 class THelpViewer;
+class THierarchyView;
 class TOptionsForm;
 class TObjectScriptLexer;
 class TBasicLexer;
@@ -43,6 +44,7 @@ struct TCommandContext;
 struct TFindRec;
 class TFormDesigner;
 class TLookUpComboBox;
+class TMemberActions;
 class TMemberDialogs;
 class TMConnect;
 class TObjectInspector;
@@ -162,6 +164,9 @@ public:
     TClassExplorerPanel *ClassExplorerPanel() const;
     // The routine list, the routine editor tabs and the routine commands.
     TRoutinesArea &Routines() const { return *FRoutines; }
+    // The member commands and the hierarchy view (mainform_members.cpp).
+    TMemberActions *MemberActions() const;
+    THierarchyView *HierarchyView() const;
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -394,6 +399,9 @@ private:
     bool ApplyBeforeClassCommand();
     // Puts the routine area on the Routines pages and wires it (mainform_routines.cpp).
     void InstallRoutines();
+    // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
+    void InstallMemberCommands();
+    void UninstallMemberCommands();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;

@@ -8,15 +8,19 @@
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "editors/classexplorer/view/memberactions.h"
+#include "editors/hierarchy/hierarchyview.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/statusbarpanels.h"
 #include "support/devserver.h"
 #include "support/recordingnotifier.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -304,4 +308,43 @@ TEST_F(MainFormClassesTest, ACSPPathReachesTheServerAsOneLiteral)
     EXPECT_TRUE(output.contains("ERROR: CSP page '" + FromUnicode(path) + "' does not exist")) << output.constData();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     connection.OnTerminalOutput = nullptr;
+}
+
+TEST_F(MainFormClassesTest, TheClassMenuAndTheHierarchyDockForwardToTheExplorer)
+{
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("mmiClass"));
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (QAction *action : menu->actions())
+        names.append(action->objectName());
+    // The shell's new-member items run the explorer's actions; the others join the same menu.
+    for (const char *name : {"miNewProperty", "miNewMethod", "miNewParameter", "miNewQuery", "actNewXData",
+                             "actDelete", "actHideInherited"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(names.contains(QStringLiteral("actNewProperty"))) << "one item per command";
+
+    QTreeWidget *tree = form.ClassExplorerPanel()->Tree();
+    form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
+    form.ClassExplorerPanel()->ApplyFilter();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
+    EXPECT_TRUE(form.MemberActions()->NewParameterAction()->isEnabled()) << "follows the selection";
+    testsupport::RecordingNotifier notes;
+    form.findChild<QAction *>(QStringLiteral("miNewParameter"))->trigger();
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("NewParameter1"));
+
+    // The hierarchy is built when its dock shows, for the current class.
+    auto *toggle = form.findChild<QAction *>(QStringLiteral("miHierarchy"));
+    ASSERT_NE(toggle, nullptr);
+    form.show();
+    toggle->trigger();
+    ASSERT_NE(form.HierarchyView(), nullptr);
+    EXPECT_EQ(form.HierarchyView()->ShownClass(), QByteArray("Demo.Person"));
+    ASSERT_GE(form.HierarchyView()->topLevelItemCount(), 1);
+    EXPECT_EQ(form.HierarchyView()->topLevelItem(0)->text(0), QStringLiteral("Demo.Person"));
 }

@@ -1,5 +1,7 @@
 #include "classtreeview.h"
 
+#include "guarded.h"
+
 #include "editors/classexplorer/classexplorer.h"
 
 #include "connection/notifier.h"
@@ -14,20 +16,6 @@
 namespace {
 
 constexpr int NodeRole = Qt::UserRole + 1;
-
-// Work started by a signal of the tree: an error is shown here, since it must not travel back
-// through the widget's own code.
-template <typename Work>
-void Guarded(Work &&work)
-{
-    try {
-        work();
-    } catch (const ETolvanException &e) {
-        Notifier()->message(e.message());
-    } catch (const std::exception &e) {
-        Notifier()->message(QString::fromUtf8(e.what()));
-    }
-}
 
 } // namespace
 

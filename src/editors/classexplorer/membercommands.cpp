@@ -1,0 +1,497 @@
+#include "membercommands.h"
+
+#include "classexplorer.h"
+#include "inheritance.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/helpers.h"
+#include "connection/notifier.h"
+#include "connection/servernames.h"
+#include "connection/tolvanerror.h"
+#include "platform/codepage.h"
+
+namespace {
+
+constexpr int OwnImage = 5;
+constexpr int InheritedImage = 6;
+
+bool IsMemberKind(quint8 kind) { return kind >= ckProperty && kind <= ckQuery; }
+
+quint8 GroupKindOf(quint8 memberKind)
+{
+    return memberKind == ckXData ? quint8(ckXDatasGroup) : quint8(memberKind + ckPropertiesGroup - ckProperty);
+}
+
+quint8 PlaceholderKindOf(quint8 memberKind) { return quint8(memberKind + ckInheritedProperties - ckProperty); }
+
+const char *KindWord(quint8 kind)
+{
+    switch (kind) {
+    case ckProperty:
+        return "property";
+    case ckMethod:
+        return "method";
+    case ckParameter:
+        return "parameter";
+    case ckQuery:
+        return "query";
+    case ckXData:
+        return "XData";
+    default:
+        return "member";
+    }
+}
+
+QString DuplicateMessage(quint8 kind)
+{
+    switch (kind) {
+    case ckProperty:
+        return QStringLiteral("Property with the same name already exists!");
+    case ckMethod:
+        return QStringLiteral("Method with the same name already exists!");
+    case ckParameter:
+        return QStringLiteral("Parameter with the same name already exists!");
+    case ckQuery:
+        return QStringLiteral("Query with the same name already exists!");
+    default:
+        return QStringLiteral("XData with the same name already exists!");
+    }
+}
+
+QString DeleteQuestion(quint8 kind, const QByteArray &name)
+{
+    static const char *const questions[] = {
+        "Are you sure you want to delete class \"%1\"?",  "Are you sure you want to delete property \"%1\"?",
+        "Are you sure you want to delete method \"%1\"?", "Are you sure you want to delete parameter \"%1\"?",
+        "Are you sure you want to delete query \"%1\"?",
+    };
+    return QString::fromLatin1(questions[kind - ckClass]).arg(ToUnicode(name));
+}
+
+TUndoItem UndoItemOf(quint8 kind, const void *member)
+{
+    switch (kind) {
+    case ckProperty:
+        return static_cast<const TCacheProperty *>(member);
+    case ckMethod:
+        return static_cast<const TCacheMethod *>(member);
+    case ckParameter:
+        return static_cast<const TCacheParameter *>(member);
+    case ckQuery:
+        return static_cast<const TCacheQuery *>(member);
+    case ckXData:
+        return static_cast<const TCacheXData *>(member);
+    default:
+        return std::monostate{};
+    }
+}
+
+void *AddRecord(TCacheClass &cls, quint8 kind, const QByteArray &name)
+{
+    switch (kind) {
+    case ckProperty:
+        return cls.AddProperty(name);
+    case ckMethod:
+        return cls.AddMethod(name);
+    case ckParameter:
+        return cls.AddParameter(name);
+    case ckQuery:
+        return cls.AddQuery(name);
+    case ckXData:
+        return cls.AddXData(name);
+    default:
+        return nullptr;
+    }
+}
+
+// Copies every field of an inherited record into the class's own record of that kind.
+void CopyRecord(quint8 kind, const void *source, void *dest)
+{
+    switch (kind) {
+    case ckProperty:
+        AssignCacheProperty(*static_cast<const TCacheProperty *>(source), *static_cast<TCacheProperty *>(dest));
+        break;
+    case ckMethod:
+        AssignCacheMethod(*static_cast<const TCacheMethod *>(source), *static_cast<TCacheMethod *>(dest));
+        break;
+    case ckParameter:
+        AssignCacheParameter(*static_cast<const TCacheParameter *>(source), *static_cast<TCacheParameter *>(dest));
+        break;
+    case ckQuery:
+        AssignCacheQuery(*static_cast<const TCacheQuery *>(source), *static_cast<TCacheQuery *>(dest));
+        break;
+    case ckXData: {
+        auto *xdata = static_cast<TCacheXData *>(dest);
+        const QByteArray owner = xdata->ClassName;
+        AssignCacheXData(*static_cast<const TCacheXData *>(source), *xdata);
+        xdata->ClassName = owner;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+template <typename T>
+void RemoveRecord(TOwnedList<T> &list, void *member)
+{
+    const int at = list.IndexOf(static_cast<T *>(member));
+    if (at >= 0)
+        list.Delete(at);
+}
+
+} // namespace
+
+TMemberCommands::TMemberCommands(TClassExplorer &explorer, TInheritance &inheritance)
+    : FExplorer(explorer), FInheritance(inheritance)
+{
+    FExplorer.ExpandInheritedPlaceholder = [this](TClassNode *placeholder) { ExpandInheritedMembers(placeholder); };
+}
+
+TMemberCommands::~TMemberCommands() { FExplorer.ExpandInheritedPlaceholder = nullptr; }
+
+bool TMemberCommands::Ask(const QString &question) { return AskYesNo ? AskYesNo(question) : Notifier()->ask(question); }
+
+TClassNode *TMemberCommands::ClassNodeOf(TClassNode *node) const
+{
+    while (node && node->Data.Kind != ckClass)
+        node = node->Parent();
+    return node;
+}
+
+TClassNode *TMemberCommands::GroupOf(TClassNode *classNode, quint8 MemberKind) const
+{
+    return FExplorer.Tree().FindGroup(classNode, GroupKindOf(MemberKind));
+}
+
+bool TMemberCommands::HasSupers(const TCacheClass *cls) const { return cls && !cls->Super.trimmed().isEmpty(); }
+
+void TMemberCommands::PutPlaceholder(TClassNode *group)
+{
+    const quint8 kind = group->Data.Kind;
+    if (kind >= ckPropertiesGroup && kind <= ckQueriesGroup && HasSupers(group->Data.Class))
+        FExplorer.Tree().AddClassTreeNode(group, group->Data.Class, InheritedImage,
+                                          quint8(kind - ckPropertiesGroup + ckInheritedProperties));
+}
+
+// ---------------------------------------------------------------- names
+
+QString TMemberCommands::DefaultNamePattern(quint8 Kind)
+{
+    switch (Kind) {
+    case ckProperty:
+        return QStringLiteral("NewProperty%1");
+    case ckMethod:
+        return QStringLiteral("NewMethod%1");
+    case ckParameter:
+        return QStringLiteral("NewParameter%1");
+    case ckQuery:
+        return QStringLiteral("NewQuery%1");
+    case ckXData:
+        return QStringLiteral("NewXData%1");
+    default:
+        return {};
+    }
+}
+
+QByteArray TMemberCommands::FirstFreeName(const QString &Pattern, const QSet<QByteArray> &Taken)
+{
+    for (int n = 1; n <= MaxDefaultNumber; ++n) {
+        const QByteArray name = Pattern.arg(n).toLatin1();
+        if (!Taken.contains(name))
+            return name;
+    }
+    return {};
+}
+
+void TMemberCommands::CheckNewMemberName(TCacheClass &Class, quint8 Kind, const QByteArray &Name)
+{
+    CheckMemberName(KindWord(Kind), Name);
+    if (FInheritance.TakenNames(Class, Kind).contains(Name))
+        throw ETolvanUserError(DuplicateMessage(Kind));
+}
+
+// ---------------------------------------------------------------- adding
+
+TClassNode *TMemberCommands::AddNewMember(TCacheClass &Class, quint8 Kind, const QByteArray &Name, bool NoSort)
+{
+    if (!IsMemberKind(Kind) && Kind != ckXData)
+        return nullptr;
+    TClassNode *classNode = FExplorer.CurrentClassNode();
+    if (!classNode || classNode->Data.Class != &Class)
+        classNode = FExplorer.Tree().FindClassTreeNode(ckClass, Class.Name, nullptr, Class.Name);
+    TClassNode *group = GroupOf(classNode, Kind);
+    if (!group) {
+        const QByteArray caption = TClassTree::NodeCaption(TClassNodeData{GroupKindOf(Kind)}, "XDatas");
+        throw ETolvanUserError(QStringLiteral("Can't find node '%1'").arg(ToUnicode(caption)));
+    }
+
+    QByteArray name = Name;
+    const QSet<QByteArray> taken = FInheritance.TakenNames(Class, Kind);
+    if (name.isEmpty()) {
+        const QString pattern = DefaultNamePattern(Kind);
+        name = FirstFreeName(pattern, taken);
+        if (name.isEmpty())
+            throw ETolvanUserError(
+                QStringLiteral("No free name is left for a new %1: %2 to %3 are all taken.")
+                    .arg(QString::fromLatin1(KindWord(Kind)), pattern.arg(1), pattern.arg(MaxDefaultNumber)));
+    }
+    if (Kind == ckXData && AskXDataName) {
+        // A cancelled box keeps the proposed name.
+        if (const std::optional<QByteArray> typed =
+                AskXDataName(QStringLiteral("Укажите имя нового XData фрагмента"), name))
+            name = typed->trimmed();
+    }
+    CheckMemberName(KindWord(Kind), name);
+    if (taken.contains(name))
+        throw ETolvanUserError(DuplicateMessage(Kind));
+
+    void *member = AddRecord(Class, Kind, name);
+    if (Kind == ckMethod) {
+        auto *method = static_cast<TCacheMethod *>(member);
+        method->ProcedureBlock.clear();
+        method->Language = Class.Language;
+    }
+    Class.Undo.Add(uaAdded, TClassNodeKind(Kind), UndoItemOf(Kind, member));
+    TClassNode *node = FExplorer.Tree().AddClassTreeNode(group, classNode->Data.Class, OwnImage, Kind, member);
+    if (!NoSort && Kind != ckXData)
+        FExplorer.Tree().SortTree();
+    return node;
+}
+
+TClassNode *TMemberCommands::NewMember(quint8 Kind)
+{
+    if (FExplorer.CurrentClassName().isEmpty() || !FExplorer.Selected())
+        return nullptr;
+    TClassNode *classNode = FExplorer.CurrentClassNode();
+    TCacheClass *cls = classNode ? classNode->Data.Class : FExplorer.FindLoadedClass(FExplorer.CurrentClassName());
+    if (!cls)
+        return nullptr;
+    TClassNode *node = AddNewMember(*cls, Kind);
+    if (!node)
+        return nullptr;
+    const int major = FExplorer.ServerMajorVersion();
+    if (Kind == ckProperty)
+        static_cast<TCacheProperty *>(node->Data.Member)->Type = FullClassName("%String", major);
+    else if (Kind == ckQuery)
+        static_cast<TCacheQuery *>(node->Data.Member)->Type = FullClassName("%SQLQuery", major);
+    FExplorer.MarkClassModified(ClassNodeOf(node), true);
+    FExplorer.Select(node);
+    return node;
+}
+
+// ---------------------------------------------------------------- deleting
+
+bool TMemberCommands::CanDelete() const
+{
+    const TClassNode *node = FExplorer.Selected();
+    if (!node || !node->Data.Class || node->Data.Inherited || node->Data.Class->System)
+        return false;
+    return node->Data.Kind == ckClass || IsMemberKind(node->Data.Kind);
+}
+
+bool TMemberCommands::Delete()
+{
+    TClassNode *node = FExplorer.Selected();
+    if (!CanDelete())
+        return false;
+    const quint8 kind = node->Data.Kind;
+    const QByteArray caption = node->Text;
+    if (!Ask(DeleteQuestion(kind, caption)))
+        return false;
+    if (kind == ckClass) {
+        DeleteMemberNode(node);
+        if (TClassNode *first = FExplorer.Tree().First())
+            FExplorer.Select(first);
+        return true;
+    }
+
+    TClassNode *group = node->Parent();
+    TCacheClass *cls = node->Data.Class;
+    DeleteMemberNode(node);
+    // With the group's inherited members shown, a deleted override gives way to the member it
+    // overrode.
+    if (group && HasSupers(cls) && !GroupHasChildKind(group, PlaceholderKindOf(kind))
+        && NoInheritedChildNamed(group, caption)) {
+        for (const TCollectedMember &m : FInheritance.CollectMembers(cls->Name, kind, false)) {
+            if (m.Name != caption)
+                continue;
+            TClassNode *shown = FExplorer.Tree().AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
+            shown->Data.Inherited = true;
+            break;
+        }
+    }
+    if (group)
+        FExplorer.Select(group);
+    return true;
+}
+
+void TMemberCommands::DeleteMemberNode(TClassNode *Node)
+{
+    if (!Node || !Node->Data.Class || Node->Data.Inherited)
+        return;
+    TCacheClass *cls = Node->Data.Class;
+    const quint8 kind = Node->Data.Kind;
+    if (kind == ckClass) {
+        // The class goes from the studio and the server; its nodes go with it.
+        FExplorer.RemoveLoadedClass(cls);
+        Notifier()->status(QStringLiteral("Ready"));
+        return;
+    }
+    if (!IsMemberKind(kind) || !Node->Data.Member)
+        return;
+    void *member = Node->Data.Member;
+    cls->Undo.Add(uaDeleted, TClassNodeKind(kind), UndoItemOf(kind, member));
+    switch (kind) {
+    case ckProperty:
+        if (PropertyDeleting)
+            PropertyDeleting(*cls, static_cast<TCacheProperty *>(member)->Name);
+        RemoveRecord(cls->Properties, member);
+        break;
+    case ckMethod:
+        if (MethodNodeDeleting)
+            MethodNodeDeleting(Node);
+        RemoveRecord(cls->Methods, member);
+        break;
+    case ckParameter:
+        RemoveRecord(cls->Parameters, member);
+        break;
+    default:
+        RemoveRecord(cls->Queries, member);
+        break;
+    }
+    TClassNode *classNode = ClassNodeOf(Node);
+    FExplorer.Tree().DeleteNode(Node);
+    FExplorer.MarkClassModified(classNode, true);
+    FExplorer.SetPaneChanged(false);
+}
+
+// ---------------------------------------------------------------- inherited members
+
+void TMemberCommands::ExpandInheritedMembers(TClassNode *Placeholder)
+{
+    if (!Placeholder || Placeholder->Data.Kind < ckInheritedProperties || Placeholder->Data.Kind > ckInheritedQueries)
+        return;
+    TClassNode *group = Placeholder->Parent();
+    TCacheClass *cls = Placeholder->Data.Class;
+    if (!group || !cls)
+        return;
+    const quint8 kind = quint8(Placeholder->Data.Kind - ckInheritedProperties + ckProperty);
+    const bool wasSelected = FExplorer.Selected() == Placeholder;
+    TClassTree &tree = FExplorer.Tree();
+    tree.BeginUpdate();
+    for (const TCollectedMember &m : FInheritance.CollectMembers(cls->Name, kind, false)) {
+        TClassNode *node = tree.AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
+        node->Data.Inherited = true;
+    }
+    group->Data.Inherited = true;
+    tree.DeleteNode(Placeholder);
+    tree.EndUpdate();
+    if (wasSelected)
+        FExplorer.Select(group);
+}
+
+bool TMemberCommands::NoInheritedChildNamed(const TClassNode *Node, const QByteArray &Name)
+{
+    for (int i = 0; Node && i < Node->ChildCount(); ++i)
+        if (Node->Child(i)->Text == Name && Node->Child(i)->Data.Inherited)
+            return false;
+    return true;
+}
+
+TClassNode *TMemberCommands::ChildOfKind(const TClassNode *Node, quint8 Kind)
+{
+    for (int i = 0; Node && i < Node->ChildCount(); ++i)
+        if (Node->Child(i)->Data.Kind == Kind)
+            return Node->Child(i);
+    return nullptr;
+}
+
+bool TMemberCommands::GroupHasChildKind(const TClassNode *Node, quint8 Kind) { return ChildOfKind(Node, Kind); }
+
+void TMemberCommands::RemoveInheritedNodes(TClassNode *Group)
+{
+    if (!Group)
+        return;
+    for (int i = Group->ChildCount() - 1; i >= 0; --i) {
+        TClassNode *child = Group->Child(i);
+        const bool placeholder = child->Data.Kind >= ckInheritedProperties && child->Data.Kind <= ckInheritedQueries;
+        if (child->Data.Inherited || placeholder)
+            FExplorer.Tree().DeleteNode(child);
+    }
+    Group->Data.Inherited = false;
+}
+
+bool TMemberCommands::CanHideInherited() const
+{
+    TClassNode *node = FExplorer.Selected();
+    if (!node || !HasSupers(node->Data.Class))
+        return false;
+    const quint8 kind = node->Data.Kind;
+    if (kind == ckClass) {
+        for (quint8 g = ckPropertiesGroup; g <= ckQueriesGroup; ++g)
+            if (TClassNode *group = FExplorer.Tree().FindGroup(node, g);
+                group && !GroupHasChildKind(group, quint8(g - ckPropertiesGroup + ckInheritedProperties)))
+                return true;
+        return false;
+    }
+    if (IsMemberKind(kind))
+        return node->Parent() && !GroupHasChildKind(node->Parent(), PlaceholderKindOf(kind));
+    if (kind >= ckPropertiesGroup && kind <= ckQueriesGroup)
+        return !GroupHasChildKind(node, quint8(kind - ckPropertiesGroup + ckInheritedProperties));
+    return false;
+}
+
+void TMemberCommands::HideInherited()
+{
+    TClassNode *node = FExplorer.Selected();
+    if (!node)
+        return;
+    const quint8 kind = node->Data.Kind;
+    TClassTree &tree = FExplorer.Tree();
+    if (kind == ckClass) {
+        tree.BeginUpdate();
+        for (int i = 0; i < node->ChildCount(); ++i) {
+            TClassNode *group = node->Child(i);
+            RemoveInheritedNodes(group);
+            PutPlaceholder(group);
+        }
+        tree.EndUpdate();
+    } else if (IsMemberKind(kind) || (kind >= ckPropertiesGroup && kind <= ckQueriesGroup)) {
+        TClassNode *group = IsMemberKind(kind) ? node->Parent() : node;
+        if (!group)
+            return;
+        if (group != node && !FExplorer.Select(group))
+            return;
+        tree.BeginUpdate();
+        RemoveInheritedNodes(group);
+        PutPlaceholder(group);
+        tree.EndUpdate();
+    } else {
+        return;
+    }
+    // The pages follow what the selected node shows now (a member list without its inherited rows).
+    FExplorer.ClassTreeChange(FExplorer.Selected());
+}
+
+TClassNode *TMemberCommands::OverrideInherited(TClassNode *Node)
+{
+    if (!Node || !Node->Data.Inherited || !Node->Data.Member || !Node->Data.Class)
+        return Node;
+    const quint8 kind = Node->Data.Kind;
+    if (!IsMemberKind(kind) && kind != ckXData)
+        return Node;
+    TCacheClass *cls = Node->Data.Class;
+    const QByteArray name = TInheritance::MemberName(kind, Node->Data.Member);
+    for (void *own : TInheritance::OwnMembers(*cls, kind))
+        if (TInheritance::MemberName(kind, own) == name)
+            throw ETolvanUserError(DuplicateMessage(kind));
+    void *copy = AddRecord(*cls, kind, name);
+    CopyRecord(kind, Node->Data.Member, copy);
+    cls->Undo.Add(uaAdded, TClassNodeKind(kind), UndoItemOf(kind, copy));
+    Node->Data.Member = copy;
+    Node->Data.Inherited = false;
+    FExplorer.Tree().SetImages(Node, OwnImage);
+    FExplorer.MarkClassModified(ClassNodeOf(Node), true);
+    return Node;
+}

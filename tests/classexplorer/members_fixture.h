@@ -1,0 +1,39 @@
+#pragma once
+
+// A development server with the class explorer and its inheritance model on one connection, for
+// the suites of members and of the hierarchy view. Messages of the collections are recorded.
+
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/inheritance.h"
+#include "editors/classexplorer/objectlocks.h"
+
+#include "connection/blob_devserver_fixture.h"
+
+namespace testsupport {
+
+class InheritanceDevServer : public ConnectedDevServer
+{
+protected:
+    void SetUp() override
+    {
+        ConnectedDevServer::SetUp();
+        explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
+        explorer.ReadServerMajorVersion();
+        inheritance.ShowMessage = [this](const QString &text) { messages.append(text); };
+    }
+    // A class definition on the server with that superclass list.
+    void MakeClass(const QByteArray &name, const QByteArray &super)
+    {
+        conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"" + name + "\",c.Super=\"" + super
+                     + "\" d c.%Save()");
+        conn.KillVar("c");
+    }
+    TClassNode *Root(const QByteArray &name) { return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name); }
+
+    TObjectLocks locks{conn};
+    TClassExplorer explorer{conn, locks};
+    TInheritance inheritance{explorer};
+    QStringList messages;
+};
+
+} // namespace testsupport
