@@ -185,6 +185,7 @@ void TMainForm::FormCreate()
     FControlFocusTimer->setSingleShot(true);
 
     InstallClassExplorer();
+    InstallClassOperations();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {

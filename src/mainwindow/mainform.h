@@ -23,6 +23,7 @@ class QUrl;
 class QWidget;
 class TClassExplorer;
 class TClassExplorerPanel;
+class TClassOpsCommands;
 class TDesignForm;
 class TFilterControl;
 struct TFindRec;
@@ -143,6 +144,9 @@ public:
     TClassExplorer &Explorer() const { return *FExplorer; }
     TObjectLocks &Locks() const { return *FLocks; }
     TClassExplorerPanel *ClassExplorerPanel() const;
+    // The class commands: copy, rename, delete, new class, templates, refresh, member clipboard
+    // and Undo (mainform_classops.cpp).
+    TClassOpsCommands *ClassOps() const { return FClassOps; }
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -228,6 +232,8 @@ private:
     // Puts the class explorer on the Classes page and wires it to the window
     // (mainform_classes.cpp).
     void InstallClassExplorer();
+    // Creates the class commands and puts them on the class tree (mainform_classops.cpp).
+    void InstallClassOperations();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -269,4 +275,5 @@ private:
     std::unique_ptr<TClassExplorer> FExplorer;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
+    TClassOpsCommands *FClassOps = nullptr;
 };
