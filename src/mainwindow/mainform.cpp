@@ -200,6 +200,7 @@ void TMainForm::FormCreate()
     InstallClassCommands();
     InstallRoutines();
     InstallMemberCommands();
+    InstallClassOperations();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {

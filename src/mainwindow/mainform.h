@@ -33,6 +33,7 @@ class TClassCommands;
 class TClassEditor;
 class TClassExplorerPanel;
 class TClassNode;
+class TClassOpsCommands;
 class TDesignForm;
 class TFilterControl;
 class THelpViewer;
@@ -167,6 +168,9 @@ public:
     // The member commands and the hierarchy view (mainform_members.cpp).
     TMemberActions *MemberActions() const;
     THierarchyView *HierarchyView() const;
+    // The class commands: copy, rename, delete, new class, templates, refresh, member clipboard
+    // and Undo (mainform_classops.cpp).
+    TClassOpsCommands *ClassOps() const { return FClassOps; }
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -402,6 +406,8 @@ private:
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();
+    // Creates the class commands and puts them on the class tree (mainform_classops.cpp).
+    void InstallClassOperations();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -465,4 +471,5 @@ private:
     QPointer<TClassEditor> FMemberEditor;
     void AddNavigatorViewItems();
     void RunClassMenuNew(const QString &Page, void (TMemberDialogs::*Command)(), bool ShowClassesPage);
+    TClassOpsCommands *FClassOps = nullptr;
 };

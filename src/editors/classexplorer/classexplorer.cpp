@@ -518,6 +518,8 @@ bool TClassExplorer::DefaultSaveClass(TCacheClass &cls)
     return true;
 }
 
+bool TClassExplorer::SaveOneClass(TCacheClass &Class) { return SaveClass ? SaveClass(Class) : DefaultSaveClass(Class); }
+
 bool TClassExplorer::SaveModifiedClasses()
 {
     for (int i = 0; i < FClasses.Count(); ++i) {
@@ -527,7 +529,7 @@ bool TClassExplorer::SaveModifiedClasses()
         const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls->Name)) : TAnswer::Cancel;
         if (answer == TAnswer::Cancel)
             return false;
-        if (answer == TAnswer::Yes && !(SaveClass ? SaveClass(*cls) : DefaultSaveClass(*cls)))
+        if (answer == TAnswer::Yes && !SaveOneClass(*cls))
             return false;
         // Left unsaved: the lock taken at the first change is not held for it any longer.
         if (answer == TAnswer::No)
@@ -707,7 +709,7 @@ bool TClassExplorer::RefreshClass()
         if (answer == TAnswer::Cancel)
             return false;
         if (answer == TAnswer::Yes) {
-            if (!(SaveClass ? SaveClass(*cls) : DefaultSaveClass(*cls)))
+            if (!SaveOneClass(*cls))
                 return false;
         } else {
             FLocks.UnlockItem(cls->Name, TObjectKind::Class);

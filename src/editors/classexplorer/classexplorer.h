@@ -132,6 +132,9 @@ public:
     // Asks about every modified class (Yes saves, No keeps it modified for the caller to drop);
     // false when the user cancelled or a save failed.
     bool SaveModifiedClasses();
+    // Saves one class the way every command does: through SaveClass when the window set it, else
+    // with the save hooks around the class's own save. False when a hook refused or the save failed.
+    bool SaveOneClass(TCacheClass &Class);
 
     // ---- Filters
     void RebuildClassTree();

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editors/classops/classoperations.h"
+#include "editors/classops/classtemplates.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QWidget;
+class TCacheClass;
+class TClassExplorer;
+class TClassNode;
+
+// The class commands of the main window: copy, rename and delete of classes, New Class from a
+// template, storing a class as a template, the two refresh commands of the Classes page, the
+// member clipboard (Copy, Cut, Paste with the focus in the class tree) and Undo. Each command
+// is a QAction named after it, for the menus and tool buttons to take.
+class TClassOpsCommands : public QObject
+{
+    Q_OBJECT
+public:
+    TClassOpsCommands(TClassExplorer &explorer, QWidget *window);
+
+    TClassOperations &Operations() { return FOps; }
+    TClassTemplates &Templates() { return FTemplates; }
+
+    QAction *CopyClassAction() const { return FCopyClass; }
+    QAction *RenameClassAction() const { return FRenameClass; }
+    QAction *DeleteClassesAction() const { return FDeleteClasses; }
+    QAction *NewClassAction() const { return FNewClass; }
+    QAction *AddClassToTemplateAction() const { return FAddToTemplate; }
+    QAction *RefreshAllAction() const { return FRefreshAll; }
+    QAction *RefreshClassAction() const { return FRefreshClass; }
+    QAction *CopyMemberAction() const { return FCopyMember; }
+    QAction *CutMemberAction() const { return FCutMember; }
+    QAction *PasteMemberAction() const { return FPasteMember; }
+    QAction *UndoAction() const { return FUndo; }
+    QList<QAction *> Actions() const;
+
+    // Before the delete command works: the window shows its output window with the messages
+    // list emptied.
+    std::function<void()> BeforeDeleteClasses;
+    // Test seam for the Copy and Rename input box: the typed name, or nullopt when cancelled.
+    std::function<std::optional<QString>(const QString &caption, const QString &text)> InputBox;
+
+    void Copy1Click();
+    void Rename3Click();
+    void mmiDeleteClassesClick();
+    void miNewClassClick();
+    void miAddClassToTemplateClick();
+    void miRefreshAllClick();
+    void miRefreshClassClick();
+
+    void CopyMemberToClipboard(TClassNode *Node);
+    void CutMemberToClipboard(TClassNode *Node);
+    static bool ClipboardHasMembers();
+    void PasteMembersFromClipboard(TClassNode *Node);
+    void miUndoClick();
+    // The Undo command follows the undo stack of the class (null: the current class).
+    void ClassUndoChanged(TCacheClass *Class);
+
+private:
+    void CopyOrRename(bool Rename);
+    QAction *MakeAction(const char *name, const QString &text, void (TClassOpsCommands::*slot)());
+
+    TClassExplorer &FExplorer;
+    QWidget *FWindow;
+    TClassOperations FOps;
+    TClassTemplates FTemplates;
+    QAction *FCopyClass;
+    QAction *FRenameClass;
+    QAction *FDeleteClasses;
+    QAction *FNewClass;
+    QAction *FAddToTemplate;
+    QAction *FRefreshAll;
+    QAction *FRefreshClass;
+    QAction *FCopyMember;
+    QAction *FCutMember;
+    QAction *FPasteMember;
+    QAction *FUndo;
+};

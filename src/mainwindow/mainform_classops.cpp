@@ -1,0 +1,65 @@
+// The main window's part of the class commands: they are created once, put on the window and the
+// class tree, and forwarded to the class operations.
+#include "mainwindow/mainform.h"
+
+#include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classexplorer/view/classtreeview.h"
+#include "editors/classops/gui/classopscommands.h"
+#include "mainwindow/outputwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTreeWidget>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QMenu>
+
+void TMainForm::InstallClassOperations()
+{
+    FClassOps = new TClassOpsCommands(*FExplorer, this);
+    addActions(FClassOps->Actions());
+    FClassOps->BeforeDeleteClasses = [this] {
+        ShowOutputWindow(true);
+        FOutput->ClearMessages(FOutput->Messages());
+    };
+
+    // Copy, Cut and Paste of members work while the class tree has the focus: the Edit menu's
+    // commands (and their keys) reach them through the class tree's clipboard hook.
+    TClassTreeView *tree = FClassPanel->Tree();
+    ClassTreeClipboard = [this](TClipboardCommand command) {
+        QAction *action = command == TClipboardCommand::Copy ? FClassOps->CopyMemberAction()
+                        : command == TClipboardCommand::Cut  ? FClassOps->CutMemberAction()
+                                                             : FClassOps->PasteMemberAction();
+        action->trigger();
+    };
+    for (QAction *action : {FClassOps->CopyMemberAction(), FClassOps->CutMemberAction(), FClassOps->PasteMemberAction()})
+        tree->addAction(action);
+    // Undo: a text control undoes its own typing; otherwise the last change of the current class.
+    HookCommand(QStringLiteral("miUndo"), [this] {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->window() == window() && !qobject_cast<QTreeWidget *>(focus)
+            && QMetaObject::invokeMethod(focus, "undo"))
+            return;
+        FClassOps->UndoAction()->trigger();
+    });
+    HookCommand(QStringLiteral("miNewClass"), [this] { FClassOps->NewClassAction()->trigger(); });
+    HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FClassOps->DeleteClassesAction()->trigger(); });
+    if (!tree->ShowPopup)
+        tree->ShowPopup = [this, tree](const QPoint &pos) {
+            QMenu menu(tree);
+            menu.addAction(FClassOps->NewClassAction());
+            menu.addAction(FClassOps->CopyClassAction());
+            menu.addAction(FClassOps->RenameClassAction());
+            menu.addAction(FClassOps->AddClassToTemplateAction());
+            menu.addSeparator();
+            menu.addAction(FClassOps->CopyMemberAction());
+            menu.addAction(FClassOps->CutMemberAction());
+            FClassOps->PasteMemberAction()->setEnabled(FClassOps->ClipboardHasMembers());
+            menu.addAction(FClassOps->PasteMemberAction());
+            menu.addSeparator();
+            menu.addAction(FClassOps->RefreshClassAction());
+            menu.addAction(FClassOps->RefreshAllAction());
+            menu.exec(pos);
+            FClassOps->PasteMemberAction()->setEnabled(true);
+        };
+}
