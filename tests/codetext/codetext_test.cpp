@@ -139,6 +139,17 @@ TEST(CodeTextSearch, TextMatchesCases)
             << c.find << " in " << c.text;
 }
 
+// ---- Caret status
+
+TEST(CodeTextCaretStatus, EmptyLinesCountOrNot)
+{
+    const QStringList lines{"a", "", " \t", "b", "c", ""};
+    EXPECT_EQ(CaretStatusText(lines, 5, 7, true), QStringLiteral("7:5"));
+    EXPECT_EQ(CaretStatusText(lines, 5, 7, false), QStringLiteral("7:3"));
+    EXPECT_EQ(CaretStatusText(lines, 6, 1, false), QStringLiteral("1:3"));  // an empty caret line
+    EXPECT_EQ(CaretStatusText(lines, 9, 1, false), QStringLiteral("1:9"));  // past the text
+}
+
 // ---- Enter continuation
 
 TEST(CodeTextContinuation, Cases)

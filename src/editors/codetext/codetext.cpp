@@ -20,6 +20,18 @@ int BlankRun(const QString &s, int from = 0)
 
 } // namespace
 
+// ---- Caret status
+
+QString CaretStatusText(const QStringList &lines, int line, int column, bool countEmptyLines)
+{
+    int shown = line;
+    if (!countEmptyLines && line >= 1 && line <= lines.size())
+        for (int i = 0; i < line; ++i)
+            if (lines.at(i).trimmed().isEmpty())
+                --shown;
+    return QStringLiteral("%1:%2").arg(column).arg(shown);
+}
+
 // ---- Enter continuation
 
 std::optional<TLineContinuation> ContinueLine(const QString &line, int caretColumn)

@@ -7,6 +7,13 @@
 
 // Text operations of the ObjectScript code editors, below any editor control.
 
+// ---- Caret status
+
+// The status bar's caret text "column:line" (both 1-based). Without CountEmptyLines the line
+// number leaves out the lines from the first to the caret line that are empty after trimming
+// (when the caret line is within the text).
+QString CaretStatusText(const QStringList &lines, int line, int column, bool countEmptyLines);
+
 // ---- Enter continuation of comment (";") and dot-level (".") lines
 
 // What Enter does to a line that continues a comment or a dot level.
