@@ -133,6 +133,7 @@ TEST(CodeTextSearch, TextMatchesCases)
         {"ABC", "abc", true, false, false},
         {"ABC", "abc", false, false, true},
         {"node", "x", false, false, false},
+        {"node", "", false, true, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TextMatches(c.text, c.find, c.caseSensitive, c.wholeWord), c.expected)

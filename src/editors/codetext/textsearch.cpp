@@ -106,6 +106,8 @@ int ReplaceAllInText(QString &text, const TFindRec &rec, const QString &replacem
 
 bool TextMatches(const QString &text, const QString &find, bool caseSensitive, bool wholeWord)
 {
+    if (find.isEmpty())
+        return false;
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (qsizetype pos = text.indexOf(find, 0, cs); pos >= 0; pos = text.indexOf(find, pos + 1, cs)) {
         if (!wholeWord || StandsAlone(text, int(pos), int(find.size()), IsBlank))
