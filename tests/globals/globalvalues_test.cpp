@@ -147,19 +147,38 @@ TEST(GlobalReferences, StemsAndChildren)
     EXPECT_EQ(SetNodeAssignment("^A(1)", "$LB(1,\"a\")"), "^A(1)=$LB(1,\"a\")");
 }
 
-// A global ^G held in a map, answering the viewer's $O, $D and value requests the way the server
-// does for string subscripts.
+// Globals held in a map keyed by name and subscripts, answering the viewer's $O, $D, value, kill
+// and merge requests the way the server does for string subscripts.
 class TFakeGlobal
 {
 public:
     QMap<QList<QByteArray>, QByteArray> Nodes;
+    QList<QByteArray> Commands;
+
+    void Execute(const QByteArray &command)
+    {
+        Commands += command;
+        if (command.startsWith("k ")) {
+            const QList<QByteArray> prefix = Subscripts(command.mid(2));
+            for (const QList<QByteArray> &key : Nodes.keys())
+                if (key.mid(0, prefix.size()) == prefix)
+                    Nodes.remove(key);
+        } else if (command.startsWith("m ")) {
+            const qsizetype eq = command.indexOf('=');
+            const QList<QByteArray> dest = Subscripts(command.mid(2, eq - 2)),
+                                    source = Subscripts(command.mid(eq + 1));
+            for (const QList<QByteArray> &key : Nodes.keys())
+                if (key.mid(0, source.size()) == source)
+                    Nodes[dest + key.mid(source.size())] = Nodes.value(key);
+        }
+    }
     QList<QByteArray> Requests;
     QSet<QList<QByteArray>> Vanished; // listed by $O but gone by the time $D asks
 
     QByteArray Evaluate(const QByteArray &expression)
     {
         Requests += expression;
-        if (expression.startsWith("$O(")) {
+        if (expression.toUpper().startsWith("$O(")) {
             QList<QByteArray> subs = Subscripts(expression.mid(3, expression.size() - 4));
             const QByteArray from = subs.takeLast();
             QByteArray best;
@@ -171,7 +190,7 @@ public:
                 }
             return best;
         }
-        if (expression.startsWith("$D(")) {
+        if (expression.toUpper().startsWith("$D(")) {
             const QList<QByteArray> subs = Subscripts(expression.mid(3, expression.size() - 4));
             if (Vanished.contains(subs))
                 return "0";
@@ -185,11 +204,11 @@ public:
     }
 
 private:
-    // ^G or ^G("a","b") with quoted subscripts only.
+    // ^G or ^G("a","b") with quoted subscripts only: the name, then the subscripts.
     static QList<QByteArray> Subscripts(const QByteArray &reference)
     {
-        QList<QByteArray> result;
         const qsizetype open = reference.indexOf('(');
+        QList<QByteArray> result{reference.mid(1, open < 0 ? -1 : open - 1)};
         if (open < 0)
             return result;
         QByteArray current;
@@ -220,7 +239,7 @@ TEST(GlobalPaging, MoreMarkerOnlyWhenNodesFollow)
     for (const int count : {0, 40, 41, 42, 83}) {
         TFakeGlobal g;
         for (int i = 0; i < count; ++i)
-            g.Nodes[{Sub(i)}] = "v";
+            g.Nodes[{"G", Sub(i)}] = "v";
         const auto evaluate = [&g](const QByteArray &e) { return g.Evaluate(e); };
         TGlobalPage page = FetchGlobalPage("^G(", "", 40, evaluate);
         EXPECT_EQ(page.Children.size(), qMin(count, 41)) << count;
@@ -239,13 +258,13 @@ TEST(GlobalPaging, MoreMarkerOnlyWhenNodesFollow)
 TEST(GlobalPaging, NodesOfAPage)
 {
     TFakeGlobal g;
-    g.Nodes[{"a"}] = "1";
-    g.Nodes[{"b", "x"}] = "deep";
-    g.Nodes[{"c"}] = "top";
-    g.Nodes[{"c", "y"}] = "under";
-    g.Nodes[{"d"}] = "gone";
-    g.Nodes[{"q\"t"}] = "quoted";
-    g.Vanished.insert({"d"});
+    g.Nodes[{"G", "a"}] = "1";
+    g.Nodes[{"G", "b", "x"}] = "deep";
+    g.Nodes[{"G", "c"}] = "top";
+    g.Nodes[{"G", "c", "y"}] = "under";
+    g.Nodes[{"G", "d"}] = "gone";
+    g.Nodes[{"G", "q\"t"}] = "quoted";
+    g.Vanished.insert({"G", "d"});
     const auto evaluate = [&g](const QByteArray &e) { return g.Evaluate(e); };
 
     const TGlobalPage page = FetchGlobalPage("^G(", "", 40, evaluate);
@@ -273,6 +292,90 @@ TEST(GlobalPaging, NodesOfAPage)
     EXPECT_TRUE(ReadGlobalNode("^G(", evaluate, top));
     EXPECT_TRUE(!top.HasValue && top.HasChildren);
     EXPECT_FALSE(ReadGlobalNode("^G(\"zz\"", evaluate, top));
+}
+
+TEST(GlobalCopy, SaveAs)
+{
+    TFakeGlobal g;
+    const TGlobalServer server{[&g](const QByteArray &e) { return g.Evaluate(e); },
+                               [&g](const QByteArray &c) { g.Execute(c); }};
+    const auto reset = [&g] {
+        g.Nodes.clear();
+        g.Commands.clear();
+        g.Nodes[{"S"}] = "top";
+        g.Nodes[{"S", "a"}] = "1";
+        g.Nodes[{"S", "a", "b"}] = "2";
+        g.Nodes[{"T", "old"}] = "x";
+    };
+    QByteArray error;
+
+    reset();
+    EXPECT_EQ(CopyGlobal("^S", "^N", false, false, server, error), TGlobalCopyResult::Copied);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(g.Nodes.value({"N", "a", "b"}), "2");
+    EXPECT_EQ(g.Nodes.value({"S", "a", "b"}), "2");
+
+    // An existing target is left alone until the user agrees; replacing kills it first.
+    reset();
+    EXPECT_EQ(CopyGlobal("^S", "^T", false, true, server, error), TGlobalCopyResult::TargetExists);
+    EXPECT_EQ(g.Commands, QList<QByteArray>{});
+    EXPECT_EQ(CopyGlobal("^S", "^T", true, true, server, error), TGlobalCopyResult::Copied);
+    EXPECT_EQ(g.Commands, (QList<QByteArray>{"k ^T", "m ^T=^S", "k ^S"}));
+    EXPECT_FALSE(g.Nodes.contains({"T", "old"}));
+    EXPECT_EQ(g.Nodes.value({"T"}), "top");
+    EXPECT_FALSE(g.Nodes.contains({"S"}));
+
+    // A subtree.
+    reset();
+    EXPECT_EQ(CopyGlobal("^S(\"a\")", "^N(\"z\")", false, false, server, error), TGlobalCopyResult::Copied);
+    EXPECT_EQ(g.Nodes.value({"N", "z", "b"}), "2");
+
+    // Refused before anything is sent or changed.
+    const struct {
+        QByteArray source, dest;
+    } refused[] = {
+        {"^Missing", "^N"},
+        {"^S", "^S"},
+        {"^S", "^S(\"a\")"},
+        {"^S(\"a\")", "^S"},
+        {"^S", "^N(1)+$$X^Y()"},
+        {"^S(*)", "^N"},
+        {"S", "^N"},
+    };
+    for (const auto &c : refused) {
+        reset();
+        const auto before = g.Nodes;
+        EXPECT_EQ(CopyGlobal(c.source, c.dest, true, true, server, error), TGlobalCopyResult::Failed)
+            << c.source.constData() << " " << c.dest.constData();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(g.Commands.isEmpty());
+        EXPECT_EQ(g.Nodes, before);
+    }
+    // Neighbours by name or subscript are not each other's trees.
+    reset();
+    EXPECT_EQ(CopyGlobal("^S(\"a\")", "^S(\"ab\")", false, true, server, error), TGlobalCopyResult::Copied);
+    EXPECT_EQ(g.Nodes.value({"S", "ab", "b"}), "2");
+    EXPECT_FALSE(g.Nodes.contains({"S", "a"}));
+
+    // A merge that did not arrive keeps the source.
+    reset();
+    const TGlobalServer broken{server.Evaluate, [&g](const QByteArray &c) {
+                                   if (!c.startsWith("m "))
+                                       g.Execute(c);
+                               }};
+    EXPECT_EQ(CopyGlobal("^S", "^N", false, true, broken, error), TGlobalCopyResult::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(g.Nodes.value({"S", "a", "b"}), "2");
+}
+
+TEST(GlobalList, NameFilter)
+{
+    EXPECT_TRUE(GlobalListed("ABC", ""));
+    EXPECT_FALSE(GlobalListed("%SYS.X", ""));
+    EXPECT_TRUE(GlobalListed("%SYS.X", "%sys"));
+    EXPECT_FALSE(GlobalListed("MySysData", "%sys"));
+    EXPECT_TRUE(GlobalListed("MySysData", "SYS"));
+    EXPECT_FALSE(GlobalListed("ABC", "x"));
 }
 
 } // namespace

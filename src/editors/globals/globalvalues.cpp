@@ -307,3 +307,63 @@ TGlobalPage FetchGlobalPage(const QByteArray &stem, const QByteArray &after, int
     page.More = !next(current).isEmpty();
     return page;
 }
+
+bool GlobalListed(const QByteArray &name, const QByteArray &filter)
+{
+    if (filter.isEmpty())
+        return !name.contains('%');
+    return name.toLower().contains(filter.toLower());
+}
+
+namespace {
+
+// One reference lies in the tree of the other (or they are the same node).
+bool Overlapping(const QByteArray &a, const QByteArray &b)
+{
+    QByteArray stemA, stemB;
+    CheckViewerReference(a, &stemA);
+    CheckViewerReference(b, &stemB);
+    const auto within = [](const QByteArray &inner, const QByteArray &outer) {
+        return inner == outer
+            || (inner.startsWith(outer) && (outer.endsWith('(') || inner.at(outer.size()) == ','));
+    };
+    return within(stemA, stemB) || within(stemB, stemA);
+}
+
+} // namespace
+
+TGlobalCopyResult CopyGlobal(const QByteArray &source, const QByteArray &dest, bool replace, bool killSource,
+                             const TGlobalServer &server, QByteArray &errorText)
+{
+    errorText.clear();
+    for (const QByteArray &reference : {source, dest})
+        if (HasWildcard(reference) || CheckViewerReference(reference) != TReferenceCheck::Valid) {
+            errorText = "Not a global reference: " + reference;
+            return TGlobalCopyResult::Failed;
+        }
+    // Replacing or killing would take the copy or the source with it.
+    if (Overlapping(source, dest)) {
+        errorText = "Cannot copy " + source + " into its own tree: " + dest;
+        return TGlobalCopyResult::Failed;
+    }
+    const QByteArray sourceData = server.Evaluate("$d(" + source + ')');
+    if (sourceData == "0" || sourceData.isEmpty()) {
+        errorText = "Global " + source + " does not exist";
+        return TGlobalCopyResult::Failed;
+    }
+    if (server.Evaluate("$d(" + dest + ')') != "0") {
+        if (!replace)
+            return TGlobalCopyResult::TargetExists;
+        server.Execute("k " + dest);
+    }
+    server.Execute("m " + dest + '=' + source);
+    const bool hasValue = sourceData == "1" || sourceData == "11";
+    if (server.Evaluate("$d(" + dest + ')') != sourceData
+        || (hasValue && server.Evaluate(dest) != server.Evaluate(source))) {
+        errorText = "Copy of " + source + " to " + dest + " could not be verified";
+        return TGlobalCopyResult::Failed;
+    }
+    if (killSource)
+        server.Execute("k " + source);
+    return TGlobalCopyResult::Copied;
+}

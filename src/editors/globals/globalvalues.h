@@ -86,3 +86,30 @@ struct TGlobalPage
 // fetchTimes + 1 children. More is set only when the server holds a further subscript.
 TGlobalPage FetchGlobalPage(const QByteArray &stem, const QByteArray &after, int fetchTimes,
                             const TGlobalEvaluate &evaluate);
+
+// ---- The globals list
+
+// Whether the loader lists a global name: without a filter names holding '%' are left out; with
+// one, names holding the filter text, case ignored.
+bool GlobalListed(const QByteArray &name, const QByteArray &filter);
+
+// ---- Copying (Save As) and deleting
+
+struct TGlobalServer
+{
+    TGlobalEvaluate Evaluate;
+    std::function<void(const QByteArray &command)> Execute;
+};
+
+enum class TGlobalCopyResult {
+    Copied,
+    TargetExists, // nothing done: the caller asks the user and calls again with replace set
+    Failed // nothing more done; errorText says why
+};
+
+// Copies the global or subtree source to dest with a merge. An existing dest is replaced (killed
+// first) only with replace set. With killSource the source is killed after the copy was checked
+// (dest holds the source's $D answer and value). A copy into the source's own tree or the
+// reverse is refused, since a replace or the kill would take the other with it.
+TGlobalCopyResult CopyGlobal(const QByteArray &source, const QByteArray &dest, bool replace, bool killSource,
+                             const TGlobalServer &server, QByteArray &errorText);
