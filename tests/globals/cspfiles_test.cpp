@@ -18,11 +18,12 @@ TEST(CSPMasks, FilterTextAndMasks)
     EXPECT_TRUE(SplitCSPMasks("").isEmpty());
 
     const QList<QByteArray> masks = SplitCSPMasks("*.csp;*.csr;page?.js");
-    const struct {
+    const struct
+    {
         QByteArray name;
         bool matches;
     } cases[] = {
-        {"a.csp", true}, {"A.CSP", true}, {"b.csr", true}, {"c.js", false},
+        {"a.csp", true},    {"A.CSP", true},      {"b.csr", true},      {"c.js", false},
         {"page1.js", true}, {"page12.js", false}, {"a.csp.bak", false},
     };
     for (const auto &c : cases)
@@ -33,7 +34,12 @@ TEST(CSPMasks, FilterTextAndMasks)
     EXPECT_FALSE(IsCSPPageUrl("/csp/user/a.csr"));
     EXPECT_EQ(CSPEntryName("/srv/csp/user/a.csp"), "a.csp");
     EXPECT_EQ(CSPEntryName("C:\\csp\\user\\b.csr"), "b.csr");
+    // Every path travels quoted, its quotes doubled.
     EXPECT_EQ(CSPFilesRequest("/csp/a\"b"), "##class(%Library.TLProject).GetCSPFiles(\"/csp/a\"\"b\")");
+    EXPECT_EQ(CSPDeleteRequest("/srv/a\").\"x", false), "##class(%File).Delete(\"/srv/a\"\").\"\"x\")");
+    EXPECT_EQ(CSPDeleteRequest("/srv/sub", true), "##class(%File).RemoveDirectory(\"/srv/sub\")");
+    EXPECT_EQ(CSPCompileCommand("/csp/user/a\",\"b.csp"),
+              "w $System.CSP.LoadPage(\"/csp/user/a\"\",\"\"b.csp\",\"ck\")");
 }
 
 // Server folders keyed by URL path, each entry a server path; directories listed apart.
@@ -63,7 +69,7 @@ TEST(CSPTree, FoldersFirstFilesByMaskPagesAll)
     TFakeCSPServer server;
     server.Applications = {"/csp/user", "", "/csp/empty"};
     server.Folders["/csp/user"] = {"/srv/user/a.csp", "/srv/user/b.csr", "/srv/user/c.js", "",
-                                   "/srv/user/sub1", "/srv/user/sub2"};
+                                   "/srv/user/sub1",  "/srv/user/sub2"};
     server.Folders["/csp/user/sub2"] = {"/srv/user/sub2/x.CSP", "/srv/user/sub2/y.csr"};
     server.Directories = {"/srv/user/sub1", "/srv/user/sub2"};
 
@@ -100,7 +106,9 @@ TEST(CSPBrowser, AddressFromCheckedParts)
               "http://localhost:57772/csp/samples/sub/page.csp");
     EXPECT_EQ(CSPBrowserUrl("10.0.0.5", "80", "/csp/user/", "my page.csp").toString(QUrl::FullyEncoded),
               "http://10.0.0.5:80/csp/user/my%20page.csp");
-    const struct {
+    EXPECT_EQ(CSPBrowserUrl("localhost", "8080", "/", "a.csp").toString(), "http://localhost:8080/a.csp");
+    const struct
+    {
         QString host;
         QByteArray port, app, path;
     } refused[] = {

@@ -12,7 +12,8 @@ namespace {
 
 TEST(GlobalValues, StringRendering)
 {
-    const struct {
+    const struct
+    {
         QByteArray value, expected;
     } cases[] = {
         {"", "\"\""},
@@ -41,7 +42,9 @@ TEST(GlobalValues, ListRendering)
 
 TEST(GlobalValues, DisplayAndNodeText)
 {
-    EXPECT_EQ(GlobalDisplayText("a\tb\n", false, 200), "a\x7f" "b\x7f");
+    EXPECT_EQ(GlobalDisplayText("a\tb\n", false, 200),
+              "a\x7f"
+              "b\x7f");
     EXPECT_EQ(GlobalDisplayText("abcdef", true, 3), "abc...");
     EXPECT_EQ(GlobalDisplayText("abc", true, 3), "abc");
     EXPECT_EQ(GlobalDisplayText("abcdef", false, 3), "abcdef");
@@ -71,7 +74,8 @@ TEST(GlobalValues, BitString)
 TEST(GlobalValues, EditedListKeepsNumbers)
 {
     const QByteArray numberAndText = TCacheList::Build({1, "a"});
-    const struct {
+    const struct
+    {
         QByteArray stored, edited, expected;
     } cases[] = {
         // Shown quoted because it is a number: stored as a number again, also when changed.
@@ -101,7 +105,8 @@ TEST(GlobalValues, EditedListKeepsNumbers)
 
 TEST(GlobalReferences, ViewerChecks)
 {
-    const struct {
+    const struct
+    {
         QByteArray reference;
         TReferenceCheck result;
         QByteArray stem;
@@ -165,8 +170,7 @@ public:
                     Nodes.remove(key);
         } else if (command.startsWith("m ")) {
             const qsizetype eq = command.indexOf('=');
-            const QList<QByteArray> dest = Subscripts(command.mid(2, eq - 2)),
-                                    source = Subscripts(command.mid(eq + 1));
+            const QList<QByteArray> dest = Subscripts(command.mid(2, eq - 2)), source = Subscripts(command.mid(eq + 1));
             for (const QList<QByteArray> &key : Nodes.keys())
                 if (key.mid(0, source.size()) == source)
                     Nodes[dest + key.mid(source.size())] = Nodes.value(key);
@@ -331,16 +335,12 @@ TEST(GlobalCopy, SaveAs)
     EXPECT_EQ(g.Nodes.value({"N", "z", "b"}), "2");
 
     // Refused before anything is sent or changed.
-    const struct {
+    const struct
+    {
         QByteArray source, dest;
     } refused[] = {
-        {"^Missing", "^N"},
-        {"^S", "^S"},
-        {"^S", "^S(\"a\")"},
-        {"^S(\"a\")", "^S"},
-        {"^S", "^N(1)+$$X^Y()"},
-        {"^S(*)", "^N"},
-        {"S", "^N"},
+        {"^Missing", "^N"},      {"^S", "^S"},    {"^S", "^S(\"a\")"}, {"^S(\"a\")", "^S"},
+        {"^S", "^N(1)+$$X^Y()"}, {"^S(*)", "^N"}, {"S", "^N"},
     };
     for (const auto &c : refused) {
         reset();

@@ -20,8 +20,7 @@ bool SafeSegments(const QByteArray &path)
     return true;
 }
 
-void LoadFolder(const TCSPSource &source, const QList<QByteArray> &masks, TCSPNode &parent,
-                QList<QByteArray> &pages)
+void LoadFolder(const TCSPSource &source, const QList<QByteArray> &masks, TCSPNode &parent, QList<QByteArray> &pages)
 {
     QList<TCSPNode> folders, files;
     for (const QByteArray &entry : source.Files(parent.Url)) {
@@ -69,24 +68,29 @@ bool CSPNameMatches(const QByteArray &name, const QList<QByteArray> &masks)
     return false;
 }
 
-bool IsCSPPageUrl(const QByteArray &url)
-{
-    return url.toLower().endsWith(".csp");
-}
+bool IsCSPPageUrl(const QByteArray &url) { return url.toLower().endsWith(".csp"); }
 
 QByteArray CSPEntryName(const QByteArray &path)
 {
     return path.mid(qMax(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 }
 
-QByteArray CSPApplicationsRequest()
-{
-    return "##class(%Library.TLProject).GetCSPApplications()";
-}
+QByteArray CSPApplicationsRequest() { return "##class(%Library.TLProject).GetCSPApplications()"; }
 
 QByteArray CSPFilesRequest(const QByteArray &url)
 {
     return "##class(%Library.TLProject).GetCSPFiles(\"" + DoubleQuotes(url) + "\")";
+}
+
+QByteArray CSPDeleteRequest(const QByteArray &filePath, bool directory)
+{
+    return QByteArray("##class(%File).") + (directory ? "RemoveDirectory" : "Delete") + "(\"" + DoubleQuotes(filePath)
+        + "\")";
+}
+
+QByteArray CSPCompileCommand(const QByteArray &url)
+{
+    return "w $System.CSP.LoadPage(\"" + DoubleQuotes(url) + "\",\"ck\")";
 }
 
 TCSPTree LoadCSPTree(const TCSPSource &source, const QList<QByteArray> &masks)
@@ -124,8 +128,8 @@ QUrl CSPBrowserUrl(const QString &host, const QByteArray &port, const QByteArray
     QByteArray app = defaultApp;
     while (app.endsWith('/'))
         app.chop(1);
-    if (host.isEmpty() || !ok || number < 1 || number > 65535 || port.startsWith('+')
-        || !app.startsWith('/') || !SafeSegments(app.mid(1)) || !SafeSegments(relativePath))
+    if (host.isEmpty() || !ok || number < 1 || number > 65535 || port.startsWith('+') || !defaultApp.startsWith('/')
+        || (!app.isEmpty() && !SafeSegments(app.mid(1))) || !SafeSegments(relativePath))
         return {};
     QUrl url;
     url.setScheme(QStringLiteral("http"));

@@ -24,6 +24,10 @@ QByteArray CSPEntryName(const QByteArray &path);
 // The server requests of the tree.
 QByteArray CSPApplicationsRequest();
 QByteArray CSPFilesRequest(const QByteArray &url);
+// Removing a server file or an empty folder: the server answers "1" on success.
+QByteArray CSPDeleteRequest(const QByteArray &filePath, bool directory);
+// The terminal command that compiles a page, its output going to the messages.
+QByteArray CSPCompileCommand(const QByteArray &url);
 
 struct TCSPNode
 {

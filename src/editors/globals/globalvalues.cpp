@@ -252,10 +252,7 @@ TReferenceCheck CheckViewerReference(const QByteArray &reference, QByteArray *st
     return TReferenceCheck::Valid;
 }
 
-QByteArray StemReference(const QByteArray &stem)
-{
-    return stem.endsWith('(') ? stem.chopped(1) : stem + ')';
-}
+QByteArray StemReference(const QByteArray &stem) { return stem.endsWith('(') ? stem.chopped(1) : stem + ')'; }
 
 QByteArray ChildStem(const QByteArray &stem, const QByteArray &subscript)
 {
@@ -324,8 +321,7 @@ bool Overlapping(const QByteArray &a, const QByteArray &b)
     CheckViewerReference(a, &stemA);
     CheckViewerReference(b, &stemB);
     const auto within = [](const QByteArray &inner, const QByteArray &outer) {
-        return inner == outer
-            || (inner.startsWith(outer) && (outer.endsWith('(') || inner.at(outer.size()) == ','));
+        return inner == outer || (inner.startsWith(outer) && (outer.endsWith('(') || inner.at(outer.size()) == ','));
     };
     return within(stemA, stemB) || within(stemB, stemA);
 }
