@@ -206,6 +206,19 @@ QByteArray TCacheList::Item(int i) const
     }
 }
 
+bool TCacheList::ItemIsNumber(int i) const
+{
+    int offset, size;
+    if (!Locate(i, offset, size))
+        return false;
+    const char *p = FData.constData() + offset;
+    const int bodyOffset = uchar(p[0]) == 0 ? 3 : 1;
+    if (size - bodyOffset <= 1)
+        return false;
+    const int type = uchar(p[bodyOffset]);
+    return type >= 4 && type <= 7;
+}
+
 qint64 TCacheList::ItemAsInteger(int i) const
 {
     bool ok = false;

@@ -48,6 +48,7 @@ public:
     int Count() const; // 0 for a malformed list
     QByteArray Item(int i) const; // 1-based; empty outside 1..Count
     qint64 ItemAsInteger(int i) const; // 0 when the element is not a decimal integer
+    bool ItemIsNumber(int i) const; // the element is stored as an integer or a decimal
     void SetItem(int i, const QByteArray &text);
 
     // Encodes values into list; raises ETolvanUserError past MaxListLength bytes.
