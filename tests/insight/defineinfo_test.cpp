@@ -24,6 +24,11 @@ TEST(DefineInfo, ScanOwnAndIncludeLines)
     info.ScanLines({"#define Max 10"}, "MyInc");
     EXPECT_EQ(info.Items, (QStringList{"$$$DEBUG=define     ", "$$$ABC(%x,%y)=define     ", "$$$Max=define    (MyInc)"}));
     EXPECT_EQ(info.Names, (QStringList{"DEBUG", "ABC", "Max"}));
+
+    EXPECT_EQ(info.MacroFormalList("$$$ABC"), "%x,%y");
+    EXPECT_EQ(info.MacroFormalList("$$$DEBUG"), "");
+    EXPECT_EQ(info.MacroFormalList("$$$Max"), "");  // "(MyInc)" lies after the "="
+    EXPECT_EQ(info.MacroFormalList("$$$None"), "");
 }
 
 TEST(DefineInfo, FillReadsOnlyNamedIncludeRoutines)

@@ -66,3 +66,15 @@ void TCacheDefineInfo::Fill(TMConnect &connection, const QString &includeList, c
         ScanLines(lines, include);
     }
 }
+
+QString TCacheDefineInfo::MacroFormalList(const QString &macroName) const
+{
+    for (const QString &item : Items) {
+        if (!item.startsWith(macroName))
+            continue;
+        const QString name = item.section(u'=', 0, 0);
+        const qsizetype open = name.lastIndexOf(u'('), close = name.lastIndexOf(u')');
+        return open >= 0 && close > open ? name.mid(open + 1, close - open - 1) : QString();
+    }
+    return QString();
+}

@@ -21,4 +21,8 @@ public:
 
     // Adds one macro per #define line; includeName is empty for the editor's own text.
     void ScanLines(const QStringList &lines, const QString &includeName);
+
+    // The formal list of the first macro whose item begins with macroName ("$$$NAME"): the text
+    // between the last "(" and the last ")" of the item's name; empty when there is none.
+    QString MacroFormalList(const QString &macroName) const;
 };
