@@ -470,6 +470,6 @@ private:
     QPointer<TMemberDialogs> FMemberDialogs;
     QPointer<TClassEditor> FMemberEditor;
     void AddNavigatorViewItems();
-    void RunClassMenuNew(const QString &Page, void (TMemberDialogs::*Command)(), bool ShowClassesPage);
+    void RunClassMenuNew(const QString &Page, void (TMemberDialogs::*DialogCommand)(), bool ShowClassesPage);
     TClassOpsCommands *FClassOps = nullptr;
 };

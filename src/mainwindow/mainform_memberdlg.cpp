@@ -116,7 +116,7 @@ void TMainForm::ViewItemClick(QAction *Item)
     }
 }
 
-void TMainForm::RunClassMenuNew(const QString &Page, void (TMemberDialogs::*Command)(), bool ShowClassesPage)
+void TMainForm::RunClassMenuNew(const QString &Page, void (TMemberDialogs::*DialogCommand)(), bool ShowClassesPage)
 {
     if (!FMemberDialogs || !FMemberEditor)
         return;
@@ -131,7 +131,7 @@ void TMainForm::RunClassMenuNew(const QString &Page, void (TMemberDialogs::*Comm
     if (ShowClassesPage && FNavigator)
         if (QWidget *classes = FNavigator->findChild<QWidget *>(QStringLiteral("tsClasses")))
             FNavigator->setCurrentWidget(classes);
-    (FMemberDialogs->*Command)();
+    (FMemberDialogs->*DialogCommand)();
 }
 
 void TMainForm::mmiNewIndexClick()
