@@ -201,6 +201,7 @@ void TMainForm::FormCreate()
     InstallRoutines();
     InstallMemberCommands();
     InstallClassOperations();
+    InstallQueryTools();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {

@@ -34,6 +34,8 @@ class TClassEditor;
 class TClassExplorerPanel;
 class TClassNode;
 class TClassOpsCommands;
+class TFrmSqlQueryUnit;
+struct TWizardProperty;
 class TDesignForm;
 class TFilterControl;
 class THelpViewer;
@@ -408,6 +410,13 @@ private:
     void UninstallMemberCommands();
     // Creates the class commands and puts them on the class tree (mainform_classops.cpp).
     void InstallClassOperations();
+    // The query wizard, the query viewer and the SQL builder (mainform_query.cpp).
+    void InstallQueryTools();
+    void miNewQueryWizardClick();
+    void miQueryViewerClick();
+    void SQLbuilder1Click();
+    // The properties the query wizard offers for a class: own and inherited, single-valued.
+    QList<TWizardProperty> WizardProperties(const QByteArray &ClassName);
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -472,4 +481,5 @@ private:
     void AddNavigatorViewItems();
     void RunClassMenuNew(const QString &Page, void (TMemberDialogs::*DialogCommand)(), bool ShowClassesPage);
     TClassOpsCommands *FClassOps = nullptr;
+    QPointer<TFrmSqlQueryUnit> FSqlBuilder;
 };

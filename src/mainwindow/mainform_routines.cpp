@@ -70,12 +70,16 @@ void TMainForm::InstallRoutines()
     // The commands; the menus of the shell find them by name as well.
     QMenu *menu = new QMenu(QStringLiteral("&Routines"), this);
     menu->setObjectName(QStringLiteral("mnRoutines"));
+    menu->menuAction()->setObjectName(QStringLiteral("mnRoutines"));
     for (QAction *action : area.Actions()) {
         // A command the shell's menus already offer runs the area's action from there.
         QAction *item = Command(action->objectName());
         if (item && item != action) {
-            HookCommand(action->objectName(), [action] { action->trigger(); });
-            SetCommandCondition(action->objectName(), [action] { return action->isEnabled(); });
+            const QString name = action->objectName();
+            HookCommand(name, [action] { action->trigger(); });
+            SetCommandCondition(name, [action] { return action->isEnabled(); });
+            // One object of a name in the window: automation finds the menu item.
+            action->setObjectName(name + QStringLiteral("Area"));
         } else {
             menu->addAction(action);
         }

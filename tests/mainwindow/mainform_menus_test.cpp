@@ -43,7 +43,8 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
         menus << action->objectName();
     EXPECT_EQ(
         menus,
-        (QStringList{"File1", "Edit1", "Search1", "View1", "mmiProject", "mmiClass", "mmiBuild", "miTools", "About1"}));
+        (QStringList{"File1", "Edit1", "Search1", "View1", "mmiProject", "mmiClass", "mmiBuild", "miTools", "mnRoutines",
+                     "About1"}));
     // The Replace item comes with the showing, at the Search menu's fourth place.
     EXPECT_EQ(form.Command("miReplace"), nullptr);
     QMenu *search = form.findChild<QMenu *>("Search1");
@@ -110,7 +111,7 @@ TEST_F(MainFormTest, CommandsFollowThePageAndStayOffUntilHooked)
         for (const QString &name : c.off)
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name.toStdString();
         // Commands of work that is not in the studio yet stay off on every page.
-        for (const char *name : {"miNewClass", "miSave", "mmiAddclasses", "miCompile", "tbNew"})
+        for (const char *name : {"miSave", "mmiAddclasses", "miCompile", "tbNew"})
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
         // The Class menu is there only on the Classes page; the "Go to" box only on Routines.
         EXPECT_EQ(form.Command("mmiClass")->isVisible(), QString(c.tab) == "tsClasses");

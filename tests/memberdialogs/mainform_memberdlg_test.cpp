@@ -1,5 +1,5 @@
-// The main window's hookups of the member dialogs: the View menu's navigator items and the
-// Class menu's New commands.
+// The main window's hookups of the member dialogs: the View menu's navigator items (the shell's)
+// and the Class menu's New commands.
 
 #include "mainwindow/mainform_fixture.h"
 
@@ -32,8 +32,8 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
         {
             const char *action, *page;
         } views[] = {
-            {"miViewProject", "tsProject"}, {"miViewClass", "tsClasses"}, {"miViewRoutines", "tsRoutinesList"},
-            {"miViewGlobals", "tsGlobals"}, {"miViewCSP", "tsCSPs"},
+            {"Project1", "tsProject"}, {"Classes1", "tsClasses"}, {"Routines1", "tsRoutinesList"},
+            {"Globals1", "tsGlobals"}, {"CSPfiles1", "tsCSPs"},
         };
         for (const auto &v : views) {
             const auto found = form.findChildren<QAction *>(QString::fromLatin1(v.action));
@@ -42,7 +42,9 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
             EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), v.page) << v.action;
             EXPECT_TRUE(found.front()->isChecked());
         }
-        // A sender without a navigator tag changes nothing.
+        // The shell's View menu has the navigator items: none are added a second time, and a
+        // sender without a navigator tag changes nothing.
+        EXPECT_TRUE(form.findChildren<QAction *>(QStringLiteral("miViewProject")).isEmpty());
         QAction plain;
         form.ViewItemClick(&plain);
         form.ViewItemClick(nullptr);
