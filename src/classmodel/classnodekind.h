@@ -26,3 +26,23 @@ enum TClassNodeKind : quint8 {
     ckXDatasGroup = 20,
     ckInheritedCaption = 21,
 };
+
+// The word for a member kind in messages and name checks: "property", "method", "parameter",
+// "query", "XData"; "member" for any other kind.
+inline const char *MemberKindWord(quint8 kind)
+{
+    switch (kind) {
+    case ckProperty:
+        return "property";
+    case ckMethod:
+        return "method";
+    case ckParameter:
+        return "parameter";
+    case ckQuery:
+        return "query";
+    case ckXData:
+        return "XData";
+    default:
+        return "member";
+    }
+}

@@ -27,20 +27,6 @@ TClassNode *ClassNodeOf(TClassNode *node)
 
 bool IsMemberKind(int kind) { return kind >= ckProperty && kind <= ckQuery; }
 
-const char *MemberWord(int kind)
-{
-    switch (kind) {
-    case ckProperty:
-        return "property";
-    case ckMethod:
-        return "method";
-    case ckParameter:
-        return "parameter";
-    default:
-        return "query";
-    }
-}
-
 TUndoItem UndoItemOf(const TClassNodeData &data)
 {
     switch (data.Kind) {
@@ -321,7 +307,7 @@ void TClassCommands::RenameMember(TClassNode *Node, const QByteArray &NewName)
     const QByteArray oldName = TClassTree::NodeCaption(Node->Data, Node->Text);
     if (NewName == oldName)
         return;
-    CheckMemberName(MemberWord(Node->Data.Kind), NewName);
+    CheckMemberName(MemberKindWord(Node->Data.Kind), NewName);
     TClassNode *classNode = ClassNodeOf(Node);
     TCacheClass *cls = Node->Data.Class;
     if (!classNode || !cls)

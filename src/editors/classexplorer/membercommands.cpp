@@ -24,24 +24,6 @@ quint8 GroupKindOf(quint8 memberKind)
 
 quint8 PlaceholderKindOf(quint8 memberKind) { return quint8(memberKind + ckInheritedProperties - ckProperty); }
 
-const char *KindWord(quint8 kind)
-{
-    switch (kind) {
-    case ckProperty:
-        return "property";
-    case ckMethod:
-        return "method";
-    case ckParameter:
-        return "parameter";
-    case ckQuery:
-        return "query";
-    case ckXData:
-        return "XData";
-    default:
-        return "member";
-    }
-}
-
 QString DuplicateMessage(quint8 kind)
 {
     switch (kind) {
@@ -206,7 +188,7 @@ QByteArray TMemberCommands::FirstFreeName(const QString &Pattern, const QSet<QBy
 
 void TMemberCommands::CheckNewMemberName(TCacheClass &Class, quint8 Kind, const QByteArray &Name)
 {
-    CheckMemberName(KindWord(Kind), Name);
+    CheckMemberName(MemberKindWord(Kind), Name);
     if (FInheritance.TakenNames(Class, Kind).contains(Name))
         throw ETolvanUserError(DuplicateMessage(Kind));
 }
@@ -234,7 +216,7 @@ TClassNode *TMemberCommands::AddNewMember(TCacheClass &Class, quint8 Kind, const
         if (name.isEmpty())
             throw ETolvanUserError(
                 QStringLiteral("No free name is left for a new %1: %2 to %3 are all taken.")
-                    .arg(QString::fromLatin1(KindWord(Kind)), pattern.arg(1), pattern.arg(MaxDefaultNumber)));
+                    .arg(QString::fromLatin1(MemberKindWord(Kind)), pattern.arg(1), pattern.arg(MaxDefaultNumber)));
     }
     if (Kind == ckXData && AskXDataName) {
         // A cancelled box keeps the proposed name.
@@ -242,7 +224,7 @@ TClassNode *TMemberCommands::AddNewMember(TCacheClass &Class, quint8 Kind, const
                 AskXDataName(QStringLiteral("Укажите имя нового XData фрагмента"), name))
             name = typed->trimmed();
     }
-    CheckMemberName(KindWord(Kind), name);
+    CheckMemberName(MemberKindWord(Kind), name);
     if (taken.contains(name))
         throw ETolvanUserError(DuplicateMessage(Kind));
 
