@@ -1,4 +1,5 @@
 #include "cacheclass.h"
+#include "classnodekind.h"
 
 namespace {
 
@@ -48,6 +49,27 @@ TCacheXData *TCacheClass::AddXData(const QByteArray &AName)
     TCacheXData *record = XDatas.Add();
     record->Name = AName;
     return record;
+}
+
+void *TCacheClass::AddMember(int Kind, const QByteArray &AName)
+{
+    switch (Kind) {
+    case ckProperty:
+        return AddProperty(AName);
+    case ckMethod:
+        return AddMethod(AName);
+    case ckParameter:
+        return AddParameter(AName);
+    case ckQuery:
+        return AddQuery(AName);
+    case ckXData: {
+        TCacheXData *x = AddXData(AName);
+        x->ClassName = Name;
+        return x;
+    }
+    default:
+        return nullptr;
+    }
 }
 
 TCacheProjection *TCacheClass::AddProjection(const QByteArray &AName)

@@ -66,6 +66,9 @@ public:
     TForeignKey *AddForeignKey(const QByteArray &AName);
     TCacheTrigger *AddTrigger(const QByteArray &AName);
     TCacheXData *AddXData(const QByteArray &AName);
+    // A new own member of a node kind (property, method, parameter, query, XData; an XData block
+    // names this class), or null for any other kind.
+    void *AddMember(int Kind, const QByteArray &AName);
     TCacheProjection *AddProjection(const QByteArray &AName);
     TStorageDefinition *AddStorage(const QByteArray &AName);
     // A UDL text owned by nobody until the caller adds it to a class's or a property's UDLTexts.

@@ -68,24 +68,6 @@ TUndoItem UndoItemOf(quint8 kind, const void *member)
     }
 }
 
-void *AddRecord(TCacheClass &cls, quint8 kind, const QByteArray &name)
-{
-    switch (kind) {
-    case ckProperty:
-        return cls.AddProperty(name);
-    case ckMethod:
-        return cls.AddMethod(name);
-    case ckParameter:
-        return cls.AddParameter(name);
-    case ckQuery:
-        return cls.AddQuery(name);
-    case ckXData:
-        return cls.AddXData(name);
-    default:
-        return nullptr;
-    }
-}
-
 // Copies every field of an inherited record into the class's own record of that kind.
 void CopyRecord(quint8 kind, const void *source, void *dest)
 {
@@ -228,7 +210,7 @@ TClassNode *TMemberCommands::AddNewMember(TCacheClass &Class, quint8 Kind, const
     if (taken.contains(name))
         throw ETolvanUserError(DuplicateMessage(Kind));
 
-    void *member = AddRecord(Class, Kind, name);
+    void *member = Class.AddMember(Kind, name);
     if (Kind == ckMethod) {
         auto *method = static_cast<TCacheMethod *>(member);
         method->ProcedureBlock.clear();
@@ -468,7 +450,7 @@ TClassNode *TMemberCommands::OverrideInherited(TClassNode *Node)
     for (void *own : TInheritance::OwnMembers(*cls, kind))
         if (TInheritance::MemberName(kind, own) == name)
             throw ETolvanUserError(DuplicateMessage(kind));
-    void *copy = AddRecord(*cls, kind, name);
+    void *copy = cls->AddMember(kind, name);
     CopyRecord(kind, Node->Data.Member, copy);
     cls->Undo.Add(uaAdded, TClassNodeKind(kind), UndoItemOf(kind, copy));
     Node->Data.Member = copy;

@@ -212,23 +212,7 @@ TUndoItem UndoItemOf(TClassNodeKind kind, void *member)
 
 void *AddOwnMember(TCacheClass &Class, TClassNodeKind Kind, const QByteArray &Name)
 {
-    switch (Kind) {
-    case ckProperty:
-        return Class.AddProperty(Name);
-    case ckMethod:
-        return Class.AddMethod(Name);
-    case ckParameter:
-        return Class.AddParameter(Name);
-    case ckQuery:
-        return Class.AddQuery(Name);
-    case ckXData: {
-        TCacheXData *x = Class.AddXData(Name);
-        x->ClassName = Class.Name;
-        return x;
-    }
-    default:
-        return nullptr;
-    }
+    return Class.AddMember(Kind, Name);
 }
 
 namespace {
