@@ -4,6 +4,24 @@
 
 #include <stdexcept>
 
+TUndoItem UndoItemOf(int Kind, const void *Member)
+{
+    switch (Kind) {
+    case ckProperty:
+        return static_cast<const TCacheProperty *>(Member);
+    case ckMethod:
+        return static_cast<const TCacheMethod *>(Member);
+    case ckParameter:
+        return static_cast<const TCacheParameter *>(Member);
+    case ckQuery:
+        return static_cast<const TCacheQuery *>(Member);
+    case ckXData:
+        return static_cast<const TCacheXData *>(Member);
+    default:
+        return std::monostate();
+    }
+}
+
 namespace {
 
 template <class... Ts>

@@ -30,6 +30,10 @@ struct TClassHeaderSnapshot
 using TUndoItem = std::variant<std::monostate, const TCacheClass *, const TCacheProperty *, const TCacheMethod *,
                                const TCacheParameter *, const TCacheQuery *, const TCacheXData *>;
 
+// The undo item of a member record of a node kind (property, method, parameter, query, XData);
+// monostate for any other kind.
+TUndoItem UndoItemOf(int Kind, const void *Member);
+
 // A deep copy owned by its entry; monostate for kinds without a snapshot.
 using TUndoSnapshot = std::variant<std::monostate, TClassHeaderSnapshot, TCacheProperty, TCacheMethod, TCacheParameter,
                                    TCacheQuery, TCacheXData>;

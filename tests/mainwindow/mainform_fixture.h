@@ -4,6 +4,7 @@
 #include "connection/vregistry.h"
 #include "mainwindow/mainform.h"
 #include "platform/gui/messageboxes.h"
+#include "support/devserver.h"
 #include "support/fakelistener.h"
 #include "support/scopedenvdir.h"
 #include "support/wireclient.h"
@@ -71,6 +72,29 @@ protected:
     TVRegistry vr;
     QStringList messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+// A main window's fixture with a development server and a connection logged on to it; skips
+// when the server is not built.
+class MainFormWithServer : public MainFormTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        KESTRIN_START_DEVSERVER(server);
+        PointAt(connection, server.port());
+        connection.SetActive(true);
+        ASSERT_TRUE(connection.Active());
+    }
+    void TearDown() override
+    {
+        connection.SetActive(false);
+        MainFormTest::TearDown();
+    }
+
+    testsupport::DevServer server;
+    TMConnect connection;
 };
 
 } // namespace mainformtest

@@ -19,28 +19,7 @@ using namespace mainformtest;
 
 namespace {
 
-class MainFormRoutinesTest : public MainFormTest
-{
-protected:
-    void SetUp() override
-    {
-        MainFormTest::SetUp();
-        if (!DevServer::available())
-            GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
-        ASSERT_TRUE(server.start()) << server.error().toStdString();
-        PointAt(connection, server.port());
-        connection.SetActive(true);
-        ASSERT_TRUE(connection.Active());
-    }
-    void TearDown() override
-    {
-        connection.SetActive(false);
-        MainFormTest::TearDown();
-    }
-
-    DevServer server;
-    TMConnect connection;
-};
+using MainFormRoutinesTest = MainFormWithServer;
 
 } // namespace
 

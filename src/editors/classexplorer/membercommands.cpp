@@ -50,24 +50,6 @@ QString DeleteQuestion(quint8 kind, const QByteArray &name)
     return QString::fromLatin1(questions[kind - ckClass]).arg(ToUnicode(name));
 }
 
-TUndoItem UndoItemOf(quint8 kind, const void *member)
-{
-    switch (kind) {
-    case ckProperty:
-        return static_cast<const TCacheProperty *>(member);
-    case ckMethod:
-        return static_cast<const TCacheMethod *>(member);
-    case ckParameter:
-        return static_cast<const TCacheParameter *>(member);
-    case ckQuery:
-        return static_cast<const TCacheQuery *>(member);
-    case ckXData:
-        return static_cast<const TCacheXData *>(member);
-    default:
-        return std::monostate{};
-    }
-}
-
 // Copies every field of an inherited record into the class's own record of that kind.
 void CopyRecord(quint8 kind, const void *source, void *dest)
 {

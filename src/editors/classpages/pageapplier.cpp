@@ -190,24 +190,6 @@ void Write(void *member, const TXDataPageValues &v, const TPageVersions &ver)
     WriteXData(*static_cast<TCacheXData *>(member), v, ver);
 }
 
-TUndoItem UndoItemOf(TClassNodeKind kind, void *member)
-{
-    switch (kind) {
-    case ckProperty:
-        return static_cast<const TCacheProperty *>(member);
-    case ckMethod:
-        return static_cast<const TCacheMethod *>(member);
-    case ckParameter:
-        return static_cast<const TCacheParameter *>(member);
-    case ckQuery:
-        return static_cast<const TCacheQuery *>(member);
-    case ckXData:
-        return static_cast<const TCacheXData *>(member);
-    default:
-        return std::monostate();
-    }
-}
-
 } // namespace
 
 void *AddOwnMember(TCacheClass &Class, TClassNodeKind Kind, const QByteArray &Name)
