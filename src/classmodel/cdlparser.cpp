@@ -60,21 +60,9 @@ QByteArray TrimBlanks(const QByteArray &text)
 // Key-to-field tables of the setters.
 template <class R>
 using TTextFields = std::initializer_list<std::pair<const char *, QByteArray R::*>>;
-template <class R>
-using TFlagFields = std::initializer_list<std::pair<const char *, bool R::*>>;
 
 template <class R>
 QByteArray R::*FindField(TTextFields<R> fields, const QByteArray &key)
-{
-    for (const auto &[name, field] : fields) {
-        if (key == name)
-            return field;
-    }
-    return nullptr;
-}
-
-template <class R>
-bool R::*FindFlag(TFlagFields<R> fields, const QByteArray &key)
 {
     for (const auto &[name, field] : fields) {
         if (key == name)
@@ -919,9 +907,11 @@ bool TCDLParser::SetField(R &Record, const QByteArray &Key, const QByteArray &Va
         break;
     case TCdlForm::Zero:
     case TCdlForm::Not:
+    case TCdlForm::Flag:
         SetFieldText(Record, *f, Value, ToInteger(Value));
         break;
     case TCdlForm::One:
+    case TCdlForm::LooseFlag:
         // Taken leniently: a value that is no number is 0.
         SetFieldText(Record, *f, Value, Value.trimmed().toInt());
         break;
@@ -945,40 +935,13 @@ void TCDLParser::SetMethodValue(const QByteArray &Key, const QByteArray &Value)
     TCacheMethod &m = *Need(FRecords->Method);
     if (SetPrivate(m.Private, Key, Value))
         return;
-    const TFlagFields<TCacheMethod> flags = {{"notforproperty", &TCacheMethod::NotForProperty},
-                                             {"notinheritable", &TCacheMethod::NotInheritable},
-                                             {"classmethod", &TCacheMethod::ClassMethod},
-                                             {"final", &TCacheMethod::Final},
-                                             {"sqlproc", &TCacheMethod::SqlProc}};
-    if (Key == "serveronly" || Key == "webmethod" || Key == "abstract") {
-        // These take a value that is no number as 0.
-        (Key == "serveronly"      ? m.ServerOnly
-             : Key == "webmethod" ? m.WebMethod
-                                  : m.Abstract) = Value.trimmed().toInt() != 0;
-    } else if (bool TCacheMethod::*flag = FindFlag(flags, Key)) {
-        m.*flag = ToInteger(Value) != 0;
-    } else if (Key == "description") {
-        m.Description = NormalizeText(Value, {}, false);
-    } else if (Key == "code" || Key == "generator" || Key == "call" || Key == "expression"
-               || Key == "objectgenerator") {
+    if (Key == "code" || Key == "generator" || Key == "call" || Key == "expression" || Key == "objectgenerator") {
         m.CodeMode = Key;
         m.Code = SplitCDLLines(NormalizeText(Value, " ", true));
     } else if (Key == "procedureblock") {
         if (Value == "1")
             m.ProcedureBlock = "ProcedureBlock";
-    } else if (!SetText<TCacheMethod>(m,
-                                      {{"soapnamespace", &TCacheMethod::SoapNameSpace},
-                                       {"clientname", &TCacheMethod::ClientName},
-                                       {"language", &TCacheMethod::Language},
-                                       {"publiclist", &TCacheMethod::PublicList},
-                                       {"soapbodyuse", &TCacheMethod::SoapBodyUse},
-                                       {"soapbindingstyle", &TCacheMethod::SoapBindingStyle},
-                                       {"generateafter", &TCacheMethod::GenerateAfter},
-                                       {"sqlname", &TCacheMethod::SqlName},
-                                       {"placeafter", &TCacheMethod::PlaceAfter},
-                                       {"returntype", &TCacheMethod::ReturnType},
-                                       {"methodparameters", &TCacheMethod::FormalSpec}},
-                                      Key, Value)) {
+    } else if (!SetField(m, Key, Value)) {
         Warn("Unknown method attribute %1, skipped", Key);
     }
 }

@@ -134,6 +134,10 @@ void WriteFields(TStatements &s, const R &record, int from = 1, int to = 1000)
         case TCdlForm::Not:
             s.Not(f->Keyword, value != "0");
             break;
+        case TCdlForm::Flag:
+        case TCdlForm::LooseFlag:
+            s.FlagIf(f->Keyword, value != "0");
+            break;
         case TCdlForm::None:
             break;
         }
@@ -346,26 +350,9 @@ void TCDLWriter::WriteMethodCDL(TCacheClass &Class, const TCacheMethod &Method, 
     const bool v42 = From42(FVersions.GetVersion(Class));
     OpenBlock(Lines, Indent, "method " + Method.Name + "(" + Method.FormalSpec + ")");
     TStatements s(Lines, Indent + 1);
-    s.ValueIf("returntype", Method.ReturnType);
-    s.Zero("classmethod", Method.ClassMethod);
-    s.TextIf("description", Method.Description);
-    s.Not("final", Method.Final);
-    s.Line(Method.Private ? "private;" : "public;");
-    s.Zero("sqlproc", Method.SqlProc);
+    WriteFields(s, Method, 1, 7);
     if (v42) {
-        s.ValueIf("generateafter", Method.GenerateAfter);
-        s.FlagIf("notforproperty", Method.NotForProperty);
-        s.FlagIf("notinheritable", Method.NotInheritable);
-        s.ValueIf("sqlname", Method.SqlName);
-        s.ValueIf("placeafter", Method.PlaceAfter);
-        s.FlagIf("abstract", Method.Abstract);
-        s.ValueIf("soapbindingstyle", Method.SoapBindingStyle);
-        s.ValueIf("soapbodyuse", Method.SoapBodyUse);
-        s.ValueIf("soapnamespace", Method.SoapNameSpace);
-        s.FlagIf("webmethod", Method.WebMethod);
-        s.ValueIf("publiclist", Method.PublicList);
-        s.ValueIf("language", Method.Language);
-        s.ValueIf("clientname", Method.ClientName);
+        WriteFields(s, Method, 7);
         if (Method.ProcedureBlock == "ProcedureBlock")
             s.Line("procedureblock = 1;");
     }

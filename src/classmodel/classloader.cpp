@@ -133,12 +133,6 @@ const char *const ExtraKeywordsFormat =
     "%s.Dynamic,%s.SoapBindingStyle,%s.SoapBodyUse)";
 const char *const ProjectionFormat = "s %s=$lb(%s.Description,%s.Name,%s.SequenceNumber,%s.Type)";
 const char *const UDLTextFormat = "s %s=$lb(%s.Name,%s.SequenceNumber,%s.TextType)";
-const char *const MethodKeywordsFormat =
-    "$lb(%s.Abstract,%s.ProcedureBlock,%s.SequenceNumber,%s.ServerOnly,%s.SoapBindingStyle,"
-    "%s.SoapBodyUse,%s.SqlProc,%s.SoapNameSpace,%s.GenerateAfter,%s.NotForProperty,"
-    "%s.NotInheritable,%s.SqlName,%s.PlaceAfter,%s.Language,%s.ClientName,%s.WebMethod,"
-    "%s.PublicList)";
-
 // The property of an old server's method definition that holds the code of a code mode.
 const char *OldCodeProperty(const QByteArray &codeMode)
 {
@@ -304,9 +298,9 @@ QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
 QByteArray TClassLoader::MethodProgram() const
 {
     const QByteArray o = "MLO";
-    QByteArray p = ListRecord(MethodFormat(), o);
+    QByteArray p = FieldsRecord<TCacheMethod>(FVersion, o);
     if (FVersion > 4)
-        return p + "s MLS=MLO.Implementation x MLSTRM k stream " + ValueRecord(CmdAll(MethodKeywordsFormat, o))
+        return p + "s MLS=MLO.Implementation x MLSTRM k stream " + FieldsRecord<TCacheMethod>(FVersion, o, 2)
             + ValueRecord(o + ".ProcedureBlock") + ValueRecord(o + ".Internal");
     // Older servers keep the code in one property per code mode; it goes in pieces, so that a
     // record never reaches their string limit.
@@ -314,14 +308,6 @@ QByteArray TClassLoader::MethodProgram() const
         + "s MLT=$s(MLO.CodeMode=\"code\":MLO.Code,(MLO.CodeMode=\"generator\")!(MLO.CodeMode=\"objectgenerator\")"
           ":MLO.Generator,MLO.CodeMode=\"call\":MLO.Call,MLO.CodeMode=\"expression\":MLO.Expression,1:\"\") "
           "x MLTEXT ";
-}
-
-const char *TClassLoader::MethodFormat() const
-{
-    return FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SqlProc,"
-                          "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)"
-                        : "s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SQLProc,"
-                          "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)";
 }
 
 // ---- reading the records -------------------------------------------------------------------
@@ -430,37 +416,13 @@ void TClassLoader::ReadMethod(TRecords &in)
 {
     const TCacheList l = in.List();
     TCacheMethod *m = C.AddMethod(ListText(l, 1));
-    m->Description = ListText(l, 2);
-    m->ClassMethod = ListNumber(l, 4);
-    m->Private = ListNumber(l, 5);
-    m->Final = ListNumber(l, 6);
-    m->SqlProc = ListNumber(l, 7);
-    m->ReturnType = ListText(l, 8);
+    ReadFields(l, *m, FVersion);
     m->HasReturnType = !m->ReturnType.isEmpty();
     m->ReturnTypeKind = TCacheClass::ReturnTypeKind(m->ReturnType);
-    m->FormalSpec = ListText(l, 9);
-    m->CodeMode = ListText(l, 10);
-    m->ClientMethod = ListText(l, 11) == "1";
 
     if (FVersion > 4) {
         m->Code = SplitServerLines(in.Stream());
-        const TCacheList k = in.List();
-        m->Abstract = ListFlag(k, 1);
-        m->SequenceNumber = ListNumber(k, 3);
-        m->ServerOnly = false;
-        m->SoapBindingStyle = ListText(k, 5);
-        m->SoapBodyUse = ListText(k, 6);
-        m->SqlProcListed = ListFlag(k, 7);
-        m->SoapNameSpace = ListText(k, 8);
-        m->GenerateAfter = ListText(k, 9);
-        m->NotForProperty = ListFlag(k, 10);
-        m->NotInheritable = ListFlag(k, 11);
-        m->SqlName = ListText(k, 12);
-        m->PlaceAfter = ListText(k, 13);
-        m->Language = ListText(k, 14);
-        m->ClientName = ListText(k, 15);
-        m->WebMethod = ListFlag(k, 16);
-        m->PublicList = ListText(k, 17);
+        ReadFields(in.List(), *m, FVersion, 2);
         const QByteArray block = in.Text();
         m->ProcedureBlock = block == "1" ? "ProcedureBlock" : block == "0" ? "Not ProcedureBlock" : "";
         m->Internal = in.Text() == "1";

@@ -34,8 +34,6 @@ private:
     QByteArray KeywordsProgram(const QByteArray &v) const;
     QByteArray MembersProgram(const QByteArray &v) const;
     QByteArray MethodProgram() const;
-    // The list formats that differ by server version.
-    const char *MethodFormat() const;
 
     void ReadKeywords(TRecords &in, QList<int> &counts, int &projections, int &udlTexts);
     void ReadNewKeywords(TRecords &in, int &projections, int &udlTexts);

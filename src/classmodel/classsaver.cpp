@@ -521,18 +521,9 @@ void TClassSaver::SaveMethod(const TCacheMethod &m)
     if (FOld) {
         NewMember("%MethodDefinition", nullptr, true, Id({m.Name}));
         R.Exec("d %s.Methods.Insert(%s)", V, M);
-        R.Execute(TSetCommand(M)
-                      .Text("CodeMode", m.CodeMode)
-                      .Text("FormalSpec", m.FormalSpec)
-                      .Text("ReturnType", m.ReturnType)
-                      .Text("Description", m.Description)
-                      .Number("Private", m.Private)
-                      .Number("Final", m.Final)
-                      .Number("ClassMethod", m.ClassMethod)
-                      .Number("SQLProc", m.SqlProc)
-                      .Number("ClientMethod", m.ClientMethod)
-                      .Command()
-                  + ' ');
+        TSetCommand set(M);
+        SetFields(set, m, true, FMajor, C.Name);
+        R.Execute(set.Command() + ' ');
         const bool oneLine = m.CodeMode == "expression" || m.CodeMode == "call";
         const char *property = m.CodeMode == "call"                        ? "Call"
             : m.CodeMode == "generator" || m.CodeMode == "objectgenerator" ? "Generator"
@@ -552,17 +543,7 @@ void TClassSaver::SaveMethod(const TCacheMethod &m)
         return;
     }
     NewMember(nullptr, "%Dictionary.MethodDefinition", false, C.Name + ':' + m.Name);
-    R.Execute(TSetCommand(M)
-                  .Text("CodeMode", m.CodeMode)
-                  .Text("FormalSpec", m.FormalSpec)
-                  .Text("ReturnType", m.ReturnType)
-                  .Text("Description", m.Description)
-                  .Number("Private", m.Private)
-                  .Number("Final", m.Final)
-                  .Number("ClassMethod", m.ClassMethod)
-                  .Number("SqlProc", m.SqlProc)
-                  .Number("ClientMethod", m.ClientMethod)
-                  .Command());
+    SaveGroup(m, 0);
     for (const QByteArray &line : m.Code) {
         // A line too long for one command goes in pieces; only the last one ends the line.
         const QList<QByteArray> pieces = CutForRequests(line, TClassRequests::MaxLiteralBytes, Utf8Literal);
@@ -571,23 +552,7 @@ void TClassSaver::SaveMethod(const TCacheMethod &m)
         R.Exec("d %s.Implementation.WriteLine($ZCVT(\"%s\",\"I\",\"UTF8\"))", M,
                Utf8Literal(pieces.isEmpty() ? QByteArray() : pieces.last()));
     }
-    R.Execute(TSetCommand(M)
-                  .Text("GenerateAfter", m.GenerateAfter)
-                  .QuotedNumber("NotForProperty", m.NotForProperty)
-                  .QuotedNumber("NotInheritable", m.NotInheritable)
-                  .Text("SqlName", m.SqlName)
-                  .Text("PlaceAfter", m.PlaceAfter)
-                  .Text("Language", m.Language)
-                  .Text("ClientName", m.ClientName)
-                  .QuotedNumber("WebMethod", m.WebMethod)
-                  .Text("PublicList", m.PublicList)
-                  .QuotedNumber("Abstract", m.Abstract)
-                  .QuotedNumber("SequenceNumber", m.SequenceNumber)
-                  .Text("SoapBindingStyle", m.SoapBindingStyle)
-                  .Text("SoapBodyUse", m.SoapBodyUse)
-                  .QuotedNumber("SqlProc", m.SqlProc)
-                  .Text("SoapNameSpace", m.SoapNameSpace)
-                  .Command());
+    SaveGroup(m, 1);
     const int block = TriStateValue(m.ProcedureBlock, "ProcedureBlock");
     if (block >= 0)
         R.Execute(TSetCommand(M).QuotedNumber("ProcedureBlock", block).Command());

@@ -183,6 +183,72 @@ const TRecordField<TCacheProperty> Property[] = {
      4 * Command + 4},
 };
 
+// A method. FormalSpec is written in the block's header, the code and the procedure block with
+// the code; ranks from 7 on are written only for servers of 4.2 and later. The loader's second
+// list (servers of version 5 on) holds the keywords; ProcedureBlock and ServerOnly there are asked
+// for but kept as the loader sets them, SqlProc there is read as SqlProcListed. The saver's second
+// command sets SqlProc again, quoted.
+const TRecordField<TCacheMethod> Method[] = {
+    {.Name = "Name", .Member = &TCacheMethod::Name, .Place = 1},
+    {.Name = "HasReturnType", .Member = &TCacheMethod::HasReturnType},
+    {"Description", &TCacheMethod::Description, "description", F::Text, 3, nullptr, nullptr, 2, 0, 0, S::Text, 4,
+     S::Text, 4},
+    {.Name = "ReturnTypeKind", .Member = &TCacheMethod::ReturnTypeKind},
+    {"ReturnType", &TCacheMethod::ReturnType, "returntype", F::Value, 1, nullptr, nullptr, 8, 0, 0, S::Text, 3, S::Text,
+     3},
+    {.Name = "ClassName", .Member = &TCacheMethod::ClassName},
+    {"FormalSpec", &TCacheMethod::FormalSpec, "methodparameters", F::Value, 0, nullptr, nullptr, 9, 0, 0, S::Text, 2,
+     S::Text, 2},
+    {.Name = "ProcedureBlock", .Member = &TCacheMethod::ProcedureBlock, .Place = 2, .Record = 2, .Unread = true},
+    {"CodeMode", &TCacheMethod::CodeMode, nullptr, F::None, 0, nullptr, nullptr, 10, 0, 0, S::Text, 1, S::Text, 1},
+    {"Private", &TCacheMethod::Private, "private", F::Visibility, 5, nullptr, nullptr, 5, 0, 0, S::Number, 5, S::Number,
+     5},
+    {"Final", &TCacheMethod::Final, "final", F::Not, 4, nullptr, nullptr, 6, 0, 0, S::Number, 6, S::Number, 6},
+    {"ClassMethod", &TCacheMethod::ClassMethod, "classmethod", F::Zero, 2, nullptr, nullptr, 4, 0, 0, S::Number, 7,
+     S::Number, 7},
+    {"ClientMethod", &TCacheMethod::ClientMethod, nullptr, F::None, 0, nullptr, nullptr, 11, 0, 0, S::Number, 9,
+     S::Number, 9},
+    {"SqlProc", &TCacheMethod::SqlProc, "sqlproc", F::Zero, 6, nullptr, "SQLProc", 7, 0, 0, S::Number, 8, S::Number, 8},
+    {"GenerateAfter", &TCacheMethod::GenerateAfter, "generateafter", F::Value, 7, nullptr, nullptr, 9, 0, 0, S::Text,
+     Command + 1, S::None, 0, 0, 2},
+    {"NotForProperty", &TCacheMethod::NotForProperty, "notforproperty", F::Flag, 8, nullptr, nullptr, 10, 0, 0,
+     S::Quoted, Command + 2, S::None, 0, 0, 2},
+    {"NotInheritable", &TCacheMethod::NotInheritable, "notinheritable", F::Flag, 9, nullptr, nullptr, 11, 0, 0,
+     S::Quoted, Command + 3, S::None, 0, 0, 2},
+    {"SqlName", &TCacheMethod::SqlName, "sqlname", F::Value, 10, nullptr, nullptr, 12, 0, 0, S::Text, Command + 4,
+     S::None, 0, 0, 2},
+    {"PlaceAfter", &TCacheMethod::PlaceAfter, "placeafter", F::Value, 11, nullptr, nullptr, 13, 0, 0, S::Text,
+     Command + 5, S::None, 0, 0, 2},
+    {"Language", &TCacheMethod::Language, "language", F::Value, 18, nullptr, nullptr, 14, 0, 0, S::Text, Command + 6,
+     S::None, 0, 0, 2},
+    {"ClientName", &TCacheMethod::ClientName, "clientname", F::Value, 19, nullptr, nullptr, 15, 0, 0, S::Text,
+     Command + 7, S::None, 0, 0, 2},
+    {"WebMethod", &TCacheMethod::WebMethod, "webmethod", F::LooseFlag, 16, nullptr, nullptr, 16, 0, 0, S::Quoted,
+     Command + 8, S::None, 0, 0, 2},
+    {.Name = "Internal", .Member = &TCacheMethod::Internal},
+    {"PublicList", &TCacheMethod::PublicList, "publiclist", F::Value, 17, nullptr, nullptr, 17, 0, 0, S::Text,
+     Command + 9, S::None, 0, 0, 2},
+    {.Name = "SqlProcListed", .Member = &TCacheMethod::SqlProcListed, .Property = "SqlProc", .Place = 7, .Record = 2},
+    {"Abstract", &TCacheMethod::Abstract, "abstract", F::LooseFlag, 12, nullptr, nullptr, 1, 0, 0, S::Quoted,
+     Command + 10, S::None, 0, 0, 2},
+    {"SequenceNumber", &TCacheMethod::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Quoted,
+     Command + 11, S::None, 0, 0, 2},
+    {.Name = "ServerOnly",
+     .Member = &TCacheMethod::ServerOnly,
+     .Keyword = "serveronly",
+     .Cdl = F::LooseFlag,
+     .Place = 4,
+     .Record = 2,
+     .Unread = true},
+    {"SoapBindingStyle", &TCacheMethod::SoapBindingStyle, "soapbindingstyle", F::Value, 13, nullptr, nullptr, 5, 0, 0,
+     S::Text, Command + 12, S::None, 0, 0, 2},
+    {"SoapBodyUse", &TCacheMethod::SoapBodyUse, "soapbodyuse", F::Value, 14, nullptr, nullptr, 6, 0, 0, S::Text,
+     Command + 13, S::None, 0, 0, 2},
+    {.Name = "SqlProc", .Member = &TCacheMethod::SqlProc, .Set = S::Quoted, .SaveRank = Command + 14, .Again = true},
+    {"SoapNameSpace", &TCacheMethod::SoapNameSpace, "soapnamespace", F::Value, 15, nullptr, nullptr, 8, 0, 0, S::Text,
+     Command + 15, S::None, 0, 0, 2},
+};
+
 } // namespace
 
 template <>
@@ -219,4 +285,10 @@ template <>
 TRecordFields<TCacheIndex> FieldsOf<TCacheIndex>()
 {
     return Index;
+}
+
+template <>
+TRecordFields<TCacheMethod> FieldsOf<TCacheMethod>()
+{
+    return Method;
 }

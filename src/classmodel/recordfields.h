@@ -30,6 +30,8 @@ enum class TCdlForm : quint8 {
     Type, // "type = T;" or "type = T(name="value",...);" with the record's parameter lines
     Visibility, // "private;" or "public;"
     One, // a flag: "K = 1;" when set
+    Flag, // a flag: "K;" when set
+    LooseFlag, // a flag: "K;" when set; a value that is no number reads as 0
 };
 
 // How the saver sets a dictionary property.
@@ -77,6 +79,9 @@ struct TRecordField
     // for it, keeps its own value (the owner's name).
     int Record = 1;
     bool Unread = false;
+    // A second row of a field named before: the saver sets it once more (rank and form of its
+    // own); nothing else uses the row.
+    bool Again = false;
 };
 
 template <class R>
@@ -105,6 +110,8 @@ template <>
 TRecordFields<TForeignKey> FieldsOf<TForeignKey>();
 template <>
 TRecordFields<TCacheProperty> FieldsOf<TCacheProperty>();
+template <>
+TRecordFields<TCacheMethod> FieldsOf<TCacheMethod>();
 
 // The fields with a nonzero rank, in rank order (ties keep the table's order).
 template <class R>

@@ -20,8 +20,10 @@ R Filled(const QByteArray &name, const QByteArray &owner, const QByteArray &seed
 {
     R r;
     int number = 2;
-    for (const TRecordField<R> &f : FieldsOf<R>())
-        SetFieldText(r, f, T(seed, f.Name), number++);
+    for (const TRecordField<R> &f : FieldsOf<R>()) {
+        if (!f.Again)
+            SetFieldText(r, f, T(seed, f.Name), number++);
+    }
     r.Name = name;
     r.ClassName = owner;
     return r;
@@ -50,32 +52,13 @@ inline TCacheProperty Property(const QByteArray &name, const QByteArray &owner, 
 
 inline TCacheMethod Method(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "m")
 {
-    TCacheMethod m;
-    m.Name = name;
-    m.HasReturnType = true;
-    m.Description = T(seed, "Description");
+    TCacheMethod m = Filled<TCacheMethod>(name, owner, seed);
+    // Texts the model reads as something else take values it knows.
     m.ReturnTypeKind = stInteger;
     m.ReturnType = "%Integer";
-    m.ClassName = owner;
-    m.FormalSpec = T(seed, "FormalSpec");
     m.ProcedureBlock = "Not ProcedureBlock";
     m.CodeMode = "expression";
-    m.Private = m.Final = m.ClassMethod = m.ClientMethod = m.SqlProc = true;
     m.Code = {T(seed, " q 1"), T(seed, " ; two")};
-    m.GenerateAfter = T(seed, "GenerateAfter");
-    m.NotForProperty = m.NotInheritable = true;
-    m.SqlName = T(seed, "SqlName");
-    m.PlaceAfter = T(seed, "PlaceAfter");
-    m.Language = T(seed, "Language");
-    m.ClientName = T(seed, "ClientName");
-    m.WebMethod = m.Internal = true;
-    m.PublicList = T(seed, "PublicList");
-    m.SqlProcListed = m.Abstract = true;
-    m.SequenceNumber = 5;
-    m.ServerOnly = true;
-    m.SoapBindingStyle = T(seed, "SoapBindingStyle");
-    m.SoapBodyUse = T(seed, "SoapBodyUse");
-    m.SoapNameSpace = T(seed, "SoapNameSpace");
     return m;
 }
 

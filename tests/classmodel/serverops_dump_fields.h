@@ -33,8 +33,10 @@ inline void Field(QByteArrayList &out, const QByteArray &path, const TByteLines 
 template <class R>
 void DumpFields(QByteArrayList &out, const QByteArray &p, const R &r)
 {
-    for (const TRecordField<R> &f : FieldsOf<R>())
-        out.append(p + "." + f.Name + "=" + FieldText(r, f));
+    for (const TRecordField<R> &f : FieldsOf<R>()) {
+        if (!f.Again)
+            out.append(p + "." + f.Name + "=" + FieldText(r, f));
+    }
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheUDLTextDefinition &r)
@@ -57,38 +59,8 @@ inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProperty 
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheMethod &r)
 {
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".HasReturnType", r.HasReturnType);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".ReturnTypeKind", r.ReturnTypeKind);
-    Field(out, p + ".ReturnType", r.ReturnType);
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".FormalSpec", r.FormalSpec);
-    Field(out, p + ".ProcedureBlock", r.ProcedureBlock);
-    Field(out, p + ".CodeMode", r.CodeMode);
-    Field(out, p + ".Private", r.Private);
-    Field(out, p + ".Final", r.Final);
-    Field(out, p + ".ClassMethod", r.ClassMethod);
-    Field(out, p + ".ClientMethod", r.ClientMethod);
-    Field(out, p + ".SqlProc", r.SqlProc);
+    DumpFields(out, p, r);
     Field(out, p + ".Code", r.Code);
-    Field(out, p + ".GenerateAfter", r.GenerateAfter);
-    Field(out, p + ".NotForProperty", r.NotForProperty);
-    Field(out, p + ".NotInheritable", r.NotInheritable);
-    Field(out, p + ".SqlName", r.SqlName);
-    Field(out, p + ".PlaceAfter", r.PlaceAfter);
-    Field(out, p + ".Language", r.Language);
-    Field(out, p + ".ClientName", r.ClientName);
-    Field(out, p + ".WebMethod", r.WebMethod);
-    Field(out, p + ".Internal", r.Internal);
-    Field(out, p + ".PublicList", r.PublicList);
-    Field(out, p + ".SqlProcListed", r.SqlProcListed);
-    Field(out, p + ".Abstract", r.Abstract);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-    Field(out, p + ".ServerOnly", r.ServerOnly);
-    Field(out, p + ".SoapBindingStyle", r.SoapBindingStyle);
-    Field(out, p + ".SoapBodyUse", r.SoapBodyUse);
-    Field(out, p + ".SoapNameSpace", r.SoapNameSpace);
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheQuery &r)
