@@ -108,6 +108,26 @@ void ReadFields(const TCacheList &l, R &record, int major, int which = 1)
 
 QByteArray ValueRecord(const QByteArray &expression) { return "s MLX=" + expression + " x MAPP "; }
 
+// The fields of a member kind's table as records of their own, one value each, in place order.
+template <class R>
+QByteArray ValueRecords(const QByteArray &object)
+{
+    QByteArray p;
+    for (const TRecordField<R> *f : Ordered<R, &TRecordField<R>::Place>())
+        p += ValueRecord(object + '.' + PropertyOf(*f, false));
+    return p;
+}
+
+// Reads back what ValueRecords asked for.
+template <class R>
+void ReadValues(TRecords &in, R &record)
+{
+    for (const TRecordField<R> *f : Ordered<R, &TRecordField<R>::Place>()) {
+        const QByteArray value = in.Text();
+        SetFieldText(record, *f, value, value.toInt());
+    }
+}
+
 // Runs body once for every member of a collection of the class object v, with the member in MLO.
 // The body runs through XECUTE from a local, so that loops of its own end with it.
 QByteArray EachMember(const QByteArray &v, const char *collection, const QByteArray &body)
@@ -131,8 +151,6 @@ const char *const ExtraKeywordsFormat =
     "$lb(%s.ClassDefinitionError,%s.Import,%s.ModificationAuxiliary,%s.Name,%s.NoContext,"
     "%s.PropertyClass,%s.TimeChanged,%s.TimeCreated,%s.Projections.Count(),%s.UDLTexts.Count(),"
     "%s.Dynamic,%s.SoapBindingStyle,%s.SoapBodyUse)";
-const char *const ProjectionFormat = "s %s=$lb(%s.Description,%s.Name,%s.SequenceNumber,%s.Type)";
-const char *const UDLTextFormat = "s %s=$lb(%s.Name,%s.SequenceNumber,%s.TextType)";
 // The property of an old server's method definition that holds the code of a code mode.
 const char *OldCodeProperty(const QByteArray &codeMode)
 {
@@ -263,21 +281,22 @@ QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
     const QByteArray o = "MLO";
     QByteArray p;
     if (FVersion > 4) {
-        p += EachMember(v, "Projections", ListRecord(ProjectionFormat, o) + "x MLPARM");
-        p += EachMember(v, "UDLTexts", ListRecord(UDLTextFormat, o) + "s MLS=MLO.Content x MLSTRM");
+        p += EachMember(v, "Projections", FieldsRecord<TCacheProjection>(FVersion, o) + "x MLPARM");
+        p += EachMember(v, "UDLTexts",
+                        FieldsRecord<TCacheUDLTextDefinition>(FVersion, o) + "s MLS=MLO.Content x MLSTRM");
     }
     p += EachMember(v, "Methods", MethodProgram());
     p += EachMember(
         v, "XDatas",
-        ValueRecord(o + ".Name") + ValueRecord(o + ".Description") + ValueRecord(o + ".MimeType")
-            + ValueRecord(o + ".XMLNamespace") + ValueRecord(o + ".SchemaSpec")
+        ValueRecords<TCacheXData>(o)
             + ValueRecord(Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,14))=1:$lb(1,MLO.Internal),1:$lb(0))", Lit(C.Name)))
             + ValueRecord(
                 Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,17))=1:$lb(1,MLO.Deprecated),1:$lb(0))", Lit(C.Name)))
             + "s MLS=MLO.Data x MLSTRM");
     // The UDL texts of a property, each with its relationship information.
     const QByteArray propertyTexts = "f MLJ=1:1:MLO.UDLTexts.Count() s MLU=MLO.UDLTexts.GetAt(MLJ) "
-        + ListRecord(UDLTextFormat, "MLU") + "s MLS=MLU.Content x MLSTRM s ClassNameProperties=" + v
+        + FieldsRecord<TCacheUDLTextDefinition>(FVersion, "MLU")
+        + "s MLS=MLU.Content x MLSTRM s ClassNameProperties=" + v
         + ".Name,RelationshipInfo=##class(%Library.TLProject).GetRelationshipInfo(ClassNameProperties,MLU.Name)"
           ",MLX=RelationshipInfo x MAPP";
     p += Cmd("s MLPUDL=\"%s\" ", Lit(propertyTexts));
@@ -384,9 +403,7 @@ void TClassLoader::ReadProjections(TRecords &in, int count)
         const TCacheList l = in.List();
         TCacheProjection *p = C.AddProjection(ListText(l, 2));
         p->ClassName = C.Name;
-        p->Description = ListText(l, 1);
-        p->SequenceNumber = ListNumber(l, 3);
-        p->Type = ListText(l, 4);
+        ReadFields(l, *p, FVersion);
         p->Parameters = in.ParameterLines();
     }
 }
@@ -394,15 +411,15 @@ void TClassLoader::ReadProjections(TRecords &in, int count)
 void TClassLoader::ReadUDLTexts(TRecords &in, int count)
 {
     C.UDLTexts.Clear();
-    for (int i = 1; i <= count; ++i) {
-        const TCacheList l = in.List();
-        auto text = TCacheClass::NewUDLText(ListText(l, 1));
-        text->SequenceNumber = ListNumber(l, 2);
-        text->TextType = ListNumber(l, 3);
-        text->ClassName = C.Name;
-        text->Lines = SplitServerLines(in.Stream());
-        C.UDLTexts.Add(std::move(text));
-    }
+    for (int i = 1; i <= count; ++i)
+        ReadUDLText(in, *C.UDLTexts.Add());
+}
+
+void TClassLoader::ReadUDLText(TRecords &in, TCacheUDLTextDefinition &text)
+{
+    ReadFields(in.List(), text, FVersion);
+    text.ClassName = C.Name;
+    text.Lines = SplitServerLines(in.Stream());
 }
 
 void TClassLoader::LoadMethod(const QByteArray &var)
@@ -455,12 +472,9 @@ bool TClassLoader::LoadMethodById(const QByteArray &methodName)
 
 void TClassLoader::ReadXData(TRecords &in)
 {
-    TCacheXData *x = C.AddXData(in.Text());
+    TCacheXData *x = C.XDatas.Add();
+    ReadValues(in, *x);
     x->ClassName = C.Name;
-    x->Description = in.Text();
-    x->MimeType = in.Text();
-    x->XMLNamespace = in.Text();
-    x->SchemaSpec = in.Text();
     const TCacheList internal = in.List();
     if (ListFlag(internal, 1))
         x->Internal = ListText(internal, 2);
@@ -489,13 +503,7 @@ void TClassLoader::ReadProperty(TRecords &in)
     ReadFields(in.List(), *p, FVersion, 3);
 
     for (int j = 1; j <= texts; ++j) {
-        const TCacheList t = in.List();
-        TCacheUDLTextDefinition *text = p->UDLTexts.Add();
-        text->Name = ListText(t, 1);
-        text->SequenceNumber = ListNumber(t, 2);
-        text->TextType = ListNumber(t, 3);
-        text->ClassName = C.Name;
-        text->Lines = SplitServerLines(in.Stream());
+        ReadUDLText(in, *p->UDLTexts.Add());
         p->HasRelationshipInfo = TCacheList(in.Text()).Count() > 0;
     }
     p->Parameters = in.ParameterLines();

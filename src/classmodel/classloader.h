@@ -11,6 +11,7 @@
 class TCacheClass;
 class TClassRequests;
 class TRecords;
+struct TCacheUDLTextDefinition;
 
 class TClassLoader
 {
@@ -39,6 +40,7 @@ private:
     void ReadNewKeywords(TRecords &in, int &projections, int &udlTexts);
     void ReadProjections(TRecords &in, int count);
     void ReadUDLTexts(TRecords &in, int count);
+    void ReadUDLText(TRecords &in, TCacheUDLTextDefinition &text);
     void ReadMethod(TRecords &in);
     void ReadXData(TRecords &in);
     void ReadProperty(TRecords &in);

@@ -412,9 +412,9 @@ void TClassSaver::FinishMember()
 }
 
 template <class Record>
-void TClassSaver::SaveGroup(const Record &record, int group, std::optional<bool> old)
+void TClassSaver::SaveGroup(const Record &record, int group, std::optional<bool> old, const QByteArray &var)
 {
-    TSetCommand set(M);
+    TSetCommand set(var.isEmpty() ? M : var);
     if (SetFields(set, record, old.value_or(FOld), FMajor, C.Name, group * Command, (group + 1) * Command))
         R.Execute(set.Command());
 }
@@ -435,12 +435,7 @@ void TClassSaver::SaveProjection(int i)
 {
     const TCacheProjection &p = C.Projections[i];
     BeginMember("projection", p.Name, nullptr, "%Dictionary.ProjectionDefinition", false, "Projections");
-    R.Execute(TSetCommand(M)
-                  .Text("Description", p.Description)
-                  .Text("Name", p.Name)
-                  .Number("SequenceNumber", p.SequenceNumber)
-                  .Text("Type", p.Type)
-                  .Command());
+    SaveGroup(p, 0, false);
     SaveParameterLines(p.Parameters, false);
     FinishMember();
 }
@@ -451,11 +446,7 @@ void TClassSaver::SaveUDLText(const TCacheUDLTextDefinition &text, const QByteAr
               + (ofProperty ? "%Dictionary.PropertyUDLTextDefinition" : "%Dictionary.UDLTextDefinition")
               + Cmd(").%%New(\"%s\")", Lit(Id({text.Name}))));
     R.Exec("d %s.UDLTexts.Insert(%s)", parent, UDLVar);
-    R.Execute(TSetCommand(UDLVar)
-                  .Text("Name", text.Name)
-                  .QuotedNumber("SequenceNumber", text.SequenceNumber)
-                  .Number("TextType", text.TextType)
-                  .Command());
+    SaveGroup(text, 0, false, UDLVar);
     for (const QByteArray &piece :
          CutForRequests(JoinServerLines(text.Lines), TClassRequests::MaxLiteralBytes, LiteralText))
         R.Exec("d %s.Content.Write(\"%s\")", UDLVar, Lit(piece));
@@ -488,11 +479,10 @@ void TClassSaver::SaveXData(int i)
     const TCacheXData &x = C.XDatas[i];
     Subject("XData", x.Name);
     NewMember(nullptr, "%Dictionary.XDataDefinition", false, x.Name);
-    R.Exec("s %s.Name=\"%s\"", M, Lit(x.Name));
-    R.Exec("s %s.Description=\"%s\"", M, Lit(x.Description));
-    R.Exec("s %s.MimeType=\"%s\"", M, Lit(x.MimeType));
-    R.Exec("s %s.XMLNamespace=\"%s\"", M, Lit(x.XMLNamespace));
-    R.Exec("s %s.SchemaSpec=\"%s\"", M, Lit(x.SchemaSpec));
+    // Each field in a command of its own.
+    const int groups = Ordered<TCacheXData, &TRecordField<TCacheXData>::SaveRank>().last()->SaveRank / Command;
+    for (int group = 0; group <= groups; ++group)
+        SaveGroup(x, group, false);
     // Pieces are measured in the bytes the command carries, not in characters.
     for (const QByteArray &piece : CutForRequests(x.Data, TClassRequests::MaxLiteralBytes, Utf8Literal))
         R.Exec("d %s.Data.Write($ZCVT(\"%s\",\"I\",\"UTF8\"))", M, Utf8Literal(piece));

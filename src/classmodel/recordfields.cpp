@@ -249,6 +249,40 @@ const TRecordField<TCacheMethod> Method[] = {
      Command + 15, S::None, 0, 0, 2},
 };
 
+// A projection (servers of version 5 on); the saver sets its fields in one command.
+const TRecordField<TCacheProjection> Projection[] = {
+    {"Description", &TCacheProjection::Description, nullptr, F::None, 0, nullptr, nullptr, 1, 0, 0, S::Text, 1},
+    {"Name", &TCacheProjection::Name, nullptr, F::None, 0, nullptr, nullptr, 2, 0, 0, S::Text, 2},
+    {"SequenceNumber", &TCacheProjection::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Number, 3},
+    {"Type", &TCacheProjection::Type, nullptr, F::None, 0, nullptr, nullptr, 4, 0, 0, S::Text, 4},
+    {.Name = "ClassName", .Member = &TCacheProjection::ClassName},
+};
+
+// A UDL text of the class or of a property; its lines are a stream of their own.
+const TRecordField<TCacheUDLTextDefinition> UDLText[] = {
+    {"Name", &TCacheUDLTextDefinition::Name, nullptr, F::None, 0, nullptr, nullptr, 1, 0, 0, S::Text, 1},
+    {"SequenceNumber", &TCacheUDLTextDefinition::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 2, 0, 0,
+     S::Quoted, 2},
+    {"TextType", &TCacheUDLTextDefinition::TextType, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Number, 3},
+    {.Name = "ClassName", .Member = &TCacheUDLTextDefinition::ClassName},
+};
+
+// An XData block. The loader reads each field as a record of its own, the saver sets each in a
+// command of its own. Internal and Deprecated, which the dictionary may not hold at all, and the
+// data stream are read and written by the loader and the saver themselves.
+const TRecordField<TCacheXData> XData[] = {
+    {"Name", &TCacheXData::Name, nullptr, F::None, 0, nullptr, nullptr, 1, 0, 0, S::Text, 1},
+    {.Name = "ClassName", .Member = &TCacheXData::ClassName},
+    {"Description", &TCacheXData::Description, nullptr, F::None, 0, nullptr, nullptr, 2, 0, 0, S::Text, Command + 1},
+    {"MimeType", &TCacheXData::MimeType, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Text, 2 * Command + 1},
+    {"XMLNamespace", &TCacheXData::XMLNamespace, nullptr, F::None, 0, nullptr, nullptr, 4, 0, 0, S::Text,
+     3 * Command + 1},
+    {"SchemaSpec", &TCacheXData::SchemaSpec, nullptr, F::None, 0, nullptr, nullptr, 5, 0, 0, S::Text, 4 * Command + 1},
+    {.Name = "Internal", .Member = &TCacheXData::Internal},
+    {.Name = "Deprecated", .Member = &TCacheXData::Deprecated},
+    {.Name = "Data", .Member = &TCacheXData::Data},
+};
+
 } // namespace
 
 template <>
@@ -291,4 +325,22 @@ template <>
 TRecordFields<TCacheMethod> FieldsOf<TCacheMethod>()
 {
     return Method;
+}
+
+template <>
+TRecordFields<TCacheProjection> FieldsOf<TCacheProjection>()
+{
+    return Projection;
+}
+
+template <>
+TRecordFields<TCacheUDLTextDefinition> FieldsOf<TCacheUDLTextDefinition>()
+{
+    return UDLText;
+}
+
+template <>
+TRecordFields<TCacheXData> FieldsOf<TCacheXData>()
+{
+    return XData;
 }

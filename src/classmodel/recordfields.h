@@ -112,6 +112,12 @@ template <>
 TRecordFields<TCacheProperty> FieldsOf<TCacheProperty>();
 template <>
 TRecordFields<TCacheMethod> FieldsOf<TCacheMethod>();
+template <>
+TRecordFields<TCacheProjection> FieldsOf<TCacheProjection>();
+template <>
+TRecordFields<TCacheUDLTextDefinition> FieldsOf<TCacheUDLTextDefinition>();
+template <>
+TRecordFields<TCacheXData> FieldsOf<TCacheXData>();
 
 // The fields with a nonzero rank, in rank order (ties keep the table's order).
 template <class R>

@@ -31,12 +31,8 @@ R Filled(const QByteArray &name, const QByteArray &owner, const QByteArray &seed
 
 inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray &owner, const QByteArray &seed)
 {
-    TCacheUDLTextDefinition u;
+    TCacheUDLTextDefinition u = Filled<TCacheUDLTextDefinition>(name, owner, seed);
     u.Lines = {T(seed, "line1"), T(seed, "line2")};
-    u.Name = name;
-    u.SequenceNumber = 3;
-    u.TextType = 2;
-    u.ClassName = owner;
     return u;
 }
 
@@ -93,13 +89,8 @@ inline TCacheTrigger Trigger(const QByteArray &name, const QByteArray &owner, co
 
 inline TCacheXData XData(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "x")
 {
-    TCacheXData x;
-    x.Name = name;
-    x.ClassName = owner;
-    x.Description = T(seed, "Description");
-    x.MimeType = T(seed, "MimeType");
-    x.XMLNamespace = T(seed, "XMLNamespace");
-    x.SchemaSpec = T(seed, "SchemaSpec");
+    TCacheXData x = Filled<TCacheXData>(name, owner, seed);
+    // The server keeps these two as flags.
     x.Internal = "1";
     x.Deprecated = "1";
     x.Data = T(seed, "<a/>\r\n<b/>");
@@ -108,13 +99,8 @@ inline TCacheXData XData(const QByteArray &name, const QByteArray &owner, const 
 
 inline TCacheProjection Projection(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "j")
 {
-    TCacheProjection j;
-    j.Description = T(seed, "Description");
-    j.Name = name;
+    TCacheProjection j = Filled<TCacheProjection>(name, owner, seed);
     j.Parameters = {T(seed, "ROOTDIR=c:")};
-    j.SequenceNumber = 2;
-    j.Type = T(seed, "Type");
-    j.ClassName = owner;
     return j;
 }
 

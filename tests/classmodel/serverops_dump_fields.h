@@ -42,10 +42,7 @@ void DumpFields(QByteArrayList &out, const QByteArray &p, const R &r)
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheUDLTextDefinition &r)
 {
     Field(out, p + ".Lines", r.Lines);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-    Field(out, p + ".TextType", r.TextType);
-    Field(out, p + ".ClassName", r.ClassName);
+    DumpFields(out, p, r);
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProperty &r)
@@ -81,27 +78,12 @@ inline void Dump(QByteArrayList &out, const QByteArray &p, const TForeignKey &r)
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheTrigger &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheXData &r)
-{
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".MimeType", r.MimeType);
-    Field(out, p + ".XMLNamespace", r.XMLNamespace);
-    Field(out, p + ".SchemaSpec", r.SchemaSpec);
-    Field(out, p + ".Internal", r.Internal);
-    Field(out, p + ".Deprecated", r.Deprecated);
-    Field(out, p + ".Data", r.Data);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheXData &r) { DumpFields(out, p, r); }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProjection &r)
 {
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".Name", r.Name);
+    DumpFields(out, p, r);
     Field(out, p + ".Parameters", r.Parameters);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-    Field(out, p + ".Type", r.Type);
-    Field(out, p + ".ClassName", r.ClassName);
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheClassHeader &r)
