@@ -1,5 +1,7 @@
 #include "recordfields.h"
 
+#include <tuple>
+
 namespace {
 
 using F = TCdlForm;
@@ -283,64 +285,29 @@ const TRecordField<TCacheXData> XData[] = {
     {.Name = "Data", .Member = &TCacheXData::Data},
 };
 
+// Every record kind with a table: the kind and its table.
+// clang-format off
+#define RECORD_TABLES(X) \
+    X(TCacheTrigger, Trigger) X(TCacheIndex, Index) X(TCacheParameter, Parameter) X(TCacheQuery, Query) \
+    X(TForeignKey, ForeignKey) X(TCacheProperty, Property) X(TCacheMethod, Method) \
+    X(TCacheProjection, Projection) X(TCacheUDLTextDefinition, UDLText) X(TCacheXData, XData)
+// clang-format on
+
+template <class... Tables>
+constexpr std::tuple<Tables...> TupleOf(int, Tables... tables)
+{
+    return {tables...};
+}
+#define TABLE(Kind, Table) , TRecordFields<Kind>(Table)
+constexpr auto Tables = TupleOf(0 RECORD_TABLES(TABLE));
+
 } // namespace
 
-template <>
-TRecordFields<TCacheProperty> FieldsOf<TCacheProperty>()
+template <class R>
+TRecordFields<R> FieldsOf()
 {
-    return Property;
+    return std::get<TRecordFields<R>>(Tables);
 }
 
-template <>
-TRecordFields<TCacheParameter> FieldsOf<TCacheParameter>()
-{
-    return Parameter;
-}
-
-template <>
-TRecordFields<TCacheQuery> FieldsOf<TCacheQuery>()
-{
-    return Query;
-}
-
-template <>
-TRecordFields<TForeignKey> FieldsOf<TForeignKey>()
-{
-    return ForeignKey;
-}
-
-template <>
-TRecordFields<TCacheTrigger> FieldsOf<TCacheTrigger>()
-{
-    return Trigger;
-}
-
-template <>
-TRecordFields<TCacheIndex> FieldsOf<TCacheIndex>()
-{
-    return Index;
-}
-
-template <>
-TRecordFields<TCacheMethod> FieldsOf<TCacheMethod>()
-{
-    return Method;
-}
-
-template <>
-TRecordFields<TCacheProjection> FieldsOf<TCacheProjection>()
-{
-    return Projection;
-}
-
-template <>
-TRecordFields<TCacheUDLTextDefinition> FieldsOf<TCacheUDLTextDefinition>()
-{
-    return UDLText;
-}
-
-template <>
-TRecordFields<TCacheXData> FieldsOf<TCacheXData>()
-{
-    return XData;
-}
+#define INSTANCE(Kind, Table) template TRecordFields<Kind> FieldsOf<Kind>();
+RECORD_TABLES(INSTANCE)

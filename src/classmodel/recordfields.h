@@ -95,29 +95,9 @@ constexpr int Command = 100;
 // A load that never reads a field: the record carries "" in its place.
 constexpr int NeverLoaded = 1000;
 
-// The table of a record kind.
+// The table of a record kind (recordfields.cpp has one for each kind of RECORD_TABLES).
 template <class R>
 TRecordFields<R> FieldsOf();
-template <>
-TRecordFields<TCacheTrigger> FieldsOf<TCacheTrigger>();
-template <>
-TRecordFields<TCacheIndex> FieldsOf<TCacheIndex>();
-template <>
-TRecordFields<TCacheParameter> FieldsOf<TCacheParameter>();
-template <>
-TRecordFields<TCacheQuery> FieldsOf<TCacheQuery>();
-template <>
-TRecordFields<TForeignKey> FieldsOf<TForeignKey>();
-template <>
-TRecordFields<TCacheProperty> FieldsOf<TCacheProperty>();
-template <>
-TRecordFields<TCacheMethod> FieldsOf<TCacheMethod>();
-template <>
-TRecordFields<TCacheProjection> FieldsOf<TCacheProjection>();
-template <>
-TRecordFields<TCacheUDLTextDefinition> FieldsOf<TCacheUDLTextDefinition>();
-template <>
-TRecordFields<TCacheXData> FieldsOf<TCacheXData>();
 
 // The fields with a nonzero rank, in rank order (ties keep the table's order).
 template <class R>
