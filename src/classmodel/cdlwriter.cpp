@@ -160,49 +160,44 @@ QByteArray JoinCode(const QList<QByteArray> &code)
     return text;
 }
 
+// The record whose table describes an item: a storage item's fields, or a member itself.
+template <class Item>
+const auto &RecordOf(const Item &item)
+{
+    if constexpr (requires { item.Fields(); })
+        return item.Fields();
+    else
+        return item;
+}
+
+// A block of a name and the statements of its record's table.
+template <class Item>
+void WriteBlock(TCDLLines &lines, int indent, const char *kind, const Item &item)
+{
+    OpenBlock(lines, indent, kind + (' ' + item.Name));
+    TStatements s(lines, indent + 1);
+    WriteFields(s, RecordOf(item));
+    CloseBlock(lines, indent);
+}
+
 void WriteSQLMap(const TSQLMapDefinition &map, int indent, TCDLLines &lines)
 {
     OpenBlock(lines, indent, "map " + map.Name);
     TStatements s(lines, indent + 1);
-    s.RawIf("type", map.Type);
-    s.RawIf("global", map.Global);
-    s.RawIf("structure", map.Structure);
-    s.RawIf("populationpct", map.PopulationPct);
-    s.RawIf("populationtype", map.PopulationType);
-    for (const TSQLMapDataDefinition &data : map.Data) {
-        OpenBlock(lines, indent + 1, "data " + data.Name);
-        TStatements d(lines, indent + 2);
-        d.RawIf("delimiter", data.Delimiter);
-        d.RawIf("node", data.Node);
-        d.RawIf("piece", data.Piece);
-        d.CodeIf("retrievalcode", data.RetrievalCode);
-        CloseBlock(lines, indent + 1);
-    }
-    for (const TSQLMapRowIdSpecDefinition &spec : map.RowIdSpecs) {
-        OpenBlock(lines, indent + 1, "rowidspec " + spec.Name);
-        TStatements r(lines, indent + 2);
-        r.RawIf("expression", spec.Expression);
-        r.RawIf("field", spec.Field);
-        CloseBlock(lines, indent + 1);
-    }
+    WriteFields(s, map.Fields());
+    for (const TSQLMapDataDefinition &data : map.Data)
+        WriteBlock(lines, indent + 1, "data", data);
+    for (const TSQLMapRowIdSpecDefinition &spec : map.RowIdSpecs)
+        WriteBlock(lines, indent + 1, "rowidspec", spec);
     for (const TSQLMapSubscriptDefinition &sub : map.Subscripts) {
         OpenBlock(lines, indent + 1, "subscript " + sub.Name);
         TStatements u(lines, indent + 2);
-        u.RawIf("accesstype", sub.AccessType);
-        u.RawIf("expression", sub.Expression);
-        u.RawIf("delimiter", sub.Delimiter);
-        u.RawIf("startvalue", sub.StartValue);
-        u.RawIf("stopexpression", sub.StopExpression);
-        u.RawIf("stopvalue", sub.StopValue);
-        u.CodeIf("nextcode", sub.NextCode);
+        WriteFields(u, sub.Fields());
         // Block form, which every reader of the text takes; a one-line "= { ... }" form would
         // not give the condition its expression when read back.
         for (const TSQLMapInvalidCondition &condition : sub.InvalidConditions) {
-            if (condition.Expression.isEmpty())
-                continue;
-            OpenBlock(lines, indent + 2, "invalidcondition " + condition.Name);
-            TStatements(lines, indent + 3).Raw("expression", condition.Expression);
-            CloseBlock(lines, indent + 2);
+            if (!condition.Expression.isEmpty())
+                WriteBlock(lines, indent + 2, "invalidcondition", condition);
         }
         CloseBlock(lines, indent + 1);
     }
@@ -299,26 +294,17 @@ void TCDLWriter::WriteForeignKeyCDL(const TForeignKey &Key, int Indent, TCDLLine
 
 void TCDLWriter::WriteIndexCDL(const TCacheIndex &Index, int Indent, TCDLLines &Lines)
 {
-    OpenBlock(Lines, Indent, "index " + Index.Name);
-    TStatements s(Lines, Indent + 1);
-    WriteFields(s, Index);
-    CloseBlock(Lines, Indent);
+    WriteBlock(Lines, Indent, "index", Index);
 }
 
 void TCDLWriter::WriteTriggerCDL(const TCacheTrigger &Trigger, int Indent, TCDLLines &Lines)
 {
-    OpenBlock(Lines, Indent, "sqltrigger " + Trigger.Name);
-    TStatements s(Lines, Indent + 1);
-    WriteFields(s, Trigger);
-    CloseBlock(Lines, Indent);
+    WriteBlock(Lines, Indent, "sqltrigger", Trigger);
 }
 
 void TCDLWriter::WriteParameterCDL(const TCacheParameter &Parameter, int Indent, TCDLLines &Lines)
 {
-    OpenBlock(Lines, Indent, "parameter " + Parameter.Name);
-    TStatements s(Lines, Indent + 1);
-    WriteFields(s, Parameter);
-    CloseBlock(Lines, Indent);
+    WriteBlock(Lines, Indent, "parameter", Parameter);
 }
 
 void TCDLWriter::WritePropertyCDL(const TCacheProperty &Property, int Indent, TCDLLines &Lines)
@@ -383,20 +369,11 @@ void TCDLWriter::WriteStorageCDL(TCacheClass &Class, const TStorageDefinition &S
 
     OpenBlock(Lines, Indent, "storage " + Storage.Name);
     TStatements s(Lines, Indent + 1);
-    s.RawIf("type", Storage.Type);
-    s.RawIf("datalocation", Storage.DataLocation);
-    s.RawIf("indexlocation", Storage.IndexLocation);
-    s.RawIf("idlocation", Storage.IdLocation);
-    s.RawIf("defaultdata", Storage.DefaultData);
-    s.TextIf("description", Storage.Description);
-    s.RawIf("state", Storage.State);
+    WriteFields(s, Storage.Fields());
     if (sqlForm) {
         OpenBlock(Lines, Indent + 1, "sql");
         TStatements q(Lines, Indent + 2);
-        q.RawIf("idexpression", sql->IdExpression);
-        q.RawIf("rowidname", sql->RowIdName);
-        q.RawIf("tablenumber", sql->TableNumber);
-        q.RawIf("global", sql->Global);
+        WriteFields(q, sql->Fields());
         for (const TSQLMapDefinition &map : sql->Maps)
             WriteSQLMap(map, Indent + 2, Lines);
         CloseBlock(Lines, Indent + 1);
@@ -406,19 +383,15 @@ void TCDLWriter::WriteStorageCDL(TCacheClass &Class, const TStorageDefinition &S
             TStatements d(Lines, Indent + 2);
             d.Raw("structure", data.Structure.isEmpty() ? QByteArray("listnode") : data.Structure);
             d.Raw("value", data.Attribute.isEmpty() ? data.Value : data.Attribute);
-            d.RawIf("subscript", data.Subscript);
-            d.RawIf("location", data.Location);
+            WriteFields(d, data.Fields());
             for (const TStorageDataValueDefinition &value : data.Values) {
                 if (!value.Value.isEmpty())
                     d.Line("value (" + value.Name + ") = " + value.Value + ";");
             }
             CloseBlock(Lines, Indent + 1);
         }
-        for (const TStorageIndexDefinition &index : Storage.Indices) {
-            OpenBlock(Lines, Indent + 1, "index " + index.Name);
-            TStatements(Lines, Indent + 2).RawIf("location", index.Location);
-            CloseBlock(Lines, Indent + 1);
-        }
+        for (const TStorageIndexDefinition &index : Storage.Indices)
+            WriteBlock(Lines, Indent + 1, "index", index);
     }
     CloseBlock(Lines, Indent);
 }

@@ -285,12 +285,122 @@ const TRecordField<TCacheXData> XData[] = {
     {.Name = "Data", .Member = &TCacheXData::Data},
 };
 
+// The storage records. Their tables say only how the CDL text carries them: the loader and the
+// saver, whose dictionary classes differ between the dialects, name the fields themselves. The
+// parser reads a storage's type and a subscript's next code, the writer writes a data node's
+// structure, value and numbered values, itself.
+const TRecordField<TStorageDefinitionFields> Storage[] = {
+    {.Name = "Final", .Member = &TStorageDefinitionFields::Final},
+    {.Name = "SequenceNumber", .Member = &TStorageDefinitionFields::SequenceNumber},
+    {.Name = "SqlChildSub", .Member = &TStorageDefinitionFields::SqlChildSub},
+    {"IndexLocation", &TStorageDefinitionFields::IndexLocation, "indexlocation", F::Raw, 3},
+    {"IdLocation", &TStorageDefinitionFields::IdLocation, "idlocation", F::Raw, 4},
+    {"StreamLocation", &TStorageDefinitionFields::StreamLocation, "streamlocation", F::Raw, 0},
+    {"DefaultData", &TStorageDefinitionFields::DefaultData, "defaultdata", F::Raw, 5},
+    {"Description", &TStorageDefinitionFields::Description, "description", F::Text, 6},
+    {.Name = "SqlRowIdProperty", .Member = &TStorageDefinitionFields::SqlRowIdProperty},
+    {.Name = "SqlRowIdName", .Member = &TStorageDefinitionFields::SqlRowIdName},
+    {.Name = "SqlIdExpression", .Member = &TStorageDefinitionFields::SqlIdExpression},
+    {"DataLocation", &TStorageDefinitionFields::DataLocation, "datalocation", F::Raw, 2},
+    {"State", &TStorageDefinitionFields::State, "state", F::Raw, 7},
+    {.Name = "SqlTableNumber", .Member = &TStorageDefinitionFields::SqlTableNumber},
+    {.Name = "Name", .Member = &TStorageDefinitionFields::Name},
+    {.Name = "IdExpression", .Member = &TStorageDefinitionFields::IdExpression},
+    {"Type", &TStorageDefinitionFields::Type, "type", F::Raw, 1},
+    {.Name = "ClassName", .Member = &TStorageDefinitionFields::ClassName},
+};
+
+const TRecordField<TSQLDefinitionFields> SQL[] = {
+    {"Global", &TSQLDefinitionFields::Global, "global", F::Raw, 4},
+    {"IdExpression", &TSQLDefinitionFields::IdExpression, "idexpression", F::Raw, 1},
+    {.Name = "NodeStructure", .Member = &TSQLDefinitionFields::NodeStructure},
+    {"RowIdName", &TSQLDefinitionFields::RowIdName, "rowidname", F::Raw, 2},
+    {"TableNumber", &TSQLDefinitionFields::TableNumber, "tablenumber", F::Raw, 3},
+    {.Name = "StorageType", .Member = &TSQLDefinitionFields::StorageType},
+};
+
+const TRecordField<TStorageDataFields> StorageData[] = {
+    {"Attribute", &TStorageDataFields::Attribute, "value", F::Raw, 0},
+    {"Subscript", &TStorageDataFields::Subscript, "subscript", F::Raw, 1},
+    {.Name = "Value", .Member = &TStorageDataFields::Value},
+    {"Structure", &TStorageDataFields::Structure, "structure", F::Raw, 0},
+    {.Name = "Type", .Member = &TStorageDataFields::Type},
+    {"Location", &TStorageDataFields::Location, "location", F::Raw, 2},
+    {.Name = "Name", .Member = &TStorageDataFields::Name},
+};
+
+const TRecordField<TStorageDataValueFields> StorageDataValue[] = {
+    {.Name = "Name", .Member = &TStorageDataValueFields::Name},
+    {.Name = "Value", .Member = &TStorageDataValueFields::Value},
+};
+
+const TRecordField<TStorageIndexFields> StorageIndex[] = {
+    {"Location", &TStorageIndexFields::Location, "location", F::Raw, 1},
+    {.Name = "Name", .Member = &TStorageIndexFields::Name},
+};
+
+const TRecordField<TSQLMapFields> Map[] = {
+    {"Global", &TSQLMapFields::Global, "global", F::Raw, 2},
+    {.Name = "Condition", .Member = &TSQLMapFields::Condition},
+    {.Name = "ConditionFields", .Member = &TSQLMapFields::ConditionFields},
+    {.Name = "Name", .Member = &TSQLMapFields::Name},
+    {"PopulationPct", &TSQLMapFields::PopulationPct, "populationpct", F::Raw, 4},
+    {"PopulationType", &TSQLMapFields::PopulationType, "populationtype", F::Raw, 5},
+    {.Name = "RowReference", .Member = &TSQLMapFields::RowReference},
+    {"Structure", &TSQLMapFields::Structure, "structure", F::Raw, 3},
+    {"Type", &TSQLMapFields::Type, "type", F::Raw, 1},
+    {.Name = "ConditionalWithHostVars", .Member = &TSQLMapFields::ConditionalWithHostVars},
+};
+
+const TRecordField<TSQLMapDataFields> MapData[] = {
+    {"Delimiter", &TSQLMapDataFields::Delimiter, "delimiter", F::Raw, 1},
+    {.Name = "Name", .Member = &TSQLMapDataFields::Name},
+    {"Node", &TSQLMapDataFields::Node, "node", F::Raw, 2},
+    {"Piece", &TSQLMapDataFields::Piece, "piece", F::Raw, 3},
+    {"RetrievalCode", &TSQLMapDataFields::RetrievalCode, "retrievalcode", F::Code, 4},
+};
+
+const TRecordField<TSQLMapRowIdSpecFields> RowIdSpec[] = {
+    {"Expression", &TSQLMapRowIdSpecFields::Expression, "expression", F::Raw, 1},
+    {"Field", &TSQLMapRowIdSpecFields::Field, "field", F::Raw, 2},
+    {.Name = "Name", .Member = &TSQLMapRowIdSpecFields::Name},
+};
+
+const TRecordField<TSQLMapSubscriptFields> Subscript[] = {
+    {"AccessType", &TSQLMapSubscriptFields::AccessType, "accesstype", F::Raw, 1},
+    {"Delimiter", &TSQLMapSubscriptFields::Delimiter, "delimiter", F::Raw, 3},
+    {"Expression", &TSQLMapSubscriptFields::Expression, "expression", F::Raw, 2},
+    {.Name = "Name", .Member = &TSQLMapSubscriptFields::Name},
+    {"NextCode", &TSQLMapSubscriptFields::NextCode, "nextcode", F::Code, 7},
+    {"StartValue", &TSQLMapSubscriptFields::StartValue, "startvalue", F::Raw, 4},
+    {"StopExpression", &TSQLMapSubscriptFields::StopExpression, "stopexpression", F::Raw, 5},
+    {"StopValue", &TSQLMapSubscriptFields::StopValue, "stopvalue", F::Raw, 6},
+    {.Name = "DataAccess", .Member = &TSQLMapSubscriptFields::DataAccess},
+    {.Name = "LoopInitValue", .Member = &TSQLMapSubscriptFields::LoopInitValue},
+    {.Name = "NullMarker", .Member = &TSQLMapSubscriptFields::NullMarker},
+};
+
+const TRecordField<TSQLMapInvalidConditionFields> InvalidCondition[] = {
+    {"Expression", &TSQLMapInvalidConditionFields::Expression, "expression", F::Raw, 1},
+    {.Name = "Name", .Member = &TSQLMapInvalidConditionFields::Name},
+};
+
+const TRecordField<TSQLMapSubAccessvarFields> Accessvar[] = {
+    {.Name = "Code", .Member = &TSQLMapSubAccessvarFields::Code},
+    {.Name = "Name", .Member = &TSQLMapSubAccessvarFields::Name},
+    {.Name = "Variable", .Member = &TSQLMapSubAccessvarFields::Variable},
+};
+
 // Every record kind with a table: the kind and its table.
 // clang-format off
 #define RECORD_TABLES(X) \
     X(TCacheTrigger, Trigger) X(TCacheIndex, Index) X(TCacheParameter, Parameter) X(TCacheQuery, Query) \
     X(TForeignKey, ForeignKey) X(TCacheProperty, Property) X(TCacheMethod, Method) \
-    X(TCacheProjection, Projection) X(TCacheUDLTextDefinition, UDLText) X(TCacheXData, XData)
+    X(TCacheProjection, Projection) X(TCacheUDLTextDefinition, UDLText) X(TCacheXData, XData) \
+    X(TStorageDefinitionFields, Storage) X(TSQLDefinitionFields, SQL) X(TStorageDataFields, StorageData) \
+    X(TStorageDataValueFields, StorageDataValue) X(TStorageIndexFields, StorageIndex) X(TSQLMapFields, Map) \
+    X(TSQLMapDataFields, MapData) X(TSQLMapRowIdSpecFields, RowIdSpec) X(TSQLMapSubscriptFields, Subscript) \
+    X(TSQLMapInvalidConditionFields, InvalidCondition) X(TSQLMapSubAccessvarFields, Accessvar)
 // clang-format on
 
 template <class... Tables>

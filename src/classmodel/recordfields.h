@@ -10,6 +10,7 @@
 // older dialect); a field with rank 0 is left out of that use.
 
 #include "cachemembers.h"
+#include "storagedefinitions.h"
 
 #include <algorithm>
 #include <span>
