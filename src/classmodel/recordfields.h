@@ -10,6 +10,7 @@
 // older dialect); a field with rank 0 is left out of that use.
 
 #include "cachemembers.h"
+#include "classrequests.h"
 #include "storagedefinitions.h"
 
 #include <algorithm>
@@ -170,4 +171,49 @@ const TRecordField<R> *FieldByKeyword(TRecordFields<R> fields, const QByteArray 
             return &f;
     }
     return nullptr;
+}
+
+// Adds the fields of a member record's table whose save rank lies in [from, to), in the older
+// dialect or the current one, as far as the server's major version takes them; owner is the class
+// being saved. Returns how many it added.
+template <class R>
+int SetFields(TSetCommand &set, const R &record, bool old, int major, const QByteArray &owner, int from = 1,
+              int to = Command)
+{
+    const auto &order = old ? Ordered<R, &TRecordField<R>::OldSaveRank>() : Ordered<R, &TRecordField<R>::SaveRank>();
+    int added = 0;
+    for (const TRecordField<R> *f : order) {
+        const int rank = old ? f->OldSaveRank : f->SaveRank;
+        if (rank < from || rank >= to || major < f->SaveSince)
+            continue;
+        const char *property = PropertyOf(*f, old);
+        ++added;
+        switch (old ? f->OldSet : f->Set) {
+        case TSetForm::Text:
+            set.Text(property, FieldText(record, *f));
+            break;
+        case TSetForm::Number:
+            set.Number(property, FieldText(record, *f).toInt());
+            break;
+        case TSetForm::Quoted:
+            set.QuotedNumber(property, FieldText(record, *f).toInt());
+            break;
+        case TSetForm::Owner:
+            set.Text(property, owner);
+            break;
+        case TSetForm::Collection:
+            set.Text(property, CollectionName(FieldText(record, *f).toInt()));
+            break;
+        case TSetForm::TextIfSet:
+            if (FieldText(record, *f).isEmpty())
+                --added;
+            else
+                set.Text(property, FieldText(record, *f));
+            break;
+        case TSetForm::None:
+            --added;
+            break;
+        }
+    }
+    return added;
 }
