@@ -60,21 +60,9 @@ QByteArray TrimBlanks(const QByteArray &text)
 // Key-to-field tables of the setters.
 template <class R>
 using TTextFields = std::initializer_list<std::pair<const char *, QByteArray R::*>>;
-template <class R>
-using TFlagFields = std::initializer_list<std::pair<const char *, bool R::*>>;
 
 template <class R>
 QByteArray R::*FindField(TTextFields<R> fields, const QByteArray &key)
-{
-    for (const auto &[name, field] : fields) {
-        if (key == name)
-            return field;
-    }
-    return nullptr;
-}
-
-template <class R>
-bool R::*FindFlag(TFlagFields<R> fields, const QByteArray &key)
 {
     for (const auto &[name, field] : fields) {
         if (key == name)
@@ -919,9 +907,11 @@ bool TCDLParser::SetField(R &Record, const QByteArray &Key, const QByteArray &Va
         break;
     case TCdlForm::Zero:
     case TCdlForm::Not:
+    case TCdlForm::Flag:
         SetFieldText(Record, *f, Value, ToInteger(Value));
         break;
     case TCdlForm::One:
+    case TCdlForm::LooseFlag:
         // Taken leniently: a value that is no number is 0.
         SetFieldText(Record, *f, Value, Value.trimmed().toInt());
         break;
@@ -945,40 +935,13 @@ void TCDLParser::SetMethodValue(const QByteArray &Key, const QByteArray &Value)
     TCacheMethod &m = *Need(FRecords->Method);
     if (SetPrivate(m.Private, Key, Value))
         return;
-    const TFlagFields<TCacheMethod> flags = {{"notforproperty", &TCacheMethod::NotForProperty},
-                                             {"notinheritable", &TCacheMethod::NotInheritable},
-                                             {"classmethod", &TCacheMethod::ClassMethod},
-                                             {"final", &TCacheMethod::Final},
-                                             {"sqlproc", &TCacheMethod::SqlProc}};
-    if (Key == "serveronly" || Key == "webmethod" || Key == "abstract") {
-        // These take a value that is no number as 0.
-        (Key == "serveronly"      ? m.ServerOnly
-             : Key == "webmethod" ? m.WebMethod
-                                  : m.Abstract) = Value.trimmed().toInt() != 0;
-    } else if (bool TCacheMethod::*flag = FindFlag(flags, Key)) {
-        m.*flag = ToInteger(Value) != 0;
-    } else if (Key == "description") {
-        m.Description = NormalizeText(Value, {}, false);
-    } else if (Key == "code" || Key == "generator" || Key == "call" || Key == "expression"
-               || Key == "objectgenerator") {
+    if (Key == "code" || Key == "generator" || Key == "call" || Key == "expression" || Key == "objectgenerator") {
         m.CodeMode = Key;
         m.Code = SplitCDLLines(NormalizeText(Value, " ", true));
     } else if (Key == "procedureblock") {
         if (Value == "1")
             m.ProcedureBlock = "ProcedureBlock";
-    } else if (!SetText<TCacheMethod>(m,
-                                      {{"soapnamespace", &TCacheMethod::SoapNameSpace},
-                                       {"clientname", &TCacheMethod::ClientName},
-                                       {"language", &TCacheMethod::Language},
-                                       {"publiclist", &TCacheMethod::PublicList},
-                                       {"soapbodyuse", &TCacheMethod::SoapBodyUse},
-                                       {"soapbindingstyle", &TCacheMethod::SoapBindingStyle},
-                                       {"generateafter", &TCacheMethod::GenerateAfter},
-                                       {"sqlname", &TCacheMethod::SqlName},
-                                       {"placeafter", &TCacheMethod::PlaceAfter},
-                                       {"returntype", &TCacheMethod::ReturnType},
-                                       {"methodparameters", &TCacheMethod::FormalSpec}},
-                                      Key, Value)) {
+    } else if (!SetField(m, Key, Value)) {
         Warn("Unknown method attribute %1, skipped", Key);
     }
 }
@@ -999,90 +962,39 @@ void TCDLParser::SetPropertyValue(const QByteArray &Key, const QByteArray &Value
 void TCDLParser::SetStorageValue(const QByteArray &Key, const QByteArray &Value, const QByteArray &Block)
 {
     TRecords &r = *FRecords;
+    // The record of each block and the kind of record its warning names.
+    const auto set = [&](auto *record, const char *kind) {
+        using R = std::remove_cvref_t<decltype(record->Fields())>;
+        if (!SetField<R>(*Need(record), Key, Value))
+            Warn((QByteArray("Unknown ") + kind + " attribute %1, skipped").constData(), Key);
+    };
     if (Block == "storage") {
-        TStorageDefinition &s = *Need(r.Storage);
         if (Key == "type")
-            s.Type = FullClassName(Value, MajorVersion);
-        else if (Key == "description")
-            s.Description = NormalizeText(Value, {}, false);
-        else if (!SetText<TStorageDefinitionFields>(s,
-                                                    {{"datalocation", &TStorageDefinitionFields::DataLocation},
-                                                     {"indexlocation", &TStorageDefinitionFields::IndexLocation},
-                                                     {"idlocation", &TStorageDefinitionFields::IdLocation},
-                                                     {"defaultdata", &TStorageDefinitionFields::DefaultData},
-                                                     {"state", &TStorageDefinitionFields::State},
-                                                     {"streamlocation", &TStorageDefinitionFields::StreamLocation}},
-                                                    Key, Value))
-            Warn("Unknown storage attribute %1, skipped", Key);
-    } else if (Block == "storageindex") {
-        TStorageIndexDefinition &x = *Need(r.StorageIndex);
-        if (Key == "location")
-            x.Location = Value;
+            Need(r.Storage)->Type = FullClassName(Value, MajorVersion);
         else
-            Warn("Unknown index attribute %1, skipped", Key);
+            set(r.Storage, "storage");
+    } else if (Block == "storageindex") {
+        set(r.StorageIndex, "index");
     } else if (Block == "data") {
-        TStorageDataDefinition &d = *Need(r.StorageData);
         if (Key == "values")
             Need(r.StorageValue)->Value = Value;
-        else if (!SetText<TStorageDataFields>(d,
-                                              {{"structure", &TStorageDataFields::Structure},
-                                               {"subscript", &TStorageDataFields::Subscript},
-                                               {"location", &TStorageDataFields::Location},
-                                               {"value", &TStorageDataFields::Attribute}},
-                                              Key, Value))
-            Warn("Unknown storage data definition attribute %1, skipped", Key);
-    } else if (Block == "sql") {
-        if (!SetText<TSQLDefinitionFields>(*Need(r.SQL),
-                                           {{"idexpression", &TSQLDefinitionFields::IdExpression},
-                                            {"rowidname", &TSQLDefinitionFields::RowIdName},
-                                            {"tablenumber", &TSQLDefinitionFields::TableNumber},
-                                            {"global", &TSQLDefinitionFields::Global}},
-                                           Key, Value))
-            Warn("Unknown SqlBinding attribute %1, skipped", Key);
-    } else if (Block == "map") {
-        if (!SetText<TSQLMapFields>(*Need(r.Map),
-                                    {{"global", &TSQLMapFields::Global},
-                                     {"structure", &TSQLMapFields::Structure},
-                                     {"type", &TSQLMapFields::Type},
-                                     {"populationpct", &TSQLMapFields::PopulationPct},
-                                     {"populationtype", &TSQLMapFields::PopulationType}},
-                                    Key, Value))
-            Warn("Unknown SqlMap attribute %1, skipped", Key);
-    } else if (Block == "sqldata") {
-        TSQLMapDataDefinition &d = *Need(r.MapData);
-        if (Key == "retrievalcode")
-            d.RetrievalCode = NormalizeText(Value, " ", true);
-        else if (!SetText<TSQLMapDataFields>(d,
-                                             {{"delimiter", &TSQLMapDataFields::Delimiter},
-                                              {"node", &TSQLMapDataFields::Node},
-                                              {"piece", &TSQLMapDataFields::Piece}},
-                                             Key, Value))
-            Warn("Unknown SqlMapData attribute %1, skipped", Key);
-    } else if (Block == "rowidspec") {
-        if (!SetText<TSQLMapRowIdSpecFields>(
-                *Need(r.RowIdSpec),
-                {{"expression", &TSQLMapRowIdSpecFields::Expression}, {"field", &TSQLMapRowIdSpecFields::Field}}, Key,
-                Value))
-            Warn("Unknown SqlMapRowId attribute %1, skipped", Key);
-    } else if (Block == "subscript") {
-        TSQLMapSubscriptDefinition &s = *Need(r.Subscript);
-        if (Key == "nextcode")
-            s.NextCode = NormalizeText(Value, {}, true);
-        else if (!SetText<TSQLMapSubscriptFields>(s,
-                                                  {{"accesstype", &TSQLMapSubscriptFields::AccessType},
-                                                   {"expression", &TSQLMapSubscriptFields::Expression},
-                                                   {"delimiter", &TSQLMapSubscriptFields::Delimiter},
-                                                   {"startvalue", &TSQLMapSubscriptFields::StartValue},
-                                                   {"stopexpression", &TSQLMapSubscriptFields::StopExpression},
-                                                   {"stopvalue", &TSQLMapSubscriptFields::StopValue}},
-                                                  Key, Value))
-            Warn("Unknown SqlMapSubscript attribute %1, skipped", Key);
-    } else if (Block == "invalidcondition") {
-        TSQLMapInvalidCondition &c = *Need(r.InvalidCondition);
-        if (Key == "expression")
-            c.Expression = Value;
         else
-            Warn("Unknown SqlMapInvalidCondition attribute %1, skipped", Key);
+            set(r.StorageData, "storage data definition");
+    } else if (Block == "sql") {
+        set(r.SQL, "SqlBinding");
+    } else if (Block == "map") {
+        set(r.Map, "SqlMap");
+    } else if (Block == "sqldata") {
+        set(r.MapData, "SqlMapData");
+    } else if (Block == "rowidspec") {
+        set(r.RowIdSpec, "SqlMapRowId");
+    } else if (Block == "subscript") {
+        if (Key == "nextcode")
+            Need(r.Subscript)->NextCode = NormalizeText(Value, {}, true);
+        else
+            set(r.Subscript, "SqlMapSubscript");
+    } else if (Block == "invalidcondition") {
+        set(r.InvalidCondition, "SqlMapInvalidCondition");
     }
     // Statements of any other block are not kept.
 }

@@ -134,6 +134,10 @@ void WriteFields(TStatements &s, const R &record, int from = 1, int to = 1000)
         case TCdlForm::Not:
             s.Not(f->Keyword, value != "0");
             break;
+        case TCdlForm::Flag:
+        case TCdlForm::LooseFlag:
+            s.FlagIf(f->Keyword, value != "0");
+            break;
         case TCdlForm::None:
             break;
         }
@@ -156,49 +160,44 @@ QByteArray JoinCode(const QList<QByteArray> &code)
     return text;
 }
 
+// The record whose table describes an item: a storage item's fields, or a member itself.
+template <class Item>
+const auto &RecordOf(const Item &item)
+{
+    if constexpr (requires { item.Fields(); })
+        return item.Fields();
+    else
+        return item;
+}
+
+// A block of a name and the statements of its record's table.
+template <class Item>
+void WriteBlock(TCDLLines &lines, int indent, const char *kind, const Item &item)
+{
+    OpenBlock(lines, indent, kind + (' ' + item.Name));
+    TStatements s(lines, indent + 1);
+    WriteFields(s, RecordOf(item));
+    CloseBlock(lines, indent);
+}
+
 void WriteSQLMap(const TSQLMapDefinition &map, int indent, TCDLLines &lines)
 {
     OpenBlock(lines, indent, "map " + map.Name);
     TStatements s(lines, indent + 1);
-    s.RawIf("type", map.Type);
-    s.RawIf("global", map.Global);
-    s.RawIf("structure", map.Structure);
-    s.RawIf("populationpct", map.PopulationPct);
-    s.RawIf("populationtype", map.PopulationType);
-    for (const TSQLMapDataDefinition &data : map.Data) {
-        OpenBlock(lines, indent + 1, "data " + data.Name);
-        TStatements d(lines, indent + 2);
-        d.RawIf("delimiter", data.Delimiter);
-        d.RawIf("node", data.Node);
-        d.RawIf("piece", data.Piece);
-        d.CodeIf("retrievalcode", data.RetrievalCode);
-        CloseBlock(lines, indent + 1);
-    }
-    for (const TSQLMapRowIdSpecDefinition &spec : map.RowIdSpecs) {
-        OpenBlock(lines, indent + 1, "rowidspec " + spec.Name);
-        TStatements r(lines, indent + 2);
-        r.RawIf("expression", spec.Expression);
-        r.RawIf("field", spec.Field);
-        CloseBlock(lines, indent + 1);
-    }
+    WriteFields(s, map.Fields());
+    for (const TSQLMapDataDefinition &data : map.Data)
+        WriteBlock(lines, indent + 1, "data", data);
+    for (const TSQLMapRowIdSpecDefinition &spec : map.RowIdSpecs)
+        WriteBlock(lines, indent + 1, "rowidspec", spec);
     for (const TSQLMapSubscriptDefinition &sub : map.Subscripts) {
         OpenBlock(lines, indent + 1, "subscript " + sub.Name);
         TStatements u(lines, indent + 2);
-        u.RawIf("accesstype", sub.AccessType);
-        u.RawIf("expression", sub.Expression);
-        u.RawIf("delimiter", sub.Delimiter);
-        u.RawIf("startvalue", sub.StartValue);
-        u.RawIf("stopexpression", sub.StopExpression);
-        u.RawIf("stopvalue", sub.StopValue);
-        u.CodeIf("nextcode", sub.NextCode);
+        WriteFields(u, sub.Fields());
         // Block form, which every reader of the text takes; a one-line "= { ... }" form would
         // not give the condition its expression when read back.
         for (const TSQLMapInvalidCondition &condition : sub.InvalidConditions) {
-            if (condition.Expression.isEmpty())
-                continue;
-            OpenBlock(lines, indent + 2, "invalidcondition " + condition.Name);
-            TStatements(lines, indent + 3).Raw("expression", condition.Expression);
-            CloseBlock(lines, indent + 2);
+            if (!condition.Expression.isEmpty())
+                WriteBlock(lines, indent + 2, "invalidcondition", condition);
         }
         CloseBlock(lines, indent + 1);
     }
@@ -295,26 +294,17 @@ void TCDLWriter::WriteForeignKeyCDL(const TForeignKey &Key, int Indent, TCDLLine
 
 void TCDLWriter::WriteIndexCDL(const TCacheIndex &Index, int Indent, TCDLLines &Lines)
 {
-    OpenBlock(Lines, Indent, "index " + Index.Name);
-    TStatements s(Lines, Indent + 1);
-    WriteFields(s, Index);
-    CloseBlock(Lines, Indent);
+    WriteBlock(Lines, Indent, "index", Index);
 }
 
 void TCDLWriter::WriteTriggerCDL(const TCacheTrigger &Trigger, int Indent, TCDLLines &Lines)
 {
-    OpenBlock(Lines, Indent, "sqltrigger " + Trigger.Name);
-    TStatements s(Lines, Indent + 1);
-    WriteFields(s, Trigger);
-    CloseBlock(Lines, Indent);
+    WriteBlock(Lines, Indent, "sqltrigger", Trigger);
 }
 
 void TCDLWriter::WriteParameterCDL(const TCacheParameter &Parameter, int Indent, TCDLLines &Lines)
 {
-    OpenBlock(Lines, Indent, "parameter " + Parameter.Name);
-    TStatements s(Lines, Indent + 1);
-    WriteFields(s, Parameter);
-    CloseBlock(Lines, Indent);
+    WriteBlock(Lines, Indent, "parameter", Parameter);
 }
 
 void TCDLWriter::WritePropertyCDL(const TCacheProperty &Property, int Indent, TCDLLines &Lines)
@@ -346,26 +336,9 @@ void TCDLWriter::WriteMethodCDL(TCacheClass &Class, const TCacheMethod &Method, 
     const bool v42 = From42(FVersions.GetVersion(Class));
     OpenBlock(Lines, Indent, "method " + Method.Name + "(" + Method.FormalSpec + ")");
     TStatements s(Lines, Indent + 1);
-    s.ValueIf("returntype", Method.ReturnType);
-    s.Zero("classmethod", Method.ClassMethod);
-    s.TextIf("description", Method.Description);
-    s.Not("final", Method.Final);
-    s.Line(Method.Private ? "private;" : "public;");
-    s.Zero("sqlproc", Method.SqlProc);
+    WriteFields(s, Method, 1, 7);
     if (v42) {
-        s.ValueIf("generateafter", Method.GenerateAfter);
-        s.FlagIf("notforproperty", Method.NotForProperty);
-        s.FlagIf("notinheritable", Method.NotInheritable);
-        s.ValueIf("sqlname", Method.SqlName);
-        s.ValueIf("placeafter", Method.PlaceAfter);
-        s.FlagIf("abstract", Method.Abstract);
-        s.ValueIf("soapbindingstyle", Method.SoapBindingStyle);
-        s.ValueIf("soapbodyuse", Method.SoapBodyUse);
-        s.ValueIf("soapnamespace", Method.SoapNameSpace);
-        s.FlagIf("webmethod", Method.WebMethod);
-        s.ValueIf("publiclist", Method.PublicList);
-        s.ValueIf("language", Method.Language);
-        s.ValueIf("clientname", Method.ClientName);
+        WriteFields(s, Method, 7);
         if (Method.ProcedureBlock == "ProcedureBlock")
             s.Line("procedureblock = 1;");
     }
@@ -396,20 +369,11 @@ void TCDLWriter::WriteStorageCDL(TCacheClass &Class, const TStorageDefinition &S
 
     OpenBlock(Lines, Indent, "storage " + Storage.Name);
     TStatements s(Lines, Indent + 1);
-    s.RawIf("type", Storage.Type);
-    s.RawIf("datalocation", Storage.DataLocation);
-    s.RawIf("indexlocation", Storage.IndexLocation);
-    s.RawIf("idlocation", Storage.IdLocation);
-    s.RawIf("defaultdata", Storage.DefaultData);
-    s.TextIf("description", Storage.Description);
-    s.RawIf("state", Storage.State);
+    WriteFields(s, Storage.Fields());
     if (sqlForm) {
         OpenBlock(Lines, Indent + 1, "sql");
         TStatements q(Lines, Indent + 2);
-        q.RawIf("idexpression", sql->IdExpression);
-        q.RawIf("rowidname", sql->RowIdName);
-        q.RawIf("tablenumber", sql->TableNumber);
-        q.RawIf("global", sql->Global);
+        WriteFields(q, sql->Fields());
         for (const TSQLMapDefinition &map : sql->Maps)
             WriteSQLMap(map, Indent + 2, Lines);
         CloseBlock(Lines, Indent + 1);
@@ -419,19 +383,15 @@ void TCDLWriter::WriteStorageCDL(TCacheClass &Class, const TStorageDefinition &S
             TStatements d(Lines, Indent + 2);
             d.Raw("structure", data.Structure.isEmpty() ? QByteArray("listnode") : data.Structure);
             d.Raw("value", data.Attribute.isEmpty() ? data.Value : data.Attribute);
-            d.RawIf("subscript", data.Subscript);
-            d.RawIf("location", data.Location);
+            WriteFields(d, data.Fields());
             for (const TStorageDataValueDefinition &value : data.Values) {
                 if (!value.Value.isEmpty())
                     d.Line("value (" + value.Name + ") = " + value.Value + ";");
             }
             CloseBlock(Lines, Indent + 1);
         }
-        for (const TStorageIndexDefinition &index : Storage.Indices) {
-            OpenBlock(Lines, Indent + 1, "index " + index.Name);
-            TStatements(Lines, Indent + 2).RawIf("location", index.Location);
-            CloseBlock(Lines, Indent + 1);
-        }
+        for (const TStorageIndexDefinition &index : Storage.Indices)
+            WriteBlock(Lines, Indent + 1, "index", index);
     }
     CloseBlock(Lines, Indent);
 }

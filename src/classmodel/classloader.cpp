@@ -108,6 +108,26 @@ void ReadFields(const TCacheList &l, R &record, int major, int which = 1)
 
 QByteArray ValueRecord(const QByteArray &expression) { return "s MLX=" + expression + " x MAPP "; }
 
+// The fields of a member kind's table as records of their own, one value each, in place order.
+template <class R>
+QByteArray ValueRecords(const QByteArray &object)
+{
+    QByteArray p;
+    for (const TRecordField<R> *f : Ordered<R, &TRecordField<R>::Place>())
+        p += ValueRecord(object + '.' + PropertyOf(*f, false));
+    return p;
+}
+
+// Reads back what ValueRecords asked for.
+template <class R>
+void ReadValues(TRecords &in, R &record)
+{
+    for (const TRecordField<R> *f : Ordered<R, &TRecordField<R>::Place>()) {
+        const QByteArray value = in.Text();
+        SetFieldText(record, *f, value, value.toInt());
+    }
+}
+
 // Runs body once for every member of a collection of the class object v, with the member in MLO.
 // The body runs through XECUTE from a local, so that loops of its own end with it.
 QByteArray EachMember(const QByteArray &v, const char *collection, const QByteArray &body)
@@ -131,14 +151,6 @@ const char *const ExtraKeywordsFormat =
     "$lb(%s.ClassDefinitionError,%s.Import,%s.ModificationAuxiliary,%s.Name,%s.NoContext,"
     "%s.PropertyClass,%s.TimeChanged,%s.TimeCreated,%s.Projections.Count(),%s.UDLTexts.Count(),"
     "%s.Dynamic,%s.SoapBindingStyle,%s.SoapBodyUse)";
-const char *const ProjectionFormat = "s %s=$lb(%s.Description,%s.Name,%s.SequenceNumber,%s.Type)";
-const char *const UDLTextFormat = "s %s=$lb(%s.Name,%s.SequenceNumber,%s.TextType)";
-const char *const MethodKeywordsFormat =
-    "$lb(%s.Abstract,%s.ProcedureBlock,%s.SequenceNumber,%s.ServerOnly,%s.SoapBindingStyle,"
-    "%s.SoapBodyUse,%s.SqlProc,%s.SoapNameSpace,%s.GenerateAfter,%s.NotForProperty,"
-    "%s.NotInheritable,%s.SqlName,%s.PlaceAfter,%s.Language,%s.ClientName,%s.WebMethod,"
-    "%s.PublicList)";
-
 // The property of an old server's method definition that holds the code of a code mode.
 const char *OldCodeProperty(const QByteArray &codeMode)
 {
@@ -269,21 +281,22 @@ QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
     const QByteArray o = "MLO";
     QByteArray p;
     if (FVersion > 4) {
-        p += EachMember(v, "Projections", ListRecord(ProjectionFormat, o) + "x MLPARM");
-        p += EachMember(v, "UDLTexts", ListRecord(UDLTextFormat, o) + "s MLS=MLO.Content x MLSTRM");
+        p += EachMember(v, "Projections", FieldsRecord<TCacheProjection>(FVersion, o) + "x MLPARM");
+        p += EachMember(v, "UDLTexts",
+                        FieldsRecord<TCacheUDLTextDefinition>(FVersion, o) + "s MLS=MLO.Content x MLSTRM");
     }
     p += EachMember(v, "Methods", MethodProgram());
     p += EachMember(
         v, "XDatas",
-        ValueRecord(o + ".Name") + ValueRecord(o + ".Description") + ValueRecord(o + ".MimeType")
-            + ValueRecord(o + ".XMLNamespace") + ValueRecord(o + ".SchemaSpec")
+        ValueRecords<TCacheXData>(o)
             + ValueRecord(Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,14))=1:$lb(1,MLO.Internal),1:$lb(0))", Lit(C.Name)))
             + ValueRecord(
                 Cmd("$s($d(^oddDEF(\"%s\",\"x\",MLO.Name,17))=1:$lb(1,MLO.Deprecated),1:$lb(0))", Lit(C.Name)))
             + "s MLS=MLO.Data x MLSTRM");
     // The UDL texts of a property, each with its relationship information.
     const QByteArray propertyTexts = "f MLJ=1:1:MLO.UDLTexts.Count() s MLU=MLO.UDLTexts.GetAt(MLJ) "
-        + ListRecord(UDLTextFormat, "MLU") + "s MLS=MLU.Content x MLSTRM s ClassNameProperties=" + v
+        + FieldsRecord<TCacheUDLTextDefinition>(FVersion, "MLU")
+        + "s MLS=MLU.Content x MLSTRM s ClassNameProperties=" + v
         + ".Name,RelationshipInfo=##class(%Library.TLProject).GetRelationshipInfo(ClassNameProperties,MLU.Name)"
           ",MLX=RelationshipInfo x MAPP";
     p += Cmd("s MLPUDL=\"%s\" ", Lit(propertyTexts));
@@ -304,9 +317,9 @@ QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
 QByteArray TClassLoader::MethodProgram() const
 {
     const QByteArray o = "MLO";
-    QByteArray p = ListRecord(MethodFormat(), o);
+    QByteArray p = FieldsRecord<TCacheMethod>(FVersion, o);
     if (FVersion > 4)
-        return p + "s MLS=MLO.Implementation x MLSTRM k stream " + ValueRecord(CmdAll(MethodKeywordsFormat, o))
+        return p + "s MLS=MLO.Implementation x MLSTRM k stream " + FieldsRecord<TCacheMethod>(FVersion, o, 2)
             + ValueRecord(o + ".ProcedureBlock") + ValueRecord(o + ".Internal");
     // Older servers keep the code in one property per code mode; it goes in pieces, so that a
     // record never reaches their string limit.
@@ -314,14 +327,6 @@ QByteArray TClassLoader::MethodProgram() const
         + "s MLT=$s(MLO.CodeMode=\"code\":MLO.Code,(MLO.CodeMode=\"generator\")!(MLO.CodeMode=\"objectgenerator\")"
           ":MLO.Generator,MLO.CodeMode=\"call\":MLO.Call,MLO.CodeMode=\"expression\":MLO.Expression,1:\"\") "
           "x MLTEXT ";
-}
-
-const char *TClassLoader::MethodFormat() const
-{
-    return FVersion > 4 ? "s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SqlProc,"
-                          "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)"
-                        : "s %s=$lb(%s.Name,%s.Description,\"\",%s.ClassMethod,%s.Private,%s.Final,%s.SQLProc,"
-                          "%s.ReturnType,%s.FormalSpec,%s.CodeMode,%s.ClientMethod)";
 }
 
 // ---- reading the records -------------------------------------------------------------------
@@ -398,9 +403,7 @@ void TClassLoader::ReadProjections(TRecords &in, int count)
         const TCacheList l = in.List();
         TCacheProjection *p = C.AddProjection(ListText(l, 2));
         p->ClassName = C.Name;
-        p->Description = ListText(l, 1);
-        p->SequenceNumber = ListNumber(l, 3);
-        p->Type = ListText(l, 4);
+        ReadFields(l, *p, FVersion);
         p->Parameters = in.ParameterLines();
     }
 }
@@ -408,15 +411,15 @@ void TClassLoader::ReadProjections(TRecords &in, int count)
 void TClassLoader::ReadUDLTexts(TRecords &in, int count)
 {
     C.UDLTexts.Clear();
-    for (int i = 1; i <= count; ++i) {
-        const TCacheList l = in.List();
-        auto text = TCacheClass::NewUDLText(ListText(l, 1));
-        text->SequenceNumber = ListNumber(l, 2);
-        text->TextType = ListNumber(l, 3);
-        text->ClassName = C.Name;
-        text->Lines = SplitServerLines(in.Stream());
-        C.UDLTexts.Add(std::move(text));
-    }
+    for (int i = 1; i <= count; ++i)
+        ReadUDLText(in, *C.UDLTexts.Add());
+}
+
+void TClassLoader::ReadUDLText(TRecords &in, TCacheUDLTextDefinition &text)
+{
+    ReadFields(in.List(), text, FVersion);
+    text.ClassName = C.Name;
+    text.Lines = SplitServerLines(in.Stream());
 }
 
 void TClassLoader::LoadMethod(const QByteArray &var)
@@ -430,37 +433,13 @@ void TClassLoader::ReadMethod(TRecords &in)
 {
     const TCacheList l = in.List();
     TCacheMethod *m = C.AddMethod(ListText(l, 1));
-    m->Description = ListText(l, 2);
-    m->ClassMethod = ListNumber(l, 4);
-    m->Private = ListNumber(l, 5);
-    m->Final = ListNumber(l, 6);
-    m->SqlProc = ListNumber(l, 7);
-    m->ReturnType = ListText(l, 8);
+    ReadFields(l, *m, FVersion);
     m->HasReturnType = !m->ReturnType.isEmpty();
     m->ReturnTypeKind = TCacheClass::ReturnTypeKind(m->ReturnType);
-    m->FormalSpec = ListText(l, 9);
-    m->CodeMode = ListText(l, 10);
-    m->ClientMethod = ListText(l, 11) == "1";
 
     if (FVersion > 4) {
         m->Code = SplitServerLines(in.Stream());
-        const TCacheList k = in.List();
-        m->Abstract = ListFlag(k, 1);
-        m->SequenceNumber = ListNumber(k, 3);
-        m->ServerOnly = false;
-        m->SoapBindingStyle = ListText(k, 5);
-        m->SoapBodyUse = ListText(k, 6);
-        m->SqlProcListed = ListFlag(k, 7);
-        m->SoapNameSpace = ListText(k, 8);
-        m->GenerateAfter = ListText(k, 9);
-        m->NotForProperty = ListFlag(k, 10);
-        m->NotInheritable = ListFlag(k, 11);
-        m->SqlName = ListText(k, 12);
-        m->PlaceAfter = ListText(k, 13);
-        m->Language = ListText(k, 14);
-        m->ClientName = ListText(k, 15);
-        m->WebMethod = ListFlag(k, 16);
-        m->PublicList = ListText(k, 17);
+        ReadFields(in.List(), *m, FVersion, 2);
         const QByteArray block = in.Text();
         m->ProcedureBlock = block == "1" ? "ProcedureBlock" : block == "0" ? "Not ProcedureBlock" : "";
         m->Internal = in.Text() == "1";
@@ -493,12 +472,9 @@ bool TClassLoader::LoadMethodById(const QByteArray &methodName)
 
 void TClassLoader::ReadXData(TRecords &in)
 {
-    TCacheXData *x = C.AddXData(in.Text());
+    TCacheXData *x = C.XDatas.Add();
+    ReadValues(in, *x);
     x->ClassName = C.Name;
-    x->Description = in.Text();
-    x->MimeType = in.Text();
-    x->XMLNamespace = in.Text();
-    x->SchemaSpec = in.Text();
     const TCacheList internal = in.List();
     if (ListFlag(internal, 1))
         x->Internal = ListText(internal, 2);
@@ -527,13 +503,7 @@ void TClassLoader::ReadProperty(TRecords &in)
     ReadFields(in.List(), *p, FVersion, 3);
 
     for (int j = 1; j <= texts; ++j) {
-        const TCacheList t = in.List();
-        TCacheUDLTextDefinition *text = p->UDLTexts.Add();
-        text->Name = ListText(t, 1);
-        text->SequenceNumber = ListNumber(t, 2);
-        text->TextType = ListNumber(t, 3);
-        text->ClassName = C.Name;
-        text->Lines = SplitServerLines(in.Stream());
+        ReadUDLText(in, *p->UDLTexts.Add());
         p->HasRelationshipInfo = TCacheList(in.Text()).Count() > 0;
     }
     p->Parameters = in.ParameterLines();

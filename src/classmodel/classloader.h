@@ -11,6 +11,7 @@
 class TCacheClass;
 class TClassRequests;
 class TRecords;
+struct TCacheUDLTextDefinition;
 
 class TClassLoader
 {
@@ -34,13 +35,12 @@ private:
     QByteArray KeywordsProgram(const QByteArray &v) const;
     QByteArray MembersProgram(const QByteArray &v) const;
     QByteArray MethodProgram() const;
-    // The list formats that differ by server version.
-    const char *MethodFormat() const;
 
     void ReadKeywords(TRecords &in, QList<int> &counts, int &projections, int &udlTexts);
     void ReadNewKeywords(TRecords &in, int &projections, int &udlTexts);
     void ReadProjections(TRecords &in, int count);
     void ReadUDLTexts(TRecords &in, int count);
+    void ReadUDLText(TRecords &in, TCacheUDLTextDefinition &text);
     void ReadMethod(TRecords &in);
     void ReadXData(TRecords &in);
     void ReadProperty(TRecords &in);

@@ -35,51 +35,6 @@ int TriStateValue(const QByteArray &keyword, const char *name)
 
 QString Latin(const QByteArray &text) { return QString::fromLatin1(text); }
 
-// Adds the fields of a member record's table whose save rank lies in [from, to), in the older
-// dialect or the current one, as far as the server's major version takes them; owner is the class
-// being saved. Returns how many it added.
-template <class R>
-int SetFields(TSetCommand &set, const R &record, bool old, int major, const QByteArray &owner, int from = 1,
-              int to = Command)
-{
-    const auto &order = old ? Ordered<R, &TRecordField<R>::OldSaveRank>() : Ordered<R, &TRecordField<R>::SaveRank>();
-    int added = 0;
-    for (const TRecordField<R> *f : order) {
-        const int rank = old ? f->OldSaveRank : f->SaveRank;
-        if (rank < from || rank >= to || major < f->SaveSince)
-            continue;
-        const char *property = PropertyOf(*f, old);
-        ++added;
-        switch (old ? f->OldSet : f->Set) {
-        case TSetForm::Text:
-            set.Text(property, FieldText(record, *f));
-            break;
-        case TSetForm::Number:
-            set.Number(property, FieldText(record, *f).toInt());
-            break;
-        case TSetForm::Quoted:
-            set.QuotedNumber(property, FieldText(record, *f).toInt());
-            break;
-        case TSetForm::Owner:
-            set.Text(property, owner);
-            break;
-        case TSetForm::Collection:
-            set.Text(property, CollectionName(FieldText(record, *f).toInt()));
-            break;
-        case TSetForm::TextIfSet:
-            if (FieldText(record, *f).isEmpty())
-                --added;
-            else
-                set.Text(property, FieldText(record, *f));
-            break;
-        case TSetForm::None:
-            --added;
-            break;
-        }
-    }
-    return added;
-}
-
 } // namespace
 
 void TClassSaver::Subject(const char *kind, const QByteArray &name)
@@ -412,9 +367,9 @@ void TClassSaver::FinishMember()
 }
 
 template <class Record>
-void TClassSaver::SaveGroup(const Record &record, int group, std::optional<bool> old)
+void TClassSaver::SaveGroup(const Record &record, int group, std::optional<bool> old, const QByteArray &var)
 {
-    TSetCommand set(M);
+    TSetCommand set(var.isEmpty() ? M : var);
     if (SetFields(set, record, old.value_or(FOld), FMajor, C.Name, group * Command, (group + 1) * Command))
         R.Execute(set.Command());
 }
@@ -435,12 +390,7 @@ void TClassSaver::SaveProjection(int i)
 {
     const TCacheProjection &p = C.Projections[i];
     BeginMember("projection", p.Name, nullptr, "%Dictionary.ProjectionDefinition", false, "Projections");
-    R.Execute(TSetCommand(M)
-                  .Text("Description", p.Description)
-                  .Text("Name", p.Name)
-                  .Number("SequenceNumber", p.SequenceNumber)
-                  .Text("Type", p.Type)
-                  .Command());
+    SaveGroup(p, 0, false);
     SaveParameterLines(p.Parameters, false);
     FinishMember();
 }
@@ -451,11 +401,7 @@ void TClassSaver::SaveUDLText(const TCacheUDLTextDefinition &text, const QByteAr
               + (ofProperty ? "%Dictionary.PropertyUDLTextDefinition" : "%Dictionary.UDLTextDefinition")
               + Cmd(").%%New(\"%s\")", Lit(Id({text.Name}))));
     R.Exec("d %s.UDLTexts.Insert(%s)", parent, UDLVar);
-    R.Execute(TSetCommand(UDLVar)
-                  .Text("Name", text.Name)
-                  .QuotedNumber("SequenceNumber", text.SequenceNumber)
-                  .Number("TextType", text.TextType)
-                  .Command());
+    SaveGroup(text, 0, false, UDLVar);
     for (const QByteArray &piece :
          CutForRequests(JoinServerLines(text.Lines), TClassRequests::MaxLiteralBytes, LiteralText))
         R.Exec("d %s.Content.Write(\"%s\")", UDLVar, Lit(piece));
@@ -488,11 +434,10 @@ void TClassSaver::SaveXData(int i)
     const TCacheXData &x = C.XDatas[i];
     Subject("XData", x.Name);
     NewMember(nullptr, "%Dictionary.XDataDefinition", false, x.Name);
-    R.Exec("s %s.Name=\"%s\"", M, Lit(x.Name));
-    R.Exec("s %s.Description=\"%s\"", M, Lit(x.Description));
-    R.Exec("s %s.MimeType=\"%s\"", M, Lit(x.MimeType));
-    R.Exec("s %s.XMLNamespace=\"%s\"", M, Lit(x.XMLNamespace));
-    R.Exec("s %s.SchemaSpec=\"%s\"", M, Lit(x.SchemaSpec));
+    // Each field in a command of its own.
+    const int groups = Ordered<TCacheXData, &TRecordField<TCacheXData>::SaveRank>().last()->SaveRank / Command;
+    for (int group = 0; group <= groups; ++group)
+        SaveGroup(x, group, false);
     // Pieces are measured in the bytes the command carries, not in characters.
     for (const QByteArray &piece : CutForRequests(x.Data, TClassRequests::MaxLiteralBytes, Utf8Literal))
         R.Exec("d %s.Data.Write($ZCVT(\"%s\",\"I\",\"UTF8\"))", M, Utf8Literal(piece));
@@ -521,18 +466,9 @@ void TClassSaver::SaveMethod(const TCacheMethod &m)
     if (FOld) {
         NewMember("%MethodDefinition", nullptr, true, Id({m.Name}));
         R.Exec("d %s.Methods.Insert(%s)", V, M);
-        R.Execute(TSetCommand(M)
-                      .Text("CodeMode", m.CodeMode)
-                      .Text("FormalSpec", m.FormalSpec)
-                      .Text("ReturnType", m.ReturnType)
-                      .Text("Description", m.Description)
-                      .Number("Private", m.Private)
-                      .Number("Final", m.Final)
-                      .Number("ClassMethod", m.ClassMethod)
-                      .Number("SQLProc", m.SqlProc)
-                      .Number("ClientMethod", m.ClientMethod)
-                      .Command()
-                  + ' ');
+        TSetCommand set(M);
+        SetFields(set, m, true, FMajor, C.Name);
+        R.Execute(set.Command() + ' ');
         const bool oneLine = m.CodeMode == "expression" || m.CodeMode == "call";
         const char *property = m.CodeMode == "call"                        ? "Call"
             : m.CodeMode == "generator" || m.CodeMode == "objectgenerator" ? "Generator"
@@ -552,17 +488,7 @@ void TClassSaver::SaveMethod(const TCacheMethod &m)
         return;
     }
     NewMember(nullptr, "%Dictionary.MethodDefinition", false, C.Name + ':' + m.Name);
-    R.Execute(TSetCommand(M)
-                  .Text("CodeMode", m.CodeMode)
-                  .Text("FormalSpec", m.FormalSpec)
-                  .Text("ReturnType", m.ReturnType)
-                  .Text("Description", m.Description)
-                  .Number("Private", m.Private)
-                  .Number("Final", m.Final)
-                  .Number("ClassMethod", m.ClassMethod)
-                  .Number("SqlProc", m.SqlProc)
-                  .Number("ClientMethod", m.ClientMethod)
-                  .Command());
+    SaveGroup(m, 0);
     for (const QByteArray &line : m.Code) {
         // A line too long for one command goes in pieces; only the last one ends the line.
         const QList<QByteArray> pieces = CutForRequests(line, TClassRequests::MaxLiteralBytes, Utf8Literal);
@@ -571,23 +497,7 @@ void TClassSaver::SaveMethod(const TCacheMethod &m)
         R.Exec("d %s.Implementation.WriteLine($ZCVT(\"%s\",\"I\",\"UTF8\"))", M,
                Utf8Literal(pieces.isEmpty() ? QByteArray() : pieces.last()));
     }
-    R.Execute(TSetCommand(M)
-                  .Text("GenerateAfter", m.GenerateAfter)
-                  .QuotedNumber("NotForProperty", m.NotForProperty)
-                  .QuotedNumber("NotInheritable", m.NotInheritable)
-                  .Text("SqlName", m.SqlName)
-                  .Text("PlaceAfter", m.PlaceAfter)
-                  .Text("Language", m.Language)
-                  .Text("ClientName", m.ClientName)
-                  .QuotedNumber("WebMethod", m.WebMethod)
-                  .Text("PublicList", m.PublicList)
-                  .QuotedNumber("Abstract", m.Abstract)
-                  .QuotedNumber("SequenceNumber", m.SequenceNumber)
-                  .Text("SoapBindingStyle", m.SoapBindingStyle)
-                  .Text("SoapBodyUse", m.SoapBodyUse)
-                  .QuotedNumber("SqlProc", m.SqlProc)
-                  .Text("SoapNameSpace", m.SoapNameSpace)
-                  .Command());
+    SaveGroup(m, 1);
     const int block = TriStateValue(m.ProcedureBlock, "ProcedureBlock");
     if (block >= 0)
         R.Execute(TSetCommand(M).QuotedNumber("ProcedureBlock", block).Command());

@@ -50,9 +50,10 @@ private:
     // "d M.Parameters.SetAt(value,name)" for each name=value line.
     void SaveParameterLines(const QList<QByteArray> &lines, bool skipEmptyNames);
     // One set command of the fields of a member record's table (see recordfields.h), sent when it
-    // sets anything. The dialect is the class's unless old says otherwise.
+    // sets anything. The dialect is the class's unless old says otherwise; the member object is
+    // MOREFTEMP unless var names another.
     template <class Record>
-    void SaveGroup(const Record &record, int group, std::optional<bool> old = {});
+    void SaveGroup(const Record &record, int group, std::optional<bool> old = {}, const QByteArray &var = {});
     // %New of a member object into MOREFTEMP: the dictionary class by dialect.
     void NewMember(const char *oldClass, const char *newClass, bool useOld, const QByteArray &id);
     // Subject, %New under the member's id, and the insert into the class's collection.

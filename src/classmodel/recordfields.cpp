@@ -1,5 +1,7 @@
 #include "recordfields.h"
 
+#include <tuple>
+
 namespace {
 
 using F = TCdlForm;
@@ -183,40 +185,293 @@ const TRecordField<TCacheProperty> Property[] = {
      4 * Command + 4},
 };
 
+// A method. FormalSpec is written in the block's header, the code and the procedure block with
+// the code; ranks from 7 on are written only for servers of 4.2 and later. The loader's second
+// list (servers of version 5 on) holds the keywords; ProcedureBlock and ServerOnly there are asked
+// for but kept as the loader sets them, SqlProc there is read as SqlProcListed. The saver's second
+// command sets SqlProc again, quoted.
+const TRecordField<TCacheMethod> Method[] = {
+    {.Name = "Name", .Member = &TCacheMethod::Name, .Place = 1},
+    {.Name = "HasReturnType", .Member = &TCacheMethod::HasReturnType},
+    {"Description", &TCacheMethod::Description, "description", F::Text, 3, nullptr, nullptr, 2, 0, 0, S::Text, 4,
+     S::Text, 4},
+    {.Name = "ReturnTypeKind", .Member = &TCacheMethod::ReturnTypeKind},
+    {"ReturnType", &TCacheMethod::ReturnType, "returntype", F::Value, 1, nullptr, nullptr, 8, 0, 0, S::Text, 3, S::Text,
+     3},
+    {.Name = "ClassName", .Member = &TCacheMethod::ClassName},
+    {"FormalSpec", &TCacheMethod::FormalSpec, "methodparameters", F::Value, 0, nullptr, nullptr, 9, 0, 0, S::Text, 2,
+     S::Text, 2},
+    {.Name = "ProcedureBlock", .Member = &TCacheMethod::ProcedureBlock, .Place = 2, .Record = 2, .Unread = true},
+    {"CodeMode", &TCacheMethod::CodeMode, nullptr, F::None, 0, nullptr, nullptr, 10, 0, 0, S::Text, 1, S::Text, 1},
+    {"Private", &TCacheMethod::Private, "private", F::Visibility, 5, nullptr, nullptr, 5, 0, 0, S::Number, 5, S::Number,
+     5},
+    {"Final", &TCacheMethod::Final, "final", F::Not, 4, nullptr, nullptr, 6, 0, 0, S::Number, 6, S::Number, 6},
+    {"ClassMethod", &TCacheMethod::ClassMethod, "classmethod", F::Zero, 2, nullptr, nullptr, 4, 0, 0, S::Number, 7,
+     S::Number, 7},
+    {"ClientMethod", &TCacheMethod::ClientMethod, nullptr, F::None, 0, nullptr, nullptr, 11, 0, 0, S::Number, 9,
+     S::Number, 9},
+    {"SqlProc", &TCacheMethod::SqlProc, "sqlproc", F::Zero, 6, nullptr, "SQLProc", 7, 0, 0, S::Number, 8, S::Number, 8},
+    {"GenerateAfter", &TCacheMethod::GenerateAfter, "generateafter", F::Value, 7, nullptr, nullptr, 9, 0, 0, S::Text,
+     Command + 1, S::None, 0, 0, 2},
+    {"NotForProperty", &TCacheMethod::NotForProperty, "notforproperty", F::Flag, 8, nullptr, nullptr, 10, 0, 0,
+     S::Quoted, Command + 2, S::None, 0, 0, 2},
+    {"NotInheritable", &TCacheMethod::NotInheritable, "notinheritable", F::Flag, 9, nullptr, nullptr, 11, 0, 0,
+     S::Quoted, Command + 3, S::None, 0, 0, 2},
+    {"SqlName", &TCacheMethod::SqlName, "sqlname", F::Value, 10, nullptr, nullptr, 12, 0, 0, S::Text, Command + 4,
+     S::None, 0, 0, 2},
+    {"PlaceAfter", &TCacheMethod::PlaceAfter, "placeafter", F::Value, 11, nullptr, nullptr, 13, 0, 0, S::Text,
+     Command + 5, S::None, 0, 0, 2},
+    {"Language", &TCacheMethod::Language, "language", F::Value, 18, nullptr, nullptr, 14, 0, 0, S::Text, Command + 6,
+     S::None, 0, 0, 2},
+    {"ClientName", &TCacheMethod::ClientName, "clientname", F::Value, 19, nullptr, nullptr, 15, 0, 0, S::Text,
+     Command + 7, S::None, 0, 0, 2},
+    {"WebMethod", &TCacheMethod::WebMethod, "webmethod", F::LooseFlag, 16, nullptr, nullptr, 16, 0, 0, S::Quoted,
+     Command + 8, S::None, 0, 0, 2},
+    {.Name = "Internal", .Member = &TCacheMethod::Internal},
+    {"PublicList", &TCacheMethod::PublicList, "publiclist", F::Value, 17, nullptr, nullptr, 17, 0, 0, S::Text,
+     Command + 9, S::None, 0, 0, 2},
+    {.Name = "SqlProcListed", .Member = &TCacheMethod::SqlProcListed, .Property = "SqlProc", .Place = 7, .Record = 2},
+    {"Abstract", &TCacheMethod::Abstract, "abstract", F::LooseFlag, 12, nullptr, nullptr, 1, 0, 0, S::Quoted,
+     Command + 10, S::None, 0, 0, 2},
+    {"SequenceNumber", &TCacheMethod::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Quoted,
+     Command + 11, S::None, 0, 0, 2},
+    {.Name = "ServerOnly",
+     .Member = &TCacheMethod::ServerOnly,
+     .Keyword = "serveronly",
+     .Cdl = F::LooseFlag,
+     .Place = 4,
+     .Record = 2,
+     .Unread = true},
+    {"SoapBindingStyle", &TCacheMethod::SoapBindingStyle, "soapbindingstyle", F::Value, 13, nullptr, nullptr, 5, 0, 0,
+     S::Text, Command + 12, S::None, 0, 0, 2},
+    {"SoapBodyUse", &TCacheMethod::SoapBodyUse, "soapbodyuse", F::Value, 14, nullptr, nullptr, 6, 0, 0, S::Text,
+     Command + 13, S::None, 0, 0, 2},
+    {.Name = "SqlProc", .Member = &TCacheMethod::SqlProc, .Set = S::Quoted, .SaveRank = Command + 14, .Again = true},
+    {"SoapNameSpace", &TCacheMethod::SoapNameSpace, "soapnamespace", F::Value, 15, nullptr, nullptr, 8, 0, 0, S::Text,
+     Command + 15, S::None, 0, 0, 2},
+};
+
+// A projection (servers of version 5 on); the saver sets its fields in one command.
+const TRecordField<TCacheProjection> Projection[] = {
+    {"Description", &TCacheProjection::Description, nullptr, F::None, 0, nullptr, nullptr, 1, 0, 0, S::Text, 1},
+    {"Name", &TCacheProjection::Name, nullptr, F::None, 0, nullptr, nullptr, 2, 0, 0, S::Text, 2},
+    {"SequenceNumber", &TCacheProjection::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Number, 3},
+    {"Type", &TCacheProjection::Type, nullptr, F::None, 0, nullptr, nullptr, 4, 0, 0, S::Text, 4},
+    {.Name = "ClassName", .Member = &TCacheProjection::ClassName},
+};
+
+// A UDL text of the class or of a property; its lines are a stream of their own.
+const TRecordField<TCacheUDLTextDefinition> UDLText[] = {
+    {"Name", &TCacheUDLTextDefinition::Name, nullptr, F::None, 0, nullptr, nullptr, 1, 0, 0, S::Text, 1},
+    {"SequenceNumber", &TCacheUDLTextDefinition::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 2, 0, 0,
+     S::Quoted, 2},
+    {"TextType", &TCacheUDLTextDefinition::TextType, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Number, 3},
+    {.Name = "ClassName", .Member = &TCacheUDLTextDefinition::ClassName},
+};
+
+// An XData block. The loader reads each field as a record of its own, the saver sets each in a
+// command of its own. Internal and Deprecated, which the dictionary may not hold at all, and the
+// data stream are read and written by the loader and the saver themselves.
+const TRecordField<TCacheXData> XData[] = {
+    {"Name", &TCacheXData::Name, nullptr, F::None, 0, nullptr, nullptr, 1, 0, 0, S::Text, 1},
+    {.Name = "ClassName", .Member = &TCacheXData::ClassName},
+    {"Description", &TCacheXData::Description, nullptr, F::None, 0, nullptr, nullptr, 2, 0, 0, S::Text, Command + 1},
+    {"MimeType", &TCacheXData::MimeType, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Text, 2 * Command + 1},
+    {"XMLNamespace", &TCacheXData::XMLNamespace, nullptr, F::None, 0, nullptr, nullptr, 4, 0, 0, S::Text,
+     3 * Command + 1},
+    {"SchemaSpec", &TCacheXData::SchemaSpec, nullptr, F::None, 0, nullptr, nullptr, 5, 0, 0, S::Text, 4 * Command + 1},
+    {.Name = "Internal", .Member = &TCacheXData::Internal},
+    {.Name = "Deprecated", .Member = &TCacheXData::Deprecated},
+    {.Name = "Data", .Member = &TCacheXData::Data},
+};
+
+// The storage records. The saver's older dialect is that of servers before 4.2 for the storage,
+// its data nodes and index locations, and that of servers of major version 4 and older for the SQL
+// settings and maps; there a storage's second command sets the first one's fields again, and the
+// SQL settings' storage type is set by the saver itself. The storage loader, whose list layouts
+// differ between the dialects, still names the fields. The parser reads a storage's type and a
+// subscript's next code, the writer a data node's structure, value and numbered values, itself.
+// A field the older dialect's second storage command sets again.
+TRecordField<TStorageDefinitionFields> SetAgain(const char *name, QByteArray TStorageDefinitionFields::*member,
+                                                int rank)
+{
+    return {.Name = name, .Member = member, .OldSet = S::Text, .OldSaveRank = rank, .Again = true};
+}
+
+const TRecordField<TStorageDefinitionFields> Storage[] = {
+    {"Final", &TStorageDefinitionFields::Final, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Quoted, Command + 2},
+    {"SequenceNumber", &TStorageDefinitionFields::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
+     S::Quoted, Command + 9},
+    {"SqlChildSub", &TStorageDefinitionFields::SqlChildSub, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text,
+     Command + 4},
+    {"IndexLocation", &TStorageDefinitionFields::IndexLocation, "indexlocation", F::Raw, 3, nullptr, nullptr, 0, 0, 0,
+     S::Text, 5, S::Text, 5},
+    {"IdLocation", &TStorageDefinitionFields::IdLocation, "idlocation", F::Raw, 4, nullptr, nullptr, 0, 0, 0, S::Text,
+     4, S::Text, 4},
+    {"StreamLocation", &TStorageDefinitionFields::StreamLocation, "streamlocation", F::Raw, 0, nullptr, nullptr, 0, 0,
+     0, S::Text, 8},
+    {"DefaultData", &TStorageDefinitionFields::DefaultData, "defaultdata", F::Raw, 5, nullptr, nullptr, 0, 0, 0,
+     S::Text, 2, S::Text, 2},
+    {"Description", &TStorageDefinitionFields::Description, "description", F::Text, 6, nullptr, nullptr, 0, 0, 0,
+     S::Text, 3, S::Text, 3},
+    {"SqlRowIdProperty", &TStorageDefinitionFields::SqlRowIdProperty, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
+     S::Text, Command + 7},
+    {"SqlRowIdName", &TStorageDefinitionFields::SqlRowIdName, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text,
+     Command + 6},
+    {"SqlIdExpression", &TStorageDefinitionFields::SqlIdExpression, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
+     S::Text, Command + 5},
+    {"DataLocation", &TStorageDefinitionFields::DataLocation, "datalocation", F::Raw, 2, nullptr, nullptr, 0, 0, 0,
+     S::Text, 1, S::Text, 1},
+    {"State", &TStorageDefinitionFields::State, "state", F::Raw, 7, nullptr, "StateSerial", 0, 0, 0, S::Text,
+     Command + 1, S::Text, Command + 6},
+    {"SqlTableNumber", &TStorageDefinitionFields::SqlTableNumber, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
+     S::Text, Command + 8},
+    {"Name", &TStorageDefinitionFields::Name, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 6, S::Text, 6},
+    {"IdExpression", &TStorageDefinitionFields::IdExpression, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text,
+     Command + 3},
+    {"Type", &TStorageDefinitionFields::Type, "type", F::Raw, 1, nullptr, nullptr, 0, 0, 0, S::Text, 7, S::Text, 7},
+    {.Name = "ClassName", .Member = &TStorageDefinitionFields::ClassName},
+    SetAgain("DataLocation", &TStorageDefinitionFields::DataLocation, Command + 1),
+    SetAgain("DefaultData", &TStorageDefinitionFields::DefaultData, Command + 2),
+    SetAgain("Description", &TStorageDefinitionFields::Description, Command + 3),
+    SetAgain("IdLocation", &TStorageDefinitionFields::IdLocation, Command + 4),
+    SetAgain("IndexLocation", &TStorageDefinitionFields::IndexLocation, Command + 5),
+    SetAgain("Type", &TStorageDefinitionFields::Type, Command + 7),
+};
+
+const TRecordField<TSQLDefinitionFields> SQL[] = {
+    {"Global", &TSQLDefinitionFields::Global, "global", F::Raw, 4, nullptr, nullptr, 0, 0, 0, S::None, 0, S::Text, 1},
+    {"IdExpression", &TSQLDefinitionFields::IdExpression, "idexpression", F::Raw, 1, nullptr, nullptr, 0, 0, 0, S::None,
+     0, S::Text, 2},
+    {"NodeStructure", &TSQLDefinitionFields::NodeStructure, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::None, 0,
+     S::Text, 3},
+    {"RowIdName", &TSQLDefinitionFields::RowIdName, "rowidname", F::Raw, 2, nullptr, nullptr, 0, 0, 0, S::None, 0,
+     S::Text, 4},
+    {"TableNumber", &TSQLDefinitionFields::TableNumber, "tablenumber", F::Raw, 3, nullptr, nullptr, 0, 0, 0, S::None, 0,
+     S::Text, 5},
+    {.Name = "StorageType", .Member = &TSQLDefinitionFields::StorageType},
+};
+
+const TRecordField<TStorageDataFields> StorageData[] = {
+    {"Attribute", &TStorageDataFields::Attribute, "value", F::Raw, 0, nullptr, nullptr, 0, 0, 0, S::Text, 3},
+    {"Subscript", &TStorageDataFields::Subscript, "subscript", F::Raw, 1, nullptr, nullptr, 0, 0, 0, S::Text, 2,
+     S::Text, 3},
+    {"Value", &TStorageDataFields::Value, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::None, 0, S::Text, 5},
+    {"Structure", &TStorageDataFields::Structure, "structure", F::Raw, 0, nullptr, nullptr, 0, 0, 0, S::Text, 1,
+     S::Text, 2},
+    {"Type", &TStorageDataFields::Type, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::None, 0, S::Text, 4},
+    {"Location", &TStorageDataFields::Location, "location", F::Raw, 2, nullptr, nullptr, 0, 0, 0, S::None, 0, S::Text,
+     1},
+    {.Name = "Name", .Member = &TStorageDataFields::Name},
+};
+
+const TRecordField<TStorageDataValueFields> StorageDataValue[] = {
+    {"Name", &TStorageDataValueFields::Name, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 2},
+    {"Value", &TStorageDataValueFields::Value, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 1, S::Text, 1},
+};
+
+const TRecordField<TStorageIndexFields> StorageIndex[] = {
+    {"Location", &TStorageIndexFields::Location, "location", F::Raw, 1, nullptr, "IndexLocation", 0, 0, 0, S::Text, 1,
+     S::Text, 1},
+    {.Name = "Name", .Member = &TStorageIndexFields::Name},
+};
+
+const TRecordField<TSQLMapFields> Map[] = {
+    {"Global", &TSQLMapFields::Global, "global", F::Raw, 2, nullptr, nullptr, 0, 0, 0, S::Text, 4, S::Text, 1},
+    {"Condition", &TSQLMapFields::Condition, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 1},
+    {"ConditionFields", &TSQLMapFields::ConditionFields, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 2},
+    {"Name", &TSQLMapFields::Name, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 10},
+    {"PopulationPct", &TSQLMapFields::PopulationPct, "populationpct", F::Raw, 4, nullptr, nullptr, 0, 0, 0, S::Text, 5,
+     S::Text, 2},
+    {"PopulationType", &TSQLMapFields::PopulationType, "populationtype", F::Raw, 5, nullptr, nullptr, 0, 0, 0, S::Text,
+     6, S::Text, 3},
+    {"RowReference", &TSQLMapFields::RowReference, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 7},
+    {"Structure", &TSQLMapFields::Structure, "structure", F::Raw, 3, nullptr, nullptr, 0, 0, 0, S::Text, 8, S::Text, 4},
+    {"Type", &TSQLMapFields::Type, "type", F::Raw, 1, nullptr, nullptr, 0, 0, 0, S::Text, 9, S::Text, 5},
+    {"ConditionalWithHostVars", &TSQLMapFields::ConditionalWithHostVars, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
+     S::Quoted, 3},
+};
+
+const TRecordField<TSQLMapDataFields> MapData[] = {
+    {"Delimiter", &TSQLMapDataFields::Delimiter, "delimiter", F::Raw, 1, nullptr, nullptr, 0, 0, 0, S::Text, 1, S::Text,
+     1},
+    {.Name = "Name", .Member = &TSQLMapDataFields::Name},
+    {"Node", &TSQLMapDataFields::Node, "node", F::Raw, 2, nullptr, nullptr, 0, 0, 0, S::Text, 2, S::Text, 2},
+    {"Piece", &TSQLMapDataFields::Piece, "piece", F::Raw, 3, nullptr, nullptr, 0, 0, 0, S::Text, 3, S::Text, 3},
+    {"RetrievalCode", &TSQLMapDataFields::RetrievalCode, "retrievalcode", F::Code, 4, nullptr, nullptr, 0, 0, 0,
+     S::Text, 4, S::Text, 4},
+};
+
+const TRecordField<TSQLMapRowIdSpecFields> RowIdSpec[] = {
+    {"Expression", &TSQLMapRowIdSpecFields::Expression, "expression", F::Raw, 1, nullptr, nullptr, 0, 0, 0, S::Text, 1,
+     S::Text, 1},
+    {"Field", &TSQLMapRowIdSpecFields::Field, "field", F::Raw, 2, nullptr, nullptr, 0, 0, 0, S::Text, 2, S::Text, 2},
+    {.Name = "Name", .Member = &TSQLMapRowIdSpecFields::Name},
+};
+
+const TRecordField<TSQLMapSubscriptFields> Subscript[] = {
+    {"AccessType", &TSQLMapSubscriptFields::AccessType, "accesstype", F::Raw, 1, nullptr, nullptr, 0, 0, 0, S::Text, 1,
+     S::Text, 1},
+    {"Delimiter", &TSQLMapSubscriptFields::Delimiter, "delimiter", F::Raw, 3, nullptr, nullptr, 0, 0, 0, S::Text, 2,
+     S::Text, 2},
+    {"Expression", &TSQLMapSubscriptFields::Expression, "expression", F::Raw, 2, nullptr, nullptr, 0, 0, 0, S::Text, 3,
+     S::Text, 3},
+    {.Name = "Name", .Member = &TSQLMapSubscriptFields::Name},
+    {"NextCode", &TSQLMapSubscriptFields::NextCode, "nextcode", F::Code, 7, nullptr, nullptr, 0, 0, 0, S::Text, 4,
+     S::Text, 4},
+    {"StartValue", &TSQLMapSubscriptFields::StartValue, "startvalue", F::Raw, 4, nullptr, nullptr, 0, 0, 0, S::Text, 5,
+     S::Text, 5},
+    {"StopExpression", &TSQLMapSubscriptFields::StopExpression, "stopexpression", F::Raw, 5, nullptr, nullptr, 0, 0, 0,
+     S::Text, 6, S::Text, 6},
+    {"StopValue", &TSQLMapSubscriptFields::StopValue, "stopvalue", F::Raw, 6, nullptr, nullptr, 0, 0, 0, S::Text, 7,
+     S::Text, 7},
+    {"DataAccess", &TSQLMapSubscriptFields::DataAccess, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text,
+     Command + 1},
+    {"LoopInitValue", &TSQLMapSubscriptFields::LoopInitValue, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text,
+     Command + 2},
+    {"NullMarker", &TSQLMapSubscriptFields::NullMarker, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text,
+     Command + 3},
+};
+
+const TRecordField<TSQLMapInvalidConditionFields> InvalidCondition[] = {
+    {"Expression", &TSQLMapInvalidConditionFields::Expression, "expression", F::Raw, 1, nullptr, nullptr, 0, 0, 0,
+     S::Text, 1, S::Text, 1},
+    {"Name", &TSQLMapInvalidConditionFields::Name, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 2},
+};
+
+const TRecordField<TSQLMapSubAccessvarFields> Accessvar[] = {
+    {"Code", &TSQLMapSubAccessvarFields::Code, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 1},
+    {"Name", &TSQLMapSubAccessvarFields::Name, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 2},
+    {"Variable", &TSQLMapSubAccessvarFields::Variable, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0, S::Text, 3},
+};
+
+// Every record kind with a table: the kind and its table.
+// clang-format off
+#define RECORD_TABLES(X) \
+    X(TCacheTrigger, Trigger) X(TCacheIndex, Index) X(TCacheParameter, Parameter) X(TCacheQuery, Query) \
+    X(TForeignKey, ForeignKey) X(TCacheProperty, Property) X(TCacheMethod, Method) \
+    X(TCacheProjection, Projection) X(TCacheUDLTextDefinition, UDLText) X(TCacheXData, XData) \
+    X(TStorageDefinitionFields, Storage) X(TSQLDefinitionFields, SQL) X(TStorageDataFields, StorageData) \
+    X(TStorageDataValueFields, StorageDataValue) X(TStorageIndexFields, StorageIndex) X(TSQLMapFields, Map) \
+    X(TSQLMapDataFields, MapData) X(TSQLMapRowIdSpecFields, RowIdSpec) X(TSQLMapSubscriptFields, Subscript) \
+    X(TSQLMapInvalidConditionFields, InvalidCondition) X(TSQLMapSubAccessvarFields, Accessvar)
+// clang-format on
+
+template <class... Tables>
+constexpr std::tuple<Tables...> TupleOf(int, Tables... tables)
+{
+    return {tables...};
+}
+#define TABLE(Kind, Table) , TRecordFields<Kind>(Table)
+constexpr auto Tables = TupleOf(0 RECORD_TABLES(TABLE));
+
 } // namespace
 
-template <>
-TRecordFields<TCacheProperty> FieldsOf<TCacheProperty>()
+template <class R>
+TRecordFields<R> FieldsOf()
 {
-    return Property;
+    return std::get<TRecordFields<R>>(Tables);
 }
 
-template <>
-TRecordFields<TCacheParameter> FieldsOf<TCacheParameter>()
-{
-    return Parameter;
-}
-
-template <>
-TRecordFields<TCacheQuery> FieldsOf<TCacheQuery>()
-{
-    return Query;
-}
-
-template <>
-TRecordFields<TForeignKey> FieldsOf<TForeignKey>()
-{
-    return ForeignKey;
-}
-
-template <>
-TRecordFields<TCacheTrigger> FieldsOf<TCacheTrigger>()
-{
-    return Trigger;
-}
-
-template <>
-TRecordFields<TCacheIndex> FieldsOf<TCacheIndex>()
-{
-    return Index;
-}
+#define INSTANCE(Kind, Table) template TRecordFields<Kind> FieldsOf<Kind>();
+RECORD_TABLES(INSTANCE)

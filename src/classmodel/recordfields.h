@@ -10,6 +10,8 @@
 // older dialect); a field with rank 0 is left out of that use.
 
 #include "cachemembers.h"
+#include "classrequests.h"
+#include "storagedefinitions.h"
 
 #include <algorithm>
 #include <span>
@@ -30,6 +32,8 @@ enum class TCdlForm : quint8 {
     Type, // "type = T;" or "type = T(name="value",...);" with the record's parameter lines
     Visibility, // "private;" or "public;"
     One, // a flag: "K = 1;" when set
+    Flag, // a flag: "K;" when set
+    LooseFlag, // a flag: "K;" when set; a value that is no number reads as 0
 };
 
 // How the saver sets a dictionary property.
@@ -77,6 +81,9 @@ struct TRecordField
     // for it, keeps its own value (the owner's name).
     int Record = 1;
     bool Unread = false;
+    // A second row of a field named before: the saver sets it once more (rank and form of its
+    // own); nothing else uses the row.
+    bool Again = false;
 };
 
 template <class R>
@@ -90,21 +97,9 @@ constexpr int Command = 100;
 // A load that never reads a field: the record carries "" in its place.
 constexpr int NeverLoaded = 1000;
 
-// The table of a record kind.
+// The table of a record kind (recordfields.cpp has one for each kind of RECORD_TABLES).
 template <class R>
 TRecordFields<R> FieldsOf();
-template <>
-TRecordFields<TCacheTrigger> FieldsOf<TCacheTrigger>();
-template <>
-TRecordFields<TCacheIndex> FieldsOf<TCacheIndex>();
-template <>
-TRecordFields<TCacheParameter> FieldsOf<TCacheParameter>();
-template <>
-TRecordFields<TCacheQuery> FieldsOf<TCacheQuery>();
-template <>
-TRecordFields<TForeignKey> FieldsOf<TForeignKey>();
-template <>
-TRecordFields<TCacheProperty> FieldsOf<TCacheProperty>();
 
 // The fields with a nonzero rank, in rank order (ties keep the table's order).
 template <class R>
@@ -176,4 +171,49 @@ const TRecordField<R> *FieldByKeyword(TRecordFields<R> fields, const QByteArray 
             return &f;
     }
     return nullptr;
+}
+
+// Adds the fields of a member record's table whose save rank lies in [from, to), in the older
+// dialect or the current one, as far as the server's major version takes them; owner is the class
+// being saved. Returns how many it added.
+template <class R>
+int SetFields(TSetCommand &set, const R &record, bool old, int major, const QByteArray &owner, int from = 1,
+              int to = Command)
+{
+    const auto &order = old ? Ordered<R, &TRecordField<R>::OldSaveRank>() : Ordered<R, &TRecordField<R>::SaveRank>();
+    int added = 0;
+    for (const TRecordField<R> *f : order) {
+        const int rank = old ? f->OldSaveRank : f->SaveRank;
+        if (rank < from || rank >= to || major < f->SaveSince)
+            continue;
+        const char *property = PropertyOf(*f, old);
+        ++added;
+        switch (old ? f->OldSet : f->Set) {
+        case TSetForm::Text:
+            set.Text(property, FieldText(record, *f));
+            break;
+        case TSetForm::Number:
+            set.Number(property, FieldText(record, *f).toInt());
+            break;
+        case TSetForm::Quoted:
+            set.QuotedNumber(property, FieldText(record, *f).toInt());
+            break;
+        case TSetForm::Owner:
+            set.Text(property, owner);
+            break;
+        case TSetForm::Collection:
+            set.Text(property, CollectionName(FieldText(record, *f).toInt()));
+            break;
+        case TSetForm::TextIfSet:
+            if (FieldText(record, *f).isEmpty())
+                --added;
+            else
+                set.Text(property, FieldText(record, *f));
+            break;
+        case TSetForm::None:
+            --added;
+            break;
+        }
+    }
+    return added;
 }

@@ -3,6 +3,7 @@
 #include "cacheclass.h"
 #include "classrequests.h"
 #include "connection/servernames.h"
+#include "recordfields.h"
 
 #include "connection/helpers.h"
 
@@ -67,6 +68,14 @@ void TStorageSaver::New(const QByteArray &var, const char *oldClass, const char 
     R.Execute(Cmd("s %s=##class(", var) + (useNew ? newClass : oldClass) + Cmd(").%%New(\"%s\")", Lit(id)));
 }
 
+template <class Record>
+void TStorageSaver::Set(const QByteArray &var, const Record &fields, bool old, int group)
+{
+    TSetCommand set(var);
+    if (SetFields(set, fields, old, FMajor, C.Name, group * Command, (group + 1) * Command))
+        R.Execute(set.Command());
+}
+
 void TStorageSaver::Save()
 {
     R.Exec("d %s.Storages.Clear()", V);
@@ -83,44 +92,22 @@ void TStorageSaver::Save()
 void TStorageSaver::SaveOld(TStorageDefinition &s, int position)
 {
     New(Storage, "%StorageDefinition", nullptr, false, Id({s.Name}));
-    R.Execute(TSetCommand(Storage)
-                  .Text("DataLocation", s.DataLocation)
-                  .Text("DefaultData", s.DefaultData)
-                  .Text("Description", s.Description)
-                  .Text("IdLocation", s.IdLocation)
-                  .Text("IndexLocation", s.IndexLocation)
-                  .Text("Name", s.Name)
-                  .Text("Type", s.Type)
-                  .Command());
+    Set(Storage, s.Fields(), true);
     if (s.Data.IsEmpty())
         s.State.clear();
-    R.Execute(TSetCommand(Storage)
-                  .Text("DataLocation", s.DataLocation)
-                  .Text("DefaultData", s.DefaultData)
-                  .Text("Description", s.Description)
-                  .Text("IdLocation", s.IdLocation)
-                  .Text("IndexLocation", s.IndexLocation)
-                  .Text("StateSerial", s.State)
-                  .Text("Type", s.Type)
-                  .Command());
+    Set(Storage, s.Fields(), true, 1);
     R.Exec("d %s.%%Save()", Storage);
     if (IsSQLStorage(s.Type, FMajor))
         SaveSQL(Storage, s, *s.GetSQLDefinition());
     int dataPosition = 0;
     for (TStorageDataDefinition &d : s.Data) {
         New(StorageData, "%StorageDataDefinition", nullptr, false, Id({s.Name, d.Name}));
-        R.Execute(TSetCommand(StorageData)
-                      .Text("Location", d.Location)
-                      .Text("Structure", d.Structure)
-                      .Text("Subscript", d.Subscript)
-                      .Text("Type", d.Type)
-                      .Text("Value", d.Value)
-                      .Command());
+        Set(StorageData, d.Fields(), true);
         for (const TStorageDataValueDefinition &v : d.Values) {
             if (v.Value == "%%CLASSNAME")
                 continue;
             New(StorageDataValue, "%StorageDataValueDefinition", nullptr, false, Id({s.Name, d.Name, v.Name}));
-            R.Exec("s %s.Value=\"%s\"", StorageDataValue, Lit(v.Value));
+            Set(StorageDataValue, v.Fields(), true);
             R.Exec("s %s=%s.ValueList.Insert(%s)", "MOREFTEMP", StorageData, StorageDataValue);
             R.Exec("d %s.%%Save()", StorageDataValue);
             R.Exec("d %s.%%Close()", StorageDataValue);
@@ -132,7 +119,7 @@ void TStorageSaver::SaveOld(TStorageDefinition &s, int position)
     int indexPosition = 0;
     for (const TStorageIndexDefinition &x : s.Indices) {
         New(StorageIndex, "%StorageIndexDefinition", nullptr, false, Id({s.Name, x.Name}));
-        R.Exec("s %s.IndexLocation=\"%s\"", StorageIndex, Lit(x.Location));
+        Set(StorageIndex, x.Fields(), true);
         R.Exec("d %s.IndexDefinitions.InsertAt(%s,%d)", Storage, StorageIndex, ++indexPosition);
         R.Exec("d %s.%%Save()", StorageIndex);
         R.Exec("d %s.%%Close()", StorageIndex);
@@ -144,29 +131,10 @@ void TStorageSaver::SaveOld(TStorageDefinition &s, int position)
 void TStorageSaver::SaveNew(TStorageDefinition &s)
 {
     New(Storage, nullptr, "%Dictionary.StorageDefinition", true, Id({s.Name}));
-    R.Execute(TSetCommand(Storage)
-                  .Text("DataLocation", s.DataLocation)
-                  .Text("DefaultData", s.DefaultData)
-                  .Text("Description", s.Description)
-                  .Text("IdLocation", s.IdLocation)
-                  .Text("IndexLocation", s.IndexLocation)
-                  .Text("Name", s.Name)
-                  .Text("Type", s.Type)
-                  .Text("StreamLocation", s.StreamLocation)
-                  .Command());
+    Set(Storage, s.Fields(), false);
     if (s.Data.IsEmpty())
         s.State.clear();
-    R.Execute(TSetCommand(Storage)
-                  .Text("State", s.State)
-                  .QuotedNumber("Final", s.Final)
-                  .Text("IdExpression", s.IdExpression)
-                  .Text("SqlChildSub", s.SqlChildSub)
-                  .Text("SqlIdExpression", s.SqlIdExpression)
-                  .Text("SqlRowIdName", s.SqlRowIdName)
-                  .Text("SqlRowIdProperty", s.SqlRowIdProperty)
-                  .Text("SqlTableNumber", s.SqlTableNumber)
-                  .QuotedNumber("SequenceNumber", s.SequenceNumber)
-                  .Command());
+    Set(Storage, s.Fields(), false, 1);
     if (IsSQLStorage(s.Type, FMajor))
         SaveSQL(Storage, s, *s.GetSQLDefinition());
     for (TStorageDataDefinition &d : s.Data) {
@@ -175,15 +143,11 @@ void TStorageSaver::SaveNew(TStorageDefinition &s)
         if (d.Structure.isEmpty())
             d.Structure = "listnode";
         New(StorageData, nullptr, "%Dictionary.StorageDataDefinition", true, Id({s.Name, d.Name}));
-        R.Execute(TSetCommand(StorageData)
-                      .Text("Structure", d.Structure)
-                      .Text("Subscript", d.Subscript)
-                      .Text("Attribute", d.Attribute)
-                      .Command());
+        Set(StorageData, d.Fields(), false);
         for (const TStorageDataValueDefinition &v : d.Values) {
             New(StorageDataValue, nullptr, "%Dictionary.StorageDataValueDefinition", true,
                 Id({s.Name, d.Name, v.Name}));
-            R.Execute(TSetCommand(StorageDataValue).Text("Value", v.Value).Text("Name", v.Name).Command());
+            Set(StorageDataValue, v.Fields(), false);
             R.Exec("d %s.Values.Insert(%s)", StorageData, StorageDataValue);
             R.Exec("d %s.%%Close()", StorageDataValue);
         }
@@ -192,7 +156,7 @@ void TStorageSaver::SaveNew(TStorageDefinition &s)
     }
     for (const TStorageIndexDefinition &x : s.Indices) {
         New(StorageIndex, nullptr, "%Dictionary.StorageIndexDefinition", true, Id({s.Name, x.Name}));
-        R.Exec("s %s.Location=\"%s\"", StorageIndex, Lit(x.Location));
+        Set(StorageIndex, x.Fields(), false);
         R.Exec("d %s.Indices.Insert(%s)", Storage, StorageIndex);
         R.Exec("d %s.%%Close()", StorageIndex);
     }
@@ -209,14 +173,9 @@ void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDef
         R.Exec("d %s.SQLMaps.Clear()", sv);
     } else {
         New(SQLStorage, "%StorageSQLDefinition", nullptr, false, Id({s.Name}));
-        R.Execute(TSetCommand(SQLStorage)
-                      .Text("Global", q.Global)
-                      .Text("IdExpression", q.IdExpression)
-                      .Text("NodeStructure", q.NodeStructure)
-                      .Text("RowIdName", q.RowIdName)
-                      .Text("TableNumber", q.TableNumber)
-                      .Text("StorageType", q.StorageType.isEmpty() ? q.GetStorageType() : q.StorageType)
-                      .Command());
+        TSetCommand set(SQLStorage);
+        SetFields(set, q.Fields(), true, FMajor, C.Name);
+        R.Execute(set.Text("StorageType", q.StorageType.isEmpty() ? q.GetStorageType() : q.StorageType).Command());
         R.SaveObject(SQLStorage, reply);
         R.Exec("s %s.SQLBinding=%s", sv, SQLStorage);
     }
@@ -225,40 +184,17 @@ void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDef
         if (isNew) {
             New(Map, nullptr, "%Dictionary.StorageSQLMapDefinition", true, Id({s.Name}));
             R.Exec("d %s.SQLMaps.Insert(%s)", sv, Map);
-            R.Execute(TSetCommand(Map)
-                          .Text("Condition", a.Condition)
-                          .Text("ConditionFields", a.ConditionFields)
-                          .QuotedNumber("ConditionalWithHostVars", a.ConditionalWithHostVars)
-                          .Text("Global", a.Global)
-                          .Text("PopulationPct", a.PopulationPct)
-                          .Text("PopulationType", a.PopulationType)
-                          .Text("RowReference", a.RowReference)
-                          .Text("Structure", a.Structure)
-                          .Text("Type", a.Type)
-                          .Text("Name", a.Name)
-                          .Command());
         } else {
             New(Map, "%StorageSQLMapDefinition", nullptr, false, Id({a.GetStorageName(), a.Name}));
-            R.Execute(TSetCommand(Map)
-                          .Text("Global", a.Global)
-                          .Text("PopulationPct", a.PopulationPct)
-                          .Text("PopulationType", a.PopulationType)
-                          .Text("Structure", a.Structure)
-                          .Text("Type", a.Type)
-                          .Command());
         }
+        Set(Map, a.Fields(), !isNew);
         R.SaveObject(Map, reply);
         for (const TSQLMapDataDefinition &d : a.Data) {
             New(MapData, "%StorageSQLMapDataDefinition", "%Dictionary.StorageSQLMapDataDefinition", isNew,
                 Id({d.GetStorageName(), d.GetMapName(), d.Name}));
             if (isNew)
                 R.Exec("d %s.Data.Insert(%s)", Map, MapData);
-            R.Execute(TSetCommand(MapData)
-                          .Text("Delimiter", d.Delimiter)
-                          .Text("Node", d.Node)
-                          .Text("Piece", d.Piece)
-                          .Text("RetrievalCode", d.RetrievalCode)
-                          .Command());
+            Set(MapData, d.Fields(), !isNew);
             R.SaveObject(MapData, reply);
             R.CloseObject(MapData, FMajor, reply);
         }
@@ -267,7 +203,7 @@ void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDef
                 Id({r.GetStorageName(), r.GetMapName(), r.Name}));
             if (isNew)
                 R.Exec("d %s.RowIdSpecs.Insert(%s)", Map, MapRow);
-            R.Execute(TSetCommand(MapRow).Text("Expression", r.Expression).Text("Field", r.Field).Command());
+            Set(MapRow, r.Fields(), !isNew);
             R.SaveObject(MapRow, reply);
             R.CloseObject(MapRow, FMajor, reply);
         }
@@ -276,30 +212,14 @@ void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDef
                 Id({b.GetStorageName(), b.GetMapName(), b.Name}));
             if (isNew)
                 R.Exec("d %s.Subscripts.Insert(%s)", Map, MapSub);
-            R.Execute(TSetCommand(MapSub)
-                          .Text("AccessType", b.AccessType)
-                          .Text("Delimiter", b.Delimiter)
-                          .Text("Expression", b.Expression)
-                          .Text("NextCode", b.NextCode)
-                          .Text("StartValue", b.StartValue)
-                          .Text("StopExpression", b.StopExpression)
-                          .Text("StopValue", b.StopValue)
-                          .Command());
-            if (isNew)
-                R.Execute(TSetCommand(MapSub)
-                              .Text("DataAccess", b.DataAccess)
-                              .Text("LoopInitValue", b.LoopInitValue)
-                              .Text("NullMarker", b.NullMarker)
-                              .Command());
+            Set(MapSub, b.Fields(), !isNew);
+            Set(MapSub, b.Fields(), !isNew, 1);
             for (const TSQLMapInvalidCondition &c : b.InvalidConditions) {
                 New(MapInvCond, "%StorageSQLMapSubInvCondDef", "%Dictionary.StorageSQLMapSubInvalidconditionDefinition",
                     isNew, Id({b.GetStorageName(), b.GetMapName(), b.Name, c.Name}));
-                if (isNew) {
+                if (isNew)
                     R.Exec("d %s.Invalidconditions.Insert(%s)", MapSub, MapInvCond);
-                    R.Execute(TSetCommand(MapInvCond).Text("Expression", c.Expression).Text("Name", c.Name).Command());
-                } else {
-                    R.Exec("s %s.Expression=\"%s\"", MapInvCond, Lit(c.Expression));
-                }
+                Set(MapInvCond, c.Fields(), !isNew);
                 R.SaveObject(MapInvCond, reply);
                 R.CloseObject(MapInvCond, FMajor, reply);
             }
@@ -308,11 +228,7 @@ void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDef
                     New(MapAccVar, nullptr, "%Dictionary.StorageSQLMapSubAccessvarDefinition", true,
                         Id({b.GetStorageName(), b.GetMapName(), b.Name, v.Name}));
                     R.Exec("d %s.Accessvars.Insert(%s)", MapSub, MapAccVar);
-                    R.Execute(TSetCommand(MapAccVar)
-                                  .Text("Code", v.Code)
-                                  .Text("Name", v.Name)
-                                  .Text("Variable", v.Variable)
-                                  .Command());
+                    Set(MapAccVar, v.Fields(), false);
                     R.SaveObject(MapAccVar, reply);
                     R.CloseObject(MapAccVar, FMajor, reply);
                 }

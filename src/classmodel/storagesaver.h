@@ -32,6 +32,9 @@ private:
     QByteArray Id(const QList<QByteArray> &names) const;
     // %New of a definition class into var: the old or the %Dictionary class.
     void New(const QByteArray &var, const char *oldClass, const char *newClass, bool useNew, const QByteArray &id);
+    // One set command into var of the fields of a storage record's table (see recordfields.h).
+    template <class Record>
+    void Set(const QByteArray &var, const Record &fields, bool old, int group = 0);
 
     TCacheClass &C;
     TClassRequests &R;

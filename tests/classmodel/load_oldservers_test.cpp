@@ -209,6 +209,7 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
     sql->NodeStructure = "$List";
     sql->RowIdName = "ID";
     sql->TableNumber = "7";
+    sql->StorageType = "%CacheSQLStorage";
     TSQLMapDefinition *map = sql->Maps.Add();
     map->Global = "^PD";
     map->Name = "Master";

@@ -20,8 +20,10 @@ R Filled(const QByteArray &name, const QByteArray &owner, const QByteArray &seed
 {
     R r;
     int number = 2;
-    for (const TRecordField<R> &f : FieldsOf<R>())
-        SetFieldText(r, f, T(seed, f.Name), number++);
+    for (const TRecordField<R> &f : FieldsOf<R>()) {
+        if (!f.Again)
+            SetFieldText(r, f, T(seed, f.Name), number++);
+    }
     r.Name = name;
     r.ClassName = owner;
     return r;
@@ -29,12 +31,8 @@ R Filled(const QByteArray &name, const QByteArray &owner, const QByteArray &seed
 
 inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray &owner, const QByteArray &seed)
 {
-    TCacheUDLTextDefinition u;
+    TCacheUDLTextDefinition u = Filled<TCacheUDLTextDefinition>(name, owner, seed);
     u.Lines = {T(seed, "line1"), T(seed, "line2")};
-    u.Name = name;
-    u.SequenceNumber = 3;
-    u.TextType = 2;
-    u.ClassName = owner;
     return u;
 }
 
@@ -50,32 +48,13 @@ inline TCacheProperty Property(const QByteArray &name, const QByteArray &owner, 
 
 inline TCacheMethod Method(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "m")
 {
-    TCacheMethod m;
-    m.Name = name;
-    m.HasReturnType = true;
-    m.Description = T(seed, "Description");
+    TCacheMethod m = Filled<TCacheMethod>(name, owner, seed);
+    // Texts the model reads as something else take values it knows.
     m.ReturnTypeKind = stInteger;
     m.ReturnType = "%Integer";
-    m.ClassName = owner;
-    m.FormalSpec = T(seed, "FormalSpec");
     m.ProcedureBlock = "Not ProcedureBlock";
     m.CodeMode = "expression";
-    m.Private = m.Final = m.ClassMethod = m.ClientMethod = m.SqlProc = true;
     m.Code = {T(seed, " q 1"), T(seed, " ; two")};
-    m.GenerateAfter = T(seed, "GenerateAfter");
-    m.NotForProperty = m.NotInheritable = true;
-    m.SqlName = T(seed, "SqlName");
-    m.PlaceAfter = T(seed, "PlaceAfter");
-    m.Language = T(seed, "Language");
-    m.ClientName = T(seed, "ClientName");
-    m.WebMethod = m.Internal = true;
-    m.PublicList = T(seed, "PublicList");
-    m.SqlProcListed = m.Abstract = true;
-    m.SequenceNumber = 5;
-    m.ServerOnly = true;
-    m.SoapBindingStyle = T(seed, "SoapBindingStyle");
-    m.SoapBodyUse = T(seed, "SoapBodyUse");
-    m.SoapNameSpace = T(seed, "SoapNameSpace");
     return m;
 }
 
@@ -110,13 +89,8 @@ inline TCacheTrigger Trigger(const QByteArray &name, const QByteArray &owner, co
 
 inline TCacheXData XData(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "x")
 {
-    TCacheXData x;
-    x.Name = name;
-    x.ClassName = owner;
-    x.Description = T(seed, "Description");
-    x.MimeType = T(seed, "MimeType");
-    x.XMLNamespace = T(seed, "XMLNamespace");
-    x.SchemaSpec = T(seed, "SchemaSpec");
+    TCacheXData x = Filled<TCacheXData>(name, owner, seed);
+    // The server keeps these two as flags.
     x.Internal = "1";
     x.Deprecated = "1";
     x.Data = T(seed, "<a/>\r\n<b/>");
@@ -125,13 +99,8 @@ inline TCacheXData XData(const QByteArray &name, const QByteArray &owner, const 
 
 inline TCacheProjection Projection(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "j")
 {
-    TCacheProjection j;
-    j.Description = T(seed, "Description");
-    j.Name = name;
+    TCacheProjection j = Filled<TCacheProjection>(name, owner, seed);
     j.Parameters = {T(seed, "ROOTDIR=c:")};
-    j.SequenceNumber = 2;
-    j.Type = T(seed, "Type");
-    j.ClassName = owner;
     return j;
 }
 

@@ -33,17 +33,16 @@ inline void Field(QByteArrayList &out, const QByteArray &path, const TByteLines 
 template <class R>
 void DumpFields(QByteArrayList &out, const QByteArray &p, const R &r)
 {
-    for (const TRecordField<R> &f : FieldsOf<R>())
-        out.append(p + "." + f.Name + "=" + FieldText(r, f));
+    for (const TRecordField<R> &f : FieldsOf<R>()) {
+        if (!f.Again)
+            out.append(p + "." + f.Name + "=" + FieldText(r, f));
+    }
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheUDLTextDefinition &r)
 {
     Field(out, p + ".Lines", r.Lines);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-    Field(out, p + ".TextType", r.TextType);
-    Field(out, p + ".ClassName", r.ClassName);
+    DumpFields(out, p, r);
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProperty &r)
@@ -57,38 +56,8 @@ inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProperty 
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheMethod &r)
 {
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".HasReturnType", r.HasReturnType);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".ReturnTypeKind", r.ReturnTypeKind);
-    Field(out, p + ".ReturnType", r.ReturnType);
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".FormalSpec", r.FormalSpec);
-    Field(out, p + ".ProcedureBlock", r.ProcedureBlock);
-    Field(out, p + ".CodeMode", r.CodeMode);
-    Field(out, p + ".Private", r.Private);
-    Field(out, p + ".Final", r.Final);
-    Field(out, p + ".ClassMethod", r.ClassMethod);
-    Field(out, p + ".ClientMethod", r.ClientMethod);
-    Field(out, p + ".SqlProc", r.SqlProc);
+    DumpFields(out, p, r);
     Field(out, p + ".Code", r.Code);
-    Field(out, p + ".GenerateAfter", r.GenerateAfter);
-    Field(out, p + ".NotForProperty", r.NotForProperty);
-    Field(out, p + ".NotInheritable", r.NotInheritable);
-    Field(out, p + ".SqlName", r.SqlName);
-    Field(out, p + ".PlaceAfter", r.PlaceAfter);
-    Field(out, p + ".Language", r.Language);
-    Field(out, p + ".ClientName", r.ClientName);
-    Field(out, p + ".WebMethod", r.WebMethod);
-    Field(out, p + ".Internal", r.Internal);
-    Field(out, p + ".PublicList", r.PublicList);
-    Field(out, p + ".SqlProcListed", r.SqlProcListed);
-    Field(out, p + ".Abstract", r.Abstract);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-    Field(out, p + ".ServerOnly", r.ServerOnly);
-    Field(out, p + ".SoapBindingStyle", r.SoapBindingStyle);
-    Field(out, p + ".SoapBodyUse", r.SoapBodyUse);
-    Field(out, p + ".SoapNameSpace", r.SoapNameSpace);
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheQuery &r)
@@ -109,27 +78,12 @@ inline void Dump(QByteArrayList &out, const QByteArray &p, const TForeignKey &r)
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheTrigger &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheXData &r)
-{
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".ClassName", r.ClassName);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".MimeType", r.MimeType);
-    Field(out, p + ".XMLNamespace", r.XMLNamespace);
-    Field(out, p + ".SchemaSpec", r.SchemaSpec);
-    Field(out, p + ".Internal", r.Internal);
-    Field(out, p + ".Deprecated", r.Deprecated);
-    Field(out, p + ".Data", r.Data);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheXData &r) { DumpFields(out, p, r); }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheProjection &r)
 {
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".Name", r.Name);
+    DumpFields(out, p, r);
     Field(out, p + ".Parameters", r.Parameters);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-    Field(out, p + ".Type", r.Type);
-    Field(out, p + ".ClassName", r.ClassName);
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheClassHeader &r)
@@ -183,116 +137,32 @@ inline void Dump(QByteArrayList &out, const QByteArray &p, const TCacheClassHead
     Field(out, p + ".SoapBindingStyle", r.SoapBindingStyle);
 }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageDataValueFields &r)
-{
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".Value", r.Value);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageDataValueFields &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageIndexFields &r)
-{
-    Field(out, p + ".Location", r.Location);
-    Field(out, p + ".Name", r.Name);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageIndexFields &r) { DumpFields(out, p, r); }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapInvalidConditionFields &r)
 {
-    Field(out, p + ".Expression", r.Expression);
-    Field(out, p + ".Name", r.Name);
+    DumpFields(out, p, r);
 }
 
 inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapSubAccessvarFields &r)
 {
-    Field(out, p + ".Code", r.Code);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".Variable", r.Variable);
+    DumpFields(out, p, r);
 }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapDataFields &r)
-{
-    Field(out, p + ".Delimiter", r.Delimiter);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".Node", r.Node);
-    Field(out, p + ".Piece", r.Piece);
-    Field(out, p + ".RetrievalCode", r.RetrievalCode);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapDataFields &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapRowIdSpecFields &r)
-{
-    Field(out, p + ".Expression", r.Expression);
-    Field(out, p + ".Field", r.Field);
-    Field(out, p + ".Name", r.Name);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapRowIdSpecFields &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapSubscriptFields &r)
-{
-    Field(out, p + ".AccessType", r.AccessType);
-    Field(out, p + ".Delimiter", r.Delimiter);
-    Field(out, p + ".Expression", r.Expression);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".NextCode", r.NextCode);
-    Field(out, p + ".StartValue", r.StartValue);
-    Field(out, p + ".StopExpression", r.StopExpression);
-    Field(out, p + ".StopValue", r.StopValue);
-    Field(out, p + ".DataAccess", r.DataAccess);
-    Field(out, p + ".LoopInitValue", r.LoopInitValue);
-    Field(out, p + ".NullMarker", r.NullMarker);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapSubscriptFields &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapFields &r)
-{
-    Field(out, p + ".Global", r.Global);
-    Field(out, p + ".Condition", r.Condition);
-    Field(out, p + ".ConditionFields", r.ConditionFields);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".PopulationPct", r.PopulationPct);
-    Field(out, p + ".PopulationType", r.PopulationType);
-    Field(out, p + ".RowReference", r.RowReference);
-    Field(out, p + ".Structure", r.Structure);
-    Field(out, p + ".Type", r.Type);
-    Field(out, p + ".ConditionalWithHostVars", r.ConditionalWithHostVars);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLMapFields &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLDefinitionFields &r)
-{
-    Field(out, p + ".Global", r.Global);
-    Field(out, p + ".IdExpression", r.IdExpression);
-    Field(out, p + ".NodeStructure", r.NodeStructure);
-    Field(out, p + ".RowIdName", r.RowIdName);
-    Field(out, p + ".TableNumber", r.TableNumber);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TSQLDefinitionFields &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageDataFields &r)
-{
-    Field(out, p + ".Attribute", r.Attribute);
-    Field(out, p + ".Subscript", r.Subscript);
-    Field(out, p + ".Value", r.Value);
-    Field(out, p + ".Structure", r.Structure);
-    Field(out, p + ".Type", r.Type);
-    Field(out, p + ".Location", r.Location);
-    Field(out, p + ".Name", r.Name);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageDataFields &r) { DumpFields(out, p, r); }
 
-inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageDefinitionFields &r)
-{
-    Field(out, p + ".Final", r.Final);
-    Field(out, p + ".SequenceNumber", r.SequenceNumber);
-    Field(out, p + ".SqlChildSub", r.SqlChildSub);
-    Field(out, p + ".IndexLocation", r.IndexLocation);
-    Field(out, p + ".IdLocation", r.IdLocation);
-    Field(out, p + ".StreamLocation", r.StreamLocation);
-    Field(out, p + ".DefaultData", r.DefaultData);
-    Field(out, p + ".Description", r.Description);
-    Field(out, p + ".SqlRowIdProperty", r.SqlRowIdProperty);
-    Field(out, p + ".SqlRowIdName", r.SqlRowIdName);
-    Field(out, p + ".SqlIdExpression", r.SqlIdExpression);
-    Field(out, p + ".DataLocation", r.DataLocation);
-    Field(out, p + ".State", r.State);
-    Field(out, p + ".SqlTableNumber", r.SqlTableNumber);
-    Field(out, p + ".Name", r.Name);
-    Field(out, p + ".IdExpression", r.IdExpression);
-    Field(out, p + ".Type", r.Type);
-    Field(out, p + ".ClassName", r.ClassName);
-}
+inline void Dump(QByteArrayList &out, const QByteArray &p, const TStorageDefinitionFields &r) { DumpFields(out, p, r); }
 
 } // namespace serverops
