@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,19 +20,7 @@ TFindForm::TFindForm(QWidget *parent) : TSearchOptionsForm(QStringLiteral("Find 
     optionsLayout->addWidget(cbWholeWords);
     connect(btnOK, &QPushButton::clicked, this, &TFindForm::btnOKClick);
 
-    auto *grid = new QGridLayout;
-    grid->addWidget(options, 0, 0);
-    grid->addWidget(rgDirection, 0, 1);
-    grid->addWidget(rgScope, 1, 0);
-    grid->addWidget(rgOrigin, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(texts);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOut(texts, options, {btnOK, btnCancel});
 
     ShowRequest();
 }

@@ -455,8 +455,9 @@ private:
     bool IncrementalKey(TCodeEditor &editor, QKeyEvent *event);
     TCodeEditor *ShowBookmarkOwner(const TBookmarkOwner &owner);
     void ShowNotFound(const QString &text);
-    // The dialog's text and choices into the find record.
-    void TakeSearchOptions(const TSearchOptionsForm &form, bool methods);
+    // Runs the find or replace dialog for a target (the scope preset and fixed by the target's
+    // rule) and takes its text and choices into the find record unless cancelled; the answer.
+    int RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope);
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();

@@ -458,19 +458,22 @@ void TMainForm::miFindClick()
     std::unique_ptr<TSearchTarget> target = SearchTarget(methods, fromEditor);
     if (!target)
         return;
-    // In class methods the scope follows the selection and is fixed from the code editor; an
-    // editor of its own is searched whole ("Global", fixed).
-    const bool methodSelected = FExplorer->Selected() && FExplorer->Selected()->Data.Kind == ckMethod;
-    if (FFindForm->RunWithScope(methods && methodSelected ? 1 : 0, !methods || fromEditor, RunDialog)
-        != QDialog::Accepted)
+    // An editor of its own is searched whole: "Global".
+    if (RunSearchDialog(*FFindForm, methods, fromEditor, 0) != QDialog::Accepted)
         return;
-    TakeSearchOptions(*FFindForm, methods);
     if (!target->FindNext(*FFindRec))
         ShowNotFound(FFindRec->Text);
 }
 
-void TMainForm::TakeSearchOptions(const TSearchOptionsForm &form, bool methods)
+int TMainForm::RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope)
 {
+    // In class methods the scope follows the selection and is fixed from the code editor; an
+    // editor of its own has its scope fixed.
+    const bool methodSelected = FExplorer->Selected() && FExplorer->Selected()->Data.Kind == ckMethod;
+    const int scope = methods ? (methodSelected ? 1 : 0) : editorScope;
+    const int result = form.RunWithScope(scope, !methods || fromEditor, RunDialog);
+    if (result == QDialog::Rejected)
+        return result;
     TFindRec &rec = *FFindRec;
     rec.Text = form.Text();
     rec.Origin = form.Origin;
@@ -479,6 +482,7 @@ void TMainForm::TakeSearchOptions(const TSearchOptionsForm &form, bool methods)
     rec.Backward = form.Direction == 1;
     // An editor of its own is its whole scope.
     rec.SelectedMethodOnly = !methods || form.Scope == 1;
+    return result;
 }
 
 void TMainForm::miSearchAgainClick()
@@ -505,13 +509,10 @@ void TMainForm::ReplaceText()
     std::unique_ptr<TSearchTarget> target = SearchTarget(methods, fromEditor);
     if (!target)
         return;
-    // An editor of its own is its whole scope: "Selected method", fixed.
-    const bool methodSelected = FExplorer->Selected() && FExplorer->Selected()->Data.Kind == ckMethod;
-    const int result =
-        FReplaceForm->RunWithScope(!methods || methodSelected ? 1 : 0, !methods || fromEditor, RunDialog);
+    // An editor of its own is its whole scope: "Selected method".
+    const int result = RunSearchDialog(*FReplaceForm, methods, fromEditor, 1);
     if (result != QDialog::Accepted && result != TReplaceForm::ReplaceAllResult)
         return;
-    TakeSearchOptions(*FReplaceForm, methods);
     TFindRec &rec = *FFindRec;
     TReplaceRequest request;
     request.Replacement = FReplaceForm->Replacement();

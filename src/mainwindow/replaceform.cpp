@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,19 +36,7 @@ TReplaceForm::TReplaceForm(QWidget *parent) : TSearchOptionsForm(QStringLiteral(
             ShowHelp(HelpContext);
     });
 
-    auto *grid = new QGridLayout;
-    grid->addWidget(options, 0, 0);
-    grid->addWidget(rgDirection, 0, 1);
-    grid->addWidget(rgScope, 1, 0);
-    grid->addWidget(rgOrigin, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *button : {btnOK, btnReplaceAll, btnCancel, btnHelp})
-        buttons->addWidget(button);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(texts);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOut(texts, options, {btnOK, btnReplaceAll, btnCancel, btnHelp});
     ShowRequest();
 }
 

@@ -6,9 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TSearchOptionsForm::TSearchOptionsForm(const QString &caption, QWidget *parent) : QDialog(parent)
 {
@@ -41,6 +43,23 @@ QComboBox *TSearchOptionsForm::AddHistoryBox(const QString &caption, QGridLayout
     grid->addWidget(label, row, 0);
     grid->addWidget(box, row, 1);
     return box;
+}
+
+void TSearchOptionsForm::LayOut(QGridLayout *texts, QWidget *options, const QList<QPushButton *> &buttons)
+{
+    auto *grid = new QGridLayout;
+    grid->addWidget(options, 0, 0);
+    grid->addWidget(rgDirection, 0, 1);
+    grid->addWidget(rgScope, 1, 0);
+    grid->addWidget(rgOrigin, 1, 1);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(texts);
+    layout->addLayout(grid);
+    layout->addLayout(row);
 }
 
 QString TSearchOptionsForm::Text() const { return TextCB->currentText(); }

@@ -47,6 +47,9 @@ public slots:
 
 protected:
     TSearchOptionsForm(const QString &caption, QWidget *parent);
+    // The dialog's layout: the text boxes, the options beside the direction, the scope beside
+    // the origin, and the buttons at the bottom right.
+    void LayOut(QGridLayout *texts, QWidget *options, const QList<QPushButton *> &buttons);
     // A labelled history box in the grid's row.
     QComboBox *AddHistoryBox(const QString &caption, QGridLayout *grid, int row);
     // The controls' choices into the request (OK).

@@ -284,12 +284,9 @@ TEST_F(MainFormEditorsTest, FindSearchAgainAndReplaceInARoutineEditor)
 TEST_F(MainFormEditorsTest, FindAndReplaceInClassMethodCode)
 {
     TMainForm form(connection, vr);
-    form.ReadServerMajorVersion();
-    form.TimerFirstRunTimer();
     TClassExplorer &explorer = form.Explorer();
-    TClassNode *person = explorer.Tree().FindCaption("Demo.Person");
+    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
     ASSERT_NE(person, nullptr);
-    ASSERT_TRUE(explorer.Select(person));
     TClassNode *ageGet = MethodNode(explorer, person, "AgeGet");
     TClassNode *greet = MethodNode(explorer, person, "Greet");
     ASSERT_TRUE(ageGet && greet);
@@ -343,11 +340,9 @@ TEST_F(MainFormEditorsTest, BookmarksAcrossTwoRoutineTabsAndAMethod)
     PutMacroRoutine(connection, "EdMarkA", {"EdMarkA", " s a=1", " s a=2", " s a=3", " s a=4", " q"});
     PutMacroRoutine(connection, "EdMarkB", {"EdMarkB", " s b=1", " s b=2", " s b=3", " s b=4", " q"});
     TMainForm form(connection, vr);
-    form.ReadServerMajorVersion();
-    form.TimerFirstRunTimer();
     TClassExplorer &explorer = form.Explorer();
-    TClassNode *person = explorer.Tree().FindCaption("Demo.Person");
-    ASSERT_TRUE(person && explorer.Select(person));
+    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
+    ASSERT_NE(person, nullptr);
     TClassNode *ageGet = MethodNode(explorer, person, "AgeGet");
     ASSERT_TRUE(ageGet && explorer.Select(ageGet));
     TCodeEditor *code = form.ClassEditor().CodeEditor();
