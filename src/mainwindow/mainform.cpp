@@ -19,7 +19,7 @@
 #include "formdesign/reportdesigner.h"
 #include "mainwindow/aboutform.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
-#include "mainwindow/findrec.h"
+#include "editors/codetext/textsearch.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/applicationhandler.h"
@@ -127,6 +127,8 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 
 TMainForm::~TMainForm()
 {
+    // Focus moves while the widgets go: the editors' focus handling ends first.
+    disconnect(FFocusConnection);
     // The tree view and the member commands follow the explorer: they go before the explorer does.
     UninstallMemberCommands();
     delete FClassPanel.data();
@@ -178,6 +180,8 @@ void TMainForm::FormCreate()
     SetHelpContexts();
     connect(FNavigator, &QTabWidget::currentChanged, this, [this] { UpdateViewMenus(); });
     FFindRec = std::make_unique<TFindRec>();
+    // A fresh search covers the entire scope.
+    FFindRec->Origin = 1;
     FToolbarSettings = OpenSettingsFile();
     FToolbarLayout = std::make_unique<TToolbarLayout>(this, *FToolbarSettings, kToolbarsKey);
     ApplyToolbarDefaults();
@@ -199,6 +203,7 @@ void TMainForm::FormCreate()
     InstallClassEditor();
     InstallClassCommands();
     InstallRoutines();
+    InstallEditors();
     InstallMemberCommands();
     InstallClassOperations();
     InstallQueryTools();
@@ -493,6 +498,7 @@ void TMainForm::ReadEditorSettings()
         FBasicLexer = new TBasicLexer(this);
     FObjectScriptLexer->ReadColours();
     FBasicLexer->ReadColours();
+    ApplyEditorOptionsToAll();
 }
 
 void TMainForm::ReadCSPRoot()

@@ -16,6 +16,8 @@
 #include <optional>
 
 class QAction;
+class QKeyEvent;
+class QPoint;
 class QDialog;
 class QKeySequence;
 class QMenu;
@@ -37,6 +39,15 @@ class TClassOpsCommands;
 class TFrmSqlQueryUnit;
 struct TWizardProperty;
 class TDesignForm;
+class TCodeEditor;
+class TEditorBookmarks;
+class TFindForm;
+class TSearchOptionsForm;
+class TReplaceForm;
+class TSearchTarget;
+class TServerDocumentTabs;
+struct TEditorOptions;
+struct TBookmarkOwner;
 class TFilterControl;
 class THelpViewer;
 class THierarchyView;
@@ -335,6 +346,35 @@ public:
     TObjectScriptLexer *ObjectScriptLexer() const { return FObjectScriptLexer; }
     TBasicLexer *BasicLexer() const { return FBasicLexer; }
 
+    // ---- Code editors: commands, find and replace, bookmarks (mainform_editors.cpp)
+    // The code editor the commands act on: the focused one, else the one the navigator's page
+    // shows (the method code on Classes, the active tab on Routines or CSP); null for none.
+    TCodeEditor *ActiveCodeEditor() const;
+    TEditorBookmarks &Bookmarks() const { return *FBookmarks; }
+    TFindForm *FindForm() const { return FFindForm; }
+    TReplaceForm *ReplaceForm() const { return FReplaceForm; }
+    // Tabs of documents (routines, CSP pages) whose editors take the commands, the find target
+    // and the bookmarks; ShowPage brings their navigator and editor pages to the front.
+    void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorPage, const std::function<void()> &ShowPage);
+    void miFindClick();
+    void miSearchAgainClick();
+    void ReplaceText();
+    void miIncrementalSearchClick();
+    void StopIncrementalSearch();
+    bool IncrementalSearchOn() const { return FIncrementalSearch; }
+    // Writes the caret of the editor to the status bar ("column:line"); null clears it.
+    void UpdateCaretStatus(TCodeEditor *editor);
+    void tbJumpNextBraceClick();
+    // The label box: the labels of the active code editor; a chosen label moves the caret there.
+    void FillLabelsList();
+    void cbLabelsListClick();
+    TEditorOptions ReadEditorOptions() const;
+    void ApplyEditorOptions(TCodeEditor *editor);
+    void ApplyEditorOptionsToAll();
+    QMenu *CodeEditorPopup() const { return FCodeEditorPopup; }
+    // Asks the replace question; test seam, by default a message box.
+    std::function<int(const QString &question, bool offerYesToAll)> AskReplace;
+
     // ---- Toolbars
     void ApplyToolbarDefaults();
     void SaveToolbars();
@@ -405,6 +445,19 @@ private:
     bool ApplyBeforeClassCommand();
     // Puts the routine area on the Routines pages and wires it (mainform_routines.cpp).
     void InstallRoutines();
+    // The code editors' commands, find and replace and the bookmarks (mainform_editors.cpp).
+    void InstallEditors();
+    void AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks);
+    void BuildCodeEditorPopup();
+    void ShowCodeEditorPopup(TCodeEditor *editor, const QPoint &at);
+    // The search target of the focused control and page; null when none.
+    std::unique_ptr<TSearchTarget> SearchTarget(bool &methods, bool &fromEditor);
+    bool IncrementalKey(TCodeEditor &editor, QKeyEvent *event);
+    TCodeEditor *ShowBookmarkOwner(const TBookmarkOwner &owner);
+    void ShowNotFound(const QString &text);
+    // Runs the find or replace dialog for a target (the scope preset and fixed by the target's
+    // rule) and takes its text and choices into the find record unless cancelled; the answer.
+    int RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope);
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();
@@ -482,4 +535,17 @@ private:
     void RunClassMenuNew(const QString &Page, void (TMemberDialogs::*DialogCommand)(), bool ShowClassesPage);
     TClassOpsCommands *FClassOps = nullptr;
     QPointer<TFrmSqlQueryUnit> FSqlBuilder;
+    TEditorBookmarks *FBookmarks = nullptr;
+    TFindForm *FFindForm = nullptr;
+    TReplaceForm *FReplaceForm = nullptr;
+    QMenu *FCodeEditorPopup = nullptr;
+    bool FIncrementalSearch = false;
+    QMetaObject::Connection FFocusConnection;
+    struct TDocumentTabs
+    {
+        TServerDocumentTabs *Tabs;
+        QString NavigatorPage;
+        std::function<void()> ShowPage;
+    };
+    QList<TDocumentTabs> FDocumentTabs;
 };

@@ -194,6 +194,8 @@ void TMainForm::AddReplaceMenuItem(QMenu *menu, int index)
     action->setObjectName(QStringLiteral("miReplace"));
     action->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
     action->setStatusTip(TMenuTexts::Hint(action->objectName()).mid(1));
+    connect(action, &QAction::triggered, this, [this] { ReplaceText(); });
+    action->setProperty(kLiveProperty, true);
     action->setEnabled(false);
     const QList<QAction *> actions = menu->actions();
     menu->insertAction(index < actions.size() ? actions.at(index) : nullptr, action);

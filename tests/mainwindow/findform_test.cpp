@@ -1,5 +1,4 @@
 #include "mainwindow/findform.h"
-#include "mainwindow/findrec.h"
 #include "platform/gui/radiogroup.h"
 
 #include <QApplication>
@@ -31,9 +30,6 @@ TEST(FindForm, StartsWithItsCaptionsAndDefaults)
     EXPECT_EQ(form.rgScope->ItemIndex(), 1);
     EXPECT_EQ(form.rgOrigin->ItemIndex(), 0);
     EXPECT_TRUE(form.btnOK->isDefault());
-
-    // A fresh search record searches the entire scope.
-    EXPECT_EQ(TFindRec().Origin, 1);
 }
 
 TEST(FindForm, HistoryHasNoDuplicatesOrEmptyEntries)

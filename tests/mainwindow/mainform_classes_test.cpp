@@ -104,12 +104,9 @@ TClassNode *FirstMember(TClassExplorer &explorer, TClassNode *classNode, quint8 
 TEST_F(MainFormClassesTest, ASelectedClassFillsItsPagesAndAnAppliedCyrillicDescriptionReachesTheServer)
 {
     TMainForm form(connection, vr);
-    form.ReadServerMajorVersion();
-    form.TimerFirstRunTimer();
     TClassExplorer &explorer = form.Explorer();
-    TClassNode *person = explorer.Tree().FindCaption("Demo.Person");
+    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
     ASSERT_NE(person, nullptr);
-    ASSERT_TRUE(explorer.Select(person));
     auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
     auto *name = form.EditorPages()->findChild<QLineEdit *>(QStringLiteral("CNameEdit"));
     ASSERT_TRUE(description && name);

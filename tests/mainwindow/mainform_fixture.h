@@ -2,6 +2,7 @@
 
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
+#include "editors/classexplorer/classexplorer.h"
 #include "mainwindow/mainform.h"
 #include "platform/gui/messageboxes.h"
 #include "support/devserver.h"
@@ -96,5 +97,15 @@ protected:
     testsupport::DevServer server;
     TMConnect connection;
 };
+
+// Lists the classes as the first run does and selects the class of that caption; null when it
+// is not there or the selection was refused.
+inline TClassNode *ListAndSelectClass(TMainForm &form, const QByteArray &caption)
+{
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    TClassNode *node = form.Explorer().Tree().FindCaption(caption);
+    return node && form.Explorer().Select(node) ? node : nullptr;
+}
 
 } // namespace mainformtest

@@ -368,9 +368,11 @@ void TCodeEditor::keyPressEvent(QKeyEvent *event)
 {
     const int digit = BookmarkDigit(event);
     if (digit >= 0) {
-        if (event->modifiers() & Qt::ShiftModifier)
+        const bool set = event->modifiers() & Qt::ShiftModifier;
+        const bool handled = BookmarkCommand && BookmarkCommand(digit, set);
+        if (!handled && set)
             ToggleBookmarkAtCaret(digit);
-        else
+        else if (!handled)
             GotoBookmark(digit);
         event->accept();
         return;

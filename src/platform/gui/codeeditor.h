@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // How a search in the editor runs.
 struct TEditorSearchOptions
 {
@@ -76,6 +78,11 @@ public:
     // Ctrl+Shift+digit: toggles the bookmark at the caret (moves it there, or clears it when
     // it is on the caret line already). Ctrl+digit: goes to it.
     void ToggleBookmarkAtCaret(int number);
+
+    // Ctrl+digit (Set false) and Ctrl+Shift+digit (Set true) are offered here first; a hook that
+    // answers true has carried the command out for the editor (a table of bookmarks shared by
+    // several editors keeps them).
+    std::function<bool(int number, bool set)> BookmarkCommand;
 
     bool LineNumbersVisible() const { return FLineNumbers; }
     void SetLineNumbersVisible(bool visible);

@@ -130,6 +130,7 @@ TServerDocumentTab *TServerDocumentTabs::AddTab(const QByteArray &name)
     auto *tab = new TServerDocumentTab(name, FTabs);
     ConfigureEditor(tab);
     connect(tab->Editor(), &QsciScintilla::textChanged, this, [this, tab] { EditorChanged(tab); });
+    emit TabCreated(tab);
     FTabs->addTab(tab, ToUnicode(name));
     FTabs->setCurrentWidget(tab);
     UpdateTabStyle();
@@ -139,6 +140,7 @@ TServerDocumentTab *TServerDocumentTabs::AddTab(const QByteArray &name)
 
 void TServerDocumentTabs::RemoveTab(TServerDocumentTab *tab)
 {
+    emit TabRemoving(tab);
     const int index = FTabs->indexOf(tab);
     if (index >= 0)
         FTabs->removeTab(index);

@@ -93,6 +93,10 @@ public:
 signals:
     void ActiveTabChanged();
     void TabsChanged();
+    // A new tab's editor is set up; the window adds its commands and settings.
+    void TabCreated(TServerDocumentTab *tab);
+    // The tab is leaving (closed or dropped); it is still whole.
+    void TabRemoving(TServerDocumentTab *tab);
 
 protected:
     TServerDocumentTab *AddTab(const QByteArray &name);
