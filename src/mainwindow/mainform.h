@@ -171,7 +171,8 @@ public:
     TRoutinesArea &Routines() const { return *FRoutines; }
     // The globals list and the global viewer (mainform_globals.cpp).
     TGlobalsArea &Globals() const { return *FGlobals; }
-    // Runs the server save dialog of the globals' Save As; test seam, by default modal.
+    // Runs the server dialogs of the globals' Save As and "Delete globals..."; test seam, by
+    // default modal.
     std::function<int(class TCacheDialogForm &form)> RunServerDialog;
     // The member commands and the hierarchy view (mainform_members.cpp).
     TMemberActions *MemberActions() const;

@@ -1,6 +1,6 @@
 // The main window's part of the globals area: the Globals page and the "View Global" page, the
-// Delete and Save As commands on the Globals page, the list's refresh, the viewer's settings and
-// the server dialog of Save As.
+// Delete and Save As commands on the Globals page, "Delete globals...", the list's refresh, the
+// viewer's settings and the server dialogs.
 #include "mainwindow/mainform.h"
 
 #include "connection/mconnect.h"
@@ -47,6 +47,22 @@ void TMainForm::InstallGlobals()
         return ToUnicode(dialog.FileName());
     };
 
+    area.ChooseOpenNames = [this](const QString &caption, const QString &okCaption, const QString &filter,
+                                  const QString &fileName) -> std::optional<QList<QByteArray>> {
+        TCacheOpenDialog dialog(FConnection);
+        dialog.Caption = caption;
+        dialog.OKCaption = okCaption;
+        dialog.Filter = filter;
+        dialog.FilterIndex = 1;
+        dialog.Parent = this;
+        dialog.SetFileName(FromUnicode(fileName));
+        if (RunServerDialog)
+            dialog.RunModal = RunServerDialog;
+        if (!dialog.Execute())
+            return std::nullopt;
+        return dialog.Files();
+    };
+
     // The list is loaded when its page is first shown.
     connect(FNavigator, &QTabWidget::currentChanged, this, [this, globalsPage] {
         if (FNavigator->currentWidget() != globalsPage || FGlobals->ListLoaded() || !FConnection.Active())
@@ -64,6 +80,8 @@ void TMainForm::InstallGlobals()
     HookPageCommand(QStringLiteral("miSaveAs"), TNavigatorPage::Globals, [this] { FGlobals->SaveSelectedGlobalAs(); },
                     selected);
     connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateCommands(); });
+    HookCommand(QStringLiteral("mmiDeleteGlobals"),
+                [this] { FGlobals->DeleteGlobals(CommandContext().Page == TNavigatorPage::Globals); });
     HookCommand(QStringLiteral("miRefreshAll"), [this] {
         if (FGlobals->ListLoaded())
             FGlobals->LoadGlobalList();

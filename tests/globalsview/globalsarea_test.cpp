@@ -293,3 +293,41 @@ TEST_F(GlobalsArea, DeleteAndSaveAs)
     EXPECT_EQ(Top(), nullptr);
     EXPECT_TRUE(area->ReferenceBox()->currentText().isEmpty());
 }
+
+TEST_F(GlobalsArea, DeleteGlobalsChosenInTheDialog)
+{
+    conn.ExecuteChecked("k ^DG1,^DG2,^DG3 s ^DG1=1,^DG2=2,^DG3(1)=3");
+    area->LoadGlobalList();
+    list->setCurrentItem(ListItem("^DG1"));
+    QStringList asked;
+    QList<int> answers;
+    area->AskDelete = [&](const QString &q) {
+        asked << q;
+        return answers.isEmpty() ? 3 : answers.takeFirst();
+    };
+    QList<QByteArray> chosen{"^DG1.glb", "DG2.GLB", "^DG3.glb"};
+    area->ChooseOpenNames = [&](const QString &caption, const QString &ok, const QString &filter,
+                                const QString &name) -> std::optional<QList<QByteArray>> {
+        dialogs << caption + '|' + ok + '|' + filter + '|' + name;
+        return chosen;
+    };
+
+    // No for the first, Cancel on the second: nothing is deleted, the list is reloaded.
+    answers = {2, 3};
+    area->DeleteGlobals(true);
+    EXPECT_EQ(dialogs, QStringList{"Delete globals...|Delete|Global Node (*.glb)|*.glb|^DG1.glb"});
+    EXPECT_EQ(asked, (QStringList{"Are you sure you want to delete global \"^DG1\"?",
+                                  "Are you sure you want to delete global \"^DG2\"?"}));
+    EXPECT_EQ(Get("$D(^DG1)+$D(^DG2)+$D(^DG3)"), "12");
+
+    // Yes to All on the first deletes all three without further questions.
+    asked.clear();
+    answers = {1};
+    area->DeleteGlobals(false);
+    EXPECT_EQ(dialogs.last(), "Delete globals...|Delete|Global Node (*.glb)|*.glb|");
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(Get("$D(^DG1)+$D(^DG2)+$D(^DG3)"), "0");
+    EXPECT_NE(ListItem("^DG2"), nullptr) << "the list is reloaded only while its page shows";
+    area->DeleteGlobals(true);
+    EXPECT_EQ(ListItem("^DG2"), nullptr);
+}

@@ -28,7 +28,7 @@ constexpr int HasValueRole = Qt::UserRole + 2;
 constexpr int FetchedRole = Qt::UserRole + 3;
 
 const char *const MoreMarker = "...";
-const char *const SaveAsFilter = "Global Node (*.glb)|*.glb";
+const char *const GlobalNodeFilter = "Global Node (*.glb)|*.glb";
 
 QPlainTextEdit *Memo(QTabWidget *pages, const QString &name, const QString &caption, const QString &accessible)
 {
@@ -61,6 +61,7 @@ TGlobalsArea::TGlobalsArea(TMConnect &connection, QTreeWidget *list, QWidget *fi
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
     ShowMessage = [](const QString &text) { ShowInfo(text); };
     ConfirmNodeDelete = [] { return true; };
+    AskDelete = [](const QString &question) { return AskYesAllNoCancel(question); };
 
     // The list and its filter.
     FFilter = new QComboBox(filterPanel);
@@ -280,7 +281,7 @@ void TGlobalsArea::SaveSelectedGlobalAs()
     if (source.isEmpty() || !ChooseSaveName)
         return;
     const std::optional<QString> chosen =
-        ChooseSaveName(QStringLiteral("Save Global %1 As").arg(ToUnicode(source)), QString::fromLatin1(SaveAsFilter),
+        ChooseSaveName(QStringLiteral("Save Global %1 As").arg(ToUnicode(source)), QString::fromLatin1(GlobalNodeFilter),
                        ToUnicode(source) + QStringLiteral(".glb"));
     if (!chosen)
         return;
@@ -310,6 +311,43 @@ void TGlobalsArea::SaveSelectedGlobalAs()
             delete FList->takeTopLevelItem(i);
     auto *item = new QTreeWidgetItem(FList, {target});
     item->setData(0, Qt::UserRole, 0);
+}
+
+void TGlobalsArea::DeleteGlobals(bool listPageShown)
+{
+    const QByteArray selected = listPageShown ? SelectedGlobal() : QByteArray();
+    const std::optional<QList<QByteArray>> chosen =
+        ChooseOpenNames ? ChooseOpenNames(QStringLiteral("Delete globals..."), QStringLiteral("Delete"),
+                                          QString::fromLatin1(GlobalNodeFilter),
+                                          selected.isEmpty() ? QString() : ToUnicode(selected) + QStringLiteral(".glb"))
+                        : std::nullopt;
+    if (chosen) {
+        TBusyCursor busy;
+        bool all = false;
+        for (QByteArray name : *chosen) {
+            if (name.toLower().endsWith(".glb"))
+                name.chop(4);
+            if (!name.startsWith('^'))
+                name.prepend('^');
+            if (!all) {
+                const int answer =
+                    AskDelete(QStringLiteral("Are you sure you want to delete global \"%1\"?").arg(ToUnicode(name)));
+                if (answer == 3)
+                    break;
+                if (answer == 2)
+                    continue;
+                all = answer == 1;
+            }
+            if (!DeleteGlobal(FServer, name)) {
+                ShowMessage(QString::fromLatin1(IllegalReferenceMessage));
+                continue;
+            }
+            if (GlobalDeleted)
+                GlobalDeleted(name);
+        }
+    }
+    if (listPageShown)
+        LoadGlobalList();
 }
 
 // ---------------------------------------------------------------- the viewer

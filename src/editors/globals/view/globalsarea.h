@@ -68,6 +68,10 @@ public:
     void DeleteSelectedGlobal();
     // Save As: copies the selected global under a name chosen through ChooseSaveName.
     void SaveSelectedGlobalAs();
+    // "Delete globals...": the globals chosen in the server dialog (the list's selected global
+    // proposed while listPageShown), each after its question; the list is reloaded afterwards
+    // while its page shows, also when the dialog was cancelled.
+    void DeleteGlobals(bool listPageShown);
 
     // ---- The viewer
     // Enter in the reference box: shows its reference as the tree's top node.
@@ -91,6 +95,13 @@ public:
     // The save dialog: caption, filter and proposed name; nullopt when cancelled.
     std::function<std::optional<QString>(const QString &caption, const QString &filter, const QString &fileName)>
         ChooseSaveName;
+    // The server open dialog: caption, OK caption, filter and proposed name; the chosen names, or
+    // nullopt when cancelled.
+    std::function<std::optional<QList<QByteArray>>(const QString &caption, const QString &okCaption,
+                                                   const QString &filter, const QString &fileName)>
+        ChooseOpenNames;
+    // The question of each global: Yes 0, Yes to All 1, No 2, Cancel 3.
+    std::function<int(const QString &question)> AskDelete;
     // Whether Kill node asks first (the setting "GlobalConfirmNodeDelete").
     std::function<bool()> ConfirmNodeDelete;
     // Shows the "View Global" page.
