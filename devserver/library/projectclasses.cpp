@@ -78,6 +78,23 @@ QByteArray relationshipInfo(CallContext &ctx, const QByteArray &className, const
     return list;
 }
 
+// A value read as a bit string: the bits of its bytes in order, the lowest bit of each byte first.
+// The answer is $LB(bit count, count of set bits, one "0" or "1" per bit).
+QByteArray globalNodeAsBitString(const QByteArray &value)
+{
+    QByteArray bits;
+    bits.reserve(value.size() * 8);
+    int set = 0;
+    for (char c : value)
+        for (int b = 0; b < 8; ++b) {
+            const bool on = (uchar(c) >> b) & 1;
+            set += on;
+            bits += on ? '1' : '0';
+        }
+    return serverlist::element(QByteArray::number(bits.size())) + serverlist::element(QByteArray::number(set))
+        + serverlist::element(bits);
+}
+
 } // namespace
 
 void registerProjectClasses(ClassRegistry &registry)
@@ -98,6 +115,8 @@ void registerProjectClasses(ClassRegistry &registry)
             return Value(relationshipInfo(ctx, a.text(0), a.text(1)));
         });
         c.methods.insert("TS", [](CallContext &ctx, MethodArgs &a) { return Value(timeStamp(ctx, a.text(0))); });
+        c.methods.insert("GetGlobalNodeAsBitString",
+                         [](CallContext &, MethodArgs &a) { return Value(globalNodeAsBitString(a.text(0))); });
         registry.add(std::move(c));
     }
     {

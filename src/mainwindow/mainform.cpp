@@ -11,6 +11,7 @@
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/globals/view/globalsarea.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 #include "formdesign/designform.h"
@@ -204,6 +205,7 @@ void TMainForm::FormCreate()
     InstallClassCommands();
     InstallRoutines();
     InstallEditors();
+    InstallGlobals();
     InstallMemberCommands();
     InstallClassOperations();
     InstallQueryTools();
@@ -297,13 +299,7 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     auto *box = new QScrollArea(design);
     box->setObjectName(QStringLiteral("DesignBox"));
     Stack(design, {box});
-    QWidget *global = EditorPage(QStringLiteral("tsGlobalView"));
-    auto *values = new QTabWidget(global);
-    values->setObjectName(QStringLiteral("GlobalValuePages"));
-    values->setAccessibleName(QStringLiteral("Global value"));
-    for (const char *caption : {"As String", "As list", "As Bit String"})
-        values->addTab(new QWidget(values), QString::fromLatin1(caption));
-    Stack(global, {Tree(global, QStringLiteral("GlobalTreeView"), QStringLiteral("Global nodes")), values});
+    // The "View Global" page gets its viewer from the globals area (InstallGlobals).
     auto *routines = new QTabWidget(EditorPage(QStringLiteral("tsRoutinesView")));
     routines->setObjectName(QStringLiteral("RoutinesControl"));
     routines->setAccessibleName(QStringLiteral("Open routines"));
@@ -499,6 +495,7 @@ void TMainForm::ReadEditorSettings()
     FObjectScriptLexer->ReadColours();
     FBasicLexer->ReadColours();
     ApplyEditorOptionsToAll();
+    ApplyGlobalViewerSettings();
 }
 
 void TMainForm::ReadCSPRoot()
@@ -562,8 +559,7 @@ void TMainForm::FormShow()
     AddReplaceMenuItem(FSearchMenu, 3);
     FControlFocusTimer->setInterval(50);
     FillFilterHistories();
-    if (QWidget *values = findChild<QWidget *>(QStringLiteral("GlobalValuePages")))
-        static_cast<QTabWidget *>(values)->setTabVisible(2, FHasProjectClass);
+    FGlobals->SetBitStringAvailable(FHasProjectClass);
     if (QAction *brace = Command(QStringLiteral("btJumpNextBrance")))
         brace->setEnabled(false);
     SetMenuHints();
@@ -812,6 +808,7 @@ void TMainForm::miReconnectClick()
             // The class list of the namespace now connected; nothing of the former one is saved
             // into it (the user was asked above).
             FExplorer->AfterReconnect();
+            GlobalsAfterReconnect();
             FillFilterHistories();
             if (FClassTree && FClassTree->topLevelItemCount() > 0)
                 FClassTree->setCurrentItem(FClassTree->topLevelItem(0));

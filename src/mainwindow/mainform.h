@@ -55,8 +55,10 @@ class TOptionsForm;
 class TObjectScriptLexer;
 class TBasicLexer;
 struct TCommandContext;
+enum class TNavigatorPage;
 struct TFindRec;
 class TFormDesigner;
+class TGlobalsArea;
 class TLookUpComboBox;
 class TMemberActions;
 class TMemberDialogs;
@@ -178,6 +180,11 @@ public:
     TClassExplorerPanel *ClassExplorerPanel() const;
     // The routine list, the routine editor tabs and the routine commands.
     TRoutinesArea &Routines() const { return *FRoutines; }
+    // The globals list and the global viewer (mainform_globals.cpp).
+    TGlobalsArea &Globals() const { return *FGlobals; }
+    // Runs the server dialogs of the globals' Save As and "Delete globals..."; test seam, by
+    // default modal.
+    std::function<int(class TCacheDialogForm &form)> RunServerDialog;
     // The member commands and the hierarchy view (mainform_members.cpp).
     TMemberActions *MemberActions() const;
     THierarchyView *HierarchyView() const;
@@ -277,6 +284,11 @@ public:
     QAction *Command(const QString &name) const;
     QAction *HookCommand(const QString &name, const std::function<void()> &handler);
     void SetCommandCondition(const QString &name, const std::function<bool()> &condition);
+    // A command several areas share (Delete, Save As): handler runs only while the navigator shows
+    // page, and there the command is enabled when condition holds (no condition: always). On
+    // other pages the conditions hooked before this one decide; without any the command is off.
+    void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
+                         const std::function<bool()> &condition);
     static bool CommandLive(const QAction *action);
     // Recomputes what depends on the pages: the palette, the Class menu, the commands and the
     // output window around the Design page. Areas call it after they show or hide pages.
@@ -458,6 +470,12 @@ private:
     // Runs the find or replace dialog for a target (the scope preset and fixed by the target's
     // rule) and takes its text and choices into the find record unless cancelled; the answer.
     int RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope);
+    // Puts the globals area on the Globals page and the "View Global" page (mainform_globals.cpp).
+    void InstallGlobals();
+    // The viewer's font and page limits from the editor settings.
+    void ApplyGlobalViewerSettings();
+    // The viewer is emptied and a loaded globals list shows the namespace now connected.
+    void GlobalsAfterReconnect();
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();
@@ -527,6 +545,7 @@ private:
     // The node whose pages are being applied (the explorer names it), for the Applied step.
     TClassNode *FApplyingNode = nullptr;
     TRoutinesArea *FRoutines = nullptr;
+    TGlobalsArea *FGlobals = nullptr;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
     QPointer<TMemberDialogs> FMemberDialogs;

@@ -88,6 +88,25 @@ void TMainForm::SetCommandCondition(const QString &name, const std::function<boo
     FCommandConditions.insert(name, condition);
 }
 
+void TMainForm::HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
+                                const std::function<bool()> &condition)
+{
+    QAction *action = HookCommand(name, [this, page, handler] {
+        if (CommandContext().Page == page)
+            handler();
+    });
+    const std::function<bool()> before = FCommandConditions.value(name);
+    const std::function<bool()> combined = [this, page, condition, before] {
+        if (CommandContext().Page == page)
+            return !condition || condition();
+        return before ? before() : false;
+    };
+    SetCommandCondition(name, combined);
+    // Live now, but only where a page's condition lets it be.
+    if (action)
+        action->setEnabled(action->isEnabled() && combined());
+}
+
 bool TMainForm::CommandLive(const QAction *action) { return action && action->property(kLiveProperty).toBool(); }
 
 void TMainForm::CreateMenus()

@@ -301,8 +301,9 @@ TEST(GlobalPaging, NodesOfAPage)
 TEST(GlobalCopy, SaveAs)
 {
     TFakeGlobal g;
-    const TGlobalServer server{[&g](const QByteArray &e) { return g.Evaluate(e); },
-                               [&g](const QByteArray &c) { g.Execute(c); }};
+    TGlobalServer server;
+    server.Evaluate = [&g](const QByteArray &e) { return g.Evaluate(e); };
+    server.Execute = [&g](const QByteArray &c) { g.Execute(c); };
     const auto reset = [&g] {
         g.Nodes.clear();
         g.Commands.clear();
@@ -359,10 +360,11 @@ TEST(GlobalCopy, SaveAs)
 
     // A merge that did not arrive keeps the source.
     reset();
-    const TGlobalServer broken{server.Evaluate, [&g](const QByteArray &c) {
-                                   if (!c.startsWith("m "))
-                                       g.Execute(c);
-                               }};
+    TGlobalServer broken = server;
+    broken.Execute = [&g](const QByteArray &c) {
+        if (!c.startsWith("m "))
+            g.Execute(c);
+    };
     EXPECT_EQ(CopyGlobal("^S", "^N", false, true, broken, error), TGlobalCopyResult::Failed);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(g.Nodes.value({"S", "a", "b"}), "2");

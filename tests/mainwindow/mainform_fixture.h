@@ -48,6 +48,18 @@ inline QList<Step> ClassListScript()
         + QList<Step>{expect(WireRequest("x", {" s stream=\"\"  k stream"})), send(B("<OK>\0"))};
 }
 
+// What loading the globals list asks when the Globals page is first shown, for a namespace
+// without globals.
+inline QList<Step> GlobalListScript(const QByteArray &nameSpace = "USER")
+{
+    const auto done = [](const char *kind, const QByteArray &text) {
+        return QList<Step>{expect(WireRequest(kind, {text})), send(B("<OK>\0"))};
+    };
+    return done("k", "lvn") + done("x", "D GetDirNSP^%SYS.GD($ZU(5),\"lvn\")") + Answer("$O(lvn(\"\"))", "")
+        + done("k", "lvn") + done("x", "D GetDir^%GD(\"%SYS\",\"lvn\")") + Answer("$O(lvn(\"\"))", "")
+        + done("k", "lvn") + done("x", "zn \"" + nameSpace + '"');
+}
+
 // A settings file of the test's own; every message box is recorded and answered with `answer`.
 class MainFormTest : public ::testing::Test
 {

@@ -14,7 +14,8 @@ using namespace mainformtest;
 
 TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsExist)
 {
-    FakeListener listener({LogonScript() + CreationScript() + QuitScript()});
+    // The Globals page loads its list when it is first shown.
+    FakeListener listener({LogonScript() + CreationScript() + GlobalListScript() + QuitScript()});
     TMConnect connection;
     PointAt(connection, listener.port());
     connection.SetActive(true);

@@ -2,6 +2,7 @@
 
 #include "connection/cachelist.h"
 #include "connection/helpers.h"
+#include "connection/mconnect.h"
 #include "connection/servernames.h"
 
 namespace {
@@ -305,11 +306,79 @@ TGlobalPage FetchGlobalPage(const QByteArray &stem, const QByteArray &after, int
     return page;
 }
 
+TGlobalServer GlobalServerOf(TMConnect &connection)
+{
+    TGlobalServer server;
+    server.Evaluate = [&connection](const QByteArray &expression) { return connection.GetValueChecked(expression); };
+    server.Execute = [&connection](const QByteArray &command) { connection.ExecuteChecked(command); };
+    server.Kill = [&connection](const QByteArray &name) { connection.KillVarChecked(name); };
+    server.SetVar = [&connection](const QByteArray &name, const QByteArray &value) {
+        connection.SetVarChecked(name, value);
+    };
+    return server;
+}
+
 bool GlobalListed(const QByteArray &name, const QByteArray &filter)
 {
     if (filter.isEmpty())
         return !name.contains('%');
     return name.toLower().contains(filter.toLower());
+}
+
+namespace {
+
+// The names the directory routine left in lvn, walked in order.
+void WalkDirectory(const TGlobalServer &server, const QByteArray &filter, QList<QByteArray> &names)
+{
+    for (QByteArray name = server.Evaluate("$O(lvn(\"\"))"); !name.isEmpty();
+         name = server.Evaluate("$O(lvn(\"" + DoubleQuotes(name) + "\"))")) {
+        const QByteArray shown = '^' + name;
+        if (GlobalListed(shown, filter))
+            names.append(shown);
+    }
+}
+
+} // namespace
+
+QList<QByteArray> LoadGlobalNames(const TGlobalServer &server, const QByteArray &filter, const QByteArray &nameSpace)
+{
+    QList<QByteArray> names;
+    const auto restore = [&] {
+        server.Kill("lvn");
+        server.Execute("zn \"" + DoubleQuotes(nameSpace) + '"');
+    };
+    try {
+        server.Kill("lvn");
+        server.Execute("D GetDirNSP^%SYS.GD($ZU(5),\"lvn\")");
+        WalkDirectory(server, filter, names);
+        server.Kill("lvn");
+        server.Execute("D GetDir^%GD(\"%SYS\",\"lvn\")");
+        WalkDirectory(server, filter, names);
+    } catch (...) {
+        // The listing of %SYS may have left the job there: it goes back before the error is told.
+        try {
+            restore();
+        } catch (...) {
+        }
+        throw;
+    }
+    restore();
+    return names;
+}
+
+void SetGlobalNode(const TGlobalServer &server, const QByteArray &reference, const QByteArray &expression)
+{
+    server.SetVar("tmp", SetNodeAssignment(reference, expression));
+    server.Execute("s @tmp");
+}
+
+bool DeleteGlobal(const TGlobalServer &server, const QByteArray &name)
+{
+    if (name.contains('(') || CheckViewerReference(name) != TReferenceCheck::Valid)
+        return false;
+    if (server.Evaluate("$d(" + name + ')') != "0")
+        server.Kill(name);
+    return true;
 }
 
 namespace {

@@ -87,19 +87,43 @@ struct TGlobalPage
 TGlobalPage FetchGlobalPage(const QByteArray &stem, const QByteArray &after, int fetchTimes,
                             const TGlobalEvaluate &evaluate);
 
+// ---- Server access
+
+// The requests the global list and the viewer send: evaluate, execute, kill a variable and set a
+// variable. Each raises on a server error.
+struct TGlobalServer
+{
+    TGlobalEvaluate Evaluate;
+    std::function<void(const QByteArray &command)> Execute;
+    std::function<void(const QByteArray &name)> Kill;
+    std::function<void(const QByteArray &name, const QByteArray &value)> SetVar;
+};
+
+class TMConnect;
+// The requests over a connection; a server error raises ECacheObjectError.
+TGlobalServer GlobalServerOf(TMConnect &connection);
+
 // ---- The globals list
 
 // Whether the loader lists a global name: without a filter names holding '%' are left out; with
 // one, names holding the filter text, case ignored.
 bool GlobalListed(const QByteArray &name, const QByteArray &filter);
 
-// ---- Copying (Save As) and deleting
+// The names ("^" and the global's name) the globals list shows: the namespace's globals, then
+// those of %SYS (a name in both comes twice), each kept by GlobalListed. The directory routines
+// fill the local lvn; afterwards lvn is killed and the job is switched back to nameSpace, also
+// when a request on the way failed (the failure then reaches the caller).
+QList<QByteArray> LoadGlobalNames(const TGlobalServer &server, const QByteArray &filter, const QByteArray &nameSpace);
 
-struct TGlobalServer
-{
-    TGlobalEvaluate Evaluate;
-    std::function<void(const QByteArray &command)> Execute;
-};
+// ---- Setting, killing, copying (Save As) and deleting
+
+// "Set node": the server evaluates expression and stores it at reference (through the variable
+// tmp and "s @tmp"). The caller has checked the reference.
+void SetGlobalNode(const TGlobalServer &server, const QByteArray &reference, const QByteArray &expression);
+
+// Kills a whole global when it exists; false when the name is not a plain global reference
+// (nothing is sent then).
+bool DeleteGlobal(const TGlobalServer &server, const QByteArray &name);
 
 enum class TGlobalCopyResult {
     Copied,

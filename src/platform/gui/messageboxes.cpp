@@ -64,3 +64,18 @@ bool AskYesNo(const QString &msg, const QString &caption)
     return ShowMessageDialog(msg, QMessageBox::Yes | QMessageBox::No, TMsgDlgType::mtConfirmation, caption)
         == QMessageBox::Yes;
 }
+
+int AskYesAllNoCancel(const QString &msg)
+{
+    switch (ShowMessageDialog(msg, QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
+                              TMsgDlgType::mtConfirmation)) {
+    case QMessageBox::Yes:
+        return 0;
+    case QMessageBox::YesToAll:
+        return 1;
+    case QMessageBox::No:
+        return 2;
+    default:
+        return 3;
+    }
+}

@@ -16,6 +16,8 @@ int ShowMessageDialog(const QString &msg, QMessageBox::StandardButtons buttons, 
 void ShowInfo(const QString &msg);
 // Msg with Yes and No, as a confirmation; true when the answer is Yes.
 bool AskYesNo(const QString &msg, const QString &caption = QString());
+// The question of a run over several items: Yes 0, Yes to All 1, No 2, Cancel (or closed) 3.
+int AskYesAllNoCancel(const QString &msg);
 
 // The caption an empty one stands for.
 QString ApplicationTitle();

@@ -48,20 +48,7 @@ TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWi
     FTabs->RoutineListChanged = [this] { LoadRoutinesList(); };
 
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
-    AskDelete = [](const QString &question) {
-        switch (ShowMessageDialog(question,
-                                  QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
-                                  TMsgDlgType::mtConfirmation)) {
-        case QMessageBox::Yes:
-            return 0;
-        case QMessageBox::YesToAll:
-            return 1;
-        case QMessageBox::No:
-            return 2;
-        default:
-            return 3;
-        }
-    };
+    AskDelete = [](const QString &question) { return AskYesAllNoCancel(question); };
     InputQuery = [this](const QString &caption, const QString &prompt, QString &text) {
         bool ok = false;
         text = QInputDialog::getText(FWindow, caption, prompt, QLineEdit::Normal, text, &ok);

@@ -1,0 +1,145 @@
+#pragma once
+
+// The globals area of the main window: the globals list with its filter on the navigator's
+// Globals page, and the global viewer on the "View Global" editor page (the reference box with its
+// history, the node tree fetched page by page, the value in three renderings, Set node and Kill
+// node). The list's Delete and Save As are commands the main window forwards here. Every request
+// goes through the global viewer's core (globalvalues.h); the widgets only show and forward.
+
+#include "editors/globals/globalvalues.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QFont;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TMConnect;
+
+class TGlobalsArea : public QObject
+{
+    Q_OBJECT
+public:
+    // list: the globals list; filterPanel: the panel above it that gets the filter box; viewerPage:
+    // the editor page that gets the viewer.
+    TGlobalsArea(TMConnect &connection, QTreeWidget *list, QWidget *filterPanel, QWidget *viewerPage,
+                 QWidget *window);
+    ~TGlobalsArea() override;
+
+    QTreeWidget *List() const { return FList; }
+    QComboBox *Filter() const { return FFilter; }
+    QComboBox *ReferenceBox() const { return FReference; }
+    QTreeWidget *Tree() const { return FTree; }
+    QTabWidget *ValuePages() const { return FValuePages; }
+    QPlainTextEdit *AsStringMemo() const { return FAsString; }
+    QPlainTextEdit *AsListMemo() const { return FAsList; }
+    QPlainTextEdit *AsBitStringMemo() const { return FAsBitString; }
+    QPushButton *UpdateButton() const { return FUpdate; }
+    QPushButton *NextButton() const { return FNext; }
+    QPushButton *SetButton() const { return FSet; }
+    QPushButton *KillButton() const { return FKill; }
+
+    // Children per page (fetchTimes + 1) and the length a node's value is cut to in its text.
+    void SetLimits(int fetchTimes, int maxLen);
+    // The font of the tree and of the "As String" and "As list" memos.
+    void SetViewerFont(const QFont &font);
+    // "As Bit String" needs the studio's project class on the server.
+    void SetBitStringAvailable(bool available);
+
+    // ---- The globals list
+    void LoadGlobalList();
+    bool ListLoaded() const { return FListLoaded; }
+    // The selected global's name ("^ABC"), empty without a selection.
+    QByteArray SelectedGlobal() const;
+    // Enter in the list: the reference box takes the selected global and shows it.
+    void ShowSelectedGlobal();
+    // Escape in the list: of several selected globals only the last in list order stays.
+    void KeepLastSelected();
+    // The list's Delete: asks, kills the global and clears the viewer.
+    void DeleteSelectedGlobal();
+    // Save As: copies the selected global under a name chosen through ChooseSaveName.
+    void SaveSelectedGlobalAs();
+    // "Delete globals...": the globals chosen in the server dialog (the list's selected global
+    // proposed while listPageShown), each after its question; the list is reloaded afterwards
+    // while its page shows, also when the dialog was cancelled.
+    void DeleteGlobals(bool listPageShown);
+
+    // ---- The viewer
+    // Enter in the reference box: shows its reference as the tree's top node.
+    void ShowReference();
+    // Empties the reference box and the viewer (after a reconnect).
+    void ClearGlobalView();
+    // Adds the page of node's children that follows after (nullptr: the first page).
+    void ExpandGlobalNode(QTreeWidgetItem *node, QTreeWidgetItem *after);
+    // "Fetch next": the next page of the selected node's level.
+    void FetchNext();
+    // "Set node": the reference box's reference gets the value of the active memo's expression.
+    void SetNode();
+    // "Kill node": kills the selected node after the question.
+    void KillNode();
+    // The "..." marker of a further page.
+    static bool IsMoreMarker(const QTreeWidgetItem *item);
+
+    // ---- The window side; tests replace them.
+    std::function<bool(const QString &question)> AskYesNo;
+    std::function<void(const QString &text)> ShowMessage;
+    // The save dialog: caption, filter and proposed name; nullopt when cancelled.
+    std::function<std::optional<QString>(const QString &caption, const QString &filter, const QString &fileName)>
+        ChooseSaveName;
+    // The server open dialog: caption, OK caption, filter and proposed name; the chosen names, or
+    // nullopt when cancelled.
+    std::function<std::optional<QList<QByteArray>>(const QString &caption, const QString &okCaption,
+                                                   const QString &filter, const QString &fileName)>
+        ChooseOpenNames;
+    // The question of each global: Yes 0, Yes to All 1, No 2, Cancel 3.
+    std::function<int(const QString &question)> AskDelete;
+    // Whether Kill node asks first (the setting "GlobalConfirmNodeDelete").
+    std::function<bool()> ConfirmNodeDelete;
+    // Shows the "View Global" page.
+    std::function<void()> ShowViewerPage;
+    // A global was deleted from the list (the project drops it).
+    std::function<void(const QByteArray &name)> GlobalDeleted;
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QTreeWidgetItem *AddNode(QTreeWidgetItem *parent, int index, const TGlobalNode &node);
+    void UpdateNodeText(QTreeWidgetItem *item, const TGlobalNode &node);
+    // Fetches the page after the marker's previous sibling in place of the marker; the first new
+    // child or nullptr.
+    QTreeWidgetItem *ExpandAtMarker(QTreeWidgetItem *marker);
+    void ShowValue(QTreeWidgetItem *item);
+    void ClearMemos();
+    void AddToHistory(const QString &reference);
+    QTreeWidgetItem *SelectedNode() const;
+
+    TGlobalServer FServer;
+    QTreeWidget *FList;
+    QComboBox *FFilter = nullptr;
+    QComboBox *FReference = nullptr;
+    QTreeWidget *FTree = nullptr;
+    QTabWidget *FValuePages = nullptr;
+    QPlainTextEdit *FAsString = nullptr;
+    QPlainTextEdit *FAsList = nullptr;
+    QPlainTextEdit *FAsBitString = nullptr;
+    QPushButton *FUpdate = nullptr;
+    QPushButton *FNext = nullptr;
+    QPushButton *FSet = nullptr;
+    QPushButton *FKill = nullptr;
+    int FFetchTimes = 40;
+    int FMaxLen = 200;
+    bool FBitStringAvailable = false;
+    bool FListLoaded = false;
+    // The value shown in the memos and the reference it belongs to.
+    QByteArray FShownReference;
+    QByteArray FShownValue;
+    TMConnect &FConnection;
+};

@@ -1,0 +1,333 @@
+// The globals list and the global viewer on the development server: the list and its keys, the
+// tree's pages and marker, the value renderings, Set and Kill, Delete and Save As.
+#include "editors/globals/view/globalsarea.h"
+
+#include "connection/blob_devserver_fixture.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class GlobalsArea : public ConnectedDevServer
+{
+protected:
+    void SetUp() override
+    {
+        ConnectedDevServer::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        list = new QTreeWidget(&window);
+        area = new TGlobalsArea(conn, list, new QWidget(&window), new QWidget(&window), &window);
+        area->AskYesNo = [this](const QString &q) {
+            questions << q;
+            return yes;
+        };
+        area->ShowMessage = [this](const QString &m) { shown << m; };
+        area->ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &name) {
+            dialogs << caption + '|' + filter + '|' + name;
+            return saveName;
+        };
+        area->ShowViewerPage = [this] { ++viewerShown; };
+    }
+    void Show(const QString &reference)
+    {
+        area->ReferenceBox()->setEditText(reference);
+        QTest::keyClick(area->ReferenceBox()->lineEdit(), Qt::Key_Return);
+    }
+    QTreeWidgetItem *Top() { return area->Tree()->topLevelItem(0); }
+    static QStringList Texts(const QTreeWidgetItem *parent)
+    {
+        QStringList out;
+        for (int i = 0; i < parent->childCount(); ++i)
+            out << parent->child(i)->text(0);
+        return out;
+    }
+    QStringList Listed()
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(0);
+        return out;
+    }
+    QTreeWidgetItem *ListItem(const QString &name)
+    {
+        const QList<QTreeWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+        return found.value(0);
+    }
+    QByteArray Get(const QByteArray &expression) { return conn.GetValueChecked(expression); }
+
+    QWidget window;
+    QTreeWidget *list = nullptr;
+    TGlobalsArea *area = nullptr;
+    QStringList questions, shown, dialogs;
+    bool yes = true;
+    std::optional<QString> saveName;
+    int viewerShown = 0;
+};
+
+} // namespace
+
+TEST_F(GlobalsArea, ListFiltersAndShowsAGlobalOnEnter)
+{
+    conn.ExecuteChecked("k ^LA,^LB s ^LA(1)=\"one\",^LB=2,^%LSYS=3");
+    area->LoadGlobalList();
+    EXPECT_TRUE(Listed().contains("^LA"));
+    EXPECT_FALSE(Listed().contains("^%LSYS"));
+
+    area->Filter()->setEditText(QStringLiteral("%lsys"));
+    QTest::keyClick(area->Filter()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Listed(), (QStringList{"^%LSYS", "^%LSYS"}));
+    EXPECT_EQ(area->Filter()->itemText(0), "%lsys") << "the filter goes into its history";
+
+    area->Filter()->setEditText(QString());
+    QTest::keyClick(area->Filter()->lineEdit(), Qt::Key_Return);
+    // Escape keeps the last selected of several; Enter shows it.
+    list->setCurrentItem(ListItem("^LA"));
+    ListItem("^LB")->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem *>{ListItem("^LB")});
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(viewerShown, 1);
+    ASSERT_NE(Top(), nullptr);
+    EXPECT_EQ(Top()->text(0), "^LB=2");
+    EXPECT_EQ(area->ReferenceBox()->currentText(), "^LB");
+}
+
+TEST_F(GlobalsArea, PagesShowTheMarkerOnlyWhenMoreNodesFollow)
+{
+    area->SetLimits(40, 200);
+    conn.ExecuteChecked("k ^P41,^P42 f i=1:1:41 s ^P41(i)=i,^P42(i)=i");
+    conn.ExecuteChecked("s ^P42(42)=42");
+
+    Show(QStringLiteral("^P41"));
+    ASSERT_NE(Top(), nullptr);
+    EXPECT_EQ(Top()->text(0), "^P41");
+    Top()->setExpanded(true);
+    EXPECT_EQ(Top()->childCount(), 41);
+    EXPECT_EQ(Top()->child(40)->text(0), "^P41(\"41\")=41");
+    EXPECT_FALSE(TGlobalsArea::IsMoreMarker(Top()->child(40)));
+
+    Show(QStringLiteral("^P42"));
+    Top()->setExpanded(true);
+    ASSERT_EQ(Top()->childCount(), 42);
+    QTreeWidgetItem *marker = Top()->child(41);
+    EXPECT_TRUE(TGlobalsArea::IsMoreMarker(marker));
+    EXPECT_EQ(marker->text(0), "...");
+    // Double-clicking the marker fetches the rest in its place and selects the first new node.
+    emit area->Tree()->itemDoubleClicked(marker, 0);
+    EXPECT_EQ(Top()->childCount(), 42);
+    EXPECT_EQ(Top()->child(41)->text(0), "^P42(\"42\")=42");
+    EXPECT_EQ(area->Tree()->currentItem(), Top()->child(41));
+    EXPECT_EQ(area->AsStringMemo()->toPlainText(), "\"42\"");
+
+    // "Fetch next" does the same for the selected node's level.
+    area->SetLimits(9, 200);
+    Show(QStringLiteral("^P42"));
+    Top()->setExpanded(true);
+    ASSERT_EQ(Top()->childCount(), 11);
+    area->Tree()->setCurrentItem(Top()->child(3));
+    area->NextButton()->click();
+    EXPECT_EQ(Top()->childCount(), 21);
+    EXPECT_EQ(area->Tree()->currentItem(), Top()->child(19));
+}
+
+TEST_F(GlobalsArea, ValuesRenderInTheMemos)
+{
+    conn.ExecuteChecked("k ^RV s ^RV(\"tab\")=\"a\"_$C(9)_\"b\",^RV(\"lf\")=$C(10),^RV(\"list\")=$lb(1,\"a\"),^RV=\"q\"\"\"");
+    area->SetBitStringAvailable(true);
+    const struct
+    {
+        const char *reference, *asString, *asList;
+    } cases[] = {
+        {"^RV(\"tab\")", "\"a\"_$C(9)_\"b\"", "\"a\"_$C(9)_\"b\""},
+        {"^RV(\"lf\")", "$C(10)", "$C(10)"},
+        {"^RV(\"list\")", "$C(3,4,1,3,1)_\"a\"", "$LB(\"1\",\"a\")"},
+        {"^RV", "\"q\"\"\"", "\"q\"\"\""},
+    };
+    for (const auto &c : cases) {
+        Show(QString::fromLatin1(c.reference));
+        ASSERT_NE(Top(), nullptr) << c.reference;
+        EXPECT_EQ(area->AsStringMemo()->toPlainText(), QString::fromLatin1(c.asString)) << c.reference;
+        EXPECT_EQ(area->AsListMemo()->toPlainText(), QString::fromLatin1(c.asList)) << c.reference;
+    }
+    Show(QStringLiteral("^RV(\"lf\")"));
+    EXPECT_EQ(area->AsBitStringMemo()->toPlainText(), "[0,1,0,1,0,0,0,0]");
+    // The node text shows control characters as code 127.
+    EXPECT_EQ(Top()->text(0), QStringLiteral("^RV(\"lf\")=\x7f"));
+}
+
+TEST_F(GlobalsArea, ReferencesThatAreNotShown)
+{
+    conn.ExecuteChecked("k ^RF s ^RF(1)=1");
+    Show(QStringLiteral("^RF"));
+    ASSERT_NE(Top(), nullptr);
+    Show(QStringLiteral("^RF(1"));
+    EXPECT_NE(Top(), nullptr) << "an unfinished reference changes nothing";
+    Show(QStringLiteral("^RF(*)"));
+    EXPECT_EQ(Top(), nullptr);
+    for (const char *refused : {"^|\"USER\"|RF", "^RF(1)+$$X^Y()", "RF"}) {
+        Show(QStringLiteral("^RF"));
+        shown.clear();
+        Show(QString::fromLatin1(refused));
+        EXPECT_EQ(Top(), nullptr) << refused;
+        EXPECT_EQ(shown, QStringList{QString::fromLatin1(IllegalReferenceMessage)}) << refused;
+    }
+    // The history keeps each reference once, ignoring case, sorted.
+    Show(QStringLiteral("^rf"));
+    QStringList history;
+    for (int i = 0; i < area->ReferenceBox()->count(); ++i)
+        history << area->ReferenceBox()->itemText(i);
+    EXPECT_EQ(history.count(QStringLiteral("^RF")), 1);
+    EXPECT_EQ(history.count(QStringLiteral("^rf")), 0);
+    QStringList sorted = history;
+    sorted.sort();
+    EXPECT_EQ(history, sorted);
+}
+
+TEST_F(GlobalsArea, SetStoresTheMemoExpression)
+{
+    conn.ExecuteChecked("k ^SN s ^SN(\"l\")=$lb(1,\"a\"),^SN(\"s\")=\"x\"");
+    Show(QStringLiteral("^SN(\"l\")"));
+    area->ValuePages()->setCurrentWidget(area->AsListMemo());
+    area->AsListMemo()->setPlainText(QStringLiteral("$LB(\"1\",\"b\")"));
+    area->SetButton()->click();
+    EXPECT_EQ(Get("$LB(1,\"b\")=^SN(\"l\")"), "1") << "the number stays a number";
+    EXPECT_EQ(Top()->text(0), QStringLiteral("^SN(\"l\")=\x7f\x7f\x7f\x7f\x7f" "b"));
+
+    // A reference typed into the box that is not the node shown: the box's reference is shown anew.
+    area->ValuePages()->setCurrentWidget(area->AsStringMemo());
+    area->ReferenceBox()->setEditText(QStringLiteral("^SN(\"new\")"));
+    area->AsStringMemo()->setPlainText(QStringLiteral("\"a\"_$C(9)_\"b\""));
+    area->SetButton()->click();
+    EXPECT_EQ(Get("^SN(\"new\")"), "a\tb");
+    EXPECT_EQ(Top()->text(0), QStringLiteral("^SN(\"new\")=a\x7f" "b"));
+
+    area->ValuePages()->setCurrentWidget(area->AsBitStringMemo());
+    EXPECT_FALSE(area->SetButton()->isEnabled());
+}
+
+TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
+{
+    conn.ExecuteChecked("k ^KN s ^KN(1)=1,^KN(2)=2,^KN(3)=3");
+    Show(QStringLiteral("^KN"));
+    Top()->setExpanded(true);
+    ASSERT_EQ(Top()->childCount(), 3);
+    area->Tree()->setCurrentItem(Top()->child(1));
+    // The box is typed over: the selected node is still the one killed.
+    area->ReferenceBox()->setEditText(QStringLiteral("^KN(3)"));
+    yes = false;
+    area->KillButton()->click();
+    EXPECT_EQ(questions, QStringList{"Are you sure you want to delete node?"});
+    EXPECT_EQ(Get("$D(^KN(2))"), "1") << "No kills nothing";
+
+    yes = true;
+    area->KillButton()->click();
+    EXPECT_EQ(Get("$D(^KN(2))"), "0");
+    EXPECT_EQ(Get("$D(^KN(3))"), "1");
+    EXPECT_EQ(Texts(Top()), (QStringList{"^KN(\"1\")=1", "^KN(\"3\")=3"}));
+    EXPECT_EQ(area->Tree()->currentItem(), Top()->child(1)) << "the next sibling is selected";
+
+    // Without the question when the setting is off.
+    questions.clear();
+    area->ConfirmNodeDelete = [] { return false; };
+    area->KillButton()->click();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(Get("$D(^KN(3))"), "0");
+    EXPECT_EQ(area->Tree()->currentItem(), Top()->child(0)) << "then the previous one";
+}
+
+TEST_F(GlobalsArea, DeleteAndSaveAs)
+{
+    conn.ExecuteChecked("k ^DS,^DSCOPY,^DSX s ^DS=0,^DS(1)=\"one\",^DS(1,\"a\")=2,^DSX=9");
+    area->LoadGlobalList();
+    list->setCurrentItem(ListItem("^DS"));
+
+    // Save As copies the whole tree under the chosen name, the list gains it.
+    saveName = QStringLiteral("DSCOPY.GLB");
+    area->SaveSelectedGlobalAs();
+    EXPECT_EQ(dialogs, QStringList{"Save Global ^DS As|Global Node (*.glb)|*.glb|^DS.glb"});
+    EXPECT_EQ(Get("^DSCOPY(1,\"a\")"), "2");
+    EXPECT_EQ(Get("^DSCOPY"), "0");
+    EXPECT_EQ(Get("$D(^DS(1,\"a\"))"), "1") << "the source stays";
+    EXPECT_EQ(Listed().count("^DSCOPY"), 1);
+
+    // An existing target is replaced only when the user agrees.
+    saveName = QStringLiteral("^DSX");
+    yes = false;
+    area->SaveSelectedGlobalAs();
+    EXPECT_EQ(questions, QStringList{"^DSX already exists.\r\nDo you want to replace it?"});
+    EXPECT_EQ(Get("^DSX"), "9");
+    yes = true;
+    area->SaveSelectedGlobalAs();
+    EXPECT_EQ(Get("^DSX(1)"), "one");
+    EXPECT_EQ(Get("^DSX"), "0");
+    EXPECT_EQ(Listed().count("^DSX"), 1);
+
+    saveName = QStringLiteral("  ");
+    area->SaveSelectedGlobalAs();
+    EXPECT_EQ(shown, QStringList{"No Files Selected"});
+    shown.clear();
+    saveName = QStringLiteral("^DS(1)+$$X^Y()");
+    area->SaveSelectedGlobalAs();
+    EXPECT_EQ(shown.size(), 1);
+
+    // Delete asks, kills the global and clears the viewer.
+    Show(QStringLiteral("^DS"));
+    questions.clear();
+    list->setCurrentItem(ListItem("^DS"));
+    area->DeleteSelectedGlobal();
+    EXPECT_EQ(questions, QStringList{"Are you sure you want to remove global \"^DS\"?"});
+    EXPECT_EQ(Get("$D(^DS)"), "0");
+    EXPECT_EQ(ListItem("^DS"), nullptr);
+    EXPECT_EQ(Top(), nullptr);
+    EXPECT_TRUE(area->ReferenceBox()->currentText().isEmpty());
+}
+
+TEST_F(GlobalsArea, DeleteGlobalsChosenInTheDialog)
+{
+    conn.ExecuteChecked("k ^DG1,^DG2,^DG3 s ^DG1=1,^DG2=2,^DG3(1)=3");
+    area->LoadGlobalList();
+    list->setCurrentItem(ListItem("^DG1"));
+    QStringList asked;
+    QList<int> answers;
+    area->AskDelete = [&](const QString &q) {
+        asked << q;
+        return answers.isEmpty() ? 3 : answers.takeFirst();
+    };
+    QList<QByteArray> chosen{"^DG1.glb", "DG2.GLB", "^DG3.glb"};
+    area->ChooseOpenNames = [&](const QString &caption, const QString &ok, const QString &filter,
+                                const QString &name) -> std::optional<QList<QByteArray>> {
+        dialogs << caption + '|' + ok + '|' + filter + '|' + name;
+        return chosen;
+    };
+
+    // No for the first, Cancel on the second: nothing is deleted, the list is reloaded.
+    answers = {2, 3};
+    area->DeleteGlobals(true);
+    EXPECT_EQ(dialogs, QStringList{"Delete globals...|Delete|Global Node (*.glb)|*.glb|^DG1.glb"});
+    EXPECT_EQ(asked, (QStringList{"Are you sure you want to delete global \"^DG1\"?",
+                                  "Are you sure you want to delete global \"^DG2\"?"}));
+    EXPECT_EQ(Get("$D(^DG1)+$D(^DG2)+$D(^DG3)"), "12");
+
+    // Yes to All on the first deletes all three without further questions.
+    asked.clear();
+    answers = {1};
+    area->DeleteGlobals(false);
+    EXPECT_EQ(dialogs.last(), "Delete globals...|Delete|Global Node (*.glb)|*.glb|");
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(Get("$D(^DG1)+$D(^DG2)+$D(^DG3)"), "0");
+    EXPECT_NE(ListItem("^DG2"), nullptr) << "the list is reloaded only while its page shows";
+    area->DeleteGlobals(true);
+    EXPECT_EQ(ListItem("^DG2"), nullptr);
+}

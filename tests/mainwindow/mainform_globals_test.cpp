@@ -1,0 +1,81 @@
+// The globals area inside the main window, against the development server: the list loads when
+// its page is first shown, a double click shows the global on the "View Global" page, and Save
+// As and Delete run from the shell's commands on the Globals page only.
+#include "mainform_fixture.h"
+
+#include "editors/globals/view/globalsarea.h"
+#include "editors/routines/view/cachedialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace mainformtest;
+
+namespace {
+
+using MainFormGlobalsTest = MainFormWithServer;
+
+QTreeWidgetItem *Item(QTreeWidget *list, const QString &name) { return list->findItems(name, Qt::MatchExactly).value(0); }
+
+} // namespace
+
+TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
+{
+    connection.ExecuteChecked("k ^MWa,^MWcopy s ^MWa=0,^MWa(1)=\"one\",^MWa(1,2)=\"two\"");
+    TMainForm form(connection, vr);
+    TGlobalsArea &area = form.Globals();
+    QTreeWidget *list = area.List();
+    EXPECT_EQ(list->objectName(), "GlobalsListView");
+    EXPECT_FALSE(area.ListLoaded());
+
+    form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
+    ASSERT_TRUE(area.ListLoaded());
+    ASSERT_NE(Item(list, "^MWa"), nullptr);
+
+    // Save As and Delete need a selected global.
+    QAction *saveAs = form.Command(QStringLiteral("miSaveAs"));
+    QAction *remove = form.Command(QStringLiteral("tbDelete"));
+    list->clearSelection();
+    form.UpdateCommands();
+    EXPECT_FALSE(saveAs->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    list->setCurrentItem(Item(list, "^MWa"));
+    EXPECT_TRUE(saveAs->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+
+    // A double click shows the global in the viewer.
+    emit list->itemDoubleClicked(Item(list, "^MWa"), 0);
+    EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsGlobalView");
+    ASSERT_EQ(area.Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(area.Tree()->topLevelItem(0)->text(0), "^MWa=0");
+
+    // Save As through the server dialog copies the whole tree.
+    QString caption;
+    form.RunServerDialog = [&caption](TCacheDialogForm &dialog) {
+        caption = dialog.windowTitle();
+        dialog.FileNameBox()->setEditText(QStringLiteral("^MWcopy.glb"));
+        return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    saveAs->trigger();
+    EXPECT_EQ(caption, "Save Global ^MWa As");
+    EXPECT_EQ(connection.GetValueChecked("^MWcopy(1,2)"), "two");
+    ASSERT_NE(Item(list, "^MWcopy"), nullptr);
+
+    // Delete, after the question.
+    answer = QMessageBox::Yes;
+    list->setCurrentItem(Item(list, "^MWcopy"));
+    remove->trigger();
+    EXPECT_EQ(messages, QStringList{"Are you sure you want to remove global \"^MWcopy\"?"});
+    EXPECT_EQ(connection.GetValueChecked("$D(^MWcopy)"), "0");
+    EXPECT_EQ(Item(list, "^MWcopy"), nullptr);
+
+    // Elsewhere the commands are not the globals'.
+    list->setCurrentItem(Item(list, "^MWa"));
+    form.Navigator()->setCurrentIndex(0);
+    EXPECT_FALSE(saveAs->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    remove->trigger();
+    EXPECT_EQ(connection.GetValueChecked("$D(^MWa)"), "11");
+}
