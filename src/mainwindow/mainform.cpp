@@ -8,9 +8,11 @@
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/inheritance.h"
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/insight/templates.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 #include "formdesign/designform.h"
@@ -127,6 +129,7 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 
 TMainForm::~TMainForm()
 {
+    UninstallCodeInsight();
     // The tree view and the member commands follow the explorer: they go before the explorer does.
     UninstallMemberCommands();
     delete FClassPanel.data();
@@ -202,6 +205,7 @@ void TMainForm::FormCreate()
     InstallMemberCommands();
     InstallClassOperations();
     InstallQueryTools();
+    InstallCodeInsight();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {

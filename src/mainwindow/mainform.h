@@ -43,6 +43,8 @@ class THierarchyView;
 class TOptionsForm;
 class TObjectScriptLexer;
 class TBasicLexer;
+class TCodeInsightAdaptor;
+class TInheritance;
 struct TCommandContext;
 struct TFindRec;
 class TFormDesigner;
@@ -412,6 +414,10 @@ private:
     void InstallClassOperations();
     // The query wizard, the query viewer and the SQL builder (mainform_query.cpp).
     void InstallQueryTools();
+    // Code insight of every code editor: the template store (read from the program's folder,
+    // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
+    void InstallCodeInsight();
+    void UninstallCodeInsight();
     void miNewQueryWizardClick();
     void miQueryViewerClick();
     void SQLbuilder1Click();
@@ -468,6 +474,8 @@ private:
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
     std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TCodeInsightAdaptor> FCodeInsight;
+    std::unique_ptr<TInheritance> FInsightInheritance;
     std::unique_ptr<TClassExplorer> FExplorer;
     TClassEditor *FClassEditor = nullptr;
     std::unique_ptr<TClassCommands> FClassCommands;
