@@ -418,6 +418,8 @@ private:
     // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
     void InstallCodeInsight();
     void UninstallCodeInsight();
+    // "Basic Routine": a new untitled routine tab with the Basic highlighter.
+    void NewBasicRoutine();
     void miNewQueryWizardClick();
     void miQueryViewerClick();
     void SQLbuilder1Click();

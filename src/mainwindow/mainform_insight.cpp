@@ -13,8 +13,13 @@
 #include "editors/insight/serverinsight.h"
 #include "editors/insight/templates.h"
 #include "editors/insight/view/editorinsight.h"
+#include "editors/lexers/basiclexer.h"
+#include "editors/routines/view/routinesarea.h"
+#include "editors/routines/view/routinetabs.h"
+#include "platform/gui/codeeditor.h"
 #include "platform/codepage.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -42,6 +47,11 @@ void TMainForm::InstallCodeInsight()
     if (!problems.isEmpty())
         QTimer::singleShot(0, this, [problems] { Notifier()->message(problems.join(u'\n')); });
 
+    if (QAction *basic = Command(QStringLiteral("miNewBasicRoutine"))) {
+        connect(basic, &QAction::triggered, this, &TMainForm::NewBasicRoutine);
+        basic->setEnabled(true);
+    }
+
     FInsightInheritance = std::make_unique<TInheritance>(*FExplorer);
     TCodeInsightServices &services = CodeInsightServices();
     services.Templates = FCodeInsight.get();
@@ -61,6 +71,21 @@ void TMainForm::InstallCodeInsight()
         if (node && node->Data.Kind == ckMethod && node->Data.Member)
             editor.FormalSpec = ToUnicode(static_cast<const TCacheMethod *>(node->Data.Member)->FormalSpec);
     };
+}
+
+void TMainForm::NewBasicRoutine()
+{
+    // A new untitled routine, written in Basic: the Basic highlighter binds Basic completion.
+    QAction *newRoutine = Command(QStringLiteral("miNewRoutine"));
+    if (!newRoutine)
+        return;
+    newRoutine->trigger();
+    TCodeEditor *editor = FRoutines->Tabs().ActiveEditor();
+    if (!editor)
+        return;
+    QsciLexer *old = editor->lexer();
+    editor->setLexer(new TBasicLexer(editor));
+    delete old;
 }
 
 void TMainForm::UninstallCodeInsight()

@@ -4,6 +4,7 @@
 
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/insight/view/editorinsight.h"
+#include "editors/lexers/basiclexer.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "platform/gui/codeeditor.h"
@@ -61,4 +62,18 @@ TEST_F(MainFormInsightTest, ANewRoutineCompletesTheMembersOfAServerClass)
     EXPECT_TRUE(items.contains("Name=property : %String"));
     EXPECT_TRUE(items.contains("Greet=function (greeting:%String=\"Hello\"):%String"));
     EXPECT_EQ(items.filter("%Save=").size(), 1);  // inherited from %Persistent's superclasses
+}
+
+TEST_F(MainFormInsightTest, ANewBasicRoutineCompletesBasic)
+{
+    testsupport::ScopedEnvDir data("XDG_DATA_HOME");
+    TMainForm form(connection, vr);
+    form.findChild<QAction *>(QStringLiteral("miNewBasicRoutine"))->trigger();
+    TCodeEditor *editor = form.Routines().Tabs().ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NE(qobject_cast<TBasicLexer *>(editor->lexer()), nullptr);
+    editor->SetLines({"Err."});
+    editor->SetCaret(1, 5);
+    ASSERT_TRUE(TEditorInsight::Of(editor)->ShowCompletion());
+    EXPECT_EQ(TEditorInsight::Of(editor)->Popup()->Items().first(), "Number=property ");
 }
