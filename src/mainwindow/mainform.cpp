@@ -8,10 +8,12 @@
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/inheritance.h"
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/globals/view/globalsarea.h"
+#include "editors/insight/templates.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 #include "formdesign/designform.h"
@@ -130,6 +132,7 @@ TMainForm::~TMainForm()
 {
     // Focus moves while the widgets go: the editors' focus handling ends first.
     disconnect(FFocusConnection);
+    UninstallCodeInsight();
     // The tree view and the member commands follow the explorer: they go before the explorer does.
     UninstallMemberCommands();
     delete FClassPanel.data();
@@ -209,6 +212,7 @@ void TMainForm::FormCreate()
     InstallMemberCommands();
     InstallClassOperations();
     InstallQueryTools();
+    InstallCodeInsight();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {

@@ -54,6 +54,8 @@ class THierarchyView;
 class TOptionsForm;
 class TObjectScriptLexer;
 class TBasicLexer;
+class TCodeInsightAdaptor;
+class TInheritance;
 struct TCommandContext;
 enum class TNavigatorPage;
 struct TFindRec;
@@ -483,6 +485,12 @@ private:
     void InstallClassOperations();
     // The query wizard, the query viewer and the SQL builder (mainform_query.cpp).
     void InstallQueryTools();
+    // Code insight of every code editor: the template store (read from the program's folder,
+    // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
+    void InstallCodeInsight();
+    void UninstallCodeInsight();
+    // "Basic Routine": a new untitled routine tab with the Basic highlighter.
+    void NewBasicRoutine();
     void miNewQueryWizardClick();
     void miQueryViewerClick();
     void SQLbuilder1Click();
@@ -539,6 +547,8 @@ private:
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
     std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TCodeInsightAdaptor> FCodeInsight;
+    std::unique_ptr<TInheritance> FInsightInheritance;
     std::unique_ptr<TClassExplorer> FExplorer;
     TClassEditor *FClassEditor = nullptr;
     std::unique_ptr<TClassCommands> FClassCommands;

@@ -141,6 +141,7 @@ void TMainForm::miOptionsClick()
     if (OptionsFormShown)
         OptionsFormShown(form);
     form.LoadSettings();
+    form.SetTemplates(FCodeInsight.get());
     form.FetchEdit()->setValue(FEditorSettings.FetchTimes);
     form.LenEdit()->setValue(FEditorSettings.MaxLen);
     if (RunDialog(&form) != QDialog::Accepted)

@@ -10,7 +10,11 @@
 #include "platform/settingsfile.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -244,4 +248,50 @@ TEST_F(MainFormTest, SettingsAppliedAtShowingAreRead)
     ASSERT_NE(form.ObjectScriptLexer(), nullptr);
     EXPECT_EQ(form.ObjectScriptLexer()->color(form.ObjectScriptLexer()->StyleOf("Comment")), QColor("#123456"));
     form.hide();
+}
+
+TEST_F(MainFormTest, TemplatePageEditsAWorkingCopyAndOkSavesIt)
+{
+    QTemporaryDir dir;
+    TCodeInsightAdaptor store(dir.filePath("studio.dci"));
+    TCodeInsightAdaptor::AddTemplate(store.COSTemplates, "for", "loop", "for |");
+    TCodeInsightAdaptor::AddTemplate(store.CSPTemplates, "csp", "page", "<csp>");
+    TOptionsForm form(vr);
+    form.LoadSettings();
+    form.SetTemplates(&store);
+
+    auto *tree = form.findChild<QTreeWidget *>("lstTemplates");
+    auto *language = form.findChild<QComboBox *>("cbCodeInsight");
+    auto *name = form.findChild<QLineEdit *>("edtTemplateName");
+    auto *code = form.findChild<QPlainTextEdit *>("memTemplateCode");
+    ASSERT_TRUE(tree && language && name && code);
+    EXPECT_EQ(code->accessibleName(), "Code");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(name->text(), "for");
+    EXPECT_EQ(code->toPlainText(), "for |");
+
+    language->setCurrentIndex(tlCSP);
+    EXPECT_EQ(name->text(), "csp");
+    form.DeleteTemplate();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(name->isEnabled());
+
+    language->setCurrentIndex(tlCOS);
+    form.AddTemplate();
+    name->setText("while");
+    emit name->textEdited("while");
+    code->setPlainText("  while | {\n}\n");
+    EXPECT_EQ(tree->currentItem()->text(0), "while");
+    // Nothing reaches the store before OK.
+    EXPECT_EQ(store.COSTemplates.size(), 1);
+    EXPECT_EQ(store.CSPTemplates.size(), 1);
+
+    form.Apply();
+    EXPECT_FALSE(form.TemplatesChanged());
+    TCodeInsightAdaptor saved(dir.filePath("studio.dci"));
+    ASSERT_TRUE(saved.LoadTemplates());
+    ASSERT_EQ(saved.COSTemplates.size(), 2);
+    EXPECT_EQ(saved.COSTemplates.at(1).Name, "while");
+    EXPECT_EQ(saved.COSTemplates.at(1).Code, "while | {\n}");
+    EXPECT_TRUE(saved.CSPTemplates.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/tolvanerror.h"
+#include "editors/insight/view/editorinsight.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 #include "editors/storage/gui/storagepage.h"
@@ -538,6 +539,7 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
         p.lblPrototype->setObjectName("lblPrototype");
         p.lblPrototype->setTextInteractionFlags(Qt::TextSelectableByMouse);
         FCodeEditor = newEditor(w, "CodeEditor", tr("Method code"));
+        TEditorInsight::Install(FCodeEditor, TEditorInsight::ClassMethodEditor);
         // Tabs stay tabs, shown three columns wide.
         FCodeEditor->setTabWidth(3);
         FCodeEditor->setIndentationsUseTabs(true);
@@ -706,6 +708,7 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
         h->addStretch();
         b.Form()->addRow(buttons);
         FXDataEditor = newEditor(P->ByName.value("tsXData"), "SynEditXData", tr("XData content"));
+        TEditorInsight::Install(FXDataEditor, TEditorInsight::XDataEditor);
         FXDataEditor->setMinimumHeight(150);
         auto *label = new QLabel(tr("Content:"), P->ByName.value("tsXData"));
         label->setBuddy(FXDataEditor);

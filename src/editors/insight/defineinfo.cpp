@@ -54,17 +54,28 @@ void TCacheDefineInfo::ScanLines(const QStringList &lines, const QString &includ
 
 void TCacheDefineInfo::Fill(TMConnect &connection, const QString &includeList, const QStringList &text)
 {
+    Fill([&connection](const QString &include) { return IncludeRoutineLines(connection, include); }, includeList,
+         text);
+}
+
+void TCacheDefineInfo::Fill(const std::function<QStringList(const QString &includeName)> &readInclude,
+                            const QString &includeList, const QStringList &text)
+{
     Items.clear();
     Names.clear();
     ScanLines(text, QString());
-    for (const QString &include : includeList.split(u',', Qt::SkipEmptyParts)) {
-        QList<QByteArray> raw;
-        LoadRoutineSource(connection, FromUnicode(include) + ".INC", raw);
-        QStringList lines;
-        for (const QByteArray &line : raw)
-            lines << ToUnicode(line);
-        ScanLines(lines, include);
-    }
+    for (const QString &include : includeList.split(u',', Qt::SkipEmptyParts))
+        ScanLines(readInclude(include), include);
+}
+
+QStringList IncludeRoutineLines(TMConnect &connection, const QString &includeName)
+{
+    QList<QByteArray> raw;
+    LoadRoutineSource(connection, FromUnicode(includeName) + ".INC", raw);
+    QStringList lines;
+    for (const QByteArray &line : raw)
+        lines << ToUnicode(line);
+    return lines;
 }
 
 QString TCacheDefineInfo::MacroFormalList(const QString &macroName) const

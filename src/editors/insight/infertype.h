@@ -22,6 +22,24 @@ struct TInsightModel {
         QString FormalSpec;
     };
     std::function<std::optional<Method>(const QString &className, const QString &name)> FindMethod;
+
+    // ---- What completion and parameter hints read besides (each may stay unset)
+    int ServerMajorVersion = 0;
+    struct Member {
+        QString Name;
+        QString Type;        // a property's type, a method's return type
+        QString FormalSpec;  // methods
+        bool IsMethod = false;
+        bool ClassMethod = false;
+    };
+    struct ClassMembers {
+        QList<Member> OwnProperties, OwnMethods, InheritedProperties, InheritedMethods;
+    };
+    // The members of a class, its own and those of its superclasses; nothing when the class is
+    // not known or cannot be loaded.
+    std::function<std::optional<ClassMembers>(const QString &className)> Members;
+    // The source lines of an include routine (NAME.INC); none when it does not exist.
+    std::function<QStringList(const QString &includeName)> IncludeLines;
 };
 
 struct TInferResult {

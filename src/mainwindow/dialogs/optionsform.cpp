@@ -1,5 +1,6 @@
 #include "mainwindow/dialogs/optionsform.h"
 
+#include "connection/notifier.h"
 #include "connection/vregistry.h"
 #include "mainwindow/dialogs/compileoptionsform.h"
 #include "mainwindow/dialogs/optionsrules.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -169,20 +171,118 @@ QWidget *TOptionsForm::CodeTemplatesPage()
     QCheckBox *enable = AddBox(page, "cbEnableCodeInsight", QStringLiteral("Enable Code Insight"));
     FTemplatesGroup = new QGroupBox(QStringLiteral("Templates"), page);
     auto *group = new QVBoxLayout(FTemplatesGroup);
-    auto *language = new QComboBox(FTemplatesGroup);
-    language->setObjectName(QStringLiteral("cbCodeInsight"));
-    language->setAccessibleName(QStringLiteral("Template language"));
-    language->addItems({QStringLiteral("Cache"), QStringLiteral("Basic"), QStringLiteral("CSP")});
-    group->addWidget(language);
-    auto *list = new QTreeWidget(FTemplatesGroup);
-    list->setObjectName(QStringLiteral("lstTemplates"));
-    list->setAccessibleName(QStringLiteral("Templates"));
-    list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Description")});
-    list->setRootIsDecorated(false);
-    group->addWidget(list);
+    FTemplateLanguage = new QComboBox(FTemplatesGroup);
+    FTemplateLanguage->setObjectName(QStringLiteral("cbCodeInsight"));
+    FTemplateLanguage->setAccessibleName(QStringLiteral("Template language"));
+    FTemplateLanguage->addItems({QStringLiteral("Cache"), QStringLiteral("Basic"), QStringLiteral("CSP")});
+    group->addWidget(FTemplateLanguage);
+    FTemplateTree = new QTreeWidget(FTemplatesGroup);
+    FTemplateTree->setObjectName(QStringLiteral("lstTemplates"));
+    FTemplateTree->setAccessibleName(QStringLiteral("Templates"));
+    FTemplateTree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Description")});
+    FTemplateTree->setRootIsDecorated(false);
+    group->addWidget(FTemplateTree);
+    auto *form = new QFormLayout;
+    FTemplateName = LabelledEdit(form, QStringLiteral("&Name:"), QStringLiteral("edtTemplateName"));
+    FTemplateDescription = LabelledEdit(form, QStringLiteral("&Description:"), QStringLiteral("edtTemplateDescription"));
+    FTemplateCode = new QPlainTextEdit(FTemplatesGroup);
+    FTemplateCode->setObjectName(QStringLiteral("memTemplateCode"));
+    auto *codeLabel = new QLabel(QStringLiteral("&Code:"));
+    codeLabel->setBuddy(FTemplateCode);
+    FTemplateCode->setAccessibleName(QStringLiteral("Code"));
+    form->addRow(codeLabel, FTemplateCode);
+    group->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    auto *add = new QPushButton(QStringLiteral("&Add"), FTemplatesGroup);
+    add->setObjectName(QStringLiteral("btnAddTemplate"));
+    auto *remove = new QPushButton(QStringLiteral("De&lete"), FTemplatesGroup);
+    remove->setObjectName(QStringLiteral("btnDeleteTemplate"));
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    group->addLayout(buttons);
+    connect(FTemplateLanguage, &QComboBox::currentIndexChanged, this, &TOptionsForm::ShowTemplates);
+    connect(FTemplateTree, &QTreeWidget::currentItemChanged, this, &TOptionsForm::ShowTemplate);
+    connect(FTemplateName, &QLineEdit::textEdited, this, &TOptionsForm::EditTemplate);
+    connect(FTemplateDescription, &QLineEdit::textEdited, this, &TOptionsForm::EditTemplate);
+    connect(FTemplateCode, &QPlainTextEdit::textChanged, this, &TOptionsForm::EditTemplate);
+    connect(add, &QPushButton::clicked, this, &TOptionsForm::AddTemplate);
+    connect(remove, &QPushButton::clicked, this, &TOptionsForm::DeleteTemplate);
+    ShowTemplate();
     page->layout()->addWidget(FTemplatesGroup);
     connect(enable, &QCheckBox::toggled, FTemplatesGroup, &QWidget::setEnabled);
     return page;
+}
+
+void TOptionsForm::SetTemplates(TCodeInsightAdaptor *store)
+{
+    FTemplateStore = store;
+    for (int language = tlCOS; language <= tlCSP; ++language)
+        FTemplateLists[language] = store ? store->TemplatesOf(language) : TCodeInsightList();
+    FTemplatesChanged = false;
+    ShowTemplates();
+}
+
+void TOptionsForm::ShowTemplates()
+{
+    const TCodeInsightList &list = FTemplateLists[qBound(0, FTemplateLanguage->currentIndex(), 2)];
+    FTemplateTree->clear();
+    for (const TCodeInsight &t : list)
+        new QTreeWidgetItem(FTemplateTree, {t.Name, t.Description});
+    if (FTemplateTree->topLevelItemCount() > 0)
+        FTemplateTree->setCurrentItem(FTemplateTree->topLevelItem(0));
+    ShowTemplate();
+}
+
+void TOptionsForm::ShowTemplate()
+{
+    const int row = FTemplateTree->currentItem() ? FTemplateTree->indexOfTopLevelItem(FTemplateTree->currentItem()) : -1;
+    const TCodeInsightList &list = FTemplateLists[qBound(0, FTemplateLanguage->currentIndex(), 2)];
+    const bool any = row >= 0 && row < list.size();
+    FShowingTemplate = true;
+    FTemplateName->setText(any ? list.at(row).Name : QString());
+    FTemplateDescription->setText(any ? list.at(row).Description : QString());
+    FTemplateCode->setPlainText(any ? list.at(row).Code : QString());
+    FShowingTemplate = false;
+    for (QWidget *w : {static_cast<QWidget *>(FTemplateName), static_cast<QWidget *>(FTemplateDescription),
+                       static_cast<QWidget *>(FTemplateCode)})
+        w->setEnabled(any);
+}
+
+void TOptionsForm::EditTemplate()
+{
+    QTreeWidgetItem *item = FTemplateTree->currentItem();
+    if (FShowingTemplate || !item)
+        return;
+    TCodeInsight &t = FTemplateLists[qBound(0, FTemplateLanguage->currentIndex(), 2)][FTemplateTree->indexOfTopLevelItem(item)];
+    t.Name = FTemplateName->text();
+    t.Description = FTemplateDescription->text();
+    t.Code = FTemplateCode->toPlainText();
+    item->setText(0, t.Name);
+    item->setText(1, t.Description);
+    FTemplatesChanged = true;
+}
+
+void TOptionsForm::AddTemplate()
+{
+    TCodeInsightList &list = FTemplateLists[qBound(0, FTemplateLanguage->currentIndex(), 2)];
+    TCodeInsightAdaptor::AddTemplate(list, QStringLiteral("NewTemplate"), QString(), QString());
+    FTemplatesChanged = true;
+    auto *item = new QTreeWidgetItem(FTemplateTree, {list.last().Name, QString()});
+    FTemplateTree->setCurrentItem(item);
+    FTemplateName->setFocus();
+    FTemplateName->selectAll();
+}
+
+void TOptionsForm::DeleteTemplate()
+{
+    QTreeWidgetItem *item = FTemplateTree->currentItem();
+    if (!item)
+        return;
+    FTemplateLists[qBound(0, FTemplateLanguage->currentIndex(), 2)].removeAt(FTemplateTree->indexOfTopLevelItem(item));
+    FTemplatesChanged = true;
+    delete item;
+    ShowTemplate();
 }
 
 QWidget *TOptionsForm::CodeCompletePage()
@@ -342,6 +442,19 @@ void TOptionsForm::Apply()
                                           QString::fromLatin1(TOptionsRules::OptionsPrefix)));
     writeBox("GenerateOptimizedInitialization", "cbGenerateOptimizedInitialization");
     FSettings.WriteValue(QStringLiteral("CSPRoot"), FCSPRoot->text());
+    if (FTemplateStore && FTemplatesChanged) {
+        for (int language = tlCOS; language <= tlCSP; ++language) {
+            TCodeInsightList &list = FTemplateStore->TemplatesOf(language);
+            list.clear();
+            for (const TCodeInsight &t : FTemplateLists[language])
+                TCodeInsightAdaptor::AddTemplate(list, t.Name.trimmed(), t.Description, t.Code);
+        }
+        QString error;
+        if (FTemplateStore->SaveTemplates(&error))
+            FTemplatesChanged = false;
+        else
+            Notifier()->message(QStringLiteral("The code templates could not be saved: %1").arg(error));
+    }
 }
 
 void TOptionsForm::ChangeCodeEditorFont()

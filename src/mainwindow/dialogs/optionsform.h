@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/insight/templates.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QString>
@@ -7,6 +9,9 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QTreeWidget;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -52,6 +57,16 @@ public:
     // Code completion as the OK leaves it: automatic activation and its delay in milliseconds.
     std::function<void(bool automatic, int delay)> CodeCompletionChanged;
 
+    // The code templates the page edits: a working copy of the store's three lists, written back
+    // and saved by Apply when a template changed (a failed save is told, the copy is kept).
+    void SetTemplates(TCodeInsightAdaptor *store);
+    bool TemplatesChanged() const { return FTemplatesChanged; }
+    const TCodeInsightList &TemplateList(int language) const { return FTemplateLists[language]; }
+    // The template page's commands: a new template "NewTemplate" selected for editing, and the
+    // removal of the selected one.
+    void AddTemplate();
+    void DeleteTemplate();
+
     // Buttons, by what they do.
     void ChangeCodeEditorFont();
     void ChangeGlobalViewerFont();
@@ -66,6 +81,9 @@ private:
     QWidget *GlobalEditorPage();
     QWidget *CSPPage();
     QCheckBox *AddBox(QWidget *parent, const char *name, const QString &caption);
+    void ShowTemplates();
+    void ShowTemplate();
+    void EditTemplate();
     void ShowFont(QLabel *panel, const QFont &font);
     // The font panel "pnl<name>" and its "Change..." button "btn<name>".
     QLabel *FontRow(QVBoxLayout *layout, const QString &name, const QString &buttonName,
@@ -81,6 +99,15 @@ private:
     QLabel *FCodeFontPanel = nullptr;
     QLabel *FGlobalFontPanel = nullptr;
     QWidget *FTemplatesGroup = nullptr;
+    QComboBox *FTemplateLanguage = nullptr;
+    QTreeWidget *FTemplateTree = nullptr;
+    QLineEdit *FTemplateName = nullptr;
+    QLineEdit *FTemplateDescription = nullptr;
+    QPlainTextEdit *FTemplateCode = nullptr;
+    TCodeInsightAdaptor *FTemplateStore = nullptr;
+    TCodeInsightList FTemplateLists[3];
+    bool FTemplatesChanged = false;
+    bool FShowingTemplate = false;
     QFont FCodeFont;
     int FCodeFontCharSet = 0;
     QFont FGlobalFont;

@@ -1,5 +1,6 @@
 #include "editors/routines/view/routinetabs.h"
 
+#include "editors/insight/view/editorinsight.h"
 #include "editors/routines/routinestore.h"
 
 #include "editors/classexplorer/objectlocks.h"
@@ -43,7 +44,11 @@ QString TRoutineTabs::SaveQuestion(const QByteArray &name) const
     return QStringLiteral("Routine '%1' was changed. Do\r\nyou want to save changes?").arg(ToUnicode(name));
 }
 
-void TRoutineTabs::ConfigureEditor(TServerDocumentTab *tab) { SetHighlighter(tab); }
+void TRoutineTabs::ConfigureEditor(TServerDocumentTab *tab)
+{
+    SetHighlighter(tab);
+    TEditorInsight::Install(tab->Editor(), TEditorInsight::RoutineEditor);
+}
 
 void TRoutineTabs::SetHighlighter(TServerDocumentTab *tab)
 {

@@ -1,0 +1,12 @@
+#pragma once
+// Code insight over the studio's class model: classes are found among the loaded classes, read
+// from the server when first needed, and members collected with their superclasses'.
+
+#include "editors/insight/infertype.h"
+
+class TClassExplorer;
+class TInheritance;
+
+// A model whose lookups go to explorer (which must outlive it); superclass problems are collected
+// silently. Loading a class may raise the class model's error.
+TInsightModel ServerInsightModel(TClassExplorer &explorer, TInheritance &inheritance);
