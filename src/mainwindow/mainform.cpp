@@ -199,6 +199,7 @@ void TMainForm::FormCreate()
     InstallClassEditor();
     InstallClassCommands();
     InstallRoutines();
+    InstallCSP();
     InstallMemberCommands();
     InstallClassOperations();
     InstallQueryTools();

@@ -55,6 +55,7 @@ class TObjectLocks;
 class TOutputWindow;
 class TReportDesigner;
 class TRoutinesArea;
+class TCSPArea;
 class TStatusBarPanels;
 class TToolbarLayout;
 class TVRegistry;
@@ -167,6 +168,7 @@ public:
     TClassExplorerPanel *ClassExplorerPanel() const;
     // The routine list, the routine editor tabs and the routine commands.
     TRoutinesArea &Routines() const { return *FRoutines; }
+    TCSPArea &CSP() const { return *FCSP; }
     // The member commands and the hierarchy view (mainform_members.cpp).
     TMemberActions *MemberActions() const;
     THierarchyView *HierarchyView() const;
@@ -266,6 +268,9 @@ public:
     QAction *Command(const QString &name) const;
     QAction *HookCommand(const QString &name, const std::function<void()> &handler);
     void SetCommandCondition(const QString &name, const std::function<bool()> &condition);
+    // An area's commands: those the shell's menus offer by name run from there, the others go
+    // into a menu of the area's own before the last menu.
+    void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions);
     static bool CommandLive(const QAction *action);
     // Recomputes what depends on the pages: the palette, the Class menu, the commands and the
     // output window around the Design page. Areas call it after they show or hide pages.
@@ -405,6 +410,7 @@ private:
     bool ApplyBeforeClassCommand();
     // Puts the routine area on the Routines pages and wires it (mainform_routines.cpp).
     void InstallRoutines();
+    void InstallCSP();
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();
@@ -474,6 +480,8 @@ private:
     // The node whose pages are being applied (the explorer names it), for the Applied step.
     TClassNode *FApplyingNode = nullptr;
     TRoutinesArea *FRoutines = nullptr;
+    TCSPArea *FCSP = nullptr;
+    bool FCSPLoaded = false;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
     QPointer<TMemberDialogs> FMemberDialogs;

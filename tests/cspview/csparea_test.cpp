@@ -5,6 +5,7 @@
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
+#include "editors/routines/view/cachedialog.h"
 
 #include "connection/blob_devserver_fixture.h"
 #include "platform/gui/filtercontrol.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -331,4 +333,43 @@ TEST_F(CSPArea, UntitledCaptionsKeepTheirText)
     EXPECT_EQ(Captions(), (QStringList{"Noname1 *", "Noname2 *", "Noname3 *"}));
     tabs->setCurrentIndex(0);
     EXPECT_EQ(Tabs().ActiveEditor()->text(), QStringLiteral("mine"));
+}
+
+// The server dialog in CSP mode: applications, then a folder opened by a double click (folders
+// first), a name saved into the folder shown, Up back to the applications; CSR pages are listed
+// through the application queries.
+TEST_F(CSPArea, TheSaveDialogBrowsesCSPFoldersAndListsCSRPages)
+{
+    Put("csp/user/a.csp", "<p>");
+    Put("csp/user/b.csr", "x");
+    Put("csp/user/sub/page.csp", "<p>");
+    QList<QByteArray> chosen;
+    TCacheDialogForm form(conn, true, chosen);
+    form.ShowMessage = [this](const QString &m) { shown << m; };
+    form.Prepare(QStringLiteral("Save CSP"), false, QStringLiteral("&Save"), QString::fromLatin1(TCSPTabs::SaveFilter),
+                 1, false, nullptr);
+    auto captions = [&form] {
+        QStringList out;
+        for (int i = 0; i < form.Items()->topLevelItemCount(); ++i)
+            out << form.Items()->topLevelItem(i)->text(0) + '|' + form.Items()->topLevelItem(i)->text(1);
+        return out;
+    };
+    EXPECT_EQ(captions(), QStringList{"/csp/user|CSP Application"});
+    form.Items()->topLevelItem(0)->setSelected(true);
+    form.ItemsDoubleClick();
+    EXPECT_EQ(captions(), (QStringList{"sub|CSP Directory", "a.csp|Server Page", "b.csr|Server Page"}));
+    EXPECT_EQ(form.CurrentFolder(), "/csp/user");
+    EXPECT_TRUE(form.NewCSPFolderButton()->isEnabled());
+
+    form.Items()->clearSelection();
+    form.FileNameBox()->setEditText(QStringLiteral("new.csp"));
+    ASSERT_TRUE(form.OKClick());
+    EXPECT_EQ(chosen, QList<QByteArray>{"/csp/user/new.csp"});
+
+    form.UpLevelClick();
+    EXPECT_EQ(captions(), QStringList{"/csp/user|CSP Application"});
+    EXPECT_EQ(form.FolderLocation()->count(), 1);
+
+    form.FileTypes()->setCurrentIndex(1);
+    EXPECT_EQ(captions(), QStringList{"/csp/user/b.csr|CSR File"});
 }
