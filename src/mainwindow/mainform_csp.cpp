@@ -73,9 +73,9 @@ void TMainForm::InstallCSP()
         return files;
     };
 
-    // The tree is loaded when the CSP page is first shown.
+    // The tree is loaded when the CSP page is first shown in the shown window.
     connect(FNavigator, &QTabWidget::currentChanged, this, [this] {
-        if (!FCSPLoaded && ShowsCSPPage(FNavigator) && FConnection.Active()) {
+        if (!FCSPLoaded && isVisible() && ShowsCSPPage(FNavigator) && FConnection.Active()) {
             FCSPLoaded = true;
             FCSP->LoadCSPTree();
         }

@@ -31,6 +31,7 @@ TEST_F(MainFormCSPTest, TheCSPPageTabsAndTheClosingQuestion)
     page.close();
 
     TMainForm form(connection, vr);
+    form.show();
     for (const char *name : {"mmiNewCSP", "miSaveCSP", "miCloseCSP", "mmiCSPOpenReload", "mmiCSPDelete",
                              "mmiAddCSPToProject", "CompileCSPFile", "Viewinbrowser1"})
         EXPECT_NE(form.findChild<QAction *>(QString::fromLatin1(name)), nullptr) << name;
