@@ -4,6 +4,7 @@
 #include "devserver/lang/serverlist.h"
 #include "devserver/library/classnames.h"
 #include "devserver/library/dictobject.h"
+#include "devserver/library/fileaccess.h"
 #include "devserver/library/library.h"
 #include "devserver/sql/select.h"
 #include "devserver/store/collation.h"
@@ -143,6 +144,8 @@ const QHash<QByteArray, NativeQuery> &nativeQueries()
         {"%Library.CompiledClass:IndexInfo",
          {"IndexName:%String,Properties:%String,Type:%String,PrimaryKey:%Boolean,Unique:%Boolean", indexInfo}},
         {"%Library.Persistent:Extent", {"ID:%String", extent}},
+        {"%CSP.Apps:CSPAppList", {"AppUrl:%String,NameSpace:%String,Path:%String", library::cspAppList}},
+        {"%CSP.Apps:CSPFileSet", {"Name:%String,Type:%String,Size:%Integer", library::cspFileSet}},
     };
     return table;
 }
@@ -265,7 +268,7 @@ void addResultSet(ClassRegistry &registry)
         if (!q || !q->run)
             return Value(
                 status::error(5362, "Query '" + rs.queryName + "' of class '" + rs.className + "' does not exist"));
-        QueryRun run{store, ns, rs.className, {}};
+        QueryRun run{store, ns, rs.className, {}, ctx.interpreter.environment().fileRoot};
         for (int i = 0; i < a.size(); ++i)
             run.args.append(a.text(i));
         rs.columns = ClassQueries::columns(q->rowSpec);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -29,6 +30,7 @@ struct QueryRun
     QByteArray nameSpace;
     QByteArray className; // the class the query was asked of (a subclass of the defining one)
     QList<QByteArray> args;
+    QString fileRoot; // where the server's files are (queries over server pages)
 };
 
 struct ResolvedQuery

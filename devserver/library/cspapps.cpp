@@ -6,6 +6,7 @@
 // has its default application "/csp/<namespace>" (lower case, without '%') in C:\csp\<same>\.
 
 #include "devserver/lang/interpreter.h"
+#include "devserver/lang/parser.h"
 #include "devserver/lang/serverlist.h"
 #include "devserver/library/fileaccess.h"
 #include "devserver/library/fileroot.h"
@@ -14,8 +15,11 @@
 #include "devserver/store/store.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cctype>
 
 namespace devserver::library {
 
@@ -57,17 +61,10 @@ QList<Application> applications(const Store &store)
     return apps;
 }
 
-// The file of a page URL ("/csp/user/menu.csp?x=1"): the longest application prefix, the rest
-// as a path below its folder. nullopt when no application serves the URL or the path would
-// leave the file root.
-std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
+// The application serving a URL path: the longest prefix.
+const Application *serving(const QList<Application> &apps, const QByteArray &path)
 {
-    QByteArray path = url;
-    const qsizetype query = path.indexOf('?');
-    if (query >= 0)
-        path.truncate(query);
     const Application *best = nullptr;
-    const QList<Application> apps = applications(*i.environment().store);
     for (const Application &app : apps) {
         const bool serves = path.compare(app.url, Qt::CaseInsensitive) == 0
             || (path.size() > app.url.size() && path[app.url.size()] == '/'
@@ -75,11 +72,47 @@ std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
         if (serves && (!best || app.url.size() > best->url.size()))
             best = &app;
     }
+    return best;
+}
+
+// The file of a page URL ("/csp/user/menu.csp?x=1"): the longest application prefix, the rest
+// as a path below its folder. nullopt when no application serves the URL or the path would
+// leave the file root.
+std::optional<files::ServerPath> pageFile(const Store &store, const QString &fileRoot, const QByteArray &url)
+{
+    QByteArray path = url;
+    const qsizetype query = path.indexOf('?');
+    if (query >= 0)
+        path.truncate(query);
+    const QList<Application> apps = applications(store);
+    const Application *best = serving(apps, path);
     if (!best)
         return std::nullopt;
     QByteArray rest = path.mid(best->url.size());
     rest.replace('/', '\\');
-    return files::resolve(i.environment().fileRoot, best->folder + rest);
+    return files::resolve(fileRoot, best->folder + rest);
+}
+
+std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
+{
+    return pageFile(*i.environment().store, i.environment().fileRoot, url);
+}
+
+// The entries of a server folder, by name: their server paths, and whether each is a folder.
+// Entries whose path would leave the file root (links leading out) are left out.
+QList<std::pair<files::ServerPath, bool>> folderEntries(const QString &fileRoot, const files::ServerPath &folder)
+{
+    QList<std::pair<files::ServerPath, bool>> entries;
+    const QDir dir(folder.local);
+    if (!QFileInfo(folder.local).isDir())
+        return entries;
+    for (const QFileInfo &info :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+        const auto path = files::resolve(fileRoot, folder.windows + '\\' + info.fileName().toLatin1());
+        if (path)
+            entries.append({*path, QFileInfo(path->local).isDir()});
+    }
+    return entries;
 }
 
 QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
@@ -88,9 +121,74 @@ QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
     return file ? file->windows : QByteArray();
 }
 
+// The line of an offset in a page's text, from 1.
+int lineAt(const QByteArray &text, qsizetype offset) { return int(text.left(offset).count('\n')) + 1; }
+
+// What compiling a page finds wrong: tags that are not closed, server script blocks without
+// their end, and #(...)# expressions that are not closed or do not parse.
+QList<QByteArray> pageErrors(const QByteArray &text)
+{
+    QList<QByteArray> errors;
+    const QByteArray lower = text.toLower();
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype tag = text.indexOf('<', pos);
+        const qsizetype expr = text.indexOf("#(", pos);
+        if (tag < 0 && expr < 0)
+            break;
+        if (expr >= 0 && (tag < 0 || expr < tag)) {
+            const qsizetype end = text.indexOf(")#", expr + 2);
+            if (end < 0) {
+                errors.append("line " + QByteArray::number(lineAt(text, expr)) + ": '#(' without ')#'");
+                break;
+            }
+            const QByteArray expression = text.mid(expr + 2, end - expr - 2);
+            try {
+                Parser::parseExpression(expression.trimmed());
+            } catch (const ParseError &e) {
+                errors.append("line " + QByteArray::number(lineAt(text, expr)) + ": invalid expression #("
+                              + expression + ")#: " + e.message);
+            }
+            pos = end + 2;
+            continue;
+        }
+        const char next = tag + 1 < text.size() ? text[tag + 1] : '\0';
+        if (!std::isalpha(uchar(next)) && next != '/' && next != '!') {
+            pos = tag + 1; // a lone '<' in the text
+            continue;
+        }
+        if (lower.mid(tag, 4) == "<!--") {
+            const qsizetype end = text.indexOf("-->", tag + 4);
+            if (end < 0) {
+                errors.append("line " + QByteArray::number(lineAt(text, tag)) + ": comment is not closed");
+                break;
+            }
+            pos = end + 3;
+            continue;
+        }
+        const qsizetype close = text.indexOf('>', tag + 1);
+        if (close < 0) {
+            errors.append("line " + QByteArray::number(lineAt(text, tag)) + ": tag '"
+                          + text.mid(tag, 20).split('\n').first().trimmed() + "' is not closed");
+            break;
+        }
+        const QByteArray open = lower.mid(tag, close - tag + 1);
+        pos = close + 1;
+        if (open.startsWith("<script") && open.contains("runat") && open.contains("server")) {
+            const qsizetype end = lower.indexOf("</script>", pos);
+            if (end < 0) {
+                errors.append("line " + QByteArray::number(lineAt(text, tag)) + ": <script runat=server> without </script>");
+                break;
+            }
+            pos = end + 9; // the script's code is not page text
+        }
+    }
+    return errors;
+}
+
 // $System.CSP.LoadPage(url, flags): loads the page's file and compiles it, telling the terminal
-// what it does; answers a %Status. This server keeps no generated page classes, so compiling
-// is the check that the page's file exists and can be read.
+// what it does; answers a %Status. This server keeps no generated page classes: compiling is the
+// check of the page's tags and #(...)# expressions.
 Value loadPage(Interpreter &i, const QByteArray &url, const QByteArray &flags)
 {
     i.write("\r\nCompilation started on " + QDateTime::currentDateTime().toString("MM/dd/yyyy HH:mm:ss").toLatin1()
@@ -103,10 +201,28 @@ Value loadPage(Interpreter &i, const QByteArray &url, const QByteArray &flags)
         i.write("\r\nDetected 1 errors during compilation");
         return Value(status::error(5001, error));
     }
+    const QByteArray text = f.readAll();
     i.write("\r\nLoading file " + file->windows + " as csp");
-    i.write("\r\nCompiling page " + url + " (" + QByteArray::number(f.size()) + " bytes)");
+    i.write("\r\nCompiling page " + url + " (" + QByteArray::number(text.size()) + " bytes)");
+    const QList<QByteArray> errors = pageErrors(text);
+    if (!errors.isEmpty()) {
+        for (const QByteArray &error : errors)
+            i.write("\r\nERROR: " + url + " " + error);
+        i.write("\r\nDetected " + QByteArray::number(errors.size()) + " errors during compilation");
+        return Value(status::error(5001, url + " " + errors.first()));
+    }
     i.write("\r\nCompilation finished successfully");
     return Value(status::ok());
+}
+
+// The applications of a namespace, in URL order.
+QList<Application> applicationsOf(const Store &store, const QByteArray &nameSpace)
+{
+    QList<Application> apps;
+    for (const Application &app : applications(store))
+        if (app.nameSpace == nameSpace.toUpper())
+            apps.append(app);
+    return apps;
 }
 
 } // namespace
@@ -122,10 +238,18 @@ void registerCspMethods(ClassRegistry &registry)
     // The URLs of the applications of the current namespace, as a list.
     c.methods.insert("GetCSPApplications", [](CallContext &ctx, MethodArgs &) {
         QByteArray list;
-        const QByteArray ns = ctx.interpreter.nameSpace().toUpper();
-        for (const Application &app : applications(*ctx.interpreter.environment().store))
-            if (app.nameSpace == ns)
-                list += serverlist::element(app.url);
+        for (const Application &app : applicationsOf(*ctx.interpreter.environment().store, ctx.interpreter.nameSpace()))
+            list += serverlist::element(app.url);
+        return Value(list);
+    });
+    // The entries of the folder behind a URL (an application or a folder in one), as a list of
+    // their server paths; empty for a URL no application serves or that is no folder.
+    c.methods.insert("GetCSPFiles", [](CallContext &ctx, MethodArgs &a) {
+        QByteArray list;
+        const QString root = ctx.interpreter.environment().fileRoot;
+        if (const auto folder = pageFile(ctx.interpreter, a.text(0)))
+            for (const auto &[path, directory] : folderEntries(root, *folder))
+                list += serverlist::element(path.windows);
         return Value(list);
     });
     registry.add(std::move(c));
@@ -134,7 +258,33 @@ void registerCspMethods(ClassRegistry &registry)
     system.name = "%SYSTEM.CSP";
     system.methods.insert(
         "LoadPage", [](CallContext &ctx, MethodArgs &a) { return loadPage(ctx.interpreter, a.text(0), a.text(1)); });
+    // The namespace's default application: its first one, "" when it has none.
+    system.methods.insert("GetDefaultApp", [](CallContext &ctx, MethodArgs &a) {
+        const QByteArray ns = a.has(0) ? a.text(0) : ctx.interpreter.nameSpace();
+        const QList<Application> apps = applicationsOf(*ctx.interpreter.environment().store, ns);
+        return Value(apps.isEmpty() ? QByteArray() : apps.first().url);
+    });
     registry.add(std::move(system));
+}
+
+QList<QueryRow> cspAppList(const QueryRun &run)
+{
+    QList<QueryRow> rows;
+    for (const Application &app : applicationsOf(run.store, run.nameSpace))
+        rows.append({app.url, app.nameSpace, app.folder + '\\'});
+    return rows;
+}
+
+QList<QueryRow> cspFileSet(const QueryRun &run)
+{
+    QList<QueryRow> rows;
+    const auto folder = pageFile(run.store, run.fileRoot, run.args.value(0));
+    if (!folder)
+        return rows;
+    for (const auto &[path, directory] : folderEntries(run.fileRoot, *folder))
+        rows.append({path.windows, directory ? "D" : "F",
+                     directory ? QByteArray() : QByteArray::number(QFileInfo(path.local).size())});
+    return rows;
 }
 
 } // namespace devserver::library

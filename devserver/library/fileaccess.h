@@ -4,6 +4,8 @@
 // %Library.Routine (open, compile, object code in ^rOBJ), the listener's blob labels over ^BLOB,
 // the page methods of the studio's project class, and rows sent by streamed functions.
 
+#include "devserver/library/classqueries.h"
+
 namespace devserver {
 
 class ClassRegistry;
@@ -18,6 +20,10 @@ void registerFileClass(ClassRegistry &registry);
 void registerRoutineClass(ClassRegistry &registry);
 void registerBlobRoutines(NativeRoutines &routines);
 void registerCspMethods(ClassRegistry &registry);
+// The class queries of %CSP.Apps: the applications of the namespace (URL, namespace, server
+// folder), and the entries of one application's folder (server path, "F" or "D", size).
+QList<QueryRow> cspAppList(const QueryRun &run);
+QList<QueryRow> cspFileSet(const QueryRun &run);
 // Send^%ZKVTRN(row): one row of a streamed function, from ObjectScript.
 void registerRowStreaming(NativeRoutines &routines);
 

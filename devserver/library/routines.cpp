@@ -83,7 +83,7 @@ void registerRoutines(NativeRoutines &routines)
             i.raise("<METHOD DOES NOT EXIST>", query + ',' + cls);
         if (!q->run)
             i.raise("<UNIMPLEMENTED>", query + ',' + cls);
-        QueryRun run{store, i.nameSpace(), cls, {}};
+        QueryRun run{store, i.nameSpace(), cls, {}, i.environment().fileRoot};
         for (int n = 2; n < a.size(); ++n)
             run.args.append(a.text(n));
         QList<QueryRow> rows;

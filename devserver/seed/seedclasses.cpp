@@ -282,6 +282,17 @@ class %Library.CompiledClass
     FormalSpec = classname:%String
     P ROWSPEC = IndexName:%String,Properties:%String,Type:%String,PrimaryKey:%Boolean,Unique:%Boolean
 
+class %CSP.Apps
+  Description = The server page applications and their files.
+  Super = %Library.RegisteredObject
+  query CSPAppList
+    Type = %Library.Query
+    P ROWSPEC = AppUrl:%String,NameSpace:%String,Path:%String
+  query CSPFileSet
+    Type = %Library.Query
+    FormalSpec = app:%String
+    P ROWSPEC = Name:%String,Type:%String,Size:%Integer
+
 class %Library.ResultSet
   Description = Runs a class query and hands out its rows.
   Super = %Library.RegisteredObject

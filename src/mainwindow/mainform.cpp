@@ -209,6 +209,7 @@ void TMainForm::FormCreate()
     InstallRoutines();
     InstallEditors();
     InstallGlobals();
+    InstallCSP();
     InstallMemberCommands();
     InstallClassOperations();
     InstallQueryTools();

@@ -70,6 +70,7 @@ class TObjectLocks;
 class TOutputWindow;
 class TReportDesigner;
 class TRoutinesArea;
+class TCSPArea;
 class TStatusBarPanels;
 class TToolbarLayout;
 class TVRegistry;
@@ -187,6 +188,7 @@ public:
     // Runs the server dialogs of the globals' Save As and "Delete globals..."; test seam, by
     // default modal.
     std::function<int(class TCacheDialogForm &form)> RunServerDialog;
+    TCSPArea &CSP() const { return *FCSP; }
     // The member commands and the hierarchy view (mainform_members.cpp).
     TMemberActions *MemberActions() const;
     THierarchyView *HierarchyView() const;
@@ -291,6 +293,9 @@ public:
     // other pages the conditions hooked before this one decide; without any the command is off.
     void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
                          const std::function<bool()> &condition);
+    // An area's commands: those the shell's menus offer by name run from there, the others go
+    // into a menu of the area's own before the last menu.
+    void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions);
     static bool CommandLive(const QAction *action);
     // Recomputes what depends on the pages: the palette, the Class menu, the commands and the
     // output window around the Design page. Areas call it after they show or hide pages.
@@ -478,6 +483,7 @@ private:
     void ApplyGlobalViewerSettings();
     // The viewer is emptied and a loaded globals list shows the namespace now connected.
     void GlobalsAfterReconnect();
+    void InstallCSP();
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();
@@ -556,6 +562,8 @@ private:
     TClassNode *FApplyingNode = nullptr;
     TRoutinesArea *FRoutines = nullptr;
     TGlobalsArea *FGlobals = nullptr;
+    TCSPArea *FCSP = nullptr;
+    bool FCSPLoaded = false;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
     QPointer<TMemberDialogs> FMemberDialogs;

@@ -83,6 +83,29 @@ QAction *TMainForm::HookCommand(const QString &name, const std::function<void()>
     return action;
 }
 
+void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions)
+{
+    QMenu *menu = new QMenu(title, this);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    for (QAction *action : actions) {
+        // A command the shell's menus already offer runs the area's action from there.
+        QAction *item = Command(action->objectName());
+        if (item && item != action) {
+            const QString command = action->objectName();
+            HookCommand(command, [action] { action->trigger(); });
+            SetCommandCondition(command, [action] { return action->isEnabled(); });
+            // One object of a name in the window: automation finds the menu item.
+            action->setObjectName(command + QStringLiteral("Area"));
+        } else {
+            menu->addAction(action);
+        }
+    }
+    const QList<QAction *> menus = menuBar()->actions();
+    menuBar()->insertMenu(menus.size() > 1 ? menus.last() : nullptr, menu);
+    addActions(actions);
+}
+
 void TMainForm::SetCommandCondition(const QString &name, const std::function<bool()> &condition)
 {
     FCommandConditions.insert(name, condition);

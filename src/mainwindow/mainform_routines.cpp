@@ -67,26 +67,7 @@ void TMainForm::InstallRoutines()
     };
     connect(&area.Tabs(), &TServerDocumentTabs::ActiveTabChanged, this, [this] { FLocks->RefreshLockState(); });
 
-    // The commands; the menus of the shell find them by name as well.
-    QMenu *menu = new QMenu(QStringLiteral("&Routines"), this);
-    menu->setObjectName(QStringLiteral("mnRoutines"));
-    menu->menuAction()->setObjectName(QStringLiteral("mnRoutines"));
-    for (QAction *action : area.Actions()) {
-        // A command the shell's menus already offer runs the area's action from there.
-        QAction *item = Command(action->objectName());
-        if (item && item != action) {
-            const QString name = action->objectName();
-            HookCommand(name, [action] { action->trigger(); });
-            SetCommandCondition(name, [action] { return action->isEnabled(); });
-            // One object of a name in the window: automation finds the menu item.
-            action->setObjectName(name + QStringLiteral("Area"));
-        } else {
-            menu->addAction(action);
-        }
-    }
-    const QList<QAction *> menus = menuBar()->actions();
-    menuBar()->insertMenu(menus.size() > 1 ? menus.last() : nullptr, menu);
-    addActions(area.Actions());
+    InstallAreaMenu(QStringLiteral("&Routines"), QStringLiteral("mnRoutines"), area.Actions());
 
     // A compiler message leads to its routine line: the list's menu item and a double click.
     auto jump = [this] {

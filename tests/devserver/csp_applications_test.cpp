@@ -78,3 +78,87 @@ TEST_F(CspApplications, LoadPageCompilesAnExistingPage)
         EXPECT_TRUE(out.terminal.contains("ERROR: CSP page '" + url + "' does not exist")) << out.terminal.constData();
     }
 }
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+} // namespace
+
+// The tree's requests: the entries of an application or folder by name as server paths, the
+// applications and files through the %CSP.Apps queries, and the default application.
+TEST_F(CspApplications, FolderListingsAndTheDefaultApplication)
+{
+    const QString user = env.fileRoot + "/csp/user";
+    writeFile(user + "/b.csr", "x");
+    writeFile(user + "/a.csp", "<html></html>");
+    writeFile(user + "/sub/page.csp", "<p>");
+    QDir().mkpath(dir.path() + "/outside");
+    ASSERT_TRUE(QFile::link(dir.path() + "/outside", user + "/leak"));
+
+    auto listed = [this](const QByteArray &url) {
+        QList<QByteArray> entries;
+        const QByteArray list = "##class(%Library.TLProject).GetCSPFiles(\"" + url + "\")";
+        const int count = eval("$ll(" + list + ")").toInt();
+        for (int n = 1; n <= count; ++n)
+            entries.append(eval("$lg(" + list + "," + QByteArray::number(n) + ")"));
+        return entries;
+    };
+    EXPECT_EQ(listed("/csp/user"), (QList<QByteArray>{"C:\\csp\\user\\a.csp", "C:\\csp\\user\\b.csr",
+                                                     "C:\\csp\\user\\sub"}))
+        << "by name, the link leading out of the file root left out";
+    EXPECT_EQ(listed("/csp/user/sub"), QList<QByteArray>{"C:\\csp\\user\\sub\\page.csp"});
+    EXPECT_TRUE(listed("/csp/user/missing").isEmpty());
+    EXPECT_TRUE(listed("/csp/user/../../..").isEmpty());
+    EXPECT_TRUE(listed("/nowhere").isEmpty());
+
+    auto rows = [this](const QByteArray &query, const QByteArray &arg) {
+        exec("s rs=##class(%ResultSet).%New(\"%CSP.Apps:" + query + "\") d rs.Execute(\"" + arg + "\") s out=\"\" "
+             "f  q:'rs.Next()  s out=out_rs.GetData(1)_\"|\"_rs.GetData(2)_\";\"");
+        return eval("out");
+    };
+    EXPECT_EQ(rows("CSPAppList", ""), QByteArray("/csp/user|USER;"));
+    EXPECT_EQ(rows("CSPFileSet", "/csp/user"),
+              QByteArray("C:\\csp\\user\\a.csp|F;C:\\csp\\user\\b.csr|F;C:\\csp\\user\\sub|D;"));
+
+    EXPECT_EQ(eval("$System.CSP.GetDefaultApp($zu(5))"), QByteArray("/csp/user"));
+    EXPECT_EQ(eval("$System.CSP.GetDefaultApp(\"NOSUCH\")"), QByteArray());
+}
+
+// Compiling checks the page: every fault is a line of the terminal output, and the status says so.
+TEST_F(CspApplications, LoadPageReportsFaultsOfTagsAndExpressions)
+{
+    const struct
+    {
+        QByteArray page;
+        QByteArray error; // empty: compiles
+    } cases[] = {
+        {"<html><body>#($h)# a < b #(1+2)#</body></html>", {}},
+        {"<html>\r\n<!-- <not a tag -->\r\n<script language=\"cache\" runat=\"server\">\r\n s x=\"<\"\r\n</script>", {}},
+        {"<html>\r\n<body\r\n", "line 2: tag '<body' is not closed"},
+        {"<p>#(1+)#</p>", "line 1: invalid expression #(1+)#"},
+        {"<p>\r\n#($h</p>", "line 2: '#(' without ')#'"},
+        {"<script runat=server>\r\n w 1", "line 1: <script runat=server> without </script>"},
+        {"<!-- open", "line 1: comment is not closed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page.constData());
+        writeFile(env.fileRoot + "/csp/user/t.csp", c.page);
+        out.terminal.clear();
+        exec("s sc=$System.CSP.LoadPage(\"/csp/user/t.csp\",\"ck\")");
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(eval("sc"), QByteArray("1"));
+            EXPECT_TRUE(out.terminal.contains("Compilation finished successfully")) << out.terminal.constData();
+        } else {
+            EXPECT_EQ(eval("$system.Status.IsError(sc)"), QByteArray("1"));
+            EXPECT_TRUE(out.terminal.contains("ERROR: /csp/user/t.csp " + c.error)) << out.terminal.constData();
+            EXPECT_TRUE(out.terminal.contains("Detected 1 errors during compilation")) << out.terminal.constData();
+        }
+    }
+}

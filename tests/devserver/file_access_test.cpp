@@ -140,3 +140,47 @@ TEST_F(FileRoot, ALineOfExactlyThePieceLengthKeepsItsBreak)
     }
     EXPECT_EQ(pieces, (QList<QByteArray>{"16000|1", "16000|0", "1|1"}));
 }
+
+// Deleting files and removing folders never reaches past the file root: not with "..", not with
+// an absolute path outside, not through a link; inside, a file goes and an empty folder goes.
+TEST_F(FileRoot, DeleteAndRemoveDirectoryStayInsideTheRoot)
+{
+    const QString outside = dir.path() + "/outside";
+    QDir().mkpath(outside + "/empty");
+    QFile victim(outside + "/victim.txt");
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.close();
+    ASSERT_TRUE(QFile::link(outside, root + "/out"));
+    ASSERT_TRUE(QFile::link(outside + "/victim.txt", root + "/victim-link.txt"));
+    QDir().mkpath(root + "/csp/user/empty");
+    QDir().mkpath(root + "/csp/user/full");
+    QFile page(root + "/csp/user/full/a.csp");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+
+    const QByteArray outsideAbs = outside.toLatin1();
+    const struct
+    {
+        QByteArray call;
+        QByteArray answer;
+    } cases[] = {
+        {"Delete(\"C:\\..\\outside\\victim.txt\")", "0"},
+        {"Delete(\"" + outsideAbs + "/victim.txt\")", "0"},
+        {"Delete(\"C:\\out\\victim.txt\")", "0"},
+        {"Delete(\"C:\\victim-link.txt\")", "0"},
+        {"RemoveDirectory(\"C:\\..\\outside\\empty\")", "0"},
+        {"RemoveDirectory(\"" + outsideAbs + "/empty\")", "0"},
+        {"RemoveDirectory(\"C:\\out\\empty\")", "0"},
+        {"RemoveDirectory(\"C:\\\")", "0"},
+        {"RemoveDirectory(\"C:\\csp\\user\\full\")", "0"},
+        {"RemoveDirectory(\"C:\\csp\\user\\empty\")", "1"},
+        {"Delete(\"C:\\csp\\user\\full\\a.csp\")", "1"},
+        {"Delete(\"C:\\csp\\user\\full\\a.csp\")", "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval("##class(%File)." + c.call), c.answer) << c.call.constData();
+    EXPECT_TRUE(QFile::exists(outside + "/victim.txt"));
+    EXPECT_TRUE(QDir(outside + "/empty").exists());
+    EXPECT_FALSE(QDir(root + "/csp/user/empty").exists());
+    EXPECT_FALSE(QFile::exists(root + "/csp/user/full/a.csp"));
+}

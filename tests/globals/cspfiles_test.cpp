@@ -135,3 +135,30 @@ TEST(CSPBrowser, AddressFromCheckedParts)
 }
 
 } // namespace
+
+namespace {
+
+// Deleting stays strictly below an application's folder, whatever form the server gives paths in.
+TEST(CSPMasks, PathsInsideAnApplicationFolder)
+{
+    const struct
+    {
+        QByteArray folder, path;
+        bool inside;
+    } cases[] = {
+        {"C:\\csp\\user\\", "C:\\csp\\user\\a.csp", true},
+        {"C:\\csp\\user", "c:/CSP/User/sub/a.csp", true},
+        {"C:\\csp\\user\\", "C:\\csp\\user", false},
+        {"C:\\csp\\user\\", "C:\\csp\\username\\a.csp", false},
+        {"C:\\csp\\user\\", "C:\\csp\\user\\..\\..\\boot.ini", false},
+        {"C:\\csp\\user\\", "C:\\csp\\user\\.\\a.csp", false},
+        {"C:\\csp\\user\\", "D:\\csp\\user\\a.csp", false},
+        {"", "C:\\a.csp", false},
+        {"C:\\csp\\user\\", "", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CSPPathInside(c.folder, c.path), c.inside) << c.folder.constData() << " " << c.path.constData();
+    EXPECT_EQ(CSPDirectoryRequest("C:\\a\"b"), "##class(%File).DirectoryExists(\"C:\\a\"\"b\")");
+}
+
+} // namespace

@@ -44,7 +44,7 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
     EXPECT_EQ(
         menus,
         (QStringList{"File1", "Edit1", "Search1", "View1", "mmiProject", "mmiClass", "mmiBuild", "miTools", "mnRoutines",
-                     "About1"}));
+                     "mnCSP", "About1"}));
     // The Replace item comes with the showing, at the Search menu's fourth place.
     EXPECT_EQ(form.Command("miReplace"), nullptr);
     QMenu *search = form.findChild<QMenu *>("Search1");

@@ -88,6 +88,30 @@ QByteArray CSPDeleteRequest(const QByteArray &filePath, bool directory)
         + "\")";
 }
 
+QByteArray CSPDirectoryRequest(const QByteArray &filePath)
+{
+    return "##class(%File).DirectoryExists(\"" + DoubleQuotes(filePath) + "\")";
+}
+
+bool CSPPathInside(const QByteArray &folder, const QByteArray &path)
+{
+    auto steps = [](QByteArray p) {
+        p.replace('\\', '/');
+        QList<QByteArray> out;
+        for (const QByteArray &step : p.toLower().split('/'))
+            if (!step.isEmpty())
+                out += step;
+        return out;
+    };
+    const QList<QByteArray> base = steps(folder), target = steps(path);
+    if (base.isEmpty() || target.size() <= base.size() || target.mid(0, base.size()) != base)
+        return false;
+    for (const QByteArray &step : target)
+        if (step == "." || step == "..")
+            return false;
+    return true;
+}
+
 QByteArray CSPCompileCommand(const QByteArray &url)
 {
     return "w $System.CSP.LoadPage(\"" + DoubleQuotes(url) + "\",\"ck\")";

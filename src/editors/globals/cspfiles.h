@@ -26,6 +26,11 @@ QByteArray CSPApplicationsRequest();
 QByteArray CSPFilesRequest(const QByteArray &url);
 // Removing a server file or an empty folder: the server answers "1" on success.
 QByteArray CSPDeleteRequest(const QByteArray &filePath, bool directory);
+// Whether a server path is a folder: the server answers "1".
+QByteArray CSPDirectoryRequest(const QByteArray &filePath);
+// Whether a server file path lies strictly below a folder (either in Windows or POSIX form, case
+// ignored) and names no "." or ".." step: what may be deleted below an application's folder.
+bool CSPPathInside(const QByteArray &folder, const QByteArray &path);
 // The terminal command that compiles a page, its output going to the messages.
 QByteArray CSPCompileCommand(const QByteArray &url);
 

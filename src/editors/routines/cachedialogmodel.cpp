@@ -308,6 +308,26 @@ QList<TDialogItem> TCacheDialogModel::ListItems(const QByteArray &maskText, int 
     return items;
 }
 
+QList<TDialogItem> TCacheDialogModel::ListCspFolder(const QByteArray &url)
+{
+    TCacheList list;
+    list.SetData(FConnection.GetValueChecked("##class(" + ProjectClass() + ").GetCSPFiles(" + Quoted(url) + ')'));
+    QList<TDialogItem> folders, pages;
+    for (int i = 1; i <= list.Count(); ++i) {
+        const QByteArray path = list.Item(i);
+        if (path.isEmpty())
+            continue;
+        const QByteArray name = GetFileName(path);
+        const bool directory =
+            FConnection.GetValueChecked("##class(%File).DirectoryExists(" + Quoted(path) + ')') == "1";
+        if (directory)
+            folders.prepend({name, TDialogItemKind::CspFolder, true, url + '/' + name, path});
+        else
+            pages.append({name, TDialogItemKind::CspPage, true, url + '/' + name, path});
+    }
+    return folders + pages;
+}
+
 bool TCacheDialogModel::IsValidFolderName(const QByteArray &name)
 {
     if (name.isEmpty() || name == "." || name == ".." || name.size() > 255)

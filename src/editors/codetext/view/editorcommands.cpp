@@ -40,7 +40,7 @@ bool TEditorCommands::eventFilter(QObject *watched, QEvent *event)
     if (BeforeKey && BeforeKey(*FEditor, key))
         return true;
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    if (key->key() == Qt::Key_C && mods == (Qt::ControlModifier | Qt::AltModifier)) {
+    if (CommentKey && key->key() == Qt::Key_C && mods == (Qt::ControlModifier | Qt::AltModifier)) {
         ToggleComment(*FEditor);
         return true;
     }

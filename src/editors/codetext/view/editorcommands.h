@@ -38,6 +38,8 @@ public:
 
     // Sees every key of the editor first; true swallows it (the incremental search).
     std::function<bool(TCodeEditor &editor, QKeyEvent *event)> BeforeKey;
+    // Ctrl+Alt+C toggles comments; the CSP editors leave the key alone.
+    bool CommentKey = true;
 
     // Comments or uncomments the selected lines with ";"; false without a selection.
     static bool ToggleComment(TCodeEditor &editor);

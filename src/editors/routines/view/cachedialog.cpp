@@ -123,6 +123,9 @@ TCacheDialogForm::TCacheDialogForm(TMConnect &connection, bool saveDialog, QList
     });
     connect(FItems, &QTreeWidget::itemDoubleClicked, this, [this] { ItemsDoubleClick(); });
     connect(FNewCSPFolder, &QToolButton::clicked, this, [this] { NewCSPFolderClick(); });
+    connect(FUpLevel, &QToolButton::clicked, this, [this] { UpLevelClick(); });
+    connect(FFolderLocation, &QComboBox::activated, this, [this](int index) { FolderLocationClick(index); });
+    connect(FFolderLocation, &QComboBox::currentIndexChanged, this, [this] { UpdateFolderButtons(); });
     connect(FDispSystemItems, &QCheckBox::clicked, this, [this] { DispSystemItemsClick(); });
     connect(FOptionsButton, &QPushButton::clicked, this, [this] {
         if (FOptionsForm)
@@ -287,8 +290,73 @@ void TCacheDialogForm::FileNameClick()
 
 void TCacheDialogForm::ItemsDoubleClick()
 {
+    const QList<QTreeWidgetItem *> selected = SelectedItems();
+    const TDialogItem *listed = selected.size() == 1 ? ItemOf(selected.first()) : nullptr;
+    if (listed && listed->HasRecord && FModel.CspMode()) {
+        if (listed->Kind == TDialogItemKind::CspPage || listed->Kind == TDialogItemKind::Csr)
+            OKClick();
+        else
+            OpenCspFolder(listed->Url);
+        return;
+    }
     if (!FFileName->currentText().isEmpty())
         OKClick();
+}
+
+QByteArray TCacheDialogForm::CurrentFolder() const { return FromUnicode(FFolderLocation->currentText()).trimmed(); }
+
+void TCacheDialogForm::ListCspFolder(const QByteArray &url)
+{
+    TBusyCursor busy;
+    FItems->clear();
+    FListed = FModel.ListCspFolder(url);
+    for (qsizetype i = 0; i < FListed.size(); ++i) {
+        auto *item = new QTreeWidgetItem(FItems, {ToUnicode(FListed[i].Caption), FListed[i].TypeText()});
+        item->setData(0, ItemIndexRole, int(i));
+    }
+}
+
+void TCacheDialogForm::OpenCspFolder(const QByteArray &url)
+{
+    if (FFolderLocation->count() == 0)
+        FFolderLocation->addItem(ToUnicode(FModel.NameSpace()));
+    const int depth = FFolderLocation->count();
+    FFolderLocation->addItem(QString(2 * depth, QLatin1Char(' ')) + ToUnicode(url));
+    FFolderLocation->setCurrentIndex(FFolderLocation->count() - 1);
+    ListCspFolder(url);
+    // The name box keeps only a file name: it is saved into the folder now shown.
+    QString name = FFileName->currentText();
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    FFileName->setEditText(name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1));
+    UpdateFolderButtons();
+}
+
+void TCacheDialogForm::FolderLocationClick(int index)
+{
+    if (index < 0 || index >= FFolderLocation->count())
+        return;
+    while (FFolderLocation->count() > index + 1)
+        FFolderLocation->removeItem(FFolderLocation->count() - 1);
+    FFolderLocation->setCurrentIndex(index);
+    if (index == 0)
+        ListItems("*.CSP");
+    else
+        ListCspFolder(CurrentFolder());
+    UpdateFolderButtons();
+}
+
+void TCacheDialogForm::UpLevelClick()
+{
+    const int index = FFolderLocation->currentIndex();
+    if (index > 0)
+        FolderLocationClick(index - 1);
+}
+
+void TCacheDialogForm::UpdateFolderButtons()
+{
+    const bool below = FFolderLocation->currentIndex() > 0;
+    FUpLevel->setEnabled(below);
+    FNewCSPFolder->setEnabled(below);
 }
 
 void TCacheDialogForm::DispSystemItemsClick()
@@ -305,7 +373,7 @@ void TCacheDialogForm::NewCSPFolderClick()
         return;
     try {
         const TDialogItem folder =
-            FModel.CreateCspFolder(FromUnicode(FFolderLocation->currentText()), FromUnicode(name));
+            FModel.CreateCspFolder(CurrentFolder(), FromUnicode(name));
         if (folder.Caption.isEmpty()) {
             ShowMessage(QStringLiteral("Folder %1 is not created").arg(name));
             return;
@@ -352,7 +420,7 @@ bool TCacheDialogForm::OKClick()
     for (QByteArray name : TCacheDialogModel::SplitNames(text, several)) {
         name = FModel.CompleteName(name, FFileTypes->currentIndex());
         if (FModel.CspMode() && !name.contains('/'))
-            name = FromUnicode(FFolderLocation->currentText()) + '/' + name;
+            name = CurrentFolder() + '/' + name;
         for (const TDialogItem &item : FListed)
             if (item.HasRecord && item.Caption == StripExtension(name))
                 name = item.Url;

@@ -48,6 +48,13 @@ public:
     void FileNameClick();
     void ItemsDoubleClick();
     void NewCSPFolderClick();
+    // CSP mode: an application or folder opened from the list, its entry added to the location
+    // box; choosing an entry of the box goes back to it, Up to the one above.
+    void OpenCspFolder(const QByteArray &url);
+    void FolderLocationClick(int index);
+    void UpLevelClick();
+    // The location box's folder (its entry without the indent).
+    QByteArray CurrentFolder() const;
     void DispSystemItemsClick();
     // OK: true when the window closed with the chosen names.
     bool OKClick();
@@ -65,6 +72,8 @@ private:
     QList<QTreeWidgetItem *> SelectedItems() const;
     const TDialogItem *ItemOf(const QTreeWidgetItem *item) const;
     QByteArray CurrentMaskText() const;
+    void ListCspFolder(const QByteArray &url);
+    void UpdateFolderButtons();
 
     TMConnect &FConnection;
     TCacheDialogModel FModel;

@@ -34,7 +34,7 @@ QByteArray UpperExtension(const QByteArray &name)
 } // namespace
 
 TRoutineTabs::TRoutineTabs(QTabWidget *tabs, TRoutineStore &store, TObjectLocks &locks, QObject *parent)
-    : TServerDocumentTabs(tabs, parent), FStore(store), FLocks(locks)
+    : TServerDocumentTabs(tabs, locks, parent), FStore(store)
 {}
 
 TObjectKind TRoutineTabs::KindOf(const QByteArray &name) { return TRoutineName::Split(name).Kind; }
@@ -68,7 +68,7 @@ bool TRoutineTabs::LoadInto(TServerDocumentTab *tab)
         return false;
     SetDocumentText(tab, lines);
     tab->TimeStamp = FStore.ObjectTimeStamp ? FStore.ObjectTimeStamp(tab->Name()) : QByteArray();
-    tab->Editor()->setReadOnly(FLocks.Items().IndexOf(KindOf(tab->Name()), tab->Name()) >= 0);
+    tab->Editor()->setReadOnly(Locks().Items().IndexOf(KindOf(tab->Name()), tab->Name()) >= 0);
     return true;
 }
 
@@ -147,16 +147,8 @@ bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
         ShowMessage(e.message());
         return false;
     }
-    // An untitled routine saved over one that is open: that tab shows a stale text now.
-    if (name != tab->Name())
-        if (TServerDocumentTab *other = FindTab(name); other && other != tab)
-            DropTab(other);
-    tab->SetName(name);
-    tab->Editor()->setModified(false);
-    tab->SetMarked(false);
-    MarkTabModified(tab, false);
+    DocumentSaved(tab, name, FStore.ObjectTimeStamp ? FStore.ObjectTimeStamp(name) : QByteArray());
     SetHighlighter(tab);
-    tab->TimeStamp = FStore.ObjectTimeStamp ? FStore.ObjectTimeStamp(name) : QByteArray();
     if (RoutineListChanged)
         RoutineListChanged();
     return true;
@@ -197,26 +189,6 @@ bool TRoutineTabs::SaveActiveAs()
         RoutineListChanged();
     OpenRoutine(target, true);
     return true;
-}
-
-void TRoutineTabs::DiscardTab(TServerDocumentTab *tab)
-{
-    // The edit lock was taken for this tab's routine at its first change: it goes back now.
-    const TObjectKind kind = KindOf(tab->Name());
-    if (kind != TObjectKind::None && tab->Marked())
-        FLocks.UnlockItem(tab->Name(), kind);
-}
-
-void TRoutineTabs::TabClosed(const QByteArray &name)
-{
-    const TObjectKind kind = KindOf(name);
-    if (kind != TObjectKind::None)
-        FLocks.LockOperation(THookEvent::PostClose, name, kind);
-}
-
-bool TRoutineTabs::AllowFirstChange(TServerDocumentTab *tab)
-{
-    return FLocks.LockOperation(THookEvent::PostModify, tab->Name(), KindOf(tab->Name()));
 }
 
 void TRoutineTabs::NewRoutine()

@@ -54,9 +54,7 @@ public:
 protected:
     QString SaveQuestion(const QByteArray &name) const override;
     bool SaveTab(TServerDocumentTab *tab) override;
-    void DiscardTab(TServerDocumentTab *tab) override;
-    void TabClosed(const QByteArray &name) override;
-    bool AllowFirstChange(TServerDocumentTab *tab) override;
+    TObjectKind DocumentKind(const QByteArray &name) const override { return KindOf(name); }
     void ConfigureEditor(TServerDocumentTab *tab) override;
 
 private:
@@ -64,5 +62,4 @@ private:
     bool LoadInto(TServerDocumentTab *tab);
 
     TRoutineStore &FStore;
-    TObjectLocks &FLocks;
 };

@@ -1,5 +1,7 @@
 #include "editors/routines/view/serverdocumenttabs.h"
 
+#include "editors/classexplorer/objectlocks.h"
+
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 
@@ -37,7 +39,8 @@ void TServerDocumentTab::SetLines(const QList<QByteArray> &lines)
 
 // ---------------------------------------------------------------- TServerDocumentTabs
 
-TServerDocumentTabs::TServerDocumentTabs(QTabWidget *tabs, QObject *parent) : QObject(parent), FTabs(tabs)
+TServerDocumentTabs::TServerDocumentTabs(QTabWidget *tabs, TObjectLocks &locks, QObject *parent)
+    : QObject(parent), FTabs(tabs), FLocks(locks)
 {
     AskYesNoCancel = [](const QString &question) {
         switch (ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -160,6 +163,18 @@ void TServerDocumentTabs::SetDocumentText(TServerDocumentTab *tab, const QList<Q
     FInChange = false;
 }
 
+void TServerDocumentTabs::DocumentSaved(TServerDocumentTab *tab, const QByteArray &name, const QByteArray &timeStamp)
+{
+    if (name != tab->Name())
+        if (TServerDocumentTab *other = FindTab(name); other && other != tab)
+            DropTab(other);
+    tab->SetName(name);
+    tab->Editor()->setModified(false);
+    tab->SetMarked(false);
+    MarkTabModified(tab, false);
+    tab->TimeStamp = timeStamp;
+}
+
 void TServerDocumentTabs::EditorChanged(TServerDocumentTab *tab)
 {
     if (FInChange)
@@ -256,6 +271,25 @@ bool TServerDocumentTabs::SaveModified()
         }
     }
     return true;
+}
+
+void TServerDocumentTabs::DiscardTab(TServerDocumentTab *tab)
+{
+    const TObjectKind kind = DocumentKind(tab->Name());
+    if (kind != TObjectKind::None && tab->Marked())
+        FLocks.UnlockItem(tab->Name(), kind);
+}
+
+void TServerDocumentTabs::TabClosed(const QByteArray &name)
+{
+    const TObjectKind kind = DocumentKind(name);
+    if (kind != TObjectKind::None)
+        FLocks.LockOperation(THookEvent::PostClose, name, kind);
+}
+
+bool TServerDocumentTabs::AllowFirstChange(TServerDocumentTab *tab)
+{
+    return FLocks.LockOperation(THookEvent::PostModify, tab->Name(), DocumentKind(tab->Name()));
 }
 
 void TServerDocumentTabs::UpdateTabStyle()

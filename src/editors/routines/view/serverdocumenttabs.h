@@ -6,6 +6,8 @@
 
 #include "platform/gui/codeeditor.h"
 
+#include "connection/objectkind.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -16,6 +18,7 @@
 #include <functional>
 
 class QTabWidget;
+class TObjectLocks;
 
 // One tab: a page holding one code editor.
 class TServerDocumentTab : public QWidget
@@ -51,7 +54,9 @@ public:
 
     enum class TAnswer { Yes, No, Cancel };
 
-    explicit TServerDocumentTabs(QTabWidget *tabs, QObject *parent = nullptr);
+    // The locks pass each document's first change, close and discarded changes through the
+    // source-control hooks, with the kind DocumentKind gives.
+    TServerDocumentTabs(QTabWidget *tabs, TObjectLocks &locks, QObject *parent = nullptr);
     ~TServerDocumentTabs() override;
 
     QTabWidget *Tabs() const { return FTabs; }
@@ -104,17 +109,27 @@ protected:
     // Puts a document's text into its tab as read from the server: clean, no marker, and the
     // change rule does not run.
     void SetDocumentText(TServerDocumentTab *tab, const QList<QByteArray> &lines);
+    // The tab's document was written under name: clean, captioned with it, with the server's
+    // new time stamp. Another tab of that name (an untitled document saved over an open one)
+    // shows a stale text now and goes.
+    void DocumentSaved(TServerDocumentTab *tab, const QByteArray &name, const QByteArray &timeStamp);
 
     // The text of the save question for a document.
     virtual QString SaveQuestion(const QByteArray &name) const = 0;
     // Saves the tab's document; false when it was not written (the tab stays modified).
     virtual bool SaveTab(TServerDocumentTab *tab) = 0;
-    // The user answered No at closing: the changes are dropped (locks given back).
-    virtual void DiscardTab(TServerDocumentTab *) {}
-    // After the tab is gone.
-    virtual void TabClosed(const QByteArray &) {}
-    // The first change of a clean document; false refuses it (the change is undone).
-    virtual bool AllowFirstChange(TServerDocumentTab *) { return true; }
+    // The kind of a document for the hooks; None for an untitled one.
+    virtual TObjectKind DocumentKind(const QByteArray &name) const = 0;
+    // The user answered No at closing: the changes are dropped (the edit lock taken at the
+    // first change goes back).
+    virtual void DiscardTab(TServerDocumentTab *tab);
+    // After the tab is gone: the PostClose hook.
+    virtual void TabClosed(const QByteArray &name);
+    // The first change of a clean document runs the PostModify hook; false refuses it (the
+    // change is undone).
+    virtual bool AllowFirstChange(TServerDocumentTab *tab);
+
+    TObjectLocks &Locks() const { return FLocks; }
     // Highlighter and options of a new editor.
     virtual void ConfigureEditor(TServerDocumentTab *) {}
 
@@ -122,5 +137,6 @@ private:
     void EditorChanged(TServerDocumentTab *tab);
 
     QTabWidget *FTabs;
+    TObjectLocks &FLocks;
     bool FInChange = false;
 };

@@ -1,0 +1,335 @@
+#include "editors/csp/view/csparea.h"
+
+#include "editors/csp/view/csptabs.h"
+#include "editors/globals/cspfiles.h"
+
+#include "connection/cachecsp.h"
+#include "connection/cachelist.h"
+#include "connection/mconnect.h"
+#include "platform/codepage.h"
+#include "platform/gui/busycursor.h"
+#include "platform/gui/filtercontrol.h"
+#include "platform/gui/historycombo.h"
+#include "platform/gui/messageboxes.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int FolderImage = 4;
+constexpr int FileImage = 11;
+
+QList<QByteArray> ListElements(const QByteArray &answer)
+{
+    const TCacheList list(answer);
+    QList<QByteArray> items;
+    for (int i = 1; i <= list.Count(); ++i)
+        items += list.Item(i);
+    return items;
+}
+
+void AddNodes(QTreeWidgetItem *parent, const QList<TCSPNode> &nodes)
+{
+    for (const TCSPNode &node : nodes) {
+        auto *item = new QTreeWidgetItem(parent, {ToUnicode(node.Caption)});
+        item->setData(0, TCSPArea::KindRole, int(node.NodeKind));
+        item->setData(0, TCSPArea::UrlRole, node.Url);
+        item->setData(0, TCSPArea::FilePathRole, node.FilePath);
+        item->setData(0, Qt::UserRole + 0x10, node.NodeKind == TCSPNode::File ? FileImage : FolderImage);
+        AddNodes(item, node.Children);
+    }
+}
+
+int KindOf(const QTreeWidgetItem *item) { return item ? item->data(0, TCSPArea::KindRole).toInt() : -1; }
+
+} // namespace
+
+TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree, QTreeWidget *list,
+                   TFilterControl *filter, QTabWidget *tabs, QWidget *window)
+    : QObject(window), FConnection(connection), FTabs(new TCSPTabs(tabs, connection, locks, this)), FTree(tree),
+      FList(list), FFilter(filter), FWindow(window)
+{
+    ProjectClassInstalled = [] { return true; };
+    ServerAddress = [this] { return FConnection.ServerAddress(); };
+    OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
+    ShowMessage = [](const QString &text) { ShowInfo(text); };
+    FTabs->ShowMessage = [this](const QString &text) { ShowMessage(text); };
+
+    // The text box above the flat list: the list's page gets it on top.
+    FListFilter = new QComboBox;
+    FListFilter->setObjectName(QStringLiteral("EditFiltrCSP"));
+    FListFilter->setAccessibleName(QStringLiteral("CSP list filter"));
+    FListFilter->setEditable(true);
+    FListFilter->setInsertPolicy(QComboBox::NoInsert);
+    if (auto *pages = qobject_cast<QTabWidget *>(FList->parentWidget() ? FList->parentWidget()->parentWidget() : nullptr)) {
+        const int index = pages->indexOf(FList);
+        if (index >= 0) {
+            const QString caption = pages->tabText(index);
+            auto *page = new QWidget;
+            auto *layout = new QVBoxLayout(page);
+            layout->setContentsMargins(0, 0, 0, 0);
+            pages->removeTab(index);
+            layout->addWidget(FListFilter);
+            layout->addWidget(FList);
+            pages->insertTab(index, page, caption);
+        }
+    }
+    if (!FListFilter->parent())
+        FListFilter->setParent(FList->parentWidget());
+    connect(FListFilter->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        PutFirstInHistory(FListFilter, FListFilter->currentText());
+        FillCSPFileList();
+    });
+    if (FFilter)
+        connect(FFilter, &TFilterControl::ApplyFilter, this,
+                [this](const QString &text, bool active) { ApplyCSPFilter(text, active); });
+
+    for (QTreeWidget *view : {FTree, FList}) {
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        connect(view, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    }
+    connect(FTree, &QTreeWidget::itemActivated, this, [this] { OpenSelected(); });
+    connect(FList, &QTreeWidget::itemActivated, this, [this] { OpenSelected(); });
+
+    AddAction(QStringLiteral("mmiNewCSP"), QStringLiteral("Страница CSP"), nullptr);
+    connect(Action(QStringLiteral("mmiNewCSP")), &QAction::triggered, this, [this] {
+        if (!ProjectClassInstalled())
+            return;
+        if (ShowCSPPage)
+            ShowCSPPage();
+        FTabs->NewCSP();
+    });
+    AddAction(QStringLiteral("miSaveCSP"), QStringLiteral("&Save CSP"), nullptr);
+    connect(Action(QStringLiteral("miSaveCSP")), &QAction::triggered, this, [this] { FTabs->SaveActive(); });
+    AddAction(QStringLiteral("miCloseCSP"), QStringLiteral("Закрыть"), nullptr);
+    connect(Action(QStringLiteral("miCloseCSP")), &QAction::triggered, this, [this] { FTabs->CloseActive(); });
+    const QList<QAction *> popup = {
+        AddAction(QStringLiteral("mmiCSPOpenReload"), QStringLiteral("Открыть / Перезагрузить"), &TCSPArea::OpenSelected),
+        AddAction(QStringLiteral("mmiCSPDelete"), QStringLiteral("Удалить"), &TCSPArea::DeleteSelected),
+        AddAction(QStringLiteral("mmiAddCSPToProject"), QStringLiteral("Добавить в проект"),
+                  &TCSPArea::AddSelectedToProject),
+        AddAction(QStringLiteral("CompileCSPFile"), QStringLiteral("Скомпилировать CSP"), &TCSPArea::CompileActive),
+        AddAction(QStringLiteral("Viewinbrowser1"), QStringLiteral("Показать в браузере"),
+                  &TCSPArea::ViewSelectedInBrowser),
+        AddAction(QStringLiteral("miRefreshCSP"), QStringLiteral("Re&fresh"), &TCSPArea::LoadCSPTree),
+    };
+    for (QAction *action : popup) {
+        FTree->addAction(action);
+        FList->addAction(action);
+    }
+    UpdateActions();
+}
+
+TCSPArea::~TCSPArea() = default;
+
+QAction *TCSPArea::AddAction(const QString &name, const QString &text, void (TCSPArea::*slot)())
+{
+    auto *action = new QAction(text, FWindow);
+    action->setObjectName(name);
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    FActions.append(action);
+    return action;
+}
+
+QAction *TCSPArea::Action(const QString &name) const
+{
+    for (QAction *action : FActions)
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- tree and list
+
+void TCSPArea::LoadCSPTree()
+{
+    if (!ProjectClassInstalled() || FLoading)
+        return;
+    FLoading = true;
+    TCSPTree loaded;
+    try {
+        TBusyCursor busy;
+        FTree->clear();
+        FPages.clear();
+        TCSPSource source;
+        source.Applications = [this] { return ListElements(FConnection.GetValueChecked(CSPApplicationsRequest())); };
+        source.Files = [this](const QByteArray &url) {
+            return ListElements(FConnection.GetValueChecked(CSPFilesRequest(url)));
+        };
+        source.IsDirectory = [this](const QByteArray &path) {
+            return FConnection.GetValueChecked(CSPDirectoryRequest(path)) == "1";
+        };
+        loaded = ::LoadCSPTree(source, SplitCSPMasks(CSPFilterText(FromUnicode(FFilter ? FFilter->Filter() : QString()),
+                                                                       FFilter && FFilter->Active())));
+    } catch (...) {
+        FLoading = false;
+        throw;
+    }
+    FPages = loaded.Pages;
+    for (const TCSPNode &application : loaded.Applications) {
+        auto *item = new QTreeWidgetItem(FTree, {ToUnicode(application.Caption)});
+        item->setData(0, KindRole, int(TCSPNode::Application));
+        item->setData(0, UrlRole, application.Url);
+        AddNodes(item, application.Children);
+        item->setExpanded(true);
+    }
+    FLoading = false;
+    bool anyFile = false;
+    for (QTreeWidgetItemIterator it(FTree); *it && !anyFile; ++it)
+        anyFile = KindOf(*it) == TCSPNode::File;
+    if (!anyFile && FFilter && FFilter->Active()) {
+        ShowMessage(QStringLiteral("No CSP files found for current filter expression."));
+        FFilter->SetActive(false); // reloads through the filter's event
+        return;
+    }
+    FillCSPFileList();
+}
+
+void TCSPArea::FillCSPFileList()
+{
+    FList->clear();
+    for (const QByteArray &page : FilterCSPPages(FPages, FromUnicode(FListFilter->currentText())))
+        new QTreeWidgetItem(FList, {ToUnicode(page)});
+}
+
+void TCSPArea::ApplyCSPFilter(const QString &filter, bool active)
+{
+    if (FLoading)
+        return;
+    const QString text = ToUnicode(CSPFilterText(FromUnicode(filter), active));
+    if (FFilter) {
+        const QSignalBlocker block(FFilter);
+        FFilter->SetFilter(text);
+        FFilter->AddToHistory(text);
+    }
+    LoadCSPTree();
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TCSPArea::ListShown() const { return FList->isVisible() || (FList->hasFocus() && !FTree->hasFocus()); }
+
+QTreeWidgetItem *TCSPArea::SelectedNode() const
+{
+    const QList<QTreeWidgetItem *> selected = FTree->selectedItems();
+    return selected.isEmpty() ? FTree->currentItem() : selected.first();
+}
+
+QByteArray TCSPArea::SelectedUrl() const
+{
+    if (ListShown()) {
+        QTreeWidgetItem *item = FList->currentItem();
+        return item ? FromUnicode(item->text(0)) : QByteArray();
+    }
+    QTreeWidgetItem *node = SelectedNode();
+    return KindOf(node) == TCSPNode::File ? node->data(0, UrlRole).toByteArray() : QByteArray();
+}
+
+void TCSPArea::UpdateActions()
+{
+    const bool list = ListShown();
+    const int kind = list ? (FList->currentItem() ? int(TCSPNode::File) : -1) : KindOf(SelectedNode());
+    Action(QStringLiteral("mmiCSPOpenReload"))->setEnabled(kind == TCSPNode::File);
+    Action(QStringLiteral("mmiCSPDelete"))->setEnabled(!list && (kind == TCSPNode::File || kind == TCSPNode::Folder));
+    Action(QStringLiteral("mmiAddCSPToProject"))
+        ->setEnabled(kind == TCSPNode::File && AddToProject && ProjectOpen && ProjectOpen());
+    Action(QStringLiteral("Viewinbrowser1"))->setEnabled(kind == TCSPNode::File);
+}
+
+void TCSPArea::OpenSelected()
+{
+    const QByteArray url = SelectedUrl();
+    if (url.isEmpty())
+        return;
+    if (ShowCSPPage)
+        ShowCSPPage();
+    FTabs->OpenCSP(url);
+}
+
+bool TCSPArea::DeleteCSPItem(const QByteArray &url, bool directory)
+{
+    // Only below the folder of the application that serves the URL: never the application
+    // itself, nothing a ".." step or another folder would reach.
+    const qsizetype slash = url.indexOf('/', 1);
+    QByteArray application;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+        if (KindOf(*it) == TCSPNode::Application) {
+            const QByteArray app = (*it)->data(0, UrlRole).toByteArray();
+            if (url.startsWith(app + '/') && app.size() > application.size())
+                application = app;
+        }
+    if (application.isEmpty() || slash < 0)
+        return false;
+    const QByteArray folder = TCacheCSP::GetFileNameByUrl(FConnection, application);
+    const QByteArray path = TCacheCSP::GetFileNameByUrl(FConnection, url);
+    if (!CSPPathInside(folder, path))
+        return false;
+    return FConnection.GetValueChecked(CSPDeleteRequest(path, directory)) == "1";
+}
+
+void TCSPArea::DeleteSelected()
+{
+    QTreeWidgetItem *node = SelectedNode();
+    const int kind = KindOf(node);
+    if (kind != TCSPNode::File && kind != TCSPNode::Folder)
+        return;
+    const QByteArray url = node->data(0, UrlRole).toByteArray();
+    if (kind == TCSPNode::File) {
+        if (!AskYesNo(QStringLiteral("Are you sure you want to remove CSP \"%1\"?").arg(ToUnicode(url))))
+            return;
+    } else {
+        if (!ListElements(FConnection.GetValueChecked(CSPFilesRequest(url))).isEmpty()) {
+            ShowMessage(QStringLiteral("Can't delete non-empty folder!"));
+            return;
+        }
+        if (!AskYesNo(QStringLiteral("Are you sure you want to remove folder \"%1\"?").arg(ToUnicode(url))))
+            return;
+    }
+    if (!DeleteCSPItem(url, kind == TCSPNode::Folder)) {
+        ShowMessage(QStringLiteral("Can't delete CSP item"));
+        return;
+    }
+    delete node;
+    FPages.removeAll(url);
+    FillCSPFileList();
+    FTabs->PageRemoved(url);
+    if (RemovedFromServer)
+        RemovedFromServer(url);
+}
+
+void TCSPArea::AddSelectedToProject()
+{
+    const QByteArray url = SelectedUrl();
+    if (url.isEmpty() || !AddToProject || !ProjectOpen || !ProjectOpen())
+        return;
+    AddToProject(url, TCacheCSP::GetFileNameByUrl(FConnection, url));
+}
+
+void TCSPArea::CompileActive() { FTabs->CompileActive(); }
+
+void TCSPArea::ViewSelectedInBrowser()
+{
+    QTreeWidgetItem *node = SelectedNode();
+    if (KindOf(node) != TCSPNode::File)
+        return;
+    // The page's path below its application: the folders' captions and its own.
+    QByteArray relative = FromUnicode(node->text(0));
+    for (QTreeWidgetItem *up = node->parent(); up && KindOf(up) == TCSPNode::Folder; up = up->parent())
+        relative = FromUnicode(up->text(0)) + '/' + relative;
+    const QByteArray port = FConnection.GetValueChecked("$G(^%SYS(\"WebServer\",\"Port\"))");
+    const QByteArray app = FConnection.GetValueChecked("$System.CSP.GetDefaultApp($zu(5))");
+    const QUrl url = CSPBrowserUrl(ServerAddress(), port, app, relative);
+    if (!url.isValid()) {
+        ShowMessage(QStringLiteral("The page %1 has no web address.").arg(ToUnicode(relative)));
+        return;
+    }
+    OpenUrl(url);
+}

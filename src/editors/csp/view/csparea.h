@@ -1,0 +1,96 @@
+#pragma once
+
+// The CSP area of the main window: the tree of applications, folders and pages and the flat
+// list of pages on the navigator's CSP page, their filters, and the commands that open, delete,
+// compile, view in the browser and add pages to the project; the CSP editor tabs belong to it.
+// The main window hands over its widgets and wires the commands (actions with object names).
+
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TCSPTabs;
+class TFilterControl;
+class TMConnect;
+class TObjectLocks;
+
+class TCSPArea : public QObject
+{
+    Q_OBJECT
+public:
+    // Item data of the tree's nodes.
+    enum Role { KindRole = 0x0100, UrlRole, FilePathRole };
+
+    TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree, QTreeWidget *list, TFilterControl *filter,
+             QTabWidget *tabs, QWidget *window);
+    ~TCSPArea() override;
+
+    TCSPTabs &Tabs() const { return *FTabs; }
+    QTreeWidget *Tree() const { return FTree; }
+    QTreeWidget *List() const { return FList; }
+    // The text box above the flat list.
+    QComboBox *ListFilter() const { return FListFilter; }
+    // The page URLs met by the last load, masks or not.
+    QList<QByteArray> Pages() const { return FPages; }
+    // The commands, each with its object name (mmiNewCSP, miSaveCSP, miCloseCSP,
+    // mmiCSPOpenReload, mmiCSPDelete, mmiAddCSPToProject, CompileCSPFile, Viewinbrowser1,
+    // miRefreshCSP).
+    QList<QAction *> Actions() const { return FActions; }
+    QAction *Action(const QString &name) const;
+
+    void LoadCSPTree();
+    void FillCSPFileList();
+    void ApplyCSPFilter(const QString &filter, bool active);
+    // The popup's commands on the selected node (the tree) or item (the list).
+    void OpenSelected();
+    void DeleteSelected();
+    void AddSelectedToProject();
+    void CompileActive();
+    void ViewSelectedInBrowser();
+    // The commands' states for the selection: open and add for pages, delete for folders and
+    // pages, add only with an open project.
+    void UpdateActions();
+    // Deletes the file or empty folder behind a URL on the server, only inside its application's
+    // folder; true when the server removed it.
+    bool DeleteCSPItem(const QByteArray &url, bool directory);
+
+    // ---- The window side
+    // Whether the server has the studio's project class (nothing is listed or created without).
+    std::function<bool()> ProjectClassInstalled;
+    // The server address kept at connecting; the browser address is built on it.
+    std::function<QString()> ServerAddress;
+    std::function<void(const QUrl &url)> OpenUrl;
+    // Shows the CSP page and the CSP editor page.
+    std::function<void()> ShowCSPPage;
+    // The project: whether one is open, adding a page (URL, server file path), and a page that
+    // is gone.
+    std::function<bool()> ProjectOpen;
+    std::function<void(const QByteArray &url, const QByteArray &filePath)> AddToProject;
+    std::function<void(const QByteArray &url)> RemovedFromServer;
+    std::function<bool(const QString &question)> AskYesNo;
+    std::function<void(const QString &text)> ShowMessage;
+
+private:
+    QAction *AddAction(const QString &name, const QString &text, void (TCSPArea::*slot)());
+    QTreeWidgetItem *SelectedNode() const;
+    bool ListShown() const;
+    QByteArray SelectedUrl() const;
+
+    TMConnect &FConnection;
+    TCSPTabs *FTabs;
+    QTreeWidget *FTree;
+    QTreeWidget *FList;
+    TFilterControl *FFilter;
+    QComboBox *FListFilter;
+    QWidget *FWindow;
+    QList<QAction *> FActions;
+    QList<QByteArray> FPages;
+    bool FLoading = false;
+};

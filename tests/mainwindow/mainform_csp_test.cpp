@@ -1,0 +1,61 @@
+// The CSP area inside the main window, against the development server: the CSP page loads its
+// tree when first shown, the shell's New command opens an untitled page, and the closing
+// question covers modified pages.
+#include "mainform_fixture.h"
+
+#include "editors/csp/view/csparea.h"
+#include "editors/csp/view/csptabs.h"
+#include "support/devserver.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace mainformtest;
+
+namespace {
+
+using MainFormCSPTest = MainFormWithServer;
+
+} // namespace
+
+TEST_F(MainFormCSPTest, TheCSPPageTabsAndTheClosingQuestion)
+{
+    const QString pages = server.dataDir() + "/files/csp/user";
+    ASSERT_TRUE(QDir().mkpath(pages));
+    QFile page(pages + "/menu.csp");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<p>menu</p>");
+    page.close();
+
+    TMainForm form(connection, vr);
+    form.show();
+    for (const char *name : {"mmiNewCSP", "miSaveCSP", "miCloseCSP", "mmiCSPOpenReload", "mmiCSPDelete",
+                             "mmiAddCSPToProject", "CompileCSPFile", "Viewinbrowser1"})
+        EXPECT_NE(form.findChild<QAction *>(QString::fromLatin1(name)), nullptr) << name;
+
+    auto *tree = form.findChild<QTreeWidget *>(QStringLiteral("treeCSPs"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->topLevelItemCount(), 0) << "nothing is asked before the page shows";
+    form.Navigator()->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsCSPs")));
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("/csp/user"));
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("menu.csp"));
+    ASSERT_TRUE(form.KnownCSPFiles);
+    EXPECT_EQ(form.KnownCSPFiles(), QStringList{"/csp/user/menu.csp"});
+
+    form.Command(QStringLiteral("mmiNewCSP"))->trigger();
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("CSPControls"));
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Noname1 *"));
+    EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), QStringLiteral("tsCSPsView"));
+
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(tabs->count(), 1);
+    answer = QMessageBox::No;
+    EXPECT_TRUE(form.close());
+}
