@@ -5,6 +5,24 @@ set(KESTRIN_PCH_CORE <QByteArray> <QString> <QStringList> <QList> <QHash> <QMap>
 set(KESTRIN_PCH_GUI ${KESTRIN_PCH_CORE} <QWidget> <QDialog> <QMainWindow> <QLabel> <QPushButton>
     <QLineEdit> <QComboBox> <QTreeWidget> <QMessageBox>)
 
+# Each kind of precompiled header is compiled once, in a small host library, and every target of
+# that kind reuses it: compiling one per target cost about a fifth of a cold build. The hosts link
+# what the headers need, so they get the same Qt definitions and position-independence flags as
+# the targets that reuse them.
+function(kestrin_pch_host name)
+  cmake_parse_arguments(K "" "" "LIBS;HEADERS" ${ARGN})
+  set(src ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Compiles the shared precompiled header.\n")
+  add_library(${name} STATIC ${src})
+  target_link_libraries(${name} PRIVATE ${K_LIBS})
+  target_precompile_headers(${name} PRIVATE ${K_HEADERS})
+endfunction()
+kestrin_pch_host(kestrin_pch_core LIBS Qt6::Core HEADERS ${KESTRIN_PCH_CORE})
+kestrin_pch_host(kestrin_pch_test LIBS Qt6::Core GTest::gtest HEADERS ${KESTRIN_PCH_CORE} <gtest/gtest.h>)
+if(KESTRIN_GUI)
+  kestrin_pch_host(kestrin_pch_gui LIBS Qt6::Widgets HEADERS ${KESTRIN_PCH_GUI})
+endif()
+
 # kestrin_library(<target> <folder> [GUI] LIBS <libs...>)
 function(kestrin_library target folder)
   cmake_parse_arguments(K "GUI" "" "LIBS;EXCLUDE;INCLUDES" ${ARGN})
@@ -25,9 +43,9 @@ function(kestrin_library target folder)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${K_INCLUDES})
   target_link_libraries(${target} PUBLIC ${K_LIBS})
   if(K_GUI)
-    target_precompile_headers(${target} PRIVATE ${KESTRIN_PCH_GUI})
+    target_precompile_headers(${target} REUSE_FROM kestrin_pch_gui)
   else()
-    target_precompile_headers(${target} PRIVATE ${KESTRIN_PCH_CORE})
+    target_precompile_headers(${target} REUSE_FROM kestrin_pch_core)
   endif()
 endfunction()
 
@@ -53,7 +71,7 @@ function(kestrin_test folder)
   target_compile_definitions(${target} PRIVATE
       KESTRIN_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
       KESTRIN_DEVSERVER_BIN="${KESTRIN_DEVSERVER_PATH}")
-  target_precompile_headers(${target} PRIVATE ${KESTRIN_PCH_CORE} <gtest/gtest.h>)
+  target_precompile_headers(${target} REUSE_FROM kestrin_pch_test)
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
