@@ -48,7 +48,10 @@ const QList<TRule> &Rules()
          [](const TCommandContext &c) { return c.Page == P::Project; }},
         {{"miCut", "miCopy", "miPaste", "miUndo"},
          [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::ObjectInspector; }},
-        {{"miApplyChanges", "miFind", "miSearchAgain"}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
+        {{"miApplyChanges"}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
+        // The global viewer's tree is searched too.
+        {{"miFind", "miSearchAgain"},
+         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Globals; }},
         {{"miAlign", "miSize", "miScale", "miCreationOrder", "miEditTabOrder"},
          [](const TCommandContext &c) { return c.Page == P::ObjectInspector; }},
         {{"miIncrementalSearch", "miImportClassDefinition"},

@@ -295,7 +295,10 @@ public:
                          const std::function<bool()> &condition);
     // An area's commands: those the shell's menus offer by name run from there, the others go
     // into a menu of the area's own before the last menu.
-    void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions);
+    // The commands named in pageBound run the area's action only while the navigator shows page
+    // (another area hooks them for its own page).
+    void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
+                         TNavigatorPage page, const QStringList &pageBound = {});
     static bool CommandLive(const QAction *action);
     // Recomputes what depends on the pages: the palette, the Class menu, the commands and the
     // output window around the Design page. Areas call it after they show or hide pages.
@@ -374,7 +377,8 @@ public:
     TReplaceForm *ReplaceForm() const { return FReplaceForm; }
     // Tabs of documents (routines, CSP pages) whose editors take the commands, the find target
     // and the bookmarks; ShowPage brings their navigator and editor pages to the front.
-    void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorPage, const std::function<void()> &ShowPage);
+    void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorPage,
+                         const std::function<void()> &ShowPage);
     void miFindClick();
     void miSearchAgainClick();
     void ReplaceText();
@@ -474,6 +478,12 @@ private:
     bool IncrementalKey(TCodeEditor &editor, QKeyEvent *event);
     TCodeEditor *ShowBookmarkOwner(const TBookmarkOwner &owner);
     void ShowNotFound(const QString &text);
+    // The global viewer tree is where the find commands act: it holds nodes and has the focus,
+    // or its page is shown and no code editor has the focus.
+    bool GlobalTreeSearched() const;
+    // Finds the tree's search text in node captions from the selected node (with the dialog) or
+    // from the node after it (before it, backward); the match is selected.
+    void FindInGlobalTree(bool showDialog);
     // Runs the find or replace dialog for a target (the scope preset and fixed by the target's
     // rule) and takes its text and choices into the find record unless cancelled; the answer.
     int RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope);
@@ -564,6 +574,8 @@ private:
     TGlobalsArea *FGlobals = nullptr;
     TCSPArea *FCSP = nullptr;
     bool FCSPLoaded = false;
+    // The global viewer tree's search text, apart from the find record.
+    QString FGlobalTreeSearchText;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
     QPointer<TMemberDialogs> FMemberDialogs;

@@ -1,5 +1,6 @@
 // The main window's part of the CSP area: the CSP page of the navigator, the CSP commands in the
 // menus, the lock hooks for CSP tabs and the closing question.
+#include "mainwindow/commandtable.h"
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"
@@ -101,7 +102,11 @@ void TMainForm::InstallCSP()
     };
     connect(&cspTabs, &TServerDocumentTabs::ActiveTabChanged, this, [this] { FLocks->RefreshLockState(); });
 
-    InstallAreaMenu(QStringLiteral("&CSP"), QStringLiteral("mnCSP"), area.Actions());
+    InstallAreaMenu(QStringLiteral("&CSP"), QStringLiteral("mnCSP"), area.Actions(), TNavigatorPage::CSP);
+    // The shell's Close closes the active CSP page while the CSP page is shown.
+    HookPageCommand(
+        QStringLiteral("miCloseRoutine"), TNavigatorPage::CSP, [&cspTabs] { cspTabs.CloseActive(); },
+        [&cspTabs] { return cspTabs.ActiveTab() != nullptr; });
 
     AddCloseQuery({QStringLiteral("CSP pages"), [this] { return FCSP->Tabs().AnyModified(); },
                    [this] { return FCSP->Tabs().SaveModified() ? TCloseAnswer::Saved : TCloseAnswer::Cancel; }});

@@ -9,6 +9,7 @@
 #include "editors/codetext/view/editorbookmarks.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/codetext/view/editordocument.h"
+#include "editors/globals/view/globalsarea.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "mainwindow/findform.h"
@@ -32,6 +33,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -451,8 +454,56 @@ void TMainForm::ShowNotFound(const QString &text)
                       TMsgDlgType::mtInformation);
 }
 
+bool TMainForm::GlobalTreeSearched() const
+{
+    QTreeWidget *tree = FGlobals ? FGlobals->Tree() : nullptr;
+    if (!tree || tree->topLevelItemCount() == 0)
+        return false;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused == tree)
+        return true;
+    return !qobject_cast<TCodeEditor *>(focused) && FEditorPages->currentWidget() == PageHolding(FEditorPages, tree);
+}
+
+void TMainForm::FindInGlobalTree(bool showDialog)
+{
+    QTreeWidget *tree = FGlobals->Tree();
+    QTreeWidgetItem *selected = tree->currentItem();
+    if (!selected)
+        return;
+    if (showDialog) {
+        if (FFindForm->RunWithoutScope(RunDialog) != QDialog::Accepted)
+            return;
+        FGlobalTreeSearchText = FFindForm->Text();
+    }
+    if (FGlobalTreeSearchText.isEmpty())
+        return;
+    QList<QTreeWidgetItem *> items;
+    QStringList captions;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        items << *it;
+        captions << (*it)->text(0);
+    }
+    const bool backward = FFindForm->Direction == 1;
+    int from = int(items.indexOf(selected));
+    if (!showDialog)
+        from += backward ? -1 : 1;
+    const int found =
+        FindCaption(captions, from, FGlobalTreeSearchText, FFindForm->CaseSensitive, FFindForm->WholeWords, backward);
+    if (found < 0) {
+        ShowNotFound(FGlobalTreeSearchText);
+        return;
+    }
+    tree->setCurrentItem(items[found]);
+    tree->scrollToItem(items[found]);
+}
+
 void TMainForm::miFindClick()
 {
+    if (GlobalTreeSearched()) {
+        FindInGlobalTree(true);
+        return;
+    }
     bool methods = false;
     bool fromEditor = false;
     std::unique_ptr<TSearchTarget> target = SearchTarget(methods, fromEditor);
@@ -487,6 +538,10 @@ int TMainForm::RunSearchDialog(TSearchOptionsForm &form, bool methods, bool from
 
 void TMainForm::miSearchAgainClick()
 {
+    if (GlobalTreeSearched()) {
+        FindInGlobalTree(false);
+        return;
+    }
     TFindRec &rec = *FFindRec;
     if (rec.Text.isEmpty())
         return;

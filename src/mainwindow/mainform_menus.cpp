@@ -83,7 +83,8 @@ QAction *TMainForm::HookCommand(const QString &name, const std::function<void()>
     return action;
 }
 
-void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions)
+void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
+                                TNavigatorPage page, const QStringList &pageBound)
 {
     QMenu *menu = new QMenu(title, this);
     menu->setObjectName(name);
@@ -93,8 +94,14 @@ void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const
         QAction *item = Command(action->objectName());
         if (item && item != action) {
             const QString command = action->objectName();
-            HookCommand(command, [action] { action->trigger(); });
-            SetCommandCondition(command, [action] { return action->isEnabled(); });
+            const std::function<bool()> enabled = [action] { return action->isEnabled(); };
+            if (pageBound.contains(command)) {
+                HookPageCommand(
+                    command, page, [action] { action->trigger(); }, enabled);
+            } else {
+                HookCommand(command, [action] { action->trigger(); });
+                SetCommandCondition(command, enabled);
+            }
             // One object of a name in the window: automation finds the menu item.
             action->setObjectName(command + QStringLiteral("Area"));
         } else {

@@ -1,6 +1,7 @@
 // The main window's part of the routine area: the Routines pages, the routine commands in the
 // menus, the messages list's jump to a compiler message, the lock hooks for routine tabs and the
 // closing question.
+#include "mainwindow/commandtable.h"
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"
@@ -67,7 +68,8 @@ void TMainForm::InstallRoutines()
     };
     connect(&area.Tabs(), &TServerDocumentTabs::ActiveTabChanged, this, [this] { FLocks->RefreshLockState(); });
 
-    InstallAreaMenu(QStringLiteral("&Routines"), QStringLiteral("mnRoutines"), area.Actions());
+    InstallAreaMenu(QStringLiteral("&Routines"), QStringLiteral("mnRoutines"), area.Actions(), TNavigatorPage::Routines,
+                    {QStringLiteral("miCloseRoutine")});
 
     // A compiler message leads to its routine line: the list's menu item and a double click.
     auto jump = [this] {

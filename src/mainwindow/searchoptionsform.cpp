@@ -81,6 +81,16 @@ int TSearchOptionsForm::RunWithScope(int scope, bool fixed, const std::function<
     return result;
 }
 
+int TSearchOptionsForm::RunWithoutScope(const std::function<int(QDialog *)> &run)
+{
+    rgScope->setEnabled(false);
+    rgOrigin->setEnabled(false);
+    const int result = run(this);
+    rgScope->setEnabled(true);
+    rgOrigin->setEnabled(true);
+    return result;
+}
+
 void TSearchOptionsForm::TakeRequest()
 {
     PutFirstInHistory(TextCB, TextCB->currentText());

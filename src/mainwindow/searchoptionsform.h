@@ -32,6 +32,8 @@ public:
     // Presets the scope group (the caller's rule) and whether it can be changed, then runs the
     // dialog with Run; the group is free again afterwards.
     int RunWithScope(int scope, bool fixed, const std::function<int(QDialog *)> &run);
+    // Runs the dialog with the scope and origin groups disabled (a search where neither applies).
+    int RunWithoutScope(const std::function<int(QDialog *)> &run);
 
     QComboBox *TextCB;
     TRadioGroup *rgDirection;

@@ -78,7 +78,9 @@ TEST(CommandTable, EachPageEnablesItsRows)
                     "mmiSaveProjectAs",
                     "mmiDeleteProjectItem"})},
         {"Globals", P::Globals,
-         common + Set({"tbDelete", "miDelete", "miIncrementalSearch", "miImportClassDefinition"})},
+         common
+             + Set({"tbDelete", "miDelete", "miIncrementalSearch", "miImportClassDefinition", "miFind",
+                    "miSearchAgain"})},
         {"Object Inspector", P::ObjectInspector,
          Set({"tbDelete", "miDelete", "miCut", "miCopy", "miPaste", "miUndo", "miAlign", "miSize", "miScale",
               "miCreationOrder", "miEditTabOrder"})},

@@ -5,6 +5,8 @@
 
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
+#include "editors/routines/view/routinesarea.h"
+#include "editors/routines/view/routinetabs.h"
 #include "support/devserver.h"
 
 #include <QAction>
@@ -52,6 +54,19 @@ TEST_F(MainFormCSPTest, TheCSPPageTabsAndTheClosingQuestion)
     ASSERT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Noname1 *"));
     EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), QStringLiteral("tsCSPsView"));
+
+    // The shell's Close acts on the page shown: the CSP page's tab, not the routine beside it.
+    form.Command(QStringLiteral("miNewRoutine"))->trigger();
+    const qsizetype routineTabs = form.Routines().Tabs().AllTabs().size();
+    ASSERT_EQ(routineTabs, 1);
+    form.Navigator()->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsCSPs")));
+    form.UpdateCommands();
+    answer = QMessageBox::No;
+    form.Command(QStringLiteral("miCloseRoutine"))->trigger();
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_EQ(form.Routines().Tabs().AllTabs().size(), routineTabs);
+    form.Command(QStringLiteral("mmiNewCSP"))->trigger();
+    ASSERT_EQ(tabs->count(), 1);
 
     answer = QMessageBox::Cancel;
     EXPECT_FALSE(form.close());

@@ -3,10 +3,14 @@
 // As and Delete run from the shell's commands on the Globals page only.
 #include "mainform_fixture.h"
 
+#include "editors/codetext/textsearch.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/routines/view/cachedialog.h"
+#include "mainwindow/findform.h"
+#include "platform/gui/radiogroup.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -17,7 +21,10 @@ namespace {
 
 using MainFormGlobalsTest = MainFormWithServer;
 
-QTreeWidgetItem *Item(QTreeWidget *list, const QString &name) { return list->findItems(name, Qt::MatchExactly).value(0); }
+QTreeWidgetItem *Item(QTreeWidget *list, const QString &name)
+{
+    return list->findItems(name, Qt::MatchExactly).value(0);
+}
 
 } // namespace
 
@@ -78,4 +85,49 @@ TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
     EXPECT_FALSE(remove->isEnabled());
     remove->trigger();
     EXPECT_EQ(connection.GetValueChecked("$D(^MWa)"), "11");
+}
+
+TEST_F(MainFormGlobalsTest, FindAndSearchAgainWalkTheViewerTreesCaptions)
+{
+    connection.ExecuteChecked("k ^MWf s ^MWf(1)=\"apple\",^MWf(2)=\"pear\",^MWf(3)=\"apple pie\"");
+    TMainForm form(connection, vr);
+    TGlobalsArea &area = form.Globals();
+    form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
+    ASSERT_TRUE(area.ListLoaded());
+    area.List()->setCurrentItem(Item(area.List(), "^MWf"));
+    emit area.List()->itemDoubleClicked(Item(area.List(), "^MWf"), 0);
+    QTreeWidget *tree = area.Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    tree->expandItem(tree->topLevelItem(0));
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 3);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    form.UpdateCommands();
+    QAction *find = form.Command(QStringLiteral("miFind"));
+    QAction *again = form.Command(QStringLiteral("miSearchAgain"));
+    ASSERT_TRUE(find->isEnabled());
+    ASSERT_TRUE(again->isEnabled());
+
+    bool groupsDisabled = false;
+    form.RunDialog = [&form, &groupsDisabled](QDialog *dialog) {
+        TFindForm *f = form.FindForm();
+        EXPECT_EQ(dialog, f);
+        groupsDisabled = !f->rgScope->isEnabled() && !f->rgOrigin->isEnabled();
+        f->TextCB->setEditText(QStringLiteral("apple"));
+        // Captions separate words by blanks only: `="apple"` is no whole word.
+        f->cbWholeWords->setChecked(false);
+        f->rgDirection->SetItemIndex(0);
+        f->btnOKClick();
+        return f->result();
+    };
+    find->trigger();
+    EXPECT_TRUE(groupsDisabled);
+    EXPECT_TRUE(tree->currentItem()->text(0).contains("apple")) << tree->currentItem()->text(0).toStdString();
+    EXPECT_FALSE(tree->currentItem()->text(0).contains("pie"));
+    again->trigger();
+    EXPECT_TRUE(tree->currentItem()->text(0).contains("apple pie")) << tree->currentItem()->text(0).toStdString();
+    // The find record of the code editors is not the tree's.
+    EXPECT_TRUE(form.FindRec().Text.isEmpty());
+    again->trigger();
+    EXPECT_EQ(messages, QStringList{"Search string 'apple' not found"});
+    EXPECT_TRUE(tree->currentItem()->text(0).contains("apple pie"));
 }

@@ -10,24 +10,20 @@ bool IsWordChar(QChar c)
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-bool IsBlank(QChar c)
-{
-    return c == QLatin1Char(' ');
-}
+bool IsBlank(QChar c) { return c == QLatin1Char(' '); }
 
 // The match of Find at Pos in Text stands alone when the character on each side is a boundary
 // (or there is none).
 template <typename Boundary>
 bool StandsAlone(const QString &text, int pos, int len, Boundary isBoundary)
 {
-    return (pos == 0 || isBoundary(text.at(pos - 1)))
-        && (pos + len >= text.size() || isBoundary(text.at(pos + len)));
+    return (pos == 0 || isBoundary(text.at(pos - 1))) && (pos + len >= text.size() || isBoundary(text.at(pos + len)));
 }
 
 } // namespace
 
-int SearchTextRange(const QString &find, const QString &text, int from, int to, bool wholeWord,
-                    bool caseSensitive, bool backward)
+int SearchTextRange(const QString &find, const QString &text, int from, int to, bool wholeWord, bool caseSensitive,
+                    bool backward)
 {
     from = std::clamp(from, 0, int(text.size()));
     to = std::clamp(to, from, int(text.size()));
@@ -51,8 +47,7 @@ int SearchTextRange(const QString &find, const QString &text, int from, int to, 
     return -1;
 }
 
-int SearchText(const QString &find, const QString &text, bool wholeWord, bool caseSensitive,
-               bool backward)
+int SearchText(const QString &find, const QString &text, bool wholeWord, bool caseSensitive, bool backward)
 {
     return SearchTextRange(find, text, 0, int(text.size()), wholeWord, caseSensitive, backward) + 1;
 }
@@ -81,10 +76,7 @@ bool FindInEditorText(const QString &text, TFindRec &rec)
     return rec.Position >= 0;
 }
 
-int FoundCaretOffset(const TFindRec &rec)
-{
-    return rec.Backward ? rec.Position : rec.Position + int(rec.Text.size());
-}
+int FoundCaretOffset(const TFindRec &rec) { return rec.Backward ? rec.Position : rec.Position + int(rec.Text.size()); }
 
 int ReplaceAllInText(QString &text, const TFindRec &rec, const QString &replacement)
 {
@@ -102,6 +94,16 @@ int ReplaceAllInText(QString &text, const TFindRec &rec, const QString &replacem
         // the searched text is not found again.
         caret = step.Backward ? pos : pos + int(replacement.size());
     }
+}
+
+int FindCaption(const QStringList &captions, int from, const QString &find, bool caseSensitive, bool wholeWord,
+                bool backward)
+{
+    const int step = backward ? -1 : 1;
+    for (int i = from; i >= 0 && i < captions.size(); i += step)
+        if (TextMatches(captions[i], find, caseSensitive, wholeWord))
+            return i;
+    return -1;
 }
 
 bool TextMatches(const QString &text, const QString &find, bool caseSensitive, bool wholeWord)
