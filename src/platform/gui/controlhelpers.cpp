@@ -1,5 +1,6 @@
 #include "platform/gui/controlhelpers.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -150,4 +151,20 @@ QString AccessibleCaption(const QString &caption)
     while (text.endsWith(QLatin1Char(':')))
         text.chop(1);
     return text.trimmed();
+}
+
+QAction *AddNamedAction(QList<QAction *> &list, QWidget *window, const QString &name, const QString &text)
+{
+    auto *action = new QAction(text, window);
+    action->setObjectName(name);
+    list.append(action);
+    return action;
+}
+
+QAction *FindNamedAction(const QList<QAction *> &list, const QString &name)
+{
+    for (QAction *action : list)
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
 }

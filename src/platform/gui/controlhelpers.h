@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+class QAction;
 class QObject;
 class QTableWidget;
 class QTreeWidget;
@@ -32,6 +33,11 @@ void CopyListViewToClipboard(const QTableWidget *view);
 
 // Moves a top-level widget, sized to its contents, to the centre of its screen.
 void CentreOnScreen(QWidget &widget);
+
+// The commands of a window's area: a command named Name (its object name), owned by Window, is
+// appended to List; FindNamedAction gives the one of that name, null when none.
+QAction *AddNamedAction(QList<QAction *> &list, QWidget *window, const QString &name, const QString &text);
+QAction *FindNamedAction(const QList<QAction *> &list, const QString &name);
 
 // The widget holding the keyboard focus, or null.
 QWidget *GetFocusedControl();

@@ -8,6 +8,7 @@
 #include "connection/mconnect.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
+#include "platform/gui/controlhelpers.h"
 #include "platform/gui/filtercontrol.h"
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
@@ -68,7 +69,8 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
     FListFilter->setAccessibleName(QStringLiteral("CSP list filter"));
     FListFilter->setEditable(true);
     FListFilter->setInsertPolicy(QComboBox::NoInsert);
-    if (auto *pages = qobject_cast<QTabWidget *>(FList->parentWidget() ? FList->parentWidget()->parentWidget() : nullptr)) {
+    if (auto *pages =
+            qobject_cast<QTabWidget *>(FList->parentWidget() ? FList->parentWidget()->parentWidget() : nullptr)) {
         const int index = pages->indexOf(FList);
         if (index >= 0) {
             const QString caption = pages->tabText(index);
@@ -111,7 +113,8 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
     AddAction(QStringLiteral("miCloseCSP"), QStringLiteral("Закрыть"), nullptr);
     connect(Action(QStringLiteral("miCloseCSP")), &QAction::triggered, this, [this] { FTabs->CloseActive(); });
     const QList<QAction *> popup = {
-        AddAction(QStringLiteral("mmiCSPOpenReload"), QStringLiteral("Открыть / Перезагрузить"), &TCSPArea::OpenSelected),
+        AddAction(QStringLiteral("mmiCSPOpenReload"), QStringLiteral("Открыть / Перезагрузить"),
+                  &TCSPArea::OpenSelected),
         AddAction(QStringLiteral("mmiCSPDelete"), QStringLiteral("Удалить"), &TCSPArea::DeleteSelected),
         AddAction(QStringLiteral("mmiAddCSPToProject"), QStringLiteral("Добавить в проект"),
                   &TCSPArea::AddSelectedToProject),
@@ -131,21 +134,13 @@ TCSPArea::~TCSPArea() = default;
 
 QAction *TCSPArea::AddAction(const QString &name, const QString &text, void (TCSPArea::*slot)())
 {
-    auto *action = new QAction(text, FWindow);
-    action->setObjectName(name);
+    QAction *action = AddNamedAction(FActions, FWindow, name, text);
     if (slot)
         connect(action, &QAction::triggered, this, slot);
-    FActions.append(action);
     return action;
 }
 
-QAction *TCSPArea::Action(const QString &name) const
-{
-    for (QAction *action : FActions)
-        if (action->objectName() == name)
-            return action;
-    return nullptr;
-}
+QAction *TCSPArea::Action(const QString &name) const { return FindNamedAction(FActions, name); }
 
 // ---------------------------------------------------------------- tree and list
 
@@ -167,8 +162,9 @@ void TCSPArea::LoadCSPTree()
         source.IsDirectory = [this](const QByteArray &path) {
             return FConnection.GetValueChecked(CSPDirectoryRequest(path)) == "1";
         };
-        loaded = ::LoadCSPTree(source, SplitCSPMasks(CSPFilterText(FromUnicode(FFilter ? FFilter->Filter() : QString()),
-                                                                       FFilter && FFilter->Active())));
+        loaded = ::LoadCSPTree(source,
+                               SplitCSPMasks(CSPFilterText(FromUnicode(FFilter ? FFilter->Filter() : QString()),
+                                                           FFilter && FFilter->Active())));
     } catch (...) {
         FLoading = false;
         throw;

@@ -10,6 +10,7 @@
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
+#include "platform/gui/controlhelpers.h"
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
 
@@ -103,21 +104,13 @@ TRoutinesArea::~TRoutinesArea() = default;
 
 QAction *TRoutinesArea::AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)())
 {
-    auto *action = new QAction(text, FWindow);
-    action->setObjectName(name);
+    QAction *action = AddNamedAction(FActions, FWindow, name, text);
     if (slot)
         connect(action, &QAction::triggered, this, slot);
-    FActions.append(action);
     return action;
 }
 
-QAction *TRoutinesArea::Action(const QString &name) const
-{
-    for (QAction *action : FActions)
-        if (action->objectName() == name)
-            return action;
-    return nullptr;
-}
+QAction *TRoutinesArea::Action(const QString &name) const { return FindNamedAction(FActions, name); }
 
 // ---------------------------------------------------------------- the routine list
 
