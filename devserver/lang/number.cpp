@@ -30,8 +30,6 @@ int digitCount(u128 v)
     return n;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 } // namespace
 
 Number Number::make(i128 m, int e)

@@ -10,6 +10,8 @@
 
 namespace devserver {
 
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 class Number
 {
 public:

@@ -1,5 +1,7 @@
 #include "devserver/lang/pattern.h"
 
+#include "devserver/lang/number.h"
+
 #include <functional>
 #include <limits>
 
@@ -37,8 +39,6 @@ int codeBit(char c)
         return 0;
     }
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool readNumber(const QByteArray &t, int &pos, int &value)
 {

@@ -36,7 +36,8 @@ Value compile(Interpreter &i, MethodArgs &a, const QByteArray &classList)
     return Value(errors == 0 ? status::ok() : status::error(5030, "An error occurred while compiling class"));
 }
 
-bool isRoutineName(const QByteArray &name)
+// A routine name the compiler takes: letters and digits, a '%' first, no dots.
+bool isPlainRoutineName(const QByteArray &name)
 {
     if (name.isEmpty() || name.size() > 31)
         return false;
@@ -101,7 +102,7 @@ void registerRoutines(NativeRoutines &routines)
     // function N; it runs once and is gone, and what it streams reaches the studio as rows.
     routines.add("%ZKVTRN", "CallFunc", [](Interpreter &i, MethodArgs &a) {
         const QByteArray name = a.text(1);
-        if (!isRoutineName(name))
+        if (!isPlainRoutineName(name))
             i.raise("<FUNCTION>", name);
         const auto text = i.get(i.parseReference(a.text(0)));
         if (!text)

@@ -34,12 +34,6 @@ constexpr int LoggedReplyBytes = 1024;
 
 QByteArray okFrame() { return headerFrame(TagOk); }
 
-qint64 monotonicMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 QByteArray newSessionKey()
 {
     quint32 words[4];
@@ -48,6 +42,12 @@ QByteArray newSessionKey()
 }
 
 } // namespace
+
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void RequestOutput::terminalText(const QByteArray &text)
 {

@@ -20,6 +20,9 @@ class Connection;
 class UserTable;
 class WireLog;
 
+// Milliseconds on the steady clock, for deadlines.
+qint64 monotonicMs();
+
 // The output of one request. Library code that runs inside a request reaches the studio
 // through it: `dynamic_cast<RequestOutput *>(&out)->connection().callback(...)`.
 class RequestOutput : public JobOutput

@@ -17,12 +17,6 @@ namespace devserver::wire {
 
 namespace {
 
-qint64 monotonicMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 QByteArray numericHost(const sockaddr *address, socklen_t length)
 {
     char host[NI_MAXHOST] = {};

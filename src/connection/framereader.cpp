@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-const QByteArray kTerminal = "<TERMINAL>";
-
-} // namespace
-
 QByteArray FrameHeader(const QByteArray &frame)
 {
     const qsizetype nul = frame.indexOf('\0');
@@ -155,7 +149,7 @@ QByteArray TFrameReader::TakeTerminalText()
     const char *data = FBuffer.constData() + FStart;
     const qsizetype held = Held();
     const char *nul = static_cast<const char *>(std::memchr(data, 0, size_t(held)));
-    QByteArray reply = kTerminal + '\0';
+    QByteArray reply = QByteArray(TerminalTag) + '\0';
     if (nul) {
         // The frames that follow the text may already be here: they stay held.
         reply.append(data, nul - data);

@@ -19,6 +19,8 @@ public:
     // Room for this much is kept free before each receive; a longer frame grows the buffer.
     static constexpr qsizetype BufferSize = 32768;
     static constexpr qsizetype MaxFrameSize = 32768;
+    // The tag of the frame that carries terminal text.
+    static constexpr char TerminalTag[] = "<TERMINAL>";
 
     TFrameReader() { FBuffer.reserve(BufferSize); }
 

@@ -17,7 +17,6 @@ Q_LOGGING_CATEGORY(lcWire, "kestrin.connection.wire", QtWarningMsg)
 
 const QByteArray kGoOn = "<GO ON>";
 const QByteArray kOk = "<OK>";
-const QByteArray kTerminal = "<TERMINAL>";
 const QByteArray kCallback = "<CALLBACK>";
 const QByteArray kMsgCallback = "<ONMSGCALLBACK>";
 const QByteArray kConnect = "<CONNECT>";
@@ -491,7 +490,7 @@ QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal, const
                     return stopResult;
                 return current;
             }
-            if (tag == kTerminal) {
+            if (tag == TFrameReader::TerminalTag) {
                 if (OnTerminalOutput)
                     OnTerminalOutput(FramePayload(frame));
                 continue;

@@ -18,8 +18,7 @@ bool IsBasicKeyword(const QString &Word)
 
 namespace {
 
-bool IsLineBreak(QChar c) { return c == u'\n' || c == u'\r'; }
-bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'%'; }
+bool IsBasicIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'%'; }
 
 } // namespace
 
@@ -70,7 +69,7 @@ TStyledRanges TokenizeBasic(const QString &Text)
             pos = i;
         } else if (c.isLetter() || c == u'_' || c == u'%') {
             int i = pos;
-            while (i < n && IsIdentChar(Text[i]))
+            while (i < n && IsBasicIdentChar(Text[i]))
                 ++i;
             const QString word = Text.mid(pos, i - pos);
             if (word.compare(QLatin1String("rem"), Qt::CaseInsensitive) == 0) {

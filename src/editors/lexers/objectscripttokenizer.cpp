@@ -22,7 +22,6 @@ namespace {
 bool IsIdentStart(QChar c) { return c.isLetter() || c == u'%'; }
 bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'%'; }
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool IsLineBreak(QChar c) { return c == u'\n' || c == u'\r'; }
 
 // Where a line's command sequence stands.
 enum class TPhase {

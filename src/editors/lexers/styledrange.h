@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QList>
 
 // A run of characters of one style, as a tokenizer hands it to a lexer: Start and Length count
@@ -12,3 +13,6 @@ struct TStyledRange
     bool operator==(const TStyledRange &) const = default;
 };
 using TStyledRanges = QList<TStyledRange>;
+
+// The tokenizers end a line at either character.
+inline bool IsLineBreak(QChar c) { return c == u'\n' || c == u'\r'; }
