@@ -9,6 +9,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/blob_devserver_fixture.h"
 #include "connection/tolvanerror.h"
+#include "support/sentlog.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -20,26 +21,11 @@ using namespace testsupport;
 
 namespace {
 
-// Requests as the wire log shows them ("send ..."), while a test runs.
-QByteArrayList gSent;
-QtMessageHandler gPrevious = nullptr;
-
-void CaptureSent(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (context.category && qstrcmp(context.category, "kestrin.connection.wire") == 0) {
-        if (text.startsWith(QLatin1String("send ")))
-            gSent.append(text.toUtf8());
-        return;
-    }
-    if (gPrevious)
-        gPrevious(type, context, text);
-}
-
 // One studio: a connection, its locks, its explorer and the class commands, with the Messages
 // list and the questions recorded.
-struct Studio
+struct CommandsStudio
 {
-    explicit Studio(TMConnect &c) : conn(c), locks(c), explorer(c, locks), commands(explorer)
+    explicit CommandsStudio(TMConnect &c) : conn(c), locks(c), explorer(c, locks), commands(explorer)
     {
         explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
         locks.CurrentObject = [this](QByteArray &name, TObjectKind &kind) {
@@ -60,7 +46,7 @@ struct Studio
                     messages << QString::fromLatin1(line.trimmed());
         };
     }
-    ~Studio() { conn.OnTerminalOutput = nullptr; }
+    ~CommandsStudio() { conn.OnTerminalOutput = nullptr; }
     // The class, opened and selected.
     TCacheClass *Open(const QByteArray &name)
     {
@@ -103,21 +89,20 @@ protected:
     void SetUp() override
     {
         ConnectedDevServer::SetUp();
-        gSent.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("kestrin.connection.wire.debug=true"));
-        gPrevious = qInstallMessageHandler(CaptureSent);
+        sent = std::make_unique<SentLog>();
     }
     void TearDown() override
     {
-        qInstallMessageHandler(gPrevious);
-        QLoggingCategory::setFilterRules(QString());
+        sent.reset();
         ConnectedDevServer::TearDown();
     }
+    std::unique_ptr<SentLog> sent;
     // Where the first request after `from` holding text went; -1 when none did.
-    static qsizetype SentAt(const QByteArray &text, qsizetype from = 0)
+    qsizetype SentAt(const QByteArray &text, qsizetype from = 0)
     {
-        for (qsizetype i = from; i < gSent.size(); ++i)
-            if (gSent[i].contains(text))
+        const QByteArrayList lines = sent->Sent();
+        for (qsizetype i = from; i < lines.size(); ++i)
+            if (lines[i].contains(text))
                 return i;
         return -1;
     }
@@ -133,7 +118,7 @@ protected:
     {
         TMConnect other;
         Open(other);
-        Studio o(other);
+        CommandsStudio o(other);
         NextServerSecond();
         TCacheClass *theirs = o.Open(className);
         ASSERT_NE(theirs, nullptr);
@@ -154,11 +139,11 @@ protected:
 
 TEST_F(ClassCommandsDevServer, CompilingAnEditedClassSavesItThenCompilesWithTheOutputInMessages)
 {
-    Studio s(conn);
+    CommandsStudio s(conn);
     TCacheClass *cls = s.Open("Demo.Person");
     ASSERT_NE(cls, nullptr);
     s.Modify(cls, "Compiled after an edit");
-    gSent.clear();
+    sent->Clear();
     EXPECT_TRUE(s.commands.CompileClass("Demo.Person"));
 
     // The save came first, then the result variable was killed, the compiler ran as a terminal
@@ -194,7 +179,7 @@ TEST_F(ClassCommandsDevServer, CompilingAnEditedClassSavesItThenCompilesWithTheO
 
 TEST_F(ClassCommandsDevServer, AClassThatIsNotSavedIsNotCompiled)
 {
-    Studio s(conn);
+    CommandsStudio s(conn);
     TCacheClass *cls = s.Open("Demo.Person");
     ASSERT_NE(cls, nullptr);
     ASSERT_TRUE(s.commands.CompileClass("Demo.Person"));
@@ -204,7 +189,7 @@ TEST_F(ClassCommandsDevServer, AClassThatIsNotSavedIsNotCompiled)
     // last line tells why; the result of the compile before does not stand for this one.
     s.Modify(cls, "never saved");
     cls->System = true;
-    gSent.clear();
+    sent->Clear();
     EXPECT_THROW(s.commands.CompileClass("Demo.Person"), ETolvanUserError);
     EXPECT_EQ(SentAt("Compile^%apiOBJ"), -1);
     ASSERT_FALSE(s.messages.isEmpty());
@@ -217,7 +202,7 @@ TEST_F(ClassCommandsDevServer, AClassThatIsNotSavedIsNotCompiled)
     // A save the user declines (the class changed on the server meanwhile): no compile either.
     SaveFromAnotherJob("Demo.Person", "their change");
     s.Modify(cls, "mine, not saved");
-    gSent.clear();
+    sent->Clear();
     s.yes = false;
     EXPECT_FALSE(s.commands.CompileClass("Demo.Person"));
     EXPECT_EQ(SentAt("Compile^%apiOBJ"), -1);
@@ -227,7 +212,7 @@ TEST_F(ClassCommandsDevServer, AClassThatIsNotSavedIsNotCompiled)
 
 TEST_F(ClassCommandsDevServer, AChangeByAnotherJobIsReplacedOnlyAfterTheQuestion)
 {
-    Studio s(conn);
+    CommandsStudio s(conn);
     TCacheClass *mine = s.Open("Demo.Person");
     ASSERT_NE(mine, nullptr);
     // Saving a class nobody else touched asks nothing.
@@ -259,7 +244,7 @@ TEST_F(ClassCommandsDevServer, AChangeByAnotherJobIsReplacedOnlyAfterTheQuestion
 
 TEST_F(ClassCommandsDevServer, StampsNineSecondsOrADayApartAskOnceToReload)
 {
-    Studio s(conn);
+    CommandsStudio s(conn);
     TCacheClass *cls = s.Open("Demo.Person");
     ASSERT_NE(cls, nullptr);
     const QByteArray stamp = s.explorer.GetObjectTimeStamp("Demo.Person.cls");
@@ -306,7 +291,7 @@ TEST_F(ClassCommandsDevServer, StampsNineSecondsOrADayApartAskOnceToReload)
 
 TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithUndoEntries)
 {
-    Studio s(conn);
+    CommandsStudio s(conn);
     TCacheClass *cls = s.Open("Demo.Person");
     ASSERT_NE(cls, nullptr);
     TClassNode *dob = s.Member("Demo.Person", ckPropertiesGroup, "DOB");

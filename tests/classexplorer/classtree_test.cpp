@@ -2,11 +2,14 @@
 // model after its records were replaced, sorting and the property path.
 #include "editors/classexplorer/classtree.h"
 
+#include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using namespace testsupport;
 
 namespace {
 
@@ -16,14 +19,6 @@ std::unique_ptr<TCacheClass> MakeClass(const QByteArray &name, const QByteArray 
     c->SetName(name);
     c->Super = super;
     return c;
-}
-
-QByteArrayList Captions(const TClassNode *parent)
-{
-    QByteArrayList out;
-    for (int i = 0; i < parent->ChildCount(); ++i)
-        out.append(parent->Child(i)->Text);
-    return out;
 }
 
 class ClassTreeTest : public ::testing::Test
@@ -60,10 +55,10 @@ protected:
 TEST_F(ClassTreeTest, AClassGetsItsGroupsPlaceholdersAndMembers)
 {
     // Groups in caption order; XDatas stays fifth either way.
-    EXPECT_EQ(Captions(personNode), (QByteArrayList{"Methods", "Parameters", "Properties", "Queries", "XDatas"}));
+    EXPECT_EQ(ChildCaptions(personNode), (QByteArrayList{"Methods", "Parameters", "Properties", "Queries", "XDatas"}));
     TClassNode *props = tree.FindGroup(personNode, ckPropertiesGroup);
     ASSERT_NE(props, nullptr);
-    EXPECT_EQ(Captions(props), (QByteArrayList{"Home", "Inherited", "Name"}));
+    EXPECT_EQ(ChildCaptions(props), (QByteArrayList{"Home", "Inherited", "Name"}));
     for (quint8 group : {ckMethodsGroup, ckParametersGroup, ckQueriesGroup}) {
         TClassNode *g = tree.FindGroup(personNode, group);
         ASSERT_NE(g, nullptr);
@@ -74,12 +69,12 @@ TEST_F(ClassTreeTest, AClassGetsItsGroupsPlaceholdersAndMembers)
     }
     TClassNode *xdatas = tree.FindGroup(personNode, ckXDatasGroup);
     ASSERT_NE(xdatas, nullptr);
-    EXPECT_EQ(Captions(xdatas), QByteArrayList{"Notes"});
+    EXPECT_EQ(ChildCaptions(xdatas), QByteArrayList{"Notes"});
     EXPECT_EQ(TClassTree::NodeXData(&xdatas->Child(0)->Data), person->GetXData("Notes"));
 
     // No superclass, no placeholders.
     TClassNode *addrProps = tree.FindGroup(addressNode, ckPropertiesGroup);
-    EXPECT_EQ(Captions(addrProps), (QByteArrayList{"City", "Name"}));
+    EXPECT_EQ(ChildCaptions(addrProps), (QByteArrayList{"City", "Name"}));
     const TClassNode *name = addrProps->Child(1);
     EXPECT_EQ(TClassTree::NodeProperty(&name->Data), address->GetProperty("Name"));
     EXPECT_EQ(TClassTree::NodeMethod(&name->Data), nullptr) << "a record is read only as its own kind";
@@ -144,8 +139,8 @@ TEST_F(ClassTreeTest, SyncFollowsReplacedRecordsAndDropsStandIns)
 
     tree.SyncClassNode(personNode);
 
-    EXPECT_EQ(Captions(props), (QByteArrayList{"Address", "Inherited", "Name"}));
-    EXPECT_EQ(Captions(methods), (QByteArrayList{"Greet", "Inherited", "NotebookPage101"}));
+    EXPECT_EQ(ChildCaptions(props), (QByteArrayList{"Address", "Inherited", "Name"}));
+    EXPECT_EQ(ChildCaptions(methods), (QByteArrayList{"Greet", "Inherited", "NotebookPage101"}));
     TClassNode *name = tree.FindClassTreeNode(ckProperty, "Sample.Person", personNode, "Name");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(TClassTree::NodeProperty(&name->Data), renewed) << "no node keeps a freed record";

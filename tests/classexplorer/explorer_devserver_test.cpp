@@ -3,13 +3,14 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/objectlocks.h"
 
+#include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
 #include "support/routinesource.h"
+#include "support/sentlog.h"
 
 #include <QLoggingCategory>
-#include <QMutex>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ using namespace testsupport;
 namespace {
 
 // One studio: a connection, its lock list and its explorer.
-struct Studio
+struct ExplorerStudio
 {
-    explicit Studio(TMConnect &c) : conn(c), locks(c), explorer(c, locks)
+    explicit ExplorerStudio(TMConnect &c) : conn(c), locks(c), explorer(c, locks)
     {
         explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
         locks.CurrentObject = [this](QByteArray &name, TObjectKind &kind) {
@@ -38,14 +39,6 @@ struct Studio
     QString indicator;
 };
 
-QByteArrayList ChildCaptions(const TClassNode *node)
-{
-    QByteArrayList out;
-    for (int i = 0; node && i < node->ChildCount(); ++i)
-        out.append(node->Child(i)->Text);
-    return out;
-}
-
 // A hook routine whose read hooks answer the mode stored in ^KHook(event).
 void InstallHooks(TMConnect &c)
 {
@@ -56,23 +49,6 @@ void InstallHooks(TMConnect &c)
     }
     PutMacroRoutine(c, "KestrinHooks", lines);
     ASSERT_TRUE(TCacheRoutine::Compile(c, "KestrinHooks.MAC"));
-}
-
-QMutex gLogMutex;
-QByteArrayList gSent;
-QtMessageHandler gPrevious = nullptr;
-
-void CaptureSent(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (context.category && qstrcmp(context.category, "kestrin.connection.wire") == 0) {
-        if (text.startsWith(QLatin1String("send "))) {
-            QMutexLocker lock(&gLogMutex);
-            gSent.append(text.toUtf8());
-        }
-        return;
-    }
-    if (gPrevious)
-        gPrevious(type, context, text);
 }
 
 class ExplorerDevServer : public ConnectedDevServer
@@ -126,7 +102,7 @@ protected:
 
 TEST_F(ExplorerDevServer, FirstRunListsTheNamespaceAndOpensTheFirstClass)
 {
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.FirstRun();
     ASSERT_NE(s.Root("Demo.Person"), nullptr);
     for (int i = 0; i < s.explorer.Tree().RootCount(); ++i)
@@ -147,7 +123,7 @@ TEST_F(ExplorerDevServer, FirstRunListsTheNamespaceAndOpensTheFirstClass)
 
 TEST_F(ExplorerDevServer, SelectingAClassLoadsItsMembersUnderIt)
 {
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     TClassNode *person = s.Root("Demo.Person");
     ASSERT_NE(person, nullptr);
@@ -194,7 +170,7 @@ TEST_F(ExplorerDevServer, GoingToAClassByName)
         GTEST_SKIP() << "the development server refuses blanks after an opening parenthesis in a function call "
                         "(answered "
                      << probe.toStdString() << ")";
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     // A shown class is selected, and read again on its next selection.
     ASSERT_TRUE(s.explorer.GotoClass("Demo.Person"));
@@ -221,8 +197,8 @@ TEST_F(ExplorerDevServer, ASecondStudioCannotChangeAClassTheFirstHoldsModified)
     if (const std::string missing = MissingSharedLocks(otherConn); !missing.empty())
         GTEST_SKIP() << missing;
 
-    Studio first(conn), second(otherConn);
-    for (Studio *s : {&first, &second}) {
+    ExplorerStudio first(conn), second(otherConn);
+    for (ExplorerStudio *s : {&first, &second}) {
         s->explorer.LoadClassList();
         ASSERT_TRUE(s->explorer.Select(s->Root("Demo.Person")));
     }
@@ -263,7 +239,7 @@ TEST_F(ExplorerDevServer, HookModesDecideHowAClassOpens)
         SCOPED_TRACE(c.what);
         conn.Execute("s ^KHook(\"PreRead\")=" + QByteArray::number(c.preReadMode)
                      + ",^KHook(\"PostRead\")=" + QByteArray::number(c.preReadMode == 1 ? 1 : 0));
-        Studio s(conn);
+        ExplorerStudio s(conn);
         s.explorer.LoadClassList();
         s.explorer.Select(s.Root("Demo.Person"));
         TCacheClass *person = s.explorer.FindLoadedClass("Demo.Person");
@@ -278,15 +254,15 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
 {
     if (const std::string missing = MissingHookCalls(); !missing.empty())
         GTEST_SKIP() << missing;
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.LoadClassList();
 
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrin.connection.wire.debug=true"));
-    gSent.clear();
-    gPrevious = qInstallMessageHandler(CaptureSent);
-    s.explorer.OpenClass("Demo.Person", false);
-    qInstallMessageHandler(gPrevious);
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrin.connection.wire.debug=false"));
+    QByteArrayList sent;
+    {
+        SentLog log;
+        s.explorer.OpenClass("Demo.Person", false);
+        sent = log.Take();
+    }
 
     const QList<QByteArray> steps = {
         "$d(^rMAC(\"KestrinHooks\"))",
@@ -306,10 +282,10 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
     qsizetype at = 0;
     for (const QByteArray &step : steps) {
         const auto found =
-            std::find_if(gSent.begin() + at, gSent.end(), [&](const QByteArray &line) { return line.contains(step); });
-        ASSERT_NE(found, gSent.end()) << "missing or out of order: " << step.constData() << "\nsent:\n"
-                                      << gSent.join('\n').constData();
-        at = found - gSent.begin() + 1;
+            std::find_if(sent.begin() + at, sent.end(), [&](const QByteArray &line) { return line.contains(step); });
+        ASSERT_NE(found, sent.end()) << "missing or out of order: " << step.constData() << "\nsent:\n"
+                                     << sent.join('\n').constData();
+        at = found - sent.begin() + 1;
     }
     EXPECT_TRUE(s.explorer.FindLoadedClass("Demo.Person")->Loaded);
 }
@@ -321,7 +297,7 @@ TEST_F(ExplorerDevServer, CyclicAndMissingSuperclassesEndTheOpen)
         "s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.B\",c.Super=\"Cyc.A,No.Such\" d c.%Save()");
     conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.C\",c.Super=\"Cyc.C\" d c.%Save()");
     conn.KillVar("c");
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     ASSERT_NE(s.explorer.FindLoadedClass("Cyc.A"), nullptr) << "the classes were not created";
 
@@ -344,7 +320,7 @@ TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
     Open(otherConn);
     if (const std::string missing = MissingSharedLocks(otherConn); !missing.empty())
         GTEST_SKIP() << missing;
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Person")));
     TCacheClass *person = s.explorer.FindLoadedClass("Demo.Person");
@@ -377,7 +353,7 @@ TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
 TEST_F(ExplorerDevServer, AReloadFollowsTheServersList)
 {
     conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Gone.Soon\" d c.%Save() k c");
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     ASSERT_NE(s.explorer.FindLoadedClass("Gone.Soon"), nullptr);
     ASSERT_TRUE(s.explorer.Select(s.Root("Gone.Soon")));
@@ -392,7 +368,7 @@ TEST_F(ExplorerDevServer, AReloadFollowsTheServersList)
 
 TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
 {
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Person")));
     s.explorer.FindLoadedClass("Demo.Person")->DeleteProperty("Name");
@@ -423,7 +399,7 @@ TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
 TEST_F(ExplorerDevServer, ClosingAClassDeletesItAndEveryNodeOfIt)
 {
     conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Demo.Scratch\" d c.%Save() k c");
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Scratch")));
     // Also shown as the type of a property elsewhere.
@@ -454,7 +430,7 @@ TEST_F(ExplorerDevServer, AListLongerThanOneChunkLosesNoName)
     conn.Execute("f i=1:1:800 s c=##class(%Dictionary.ClassDefinition).%New(),"
                  "c.Name=\"Bulk.ClassesForAListOfSeveralChunks.Class\"_i d c.%Save()");
     conn.KillVar("c");
-    Studio s(conn);
+    ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     int bulk = 0;
     for (int i = 0; i < s.explorer.Classes().Count(); ++i)

@@ -5,6 +5,7 @@
 
 #include "editors/classexplorer/membercommands.h"
 
+#include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@
 using namespace testsupport;
 
 namespace {
-
-QByteArrayList Captions(const TClassNode *node)
-{
-    QByteArrayList out;
-    for (int i = 0; node && i < node->ChildCount(); ++i)
-        out.append(node->Child(i)->Text + (node->Child(i)->Data.Inherited ? "^" : ""));
-    return out;
-}
 
 class MembersDevServer : public InheritanceDevServer
 {
@@ -61,7 +54,7 @@ TEST_F(MembersDevServer, EmployeeInheritsFromPersonAndOverridesComeAndGo)
     // Person's members show under Employee's placeholder, and hide again.
     TClassNode *group = explorer.Tree().FindGroup(Root("Demo.Employee"), ckPropertiesGroup);
     explorer.ClassTreeDblClick(TMemberCommands::ChildOfKind(group, ckInheritedProperties), {});
-    const QByteArrayList shown = Captions(group);
+    const QByteArrayList shown = MarkedChildCaptions(group);
     for (const char *inherited : {"Age^", "DOB^", "Home^", "Name^"})
         EXPECT_TRUE(shown.contains(inherited)) << inherited << " in " << shown.join(' ').constData();
     EXPECT_TRUE(explorer.FindLoadedClass("Demo.Person")->Loaded) << "the superclass was read for it";
@@ -77,16 +70,16 @@ TEST_F(MembersDevServer, EmployeeInheritsFromPersonAndOverridesComeAndGo)
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->Required);
     EXPECT_EQ(own->Parameters, explorer.FindLoadedClass("Demo.Person")->GetProperty("Name")->Parameters);
-    EXPECT_FALSE(Captions(group).contains("Name^"));
+    EXPECT_FALSE(MarkedChildCaptions(group).contains("Name^"));
     ASSERT_TRUE(explorer.Select(name));
     EXPECT_TRUE(commands.Delete());
     EXPECT_EQ(questions.constLast(), QStringLiteral("Are you sure you want to delete property \"Name\"?"));
     EXPECT_EQ(employee->GetProperty("Name"), nullptr);
-    EXPECT_TRUE(Captions(group).contains("Name^"));
+    EXPECT_TRUE(MarkedChildCaptions(group).contains("Name^"));
 
     ASSERT_TRUE(explorer.Select(group));
     commands.HideInherited();
-    EXPECT_FALSE(Captions(group).contains("Name^"));
+    EXPECT_FALSE(MarkedChildCaptions(group).contains("Name^"));
     EXPECT_TRUE(TMemberCommands::GroupHasChildKind(group, ckInheritedProperties));
 
     // The hierarchy: Person with Employee below it, once Employee's definition was read.

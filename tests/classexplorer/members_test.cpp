@@ -5,12 +5,15 @@
 #include "editors/classexplorer/membercommands.h"
 #include "editors/classexplorer/objectlocks.h"
 
+#include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "connection/tolvanerror.h"
 #include "support/recordingnotifier.h"
 
 #include <gtest/gtest.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -19,14 +22,6 @@ QByteArrayList Names(const QList<TCollectedMember> &members)
     QByteArrayList out;
     for (const TCollectedMember &m : members)
         out.append(m.Name);
-    return out;
-}
-
-QByteArrayList ChildCaptions(const TClassNode *node)
-{
-    QByteArrayList out;
-    for (int i = 0; node && i < node->ChildCount(); ++i)
-        out.append(node->Child(i)->Text + (node->Child(i)->Data.Inherited ? "^" : ""));
     return out;
 }
 
@@ -225,7 +220,7 @@ TEST_F(MembersTest, NoMemberWithoutAFreeDefaultName)
     }
     EXPECT_EQ(derived->Parameters.Count(), parameters);
     EXPECT_EQ(derived->Undo.Count(), undo);
-    EXPECT_EQ(ChildCaptions(Group("Sample.Derived", ckParametersGroup)), QByteArrayList{"Inherited"});
+    EXPECT_EQ(MarkedChildCaptions(Group("Sample.Derived", ckParametersGroup)), QByteArrayList{"Inherited"});
 }
 
 TEST_F(MembersTest, EveryNameIsCheckedBeforeTheModelChanges)
@@ -284,7 +279,7 @@ TEST_F(MembersTest, InheritedMembersShowHideAndAnOverrideGivesWayToThemWhenDelet
     EXPECT_FALSE(commands.CanHideInherited()) << "every group still has its placeholder";
 
     explorer.ClassTreeDblClick(group->Child(0), {});
-    EXPECT_EQ(ChildCaptions(group), (QByteArrayList{"Name^", "NewProperty1", "NewProperty2^", "NewProperty3"}));
+    EXPECT_EQ(MarkedChildCaptions(group), (QByteArrayList{"Name^", "NewProperty1", "NewProperty2^", "NewProperty3"}));
     EXPECT_TRUE(group->Data.Inherited);
     EXPECT_TRUE(commands.CanHideInherited());
 
@@ -319,26 +314,26 @@ TEST_F(MembersTest, InheritedMembersShowHideAndAnOverrideGivesWayToThemWhenDelet
     EXPECT_EQ(derived->GetProperty("Name"), nullptr);
     EXPECT_EQ(derived->Undo.Count(), undo + 1);
     EXPECT_EQ(derived->Undo.Entry(undo).Action, uaDeleted);
-    EXPECT_EQ(ChildCaptions(group), (QByteArrayList{"Name^", "NewProperty1", "NewProperty2^", "NewProperty3"}));
+    EXPECT_EQ(MarkedChildCaptions(group), (QByteArrayList{"Name^", "NewProperty1", "NewProperty2^", "NewProperty3"}));
     EXPECT_EQ(explorer.Selected(), group);
 
     // Deleting an own member that overrides nothing leaves no inherited node behind.
     ASSERT_TRUE(
         explorer.Select(explorer.Tree().FindClassTreeNode(ckProperty, "Sample.Derived", group, "NewProperty1")));
     EXPECT_TRUE(commands.Delete());
-    EXPECT_EQ(ChildCaptions(group), (QByteArrayList{"Name^", "NewProperty2^", "NewProperty3"}));
+    EXPECT_EQ(MarkedChildCaptions(group), (QByteArrayList{"Name^", "NewProperty2^", "NewProperty3"}));
 
     // Hide Inherited brings the placeholder back; with the inherited rows hidden, a deleted
     // override shows nothing in their place.
     commands.HideInherited();
-    EXPECT_EQ(ChildCaptions(group), (QByteArrayList{"Inherited", "NewProperty3"}));
+    EXPECT_EQ(MarkedChildCaptions(group), (QByteArrayList{"Inherited", "NewProperty3"}));
     EXPECT_FALSE(group->Data.Inherited);
     EXPECT_FALSE(commands.CanHideInherited());
     derived->AddProperty("Name"); // an override that came with the class
     explorer.Tree().SyncClassNode(Root("Sample.Derived"));
     ASSERT_TRUE(explorer.Select(explorer.Tree().FindClassTreeNode(ckProperty, "Sample.Derived", group, "Name")));
     EXPECT_TRUE(commands.Delete());
-    EXPECT_EQ(ChildCaptions(group), (QByteArrayList{"Inherited", "NewProperty3"}));
+    EXPECT_EQ(MarkedChildCaptions(group), (QByteArrayList{"Inherited", "NewProperty3"}));
 }
 
 TEST_F(MembersTest, HideInheritedOnAClassWithoutSuperclassesAddsNoPlaceholders)
@@ -349,7 +344,7 @@ TEST_F(MembersTest, HideInheritedOnAClassWithoutSuperclassesAddsNoPlaceholders)
     stray->Data.Inherited = true;
     ASSERT_TRUE(explorer.Select(root));
     commands.HideInherited();
-    EXPECT_EQ(ChildCaptions(group), (QByteArrayList{"Name", "NewProperty2"}));
+    EXPECT_EQ(MarkedChildCaptions(group), (QByteArrayList{"Name", "NewProperty2"}));
     for (int i = 0; i < root->ChildCount(); ++i)
         EXPECT_FALSE(TMemberCommands::GroupHasChildKind(root->Child(i), ckInheritedProperties));
 }

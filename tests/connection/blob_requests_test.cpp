@@ -20,24 +20,17 @@ namespace {
 
 const QByteArray LockVar = "LockResult(\"77\")";
 
-QList<Step> ok(const char *command, const QList<QByteArray> &args)
-{
-    return {expect(WireRequest(command, args)), send(B("<OK>\0"))};
-}
-
-QList<Step> value(const QByteArray &expression, const QByteArray &answer)
-{
-    return {expect(WireRequest("r", {expression})), send(GoOn(answer) + B("<OK>\0"))};
-}
-
 QList<Step> lockSteps(int id, const QByteArray &lockAnswer, bool deleting = false)
 {
     const QByteArray lock = "^BLOB(" + QByteArray::number(id) + ')';
-    return (deleting ? ok("x", {"s " + LockVar + "=0"}) : ok("w", {LockVar, "0"}))
-        + ok("x", {"l +" + lock + ":10 e  s " + LockVar + "=-1"}) + value(LockVar, lockAnswer);
+    return (deleting ? OkStep("x", {"s " + LockVar + "=0"}) : OkStep("w", {LockVar, "0"}))
+        + OkStep("x", {"l +" + lock + ":10 e  s " + LockVar + "=-1"}) + ValueStep(LockVar, lockAnswer);
 }
 
-QList<Step> unlockSteps(int id) { return ok("k", {LockVar}) + ok("x", {"l -^BLOB(" + QByteArray::number(id) + ')'}); }
+QList<Step> unlockSteps(int id)
+{
+    return OkStep("k", {LockVar}) + OkStep("x", {"l -^BLOB(" + QByteArray::number(id) + ')'});
+}
 
 // A literal spelled out here rather than by the code under test: no line breaks in these texts.
 QByteArray literal(const QByteArray &text)
@@ -45,12 +38,6 @@ QByteArray literal(const QByteArray &text)
     QByteArray doubled = text;
     doubled.replace("\"", "\"\"");
     return '"' + doubled + '"';
-}
-
-void ExpectScriptKept(FakeListener &listener)
-{
-    ASSERT_TRUE(listener.wait()) << "received: " << escaped(listener.received()).constData();
-    EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
 }
 
 void Connect(TMConnect &c, const FakeListener &listener)
@@ -84,9 +71,9 @@ TEST(BlobRequests, WriteSendsTheStreamInBlocksOf2048UnderTheLock)
         QByteArray data;
         for (int i = 0; i < c.size; ++i)
             data += (i % 7 == 3) ? '"' : char('a' + i % 26);
-        QList<Step> script = LogonScript() + lockSteps(5, "0") + ok("x", {"d ClearBLOB(5,0)"});
+        QList<Step> script = LogonScript() + lockSteps(5, "0") + OkStep("x", {"d ClearBLOB(5,0)"});
         for (int b = 0; b < c.blocks; ++b)
-            script += ok("x", {"d AddBLOBBlock(5," + literal(data.mid(b * 2048, 2048)) + ')'});
+            script += OkStep("x", {"d AddBLOBBlock(5," + literal(data.mid(b * 2048, 2048)) + ')'});
         FakeListener listener({script + unlockSteps(5) + QuitScript()});
         RecordingNotifier notes;
         TMConnect conn;
@@ -135,7 +122,7 @@ TEST(BlobRequests, AFailedCreateWritesNothing)
 {
     // No blob of the name, and the create answers an error instead of a number.
     FakeListener listener(
-        {LogonScript() + value("$o(^BLOB(\"pic\"\"1\",\"\"))", "")
+        {LogonScript() + ValueStep("$o(^BLOB(\"pic\"\"1\",\"\"))", "")
          + QList<Step>{expect(WireRequest("r", {"$$CreateBLOB(\"pic\"\"1\")"})), send(B("<NOROUTINE>CreateBLOB\0"))}
          + QuitScript()});
     RecordingNotifier notes;
@@ -163,15 +150,15 @@ TEST(BlobRequests, CompressedReadInflatesAndACorruptBlobKeepsTheRawBytes)
     const QByteArray packed = zlibCompress(payload);
     const QByteArray corrupt = "not a zlib stream";
     const auto readScript = [](int id, const QList<QByteArray> &blocks) {
-        QList<Step> s = value("$$ReadBLOBCompression(" + QByteArray::number(id) + ')', "1") + lockSteps(id, "0")
-            + value("^BLOB(" + QByteArray::number(id) + ')', "66000,1~" + QByteArray::number(blocks.size()) + "~1");
+        QList<Step> s = ValueStep("$$ReadBLOBCompression(" + QByteArray::number(id) + ')', "1") + lockSteps(id, "0")
+            + ValueStep("^BLOB(" + QByteArray::number(id) + ')', "66000,1~" + QByteArray::number(blocks.size()) + "~1");
         // Fourteen blocks to a request.
         for (int first = 0; first < blocks.size(); first += 14) {
             QByteArray expression = "$lb(";
             for (int n = first; n < std::min<int>(blocks.size(), first + 14); ++n)
                 expression += (n == first ? "^BLOB(" : ",^BLOB(") + QByteArray::number(id) + ','
                     + QByteArray::number(n + 1) + ')';
-            s += value(expression + ')', WireList(blocks.mid(first, 14)));
+            s += ValueStep(expression + ')', WireList(blocks.mid(first, 14)));
         }
         return s + unlockSteps(id);
     };

@@ -23,13 +23,6 @@ using namespace testsupport;
 namespace {
 
 // What the server side must have seen; call after the client has quit.
-void ExpectScriptKept(FakeListener &listener)
-{
-    ASSERT_TRUE(listener.wait()) << "script did not run to its end; received: "
-                                 << escaped(listener.received()).constData();
-    EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
-}
-
 class Wire : public ::testing::Test
 {
 protected:

@@ -14,24 +14,14 @@ using namespace testsupport;
 
 namespace {
 
-QList<Step> value(const QByteArray &expression, const QByteArray &answer)
-{
-    return {expect(WireRequest("r", {expression})), send(GoOn(answer) + B("<OK>\0"))};
-}
-
-QList<Step> ok(const char *command, const QList<QByteArray> &args)
-{
-    return {expect(WireRequest(command, args)), send(B("<OK>\0"))};
-}
-
 QList<Step> compiledQuery(const QByteArray &id, const QByteArray &name, const QByteArray &cls,
                           const QByteArray &rowSpec, const QByteArray &containId)
 {
-    return value("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
-        + ok("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"" + id + "\")"})
-        + value("MOREFTEMP", "3@%Library.CompiledQuery") + value("MOREFTEMP.Name", name)
-        + value("MOREFTEMP.ClassName", cls) + value("MOREFTEMP.RowSpec", rowSpec)
-        + value("MOREFTEMP.ContainId", containId);
+    return ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
+        + OkStep("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"" + id + "\")"})
+        + ValueStep("MOREFTEMP", "3@%Library.CompiledQuery") + ValueStep("MOREFTEMP.Name", name)
+        + ValueStep("MOREFTEMP.ClassName", cls) + ValueStep("MOREFTEMP.RowSpec", rowSpec)
+        + ValueStep("MOREFTEMP.ContainId", containId);
 }
 
 // The list query's select: the function text set, called, killed; rows streamed.
@@ -41,15 +31,9 @@ QList<Step> selectRun(const QByteArray &select, const QList<QByteArray> &rows)
     for (const QByteArray &r : rows)
         reply += GoOn(r);
     reply += GoOn("") + B("<OK>\0");
-    return ok("w", {"MCode(\"CLQ\")", "CLQ()\n" + select})
+    return OkStep("w", {"MCode(\"CLQ\")", "CLQ()\n" + select})
         + QList<Step>{expect(WireRequest("fl", {"$$CallFunc($na(MCode(\"CLQ\")),\"CLQ\")"})), send(reply)}
-    + ok("k", {"MCode(\"CLQ\")"});
-}
-
-void ExpectScriptKept(FakeListener &listener)
-{
-    ASSERT_TRUE(listener.wait()) << "received: " << escaped(listener.received()).constData();
-    EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
+    + OkStep("k", {"MCode(\"CLQ\")"});
 }
 
 QList<QByteArray> fieldNames(TMListQuery &q)
@@ -90,17 +74,17 @@ TEST(ClassQueryRequests, RunSendsTheQueryWithItsArgumentsAndDefinesTheColumns)
 {
     const QList<Step> script = LogonScript()
         + compiledQuery("%CSP.Apps.CSPFileSet", "CSPFileSet", "%CSP.Apps", "Name:%String,Type:%String", "0")
-        + value("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
+        + ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
         + selectRun(" q $$RunQuery^%ZKVLOS(\"%CSP.Apps\",\"CSPFileSet\",\"/csp/samples\")",
                     {"C:\\csp\\samples\\a.csp~F", "C:\\csp\\samples\\b.csr~F"})
         + compiledQuery("%Library.ClassDefinition.ClassInfo", "ClassInfo", "%Library.ClassDefinition",
                         "Name:%String,Super:%String", "0")
-        + value("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
+        + ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
         + selectRun(" q $$RunQuery^%ZKVLOS(\"%Library.ClassDefinition\",\"ClassInfo\")", {"User.A~%Persistent"})
         // A query the server does not know: nothing further runs.
-        + value("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
-        + ok("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"%Library.ClassDefinition.Nope\")"})
-        + value("MOREFTEMP", "") + QuitScript();
+        + ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
+        + OkStep("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"%Library.ClassDefinition.Nope\")"})
+        + ValueStep("MOREFTEMP", "") + QuitScript();
     FakeListener listener({script});
     RecordingNotifier notes;
     TMConnect conn;

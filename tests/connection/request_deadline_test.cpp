@@ -18,9 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray bytes(const char *text, size_t n) { return QByteArray(text, qsizetype(n)); }
-#define B(literal) bytes(literal, sizeof literal - 1)
-
 const QString TimeOutMessage = QStringLiteral("Server does not response.");
 const QString TooLong = QStringLiteral(
     "The server sent a frame longer than the 32768 bytes the protocol allows; the connection was reset.");

@@ -8,26 +8,6 @@
 
 using namespace testsupport;
 
-namespace {
-
-QList<Step> value(const QByteArray &expression, const QByteArray &answer)
-{
-    return {expect(WireRequest("r", {expression})), send(GoOn(answer) + B("<OK>\0"))};
-}
-
-QList<Step> ok(const char *command, const QByteArray &arg)
-{
-    return {expect(WireRequest(command, {arg})), send(B("<OK>\0"))};
-}
-
-void ExpectScriptKept(FakeListener &listener)
-{
-    ASSERT_TRUE(listener.wait()) << "received: " << escaped(listener.received()).constData();
-    EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
-}
-
-} // namespace
-
 TEST(RoutineRequests, ExistsAsksForTheObjectCodeWithoutExtension)
 {
     struct Case
@@ -43,7 +23,7 @@ TEST(RoutineRequests, ExistsAsksForTheObjectCodeWithoutExtension)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.name + " -> " + c.answer).toStdString());
-        FakeListener listener({LogonScript() + value("$d(^rOBJ(\"" + c.asked + "\"))", c.answer) + QuitScript()});
+        FakeListener listener({LogonScript() + ValueStep("$d(^rOBJ(\"" + c.asked + "\"))", c.answer) + QuitScript()});
         TMConnect conn;
         PointAt(conn, listener.port());
         conn.SetActive(true);
@@ -57,14 +37,16 @@ TEST(RoutineRequests, OldServersCollectTheErrorLinesWhenAsked)
 {
     for (bool withList : {true, false}) {
         SCOPED_TRACE(withList);
-        QList<Step> script = LogonScript() + ok("k", "TmpRes") + ok("x", "s RtnObj=##class(%Routine).%New(\"ABC.MAC\")")
-            + value("RtnObj", "1@%Routine") + value("$$GetVersion^%apiOBJ()", "Server for Tests 3.1")
-            + ok("k", "output") + ok("k", "errmsgs") + ok("x", "s TmpRes=RtnObj.Compile(.output,.errmsgs)")
-            + value("$G(errmsgs(0),0)", "2");
+        QList<Step> script = LogonScript() + OkStep("k", {"TmpRes"})
+            + OkStep("x", {"s RtnObj=##class(%Routine).%New(\"ABC.MAC\")"}) + ValueStep("RtnObj", "1@%Routine")
+            + ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 3.1") + OkStep("k", {"output"})
+            + OkStep("k", {"errmsgs"}) + OkStep("x", {"s TmpRes=RtnObj.Compile(.output,.errmsgs)"})
+            + ValueStep("$G(errmsgs(0),0)", "2");
         if (withList)
-            script += value("$G(errmsgs(1),\"\")", "ABC(3) : bad") + value("$G(errmsgs(2),\"\")", "ABC(9) : worse");
-        script += ok("k", "output") + ok("k", "errmsgs") + ok("x", "d RtnObj.%Close()") + ok("k", "RtnObj")
-            + value("$G(TmpRes)", "0 errors") + ok("k", "TmpRes") + QuitScript();
+            script +=
+                ValueStep("$G(errmsgs(1),\"\")", "ABC(3) : bad") + ValueStep("$G(errmsgs(2),\"\")", "ABC(9) : worse");
+        script += OkStep("k", {"output"}) + OkStep("k", {"errmsgs"}) + OkStep("x", {"d RtnObj.%Close()"})
+            + OkStep("k", {"RtnObj"}) + ValueStep("$G(TmpRes)", "0 errors") + OkStep("k", {"TmpRes"}) + QuitScript();
         FakeListener listener({script});
         RecordingNotifier notes;
         TMConnect conn;
@@ -85,9 +67,9 @@ TEST(RoutineRequests, OldServersCollectTheErrorLinesWhenAsked)
 TEST(RoutineRequests, AnUnansweredOpenStopsTheCompile)
 {
     FakeListener listener(
-        {LogonScript() + ok("k", "TmpRes")
+        {LogonScript() + OkStep("k", {"TmpRes"})
              + QList<Step>{expect(WireRequest("x", {"s RtnObj=##class(%Routine).%New(\"ABC.MAC\")"}))},
-         LogonScript() + ok("k", "RtnObj") + QuitScript()});
+         LogonScript() + OkStep("k", {"RtnObj"}) + QuitScript()});
     RecordingNotifier notes;
     TMConnect conn;
     PointAt(conn, listener.port());

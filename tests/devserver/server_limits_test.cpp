@@ -2,6 +2,7 @@
 // vanished peers, connections that never log on, too many connections, no file descriptors left.
 
 #include "support/devserver.h"
+#include "support/wirescript.h"
 #include "wire_rawclient.h"
 
 #include <QTemporaryDir>
@@ -20,10 +21,9 @@
 using kestrin_test::RawClient;
 using testsupport::DevServer;
 
-namespace {
+using testsupport::B;
 
-QByteArray bytes(const char *text, size_t n) { return QByteArray(text, qsizetype(n)); }
-#define B(literal) bytes(literal, sizeof literal - 1)
+namespace {
 
 // Generous for a loaded machine, far below "never": a request that others hold up for the whole
 // length of theirs fails here.

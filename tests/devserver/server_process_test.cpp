@@ -2,6 +2,7 @@
 // through a raw socket client.
 
 #include "support/devserver.h"
+#include "support/wirescript.h"
 #include "wire_rawclient.h"
 
 #include <QDir>
@@ -16,10 +17,9 @@
 using kestrin_test::RawClient;
 using testsupport::DevServer;
 
-namespace {
+using testsupport::B;
 
-QByteArray bytes(const char *text, size_t n) { return QByteArray(text, qsizetype(n)); }
-#define B(literal) bytes(literal, sizeof literal - 1)
+namespace {
 
 class ServerProcess : public ::testing::Test
 {

@@ -3,15 +3,15 @@
 #include "devserver/wire/wireformat.h"
 
 #include "connection/cachelist.h"
+#include "support/wirescript.h"
 
 #include <gtest/gtest.h>
 
 using namespace devserver::wire;
 
-namespace {
+using testsupport::B;
 
-QByteArray bytes(const char *text, size_t n) { return QByteArray(text, qsizetype(n)); }
-#define B(literal) bytes(literal, sizeof literal - 1)
+namespace {
 
 TEST(WireFormat, Frames)
 {

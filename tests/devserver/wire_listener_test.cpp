@@ -3,6 +3,7 @@
 #include "devserver/wire/listener.h"
 #include "devserver/wire/usertable.h"
 #include "devserver/wire/wirelog.h"
+#include "support/wirescript.h"
 #include "wire_rawclient.h"
 
 #include <QFile>
@@ -19,6 +20,8 @@
 using namespace devserver;
 using namespace devserver::wire;
 using kestrin_test::RawClient;
+
+using testsupport::B;
 
 namespace {
 
@@ -155,9 +158,6 @@ protected:
     std::unique_ptr<Listener> FListener;
     std::thread FThread;
 };
-
-QByteArray bytes(const char *text, size_t n) { return QByteArray(text, qsizetype(n)); }
-#define B(literal) bytes(literal, sizeof literal - 1)
 
 TEST_F(ListenerTest, ConnectAndLogonAnswerSessionKeyAndSessionId)
 {

@@ -1,5 +1,7 @@
 #include "support/wirescript.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -48,6 +50,23 @@ QList<Step> LogonScript(const QByteArray &nameSpace, const QByteArray &logonList
 }
 
 QList<Step> QuitScript() { return {expect("qt"), expectClosed()}; }
+
+QList<Step> OkStep(const char *command, const QList<QByteArray> &args)
+{
+    return {expect(WireRequest(command, args)), send(B("<OK>\0"))};
+}
+
+QList<Step> ValueStep(const QByteArray &expression, const QByteArray &answer)
+{
+    return {expect(WireRequest("r", {expression})), send(GoOn(answer) + B("<OK>\0"))};
+}
+
+void ExpectScriptKept(FakeListener &listener)
+{
+    ASSERT_TRUE(listener.wait()) << "script did not run to its end; received: "
+                                 << escaped(listener.received()).constData();
+    EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
+}
 
 bool SpinUntil(const std::function<bool()> &cond, int timeoutMs)
 {

@@ -27,6 +27,13 @@ QByteArray GoOn(const QByteArray &chunk);
 // The listener's side of a connect and logon without a logon list (namespace USER, session key
 // KEY1, session id 77, the client info from 127.0.0.1), and the same with a logon list.
 QList<Step> LogonScript(const QByteArray &nameSpace = "USER", const QByteArray &logonList = {});
+// A request answered "<OK>".
+QList<Step> OkStep(const char *command, const QList<QByteArray> &args);
+// The value of an expression ("r") answered with answer.
+QList<Step> ValueStep(const QByteArray &expression, const QByteArray &answer);
+// Fails the running test unless the listener ran its script to its end without a mismatch.
+void ExpectScriptKept(FakeListener &listener);
+
 // The quit request and the close that follows it.
 QList<Step> QuitScript();
 

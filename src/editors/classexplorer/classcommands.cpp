@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int ClassImage = 0;
 // Stamps this many seconds apart or more mean someone else saved the object.
 constexpr qint64 ChangedAfterSeconds = 9;
 const QByteArray CompileResultVar = "MArCompileResult";

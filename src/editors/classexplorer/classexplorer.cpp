@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int ClassImage = 0;
-constexpr int ModifiedClassImage = 7;
-
 QString ChangedClassQuestion(const QByteArray &name)
 {
     return QStringLiteral("Class '%1' was changed. Do\r\nyou want to save changes?").arg(ToUnicode(name));

@@ -70,6 +70,10 @@ public:
     virtual void UpdateEnds() {}
 };
 
+// The image of a class node, saved and with changes not yet saved.
+constexpr int ClassImage = 0;
+constexpr int ModifiedClassImage = 7;
+
 // The class explorer's node tree, below any widget. Siblings are kept sorted the way the
 // explorer shows them: captions compared case-sensitively, byte by byte, equal captions in
 // insertion order. SortTree re-sorts ignoring case.

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int ModifiedClassImage = 7;
-
 QString Quoted(const QByteArray &name) { return QLatin1Char('"') + ToUnicode(name) + QLatin1Char('"'); }
 
 QByteArray WithoutClsExtension(const QByteArray &name)

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int ClassRole = Qt::UserRole + 1;
-constexpr int ClassImage = 0;
 
 } // namespace
 

@@ -2,8 +2,6 @@
 
 namespace {
 
-enum class Dialect { ObjectScript, Basic };
-
 // Index of the innermost "(" still open at the end of text, or -1; double-quoted strings are
 // skipped in Basic.
 qsizetype OpenCallParen(const QString &text, Dialect dialect)

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+// The language of the code being completed.
+enum class Dialect { ObjectScript, Basic };
+
 // Appended after the last segment of every split expression.
 inline constexpr char16_t kSegmentEndMark[] = u"%MApplication";
 
@@ -13,7 +16,8 @@ inline constexpr char16_t kSegmentEndMark[] = u"%MApplication";
 // dots at parenthesis depth 0 with arguments kept, followed by the end mark. With skipToCall the
 // expression is the one before the innermost "(" still open at the end of the text (the called
 // name); when no "(" is open, Expr and the segments are empty.
-struct SplitResult {
+struct SplitResult
+{
     QString Expr;
     QStringList Segments;
 };

@@ -7,12 +7,10 @@
 
 namespace {
 
-enum class Dialect { ObjectScript, Basic };
-
 QRegularExpressionMatch Search(const QString &pattern, const QString &line)
 {
-    const QRegularExpression re(pattern, QRegularExpression::DotMatchesEverythingOption
-                                             | QRegularExpression::InvertedGreedinessOption);
+    const QRegularExpression re(
+        pattern, QRegularExpression::DotMatchesEverythingOption | QRegularExpression::InvertedGreedinessOption);
     return re.match(line);
 }
 
@@ -76,7 +74,8 @@ bool Infer(QStringList &segments, const QString &formalSpec, const QStringList &
             if (!Search(assignment, line).hasMatch())
                 continue;
             if (basic) {
-                const auto ctor = Search(QStringLiteral("\\s*%1\\s*\\=\\s*\\S+\\s+(\\S+\\.\\S+)\\s*\\(.*\\)").arg(v), line);
+                const auto ctor =
+                    Search(QStringLiteral("\\s*%1\\s*\\=\\s*\\S+\\s+(\\S+\\.\\S+)\\s*\\(.*\\)").arg(v), line);
                 if (ctor.hasMatch()) {
                     t = ctor.captured(1);
                     break;
@@ -142,8 +141,8 @@ bool Infer(QStringList &segments, const QString &formalSpec, const QStringList &
 
 } // namespace
 
-bool InferType(QStringList &segments, const QString &formalSpec, const QStringList &lines,
-               const TInsightModel &model, TInferResult &result)
+bool InferType(QStringList &segments, const QString &formalSpec, const QStringList &lines, const TInsightModel &model,
+               TInferResult &result)
 {
     return Infer(segments, formalSpec, lines, model, result, Dialect::ObjectScript, 0);
 }

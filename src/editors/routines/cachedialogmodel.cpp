@@ -18,8 +18,6 @@ namespace {
 
 const char *const KnownExtensions[] = {".INT", ".INC", ".MAC", ".BAS", ".GLB", ".PRJ", ".CLS", ".CSP", ".CSR", ".*"};
 
-QByteArray Quoted(const QByteArray &text) { return ObjectScriptString(text); }
-
 QByteArray WithoutBlanks(QByteArray text)
 {
     text.replace(' ', QByteArray());
@@ -163,7 +161,7 @@ void TCacheDialogModel::ListWalk(const QByteArray &global, const QByteArray &bas
 {
     QByteArray name;
     for (;;) {
-        name = FConnection.GetValueChecked("$O(^" + global + '(' + Quoted(name) + "))");
+        name = FConnection.GetValueChecked("$O(^" + global + '(' + ObjectScriptString(name) + "))");
         if (name.isEmpty())
             break;
         if (MatchMask(name, base, true) && !Hidden(name))
@@ -175,12 +173,13 @@ void TCacheDialogModel::ListRoutineGlobal(const QByteArray &base, bool basic, QL
 {
     QByteArray name;
     for (;;) {
-        name = FConnection.GetValueChecked("$O(^ROUTINE(" + Quoted(name) + "))");
+        name = FConnection.GetValueChecked("$O(^ROUTINE(" + ObjectScriptString(name) + "))");
         if (name.isEmpty())
             break;
         if (!MatchMask(name, base, true) || Hidden(name))
             continue;
-        const bool isBasic = FConnection.GetValueChecked("$G(^ROUTINE(" + Quoted(name) + ",\"LANG\"))") == "9";
+        const bool isBasic =
+            FConnection.GetValueChecked("$G(^ROUTINE(" + ObjectScriptString(name) + ",\"LANG\"))") == "9";
         if (isBasic == basic)
             items.append({name + (basic ? ".BAS" : ".INT"), basic ? TDialogItemKind::Basic : TDialogItemKind::Int});
     }
@@ -200,7 +199,7 @@ void TCacheDialogModel::ListGlobals(const QByteArray &base, QList<TDialogItem> &
     QByteArray name;
     try {
         for (;;) {
-            name = FConnection.GetValueChecked("$O(^%utility($j," + Quoted(name) + "))");
+            name = FConnection.GetValueChecked("$O(^%utility($j," + ObjectScriptString(name) + "))");
             if (name.isEmpty())
                 break;
             const QByteArray bare = name.mid(1);
@@ -248,7 +247,7 @@ void TCacheDialogModel::ListProjects(const QByteArray &base, QList<TDialogItem> 
 {
     QByteArray name;
     for (;;) {
-        name = FConnection.GetValueChecked("$o(^TLProject(" + Quoted(name) + "))");
+        name = FConnection.GetValueChecked("$o(^TLProject(" + ObjectScriptString(name) + "))");
         if (name.isEmpty())
             break;
         if (MatchMask(name, base, true))
@@ -311,7 +310,8 @@ QList<TDialogItem> TCacheDialogModel::ListItems(const QByteArray &maskText, int 
 QList<TDialogItem> TCacheDialogModel::ListCspFolder(const QByteArray &url)
 {
     TCacheList list;
-    list.SetData(FConnection.GetValueChecked("##class(" + ProjectClass() + ").GetCSPFiles(" + Quoted(url) + ')'));
+    list.SetData(
+        FConnection.GetValueChecked("##class(" + ProjectClass() + ").GetCSPFiles(" + ObjectScriptString(url) + ')'));
     QList<TDialogItem> folders, pages;
     for (int i = 1; i <= list.Count(); ++i) {
         const QByteArray path = list.Item(i);
@@ -319,7 +319,7 @@ QList<TDialogItem> TCacheDialogModel::ListCspFolder(const QByteArray &url)
             continue;
         const QByteArray name = GetFileName(path);
         const bool directory =
-            FConnection.GetValueChecked("##class(%File).DirectoryExists(" + Quoted(path) + ')') == "1";
+            FConnection.GetValueChecked("##class(%File).DirectoryExists(" + ObjectScriptString(path) + ')') == "1";
         if (directory)
             folders.prepend({name, TDialogItemKind::CspFolder, true, url + '/' + name, path});
         else
@@ -347,7 +347,7 @@ TDialogItem TCacheDialogModel::CreateCspFolder(const QByteArray &parentUrl, cons
     if (!dir.endsWith('\\') && !dir.endsWith('/'))
         dir += '\\';
     dir += name;
-    if (FConnection.GetValueChecked("##class(%File).CreateDirectory(" + Quoted(dir) + ')') != "1")
+    if (FConnection.GetValueChecked("##class(%File).CreateDirectory(" + ObjectScriptString(dir) + ')') != "1")
         return {};
     return {name, TDialogItemKind::CspFolder, true, parentUrl + '/' + name, dir};
 }
@@ -356,8 +356,8 @@ TDialogItem TCacheDialogModel::CreateCspFolder(const QByteArray &parentUrl, cons
 
 QByteArray TCacheDialogModel::ServerFileNameByUrl(const QByteArray &url)
 {
-    const QByteArray path =
-        FConnection.GetValueChecked("##class(" + ProjectClass() + ").GetFileNameByUrl(" + Quoted(url) + ')');
+    const QByteArray path = FConnection.GetValueChecked("##class(" + ProjectClass() + ").GetFileNameByUrl("
+                                                        + ObjectScriptString(url) + ')');
     return path.isEmpty() ? url : path;
 }
 
@@ -372,7 +372,7 @@ bool TCacheDialogModel::ServerItemExists(const QByteArray &name)
         if (!IsValidRoutineBase(base))
             return false;
         const char *global = ext == ".INC" ? "rINC" : ext == ".MAC" ? "rMAC" : "ROUTINE";
-        return defined("$D(^" + QByteArray(global) + '(' + Quoted(base) + "))'=0");
+        return defined("$D(^" + QByteArray(global) + '(' + ObjectScriptString(base) + "))'=0");
     }
     if (ext == ".GLB") {
         // The global's name goes unquoted into $D: nothing outside the grammar is sent.
@@ -381,11 +381,13 @@ bool TCacheDialogModel::ServerItemExists(const QByteArray &name)
         return defined("$D(" + (base.startsWith('^') ? base : '^' + base) + ")'=0");
     }
     if (ext == ".CLS")
-        return IsValidClassName(base) && defined("$D(^oddDEF(" + Quoted(base) + "))'=0");
+        return IsValidClassName(base) && defined("$D(^oddDEF(" + ObjectScriptString(base) + "))'=0");
     if (ext == ".CSP" || ext == ".CSR")
-        return FConnection.GetValueChecked("##class(%File).Exists(" + Quoted(ServerFileNameByUrl(name)) + ')') == "1";
+        return FConnection.GetValueChecked("##class(%File).Exists(" + ObjectScriptString(ServerFileNameByUrl(name))
+                                           + ')')
+            == "1";
     if (ext == ".PRJ")
-        return defined("$D(^TLProject(" + Quoted(base) + "))'=0");
+        return defined("$D(^TLProject(" + ObjectScriptString(base) + "))'=0");
     return false;
 }
 

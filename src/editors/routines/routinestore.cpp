@@ -15,11 +15,12 @@ namespace {
 // The server local that holds a routine's new lines until one request puts them in place.
 const QByteArray SaveBuffer = "KRtnSave";
 
-QByteArray Quoted(const QByteArray &text) { return ObjectScriptString(text); }
+QByteArray Node(const TRoutineName &r) { return '^' + r.Global + '(' + ObjectScriptString(r.Base) + ')'; }
 
-QByteArray Node(const TRoutineName &r) { return '^' + r.Global + '(' + Quoted(r.Base) + ')'; }
-
-QByteArray IndexNode(const TRoutineName &r) { return "^rINDEX(" + Quoted(r.Base) + ',' + Quoted(r.IndexExt()) + ')'; }
+QByteArray IndexNode(const TRoutineName &r)
+{
+    return "^rINDEX(" + ObjectScriptString(r.Base) + ',' + ObjectScriptString(r.IndexExt()) + ')';
+}
 
 } // namespace
 
@@ -67,7 +68,7 @@ bool TRoutineStore::RoutineExistsOfKind(const QByteArray &name)
     const TRoutineName r = TRoutineName::Split(name);
     if (!r.IsRoutine())
         throw ETolvanUserError(QStringLiteral("Unknown routine extension: %1").arg(ToUnicode(name)));
-    const QByteArray node = '^' + r.Global + '(' + Quoted(r.Base);
+    const QByteArray node = '^' + r.Global + '(' + ObjectScriptString(r.Base);
     bool ok = false;
     int found = FConnection.GetValueChecked("''$D(" + node + ",0))").toInt(&ok);
     if (!ok)
@@ -127,7 +128,7 @@ void TRoutineStore::WriteRoutine(const QByteArray &name, const QList<QByteArray>
 
     // Then one request replaces it: kills, lines, $H, LANG, SIZE and the index entry.
     const bool indexed = ServerMajorVersion() >= 5;
-    const QByteArray node = '^' + r.Global + '(' + Quoted(r.Base);
+    const QByteArray node = '^' + r.Global + '(' + ObjectScriptString(r.Base);
     QByteArray command = "k " + Node(r);
     if (indexed)
         command += ',' + IndexNode(r);
@@ -243,7 +244,7 @@ QList<TRoutineStore::TListItem> TRoutineStore::ListRoutines(const QByteArray &fi
     for (const auto &k : kinds) {
         QByteArray name;
         for (;;) {
-            name = FConnection.GetValueChecked("$O(^" + QByteArray(k.global) + '(' + Quoted(name) + "))");
+            name = FConnection.GetValueChecked("$O(^" + QByteArray(k.global) + '(' + ObjectScriptString(name) + "))");
             if (name.isEmpty())
                 break;
             const QByteArray full = name + k.ext;

@@ -153,6 +153,14 @@ QString AccessibleCaption(const QString &caption)
     return text.trimmed();
 }
 
+QLabel *BuddyLabel(const QString &caption, QWidget *buddy)
+{
+    auto *label = new QLabel(caption);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(AccessibleCaption(caption));
+    return label;
+}
+
 QAction *AddNamedAction(QList<QAction *> &list, QWidget *window, const QString &name, const QString &text)
 {
     auto *action = new QAction(text, window);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+class QLabel;
+
 class QAction;
 class QObject;
 class QTableWidget;
@@ -54,3 +56,6 @@ QPixmap LoadResourceBitmap(const QString &name);
 
 // A caption without its accelerator mark and trailing colon: the control's accessible name.
 QString AccessibleCaption(const QString &caption);
+
+// A label for buddy; buddy takes the caption as its accessible name.
+QLabel *BuddyLabel(const QString &caption, QWidget *buddy);

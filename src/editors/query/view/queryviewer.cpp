@@ -3,6 +3,7 @@
 #include "connection/tolvanerror.h"
 #include "editors/query/querytext.h"
 #include "platform/codepage.h"
+#include "platform/gui/controlhelpers.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,14 +20,6 @@ namespace {
 
 const char *const ParametersCaption = "Parameters:";
 
-QLabel *buddyLabel(const QString &caption, QWidget *buddy)
-{
-    auto *label = new QLabel(caption);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(QString(caption).remove('&').remove(':'));
-    return label;
-}
-
 } // namespace
 
 TQueryViewForm::TQueryViewForm(TQueryViewSource source, QWidget *parent) : QDialog(parent), FSource(std::move(source))
@@ -36,17 +29,17 @@ TQueryViewForm::TQueryViewForm(TQueryViewSource source, QWidget *parent) : QDial
     auto *top = new QHBoxLayout;
     FClass = new QComboBox;
     FQuery = new QComboBox;
-    top->addWidget(buddyLabel(tr("Query class:"), FClass));
+    top->addWidget(BuddyLabel(tr("Query class:"), FClass));
     top->addWidget(FClass, 1);
-    top->addWidget(buddyLabel(tr("Query name:"), FQuery));
+    top->addWidget(BuddyLabel(tr("Query name:"), FQuery));
     top->addWidget(FQuery, 1);
     layout->addLayout(top);
     FParams = new QLineEdit;
-    FParamsLabel = buddyLabel(tr(ParametersCaption), FParams);
+    FParamsLabel = BuddyLabel(tr(ParametersCaption), FParams);
     layout->addWidget(FParamsLabel);
     layout->addWidget(FParams);
     FFields = new QListWidget;
-    layout->addWidget(buddyLabel(tr("Fields for displaying:"), FFields));
+    layout->addWidget(BuddyLabel(tr("Fields for displaying:"), FFields));
     layout->addWidget(FFields);
     auto *group = new QGroupBox(tr("Results"));
     auto *g = new QVBoxLayout(group);

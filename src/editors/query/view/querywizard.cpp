@@ -2,6 +2,7 @@
 
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
+#include "platform/gui/controlhelpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -27,14 +28,6 @@ enum Role { NameRole = Qt::UserRole, TypeRole, ObjectRole, PersistentRole, Depth
 
 QString text(const QByteArray &b) { return ToUnicode(b); }
 QByteArray bytes(const QString &s) { return FromUnicode(s); }
-
-QLabel *buddyLabel(const QString &caption, QWidget *buddy)
-{
-    auto *label = new QLabel(caption);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(QString(caption).remove('&').remove(':'));
-    return label;
-}
 
 QPushButton *button(const QString &caption, QWidget *parent)
 {
@@ -70,11 +63,11 @@ TQueryWizardForm::TQueryWizardForm(QWidget *parent) : QDialog(parent)
         FName = new QLineEdit;
         FDescription = new QPlainTextEdit;
         FParams = new QLineEdit;
-        form->addWidget(buddyLabel(tr("Query Name:"), FName));
+        form->addWidget(BuddyLabel(tr("Query Name:"), FName));
         form->addWidget(FName);
-        form->addWidget(buddyLabel(tr("Query Description:"), FDescription));
+        form->addWidget(BuddyLabel(tr("Query Description:"), FDescription));
         form->addWidget(FDescription);
-        form->addWidget(buddyLabel(tr("Query Parameters (delimited with commas):"), FParams));
+        form->addWidget(BuddyLabel(tr("Query Parameters (delimited with commas):"), FParams));
         form->addWidget(FParams);
         FPages->addWidget(page);
     }
@@ -88,7 +81,7 @@ TQueryWizardForm::TQueryWizardForm(QWidget *parent) : QDialog(parent)
         auto *left = new QVBoxLayout;
         FTree = new QTreeWidget;
         FTree->setHeaderHidden(true);
-        left->addWidget(buddyLabel(tr("Available Properties:"), FTree));
+        left->addWidget(BuddyLabel(tr("Available Properties:"), FTree));
         left->addWidget(FTree);
         auto *buttons = new QVBoxLayout;
         QPushButton *add = button(tr("Add Property"), page);
@@ -102,7 +95,7 @@ TQueryWizardForm::TQueryWizardForm(QWidget *parent) : QDialog(parent)
         buttons->addStretch();
         auto *right = new QVBoxLayout;
         FColumns = new QListWidget;
-        right->addWidget(buddyLabel(tr("Query Columns:"), FColumns));
+        right->addWidget(BuddyLabel(tr("Query Columns:"), FColumns));
         right->addWidget(FColumns);
         h->addLayout(left);
         h->addLayout(buttons);
@@ -133,7 +126,7 @@ TQueryWizardForm::TQueryWizardForm(QWidget *parent) : QDialog(parent)
         for (auto [caption, box] : {std::pair{tr("Field name:"), FField}, std::pair{tr("Condition:"), FCondition},
                                     std::pair{tr("Expression:"), FExpression}}) {
             auto *col = new QVBoxLayout;
-            col->addWidget(buddyLabel(caption, box));
+            col->addWidget(BuddyLabel(caption, box));
             col->addWidget(box);
             g->addLayout(col);
         }
@@ -145,7 +138,7 @@ TQueryWizardForm::TQueryWizardForm(QWidget *parent) : QDialog(parent)
         FConditions = new QTreeWidget;
         FConditions->setRootIsDecorated(false);
         FConditions->setHeaderLabels({QString(), tr("Field name"), tr("Condition"), tr("Expression")});
-        v->addWidget(buddyLabel(tr("Conditions summary:"), FConditions));
+        v->addWidget(BuddyLabel(tr("Conditions summary:"), FConditions));
         v->addWidget(FConditions);
         QPushButton *del = button(tr("Delete"), page);
         v->addWidget(del);
@@ -164,9 +157,9 @@ TQueryWizardForm::TQueryWizardForm(QWidget *parent) : QDialog(parent)
         FOrderField->setEditable(true);
         FDirection = new QComboBox;
         FDirection->addItems({tr("Ascending"), tr("Descending")});
-        g->addWidget(buddyLabel(tr("Field name:"), FOrderField));
+        g->addWidget(BuddyLabel(tr("Field name:"), FOrderField));
         g->addWidget(FOrderField);
-        g->addWidget(buddyLabel(tr("Direction:"), FDirection));
+        g->addWidget(BuddyLabel(tr("Direction:"), FDirection));
         g->addWidget(FDirection);
         QPushButton *add = button(tr("Add"), group);
         g->addWidget(add);
@@ -174,7 +167,7 @@ TQueryWizardForm::TQueryWizardForm(QWidget *parent) : QDialog(parent)
         FOrders = new QTreeWidget;
         FOrders->setRootIsDecorated(false);
         FOrders->setHeaderLabels({tr("Field Name"), tr("Direction")});
-        v->addWidget(buddyLabel(tr("Order Summary:"), FOrders));
+        v->addWidget(BuddyLabel(tr("Order Summary:"), FOrders));
         v->addWidget(FOrders);
         QPushButton *del = button(tr("Delete"), page);
         v->addWidget(del);
@@ -252,8 +245,7 @@ void TQueryWizardForm::ExpandNode(QTreeWidgetItem *node)
         circular = circular || up->data(0, TypeRole).toByteArray() == p.Type;
     if (circular || node->data(0, DepthRole).toInt() >= WizardMaxDepth)
         return;
-    AddPropertyNodes(node, p.Type == "%CacheString" ? QByteArray("%String") : p.Type,
-                     p.Persistent ? "->" : "_");
+    AddPropertyNodes(node, p.Type == "%CacheString" ? QByteArray("%String") : p.Type, p.Persistent ? "->" : "_");
     node->sortChildren(0, Qt::AscendingOrder);
 }
 

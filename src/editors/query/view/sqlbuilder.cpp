@@ -18,7 +18,7 @@
 namespace {
 
 const QByteArray Separator = " : ";
-enum Role { ExpandedRole = Qt::UserRole };
+enum BuilderRole { ExpandedRole = Qt::UserRole };
 
 } // namespace
 

@@ -28,8 +28,6 @@
 
 namespace {
 
-QString U(const QByteArray &text) { return ToUnicode(text); }
-
 QByteArray T(const QLineEdit *edit) { return ServerTextOf(edit->text(), edit->accessibleName()); }
 
 } // namespace
@@ -294,7 +292,8 @@ bool TSQLStorageForm::Newer() const { return FDecimal >= 4.2 - 1e-9; }
 QTreeWidgetItem *TSQLStorageForm::AddNode(QTreeWidgetItem *Parent, TNodeKind Kind, const QByteArray &Caption,
                                           void *Item)
 {
-    auto *node = Parent ? new QTreeWidgetItem(Parent, {U(Caption)}) : new QTreeWidgetItem(FTree, {U(Caption)});
+    auto *node =
+        Parent ? new QTreeWidgetItem(Parent, {ToUnicode(Caption)}) : new QTreeWidgetItem(FTree, {ToUnicode(Caption)});
     SetNodeData(node, int(Kind), Item);
     return node;
 }
@@ -323,10 +322,10 @@ void TSQLStorageForm::SetStorage(TStorageDefinition &Storage, const QList<TStora
     FLoading = true;
     c.cmbDName->clear();
     for (const TStoragePropertyChoice &p : Properties)
-        c.cmbDName->addItem(U(p.Name));
+        c.cmbDName->addItem(ToUnicode(p.Name));
     c.cmbType->clear();
     for (const QByteArray &t : Types)
-        c.cmbType->addItem(U(t));
+        c.cmbType->addItem(ToUnicode(t));
     FLastNode = nullptr;
     c.GridSubscriptNode = nullptr;
     FTree->clear();
@@ -341,26 +340,26 @@ void TSQLStorageForm::SetStorage(TStorageDefinition &Storage, const QList<TStora
         AddMapNodes(FMapsNode, m);
     FTree->expandToDepth(2);
 
-    c.edtName->setText(U(Storage.Name));
-    c.cmbType->setCurrentIndex(c.cmbType->findText(U(Storage.Type), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    c.MemoDescription->setPlainText(U(Storage.Description));
+    c.edtName->setText(ToUnicode(Storage.Name));
+    c.cmbType->setCurrentIndex(c.cmbType->findText(ToUnicode(Storage.Type), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    c.MemoDescription->setPlainText(ToUnicode(Storage.Description));
     const bool newer = Newer();
     c.Panel6->setVisible(newer);
     c.Panel8->setVisible(newer);
     c.Panel7->setVisible(!newer);
-    c.DataLocation->setText(U(Storage.DataLocation));
-    c.IndexLocation->setText(U(Storage.IndexLocation));
-    c.StreamLocation->setText(U(Storage.StreamLocation));
-    c.DefaultData->setText(U(Storage.DefaultData));
-    c.IdExpression->setText(U(Storage.IdExpression));
-    c.IdLocation->setText(U(Storage.IdLocation));
+    c.DataLocation->setText(ToUnicode(Storage.DataLocation));
+    c.IndexLocation->setText(ToUnicode(Storage.IndexLocation));
+    c.StreamLocation->setText(ToUnicode(Storage.StreamLocation));
+    c.DefaultData->setText(ToUnicode(Storage.DefaultData));
+    c.IdExpression->setText(ToUnicode(Storage.IdExpression));
+    c.IdLocation->setText(ToUnicode(Storage.IdLocation));
     c.Final->setChecked(Storage.Final);
-    c.SqlChildSub->setText(U(Storage.SqlChildSub));
-    c.SqlIdExpression->setText(U(Storage.SqlIdExpression));
-    c.SqlRowIdName->setText(U(Storage.SqlRowIdName));
-    c.SqlRowIdProperty->setText(U(Storage.SqlRowIdProperty));
-    c.SqlTableNumber->setText(U(Storage.SqlTableNumber));
-    c.State->setText(U(Storage.State));
+    c.SqlChildSub->setText(ToUnicode(Storage.SqlChildSub));
+    c.SqlIdExpression->setText(ToUnicode(Storage.SqlIdExpression));
+    c.SqlRowIdName->setText(ToUnicode(Storage.SqlRowIdName));
+    c.SqlRowIdProperty->setText(ToUnicode(Storage.SqlRowIdProperty));
+    c.SqlTableNumber->setText(ToUnicode(Storage.SqlTableNumber));
+    c.State->setText(ToUnicode(Storage.State));
     for (QWidget *w : std::initializer_list<QWidget *>{c.DataAccess, c.LoopInitValue, c.NullMarker, c.grdAccessvars})
         w->setEnabled(newer);
     FLoading = false;
@@ -388,56 +387,56 @@ void TSQLStorageForm::ShowPage(QTreeWidgetItem *Node)
         if (!Newer()) {
             const auto *b = NodeItem<TSQLDefinition>(Node);
             ShowChoice(c.cmbStorageType, b->StorageType);
-            c.Global->setText(U(b->Global));
+            c.Global->setText(ToUnicode(b->Global));
             ShowChoice(c.cmbNodeStructure, b->NodeStructure);
-            c.TableNumber->setText(U(b->TableNumber));
-            c.RowIdName->setText(U(b->RowIdName));
-            c.BindingIdExpression->setText(U(b->IdExpression));
+            c.TableNumber->setText(ToUnicode(b->TableNumber));
+            c.RowIdName->setText(ToUnicode(b->RowIdName));
+            c.BindingIdExpression->setText(ToUnicode(b->IdExpression));
         }
         break;
     case nkMap: {
         const auto *m = NodeItem<TSQLMapDefinition>(Node);
-        c.MapName->setText(U(m->Name));
-        c.MapGlobal->setText(U(m->Global));
+        c.MapName->setText(ToUnicode(m->Name));
+        c.MapGlobal->setText(ToUnicode(m->Global));
         ShowChoice(c.cmbMType, m->Type);
         ShowChoice(c.cmbMNodeStructure, m->Structure);
-        c.PopulationPct->setText(U(m->PopulationPct));
-        c.PopulationType->setText(U(m->PopulationType));
+        c.PopulationPct->setText(ToUnicode(m->PopulationPct));
+        c.PopulationType->setText(ToUnicode(m->PopulationType));
         break;
     }
     case nkDataItem: {
         const auto *d = NodeItem<TSQLMapDataDefinition>(Node);
         ShowChoice(c.cmbDName, d->Name);
-        c.DataNode->setText(U(d->Node));
-        c.DataDelimiter->setText(U(d->Delimiter));
-        c.Piece->setText(U(d->Piece));
+        c.DataNode->setText(ToUnicode(d->Node));
+        c.DataDelimiter->setText(ToUnicode(d->Delimiter));
+        c.Piece->setText(ToUnicode(d->Piece));
         c.cbUseRetreivalCode->setChecked(!d->RetrievalCode.isEmpty());
-        c.mwRetreivalCode->setText(U(d->RetrievalCode));
+        c.mwRetreivalCode->setText(ToUnicode(d->RetrievalCode));
         c.mwRetreivalCode->setVisible(!d->RetrievalCode.isEmpty());
         break;
     }
     case nkSubscript: {
         const auto *s = NodeItem<TSQLMapSubscriptDefinition>(Node);
-        c.SubName->setText(U(s->Name));
+        c.SubName->setText(ToUnicode(s->Name));
         ShowChoice(c.cmbSAccessType, s->AccessType);
-        c.Expression->setText(U(s->Expression));
-        c.SubDelimiter->setText(U(s->Delimiter));
-        c.StartValue->setText(U(s->StartValue));
-        c.StopExpression->setText(U(s->StopExpression));
-        c.StopValue->setText(U(s->StopValue));
-        c.mweNextCode->setText(U(s->NextCode));
-        c.DataAccess->setText(U(s->DataAccess));
-        c.LoopInitValue->setText(U(s->LoopInitValue));
-        c.NullMarker->setText(U(s->NullMarker));
+        c.Expression->setText(ToUnicode(s->Expression));
+        c.SubDelimiter->setText(ToUnicode(s->Delimiter));
+        c.StartValue->setText(ToUnicode(s->StartValue));
+        c.StopExpression->setText(ToUnicode(s->StopExpression));
+        c.StopValue->setText(ToUnicode(s->StopValue));
+        c.mweNextCode->setText(ToUnicode(s->NextCode));
+        c.DataAccess->setText(ToUnicode(s->DataAccess));
+        c.LoopInitValue->setText(ToUnicode(s->LoopInitValue));
+        c.NullMarker->setText(ToUnicode(s->NullMarker));
         c.GridSubscriptNode = Node;
         ShowSubscriptGrids(*s);
         break;
     }
     case nkRowId: {
         const auto *r = NodeItem<TSQLMapRowIdSpecDefinition>(Node);
-        c.RowName->setText(U(r->Name));
-        c.Field->setText(U(r->Field));
-        c.RowExpression->setText(U(r->Expression));
+        c.RowName->setText(ToUnicode(r->Name));
+        c.Field->setText(ToUnicode(r->Field));
+        c.RowExpression->setText(ToUnicode(r->Expression));
         break;
     }
     case nkDataGroup:
@@ -468,21 +467,21 @@ void TSQLStorageForm::FillList(QTreeWidgetItem *Group)
         switch (NodeKind(node)) {
         case nkDataItem: {
             const auto *d = NodeItem<TSQLMapDataDefinition>(node);
-            cells = {U(d->Name), U(d->Node), U(d->Piece), U(d->Delimiter)};
+            cells = {ToUnicode(d->Name), ToUnicode(d->Node), ToUnicode(d->Piece), ToUnicode(d->Delimiter)};
             break;
         }
         case nkSubscript: {
             const auto *s = NodeItem<TSQLMapSubscriptDefinition>(node);
-            cells = {U(s->Name), U(s->Expression)};
+            cells = {ToUnicode(s->Name), ToUnicode(s->Expression)};
             break;
         }
         case nkRowId: {
             const auto *r = NodeItem<TSQLMapRowIdSpecDefinition>(node);
-            cells = {U(r->Name), U(r->Field), U(r->Expression)};
+            cells = {ToUnicode(r->Name), ToUnicode(r->Field), ToUnicode(r->Expression)};
             break;
         }
         case nkMap:
-            cells = {U(NodeItem<TSQLMapDefinition>(node)->Name)};
+            cells = {ToUnicode(NodeItem<TSQLMapDefinition>(node)->Name)};
             break;
         }
         auto *row = new QTreeWidgetItem(list, cells);
@@ -499,17 +498,17 @@ void TSQLStorageForm::ShowSubscriptGrids(const TSQLMapSubscriptDefinition &Subsc
     for (const TSQLMapInvalidCondition &i : Subscript.InvalidConditions) {
         const int r = cond->rowCount();
         cond->insertRow(r);
-        cond->setItem(r, 0, new QTableWidgetItem(U(i.Name)));
-        cond->setItem(r, 1, new QTableWidgetItem(U(i.Expression)));
+        cond->setItem(r, 0, new QTableWidgetItem(ToUnicode(i.Name)));
+        cond->setItem(r, 1, new QTableWidgetItem(ToUnicode(i.Expression)));
     }
     QTableWidget *vars = C->grdAccessvars;
     vars->setRowCount(0);
     for (const TSQLMapSubAccessvar &a : Subscript.Accessvars) {
         const int r = vars->rowCount();
         vars->insertRow(r);
-        vars->setItem(r, 0, new QTableWidgetItem(U(a.Name)));
-        vars->setItem(r, 1, new QTableWidgetItem(U(a.Code)));
-        vars->setItem(r, 2, new QTableWidgetItem(U(a.Variable)));
+        vars->setItem(r, 0, new QTableWidgetItem(ToUnicode(a.Name)));
+        vars->setItem(r, 1, new QTableWidgetItem(ToUnicode(a.Code)));
+        vars->setItem(r, 2, new QTableWidgetItem(ToUnicode(a.Variable)));
     }
     FLoading = wasLoading;
 }
@@ -533,7 +532,7 @@ void TSQLStorageForm::GridEdited(QTableWidget *Grid, int Row, int Column)
             condition.Expression = ServerTextOf(typed, QStringLiteral("Expression"));
         } else {
             FLoading = true;
-            Grid->item(Row, 0)->setText(U(condition.Name));
+            Grid->item(Row, 0)->setText(ToUnicode(condition.Name));
             FLoading = false;
         }
         return;
@@ -571,7 +570,7 @@ void TSQLStorageForm::SavePage(QTreeWidgetItem *Node)
         f.PopulationType = T(c.PopulationType);
         auto *m = NodeItem<TSQLMapDefinition>(Node);
         SaveMapPage(*m, f);
-        Node->setText(0, U(m->Name));
+        Node->setText(0, ToUnicode(m->Name));
         break;
     }
     case nkDataItem: {
@@ -583,7 +582,7 @@ void TSQLStorageForm::SavePage(QTreeWidgetItem *Node)
         d->RetrievalCode = c.cbUseRetreivalCode->isChecked()
             ? ServerTextOf(c.mwRetreivalCode->text(), QStringLiteral("Retrieval Code"))
             : QByteArray();
-        Node->setText(0, U(d->Name));
+        Node->setText(0, ToUnicode(d->Name));
         break;
     }
     case nkSubscript: {
@@ -601,7 +600,7 @@ void TSQLStorageForm::SavePage(QTreeWidgetItem *Node)
         f.LoopInitValue = T(c.LoopInitValue);
         f.NullMarker = T(c.NullMarker);
         SaveSubscriptPage(*s, f, Newer());
-        Node->setText(0, U(s->Name));
+        Node->setText(0, ToUnicode(s->Name));
         break;
     }
     case nkRowId: {
@@ -609,7 +608,7 @@ void TSQLStorageForm::SavePage(QTreeWidgetItem *Node)
         r->Name = T(c.RowName);
         r->Field = T(c.Field);
         r->Expression = T(c.RowExpression);
-        Node->setText(0, U(r->Name));
+        Node->setText(0, ToUnicode(r->Name));
         break;
     }
     default:

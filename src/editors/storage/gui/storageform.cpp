@@ -24,8 +24,6 @@
 
 namespace {
 
-QString U(const QByteArray &text) { return ToUnicode(text); }
-
 QTreeWidget *ListView(QWidget *parent, const char *name, const QString &caption, const QStringList &columns)
 {
     auto *list = new QTreeWidget(parent);
@@ -208,7 +206,8 @@ void TStorageForm::BuildPages()
 QTreeWidgetItem *TStorageForm::AddTreeNode(QTreeWidgetItem *Parent, TNodeKind Kind, const QByteArray &Caption,
                                            void *Item)
 {
-    auto *node = Parent ? new QTreeWidgetItem(Parent, {U(Caption)}) : new QTreeWidgetItem(FTree, {U(Caption)});
+    auto *node =
+        Parent ? new QTreeWidgetItem(Parent, {ToUnicode(Caption)}) : new QTreeWidgetItem(FTree, {ToUnicode(Caption)});
     SetNodeData(node, int(Kind), Item);
     return node;
 }
@@ -231,22 +230,22 @@ void TStorageForm::SetStorage(TStorageDefinition &Storage, const QList<TStorageP
         AddTreeNode(FIndexNodesNode, nkIndexNode, i.Name, &i);
     FTree->expandAll();
 
-    edtName->setText(U(copy.Name));
+    edtName->setText(ToUnicode(copy.Name));
     cmbType->clear();
-    cmbType->addItem(U(copy.Type));
+    cmbType->addItem(ToUnicode(copy.Type));
     cmbType->setCurrentIndex(0);
-    MemoDescription->setPlainText(U(copy.Description));
-    edtData->setText(U(copy.DataLocation));
-    edtIndex->setText(U(copy.IndexLocation));
-    edtCounter->setText(U(copy.IdLocation));
+    MemoDescription->setPlainText(ToUnicode(copy.Description));
+    edtData->setText(ToUnicode(copy.DataLocation));
+    edtIndex->setText(ToUnicode(copy.IndexLocation));
+    edtCounter->setText(ToUnicode(copy.IdLocation));
 
     FChoices = SplitPropertyChoices(Properties);
     cmbOne->clear();
     cmbArray->clear();
     for (const QByteArray &n : FChoices.One)
-        cmbOne->addItem(U(n));
+        cmbOne->addItem(ToUnicode(n));
     for (const QByteArray &n : FChoices.Array)
-        cmbArray->addItem(U(n));
+        cmbArray->addItem(ToUnicode(n));
     for (QWidget *w : {static_cast<QWidget *>(rbOne), static_cast<QWidget *>(rbArray), static_cast<QWidget *>(cmbOne),
                        static_cast<QWidget *>(cmbArray)})
         w->setEnabled(SingleProperties);
@@ -272,8 +271,8 @@ void TStorageForm::NodeChanged(QTreeWidgetItem *Current)
         break;
     case nkIndexNode: {
         const auto *node = NodeItem<TStorageIndexDefinition>(Current);
-        edtIndexName->setText(U(node->Name));
-        edtIndexLocation->setText(U(node->Location));
+        edtIndexName->setText(ToUnicode(node->Name));
+        edtIndexLocation->setText(ToUnicode(node->Location));
         break;
     }
     case nkDataNode:
@@ -291,13 +290,13 @@ void TStorageForm::NodeChanged(QTreeWidgetItem *Current)
 void TStorageForm::ShowDataNodePage(const TStorageDataDefinition &Node)
 {
     const TDataNodePage page = ShowDataNode(Node, FChoices.Several);
-    edtNodeName->setText(U(page.Name));
-    edtSubscript->setText(U(page.Subscript));
+    edtNodeName->setText(ToUnicode(page.Name));
+    edtSubscript->setText(ToUnicode(page.Subscript));
     ShowChoice(cmbOne, page.One);
     ShowChoice(cmbArray, page.Array);
     clbSeveral->clear();
     for (const TSeveralEntry &e : page.Several) {
-        auto *item = new QListWidgetItem(U(e.Name), clbSeveral);
+        auto *item = new QListWidgetItem(ToUnicode(e.Name), clbSeveral);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(e.Checked ? Qt::Checked : Qt::Unchecked);
     }
@@ -318,7 +317,7 @@ void TStorageForm::SavePage(QTreeWidgetItem *Node)
         auto *index = NodeItem<TStorageIndexDefinition>(Node);
         index->Name = ServerTextOf(edtIndexName->text(), QStringLiteral("Name"));
         index->Location = ServerTextOf(edtIndexLocation->text(), QStringLiteral("Location"));
-        Node->setText(0, U(index->Name));
+        Node->setText(0, ToUnicode(index->Name));
     } else if (kind == nkDataNode) {
         TDataNodePage page;
         page.Name = ServerTextOf(edtNodeName->text(), QStringLiteral("Data Node Name"));
@@ -334,7 +333,7 @@ void TStorageForm::SavePage(QTreeWidgetItem *Node)
                 {FromUnicode(clbSeveral->item(i)->text()), clbSeveral->item(i)->checkState() == Qt::Checked});
         auto *node = NodeItem<TStorageDataDefinition>(Node);
         SaveDataNode(*node, page);
-        Node->setText(0, U(node->Name));
+        Node->setText(0, ToUnicode(node->Name));
     }
 }
 
@@ -352,7 +351,8 @@ void TStorageForm::UpdateGlobalReference()
         return;
     SavePage(FLastNode);
     if (NodeKind(current) == nkDataNode)
-        lblGlobalReference->setText(U(GlobalReference(FWork->Copy(), *NodeItem<TStorageDataDefinition>(current))));
+        lblGlobalReference->setText(
+            ToUnicode(GlobalReference(FWork->Copy(), *NodeItem<TStorageDataDefinition>(current))));
 }
 
 void TStorageForm::FillDataNodeList()
@@ -361,7 +361,7 @@ void TStorageForm::FillDataNodeList()
     for (int i = 0; i < FDataNodesNode->childCount(); ++i) {
         QTreeWidgetItem *node = FDataNodesNode->child(i);
         const auto *d = NodeItem<TStorageDataDefinition>(node);
-        auto *row = new QTreeWidgetItem(listDataNodes, {U(d->Name), U(DataNodeValueText(*d))});
+        auto *row = new QTreeWidgetItem(listDataNodes, {ToUnicode(d->Name), ToUnicode(DataNodeValueText(*d))});
         SetRowNode(row, node);
     }
 }
@@ -372,7 +372,7 @@ void TStorageForm::FillIndexNodeList()
     for (int i = 0; i < FIndexNodesNode->childCount(); ++i) {
         QTreeWidgetItem *node = FIndexNodesNode->child(i);
         const auto *x = NodeItem<TStorageIndexDefinition>(node);
-        auto *row = new QTreeWidgetItem(lvIndex, {U(x->Name), U(x->Location)});
+        auto *row = new QTreeWidgetItem(lvIndex, {ToUnicode(x->Name), ToUnicode(x->Location)});
         SetRowNode(row, node);
     }
 }
