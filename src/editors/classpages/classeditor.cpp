@@ -190,6 +190,16 @@ std::optional<bool> CheckedIfPresent(const QListWidget *list, const QString &tex
     return item->checkState() == Qt::Checked;
 }
 
+// A check item's state into its field; a page without the item leaves the field as it is.
+template <class R>
+void ReadCheck(TRecordPageValues<R> &v, const QListWidget *list, const QString &text, bool R::*field)
+{
+    if (const auto checked = CheckedIfPresent(list, text))
+        v.Fields.*field = *checked;
+    else
+        v.Missing.append(field);
+}
+
 void AddCheckIfMissing(QListWidget *list, const QString &text)
 {
     if (!CheckItem(list, text))
@@ -988,13 +998,13 @@ void TClassEditor::Apply()
             applier.ApplyMember(target, CollectMethodValues(*static_cast<TCacheMethod *>(target.Member)));
             break;
         case ckParameter:
-            applier.ApplyMember(target, CollectParameterValues());
+            applier.ApplyMember(target, CollectParameterValues(*static_cast<TCacheParameter *>(target.Member)));
             break;
         case ckQuery:
-            applier.ApplyMember(target, CollectQueryValues());
+            applier.ApplyMember(target, CollectQueryValues(*static_cast<TCacheQuery *>(target.Member)));
             break;
         case ckXData:
-            applier.ApplyMember(target, CollectXDataValues());
+            applier.ApplyMember(target, CollectXDataValues(*static_cast<TCacheXData *>(target.Member)));
             break;
         default:
             return;
@@ -1034,47 +1044,48 @@ void TClassEditor::ShowClassDetails(TCacheClass &Class)
 {
     auto &p = *P;
     const TClassPageValues v = ShowClassValues(Class);
+    const auto &f = v.Fields;
     p.CNameEdit->setText(U(v.Name));
-    p.SuperEdit->setText(U(v.Super));
-    p.CodeIncEdit->setText(U(v.IncludeCode));
-    p.GenIncEdit->setText(U(v.IncludeGenerator));
-    p.CompileAfterEdit->setText(U(v.CompileAfter));
-    p.CDescriptionMemo->setPlainText(U(v.Description));
-    SelectItem(p.isProcedureBlock, v.ProcedureBlockKeyword, true);
-    SelectItem(p.isSystem, v.SystemKeyword, true);
-    SelectItem(p.isFinal, v.FinalKeyword, true);
-    SelectItem(p.IsClassType, v.ClassType, true);
-    SelectItem(p.IsAbstract, v.AbstractKeyword, true);
-    SelectItem(p.IsNoContext, v.NoContextKeyword, true);
-    SetCheck(p.ClassChecks, "Abstract", v.Abstract);
-    SetCheck(p.ClassChecks, "Datatype", v.DataType);
-    SetCheck(p.ClassChecks, "Final", v.Final);
-    SetCheck(p.ClassChecks, "System", v.System);
-    SetCheck(p.ClassChecks, "Hidden", v.Hidden);
-    p.edtTableName->setText(U(v.SqlTableName));
-    p.cbAllowDDL->setChecked(v.DdlAllowed);
-    p.edtRecordName->setText(U(v.SqlRowIdName));
-    p.cbInternalID->setChecked(v.SqlRowIdPrivate);
-    p.edtTableOwner->setText(U(v.Owner));
+    p.SuperEdit->setText(U(f.Super));
+    p.CodeIncEdit->setText(U(f.IncludeCode));
+    p.GenIncEdit->setText(U(f.IncludeGenerator));
+    p.CompileAfterEdit->setText(U(f.CompileAfter));
+    p.CDescriptionMemo->setPlainText(U(f.Description));
+    SelectItem(p.isProcedureBlock, f.ProcedureBlockKeyword, true);
+    SelectItem(p.isSystem, f.SystemKeyword, true);
+    SelectItem(p.isFinal, f.FinalKeyword, true);
+    SelectItem(p.IsClassType, f.ClassType, true);
+    SelectItem(p.IsAbstract, f.AbstractKeyword, true);
+    SelectItem(p.IsNoContext, f.NoContextKeyword, true);
+    SetCheck(p.ClassChecks, "Abstract", f.Abstract);
+    SetCheck(p.ClassChecks, "Datatype", f.DataType);
+    SetCheck(p.ClassChecks, "Final", f.Final);
+    SetCheck(p.ClassChecks, "System", f.System);
+    SetCheck(p.ClassChecks, "Hidden", f.Hidden);
+    p.edtTableName->setText(U(f.SqlTableName));
+    p.cbAllowDDL->setChecked(f.DdlAllowed);
+    p.edtRecordName->setText(U(f.SqlRowIdName));
+    p.cbInternalID->setChecked(f.SqlRowIdPrivate);
+    p.edtTableOwner->setText(U(f.Owner));
     if (FVersions.Newer()) {
-        SelectItem(p.cbClassLanguage, v.Language);
-        SelectItem(p.cbClientDataType, v.ClientDataType);
-        p.edtClassSQLRoutinePrefix->setText(U(v.SqlRoutinePrefix));
-        SelectItem(p.cbClassODBCType, v.OdbcType);
-        p.edtClassViewQuery->setText(U(v.ViewQuery));
-        p.edImport->setText(U(v.Import));
-        SetCheck(p.ClassChecks, "No Context", v.NoContext.value_or(false));
-        SetCheck(p.ClassChecks, "Dynamic", v.Dynamic.value_or(false));
-        SetCheck(p.ClassChecks, "Procedure Block", v.ProcedureBlock.value_or(false));
+        SelectItem(p.cbClassLanguage, f.Language);
+        SelectItem(p.cbClientDataType, f.ClientDataType);
+        p.edtClassSQLRoutinePrefix->setText(U(f.SqlRoutinePrefix));
+        SelectItem(p.cbClassODBCType, f.OdbcType);
+        p.edtClassViewQuery->setText(U(f.ViewQuery));
+        p.edImport->setText(U(f.Import));
+        SetCheck(p.ClassChecks, "No Context", f.NoContext);
+        SetCheck(p.ClassChecks, "Dynamic", f.Dynamic);
+        SetCheck(p.ClassChecks, "Procedure Block", f.ProcedureBlock);
         auto time = [](const QByteArray &h) {
             return h.isEmpty()
                 ? QString()
                 : QLocale().toString(DateTimeToQDateTime(HorologTextToDateTime(h)), QLocale::ShortFormat);
         };
-        p.edTimeCreated->setText(time(v.TimeCreated));
-        p.edTimeChanged->setText(time(v.TimeChanged));
-        SelectItem(p.cbClassSoapBodyUse, v.SoapBodyUse);
-        SelectItem(p.cbClassSoapBindingStyle, v.SoapBindingStyle);
+        p.edTimeCreated->setText(time(f.TimeCreated));
+        p.edTimeChanged->setText(time(f.TimeChanged));
+        SelectItem(p.cbClassSoapBodyUse, f.SoapBodyUse);
+        SelectItem(p.cbClassSoapBindingStyle, f.SoapBindingStyle);
     }
     // Storage page: the class type and the storages.
     p.rgClassType->SetItemIndex(v.ClassTypeIndex < p.rgClassType->Count() ? v.ClassTypeIndex : -1);
@@ -1099,43 +1110,44 @@ TClassPageValues TClassEditor::CollectClassValues(const TCacheClass &Class) cons
 {
     auto &p = *P;
     TClassPageValues v = ShowClassValues(Class);
+    auto &f = v.Fields;
     auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
     v.Name = text(p.CNameEdit->text().trimmed(), tr("The class name"));
-    v.Super = text(p.SuperEdit->text(), tr("Super"));
-    v.IncludeCode = text(p.CodeIncEdit->text(), tr("Include Code"));
-    v.IncludeGenerator = text(p.GenIncEdit->text(), tr("Include Generator"));
-    v.CompileAfter = text(p.CompileAfterEdit->text(), tr("Compile After"));
-    v.Description =
+    f.Super = text(p.SuperEdit->text(), tr("Super"));
+    f.IncludeCode = text(p.CodeIncEdit->text(), tr("Include Code"));
+    f.IncludeGenerator = text(p.GenIncEdit->text(), tr("Include Generator"));
+    f.CompileAfter = text(p.CompileAfterEdit->text(), tr("Compile After"));
+    f.Description =
         text(p.CDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.ProcedureBlockKeyword = text(p.isProcedureBlock->currentText(), tr("Procedure Block"));
-    v.SystemKeyword = text(p.isSystem->currentText(), tr("System"));
-    v.FinalKeyword = text(p.isFinal->currentText(), tr("Final"));
-    v.ClassType = text(p.IsClassType->currentText(), tr("Class Type"));
-    v.AbstractKeyword = text(p.IsAbstract->currentText(), tr("Abstract"));
-    v.NoContextKeyword = text(p.IsNoContext->currentText(), tr("No Context"));
-    v.Abstract = Checked(p.ClassChecks, "Abstract");
-    v.DataType = Checked(p.ClassChecks, "Datatype");
-    v.Final = Checked(p.ClassChecks, "Final");
-    v.System = Checked(p.ClassChecks, "System");
-    v.Hidden = Checked(p.ClassChecks, "Hidden");
-    v.NoContext = CheckedIfPresent(p.ClassChecks, "No Context");
-    v.Dynamic = CheckedIfPresent(p.ClassChecks, "Dynamic");
-    v.ProcedureBlock = CheckedIfPresent(p.ClassChecks, "Procedure Block");
-    v.SqlTableName = text(p.edtTableName->text(), tr("SQL Table Name"));
-    v.DdlAllowed = p.cbAllowDDL->isChecked();
-    v.SqlRowIdName = text(p.edtRecordName->text(), tr("SQL Row ID Name"));
-    v.SqlRowIdPrivate = p.cbInternalID->isChecked();
-    v.Owner = text(p.edtTableOwner->text(), tr("Owner"));
-    v.Language = text(p.cbClassLanguage->currentText(), tr("Language"));
-    v.ClientDataType = text(p.cbClientDataType->currentText(), tr("Client Data Type"));
-    v.SqlRoutinePrefix = text(p.edtClassSQLRoutinePrefix->text(), tr("SQL Routine Prefix"));
-    v.OdbcType = text(p.cbClassODBCType->currentText(), tr("ODBC Type"));
-    v.ViewQuery = text(p.edtClassViewQuery->text(), tr("View Query"));
-    v.Import = text(p.edImport->text(), tr("Import"));
-    v.SoapBodyUse = text(p.cbClassSoapBodyUse->currentText(), tr("SOAP Body Use"));
-    v.SoapBindingStyle = text(p.cbClassSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
+    f.ProcedureBlockKeyword = text(p.isProcedureBlock->currentText(), tr("Procedure Block"));
+    f.SystemKeyword = text(p.isSystem->currentText(), tr("System"));
+    f.FinalKeyword = text(p.isFinal->currentText(), tr("Final"));
+    f.ClassType = text(p.IsClassType->currentText(), tr("Class Type"));
+    f.AbstractKeyword = text(p.IsAbstract->currentText(), tr("Abstract"));
+    f.NoContextKeyword = text(p.IsNoContext->currentText(), tr("No Context"));
+    f.Abstract = Checked(p.ClassChecks, "Abstract");
+    f.DataType = Checked(p.ClassChecks, "Datatype");
+    f.Final = Checked(p.ClassChecks, "Final");
+    f.System = Checked(p.ClassChecks, "System");
+    f.Hidden = Checked(p.ClassChecks, "Hidden");
+    ReadCheck(v, p.ClassChecks, "No Context", &TCacheClassHeader::NoContext);
+    ReadCheck(v, p.ClassChecks, "Dynamic", &TCacheClassHeader::Dynamic);
+    ReadCheck(v, p.ClassChecks, "Procedure Block", &TCacheClassHeader::ProcedureBlock);
+    f.SqlTableName = text(p.edtTableName->text(), tr("SQL Table Name"));
+    f.DdlAllowed = p.cbAllowDDL->isChecked();
+    f.SqlRowIdName = text(p.edtRecordName->text(), tr("SQL Row ID Name"));
+    f.SqlRowIdPrivate = p.cbInternalID->isChecked();
+    f.Owner = text(p.edtTableOwner->text(), tr("Owner"));
+    f.Language = text(p.cbClassLanguage->currentText(), tr("Language"));
+    f.ClientDataType = text(p.cbClientDataType->currentText(), tr("Client Data Type"));
+    f.SqlRoutinePrefix = text(p.edtClassSQLRoutinePrefix->text(), tr("SQL Routine Prefix"));
+    f.OdbcType = text(p.cbClassODBCType->currentText(), tr("ODBC Type"));
+    f.ViewQuery = text(p.edtClassViewQuery->text(), tr("View Query"));
+    f.Import = text(p.edImport->text(), tr("Import"));
+    f.SoapBodyUse = text(p.cbClassSoapBodyUse->currentText(), tr("SOAP Body Use"));
+    f.SoapBindingStyle = text(p.cbClassSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
     v.ClassTypeIndex = qMax(0, p.rgClassType->ItemIndex());
-    v.StorageStrategy = text(p.cmbStorage->currentText(), tr("Current Storage"));
+    f.StorageStrategy = text(p.cmbStorage->currentText(), tr("Current Storage"));
     return v;
 }
 
@@ -1145,28 +1157,29 @@ void TClassEditor::ShowPropertyDetails(const TCacheProperty &Property)
 {
     auto &p = *P;
     const TPropertyPageValues v = ShowPropertyValues(Property, FVersions);
-    p.PNameEdit->setText(U(v.Name));
-    p.TypeCB->setEditText(U(v.Type));
-    p.CollectionCB->setCurrentIndex(v.Collection >= 0 && v.Collection <= pcNone ? v.Collection : -1);
-    p.InitValueEdit->setText(U(v.InitialExpression));
-    p.DescriptionMemo->setPlainText(U(v.Description));
-    p.CardinalityLabel->setText(U(v.RelationshipCardinalityText));
-    p.InverseLabel->setText(U(v.RelationshipInverseText));
-    p.PropertyLabel->setText(U(v.RelationshipPropertyText));
-    p.edtSQLFieldName->setText(U(v.SqlFieldName));
-    p.edtColumnNumber->setText(U(v.SqlColumnNumber));
-    SelectItem(p.cbSQLListType, v.SqlListType);
-    p.edtSQLListDelimiter->setText(U(v.SqlListDelimiter));
+    const auto &f = v.Fields;
+    p.PNameEdit->setText(U(f.Name));
+    p.TypeCB->setEditText(U(f.Type));
+    p.CollectionCB->setCurrentIndex(f.Collection >= 0 && f.Collection <= pcNone ? f.Collection : -1);
+    p.InitValueEdit->setText(U(f.InitialExpression));
+    p.DescriptionMemo->setPlainText(U(f.Description));
+    p.CardinalityLabel->setText(U(f.RelationshipCardinalityText));
+    p.InverseLabel->setText(U(f.RelationshipInverseText));
+    p.PropertyLabel->setText(U(f.RelationshipPropertyText));
+    p.edtSQLFieldName->setText(U(f.SqlFieldName));
+    p.edtColumnNumber->setText(U(f.SqlColumnNumber));
+    SelectItem(p.cbSQLListType, f.SqlListType);
+    p.edtSQLListDelimiter->setText(U(f.SqlListDelimiter));
     p.edtSQLListDelimiter->setEnabled(p.cbSQLListType->currentIndex() == 2);
-    p.cbSQLComputed->setChecked(v.SqlComputed);
-    p.memoCFCode->setPlainText(U(v.SqlComputeCode));
+    p.cbSQLComputed->setChecked(f.SqlComputed);
+    p.memoCFCode->setPlainText(U(f.SqlComputeCode));
     const char *items[] = {"Private", "Calculated", "Required", "Final", "Multi Dimensional", "Transient"};
-    const bool flags[] = {v.Private, v.Calculated, v.Required, v.Final, v.MultiDimensional, v.Transient};
+    const bool flags[] = {f.Private, f.Calculated, f.Required, f.Final, f.MultiDimensional, f.Transient};
     for (int i = 0; i < 6; ++i)
         SetCheck(p.ChracteristicsLB, QString::fromLatin1(items[i]), flags[i]);
-    p.cbRelationship->setChecked(v.Relationship);
-    SelectItem(p.cmbCardinality, v.Cardinality);
-    p.cmbInverse->setEditText(U(v.Inverse));
+    p.cbRelationship->setChecked(f.Relationship);
+    SelectItem(p.cmbCardinality, f.Cardinality);
+    p.cmbInverse->setEditText(U(f.Inverse));
     for (QWidget *w : {static_cast<QWidget *>(p.cbRelationship), static_cast<QWidget *>(p.cmbCardinality),
                        static_cast<QWidget *>(p.cmbInverse)})
         w->setEnabled(true);
@@ -1180,11 +1193,11 @@ void TClassEditor::ShowPropertyDetails(const TCacheProperty &Property)
         p.ParamsView->clear();
     }
     if (FVersions.Newer()) {
-        SelectItem(p.cbSQLCollation, v.SqlCollation);
-        p.edtSQLComputeOnChange->setText(U(v.SqlComputeOnChange));
-        SetCheck(p.ChracteristicsLB, "Not Inheritable", v.NotInheritable.value_or(false));
-        SetCheck(p.ChracteristicsLB, "ReadOnly", v.ReadOnly.value_or(false));
-        SetCheck(p.ChracteristicsLB, "Internal", v.Internal.value_or(false));
+        SelectItem(p.cbSQLCollation, f.SqlCollation);
+        p.edtSQLComputeOnChange->setText(U(f.SqlComputeOnChange));
+        SetCheck(p.ChracteristicsLB, "Not Inheritable", f.NotInheritable);
+        SetCheck(p.ChracteristicsLB, "ReadOnly", f.ReadOnly);
+        SetCheck(p.ChracteristicsLB, "Internal", f.Internal);
         p.edPropSequenceNumber->setText(U(v.SequenceNumber));
         p.edPropUDLTexts->setText(v.HasUDLTexts ? QStringLiteral("[UDLTexts]") : QStringLiteral("[None]"));
     }
@@ -1259,35 +1272,36 @@ TPropertyPageValues TClassEditor::CollectPropertyValues(const TCacheProperty &Pr
     auto &p = *P;
     auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
     TPropertyPageValues v = ShowPropertyValues(Property, FVersions);
-    v.Name = text(p.PNameEdit->text().trimmed(), tr("The property name"));
-    v.Type = text(p.TypeCB->currentText().trimmed(), tr("Type"));
-    v.Collection = p.CollectionCB->currentIndex() < 0 ? pcNone : p.CollectionCB->currentIndex();
-    v.InitialExpression = text(p.InitValueEdit->text(), tr("Initial Value"));
-    v.Description = text(p.DescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.RelationshipCardinalityText = text(p.CardinalityLabel->text(), tr("Cardinality"));
-    v.RelationshipInverseText = text(p.InverseLabel->text(), tr("Inverse"));
-    v.RelationshipPropertyText = text(p.PropertyLabel->text(), tr("Property"));
-    v.Private = Checked(p.ChracteristicsLB, "Private");
-    v.Calculated = Checked(p.ChracteristicsLB, "Calculated");
-    v.Required = Checked(p.ChracteristicsLB, "Required");
-    v.Final = Checked(p.ChracteristicsLB, "Final");
-    v.MultiDimensional = Checked(p.ChracteristicsLB, "Multi Dimensional");
-    v.Transient = Checked(p.ChracteristicsLB, "Transient");
-    v.SqlFieldName = text(p.edtSQLFieldName->text(), tr("SQL Field Name"));
-    v.SqlColumnNumber = text(p.edtColumnNumber->text(), tr("Column Number"));
-    v.SqlListType = text(p.cbSQLListType->currentText(), tr("SQL List Type"));
-    v.SqlListDelimiter = text(p.edtSQLListDelimiter->text(), tr("SQL List Delimiter"));
-    v.SqlComputed = p.cbSQLComputed->isChecked();
-    v.SqlComputeCode = text(p.memoCFCode->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("SQL Compute Code"));
-    v.Relationship = p.cbRelationship->isChecked();
-    v.Cardinality = text(p.cmbCardinality->currentText(), tr("Cardinality"));
-    v.Inverse = text(p.cmbInverse->currentText(), tr("Inverse"));
-    v.Parameters = PropertyParameterLines(FParameterRows, Property.Parameters);
-    v.SqlCollation = text(p.cbSQLCollation->currentText(), tr("SQL Collation"));
-    v.SqlComputeOnChange = text(p.edtSQLComputeOnChange->text(), tr("SQL Compute On Change"));
-    v.NotInheritable = CheckedIfPresent(p.ChracteristicsLB, "Not Inheritable");
-    v.ReadOnly = CheckedIfPresent(p.ChracteristicsLB, "ReadOnly");
-    v.Internal = CheckedIfPresent(p.ChracteristicsLB, "Internal");
+    auto &f = v.Fields;
+    f.Name = text(p.PNameEdit->text().trimmed(), tr("The property name"));
+    f.Type = text(p.TypeCB->currentText().trimmed(), tr("Type"));
+    f.Collection = p.CollectionCB->currentIndex() < 0 ? pcNone : p.CollectionCB->currentIndex();
+    f.InitialExpression = text(p.InitValueEdit->text(), tr("Initial Value"));
+    f.Description = text(p.DescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
+    f.RelationshipCardinalityText = text(p.CardinalityLabel->text(), tr("Cardinality"));
+    f.RelationshipInverseText = text(p.InverseLabel->text(), tr("Inverse"));
+    f.RelationshipPropertyText = text(p.PropertyLabel->text(), tr("Property"));
+    f.Private = Checked(p.ChracteristicsLB, "Private");
+    f.Calculated = Checked(p.ChracteristicsLB, "Calculated");
+    f.Required = Checked(p.ChracteristicsLB, "Required");
+    f.Final = Checked(p.ChracteristicsLB, "Final");
+    f.MultiDimensional = Checked(p.ChracteristicsLB, "Multi Dimensional");
+    f.Transient = Checked(p.ChracteristicsLB, "Transient");
+    f.SqlFieldName = text(p.edtSQLFieldName->text(), tr("SQL Field Name"));
+    f.SqlColumnNumber = text(p.edtColumnNumber->text(), tr("Column Number"));
+    f.SqlListType = text(p.cbSQLListType->currentText(), tr("SQL List Type"));
+    f.SqlListDelimiter = text(p.edtSQLListDelimiter->text(), tr("SQL List Delimiter"));
+    f.SqlComputed = p.cbSQLComputed->isChecked();
+    f.SqlComputeCode = text(p.memoCFCode->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("SQL Compute Code"));
+    f.Relationship = p.cbRelationship->isChecked();
+    f.Cardinality = text(p.cmbCardinality->currentText(), tr("Cardinality"));
+    f.Inverse = text(p.cmbInverse->currentText(), tr("Inverse"));
+    f.Parameters = PropertyParameterLines(FParameterRows, Property.Parameters);
+    f.SqlCollation = text(p.cbSQLCollation->currentText(), tr("SQL Collation"));
+    f.SqlComputeOnChange = text(p.edtSQLComputeOnChange->text(), tr("SQL Compute On Change"));
+    ReadCheck(v, p.ChracteristicsLB, "Not Inheritable", &TCacheProperty::NotInheritable);
+    ReadCheck(v, p.ChracteristicsLB, "ReadOnly", &TCacheProperty::ReadOnly);
+    ReadCheck(v, p.ChracteristicsLB, "Internal", &TCacheProperty::Internal);
     v.SequenceNumber = text(p.edPropSequenceNumber->text(), tr("Sequence Number"));
     return v;
 }
@@ -1298,38 +1312,39 @@ void TClassEditor::ShowMethodDetails(const TCacheMethod &Method)
 {
     auto &p = *P;
     const TMethodPageValues v = ShowMethodValues(Method, FVersions);
-    p.MNameEdit->setText(U(v.Name));
-    p.ReturnTypeCB->setEditText(U(v.ReturnType));
-    p.MDescriptionMemo->setPlainText(U(v.Description));
-    p.ParamsEdit->setText(U(v.FormalSpec));
-    SelectItem(p.CodeModeCB, v.CodeMode);
+    const auto &f = v.Fields;
+    p.MNameEdit->setText(U(f.Name));
+    p.ReturnTypeCB->setEditText(U(f.ReturnType));
+    p.MDescriptionMemo->setPlainText(U(f.Description));
+    p.ParamsEdit->setText(U(f.FormalSpec));
+    SelectItem(p.CodeModeCB, f.CodeMode);
     QStringList lines;
-    for (const QByteArray &line : v.Code)
+    for (const QByteArray &line : f.Code)
         lines << U(line);
     FCodeEditor->SetLines(lines);
     FShownCode = FCodeEditor->text();
-    SetCheck(p.ChecksLB, "Private", v.Private);
-    SetCheck(p.ChecksLB, "Final", v.Final);
-    SetCheck(p.ChecksLB, "SQL Stored Procedure", v.SqlProc);
-    SelectItem(p.isProcedureBlockMethod, v.ProcedureBlock);
+    SetCheck(p.ChecksLB, "Private", f.Private);
+    SetCheck(p.ChecksLB, "Final", f.Final);
+    SetCheck(p.ChecksLB, "SQL Stored Procedure", f.SqlProc);
+    SelectItem(p.isProcedureBlockMethod, f.ProcedureBlock);
     SelectItem(p.isClassMethod, v.ClassMethod);
     SelectItem(p.isClientMethod, v.ClientMethod);
     p.lblPrototype->setText(U(MethodPrototype(Method, FVersions.Major)));
     if (FVersions.Newer()) {
-        SelectItem(p.cbMethodLang, v.Language);
-        p.edtSQLName->setText(U(v.SqlName));
-        p.edtGenerateAfter->setText(U(v.GenerateAfter));
-        p.edtPlaceAfter->setText(U(v.PlaceAfter));
-        p.edClientName->setText(U(v.ClientName));
-        p.edPublicList->setText(U(v.PublicList));
+        SelectItem(p.cbMethodLang, f.Language);
+        p.edtSQLName->setText(U(f.SqlName));
+        p.edtGenerateAfter->setText(U(f.GenerateAfter));
+        p.edtPlaceAfter->setText(U(f.PlaceAfter));
+        p.edClientName->setText(U(f.ClientName));
+        p.edPublicList->setText(U(f.PublicList));
         p.edSequenceNumber->setText(U(v.SequenceNumber));
-        SelectItem(p.edSoapBindingStyle, v.SoapBindingStyle);
-        SelectItem(p.edSoapBodyUse, v.SoapBodyUse);
-        SetCheck(p.ChecksLB, "Not For Property", v.NotForProperty.value_or(false));
-        SetCheck(p.ChecksLB, "Not Inheritable", v.NotInheritable.value_or(false));
-        SetCheck(p.ChecksLB, "Abstract Method", v.Abstract.value_or(false));
-        SetCheck(p.ChecksLB, "Web Method", v.WebMethod.value_or(false));
-        SetCheck(p.ChecksLB, "Internal", v.Internal.value_or(false));
+        SelectItem(p.edSoapBindingStyle, f.SoapBindingStyle);
+        SelectItem(p.edSoapBodyUse, f.SoapBodyUse);
+        SetCheck(p.ChecksLB, "Not For Property", f.NotForProperty);
+        SetCheck(p.ChecksLB, "Not Inheritable", f.NotInheritable);
+        SetCheck(p.ChecksLB, "Abstract Method", f.Abstract);
+        SetCheck(p.ChecksLB, "Web Method", f.WebMethod);
+        SetCheck(p.ChecksLB, "Internal", f.Internal);
     }
     FollowMethodLanguage();
 }
@@ -1339,39 +1354,40 @@ TMethodPageValues TClassEditor::CollectMethodValues(const TCacheMethod &Method) 
     auto &p = *P;
     auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
     TMethodPageValues v = ShowMethodValues(Method, FVersions);
-    v.Name = text(p.MNameEdit->text().trimmed(), tr("The method name"));
-    v.ReturnType = text(p.ReturnTypeCB->currentText().trimmed(), tr("Return Type"));
-    v.Description =
+    auto &f = v.Fields;
+    f.Name = text(p.MNameEdit->text().trimmed(), tr("The method name"));
+    f.ReturnType = text(p.ReturnTypeCB->currentText().trimmed(), tr("Return Type"));
+    f.Description =
         text(p.MDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.FormalSpec = text(p.ParamsEdit->text(), tr("Arguments"));
-    v.CodeMode = text(p.CodeModeCB->currentText(), tr("Code Mode"));
+    f.FormalSpec = text(p.ParamsEdit->text(), tr("Arguments"));
+    f.CodeMode = text(p.CodeModeCB->currentText(), tr("Code Mode"));
     // An unchanged method keeps its code exactly as it came (tabs included).
     if (FCodeEditor->text() != FShownCode) {
-        v.Code.clear();
+        f.Code.clear();
         if (!FCodeEditor->text().isEmpty())
             for (const QString &line : FCodeEditor->Lines())
-                v.Code.append(text(line, tr("The method code")));
+                f.Code.append(text(line, tr("The method code")));
     }
-    v.Private = Checked(p.ChecksLB, "Private");
-    v.Final = Checked(p.ChecksLB, "Final");
-    v.SqlProc = Checked(p.ChecksLB, "SQL Stored Procedure");
+    f.Private = Checked(p.ChecksLB, "Private");
+    f.Final = Checked(p.ChecksLB, "Final");
+    f.SqlProc = Checked(p.ChecksLB, "SQL Stored Procedure");
     v.ClassMethod = text(p.isClassMethod->currentText(), tr("Method Kind"));
     v.ClientMethod = text(p.isClientMethod->currentText(), tr("Client Method"));
-    v.Language = text(p.cbMethodLang->currentText(), tr("Language"));
-    v.SqlName = text(p.edtSQLName->text(), tr("SQL Name"));
-    v.GenerateAfter = text(p.edtGenerateAfter->text(), tr("Generate After"));
-    v.PlaceAfter = text(p.edtPlaceAfter->text(), tr("Place After"));
-    v.ClientName = text(p.edClientName->text(), tr("Client Name"));
-    v.PublicList = text(p.edPublicList->text(), tr("Public List"));
+    f.Language = text(p.cbMethodLang->currentText(), tr("Language"));
+    f.SqlName = text(p.edtSQLName->text(), tr("SQL Name"));
+    f.GenerateAfter = text(p.edtGenerateAfter->text(), tr("Generate After"));
+    f.PlaceAfter = text(p.edtPlaceAfter->text(), tr("Place After"));
+    f.ClientName = text(p.edClientName->text(), tr("Client Name"));
+    f.PublicList = text(p.edPublicList->text(), tr("Public List"));
     v.SequenceNumber = text(p.edSequenceNumber->text(), tr("Sequence Number"));
-    v.SoapBindingStyle = text(p.edSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
-    v.SoapBodyUse = text(p.edSoapBodyUse->currentText(), tr("SOAP Body Use"));
-    v.NotForProperty = CheckedIfPresent(p.ChecksLB, "Not For Property");
-    v.NotInheritable = CheckedIfPresent(p.ChecksLB, "Not Inheritable");
-    v.WebMethod = CheckedIfPresent(p.ChecksLB, "Web Method");
-    v.Abstract = CheckedIfPresent(p.ChecksLB, "Abstract Method");
-    v.ProcedureBlock = text(p.isProcedureBlockMethod->currentText(), tr("Procedure Block"));
-    v.Internal = CheckedIfPresent(p.ChecksLB, "Internal");
+    f.SoapBindingStyle = text(p.edSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
+    f.SoapBodyUse = text(p.edSoapBodyUse->currentText(), tr("SOAP Body Use"));
+    ReadCheck(v, p.ChecksLB, "Not For Property", &TCacheMethod::NotForProperty);
+    ReadCheck(v, p.ChecksLB, "Not Inheritable", &TCacheMethod::NotInheritable);
+    ReadCheck(v, p.ChecksLB, "Web Method", &TCacheMethod::WebMethod);
+    ReadCheck(v, p.ChecksLB, "Abstract Method", &TCacheMethod::Abstract);
+    f.ProcedureBlock = text(p.isProcedureBlockMethod->currentText(), tr("Procedure Block"));
+    ReadCheck(v, p.ChecksLB, "Internal", &TCacheMethod::Internal);
     return v;
 }
 
@@ -1439,29 +1455,31 @@ void TClassEditor::ShowParameterDetails(const TCacheParameter &Parameter)
 {
     auto &p = *P;
     const TParameterPageValues v = ShowParameterValues(Parameter);
-    p.ParamNameEdit->setText(U(v.Name));
-    p.FinalCB->setChecked(v.Final);
-    p.ValueEdit->setText(U(v.Default));
-    p.ParamDMemo->setPlainText(U(v.Description));
-    p.edtParamConstraint->setText(U(v.Constraint));
-    SelectItem(p.cbParamFlags, v.Flags, true);
-    SelectItem(p.cbParamType, v.Type, true);
+    const auto &f = v.Fields;
+    p.ParamNameEdit->setText(U(f.Name));
+    p.FinalCB->setChecked(f.Final);
+    p.ValueEdit->setText(U(f.Default));
+    p.ParamDMemo->setPlainText(U(f.Description));
+    p.edtParamConstraint->setText(U(f.Constraint));
+    SelectItem(p.cbParamFlags, f.Flags, true);
+    SelectItem(p.cbParamType, f.Type, true);
     if (FVersions.Newer())
         p.edParamSequenceNumber->setText(U(v.SequenceNumber));
 }
 
-TParameterPageValues TClassEditor::CollectParameterValues() const
+TParameterPageValues TClassEditor::CollectParameterValues(const TCacheParameter &Parameter) const
 {
     auto &p = *P;
-    TParameterPageValues v;
-    v.Name = ServerTextOf(p.ParamNameEdit->text().trimmed(), tr("The parameter name"));
-    v.Final = p.FinalCB->isChecked();
-    v.Default = ServerTextOf(p.ValueEdit->text(), tr("Default Value"));
-    v.Description =
+    TParameterPageValues v = ShowParameterValues(Parameter);
+    auto &f = v.Fields;
+    f.Name = ServerTextOf(p.ParamNameEdit->text().trimmed(), tr("The parameter name"));
+    f.Final = p.FinalCB->isChecked();
+    f.Default = ServerTextOf(p.ValueEdit->text(), tr("Default Value"));
+    f.Description =
         ServerTextOf(p.ParamDMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.Constraint = ServerTextOf(p.edtParamConstraint->text(), tr("Constraint"));
-    v.Flags = ServerTextOf(p.cbParamFlags->currentText(), tr("Flags"));
-    v.Type = ServerTextOf(p.cbParamType->currentText(), tr("Type"));
+    f.Constraint = ServerTextOf(p.edtParamConstraint->text(), tr("Constraint"));
+    f.Flags = ServerTextOf(p.cbParamFlags->currentText(), tr("Flags"));
+    f.Type = ServerTextOf(p.cbParamType->currentText(), tr("Type"));
     v.SequenceNumber = ServerTextOf(p.edParamSequenceNumber->text(), tr("Sequence Number"));
     return v;
 }
@@ -1470,37 +1488,39 @@ void TClassEditor::ShowQueryDetails(const TCacheQuery &Query)
 {
     auto &p = *P;
     const TQueryPageValues v = ShowQueryValues(Query);
-    p.QNameEdit->setText(U(v.Name));
-    p.QParamsEdit->setText(U(v.FormalSpec));
+    const auto &f = v.Fields;
+    p.QNameEdit->setText(U(f.Name));
+    p.QParamsEdit->setText(U(f.FormalSpec));
     p.QueryTypeCB->clear();
-    p.QueryTypeCB->setEditText(U(v.Type));
+    p.QueryTypeCB->setEditText(U(f.Type));
     p.IDColumnEdit->setText(U(v.ContainId));
     p.RowSpecEdit->setText(U(v.RowSpec));
-    p.QDescription->setPlainText(U(v.Description));
-    p.SQLViewCB->setChecked(v.SqlView);
-    p.SQLViewEdit->setText(U(v.SqlViewName));
-    p.SQLStoredProcCB->setChecked(v.SqlProc);
-    p.QueryEditor->setText(U(v.SqlQuery));
+    p.QDescription->setPlainText(U(f.Description));
+    p.SQLViewCB->setChecked(f.SqlView);
+    p.SQLViewEdit->setText(U(f.SqlViewName));
+    p.SQLStoredProcCB->setChecked(f.SqlProc);
+    p.QueryEditor->setText(U(f.SqlQuery));
     if (FVersions.Newer())
-        p.edtQuerySQLName->setText(U(v.SqlName));
+        p.edtQuerySQLName->setText(U(f.SqlName));
 }
 
-TQueryPageValues TClassEditor::CollectQueryValues() const
+TQueryPageValues TClassEditor::CollectQueryValues(const TCacheQuery &Query) const
 {
     auto &p = *P;
-    TQueryPageValues v;
-    v.Name = ServerTextOf(p.QNameEdit->text().trimmed(), tr("The query name"));
-    v.FormalSpec = ServerTextOf(p.QParamsEdit->text(), tr("Arguments"));
-    v.Type = ServerTextOf(p.QueryTypeCB->currentText(), tr("Type"));
+    TQueryPageValues v = ShowQueryValues(Query);
+    auto &f = v.Fields;
+    f.Name = ServerTextOf(p.QNameEdit->text().trimmed(), tr("The query name"));
+    f.FormalSpec = ServerTextOf(p.QParamsEdit->text(), tr("Arguments"));
+    f.Type = ServerTextOf(p.QueryTypeCB->currentText(), tr("Type"));
     v.ContainId = ServerTextOf(p.IDColumnEdit->text(), tr("ID Column"));
     v.RowSpec = ServerTextOf(p.RowSpecEdit->text(), tr("Row Specification"));
-    v.Description =
+    f.Description =
         ServerTextOf(p.QDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.SqlView = p.SQLViewCB->isChecked();
-    v.SqlViewName = ServerTextOf(p.SQLViewEdit->text(), tr("SQL View Name"));
-    v.SqlProc = p.SQLStoredProcCB->isChecked();
-    v.SqlQuery = ServerTextOf(p.QueryEditor->text(), tr("The query text"));
-    v.SqlName = ServerTextOf(p.edtQuerySQLName->text(), tr("SQL Name"));
+    f.SqlView = p.SQLViewCB->isChecked();
+    f.SqlViewName = ServerTextOf(p.SQLViewEdit->text(), tr("SQL View Name"));
+    f.SqlProc = p.SQLStoredProcCB->isChecked();
+    f.SqlQuery = ServerTextOf(p.QueryEditor->text(), tr("The query text"));
+    f.SqlName = ServerTextOf(p.edtQuerySQLName->text(), tr("SQL Name"));
     return v;
 }
 
@@ -1510,36 +1530,37 @@ void TClassEditor::ShowXDataDetails(const TCacheXData &XData)
 {
     auto &p = *P;
     const TXDataPageValues v = ShowXDataValues(XData);
-    p.XDataName->setText(U(v.Name));
-    p.XDataDescription->setPlainText(U(v.Description));
-    p.MimeTypeXdata->setEditText(U(v.MimeType));
-    p.XMLNamespaceXData->setText(U(v.XMLNamespace));
-    p.SchemaSpecXData->setText(U(v.SchemaSpec));
+    const auto &f = v.Fields;
+    p.XDataName->setText(U(f.Name));
+    p.XDataDescription->setPlainText(U(f.Description));
+    p.MimeTypeXdata->setEditText(U(f.MimeType));
+    p.XMLNamespaceXData->setText(U(f.XMLNamespace));
+    p.SchemaSpecXData->setText(U(f.SchemaSpec));
     SelectItem(p.InternalXData, v.Internal);
     SelectItem(p.DeprecatedXData, v.Deprecated);
-    QString data = U(v.Data);
+    QString data = U(f.Data);
     data.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     FXDataEditor->setText(data);
     FShownXData = FXDataEditor->text();
     GetMimeSintax();
 }
 
-TXDataPageValues TClassEditor::CollectXDataValues() const
+TXDataPageValues TClassEditor::CollectXDataValues(const TCacheXData &XData) const
 {
     auto &p = *P;
-    TXDataPageValues v;
-    v.Name = ServerTextOf(p.XDataName->text().trimmed(), tr("The XData name"));
-    v.Description =
+    TXDataPageValues v = ShowXDataValues(XData);
+    auto &f = v.Fields;
+    f.Name = ServerTextOf(p.XDataName->text().trimmed(), tr("The XData name"));
+    f.Description =
         ServerTextOf(p.XDataDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.MimeType = ServerTextOf(p.MimeTypeXdata->currentText(), tr("MIME Type"));
-    v.XMLNamespace = ServerTextOf(p.XMLNamespaceXData->text(), tr("XML Namespace"));
-    v.SchemaSpec = ServerTextOf(p.SchemaSpecXData->text(), tr("Schema Spec"));
+    f.MimeType = ServerTextOf(p.MimeTypeXdata->currentText(), tr("MIME Type"));
+    f.XMLNamespace = ServerTextOf(p.XMLNamespaceXData->text(), tr("XML Namespace"));
+    f.SchemaSpec = ServerTextOf(p.SchemaSpecXData->text(), tr("Schema Spec"));
     v.Internal = ServerTextOf(p.InternalXData->currentText(), tr("Internal"));
     v.Deprecated = ServerTextOf(p.DeprecatedXData->currentText(), tr("Deprecated"));
-    if (FTarget.Member && FXDataEditor->text() == FShownXData)
-        v.Data = static_cast<const TCacheXData *>(FTarget.Member)->Data;
-    else
-        v.Data = ServerTextOf(FXDataEditor->Lines().join(QStringLiteral("\r\n")), tr("The XData content"));
+    // An unchanged text is written back exactly as it came.
+    if (FXDataEditor->text() != FShownXData)
+        f.Data = ServerTextOf(FXDataEditor->Lines().join(QStringLiteral("\r\n")), tr("The XData content"));
     return v;
 }
 
