@@ -171,13 +171,8 @@ TEST(PageFields, TheClassPagesWriteTheKeywordsAndLeaveTheClassState)
     source.Super = "%Persistent";
     source.Description = "People";
     source.DataType = true;
-    source.SqlTableName = "People";
     source.Language = "basic";
-    source.Import = "Demo";
     source.NoContext = true;
-    source.ProcedureBlock = false;
-    source.TimeChanged = "60000,1";
-    source.TimeCreated = "60000,2";
 
     using H = TCacheClassHeader;
     const QList<TFieldMember<H>> kept = {&H::SqlCategory,
@@ -195,16 +190,20 @@ TEST(PageFields, TheClassPagesWriteTheKeywordsAndLeaveTheClassState)
                                           &H::ViewQuery, &H::Import,         &H::SoapBodyUse,      &H::SoapBindingStyle,
                                           &H::NoContext, &H::Dynamic,        &H::ProcedureBlock};
     for (const TPageVersions versions : {kNewServer, kOldServer}) {
+        // The target differs from the source in every field the pages may leave.
         TCacheClass target;
         target.SetName("Demo.Person");
-        target.Serial = true;
-        target.SqlCategory = "INTEGER";
-        target.Loaded = target.Modified = target.Compiled = target.ExistsOnServer = true;
-        target.ClassDefinitionError = true;
-        target.ModificationAuxiliary = "aux";
-        target.FullName = "Demo.Person.cls";
-        target.PropertyClass = "Demo.PersonProps";
-        target.ClientDataType = "INTEGER";
+        target.Persistent = true;
+        for (const TFieldMember<H> &field : kept + newer)
+            std::visit(
+                [&](auto member) {
+                    using T = std::decay_t<decltype(target.*member)>;
+                    if constexpr (std::is_same_v<T, QByteArray>)
+                        target.*member = "target";
+                    else if constexpr (std::is_same_v<T, bool>)
+                        target.*member = !(source.*member);
+                },
+                field);
         const H target0 = target;
         TPageApplier(versions, {}).ApplyClass(target, ShowClassValues(source));
 
