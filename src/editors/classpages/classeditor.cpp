@@ -222,6 +222,106 @@ void SelectItem(QComboBox *box, const QByteArray &value, bool textWhenMissing = 
         box->setEditText(textWhenMissing || value.isEmpty() ? U(value) : QString());
 }
 
+// How a control shows a text field of a page's record.
+enum class TShownAs : quint8 {
+    Text, // a line edit, label, code editor or memo (whose lines end in CR LF in the record)
+    Choice, // a combo box: the item equal to the text, none when there is none
+    Keyword, // a combo box: the item equal to the text, else the text itself
+    EditText, // an editable combo box: the text as its edit text
+};
+
+// A control that shows a text field of a page's record, and the caption a refusal of text the
+// server cannot hold names it by.
+template <class R>
+struct TTextControl
+{
+    QWidget *Control;
+    QByteArray R::*Field;
+    QString Caption;
+    TShownAs As = TShownAs::Text;
+    bool Newer = false; // shown on servers of 4.2 and later only
+    bool Trimmed = false; // read without the blanks around it (names)
+};
+
+// A check box, or an item of a check list, that shows a flag of a page's record.
+template <class R>
+struct TFlagControl
+{
+    QWidget *Control;
+    bool R::*Field;
+    const char *Item = nullptr; // the item of a check list
+    bool Newer = false; // shown on servers of 4.2 and later only; a list without the item leaves the flag
+};
+
+void ShowText(QWidget *control, const QByteArray &value, TShownAs as)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(U(value));
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        label->setText(U(value));
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+        memo->setPlainText(U(value));
+    else if (auto *editor = qobject_cast<QsciScintilla *>(control))
+        editor->setText(U(value));
+    else if (auto *box = qobject_cast<QComboBox *>(control)) {
+        if (as == TShownAs::EditText)
+            box->setEditText(U(value));
+        else
+            SelectItem(box, value, as == TShownAs::Keyword);
+    }
+}
+
+QString ControlText(const QWidget *control)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    if (auto *memo = qobject_cast<const QPlainTextEdit *>(control))
+        return memo->toPlainText().replace('\n', QStringLiteral("\r\n"));
+    if (auto *editor = qobject_cast<const QsciScintilla *>(control))
+        return editor->text();
+    if (auto *box = qobject_cast<const QComboBox *>(control))
+        return box->currentText();
+    return {};
+}
+
+template <class R>
+void ShowFields(const R &record, const QList<TTextControl<R>> &texts, const QList<TFlagControl<R>> &flags, bool newer)
+{
+    for (const TTextControl<R> &t : texts)
+        if (newer || !t.Newer)
+            ShowText(t.Control, record.*t.Field, t.As);
+    for (const TFlagControl<R> &c : flags) {
+        if (!newer && c.Newer)
+            continue;
+        if (auto *list = qobject_cast<QListWidget *>(c.Control))
+            SetCheck(list, QString::fromLatin1(c.Item), record.*c.Field);
+        else
+            static_cast<QCheckBox *>(c.Control)->setChecked(record.*c.Field);
+    }
+}
+
+// Reads every control, whatever the server version (a 4.2 field read on an older one is not
+// written).
+template <class R>
+void ReadFields(TRecordPageValues<R> &v, const QList<TTextControl<R>> &texts, const QList<TFlagControl<R>> &flags)
+{
+    for (const TTextControl<R> &t : texts) {
+        const QString text = ControlText(t.Control);
+        v.Fields.*t.Field = ServerTextOf(t.Trimmed ? text.trimmed() : text, t.Caption);
+    }
+    for (const TFlagControl<R> &c : flags) {
+        if (auto *list = qobject_cast<const QListWidget *>(c.Control)) {
+            if (c.Newer)
+                ReadCheck(v, list, QString::fromLatin1(c.Item), c.Field);
+            else
+                v.Fields.*c.Field = Checked(list, QString::fromLatin1(c.Item));
+        } else
+            v.Fields.*c.Field = static_cast<const QCheckBox *>(c.Control)->isChecked();
+    }
+}
+
 } // namespace
 
 // The controls by their form names.
@@ -293,6 +393,174 @@ struct TClassEditor::TPages
     QsciLexer *CodeObjectScript = nullptr, *CodeBasic = nullptr, *CodeJavaScript = nullptr;
     QMap<TXDataSyntax, QsciLexer *> XDataLexers;
     QMap<QString, QWidget *> ByName;
+
+    // Which field of its page's record each control shows (the rest each page shows itself).
+    using H = TCacheClassHeader;
+    QList<TTextControl<H>> ClassTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {SuperEdit, &H::Super, tr("Super")},
+            {CodeIncEdit, &H::IncludeCode, tr("Include Code")},
+            {GenIncEdit, &H::IncludeGenerator, tr("Include Generator")},
+            {CompileAfterEdit, &H::CompileAfter, tr("Compile After")},
+            {CDescriptionMemo, &H::Description, tr("The description")},
+            {isProcedureBlock, &H::ProcedureBlockKeyword, tr("Procedure Block"), A::Keyword},
+            {isSystem, &H::SystemKeyword, tr("System"), A::Keyword},
+            {isFinal, &H::FinalKeyword, tr("Final"), A::Keyword},
+            {IsClassType, &H::ClassType, tr("Class Type"), A::Keyword},
+            {IsAbstract, &H::AbstractKeyword, tr("Abstract"), A::Keyword},
+            {IsNoContext, &H::NoContextKeyword, tr("No Context"), A::Keyword},
+            {edtTableName, &H::SqlTableName, tr("SQL Table Name")},
+            {edtRecordName, &H::SqlRowIdName, tr("SQL Row ID Name")},
+            {edtTableOwner, &H::Owner, tr("Owner")},
+            {cbClassLanguage, &H::Language, tr("Language"), A::Choice, true},
+            {cbClientDataType, &H::ClientDataType, tr("Client Data Type"), A::Choice, true},
+            {edtClassSQLRoutinePrefix, &H::SqlRoutinePrefix, tr("SQL Routine Prefix"), A::Text, true},
+            {cbClassODBCType, &H::OdbcType, tr("ODBC Type"), A::Choice, true},
+            {edtClassViewQuery, &H::ViewQuery, tr("View Query"), A::Text, true},
+            {edImport, &H::Import, tr("Import"), A::Text, true},
+            {cbClassSoapBodyUse, &H::SoapBodyUse, tr("SOAP Body Use"), A::Choice, true},
+            {cbClassSoapBindingStyle, &H::SoapBindingStyle, tr("SOAP Binding Style"), A::Choice, true},
+        };
+    }
+    QList<TFlagControl<H>> ClassFlags() const
+    {
+        return {
+            {ClassChecks, &H::Abstract, "Abstract"},
+            {ClassChecks, &H::DataType, "Datatype"},
+            {ClassChecks, &H::Final, "Final"},
+            {ClassChecks, &H::System, "System"},
+            {ClassChecks, &H::Hidden, "Hidden"},
+            {ClassChecks, &H::NoContext, "No Context", true},
+            {ClassChecks, &H::Dynamic, "Dynamic", true},
+            {ClassChecks, &H::ProcedureBlock, "Procedure Block", true},
+            {cbAllowDDL, &H::DdlAllowed},
+            {cbInternalID, &H::SqlRowIdPrivate},
+        };
+    }
+
+    using P = TCacheProperty;
+    QList<TTextControl<P>> PropertyTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {PNameEdit, &P::Name, tr("The property name"), A::Text, false, true},
+            {TypeCB, &P::Type, tr("Type"), A::EditText, false, true},
+            {InitValueEdit, &P::InitialExpression, tr("Initial Value")},
+            {DescriptionMemo, &P::Description, tr("The description")},
+            {CardinalityLabel, &P::RelationshipCardinalityText, tr("Cardinality")},
+            {InverseLabel, &P::RelationshipInverseText, tr("Inverse")},
+            {PropertyLabel, &P::RelationshipPropertyText, tr("Property")},
+            {edtSQLFieldName, &P::SqlFieldName, tr("SQL Field Name")},
+            {edtColumnNumber, &P::SqlColumnNumber, tr("Column Number")},
+            {cbSQLListType, &P::SqlListType, tr("SQL List Type"), A::Choice},
+            {edtSQLListDelimiter, &P::SqlListDelimiter, tr("SQL List Delimiter")},
+            {memoCFCode, &P::SqlComputeCode, tr("SQL Compute Code")},
+            {cmbCardinality, &P::Cardinality, tr("Cardinality"), A::Choice},
+            {cmbInverse, &P::Inverse, tr("Inverse"), A::EditText},
+            {cbSQLCollation, &P::SqlCollation, tr("SQL Collation"), A::Choice, true},
+            {edtSQLComputeOnChange, &P::SqlComputeOnChange, tr("SQL Compute On Change"), A::Text, true},
+        };
+    }
+    QList<TFlagControl<P>> PropertyFlags() const
+    {
+        return {
+            {ChracteristicsLB, &P::Private, "Private"},
+            {ChracteristicsLB, &P::Calculated, "Calculated"},
+            {ChracteristicsLB, &P::Required, "Required"},
+            {ChracteristicsLB, &P::Final, "Final"},
+            {ChracteristicsLB, &P::MultiDimensional, "Multi Dimensional"},
+            {ChracteristicsLB, &P::Transient, "Transient"},
+            {ChracteristicsLB, &P::NotInheritable, "Not Inheritable", true},
+            {ChracteristicsLB, &P::ReadOnly, "ReadOnly", true},
+            {ChracteristicsLB, &P::Internal, "Internal", true},
+            {cbSQLComputed, &P::SqlComputed},
+            {cbRelationship, &P::Relationship},
+        };
+    }
+
+    using M = TCacheMethod;
+    QList<TTextControl<M>> MethodTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {MNameEdit, &M::Name, tr("The method name"), A::Text, false, true},
+            {ReturnTypeCB, &M::ReturnType, tr("Return Type"), A::EditText, false, true},
+            {MDescriptionMemo, &M::Description, tr("The description")},
+            {ParamsEdit, &M::FormalSpec, tr("Arguments")},
+            {CodeModeCB, &M::CodeMode, tr("Code Mode"), A::Choice},
+            {isProcedureBlockMethod, &M::ProcedureBlock, tr("Procedure Block"), A::Choice},
+            {cbMethodLang, &M::Language, tr("Language"), A::Choice, true},
+            {edtSQLName, &M::SqlName, tr("SQL Name"), A::Text, true},
+            {edtGenerateAfter, &M::GenerateAfter, tr("Generate After"), A::Text, true},
+            {edtPlaceAfter, &M::PlaceAfter, tr("Place After"), A::Text, true},
+            {edClientName, &M::ClientName, tr("Client Name"), A::Text, true},
+            {edPublicList, &M::PublicList, tr("Public List"), A::Text, true},
+            {edSoapBindingStyle, &M::SoapBindingStyle, tr("SOAP Binding Style"), A::Choice, true},
+            {edSoapBodyUse, &M::SoapBodyUse, tr("SOAP Body Use"), A::Choice, true},
+        };
+    }
+    QList<TFlagControl<M>> MethodFlags() const
+    {
+        return {
+            {ChecksLB, &M::Private, "Private"},
+            {ChecksLB, &M::Final, "Final"},
+            {ChecksLB, &M::SqlProc, "SQL Stored Procedure"},
+            {ChecksLB, &M::NotForProperty, "Not For Property", true},
+            {ChecksLB, &M::NotInheritable, "Not Inheritable", true},
+            {ChecksLB, &M::Abstract, "Abstract Method", true},
+            {ChecksLB, &M::WebMethod, "Web Method", true},
+            {ChecksLB, &M::Internal, "Internal", true},
+        };
+    }
+
+    using R = TCacheParameter;
+    QList<TTextControl<R>> ParameterTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {ParamNameEdit, &R::Name, tr("The parameter name"), A::Text, false, true},
+            {ValueEdit, &R::Default, tr("Default Value")},
+            {ParamDMemo, &R::Description, tr("The description")},
+            {edtParamConstraint, &R::Constraint, tr("Constraint")},
+            {cbParamFlags, &R::Flags, tr("Flags"), A::Keyword},
+            {cbParamType, &R::Type, tr("Type"), A::Keyword},
+        };
+    }
+    QList<TFlagControl<R>> ParameterFlags() const { return {{FinalCB, &R::Final}}; }
+
+    using Q = TCacheQuery;
+    QList<TTextControl<Q>> QueryTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {QNameEdit, &Q::Name, tr("The query name"), A::Text, false, true},
+            {QParamsEdit, &Q::FormalSpec, tr("Arguments")},
+            {QueryTypeCB, &Q::Type, tr("Type"), A::EditText},
+            {QDescription, &Q::Description, tr("The description")},
+            {SQLViewEdit, &Q::SqlViewName, tr("SQL View Name")},
+            {QueryEditor, &Q::SqlQuery, tr("The query text")},
+            {edtQuerySQLName, &Q::SqlName, tr("SQL Name"), A::Text, true},
+        };
+    }
+    QList<TFlagControl<Q>> QueryFlags() const { return {{SQLViewCB, &Q::SqlView}, {SQLStoredProcCB, &Q::SqlProc}}; }
+
+    using X = TCacheXData;
+    QList<TTextControl<X>> XDataTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {XDataName, &X::Name, tr("The XData name"), A::Text, false, true},
+            {XDataDescription, &X::Description, tr("The description")},
+            {MimeTypeXdata, &X::MimeType, tr("MIME Type"), A::EditText},
+            {XMLNamespaceXData, &X::XMLNamespace, tr("XML Namespace")},
+            {SchemaSpecXData, &X::SchemaSpec, tr("Schema Spec")},
+        };
+    }
+
+private:
+    static QString tr(const char *text) { return TClassEditor::tr(text); }
 };
 
 TClassEditor::TClassEditor(QTabWidget *Pages, TMConnect *Connection, QObject *parent)
@@ -1046,37 +1314,8 @@ void TClassEditor::ShowClassDetails(TCacheClass &Class)
     const TClassPageValues v = ShowClassValues(Class);
     const auto &f = v.Fields;
     p.CNameEdit->setText(U(v.Name));
-    p.SuperEdit->setText(U(f.Super));
-    p.CodeIncEdit->setText(U(f.IncludeCode));
-    p.GenIncEdit->setText(U(f.IncludeGenerator));
-    p.CompileAfterEdit->setText(U(f.CompileAfter));
-    p.CDescriptionMemo->setPlainText(U(f.Description));
-    SelectItem(p.isProcedureBlock, f.ProcedureBlockKeyword, true);
-    SelectItem(p.isSystem, f.SystemKeyword, true);
-    SelectItem(p.isFinal, f.FinalKeyword, true);
-    SelectItem(p.IsClassType, f.ClassType, true);
-    SelectItem(p.IsAbstract, f.AbstractKeyword, true);
-    SelectItem(p.IsNoContext, f.NoContextKeyword, true);
-    SetCheck(p.ClassChecks, "Abstract", f.Abstract);
-    SetCheck(p.ClassChecks, "Datatype", f.DataType);
-    SetCheck(p.ClassChecks, "Final", f.Final);
-    SetCheck(p.ClassChecks, "System", f.System);
-    SetCheck(p.ClassChecks, "Hidden", f.Hidden);
-    p.edtTableName->setText(U(f.SqlTableName));
-    p.cbAllowDDL->setChecked(f.DdlAllowed);
-    p.edtRecordName->setText(U(f.SqlRowIdName));
-    p.cbInternalID->setChecked(f.SqlRowIdPrivate);
-    p.edtTableOwner->setText(U(f.Owner));
+    ShowFields(f, p.ClassTexts(), p.ClassFlags(), FVersions.Newer());
     if (FVersions.Newer()) {
-        SelectItem(p.cbClassLanguage, f.Language);
-        SelectItem(p.cbClientDataType, f.ClientDataType);
-        p.edtClassSQLRoutinePrefix->setText(U(f.SqlRoutinePrefix));
-        SelectItem(p.cbClassODBCType, f.OdbcType);
-        p.edtClassViewQuery->setText(U(f.ViewQuery));
-        p.edImport->setText(U(f.Import));
-        SetCheck(p.ClassChecks, "No Context", f.NoContext);
-        SetCheck(p.ClassChecks, "Dynamic", f.Dynamic);
-        SetCheck(p.ClassChecks, "Procedure Block", f.ProcedureBlock);
         auto time = [](const QByteArray &h) {
             return h.isEmpty()
                 ? QString()
@@ -1084,8 +1323,6 @@ void TClassEditor::ShowClassDetails(TCacheClass &Class)
         };
         p.edTimeCreated->setText(time(f.TimeCreated));
         p.edTimeChanged->setText(time(f.TimeChanged));
-        SelectItem(p.cbClassSoapBodyUse, f.SoapBodyUse);
-        SelectItem(p.cbClassSoapBindingStyle, f.SoapBindingStyle);
     }
     // Storage page: the class type and the storages.
     p.rgClassType->SetItemIndex(v.ClassTypeIndex < p.rgClassType->Count() ? v.ClassTypeIndex : -1);
@@ -1111,43 +1348,10 @@ TClassPageValues TClassEditor::CollectClassValues(const TCacheClass &Class) cons
     auto &p = *P;
     TClassPageValues v = ShowClassValues(Class);
     auto &f = v.Fields;
-    auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
-    v.Name = text(p.CNameEdit->text().trimmed(), tr("The class name"));
-    f.Super = text(p.SuperEdit->text(), tr("Super"));
-    f.IncludeCode = text(p.CodeIncEdit->text(), tr("Include Code"));
-    f.IncludeGenerator = text(p.GenIncEdit->text(), tr("Include Generator"));
-    f.CompileAfter = text(p.CompileAfterEdit->text(), tr("Compile After"));
-    f.Description =
-        text(p.CDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    f.ProcedureBlockKeyword = text(p.isProcedureBlock->currentText(), tr("Procedure Block"));
-    f.SystemKeyword = text(p.isSystem->currentText(), tr("System"));
-    f.FinalKeyword = text(p.isFinal->currentText(), tr("Final"));
-    f.ClassType = text(p.IsClassType->currentText(), tr("Class Type"));
-    f.AbstractKeyword = text(p.IsAbstract->currentText(), tr("Abstract"));
-    f.NoContextKeyword = text(p.IsNoContext->currentText(), tr("No Context"));
-    f.Abstract = Checked(p.ClassChecks, "Abstract");
-    f.DataType = Checked(p.ClassChecks, "Datatype");
-    f.Final = Checked(p.ClassChecks, "Final");
-    f.System = Checked(p.ClassChecks, "System");
-    f.Hidden = Checked(p.ClassChecks, "Hidden");
-    ReadCheck(v, p.ClassChecks, "No Context", &TCacheClassHeader::NoContext);
-    ReadCheck(v, p.ClassChecks, "Dynamic", &TCacheClassHeader::Dynamic);
-    ReadCheck(v, p.ClassChecks, "Procedure Block", &TCacheClassHeader::ProcedureBlock);
-    f.SqlTableName = text(p.edtTableName->text(), tr("SQL Table Name"));
-    f.DdlAllowed = p.cbAllowDDL->isChecked();
-    f.SqlRowIdName = text(p.edtRecordName->text(), tr("SQL Row ID Name"));
-    f.SqlRowIdPrivate = p.cbInternalID->isChecked();
-    f.Owner = text(p.edtTableOwner->text(), tr("Owner"));
-    f.Language = text(p.cbClassLanguage->currentText(), tr("Language"));
-    f.ClientDataType = text(p.cbClientDataType->currentText(), tr("Client Data Type"));
-    f.SqlRoutinePrefix = text(p.edtClassSQLRoutinePrefix->text(), tr("SQL Routine Prefix"));
-    f.OdbcType = text(p.cbClassODBCType->currentText(), tr("ODBC Type"));
-    f.ViewQuery = text(p.edtClassViewQuery->text(), tr("View Query"));
-    f.Import = text(p.edImport->text(), tr("Import"));
-    f.SoapBodyUse = text(p.cbClassSoapBodyUse->currentText(), tr("SOAP Body Use"));
-    f.SoapBindingStyle = text(p.cbClassSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
+    v.Name = ServerTextOf(p.CNameEdit->text().trimmed(), tr("The class name"));
+    ReadFields(v, p.ClassTexts(), p.ClassFlags());
     v.ClassTypeIndex = qMax(0, p.rgClassType->ItemIndex());
-    f.StorageStrategy = text(p.cmbStorage->currentText(), tr("Current Storage"));
+    f.StorageStrategy = ServerTextOf(p.cmbStorage->currentText(), tr("Current Storage"));
     return v;
 }
 
@@ -1158,28 +1362,9 @@ void TClassEditor::ShowPropertyDetails(const TCacheProperty &Property)
     auto &p = *P;
     const TPropertyPageValues v = ShowPropertyValues(Property, FVersions);
     const auto &f = v.Fields;
-    p.PNameEdit->setText(U(f.Name));
-    p.TypeCB->setEditText(U(f.Type));
+    ShowFields(f, p.PropertyTexts(), p.PropertyFlags(), FVersions.Newer());
     p.CollectionCB->setCurrentIndex(f.Collection >= 0 && f.Collection <= pcNone ? f.Collection : -1);
-    p.InitValueEdit->setText(U(f.InitialExpression));
-    p.DescriptionMemo->setPlainText(U(f.Description));
-    p.CardinalityLabel->setText(U(f.RelationshipCardinalityText));
-    p.InverseLabel->setText(U(f.RelationshipInverseText));
-    p.PropertyLabel->setText(U(f.RelationshipPropertyText));
-    p.edtSQLFieldName->setText(U(f.SqlFieldName));
-    p.edtColumnNumber->setText(U(f.SqlColumnNumber));
-    SelectItem(p.cbSQLListType, f.SqlListType);
-    p.edtSQLListDelimiter->setText(U(f.SqlListDelimiter));
     p.edtSQLListDelimiter->setEnabled(p.cbSQLListType->currentIndex() == 2);
-    p.cbSQLComputed->setChecked(f.SqlComputed);
-    p.memoCFCode->setPlainText(U(f.SqlComputeCode));
-    const char *items[] = {"Private", "Calculated", "Required", "Final", "Multi Dimensional", "Transient"};
-    const bool flags[] = {f.Private, f.Calculated, f.Required, f.Final, f.MultiDimensional, f.Transient};
-    for (int i = 0; i < 6; ++i)
-        SetCheck(p.ChracteristicsLB, QString::fromLatin1(items[i]), flags[i]);
-    p.cbRelationship->setChecked(f.Relationship);
-    SelectItem(p.cmbCardinality, f.Cardinality);
-    p.cmbInverse->setEditText(U(f.Inverse));
     for (QWidget *w : {static_cast<QWidget *>(p.cbRelationship), static_cast<QWidget *>(p.cmbCardinality),
                        static_cast<QWidget *>(p.cmbInverse)})
         w->setEnabled(true);
@@ -1193,11 +1378,6 @@ void TClassEditor::ShowPropertyDetails(const TCacheProperty &Property)
         p.ParamsView->clear();
     }
     if (FVersions.Newer()) {
-        SelectItem(p.cbSQLCollation, f.SqlCollation);
-        p.edtSQLComputeOnChange->setText(U(f.SqlComputeOnChange));
-        SetCheck(p.ChracteristicsLB, "Not Inheritable", f.NotInheritable);
-        SetCheck(p.ChracteristicsLB, "ReadOnly", f.ReadOnly);
-        SetCheck(p.ChracteristicsLB, "Internal", f.Internal);
         p.edPropSequenceNumber->setText(U(v.SequenceNumber));
         p.edPropUDLTexts->setText(v.HasUDLTexts ? QStringLiteral("[UDLTexts]") : QStringLiteral("[None]"));
     }
@@ -1270,39 +1450,12 @@ void TClassEditor::SetRelationshipControlsEnabled(const QByteArray &TypeName)
 TPropertyPageValues TClassEditor::CollectPropertyValues(const TCacheProperty &Property) const
 {
     auto &p = *P;
-    auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
     TPropertyPageValues v = ShowPropertyValues(Property, FVersions);
     auto &f = v.Fields;
-    f.Name = text(p.PNameEdit->text().trimmed(), tr("The property name"));
-    f.Type = text(p.TypeCB->currentText().trimmed(), tr("Type"));
+    ReadFields(v, p.PropertyTexts(), p.PropertyFlags());
     f.Collection = p.CollectionCB->currentIndex() < 0 ? pcNone : p.CollectionCB->currentIndex();
-    f.InitialExpression = text(p.InitValueEdit->text(), tr("Initial Value"));
-    f.Description = text(p.DescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    f.RelationshipCardinalityText = text(p.CardinalityLabel->text(), tr("Cardinality"));
-    f.RelationshipInverseText = text(p.InverseLabel->text(), tr("Inverse"));
-    f.RelationshipPropertyText = text(p.PropertyLabel->text(), tr("Property"));
-    f.Private = Checked(p.ChracteristicsLB, "Private");
-    f.Calculated = Checked(p.ChracteristicsLB, "Calculated");
-    f.Required = Checked(p.ChracteristicsLB, "Required");
-    f.Final = Checked(p.ChracteristicsLB, "Final");
-    f.MultiDimensional = Checked(p.ChracteristicsLB, "Multi Dimensional");
-    f.Transient = Checked(p.ChracteristicsLB, "Transient");
-    f.SqlFieldName = text(p.edtSQLFieldName->text(), tr("SQL Field Name"));
-    f.SqlColumnNumber = text(p.edtColumnNumber->text(), tr("Column Number"));
-    f.SqlListType = text(p.cbSQLListType->currentText(), tr("SQL List Type"));
-    f.SqlListDelimiter = text(p.edtSQLListDelimiter->text(), tr("SQL List Delimiter"));
-    f.SqlComputed = p.cbSQLComputed->isChecked();
-    f.SqlComputeCode = text(p.memoCFCode->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("SQL Compute Code"));
-    f.Relationship = p.cbRelationship->isChecked();
-    f.Cardinality = text(p.cmbCardinality->currentText(), tr("Cardinality"));
-    f.Inverse = text(p.cmbInverse->currentText(), tr("Inverse"));
     f.Parameters = PropertyParameterLines(FParameterRows, Property.Parameters);
-    f.SqlCollation = text(p.cbSQLCollation->currentText(), tr("SQL Collation"));
-    f.SqlComputeOnChange = text(p.edtSQLComputeOnChange->text(), tr("SQL Compute On Change"));
-    ReadCheck(v, p.ChracteristicsLB, "Not Inheritable", &TCacheProperty::NotInheritable);
-    ReadCheck(v, p.ChracteristicsLB, "ReadOnly", &TCacheProperty::ReadOnly);
-    ReadCheck(v, p.ChracteristicsLB, "Internal", &TCacheProperty::Internal);
-    v.SequenceNumber = text(p.edPropSequenceNumber->text(), tr("Sequence Number"));
+    v.SequenceNumber = ServerTextOf(p.edPropSequenceNumber->text(), tr("Sequence Number"));
     return v;
 }
 
@@ -1313,81 +1466,36 @@ void TClassEditor::ShowMethodDetails(const TCacheMethod &Method)
     auto &p = *P;
     const TMethodPageValues v = ShowMethodValues(Method, FVersions);
     const auto &f = v.Fields;
-    p.MNameEdit->setText(U(f.Name));
-    p.ReturnTypeCB->setEditText(U(f.ReturnType));
-    p.MDescriptionMemo->setPlainText(U(f.Description));
-    p.ParamsEdit->setText(U(f.FormalSpec));
-    SelectItem(p.CodeModeCB, f.CodeMode);
+    ShowFields(f, p.MethodTexts(), p.MethodFlags(), FVersions.Newer());
     QStringList lines;
     for (const QByteArray &line : f.Code)
         lines << U(line);
     FCodeEditor->SetLines(lines);
     FShownCode = FCodeEditor->text();
-    SetCheck(p.ChecksLB, "Private", f.Private);
-    SetCheck(p.ChecksLB, "Final", f.Final);
-    SetCheck(p.ChecksLB, "SQL Stored Procedure", f.SqlProc);
-    SelectItem(p.isProcedureBlockMethod, f.ProcedureBlock);
     SelectItem(p.isClassMethod, v.ClassMethod);
     SelectItem(p.isClientMethod, v.ClientMethod);
     p.lblPrototype->setText(U(MethodPrototype(Method, FVersions.Major)));
-    if (FVersions.Newer()) {
-        SelectItem(p.cbMethodLang, f.Language);
-        p.edtSQLName->setText(U(f.SqlName));
-        p.edtGenerateAfter->setText(U(f.GenerateAfter));
-        p.edtPlaceAfter->setText(U(f.PlaceAfter));
-        p.edClientName->setText(U(f.ClientName));
-        p.edPublicList->setText(U(f.PublicList));
+    if (FVersions.Newer())
         p.edSequenceNumber->setText(U(v.SequenceNumber));
-        SelectItem(p.edSoapBindingStyle, f.SoapBindingStyle);
-        SelectItem(p.edSoapBodyUse, f.SoapBodyUse);
-        SetCheck(p.ChecksLB, "Not For Property", f.NotForProperty);
-        SetCheck(p.ChecksLB, "Not Inheritable", f.NotInheritable);
-        SetCheck(p.ChecksLB, "Abstract Method", f.Abstract);
-        SetCheck(p.ChecksLB, "Web Method", f.WebMethod);
-        SetCheck(p.ChecksLB, "Internal", f.Internal);
-    }
     FollowMethodLanguage();
 }
 
 TMethodPageValues TClassEditor::CollectMethodValues(const TCacheMethod &Method) const
 {
     auto &p = *P;
-    auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
     TMethodPageValues v = ShowMethodValues(Method, FVersions);
     auto &f = v.Fields;
-    f.Name = text(p.MNameEdit->text().trimmed(), tr("The method name"));
-    f.ReturnType = text(p.ReturnTypeCB->currentText().trimmed(), tr("Return Type"));
-    f.Description =
-        text(p.MDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    f.FormalSpec = text(p.ParamsEdit->text(), tr("Arguments"));
-    f.CodeMode = text(p.CodeModeCB->currentText(), tr("Code Mode"));
+    ReadFields(v, p.MethodTexts(), p.MethodFlags());
     // An unchanged method keeps its code exactly as it came (tabs included).
     if (FCodeEditor->text() != FShownCode) {
         f.Code.clear();
         if (!FCodeEditor->text().isEmpty())
             for (const QString &line : FCodeEditor->Lines())
-                f.Code.append(text(line, tr("The method code")));
+                f.Code.append(ServerTextOf(line, tr("The method code")));
     }
-    f.Private = Checked(p.ChecksLB, "Private");
-    f.Final = Checked(p.ChecksLB, "Final");
-    f.SqlProc = Checked(p.ChecksLB, "SQL Stored Procedure");
-    v.ClassMethod = text(p.isClassMethod->currentText(), tr("Method Kind"));
-    v.ClientMethod = text(p.isClientMethod->currentText(), tr("Client Method"));
-    f.Language = text(p.cbMethodLang->currentText(), tr("Language"));
-    f.SqlName = text(p.edtSQLName->text(), tr("SQL Name"));
-    f.GenerateAfter = text(p.edtGenerateAfter->text(), tr("Generate After"));
-    f.PlaceAfter = text(p.edtPlaceAfter->text(), tr("Place After"));
-    f.ClientName = text(p.edClientName->text(), tr("Client Name"));
-    f.PublicList = text(p.edPublicList->text(), tr("Public List"));
-    v.SequenceNumber = text(p.edSequenceNumber->text(), tr("Sequence Number"));
-    f.SoapBindingStyle = text(p.edSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
-    f.SoapBodyUse = text(p.edSoapBodyUse->currentText(), tr("SOAP Body Use"));
-    ReadCheck(v, p.ChecksLB, "Not For Property", &TCacheMethod::NotForProperty);
-    ReadCheck(v, p.ChecksLB, "Not Inheritable", &TCacheMethod::NotInheritable);
-    ReadCheck(v, p.ChecksLB, "Web Method", &TCacheMethod::WebMethod);
-    ReadCheck(v, p.ChecksLB, "Abstract Method", &TCacheMethod::Abstract);
-    f.ProcedureBlock = text(p.isProcedureBlockMethod->currentText(), tr("Procedure Block"));
-    ReadCheck(v, p.ChecksLB, "Internal", &TCacheMethod::Internal);
+    v.ClassMethod = ServerTextOf(p.isClassMethod->currentText(), tr("Method Kind"));
+    v.ClientMethod = ServerTextOf(p.isClientMethod->currentText(), tr("Client Method"));
+    v.SequenceNumber = ServerTextOf(p.edSequenceNumber->text(), tr("Sequence Number"));
     return v;
 }
 
@@ -1455,14 +1563,7 @@ void TClassEditor::ShowParameterDetails(const TCacheParameter &Parameter)
 {
     auto &p = *P;
     const TParameterPageValues v = ShowParameterValues(Parameter);
-    const auto &f = v.Fields;
-    p.ParamNameEdit->setText(U(f.Name));
-    p.FinalCB->setChecked(f.Final);
-    p.ValueEdit->setText(U(f.Default));
-    p.ParamDMemo->setPlainText(U(f.Description));
-    p.edtParamConstraint->setText(U(f.Constraint));
-    SelectItem(p.cbParamFlags, f.Flags, true);
-    SelectItem(p.cbParamType, f.Type, true);
+    ShowFields(v.Fields, p.ParameterTexts(), p.ParameterFlags(), FVersions.Newer());
     if (FVersions.Newer())
         p.edParamSequenceNumber->setText(U(v.SequenceNumber));
 }
@@ -1471,15 +1572,7 @@ TParameterPageValues TClassEditor::CollectParameterValues(const TCacheParameter 
 {
     auto &p = *P;
     TParameterPageValues v = ShowParameterValues(Parameter);
-    auto &f = v.Fields;
-    f.Name = ServerTextOf(p.ParamNameEdit->text().trimmed(), tr("The parameter name"));
-    f.Final = p.FinalCB->isChecked();
-    f.Default = ServerTextOf(p.ValueEdit->text(), tr("Default Value"));
-    f.Description =
-        ServerTextOf(p.ParamDMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    f.Constraint = ServerTextOf(p.edtParamConstraint->text(), tr("Constraint"));
-    f.Flags = ServerTextOf(p.cbParamFlags->currentText(), tr("Flags"));
-    f.Type = ServerTextOf(p.cbParamType->currentText(), tr("Type"));
+    ReadFields(v, p.ParameterTexts(), p.ParameterFlags());
     v.SequenceNumber = ServerTextOf(p.edParamSequenceNumber->text(), tr("Sequence Number"));
     return v;
 }
@@ -1488,39 +1581,19 @@ void TClassEditor::ShowQueryDetails(const TCacheQuery &Query)
 {
     auto &p = *P;
     const TQueryPageValues v = ShowQueryValues(Query);
-    const auto &f = v.Fields;
-    p.QNameEdit->setText(U(f.Name));
-    p.QParamsEdit->setText(U(f.FormalSpec));
     p.QueryTypeCB->clear();
-    p.QueryTypeCB->setEditText(U(f.Type));
+    ShowFields(v.Fields, p.QueryTexts(), p.QueryFlags(), FVersions.Newer());
     p.IDColumnEdit->setText(U(v.ContainId));
     p.RowSpecEdit->setText(U(v.RowSpec));
-    p.QDescription->setPlainText(U(f.Description));
-    p.SQLViewCB->setChecked(f.SqlView);
-    p.SQLViewEdit->setText(U(f.SqlViewName));
-    p.SQLStoredProcCB->setChecked(f.SqlProc);
-    p.QueryEditor->setText(U(f.SqlQuery));
-    if (FVersions.Newer())
-        p.edtQuerySQLName->setText(U(f.SqlName));
 }
 
 TQueryPageValues TClassEditor::CollectQueryValues(const TCacheQuery &Query) const
 {
     auto &p = *P;
     TQueryPageValues v = ShowQueryValues(Query);
-    auto &f = v.Fields;
-    f.Name = ServerTextOf(p.QNameEdit->text().trimmed(), tr("The query name"));
-    f.FormalSpec = ServerTextOf(p.QParamsEdit->text(), tr("Arguments"));
-    f.Type = ServerTextOf(p.QueryTypeCB->currentText(), tr("Type"));
+    ReadFields(v, p.QueryTexts(), p.QueryFlags());
     v.ContainId = ServerTextOf(p.IDColumnEdit->text(), tr("ID Column"));
     v.RowSpec = ServerTextOf(p.RowSpecEdit->text(), tr("Row Specification"));
-    f.Description =
-        ServerTextOf(p.QDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    f.SqlView = p.SQLViewCB->isChecked();
-    f.SqlViewName = ServerTextOf(p.SQLViewEdit->text(), tr("SQL View Name"));
-    f.SqlProc = p.SQLStoredProcCB->isChecked();
-    f.SqlQuery = ServerTextOf(p.QueryEditor->text(), tr("The query text"));
-    f.SqlName = ServerTextOf(p.edtQuerySQLName->text(), tr("SQL Name"));
     return v;
 }
 
@@ -1531,11 +1604,7 @@ void TClassEditor::ShowXDataDetails(const TCacheXData &XData)
     auto &p = *P;
     const TXDataPageValues v = ShowXDataValues(XData);
     const auto &f = v.Fields;
-    p.XDataName->setText(U(f.Name));
-    p.XDataDescription->setPlainText(U(f.Description));
-    p.MimeTypeXdata->setEditText(U(f.MimeType));
-    p.XMLNamespaceXData->setText(U(f.XMLNamespace));
-    p.SchemaSpecXData->setText(U(f.SchemaSpec));
+    ShowFields(f, p.XDataTexts(), {}, FVersions.Newer());
     SelectItem(p.InternalXData, v.Internal);
     SelectItem(p.DeprecatedXData, v.Deprecated);
     QString data = U(f.Data);
@@ -1550,12 +1619,7 @@ TXDataPageValues TClassEditor::CollectXDataValues(const TCacheXData &XData) cons
     auto &p = *P;
     TXDataPageValues v = ShowXDataValues(XData);
     auto &f = v.Fields;
-    f.Name = ServerTextOf(p.XDataName->text().trimmed(), tr("The XData name"));
-    f.Description =
-        ServerTextOf(p.XDataDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    f.MimeType = ServerTextOf(p.MimeTypeXdata->currentText(), tr("MIME Type"));
-    f.XMLNamespace = ServerTextOf(p.XMLNamespaceXData->text(), tr("XML Namespace"));
-    f.SchemaSpec = ServerTextOf(p.SchemaSpecXData->text(), tr("Schema Spec"));
+    ReadFields(v, p.XDataTexts(), {});
     v.Internal = ServerTextOf(p.InternalXData->currentText(), tr("Internal"));
     v.Deprecated = ServerTextOf(p.DeprecatedXData->currentText(), tr("Deprecated"));
     // An unchanged text is written back exactly as it came.
