@@ -11,8 +11,8 @@
 
 namespace {
 
-const TPageVersions kNewServer{5, 5.2};
-const TPageVersions kOldServer{4, 4.1};
+const TPageVersions kServer52{5, 5.2};
+const TPageVersions kServer41{4, 4.1};
 
 // A record with every field of its table set: texts from the seed (with a dot, so that a type
 // name is taken as qualified), numbers counted up from Base, flags to Flags.
@@ -64,7 +64,7 @@ void Keep(R &expected, const R &target, const QList<TFieldMember<R>> &fields)
 template <class R, class V>
 void CheckRoundTrip(const TKindCase<R, V> &k)
 {
-    for (const TPageVersions versions : {kNewServer, kOldServer}) {
+    for (const TPageVersions versions : {kServer52, kServer41}) {
         R source = Filled<R>("Source", "s", 2, true);
         R target0 = Filled<R>("Target", "t", 100, false);
         k.Prepare(source, target0);
@@ -189,7 +189,7 @@ TEST(PageFields, TheClassPagesWriteTheKeywordsAndLeaveTheClassState)
     const QList<TFieldMember<H>> newer = {&H::Language,  &H::ClientDataType, &H::SqlRoutinePrefix, &H::OdbcType,
                                           &H::ViewQuery, &H::Import,         &H::SoapBodyUse,      &H::SoapBindingStyle,
                                           &H::NoContext, &H::Dynamic,        &H::ProcedureBlock};
-    for (const TPageVersions versions : {kNewServer, kOldServer}) {
+    for (const TPageVersions versions : {kServer52, kServer41}) {
         // The target differs from the source in every field the pages may leave.
         TCacheClass target;
         target.SetName("Demo.Person");
