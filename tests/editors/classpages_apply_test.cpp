@@ -85,7 +85,7 @@ TEST(ApplyClass, ARefusedRenameLeavesTheModelAndTheUndoStackAsTheyWere)
     const TCacheClassHeader before = *c;
 
     TClassPageValues v = ShowClassValues(*c);
-    v.Description = "changed";
+    v.Fields.Description = "changed";
     v.Name = "Demo.1Bad";
     EXPECT_EQ(MessageOf([&] { applier.ApplyClass(*c, v); }), "\"Demo.1Bad\" is not valid Cache' class name");
     v.Name = "Demo.Taken";
@@ -108,19 +108,19 @@ TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
     TPageApplier applier(kNewServer, hooks);
     TClassPageValues v = ShowClassValues(*c);
     v.Name = "Person2"; // qualified into User. on a version 5 server
-    v.Description = "\xCF\xF0\xE8\xE2\xE5\xF2"; // server text in the 8-bit code page
+    v.Fields.Description = "\xCF\xF0\xE8\xE2\xE5\xF2"; // server text in the 8-bit code page
     v.ClassTypeIndex = 3; // datatype by the radio group ...
-    v.DataType = false; // ... but the check list decides
-    v.Language = "basic";
-    v.NoContext = true;
+    v.Fields.DataType = false; // ... but the check list decides
+    v.Fields.Language = "basic";
+    v.Fields.NoContext = true;
     v.TriggerOrder = {1, 0}; // the list shows T2 first
-    v.StorageStrategy = "Default";
+    v.Fields.StorageStrategy = "Default";
     applier.ApplyClass(*c, v);
 
     EXPECT_EQ(renamedTo, QByteArray("User.Person2"));
     EXPECT_EQ(c->Name, QByteArray("User.Person2"));
     EXPECT_EQ(c->Storages[0]->ClassName, QByteArray("User.Person2"));
-    EXPECT_EQ(c->Description, v.Description);
+    EXPECT_EQ(c->Description, v.Fields.Description);
     EXPECT_FALSE(c->Persistent);
     EXPECT_FALSE(c->DataType);
     EXPECT_EQ(c->Language, QByteArray("basic"));
@@ -134,8 +134,8 @@ TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
     // Below 4.2 the newer keywords are not written.
     auto old = SampleClass();
     TClassPageValues ov = ShowClassValues(*old);
-    ov.Language = "basic";
-    ov.Dynamic = true;
+    ov.Fields.Language = "basic";
+    ov.Fields.Dynamic = true;
     TPageApplier(kOldServer, {}).ApplyClass(*old, ov);
     EXPECT_TRUE(old->Language.isEmpty());
     EXPECT_FALSE(old->Dynamic);
@@ -157,38 +157,38 @@ TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
     const TCacheProperty before = name;
 
     TPropertyPageValues pv = ShowPropertyValues(name, kNewServer);
-    pv.Description = "changed";
+    pv.Fields.Description = "changed";
     for (const QByteArray &taken : {QByteArray("Age"), QByteArray("Inherited")}) {
-        pv.Name = taken;
+        pv.Fields.Name = taken;
         EXPECT_EQ(MessageOf([&] { applier.ApplyProperty(*c, name, pv); }),
                   "Property with the same name already exists!");
     }
     EXPECT_EQ(name, before);
 
     TMethodPageValues mv = ShowMethodValues(*c->GetMethod("Greet"), kNewServer);
-    mv.Name = "Inherited";
+    mv.Fields.Name = "Inherited";
     EXPECT_EQ(MessageOf([&] { applier.ApplyMethod(*c, *c->GetMethod("Greet"), mv); }),
               "Method with the same name already exists!");
 
     TQueryPageValues qv = ShowQueryValues(*c->GetQuery("ByName"));
     c->AddQuery("Other");
-    qv.Name = "Other";
+    qv.Fields.Name = "Other";
     EXPECT_EQ(MessageOf([&] { applier.ApplyQuery(*c, *c->GetQuery("ByName"), qv); }),
               "Query with the same name already exists!");
 
     // XData names are checked like the others: duplicates and the name grammar.
     TXDataPageValues xv = ShowXDataValues(*c->GetXData("Data"));
-    xv.Name = "Other";
+    xv.Fields.Name = "Other";
     EXPECT_EQ(MessageOf([&] { applier.ApplyXData(*c, *c->GetXData("Data"), xv); }),
               "XData with the same name already exists!");
-    xv.Name = "Bad Name";
+    xv.Fields.Name = "Bad Name";
     EXPECT_FALSE(MessageOf([&] { applier.ApplyXData(*c, *c->GetXData("Data"), xv); }).isEmpty());
     EXPECT_NE(c->GetXData("Data"), nullptr);
     EXPECT_EQ(c->Undo.Count(), 0);
 
     // Only own parameters count: a superclass's parameter name is accepted.
     TParameterPageValues av = ShowParameterValues(*c->GetParameter("VERSION"));
-    av.Name = "Inherited";
+    av.Fields.Name = "Inherited";
     applier.ApplyParameter(*c, *c->GetParameter("VERSION"), av);
     EXPECT_NE(c->GetParameter("Inherited"), nullptr);
     EXPECT_EQ(c->Undo.Count(), 1);
@@ -210,7 +210,7 @@ TEST(ApplyMember, AnInheritedMemberBecomesAnOwnOverrideUndoneAsOneAddition)
 
     TPageTarget target{ckProperty, c.get(), inherited, true};
     TPropertyPageValues v = ShowPropertyValues(*inherited, kNewServer);
-    v.Required = true;
+    v.Fields.Required = true;
     applier.ApplyMember(target, v);
 
     TCacheProperty *own = c->GetProperty("Code");
@@ -238,7 +238,7 @@ TEST(ApplyMember, ARefusedOverrideAddsNothing)
     // Renamed onto an own member.
     TPageTarget target{ckMethod, c.get(), inherited, true};
     TMethodPageValues v = ShowMethodValues(*inherited, kNewServer);
-    v.Name = "Greet";
+    v.Fields.Name = "Greet";
     EXPECT_EQ(MessageOf([&] { applier.ApplyMember(target, v); }), "Method with the same name already exists!");
     EXPECT_EQ(c->Methods.Count(), 1);
     EXPECT_TRUE(target.Inherited);
@@ -261,12 +261,12 @@ TEST(ApplyMember, FieldsAsThePagesWriteThem)
     // Method: code as it stands (tabs kept), the kind and client texts, SqlProc on every version.
     TCacheMethod &m = *c->GetMethod("Greet");
     TMethodPageValues mv = ShowMethodValues(m, kOldServer);
-    EXPECT_EQ(mv.Code, m.Code);
-    mv.Code.append("\tq\t1");
+    EXPECT_EQ(mv.Fields.Code, m.Code);
+    mv.Fields.Code.append("\tq\t1");
     mv.ClassMethod = "ClassMethod";
     mv.ClientMethod = "ClientMethod";
-    mv.SqlProc = true;
-    mv.Language = "basic"; // a 4.2 field, not written below 4.2
+    mv.Fields.SqlProc = true;
+    mv.Fields.Language = "basic"; // a 4.2 field, not written below 4.2
     older.ApplyMethod(*c, m, mv);
     EXPECT_EQ(m.Code.last(), QByteArray("\tq\t1"));
     EXPECT_EQ(m.Code.first(), QByteArray("\tw \"a\tb\""));
@@ -276,7 +276,7 @@ TEST(ApplyMember, FieldsAsThePagesWriteThem)
     EXPECT_TRUE(m.Language.isEmpty());
     mv.ClassMethod = "something else"; // leaves it
     mv.SequenceNumber = "x"; // not a number: 0
-    mv.Abstract = std::nullopt; // the item is absent: left as it is
+    mv.Missing = {&TCacheMethod::Abstract}; // the item is absent: left as it is
     m.Abstract = true;
     newer.ApplyMethod(*c, m, mv);
     EXPECT_TRUE(m.ClassMethod);

@@ -190,6 +190,16 @@ std::optional<bool> CheckedIfPresent(const QListWidget *list, const QString &tex
     return item->checkState() == Qt::Checked;
 }
 
+// A check item's state into its field; a page without the item leaves the field as it is.
+template <class R>
+void ReadCheck(TRecordPageValues<R> &v, const QListWidget *list, const QString &text, bool R::*field)
+{
+    if (const auto checked = CheckedIfPresent(list, text))
+        v.Fields.*field = *checked;
+    else
+        v.Missing.append(field);
+}
+
 void AddCheckIfMissing(QListWidget *list, const QString &text)
 {
     if (!CheckItem(list, text))
@@ -210,6 +220,106 @@ void SelectItem(QComboBox *box, const QByteArray &value, bool textWhenMissing = 
     box->setCurrentIndex(i);
     if (i < 0 && box->isEditable())
         box->setEditText(textWhenMissing || value.isEmpty() ? U(value) : QString());
+}
+
+// How a control shows a text field of a page's record.
+enum class TShownAs : quint8 {
+    Text, // a line edit, label, code editor or memo (whose lines end in CR LF in the record)
+    Choice, // a combo box: the item equal to the text, none when there is none
+    Keyword, // a combo box: the item equal to the text, else the text itself
+    EditText, // an editable combo box: the text as its edit text
+};
+
+// A control that shows a text field of a page's record, and the caption a refusal of text the
+// server cannot hold names it by.
+template <class R>
+struct TTextControl
+{
+    QWidget *Control;
+    QByteArray R::*Field;
+    QString Caption;
+    TShownAs As = TShownAs::Text;
+    bool Newer = false; // shown on servers of 4.2 and later only
+    bool Trimmed = false; // read without the blanks around it (names)
+};
+
+// A check box, or an item of a check list, that shows a flag of a page's record.
+template <class R>
+struct TFlagControl
+{
+    QWidget *Control;
+    bool R::*Field;
+    const char *Item = nullptr; // the item of a check list
+    bool Newer = false; // shown on servers of 4.2 and later only; a list without the item leaves the flag
+};
+
+void ShowText(QWidget *control, const QByteArray &value, TShownAs as)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(U(value));
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        label->setText(U(value));
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+        memo->setPlainText(U(value));
+    else if (auto *editor = qobject_cast<QsciScintilla *>(control))
+        editor->setText(U(value));
+    else if (auto *box = qobject_cast<QComboBox *>(control)) {
+        if (as == TShownAs::EditText)
+            box->setEditText(U(value));
+        else
+            SelectItem(box, value, as == TShownAs::Keyword);
+    }
+}
+
+QString ControlText(const QWidget *control)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    if (auto *memo = qobject_cast<const QPlainTextEdit *>(control))
+        return memo->toPlainText().replace('\n', QStringLiteral("\r\n"));
+    if (auto *editor = qobject_cast<const QsciScintilla *>(control))
+        return editor->text();
+    if (auto *box = qobject_cast<const QComboBox *>(control))
+        return box->currentText();
+    return {};
+}
+
+template <class R>
+void ShowFields(const R &record, const QList<TTextControl<R>> &texts, const QList<TFlagControl<R>> &flags, bool newer)
+{
+    for (const TTextControl<R> &t : texts)
+        if (newer || !t.Newer)
+            ShowText(t.Control, record.*t.Field, t.As);
+    for (const TFlagControl<R> &c : flags) {
+        if (!newer && c.Newer)
+            continue;
+        if (auto *list = qobject_cast<QListWidget *>(c.Control))
+            SetCheck(list, QString::fromLatin1(c.Item), record.*c.Field);
+        else
+            static_cast<QCheckBox *>(c.Control)->setChecked(record.*c.Field);
+    }
+}
+
+// Reads every control, whatever the server version (a 4.2 field read on an older one is not
+// written).
+template <class R>
+void ReadFields(TRecordPageValues<R> &v, const QList<TTextControl<R>> &texts, const QList<TFlagControl<R>> &flags)
+{
+    for (const TTextControl<R> &t : texts) {
+        const QString text = ControlText(t.Control);
+        v.Fields.*t.Field = ServerTextOf(t.Trimmed ? text.trimmed() : text, t.Caption);
+    }
+    for (const TFlagControl<R> &c : flags) {
+        if (auto *list = qobject_cast<const QListWidget *>(c.Control)) {
+            if (c.Newer)
+                ReadCheck(v, list, QString::fromLatin1(c.Item), c.Field);
+            else
+                v.Fields.*c.Field = Checked(list, QString::fromLatin1(c.Item));
+        } else
+            v.Fields.*c.Field = static_cast<const QCheckBox *>(c.Control)->isChecked();
+    }
 }
 
 } // namespace
@@ -283,6 +393,174 @@ struct TClassEditor::TPages
     QsciLexer *CodeObjectScript = nullptr, *CodeBasic = nullptr, *CodeJavaScript = nullptr;
     QMap<TXDataSyntax, QsciLexer *> XDataLexers;
     QMap<QString, QWidget *> ByName;
+
+    // Which field of its page's record each control shows (the rest each page shows itself).
+    using H = TCacheClassHeader;
+    QList<TTextControl<H>> ClassTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {SuperEdit, &H::Super, tr("Super")},
+            {CodeIncEdit, &H::IncludeCode, tr("Include Code")},
+            {GenIncEdit, &H::IncludeGenerator, tr("Include Generator")},
+            {CompileAfterEdit, &H::CompileAfter, tr("Compile After")},
+            {CDescriptionMemo, &H::Description, tr("The description")},
+            {isProcedureBlock, &H::ProcedureBlockKeyword, tr("Procedure Block"), A::Keyword},
+            {isSystem, &H::SystemKeyword, tr("System"), A::Keyword},
+            {isFinal, &H::FinalKeyword, tr("Final"), A::Keyword},
+            {IsClassType, &H::ClassType, tr("Class Type"), A::Keyword},
+            {IsAbstract, &H::AbstractKeyword, tr("Abstract"), A::Keyword},
+            {IsNoContext, &H::NoContextKeyword, tr("No Context"), A::Keyword},
+            {edtTableName, &H::SqlTableName, tr("SQL Table Name")},
+            {edtRecordName, &H::SqlRowIdName, tr("SQL Row ID Name")},
+            {edtTableOwner, &H::Owner, tr("Owner")},
+            {cbClassLanguage, &H::Language, tr("Language"), A::Choice, true},
+            {cbClientDataType, &H::ClientDataType, tr("Client Data Type"), A::Choice, true},
+            {edtClassSQLRoutinePrefix, &H::SqlRoutinePrefix, tr("SQL Routine Prefix"), A::Text, true},
+            {cbClassODBCType, &H::OdbcType, tr("ODBC Type"), A::Choice, true},
+            {edtClassViewQuery, &H::ViewQuery, tr("View Query"), A::Text, true},
+            {edImport, &H::Import, tr("Import"), A::Text, true},
+            {cbClassSoapBodyUse, &H::SoapBodyUse, tr("SOAP Body Use"), A::Choice, true},
+            {cbClassSoapBindingStyle, &H::SoapBindingStyle, tr("SOAP Binding Style"), A::Choice, true},
+        };
+    }
+    QList<TFlagControl<H>> ClassFlags() const
+    {
+        return {
+            {ClassChecks, &H::Abstract, "Abstract"},
+            {ClassChecks, &H::DataType, "Datatype"},
+            {ClassChecks, &H::Final, "Final"},
+            {ClassChecks, &H::System, "System"},
+            {ClassChecks, &H::Hidden, "Hidden"},
+            {ClassChecks, &H::NoContext, "No Context", true},
+            {ClassChecks, &H::Dynamic, "Dynamic", true},
+            {ClassChecks, &H::ProcedureBlock, "Procedure Block", true},
+            {cbAllowDDL, &H::DdlAllowed},
+            {cbInternalID, &H::SqlRowIdPrivate},
+        };
+    }
+
+    using P = TCacheProperty;
+    QList<TTextControl<P>> PropertyTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {PNameEdit, &P::Name, tr("The property name"), A::Text, false, true},
+            {TypeCB, &P::Type, tr("Type"), A::EditText, false, true},
+            {InitValueEdit, &P::InitialExpression, tr("Initial Value")},
+            {DescriptionMemo, &P::Description, tr("The description")},
+            {CardinalityLabel, &P::RelationshipCardinalityText, tr("Cardinality")},
+            {InverseLabel, &P::RelationshipInverseText, tr("Inverse")},
+            {PropertyLabel, &P::RelationshipPropertyText, tr("Property")},
+            {edtSQLFieldName, &P::SqlFieldName, tr("SQL Field Name")},
+            {edtColumnNumber, &P::SqlColumnNumber, tr("Column Number")},
+            {cbSQLListType, &P::SqlListType, tr("SQL List Type"), A::Choice},
+            {edtSQLListDelimiter, &P::SqlListDelimiter, tr("SQL List Delimiter")},
+            {memoCFCode, &P::SqlComputeCode, tr("SQL Compute Code")},
+            {cmbCardinality, &P::Cardinality, tr("Cardinality"), A::Choice},
+            {cmbInverse, &P::Inverse, tr("Inverse"), A::EditText},
+            {cbSQLCollation, &P::SqlCollation, tr("SQL Collation"), A::Choice, true},
+            {edtSQLComputeOnChange, &P::SqlComputeOnChange, tr("SQL Compute On Change"), A::Text, true},
+        };
+    }
+    QList<TFlagControl<P>> PropertyFlags() const
+    {
+        return {
+            {ChracteristicsLB, &P::Private, "Private"},
+            {ChracteristicsLB, &P::Calculated, "Calculated"},
+            {ChracteristicsLB, &P::Required, "Required"},
+            {ChracteristicsLB, &P::Final, "Final"},
+            {ChracteristicsLB, &P::MultiDimensional, "Multi Dimensional"},
+            {ChracteristicsLB, &P::Transient, "Transient"},
+            {ChracteristicsLB, &P::NotInheritable, "Not Inheritable", true},
+            {ChracteristicsLB, &P::ReadOnly, "ReadOnly", true},
+            {ChracteristicsLB, &P::Internal, "Internal", true},
+            {cbSQLComputed, &P::SqlComputed},
+            {cbRelationship, &P::Relationship},
+        };
+    }
+
+    using M = TCacheMethod;
+    QList<TTextControl<M>> MethodTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {MNameEdit, &M::Name, tr("The method name"), A::Text, false, true},
+            {ReturnTypeCB, &M::ReturnType, tr("Return Type"), A::EditText, false, true},
+            {MDescriptionMemo, &M::Description, tr("The description")},
+            {ParamsEdit, &M::FormalSpec, tr("Arguments")},
+            {CodeModeCB, &M::CodeMode, tr("Code Mode"), A::Choice},
+            {isProcedureBlockMethod, &M::ProcedureBlock, tr("Procedure Block"), A::Choice},
+            {cbMethodLang, &M::Language, tr("Language"), A::Choice, true},
+            {edtSQLName, &M::SqlName, tr("SQL Name"), A::Text, true},
+            {edtGenerateAfter, &M::GenerateAfter, tr("Generate After"), A::Text, true},
+            {edtPlaceAfter, &M::PlaceAfter, tr("Place After"), A::Text, true},
+            {edClientName, &M::ClientName, tr("Client Name"), A::Text, true},
+            {edPublicList, &M::PublicList, tr("Public List"), A::Text, true},
+            {edSoapBindingStyle, &M::SoapBindingStyle, tr("SOAP Binding Style"), A::Choice, true},
+            {edSoapBodyUse, &M::SoapBodyUse, tr("SOAP Body Use"), A::Choice, true},
+        };
+    }
+    QList<TFlagControl<M>> MethodFlags() const
+    {
+        return {
+            {ChecksLB, &M::Private, "Private"},
+            {ChecksLB, &M::Final, "Final"},
+            {ChecksLB, &M::SqlProc, "SQL Stored Procedure"},
+            {ChecksLB, &M::NotForProperty, "Not For Property", true},
+            {ChecksLB, &M::NotInheritable, "Not Inheritable", true},
+            {ChecksLB, &M::Abstract, "Abstract Method", true},
+            {ChecksLB, &M::WebMethod, "Web Method", true},
+            {ChecksLB, &M::Internal, "Internal", true},
+        };
+    }
+
+    using R = TCacheParameter;
+    QList<TTextControl<R>> ParameterTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {ParamNameEdit, &R::Name, tr("The parameter name"), A::Text, false, true},
+            {ValueEdit, &R::Default, tr("Default Value")},
+            {ParamDMemo, &R::Description, tr("The description")},
+            {edtParamConstraint, &R::Constraint, tr("Constraint")},
+            {cbParamFlags, &R::Flags, tr("Flags"), A::Keyword},
+            {cbParamType, &R::Type, tr("Type"), A::Keyword},
+        };
+    }
+    QList<TFlagControl<R>> ParameterFlags() const { return {{FinalCB, &R::Final}}; }
+
+    using Q = TCacheQuery;
+    QList<TTextControl<Q>> QueryTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {QNameEdit, &Q::Name, tr("The query name"), A::Text, false, true},
+            {QParamsEdit, &Q::FormalSpec, tr("Arguments")},
+            {QueryTypeCB, &Q::Type, tr("Type"), A::EditText},
+            {QDescription, &Q::Description, tr("The description")},
+            {SQLViewEdit, &Q::SqlViewName, tr("SQL View Name")},
+            {QueryEditor, &Q::SqlQuery, tr("The query text")},
+            {edtQuerySQLName, &Q::SqlName, tr("SQL Name"), A::Text, true},
+        };
+    }
+    QList<TFlagControl<Q>> QueryFlags() const { return {{SQLViewCB, &Q::SqlView}, {SQLStoredProcCB, &Q::SqlProc}}; }
+
+    using X = TCacheXData;
+    QList<TTextControl<X>> XDataTexts() const
+    {
+        using A = TShownAs;
+        return {
+            {XDataName, &X::Name, tr("The XData name"), A::Text, false, true},
+            {XDataDescription, &X::Description, tr("The description")},
+            {MimeTypeXdata, &X::MimeType, tr("MIME Type"), A::EditText},
+            {XMLNamespaceXData, &X::XMLNamespace, tr("XML Namespace")},
+            {SchemaSpecXData, &X::SchemaSpec, tr("Schema Spec")},
+        };
+    }
+
+private:
+    static QString tr(const char *text) { return TClassEditor::tr(text); }
 };
 
 TClassEditor::TClassEditor(QTabWidget *Pages, TMConnect *Connection, QObject *parent)
@@ -988,13 +1266,13 @@ void TClassEditor::Apply()
             applier.ApplyMember(target, CollectMethodValues(*static_cast<TCacheMethod *>(target.Member)));
             break;
         case ckParameter:
-            applier.ApplyMember(target, CollectParameterValues());
+            applier.ApplyMember(target, CollectParameterValues(*static_cast<TCacheParameter *>(target.Member)));
             break;
         case ckQuery:
-            applier.ApplyMember(target, CollectQueryValues());
+            applier.ApplyMember(target, CollectQueryValues(*static_cast<TCacheQuery *>(target.Member)));
             break;
         case ckXData:
-            applier.ApplyMember(target, CollectXDataValues());
+            applier.ApplyMember(target, CollectXDataValues(*static_cast<TCacheXData *>(target.Member)));
             break;
         default:
             return;
@@ -1034,47 +1312,17 @@ void TClassEditor::ShowClassDetails(TCacheClass &Class)
 {
     auto &p = *P;
     const TClassPageValues v = ShowClassValues(Class);
+    const auto &f = v.Fields;
     p.CNameEdit->setText(U(v.Name));
-    p.SuperEdit->setText(U(v.Super));
-    p.CodeIncEdit->setText(U(v.IncludeCode));
-    p.GenIncEdit->setText(U(v.IncludeGenerator));
-    p.CompileAfterEdit->setText(U(v.CompileAfter));
-    p.CDescriptionMemo->setPlainText(U(v.Description));
-    SelectItem(p.isProcedureBlock, v.ProcedureBlockKeyword, true);
-    SelectItem(p.isSystem, v.SystemKeyword, true);
-    SelectItem(p.isFinal, v.FinalKeyword, true);
-    SelectItem(p.IsClassType, v.ClassType, true);
-    SelectItem(p.IsAbstract, v.AbstractKeyword, true);
-    SelectItem(p.IsNoContext, v.NoContextKeyword, true);
-    SetCheck(p.ClassChecks, "Abstract", v.Abstract);
-    SetCheck(p.ClassChecks, "Datatype", v.DataType);
-    SetCheck(p.ClassChecks, "Final", v.Final);
-    SetCheck(p.ClassChecks, "System", v.System);
-    SetCheck(p.ClassChecks, "Hidden", v.Hidden);
-    p.edtTableName->setText(U(v.SqlTableName));
-    p.cbAllowDDL->setChecked(v.DdlAllowed);
-    p.edtRecordName->setText(U(v.SqlRowIdName));
-    p.cbInternalID->setChecked(v.SqlRowIdPrivate);
-    p.edtTableOwner->setText(U(v.Owner));
+    ShowFields(f, p.ClassTexts(), p.ClassFlags(), FVersions.Newer());
     if (FVersions.Newer()) {
-        SelectItem(p.cbClassLanguage, v.Language);
-        SelectItem(p.cbClientDataType, v.ClientDataType);
-        p.edtClassSQLRoutinePrefix->setText(U(v.SqlRoutinePrefix));
-        SelectItem(p.cbClassODBCType, v.OdbcType);
-        p.edtClassViewQuery->setText(U(v.ViewQuery));
-        p.edImport->setText(U(v.Import));
-        SetCheck(p.ClassChecks, "No Context", v.NoContext.value_or(false));
-        SetCheck(p.ClassChecks, "Dynamic", v.Dynamic.value_or(false));
-        SetCheck(p.ClassChecks, "Procedure Block", v.ProcedureBlock.value_or(false));
         auto time = [](const QByteArray &h) {
             return h.isEmpty()
                 ? QString()
                 : QLocale().toString(DateTimeToQDateTime(HorologTextToDateTime(h)), QLocale::ShortFormat);
         };
-        p.edTimeCreated->setText(time(v.TimeCreated));
-        p.edTimeChanged->setText(time(v.TimeChanged));
-        SelectItem(p.cbClassSoapBodyUse, v.SoapBodyUse);
-        SelectItem(p.cbClassSoapBindingStyle, v.SoapBindingStyle);
+        p.edTimeCreated->setText(time(f.TimeCreated));
+        p.edTimeChanged->setText(time(f.TimeChanged));
     }
     // Storage page: the class type and the storages.
     p.rgClassType->SetItemIndex(v.ClassTypeIndex < p.rgClassType->Count() ? v.ClassTypeIndex : -1);
@@ -1099,43 +1347,11 @@ TClassPageValues TClassEditor::CollectClassValues(const TCacheClass &Class) cons
 {
     auto &p = *P;
     TClassPageValues v = ShowClassValues(Class);
-    auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
-    v.Name = text(p.CNameEdit->text().trimmed(), tr("The class name"));
-    v.Super = text(p.SuperEdit->text(), tr("Super"));
-    v.IncludeCode = text(p.CodeIncEdit->text(), tr("Include Code"));
-    v.IncludeGenerator = text(p.GenIncEdit->text(), tr("Include Generator"));
-    v.CompileAfter = text(p.CompileAfterEdit->text(), tr("Compile After"));
-    v.Description =
-        text(p.CDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.ProcedureBlockKeyword = text(p.isProcedureBlock->currentText(), tr("Procedure Block"));
-    v.SystemKeyword = text(p.isSystem->currentText(), tr("System"));
-    v.FinalKeyword = text(p.isFinal->currentText(), tr("Final"));
-    v.ClassType = text(p.IsClassType->currentText(), tr("Class Type"));
-    v.AbstractKeyword = text(p.IsAbstract->currentText(), tr("Abstract"));
-    v.NoContextKeyword = text(p.IsNoContext->currentText(), tr("No Context"));
-    v.Abstract = Checked(p.ClassChecks, "Abstract");
-    v.DataType = Checked(p.ClassChecks, "Datatype");
-    v.Final = Checked(p.ClassChecks, "Final");
-    v.System = Checked(p.ClassChecks, "System");
-    v.Hidden = Checked(p.ClassChecks, "Hidden");
-    v.NoContext = CheckedIfPresent(p.ClassChecks, "No Context");
-    v.Dynamic = CheckedIfPresent(p.ClassChecks, "Dynamic");
-    v.ProcedureBlock = CheckedIfPresent(p.ClassChecks, "Procedure Block");
-    v.SqlTableName = text(p.edtTableName->text(), tr("SQL Table Name"));
-    v.DdlAllowed = p.cbAllowDDL->isChecked();
-    v.SqlRowIdName = text(p.edtRecordName->text(), tr("SQL Row ID Name"));
-    v.SqlRowIdPrivate = p.cbInternalID->isChecked();
-    v.Owner = text(p.edtTableOwner->text(), tr("Owner"));
-    v.Language = text(p.cbClassLanguage->currentText(), tr("Language"));
-    v.ClientDataType = text(p.cbClientDataType->currentText(), tr("Client Data Type"));
-    v.SqlRoutinePrefix = text(p.edtClassSQLRoutinePrefix->text(), tr("SQL Routine Prefix"));
-    v.OdbcType = text(p.cbClassODBCType->currentText(), tr("ODBC Type"));
-    v.ViewQuery = text(p.edtClassViewQuery->text(), tr("View Query"));
-    v.Import = text(p.edImport->text(), tr("Import"));
-    v.SoapBodyUse = text(p.cbClassSoapBodyUse->currentText(), tr("SOAP Body Use"));
-    v.SoapBindingStyle = text(p.cbClassSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
+    auto &f = v.Fields;
+    v.Name = ServerTextOf(p.CNameEdit->text().trimmed(), tr("The class name"));
+    ReadFields(v, p.ClassTexts(), p.ClassFlags());
     v.ClassTypeIndex = qMax(0, p.rgClassType->ItemIndex());
-    v.StorageStrategy = text(p.cmbStorage->currentText(), tr("Current Storage"));
+    f.StorageStrategy = ServerTextOf(p.cmbStorage->currentText(), tr("Current Storage"));
     return v;
 }
 
@@ -1145,28 +1361,10 @@ void TClassEditor::ShowPropertyDetails(const TCacheProperty &Property)
 {
     auto &p = *P;
     const TPropertyPageValues v = ShowPropertyValues(Property, FVersions);
-    p.PNameEdit->setText(U(v.Name));
-    p.TypeCB->setEditText(U(v.Type));
-    p.CollectionCB->setCurrentIndex(v.Collection >= 0 && v.Collection <= pcNone ? v.Collection : -1);
-    p.InitValueEdit->setText(U(v.InitialExpression));
-    p.DescriptionMemo->setPlainText(U(v.Description));
-    p.CardinalityLabel->setText(U(v.RelationshipCardinalityText));
-    p.InverseLabel->setText(U(v.RelationshipInverseText));
-    p.PropertyLabel->setText(U(v.RelationshipPropertyText));
-    p.edtSQLFieldName->setText(U(v.SqlFieldName));
-    p.edtColumnNumber->setText(U(v.SqlColumnNumber));
-    SelectItem(p.cbSQLListType, v.SqlListType);
-    p.edtSQLListDelimiter->setText(U(v.SqlListDelimiter));
+    const auto &f = v.Fields;
+    ShowFields(f, p.PropertyTexts(), p.PropertyFlags(), FVersions.Newer());
+    p.CollectionCB->setCurrentIndex(f.Collection >= 0 && f.Collection <= pcNone ? f.Collection : -1);
     p.edtSQLListDelimiter->setEnabled(p.cbSQLListType->currentIndex() == 2);
-    p.cbSQLComputed->setChecked(v.SqlComputed);
-    p.memoCFCode->setPlainText(U(v.SqlComputeCode));
-    const char *items[] = {"Private", "Calculated", "Required", "Final", "Multi Dimensional", "Transient"};
-    const bool flags[] = {v.Private, v.Calculated, v.Required, v.Final, v.MultiDimensional, v.Transient};
-    for (int i = 0; i < 6; ++i)
-        SetCheck(p.ChracteristicsLB, QString::fromLatin1(items[i]), flags[i]);
-    p.cbRelationship->setChecked(v.Relationship);
-    SelectItem(p.cmbCardinality, v.Cardinality);
-    p.cmbInverse->setEditText(U(v.Inverse));
     for (QWidget *w : {static_cast<QWidget *>(p.cbRelationship), static_cast<QWidget *>(p.cmbCardinality),
                        static_cast<QWidget *>(p.cmbInverse)})
         w->setEnabled(true);
@@ -1180,11 +1378,6 @@ void TClassEditor::ShowPropertyDetails(const TCacheProperty &Property)
         p.ParamsView->clear();
     }
     if (FVersions.Newer()) {
-        SelectItem(p.cbSQLCollation, v.SqlCollation);
-        p.edtSQLComputeOnChange->setText(U(v.SqlComputeOnChange));
-        SetCheck(p.ChracteristicsLB, "Not Inheritable", v.NotInheritable.value_or(false));
-        SetCheck(p.ChracteristicsLB, "ReadOnly", v.ReadOnly.value_or(false));
-        SetCheck(p.ChracteristicsLB, "Internal", v.Internal.value_or(false));
         p.edPropSequenceNumber->setText(U(v.SequenceNumber));
         p.edPropUDLTexts->setText(v.HasUDLTexts ? QStringLiteral("[UDLTexts]") : QStringLiteral("[None]"));
     }
@@ -1257,38 +1450,12 @@ void TClassEditor::SetRelationshipControlsEnabled(const QByteArray &TypeName)
 TPropertyPageValues TClassEditor::CollectPropertyValues(const TCacheProperty &Property) const
 {
     auto &p = *P;
-    auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
     TPropertyPageValues v = ShowPropertyValues(Property, FVersions);
-    v.Name = text(p.PNameEdit->text().trimmed(), tr("The property name"));
-    v.Type = text(p.TypeCB->currentText().trimmed(), tr("Type"));
-    v.Collection = p.CollectionCB->currentIndex() < 0 ? pcNone : p.CollectionCB->currentIndex();
-    v.InitialExpression = text(p.InitValueEdit->text(), tr("Initial Value"));
-    v.Description = text(p.DescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.RelationshipCardinalityText = text(p.CardinalityLabel->text(), tr("Cardinality"));
-    v.RelationshipInverseText = text(p.InverseLabel->text(), tr("Inverse"));
-    v.RelationshipPropertyText = text(p.PropertyLabel->text(), tr("Property"));
-    v.Private = Checked(p.ChracteristicsLB, "Private");
-    v.Calculated = Checked(p.ChracteristicsLB, "Calculated");
-    v.Required = Checked(p.ChracteristicsLB, "Required");
-    v.Final = Checked(p.ChracteristicsLB, "Final");
-    v.MultiDimensional = Checked(p.ChracteristicsLB, "Multi Dimensional");
-    v.Transient = Checked(p.ChracteristicsLB, "Transient");
-    v.SqlFieldName = text(p.edtSQLFieldName->text(), tr("SQL Field Name"));
-    v.SqlColumnNumber = text(p.edtColumnNumber->text(), tr("Column Number"));
-    v.SqlListType = text(p.cbSQLListType->currentText(), tr("SQL List Type"));
-    v.SqlListDelimiter = text(p.edtSQLListDelimiter->text(), tr("SQL List Delimiter"));
-    v.SqlComputed = p.cbSQLComputed->isChecked();
-    v.SqlComputeCode = text(p.memoCFCode->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("SQL Compute Code"));
-    v.Relationship = p.cbRelationship->isChecked();
-    v.Cardinality = text(p.cmbCardinality->currentText(), tr("Cardinality"));
-    v.Inverse = text(p.cmbInverse->currentText(), tr("Inverse"));
-    v.Parameters = PropertyParameterLines(FParameterRows, Property.Parameters);
-    v.SqlCollation = text(p.cbSQLCollation->currentText(), tr("SQL Collation"));
-    v.SqlComputeOnChange = text(p.edtSQLComputeOnChange->text(), tr("SQL Compute On Change"));
-    v.NotInheritable = CheckedIfPresent(p.ChracteristicsLB, "Not Inheritable");
-    v.ReadOnly = CheckedIfPresent(p.ChracteristicsLB, "ReadOnly");
-    v.Internal = CheckedIfPresent(p.ChracteristicsLB, "Internal");
-    v.SequenceNumber = text(p.edPropSequenceNumber->text(), tr("Sequence Number"));
+    auto &f = v.Fields;
+    ReadFields(v, p.PropertyTexts(), p.PropertyFlags());
+    f.Collection = p.CollectionCB->currentIndex() < 0 ? pcNone : p.CollectionCB->currentIndex();
+    f.Parameters = PropertyParameterLines(FParameterRows, Property.Parameters);
+    v.SequenceNumber = ServerTextOf(p.edPropSequenceNumber->text(), tr("Sequence Number"));
     return v;
 }
 
@@ -1298,80 +1465,37 @@ void TClassEditor::ShowMethodDetails(const TCacheMethod &Method)
 {
     auto &p = *P;
     const TMethodPageValues v = ShowMethodValues(Method, FVersions);
-    p.MNameEdit->setText(U(v.Name));
-    p.ReturnTypeCB->setEditText(U(v.ReturnType));
-    p.MDescriptionMemo->setPlainText(U(v.Description));
-    p.ParamsEdit->setText(U(v.FormalSpec));
-    SelectItem(p.CodeModeCB, v.CodeMode);
+    const auto &f = v.Fields;
+    ShowFields(f, p.MethodTexts(), p.MethodFlags(), FVersions.Newer());
     QStringList lines;
-    for (const QByteArray &line : v.Code)
+    for (const QByteArray &line : f.Code)
         lines << U(line);
     FCodeEditor->SetLines(lines);
     FShownCode = FCodeEditor->text();
-    SetCheck(p.ChecksLB, "Private", v.Private);
-    SetCheck(p.ChecksLB, "Final", v.Final);
-    SetCheck(p.ChecksLB, "SQL Stored Procedure", v.SqlProc);
-    SelectItem(p.isProcedureBlockMethod, v.ProcedureBlock);
     SelectItem(p.isClassMethod, v.ClassMethod);
     SelectItem(p.isClientMethod, v.ClientMethod);
     p.lblPrototype->setText(U(MethodPrototype(Method, FVersions.Major)));
-    if (FVersions.Newer()) {
-        SelectItem(p.cbMethodLang, v.Language);
-        p.edtSQLName->setText(U(v.SqlName));
-        p.edtGenerateAfter->setText(U(v.GenerateAfter));
-        p.edtPlaceAfter->setText(U(v.PlaceAfter));
-        p.edClientName->setText(U(v.ClientName));
-        p.edPublicList->setText(U(v.PublicList));
+    if (FVersions.Newer())
         p.edSequenceNumber->setText(U(v.SequenceNumber));
-        SelectItem(p.edSoapBindingStyle, v.SoapBindingStyle);
-        SelectItem(p.edSoapBodyUse, v.SoapBodyUse);
-        SetCheck(p.ChecksLB, "Not For Property", v.NotForProperty.value_or(false));
-        SetCheck(p.ChecksLB, "Not Inheritable", v.NotInheritable.value_or(false));
-        SetCheck(p.ChecksLB, "Abstract Method", v.Abstract.value_or(false));
-        SetCheck(p.ChecksLB, "Web Method", v.WebMethod.value_or(false));
-        SetCheck(p.ChecksLB, "Internal", v.Internal.value_or(false));
-    }
     FollowMethodLanguage();
 }
 
 TMethodPageValues TClassEditor::CollectMethodValues(const TCacheMethod &Method) const
 {
     auto &p = *P;
-    auto text = [](const QString &t, const QString &what) { return ServerTextOf(t, what); };
     TMethodPageValues v = ShowMethodValues(Method, FVersions);
-    v.Name = text(p.MNameEdit->text().trimmed(), tr("The method name"));
-    v.ReturnType = text(p.ReturnTypeCB->currentText().trimmed(), tr("Return Type"));
-    v.Description =
-        text(p.MDescriptionMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.FormalSpec = text(p.ParamsEdit->text(), tr("Arguments"));
-    v.CodeMode = text(p.CodeModeCB->currentText(), tr("Code Mode"));
+    auto &f = v.Fields;
+    ReadFields(v, p.MethodTexts(), p.MethodFlags());
     // An unchanged method keeps its code exactly as it came (tabs included).
     if (FCodeEditor->text() != FShownCode) {
-        v.Code.clear();
+        f.Code.clear();
         if (!FCodeEditor->text().isEmpty())
             for (const QString &line : FCodeEditor->Lines())
-                v.Code.append(text(line, tr("The method code")));
+                f.Code.append(ServerTextOf(line, tr("The method code")));
     }
-    v.Private = Checked(p.ChecksLB, "Private");
-    v.Final = Checked(p.ChecksLB, "Final");
-    v.SqlProc = Checked(p.ChecksLB, "SQL Stored Procedure");
-    v.ClassMethod = text(p.isClassMethod->currentText(), tr("Method Kind"));
-    v.ClientMethod = text(p.isClientMethod->currentText(), tr("Client Method"));
-    v.Language = text(p.cbMethodLang->currentText(), tr("Language"));
-    v.SqlName = text(p.edtSQLName->text(), tr("SQL Name"));
-    v.GenerateAfter = text(p.edtGenerateAfter->text(), tr("Generate After"));
-    v.PlaceAfter = text(p.edtPlaceAfter->text(), tr("Place After"));
-    v.ClientName = text(p.edClientName->text(), tr("Client Name"));
-    v.PublicList = text(p.edPublicList->text(), tr("Public List"));
-    v.SequenceNumber = text(p.edSequenceNumber->text(), tr("Sequence Number"));
-    v.SoapBindingStyle = text(p.edSoapBindingStyle->currentText(), tr("SOAP Binding Style"));
-    v.SoapBodyUse = text(p.edSoapBodyUse->currentText(), tr("SOAP Body Use"));
-    v.NotForProperty = CheckedIfPresent(p.ChecksLB, "Not For Property");
-    v.NotInheritable = CheckedIfPresent(p.ChecksLB, "Not Inheritable");
-    v.WebMethod = CheckedIfPresent(p.ChecksLB, "Web Method");
-    v.Abstract = CheckedIfPresent(p.ChecksLB, "Abstract Method");
-    v.ProcedureBlock = text(p.isProcedureBlockMethod->currentText(), tr("Procedure Block"));
-    v.Internal = CheckedIfPresent(p.ChecksLB, "Internal");
+    v.ClassMethod = ServerTextOf(p.isClassMethod->currentText(), tr("Method Kind"));
+    v.ClientMethod = ServerTextOf(p.isClientMethod->currentText(), tr("Client Method"));
+    v.SequenceNumber = ServerTextOf(p.edSequenceNumber->text(), tr("Sequence Number"));
     return v;
 }
 
@@ -1439,29 +1563,16 @@ void TClassEditor::ShowParameterDetails(const TCacheParameter &Parameter)
 {
     auto &p = *P;
     const TParameterPageValues v = ShowParameterValues(Parameter);
-    p.ParamNameEdit->setText(U(v.Name));
-    p.FinalCB->setChecked(v.Final);
-    p.ValueEdit->setText(U(v.Default));
-    p.ParamDMemo->setPlainText(U(v.Description));
-    p.edtParamConstraint->setText(U(v.Constraint));
-    SelectItem(p.cbParamFlags, v.Flags, true);
-    SelectItem(p.cbParamType, v.Type, true);
+    ShowFields(v.Fields, p.ParameterTexts(), p.ParameterFlags(), FVersions.Newer());
     if (FVersions.Newer())
         p.edParamSequenceNumber->setText(U(v.SequenceNumber));
 }
 
-TParameterPageValues TClassEditor::CollectParameterValues() const
+TParameterPageValues TClassEditor::CollectParameterValues(const TCacheParameter &Parameter) const
 {
     auto &p = *P;
-    TParameterPageValues v;
-    v.Name = ServerTextOf(p.ParamNameEdit->text().trimmed(), tr("The parameter name"));
-    v.Final = p.FinalCB->isChecked();
-    v.Default = ServerTextOf(p.ValueEdit->text(), tr("Default Value"));
-    v.Description =
-        ServerTextOf(p.ParamDMemo->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.Constraint = ServerTextOf(p.edtParamConstraint->text(), tr("Constraint"));
-    v.Flags = ServerTextOf(p.cbParamFlags->currentText(), tr("Flags"));
-    v.Type = ServerTextOf(p.cbParamType->currentText(), tr("Type"));
+    TParameterPageValues v = ShowParameterValues(Parameter);
+    ReadFields(v, p.ParameterTexts(), p.ParameterFlags());
     v.SequenceNumber = ServerTextOf(p.edParamSequenceNumber->text(), tr("Sequence Number"));
     return v;
 }
@@ -1470,37 +1581,19 @@ void TClassEditor::ShowQueryDetails(const TCacheQuery &Query)
 {
     auto &p = *P;
     const TQueryPageValues v = ShowQueryValues(Query);
-    p.QNameEdit->setText(U(v.Name));
-    p.QParamsEdit->setText(U(v.FormalSpec));
     p.QueryTypeCB->clear();
-    p.QueryTypeCB->setEditText(U(v.Type));
+    ShowFields(v.Fields, p.QueryTexts(), p.QueryFlags(), FVersions.Newer());
     p.IDColumnEdit->setText(U(v.ContainId));
     p.RowSpecEdit->setText(U(v.RowSpec));
-    p.QDescription->setPlainText(U(v.Description));
-    p.SQLViewCB->setChecked(v.SqlView);
-    p.SQLViewEdit->setText(U(v.SqlViewName));
-    p.SQLStoredProcCB->setChecked(v.SqlProc);
-    p.QueryEditor->setText(U(v.SqlQuery));
-    if (FVersions.Newer())
-        p.edtQuerySQLName->setText(U(v.SqlName));
 }
 
-TQueryPageValues TClassEditor::CollectQueryValues() const
+TQueryPageValues TClassEditor::CollectQueryValues(const TCacheQuery &Query) const
 {
     auto &p = *P;
-    TQueryPageValues v;
-    v.Name = ServerTextOf(p.QNameEdit->text().trimmed(), tr("The query name"));
-    v.FormalSpec = ServerTextOf(p.QParamsEdit->text(), tr("Arguments"));
-    v.Type = ServerTextOf(p.QueryTypeCB->currentText(), tr("Type"));
+    TQueryPageValues v = ShowQueryValues(Query);
+    ReadFields(v, p.QueryTexts(), p.QueryFlags());
     v.ContainId = ServerTextOf(p.IDColumnEdit->text(), tr("ID Column"));
     v.RowSpec = ServerTextOf(p.RowSpecEdit->text(), tr("Row Specification"));
-    v.Description =
-        ServerTextOf(p.QDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.SqlView = p.SQLViewCB->isChecked();
-    v.SqlViewName = ServerTextOf(p.SQLViewEdit->text(), tr("SQL View Name"));
-    v.SqlProc = p.SQLStoredProcCB->isChecked();
-    v.SqlQuery = ServerTextOf(p.QueryEditor->text(), tr("The query text"));
-    v.SqlName = ServerTextOf(p.edtQuerySQLName->text(), tr("SQL Name"));
     return v;
 }
 
@@ -1510,36 +1603,28 @@ void TClassEditor::ShowXDataDetails(const TCacheXData &XData)
 {
     auto &p = *P;
     const TXDataPageValues v = ShowXDataValues(XData);
-    p.XDataName->setText(U(v.Name));
-    p.XDataDescription->setPlainText(U(v.Description));
-    p.MimeTypeXdata->setEditText(U(v.MimeType));
-    p.XMLNamespaceXData->setText(U(v.XMLNamespace));
-    p.SchemaSpecXData->setText(U(v.SchemaSpec));
+    const auto &f = v.Fields;
+    ShowFields(f, p.XDataTexts(), {}, FVersions.Newer());
     SelectItem(p.InternalXData, v.Internal);
     SelectItem(p.DeprecatedXData, v.Deprecated);
-    QString data = U(v.Data);
+    QString data = U(f.Data);
     data.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     FXDataEditor->setText(data);
     FShownXData = FXDataEditor->text();
     GetMimeSintax();
 }
 
-TXDataPageValues TClassEditor::CollectXDataValues() const
+TXDataPageValues TClassEditor::CollectXDataValues(const TCacheXData &XData) const
 {
     auto &p = *P;
-    TXDataPageValues v;
-    v.Name = ServerTextOf(p.XDataName->text().trimmed(), tr("The XData name"));
-    v.Description =
-        ServerTextOf(p.XDataDescription->toPlainText().replace('\n', QStringLiteral("\r\n")), tr("The description"));
-    v.MimeType = ServerTextOf(p.MimeTypeXdata->currentText(), tr("MIME Type"));
-    v.XMLNamespace = ServerTextOf(p.XMLNamespaceXData->text(), tr("XML Namespace"));
-    v.SchemaSpec = ServerTextOf(p.SchemaSpecXData->text(), tr("Schema Spec"));
+    TXDataPageValues v = ShowXDataValues(XData);
+    auto &f = v.Fields;
+    ReadFields(v, p.XDataTexts(), {});
     v.Internal = ServerTextOf(p.InternalXData->currentText(), tr("Internal"));
     v.Deprecated = ServerTextOf(p.DeprecatedXData->currentText(), tr("Deprecated"));
-    if (FTarget.Member && FXDataEditor->text() == FShownXData)
-        v.Data = static_cast<const TCacheXData *>(FTarget.Member)->Data;
-    else
-        v.Data = ServerTextOf(FXDataEditor->Lines().join(QStringLiteral("\r\n")), tr("The XData content"));
+    // An unchanged text is written back exactly as it came.
+    if (FXDataEditor->text() != FShownXData)
+        f.Data = ServerTextOf(FXDataEditor->Lines().join(QStringLiteral("\r\n")), tr("The XData content"));
     return v;
 }
 

@@ -171,11 +171,11 @@ private:
     void ShowMethodDetails(const TCacheMethod &Method);
     TMethodPageValues CollectMethodValues(const TCacheMethod &Method) const;
     void ShowParameterDetails(const TCacheParameter &Parameter);
-    TParameterPageValues CollectParameterValues() const;
+    TParameterPageValues CollectParameterValues(const TCacheParameter &Parameter) const;
     void ShowQueryDetails(const TCacheQuery &Query);
-    TQueryPageValues CollectQueryValues() const;
+    TQueryPageValues CollectQueryValues(const TCacheQuery &Query) const;
     void ShowXDataDetails(const TCacheXData &XData);
-    TXDataPageValues CollectXDataValues() const;
+    TXDataPageValues CollectXDataValues(const TCacheXData &XData) const;
     void PickInto(QLineEdit *Edit, const QString &Title, const QList<QByteArray> &AllNames);
     void PickMethodNames(QLineEdit *Edit);
     void PickPropertyNames(QLineEdit *Edit);

@@ -1,5 +1,6 @@
 #include "editors/classpages/pageapplier.h"
 
+#include "classmodel/recordfields.h"
 #include "connection/helpers.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
@@ -15,90 +16,106 @@ int NumberOrZero(const QByteArray &text)
     return ok ? n : 0;
 }
 
-void SetIfPresent(bool &field, const std::optional<bool> &value)
-{
-    if (value)
-        field = *value;
-}
-
 [[noreturn]] void Refuse(const char *message) { throw ETolvanUserError(QString::fromUtf8(message)); }
-
-template <class V>
-constexpr TClassNodeKind KindOf();
-template <>
-constexpr TClassNodeKind KindOf<TPropertyPageValues>()
-{
-    return ckProperty;
-}
-template <>
-constexpr TClassNodeKind KindOf<TMethodPageValues>()
-{
-    return ckMethod;
-}
-template <>
-constexpr TClassNodeKind KindOf<TParameterPageValues>()
-{
-    return ckParameter;
-}
-template <>
-constexpr TClassNodeKind KindOf<TQueryPageValues>()
-{
-    return ckQuery;
-}
-template <>
-constexpr TClassNodeKind KindOf<TXDataPageValues>()
-{
-    return ckXData;
-}
 
 // ---- Writing the fields: no checks, no undo.
 
-void WriteProperty(TCacheProperty &p, const TPropertyPageValues &v, const TPageVersions &versions)
+// Which fields of a record its pages leave as they are or treat otherwise. A field named in none
+// of the lists is shown and written back on every server.
+template <class R>
+struct TPageFields
 {
-    p.Name = v.Name;
-    p.Type = v.Type;
-    p.Collection = v.Collection;
-    p.InitialExpression = v.InitialExpression;
-    p.Description = v.Description;
-    p.RelationshipCardinalityText = v.RelationshipCardinalityText;
-    p.RelationshipInverseText = v.RelationshipInverseText;
-    p.RelationshipPropertyText = v.RelationshipPropertyText;
-    p.Private = v.Private;
-    p.Calculated = v.Calculated;
-    p.Required = v.Required;
-    p.Final = v.Final;
-    p.MultiDimensional = v.MultiDimensional;
-    p.Transient = v.Transient;
-    p.SqlFieldName = v.SqlFieldName;
-    p.SqlColumnNumber = v.SqlColumnNumber;
-    p.SqlListType = v.SqlListType;
-    p.SqlListDelimiter = v.SqlListDelimiter;
-    p.SqlComputed = v.SqlComputed;
-    p.SqlComputeCode = v.SqlComputeCode;
-    p.Relationship = v.Relationship;
-    p.Cardinality = v.Cardinality;
-    p.Inverse = v.Inverse;
-    p.Parameters = v.Parameters;
-    if (versions.Newer()) {
-        p.SqlCollation = v.SqlCollation;
-        p.SqlComputeOnChange = v.SqlComputeOnChange;
-        SetIfPresent(p.NotInheritable, v.NotInheritable);
-        SetIfPresent(p.ReadOnly, v.ReadOnly);
-        SetIfPresent(p.Internal, v.Internal);
-        p.SequenceNumber = NumberOrZero(v.SequenceNumber);
+    QList<TFieldMember<R>> Kept = {}; // not on the pages, or shown only
+    QList<TFieldMember<R>> Own = {}; // shown in a form of their own and written by the kind's own code
+    QList<TFieldMember<R>> Newer = {}; // shown and written on servers of 4.2 and later only
+};
+
+// Whether the pages write the field back: not one they keep or write themselves, not a 4.2 one on
+// an older server, not a flag whose check item they lack.
+template <class R>
+bool Writes(const TPageFields<R> &page, const TRecordPageValues<R> &v, const TFieldMember<R> &member,
+            const TPageVersions &versions)
+{
+    const auto *flag = std::get_if<bool R::*>(&member);
+    return !page.Kept.contains(member) && !page.Own.contains(member)
+        && (versions.Newer() || !page.Newer.contains(member)) && !(flag && v.Missing.contains(*flag));
+}
+
+using H = TCacheClassHeader;
+const TPageFields<H> ClassPage{
+    .Kept = {&H::SqlCategory, &H::Loaded, &H::Modified, &H::Compiled, &H::ExistsOnServer, &H::ClassDefinitionError,
+             &H::ModificationAuxiliary, &H::FullName, &H::PropertyClass, &H::TimeChanged, &H::TimeCreated},
+    .Own = {&H::Serial, &H::Persistent, &H::View},
+    .Newer = {&H::Language, &H::ClientDataType, &H::SqlRoutinePrefix, &H::OdbcType, &H::ViewQuery, &H::Import,
+              &H::SoapBodyUse, &H::SoapBindingStyle, &H::NoContext, &H::Dynamic, &H::ProcedureBlock},
+};
+
+using P = TCacheProperty;
+const TPageFields<P> PropertyPage{
+    .Kept = {&P::TypeKind, &P::HasRelationshipInfo, &P::ClientName},
+    .Own = {&P::SequenceNumber},
+    .Newer = {&P::SqlCollation, &P::SqlComputeOnChange, &P::NotInheritable, &P::ReadOnly, &P::Internal},
+};
+
+using M = TCacheMethod;
+const TPageFields<M> MethodPage{
+    .Kept = {&M::HasReturnType, &M::ReturnTypeKind, &M::SqlProcListed, &M::ServerOnly, &M::SoapNameSpace},
+    .Own = {&M::ClassMethod, &M::ClientMethod, &M::SequenceNumber},
+    .Newer = {&M::Language, &M::SqlName, &M::GenerateAfter, &M::PlaceAfter, &M::ClientName, &M::PublicList,
+              &M::SoapBindingStyle, &M::SoapBodyUse, &M::ProcedureBlock, &M::NotForProperty, &M::NotInheritable,
+              &M::WebMethod, &M::Abstract, &M::Internal},
+};
+
+const TPageFields<TCacheParameter> ParameterPage{.Own = {&TCacheParameter::SequenceNumber}};
+
+using Q = TCacheQuery;
+const TPageFields<Q> QueryPage{
+    .Kept = {&Q::ContainId, &Q::RowSpec, &Q::Private, &Q::Final, &Q::NotInheritable, &Q::WebMethod},
+    .Newer = {&Q::SqlName},
+};
+
+const TPageFields<TCacheXData> XDataPage{.Own = {&TCacheXData::Internal, &TCacheXData::Deprecated}};
+
+// The class's keywords, which have no field table: the page's record is taken whole, but for the
+// fields the pages do not write, which keep the class's values.
+void WriteHeader(TCacheClassHeader &to, const TClassPageValues &v, const TPageVersions &versions)
+{
+    TCacheClassHeader written = v.Fields;
+    const auto keep = [&](const TFieldMember<H> &member) {
+        if (!Writes(ClassPage, v, member, versions))
+            std::visit([&](auto m) { written.*m = to.*m; }, member);
+    };
+    for (const auto *fields : {&ClassPage.Kept, &ClassPage.Own, &ClassPage.Newer})
+        for (const TFieldMember<H> &member : *fields)
+            keep(member);
+    for (bool H::*flag : v.Missing)
+        keep(flag);
+    to = written;
+}
+
+// A member's fields, walking its record kind's table. The owner (ClassName) is the class's, never
+// a page's; a field's second row (the saver's) is passed over.
+template <class R>
+void WriteFields(R &to, const TRecordPageValues<R> &v, const TPageFields<R> &page, const TPageVersions &versions)
+{
+    for (const TRecordField<R> &f : FieldsOf<R>()) {
+        if (!f.Again && qstrcmp(f.Name, "ClassName") != 0 && Writes(page, v, f.Member, versions))
+            std::visit([&](auto member) { to.*member = v.Fields.*member; }, f.Member);
     }
 }
 
-void WriteMethod(TCacheMethod &m, const TMethodPageValues &v, const TPageVersions &versions)
+void Write(TCacheProperty &p, const TPropertyPageValues &v, const TPageVersions &versions)
 {
-    m.Name = v.Name;
-    m.ReturnType = v.ReturnType;
-    m.Description = v.Description;
-    m.FormalSpec = v.FormalSpec;
-    m.CodeMode = v.CodeMode;
-    m.Code = v.Code;
-    m.Private = v.Private;
-    m.Final = v.Final;
+    WriteFields(p, v, PropertyPage, versions);
+    p.Parameters = v.Fields.Parameters;
+    if (versions.Newer())
+        p.SequenceNumber = NumberOrZero(v.SequenceNumber);
+}
+
+void Write(TCacheMethod &m, const TMethodPageValues &v, const TPageVersions &versions)
+{
+    WriteFields(m, v, MethodPage, versions);
+    m.Code = v.Fields.Code;
     if (v.ClassMethod == "ClassMethod")
         m.ClassMethod = true;
     else if (v.ClassMethod == "Method")
@@ -107,87 +124,30 @@ void WriteMethod(TCacheMethod &m, const TMethodPageValues &v, const TPageVersion
         m.ClientMethod = true;
     else if (v.ClientMethod.isEmpty())
         m.ClientMethod = false;
-    m.SqlProc = v.SqlProc;
-    if (versions.Newer()) {
-        m.Language = v.Language;
-        m.SqlName = v.SqlName;
-        m.GenerateAfter = v.GenerateAfter;
-        m.PlaceAfter = v.PlaceAfter;
-        m.ClientName = v.ClientName;
-        m.PublicList = v.PublicList;
+    if (versions.Newer())
         m.SequenceNumber = NumberOrZero(v.SequenceNumber);
-        m.SoapBindingStyle = v.SoapBindingStyle;
-        m.SoapBodyUse = v.SoapBodyUse;
-        SetIfPresent(m.NotForProperty, v.NotForProperty);
-        SetIfPresent(m.NotInheritable, v.NotInheritable);
-        SetIfPresent(m.WebMethod, v.WebMethod);
-        SetIfPresent(m.Abstract, v.Abstract);
-        m.ProcedureBlock = v.ProcedureBlock;
-        SetIfPresent(m.Internal, v.Internal);
-    }
 }
 
-void WriteParameter(TCacheParameter &p, const TParameterPageValues &v, const TPageVersions &)
+void Write(TCacheParameter &p, const TParameterPageValues &v, const TPageVersions &versions)
 {
-    p.Name = v.Name;
-    p.Final = v.Final;
-    p.Default = v.Default;
-    p.Description = v.Description;
-    p.Constraint = v.Constraint;
-    p.Flags = v.Flags;
-    p.Type = v.Type;
+    WriteFields(p, v, ParameterPage, versions);
     p.SequenceNumber = NumberOrZero(v.SequenceNumber);
 }
 
-void WriteQuery(TCacheQuery &q, const TQueryPageValues &v, const TPageVersions &versions)
+void Write(TCacheQuery &q, const TQueryPageValues &v, const TPageVersions &versions)
 {
-    q.Name = v.Name;
-    q.FormalSpec = v.FormalSpec;
-    q.Type = v.Type;
+    WriteFields(q, v, QueryPage, versions);
     SetParameterLineValue(q.Parameters, "CONTAINID", v.ContainId);
     SetParameterLineValue(q.Parameters, "ROWSPEC", v.RowSpec);
-    q.Description = v.Description;
-    q.SqlView = v.SqlView;
-    q.SqlViewName = v.SqlViewName;
-    q.SqlProc = v.SqlProc;
-    q.SqlQuery = v.SqlQuery;
-    if (versions.Newer())
-        q.SqlName = v.SqlName;
 }
 
-void WriteXData(TCacheXData &x, const TXDataPageValues &v, const TPageVersions &)
+void Write(TCacheXData &x, const TXDataPageValues &v, const TPageVersions &versions)
 {
-    x.Name = v.Name;
-    x.Description = v.Description;
-    x.MimeType = v.MimeType;
-    x.XMLNamespace = v.XMLNamespace;
-    x.SchemaSpec = v.SchemaSpec;
+    WriteFields(x, v, XDataPage, versions);
     if (const auto internal = FlagValue(v.Internal, "Internal"))
         x.Internal = *internal;
     if (const auto deprecated = FlagValue(v.Deprecated, "Deprecated"))
         x.Deprecated = *deprecated;
-    x.Data = v.Data;
-}
-
-void Write(void *member, const TPropertyPageValues &v, const TPageVersions &ver)
-{
-    WriteProperty(*static_cast<TCacheProperty *>(member), v, ver);
-}
-void Write(void *member, const TMethodPageValues &v, const TPageVersions &ver)
-{
-    WriteMethod(*static_cast<TCacheMethod *>(member), v, ver);
-}
-void Write(void *member, const TParameterPageValues &v, const TPageVersions &ver)
-{
-    WriteParameter(*static_cast<TCacheParameter *>(member), v, ver);
-}
-void Write(void *member, const TQueryPageValues &v, const TPageVersions &ver)
-{
-    WriteQuery(*static_cast<TCacheQuery *>(member), v, ver);
-}
-void Write(void *member, const TXDataPageValues &v, const TPageVersions &ver)
-{
-    WriteXData(*static_cast<TCacheXData *>(member), v, ver);
 }
 
 } // namespace
@@ -321,47 +281,11 @@ void TPageApplier::ApplyClass(TCacheClass &Class, const TClassPageValues &v)
     }
     Class.Undo.Add(uaChanged, ckClass, &Class);
 
-    Class.Super = v.Super;
-    Class.IncludeCode = v.IncludeCode;
-    Class.IncludeGenerator = v.IncludeGenerator;
-    Class.CompileAfter = v.CompileAfter;
-    Class.Description = v.Description;
-    Class.ProcedureBlockKeyword = v.ProcedureBlockKeyword;
-    Class.SystemKeyword = v.SystemKeyword;
-    Class.FinalKeyword = v.FinalKeyword;
-    Class.ClassType = v.ClassType;
-    Class.AbstractKeyword = v.AbstractKeyword;
-    Class.NoContextKeyword = v.NoContextKeyword;
-    Class.SqlTableName = v.SqlTableName;
-    Class.DdlAllowed = v.DdlAllowed;
-    Class.SqlRowIdName = v.SqlRowIdName;
-    Class.SqlRowIdPrivate = v.SqlRowIdPrivate;
-    Class.Owner = v.Owner;
-    if (FVersions.Newer()) {
-        Class.Language = v.Language;
-        Class.ClientDataType = v.ClientDataType;
-        Class.SqlRoutinePrefix = v.SqlRoutinePrefix;
-        Class.OdbcType = v.OdbcType;
-        Class.ViewQuery = v.ViewQuery;
-        Class.Import = v.Import;
-        Class.SoapBodyUse = v.SoapBodyUse;
-        Class.SoapBindingStyle = v.SoapBindingStyle;
-    }
-    // The radio group first, then the check list: the "Datatype" check decides DataType.
+    WriteHeader(Class, v, FVersions);
+    // The storage page's class type; the "Datatype" check of the Basic page decides DataType.
     Class.Serial = v.ClassTypeIndex == 1;
     Class.Persistent = v.ClassTypeIndex == 2;
-    Class.DataType = v.ClassTypeIndex == 3;
     Class.View = v.ClassTypeIndex == 4;
-    Class.Abstract = v.Abstract;
-    Class.DataType = v.DataType;
-    Class.Final = v.Final;
-    Class.System = v.System;
-    Class.Hidden = v.Hidden;
-    if (FVersions.Newer()) {
-        SetIfPresent(Class.NoContext, v.NoContext);
-        SetIfPresent(Class.Dynamic, v.Dynamic);
-        SetIfPresent(Class.ProcedureBlock, v.ProcedureBlock);
-    }
 
     int order = 0;
     for (const int index : v.TriggerOrder)
@@ -369,7 +293,6 @@ void TPageApplier::ApplyClass(TCacheClass &Class, const TClassPageValues &v)
             Class.Triggers[index].Order = QByteArray::number(++order);
     for (TStorageDefinition &storage : Class.Storages)
         storage.ClassName = Class.Name;
-    Class.StorageStrategy = v.StorageStrategy;
 }
 
 namespace {
@@ -385,81 +308,73 @@ void FollowFormRename(const TApplyHooks &hooks, TCacheClass &Class, TClassNodeKi
 
 template <class T, class V>
 void ApplyOwn(const TPageApplier &applier, const TApplyHooks &hooks, const TPageVersions &versions, TCacheClass &Class,
-              T &member, const V &v, bool undo)
+              T &member, const V &v)
 {
-    constexpr TClassNodeKind kind = KindOf<V>();
+    constexpr TClassNodeKind kind = V::Kind;
     if (!member.Name.isEmpty())
-        applier.CheckMemberRename(Class, kind, member.Name, v.Name);
-    FollowFormRename(hooks, Class, kind, member.Name, v.Name);
-    if (undo)
+        applier.CheckMemberRename(Class, kind, member.Name, v.Fields.Name);
+    FollowFormRename(hooks, Class, kind, member.Name, v.Fields.Name);
+    if (kind != ckXData) // an XData block has no undo entry
         Class.Undo.Add(uaChanged, kind, &member);
-    Write(&member, v, versions);
+    Write(member, v, versions);
 }
 
 } // namespace
 
 void TPageApplier::ApplyProperty(TCacheClass &Class, TCacheProperty &Property, const TPropertyPageValues &Values)
 {
-    ApplyOwn(*this, FHooks, FVersions, Class, Property, Values, true);
+    ApplyOwn(*this, FHooks, FVersions, Class, Property, Values);
 }
 
 void TPageApplier::ApplyMethod(TCacheClass &Class, TCacheMethod &Method, const TMethodPageValues &Values)
 {
-    ApplyOwn(*this, FHooks, FVersions, Class, Method, Values, true);
+    ApplyOwn(*this, FHooks, FVersions, Class, Method, Values);
 }
 
 void TPageApplier::ApplyParameter(TCacheClass &Class, TCacheParameter &Parameter, const TParameterPageValues &Values)
 {
-    ApplyOwn(*this, FHooks, FVersions, Class, Parameter, Values, true);
+    ApplyOwn(*this, FHooks, FVersions, Class, Parameter, Values);
 }
 
 void TPageApplier::ApplyQuery(TCacheClass &Class, TCacheQuery &Query, const TQueryPageValues &Values)
 {
-    ApplyOwn(*this, FHooks, FVersions, Class, Query, Values, true);
+    ApplyOwn(*this, FHooks, FVersions, Class, Query, Values);
 }
 
 void TPageApplier::ApplyXData(TCacheClass &Class, TCacheXData &XData, const TXDataPageValues &Values)
 {
-    ApplyOwn(*this, FHooks, FVersions, Class, XData, Values, false);
+    ApplyOwn(*this, FHooks, FVersions, Class, XData, Values);
 }
 
 template <class V>
 void TPageApplier::ApplyMember(TPageTarget &Target, const V &Values)
 {
-    constexpr TClassNodeKind kind = KindOf<V>();
+    constexpr TClassNodeKind kind = V::Kind;
     if (!Target.Class || !Target.Member || Target.Kind != kind)
         return;
     TCacheClass &cls = *Target.Class;
     if (!Target.Inherited) {
-        if constexpr (kind == ckProperty)
-            ApplyProperty(cls, *static_cast<TCacheProperty *>(Target.Member), Values);
-        else if constexpr (kind == ckMethod)
-            ApplyMethod(cls, *static_cast<TCacheMethod *>(Target.Member), Values);
-        else if constexpr (kind == ckParameter)
-            ApplyParameter(cls, *static_cast<TCacheParameter *>(Target.Member), Values);
-        else if constexpr (kind == ckQuery)
-            ApplyQuery(cls, *static_cast<TCacheQuery *>(Target.Member), Values);
-        else
-            ApplyXData(cls, *static_cast<TCacheXData *>(Target.Member), Values);
+        ApplyOwn(*this, FHooks, FVersions, cls, *static_cast<typename V::Record *>(Target.Member), Values);
         return;
     }
     // An override: the class must not already have an own member of the page's name, and a
     // renamed one follows the kind's rule; both before the own copy is added.
     const QByteArray inheritedName = MemberName(kind, Target.Member);
-    CheckMemberRename(cls, kind, inheritedName, Values.Name);
-    if (Values.Name == inheritedName) {
-        const bool ownExists = kind == ckProperty ? cls.IndexOfProperty(Values.Name) >= 0
-            : kind == ckMethod                    ? cls.IndexOfMethod(Values.Name) >= 0
-            : kind == ckParameter                 ? cls.IndexOfParameter(Values.Name) >= 0
-            : kind == ckQuery                     ? cls.IndexOfQuery(Values.Name) >= 0
-                                                  : cls.IndexOfXData(Values.Name) >= 0;
+    const QByteArray &name = Values.Fields.Name;
+    CheckMemberRename(cls, kind, inheritedName, name);
+    if (name == inheritedName) {
+        const bool ownExists = kind == ckProperty ? cls.IndexOfProperty(name) >= 0
+            : kind == ckMethod                    ? cls.IndexOfMethod(name) >= 0
+            : kind == ckParameter                 ? cls.IndexOfParameter(name) >= 0
+            : kind == ckQuery                     ? cls.IndexOfQuery(name) >= 0
+                                                  : cls.IndexOfXData(name) >= 0;
         if (ownExists)
             throw ETolvanUserError(
-                QStringLiteral("The class already has its own member '%1'.").arg(QString::fromLatin1(Values.Name)));
+                QStringLiteral("The class already has its own member '%1'.").arg(QString::fromLatin1(name)));
     }
     void *own = AddOwnMember(cls, kind, QByteArray());
     try {
-        Write(own, Values, FVersions);
+        Write(*static_cast<typename V::Record *>(own), Values, FVersions);
     } catch (...) {
         RemoveOwnMember(cls, kind, own);
         throw;

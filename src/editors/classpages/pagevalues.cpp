@@ -20,43 +20,9 @@ int ClassTypeIndexOf(const TCacheClassHeader &Header)
 TClassPageValues ShowClassValues(const TCacheClass &Class)
 {
     TClassPageValues v;
+    v.Fields = Class;
     v.Name = Class.Name;
-    v.Super = Class.Super;
-    v.IncludeCode = Class.IncludeCode;
-    v.IncludeGenerator = Class.IncludeGenerator;
-    v.CompileAfter = Class.CompileAfter;
-    v.Description = Class.Description;
-    v.ProcedureBlockKeyword = Class.ProcedureBlockKeyword;
-    v.SystemKeyword = Class.SystemKeyword;
-    v.FinalKeyword = Class.FinalKeyword;
-    v.ClassType = Class.ClassType;
-    v.AbstractKeyword = Class.AbstractKeyword;
-    v.NoContextKeyword = Class.NoContextKeyword;
-    v.Abstract = Class.Abstract;
-    v.DataType = Class.DataType;
-    v.Final = Class.Final;
-    v.System = Class.System;
-    v.Hidden = Class.Hidden;
-    v.NoContext = Class.NoContext;
-    v.Dynamic = Class.Dynamic;
-    v.ProcedureBlock = Class.ProcedureBlock;
-    v.SqlTableName = Class.SqlTableName;
-    v.DdlAllowed = Class.DdlAllowed;
-    v.SqlRowIdName = Class.SqlRowIdName;
-    v.SqlRowIdPrivate = Class.SqlRowIdPrivate;
-    v.Owner = Class.Owner;
-    v.ClientDataType = Class.ClientDataType;
-    v.SqlRoutinePrefix = Class.SqlRoutinePrefix;
-    v.OdbcType = Class.OdbcType;
-    v.ViewQuery = Class.ViewQuery;
-    v.Language = Class.Language;
-    v.Import = Class.Import;
-    v.SoapBodyUse = Class.SoapBodyUse;
-    v.SoapBindingStyle = Class.SoapBindingStyle;
-    v.TimeCreated = Class.TimeCreated;
-    v.TimeChanged = Class.TimeChanged;
     v.ClassTypeIndex = ClassTypeIndexOf(Class);
-    v.StorageStrategy = Class.StorageStrategy;
     for (int i = 0; i < Class.Triggers.Count(); ++i)
         v.TriggerOrder.append(i);
     return v;
@@ -71,35 +37,9 @@ QByteArray PackageOf(const QByteArray &className) { return NameWithoutExt(classN
 TPropertyPageValues ShowPropertyValues(const TCacheProperty &p, const TPageVersions &Versions)
 {
     TPropertyPageValues v;
-    v.Name = p.Name;
-    v.Type = p.Type.isEmpty() ? QByteArray() : QualifyClassName(p.Type, Versions.Major, PackageOf(p.ClassName));
-    v.Collection = p.Collection;
-    v.InitialExpression = p.InitialExpression;
-    v.Description = p.Description;
-    v.RelationshipCardinalityText = p.RelationshipCardinalityText;
-    v.RelationshipInverseText = p.RelationshipInverseText;
-    v.RelationshipPropertyText = p.RelationshipPropertyText;
-    v.Private = p.Private;
-    v.Calculated = p.Calculated;
-    v.Required = p.Required;
-    v.Final = p.Final;
-    v.MultiDimensional = p.MultiDimensional;
-    v.Transient = p.Transient;
-    v.SqlFieldName = p.SqlFieldName;
-    v.SqlColumnNumber = p.SqlColumnNumber;
-    v.SqlListType = p.SqlListType;
-    v.SqlListDelimiter = p.SqlListDelimiter;
-    v.SqlComputed = p.SqlComputed;
-    v.SqlComputeCode = p.SqlComputeCode;
-    v.Relationship = p.Relationship;
-    v.Cardinality = p.Cardinality;
-    v.Inverse = p.Inverse;
-    v.Parameters = p.Parameters;
-    v.SqlCollation = p.SqlCollation;
-    v.SqlComputeOnChange = p.SqlComputeOnChange;
-    v.NotInheritable = p.NotInheritable;
-    v.ReadOnly = p.ReadOnly;
-    v.Internal = p.Internal;
+    v.Fields = p;
+    if (!p.Type.isEmpty())
+        v.Fields.Type = QualifyClassName(p.Type, Versions.Major, PackageOf(p.ClassName));
     v.SequenceNumber = QByteArray::number(p.SequenceNumber);
     v.HasUDLTexts = !p.UDLTexts.IsEmpty();
     return v;
@@ -108,33 +48,12 @@ TPropertyPageValues ShowPropertyValues(const TCacheProperty &p, const TPageVersi
 TMethodPageValues ShowMethodValues(const TCacheMethod &m, const TPageVersions &Versions)
 {
     TMethodPageValues v;
-    v.Name = m.Name;
-    v.ReturnType =
-        m.ReturnType.isEmpty() ? QByteArray() : QualifyClassName(m.ReturnType, Versions.Major, PackageOf(m.ClassName));
-    v.Description = m.Description;
-    v.FormalSpec = m.FormalSpec;
-    v.CodeMode = m.CodeMode;
-    v.Code = m.Code;
-    v.Private = m.Private;
-    v.Final = m.Final;
-    v.SqlProc = m.SqlProc;
-    v.ProcedureBlock = m.ProcedureBlock;
+    v.Fields = m;
+    if (!m.ReturnType.isEmpty())
+        v.Fields.ReturnType = QualifyClassName(m.ReturnType, Versions.Major, PackageOf(m.ClassName));
     v.ClassMethod = m.ClassMethod ? "ClassMethod" : "Method";
     v.ClientMethod = m.ClientMethod ? "ClientMethod" : "";
-    v.Language = m.Language;
-    v.SqlName = m.SqlName;
-    v.GenerateAfter = m.GenerateAfter;
-    v.PlaceAfter = m.PlaceAfter;
-    v.ClientName = m.ClientName;
-    v.PublicList = m.PublicList;
     v.SequenceNumber = QByteArray::number(m.SequenceNumber);
-    v.SoapBindingStyle = m.SoapBindingStyle;
-    v.SoapBodyUse = m.SoapBodyUse;
-    v.NotForProperty = m.NotForProperty;
-    v.NotInheritable = m.NotInheritable;
-    v.Abstract = m.Abstract;
-    v.WebMethod = m.WebMethod;
-    v.Internal = m.Internal;
     return v;
 }
 
@@ -149,13 +68,7 @@ QByteArray MethodPrototype(const TCacheMethod &m, int MajorVersion)
 TParameterPageValues ShowParameterValues(const TCacheParameter &p)
 {
     TParameterPageValues v;
-    v.Name = p.Name;
-    v.Final = p.Final;
-    v.Default = p.Default;
-    v.Description = p.Description;
-    v.Constraint = p.Constraint;
-    v.Flags = p.Flags;
-    v.Type = p.Type;
+    v.Fields = p;
     v.SequenceNumber = QByteArray::number(p.SequenceNumber);
     return v;
 }
@@ -199,17 +112,9 @@ void SetParameterLineValue(TByteLines &Lines, const QByteArray &Name, const QByt
 TQueryPageValues ShowQueryValues(const TCacheQuery &q)
 {
     TQueryPageValues v;
-    v.Name = q.Name;
-    v.FormalSpec = q.FormalSpec;
-    v.Type = q.Type;
+    v.Fields = q;
     v.ContainId = ParameterLineValue(q.Parameters, "CONTAINID");
     v.RowSpec = ParameterLineValue(q.Parameters, "ROWSPEC");
-    v.Description = q.Description;
-    v.SqlView = q.SqlView;
-    v.SqlViewName = q.SqlViewName;
-    v.SqlProc = q.SqlProc;
-    v.SqlQuery = q.SqlQuery;
-    v.SqlName = q.SqlName;
     return v;
 }
 
@@ -236,14 +141,9 @@ std::optional<QByteArray> FlagValue(const QByteArray &Text, const QByteArray &Wo
 TXDataPageValues ShowXDataValues(const TCacheXData &x)
 {
     TXDataPageValues v;
-    v.Name = x.Name;
-    v.Description = x.Description;
-    v.MimeType = x.MimeType;
-    v.XMLNamespace = x.XMLNamespace;
-    v.SchemaSpec = x.SchemaSpec;
+    v.Fields = x;
     v.Internal = FlagText(x.Internal, "Internal");
     v.Deprecated = FlagText(x.Deprecated, "Deprecated");
-    v.Data = x.Data;
     return v;
 }
 

@@ -5,6 +5,7 @@
 // and TPageApplier writes it into the model. Everything here runs without a window.
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classnodekind.h"
 #include "editors/memberedit/paramedit.h" // StandardPropertyParameters: offered on every property
 
 #include <QByteArray>
@@ -21,50 +22,28 @@ struct TPageVersions
     bool ProjectionsShown() const { return Major >= 5; }
 };
 
-// The "Basic", "SQL", "Index", "Foreign Keys", "Projections" and "Storage" pages of a class.
-struct TClassPageValues
+// The values of a page set: Fields holds what it shows in the record it edits (type names qualified
+// for the server version); TPageApplier writes them back, as far as the pages have the field. What
+// a page shows in a form of its own (a number as text, a flag as a word) is a member of the kind's
+// page record instead.
+template <class R>
+struct TRecordPageValues
+{
+    using Record = R;
+    R Fields;
+    // The flags whose check item the page lacks (a 4.2 server's property page has no "ReadOnly"):
+    // they are left as they are.
+    QList<bool R::*> Missing;
+};
+
+// The "Basic", "SQL", "Index", "Foreign Keys", "Projections" and "Storage" pages of a class: the
+// class's keywords (the creation and change times shown only), its name, and the class type as
+// the storage page's radio item.
+struct TClassPageValues : TRecordPageValues<TCacheClassHeader>
 {
     QByteArray Name;
-    QByteArray Super;
-    QByteArray IncludeCode;
-    QByteArray IncludeGenerator;
-    QByteArray CompileAfter;
-    QByteArray Description;
-    QByteArray ProcedureBlockKeyword;
-    QByteArray SystemKeyword;
-    QByteArray FinalKeyword;
-    QByteArray ClassType;
-    QByteArray AbstractKeyword;
-    QByteArray NoContextKeyword;
-    bool Abstract = false;
-    bool DataType = false;
-    bool Final = false;
-    bool System = false;
-    bool Hidden = false;
-    // Present only when the check list has the item (servers of 4.2 and later).
-    std::optional<bool> NoContext;
-    std::optional<bool> Dynamic;
-    std::optional<bool> ProcedureBlock;
-    // SQL page.
-    QByteArray SqlTableName;
-    bool DdlAllowed = false;
-    QByteArray SqlRowIdName;
-    bool SqlRowIdPrivate = false;
-    QByteArray Owner;
-    QByteArray ClientDataType;
-    QByteArray SqlRoutinePrefix;
-    QByteArray OdbcType;
-    QByteArray ViewQuery;
-    // Basic page, 4.2 and later.
-    QByteArray Language;
-    QByteArray Import;
-    QByteArray SoapBodyUse;
-    QByteArray SoapBindingStyle;
-    QByteArray TimeCreated; // shown only
-    QByteArray TimeChanged; // shown only
     // Storage page: 0 none, 1 serial, 2 persistent, 3 datatype, 4 view.
     int ClassTypeIndex = 0;
-    QByteArray StorageStrategy;
     // Index page: the positions in the class's trigger list, in the order the list shows them.
     QList<int> TriggerOrder;
 };
@@ -74,75 +53,22 @@ TClassPageValues ShowClassValues(const TCacheClass &Class);
 int ClassTypeIndexOf(const TCacheClassHeader &Header);
 
 // "Basic" and "SQL" pages of a property.
-struct TPropertyPageValues
+struct TPropertyPageValues : TRecordPageValues<TCacheProperty>
 {
-    QByteArray Name;
-    QByteArray Type;
-    int Collection = pcNone;
-    QByteArray InitialExpression;
-    QByteArray Description;
-    QByteArray RelationshipCardinalityText;
-    QByteArray RelationshipInverseText;
-    QByteArray RelationshipPropertyText;
-    bool Private = false;
-    bool Calculated = false;
-    bool Required = false;
-    bool Final = false;
-    bool MultiDimensional = false;
-    bool Transient = false;
-    QByteArray SqlFieldName;
-    QByteArray SqlColumnNumber;
-    QByteArray SqlListType;
-    QByteArray SqlListDelimiter;
-    bool SqlComputed = false;
-    QByteArray SqlComputeCode;
-    bool Relationship = false;
-    QByteArray Cardinality;
-    QByteArray Inverse;
-    // The "name=value" lines of the parameters the property sets.
-    TByteLines Parameters;
-    // 4.2 and later.
-    QByteArray SqlCollation;
-    QByteArray SqlComputeOnChange;
-    std::optional<bool> NotInheritable;
-    std::optional<bool> ReadOnly;
-    std::optional<bool> Internal;
-    QByteArray SequenceNumber;
+    static constexpr TClassNodeKind Kind = ckProperty;
+    QByteArray SequenceNumber; // 4.2 and later; not a number: 0
     bool HasUDLTexts = false; // shown only
 };
 
 TPropertyPageValues ShowPropertyValues(const TCacheProperty &Property, const TPageVersions &Versions);
 
-// "Basic" and "Code" pages of a method.
-struct TMethodPageValues
+// "Basic" and "Code" pages of a method; the code as it stands, tabs included.
+struct TMethodPageValues : TRecordPageValues<TCacheMethod>
 {
-    QByteArray Name;
-    QByteArray ReturnType;
-    QByteArray Description;
-    QByteArray FormalSpec;
-    QByteArray CodeMode;
-    TByteLines Code; // as it stands, tabs included
-    bool Private = false;
-    bool Final = false;
-    bool SqlProc = false;
-    QByteArray ProcedureBlock;
-    QByteArray ClassMethod; // "ClassMethod" or "Method"
-    QByteArray ClientMethod; // "ClientMethod" or empty
-    // 4.2 and later.
-    QByteArray Language;
-    QByteArray SqlName;
-    QByteArray GenerateAfter;
-    QByteArray PlaceAfter;
-    QByteArray ClientName;
-    QByteArray PublicList;
-    QByteArray SequenceNumber;
-    QByteArray SoapBindingStyle;
-    QByteArray SoapBodyUse;
-    std::optional<bool> NotForProperty;
-    std::optional<bool> NotInheritable;
-    std::optional<bool> Abstract;
-    std::optional<bool> WebMethod;
-    std::optional<bool> Internal;
+    static constexpr TClassNodeKind Kind = ckMethod;
+    QByteArray ClassMethod; // "ClassMethod" or "Method"; another text leaves the flag
+    QByteArray ClientMethod; // "ClientMethod" or empty; another text leaves the flag
+    QByteArray SequenceNumber; // 4.2 and later; not a number: 0
 };
 
 TMethodPageValues ShowMethodValues(const TCacheMethod &Method, const TPageVersions &Versions);
@@ -150,34 +76,20 @@ TMethodPageValues ShowMethodValues(const TCacheMethod &Method, const TPageVersio
 QByteArray MethodPrototype(const TCacheMethod &Method, int MajorVersion);
 
 // "Basic" page of a class parameter.
-struct TParameterPageValues
+struct TParameterPageValues : TRecordPageValues<TCacheParameter>
 {
-    QByteArray Name;
-    bool Final = false;
-    QByteArray Default;
-    QByteArray Description;
-    QByteArray Constraint;
-    QByteArray Flags;
-    QByteArray Type;
-    QByteArray SequenceNumber;
+    static constexpr TClassNodeKind Kind = ckParameter;
+    QByteArray SequenceNumber; // not a number: 0
 };
 
 TParameterPageValues ShowParameterValues(const TCacheParameter &Parameter);
 
 // "Basic" and "Query Text" pages of a query.
-struct TQueryPageValues
+struct TQueryPageValues : TRecordPageValues<TCacheQuery>
 {
-    QByteArray Name;
-    QByteArray FormalSpec;
-    QByteArray Type;
+    static constexpr TClassNodeKind Kind = ckQuery;
     QByteArray ContainId; // the CONTAINID line's value
     QByteArray RowSpec; // the ROWSPEC line's value
-    QByteArray Description;
-    bool SqlView = false;
-    QByteArray SqlViewName;
-    bool SqlProc = false;
-    QByteArray SqlQuery;
-    QByteArray SqlName; // 4.2 and later
 };
 
 TQueryPageValues ShowQueryValues(const TCacheQuery &Query);
@@ -187,16 +99,11 @@ QByteArray ParameterLineValue(const TByteLines &Lines, const QByteArray &Name);
 void SetParameterLineValue(TByteLines &Lines, const QByteArray &Name, const QByteArray &Value);
 
 // "Basic" page of an XData block.
-struct TXDataPageValues
+struct TXDataPageValues : TRecordPageValues<TCacheXData>
 {
-    QByteArray Name;
-    QByteArray Description;
-    QByteArray MimeType;
-    QByteArray XMLNamespace;
-    QByteArray SchemaSpec;
+    static constexpr TClassNodeKind Kind = ckXData;
     QByteArray Internal; // "Internal", "Not Internal" or empty
     QByteArray Deprecated; // "Deprecated", "Not Deprecated" or empty
-    QByteArray Data;
 };
 
 TXDataPageValues ShowXDataValues(const TCacheXData &XData);
