@@ -3,6 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/tolvanerror.h"
 #include "editors/classpages/pageapplier.h"
+#include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
 
@@ -14,28 +15,21 @@ const TPageVersions kOldServer{4, 4.1};
 // A class with one member of each kind the pages edit.
 std::unique_ptr<TCacheClass> SampleClass()
 {
+    using namespace samples;
     auto c = std::make_unique<TCacheClass>();
-    c->SetName("Demo.Person");
-    c->Super = "%Persistent";
-    c->Persistent = true;
-    c->Description = "People";
-    TCacheProperty *p = c->AddProperty("Name");
-    p->Type = "%Library.String";
-    p->ClassName = c->Name;
-    p->Parameters = {"MAXLEN=50"};
-    c->AddProperty("Age")->ClassName = c->Name;
-    TCacheMethod *m = c->AddMethod("Greet");
-    m->ClassName = c->Name;
-    m->Code = {"\tw \"a\tb\"", " q"};
-    c->AddParameter("VERSION")->Default = "1";
-    TCacheQuery *q = c->AddQuery("ByName");
-    q->Parameters = {"rowspec=Name:%String"};
-    TCacheXData *x = c->AddXData("Data");
-    x->ClassName = c->Name;
-    x->Internal = "1";
-    c->AddXData("Other")->ClassName = c->Name;
-    c->AddTrigger("T1");
-    c->AddTrigger("T2");
+    TSampleClass b(*c, "Demo.Person",
+                   {With(&Cls::Super, "%Persistent"), With(&Cls::Persistent), With(&Cls::Description, "People")});
+    b.Property("Name",
+               {With(&Prop::Type, "%Library.String"), With(&Prop::ClassName, c->Name),
+                With(&Prop::Parameters, {"MAXLEN=50"})});
+    b.Property("Age", {With(&Prop::ClassName, c->Name)});
+    b.Method("Greet", {With(&Meth::ClassName, c->Name), With(&Meth::Code, {"\tw \"a\tb\"", " q"})});
+    b.Parameter("VERSION", {With(&Parm::Default, "1")});
+    b.Query("ByName", {With(&Qry::Parameters, {"rowspec=Name:%String"})});
+    b.XData("Data", {With(&XDat::ClassName, c->Name), With(&XDat::Internal, "1")});
+    b.XData("Other", {With(&XDat::ClassName, c->Name)});
+    b.Trigger("T1");
+    b.Trigger("T2");
     return c;
 }
 
