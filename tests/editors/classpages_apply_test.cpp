@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace samples;
+
 namespace {
 
 const TPageVersions kNewServer{5, 5.2};
@@ -15,7 +17,6 @@ const TPageVersions kOldServer{4, 4.1};
 // A class with one member of each kind the pages edit.
 std::unique_ptr<TCacheClass> SampleClass()
 {
-    using namespace samples;
     auto c = std::make_unique<TCacheClass>();
     TSampleClass b(*c, "Demo.Person",
                    {With(&Cls::Super, "%Persistent"), With(&Cls::Persistent), With(&Cls::Description, "People")});
@@ -192,10 +193,9 @@ TEST(ApplyMember, AnInheritedMemberBecomesAnOwnOverrideUndoneAsOneAddition)
 {
     auto c = SampleClass();
     TCacheClass super;
-    super.SetName("Demo.Base");
-    TCacheProperty *inherited = super.AddProperty("Code");
-    inherited->Type = "%Library.Integer";
-    inherited->ClassName = super.Name;
+    TSampleClass base(super, "Demo.Base");
+    TCacheProperty *inherited =
+        &base.Property("Code", {With(&Prop::Type, "%Library.Integer"), With(&Prop::ClassName, super.Name)});
     TApplyHooks hooks;
     hooks.PropertyNameTaken = [](TCacheClass &cls, const QByteArray &n) {
         return cls.IndexOfProperty(n) >= 0 || n == "Code";
@@ -224,9 +224,9 @@ TEST(ApplyMember, ARefusedOverrideAddsNothing)
 {
     auto c = SampleClass();
     TCacheClass super;
-    super.SetName("Demo.Base");
-    TCacheMethod *inherited = super.AddMethod("Run");
-    TCacheXData *inheritedX = super.AddXData("Shared");
+    TSampleClass base(super, "Demo.Base");
+    TCacheMethod *inherited = &base.Method("Run");
+    TCacheXData *inheritedX = &base.XData("Shared");
     TPageApplier applier(kNewServer, {});
 
     // Renamed onto an own member.

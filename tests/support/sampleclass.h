@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -140,6 +141,8 @@ public:
         Class.SetName(name);
         Set(Class, header);
     }
+    // A class that has its name already (one made on a connection, say).
+    explicit TSampleClass(TCacheClass &c, TFields<TCacheClass> header = {}) : Class(c) { Set(Class, header); }
 
     TSampleClass &Header(TFields<TCacheClass> fields)
     {
@@ -173,6 +176,15 @@ public:
 
     TCacheClass &Class;
 };
+
+// A new class of that name, its header fields set.
+inline std::unique_ptr<TCacheClass> NewClass(const QByteArray &name, TFields<TCacheClass> header = {})
+{
+    auto c = std::make_unique<TCacheClass>();
+    c->SetName(name);
+    Set(*c, header);
+    return c;
+}
 
 // A storage's SQL settings (made on first use), their fields set.
 inline Sql &SqlOf(Stor &storage, TFields<Sql> fields = {}) { return Set(*storage.GetSQLDefinition(), fields); }
