@@ -189,11 +189,17 @@ TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(c->Undo.Count(), 1);
 }
 
-TEST(ApplyMember, AnInheritedMemberBecomesAnOwnOverrideUndoneAsOneAddition)
+// The sample class and a superclass whose members it inherits.
+class ApplyInheritedMember : public ::testing::Test
 {
-    auto c = SampleClass();
+protected:
+    std::unique_ptr<TCacheClass> c = SampleClass();
     TCacheClass super;
-    TSampleClass base(super, "Demo.Base");
+    TSampleClass base{super, "Demo.Base"};
+};
+
+TEST_F(ApplyInheritedMember, BecomesAnOwnOverrideUndoneAsOneAddition)
+{
     TCacheProperty *inherited =
         &base.Property("Code", {With(&Prop::Type, "%Library.Integer"), With(&Prop::ClassName, super.Name)});
     TApplyHooks hooks;
@@ -220,11 +226,8 @@ TEST(ApplyMember, AnInheritedMemberBecomesAnOwnOverrideUndoneAsOneAddition)
     EXPECT_EQ(c->Properties.Count(), 2);
 }
 
-TEST(ApplyMember, ARefusedOverrideAddsNothing)
+TEST_F(ApplyInheritedMember, ARefusedOverrideAddsNothing)
 {
-    auto c = SampleClass();
-    TCacheClass super;
-    TSampleClass base(super, "Demo.Base");
     TCacheMethod *inherited = &base.Method("Run");
     TCacheXData *inheritedX = &base.XData("Shared");
     TPageApplier applier(kNewServer, {});
