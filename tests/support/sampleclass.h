@@ -50,6 +50,16 @@ using Sub = TSQLMapSubscriptDefinition;
 using Invalid = TSQLMapInvalidCondition;
 using Accessvar = TSQLMapSubAccessvar;
 
+// B is a base of R other than R itself.
+template <class B, class R>
+concept TBaseRecord = std::is_base_of_v<B, R> && !std::is_same_v<B, R>;
+
+// A field that holds a number or an enumeration (a flag has a With of its own).
+template <class N>
+concept TInteger = std::is_integral_v<N> && !std::is_same_v<N, bool>;
+template <class N>
+concept TNumber = std::is_enum_v<N> || TInteger<N>;
+
 // One field of a record of type R and the value it takes; made by With.
 template <class R>
 class TField
@@ -57,9 +67,8 @@ class TField
 public:
     explicit TField(std::function<void(R &)> set) : FSet(std::move(set)) {}
     // A field of a base of R (a class header's field, for a class).
-    template <class B>
-    requires(std::is_base_of_v<B, R> && !std::is_same_v<B, R>) TField(const TField<B> &field)
-        : FSet([field](R &r) { field(r); })
+    template <TBaseRecord<R> B>
+    TField(const TField<B> &field) : FSet([field](R &r) { field(r); })
     {}
 
     void operator()(R &record) const { FSet(record); }
@@ -84,9 +93,8 @@ TField<B> With(bool B::*member, bool value = true)
     return TField<B>([member, value](B &r) { r.*member = value; });
 }
 // A number or an enumeration: the value is of the field's own type.
-template <class B, class N>
-requires(std::is_enum_v<N> || (std::is_integral_v<N> && !std::is_same_v<N, bool>)) TField<B> With(
-    N B::*member, std::type_identity_t<N> value)
+template <class B, TNumber N>
+TField<B> With(N B::*member, std::type_identity_t<N> value)
 {
     return TField<B>([member, value](B &r) { r.*member = value; });
 }
