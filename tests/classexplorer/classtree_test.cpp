@@ -9,7 +9,7 @@
 
 #include <memory>
 
-using namespace samples;
+using namespace testsupport;
 
 namespace {
 

@@ -32,7 +32,7 @@ public:
 
 inline std::unique_ptr<TCacheClass> MakeCDLFixtureClass()
 {
-    using namespace samples;
+    using namespace testsupport;
     auto c = std::make_unique<TCacheClass>();
     TSampleClass s(
         *c, "Sample.Person",

@@ -408,7 +408,7 @@ TEST(CDLParser, TypeParametersAndNormalizedText)
 // Values outside the identifier characters are written as strings and so read back unchanged.
 TEST(CDLParser, ValuesWithAnyCharactersReadBack)
 {
-    using namespace samples;
+    using namespace testsupport;
     TCacheClass c;
     TSampleClass b(c, "A.B", {With(&Cls::Owner, "some one")});
     b.Parameter("P", {With(&Parm::Constraint, "\"A\",\"B\""), With(&Parm::Flags, "A B"), With(&Parm::Type, "x(y)")});

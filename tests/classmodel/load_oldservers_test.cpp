@@ -13,7 +13,6 @@
 
 using namespace serverops;
 using namespace testsupport;
-using namespace samples;
 
 namespace {
 

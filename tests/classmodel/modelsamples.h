@@ -12,6 +12,9 @@
 
 namespace samples {
 
+// Built with the tests' sample builder.
+using namespace testsupport;
+
 inline QByteArray T(const QByteArray &seed, const char *field) { return seed + "-" + field; }
 
 // A record of a kind with a field table: every field of the table away from its default (texts

@@ -19,7 +19,6 @@ namespace {
 // A class with one member of each kind the old servers know, and an SQL storage.
 void FillOldClass(TCacheClass &c, const QByteArray &name)
 {
-    using namespace samples;
     TSampleClass b(c, name,
                    {With(&Cls::Super, "%Persistent"), With(&Cls::Description, "Line one\r\nwith \"quotes\""),
                     With(&Cls::FinalKeyword, "Not Final"), With(&Cls::ProcedureBlockKeyword, "ProcedureBlock"),

@@ -96,7 +96,7 @@ TEST_F(ClassOnServer, EveryMemberKindSurvivesSaveCompileAndLoad)
 // the server's code page like every other text.
 TEST_F(ClassOnServer, CyrillicCodeAndXDataComeBackInTheServerCodePage)
 {
-    using namespace samples;
+    using namespace testsupport;
     auto c = Session->NewClass("Fix.Cyrillic");
     TSampleClass b(*c, {With(&Cls::Super, "%RegisteredObject")});
     const TCacheMethod *m =

@@ -40,7 +40,7 @@ inline TByteLines BigMethodCode()
 
 inline void FillFixtureClass(TCacheClass &c, const QByteArray &name)
 {
-    using namespace samples;
+    using namespace testsupport;
     TSampleClass b(c, name,
                    {With(&Cls::FullName, name), With(&Cls::Super, "%Persistent"),
                     With(&Cls::Description, S("Класс для проверки загрузки\r\nи сохранения: \"кавычки\" и строки")),

@@ -16,7 +16,7 @@ namespace {
 
 std::unique_ptr<TCacheClass> Person()
 {
-    using namespace samples;
+    using namespace testsupport;
     auto c = std::make_unique<TCacheClass>();
     TSampleClass b(*c, "Demo.Person",
                    {With(&Cls::Super, "%Persistent"), With(&Cls::Persistent),

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace samples;
+using namespace testsupport;
 
 namespace {
 

@@ -78,7 +78,7 @@ protected:
             c->Modified = true;
             ++Changes;
         });
-        using namespace samples;
+        using namespace testsupport;
         auto created = Session.NewClass("Fix.SQLStore");
         TSampleClass b(*created, {With(&Cls::Super, "%Persistent"), With(&Cls::ClassType, "persistent")});
         created->UpdateClassTypeFlags();

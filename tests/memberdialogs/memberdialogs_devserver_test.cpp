@@ -128,7 +128,7 @@ QByteArrayList Added(const TCacheClass &c)
 
 TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileAndReload)
 {
-    using namespace samples;
+    using namespace testsupport;
     auto made = Session.NewClass("Fix.Members");
     TSampleClass b(*made, {With(&Cls::Super, "%Persistent")});
     for (const char *name : {"Name", "City", "CompanyName"})

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ClassEditorTest::SetUp();
-        using namespace samples;
+        using namespace testsupport;
         TSampleClass base(Base, "Fix.Base");
         base.Index("Inherited");
         base.Trigger("BaseTrigger");

@@ -83,7 +83,7 @@ TEST_F(MemberServer, ReferenceClassesAndTheirKeysAreReadOncePerDialog)
     EXPECT_EQ(queries.KeysOf("Demo.Company"), QList<QByteArray>{"NameIdx"});
 
     // A class with an IDKEY index: the IDKEY is not offered as a key.
-    using namespace samples;
+    using namespace testsupport;
     auto c = Session.NewClass("Fix.Keys");
     TSampleClass b(*c, {With(&Cls::Super, "%Persistent")});
     b.Property("Code", {With(&Prop::Type, "%String")});

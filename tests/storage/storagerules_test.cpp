@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace samples;
+using namespace testsupport;
 
 namespace {
 

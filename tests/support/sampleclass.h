@@ -4,7 +4,7 @@
 // With(&TCacheProperty::Type, "%String"), so that a test states only the values it relies on and
 // every test builds its class, members and storages the same way:
 //
-//     samples::TSampleClass s(c, "Demo.Person", {With(&Cls::Super, "%Persistent")});
+//     TSampleClass s(c, "Demo.Person", {With(&Cls::Super, "%Persistent")});
 //     s.Property("Name", {With(&Prop::Type, "%String"), With(&Prop::Required)});
 //     Stor &st = s.Storage("Default", {With(&Stor::Type, "%Library.CacheStorage")});
 //     Values(Add(st.Data, {With(&SData::Name, "Data")}), {{"1", "%%CLASSNAME"}});
@@ -23,7 +23,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace samples {
+namespace testsupport {
 
 // Short names of the record types, for the field lists.
 using Cls = TCacheClass;
@@ -207,4 +207,4 @@ inline Sub &AddMap(Sql &sql, TFields<Map> map, TFields<MapData> data, TFields<Ro
     return Add(m.Subscripts, subscript);
 }
 
-} // namespace samples
+} // namespace testsupport
