@@ -4,6 +4,7 @@
 
 #include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"
+#include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,19 @@ using namespace testsupport;
 
 namespace {
 
-std::unique_ptr<TCacheClass> MakeClass(const QByteArray &name, const QByteArray &super = {})
-{
-    auto c = std::make_unique<TCacheClass>();
-    c->SetName(name);
-    c->Super = super;
-    return c;
-}
-
 class ClassTreeTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        person = MakeClass("Sample.Person", "%Persistent");
+        person = NewClass("Sample.Person", {With(&Cls::Super, "%Persistent")});
         person->AddProperty("Name");
         person->AddProperty("Home");
         person->AddMethod("Greet");
         person->AddParameter("EXTENTQUERYSPEC");
         person->AddQuery("ByName");
         person->AddXData("Notes");
-        address = MakeClass("Sample.Address");
+        address = NewClass("Sample.Address");
         address->AddProperty("Name");
         address->AddProperty("City");
         tree.OnDeletion = [this](TClassNode *n) { deleted.append(n); };
@@ -149,7 +142,7 @@ TEST_F(ClassTreeTest, SyncFollowsReplacedRecordsAndDropsStandIns)
 
 TEST_F(ClassTreeTest, DeletionReportsEveryNodeAndSortingIgnoresCase)
 {
-    auto lower = MakeClass("aaa.First");
+    auto lower = NewClass("aaa.First");
     tree.AddClassTreeNode(nullptr, lower.get(), 0, ckClass);
     // Case-sensitive order while adding, case-insensitive after SortTree.
     EXPECT_EQ(tree.Root(0)->Text, QByteArray("Sample.Address"));

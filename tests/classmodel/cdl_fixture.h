@@ -5,6 +5,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlwriter.h"
+#include "support/sampleclass.h"
 
 #include <memory>
 
@@ -31,201 +32,113 @@ public:
 
 inline std::unique_ptr<TCacheClass> MakeCDLFixtureClass()
 {
+    using namespace testsupport;
     auto c = std::make_unique<TCacheClass>();
-    c->SetName("Sample.Person");
-    c->Super = "%Persistent,%Populate";
-    c->IncludeCode = "SampleInc";
-    c->IncludeGenerator = "SampleGen";
-    c->System = true;
-    c->SystemKeyword = "System";
-    c->AbstractKeyword = "Not Abstract";
-    c->FinalKeyword = "Not Final";
-    c->DdlAllowed = true;
-    c->Owner = "_SYSTEM";
-    c->SqlRowIdName = "PersonID";
-    c->SqlTableName = "Person_Table";
-    c->Description = "A person.\r\nSays \"hello\" {twice}.\r\n";
-    c->Persistent = true;
-    c->ClassType = "persistent";
-    c->StorageStrategy = "Default";
-    c->Language = "cache";
-    c->SqlRoutinePrefix = "SP";
-    c->ViewQuery = "SELECT Name\r\n  FROM Sample.Person\r\n";
-    c->ProcedureBlockKeyword = "ProcedureBlock";
+    TSampleClass s(
+        *c, "Sample.Person",
+        {With(&Cls::Super, "%Persistent,%Populate"), With(&Cls::IncludeCode, "SampleInc"),
+         With(&Cls::IncludeGenerator, "SampleGen"), With(&Cls::System), With(&Cls::SystemKeyword, "System"),
+         With(&Cls::AbstractKeyword, "Not Abstract"), With(&Cls::FinalKeyword, "Not Final"), With(&Cls::DdlAllowed),
+         With(&Cls::Owner, "_SYSTEM"), With(&Cls::SqlRowIdName, "PersonID"), With(&Cls::SqlTableName, "Person_Table"),
+         With(&Cls::Description, "A person.\r\nSays \"hello\" {twice}.\r\n"), With(&Cls::Persistent),
+         With(&Cls::ClassType, "persistent"), With(&Cls::StorageStrategy, "Default"), With(&Cls::Language, "cache"),
+         With(&Cls::SqlRoutinePrefix, "SP"), With(&Cls::ViewQuery, "SELECT Name\r\n  FROM Sample.Person\r\n"),
+         With(&Cls::ProcedureBlockKeyword, "ProcedureBlock")});
 
-    TForeignKey *fk = c->AddForeignKey("CompanyFK");
-    fk->Properties = "Company";
-    fk->ReferencedClass = "Sample.Company";
-    fk->ReferencedKey = "IDKEY";
-    fk->Description = "The employer.\r\n";
-    fk->OnDelete = "cascade";
-    fk->OnUpdate = "noaction";
-    fk->SqlName = "FK_Company";
+    s.ForeignKey("CompanyFK",
+                 {With(&FKey::Properties, "Company"), With(&FKey::ReferencedClass, "Sample.Company"),
+                  With(&FKey::ReferencedKey, "IDKEY"), With(&FKey::Description, "The employer.\r\n"),
+                  With(&FKey::OnDelete, "cascade"), With(&FKey::OnUpdate, "noaction"),
+                  With(&FKey::SqlName, "FK_Company")});
 
-    TCacheIndex *ix = c->AddIndex("NameIdx");
-    ix->Description = "By name.\r\n";
-    ix->Properties = "Name:SQLUPPER";
-    ix->Data = "Age";
-    ix->Condition = "{Age} > 18";
-    ix->Type = "bitmap";
-    ix->SqlName = "Name_Idx";
-    ix->Unique = true;
-    c->AddIndex("IdIdx")->IdKey = true;
+    s.Index("NameIdx",
+            {With(&Idx::Description, "By name.\r\n"), With(&Idx::Properties, "Name:SQLUPPER"), With(&Idx::Data, "Age"),
+             With(&Idx::Condition, "{Age} > 18"), With(&Idx::Type, "bitmap"), With(&Idx::SqlName, "Name_Idx"),
+             With(&Idx::Unique)});
+    s.Index("IdIdx", {With(&Idx::IdKey)});
 
-    TCacheTrigger *tr = c->AddTrigger("LogInsert");
-    tr->Description = "Logs inserts.\r\n";
-    tr->Time = "AFTER";
-    tr->Event = "INSERT";
-    tr->Order = "1";
-    tr->Code = " set ^Log($i(^Log))={ID}\r\n if 1 { quit }\r\n";
+    s.Trigger("LogInsert",
+              {With(&Trig::Description, "Logs inserts.\r\n"), With(&Trig::Time, "AFTER"), With(&Trig::Event, "INSERT"),
+               With(&Trig::Order, "1"), With(&Trig::Code, " set ^Log($i(^Log))={ID}\r\n if 1 { quit }\r\n")});
 
-    TCacheParameter *pa = c->AddParameter("PAGESIZE");
-    pa->Description = "Rows per page.\r\n";
-    pa->Default = "20";
-    pa->Final = true;
-    pa->Type = "INTEGER";
-    pa->Flags = "ENUM";
-    pa->Constraint = "10,20,50";
+    s.Parameter("PAGESIZE",
+                {With(&Parm::Description, "Rows per page.\r\n"), With(&Parm::Default, "20"), With(&Parm::Final),
+                 With(&Parm::Type, "INTEGER"), With(&Parm::Flags, "ENUM"), With(&Parm::Constraint, "10,20,50")});
 
-    TCacheProperty *name = c->AddProperty("Name");
-    name->Type = "%Library.String";
-    name->Parameters = {"MAXLEN=50", "PATTERN=1\"A\".AN"};
-    name->Description = "Family name first.\r\n";
-    name->Required = true;
-    name->SqlFieldName = "PName";
-    name->SqlColumnNumber = "2";
-    name->InitialExpression = "\"Bob; Jr\"";
-    name->SqlCollation = "SQLUPPER";
-    name->SqlComputeOnChange = "Age";
+    s.Property("Name",
+               {With(&Prop::Type, "%Library.String"), With(&Prop::Parameters, {"MAXLEN=50", "PATTERN=1\"A\".AN"}),
+                With(&Prop::Description, "Family name first.\r\n"), With(&Prop::Required),
+                With(&Prop::SqlFieldName, "PName"), With(&Prop::SqlColumnNumber, "2"),
+                With(&Prop::InitialExpression, "\"Bob; Jr\""), With(&Prop::SqlCollation, "SQLUPPER"),
+                With(&Prop::SqlComputeOnChange, "Age")});
+    s.Property("Friends",
+               {With(&Prop::Collection, pcList), With(&Prop::Type, "%Library.String"),
+                With(&Prop::SqlListType, "delimited"), With(&Prop::SqlListDelimiter, ";")});
+    s.Property("Company",
+               {With(&Prop::Relationship), With(&Prop::Type, "Sample.Company"), With(&Prop::Cardinality, "one"),
+                With(&Prop::Inverse, "Employees")});
+    s.Property("Photo", {With(&Prop::Collection, pcBinaryStream)});
+    s.Property("Age",
+               {With(&Prop::Type, "%Library.Integer"), With(&Prop::Calculated), With(&Prop::SqlComputed),
+                With(&Prop::SqlComputeCode, " set {Age}=$h-{DOB}\r\n"), With(&Prop::Transient),
+                With(&Prop::MultiDimensional), With(&Prop::Private), With(&Prop::Final), With(&Prop::ReadOnly)});
 
-    TCacheProperty *friends = c->AddProperty("Friends");
-    friends->Collection = pcList;
-    friends->Type = "%Library.String";
-    friends->SqlListType = "delimited";
-    friends->SqlListDelimiter = ";";
+    s.Method(
+        "Greet",
+        {With(&Meth::FormalSpec, "name:%String=\"you\""), With(&Meth::ReturnType, "%Library.String"),
+         With(&Meth::ClassMethod), With(&Meth::Description, "Says hello.\r\nTo anyone.\r\n"), With(&Meth::SqlProc),
+         With(&Meth::GenerateAfter, "Other"), With(&Meth::NotForProperty), With(&Meth::NotInheritable),
+         With(&Meth::SqlName, "Greet_Proc"), With(&Meth::PlaceAfter, "Other"),
+         With(&Meth::SoapBindingStyle, "document"), With(&Meth::SoapBodyUse, "literal"),
+         With(&Meth::SoapNameSpace, "http://tempuri.org"), With(&Meth::WebMethod), With(&Meth::PublicList, "x,y"),
+         With(&Meth::Language, "cache"), With(&Meth::ClientName, "GreetClient"),
+         With(&Meth::ProcedureBlock, "ProcedureBlock"),
+         With(&Meth::Code, {" set x={\"a\":1} // not a comment of the text", "", "\tquit \"Hello \"_name", " }"})});
+    s.Method(
+        "code",
+        {With(&Meth::CodeMode, "expression"), With(&Meth::Private), With(&Meth::Final), With(&Meth::Code, {" 1+1"})});
+    s.Method("Empty");
 
-    TCacheProperty *company = c->AddProperty("Company");
-    company->Relationship = true;
-    company->Type = "Sample.Company";
-    company->Cardinality = "one";
-    company->Inverse = "Employees";
+    s.Query("ByName",
+            {With(&Qry::FormalSpec, "name:%String"), With(&Qry::Description, "Finds people.\r\n"),
+             With(&Qry::Type, "%Library.SQLQuery"), With(&Qry::Parameters, {"ROWSPEC=ID:%Integer,Name:%String"}),
+             With(&Qry::SqlQuery, " SELECT ID, Name FROM Sample.Person\r\n WHERE Name %STARTSWITH :name\r\n"),
+             With(&Qry::SqlProc), With(&Qry::SqlViewName, "PersonView"), With(&Qry::SqlName, "ByName_Q")});
 
-    c->AddProperty("Photo")->Collection = pcBinaryStream;
+    Stor &st = s.Storage("Default",
+                         {With(&Stor::Type, "%Library.CacheStorage"), With(&Stor::DataLocation, "^Sample.PersonD"),
+                          With(&Stor::IndexLocation, "^Sample.PersonI"), With(&Stor::IdLocation, "^Sample.PersonD"),
+                          With(&Stor::DefaultData, "PersonDefaultData"),
+                          With(&Stor::Description, "Default storage.\r\n"), With(&Stor::State, "PersonState")});
+    Values(Add(st.Data,
+               {With(&SData::Name, "PersonDefaultData"), With(&SData::Structure, "listnode"),
+                With(&SData::Attribute, "Props"), With(&SData::Subscript, "\"P\"")}),
+           {{"1", "%%CLASSNAME"}, {"2", "Name"}});
+    Add(st.Indices, {With(&SIndex::Name, "NameIdx"), With(&SIndex::Location, "^Sample.PersonI(\"N\")")});
 
-    TCacheProperty *age = c->AddProperty("Age");
-    age->Type = "%Library.Integer";
-    age->Calculated = true;
-    age->SqlComputed = true;
-    age->SqlComputeCode = " set {Age}=$h-{DOB}\r\n";
-    age->Transient = true;
-    age->MultiDimensional = true;
-    age->Private = true;
-    age->Final = true;
-    age->ReadOnly = true;
-
-    TCacheMethod *greet = c->AddMethod("Greet");
-    greet->FormalSpec = "name:%String=\"you\"";
-    greet->ReturnType = "%Library.String";
-    greet->ClassMethod = true;
-    greet->Description = "Says hello.\r\nTo anyone.\r\n";
-    greet->SqlProc = true;
-    greet->GenerateAfter = "Other";
-    greet->NotForProperty = true;
-    greet->NotInheritable = true;
-    greet->SqlName = "Greet_Proc";
-    greet->PlaceAfter = "Other";
-    greet->SoapBindingStyle = "document";
-    greet->SoapBodyUse = "literal";
-    greet->SoapNameSpace = "http://tempuri.org";
-    greet->WebMethod = true;
-    greet->PublicList = "x,y";
-    greet->Language = "cache";
-    greet->ClientName = "GreetClient";
-    greet->ProcedureBlock = "ProcedureBlock";
-    greet->Code = {" set x={\"a\":1} // not a comment of the text", "", "\tquit \"Hello \"_name", " }"};
-
-    TCacheMethod *code = c->AddMethod("code");
-    code->CodeMode = "expression";
-    code->Private = true;
-    code->Final = true;
-    code->Code = {" 1+1"};
-    c->AddMethod("Empty");
-
-    TCacheQuery *q = c->AddQuery("ByName");
-    q->FormalSpec = "name:%String";
-    q->Description = "Finds people.\r\n";
-    q->Type = "%Library.SQLQuery";
-    q->Parameters = {"ROWSPEC=ID:%Integer,Name:%String"};
-    q->SqlQuery = " SELECT ID, Name FROM Sample.Person\r\n WHERE Name %STARTSWITH :name\r\n";
-    q->SqlProc = true;
-    q->SqlViewName = "PersonView";
-    q->SqlName = "ByName_Q";
-
-    TStorageDefinition *st = c->AddStorage("Default");
-    st->Type = "%Library.CacheStorage";
-    st->DataLocation = "^Sample.PersonD";
-    st->IndexLocation = "^Sample.PersonI";
-    st->IdLocation = "^Sample.PersonD";
-    st->DefaultData = "PersonDefaultData";
-    st->Description = "Default storage.\r\n";
-    st->State = "PersonState";
-    TStorageDataDefinition *data = st->Data.Add();
-    data->Name = "PersonDefaultData";
-    data->Structure = "listnode";
-    data->Attribute = "Props";
-    data->Subscript = "\"P\"";
-    TStorageDataValueDefinition *v1 = data->Values.Add();
-    v1->Name = "1";
-    v1->Value = "%%CLASSNAME";
-    TStorageDataValueDefinition *v2 = data->Values.Add();
-    v2->Name = "2";
-    v2->Value = "Name";
-    TStorageIndexDefinition *si = st->Indices.Add();
-    si->Name = "NameIdx";
-    si->Location = "^Sample.PersonI(\"N\")";
-
-    TStorageDefinition *sq = c->AddStorage("SQLStorage");
-    sq->Type = "%Library.CacheSQLStorage";
-    TSQLDefinition *sql = sq->GetSQLDefinition();
-    sql->IdExpression = "$i(^PersonX)";
-    sql->RowIdName = "ID";
-    sql->TableNumber = "12";
-    sql->Global = "^PersonX";
-    TSQLMapDefinition *map = sql->Maps.Add();
-    map->Name = "Master";
-    map->Type = "data";
-    map->Global = "^PersonX";
-    map->Structure = "delimited";
-    map->PopulationPct = "100";
-    map->PopulationType = "full";
-    TSQLMapDataDefinition *md = map->Data.Add();
-    md->Name = "Name";
-    md->Delimiter = "\"^\"";
-    md->Node = "1";
-    md->Piece = "1";
-    md->RetrievalCode = " s {*}=$p(^PersonX({L1}),\";\",1)\r\n";
-    TSQLMapRowIdSpecDefinition *rid = map->RowIdSpecs.Add();
-    rid->Name = "1";
-    rid->Expression = "{L1}";
-    rid->Field = "ID";
-    TSQLMapSubscriptDefinition *sub = map->Subscripts.Add();
-    sub->Name = "1";
-    sub->AccessType = "sub";
-    sub->Expression = "{ID}";
-    sub->StartValue = "0";
-    sub->StopExpression = "'{L1}";
-    sub->NextCode = "s {L1}=$o(^PersonX({L1}))\r\n";
-    TSQLMapInvalidCondition *ic = sub->InvalidConditions.Add();
-    ic->Name = "1";
-    ic->Expression = "{L1}=\"\"";
+    Stor &sq = s.Storage("SQLStorage", {With(&Stor::Type, "%Library.CacheSQLStorage")});
+    Sql &sql = SqlOf(sq,
+                     {With(&Sql::IdExpression, "$i(^PersonX)"), With(&Sql::RowIdName, "ID"),
+                      With(&Sql::TableNumber, "12"), With(&Sql::Global, "^PersonX")});
+    Sub &sub = AddMap(
+        sql,
+        {With(&Map::Name, "Master"), With(&Map::Type, "data"), With(&Map::Global, "^PersonX"),
+         With(&Map::Structure, "delimited"), With(&Map::PopulationPct, "100"), With(&Map::PopulationType, "full")},
+        {With(&MapData::Name, "Name"), With(&MapData::Delimiter, "\"^\""), With(&MapData::Node, "1"),
+         With(&MapData::Piece, "1"), With(&MapData::RetrievalCode, " s {*}=$p(^PersonX({L1}),\";\",1)\r\n")},
+        {With(&RowId::Name, "1"), With(&RowId::Expression, "{L1}"), With(&RowId::Field, "ID")},
+        {With(&Sub::Name, "1"), With(&Sub::AccessType, "sub"), With(&Sub::Expression, "{ID}"),
+         With(&Sub::StartValue, "0"), With(&Sub::StopExpression, "'{L1}"),
+         With(&Sub::NextCode, "s {L1}=$o(^PersonX({L1}))\r\n")});
+    Add(sub.InvalidConditions, {With(&Invalid::Name, "1"), With(&Invalid::Expression, "{L1}=\"\"")});
     // A condition without an expression is not written.
-    sub->InvalidConditions.Add()->Name = "2";
+    Add(sub.InvalidConditions, {With(&Invalid::Name, "2")});
 
     // A storage class the text has no form for.
-    c->AddStorage("Custom")->Type = "%Library.CustomStorage";
+    s.Storage("Custom", {With(&Stor::Type, "%Library.CustomStorage")});
 
-    c->HoldsForm = true;
-    c->DesignStream = "object PersonForm: TForm\r\nCaption = 'Person'\r\nend\r\n";
+    s.Header(
+        {With(&Cls::HoldsForm), With(&Cls::DesignStream, "object PersonForm: TForm\r\nCaption = 'Person'\r\nend\r\n")});
 
     // As a loaded class: the storages belong to the class by name.
     c->SetName(c->Name);

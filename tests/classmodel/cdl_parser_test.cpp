@@ -408,26 +408,17 @@ TEST(CDLParser, TypeParametersAndNormalizedText)
 // Values outside the identifier characters are written as strings and so read back unchanged.
 TEST(CDLParser, ValuesWithAnyCharactersReadBack)
 {
+    using namespace testsupport;
     TCacheClass c;
-    c.SetName("A.B");
-    c.Owner = "some one";
-    TCacheParameter *pa = c.AddParameter("P");
-    pa->Constraint = "\"A\",\"B\"";
-    pa->Flags = "A B";
-    pa->Type = "x(y)";
-    TCacheProperty *pr = c.AddProperty("Q");
-    pr->SqlFieldName = "my field";
-    pr->SqlComputeOnChange = "(a,b)";
-    pr->SqlListType = "delimited";
-    pr->SqlListDelimiter = "$c(1)";
-    TForeignKey *fk = c.AddForeignKey("F");
-    fk->ReferencedClass = "A B";
-    fk->ReferencedKey = "K 1";
-    TCacheIndex *ix = c.AddIndex("I");
-    ix->Condition = "{A}=\"x;y\"";
-    ix->Data = "a b";
-    TCacheMethod *m = c.AddMethod("M");
-    m->PublicList = "a, b";
+    TSampleClass b(c, "A.B", {With(&Cls::Owner, "some one")});
+    b.Parameter("P", {With(&Parm::Constraint, "\"A\",\"B\""), With(&Parm::Flags, "A B"), With(&Parm::Type, "x(y)")});
+    const TCacheProperty *pr =
+        &b.Property("Q",
+                    {With(&Prop::SqlFieldName, "my field"), With(&Prop::SqlComputeOnChange, "(a,b)"),
+                     With(&Prop::SqlListType, "delimited"), With(&Prop::SqlListDelimiter, "$c(1)")});
+    b.ForeignKey("F", {With(&FKey::ReferencedClass, "A B"), With(&FKey::ReferencedKey, "K 1")});
+    b.Index("I", {With(&Idx::Condition, "{A}=\"x;y\""), With(&Idx::Data, "a b")});
+    const TCacheMethod *m = &b.Method("M", {With(&Meth::PublicList, "a, b")});
 
     TFakeCDLVersions versions(5.0, 5);
     TCDLWriter writer(versions);

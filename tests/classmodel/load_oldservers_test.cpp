@@ -7,6 +7,7 @@
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
 #include "support/respondinglistener.h"
+#include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
 
@@ -71,36 +72,23 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
                                "1",
                                "1",
                                "0"}));
-    expected.SetName(n);
-    expected.ServerName = "Person";
-    expected.Super = "%Persistent";
-    expected.Description = "Two\r\nlines";
-    expected.Final = true;
-    expected.System = true;
-    expected.IncludeCode = "%occInclude";
-    expected.IncludeGenerator = "%occGen";
-    expected.CompileAfter = "Other";
-    expected.StorageStrategy = "SQLStorage";
-    expected.SqlCategory = "INTEGER";
-    expected.SqlRowIdName = "RowId";
-    expected.SqlRowIdPrivate = true;
-    expected.SqlTableName = "People";
-    expected.DdlAllowed = true;
-    expected.Owner = "me";
-    expected.Hidden = true;
-    expected.Loaded = true;
+    TSampleClass b(expected, n,
+                   {With(&Cls::ServerName, "Person"), With(&Cls::Super, "%Persistent"),
+                    With(&Cls::Description, "Two\r\nlines"), With(&Cls::Final), With(&Cls::System),
+                    With(&Cls::IncludeCode, "%occInclude"), With(&Cls::IncludeGenerator, "%occGen"),
+                    With(&Cls::CompileAfter, "Other"), With(&Cls::StorageStrategy, "SQLStorage"),
+                    With(&Cls::SqlCategory, "INTEGER"), With(&Cls::SqlRowIdName, "RowId"), With(&Cls::SqlRowIdPrivate),
+                    With(&Cls::SqlTableName, "People"), With(&Cls::DdlAllowed), With(&Cls::Owner, "me"),
+                    With(&Cls::Hidden), With(&Cls::Loaded)});
 
     // Method, its code in the property of its code mode.
     e << R("MITEMINFO", WireList({"Run", "runs", "", "1", "0", "1", "1", "%Integer", "a,b", "code", "1"}))
       << R("MOREFTEMP.Code", WireList({" s x=1\r\n\r\n q x\r\n", "1"}));
-    TCacheMethod *m = expected.AddMethod("Run");
-    m->Description = "runs";
-    m->ClassMethod = m->Final = m->SqlProc = m->ClientMethod = true;
-    m->ReturnType = "%Integer";
-    m->HasReturnType = true;
-    m->ReturnTypeKind = stInteger;
-    m->FormalSpec = "a,b";
-    m->Code = {" s x=1", "", " q x"};
+    b.Method("Run",
+             {With(&Meth::Description, "runs"), With(&Meth::ClassMethod), With(&Meth::Final), With(&Meth::SqlProc),
+              With(&Meth::ClientMethod), With(&Meth::ReturnType, "%Integer"), With(&Meth::HasReturnType),
+              With(&Meth::ReturnTypeKind, stInteger), With(&Meth::FormalSpec, "a,b"),
+              With(&Meth::Code, {" s x=1", "", " q x"})});
 
     // Property with one parameter.
     e << R("MITEMINFO",
@@ -112,62 +100,38 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
       << R(F("%s.Properties.GetAt(1).Parameters.Next(\"\")", V), "MAXLEN")
       << R(F("%s.Properties.GetAt(1).Parameters.GetAt(\"MAXLEN\")", V), "50")
       << R(F("%s.Properties.GetAt(1).Parameters.Next(\"MAXLEN\")", V), "");
-    TCacheProperty *p = expected.AddProperty("Name");
-    p->Description = "the name";
-    p->Internal = true;
-    p->Collection = pcList;
-    p->Type = "%String";
-    p->TypeKind = stString;
-    p->InitialExpression = "\"x\"";
-    p->Private = p->Required = p->Transient = true;
-    p->SqlCollation = "SQLUPPER";
-    p->SqlColumnNumber = "3";
-    p->SqlFieldName = "NAME";
-    p->SqlListDelimiter = ",";
-    p->SqlListType = "DELIMITED";
-    p->SequenceNumber = 4;
-    p->Relationship = true;
-    p->Cardinality = "one";
-    p->Inverse = "People";
-    p->Parameters = {"MAXLEN=50"};
+    b.Property(
+        "Name",
+        {With(&Prop::Description, "the name"), With(&Prop::Internal), With(&Prop::Collection, pcList),
+         With(&Prop::Type, "%String"), With(&Prop::TypeKind, stString), With(&Prop::InitialExpression, "\"x\""),
+         With(&Prop::Private), With(&Prop::Required), With(&Prop::Transient), With(&Prop::SqlCollation, "SQLUPPER"),
+         With(&Prop::SqlColumnNumber, "3"), With(&Prop::SqlFieldName, "NAME"), With(&Prop::SqlListDelimiter, ","),
+         With(&Prop::SqlListType, "DELIMITED"), With(&Prop::SequenceNumber, 4), With(&Prop::Relationship),
+         With(&Prop::Cardinality, "one"), With(&Prop::Inverse, "People"), With(&Prop::Parameters, {"MAXLEN=50"})});
 
     e << R("MITEMINFO", WireList({"All", "all rows", n, "%SQLQuery", "", "1", "SELECT 1", "1", "AllView"}))
       << R(F("%s.Queries.GetAt(1).Parameters.Next(\"\")", V), "") << R("MITEMINFO", WireList({"LIMIT", "", "", "1"}))
       << R("MOREFTEMP.Default", "10");
-    TCacheQuery *q = expected.AddQuery("All");
-    q->Description = "all rows";
-    q->Type = "%SQLQuery";
-    q->SqlProc = q->SqlView = true;
-    q->SqlQuery = "SELECT 1";
-    q->SqlViewName = "AllView";
-    TCacheParameter *a = expected.AddParameter("LIMIT");
-    a->Final = true;
-    a->Default = "10";
+    b.Query("All",
+            {With(&Qry::Description, "all rows"), With(&Qry::Type, "%SQLQuery"), With(&Qry::SqlProc),
+             With(&Qry::SqlView), With(&Qry::SqlQuery, "SELECT 1"), With(&Qry::SqlViewName, "AllView")});
+    b.Parameter("LIMIT", {With(&Parm::Final), With(&Parm::Default, "10")});
 
     e << R("MITEMINFO", WireList({"NameIdx", "", "", "Name", "", "", "0", "0", "1", "1"}));
-    TCacheIndex *x = expected.AddIndex("NameIdx");
-    x->Properties = "Name";
-    x->PrimaryKey = x->Unique = true;
+    b.Index("NameIdx", {With(&Idx::Properties, "Name"), With(&Idx::PrimaryKey), With(&Idx::Unique)});
     e << R("MITEMINFO",
            WireList({"", "fk", "Owner", "cascade", "", "Name", four ? "Company" : "", "IDKEY", "OwnerSql", "0"}));
-    TForeignKey *k = expected.AddForeignKey("Owner");
-    k->Description = "fk";
-    k->OnDelete = "cascade";
-    k->Properties = "Name";
-    k->ReferencedClass = four ? "Company" : "";
-    k->ReferencedKey = "IDKEY";
-    k->SqlName = "OwnerSql";
+    b.ForeignKey("Owner",
+                 {With(&FKey::Description, "fk"), With(&FKey::OnDelete, "cascade"), With(&FKey::Properties, "Name"),
+                  With(&FKey::ReferencedClass, four ? "Company" : ""), With(&FKey::ReferencedKey, "IDKEY"),
+                  With(&FKey::SqlName, "OwnerSql")});
     if (four)
         e << R("MITEMINFO", WireList({"", " s ^A=1", "", "INSERT", "Audit", "2", "AFTER", "1", "AuditSql", ""}));
     else
         e << R("MITEMINFO", WireList({"", " s ^A=1", "", "INSERT", "Audit", "2", "AFTER", "", ""}));
-    TCacheTrigger *t = expected.AddTrigger("Audit");
-    t->Code = " s ^A=1";
-    t->Event = "INSERT";
-    t->Order = "2";
-    t->Time = "AFTER";
-    t->Final = four;
-    t->SqlName = four ? "AuditSql" : "";
+    b.Trigger("Audit",
+              {With(&Trig::Code, " s ^A=1"), With(&Trig::Event, "INSERT"), With(&Trig::Order, "2"),
+               With(&Trig::Time, "AFTER"), With(&Trig::Final, four), With(&Trig::SqlName, four ? "AuditSql" : "")});
 
     // The storage, old names, with its SQL binding.
     e << R("MITEMINFO",
@@ -181,60 +145,30 @@ LoadAnswers ExpectedLoad(const Version &v, TCacheClass &expected)
       << R("MITEMINFO", WireList({n, "{L1}", "ID", "Master", "1", "Default"}))
       << R("MITEMINFO", WireList({"sub", n, "^", "{ID}", "1", "Master", "1", "", "0", "", "", "Default"}))
       << R("MITEMINFO", WireList({n, "{L1}<0", "Master", "1", "Default", "1"}));
-    TStorageDefinition *s = expected.AddStorage("Default");
-    s->ClassName = n;
-    s->DataLocation = "^PD";
-    s->DefaultData = "PData";
-    s->Description = "store";
-    s->IdLocation = "^PD";
-    s->IndexLocation = "^PI";
-    s->State = "PState";
-    s->Type = "%CacheSQLStorage";
-    TStorageIndexDefinition *loc = s->Indices.Add();
-    loc->Location = "^PI(\"x\")";
-    loc->Name = "NameIdx";
-    TStorageDataDefinition *data = s->Data.Add();
-    data->Location = "^PD";
-    data->Name = "PData";
-    data->Structure = "listnode";
-    data->Subscript = "1";
-    data->Type = "list";
-    data->Value = "Name";
-    TStorageDataValueDefinition *value = data->Values.Add();
-    value->Name = "1";
-    value->Value = "%%CLASSNAME";
-    TSQLDefinition *sql = s->GetSQLDefinition();
-    sql->Global = "^PD";
-    sql->IdExpression = "$i(^PD)";
-    sql->NodeStructure = "$List";
-    sql->RowIdName = "ID";
-    sql->TableNumber = "7";
-    sql->StorageType = "%CacheSQLStorage";
-    TSQLMapDefinition *map = sql->Maps.Add();
-    map->Global = "^PD";
-    map->Name = "Master";
-    map->PopulationPct = "50";
-    map->PopulationType = "standard";
-    map->Structure = "delimited";
-    map->Type = "data";
-    TSQLMapDataDefinition *md = map->Data.Add();
-    md->Delimiter = "^";
-    md->Name = "Name";
-    md->Node = "0";
-    md->Piece = "1";
-    TSQLMapRowIdSpecDefinition *row = map->RowIdSpecs.Add();
-    row->Expression = "{L1}";
-    row->Field = "ID";
-    row->Name = "1";
-    TSQLMapSubscriptDefinition *sub = map->Subscripts.Add();
-    sub->AccessType = "sub";
-    sub->Delimiter = "^";
-    sub->Expression = "{ID}";
-    sub->Name = "1";
-    sub->StartValue = "0";
-    TSQLMapInvalidCondition *ic = sub->InvalidConditions.Add();
-    ic->Expression = "{L1}<0";
-    ic->Name = "1";
+    Stor &st =
+        b.Storage("Default",
+                  {With(&Stor::ClassName, n), With(&Stor::DataLocation, "^PD"), With(&Stor::DefaultData, "PData"),
+                   With(&Stor::Description, "store"), With(&Stor::IdLocation, "^PD"), With(&Stor::IndexLocation, "^PI"),
+                   With(&Stor::State, "PState"), With(&Stor::Type, "%CacheSQLStorage")});
+    Add(st.Indices, {With(&SIndex::Location, "^PI(\"x\")"), With(&SIndex::Name, "NameIdx")});
+    Values(Add(st.Data,
+               {With(&SData::Location, "^PD"), With(&SData::Name, "PData"), With(&SData::Structure, "listnode"),
+                With(&SData::Subscript, "1"), With(&SData::Type, "list"), With(&SData::Value, "Name")}),
+           {{"1", "%%CLASSNAME"}});
+    Sql &sql =
+        SqlOf(st,
+              {With(&Sql::Global, "^PD"), With(&Sql::IdExpression, "$i(^PD)"), With(&Sql::NodeStructure, "$List"),
+               With(&Sql::RowIdName, "ID"), With(&Sql::TableNumber, "7"), With(&Sql::StorageType, "%CacheSQLStorage")});
+    Sub &sub =
+        AddMap(sql,
+               {With(&Map::Global, "^PD"), With(&Map::Name, "Master"), With(&Map::PopulationPct, "50"),
+                With(&Map::PopulationType, "standard"), With(&Map::Structure, "delimited"), With(&Map::Type, "data")},
+               {With(&MapData::Delimiter, "^"), With(&MapData::Name, "Name"), With(&MapData::Node, "0"),
+                With(&MapData::Piece, "1")},
+               {With(&RowId::Expression, "{L1}"), With(&RowId::Field, "ID"), With(&RowId::Name, "1")},
+               {With(&Sub::AccessType, "sub"), With(&Sub::Delimiter, "^"), With(&Sub::Expression, "{ID}"),
+                With(&Sub::Name, "1"), With(&Sub::StartValue, "0")});
+    Add(sub.InvalidConditions, {With(&Invalid::Expression, "{L1}<0"), With(&Invalid::Name, "1")});
     return e;
 }
 

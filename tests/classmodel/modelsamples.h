@@ -6,17 +6,22 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/recordfields.h"
+#include "support/sampleclass.h"
 
 #include <QByteArray>
 
 namespace samples {
 
+// Built with the tests' sample builder.
+using namespace testsupport;
+
 inline QByteArray T(const QByteArray &seed, const char *field) { return seed + "-" + field; }
 
 // A record of a kind with a field table: every field of the table away from its default (texts
-// from the seed, flags set, numbers counted up from 2), then the name and the owner.
+// from the seed, flags set, numbers counted up from 2), then the fields the table leaves out (lists,
+// and texts the model reads as something else), then the name and the owner.
 template <class R>
-R Filled(const QByteArray &name, const QByteArray &owner, const QByteArray &seed)
+R Filled(const QByteArray &name, const QByteArray &owner, const QByteArray &seed, TFields<R> others = {})
 {
     R r;
     int number = 2;
@@ -24,127 +29,101 @@ R Filled(const QByteArray &name, const QByteArray &owner, const QByteArray &seed
         if (!f.Again)
             SetFieldText(r, f, T(seed, f.Name), number++);
     }
+    Set(r, others);
     r.Name = name;
     r.ClassName = owner;
     return r;
 }
 
-inline TCacheUDLTextDefinition UDLText(const QByteArray &name, const QByteArray &owner, const QByteArray &seed)
+inline Udl UDLText(const QByteArray &name, const QByteArray &owner, const QByteArray &seed)
 {
-    TCacheUDLTextDefinition u = Filled<TCacheUDLTextDefinition>(name, owner, seed);
-    u.Lines = {T(seed, "line1"), T(seed, "line2")};
-    return u;
+    return Filled<Udl>(name, owner, seed, {With(&Udl::Lines, {T(seed, "line1"), T(seed, "line2")})});
 }
 
-inline TCacheProperty Property(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "p")
+inline Prop Property(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "p")
 {
-    TCacheProperty p = Filled<TCacheProperty>(name, owner, seed);
-    p.Parameters = {"MAXLEN=50", T(seed, "PARAM=1")};
-    p.Description = T(seed, "Description\r\nsecond line");
+    Prop p = Filled<Prop>(name, owner, seed,
+                          {With(&Prop::Parameters, {"MAXLEN=50", T(seed, "PARAM=1")}),
+                           With(&Prop::Description, T(seed, "Description\r\nsecond line"))});
     p.UDLTexts.Add(UDLText(T(seed, "udl1"), owner, seed));
     p.UDLTexts.Add(UDLText(T(seed, "udl2"), owner, seed + "2"));
     return p;
 }
 
-inline TCacheMethod Method(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "m")
+inline Meth Method(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "m")
 {
-    TCacheMethod m = Filled<TCacheMethod>(name, owner, seed);
-    // Texts the model reads as something else take values it knows.
-    m.ReturnTypeKind = stInteger;
-    m.ReturnType = "%Integer";
-    m.ProcedureBlock = "Not ProcedureBlock";
-    m.CodeMode = "expression";
-    m.Code = {T(seed, " q 1"), T(seed, " ; two")};
-    return m;
+    return Filled<Meth>(name, owner, seed,
+                        {With(&Meth::ReturnTypeKind, stInteger), With(&Meth::ReturnType, "%Integer"),
+                         With(&Meth::ProcedureBlock, "Not ProcedureBlock"), With(&Meth::CodeMode, "expression"),
+                         With(&Meth::Code, {T(seed, " q 1"), T(seed, " ; two")})});
 }
 
-inline TCacheQuery Query(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "q")
+inline Qry Query(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "q")
 {
-    TCacheQuery q = Filled<TCacheQuery>(name, owner, seed);
-    q.Parameters = {T(seed, "ROWSPEC=a")};
-    return q;
+    return Filled<Qry>(name, owner, seed, {With(&Qry::Parameters, {T(seed, "ROWSPEC=a")})});
 }
 
-inline TCacheParameter Parameter(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "r")
+inline Parm Parameter(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "r")
 {
-    return Filled<TCacheParameter>(name, owner, seed);
+    return Filled<Parm>(name, owner, seed);
 }
 
-inline TCacheIndex Index(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "i")
+inline Idx Index(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "i")
 {
-    TCacheIndex i = Filled<TCacheIndex>(name, owner, seed);
-    i.Parameters = {T(seed, "P=1")};
-    return i;
+    return Filled<Idx>(name, owner, seed, {With(&Idx::Parameters, {T(seed, "P=1")})});
 }
 
-inline TForeignKey ForeignKey(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "f")
+inline FKey ForeignKey(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "f")
 {
-    return Filled<TForeignKey>(name, owner, seed);
+    return Filled<FKey>(name, owner, seed);
 }
 
-inline TCacheTrigger Trigger(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "t")
+inline Trig Trigger(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "t")
 {
-    return Filled<TCacheTrigger>(name, owner, seed);
+    return Filled<Trig>(name, owner, seed);
 }
 
-inline TCacheXData XData(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "x")
+// The server keeps Internal and Deprecated of an XData as flags.
+inline XDat XData(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "x")
 {
-    TCacheXData x = Filled<TCacheXData>(name, owner, seed);
-    // The server keeps these two as flags.
-    x.Internal = "1";
-    x.Deprecated = "1";
-    x.Data = T(seed, "<a/>\r\n<b/>");
-    return x;
+    return Filled<XDat>(
+        name, owner, seed,
+        {With(&XDat::Internal, "1"), With(&XDat::Deprecated, "1"), With(&XDat::Data, T(seed, "<a/>\r\n<b/>"))});
 }
 
-inline TCacheProjection Projection(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "j")
+inline Proj Projection(const QByteArray &name, const QByteArray &owner, const QByteArray &seed = "j")
 {
-    TCacheProjection j = Filled<TCacheProjection>(name, owner, seed);
-    j.Parameters = {T(seed, "ROOTDIR=c:")};
-    return j;
+    return Filled<Proj>(name, owner, seed, {With(&Proj::Parameters, {T(seed, "ROOTDIR=c:")})});
 }
 
 // Every keyword away from its default.
 inline TCacheClassHeader Header(const QByteArray &seed)
 {
-    TCacheClassHeader h;
-    h.Persistent = h.Serial = h.DataType = h.Final = h.Abstract = h.System = true;
-    h.Super = T(seed, "Super");
-    h.ProcedureBlockKeyword = "Not ProcedureBlock";
-    h.SystemKeyword = "System";
-    h.FinalKeyword = "Final";
-    h.ClassType = "persistent";
-    h.AbstractKeyword = "Not Abstract";
-    h.NoContextKeyword = "NoContext";
-    h.Description = T(seed, "Description");
-    h.CompileAfter = T(seed, "CompileAfter");
-    h.IncludeCode = T(seed, "IncludeCode");
-    h.IncludeGenerator = T(seed, "IncludeGenerator");
-    h.StorageStrategy = T(seed, "StorageStrategy");
-    h.SqlRowIdName = T(seed, "SqlRowIdName");
-    h.SqlRowIdPrivate = true;
-    h.SqlCategory = T(seed, "SqlCategory");
-    h.SqlTableName = T(seed, "SqlTableName");
-    h.DdlAllowed = h.Loaded = h.Modified = h.Compiled = h.ExistsOnServer = true;
-    h.Owner = T(seed, "Owner");
-    h.Hidden = true;
-    h.ProcedureBlock = false;
-    h.OdbcType = T(seed, "OdbcType");
-    h.SqlRoutinePrefix = T(seed, "SqlRoutinePrefix");
-    h.ViewQuery = T(seed, "ViewQuery");
-    h.ClientDataType = T(seed, "ClientDataType");
-    h.Language = T(seed, "Language");
-    h.View = h.Dynamic = h.ClassDefinitionError = true;
-    h.Import = T(seed, "Import");
-    h.ModificationAuxiliary = T(seed, "ModificationAuxiliary");
-    h.FullName = T(seed, "FullName");
-    h.NoContext = true;
-    h.PropertyClass = T(seed, "PropertyClass");
-    h.TimeChanged = T(seed, "TimeChanged");
-    h.TimeCreated = T(seed, "TimeCreated");
-    h.SoapBodyUse = T(seed, "SoapBodyUse");
-    h.SoapBindingStyle = T(seed, "SoapBindingStyle");
-    return h;
+    Head h = Make<Head>({With(&Head::Persistent), With(&Head::Serial), With(&Head::DataType), With(&Head::Final),
+                         With(&Head::Abstract), With(&Head::System), With(&Head::Super, T(seed, "Super")),
+                         With(&Head::ProcedureBlockKeyword, "Not ProcedureBlock"), With(&Head::SystemKeyword, "System"),
+                         With(&Head::FinalKeyword, "Final"), With(&Head::ClassType, "persistent"),
+                         With(&Head::AbstractKeyword, "Not Abstract"), With(&Head::NoContextKeyword, "NoContext"),
+                         With(&Head::Description, T(seed, "Description")),
+                         With(&Head::CompileAfter, T(seed, "CompileAfter")),
+                         With(&Head::IncludeCode, T(seed, "IncludeCode"))});
+    Set(h,
+        {With(&Head::IncludeGenerator, T(seed, "IncludeGenerator")),
+         With(&Head::StorageStrategy, T(seed, "StorageStrategy")), With(&Head::SqlRowIdName, T(seed, "SqlRowIdName")),
+         With(&Head::SqlRowIdPrivate), With(&Head::SqlCategory, T(seed, "SqlCategory")),
+         With(&Head::SqlTableName, T(seed, "SqlTableName")), With(&Head::DdlAllowed), With(&Head::Loaded),
+         With(&Head::Modified), With(&Head::Compiled), With(&Head::ExistsOnServer),
+         With(&Head::Owner, T(seed, "Owner")), With(&Head::Hidden), With(&Head::ProcedureBlock, false),
+         With(&Head::OdbcType, T(seed, "OdbcType")), With(&Head::SqlRoutinePrefix, T(seed, "SqlRoutinePrefix"))});
+    return Set(h,
+               {With(&Head::ViewQuery, T(seed, "ViewQuery")), With(&Head::ClientDataType, T(seed, "ClientDataType")),
+                With(&Head::Language, T(seed, "Language")), With(&Head::View), With(&Head::Dynamic),
+                With(&Head::ClassDefinitionError), With(&Head::Import, T(seed, "Import")),
+                With(&Head::ModificationAuxiliary, T(seed, "ModificationAuxiliary")),
+                With(&Head::FullName, T(seed, "FullName")), With(&Head::NoContext),
+                With(&Head::PropertyClass, T(seed, "PropertyClass")), With(&Head::TimeChanged, T(seed, "TimeChanged")),
+                With(&Head::TimeCreated, T(seed, "TimeCreated")), With(&Head::SoapBodyUse, T(seed, "SoapBodyUse")),
+                With(&Head::SoapBindingStyle, T(seed, "SoapBindingStyle"))});
 }
 
 // A storage with data nodes and values, index locations, and SQL settings holding two maps,
@@ -152,93 +131,57 @@ inline TCacheClassHeader Header(const QByteArray &seed)
 // variables; every field filled.
 inline void FillStorage(TStorageDefinition &s, const QByteArray &seed)
 {
-    s.Final = true;
-    s.SequenceNumber = 12;
-    s.SqlChildSub = T(seed, "SqlChildSub");
-    s.IndexLocation = T(seed, "IndexLocation");
-    s.IdLocation = T(seed, "IdLocation");
-    s.StreamLocation = T(seed, "StreamLocation");
-    s.DefaultData = T(seed, "DefaultData");
-    s.Description = T(seed, "Description");
-    s.SqlRowIdProperty = T(seed, "SqlRowIdProperty");
-    s.SqlRowIdName = T(seed, "SqlRowIdName");
-    s.SqlIdExpression = T(seed, "SqlIdExpression");
-    s.DataLocation = T(seed, "DataLocation");
-    s.State = T(seed, "State");
-    s.SqlTableNumber = T(seed, "SqlTableNumber");
-    s.Name = T(seed, "Storage");
-    s.IdExpression = T(seed, "IdExpression");
-    s.Type = "%Library.CacheSQLStorage";
-    s.ClassName = T(seed, "ClassName");
+    Set(s,
+        {With(&Stor::Final), With(&Stor::SequenceNumber, 12), With(&Stor::SqlChildSub, T(seed, "SqlChildSub")),
+         With(&Stor::IndexLocation, T(seed, "IndexLocation")), With(&Stor::IdLocation, T(seed, "IdLocation")),
+         With(&Stor::StreamLocation, T(seed, "StreamLocation")), With(&Stor::DefaultData, T(seed, "DefaultData")),
+         With(&Stor::Description, T(seed, "Description")), With(&Stor::SqlRowIdProperty, T(seed, "SqlRowIdProperty")),
+         With(&Stor::SqlRowIdName, T(seed, "SqlRowIdName")), With(&Stor::SqlIdExpression, T(seed, "SqlIdExpression")),
+         With(&Stor::DataLocation, T(seed, "DataLocation")), With(&Stor::State, T(seed, "State")),
+         With(&Stor::SqlTableNumber, T(seed, "SqlTableNumber")), With(&Stor::Name, T(seed, "Storage")),
+         With(&Stor::IdExpression, T(seed, "IdExpression")), With(&Stor::Type, "%Library.CacheSQLStorage"),
+         With(&Stor::ClassName, T(seed, "ClassName"))});
 
     for (int d = 1; d <= 2; ++d) {
-        TStorageDataDefinition *data = s.Data.Add();
         const QByteArray ds = seed + "-data" + QByteArray::number(d);
-        data->Attribute = T(ds, "Attribute");
-        data->Subscript = T(ds, "Subscript");
-        data->Value = T(ds, "Value");
-        data->Structure = "listnode";
-        data->Type = T(ds, "Type");
-        data->Location = T(ds, "Location");
-        data->Name = T(ds, "Name");
-        for (int v = 1; v <= 2; ++v) {
-            TStorageDataValueDefinition *value = data->Values.Add();
-            value->Name = QByteArray::number(v);
-            value->Value = T(ds, "prop") + QByteArray::number(v);
-        }
+        Values(Add(s.Data,
+                   {With(&SData::Attribute, T(ds, "Attribute")), With(&SData::Subscript, T(ds, "Subscript")),
+                    With(&SData::Value, T(ds, "Value")), With(&SData::Structure, "listnode"),
+                    With(&SData::Type, T(ds, "Type")), With(&SData::Location, T(ds, "Location")),
+                    With(&SData::Name, T(ds, "Name"))}),
+               {{"1", T(ds, "prop1")}, {"2", T(ds, "prop2")}});
     }
-    TStorageIndexDefinition *index = s.Indices.Add();
-    index->Location = T(seed, "IndexLoc");
-    index->Name = T(seed, "IndexName");
+    Add(s.Indices, {With(&SIndex::Location, T(seed, "IndexLoc")), With(&SIndex::Name, T(seed, "IndexName"))});
 
-    TSQLDefinition *sql = s.GetSQLDefinition();
-    sql->Global = T(seed, "Global");
-    sql->IdExpression = T(seed, "SqlIdExpr");
-    sql->NodeStructure = "$List";
-    sql->RowIdName = T(seed, "RowIdName");
-    sql->TableNumber = T(seed, "TableNumber");
+    Sql &sql = SqlOf(s,
+                     {With(&Sql::Global, T(seed, "Global")), With(&Sql::IdExpression, T(seed, "SqlIdExpr")),
+                      With(&Sql::NodeStructure, "$List"), With(&Sql::RowIdName, T(seed, "RowIdName")),
+                      With(&Sql::TableNumber, T(seed, "TableNumber"))});
     for (int m = 1; m <= 2; ++m) {
-        TSQLMapDefinition *map = sql->Maps.Add();
         const QByteArray ms = seed + "-map" + QByteArray::number(m);
-        map->Global = T(ms, "Global");
-        map->Condition = T(ms, "Condition");
-        map->ConditionFields = T(ms, "ConditionFields");
-        map->Name = T(ms, "Name");
-        map->PopulationPct = T(ms, "PopulationPct");
-        map->PopulationType = T(ms, "PopulationType");
-        map->RowReference = T(ms, "RowReference");
-        map->Structure = "delimited";
-        map->Type = "data";
-        map->ConditionalWithHostVars = true;
-        TSQLMapDataDefinition *md = map->Data.Add();
-        md->Delimiter = T(ms, "Delimiter");
-        md->Name = T(ms, "DataName");
-        md->Node = T(ms, "Node");
-        md->Piece = T(ms, "Piece");
-        md->RetrievalCode = T(ms, "RetrievalCode");
-        TSQLMapRowIdSpecDefinition *rid = map->RowIdSpecs.Add();
-        rid->Expression = T(ms, "Expression");
-        rid->Field = T(ms, "Field");
-        rid->Name = T(ms, "RowIdName");
-        TSQLMapSubscriptDefinition *sub = map->Subscripts.Add();
-        sub->AccessType = "sub";
-        sub->Delimiter = T(ms, "SubDelimiter");
-        sub->Expression = T(ms, "SubExpression");
-        sub->Name = T(ms, "SubName");
-        sub->NextCode = T(ms, "NextCode");
-        sub->StartValue = T(ms, "StartValue");
-        sub->StopExpression = T(ms, "StopExpression");
-        sub->StopValue = T(ms, "StopValue");
-        sub->DataAccess = T(ms, "DataAccess");
-        sub->LoopInitValue = T(ms, "LoopInitValue");
-        sub->NullMarker = T(ms, "NullMarker");
-        TSQLMapInvalidCondition *ic = sub->InvalidConditions.Add();
-        ic->Expression = T(ms, "IcExpression");
-        ic->Name = T(ms, "IcName");
-        TSQLMapSubAccessvar *av = sub->Accessvars.Add();
-        av->Code = T(ms, "AvCode");
-        av->Name = T(ms, "AvName");
-        av->Variable = T(ms, "AvVariable");
+        Sub &sub = AddMap(
+            sql,
+            {With(&Map::Global, T(ms, "Global")), With(&Map::Condition, T(ms, "Condition")),
+             With(&Map::ConditionFields, T(ms, "ConditionFields")), With(&Map::Name, T(ms, "Name")),
+             With(&Map::PopulationPct, T(ms, "PopulationPct")), With(&Map::PopulationType, T(ms, "PopulationType")),
+             With(&Map::RowReference, T(ms, "RowReference")), With(&Map::Structure, "delimited"),
+             With(&Map::Type, "data"), With(&Map::ConditionalWithHostVars)},
+            {With(&MapData::Delimiter, T(ms, "Delimiter")), With(&MapData::Name, T(ms, "DataName")),
+             With(&MapData::Node, T(ms, "Node")), With(&MapData::Piece, T(ms, "Piece")),
+             With(&MapData::RetrievalCode, T(ms, "RetrievalCode"))},
+            {With(&RowId::Expression, T(ms, "Expression")), With(&RowId::Field, T(ms, "Field")),
+             With(&RowId::Name, T(ms, "RowIdName"))},
+            {With(&Sub::AccessType, "sub"), With(&Sub::Delimiter, T(ms, "SubDelimiter")),
+             With(&Sub::Expression, T(ms, "SubExpression")), With(&Sub::Name, T(ms, "SubName")),
+             With(&Sub::NextCode, T(ms, "NextCode")), With(&Sub::StartValue, T(ms, "StartValue")),
+             With(&Sub::StopExpression, T(ms, "StopExpression")), With(&Sub::StopValue, T(ms, "StopValue")),
+             With(&Sub::DataAccess, T(ms, "DataAccess")), With(&Sub::LoopInitValue, T(ms, "LoopInitValue")),
+             With(&Sub::NullMarker, T(ms, "NullMarker"))});
+        Add(sub.InvalidConditions,
+            {With(&Invalid::Expression, T(ms, "IcExpression")), With(&Invalid::Name, T(ms, "IcName"))});
+        Add(sub.Accessvars,
+            {With(&Accessvar::Code, T(ms, "AvCode")), With(&Accessvar::Name, T(ms, "AvName")),
+             With(&Accessvar::Variable, T(ms, "AvVariable"))});
     }
 }
 

@@ -7,6 +7,7 @@
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
 #include "support/respondinglistener.h"
+#include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
 
@@ -18,93 +19,45 @@ namespace {
 // A class with one member of each kind the old servers know, and an SQL storage.
 void FillOldClass(TCacheClass &c, const QByteArray &name)
 {
-    c.SetName(name);
-    c.Super = "%Persistent";
-    c.Description = "Line one\r\nwith \"quotes\"";
-    c.FinalKeyword = "Not Final";
-    c.ProcedureBlockKeyword = "ProcedureBlock";
-    c.IncludeCode = "%occInclude";
-    c.SqlTableName = "People";
-    c.Owner = "me";
-    c.Hidden = true;
-    TCacheProperty *p = c.AddProperty("Name");
-    p->Type = "%String";
-    p->Description = "the name";
-    p->Required = true;
-    p->InitialExpression = "\"x\"";
-    p->Relationship = true;
-    p->Cardinality = "one";
-    p->Inverse = "People";
-    p->Parameters = {"MAXLEN=50", "=orphan"};
-    TCacheMethod *m = c.AddMethod("Run");
-    m->FormalSpec = "a";
-    m->Code = {" s x=\"1\"", " q x"};
-    m->ClassMethod = true;
-    TCacheMethod *e = c.AddMethod("Twice");
-    e->CodeMode = "expression";
-    e->Code = {"  a*2", " +0 "};
-    TCacheParameter *a = c.AddParameter("LIMIT");
-    a->Default = "10";
-    a->Final = true;
+    TSampleClass b(c, name,
+                   {With(&Cls::Super, "%Persistent"), With(&Cls::Description, "Line one\r\nwith \"quotes\""),
+                    With(&Cls::FinalKeyword, "Not Final"), With(&Cls::ProcedureBlockKeyword, "ProcedureBlock"),
+                    With(&Cls::IncludeCode, "%occInclude"), With(&Cls::SqlTableName, "People"), With(&Cls::Owner, "me"),
+                    With(&Cls::Hidden)});
+    b.Property("Name",
+               {With(&Prop::Type, "%String"), With(&Prop::Description, "the name"), With(&Prop::Required),
+                With(&Prop::InitialExpression, "\"x\""), With(&Prop::Relationship), With(&Prop::Cardinality, "one"),
+                With(&Prop::Inverse, "People"), With(&Prop::Parameters, {"MAXLEN=50", "=orphan"})});
+    b.Method("Run",
+             {With(&Meth::FormalSpec, "a"), With(&Meth::Code, {" s x=\"1\"", " q x"}), With(&Meth::ClassMethod)});
+    b.Method("Twice", {With(&Meth::CodeMode, "expression"), With(&Meth::Code, {"  a*2", " +0 "})});
+    b.Parameter("LIMIT", {With(&Parm::Default, "10"), With(&Parm::Final)});
     // Thirty more, for 40 progress steps in all: every other percentage is a half.
     for (int i = 1; i <= 30; ++i)
-        c.AddParameter("P" + QByteArray::number(i))->Default = QByteArray::number(i);
-    TCacheQuery *q = c.AddQuery("All");
-    q->Type = "%SQLQuery";
-    q->SqlQuery = "SELECT Name FROM People";
-    q->SqlProc = true;
-    q->Parameters = {"ROWSPEC=Name:%String"};
-    TCacheIndex *x = c.AddIndex("NameIdx");
-    x->Properties = "Name";
-    x->Unique = true;
-    TForeignKey *k = c.AddForeignKey("Owner");
-    k->Properties = "Name";
-    k->ReferencedClass = "Company";
-    k->ReferencedKey = "IDKEY";
-    k->OnDelete = "cascade";
-    TCacheTrigger *t = c.AddTrigger("Audit");
-    t->Code = " s ^Audit=1";
-    t->Event = "INSERT";
-    t->Time = "AFTER";
-    t->Final = true;
-    t->SqlName = "AuditSql";
-    TStorageDefinition *s = c.AddStorage("Default");
-    s->Type = "%CacheSQLStorage";
-    s->DataLocation = "^PersonD";
-    s->State = "gone";
-    TSQLDefinition *sql = s->GetSQLDefinition();
-    sql->Global = "^PersonD";
-    sql->RowIdName = "ID";
-    TSQLMapDefinition *map = sql->Maps.Add();
-    map->Name = "Master";
-    map->Global = "^PersonD";
-    map->Type = "data";
-    TSQLMapDataDefinition *md = map->Data.Add();
-    md->Name = "Name";
-    md->Piece = "1";
-    TSQLMapRowIdSpecDefinition *row = map->RowIdSpecs.Add();
-    row->Name = "1";
-    row->Field = "ID";
-    TSQLMapSubscriptDefinition *sub = map->Subscripts.Add();
-    sub->Name = "1";
-    sub->Expression = "{ID}";
-    TSQLMapInvalidCondition *ic = sub->InvalidConditions.Add();
-    ic->Name = "1";
-    ic->Expression = "{ID}<0";
-    TStorageDefinition *d = c.AddStorage("Plain");
-    d->Type = "%CacheStorage";
-    TStorageDataDefinition *data = d->Data.Add();
-    data->Name = "PlainData";
-    data->Value = "Name";
-    TStorageDataValueDefinition *v = data->Values.Add();
-    v->Name = "1";
-    v->Value = "%%CLASSNAME";
-    v = data->Values.Add();
-    v->Name = "2";
-    v->Value = "Name";
-    TStorageIndexDefinition *loc = d->Indices.Add();
-    loc->Name = "NameIdx";
-    loc->Location = "^PersonI";
+        b.Parameter("P" + QByteArray::number(i), {With(&Parm::Default, QByteArray::number(i))});
+    b.Query("All",
+            {With(&Qry::Type, "%SQLQuery"), With(&Qry::SqlQuery, "SELECT Name FROM People"), With(&Qry::SqlProc),
+             With(&Qry::Parameters, {"ROWSPEC=Name:%String"})});
+    b.Index("NameIdx", {With(&Idx::Properties, "Name"), With(&Idx::Unique)});
+    b.ForeignKey("Owner",
+                 {With(&FKey::Properties, "Name"), With(&FKey::ReferencedClass, "Company"),
+                  With(&FKey::ReferencedKey, "IDKEY"), With(&FKey::OnDelete, "cascade")});
+    b.Trigger("Audit",
+              {With(&Trig::Code, " s ^Audit=1"), With(&Trig::Event, "INSERT"), With(&Trig::Time, "AFTER"),
+               With(&Trig::Final), With(&Trig::SqlName, "AuditSql")});
+    Stor &st = b.Storage(
+        "Default",
+        {With(&Stor::Type, "%CacheSQLStorage"), With(&Stor::DataLocation, "^PersonD"), With(&Stor::State, "gone")});
+    Sql &sql = SqlOf(st, {With(&Sql::Global, "^PersonD"), With(&Sql::RowIdName, "ID")});
+    Sub &sub = AddMap(sql, {With(&Map::Name, "Master"), With(&Map::Global, "^PersonD"), With(&Map::Type, "data")},
+                      {With(&MapData::Name, "Name"), With(&MapData::Piece, "1")},
+                      {With(&RowId::Name, "1"), With(&RowId::Field, "ID")},
+                      {With(&Sub::Name, "1"), With(&Sub::Expression, "{ID}")});
+    Add(sub.InvalidConditions, {With(&Invalid::Name, "1"), With(&Invalid::Expression, "{ID}<0")});
+    Stor &d = b.Storage("Plain", {With(&Stor::Type, "%CacheStorage")});
+    Values(Add(d.Data, {With(&SData::Name, "PlainData"), With(&SData::Value, "Name")}),
+           {{"1", "%%CLASSNAME"}, {"2", "Name"}});
+    Add(d.Indices, {With(&SIndex::Name, "NameIdx"), With(&SIndex::Location, "^PersonI")});
 }
 
 // Answers what a save asks on a server of the given version: a new class that is not a form; every

@@ -5,6 +5,7 @@
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
+#include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +96,15 @@ TEST_F(ClassOnServer, EveryMemberKindSurvivesSaveCompileAndLoad)
 // the server's code page like every other text.
 TEST_F(ClassOnServer, CyrillicCodeAndXDataComeBackInTheServerCodePage)
 {
+    using namespace testsupport;
     auto c = Session->NewClass("Fix.Cyrillic");
-    c->Super = "%RegisteredObject";
-    TCacheMethod *m = c->AddMethod("Greet");
-    m->Code = {S(" w \"Привет, мир\""), S(" ; ёЁ и \"кавычки\"")};
-    TCacheXData *x = c->AddXData("Text");
-    x->ClassName = c->Name;
-    x->Data = S("<text>Съешь же ещё этих мягких булок</text>\r\n<more>ы</more>");
+    TSampleClass b(*c, {With(&Cls::Super, "%RegisteredObject")});
+    const TCacheMethod *m =
+        &b.Method("Greet", {With(&Meth::Code, {S(" w \"Привет, мир\""), S(" ; ёЁ и \"кавычки\"")})});
+    const TCacheXData *x =
+        &b.XData("Text",
+                 {With(&XDat::ClassName, c->Name),
+                  With(&XDat::Data, S("<text>Съешь же ещё этих мягких булок</text>\r\n<more>ы</more>"))});
     ASSERT_TRUE(c->SaveToServer());
 
     auto loaded = Load("Fix.Cyrillic");

@@ -12,6 +12,7 @@
 #include "connection/mconnect.h"
 #include "platform/codepage.h"
 #include "support/devserver.h"
+#include "support/sampleclass.h"
 #include "support/wireclient.h"
 
 #include <QByteArrayList>
@@ -39,292 +40,154 @@ inline TByteLines BigMethodCode()
 
 inline void FillFixtureClass(TCacheClass &c, const QByteArray &name)
 {
-    c.SetName(name);
-    c.FullName = name;
-    c.Super = "%Persistent";
-    c.Description = S("Класс для проверки загрузки\r\nи сохранения: \"кавычки\" и строки");
-    c.ClassType = "persistent";
+    using namespace testsupport;
+    TSampleClass b(c, name,
+                   {With(&Cls::FullName, name), With(&Cls::Super, "%Persistent"),
+                    With(&Cls::Description, S("Класс для проверки загрузки\r\nи сохранения: \"кавычки\" и строки")),
+                    With(&Cls::ClassType, "persistent"), With(&Cls::FinalKeyword, "Not Final"),
+                    With(&Cls::ProcedureBlockKeyword, "ProcedureBlock"), With(&Cls::ProcedureBlock),
+                    With(&Cls::NoContextKeyword, "Not NoContext"), With(&Cls::CompileAfter, "Demo.Address"),
+                    With(&Cls::IncludeCode, "%occInclude"), With(&Cls::IncludeGenerator, "%occGen"),
+                    With(&Cls::Language, "cache"), With(&Cls::Import, "Demo"), With(&Cls::SqlRoutinePrefix, "Fix"),
+                    With(&Cls::ModificationAuxiliary, "aux")});
+    b.Header({With(&Cls::Dynamic), With(&Cls::StorageStrategy, "SQLStorage"), With(&Cls::SqlCategory, "STRING"),
+              With(&Cls::SqlRowIdName, "RowId"), With(&Cls::SqlRowIdPrivate), With(&Cls::SqlTableName, "FixtureTable"),
+              With(&Cls::DdlAllowed), With(&Cls::Owner, "_SYSTEM"), With(&Cls::Hidden), With(&Cls::OdbcType, "VARCHAR"),
+              With(&Cls::ClientDataType, "VARCHAR"), With(&Cls::PropertyClass, "Demo.Address"),
+              With(&Cls::SoapBindingStyle, "document"), With(&Cls::SoapBodyUse, "literal")});
     c.UpdateClassTypeFlags();
-    c.FinalKeyword = "Not Final";
-    c.ProcedureBlockKeyword = "ProcedureBlock";
-    c.ProcedureBlock = true;
-    c.NoContextKeyword = "Not NoContext";
-    c.CompileAfter = "Demo.Address";
-    c.IncludeCode = "%occInclude";
-    c.IncludeGenerator = "%occGen";
-    c.Language = "cache";
-    c.Import = "Demo";
-    c.SqlRoutinePrefix = "Fix";
-    c.ModificationAuxiliary = "aux";
-    c.Dynamic = true;
-    c.StorageStrategy = "SQLStorage";
-    c.SqlCategory = "STRING";
-    c.SqlRowIdName = "RowId";
-    c.SqlRowIdPrivate = true;
-    c.SqlTableName = "FixtureTable";
-    c.DdlAllowed = true;
-    c.Owner = "_SYSTEM";
-    c.Hidden = true;
-    c.OdbcType = "VARCHAR";
-    c.ClientDataType = "VARCHAR";
-    c.PropertyClass = "Demo.Address";
-    c.SoapBindingStyle = "document";
-    c.SoapBodyUse = "literal";
 
-    TCacheProperty *p = c.AddProperty("Name");
-    p->Type = "%String";
-    p->TypeKind = stString;
-    p->Description = S("Имя\r\nвторая строка");
-    p->InitialExpression = S("\"Иван\"");
-    p->Required = true;
-    p->SqlFieldName = "FullName";
-    p->SqlColumnNumber = "2";
-    p->SqlCollation = "SQLUPPER";
-    p->Parameters = {"MAXLEN=50", "TRUNCATE=1"};
-    p->SequenceNumber = 1;
-    p->ClientName = "name";
-    p->Internal = true;
-    p->ReadOnly = true;
-    p->NotInheritable = true;
-    auto *nameText = p->UDLTexts.Add();
-    nameText->Name = "NameNote";
-    nameText->Lines = {S("// заметка"), "second line"};
-    nameText->SequenceNumber = 1;
-    nameText->TextType = 1;
-    nameText->ClassName = name;
+    Prop &n =
+        b.Property("Name",
+                   {With(&Prop::Type, "%String"), With(&Prop::TypeKind, stString),
+                    With(&Prop::Description, S("Имя\r\nвторая строка")), With(&Prop::InitialExpression, S("\"Иван\"")),
+                    With(&Prop::Required), With(&Prop::SqlFieldName, "FullName"), With(&Prop::SqlColumnNumber, "2"),
+                    With(&Prop::SqlCollation, "SQLUPPER"), With(&Prop::Parameters, {"MAXLEN=50", "TRUNCATE=1"}),
+                    With(&Prop::SequenceNumber, 1), With(&Prop::ClientName, "name"), With(&Prop::Internal),
+                    With(&Prop::ReadOnly), With(&Prop::NotInheritable)});
+    Add(n.UDLTexts,
+        {With(&Udl::Name, "NameNote"), With(&Udl::Lines, {S("// заметка"), "second line"}),
+         With(&Udl::SequenceNumber, 1), With(&Udl::TextType, 1), With(&Udl::ClassName, name)});
 
-    p = c.AddProperty("Company");
-    p->Type = "Demo.Company";
-    p->TypeKind = stOther;
-    p->Relationship = true;
-    p->Cardinality = "one";
-    p->Inverse = "Employees";
-    p->SequenceNumber = 2;
-    auto *relText = p->UDLTexts.Add();
-    relText->Name = "CompanyRel";
-    relText->Lines = {"rel"};
-    relText->TextType = 2;
-    relText->ClassName = name;
-    p->HasRelationshipInfo = true;
+    Prop &rel = b.Property("Company",
+                           {With(&Prop::Type, "Demo.Company"), With(&Prop::TypeKind, stOther),
+                            With(&Prop::Relationship), With(&Prop::Cardinality, "one"),
+                            With(&Prop::Inverse, "Employees"), With(&Prop::SequenceNumber, 2)});
+    Add(rel.UDLTexts,
+        {With(&Udl::Name, "CompanyRel"), With(&Udl::Lines, {"rel"}), With(&Udl::TextType, 2),
+         With(&Udl::ClassName, name)});
+    rel.HasRelationshipInfo = true;
 
-    p = c.AddProperty("Tags");
-    p->Type = "%String";
-    p->TypeKind = stString;
-    p->Collection = pcList;
-    p->MultiDimensional = true;
-    p->Transient = true;
-    p->Calculated = true;
-    p->SqlComputed = true;
-    p->SqlComputeCode = " s {Tags}=\"\"";
-    p->SqlComputeOnChange = "Name";
-    p->SqlListType = "DELIMITED";
-    p->SqlListDelimiter = ",";
-    p->Private = true;
-    p->Final = true;
-    p->SequenceNumber = 3;
+    b.Property("Tags",
+               {With(&Prop::Type, "%String"), With(&Prop::TypeKind, stString), With(&Prop::Collection, pcList),
+                With(&Prop::MultiDimensional), With(&Prop::Transient), With(&Prop::Calculated),
+                With(&Prop::SqlComputed), With(&Prop::SqlComputeCode, " s {Tags}=\"\""),
+                With(&Prop::SqlComputeOnChange, "Name"), With(&Prop::SqlListType, "DELIMITED"),
+                With(&Prop::SqlListDelimiter, ","), With(&Prop::Private), With(&Prop::Final),
+                With(&Prop::SequenceNumber, 3)});
 
-    TCacheMethod *m = c.AddMethod("Run");
-    m->ClassMethod = true;
-    m->FormalSpec = "x:%String=\"a\"";
-    m->ReturnType = "%Integer";
-    m->HasReturnType = true;
-    m->ReturnTypeKind = stInteger;
-    m->Description = S("Запуск");
-    m->Code = {" s a=\"text \"\"quoted\"\"\"", "", " q 1"};
-    m->ProcedureBlock = "Not ProcedureBlock";
-    m->SequenceNumber = 4;
-    m->PublicList = "a,b";
-    m->WebMethod = true;
-    m->SoapBindingStyle = "rpc";
-    m->SoapBodyUse = "encoded";
-    m->SoapNameSpace = "http://tempuri.org";
-    m->GenerateAfter = "Big";
-    m->PlaceAfter = "Big";
-    m->Language = "cache";
-    m->ClientName = "run";
-    m->NotInheritable = true;
-    m->SqlName = "RunProc";
-    m->SqlProc = true;
-    m->SqlProcListed = true;
-    m->Final = true;
-    m->Internal = true;
+    Set(b.Method("Run",
+                 {With(&Meth::ClassMethod), With(&Meth::FormalSpec, "x:%String=\"a\""),
+                  With(&Meth::ReturnType, "%Integer"), With(&Meth::HasReturnType),
+                  With(&Meth::ReturnTypeKind, stInteger), With(&Meth::Description, S("Запуск")),
+                  With(&Meth::Code, {" s a=\"text \"\"quoted\"\"\"", "", " q 1"}),
+                  With(&Meth::ProcedureBlock, "Not ProcedureBlock"), With(&Meth::SequenceNumber, 4),
+                  With(&Meth::PublicList, "a,b"), With(&Meth::WebMethod), With(&Meth::SoapBindingStyle, "rpc")}),
+        {With(&Meth::SoapBodyUse, "encoded"), With(&Meth::SoapNameSpace, "http://tempuri.org"),
+         With(&Meth::GenerateAfter, "Big"), With(&Meth::PlaceAfter, "Big"), With(&Meth::Language, "cache"),
+         With(&Meth::ClientName, "run"), With(&Meth::NotInheritable), With(&Meth::SqlName, "RunProc"),
+         With(&Meth::SqlProc), With(&Meth::SqlProcListed), With(&Meth::Final), With(&Meth::Internal)});
 
-    m = c.AddMethod("Big");
-    m->Code = BigMethodCode();
-    m->Private = true;
-    m->Abstract = true;
-    m->NotForProperty = true;
-    m->ProcedureBlock = "ProcedureBlock";
-    m->SequenceNumber = 5;
+    b.Method("Big",
+             {With(&Meth::Code, BigMethodCode()), With(&Meth::Private), With(&Meth::Abstract),
+              With(&Meth::NotForProperty), With(&Meth::ProcedureBlock, "ProcedureBlock"),
+              With(&Meth::SequenceNumber, 5)});
 
-    m = c.AddMethod("Sum");
-    m->CodeMode = "expression";
-    m->FormalSpec = "a,b";
-    m->Code = {"a+b"};
-    m->SequenceNumber = 6;
+    b.Method("Sum",
+             {With(&Meth::CodeMode, "expression"), With(&Meth::FormalSpec, "a,b"), With(&Meth::Code, {"a+b"}),
+              With(&Meth::SequenceNumber, 6)});
 
-    TCacheQuery *q = c.AddQuery("ByName");
-    q->Type = "%SQLQuery";
-    q->FormalSpec = "n:%String";
-    q->SqlQuery = "SELECT Name FROM FixtureTable WHERE Name = :n";
-    q->SqlProc = true;
-    q->SqlView = true;
-    q->SqlViewName = "ByNameView";
-    q->SqlName = "ByNameProc";
-    q->Description = S("Поиск по имени");
-    q->Parameters = {"CONTAINID=1", "ROWSPEC=Name:%String"};
-    q->Private = true;
-    q->Final = true;
-    q->NotInheritable = true;
-    q->WebMethod = true;
+    b.Query("ByName",
+            {With(&Qry::Type, "%SQLQuery"), With(&Qry::FormalSpec, "n:%String"),
+             With(&Qry::SqlQuery, "SELECT Name FROM FixtureTable WHERE Name = :n"), With(&Qry::SqlProc),
+             With(&Qry::SqlView), With(&Qry::SqlViewName, "ByNameView"), With(&Qry::SqlName, "ByNameProc"),
+             With(&Qry::Description, S("Поиск по имени")),
+             With(&Qry::Parameters, {"CONTAINID=1", "ROWSPEC=Name:%String"}), With(&Qry::Private), With(&Qry::Final),
+             With(&Qry::NotInheritable), With(&Qry::WebMethod)});
 
-    TCacheParameter *a = c.AddParameter("VERSION");
-    a->Default = "1.0";
-    a->Description = S("Версия");
-    a->Final = true;
-    a->Type = "%String";
-    a->Flags = "ENUM";
-    a->Constraint = "1.0,2.0";
-    a->SequenceNumber = 7;
+    b.Parameter("VERSION",
+                {With(&Parm::Default, "1.0"), With(&Parm::Description, S("Версия")), With(&Parm::Final),
+                 With(&Parm::Type, "%String"), With(&Parm::Flags, "ENUM"), With(&Parm::Constraint, "1.0,2.0"),
+                 With(&Parm::SequenceNumber, 7)});
 
-    TCacheIndex *x = c.AddIndex("NameIdx");
-    x->Properties = "Name";
-    x->Unique = true;
-    x->SqlName = "NameIndex";
-    x->Type = "index";
-    x->Data = "Tags";
-    x->Condition = "Name'=\"\"";
-    x->Description = S("Индекс");
-    x->SequenceNumber = 8;
-    x->Parameters = {"COLLATION=SQLUPPER"};
+    b.Index("NameIdx",
+            {With(&Idx::Properties, "Name"), With(&Idx::Unique), With(&Idx::SqlName, "NameIndex"),
+             With(&Idx::Type, "index"), With(&Idx::Data, "Tags"), With(&Idx::Condition, "Name'=\"\""),
+             With(&Idx::Description, S("Индекс")), With(&Idx::SequenceNumber, 8),
+             With(&Idx::Parameters, {"COLLATION=SQLUPPER"})});
 
-    TForeignKey *k = c.AddForeignKey("CompanyFK");
-    k->Properties = "Company";
-    k->ReferencedClass = "Demo.Company";
-    k->ReferencedKey = "IDKEY";
-    k->OnDelete = "cascade";
-    k->OnUpdate = "noaction";
-    k->SqlName = "CompanyFKSql";
-    k->Description = "key";
-    k->SequenceNumber = 9;
+    b.ForeignKey("CompanyFK",
+                 {With(&FKey::Properties, "Company"), With(&FKey::ReferencedClass, "Demo.Company"),
+                  With(&FKey::ReferencedKey, "IDKEY"), With(&FKey::OnDelete, "cascade"),
+                  With(&FKey::OnUpdate, "noaction"), With(&FKey::SqlName, "CompanyFKSql"),
+                  With(&FKey::Description, "key"), With(&FKey::SequenceNumber, 9)});
 
-    TCacheTrigger *t = c.AddTrigger("BeforeInsert");
-    t->Code = S(" s x=1\r\n s y=\"ы\"");
-    t->Event = "INSERT";
-    t->Order = "1";
-    t->Time = "BEFORE";
-    t->Final = true;
-    t->SqlName = "BeforeInsertSql";
-    t->Description = "trigger";
-    t->SequenceNumber = 10;
+    b.Trigger("BeforeInsert",
+              {With(&Trig::Code, S(" s x=1\r\n s y=\"ы\"")), With(&Trig::Event, "INSERT"), With(&Trig::Order, "1"),
+               With(&Trig::Time, "BEFORE"), With(&Trig::Final), With(&Trig::SqlName, "BeforeInsertSql"),
+               With(&Trig::Description, "trigger"), With(&Trig::SequenceNumber, 10)});
 
-    TCacheXData *d = c.AddXData("Layout");
-    d->ClassName = name;
-    d->Description = S("Разметка");
-    d->MimeType = "text/xml";
-    d->XMLNamespace = "http://example.org/layout";
-    d->Internal = "1";
-    d->Deprecated = "1";
-    d->Data = "<layout title=\"Window\">\r\n  <field name=\"x\"/>\r\n</layout>";
+    b.XData("Layout",
+            {With(&XDat::ClassName, name), With(&XDat::Description, S("Разметка")), With(&XDat::MimeType, "text/xml"),
+             With(&XDat::XMLNamespace, "http://example.org/layout"), With(&XDat::Internal, "1"),
+             With(&XDat::Deprecated, "1"),
+             With(&XDat::Data, "<layout title=\"Window\">\r\n  <field name=\"x\"/>\r\n</layout>")});
 
-    TCacheProjection *j = c.AddProjection("JavaClient");
-    j->ClassName = name;
-    j->Type = "%Projection.Java";
-    j->Description = "projection";
-    j->SequenceNumber = 11;
-    j->Parameters = {"ROOTDIR=c:\\java"};
+    b.Projection("JavaClient",
+                 {With(&Proj::ClassName, name), With(&Proj::Type, "%Projection.Java"),
+                  With(&Proj::Description, "projection"), With(&Proj::SequenceNumber, 11),
+                  With(&Proj::Parameters, {"ROOTDIR=c:\\java"})});
 
-    auto text = TCacheClass::NewUDLText("Comment1");
-    text->Lines = {S("// комментарий класса"), "", "third"};
-    text->SequenceNumber = 12;
-    text->TextType = 1;
-    text->ClassName = name;
-    c.UDLTexts.Add(std::move(text));
+    b.UDLText("Comment1",
+              {With(&Udl::Lines, {S("// комментарий класса"), "", "third"}), With(&Udl::SequenceNumber, 12),
+               With(&Udl::TextType, 1), With(&Udl::ClassName, name)});
 
-    TStorageDefinition *s = c.AddStorage("SQLStorage");
-    s->ClassName = name;
-    s->Type = "%CacheSQLStorage";
-    s->DataLocation = "^FixtureD";
-    s->IdLocation = "^FixtureD";
-    s->IndexLocation = "^FixtureI";
-    s->StreamLocation = "^FixtureS";
-    s->Description = S("Хранение SQL");
-    s->SqlRowIdName = "RowId";
-    s->SqlIdExpression = "$i(^FixtureD)";
-    s->SqlChildSub = "sub";
-    s->SqlRowIdProperty = "ID";
-    s->SqlTableNumber = "12";
-    s->IdExpression = "$i(^FixtureD)";
-    s->Final = true;
-    s->SequenceNumber = 13;
-    TSQLMapDefinition *map = s->GetSQLDefinition()->Maps.Add();
-    map->Name = "Master";
-    map->Global = "^FixtureD";
-    map->Type = "data";
-    map->Structure = "delimited";
-    map->PopulationType = "standard";
-    map->PopulationPct = "50";
-    map->RowReference = "$lb({ID})";
-    map->Condition = "{Name}'=\"\"";
-    map->ConditionFields = "Name";
-    map->ConditionalWithHostVars = true;
-    TSQLMapDataDefinition *md = map->Data.Add();
-    md->Name = "Name";
-    md->Delimiter = "^";
-    md->Node = "0";
-    md->Piece = "1";
-    md->RetrievalCode = " s {Name}=$p(^FixtureD({L1}),\"^\",1)";
-    TSQLMapRowIdSpecDefinition *row = map->RowIdSpecs.Add();
-    row->Name = "1";
-    row->Field = "ID";
-    row->Expression = "{L1}";
-    TSQLMapSubscriptDefinition *sub = map->Subscripts.Add();
-    sub->Name = "1";
-    sub->AccessType = "sub";
-    sub->Expression = "{ID}";
-    sub->Delimiter = "^";
-    sub->NextCode = " s {L1}=$o(^FixtureD({L1}))";
-    sub->StartValue = "0";
-    sub->StopExpression = "{L1}=\"\"";
-    sub->StopValue = "\"\"";
-    sub->DataAccess = "^FixtureD";
-    sub->LoopInitValue = "\"\"";
-    sub->NullMarker = "-";
-    TSQLMapInvalidCondition *ic = sub->InvalidConditions.Add();
-    ic->Name = "1";
-    ic->Expression = "{L1}<0";
-    TSQLMapSubAccessvar *av = sub->Accessvars.Add();
-    av->Name = "1";
-    av->Code = " s {1D}=1";
-    av->Variable = "{1D}";
+    Stor &sql = b.Storage(
+        "SQLStorage",
+        {With(&Stor::ClassName, name), With(&Stor::Type, "%CacheSQLStorage"), With(&Stor::DataLocation, "^FixtureD"),
+         With(&Stor::IdLocation, "^FixtureD"), With(&Stor::IndexLocation, "^FixtureI"),
+         With(&Stor::StreamLocation, "^FixtureS"), With(&Stor::Description, S("Хранение SQL")),
+         With(&Stor::SqlRowIdName, "RowId"), With(&Stor::SqlIdExpression, "$i(^FixtureD)"),
+         With(&Stor::SqlChildSub, "sub"), With(&Stor::SqlRowIdProperty, "ID"), With(&Stor::SqlTableNumber, "12"),
+         With(&Stor::IdExpression, "$i(^FixtureD)"), With(&Stor::Final), With(&Stor::SequenceNumber, 13)});
+    Sub &sub = AddMap(
+        SqlOf(sql),
+        {With(&Map::Name, "Master"), With(&Map::Global, "^FixtureD"), With(&Map::Type, "data"),
+         With(&Map::Structure, "delimited"), With(&Map::PopulationType, "standard"), With(&Map::PopulationPct, "50"),
+         With(&Map::RowReference, "$lb({ID})"), With(&Map::Condition, "{Name}'=\"\""),
+         With(&Map::ConditionFields, "Name"), With(&Map::ConditionalWithHostVars)},
+        {With(&MapData::Name, "Name"), With(&MapData::Delimiter, "^"), With(&MapData::Node, "0"),
+         With(&MapData::Piece, "1"), With(&MapData::RetrievalCode, " s {Name}=$p(^FixtureD({L1}),\"^\",1)")},
+        {With(&RowId::Name, "1"), With(&RowId::Field, "ID"), With(&RowId::Expression, "{L1}")},
+        {With(&Sub::Name, "1"), With(&Sub::AccessType, "sub"), With(&Sub::Expression, "{ID}"),
+         With(&Sub::Delimiter, "^"), With(&Sub::NextCode, " s {L1}=$o(^FixtureD({L1}))"), With(&Sub::StartValue, "0"),
+         With(&Sub::StopExpression, "{L1}=\"\""), With(&Sub::StopValue, "\"\""), With(&Sub::DataAccess, "^FixtureD"),
+         With(&Sub::LoopInitValue, "\"\""), With(&Sub::NullMarker, "-")});
+    Add(sub.InvalidConditions, {With(&Invalid::Name, "1"), With(&Invalid::Expression, "{L1}<0")});
+    Add(sub.Accessvars,
+        {With(&Accessvar::Name, "1"), With(&Accessvar::Code, " s {1D}=1"), With(&Accessvar::Variable, "{1D}")});
 
-    s = c.AddStorage("Default");
-    s->ClassName = name;
-    s->Type = "%Library.CacheStorage";
-    s->DataLocation = "^FixtureDefD";
-    s->DefaultData = "FixtureDefaultData";
-    s->IdLocation = "^FixtureDefD";
-    s->IndexLocation = "^FixtureDefI";
-    s->StreamLocation = "^FixtureDefS";
-    s->State = "FixtureState";
-    s->SequenceNumber = 14;
-    TStorageDataDefinition *data = s->Data.Add();
-    data->Name = "FixtureDefaultData";
-    data->Structure = "listnode";
-    data->Subscript = "\"x\"";
-    data->Attribute = "Tags";
-    TStorageDataValueDefinition *value = data->Values.Add();
-    value->Name = "1";
-    value->Value = "%%CLASSNAME";
-    value = data->Values.Add();
-    value->Name = "2";
-    value->Value = "Name";
-    value = data->Values.Add();
-    value->Name = "3";
-    value->Value = "Company";
-    TStorageIndexDefinition *location = s->Indices.Add();
-    location->Name = "NameIdx";
-    location->Location = "^FixtureDefI(\"NameIdx\")";
+    Stor &def = b.Storage("Default",
+                          {With(&Stor::ClassName, name), With(&Stor::Type, "%Library.CacheStorage"),
+                           With(&Stor::DataLocation, "^FixtureDefD"), With(&Stor::DefaultData, "FixtureDefaultData"),
+                           With(&Stor::IdLocation, "^FixtureDefD"), With(&Stor::IndexLocation, "^FixtureDefI"),
+                           With(&Stor::StreamLocation, "^FixtureDefS"), With(&Stor::State, "FixtureState"),
+                           With(&Stor::SequenceNumber, 14)});
+    Values(Add(def.Data,
+               {With(&SData::Name, "FixtureDefaultData"), With(&SData::Structure, "listnode"),
+                With(&SData::Subscript, "\"x\""), With(&SData::Attribute, "Tags")}),
+           {{"1", "%%CLASSNAME"}, {"2", "Name"}, {"3", "Company"}});
+    Add(def.Indices, {With(&SIndex::Name, "NameIdx"), With(&SIndex::Location, "^FixtureDefI(\"NameIdx\")")});
 }
 
 // Every field of a class model, but for what the server sets by itself (time stamps) and the

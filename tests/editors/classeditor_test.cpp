@@ -6,6 +6,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/tolvanerror.h"
 #include "platform/gui/messageboxes.h"
+#include "support/sampleclass.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -15,34 +16,24 @@ namespace {
 
 std::unique_ptr<TCacheClass> Person()
 {
+    using namespace testsupport;
     auto c = std::make_unique<TCacheClass>();
-    c->SetName("Demo.Person");
-    c->Super = "%Persistent";
-    c->Persistent = true;
-    c->Description = FromUnicode(QString::fromUtf8("Люди\r\nи их имена"));
-    c->SqlTableName = "People";
-    c->Final = true;
-    c->AddStorage("Default");
-    c->StorageStrategy = "Default";
-    c->AddTrigger("T1")->Event = "INSERT";
-    c->AddForeignKey("FK")->Properties = "Home";
-    TCacheProperty *p = c->AddProperty("Name");
-    p->Type = "%String";
-    p->ClassName = c->Name;
-    p->Parameters = {"MAXLEN=80", "ODD=1"};
-    TCacheMethod *m = c->AddMethod("Greet");
-    m->ClassName = c->Name;
-    m->FormalSpec = "who";
-    m->Code = {"\tw \"a\tb\"", " q"};
-    m->ClassMethod = true;
-    c->AddParameter("VERSION")->Default = "2";
-    TCacheQuery *q = c->AddQuery("All");
-    q->Type = "%SQLQuery";
-    q->SqlQuery = "SELECT Name FROM People";
-    TCacheXData *x = c->AddXData("Data");
-    x->ClassName = c->Name;
-    x->MimeType = "XML";
-    x->Data = "<a/>\r\n<b/>";
+    TSampleClass b(*c, "Demo.Person",
+                   {With(&Cls::Super, "%Persistent"), With(&Cls::Persistent),
+                    With(&Cls::Description, FromUnicode(QString::fromUtf8("Люди\r\nи их имена"))),
+                    With(&Cls::SqlTableName, "People"), With(&Cls::Final), With(&Cls::StorageStrategy, "Default")});
+    b.Storage("Default");
+    b.Trigger("T1", {With(&Trig::Event, "INSERT")});
+    b.ForeignKey("FK", {With(&FKey::Properties, "Home")});
+    b.Property("Name",
+               {With(&Prop::Type, "%String"), With(&Prop::ClassName, c->Name),
+                With(&Prop::Parameters, {"MAXLEN=80", "ODD=1"})});
+    b.Method("Greet",
+             {With(&Meth::ClassName, c->Name), With(&Meth::FormalSpec, "who"),
+              With(&Meth::Code, {"\tw \"a\tb\"", " q"}), With(&Meth::ClassMethod)});
+    b.Parameter("VERSION", {With(&Parm::Default, "2")});
+    b.Query("All", {With(&Qry::Type, "%SQLQuery"), With(&Qry::SqlQuery, "SELECT Name FROM People")});
+    b.XData("Data", {With(&XDat::ClassName, c->Name), With(&XDat::MimeType, "XML"), With(&XDat::Data, "<a/>\r\n<b/>")});
     return c;
 }
 

@@ -3,8 +3,11 @@
 #include "classmodel/cacheclass.h"
 #include "connection/tolvanerror.h"
 #include "editors/classpages/pageapplier.h"
+#include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -15,27 +18,19 @@ const TPageVersions kOldServer{4, 4.1};
 std::unique_ptr<TCacheClass> SampleClass()
 {
     auto c = std::make_unique<TCacheClass>();
-    c->SetName("Demo.Person");
-    c->Super = "%Persistent";
-    c->Persistent = true;
-    c->Description = "People";
-    TCacheProperty *p = c->AddProperty("Name");
-    p->Type = "%Library.String";
-    p->ClassName = c->Name;
-    p->Parameters = {"MAXLEN=50"};
-    c->AddProperty("Age")->ClassName = c->Name;
-    TCacheMethod *m = c->AddMethod("Greet");
-    m->ClassName = c->Name;
-    m->Code = {"\tw \"a\tb\"", " q"};
-    c->AddParameter("VERSION")->Default = "1";
-    TCacheQuery *q = c->AddQuery("ByName");
-    q->Parameters = {"rowspec=Name:%String"};
-    TCacheXData *x = c->AddXData("Data");
-    x->ClassName = c->Name;
-    x->Internal = "1";
-    c->AddXData("Other")->ClassName = c->Name;
-    c->AddTrigger("T1");
-    c->AddTrigger("T2");
+    TSampleClass b(*c, "Demo.Person",
+                   {With(&Cls::Super, "%Persistent"), With(&Cls::Persistent), With(&Cls::Description, "People")});
+    b.Property("Name",
+               {With(&Prop::Type, "%Library.String"), With(&Prop::ClassName, c->Name),
+                With(&Prop::Parameters, {"MAXLEN=50"})});
+    b.Property("Age", {With(&Prop::ClassName, c->Name)});
+    b.Method("Greet", {With(&Meth::ClassName, c->Name), With(&Meth::Code, {"\tw \"a\tb\"", " q"})});
+    b.Parameter("VERSION", {With(&Parm::Default, "1")});
+    b.Query("ByName", {With(&Qry::Parameters, {"rowspec=Name:%String"})});
+    b.XData("Data", {With(&XDat::ClassName, c->Name), With(&XDat::Internal, "1")});
+    b.XData("Other", {With(&XDat::ClassName, c->Name)});
+    b.Trigger("T1");
+    b.Trigger("T2");
     return c;
 }
 
@@ -194,14 +189,19 @@ TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(c->Undo.Count(), 1);
 }
 
-TEST(ApplyMember, AnInheritedMemberBecomesAnOwnOverrideUndoneAsOneAddition)
+// The sample class and a superclass whose members it inherits.
+class ApplyInheritedMember : public ::testing::Test
 {
-    auto c = SampleClass();
+protected:
+    std::unique_ptr<TCacheClass> c = SampleClass();
     TCacheClass super;
-    super.SetName("Demo.Base");
-    TCacheProperty *inherited = super.AddProperty("Code");
-    inherited->Type = "%Library.Integer";
-    inherited->ClassName = super.Name;
+    TSampleClass base{super, "Demo.Base"};
+};
+
+TEST_F(ApplyInheritedMember, BecomesAnOwnOverrideUndoneAsOneAddition)
+{
+    TCacheProperty *inherited =
+        &base.Property("Code", {With(&Prop::Type, "%Library.Integer"), With(&Prop::ClassName, super.Name)});
     TApplyHooks hooks;
     hooks.PropertyNameTaken = [](TCacheClass &cls, const QByteArray &n) {
         return cls.IndexOfProperty(n) >= 0 || n == "Code";
@@ -226,13 +226,10 @@ TEST(ApplyMember, AnInheritedMemberBecomesAnOwnOverrideUndoneAsOneAddition)
     EXPECT_EQ(c->Properties.Count(), 2);
 }
 
-TEST(ApplyMember, ARefusedOverrideAddsNothing)
+TEST_F(ApplyInheritedMember, ARefusedOverrideAddsNothing)
 {
-    auto c = SampleClass();
-    TCacheClass super;
-    super.SetName("Demo.Base");
-    TCacheMethod *inherited = super.AddMethod("Run");
-    TCacheXData *inheritedX = super.AddXData("Shared");
+    TCacheMethod *inherited = &base.Method("Run");
+    TCacheXData *inheritedX = &base.XData("Shared");
     TPageApplier applier(kNewServer, {});
 
     // Renamed onto an own member.

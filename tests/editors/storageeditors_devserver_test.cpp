@@ -12,6 +12,7 @@
 #include "editors/storage/gui/storageform.h"
 #include "editors/storage/gui/storagepage.h"
 #include "support/devserver.h"
+#include "support/sampleclass.h"
 #include "support/wireclient.h"
 
 #include <QPushButton>
@@ -77,16 +78,15 @@ protected:
             c->Modified = true;
             ++Changes;
         });
+        using namespace testsupport;
         auto created = Session.NewClass("Fix.SQLStore");
-        created->Super = "%Persistent";
-        created->ClassType = "persistent";
+        TSampleClass b(*created, {With(&Cls::Super, "%Persistent"), With(&Cls::ClassType, "persistent")});
         created->UpdateClassTypeFlags();
-        created->StorageStrategy = "SQLStorage";
-        created->AddProperty("Name")->Type = "%String";
-        created->AddProperty("Age")->Type = "%Integer";
-        TStorageDefinition *s = created->AddStorage("SQLStorage");
-        s->Type = "%Library.CacheSQLStorage";
-        s->ClassName = "Fix.SQLStore";
+        b.Header({With(&Cls::StorageStrategy, "SQLStorage")});
+        b.Property("Name", {With(&Prop::Type, "%String")});
+        b.Property("Age", {With(&Prop::Type, "%Integer")});
+        b.Storage("SQLStorage",
+                  {With(&Stor::Type, "%Library.CacheSQLStorage"), With(&Stor::ClassName, "Fix.SQLStore")});
         ASSERT_TRUE(created->SaveToServer());
         Class = Session.NewClass("Fix.SQLStore");
         ASSERT_TRUE(Class->LoadFromServer(false));

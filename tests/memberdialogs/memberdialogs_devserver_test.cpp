@@ -15,6 +15,7 @@
 #include "mainwindow/dialogs/smallmemberforms.h"
 #include "platform/gui/duallistdialog.h"
 #include "support/recordingnotifier.h"
+#include "support/sampleclass.h"
 
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -127,14 +128,12 @@ QByteArrayList Added(const TCacheClass &c)
 
 TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileAndReload)
 {
+    using namespace testsupport;
     auto made = Session.NewClass("Fix.Members");
-    made->Super = "%Persistent";
-    for (const char *name : {"Name", "City", "CompanyName"}) {
-        TCacheProperty *p = made->AddProperty(name);
-        p->Type = "%String";
-        p->TypeKind = stString;
-    }
-    made->AddProperty("Company")->Type = "Demo.Company";
+    TSampleClass b(*made, {With(&Cls::Super, "%Persistent")});
+    for (const char *name : {"Name", "City", "CompanyName"})
+        b.Property(name, {With(&Prop::Type, "%String"), With(&Prop::TypeKind, stString)});
+    b.Property("Company", {With(&Prop::Type, "Demo.Company")});
     ASSERT_TRUE(made->SaveToServer());
     // Compiled once first, so that the class has its default storage before it is edited.
     ASSERT_TRUE(TCacheClass::CompileClassList(*Connection, "Fix.Members", "ck"));

@@ -12,6 +12,7 @@
 #include "mainwindow/dialogs/paramforms.h"
 #include "mainwindow/dialogs/smallmemberforms.h"
 #include "platform/gui/messageboxes.h"
+#include "support/sampleclass.h"
 
 #include <QTest>
 
@@ -23,21 +24,18 @@ protected:
     void SetUp() override
     {
         ClassEditorTest::SetUp();
-        Base.SetName("Fix.Base");
-        Base.AddIndex("Inherited");
-        Base.AddTrigger("BaseTrigger");
-        Class.SetName("Fix.Child");
-        Class.Super = "Fix.Base";
-        Class.AddProperty("Name")->Type = "%String";
-        Class.AddIndex("ByName")->Properties = "Name";
-        for (const char *t : {"First", "Second", "Third"}) {
-            TCacheTrigger *trigger = Class.AddTrigger(t);
-            trigger->Event = "insert";
-            trigger->Time = "after";
-        }
-        Class.AddForeignKey("FK")->Properties = "Name";
-        Class.AddProjection("Proj")->Parameters = {"MAKE=1"};
-        Class.UDLTexts.Add()->Name = "Note";
+        using namespace testsupport;
+        TSampleClass base(Base, "Fix.Base");
+        base.Index("Inherited");
+        base.Trigger("BaseTrigger");
+        TSampleClass b(Class, "Fix.Child", {With(&Cls::Super, "Fix.Base")});
+        b.Property("Name", {With(&Prop::Type, "%String")});
+        b.Index("ByName", {With(&Idx::Properties, "Name")});
+        for (const char *t : {"First", "Second", "Third"})
+            b.Trigger(t, {With(&Trig::Event, "insert"), With(&Trig::Time, "after")});
+        b.ForeignKey("FK", {With(&FKey::Properties, "Name")});
+        b.Projection("Proj", {With(&Proj::Parameters, {"MAKE=1"})});
+        Add(Class.UDLTexts, {With(&Udl::Name, "Note")});
         Editor->Hooks().FindLoadedClass = [this](const QByteArray &n) -> TCacheClass * {
             return n == "Fix.Base" ? &Base : n == "Fix.Child" ? &Class : nullptr;
         };

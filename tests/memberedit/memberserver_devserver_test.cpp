@@ -7,6 +7,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
+#include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
 
@@ -82,22 +83,18 @@ TEST_F(MemberServer, ReferenceClassesAndTheirKeysAreReadOncePerDialog)
     EXPECT_EQ(queries.KeysOf("Demo.Company"), QList<QByteArray>{"NameIdx"});
 
     // A class with an IDKEY index: the IDKEY is not offered as a key.
+    using namespace testsupport;
     auto c = Session.NewClass("Fix.Keys");
-    c->Super = "%Persistent";
-    c->AddProperty("Code")->Type = "%String";
-    TCacheIndex *id = c->AddIndex("CodeKey");
-    id->Properties = "Code";
-    id->IdKey = true;
-    id->Unique = true;
-    TCacheIndex *unique = c->AddIndex("ByCode");
-    unique->Properties = "Code";
-    unique->Unique = true;
+    TSampleClass b(*c, {With(&Cls::Super, "%Persistent")});
+    b.Property("Code", {With(&Prop::Type, "%String")});
+    b.Index("CodeKey", {With(&Idx::Properties, "Code"), With(&Idx::IdKey), With(&Idx::Unique)});
+    b.Index("ByCode", {With(&Idx::Properties, "Code"), With(&Idx::Unique)});
     ASSERT_TRUE(c->SaveToServer());
     TMemberQueries first(Conn(), Major());
     EXPECT_EQ(first.KeysOf("Fix.Keys"), QList<QByteArray>{"ByCode"});
 
     // The same dialog asks the server once per class: a key added later shows in the next one.
-    c->AddIndex("Second")->Properties = "Code";
+    b.Index("Second", {With(&Idx::Properties, "Code")});
     ASSERT_TRUE(c->SaveToServer());
     EXPECT_EQ(first.KeysOf("Fix.Keys"), QList<QByteArray>{"ByCode"});
     TMemberQueries next(Conn(), Major());

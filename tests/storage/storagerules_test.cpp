@@ -6,8 +6,11 @@
 #include "classmodel/cacheclass.h"
 #include "connection/tolvanerror.h"
 #include "editors/classexplorer/loadedclasses.h"
+#include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -92,10 +95,7 @@ TEST(StorageTypes, ServerTypesFirstThenLoadedDescendantsDepthFirst)
 {
     TLoadedClasses classes;
     auto add = [&](const char *name, const char *super) {
-        auto c = std::make_unique<TCacheClass>();
-        c->SetName(name);
-        c->Super = super;
-        classes.RegisterLoadedClass(std::move(c));
+        classes.RegisterLoadedClass(NewClass(name, {With(&Cls::Super, super)}));
     };
     add("%Library.Storage", "");
     add("Demo.MyStorage", "%Storage");
@@ -117,12 +117,8 @@ TEST(StorageTypes, ServerTypesFirstThenLoadedDescendantsDepthFirst)
 TEST(StorageTypes, ALoopInTheSuperclassesEnds)
 {
     TLoadedClasses classes;
-    for (auto [name, super] : {std::pair{"A.One", "A.Two"}, std::pair{"A.Two", "A.One"}}) {
-        auto c = std::make_unique<TCacheClass>();
-        c->SetName(name);
-        c->Super = super;
-        classes.RegisterLoadedClass(std::move(c));
-    }
+    for (auto [name, super] : {std::pair{"A.One", "A.Two"}, std::pair{"A.Two", "A.One"}})
+        classes.RegisterLoadedClass(NewClass(name, {With(&Cls::Super, super)}));
     QByteArrayList list;
     AddStorageSubclasses(classes, list, "A.One", 5);
     EXPECT_EQ(list, (QByteArrayList{"A.Two", "A.One"}));
@@ -134,12 +130,10 @@ protected:
     TCacheClass *Add(const char *name, const char *super, std::initializer_list<std::pair<const char *, int>> props,
                      bool loaded = true)
     {
-        auto c = std::make_unique<TCacheClass>();
-        c->SetName(name);
-        c->Super = super;
-        c->Loaded = loaded;
+        auto c = NewClass(name, {With(&Cls::Super, super), With(&Cls::Loaded, loaded)});
+        TSampleClass b(*c);
         for (auto [n, collection] : props)
-            c->AddProperty(n)->Collection = collection;
+            b.Property(n, {With(&Prop::Collection, collection)});
         return classes.RegisterLoadedClass(std::move(c));
     }
     TStorageClassLookup Lookup()
