@@ -7,6 +7,117 @@ namespace {
 using F = TCdlForm;
 using S = TSetForm;
 
+// The class's own keywords. The loader's first record (every server) mixes the member counts in
+// among the keywords; servers of version 5 on send three more: keywords, the three-valued keywords
+// with ClassType each followed by whether its node is stored, and the rest. The saver sends one
+// command per hundred of the save rank, the keywords of versions 5 on only to those servers. The
+// writer gives include's code and generator a block of their own, writes ClassType and the
+// storage strategy from the class-type flags and the view query when it holds more than blanks; the
+// parser reads classtype, persistent, serial and datatype itself. The three-valued keywords are
+// read from the CDL keyword of their flag.
+using H = TCacheClassHeader;
+const TRecordField<H> Header[] = {
+    {.Name = "Persistent", .Member = &H::Persistent, .Property = "", .Place = 1},
+    {.Name = "Serial", .Member = &H::Serial, .Property = "", .Place = 2},
+    {.Name = "Super", .Member = &H::Super, .Keyword = "super", .Cdl = F::Value, .CdlRank = 1, .Place = 3,
+     .Set = S::TextIfSet, .SaveRank = 12 * Command, .Node = 60, .RemoveRank = 7},
+    {.Name = "DataType", .Member = &H::DataType, .Keyword = "datatype", .Cdl = F::Zero, .CdlRank = 13, .Property = "",
+     .Place = 6},
+    {.Name = "Final", .Member = &H::Final, .Keyword = "final", .Cdl = F::Not, .CdlRank = 8, .Place = 5},
+    {.Name = "Abstract", .Member = &H::Abstract, .Keyword = "abstract", .Cdl = F::Zero, .CdlRank = 4, .Place = 7},
+    {.Name = "System", .Member = &H::System, .Keyword = "system", .Cdl = F::Zero, .CdlRank = 5, .Place = 8},
+    {.Name = "ProcedureBlockKeyword", .Member = TThreeValued<H>{&H::ProcedureBlockKeyword},
+     .Keyword = "procedureblock", .Cdl = F::Present, .Property = "ProcedureBlock", .Place = 1,
+     .Set = S::QuotedIfSet, .SaveRank = 13 * Command, .Record = 3, .Node = 46, .RemoveRank = 1, .Stored = true},
+    {.Name = "SystemKeyword", .Member = TThreeValued<H>{&H::SystemKeyword}, .Keyword = "system", .Cdl = F::Zero,
+     .Property = "System", .Place = 3, .Set = S::QuotedIfSet, .SaveRank = 14 * Command, .Record = 3, .Node = 61,
+     .RemoveRank = 2, .Stored = true},
+    {.Name = "FinalKeyword", .Member = TThreeValued<H>{&H::FinalKeyword}, .Keyword = "final", .Cdl = F::Not,
+     .Property = "Final", .Place = 5, .Set = S::NumberIfSet, .SaveRank = 15 * Command, .Record = 3, .Node = 7,
+     .RemoveRank = 3, .Stored = true},
+    {.Name = "ClassType", .Member = &H::ClassType, .Place = 7, .Set = S::TextIfSet, .SaveRank = 18 * Command,
+     .Record = 3, .Node = 23, .RemoveRank = 4, .Stored = true},
+    {.Name = "AbstractKeyword", .Member = TThreeValued<H>{&H::AbstractKeyword}, .Keyword = "abstract",
+     .Cdl = F::Zero, .Property = "Abstract", .Place = 9, .Set = S::QuotedIfSet, .SaveRank = 16 * Command,
+     .Record = 3, .Node = 21, .RemoveRank = 5, .Stored = true},
+    {.Name = "NoContextKeyword", .Member = TThreeValued<H>{&H::NoContextKeyword}, .Property = "NoContext",
+     .Place = 11, .Set = S::QuotedIfSet, .SaveRank = 17 * Command, .Record = 3, .Node = 42, .RemoveRank = 6,
+     .Stored = true},
+    {.Name = "Description", .Member = &H::Description, .Keyword = "description", .Cdl = F::Text, .CdlRank = 12,
+     .Place = 4, .Set = S::TextIfSet, .SaveRank = 11 * Command, .Node = 4, .RemoveRank = 8},
+    {.Name = "CompileAfter", .Member = &H::CompileAfter, .Keyword = "compileafter", .Cdl = F::Value, .Place = 11,
+     .Set = S::TextOrRemove, .SaveRank = 7 * Command, .Node = 28},
+    {.Name = "IncludeCode", .Member = &H::IncludeCode, .Keyword = "code", .Cdl = F::Value, .CdlRank = 2, .Place = 9,
+     .Set = S::Text, .SaveRank = 1},
+    {.Name = "IncludeGenerator", .Member = &H::IncludeGenerator, .Keyword = "generator", .Cdl = F::Value,
+     .CdlRank = 3, .Place = 10, .Set = S::TextOrRemove, .SaveRank = 9 * Command, .Node = 37},
+    {.Name = "StorageStrategy", .Member = &H::StorageStrategy, .Place = 12, .Set = S::Text,
+     .SaveRank = 5 * Command + 1},
+    {.Name = "SqlRowIdName", .Member = &H::SqlRowIdName, .Keyword = "sqlrowidname", .Cdl = F::Value, .CdlRank = 10,
+     .Place = 14, .Set = S::Text, .SaveRank = 5 * Command + 3},
+    {.Name = "SqlRowIdPrivate", .Member = &H::SqlRowIdPrivate, .Keyword = "sqlrowidprivate", .Cdl = F::Zero,
+     .CdlRank = 7, .Place = 15, .Set = S::Number, .SaveRank = 5 * Command + 4},
+    {.Name = "SqlCategory", .Member = &H::SqlCategory, .Keyword = "sqlcategory", .Cdl = F::Value, .Place = 13,
+     .Set = S::Text, .SaveRank = 5 * Command + 2},
+    {.Name = "SqlTableName", .Member = &H::SqlTableName, .Keyword = "sqltablename", .Cdl = F::Value, .CdlRank = 11,
+     .Place = 16, .Set = S::Text, .SaveRank = 5 * Command + 5},
+    {.Name = "DdlAllowed", .Member = &H::DdlAllowed, .Keyword = "ddlallowed", .Cdl = F::Zero, .CdlRank = 6,
+     .Place = 17, .Set = S::Number, .SaveRank = 5 * Command + 6},
+    {.Name = "Loaded", .Member = &H::Loaded},
+    {.Name = "Modified", .Member = &H::Modified},
+    {.Name = "Compiled", .Member = &H::Compiled},
+    {.Name = "ExistsOnServer", .Member = &H::ExistsOnServer},
+    {.Name = "Owner", .Member = &H::Owner, .Keyword = "owner", .Cdl = F::Value, .CdlRank = 9, .Place = 25,
+     .Set = S::Text, .SaveRank = 5 * Command + 7},
+    // The record has always carried a blank after this place's text and after the last one's.
+    {.Name = "Hidden", .Member = &H::Hidden, .Keyword = "hidden", .Cdl = F::Present, .Place = 27, .Set = S::Number,
+     .SaveRank = 5 * Command + 8, .Listed = "%s.Hidden "},
+    {.Name = "ProcedureBlock", .Member = &H::ProcedureBlock, .Keyword = "procedureblock", .Cdl = F::Present,
+     .CdlRank = 18, .Place = 7, .Record = 2},
+    {.Name = "OdbcType", .Member = &H::OdbcType, .Keyword = "odbctype", .Cdl = F::Value, .CdlRank = 16, .Place = 4,
+     .Set = S::Text, .SaveRank = 6 * Command + 1, .SaveSince = 5, .Record = 2},
+    {.Name = "SqlRoutinePrefix", .Member = &H::SqlRoutinePrefix, .Keyword = "sqlroutineprefix", .Cdl = F::Value,
+     .CdlRank = 17, .Place = 5, .Set = S::Text, .SaveRank = Command, .Record = 2},
+    {.Name = "ViewQuery", .Member = &H::ViewQuery, .Keyword = "viewquery", .Cdl = F::Code, .Place = 6, .Set = S::Text,
+     .SaveRank = 6 * Command + 3, .SaveSince = 5, .Record = 2},
+    {.Name = "ClientDataType", .Member = &H::ClientDataType, .Keyword = "clientdatatype", .Cdl = F::Value,
+     .CdlRank = 15, .Place = 3, .Set = S::Text, .SaveRank = 6 * Command + 2, .SaveSince = 5, .Record = 2},
+    {.Name = "Language", .Member = &H::Language, .Keyword = "language", .Cdl = F::Value, .CdlRank = 14, .Place = 2,
+     .Set = S::TextOrRemove, .SaveRank = 8 * Command, .Record = 2, .Node = 39},
+    {.Name = "View", .Member = &H::View},
+    {.Name = "Dynamic", .Member = &H::Dynamic, .Place = 11, .Set = S::Quoted, .SaveRank = 4 * Command, .Record = 4},
+    {.Name = "ClassDefinitionError", .Member = &H::ClassDefinitionError, .Place = 1, .Set = S::Quoted,
+     .SaveRank = 2 * Command, .Record = 4},
+    {.Name = "Import", .Member = &H::Import, .Place = 2, .Set = S::TextIfSet, .SaveRank = 10 * Command, .Record = 4,
+     .Node = 33, .RemoveRank = 9},
+    {.Name = "ModificationAuxiliary", .Member = &H::ModificationAuxiliary, .Place = 3, .Set = S::Text,
+     .SaveRank = 3 * Command, .Record = 4},
+    {.Name = "FullName", .Member = &H::FullName, .Property = "Name", .Place = 4, .Record = 4},
+    {.Name = "NoContext", .Member = &H::NoContext, .Place = 5, .Record = 4},
+    {.Name = "PropertyClass", .Member = &H::PropertyClass, .Place = 6, .Set = S::Text, .SaveRank = 6 * Command + 4,
+     .SaveSince = 5, .Record = 4},
+    {.Name = "TimeChanged", .Member = &H::TimeChanged, .Place = 7, .Record = 4},
+    {.Name = "TimeCreated", .Member = &H::TimeCreated, .Place = 8, .Record = 4},
+    {.Name = "SoapBodyUse", .Member = &H::SoapBodyUse, .Keyword = "soapbodyuse", .Cdl = F::Value, .Place = 13,
+     .Set = S::Text, .SaveRank = 6 * Command + 6, .SaveSince = 5, .Record = 4},
+    {.Name = "SoapBindingStyle", .Member = &H::SoapBindingStyle, .Keyword = "soapbindingstyle", .Cdl = F::Value,
+     .Place = 12, .Set = S::Text, .SaveRank = 6 * Command + 5, .SaveSince = 5, .Record = 4},
+    // ClassType once more, as the dictionary gives it, for the class-type flags.
+    {.Name = "ClassType", .Member = &H::ClassType, .Place = 1, .Record = 2, .Again = true},
+    // The member counts.
+    {.Name = "Properties.Count()", .Place = 18, .Counted = TMemberKind::Property},
+    {.Name = "Methods.Count()", .Place = 19, .Counted = TMemberKind::Method},
+    {.Name = "Queries.Count()", .Place = 20, .Counted = TMemberKind::Query},
+    {.Name = "Parameters.Count()", .Place = 21, .Counted = TMemberKind::Parameter},
+    {.Name = "Indices.Count()", .Place = 22, .Counted = TMemberKind::Index},
+    {.Name = "Storages.Count()", .Place = 23, .Counted = TMemberKind::Storage},
+    {.Name = "Triggers.Count()", .Place = 24, .Counted = TMemberKind::Trigger},
+    {.Name = "ForeignKeys.Count()", .Place = 26, .Counted = TMemberKind::ForeignKey},
+    {.Name = "XDatas.Count()", .Place = 28, .Counted = TMemberKind::XData, .Listed = "%s.XDatas.Count() "},
+    {.Name = "Projections.Count()", .Place = 9, .Record = 4, .Counted = TMemberKind::Projection},
+    {.Name = "UDLTexts.Count()", .Place = 10, .Record = 4, .Counted = TMemberKind::UDLText},
+};
+
 // Rows not written by name give the columns in the order of TRecordField: name, member, CDL
 // keyword, form and rank, property and older property, place, load and list versions, set form
 // and rank, older set form and rank, save version, list record.
@@ -448,7 +559,7 @@ const TRecordField<TSQLMapSubAccessvarFields> Accessvar[] = {
 // Every record kind with a table: the kind and its table.
 // clang-format off
 #define RECORD_TABLES(X) \
-    X(TCacheTrigger, Trigger) X(TCacheIndex, Index) X(TCacheParameter, Parameter) X(TCacheQuery, Query) \
+    X(TCacheClassHeader, Header) X(TCacheTrigger, Trigger) X(TCacheIndex, Index) X(TCacheParameter, Parameter) X(TCacheQuery, Query) \
     X(TForeignKey, ForeignKey) X(TCacheProperty, Property) X(TCacheMethod, Method) \
     X(TCacheProjection, Projection) X(TCacheUDLTextDefinition, UDLText) X(TCacheXData, XData) \
     X(TStorageDefinitionFields, Storage) X(TSQLDefinitionFields, SQL) X(TStorageDataFields, StorageData) \
