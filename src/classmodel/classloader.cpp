@@ -10,7 +10,6 @@
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 
-#include <cctype>
 #include <functional>
 
 namespace {
@@ -39,53 +38,6 @@ void TClassLoader::Step()
 namespace {
 
 // Record programs (see TClassRequests::FetchRecords).
-
-// A list record of a record kind's table: every place the server of that major version has, each
-// field from its dictionary property or "" where that server does not keep it; a Stored field is
-// followed by whether its node is stored.
-template <class R>
-QByteArray FieldsRecord(int major, const QByteArray &object, int record = 1)
-{
-    QList<QByteArray> places;
-    for (const TRecordField<R> *f : Ordered<R, &TRecordField<R>::Place>()) {
-        if (f->Record != record)
-            continue;
-        if (major < f->ListedSince)
-            break;
-        while (places.size() < f->Place - 1)
-            places << "\"\"";
-        const QByteArray property = PropertyOf(*f, major <= 4);
-        if (major < f->LoadSince || property.isEmpty())
-            places << "\"\"";
-        else if (f->Listed)
-            places << QByteArray(f->Listed).replace("%s", object);
-        else if (std::isdigit(uchar(property[0])))
-            places << property;
-        else
-            places << object + '.' + property;
-        if (f->Stored)
-            places << Cmd("$d(^oddDEF(%s.Name,%d))", object, f->Node);
-    }
-    return "s MLX=$lb(" + places.join(',') + ") x MAPP ";
-}
-
-// Reads back what FieldsRecord asked for; the member counts it carries go to counts.
-template <class R>
-void ReadFields(const TCacheList &l, R &record, int major, int which = 1, TMemberCounts *counts = nullptr)
-{
-    for (const TRecordField<R> &f : FieldsOf<R>()) {
-        if (f.Place <= 0 || f.Record != which || f.Unread || major < f.LoadSince)
-            continue;
-        if (f.Counted != TMemberKind::None) {
-            if (counts)
-                (*counts)[size_t(f.Counted)] = ListNumber(l, f.Place);
-            continue;
-        }
-        SetFieldText(record, f, ListText(l, f.Place), ListNumber(l, f.Place));
-        if (f.Stored && ListText(l, f.Place + 1) == "0")
-            SetFieldText(record, f, {}, 0);
-    }
-}
 
 QByteArray ValueRecord(const QByteArray &expression) { return "s MLX=" + expression + " x MAPP "; }
 

@@ -220,7 +220,8 @@ void TClassSaver::WriteClass()
     // The keywords, a command per hundred of the save rank; then the keywords the model holds empty
     // are removed from the stored definition.
     const TCacheClassHeader &h = C;
-    const int groups = Ordered<TCacheClassHeader, &TRecordField<TCacheClassHeader>::SaveRank>().last()->SaveRank / Command;
+    const int groups =
+        Ordered<TCacheClassHeader, &TRecordField<TCacheClassHeader>::SaveRank>().last()->SaveRank / Command;
     for (int group = 0; group <= groups; ++group)
         SaveGroup(h, group, false, V);
     QByteArray reply;

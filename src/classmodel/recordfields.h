@@ -52,7 +52,8 @@ enum class TSetForm : quint8 {
     QuotedIfSet, // P="1" or P="0" for a three-valued keyword; nothing when it is inherited
 };
 
-// The member kinds of a class, for the counts the loader's keyword record carries.
+// The member kinds of a class and the record kinds of a storage, for the counts the loaders'
+// records carry.
 enum class TMemberKind : quint8 {
     None,
     Property,
@@ -66,6 +67,16 @@ enum class TMemberKind : quint8 {
     XData,
     Projection,
     UDLText,
+    // The records of a storage.
+    StorageData,
+    StorageDataValue,
+    StorageIndex,
+    SQLMap,
+    SQLMapData,
+    SQLMapRowIdSpec,
+    SQLMapSubscript,
+    SQLMapInvalidCondition,
+    SQLMapAccessvar,
     Kinds, // the number of kinds
 };
 using TMemberCounts = std::array<int, size_t(TMemberKind::Kinds)>;
@@ -95,7 +106,7 @@ struct TRecordField
     int CdlRank = 0;
     // Dictionary: the property on current servers, and on servers of major version 4 and older
     // when it is named otherwise there. An empty property leaves "" in the loader's record; a
-    // number is put there as it stands.
+    // number is put there as it stands, a text with "%s" with the object in its place.
     const char *Property = nullptr;
     const char *OldProperty = nullptr;
     // The loader's record: the place (0: not in it); servers below LoadSince get "" in its place,
@@ -126,8 +137,9 @@ struct TRecordField
     bool Stored = false;
     // A slot of the loader's record that holds the number of members of a kind, not a field.
     TMemberKind Counted = TMemberKind::None;
-    // The loader's text for the place when it is not object.Property ("%s" stands for the object).
-    const char *Listed = nullptr;
+    // The place in the older dialect's record, for a loader whose dialects lay their records out
+    // differently (the storage loader; 0: not in it).
+    int OldPlace = 0;
 };
 
 template <class R>
@@ -289,4 +301,59 @@ int SetFields(TSetCommand &set, const R &record, bool old, int major, const QByt
         }
     }
     return added;
+}
+
+// ---- the loaders' list records
+
+// A list record of a record kind's table: every place the server of that major version has (by
+// Place, or by OldPlace for a loader whose older dialect lays the record out otherwise), each field
+// from its dictionary property or "" where that server does not keep it; a Stored field is
+// followed by whether its node is stored. Read back by ReadFields.
+template <class R>
+QByteArray FieldsRecord(int major, const QByteArray &object, int record = 1,
+                        int TRecordField<R>::*place = &TRecordField<R>::Place)
+{
+    const bool byOldPlace = place == &TRecordField<R>::OldPlace;
+    QList<QByteArray> places;
+    for (const TRecordField<R> *f :
+         byOldPlace ? Ordered<R, &TRecordField<R>::OldPlace>() : Ordered<R, &TRecordField<R>::Place>()) {
+        if (f->Record != record)
+            continue;
+        if (major < f->ListedSince)
+            break;
+        while (places.size() < f->*place - 1)
+            places << "\"\"";
+        QByteArray property = PropertyOf(*f, major <= 4);
+        if (major < f->LoadSince || property.isEmpty())
+            places << "\"\"";
+        else if (property.contains("%s"))
+            places << property.replace("%s", object);
+        else if (property[0] >= '0' && property[0] <= '9')
+            places << property;
+        else
+            places << object + '.' + property;
+        if (f->Stored)
+            places << "$d(^oddDEF(" + object + ".Name," + QByteArray::number(f->Node) + "))";
+    }
+    return "s MLX=$lb(" + places.join(',') + ") x MAPP ";
+}
+
+// Reads back what FieldsRecord asked for; the counts it carries go to counts.
+template <class R>
+void ReadFields(const TCacheList &l, R &record, int major, int which = 1, TMemberCounts *counts = nullptr,
+                int TRecordField<R>::*place = &TRecordField<R>::Place)
+{
+    for (const TRecordField<R> &f : FieldsOf<R>()) {
+        const int at = f.*place;
+        if (at <= 0 || f.Record != which || f.Unread || major < f.LoadSince)
+            continue;
+        if (f.Counted != TMemberKind::None) {
+            if (counts)
+                (*counts)[size_t(f.Counted)] = ListNumber(l, at);
+            continue;
+        }
+        SetFieldText(record, f, ListText(l, at), ListNumber(l, at));
+        if (f.Stored && ListText(l, at + 1) == "0")
+            SetFieldText(record, f, {}, 0);
+    }
 }
