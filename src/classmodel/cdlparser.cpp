@@ -81,6 +81,15 @@ bool SetText(R &record, TTextFields<R> fields, const QByteArray &key, const QByt
     return false;
 }
 
+// A new item of a storage collection, named.
+template <class Collection>
+auto *Named(Collection &items, const QByteArray &name)
+{
+    auto *item = items.Add();
+    item->Name = name;
+    return item;
+}
+
 QByteArray Between(const QByteArray &text, char open, char close)
 {
     const qsizetype from = text.indexOf(open);
@@ -749,28 +758,21 @@ void TCDLParser::AddMember(const QByteArray &Name, const QByteArray &Kind, const
         r.Storage->ClassName = cls->Name;
         r.SQL = r.Storage->GetSQLDefinition();
     } else if (Kind == "data") {
-        r.StorageData = Need(r.Storage)->Data.Add();
-        r.StorageData->Name = Name;
+        r.StorageData = Named(Need(r.Storage)->Data, Name);
         r.StorageData->Structure = "listnode";
         r.StorageValue = nullptr;
     } else if (Kind == "storageindex") {
-        r.StorageIndex = Need(r.Storage)->Indices.Add();
-        r.StorageIndex->Name = Name;
+        r.StorageIndex = Named(Need(r.Storage)->Indices, Name);
     } else if (Kind == "map") {
-        r.Map = Need(r.SQL)->Maps.Add();
-        r.Map->Name = Name;
+        r.Map = Named(Need(r.SQL)->Maps, Name);
     } else if (Kind == "sqldata") {
-        r.MapData = Need(r.Map)->Data.Add();
-        r.MapData->Name = Name;
+        r.MapData = Named(Need(r.Map)->Data, Name);
     } else if (Kind == "rowidspec") {
-        r.RowIdSpec = Need(r.Map)->RowIdSpecs.Add();
-        r.RowIdSpec->Name = Name;
+        r.RowIdSpec = Named(Need(r.Map)->RowIdSpecs, Name);
     } else if (Kind == "subscript") {
-        r.Subscript = Need(r.Map)->Subscripts.Add();
-        r.Subscript->Name = Name;
+        r.Subscript = Named(Need(r.Map)->Subscripts, Name);
     } else if (Kind == "invalidcondition") {
-        r.InvalidCondition = Need(r.Subscript)->InvalidConditions.Add();
-        r.InvalidCondition->Name = Name;
+        r.InvalidCondition = Named(Need(r.Subscript)->InvalidConditions, Name);
     }
 }
 

@@ -124,9 +124,10 @@ bool TClassLoader::Load(bool keywordsOnly)
         FTotal += n;
     FTotal -= count(TMemberKind::Projection) + count(TMemberKind::UDLText);
 
-    // Every member kind in the order of the program, a progress step each.
-    const auto each = [this](int members, const std::function<void()> &read) {
-        for (int i = 1; i <= members; ++i) {
+    // Every member kind in the order of the program: the list emptied, then a progress step a member.
+    const auto each = [&](auto &list, TMemberKind kind, const std::function<void()> &read) {
+        list.Clear();
+        for (int i = count(kind); i > 0; --i) {
             read();
             Step();
         }
@@ -134,26 +135,16 @@ bool TClassLoader::Load(bool keywordsOnly)
     if (!keywordsOnly) {
         ReadProjections(in, count(TMemberKind::Projection));
         ReadUDLTexts(in, count(TMemberKind::UDLText));
-        C.Methods.Clear();
-        each(count(TMemberKind::Method), [&] { ReadMethod(in); });
-        C.XDatas.Clear();
-        each(count(TMemberKind::XData), [&] { ReadXData(in); });
-        C.Properties.Clear();
-        each(count(TMemberKind::Property), [&] { ReadProperty(in); });
-        C.Queries.Clear();
-        each(count(TMemberKind::Query), [&] { ReadQuery(in); });
-        C.Parameters.Clear();
-        each(count(TMemberKind::Parameter), [&] { ReadParameter(in); });
-        C.Indices.Clear();
-        each(count(TMemberKind::Index), [&] { ReadIndex(in); });
-        C.ForeignKeys.Clear();
-        each(count(TMemberKind::ForeignKey), [&] { ReadForeignKey(in); });
-        C.Triggers.Clear();
-        each(count(TMemberKind::Trigger), [&] { ReadTrigger(in); });
+        each(C.Methods, TMemberKind::Method, [&] { ReadMethod(in); });
+        each(C.XDatas, TMemberKind::XData, [&] { ReadXData(in); });
+        each(C.Properties, TMemberKind::Property, [&] { ReadProperty(in); });
+        each(C.Queries, TMemberKind::Query, [&] { ReadQuery(in); });
+        each(C.Parameters, TMemberKind::Parameter, [&] { ReadParameter(in); });
+        each(C.Indices, TMemberKind::Index, [&] { ReadIndex(in); });
+        each(C.ForeignKeys, TMemberKind::ForeignKey, [&] { ReadForeignKey(in); });
+        each(C.Triggers, TMemberKind::Trigger, [&] { ReadTrigger(in); });
     }
-
-    C.Storages.Clear();
-    each(count(TMemberKind::Storage), [&] { storages.Read(in); });
+    each(C.Storages, TMemberKind::Storage, [&] { storages.Read(in); });
 
     QByteArray reply;
     R.CloseObject(v, FVersion, reply);

@@ -3,6 +3,7 @@
 #include "cacheclass.h"
 #include "classrequests.h"
 #include "connection/servernames.h"
+#include "memberlists.h"
 #include "recordfields.h"
 #include "storagesaver.h"
 
@@ -178,29 +179,14 @@ void TClassSaver::SplitLongMethod(TCacheClass &cls, TCacheMethod &method, bool w
 void TClassSaver::CheckNames() const
 {
     CheckClassName(C.Name);
-    for (const TCacheProjection &x : C.Projections)
-        CheckMemberName("projection", x.Name);
-    for (const TCacheUDLTextDefinition &x : C.UDLTexts)
-        CheckMemberName("UDL text", x.Name);
-    for (const TCacheProperty &x : C.Properties) {
-        CheckMemberName("property", x.Name);
-        for (const TCacheUDLTextDefinition &t : x.UDLTexts)
-            CheckMemberName("UDL text", t.Name);
-    }
-    for (const TCacheXData &x : C.XDatas)
-        CheckMemberName("XData", x.Name);
-    for (const TCacheMethod &x : C.Methods)
-        CheckMemberName("method", x.Name);
-    for (const TCacheParameter &x : C.Parameters)
-        CheckMemberName("parameter", x.Name);
-    for (const TCacheQuery &x : C.Queries)
-        CheckMemberName("query", x.Name);
-    for (const TCacheIndex &x : C.Indices)
-        CheckMemberName("index", x.Name);
-    for (const TForeignKey &x : C.ForeignKeys)
-        CheckMemberName("foreign key", x.Name);
-    for (const TCacheTrigger &x : C.Triggers)
-        CheckMemberName("trigger", x.Name);
+    ForEachMemberList(C, [](const char *kind, const auto &list) {
+        for (const auto &member : list) {
+            CheckMemberName(kind, member.Name);
+            if constexpr (requires { member.UDLTexts; })
+                for (const TCacheUDLTextDefinition &text : member.UDLTexts)
+                    CheckMemberName("UDL text", text.Name);
+        }
+    });
     TStorageSaver::CheckNames(C);
 }
 
@@ -208,9 +194,9 @@ void TClassSaver::WriteClass()
 {
     V = C.GetObjectVarName();
     FStep = 0;
-    FTotal = C.Properties.Count() + C.Methods.Count() + C.Parameters.Count() + C.Queries.Count() + C.Indices.Count()
-        + C.Triggers.Count() + C.ForeignKeys.Count() + C.Projections.Count() + C.UDLTexts.Count() + C.XDatas.Count()
-        + 2;
+    // A step for every member, the keywords and the storages.
+    FTotal = 2;
+    ForEachMemberList(C, [this](const char *, const auto &list) { FTotal += list.Count(); });
 
     R.SetSubject(QStringLiteral("A keyword of the class"));
     if (R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "0")
