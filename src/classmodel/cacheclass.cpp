@@ -1,5 +1,6 @@
 #include "cacheclass.h"
 #include "classnodekind.h"
+#include "memberlists.h"
 
 namespace {
 
@@ -145,16 +146,7 @@ void TCacheClass::SetName(const QByteArray &NewName)
 
 void TCacheClass::Clear()
 {
-    UDLTexts.Clear();
-    Projections.Clear();
-    Properties.Clear();
-    Methods.Clear();
-    Queries.Clear();
-    Parameters.Clear();
-    XDatas.Clear();
-    Indices.Clear();
-    ForeignKeys.Clear();
-    Triggers.Clear();
+    ForEachMemberList(*this, [](const char *, auto &list) { list.Clear(); });
     Storages.Clear();
     DesignStream.clear();
     ClearStreamItems();

@@ -81,6 +81,15 @@ bool SetText(R &record, TTextFields<R> fields, const QByteArray &key, const QByt
     return false;
 }
 
+// A new item of a storage collection, named.
+template <class Collection>
+auto *Named(Collection &items, const QByteArray &name)
+{
+    auto *item = items.Add();
+    item->Name = name;
+    return item;
+}
+
 QByteArray Between(const QByteArray &text, char open, char close)
 {
     const qsizetype from = text.indexOf(open);
@@ -749,28 +758,21 @@ void TCDLParser::AddMember(const QByteArray &Name, const QByteArray &Kind, const
         r.Storage->ClassName = cls->Name;
         r.SQL = r.Storage->GetSQLDefinition();
     } else if (Kind == "data") {
-        r.StorageData = Need(r.Storage)->Data.Add();
-        r.StorageData->Name = Name;
+        r.StorageData = Named(Need(r.Storage)->Data, Name);
         r.StorageData->Structure = "listnode";
         r.StorageValue = nullptr;
     } else if (Kind == "storageindex") {
-        r.StorageIndex = Need(r.Storage)->Indices.Add();
-        r.StorageIndex->Name = Name;
+        r.StorageIndex = Named(Need(r.Storage)->Indices, Name);
     } else if (Kind == "map") {
-        r.Map = Need(r.SQL)->Maps.Add();
-        r.Map->Name = Name;
+        r.Map = Named(Need(r.SQL)->Maps, Name);
     } else if (Kind == "sqldata") {
-        r.MapData = Need(r.Map)->Data.Add();
-        r.MapData->Name = Name;
+        r.MapData = Named(Need(r.Map)->Data, Name);
     } else if (Kind == "rowidspec") {
-        r.RowIdSpec = Need(r.Map)->RowIdSpecs.Add();
-        r.RowIdSpec->Name = Name;
+        r.RowIdSpec = Named(Need(r.Map)->RowIdSpecs, Name);
     } else if (Kind == "subscript") {
-        r.Subscript = Need(r.Map)->Subscripts.Add();
-        r.Subscript->Name = Name;
+        r.Subscript = Named(Need(r.Map)->Subscripts, Name);
     } else if (Kind == "invalidcondition") {
-        r.InvalidCondition = Need(r.Subscript)->InvalidConditions.Add();
-        r.InvalidCondition->Name = Name;
+        r.InvalidCondition = Named(Need(r.Subscript)->InvalidConditions, Name);
     }
 }
 
@@ -822,9 +824,7 @@ void TCDLParser::SetValue(const QByteArray &Key, const QByteArray &Value, const 
 void TCDLParser::SetClassValue(const QByteArray &Key, const QByteArray &Value)
 {
     TCacheClass &c = *Need(FClass);
-    if (Key == "hidden") {
-        c.Hidden = true;
-    } else if (Key == "classtype") {
+    if (Key == "classtype") {
         c.Persistent = c.Serial = c.DataType = c.View = false;
         if (Value == "serial")
             c.Serial = true;
@@ -839,87 +839,59 @@ void TCDLParser::SetClassValue(const QByteArray &Key, const QByteArray &Value)
             return;
         }
         c.ClassType = Value; // the keyword the save writes
-    } else if (Key == "viewquery") {
-        c.ViewQuery = NormalizeText(Value, " ", true);
-    } else if (Key == "description") {
-        c.Description = NormalizeText(Value, {}, false);
     } else if (Key == "persistent" || Key == "serial") {
         c.StorageStrategy = Value == "1" ? QByteArray("Default") : Value;
         c.Persistent = Key == "persistent";
         c.Serial = Key == "serial";
         c.DataType = c.View = false;
         c.ClassType = Key;
-    } else if (Key == "procedureblock") {
-        c.ProcedureBlock = true;
-        c.ProcedureBlockKeyword = "ProcedureBlock";
-    } else if (Key == "abstract") {
-        c.Abstract = ToInteger(Value) != 0;
-        c.AbstractKeyword = c.Abstract ? "Abstract" : "Not Abstract";
-    } else if (Key == "system") {
-        c.System = ToInteger(Value) != 0;
-        c.SystemKeyword = c.System ? "System" : "Not System";
-    } else if (Key == "final") {
-        c.Final = ToInteger(Value) != 0;
-        c.FinalKeyword = c.Final ? "Final" : "Not Final";
     } else if (Key == "datatype") {
         c.DataType = ToInteger(Value) != 0;
         if (c.DataType)
             c.ClassType = "datatype";
         else if (c.ClassType == "datatype")
             c.ClassType.clear();
-    } else if (Key == "ddlallowed") {
-        c.DdlAllowed = ToInteger(Value) != 0;
-    } else if (Key == "sqlrowidprivate") {
-        c.SqlRowIdPrivate = ToInteger(Value) != 0;
-    } else if (!SetText<TCacheClassHeader>(c,
-                                           {{"language", &TCacheClassHeader::Language},
-                                            {"clientdatatype", &TCacheClassHeader::ClientDataType},
-                                            {"odbctype", &TCacheClassHeader::OdbcType},
-                                            {"sqlroutineprefix", &TCacheClassHeader::SqlRoutinePrefix},
-                                            {"super", &TCacheClassHeader::Super},
-                                            {"compileafter", &TCacheClassHeader::CompileAfter},
-                                            {"sqltablename", &TCacheClassHeader::SqlTableName},
-                                            {"sqlrowidname", &TCacheClassHeader::SqlRowIdName},
-                                            {"owner", &TCacheClassHeader::Owner},
-                                            {"soapbodyuse", &TCacheClassHeader::SoapBodyUse},
-                                            {"soapbindingstyle", &TCacheClassHeader::SoapBindingStyle},
-                                            {"sqlcategory", &TCacheClassHeader::SqlCategory},
-                                            {"code", &TCacheClassHeader::IncludeCode},
-                                            {"generator", &TCacheClassHeader::IncludeGenerator}},
-                                           Key, Value)) {
+    } else if (!SetField<TCacheClassHeader>(c, Key, Value)) {
         Warn("Unknown class attribute %1, skipped", Key);
     }
 }
 
-// "private" sets the flag, "public" sets it inverted.
+// Every field the keyword names (a class's flag and its three-valued keyword share one).
 template <class R>
 bool TCDLParser::SetField(R &Record, const QByteArray &Key, const QByteArray &Value)
 {
-    const TRecordField<R> *f = FieldByKeyword(FieldsOf<R>(), Key);
-    if (!f)
-        return false;
-    switch (f->Cdl) {
-    case TCdlForm::Text:
-        SetFieldText(Record, *f, NormalizeText(Value, {}, false), 0);
-        break;
-    case TCdlForm::Code:
-        SetFieldText(Record, *f, NormalizeText(Value, " ", true), 0);
-        break;
-    case TCdlForm::Zero:
-    case TCdlForm::Not:
-    case TCdlForm::Flag:
-        SetFieldText(Record, *f, Value, ToInteger(Value));
-        break;
-    case TCdlForm::One:
-    case TCdlForm::LooseFlag:
-        // Taken leniently: a value that is no number is 0.
-        SetFieldText(Record, *f, Value, Value.trimmed().toInt());
-        break;
-    default:
-        SetFieldText(Record, *f, Value, 0);
-        break;
+    bool found = false;
+    for (const TRecordField<R> &f : FieldsOf<R>()) {
+        if (!f.Keyword || Key != f.Keyword)
+            continue;
+        found = true;
+        const auto setFlag = [&](int number) { SetFieldText(Record, f, number ? "1" : "0", number); };
+        switch (f.Cdl) {
+        case TCdlForm::Text:
+            SetFieldText(Record, f, NormalizeText(Value, {}, false), 0);
+            break;
+        case TCdlForm::Code:
+            SetFieldText(Record, f, NormalizeText(Value, " ", true), 0);
+            break;
+        case TCdlForm::Zero:
+        case TCdlForm::Not:
+        case TCdlForm::Flag:
+            setFlag(ToInteger(Value));
+            break;
+        case TCdlForm::One:
+        case TCdlForm::LooseFlag:
+            // Taken leniently: a value that is no number is 0.
+            setFlag(Value.trimmed().toInt());
+            break;
+        case TCdlForm::Present:
+            setFlag(1);
+            break;
+        default:
+            SetFieldText(Record, f, Value, 0);
+            break;
+        }
     }
-    return true;
+    return found;
 }
 
 bool TCDLParser::SetPrivate(bool &Private, const QByteArray &Key, const QByteArray &Value)

@@ -136,6 +136,7 @@ void WriteFields(TStatements &s, const R &record, int from = 1, int to = 1000)
             break;
         case TCdlForm::Flag:
         case TCdlForm::LooseFlag:
+        case TCdlForm::Present:
             s.FlagIf(f->Keyword, value != "0");
             break;
         case TCdlForm::None:
@@ -400,25 +401,17 @@ void TCDLWriter::SaveToCDL(TCacheClass &Class, TCDLLines &Lines)
 {
     const bool v42 = From42(FVersions.GetVersion(Class));
     Lines << "class " + Class.Name << "{";
+    const TCacheClassHeader &h = Class;
     TStatements s(Lines, 1);
-    s.ValueIf("super", Class.Super);
+    WriteFields(s, h, 1, 2);
     if (!Class.IncludeCode.isEmpty() || !Class.IncludeGenerator.isEmpty()) {
         s.Line("include");
         s.Line("{");
         TStatements i(Lines, 2);
-        i.ValueIf("code", Class.IncludeCode);
-        i.ValueIf("generator", Class.IncludeGenerator);
+        WriteFields(i, h, 2, 4);
         s.Line("}");
     }
-    s.Zero("abstract", Class.Abstract);
-    s.Zero("system", Class.System);
-    s.Zero("ddlallowed", Class.DdlAllowed);
-    s.Zero("sqlrowidprivate", Class.SqlRowIdPrivate);
-    s.Not("final", Class.Final);
-    s.ValueIf("owner", Class.Owner);
-    s.ValueIf("sqlrowidname", Class.SqlRowIdName);
-    s.ValueIf("sqltablename", Class.SqlTableName);
-    s.TextIf("description", Class.Description);
+    WriteFields(s, h, 4, 13);
     if (v42) {
         if (Class.DataType)
             s.Line("classtype = datatype;");
@@ -441,15 +434,13 @@ void TCDLWriter::SaveToCDL(TCacheClass &Class, TCDLLines &Lines)
         else
             s.Value("serial", Class.StorageStrategy);
     }
-    s.Zero("datatype", Class.DataType);
+    WriteFields(s, h, 13, 14);
+    // Keywords of servers of 4.2 and later.
     if (v42) {
-        s.ValueIf("language", Class.Language);
-        s.ValueIf("clientdatatype", Class.ClientDataType);
-        s.ValueIf("odbctype", Class.OdbcType);
-        s.ValueIf("sqlroutineprefix", Class.SqlRoutinePrefix);
+        WriteFields(s, h, 14, 18);
         if (!Class.ViewQuery.trimmed().isEmpty())
             s.Code("viewquery", Class.ViewQuery);
-        s.FlagIf("procedureblock", Class.ProcedureBlock);
+        WriteFields(s, h, 18);
     }
 
     for (const TForeignKey &key : Class.ForeignKeys)

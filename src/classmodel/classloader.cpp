@@ -10,39 +10,11 @@
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 
-#include <cctype>
 #include <functional>
 
 namespace {
 
 const QByteArray M = "MOREFTEMP";
-
-// Tri-state keywords of the class in the order they are read: dictionary name, its node in
-// ^oddDEF, the model field.
-struct TTriState
-{
-    const char *name;
-    int node;
-    QByteArray TCacheClassHeader::*field;
-};
-const TTriState TriStates[] = {
-    {"ProcedureBlock", 46, &TCacheClassHeader::ProcedureBlockKeyword},
-    {"System", 61, &TCacheClassHeader::SystemKeyword},
-    {"Final", 7, &TCacheClassHeader::FinalKeyword},
-    {"ClassType", 23, &TCacheClassHeader::ClassType},
-    {"Abstract", 21, &TCacheClassHeader::AbstractKeyword},
-    {"NoContext", 42, &TCacheClassHeader::NoContextKeyword},
-};
-
-// "1" and "0" of a tri-state keyword as the model keeps them.
-QByteArray TriStateText(const QByteArray &value, const QByteArray &name)
-{
-    if (value == "1")
-        return name;
-    if (value == "0")
-        return "Not " + name;
-    return value;
-}
 
 // Trimmed of blanks and control characters at both ends.
 QByteArray TrimControls(const QByteArray &line)
@@ -65,46 +37,7 @@ void TClassLoader::Step()
 
 namespace {
 
-// Record programs (see TClassRequests::FetchRecords). A record of a list format "s %s=$lb(...)"
-// whose first place is the target and the others the object, or of an expression.
-QByteArray ListRecord(const char *format, const QByteArray &object)
-{
-    return CmdInto(format, "MLX", object) + " x MAPP ";
-}
-
-// A list record of a member kind's table: every place the server of that major version has, each
-// field from its dictionary property or "" where that server does not keep it.
-template <class R>
-QByteArray FieldsRecord(int major, const QByteArray &object, int record = 1)
-{
-    QList<QByteArray> places;
-    for (const TRecordField<R> *f : Ordered<R, &TRecordField<R>::Place>()) {
-        if (f->Record != record)
-            continue;
-        if (major < f->ListedSince)
-            break;
-        while (places.size() < f->Place - 1)
-            places << "\"\"";
-        const QByteArray property = PropertyOf(*f, major <= 4);
-        if (major < f->LoadSince || property.isEmpty())
-            places << "\"\"";
-        else if (std::isdigit(uchar(property[0])))
-            places << property;
-        else
-            places << object + '.' + property;
-    }
-    return "s MLX=$lb(" + places.join(',') + ") x MAPP ";
-}
-
-// Reads back what FieldsRecord asked for.
-template <class R>
-void ReadFields(const TCacheList &l, R &record, int major, int which = 1)
-{
-    for (const TRecordField<R> &f : FieldsOf<R>()) {
-        if (f.Place > 0 && f.Record == which && !f.Unread && major >= f.LoadSince)
-            SetFieldText(record, f, ListText(l, f.Place), ListNumber(l, f.Place));
-    }
-}
+// Record programs (see TClassRequests::FetchRecords).
 
 QByteArray ValueRecord(const QByteArray &expression) { return "s MLX=" + expression + " x MAPP "; }
 
@@ -137,20 +70,6 @@ QByteArray EachMember(const QByteArray &v, const char *collection, const QByteAr
     return Cmd("s MLB=\"%s\" x \"%s\" ", Lit(body.trimmed()), Lit(loop));
 }
 
-const char *const HeaderFormat =
-    "s %s=$lb(\"\",\"\",%s.Super,%s.Description,%s.Final,\"\",%s.Abstract,%s.System,%s.IncludeCode,"
-    "%s.IncludeGenerator,%s.CompileAfter,%s.StorageStrategy,%s.SqlCategory,%s.SqlRowIdName,"
-    "%s.SqlRowIdPrivate,%s.SqlTableName,%s.DdlAllowed"
-    ",%s.Properties.Count(),%s.Methods.Count(),%s.Queries.Count(),%s.Parameters.Count(),"
-    "%s.Indices.Count(),%s.Storages.Count(),%s.Triggers.Count(),%s.Owner,%s.ForeignKeys.Count(),"
-    "%s.Hidden ,%s.XDatas.Count() )";
-const char *const NewKeywordsFormat =
-    "$lb(%s.ClassType,%s.Language,%s.ClientDataType,%s.OdbcType,%s.SqlRoutinePrefix,%s.ViewQuery,"
-    "%s.ProcedureBlock)";
-const char *const ExtraKeywordsFormat =
-    "$lb(%s.ClassDefinitionError,%s.Import,%s.ModificationAuxiliary,%s.Name,%s.NoContext,"
-    "%s.PropertyClass,%s.TimeChanged,%s.TimeCreated,%s.Projections.Count(),%s.UDLTexts.Count(),"
-    "%s.Dynamic,%s.SoapBindingStyle,%s.SoapBodyUse)";
 // The property of an old server's method definition that holds the code of a code mode.
 const char *OldCodeProperty(const QByteArray &codeMode)
 {
@@ -195,45 +114,37 @@ bool TClassLoader::Load(bool keywordsOnly)
         program += MembersProgram(v);
     TRecords in = R.FetchRecords(program + storages.Program());
 
-    QList<int> counts;
-    int projections = 0, udlTexts = 0;
-    ReadKeywords(in, counts, projections, udlTexts);
-    // counts: properties, methods, queries, parameters, indices, storages, triggers, keys, XData
+    TMemberCounts counts{};
+    ReadKeywords(in, counts);
+    const auto count = [&counts](TMemberKind kind) { return counts[size_t(kind)]; };
+    // A progress step for every member but the projections and UDL texts.
     FDone = 0;
     FTotal = 0;
     for (int n : counts)
         FTotal += n;
+    FTotal -= count(TMemberKind::Projection) + count(TMemberKind::UDLText);
 
-    // Every member kind in the order of the program, a progress step each.
-    const auto each = [this](int count, const std::function<void()> &read) {
-        for (int i = 1; i <= count; ++i) {
+    // Every member kind in the order of the program: the list emptied, then a progress step a member.
+    const auto each = [&](auto &list, TMemberKind kind, const std::function<void()> &read) {
+        list.Clear();
+        for (int i = count(kind); i > 0; --i) {
             read();
             Step();
         }
     };
     if (!keywordsOnly) {
-        ReadProjections(in, projections);
-        ReadUDLTexts(in, udlTexts);
-        C.Methods.Clear();
-        each(counts[1], [&] { ReadMethod(in); });
-        C.XDatas.Clear();
-        each(counts[8], [&] { ReadXData(in); });
-        C.Properties.Clear();
-        each(counts[0], [&] { ReadProperty(in); });
-        C.Queries.Clear();
-        each(counts[2], [&] { ReadQuery(in); });
-        C.Parameters.Clear();
-        each(counts[3], [&] { ReadParameter(in); });
-        C.Indices.Clear();
-        each(counts[4], [&] { ReadIndex(in); });
-        C.ForeignKeys.Clear();
-        each(counts[7], [&] { ReadForeignKey(in); });
-        C.Triggers.Clear();
-        each(counts[6], [&] { ReadTrigger(in); });
+        ReadProjections(in, count(TMemberKind::Projection));
+        ReadUDLTexts(in, count(TMemberKind::UDLText));
+        each(C.Methods, TMemberKind::Method, [&] { ReadMethod(in); });
+        each(C.XDatas, TMemberKind::XData, [&] { ReadXData(in); });
+        each(C.Properties, TMemberKind::Property, [&] { ReadProperty(in); });
+        each(C.Queries, TMemberKind::Query, [&] { ReadQuery(in); });
+        each(C.Parameters, TMemberKind::Parameter, [&] { ReadParameter(in); });
+        each(C.Indices, TMemberKind::Index, [&] { ReadIndex(in); });
+        each(C.ForeignKeys, TMemberKind::ForeignKey, [&] { ReadForeignKey(in); });
+        each(C.Triggers, TMemberKind::Trigger, [&] { ReadTrigger(in); });
     }
-
-    C.Storages.Clear();
-    each(counts[5], [&] { storages.Read(in); });
+    each(C.Storages, TMemberKind::Storage, [&] { storages.Read(in); });
 
     QByteArray reply;
     R.CloseObject(v, FVersion, reply);
@@ -262,18 +173,14 @@ bool TClassLoader::AskHoldsForm()
 
 // ---- programs ------------------------------------------------------------------------------
 
+// Servers of version 5 on send three records more.
 QByteArray TClassLoader::KeywordsProgram(const QByteArray &v) const
 {
-    QByteArray p = ListRecord(HeaderFormat, v);
-    if (FVersion <= 4)
-        return p;
-    p += ValueRecord(CmdAll(NewKeywordsFormat, v));
-    // Each tri-state keyword and whether its node is stored at all.
-    QByteArray tri;
-    for (const TTriState &t : TriStates)
-        tri += (tri.isEmpty() ? "" : ",") + v + '.' + t.name + Cmd(",$d(^oddDEF(%s.Name,%d))", v, t.node);
-    p += ValueRecord("$lb(" + tri + ')');
-    return p + ValueRecord(CmdAll(ExtraKeywordsFormat, v));
+    QByteArray p = FieldsRecord<TCacheClassHeader>(FVersion, v);
+    if (FVersion > 4)
+        for (int record = 2; record <= 4; ++record)
+            p += FieldsRecord<TCacheClassHeader>(FVersion, v, record);
+    return p;
 }
 
 QByteArray TClassLoader::MembersProgram(const QByteArray &v) const
@@ -331,69 +238,18 @@ QByteArray TClassLoader::MethodProgram() const
 
 // ---- reading the records -------------------------------------------------------------------
 
-void TClassLoader::ReadKeywords(TRecords &in, QList<int> &counts, int &projections, int &udlTexts)
+void TClassLoader::ReadKeywords(TRecords &in, TMemberCounts &counts)
 {
-    const TCacheList h = in.List();
-    C.Persistent = ListNumber(h, 1);
-    C.Serial = ListNumber(h, 2);
-    C.Super = ListText(h, 3);
-    C.Description = ListText(h, 4);
-    C.Final = ListNumber(h, 5);
-    C.DataType = ListNumber(h, 6);
-    C.Abstract = ListNumber(h, 7);
-    C.System = ListNumber(h, 8);
-    C.IncludeCode = ListText(h, 9);
-    C.IncludeGenerator = ListText(h, 10);
-    C.CompileAfter = ListText(h, 11);
-    C.StorageStrategy = ListText(h, 12);
-    C.SqlCategory = ListText(h, 13);
-    C.SqlRowIdName = ListText(h, 14);
-    C.SqlRowIdPrivate = ListNumber(h, 15);
-    C.SqlTableName = ListText(h, 16);
-    C.DdlAllowed = ListNumber(h, 17);
-    C.Owner = ListText(h, 25);
-    C.Hidden = ListFlag(h, 27);
-    counts = {ListNumber(h, 18), ListNumber(h, 19), ListNumber(h, 20), ListNumber(h, 21), ListNumber(h, 22),
-              ListNumber(h, 23), ListNumber(h, 24), ListNumber(h, 26), ListNumber(h, 28)};
-    projections = udlTexts = 0;
-    if (FVersion > 4)
-        ReadNewKeywords(in, projections, udlTexts);
-}
-
-void TClassLoader::ReadNewKeywords(TRecords &in, int &projections, int &udlTexts)
-{
-    const TCacheList k = in.List();
-    C.ClassType = ListText(k, 1);
+    TCacheClassHeader &h = C;
+    ReadFields(in.List(), h, FVersion, 1, &counts);
+    if (FVersion <= 4)
+        return;
+    // The class-type flags follow ClassType as the dictionary gives it, before the three-valued
+    // record empties a ClassType the class does not store.
+    ReadFields(in.List(), h, FVersion, 2);
     C.UpdateClassTypeFlags();
-    const TCacheList tri = in.List();
-    int place = 1;
-    for (const TTriState &t : TriStates) {
-        const QByteArray value = ListText(tri, place++);
-        C.*t.field = QByteArray(t.name) == "ClassType" ? value : TriStateText(value, t.name);
-        if (ListText(tri, place++) == "0")
-            (C.*t.field).clear();
-    }
-    C.Language = ListText(k, 2);
-    C.ClientDataType = ListText(k, 3);
-    C.OdbcType = ListText(k, 4);
-    C.SqlRoutinePrefix = ListText(k, 5);
-    C.ViewQuery = ListText(k, 6);
-    C.ProcedureBlock = ListFlag(k, 7);
-
-    const TCacheList e = in.List();
-    C.ClassDefinitionError = ListFlag(e, 1);
-    C.Import = ListText(e, 2);
-    C.ModificationAuxiliary = ListText(e, 3);
-    C.FullName = ListText(e, 4);
-    C.NoContext = ListFlag(e, 5);
-    C.PropertyClass = ListText(e, 6);
-    C.TimeChanged = ListText(e, 7);
-    C.TimeCreated = ListText(e, 8);
-    projections = ListNumber(e, 9);
-    udlTexts = ListNumber(e, 10);
-    C.Dynamic = ListFlag(e, 11);
-    C.SoapBindingStyle = ListText(e, 12);
-    C.SoapBodyUse = ListText(e, 13);
+    ReadFields(in.List(), h, FVersion, 3);
+    ReadFields(in.List(), h, FVersion, 4, &counts);
 }
 
 void TClassLoader::ReadProjections(TRecords &in, int count)

@@ -5,6 +5,8 @@
 // definition object is opened in a server variable of the job; one program run there puts the
 // keywords and every member into records, which come back in a few chunks.
 
+#include "recordfields.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -36,8 +38,8 @@ private:
     QByteArray MembersProgram(const QByteArray &v) const;
     QByteArray MethodProgram() const;
 
-    void ReadKeywords(TRecords &in, QList<int> &counts, int &projections, int &udlTexts);
-    void ReadNewKeywords(TRecords &in, int &projections, int &udlTexts);
+    // The keyword records, with the member counts they carry.
+    void ReadKeywords(TRecords &in, TMemberCounts &counts);
     void ReadProjections(TRecords &in, int count);
     void ReadUDLTexts(TRecords &in, int count);
     void ReadUDLText(TRecords &in, TCacheUDLTextDefinition &text);

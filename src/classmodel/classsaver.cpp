@@ -3,6 +3,7 @@
 #include "cacheclass.h"
 #include "classrequests.h"
 #include "connection/servernames.h"
+#include "memberlists.h"
 #include "recordfields.h"
 #include "storagesaver.h"
 
@@ -23,7 +24,7 @@ QByteArray ServerToUtf8(const QByteArray &text) { return ToUnicode(text).toUtf8(
 
 QByteArray Utf8Literal(const QByteArray &text) { return LiteralText(ServerToUtf8(text)); }
 
-// 1, 0 or nothing (-1) for a tri-state keyword's text.
+// 1, 0 or nothing (-1) for a three-valued keyword's text.
 int TriStateValue(const QByteArray &keyword, const char *name)
 {
     if (keyword == name)
@@ -178,29 +179,14 @@ void TClassSaver::SplitLongMethod(TCacheClass &cls, TCacheMethod &method, bool w
 void TClassSaver::CheckNames() const
 {
     CheckClassName(C.Name);
-    for (const TCacheProjection &x : C.Projections)
-        CheckMemberName("projection", x.Name);
-    for (const TCacheUDLTextDefinition &x : C.UDLTexts)
-        CheckMemberName("UDL text", x.Name);
-    for (const TCacheProperty &x : C.Properties) {
-        CheckMemberName("property", x.Name);
-        for (const TCacheUDLTextDefinition &t : x.UDLTexts)
-            CheckMemberName("UDL text", t.Name);
-    }
-    for (const TCacheXData &x : C.XDatas)
-        CheckMemberName("XData", x.Name);
-    for (const TCacheMethod &x : C.Methods)
-        CheckMemberName("method", x.Name);
-    for (const TCacheParameter &x : C.Parameters)
-        CheckMemberName("parameter", x.Name);
-    for (const TCacheQuery &x : C.Queries)
-        CheckMemberName("query", x.Name);
-    for (const TCacheIndex &x : C.Indices)
-        CheckMemberName("index", x.Name);
-    for (const TForeignKey &x : C.ForeignKeys)
-        CheckMemberName("foreign key", x.Name);
-    for (const TCacheTrigger &x : C.Triggers)
-        CheckMemberName("trigger", x.Name);
+    ForEachMemberList(C, [](const char *kind, const auto &list) {
+        for (const auto &member : list) {
+            CheckMemberName(kind, member.Name);
+            if constexpr (requires { member.UDLTexts; })
+                for (const TCacheUDLTextDefinition &text : member.UDLTexts)
+                    CheckMemberName("UDL text", text.Name);
+        }
+    });
     TStorageSaver::CheckNames(C);
 }
 
@@ -208,38 +194,27 @@ void TClassSaver::WriteClass()
 {
     V = C.GetObjectVarName();
     FStep = 0;
-    FTotal = C.Properties.Count() + C.Methods.Count() + C.Parameters.Count() + C.Queries.Count() + C.Indices.Count()
-        + C.Triggers.Count() + C.ForeignKeys.Count() + C.Projections.Count() + C.UDLTexts.Count() + C.XDatas.Count()
-        + 2;
+    // A step for every member, the keywords and the storages.
+    FTotal = 2;
+    ForEachMemberList(C, [this](const char *, const auto &list) { FTotal += list.Count(); });
 
     R.SetSubject(QStringLiteral("A keyword of the class"));
     if (R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "0")
         R.Exec("s %s=##class(%%Dictionary.ClassDefinition).%%New(\"%s\")", V, Lit(C.Name));
     else
         R.Exec("s %s=##class(%%Dictionary.ClassDefinition).%%OpenId(\"%s\",0)", V, Lit(C.Name));
-    WriteKeywords();
+    // The keywords, a command per hundred of the save rank; then the keywords the model holds empty
+    // are removed from the stored definition.
+    const TCacheClassHeader &h = C;
+    const int groups =
+        Ordered<TCacheClassHeader, &TRecordField<TCacheClassHeader>::SaveRank>().last()->SaveRank / Command;
+    for (int group = 0; group <= groups; ++group)
+        SaveGroup(h, group, false, V);
     QByteArray reply;
     R.SaveObject(V, reply);
-
-    // Keywords the model holds empty are removed from the stored definition.
-    const struct
-    {
-        const QByteArray *value;
-        int node;
-    } kills[] = {
-        {&C.ProcedureBlockKeyword, 46},
-        {&C.SystemKeyword, 61},
-        {&C.FinalKeyword, 7},
-        {&C.ClassType, 23},
-        {&C.AbstractKeyword, 21},
-        {&C.NoContextKeyword, 42},
-        {&C.Super, 60},
-        {&C.Description, 4},
-        {&C.Import, 33},
-    };
-    for (const auto &k : kills)
-        if (k.value->isEmpty())
-            R.Exec("k ^oddDEF(%s.Name,%d)", V, k.node);
+    for (const auto *f : Ordered<TCacheClassHeader, &TRecordField<TCacheClassHeader>::RemoveRank>())
+        if (FieldText(h, *f).isEmpty())
+            RemoveNode(f->Node);
     R.SaveObject(V, reply);
     Progress();
 
@@ -272,79 +247,7 @@ void TClassSaver::WriteClass()
     R.CloseObject(V, FMajor, reply);
 }
 
-void TClassSaver::WriteKeywords()
-{
-    R.Exec("s %s.IncludeCode=\"%s\"", V, Lit(C.IncludeCode));
-    R.Exec("s %s.SqlRoutinePrefix=\"%s\"", V, Lit(C.SqlRoutinePrefix));
-    R.Exec("s %s.ClassDefinitionError=\"%d\"", V, C.ClassDefinitionError);
-    R.Exec("s %s.ModificationAuxiliary=\"%s\"", V, Lit(C.ModificationAuxiliary));
-    R.Exec("s %s.Dynamic=\"%d\"", V, C.Dynamic);
-    // The keywords the load reads are written back, or every save would strip them.
-    R.Execute(TSetCommand(V)
-                  .Text("StorageStrategy", C.StorageStrategy)
-                  .Text("SqlCategory", C.SqlCategory)
-                  .Text("SqlRowIdName", C.SqlRowIdName)
-                  .Number("SqlRowIdPrivate", C.SqlRowIdPrivate)
-                  .Text("SqlTableName", C.SqlTableName)
-                  .Number("DdlAllowed", C.DdlAllowed)
-                  .Text("Owner", C.Owner)
-                  .Number("Hidden", C.Hidden)
-                  .Command());
-    if (FMajor > 4)
-        R.Execute(TSetCommand(V)
-                      .Text("OdbcType", C.OdbcType)
-                      .Text("ClientDataType", C.ClientDataType)
-                      .Text("ViewQuery", C.ViewQuery)
-                      .Text("PropertyClass", C.PropertyClass)
-                      .Text("SoapBindingStyle", C.SoapBindingStyle)
-                      .Text("SoapBodyUse", C.SoapBodyUse)
-                      .Command());
-
-    const struct
-    {
-        const char *name;
-        const QByteArray *value;
-        int node;
-    } setOrKill[] = {
-        {"CompileAfter", &C.CompileAfter, 28},
-        {"Language", &C.Language, 39},
-        {"IncludeGenerator", &C.IncludeGenerator, 37},
-    };
-    for (const auto &k : setOrKill) {
-        if (k.value->isEmpty())
-            R.Exec("k ^oddDEF(%s.Name,%d)", V, k.node);
-        else
-            R.Execute(TSetCommand(V).Text(k.name, *k.value).Command());
-    }
-    if (!C.Import.isEmpty())
-        R.Exec("s %s.Import=\"%s\"", V, Lit(C.Import));
-    if (!C.Description.isEmpty())
-        R.Exec("s %s.Description=\"%s\"", V, Lit(C.Description));
-    if (!C.Super.isEmpty())
-        R.Exec("s %s.Super=\"%s\"", V, Lit(C.Super));
-
-    const struct
-    {
-        const QByteArray *value;
-        const char *name;
-        bool quoted;
-    } triStates[] = {
-        {&C.ProcedureBlockKeyword, "ProcedureBlock", true},
-        {&C.SystemKeyword, "System", true},
-        {&C.FinalKeyword, "Final", false},
-        {&C.AbstractKeyword, "Abstract", true},
-        {&C.NoContextKeyword, "NoContext", true},
-    };
-    for (const auto &t : triStates) {
-        const int value = TriStateValue(*t.value, t.name);
-        if (value < 0)
-            continue;
-        TSetCommand set(V);
-        R.Execute((t.quoted ? set.QuotedNumber(t.name, value) : set.Number(t.name, value)).Command());
-    }
-    if (!C.ClassType.isEmpty())
-        R.Exec("s %s.ClassType=\"%s\"", V, Lit(C.ClassType));
-}
+void TClassSaver::RemoveNode(int node) { R.Exec("k ^oddDEF(%s.Name,%d)", V, node); }
 
 void TClassSaver::NewMember(const char *oldClass, const char *newClass, bool useOld, const QByteArray &id)
 {
@@ -370,8 +273,11 @@ template <class Record>
 void TClassSaver::SaveGroup(const Record &record, int group, std::optional<bool> old, const QByteArray &var)
 {
     TSetCommand set(var.isEmpty() ? M : var);
-    if (SetFields(set, record, old.value_or(FOld), FMajor, C.Name, group * Command, (group + 1) * Command))
+    QList<const TRecordField<Record> *> removed;
+    if (SetFields(set, record, old.value_or(FOld), FMajor, C.Name, group * Command, (group + 1) * Command, &removed))
         R.Execute(set.Command());
+    for (const auto *f : removed)
+        RemoveNode(f->Node);
 }
 
 void TClassSaver::SaveParameterLines(const QList<QByteArray> &lines, bool skipEmptyNames)

@@ -34,7 +34,8 @@ private:
     void CheckNames() const;
     // Steps from the class object's creation to its close: everything after the delete.
     void WriteClass();
-    void WriteKeywords();
+    // Removes a node of the stored class definition (a keyword the class leaves empty).
+    void RemoveNode(int node);
     void Progress();
 
     void SaveProjection(int i);
@@ -49,9 +50,9 @@ private:
     void SaveTrigger(int i);
     // "d M.Parameters.SetAt(value,name)" for each name=value line.
     void SaveParameterLines(const QList<QByteArray> &lines, bool skipEmptyNames);
-    // One set command of the fields of a member record's table (see recordfields.h), sent when it
-    // sets anything. The dialect is the class's unless old says otherwise; the member object is
-    // MOREFTEMP unless var names another.
+    // One set command of the fields of a record's table (see recordfields.h), sent when it sets
+    // anything, and the removal of the class nodes of its empty TextOrRemove fields. The dialect
+    // is the class's unless old says otherwise; the object is MOREFTEMP unless var names another.
     template <class Record>
     void SaveGroup(const Record &record, int group, std::optional<bool> old = {}, const QByteArray &var = {});
     // %New of a member object into MOREFTEMP: the dictionary class by dialect.

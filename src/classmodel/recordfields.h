@@ -1,9 +1,9 @@
 #pragma once
 
-// The fields of the member records, each record kind described once: the member a field maps to,
-// how a CDL statement carries it, the dictionary property that holds it on the server, where the
-// loader's record carries it and how the saver sets it. The CDL parser and writer, the loader and
-// the saver walk these tables instead of naming the fields again.
+// The fields of the class header and of the member records, each record kind described once: the
+// member a field maps to, how a CDL statement carries it, the dictionary property that holds it on
+// the server, where the loader's record carries it and how the saver sets it. The CDL parser and
+// writer, the loader and the saver walk these tables instead of naming the fields again.
 //
 // Each user keeps the order the server and the CDL text have always seen: the CDL statements go by
 // CdlRank, the loader's record by Place, the saver's sets by SaveRank (or OldSaveRank for the
@@ -14,6 +14,7 @@
 #include "storagedefinitions.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -34,6 +35,7 @@ enum class TCdlForm : quint8 {
     One, // a flag: "K = 1;" when set
     Flag, // a flag: "K;" when set
     LooseFlag, // a flag: "K;" when set; a value that is no number reads as 0
+    Present, // a flag: "K;" when set; the keyword sets it whatever its value
 };
 
 // How the saver sets a dictionary property.
@@ -45,16 +47,58 @@ enum class TSetForm : quint8 {
     Owner, // P="owning class", from the class being saved rather than the record
     Collection, // P="name" of a property's collection index
     TextIfSet, // P="text", only when the text is not empty
+    TextOrRemove, // P="text"; when the text is empty the field's node is removed instead
+    NumberIfSet, // P=1 or P=0 for a three-valued keyword; nothing when it is inherited
+    QuotedIfSet, // P="1" or P="0" for a three-valued keyword; nothing when it is inherited
 };
 
+// The member kinds of a class and the record kinds of a storage, for the counts the loaders'
+// records carry.
+enum class TMemberKind : quint8 {
+    None,
+    Property,
+    Method,
+    Query,
+    Parameter,
+    Index,
+    Storage,
+    Trigger,
+    ForeignKey,
+    XData,
+    Projection,
+    UDLText,
+    // The records of a storage.
+    StorageData,
+    StorageDataValue,
+    StorageIndex,
+    SQLMap,
+    SQLMapData,
+    SQLMapRowIdSpec,
+    SQLMapSubscript,
+    SQLMapInvalidCondition,
+    SQLMapAccessvar,
+    Kinds, // the number of kinds
+};
+using TMemberCounts = std::array<int, size_t(TMemberKind::Kinds)>;
+
+// A three-valued keyword of the class, held as text: the keyword's name when the class sets it,
+// "Not " and the name when the class clears it, empty when it inherits it. As field text it is
+// "1", "0" or "" (another text stands as it is); the name is the field's dictionary property.
 template <class R>
-using TFieldMember = std::variant<QByteArray R::*, bool R::*, int R::*>;
+struct TThreeValued
+{
+    QByteArray R::*Text;
+};
+
+// A row without a member is a slot of the loader's record that holds no field (a count).
+template <class R>
+using TFieldMember = std::variant<std::monostate, QByteArray R::*, bool R::*, int R::*, TThreeValued<R>>;
 
 template <class R>
 struct TRecordField
 {
     const char *Name; // the member's name
-    TFieldMember<R> Member;
+    TFieldMember<R> Member = {};
     // CDL: the keyword, its form and its rank among the record's statements (a keyword of rank 0
     // is read but written by the writer in a form of its own, or in the block's header).
     const char *Keyword = nullptr;
@@ -62,7 +106,7 @@ struct TRecordField
     int CdlRank = 0;
     // Dictionary: the property on current servers, and on servers of major version 4 and older
     // when it is named otherwise there. An empty property leaves "" in the loader's record; a
-    // number is put there as it stands.
+    // number is put there as it stands, a text with "%s" with the object in its place.
     const char *Property = nullptr;
     const char *OldProperty = nullptr;
     // The loader's record: the place (0: not in it); servers below LoadSince get "" in its place,
@@ -81,9 +125,21 @@ struct TRecordField
     // for it, keeps its own value (the owner's name).
     int Record = 1;
     bool Unread = false;
-    // A second row of a field named before: the saver sets it once more (rank and form of its
-    // own); nothing else uses the row.
+    // A second row of a field named before, for one use only: the saver sets it once more (rank
+    // and form of its own), or the loader reads it from a second record.
     bool Again = false;
+    // The field's node in the stored class definition. The saver removes the node of an empty
+    // field in RemoveRank order once the keywords are saved (or in place of the set, TextOrRemove),
+    // and the loader, for a Stored field, asks in the next place whether the node is stored at all
+    // and leaves the field empty when it is not.
+    int Node = 0;
+    int RemoveRank = 0;
+    bool Stored = false;
+    // A slot of the loader's record that holds the number of members of a kind, not a field.
+    TMemberKind Counted = TMemberKind::None;
+    // The place in the older dialect's record, for a loader whose dialects lay their records out
+    // differently (the storage loader; 0: not in it).
+    int OldPlace = 0;
 };
 
 template <class R>
@@ -122,38 +178,6 @@ const QList<const TRecordField<R> *> &Ordered()
     return order;
 }
 
-// A field's value as text: the text itself, or a number for a flag or an integer.
-template <class R>
-QByteArray FieldText(const R &record, const TRecordField<R> &field)
-{
-    return std::visit(
-        [&record](auto member) -> QByteArray {
-            using T = std::decay_t<decltype(record.*member)>;
-            if constexpr (std::is_same_v<T, QByteArray>)
-                return record.*member;
-            else
-                return QByteArray::number(int(record.*member));
-        },
-        field.Member);
-}
-
-// Sets a field from text: a flag is set by a nonzero number, an integer by its number.
-template <class R>
-void SetFieldText(R &record, const TRecordField<R> &field, const QByteArray &text, int number)
-{
-    std::visit(
-        [&](auto member) {
-            using T = std::decay_t<decltype(record.*member)>;
-            if constexpr (std::is_same_v<T, QByteArray>)
-                record.*member = text;
-            else if constexpr (std::is_same_v<T, bool>)
-                record.*member = number != 0;
-            else
-                record.*member = number;
-        },
-        field.Member);
-}
-
 // The dictionary property of a field, in the older dialect or the current one.
 template <class R>
 const char *PropertyOf(const TRecordField<R> &field, bool old)
@@ -164,21 +188,67 @@ const char *PropertyOf(const TRecordField<R> &field, bool old)
 }
 
 template <class R>
-const TRecordField<R> *FieldByKeyword(TRecordFields<R> fields, const QByteArray &keyword)
+bool HasMember(const TRecordField<R> &field)
 {
-    for (const TRecordField<R> &f : fields) {
-        if (f.Keyword && keyword == f.Keyword)
-            return &f;
-    }
-    return nullptr;
+    return !std::holds_alternative<std::monostate>(field.Member);
 }
 
-// Adds the fields of a member record's table whose save rank lies in [from, to), in the older
-// dialect or the current one, as far as the server's major version takes them; owner is the class
-// being saved. Returns how many it added.
+// A field's value as text: the text itself, a number for a flag or an integer, "1" or "0" for a
+// three-valued keyword that is set; "" for a slot without a field.
+template <class R>
+QByteArray FieldText(const R &record, const TRecordField<R> &field)
+{
+    return std::visit(
+        [&](auto member) -> QByteArray {
+            using M = decltype(member);
+            if constexpr (std::is_same_v<M, std::monostate>) {
+                return {};
+            } else if constexpr (std::is_same_v<M, TThreeValued<R>>) {
+                const QByteArray &text = record.*member.Text;
+                const QByteArray name = PropertyOf(field, false);
+                return text == name ? "1" : text == "Not " + name ? "0" : text;
+            } else {
+                using T = std::decay_t<decltype(record.*member)>;
+                if constexpr (std::is_same_v<T, QByteArray>)
+                    return record.*member;
+                else
+                    return QByteArray::number(int(record.*member));
+            }
+        },
+        field.Member);
+}
+
+// Sets a field from text: a flag is set by a nonzero number, an integer by its number, a
+// three-valued keyword by "1" or "0" (another text is kept as it is).
+template <class R>
+void SetFieldText(R &record, const TRecordField<R> &field, const QByteArray &text, int number)
+{
+    std::visit(
+        [&](auto member) {
+            using M = decltype(member);
+            if constexpr (std::is_same_v<M, std::monostate>) {
+            } else if constexpr (std::is_same_v<M, TThreeValued<R>>) {
+                const QByteArray name = PropertyOf(field, false);
+                record.*member.Text = text == "1" ? name : text == "0" ? "Not " + name : text;
+            } else {
+                using T = std::decay_t<decltype(record.*member)>;
+                if constexpr (std::is_same_v<T, QByteArray>)
+                    record.*member = text;
+                else if constexpr (std::is_same_v<T, bool>)
+                    record.*member = number != 0;
+                else
+                    record.*member = number;
+            }
+        },
+        field.Member);
+}
+
+// Adds the fields of a record's table whose save rank lies in [from, to), in the older dialect or
+// the current one, as far as the server's major version takes them; owner is the class being
+// saved. A TextOrRemove field that is empty goes to removed instead. Returns how many it added.
 template <class R>
 int SetFields(TSetCommand &set, const R &record, bool old, int major, const QByteArray &owner, int from = 1,
-              int to = Command)
+              int to = Command, QList<const TRecordField<R> *> *removed = nullptr)
 {
     const auto &order = old ? Ordered<R, &TRecordField<R>::OldSaveRank>() : Ordered<R, &TRecordField<R>::SaveRank>();
     int added = 0;
@@ -205,15 +275,85 @@ int SetFields(TSetCommand &set, const R &record, bool old, int major, const QByt
             set.Text(property, CollectionName(FieldText(record, *f).toInt()));
             break;
         case TSetForm::TextIfSet:
-            if (FieldText(record, *f).isEmpty())
-                --added;
-            else
+        case TSetForm::TextOrRemove:
+            if (!FieldText(record, *f).isEmpty()) {
                 set.Text(property, FieldText(record, *f));
+                break;
+            }
+            --added;
+            if (removed && (old ? f->OldSet : f->Set) == TSetForm::TextOrRemove)
+                removed->append(f);
             break;
+        case TSetForm::NumberIfSet:
+        case TSetForm::QuotedIfSet: {
+            const QByteArray value = FieldText(record, *f);
+            if (value != "1" && value != "0")
+                --added;
+            else if ((old ? f->OldSet : f->Set) == TSetForm::NumberIfSet)
+                set.Number(property, value.toInt());
+            else
+                set.QuotedNumber(property, value.toInt());
+            break;
+        }
         case TSetForm::None:
             --added;
             break;
         }
     }
     return added;
+}
+
+// ---- the loaders' list records
+
+// A list record of a record kind's table: every place the server of that major version has (by
+// Place, or by OldPlace for a loader whose older dialect lays the record out otherwise), each field
+// from its dictionary property or "" where that server does not keep it; a Stored field is
+// followed by whether its node is stored. Read back by ReadFields.
+template <class R>
+QByteArray FieldsRecord(int major, const QByteArray &object, int record = 1,
+                        int TRecordField<R>::*place = &TRecordField<R>::Place)
+{
+    const bool byOldPlace = place == &TRecordField<R>::OldPlace;
+    QList<QByteArray> places;
+    for (const TRecordField<R> *f :
+         byOldPlace ? Ordered<R, &TRecordField<R>::OldPlace>() : Ordered<R, &TRecordField<R>::Place>()) {
+        if (f->Record != record)
+            continue;
+        if (major < f->ListedSince)
+            break;
+        while (places.size() < f->*place - 1)
+            places << "\"\"";
+        QByteArray property = PropertyOf(*f, major <= 4);
+        if (major < f->LoadSince || property.isEmpty())
+            places << "\"\"";
+        else if (property.contains("%s"))
+            places << property.replace("%s", object);
+        else if (property[0] >= '0' && property[0] <= '9')
+            places << property;
+        else
+            places << object + '.' + property;
+        if (f->Stored)
+            places << "$d(^oddDEF(" + object + ".Name," + QByteArray::number(f->Node) + "))";
+    }
+    return "s MLX=$lb(" + places.join(',') + ") x MAPP ";
+}
+
+// Reads back what FieldsRecord asked for; the counts it carries go to counts.
+template <class R>
+void ReadFields(const TCacheList &l, R &record, int major, int which = 1, TMemberCounts *counts = nullptr,
+                int TRecordField<R>::*place = &TRecordField<R>::Place)
+{
+    for (const TRecordField<R> &f : FieldsOf<R>()) {
+        const int at = f.*place;
+        if (at <= 0 || f.Record != which || f.Unread || major < f.LoadSince)
+            continue;
+        if (f.Counted != TMemberKind::None) {
+            if (counts)
+                (*counts)[size_t(f.Counted)] = ListNumber(l, at);
+            continue;
+        }
+        SetFieldText(record, f, ListText(l, at), ListNumber(l, at));
+        if (f.Stored && ListText(l, at + 1) == "0")
+            SetFieldText(record, f, {}, 0);
+    }
 }

@@ -5,6 +5,8 @@
 // 5 and later answer with the %Dictionary names, older ones with the old storage and SQL-binding
 // classes.
 
+#include "recordfields.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -19,7 +21,7 @@ class TStorageLoader
 public:
     // v: the server variable holding the class definition object.
     TStorageLoader(TCacheClass &cls, TClassRequests &requests, const QByteArray &v, int cacheVersion)
-        : C(cls), R(requests), V(v), FNew(cacheVersion >= 5)
+        : C(cls), R(requests), V(v), FMajor(cacheVersion), FNew(cacheVersion >= 5)
     {}
 
     // The server program that puts every storage of the class object into records, and the
@@ -32,12 +34,18 @@ public:
 
 private:
     QByteArray MapProgram() const;
-    void ReadIndices(TRecords &in, TStorageDefinition &s, int count);
-    void ReadData(TRecords &in, TStorageDefinition &s, int count);
     void ReadMap(TRecords &in, TSQLMapDefinition &map);
+    // A list record of a storage record kind's table in the server's dialect (its places by
+    // Place, or by OldPlace for servers before version 5), and its reading; the counts it
+    // carries go to counts.
+    template <class T>
+    QByteArray Record(const QByteArray &object, int record = 1) const;
+    template <class T>
+    void Fill(const TCacheList &list, T &fields, TMemberCounts &counts, int record = 1) const;
 
     TCacheClass &C;
     TClassRequests &R;
     QByteArray V;
+    int FMajor;
     bool FNew;
 };

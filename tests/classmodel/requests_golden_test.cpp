@@ -1,0 +1,142 @@
+// Loading and saving a class on servers of version 4.2 and 5 (the %Dictionary member classes): the
+// exact requests, checked against recorded request sequences as the old servers' are, and the class
+// keywords a load on version 5 reads from its four keyword records.
+#include "serverops_fixture.h"
+#include "serverops_script.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/mconnect.h"
+#include "support/recordingnotifier.h"
+#include "support/respondinglistener.h"
+
+#include <gtest/gtest.h>
+
+using namespace serverops;
+using namespace testsupport;
+
+namespace {
+
+QString GoldenPath(const QString &name) { return QStringLiteral(KESTRIN_FIXTURES "/classmodel/") + name; }
+
+// The keyword records of a load on version 5, with no members and no storages: the first record
+// (keywords and member counts), the new keywords, the three-valued keywords each with whether its
+// node is stored, and the rest.
+QByteArray KeywordRecords()
+{
+    QList<QByteArray> first(28);
+    for (int place : {18, 19, 20, 21, 22, 23, 24, 26, 28})
+        first[place - 1] = "0"; // the member counts
+    first[2] = "%Persistent";
+    first[3] = "Two lines";
+    first[4] = "1"; // Final
+    first[8] = "%occInclude";
+    first[11] = "SQLStorage";
+    first[12] = "INTEGER";
+    first[24] = "me";
+    first[26] = "1"; // Hidden
+    const QByteArray keywords = WireList({"persistent", "cache", "VARCHAR", "INTEGER", "Pre", "", "1"});
+    // ProcedureBlock set, System cleared, Final not stored, ClassType stored, Abstract inherited,
+    // NoContext another value kept as it is.
+    const QByteArray threeValued = WireList({"1", "1", "0", "1", "1", "0", "persistent", "1", "", "0", "2", "1"});
+    const QByteArray rest = WireList(
+        {"0", "Demo", "aux", "Demo.Person", "1", "Demo.Prop", "t1", "t0", "0", "0", "1", "document", "literal"});
+    return WireList({WireList(first)}) + WireList({keywords}) + WireList({threeValued}) + WireList({rest});
+}
+
+} // namespace
+
+TEST(RequestsOnCurrentServers, SaveFollowsTheRecordedSequence)
+{
+    for (const char *version : {"4.2", "5.0"}) {
+        SCOPED_TRACE(version);
+        RecordingNotifier notes;
+        RespondingListener listener([&](const WireCall &call) {
+            if (call.command != "r")
+                return RespondingListener::Value({});
+            if (call.args.value(0) == "$$GetVersion^%apiOBJ()")
+                return RespondingListener::Value(VersionAnswer(version));
+            return RespondingListener::Value("0");
+        });
+        ListenerSession session(listener.port(), "Demo.Person");
+        FillFixtureClass(session.cls, "Demo.Person");
+        // The long method's pieces would fill most of the recording; other tests send it.
+        session.cls.DeleteMethod("Big");
+        // Keywords the class leaves empty or inherits are removed from the stored definition.
+        session.cls.Import.clear();
+        session.cls.CompileAfter.clear();
+        session.cls.AbstractKeyword = "Abstract";
+        try {
+            EXPECT_TRUE(session.cls.SaveToServer());
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        session.Close();
+        ASSERT_TRUE(listener.wait());
+        EXPECT_TRUE(listener.error().isEmpty()) << listener.error().constData();
+        const QByteArray difference =
+            CompareWithGolden(listener.transcript(), GoldenPath(QStringLiteral("save-%1.txt").arg(version)));
+        EXPECT_TRUE(difference.isEmpty()) << difference.constData();
+    }
+}
+
+TEST(RequestsOnCurrentServers, LoadFollowsTheRecordedSequenceAndReadsTheKeywords)
+{
+    const QByteArray records = KeywordRecords();
+    RecordingNotifier notes;
+    RespondingListener listener([&](const WireCall &call) {
+        const QByteArray text = call.args.value(0);
+        if (call.command != "r")
+            return RespondingListener::Value({});
+        if (text == "$$GetVersion^%apiOBJ()")
+            return RespondingListener::Value(VersionAnswer("5.0"));
+        if (text == "CClassDemoaPerson")
+            return RespondingListener::Value("3@%Dictionary.ClassDefinition");
+        if (text == "$lb(MLOAD,MLOAD(1))")
+            return RespondingListener::Value(WireList({"1", records}));
+        return RespondingListener::Value("0");
+    });
+    ListenerSession session(listener.port(), "Demo.Person");
+    TCacheClass &c = session.cls;
+    try {
+        EXPECT_TRUE(c.LoadFromServer(false));
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    session.Close();
+    ASSERT_TRUE(listener.wait());
+    EXPECT_TRUE(listener.error().isEmpty()) << listener.error().constData();
+    const QByteArray difference = CompareWithGolden(listener.transcript(), GoldenPath(QStringLiteral("load-5.0.txt")));
+    EXPECT_TRUE(difference.isEmpty()) << difference.constData();
+
+    TCacheClass expected;
+    expected.SetName("Demo.Person");
+    expected.Super = "%Persistent";
+    expected.Description = "Two lines";
+    expected.Final = true;
+    expected.IncludeCode = "%occInclude";
+    expected.StorageStrategy = "SQLStorage";
+    expected.SqlCategory = "INTEGER";
+    expected.Owner = "me";
+    expected.Hidden = true;
+    expected.ClassType = "persistent";
+    expected.Persistent = true;
+    expected.Language = "cache";
+    expected.ClientDataType = "VARCHAR";
+    expected.OdbcType = "INTEGER";
+    expected.SqlRoutinePrefix = "Pre";
+    expected.ProcedureBlock = true;
+    expected.ProcedureBlockKeyword = "ProcedureBlock";
+    expected.SystemKeyword = "Not System";
+    expected.NoContextKeyword = "2";
+    expected.Import = "Demo";
+    expected.ModificationAuxiliary = "aux";
+    expected.FullName = "Demo.Person";
+    expected.NoContext = true;
+    expected.PropertyClass = "Demo.Prop";
+    expected.Dynamic = true;
+    expected.SoapBindingStyle = "document";
+    expected.SoapBodyUse = "literal";
+    ExpectSameClass(expected, c, "keywords after the load");
+    EXPECT_EQ(c.TimeChanged, "t1");
+    EXPECT_EQ(c.TimeCreated, "t0");
+}
