@@ -88,6 +88,7 @@ template <class R>
 struct TThreeValued
 {
     QByteArray R::*Text;
+    bool operator==(const TThreeValued &) const = default;
 };
 
 // A row without a member is a slot of the loader's record that holds no field (a count).
@@ -191,6 +192,21 @@ template <class R>
 bool HasMember(const TRecordField<R> &field)
 {
     return !std::holds_alternative<std::monostate>(field.Member);
+}
+
+// Copies one field from a record to another; a slot without a field copies nothing.
+template <class R>
+void CopyField(R &to, const R &from, const TFieldMember<R> &member)
+{
+    std::visit(
+        [&](auto m) {
+            using M = decltype(m);
+            if constexpr (std::is_same_v<M, TThreeValued<R>>)
+                to.*m.Text = from.*m.Text;
+            else if constexpr (!std::is_same_v<M, std::monostate>)
+                to.*m = from.*m;
+        },
+        member);
 }
 
 // A field's value as text: the text itself, a number for a flag or an integer, "1" or "0" for a

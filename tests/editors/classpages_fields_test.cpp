@@ -24,13 +24,18 @@ R Filled(const QByteArray &name, const QByteArray &seed, int base, bool flags)
     for (const TRecordField<R> &f : FieldsOf<R>()) {
         std::visit(
             [&](auto member) {
-                using T = std::decay_t<decltype(r.*member)>;
-                if constexpr (std::is_same_v<T, QByteArray>)
-                    r.*member = seed + '.' + f.Name;
-                else if constexpr (std::is_same_v<T, bool>)
-                    r.*member = flags;
-                else
-                    r.*member = number++;
+                using M = decltype(member);
+                if constexpr (std::is_same_v<M, TThreeValued<R>>) {
+                    r.*member.Text = seed + '.' + f.Name;
+                } else if constexpr (!std::is_same_v<M, std::monostate>) {
+                    using T = std::decay_t<decltype(r.*member)>;
+                    if constexpr (std::is_same_v<T, QByteArray>)
+                        r.*member = seed + '.' + f.Name;
+                    else if constexpr (std::is_same_v<T, bool>)
+                        r.*member = flags;
+                    else
+                        r.*member = number++;
+                }
             },
             f.Member);
     }
@@ -58,7 +63,7 @@ template <class R>
 void Keep(R &expected, const R &target, const QList<TFieldMember<R>> &fields)
 {
     for (const TFieldMember<R> &field : fields)
-        std::visit([&](auto member) { expected.*member = target.*member; }, field);
+        CopyField(expected, target, field);
 }
 
 template <class R, class V>
@@ -197,11 +202,16 @@ TEST(PageFields, TheClassPagesWriteTheKeywordsAndLeaveTheClassState)
         for (const TFieldMember<H> &field : kept + newer)
             std::visit(
                 [&](auto member) {
-                    using T = std::decay_t<decltype(target.*member)>;
-                    if constexpr (std::is_same_v<T, QByteArray>)
-                        target.*member = "target";
-                    else if constexpr (std::is_same_v<T, bool>)
-                        target.*member = !(source.*member);
+                    using M = decltype(member);
+                    if constexpr (std::is_same_v<M, TThreeValued<H>>) {
+                        target.*member.Text = "target";
+                    } else if constexpr (!std::is_same_v<M, std::monostate>) {
+                        using T = std::decay_t<decltype(target.*member)>;
+                        if constexpr (std::is_same_v<T, QByteArray>)
+                            target.*member = "target";
+                        else if constexpr (std::is_same_v<T, bool>)
+                            target.*member = !(source.*member);
+                    }
                 },
                 field);
         const H target0 = target;

@@ -76,14 +76,14 @@ const TPageFields<Q> QueryPage{
 
 const TPageFields<TCacheXData> XDataPage{.Own = {&TCacheXData::Internal, &TCacheXData::Deprecated}};
 
-// The class's keywords, which have no field table: the page's record is taken whole, but for the
-// fields the pages do not write, which keep the class's values.
+// The class's keywords: the page's record is taken whole, but for the fields the pages do not
+// write, which keep the class's values.
 void WriteHeader(TCacheClassHeader &to, const TClassPageValues &v, const TPageVersions &versions)
 {
     TCacheClassHeader written = v.Fields;
     const auto keep = [&](const TFieldMember<H> &member) {
         if (!Writes(ClassPage, v, member, versions))
-            std::visit([&](auto m) { written.*m = to.*m; }, member);
+            CopyField(written, to, member);
     };
     for (const auto *fields : {&ClassPage.Kept, &ClassPage.Own, &ClassPage.Newer})
         for (const TFieldMember<H> &member : *fields)
@@ -100,7 +100,7 @@ void WriteFields(R &to, const TRecordPageValues<R> &v, const TPageFields<R> &pag
 {
     for (const TRecordField<R> &f : FieldsOf<R>()) {
         if (!f.Again && qstrcmp(f.Name, "ClassName") != 0 && Writes(page, v, f.Member, versions))
-            std::visit([&](auto member) { to.*member = v.Fields.*member; }, f.Member);
+            CopyField(to, v.Fields, f.Member);
     }
 }
 
