@@ -23,7 +23,7 @@ Context plainContext(Store &store, const QByteArray &ns) { return {store, ns, pl
 
 // Properties whose values the default storage keeps: not computed, not transient, not kept
 // in a multidimensional array or by the other side of a relationship.
-bool isStored(const DictObject &p)
+bool isStoredProperty(const DictObject &p)
 {
     if (p.keyword("Calculated") == "1" || p.keyword("Transient") == "1" || p.keyword("MultiDimensional") == "1")
         return false;
@@ -46,7 +46,7 @@ QList<QByteArray> orderedMemberNames(const DictObject &def, const QByteArray &co
     });
     QList<QByteArray> names;
     for (const DictObjectP &p : list)
-        if (isStored(*p))
+        if (isStoredProperty(*p))
             names.append(p->name());
     return names;
 }

@@ -11,7 +11,7 @@ QByteArray Tabs(int count) { return QByteArray(qMax(count, 0), '\t'); }
 // Keywords that only servers of version 4.2 and later know.
 bool From42(double version) { return version >= 4.2 - 1e-9; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters that may begin or continue an identifier of the text.
 bool IsIdentifierChar(char c)
@@ -249,14 +249,14 @@ bool TCDLWriter::IsBareValue(const QByteArray &Value)
         return true;
     if (IsIdentifierChar(Value.at(0))) {
         for (char c : Value) {
-            if (!IsIdentifierChar(c) && !IsDigit(c))
+            if (!IsIdentifierChar(c) && !IsDecimalDigit(c))
                 return false;
         }
         return true;
     }
     // Digits, optionally a "." or "," and more digits.
     qsizetype i = 0;
-    while (i < Value.size() && IsDigit(Value.at(i)))
+    while (i < Value.size() && IsDecimalDigit(Value.at(i)))
         ++i;
     if (i == 0)
         return false;
@@ -265,7 +265,7 @@ bool TCDLWriter::IsBareValue(const QByteArray &Value)
     if (Value.at(i) != '.' && Value.at(i) != ',')
         return false;
     const qsizetype fraction = ++i;
-    while (i < Value.size() && IsDigit(Value.at(i)))
+    while (i < Value.size() && IsDecimalDigit(Value.at(i)))
         ++i;
     return i > fraction && i == Value.size();
 }

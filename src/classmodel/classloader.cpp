@@ -14,8 +14,6 @@
 
 namespace {
 
-const QByteArray M = "MOREFTEMP";
-
 // Trimmed of blanks and control characters at both ends.
 QByteArray TrimControls(const QByteArray &line)
 {
@@ -149,7 +147,7 @@ bool TClassLoader::Load(bool keywordsOnly)
     QByteArray reply;
     R.CloseObject(v, FVersion, reply);
     R.KillVar(v);
-    R.KillVar(M);
+    R.KillVar(MemberObjectVar);
     R.KillVar("MITEMINFO");
     R.Execute("k " + (TClassRequests::RecordLocals() + TStorageLoader::Locals()).join(','));
     R.EndBatch();
@@ -317,11 +315,12 @@ bool TClassLoader::LoadMethodById(const QByteArray &methodName)
     if (R.Value("##class(%%Dictionary.MethodDefinition).%%Exists($lb(\"%s||%s\"))", Lit(cls), Lit(methodName)) != "1")
         return false;
     R.BeginBatch();
-    R.Exec("s %s=##class(%%Dictionary.MethodDefinition).%%OpenId(\"%s||%s\")", M, Lit(cls), Lit(methodName));
-    LoadMethod(M);
+    R.Exec("s %s=##class(%%Dictionary.MethodDefinition).%%OpenId(\"%s||%s\")", MemberObjectVar, Lit(cls),
+           Lit(methodName));
+    LoadMethod(MemberObjectVar);
     QByteArray reply;
-    R.CloseObject(M, FVersion, reply);
-    R.KillVar(M);
+    R.CloseObject(MemberObjectVar, FVersion, reply);
+    R.KillVar(MemberObjectVar);
     R.EndBatch();
     return true;
 }

@@ -27,6 +27,9 @@ enum TClassNodeKind : quint8 {
     ckInheritedCaption = 21,
 };
 
+// Property, method, parameter or query: the kinds the explorer lists under a class's groups.
+inline bool IsMemberKind(int kind) { return kind >= ckProperty && kind <= ckQuery; }
+
 // The word for a member kind in messages and name checks: "property", "method", "parameter",
 // "query", "XData"; "member" for any other kind.
 inline const char *MemberKindWord(quint8 kind)

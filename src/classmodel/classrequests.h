@@ -43,6 +43,9 @@ inline QByteArray ArgText(const TLiteral &a) { return LiteralText(a.Text); }
 // when their number does not match (a programming error).
 QByteArray FormatCommand(const char *format, const QList<QByteArray> &args);
 
+// The server local that holds the member object being loaded or saved.
+inline const QByteArray MemberObjectVar = "MOREFTEMP";
+
 template <class... A>
 QByteArray Cmd(const char *format, const A &...args)
 {

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QByteArray M = "MOREFTEMP";
+const QByteArray &M = MemberObjectVar;
 // A UDL text's own object, apart from its parent's variable.
 const QByteArray UDLVar = "MOREFTEMPUDL";
 

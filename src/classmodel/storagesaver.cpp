@@ -9,13 +9,13 @@
 
 namespace {
 
-const QByteArray Storage = "CClassStorage";
-const QByteArray StorageData = "CClassStorageData";
-const QByteArray StorageDataValue = "CClassStorageDataValue";
-const QByteArray StorageIndex = "CClassStorageIndex";
+const QByteArray StorageVar = "CClassStorage";
+const QByteArray StorageDataVar = "CClassStorageData";
+const QByteArray StorageDataValueVar = "CClassStorageDataValue";
+const QByteArray StorageIndexVar = "CClassStorageIndex";
 const QByteArray SQLStorage = "CClassSQLStorage";
-const QByteArray Map = "CClassStorageSqlMap";
-const QByteArray MapData = "CClassStorageSqlMapData";
+const QByteArray MapVar = "CClassStorageSqlMap";
+const QByteArray MapDataVar = "CClassStorageSqlMapData";
 const QByteArray MapRow = "CClassStorageSqlMapRow";
 const QByteArray MapSub = "CClassStorageSqlMapSub";
 const QByteArray MapInvCond = "CClassStorageSqlMapInvCondSub";
@@ -91,78 +91,78 @@ void TStorageSaver::Save()
 
 void TStorageSaver::SaveOld(TStorageDefinition &s, int position)
 {
-    New(Storage, "%StorageDefinition", nullptr, false, Id({s.Name}));
-    Set(Storage, s.Fields(), true);
+    New(StorageVar, "%StorageDefinition", nullptr, false, Id({s.Name}));
+    Set(StorageVar, s.Fields(), true);
     if (s.Data.IsEmpty())
         s.State.clear();
-    Set(Storage, s.Fields(), true, 1);
-    R.Exec("d %s.%%Save()", Storage);
+    Set(StorageVar, s.Fields(), true, 1);
+    R.Exec("d %s.%%Save()", StorageVar);
     if (IsSQLStorage(s.Type, FMajor))
-        SaveSQL(Storage, s, *s.GetSQLDefinition());
+        SaveSQL(StorageVar, s, *s.GetSQLDefinition());
     int dataPosition = 0;
     for (TStorageDataDefinition &d : s.Data) {
-        New(StorageData, "%StorageDataDefinition", nullptr, false, Id({s.Name, d.Name}));
-        Set(StorageData, d.Fields(), true);
+        New(StorageDataVar, "%StorageDataDefinition", nullptr, false, Id({s.Name, d.Name}));
+        Set(StorageDataVar, d.Fields(), true);
         for (const TStorageDataValueDefinition &v : d.Values) {
             if (v.Value == "%%CLASSNAME")
                 continue;
-            New(StorageDataValue, "%StorageDataValueDefinition", nullptr, false, Id({s.Name, d.Name, v.Name}));
-            Set(StorageDataValue, v.Fields(), true);
-            R.Exec("s %s=%s.ValueList.Insert(%s)", "MOREFTEMP", StorageData, StorageDataValue);
-            R.Exec("d %s.%%Save()", StorageDataValue);
-            R.Exec("d %s.%%Close()", StorageDataValue);
+            New(StorageDataValueVar, "%StorageDataValueDefinition", nullptr, false, Id({s.Name, d.Name, v.Name}));
+            Set(StorageDataValueVar, v.Fields(), true);
+            R.Exec("s %s=%s.ValueList.Insert(%s)", MemberObjectVar, StorageDataVar, StorageDataValueVar);
+            R.Exec("d %s.%%Save()", StorageDataValueVar);
+            R.Exec("d %s.%%Close()", StorageDataValueVar);
         }
-        R.Exec("d %s.DataDefinitions.InsertAt(%s,%d)", Storage, StorageData, ++dataPosition);
-        R.Exec("d %s.%%Save()", StorageData);
-        R.Exec("d %s.%%Close()", StorageData);
+        R.Exec("d %s.DataDefinitions.InsertAt(%s,%d)", StorageVar, StorageDataVar, ++dataPosition);
+        R.Exec("d %s.%%Save()", StorageDataVar);
+        R.Exec("d %s.%%Close()", StorageDataVar);
     }
     int indexPosition = 0;
     for (const TStorageIndexDefinition &x : s.Indices) {
-        New(StorageIndex, "%StorageIndexDefinition", nullptr, false, Id({s.Name, x.Name}));
-        Set(StorageIndex, x.Fields(), true);
-        R.Exec("d %s.IndexDefinitions.InsertAt(%s,%d)", Storage, StorageIndex, ++indexPosition);
-        R.Exec("d %s.%%Save()", StorageIndex);
-        R.Exec("d %s.%%Close()", StorageIndex);
+        New(StorageIndexVar, "%StorageIndexDefinition", nullptr, false, Id({s.Name, x.Name}));
+        Set(StorageIndexVar, x.Fields(), true);
+        R.Exec("d %s.IndexDefinitions.InsertAt(%s,%d)", StorageVar, StorageIndexVar, ++indexPosition);
+        R.Exec("d %s.%%Save()", StorageIndexVar);
+        R.Exec("d %s.%%Close()", StorageIndexVar);
     }
-    R.Exec("d %s.Storages.InsertAt(%s,%d)", V, Storage, position);
-    R.Exec("d %s.%%Close()", Storage);
+    R.Exec("d %s.Storages.InsertAt(%s,%d)", V, StorageVar, position);
+    R.Exec("d %s.%%Close()", StorageVar);
 }
 
 void TStorageSaver::SaveNew(TStorageDefinition &s)
 {
-    New(Storage, nullptr, "%Dictionary.StorageDefinition", true, Id({s.Name}));
-    Set(Storage, s.Fields(), false);
+    New(StorageVar, nullptr, "%Dictionary.StorageDefinition", true, Id({s.Name}));
+    Set(StorageVar, s.Fields(), false);
     if (s.Data.IsEmpty())
         s.State.clear();
-    Set(Storage, s.Fields(), false, 1);
+    Set(StorageVar, s.Fields(), false, 1);
     if (IsSQLStorage(s.Type, FMajor))
-        SaveSQL(Storage, s, *s.GetSQLDefinition());
+        SaveSQL(StorageVar, s, *s.GetSQLDefinition());
     for (TStorageDataDefinition &d : s.Data) {
         if (d.Attribute.isEmpty() && !d.Value.isEmpty())
             d.Attribute = d.Value;
         if (d.Structure.isEmpty())
             d.Structure = "listnode";
-        New(StorageData, nullptr, "%Dictionary.StorageDataDefinition", true, Id({s.Name, d.Name}));
-        Set(StorageData, d.Fields(), false);
+        New(StorageDataVar, nullptr, "%Dictionary.StorageDataDefinition", true, Id({s.Name, d.Name}));
+        Set(StorageDataVar, d.Fields(), false);
         for (const TStorageDataValueDefinition &v : d.Values) {
-            New(StorageDataValue, nullptr, "%Dictionary.StorageDataValueDefinition", true,
+            New(StorageDataValueVar, nullptr, "%Dictionary.StorageDataValueDefinition", true,
                 Id({s.Name, d.Name, v.Name}));
-            Set(StorageDataValue, v.Fields(), false);
-            R.Exec("d %s.Values.Insert(%s)", StorageData, StorageDataValue);
-            R.Exec("d %s.%%Close()", StorageDataValue);
+            Set(StorageDataValueVar, v.Fields(), false);
+            R.Exec("d %s.Values.Insert(%s)", StorageDataVar, StorageDataValueVar);
+            R.Exec("d %s.%%Close()", StorageDataValueVar);
         }
-        R.Exec("d %s.Data.Insert(%s)", Storage, StorageData);
-        R.Exec("d %s.%%Close()", StorageData);
+        R.Exec("d %s.Data.Insert(%s)", StorageVar, StorageDataVar);
+        R.Exec("d %s.%%Close()", StorageDataVar);
     }
     for (const TStorageIndexDefinition &x : s.Indices) {
-        New(StorageIndex, nullptr, "%Dictionary.StorageIndexDefinition", true, Id({s.Name, x.Name}));
-        Set(StorageIndex, x.Fields(), false);
-        R.Exec("d %s.Indices.Insert(%s)", Storage, StorageIndex);
-        R.Exec("d %s.%%Close()", StorageIndex);
+        New(StorageIndexVar, nullptr, "%Dictionary.StorageIndexDefinition", true, Id({s.Name, x.Name}));
+        Set(StorageIndexVar, x.Fields(), false);
+        R.Exec("d %s.Indices.Insert(%s)", StorageVar, StorageIndexVar);
+        R.Exec("d %s.%%Close()", StorageIndexVar);
     }
-    R.Exec("d %s.%%Save()", Storage);
-    R.Exec("d %s.Storages.Insert(%s)", V, Storage);
-    R.Exec("d %s.%%Close()", Storage);
+    R.Exec("d %s.%%Save()", StorageVar);
+    R.Exec("d %s.Storages.Insert(%s)", V, StorageVar);
+    R.Exec("d %s.%%Close()", StorageVar);
 }
 
 void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDefinition &q)
@@ -182,27 +182,27 @@ void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDef
     for (const TSQLMapDefinition &a : q.Maps) {
         R.SetSubject(QStringLiteral("The SQL map '%1'").arg(QString::fromLatin1(a.Name)));
         if (isNew) {
-            New(Map, nullptr, "%Dictionary.StorageSQLMapDefinition", true, Id({s.Name}));
-            R.Exec("d %s.SQLMaps.Insert(%s)", sv, Map);
+            New(MapVar, nullptr, "%Dictionary.StorageSQLMapDefinition", true, Id({s.Name}));
+            R.Exec("d %s.SQLMaps.Insert(%s)", sv, MapVar);
         } else {
-            New(Map, "%StorageSQLMapDefinition", nullptr, false, Id({a.GetStorageName(), a.Name}));
+            New(MapVar, "%StorageSQLMapDefinition", nullptr, false, Id({a.GetStorageName(), a.Name}));
         }
-        Set(Map, a.Fields(), !isNew);
-        R.SaveObject(Map, reply);
+        Set(MapVar, a.Fields(), !isNew);
+        R.SaveObject(MapVar, reply);
         for (const TSQLMapDataDefinition &d : a.Data) {
-            New(MapData, "%StorageSQLMapDataDefinition", "%Dictionary.StorageSQLMapDataDefinition", isNew,
+            New(MapDataVar, "%StorageSQLMapDataDefinition", "%Dictionary.StorageSQLMapDataDefinition", isNew,
                 Id({d.GetStorageName(), d.GetMapName(), d.Name}));
             if (isNew)
-                R.Exec("d %s.Data.Insert(%s)", Map, MapData);
-            Set(MapData, d.Fields(), !isNew);
-            R.SaveObject(MapData, reply);
-            R.CloseObject(MapData, FMajor, reply);
+                R.Exec("d %s.Data.Insert(%s)", MapVar, MapDataVar);
+            Set(MapDataVar, d.Fields(), !isNew);
+            R.SaveObject(MapDataVar, reply);
+            R.CloseObject(MapDataVar, FMajor, reply);
         }
         for (const TSQLMapRowIdSpecDefinition &r : a.RowIdSpecs) {
             New(MapRow, "%StorageSQLMapRowIdSpecDefinition", "%Dictionary.StorageSQLMapRowIdSpecDefinition", isNew,
                 Id({r.GetStorageName(), r.GetMapName(), r.Name}));
             if (isNew)
-                R.Exec("d %s.RowIdSpecs.Insert(%s)", Map, MapRow);
+                R.Exec("d %s.RowIdSpecs.Insert(%s)", MapVar, MapRow);
             Set(MapRow, r.Fields(), !isNew);
             R.SaveObject(MapRow, reply);
             R.CloseObject(MapRow, FMajor, reply);
@@ -211,7 +211,7 @@ void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDef
             New(MapSub, "%StorageSQLMapSubscriptDefinition", "%Dictionary.StorageSQLMapSubDefinition", isNew,
                 Id({b.GetStorageName(), b.GetMapName(), b.Name}));
             if (isNew)
-                R.Exec("d %s.Subscripts.Insert(%s)", Map, MapSub);
+                R.Exec("d %s.Subscripts.Insert(%s)", MapVar, MapSub);
             Set(MapSub, b.Fields(), !isNew);
             Set(MapSub, b.Fields(), !isNew, 1);
             for (const TSQLMapInvalidCondition &c : b.InvalidConditions) {
@@ -235,7 +235,7 @@ void TStorageSaver::SaveSQL(const QByteArray &sv, TStorageDefinition &s, TSQLDef
             R.SaveObject(MapSub, reply);
             R.CloseObject(MapSub, FMajor, reply);
         }
-        R.SaveObject(Map, reply);
-        R.CloseObject(Map, FMajor, reply);
+        R.SaveObject(MapVar, reply);
+        R.CloseObject(MapVar, FMajor, reply);
     }
 }

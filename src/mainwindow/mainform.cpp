@@ -12,6 +12,7 @@
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/codetext/textsearch.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/insight/templates.h"
 #include "editors/lexers/basiclexer.h"
@@ -22,7 +23,6 @@
 #include "formdesign/reportdesigner.h"
 #include "mainwindow/aboutform.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
-#include "editors/codetext/textsearch.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/applicationhandler.h"
@@ -53,7 +53,6 @@
 namespace {
 
 const QString kPlacementKey = QStringLiteral("MainWindow");
-const QString kToolbarsKey = QStringLiteral("Toolbars");
 const char *const kTagProperty = "Tag";
 
 QWidget *Page(QTabWidget *owner, const QString &name, const QString &caption, int tag = 0)

@@ -128,6 +128,8 @@ public:
     static QRect DefaultPlacement();
     // The output pane shows at least this many lines when the window is first shown.
     static constexpr int FirstOutputLines = 5;
+    // The settings section of the toolbars' places and which are shown.
+    static inline const QString kToolbarsKey = QStringLiteral("Toolbars");
 
     // The window state as the settings keep it: 0 normal, 1 minimised, 2 maximised.
     static int StateCode(Qt::WindowStates state);

@@ -141,8 +141,6 @@ TClassNode *ClassNodeOf(TClassNode *node)
     return node;
 }
 
-bool IsMemberKind(int kind) { return kind >= ckProperty && kind <= ckQuery; }
-
 } // namespace
 
 void TMainForm::ConfigureEditorPages()

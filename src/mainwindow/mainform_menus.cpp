@@ -29,7 +29,6 @@ namespace {
 
 const char *const kLiveProperty = "KestrinLive";
 const char *const kHelpContextProperty = "HelpContext";
-const QString kToolbarsKey = QStringLiteral("Toolbars");
 
 QMenu *SubMenu(QMenu *parent, const QString &name, const QString &caption)
 {

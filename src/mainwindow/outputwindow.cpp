@@ -19,7 +19,7 @@
 
 namespace {
 
-QVBoxLayout *Stack(QWidget *owner)
+QVBoxLayout *ColumnLayout(QWidget *owner)
 {
     auto *layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +63,7 @@ TOutputWindow::TOutputWindow(QWidget *statusBar, QWidget *parent) : QWidget(pare
     FPages->addTab(FMessages, QStringLiteral("Messages"));
     FPages->addTab(FImport, QStringLiteral("Import"));
     FPages->addTab(FEventLog, QStringLiteral("Event Log"));
-    Stack(FPane)->addWidget(FPages);
+    ColumnLayout(FPane)->addWidget(FPages);
     CreatePopupMenu();
     FMessages->viewport()->installEventFilter(this);
     FMessages->setUniformItemSizes(true);
@@ -73,10 +73,10 @@ TOutputWindow::TOutputWindow(QWidget *statusBar, QWidget *parent) : QWidget(pare
     connect(FBatchTimer, &QTimer::timeout, this, &TOutputWindow::FlushMessages);
 
     statusBar->setFixedHeight(StatusBarHeight);
-    QVBoxLayout *dock = Stack(FDock);
+    QVBoxLayout *dock = ColumnLayout(FDock);
     dock->addWidget(FPane);
     dock->addWidget(statusBar);
-    QVBoxLayout *all = Stack(this);
+    QVBoxLayout *all = ColumnLayout(this);
     all->addWidget(FTerminalBox);
     all->addWidget(FDock);
     ApplyHeight();

@@ -8,6 +8,7 @@
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
 #include "support/respondinglistener.h"
+#include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@ using namespace serverops;
 using namespace testsupport;
 
 namespace {
-
-QString GoldenPath(const QString &name) { return QStringLiteral(KESTRIN_FIXTURES "/classmodel/") + name; }
 
 // The keyword records of a load on version 5, with no members and no storages: the first record
 // (keywords and member counts), the new keywords, the three-valued keywords each with whether its
@@ -108,35 +107,21 @@ TEST(RequestsOnCurrentServers, LoadFollowsTheRecordedSequenceAndReadsTheKeywords
     const QByteArray difference = CompareWithGolden(listener.transcript(), GoldenPath(QStringLiteral("load-5.0.txt")));
     EXPECT_TRUE(difference.isEmpty()) << difference.constData();
 
-    TCacheClass expected;
-    expected.SetName("Demo.Person");
-    expected.Super = "%Persistent";
-    expected.Description = "Two lines";
-    expected.Final = true;
-    expected.IncludeCode = "%occInclude";
-    expected.StorageStrategy = "SQLStorage";
-    expected.SqlCategory = "INTEGER";
-    expected.Owner = "me";
-    expected.Hidden = true;
-    expected.ClassType = "persistent";
-    expected.Persistent = true;
-    expected.Language = "cache";
-    expected.ClientDataType = "VARCHAR";
-    expected.OdbcType = "INTEGER";
-    expected.SqlRoutinePrefix = "Pre";
-    expected.ProcedureBlock = true;
-    expected.ProcedureBlockKeyword = "ProcedureBlock";
-    expected.SystemKeyword = "Not System";
-    expected.NoContextKeyword = "2";
-    expected.Import = "Demo";
-    expected.ModificationAuxiliary = "aux";
-    expected.FullName = "Demo.Person";
-    expected.NoContext = true;
-    expected.PropertyClass = "Demo.Prop";
-    expected.Dynamic = true;
-    expected.SoapBindingStyle = "document";
-    expected.SoapBodyUse = "literal";
-    ExpectSameClass(expected, c, "keywords after the load");
+    auto expected =
+        NewClass("Demo.Person",
+                 {With(&Cls::Super, "%Persistent"), With(&Cls::Description, "Two lines"), With(&Cls::Final),
+                  With(&Cls::IncludeCode, "%occInclude"), With(&Cls::StorageStrategy, "SQLStorage"),
+                  With(&Cls::SqlCategory, "INTEGER"), With(&Cls::Owner, "me"), With(&Cls::Hidden),
+                  With(&Cls::ClassType, "persistent"), With(&Cls::Persistent), With(&Cls::Language, "cache"),
+                  With(&Cls::ClientDataType, "VARCHAR"), With(&Cls::OdbcType, "INTEGER")});
+    Set<TCacheClass>(*expected,
+                     {With(&Cls::SqlRoutinePrefix, "Pre"), With(&Cls::ProcedureBlock),
+                      With(&Cls::ProcedureBlockKeyword, "ProcedureBlock"), With(&Cls::SystemKeyword, "Not System"),
+                      With(&Cls::NoContextKeyword, "2"), With(&Cls::Import, "Demo"),
+                      With(&Cls::ModificationAuxiliary, "aux"), With(&Cls::FullName, "Demo.Person"),
+                      With(&Cls::NoContext), With(&Cls::PropertyClass, "Demo.Prop"), With(&Cls::Dynamic),
+                      With(&Cls::SoapBindingStyle, "document"), With(&Cls::SoapBodyUse, "literal")});
+    ExpectSameClass(*expected, c, "keywords after the load");
     EXPECT_EQ(c.TimeChanged, "t1");
     EXPECT_EQ(c.TimeCreated, "t0");
 }

@@ -71,8 +71,6 @@ QByteArray SaveAnswer(const WireCall &call, const QByteArray &versionWord)
     return RespondingListener::Value("0");
 }
 
-QString GoldenPath(const char *name) { return QStringLiteral(KESTRIN_FIXTURES "/classmodel/") + QLatin1String(name); }
-
 } // namespace
 
 TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
@@ -106,7 +104,7 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         session.Close();
         ASSERT_TRUE(listener.wait());
         EXPECT_TRUE(listener.error().isEmpty()) << listener.error().constData();
-        const QByteArray difference = CompareWithGolden(listener.transcript(), GoldenPath(c.golden));
+        const QByteArray difference = CompareWithGolden(listener.transcript(), GoldenPath(QLatin1String(c.golden)));
         EXPECT_TRUE(difference.isEmpty()) << difference.constData();
         // 38 members and the two steps of keywords and storages: 40 steps of 2.5 %.
         EXPECT_EQ(progress,

@@ -17,6 +17,9 @@
 
 namespace serverops {
 
+// A recorded request sequence of the class-model suite.
+inline QString GoldenPath(const QString &name) { return QStringLiteral(KESTRIN_FIXTURES "/classmodel/") + name; }
+
 struct Exchange
 {
     char kind; // 'x' execute, 'r' evaluate, 'w' set variable, 'k' kill variable, 't' terminal

@@ -9,7 +9,7 @@ using langtest::LangFixture;
 
 namespace {
 
-struct Case
+struct ExprCase
 {
     const char *expression;
     const char *expected;
@@ -18,9 +18,9 @@ struct Case
 class LangExpression : public LangFixture
 {
 protected:
-    void check(const std::vector<Case> &cases)
+    void check(const std::vector<ExprCase> &cases)
     {
-        for (const Case &c : cases) {
+        for (const ExprCase &c : cases) {
             QByteArray got;
             const QByteArray error = errorOf([&] { got = eval(c.expression); });
             EXPECT_TRUE(error.isEmpty()) << c.expression << " raised " << error.constData();

@@ -77,13 +77,6 @@ inline QList<testsupport::Step> MainWindowScript()
         + answer(ask, version);
 }
 
-// The listener ran every script to its end without a mismatch; call after the client has quit.
-inline void ExpectScriptKept(testsupport::FakeListener &listener)
-{
-    ASSERT_TRUE(listener.wait()) << testsupport::escaped(listener.received()).constData();
-    EXPECT_TRUE(listener.errors().isEmpty()) << listener.errors().join('\n').toStdString();
-}
-
 // A settings file and a crash report folder of the test's own; every message box is recorded
 // and answered with `answer` instead of being shown.
 class StartupTest : public ::testing::Test

@@ -24,8 +24,6 @@ TClassNode *ClassNodeOf(TClassNode *node)
     return node;
 }
 
-bool IsMemberKind(int kind) { return kind >= ckProperty && kind <= ckQuery; }
-
 TUndoItem UndoItemOf(const TClassNodeData &data)
 {
     switch (data.Kind) {

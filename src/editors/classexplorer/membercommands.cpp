@@ -15,8 +15,6 @@ namespace {
 constexpr int OwnImage = 5;
 constexpr int InheritedImage = 6;
 
-bool IsMemberKind(quint8 kind) { return kind >= ckProperty && kind <= ckQuery; }
-
 quint8 GroupKindOf(quint8 memberKind)
 {
     return memberKind == ckXData ? quint8(ckXDatasGroup) : quint8(memberKind + ckPropertiesGroup - ckProperty);
