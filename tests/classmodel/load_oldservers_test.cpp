@@ -220,8 +220,8 @@ TEST(LoadFromOldServers, RequestsAndAnswersFollowTheOldDictionaryNames)
         session.Close();
         ASSERT_TRUE(listener.wait());
         EXPECT_TRUE(listener.error().isEmpty()) << listener.error().constData();
-        const QByteArray difference = CompareWithGolden(
-            listener.transcript(), QStringLiteral(KESTRIN_FIXTURES "/classmodel/") + QLatin1String(goldens[index++]));
+        const QByteArray difference =
+            CompareWithGolden(listener.transcript(), GoldenPath(QLatin1String(goldens[index++])));
         EXPECT_TRUE(difference.isEmpty()) << difference.constData();
         ExpectSameClass(expected, cls, "model after the load");
         EXPECT_EQ(cls.ServerName, QByteArray("Person"));
