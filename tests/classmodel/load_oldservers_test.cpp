@@ -212,16 +212,7 @@ TEST(LoadFromOldServers, RequestsAndAnswersFollowTheOldDictionaryNames)
             EXPECT_EQ(message, QStringLiteral("Loading class '%s'..."));
             progress.append(percent);
         };
-        try {
-            EXPECT_TRUE(cls.LoadFromServer(false));
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << e.what();
-        }
-        session.Close();
-        ASSERT_TRUE(listener.wait());
-        EXPECT_TRUE(listener.error().isEmpty()) << listener.error().constData();
-        const QByteArray difference =
-            CompareWithGolden(listener.transcript(), GoldenPath(QLatin1String(goldens[index++])));
+        const QByteArray difference = session.LoadAgainstGolden(listener, GoldenPath(QLatin1String(goldens[index++])));
         EXPECT_TRUE(difference.isEmpty()) << difference.constData();
         ExpectSameClass(expected, cls, "model after the load");
         EXPECT_EQ(cls.ServerName, QByteArray("Person"));

@@ -96,15 +96,7 @@ TEST(RequestsOnCurrentServers, LoadFollowsTheRecordedSequenceAndReadsTheKeywords
     });
     ListenerSession session(listener.port(), "Demo.Person");
     TCacheClass &c = session.cls;
-    try {
-        EXPECT_TRUE(c.LoadFromServer(false));
-    } catch (const std::exception &e) {
-        ADD_FAILURE() << e.what();
-    }
-    session.Close();
-    ASSERT_TRUE(listener.wait());
-    EXPECT_TRUE(listener.error().isEmpty()) << listener.error().constData();
-    const QByteArray difference = CompareWithGolden(listener.transcript(), GoldenPath(QStringLiteral("load-5.0.txt")));
+    const QByteArray difference = session.LoadAgainstGolden(listener, GoldenPath(QStringLiteral("load-5.0.txt")));
     EXPECT_TRUE(difference.isEmpty()) << difference.constData();
 
     auto expected =

@@ -7,6 +7,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "support/fakelistener.h"
+#include "support/respondinglistener.h"
 #include "support/wireclient.h"
 #include "support/wirescript.h"
 
@@ -14,6 +15,8 @@
 #include <QList>
 
 #include <cstdio>
+
+#include <gtest/gtest.h>
 
 namespace serverops {
 
@@ -89,6 +92,22 @@ struct ListenerSession
 
     TMConnect conn;
     TCacheClass cls;
+
+    // Loads the class, closes the connection and compares what the listener received with the
+    // recorded file golden; the difference, empty when there is none.
+    QByteArray LoadAgainstGolden(testsupport::RespondingListener &listener, const QString &golden)
+    {
+        try {
+            EXPECT_TRUE(cls.LoadFromServer(false));
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        Close();
+        if (!listener.wait())
+            return "the listener's script did not run to its end";
+        EXPECT_TRUE(listener.error().isEmpty()) << listener.error().constData();
+        return testsupport::CompareWithGolden(listener.transcript(), golden);
+    }
 };
 
 } // namespace serverops
