@@ -17,19 +17,9 @@ using namespace testsupport;
 
 namespace {
 
-QList<Step> Value(const QByteArray &expression, const QByteArray &answer)
-{
-    return {expect(WireRequest("r", {expression})), send(GoOn(answer) + B("<OK>\0"))};
-}
-
 QList<Step> Error(const char *command, const QByteArray &arg, const QByteArray &error)
 {
     return {expect(WireRequest(command, {arg})), send(error + QByteArray(1, '\0'))};
-}
-
-QList<Step> Ok(const char *command, const QByteArray &arg)
-{
-    return {expect(WireRequest(command, {arg})), send(B("<OK>\0"))};
 }
 
 const QByteArray ListCommand =
@@ -41,10 +31,10 @@ const QByteArray ListCleanup = " s stream=\"\"  k stream";
 // The chunks of the stream, each followed by its length, and the end.
 QList<Step> ListScript(const QList<QByteArray> &chunks)
 {
-    QList<Step> s = Ok("x", ListCommand);
+    QList<Step> s = OkStep("x", {ListCommand});
     for (const QByteArray &chunk : chunks)
-        s += Value("stream.Read(.TempStream)", chunk) + Value("TempStream", QByteArray::number(chunk.size()));
-    s += Value("stream.Read(.TempStream)", "") + Value("TempStream", "-1") + Ok("x", ListCleanup);
+        s += ValueStep("stream.Read(.TempStream)", chunk) + ValueStep("TempStream", QByteArray::number(chunk.size()));
+    s += ValueStep("stream.Read(.TempStream)", "") + ValueStep("TempStream", "-1") + OkStep("x", {ListCleanup});
     return s;
 }
 
@@ -88,8 +78,9 @@ TEST_F(Scripted, ClassListChunksNeverSplitOrJoinNames)
 
 TEST_F(Scripted, ClassListEndsOnAnErrorAndSaysSo)
 {
-    const QList<Step> script = Ok("x", ListCommand) + Value("stream.Read(.TempStream)", "Demo.Person\r\n")
-        + Value("TempStream", "13") + Error("r", "stream.Read(.TempStream)", "<INVALID OREF>") + Ok("x", ListCleanup);
+    const QList<Step> script = OkStep("x", {ListCommand}) + ValueStep("stream.Read(.TempStream)", "Demo.Person\r\n")
+        + ValueStep("TempStream", "13") + Error("r", "stream.Read(.TempStream)", "<INVALID OREF>")
+        + OkStep("x", {ListCleanup});
     Run(script, [](TMConnect &c) {
         try {
             ReadClassList(c);
@@ -102,11 +93,13 @@ TEST_F(Scripted, ClassListEndsOnAnErrorAndSaysSo)
 
 TEST_F(Scripted, ServerLocksOfEachKind)
 {
-    const QList<Step> script = Ok("x", "Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T") + Value("lockresult", "0")
-        + Ok("k", "lockresult") + Value("##class(%Routine).LockRoutine(\"A\"\"B.MAC\",1)", "1")
-        + Value("##class(%CSP.Routine).LockRoutine(\"/csp/a.csp\",1)", "1") + Ok("x", "Lock -^oddDEF(\"Demo.Person\")")
-        + Ok("x", "d ##class(%Routine).LockRoutine(\"A\"\"B.MAC\",0)")
-        + Ok("x", "d ##class(%CSP.Routine).LockRoutine(\"/csp/a.csp\",0)");
+    const QList<Step> script = OkStep("x", {"Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T"})
+        + ValueStep("lockresult", "0") + OkStep("k", {"lockresult"})
+        + ValueStep("##class(%Routine).LockRoutine(\"A\"\"B.MAC\",1)", "1")
+        + ValueStep("##class(%CSP.Routine).LockRoutine(\"/csp/a.csp\",1)", "1")
+        + OkStep("x", {"Lock -^oddDEF(\"Demo.Person\")"})
+        + OkStep("x", {"d ##class(%Routine).LockRoutine(\"A\"\"B.MAC\",0)"})
+        + OkStep("x", {"d ##class(%CSP.Routine).LockRoutine(\"/csp/a.csp\",0)"});
     Run(script, [](TMConnect &c) {
         TObjectLocks locks(c);
         EXPECT_FALSE(locks.LockItem("Demo.Person", TObjectKind::Class));
@@ -124,12 +117,12 @@ namespace {
 
 QList<Step> HookExists()
 {
-    return Value("$d(^rMAC(\"KestrinHooks\"))", "1") + Value("$d(^rOBJ(\"KestrinHooks\"))", "1");
+    return ValueStep("$d(^rMAC(\"KestrinHooks\"))", "1") + ValueStep("$d(^rOBJ(\"KestrinHooks\"))", "1");
 }
 
 QList<Step> HookCall(const QByteArray &event, const QByteArray &statusStep)
 {
-    return HookExists() + Ok("x", "s TLOpenMode=0") + Ok("x", "s TLMessage=\"\"")
+    return HookExists() + OkStep("x", {"s TLOpenMode=0"}) + OkStep("x", {"s TLMessage=\"\""})
         + QList<Step>{expect(WireRequest("r",
                                          {"$$" + event
                                           + "^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", "
@@ -137,25 +130,25 @@ QList<Step> HookCall(const QByteArray &event, const QByteArray &statusStep)
                       send(statusStep)};
 }
 
-QList<Step> HookEnd() { return Ok("k", "TLOpenMode") + Ok("k", "TLMessage"); }
+QList<Step> HookEnd() { return OkStep("k", {"TLOpenMode"}) + OkStep("k", {"TLMessage"}); }
 
 } // namespace
 
 TEST_F(Scripted, HookCallsFollowTheProtocol)
 {
     // Mode 1 after a read: the class is held read-only without a message.
-    const QList<Step> readOnly = HookCall("PostRead", GoOn("0") + B("<OK>\0")) + Value("TLOpenMode", "1")
-        + Value("TLMessage", "held by jane") + HookEnd();
+    const QList<Step> readOnly = HookCall("PostRead", GoOn("0") + B("<OK>\0")) + ValueStep("TLOpenMode", "1")
+        + ValueStep("TLMessage", "held by jane") + HookEnd();
     // Mode 2 before a read refuses the open.
-    const QList<Step> denied =
-        HookCall("PreRead", GoOn("0") + B("<OK>\0")) + Value("TLOpenMode", "2") + Value("TLMessage", "") + HookEnd();
+    const QList<Step> denied = HookCall("PreRead", GoOn("0") + B("<OK>\0")) + ValueStep("TLOpenMode", "2")
+        + ValueStep("TLMessage", "") + HookEnd();
     // A status other than 0: its message is shown and the object stays writable.
-    const QList<Step> status = HookCall("PreRead", GoOn("7") + B("<OK>\0")) + Value("TLOpenMode", "1")
-        + Value("TLMessage", "checkout failed") + HookEnd();
+    const QList<Step> status = HookCall("PreRead", GoOn("7") + B("<OK>\0")) + ValueStep("TLOpenMode", "1")
+        + ValueStep("TLMessage", "checkout failed") + HookEnd();
     // A hook the server answers with an error: shown, and the object is held read-only.
     const QList<Step> failed = HookCall("PreRead", B("<UNDEFINED>PreRead+1^KestrinHooks\0")) + HookEnd();
     // A missing routine: no hook, writable, nothing more sent.
-    const QList<Step> missing = Value("$d(^rMAC(\"KestrinHooks\"))", "0");
+    const QList<Step> missing = ValueStep("$d(^rMAC(\"KestrinHooks\"))", "0");
 
     Run(readOnly + denied + status + failed + missing, [&](TMConnect &c) {
         TObjectLocks locks(c);
@@ -208,9 +201,9 @@ TEST_F(Scripted, HookRoutineNamesAreCheckedBeforeAnythingIsSent)
 
 TEST_F(Scripted, FirstChangeRefusedByTheServerLockUndoesAndTells)
 {
-    const QList<Step> script = Value("$d(^rMAC(\"KestrinHooks\"))", "0")
-        + Ok("x", "Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T") + Value("lockresult", "0")
-        + Ok("k", "lockresult");
+    const QList<Step> script = ValueStep("$d(^rMAC(\"KestrinHooks\"))", "0")
+        + OkStep("x", {"Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T"}) + ValueStep("lockresult", "0")
+        + OkStep("k", {"lockresult"});
     Run(script, [&](TMConnect &c) {
         TObjectLocks locks(c);
         int undone = 0;
@@ -228,8 +221,8 @@ TEST_F(Scripted, FirstChangeRefusedByTheServerLockUndoesAndTells)
 
 TEST_F(Scripted, ProtectionIsAskedOncePerObject)
 {
-    const QList<Step> script = Value("$$CheckProtect^%qccServer(\"Demo.Person\")", "1")
-        + Value("##class(%Routine).CheckProtect(\"ABC.MAC\")", "0");
+    const QList<Step> script = ValueStep("$$CheckProtect^%qccServer(\"Demo.Person\")", "1")
+        + ValueStep("##class(%Routine).CheckProtect(\"ABC.MAC\")", "0");
     Run(script, [&](TMConnect &c) {
         TObjectLocks locks(c);
         TServerVersion version{4, 10};
@@ -253,13 +246,13 @@ TEST_F(Scripted, TimeStampsByServerVersion)
 {
     const QByteArray version5 = "Cache Objects Version 5.0.12";
     const QByteArray version4 = "Cache Objects Version 4.10";
-    const QList<Step> newServer = Value("$$GetVersion^%apiOBJ()", version5)
-        + Value("##class(%RoutineMgr).TS(\"Demo.Person.cls\")", "2026-12-16 10:00:00");
+    const QList<Step> newServer = ValueStep("$$GetVersion^%apiOBJ()", version5)
+        + ValueStep("##class(%RoutineMgr).TS(\"Demo.Person.cls\")", "2026-12-16 10:00:00");
     // 4.10 is above 4.2: the dictionary class is the new one.
-    const QList<Step> oldServer = Value("$$GetVersion^%apiOBJ()", version4) + Ok("x", "n tmpcd")
-        + Ok("x", "s tmpcd=##class(%Dictionary.ClassDefinition).%OpenId(\"%Library.TLProject\")")
-        + Value("tmpcd.Methods.Count()", "2") + Value("tmpcd.Methods.GetAt(1).Name", "Ts")
-        + Value("tmpcd.Methods.GetAt(2).Name", "TS") + Ok("k", "tmpcd")
+    const QList<Step> oldServer = ValueStep("$$GetVersion^%apiOBJ()", version4) + OkStep("x", {"n tmpcd"})
+        + OkStep("x", {"s tmpcd=##class(%Dictionary.ClassDefinition).%OpenId(\"%Library.TLProject\")"})
+        + ValueStep("tmpcd.Methods.Count()", "2") + ValueStep("tmpcd.Methods.GetAt(1).Name", "Ts")
+        + ValueStep("tmpcd.Methods.GetAt(2).Name", "TS") + OkStep("k", {"tmpcd"})
         + Error("r", "##class(%TLProject).TS(\"A\"\"B.MAC\")", "<METHOD DOES NOT EXIST>");
     Run(newServer + oldServer, [&](TMConnect &c) {
         TObjectLocks locks(c);

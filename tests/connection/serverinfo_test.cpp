@@ -13,10 +13,7 @@ using namespace testsupport;
 
 namespace {
 
-QList<Step> Answer(const QByteArray &request, const QByteArray &value)
-{
-    return {expect(WireRequest("r", {request})), send(GoOn(value) + B("<OK>\0"))};
-}
+QList<Step> Answer(const QByteArray &request, const QByteArray &value) { return ValueStep(request, value); }
 
 const QByteArray kVersionAsk = "$$GetVersion^%apiOBJ()";
 const QByteArray kPortAsk = "$get(^%SYS(\"WebServer\",\"Port\"))";

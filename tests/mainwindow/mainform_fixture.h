@@ -21,10 +21,7 @@ using namespace testsupport;
 inline const QByteArray kVersionAsk = "$$GetVersion^%apiOBJ()";
 inline const QByteArray kProjectClassAsk = "##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")";
 
-inline QList<Step> Answer(const QByteArray &request, const QByteArray &value)
-{
-    return {expect(WireRequest("r", {request})), send(GoOn(value) + B("<OK>\0"))};
-}
+inline QList<Step> Answer(const QByteArray &request, const QByteArray &value) { return ValueStep(request, value); }
 
 // What creating the main window asks: the server version and whether the project support class
 // exists.

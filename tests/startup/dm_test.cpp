@@ -23,7 +23,7 @@ using namespace testsupport;
 
 namespace {
 
-QList<Step> Subscription() { return {expect(WireRequest("x", {TDM::SubscribeCommand})), send(B("<OK>\0"))}; }
+QList<Step> Subscription() { return OkStep("x", {TDM::SubscribeCommand}); }
 
 using DataModuleTest = StartupTest;
 
@@ -245,12 +245,11 @@ TEST_F(DataModuleTest, ALineSentInTwoPiecesIsOneMessagesLineButNeverJoinsTheNext
 {
     TTyped typed;
     // Terminal output is raw text up to a NUL; each piece sent after a pause is a receive of its own.
-    FakeListener listener(
-        {LogonScript("USER", LogonList(typed)) + Subscription()
-         + QList<Step>{expect(WireRequest("t", {"d Compile^%apiOBJ(\"Demo.Person\",\"u\",.r)"})),
-                       send("\r\nCompiling class Demo.Per"), sleep(150), send("son"), sleep(150),
-                       send(B("\r\nCompiling routine Demo.Person.1\r\nDone\0")), send(B("<OK>\0")),
-                       expect(WireRequest("t", {"w 1"})), send(B("1\0")), send(B("<OK>\0"))}});
+    FakeListener listener({LogonScript("USER", LogonList(typed)) + Subscription()
+                           + QList<Step>{expect(WireRequest("t", {"d Compile^%apiOBJ(\"Demo.Person\",\"u\",.r)"})),
+                                         send("\r\nCompiling class Demo.Per"), sleep(150), send("son"), sleep(150),
+                                         send(B("\r\nCompiling routine Demo.Person.1\r\nDone\0")), send(B("<OK>\0")),
+                                         expect(WireRequest("t", {"w 1"})), send(B("1\0")), send(B("<OK>\0"))}});
     typed = Loopback(listener.port());
     TConForm form;
     ConnectTyped(form, typed);
