@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A small binary form put together byte by byte, so that the reader is checked against the
@@ -141,6 +143,35 @@ TEST(BinaryForm, BrokenDataIsAnInvalidStreamFormat)
         SCOPED_TRACE(data.toHex().left(60).toStdString());
         EXPECT_THROW(TBinaryForm::ReadResource(data), EFormError);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BinaryForm, ExtremeValuesWriteAsTextThatReadsBack)
+{
+    TFormObject o;
+    o.ClassName = "TForm1";
+    TFormValue currency;
+    currency.Type = TFormValueType::fvCurrency;
+    currency.Int = INT64_MIN;
+    o.SetProperty("Lowest", currency);
+    currency.Int = INT64_MAX;
+    o.SetProperty("Highest", currency);
+    TFormValue tiny;
+    tiny.Type = TFormValueType::fvExtended;
+    tiny.Float = std::numeric_limits<long double>::denorm_min();
+    o.SetProperty("Tiny", tiny);
+    const TFormObject back = TFormText::Read(TFormText::Write(TBinaryForm::Read(TBinaryForm::Write(o))));
+    EXPECT_EQ(back, o);
+
+    // A class name whose length byte would read as the flags byte is refused when written.
+    TFormObject named;
+    named.ClassName = QByteArray(0xF0, 'T');
+    EXPECT_THROW(TBinaryForm::Write(named), EFormError);
+    named.ClassName.chop(1);
+    EXPECT_EQ(TBinaryForm::Read(TBinaryForm::Write(named)), named);
 }
 
 } // namespace

@@ -119,6 +119,21 @@ private:
         return r;
     }
     QByteArray ShortString() { return Bytes(Byte()); }
+    // A name or identifier: letters, digits, '_' and '.', not starting with a digit. Anything
+    // else could not be written as form text.
+    QByteArray Identifier(bool mayBeEmpty = false)
+    {
+        const QByteArray s = ShortString();
+        if (s.isEmpty() && !mayBeEmpty)
+            InvalidFormat();
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            if (!letter && !(i > 0 && ((c >= '0' && c <= '9') || c == '.')))
+                InvalidFormat();
+        }
+        return s;
+    }
     void Enter(int depth)
     {
         if (depth >= FormMaxDepth)
@@ -139,10 +154,8 @@ private:
                 o.ChildPosWidth = pos.IntWidth;
             }
         }
-        o.ClassName = ShortString();
-        o.Name = ShortString();
-        if (o.ClassName.isEmpty())
-            InvalidFormat();
+        o.ClassName = Identifier();
+        o.Name = Identifier(true);
         while (PeekByte() != 0)
             o.Properties.append(Property(depth));
         ++P;
@@ -155,7 +168,7 @@ private:
     TFormProperty Property(int depth)
     {
         TFormProperty p;
-        p.Name = ShortString();
+        p.Name = Identifier();
         p.Value = Value(depth + 1);
         return p;
     }
@@ -249,7 +262,7 @@ private:
         }
         case tgIdent:
             v.Type = TFormValueType::fvIdent;
-            v.Text = ShortString();
+            v.Text = Identifier();
             break;
         case tgFalse:
             v.Type = TFormValueType::fvFalse;
@@ -267,7 +280,7 @@ private:
         case tgSet:
             v.Type = TFormValueType::fvSet;
             for (;;) {
-                const QByteArray member = ShortString();
+                const QByteArray member = Identifier(true);
                 if (member.isEmpty())
                     break;
                 v.Members.append(member);
@@ -319,6 +332,10 @@ public:
             if (o.Flags & TFormObject::ffChildPos)
                 Integer(o.ChildPos, o.ChildPosWidth);
         }
+        // Without flags, a length byte of 0xF0 or more would read as the flags byte.
+        if (!o.Flags && o.ClassName.size() >= 0xF0)
+            throw EFormError(QStringLiteral("Class name '%1...' is too long for the binary form")
+                                 .arg(QString::fromLatin1(o.ClassName.left(32))));
         ShortString(o.ClassName);
         ShortString(o.Name);
         for (const TFormProperty &p : o.Properties)

@@ -3,8 +3,10 @@
 #include "platform/codepage.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 
 namespace {
 
@@ -263,20 +265,25 @@ private:
                 Fail(QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(text)));
             return TFormValue::Integer(n);
         }
-        // Locale-free: the form text always uses '.'.
-        const char *first = text.constData() + (text.startsWith('+') ? 1 : 0);
-        const auto parsed = std::from_chars(first, text.constData() + text.size(), v.Float);
-        if (parsed.ec != std::errc() || !std::isfinite(v.Float))
+        // Locale-free: the form text always uses '.'. Values too small for the type read as
+        // the nearest one it holds.
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        const std::string digits = text.toStdString();
+        char *end = nullptr;
+        v.Float = strtold_l(digits.c_str(), &end, cLocale);
+        if (end != digits.c_str() + digits.size() || !std::isfinite(v.Float))
             Fail(QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromLatin1(text)));
         switch (suffix) {
         case 's':
             v.Type = TFormValueType::fvSingle;
             v.Float = float(v.Float);
+            if (!std::isfinite(v.Float))
+                Fail(QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromLatin1(text)));
             break;
         case 'c': {
             v.Type = TFormValueType::fvCurrency;
             const long double scaled = std::round(v.Float * 10000.0L);
-            if (std::fabs(scaled) > 9.2e18L)
+            if (scaled < -0x1p63L || scaled >= 0x1p63L)
                 Fail(QStringLiteral("currency value out of range"));
             v.Int = qint64(scaled);
             v.Float = 0;
@@ -285,6 +292,8 @@ private:
         case 'd':
             v.Type = TFormValueType::fvDate;
             v.Float = double(v.Float);
+            if (!std::isfinite(v.Float))
+                Fail(QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromLatin1(text)));
             break;
         default:
             v.Type = TFormValueType::fvExtended;
