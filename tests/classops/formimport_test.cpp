@@ -7,6 +7,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/cachemembers.h"
 #include "platform/forms/binaryform.h"
+#include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"
 
 #include <QFile>
@@ -156,6 +157,26 @@ TEST_F(FormImportDevServer, OverridingForgetsTheStudiosCopyAndLeavesTheServersUn
     EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), nullptr);
     EXPECT_TRUE(OnServer("User.TForm1"));
     EXPECT_EQ(LoadFresh("User.TForm1")->DesignStream, serverDesign);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormImportDevServer, TheDemoFormClassLoadsAsAForm)
+{
+    TCacheClass *demo = LoadFresh("Demo.PersonForm");
+    EXPECT_TRUE(demo->IsForm());
+    const TFormObject form = TFormText::Read(demo->DesignStream);
+    EXPECT_EQ(form.ClassName, "TDesignForm");
+    ASSERT_NE(form.Find("Button1"), nullptr);
+    EXPECT_EQ(form.Find("Button1")->Property("OnClick")->Value.Text, "Button1Click");
+    for (const char *name : {"Label1", "Edit1", "MainMenu1", "N1", "N2"})
+        EXPECT_NE(form.Find(name), nullptr) << name;
+    EXPECT_EQ(form.Find("MainMenu1")->Children.size(), 2);
+    EXPECT_NO_THROW(TFormClassRegistry::Instance().CheckClasses(form));
+    // Written back it is the text the server keeps.
+    EXPECT_EQ(TFormText::Write(form), demo->DesignStream);
 }
 
 } // namespace
