@@ -24,7 +24,7 @@ QStringList FormFixtures()
 void ForgetSource(TFormObject &o)
 {
     for (TFormProperty &p : o.Properties)
-        p.SourceLines.clear();
+        p.Source.clear();
     for (TFormObject &c : o.Children)
         ForgetSource(c);
 }

@@ -134,7 +134,7 @@ void TFormObject::SetProperty(const QByteArray &name, const TFormValue &value)
 {
     if (TFormProperty *p = Property(name)) {
         p->Value = value;
-        p->SourceLines.clear();
+        p->Source.clear();
         return;
     }
     Properties.append({name, value, {}});

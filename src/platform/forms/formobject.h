@@ -81,9 +81,10 @@ struct TFormProperty
 {
     QByteArray Name;
     TFormValue Value;
-    // The value's lines as the form text held them (trimmed, the first one after "= "); empty
-    // when the value did not come from a form text or was changed since.
-    QList<QByteArray> SourceLines;
+    // The value's text as the form text held it, from after "= " to its last character (its
+    // continuation lines with their line breaks and indentation); empty when the value did not
+    // come from a form text or was changed since.
+    QByteArray Source;
     bool operator==(const TFormProperty &o) const { return Name == o.Name && Value == o.Value; }
 };
 

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 namespace {
@@ -73,7 +74,7 @@ private:
         return S.mid(start, P - start);
     }
     // The next identifier without consuming it; empty when none follows.
-    QByteArray PeekIdent()
+    QByteArrayView PeekIdent()
     {
         SkipBlanks();
         qsizetype q = P;
@@ -81,9 +82,10 @@ private:
             return {};
         while (q < S.size() && IsIdentChar(S[q]))
             ++q;
-        return S.mid(P, q - P);
+        return QByteArrayView(S.constData() + P, q - P);
     }
-    static bool IsObjectWord(const QByteArray &w)
+    static bool IsWord(QByteArrayView w, const char *word) { return w.compare(word, Qt::CaseInsensitive) == 0; }
+    static bool IsObjectWord(QByteArrayView w)
     {
         return w.compare("object", Qt::CaseInsensitive) == 0 || w.compare("inherited", Qt::CaseInsensitive) == 0 ||
                w.compare("inline", Qt::CaseInsensitive) == 0;
@@ -131,10 +133,10 @@ private:
         for (;;) {
             if (AtEnd())
                 Fail(QStringLiteral("'end' expected"));
-            const QByteArray next = PeekIdent();
+            const QByteArrayView next = PeekIdent();
             if (next.isEmpty())
                 Fail(QStringLiteral("property name expected"));
-            if (next.compare("end", Qt::CaseInsensitive) == 0) {
+            if (IsWord(next, "end")) {
                 P += next.size();
                 return object;
             }
@@ -163,16 +165,8 @@ private:
         while (end > start && quint8(S[end - 1]) <= ' ')
             --end;
         if (property.Value.Type != TFormValueType::fvCollection)
-            property.SourceLines = SourceLines(start, end);
+            property.Source = S.mid(start, end - start);
         return property;
-    }
-
-    QList<QByteArray> SourceLines(qsizetype start, qsizetype end) const
-    {
-        QList<QByteArray> lines = S.mid(start, end - start).split('\n');
-        for (QByteArray &line : lines)
-            line = line.trimmed();
-        return lines;
     }
 
     TFormValue Value(int depth)
@@ -357,8 +351,8 @@ private:
             for (;;) {
                 if (AtEnd())
                     Fail(QStringLiteral("'end' expected"));
-                const QByteArray next = PeekIdent();
-                if (next.compare("end", Qt::CaseInsensitive) == 0) {
+                const QByteArrayView next = PeekIdent();
+                if (IsWord(next, "end")) {
                     P += next.size();
                     break;
                 }
@@ -375,13 +369,15 @@ private:
         ++P;
         TFormValue v;
         v.Type = TFormValueType::fvBinary;
+        const qsizetype close = S.indexOf('}', P);
+        if (close < 0)
+            Fail(QStringLiteral("'}' expected"));
+        // At most one byte per two characters up to the brace; decoded straight into place.
+        v.Text.resize((close - P) / 2);
+        char *to = v.Text.data();
         int high = -1;
-        for (;;) {
-            if (P >= S.size())
-                Fail(QStringLiteral("'}' expected"));
-            const char c = S[P++];
-            if (c == '}')
-                break;
+        for (; P < close; ++P) {
+            const char c = S[P];
             if (quint8(c) <= ' ')
                 continue;
             const int d = HexDigit(c);
@@ -390,12 +386,14 @@ private:
             if (high < 0) {
                 high = d;
             } else {
-                v.Text.append(char(high * 16 + d));
+                *to++ = char(high * 16 + d);
                 high = -1;
             }
         }
+        ++P;
         if (high >= 0)
             Fail(QStringLiteral("invalid binary value"));
+        v.Text.truncate(to - v.Text.constData());
         return v;
     }
 
@@ -423,18 +421,28 @@ private:
                 }
                 ++P;
                 for (;;) {
-                    if (P >= S.size() || S[P] == '\n' || S[P] == '\r')
-                        Fail(QStringLiteral("unterminated string"));
-                    const char c = S[P++];
-                    if (c == '\'') {
-                        if (P < S.size() && S[P] == '\'') {
-                            ++P;
-                            v.Chars.append({quint16('\''), false});
-                            continue;
-                        }
-                        break;
+                    // The run up to the next quote, checked for line ends, goes in at once.
+                    const char *from = S.constData() + P;
+                    const char *quote = static_cast<const char *>(std::memchr(from, '\'', size_t(S.size() - P)));
+                    const qsizetype runEnd = quote ? quote - S.constData() : S.size();
+                    const qsizetype had = v.Chars.size();
+                    v.Chars.resize(had + (runEnd - P));
+                    TFormChar *to = v.Chars.data() + had;
+                    for (; P < runEnd; ++P, ++to) {
+                        const char c = S[P];
+                        if (c == '\n' || c == '\r')
+                            Fail(QStringLiteral("unterminated string"));
+                        to->Code = quint8(c);
                     }
-                    v.Chars.append({quint8(c), false});
+                    if (!quote)
+                        Fail(QStringLiteral("unterminated string"));
+                    ++P;
+                    if (P < S.size() && S[P] == '\'') {
+                        ++P;
+                        v.Chars.append({quint16('\''), false});
+                        continue;
+                    }
+                    break;
                 }
             }
             if (!any)
@@ -516,9 +524,37 @@ QList<QByteArray> StringPieces(const TFormValue &v)
     return pieces;
 }
 
-void Indent(QByteArray &out, int level) { out.append(QByteArray(level * 2, ' ')); }
+void Indent(QByteArray &out, int level) { out.append(qsizetype(level) * 2, ' '); }
 
 void WriteProperty(QByteArray &out, const TFormProperty &p, int level);
+
+// A value as read: its first line after "= ", each further line trimmed and indented one
+// level deeper than the property.
+void WriteSource(QByteArray &out, const QByteArray &head, const QByteArray &source, int level)
+{
+    Indent(out, level);
+    out += head;
+    qsizetype lineEnd = source.indexOf('\n');
+    if (lineEnd < 0) {
+        out += " = ";
+        out += source;
+        out += "\r\n";
+        return;
+    }
+    const QByteArray first = source.left(lineEnd).trimmed();
+    out += first.isEmpty() ? QByteArray(" =") : " = " + first;
+    out += "\r\n";
+    while (lineEnd >= 0) {
+        const qsizetype start = lineEnd + 1;
+        lineEnd = source.indexOf('\n', start);
+        const QByteArrayView line =
+            QByteArrayView(source.constData() + start, (lineEnd < 0 ? source.size() : lineEnd) - start).trimmed();
+        if (!line.isEmpty())
+            Indent(out, level + 1);
+        out += line;
+        out += "\r\n";
+    }
+}
 
 void WriteValueLines(QByteArray &out, const QByteArray &head, const QList<QByteArray> &lines, int level)
 {
@@ -568,7 +604,10 @@ void WriteProperty(QByteArray &out, const TFormProperty &p, int level)
         WriteCollection(out, p, level);
         return;
     }
-    WriteValueLines(out, p.Name, p.SourceLines.isEmpty() ? TFormText::ValueLines(p.Value) : p.SourceLines, level);
+    if (!p.Source.isEmpty())
+        WriteSource(out, p.Name, p.Source, level);
+    else
+        WriteValueLines(out, p.Name, TFormText::ValueLines(p.Value), level);
 }
 
 void WriteObject(QByteArray &out, const TFormObject &o, int level)
@@ -602,9 +641,25 @@ TFormObject TFormText::Read(const QByteArray &text)
     return reader.ReadRoot();
 }
 
+namespace {
+
+// About the size of the written text, so that the output grows once.
+qsizetype SizeHint(const TFormObject &o, int level)
+{
+    qsizetype n = o.ClassName.size() + o.Name.size() + 4 * level + 24;
+    for (const TFormProperty &p : o.Properties)
+        n += p.Name.size() + (p.Source.isEmpty() ? 32 : p.Source.size()) + 2 * level + 8;
+    for (const TFormObject &child : o.Children)
+        n += SizeHint(child, level + 1);
+    return n;
+}
+
+} // namespace
+
 QByteArray TFormText::Write(const TFormObject &object)
 {
     QByteArray out;
+    out.reserve(SizeHint(object, 0));
     WriteObject(out, object, 0);
     return out;
 }
