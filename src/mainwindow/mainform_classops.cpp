@@ -8,6 +8,7 @@
 #include "editors/classops/formimport.h"
 #include "editors/classops/gui/classopscommands.h"
 #include "mainwindow/outputwindow.h"
+#include "platform/gui/busycursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,6 +59,7 @@ void TMainForm::InstallClassOperations()
         if (!file.open(QIODevice::ReadOnly))
             throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
         ShowOutputWindow(true);
+        TBusyCursor busy;
         TFormImport(*FExplorer).Import(fileName, file.readAll());
     });
     if (!tree->ShowPopup)
