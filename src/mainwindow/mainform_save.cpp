@@ -5,6 +5,7 @@
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/classeditor.h"
+#include "formdesign/generator/dfmanalyzer.h"
 #include "mainwindow/outputwindow.h"
 
 #include "classmodel/cacheclass.h"
@@ -12,6 +13,7 @@
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
 #include "connection/vregistry.h"
+#include "platform/forms/binaryform.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
@@ -65,6 +67,10 @@ void TMainForm::InstallClassCommands()
     commands.EditorApplying = [this] { return FClassEditor->Applying(); };
     commands.ProgressBegin = [this] { ProgressBegin(); };
     commands.ProgressEnd = [this] { ProgressEnd(); };
+    commands.GenerateFormCode = [this](TCacheClass &cls) {
+        const bool optimized = FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool();
+        TDFMAnalyzer(TBinaryForm::DesignToText(cls.DesignStream), true, optimized).Generate(cls);
+    };
 
     FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };
     FExplorer->CheckServerChanges = [this](TCacheClass *cls) {
