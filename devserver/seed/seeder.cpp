@@ -109,6 +109,14 @@ void Seeder::seed(Store &store, int fromVersion)
         store.set("%SYS", "%SYS", collation::encode({"WebServer", "Port"}), QByteArray::number(WebServerPort));
     if (fromVersion < 4)
         compileQuietly(store, "USER", ClassText::write(store, "USER", seed::demoFormClasses()));
+    if (fromVersion >= 2 && fromVersion < 5) {
+        // The base of the control classes gained the methods generated form code calls; the
+        // control classes themselves come back with the lost system classes.
+        for (const auto &[name, text] : systemClassTexts())
+            if (name == "%Library.TMPersistent")
+                for (const QByteArray &ns : {QByteArray("USER"), QByteArray("%SYS")})
+                    compileQuietly(store, ns, ClassText::write(store, ns, text, {{"System", "1"}}));
+    }
 }
 
 } // namespace devserver

@@ -369,6 +369,10 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
     EXPECT_EQ(loaded.GetMethod("Initialization")->FormalSpec, "initvalue:%String=\"\"");
     const TByteLines handler = loaded.GetMethod("Button1Click")->Code;
     EXPECT_TRUE(handler.contains(" ;Beginning of user code") && handler.contains(" ;End of user code"));
+    // The control classes the members name are the server's: the class compiles without an error line.
+    s.messages.clear();
+    EXPECT_TRUE(s.commands.CompileClass("Demo.PersonForm"));
+    EXPECT_FALSE(s.messages.join('\n').contains(QStringLiteral("ERROR"))) << s.messages.join('\n').toStdString();
 
     // A design whose values cannot be written as code: the save stops, the class is as it was.
     cls->DesignStream.replace("Caption = 'Greet'", "Color = 1) k ^X");

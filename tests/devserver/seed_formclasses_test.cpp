@@ -1,0 +1,83 @@
+// The server classes of designed forms' controls, seeded from the class table of designed forms.
+
+#include "dictionary_fixture.h"
+
+#include "devserver/seed/formserverclasses.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FormServerClasses : public dicttest::DictionaryFixture
+{
+protected:
+    QByteArray property(const QByteArray &cls, const QByteArray &name, const char *keyword)
+    {
+        return eval("##class(%Dictionary.PropertyDefinition).%OpenId(\"" + cls + "||" + name + "\")." + keyword);
+    }
+};
+
+TEST(FormServerClassText, PaletteClassesGetTheirPublishedPropertiesWithGroupsAndInheritance)
+{
+    const QByteArray table = R"(
+unit library
+type TColor Integer
+enum TAlign alNone alClient
+set TAnchors of TAnchorKind
+event TNotifyEvent (Sender: TObject)
+group Visual
+  Align: TAlign default alNone
+  Color: TColor
+class TControl
+  use Visual
+  Tag: Integer default 0
+class TEdit : TControl
+  Text: String
+  Anchors: TAnchors default [akLeft, akTop]
+  Tag: Integer default 1
+class CEdit : TEdit
+  OnClick: TNotifyEvent
+  Static: Boolean default False
+class CHelper : TControl
+class TMenuItem
+  Caption: String
+)";
+    const QByteArray text = devserver::seed::formServerClasses(table);
+    EXPECT_TRUE(text.contains("\nclass %Library.TMEdit\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\nclass %Library.TMMenuItem\n"));
+    EXPECT_FALSE(text.contains("TMHelper")) << "a class without Static is no palette class";
+    const QByteArray edit = text.mid(text.indexOf("class %Library.TMEdit"), text.indexOf("class %Library.TMMenuItem") -
+                                                                               text.indexOf("class %Library.TMEdit"));
+    // Ancestors first, a group in place, a property published again at its new place.
+    QList<QByteArray> names;
+    for (const QByteArray &line : edit.split('\n'))
+        if (line.startsWith("  property "))
+            names << line.mid(11);
+    EXPECT_EQ(names, (QList<QByteArray>{"Align", "Color", "Text", "Anchors", "Tag", "OnClick", "Static"}));
+    for (const char *expected :
+         {"    Type = %Library.Integer\n    Description = Color of type TColor.",
+          "    Type = %Library.String\n    Description = Align of type TAlign, default alNone.",
+          "    Type = %Library.List\n    Description = Anchors of type TAnchors, default [akLeft, akTop].",
+          "    Type = %Library.Integer\n    Description = Tag of type Integer, default 1.",
+          "    Type = %Library.Boolean\n    Description = Static of type Boolean, default False."})
+        EXPECT_TRUE(edit.contains(expected)) << expected << "\n" << edit.constData();
+    EXPECT_TRUE(edit.contains("  Super = %Library.TMPersistent\n"));
+}
+
+TEST_F(FormServerClasses, TheSeededControlClassesAreDefinedAndCompiled)
+{
+    for (const char *cls : {"%Library.TMEdit", "%Library.TMButton", "%Library.TMMenuItem", "%Library.TMPage",
+                            "%Library.TMMainMenu", "%Library.TMLabel"}) {
+        SCOPED_TRACE(cls);
+        EXPECT_EQ(eval("$d(^oddCOM(\"" + QByteArray(cls) + "\"))"), "1");
+        EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"" + QByteArray(cls) + "\").Super"),
+                  "%Library.TMPersistent");
+    }
+    EXPECT_EQ(property("%Library.TMEdit", "Text", "Type"), "%Library.String");
+    EXPECT_FALSE(property("%Library.TMEdit", "Text", "Description").isEmpty());
+    for (const char *method : {"GetObjOref", "SetMultiProperty"})
+        EXPECT_EQ(eval("$d(^oddDEF(\"%Library.TMPersistent\",\"m\",\"" + QByteArray(method) + "\"))") != "0", true)
+            << method;
+}
+
+} // namespace
