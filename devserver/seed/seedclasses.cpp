@@ -370,6 +370,7 @@ class %Library.TMFormClass
   Description = The base of classes that hold a designed Windows form.
   Super = %Library.RegisteredObject
   Abstract = 1
+  IncludeCode = %TLVCL
   property Form
     Type = %Library.TMForm
 

@@ -5,6 +5,7 @@
 #include "devserver/library/dictobject.h"
 #include "devserver/library/library.h"
 #include "devserver/seed/classtext.h"
+#include "devserver/seed/formincludes.h"
 #include "devserver/seed/seedclasses.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
@@ -97,6 +98,8 @@ int Seeder::restoreSystemClasses(Store &store)
 void Seeder::seed(Store &store, int fromVersion)
 {
     library::installLibrary();
+    if (fromVersion < 5)
+        seed::writeFormInclude(store); // before the classes that include it are compiled
     if (fromVersion < 2) {
         for (const QByteArray &ns : {QByteArray("USER"), QByteArray("%SYS")}) {
             const QList<QByteArray> system = ClassText::write(store, ns, seed::systemClasses(), {{"System", "1"}});

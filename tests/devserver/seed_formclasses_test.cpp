@@ -2,6 +2,7 @@
 
 #include "dictionary_fixture.h"
 
+#include "devserver/seed/classtext.h"
 #include "devserver/seed/formserverclasses.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,60 @@ TEST_F(FormServerClasses, TheSeededControlClassesAreDefinedAndCompiled)
     for (const char *method : {"GetObjOref", "SetMultiProperty"})
         EXPECT_EQ(eval("$d(^oddDEF(\"%Library.TMPersistent\",\"m\",\"" + QByteArray(method) + "\"))") != "0", true)
             << method;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormServerClasses, FormClassesIncludeTheBindingMacrosAndDefinesAndTheCompilerChecksIncludes)
+{
+    // The include routine of form classes, named by the form base class, holds the binding
+    // macros and the identifiers integer properties take.
+    EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"%Library.TMFormClass\").IncludeCode"), "%TLVCL");
+    QList<QByteArray> defined;
+    const int count = eval("^|\"%SYS\"|rINC(\"%TLVCL\",0,0)").toInt();
+    for (int i = 1; i <= count; ++i) {
+        const QList<QByteArray> words = eval("^|\"%SYS\"|rINC(\"%TLVCL\",0," + QByteArray::number(i) + ")").split(' ');
+        if (words.value(0) == "#define")
+            defined << words.value(1).split('(').first();
+    }
+    for (const char *name : {"OK", "STARTBINDING", "CREATECONTROL", "FINISHBINDING", "TLVCLParentAddress",
+                             "clBtnFace", "clWindowText", "DEFAULTCHARSET", "RUSSIANCHARSET", "crHandPoint"})
+        EXPECT_TRUE(defined.contains(name)) << name;
+
+    // A class below the form base compiles with the include it inherits; a class naming an
+    // include that is not there gets one error line, also in the classes below it.
+    devserver::ClassText::write(*store, "USER", R"(
+class Test.Form
+  Super = %Library.TMFormClass
+class Test.Missing
+  Super = %RegisteredObject
+  IncludeCode = NoSuchInclude
+class Test.BelowMissing
+  Super = Test.Missing
+)");
+    const struct
+    {
+        const char *cls;
+        const char *result;
+        const char *line;
+    } cases[] = {
+        {"Test.Form", "0", nullptr},
+        {"Test.Missing", "1", "ERROR #5559: Include file 'NoSuchInclude', used by 'Test.Missing', does not exist"},
+        {"Test.BelowMissing", "1",
+         "ERROR #5559: Include file 'NoSuchInclude', used by 'Test.BelowMissing', does not exist"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cls);
+        out.terminal.clear();
+        exec("d CompileList^%apiOBJ(\"" + QByteArray(c.cls) + "\",\"ck\",.MArCompileResult)");
+        EXPECT_EQ(eval("MArCompileResult"), c.result) << out.terminal.constData();
+        if (c.line)
+            EXPECT_TRUE(out.terminal.contains(c.line)) << out.terminal.constData();
+        else
+            EXPECT_FALSE(out.terminal.contains("ERROR")) << out.terminal.constData();
+    }
 }
 
 } // namespace
