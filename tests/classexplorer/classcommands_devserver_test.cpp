@@ -355,6 +355,7 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
     ASSERT_NE(cls, nullptr);
     ASSERT_TRUE(cls->IsForm());
     s.Modify(cls, "Saved with its form code");
+    sent->Clear();
     ASSERT_EQ(s.commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
 
     TCacheClass loaded;
@@ -367,6 +368,17 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
         EXPECT_NE(loaded.GetProperty(property), nullptr) << property;
     EXPECT_EQ(loaded.GetProperty("Edit1")->Type, "%TMEdit");
     EXPECT_EQ(loaded.GetMethod("Initialization")->FormalSpec, "initvalue:%String=\"\"");
+    // A form class of the server: the body of Initialization is the server's conversion, whose
+    // input went many lines to a request, and the scratch global is gone.
+    const TByteLines init = loaded.GetMethod("Initialization")->Code;
+    EXPECT_EQ(init.value(0), " s ..Form=##class(%Library.TMForm).%New(initvalue)");
+    EXPECT_TRUE(init.contains(" s ..Edit1=##class(%TMEdit).%New($lb(..Form.Address,0))"));
+    EXPECT_EQ(init.last(), " q");
+    EXPECT_EQ(conn.GetValue("$d(^mtempTolvanWebDesigner)"), "0");
+    bool batched = false;
+    for (const QByteArray &request : sent->Sent())
+        batched = batched || request.count("@glTolvanDesigner@(\"src\",") > 1;
+    EXPECT_TRUE(batched);
     const TByteLines handler = loaded.GetMethod("Button1Click")->Code;
     EXPECT_TRUE(handler.contains(" ;Beginning of user code") && handler.contains(" ;End of user code"));
     // The control classes the members name are the server's: the class compiles without an error line.
@@ -382,5 +394,6 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
     EXPECT_THROW(s.commands.SaveClass("Demo.PersonForm"), EFormError);
     EXPECT_TRUE(cls->Modified);
     EXPECT_EQ(cls->GetMethod("Initialization")->Code, before);
-    EXPECT_EQ(SentAt("%Dictionary.ClassDefinition"), -1) << "nothing was sent";
+    EXPECT_EQ(SentAt("%Dictionary.ClassDefinition"), -1) << "nothing was saved";
+    EXPECT_EQ(SentAt("glTolvanDesigner"), -1) << "the refused text never reached the server";
 }

@@ -136,3 +136,58 @@ class Test.BelowMissing
 }
 
 } // namespace
+
+#include "devserver/library/formdesignerconverter.h"
+
+namespace {
+
+TEST(FormDesignConversion, OneNodePerObjectWithItsCreationAndItsValues)
+{
+    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
+        "object DesignForm: TDesignForm",
+        "  Caption = 'It''s \"x\"'",
+        "  object Panel1: CPanel",
+        "    Align = alClient",
+        "    Anchors = [akLeft, akTop]",
+        "    object Label1: CLabel",
+        "      Static = True",
+        "      Left = 8",
+        "      Color = 1) k ^X",
+        "    end",
+        "    Picture.Data = {",
+        "      0A0B}",
+        "  end",
+        "  object MainMenu1: CMainMenu",
+        "    object N1: CMenuItem",
+        "    end",
+        "  end",
+        "end",
+    });
+    EXPECT_EQ(nodes, (QList<QByteArray>{
+                         " s ..Form=##class(%Library.TMForm).%New(initvalue)\r\n"
+                         " d ..Form.SetMultiProperty($lb(\"Caption\"),$lb(\"It's \"\"x\"\"\"),$lb(0))",
+                         " s ..Panel1=##class(%TMPanel).%New($lb(..Form.Address,0))\r\n"
+                         " d ..Panel1.SetMultiProperty($lb(\"Align\",\"Anchors\"),$lb(\"alClient\",$lb(\"akLeft\",\"akTop\")),$lb(0,0))",
+                         " s ..StaticControl(\"Label1\")=##class(%TMLabel).%New($lb(..Panel1.Address,0))\r\n"
+                         " d ..StaticControl(\"Label1\").SetMultiProperty($lb(\"Left\"),$lb(8),$lb(0))",
+                         " s ..MainMenu1=##class(%TMMainMenu).%New($lb(..Form.Address,0))",
+                         " s ..N1=##class(%TMMenuItem).%New($lb(..Form.Address,0))",
+                     }));
+}
+
+TEST_F(FormServerClasses, TheConversionReadsAndWritesTheScratchGlobalItIsGiven)
+{
+    exec("s gl=\"^mtempTest(\"_$job_\")\" k @gl");
+    exec("s @gl@(\"src\",0)=\"object DesignForm: TDesignForm\",@gl@(\"src\",1)=\"  Left = 3\"");
+    exec("s @gl@(\"src\",2)=\"end\",@gl@(\"dst\",9)=\"stale\"");
+    exec("d ##class(%Library.TLProject).GetWebFormDesignerFromDFM(gl)");
+    EXPECT_EQ(eval("$o(@gl@(\"dst\",\"\"))"), "1");
+    EXPECT_EQ(eval("$o(@gl@(\"dst\",1))"), "") << "the nodes of an earlier run go";
+    EXPECT_EQ(eval("@gl@(\"dst\",1)"), " s ..Form=##class(%Library.TMForm).%New(initvalue)\r\n"
+                                       " d ..Form.SetMultiProperty($lb(\"Left\"),$lb(3),$lb(0))");
+    // A name that is not a plain global reference is refused before anything runs.
+    EXPECT_FALSE(errorOf([&] { exec("d ##class(%Library.TLProject).GetWebFormDesignerFromDFM(\"^x(1) k ^y\")"); })
+                     .isEmpty());
+}
+
+} // namespace

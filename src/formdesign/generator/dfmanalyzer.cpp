@@ -1,6 +1,7 @@
 #include "formdesign/generator/dfmanalyzer.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classrequests.h"
 #include "connection/helpers.h"
 #include "connection/servernames.h"
 #include "platform/codepage.h"
@@ -320,7 +321,13 @@ void TDFMAnalyzer::Generate(TCacheClass &Target)
     FWarnings.clear();
     FirstPass();
     ConvertForm();
-    FInitMethod->Code << " s MApplication.ClientState=\"Wait\"" << " q";
+    // A form class flagged by the server gets the body of Initialization from the server's own
+    // conversion; every other member is written here, and the text was checked above before any
+    // of it is sent.
+    if (Target.IsForm() && Target.Connection)
+        FInitMethod->Code = ServerInitialization(*Target.Connection);
+    else
+        FInitMethod->Code << " s MApplication.ClientState=\"Wait\"" << " q";
     SplitInitialization(work, *FInitMethod, "initvalue");
     // Binary values are not made into resources yet: LoadResources has nothing to load.
     TCacheMethod *load = TakeOrAdd(work.Methods, "LoadResources", work);
@@ -883,4 +890,29 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         FResultKind = rkHandled;
     }
     return RawValue;
+}
+
+TByteLines TDFMAnalyzer::ServerInitialization(TMConnect &Connection) const
+{
+    TClassRequests requests(&Connection);
+    requests.Execute(" s glTolvanDesigner=\"^mtempTolvanWebDesigner(\"_$job_\")\"");
+    requests.Execute(" k @glTolvanDesigner");
+    requests.BeginBatch();
+    for (int i = 0; i < FLines.size(); ++i)
+        requests.Exec(" s @glTolvanDesigner@(\"src\",%d)=\"%s\"", i, Lit(FLines[i]));
+    requests.EndBatch();
+    requests.Execute("do ##class(%Library.TLProject).GetWebFormDesignerFromDFM(glTolvanDesigner)");
+    TByteLines code;
+    QByteArray key;
+    for (;;) {
+        key = requests.Value("$o(@glTolvanDesigner@(\"dst\",\"%s\"))", Lit(key));
+        if (key.isEmpty())
+            break;
+        QByteArray value = requests.Value("@glTolvanDesigner@(\"dst\",\"%s\")", Lit(key));
+        value.replace("\r\n", "\n").replace('\r', '\n');
+        code += value.split('\n');
+    }
+    requests.Execute(" k @glTolvanDesigner   k glTolvanDesigner");
+    code << " q";
+    return code;
 }

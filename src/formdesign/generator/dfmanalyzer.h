@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 
 class TCacheClass;
+class TMConnect;
 struct TCacheMethod;
 
 // The form code generator: turns the form text of a designed form into the server members of its
@@ -28,7 +29,10 @@ public:
                  const TFormClassRegistry &Registry = TFormClassRegistry::Instance());
 
     // Writes the form's members into Target. The server's major version (for the library class
-    // names) is the class's; a class that has not asked yet asks its connection.
+    // names) is the class's; a class that has not asked yet asks its connection. For a class the
+    // server flags as a form (IsForm) the body of Initialization is the server's conversion
+    // (%Library.TLProject's GetWebFormDesignerFromDFM over a scratch global of the job, the form
+    // text sent many lines to a request); every other member is written here as for any class.
     void Generate(TCacheClass &Target);
     // Appends the report name of every report component of the form text.
     void GetReportNames(QByteArrayList &List) const;
@@ -72,6 +76,8 @@ private:
     void CreateEventHandlerMethod(const QByteArray &HandlerName, const TFormTypeInfo *Event);
     void FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch);
     void EnsureDesignVersion();
+    // The server's conversion of the form text: the lines of the body of Initialization.
+    QList<QByteArray> ServerInitialization(TMConnect &Connection) const;
     void AddWarning(const QByteArray &Text);
     [[noreturn]] void Refuse(const QByteArray &Name, const QByteArray &Value) const;
     QByteArray ControlReference(const QByteArray &Name) const;
