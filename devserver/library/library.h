@@ -30,6 +30,8 @@ bool isMappedFromSystem(const Interpreter &interpreter, const QByteArray &name);
 void registerDictionaryClasses(ClassRegistry &registry);
 void registerQueryClasses(ClassRegistry &registry);
 void registerProjectClasses(ClassRegistry &registry);
+// The project class's objects and stored projects (after registerStreamClasses).
+void registerProjectObjects(ClassRegistry &registry);
 void registerRoutines(NativeRoutines &routines);
 void registerSubscriptions(NativeRoutines &routines);
 void registerSystemObj(ClassRegistry &registry);
