@@ -24,6 +24,7 @@
 #include "connection/cachelist.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"
+#include "connection/literalchunks.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/tolvanerror.h"
@@ -36,7 +37,9 @@
 namespace {
 
 const QByteArray Signature = "TLVP";
+// The job's scratch node: "P" holds the new project nodes, "B",k,n block n of picture k.
 const QByteArray Scratch = "^mtempTolvanProject($j";
+const QByteArray ScratchProject = "^mtempTolvanProject($j,\"P\"";
 const QByteArray TempOref = "ProjectTempOref";
 // The item subtrees a save replaces; the header and the settings are overwritten.
 const QList<QByteArray> ItemNodes = {"AUTO",     "Classes",  "Images",  "Icons",    "StringTables",
@@ -64,7 +67,17 @@ QByteArray ProjectNode(const QByteArray &project, const QList<QByteArray> &subs 
     return Node("^TLProject(" + Quoted(project), subs, true);
 }
 
-QByteArray ScratchNode(const QList<QByteArray> &subs = {}) { return Node(Scratch, subs, true); }
+QByteArray ScratchNode(const QList<QByteArray> &subs = {}) { return Node(ScratchProject, subs, true); }
+// block is the block's number or the name of a local holding it.
+QByteArray ScratchBlock(int picture, const QByteArray &block)
+{
+    return Scratch + ",\"B\"," + QByteArray::number(picture) + ',' + block + ')';
+}
+
+// Raw bytes per blob block, as the server's blob routines keep them; a block's literal stays
+// short enough for one request.
+constexpr int BlobBlockSize = 2048;
+constexpr int BlobLiteralLimit = 30000;
 
 QByteArray StringList(const QList<QByteArray> &elements)
 {
@@ -95,6 +108,16 @@ qint32 PictureBlobId(TClassRequests &requests, const QByteArray &name)
 }
 
 QByteArray BlobName(const QByteArray &project, const QByteArray &picture) { return project + '.' + picture; }
+
+// The lock references of the blobs with an id: "^BLOB(4),^BLOB(9)".
+QByteArray BlobLocks(const QList<TTolvanProject::TPictureBlob> &blobs)
+{
+    QByteArray locks;
+    for (const TTolvanProject::TPictureBlob &b : blobs)
+        if (b.Id > 0)
+            locks += (locks.isEmpty() ? "^BLOB(" : ",^BLOB(") + QByteArray::number(b.Id) + ')';
+    return locks;
+}
 
 struct TBlobOwner
 {
@@ -334,7 +357,7 @@ void TTolvanProject::SaveToGlobal(TClassRequests &requests)
             break;
         }
     }
-    requests.Execute("k " + ScratchNode());
+    requests.Execute("k " + Scratch + ')');
     set({}, StringList({Signature, Name}));
     set({"MainForm"}, StringList({MainForm, mainFormVariable}));
     const QList<QPair<const char *, QByteArray>> settings = {{"AppTitle", AppTitle},
@@ -376,33 +399,65 @@ void TTolvanProject::SaveToGlobal(TClassRequests &requests)
         set({"CSP pages", c->Name}, c->Path);
 }
 
-void TTolvanProject::WritePictures()
+QList<TTolvanProject::TPictureBlob> TTolvanProject::StagePictures(TClassRequests &requests)
 {
-    TClassRequests requests(FConnection);
+    QList<TPictureBlob> blobs;
     for (const TImageItems *pictures : {&Images, &Icons})
         for (const auto &item : *pictures) {
             if (item->Unread())
                 continue; // its bytes here are not the picture's
-            const QByteArray blob = BlobName(Name, item->Name);
-            qint32 id = PictureBlobId(requests, blob);
-            if (id <= 0)
-                id = FConnection->CreateBlob(blob);
+            TPictureBlob b{BlobName(Name, item->Name), 0, int(blobs.size()) + 1, 0};
             QBuffer data;
             data.setData(item->Data());
             data.open(QIODevice::ReadWrite);
-            if (id <= 0 || FConnection->WriteBlob(id, data) != id)
-                throw ECacheObjectError(
-                    QStringLiteral("The picture \"%1\" of project \"%2\" could not be written into its blob \"%3\" "
-                                   "(the blob is in use or the server refused it); the project was not saved.")
-                        .arg(ToUnicode(item->Name), ToUnicode(Name), ToUnicode(blob)));
+            if (FConnection->OnBlobWrite)
+                FConnection->OnBlobWrite(data);
+            for (const QByteArray &literal : LiteralChunks(data.data(), BlobBlockSize, BlobLiteralLimit))
+                requests.Execute("s " + ScratchBlock(b.Index, QByteArray::number(++b.Blocks)) + '=' + literal);
+            blobs.append(b);
         }
+    return blobs;
 }
 
-void TTolvanProject::PutInPlace(TClassRequests &requests)
+void TTolvanProject::LockPictureBlobs(TClassRequests &requests, QList<TPictureBlob> &blobs)
+{
+    if (blobs.isEmpty())
+        return;
+    QStringList names;
+    for (TPictureBlob &b : blobs) {
+        b.Id = PictureBlobId(requests, b.Name);
+        if (b.Id <= 0)
+            b.Id = IntegerOr(requests.GetValue("$$CreateBLOB(" + Quoted(b.Name) + ')'), 0);
+        if (b.Id <= 0)
+            throw ECacheObjectError(QStringLiteral("The blob \"%1\" could not be created on the server; project \"%2\" "
+                                                   "was not saved.")
+                                        .arg(ToUnicode(b.Name), ToUnicode(Name)));
+        names.append(ToUnicode(b.Name));
+    }
+    requests.Execute("l +(" + BlobLocks(blobs) + "):" + QByteArray::number(FConnection->BlobLockTimeOut())
+                     + " s ProjectBlobLock=$t");
+    if (requests.GetValue("ProjectBlobLock") != "1")
+        throw ECacheObjectError(QStringLiteral("The picture blobs of project \"%1\" (%2) are in use by another process: "
+                                               "their locks were not obtained within %3 seconds, so the project was "
+                                               "not saved.")
+                                    .arg(ToUnicode(Name), names.join(QStringLiteral(", ")))
+                                    .arg(FConnection->BlobLockTimeOut()));
+}
+
+void TTolvanProject::PutInPlace(TClassRequests &requests, const QList<TPictureBlob> &blobs)
 {
     QByteArray kill;
     for (const QByteArray &node : ItemNodes)
         kill += (kill.isEmpty() ? "k " : ",") + ProjectNode(Name, {node});
+    QByteArray write;
+    for (const TPictureBlob &b : blobs) {
+        const QByteArray id = QByteArray::number(b.Id);
+        write += " d ClearBLOB(" + id + ",0)";
+        if (b.Blocks > 0)
+            write += " x \"f MLI=1:1:" + QByteArray::number(b.Blocks) + " d AddBLOBBlock(" + id + ','
+                + DoubleQuotes(ScratchBlock(b.Index, "MLI")) + ")\"";
+    }
+    const QByteArray unlock = BlobLocks(blobs);
     requests.BeginBatch();
     try {
         requests.SetSubject(QStringLiteral("Project \"%1\"").arg(ToUnicode(Name)));
@@ -412,11 +467,23 @@ void TTolvanProject::PutInPlace(TClassRequests &requests)
                              + ".Save() s:'ProjectTempSC MFAILED=ProjectTempSC,MFAILED=MSTATUSFAILED");
             requests.KillVar(TempOref);
         }
-        requests.Execute(kill + " m " + ProjectNode(Name) + '=' + ScratchNode() + " k " + ScratchNode());
+        requests.Execute(kill + " m " + ProjectNode(Name) + '=' + ScratchNode() + write + " k " + Scratch + ')'
+                         + (unlock.isEmpty() ? QByteArray() : " l -(" + unlock + ')'));
         requests.EndBatch();
     } catch (...) {
         requests.DiscardBatch();
         throw;
+    }
+}
+
+void TTolvanProject::ReleasePictureBlobs(const QList<TPictureBlob> &blobs)
+{
+    const QByteArray locks = BlobLocks(blobs);
+    try {
+        if (!locks.isEmpty() && FConnection->Active())
+            FConnection->Execute("l -(" + locks + ')');
+    } catch (...) {
+        // The connection is gone; the server drops the job's locks with it.
     }
 }
 

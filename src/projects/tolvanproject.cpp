@@ -91,20 +91,24 @@ void TTolvanProject::Save(bool force)
     TClassRequests requests(FConnection);
     const int version = FConnection->GetServerVersion();
     CheckBlobOwners(requests);
-    // Nothing the studio reads changes before PutInPlace: the class object and the scratch node
-    // are the job's own, and the pictures' blobs are written in place.
+    // Nothing stored changes before PutInPlace: the class object and the scratch node are the
+    // job's own. The pictures' blobs are written in place, under their locks.
     requests.BeginBatch();
+    QList<TPictureBlob> blobs;
     try {
         if (HasProjectClass)
             SaveToProjectClass(requests, version);
         SaveToGlobal(requests);
+        blobs = StagePictures(requests);
         requests.EndBatch();
+        LockPictureBlobs(requests, blobs);
+        PutInPlace(requests, blobs);
     } catch (...) {
         requests.DiscardBatch();
+        if (!blobs.isEmpty())
+            ReleasePictureBlobs(blobs);
         throw;
     }
-    WritePictures();
-    PutInPlace(requests);
     Modified = false;
     if (OnAfterSave)
         OnAfterSave(*this, Name);

@@ -114,16 +114,32 @@ public:
     void SaveToProjectClass(TClassRequests &requests, int serverVersion);
     // Writes the nodes of the project under the job's scratch node, for PutInPlace to move.
     void SaveToGlobal(TClassRequests &requests);
-    // Writes the bytes of the pictures and icons into their blobs (unread ones are left alone).
-    void WritePictures();
-    // The class store's Save (when written) with the old item nodes' kill and the merge of the
-    // scratch node into place: one request, so the stored project changes all at once.
-    void PutInPlace(TClassRequests &requests);
+    // A picture's blob as a save writes it: its name, id, its number among the staged pictures
+    // and the count of its blocks in the scratch node.
+    struct TPictureBlob
+    {
+        QByteArray Name;
+        qint32 Id = 0;
+        int Index = 0;
+        int Blocks = 0;
+    };
+    // Writes the blocks of the pictures and icons under the scratch node (unread ones are left
+    // out: their blobs stay as they are).
+    QList<TPictureBlob> StagePictures(TClassRequests &requests);
+    // Finds or creates the staged pictures' blobs and takes their locks; a lock not obtained
+    // raises ECacheObjectError.
+    void LockPictureBlobs(TClassRequests &requests, QList<TPictureBlob> &blobs);
+    // The class store's Save (when written), the kill of the old item nodes, the merge of the
+    // scratch node into place and the pictures' blocks into their blobs: one request, so the
+    // stored project changes all at once. Releases the blobs' locks.
+    void PutInPlace(TClassRequests &requests, const QList<TPictureBlob> &blobs);
     // Sends the bytes of data into the server stream object named by var, in pieces.
     static void UploadPicture(TClassRequests &requests, const QByteArray &var, const QByteArray &data);
 
 private:
     void ClearItems();
+    // Releases the locks of the blobs a failed save took (when the connection still stands).
+    void ReleasePictureBlobs(const QList<TPictureBlob> &blobs);
     // Raises ETolvanUserError naming what has an empty name, id or locale.
     void CheckNames() const;
     // Raises ETolvanUserError when a blob of this project's pictures is also listed by another.

@@ -57,7 +57,7 @@ TEST(ProjectWire, ClassStoreCommandsBeginWithTheNewObjectAndEndWithItsKill)
     EXPECT_EQ(sent.mid(last - 2, 17).toStdString(), "k ProjectTempOref");
     // The object is saved before it is killed, in the request that puts the new nodes in place.
     EXPECT_LT(sent.lastIndexOf("ProjectTempOref.Save()"), last);
-    EXPECT_GT(sent.indexOf("m ^TLProject(\"Q\"\"x\")=^mtempTolvanProject($j)"), last);
+    EXPECT_GT(sent.indexOf("m ^TLProject(\"Q\"\"x\")=^mtempTolvanProject($j,\"P\")"), last);
 }
 
 // A step the server refuses raises with the server's text; the model stays modified and
