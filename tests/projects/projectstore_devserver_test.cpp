@@ -95,6 +95,21 @@ TEST_F(ProjectStore, SavedProjectOpensWholeInSubscriptOrder)
     EXPECT_EQ(Conn().GetValue("^TLProject(\"Sample\",\"CSP pages\",\"/csp/user/a.csp\")"), filled);
 }
 
+TEST_F(ProjectStore, TheDemoNamespaceHasADemoProject)
+{
+    auto p = Reopen("Demo");
+    EXPECT_EQ(p->FindClass("Demo.Person")->Folder, "Model");
+    EXPECT_EQ(p->FindClass("Demo.Address")->Folder, "Model\\Parts");
+    ASSERT_NE(p->FindRoutine("DemoHello.INT"), nullptr);
+    EXPECT_EQ(Conn().GetValue("$d(^ROUTINE(\"DemoHello\"))"), "10");
+    EXPECT_NE(p->FindGlobal("Demo.PersonD"), nullptr);
+    ASSERT_NE(p->FindImage("logo.bmp"), nullptr);
+    EXPECT_TRUE(p->FindImage("logo.bmp")->Data().startsWith("BM"));
+    ASSERT_EQ(p->StringTables.Count(), 1);
+    EXPECT_EQ(p->StringTables.Items(0)->Strings, (QList<QByteArray>{"bye=Good bye", "hello=Hello"}));
+    EXPECT_EQ(p->MainLocale, "en");
+}
+
 TEST_F(ProjectStore, ShortClassNamesComeBackQualified)
 {
     auto saved = NewProject("Short");
