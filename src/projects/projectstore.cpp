@@ -468,7 +468,8 @@ void TTolvanProject::PutInPlace(TClassRequests &requests, const QList<TPictureBl
             requests.KillVar(TempOref);
         }
         requests.Execute(kill + " m " + ProjectNode(Name) + '=' + ScratchNode() + write + " k " + Scratch + ')'
-                         + (unlock.isEmpty() ? QByteArray() : " l -(" + unlock + ')'));
+                         + (unlock.isEmpty() ? QByteArray() : " l -(" + unlock + ')')
+                         + " k ProjectTempSC,ProjectBlobLock,MLI");
         requests.EndBatch();
     } catch (...) {
         requests.DiscardBatch();
