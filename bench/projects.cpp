@@ -6,42 +6,19 @@
 // and against the round-trip budget of the operation (40 for an open, 60 for a save; goal: within
 // 1.5 times the floor).
 
-#include "connection/mconnect.h"
 #include "projects/tolvanproject.h"
-#include "support/delayproxy.h"
-#include "support/devserver.h"
-#include "support/ratioreporter.h"
-#include "support/wireclient.h"
+#include "roundtripbench.h"
 
 #include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
 
 namespace {
 
 const QByteArray ProjectName = "Bench.Project";
 
-const int OneWayDelayMs = 5;
 const double OpenBudget = 40;
 const double SaveBudget = 60;
 
-struct Session
-{
-    testsupport::DevServer server;
-    std::unique_ptr<testsupport::DelayProxy> proxy;
-    std::unique_ptr<TMConnect> connection;
-    std::unique_ptr<TMConnect> delayed;
-};
-
-Session *session = nullptr;
-
-TMConnect *ConnectionFor(const benchmark::State &state)
-{
-    return state.range(0) ? session->delayed.get() : session->connection.get();
-}
+using roundtrip::ConnectionFor;
 
 void FillProject(TTolvanProject &p)
 {
@@ -83,14 +60,6 @@ void Report(benchmark::State &state, qint64 requests)
     state.counters["requests"] = benchmark::Counter(double(requests), benchmark::Counter::kAvgIterations);
 }
 
-void BM_BareRoundTrip(benchmark::State &state)
-{
-    TMConnect *connection = ConnectionFor(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(connection->GetValue("1"));
-}
-BENCHMARK(BM_BareRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->MinTime(1.0);
-
 void BM_OpenProject(benchmark::State &state)
 {
     RequestCounter counter(*ConnectionFor(state));
@@ -128,22 +97,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Session s;
-    if (!s.server.start()) {
-        std::fprintf(stderr, "development server did not start: %s\n", qPrintable(s.server.error()));
+    roundtrip::Session s;
+    if (!s.Start())
         return 1;
-    }
-    const auto connect = [](quint16 port) {
-        auto c = std::make_unique<TMConnect>();
-        testsupport::PointAt(*c, port);
-        c->SetTimeOutMilliseconds(60000);
-        c->SetActive(true);
-        return c;
-    };
-    s.connection = connect(s.server.port());
-    s.proxy = std::make_unique<testsupport::DelayProxy>(s.server.port(), OneWayDelayMs);
-    s.delayed = connect(s.proxy->port());
-    session = &s;
+    roundtrip::session = &s;
     {
         TTolvanProject p(s.connection.get(), ProjectName, true);
         FillProject(p);
@@ -152,27 +109,7 @@ int main(int argc, char **argv)
 
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bareDelayed = reporter.secondsPerIteration("BM_BareRoundTrip/1");
-    const struct
-    {
-        const char *name;
-        double budget;
-    } operations[] = {{"BM_OpenProject", OpenBudget}, {"BM_SaveProject", SaveBudget}};
-    for (const auto &op : operations) {
-        const std::string direct = std::string(op.name) + "/0", delayed = std::string(op.name) + "/1";
-        const double requests = reporter.counter(direct, "requests");
-        const double time = reporter.secondsPerIteration(direct);
-        const double timeDelayed = reporter.secondsPerIteration(delayed);
-        if (bareDelayed <= 0 || time <= 0 || timeDelayed <= 0)
-            continue;
-        const double floor = requests * bareDelayed;
-        std::printf("%s: %.0f requests (budget %.0f); %.2f ms direct; %.2f ms with %d ms each way: %.3f x its "
-                    "round-trip floor (%.2f ms), %.3f x the budget's round trips (%.2f ms)\n",
-                    op.name, requests, op.budget, time * 1e3, timeDelayed * 1e3, OneWayDelayMs, timeDelayed / floor,
-                    floor * 1e3, timeDelayed / (op.budget * bareDelayed), op.budget * bareDelayed * 1e3);
-    }
-    s.connection->SetActive(false);
-    s.delayed->SetActive(false);
-    s.server.stop();
+    roundtrip::PrintReport(reporter, {{"BM_OpenProject", OpenBudget}, {"BM_SaveProject", SaveBudget}});
+    s.Stop();
     return 0;
 }
