@@ -86,3 +86,11 @@ TEST_F(ProjectClass, ArrayOfDataTypesStandsAlone)
     EXPECT_EQ(eval("a.Count()"), QByteArray("2"));
     EXPECT_NE(eval("a.SetAt(\"v\",\"\")"), QByteArray("1"));
 }
+
+// The picture streams sit in a local array: DO reaches their methods through the element.
+TEST_F(ProjectClass, DoCallsAMethodOfAnObjectInAnArrayElement)
+{
+    exec("s a(\"(x)\",2)=##class(%Library.GlobalBinaryStream).%New() d a(\"(x)\",2).Write(\"ab\"),a(\"(x)\",2).MoveToEnd()");
+    EXPECT_EQ(eval("a(\"(x)\",2).Size"), QByteArray("2"));
+    EXPECT_TRUE(errorOf([&] { exec("d b(1).Write(\"x\")"); }).startsWith("<UNDEFINED>"));
+}
