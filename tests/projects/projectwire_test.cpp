@@ -116,4 +116,45 @@ TEST(ProjectWire, RefusedStepsRaiseWithTheServersText)
     }
 }
 
+// Open asks the server version once, however many class names and AUTO lines it qualifies.
+TEST(ProjectWire, OpenAsksTheServerVersionOnce)
+{
+    const auto list = [](const QList<QByteArray> &items) {
+        QList<TListValue> values;
+        for (const QByteArray &i : items)
+            values.append(TListValue(i));
+        return TCacheList::Build(values);
+    };
+    const QByteArray records =
+        list({list({"T", "", "", "Main", "", "", "", "12", "1", "", ""}), list({"AUTO", "Main", "M"}),
+              list({"AUTO", "Other", "O"}), list({"Classes", "Main", "F"}), list({"Classes", "Other", ""}),
+              list({"Classes", "%Persistent", ""})});
+    RespondingListener listener([&](const WireCall &call) {
+        const QByteArray version = VersionAnswer(call);
+        if (!version.isEmpty())
+            return version;
+        const QByteArray text = call.args.value(0);
+        if (text.startsWith("$g(^TLProject("))
+            return RespondingListener::Value(list({"TLVP", "P"}));
+        if (text == "$lb(MLOAD,MLOAD(1))")
+            return RespondingListener::Value(TCacheList::Build({1, records}));
+        return RespondingListener::Value({});
+    });
+    auto connection = ConnectTo(listener);
+    TTolvanProject p(connection.get(), "P", true);
+    ASSERT_TRUE(p.Open());
+    connection->SetActive(false);
+    ASSERT_TRUE(listener.wait());
+    int versions = 0;
+    for (const WireCall &call : listener.calls())
+        versions += call.line().contains("GetVersion");
+    EXPECT_EQ(versions, 1);
+    EXPECT_EQ(p.MainForm, "User.Main");
+    EXPECT_EQ(p.AUTO, (QList<QByteArray>{"User.Main=M", "User.Other=O"}));
+    ASSERT_EQ(p.Classes.Count(), 3);
+    EXPECT_EQ(p.Classes.Items(2)->Name, "%Library.Persistent");
+    EXPECT_EQ(p.AppLogoTime, 12);
+    EXPECT_TRUE(p.RunSingleCopy);
+}
+
 } // namespace
