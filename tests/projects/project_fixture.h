@@ -28,7 +28,11 @@ public:
             error = "kestrin-devserver is not built at " + testsupport::DevServer::binaryPath();
             return false;
         }
-        if (!Server.start({}, qEnvironmentVariableIsSet("KESTRIN_TEST_WIRELOG") ? QStringList{"--log", qEnvironmentVariable("KESTRIN_TEST_WIRELOG")} : QStringList{})) {
+        // KESTRIN_TEST_WIRELOG names a file for the server's wire log, to see what a test sent.
+        QStringList arguments;
+        if (qEnvironmentVariableIsSet("KESTRIN_TEST_WIRELOG"))
+            arguments = {"--log", qEnvironmentVariable("KESTRIN_TEST_WIRELOG")};
+        if (!Server.start({}, arguments)) {
             error = Server.error();
             return false;
         }
