@@ -197,6 +197,24 @@ TEST_F(ProjectStore, RenamedOntoAStoredProjectAsksUnlessForced)
     }
 }
 
+// Saving under another name writes a second project and leaves the first as it was.
+TEST_F(ProjectStore, SaveAsWritesTheNewNameAndKeepsTheOldProject)
+{
+    auto p = NewProject("Before");
+    p->AddImage("a.bmp")->SetData("old bytes");
+    p->Save();
+    NewProject("After")->Save();
+    p->FindImage("a.bmp")->SetData("new bytes");
+    notes.questions.clear();
+    p->SaveAs("After");
+    EXPECT_TRUE(notes.questions.isEmpty()) << "SaveAs replaces without asking";
+    EXPECT_EQ(p->OldName, "After");
+    EXPECT_EQ(Blob("Before.a.bmp"), "old bytes");
+    EXPECT_EQ(Blob("After.a.bmp"), "new bytes");
+    EXPECT_EQ(Reopen("Before")->Images.Count(), 1);
+    EXPECT_EQ(Reopen("After")->FindImage("a.bmp")->Data(), "new bytes");
+}
+
 TEST_F(ProjectStore, DeleteRemovesTheSubtreeAndThePicturesBlobsEitherWay)
 {
     for (const bool hasClass : {true, false}) {
