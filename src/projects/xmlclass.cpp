@@ -693,12 +693,14 @@ private:
     }
 
     // The member's place in the source: its SequenceNumber element, else its position.
-    int Sequence(const TXmlNode &element)
+    // Counter counts the members of the same owner (the class, or one property's UDL texts).
+    static int Sequence(const TXmlNode &element, int &counter)
     {
-        ++Position;
+        ++counter;
         const TXmlNode *sequence = element.FirstChildElement(QStringLiteral("SequenceNumber"));
-        return sequence ? XmlNumber(sequence->TextContent()) : Position;
+        return sequence ? XmlNumber(sequence->TextContent()) : counter;
     }
+    int Sequence(const TXmlNode &element) { return Sequence(element, Position); }
 
     // A member whose keywords are all in its table.
     template <class Rec, size_t N>
@@ -712,10 +714,10 @@ private:
 
     static QByteArray NameOf(const TXmlNode &element) { return Server(element.Attribute(QStringLiteral("name"))); }
 
-    void ReadUDLText(const TXmlNode &element, TCacheUDLTexts &list)
+    void ReadUDLText(const TXmlNode &element, TCacheUDLTexts &list, int &counter)
     {
         auto text = TCacheClass::NewUDLText(NameOf(element));
-        text->SequenceNumber = Sequence(element);
+        text->SequenceNumber = Sequence(element, counter);
         ReadChildren(element, *text, UDLTextFields, IsSequence);
         list.Add(std::move(text));
     }
@@ -751,14 +753,15 @@ private:
         TCacheProperty &property = *Class.AddProperty(NameOf(element));
         property.SequenceNumber = Sequence(element);
         property.Collection = pcNone;
-        ReadChildren(element, property, PropertyFields, [this, &property](const TXmlNode &child) {
+        int texts = 0;
+        ReadChildren(element, property, PropertyFields, [this, &property, &texts](const TXmlNode &child) {
             if (child.Tag() == QLatin1String("Collection")) {
                 const QByteArray name = Server(child.TextContent());
                 for (int kind = pcArray; kind < pcNone; ++kind)
                     if (CollectionName(kind) == name)
                         property.Collection = kind;
             } else if (child.Tag() == QLatin1String("UDLText")) {
-                ReadUDLText(child, property.UDLTexts);
+                ReadUDLText(child, property.UDLTexts, texts);
             } else {
                 return IsSequence(child);
             }
@@ -770,7 +773,6 @@ private:
     void ReadXData(const TXmlNode &element)
     {
         TCacheXData &xdata = *Class.AddXData(NameOf(element));
-        xdata.ClassName = Class.Name;
         xdata.SequenceNumber = Sequence(element);
         ReadChildren(element, xdata, XDataFields, [&xdata](const TXmlNode &child) {
             if (child.Tag() == QLatin1String("Data"))
@@ -940,7 +942,7 @@ void TClassReader::Read(const TXmlNode &element)
         } else if (tag == QLatin1String("XData")) {
             ReadXData(*child);
         } else if (tag == QLatin1String("UDLText")) {
-            ReadUDLText(*child, Class.UDLTexts);
+            ReadUDLText(*child, Class.UDLTexts, Position);
         } else if (tag == QLatin1String("Query")) {
             ReadMember(*child, Class.AddQuery(name), QueryFields);
         } else if (tag == QLatin1String("Parameter")) {
