@@ -11,7 +11,7 @@
 #include "classmodel/classrequests.h"
 #include "classmodel/classsaver.h"
 #include "connection/mconnect.h"
-#include "support/delayproxy.h"
+#include "support/delayedsession.h"
 #include "support/devserver.h"
 #include "support/ratioreporter.h"
 #include "support/wireclient.h"
@@ -31,13 +31,7 @@ const int OneWayDelayMs = 5;
 const double LoadBudget = 40;
 const double SaveBudget = 60;
 
-struct Session
-{
-    testsupport::DevServer server;
-    std::unique_ptr<testsupport::DelayProxy> proxy;
-    std::unique_ptr<TMConnect> connection;
-    std::unique_ptr<TMConnect> delayed;
-};
+using Session = testsupport::DelayedSession;
 
 Session *session = nullptr;
 
@@ -138,19 +132,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Session s;
-    if (!s.server.start()) {
-        std::fprintf(stderr, "development server did not start: %s\n", qPrintable(s.server.error()));
+    if (!s.Start(OneWayDelayMs))
         return 1;
-    }
-    s.connection = std::make_unique<TMConnect>();
-    testsupport::PointAt(*s.connection, s.server.port());
-    s.connection->SetTimeOutMilliseconds(60000);
-    s.connection->SetActive(true);
-    s.proxy = std::make_unique<testsupport::DelayProxy>(s.server.port(), OneWayDelayMs);
-    s.delayed = std::make_unique<TMConnect>();
-    testsupport::PointAt(*s.delayed, s.proxy->port());
-    s.delayed->SetTimeOutMilliseconds(60000);
-    s.delayed->SetActive(true);
     session = &s;
     {
         TCacheClass c;
@@ -183,8 +166,6 @@ int main(int argc, char **argv)
                     op.name, requests, op.budget, time * 1e3, bare * 1e6, timeDelayed * 1e3, OneWayDelayMs,
                     timeDelayed / limit, limit * 1e3, timeDelayed / budget, budget * 1e3);
     }
-    s.connection->SetActive(false);
-    s.delayed->SetActive(false);
-    s.server.stop();
+    s.Stop();
     return 0;
 }

@@ -837,7 +837,7 @@ private:
             if (tag == QLatin1String("Data")) {
                 TStorageDataDefinition &data = *storage.Data.Add();
                 data.Name = NameOf(child);
-                ReadChildren<SD>(child, data, StorageDataFields, [this, &data](const TXmlNode &c) {
+                ReadChildren<SD>(child, data, StorageDataFields, [&data](const TXmlNode &c) {
                     if (c.Tag() == QLatin1String("Subscript")) {
                         data.Subscript = Server(c.TextContent());
                     } else if (c.Tag() == QLatin1String("Value")) {

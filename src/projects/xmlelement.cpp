@@ -4,14 +4,21 @@
 #include "platform/codepage.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 TXmlNode::TXmlNode(TXmlNodeKind AKind, QString AValue) : FKind(AKind), FValue(std::move(AValue)) {}
 
+const TXmlNode::TAttributes &TXmlNode::Attributes() const
+{
+    static const TAttributes none;
+    return FAttributes ? *FAttributes : none;
+}
+
 QString TXmlNode::Attribute(const QString &AName) const
 {
-    for (const auto &attribute : FAttributes)
+    for (const auto &attribute : Attributes())
         if (attribute.first == AName)
             return attribute.second;
     return {};
@@ -19,7 +26,7 @@ QString TXmlNode::Attribute(const QString &AName) const
 
 bool TXmlNode::HasAttribute(const QString &AName) const
 {
-    for (const auto &attribute : FAttributes)
+    for (const auto &attribute : Attributes())
         if (attribute.first == AName)
             return true;
     return false;
@@ -27,12 +34,14 @@ bool TXmlNode::HasAttribute(const QString &AName) const
 
 void TXmlNode::SetAttribute(const QString &AName, const QString &AValue)
 {
-    for (auto &attribute : FAttributes)
+    if (!FAttributes)
+        FAttributes = std::make_unique<TAttributes>();
+    for (auto &attribute : *FAttributes)
         if (attribute.first == AName) {
             attribute.second = AValue;
             return;
         }
-    FAttributes.append({AName, AValue});
+    FAttributes->append({AName, AValue});
 }
 
 TXmlNode *TXmlNode::ParentElement() const { return FParent && FParent->IsElement() ? FParent : nullptr; }
@@ -164,8 +173,20 @@ std::unique_ptr<TXmlDocument> ReadXmlDocument(QIODevice &Device, QString *Error)
     reader.setEntityExpansionLimit(XmlEntityExpansionLimit);
     TXmlNode *current = &document->Node();
     int depth = 0;
+    // Tags, attribute names and the short white space between elements repeat throughout a
+    // document: each distinct text is kept once and shared by every node that holds it.
+    QHash<QString, QString> shared;
+    auto intern = [&shared](QStringView text) {
+        QString key = text.toString();
+        auto it = shared.constFind(key);
+        if (it != shared.constEnd())
+            return *it;
+        if (shared.size() < 4096)
+            shared.insert(key, key);
+        return key;
+    };
     QString failure;
-    auto appendText = [&current](TXmlNodeKind kind, QStringView text) {
+    auto appendText = [&current, &intern](TXmlNodeKind kind, QStringView text) {
         // The reader may hand one text over in several pieces; keep it as one node.
         if (kind == TXmlNodeKind::Text && current->ChildCount() > 0) {
             TXmlNode *last = current->Child(current->ChildCount() - 1);
@@ -174,7 +195,8 @@ std::unique_ptr<TXmlDocument> ReadXmlDocument(QIODevice &Device, QString *Error)
                 return;
             }
         }
-        current->Append(std::make_unique<TXmlNode>(kind, text.toString()));
+        const bool blank = text.size() <= 64 && text.trimmed().isEmpty();
+        current->Append(std::make_unique<TXmlNode>(kind, blank ? intern(text) : text.toString()));
     };
     while (failure.isEmpty() && !reader.atEnd()) {
         switch (reader.readNext()) {
@@ -186,10 +208,10 @@ std::unique_ptr<TXmlDocument> ReadXmlDocument(QIODevice &Device, QString *Error)
                 failure = QStringLiteral("Elements nest deeper than %1 levels.").arg(XmlMaxDepth);
                 break;
             }
-            TXmlNode *element = current->AppendElement(reader.qualifiedName().toString());
+            TXmlNode *element = current->AppendElement(intern(reader.qualifiedName()));
             const QXmlStreamAttributes attributes = reader.attributes();
             for (const QXmlStreamAttribute &attribute : attributes)
-                element->SetAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+                element->SetAttribute(intern(attribute.qualifiedName()), attribute.value().toString());
             current = element;
             break;
         }

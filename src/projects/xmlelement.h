@@ -40,7 +40,8 @@ public:
     void SetValue(const QString &AValue) { FValue = AValue; }
 
     // Attributes in the order they were set or read; a missing attribute reads as empty.
-    const QList<QPair<QString, QString>> &Attributes() const { return FAttributes; }
+    using TAttributes = QList<QPair<QString, QString>>;
+    const TAttributes &Attributes() const;
     QString Attribute(const QString &AName) const;
     bool HasAttribute(const QString &AName) const;
     // Replaces the value in place, or appends a new attribute.
@@ -75,7 +76,8 @@ public:
 private:
     TXmlNodeKind FKind;
     QString FValue;
-    QList<QPair<QString, QString>> FAttributes;
+    // Most nodes have no attributes: the list is made for the first one (keeps nodes small).
+    std::unique_ptr<TAttributes> FAttributes;
     std::vector<std::unique_ptr<TXmlNode>> FChildren;
     TXmlNode *FParent = nullptr;
 };
