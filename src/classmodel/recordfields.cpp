@@ -346,6 +346,8 @@ const TRecordField<TCacheTrigger> Trigger[] = {
     {"SqlName", &TCacheTrigger::SqlName, nullptr, F::None, 0, nullptr, nullptr, 9, 4, 0, S::Text, Command + 1, S::Text,
      Command + 1, 4},
     {"SequenceNumber", &TCacheTrigger::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 10, 5, 4, S::Quoted, 6},
+    {"Foreach", &TCacheTrigger::Foreach, nullptr, F::None, 0, nullptr, nullptr, 11, 5, 5, S::Text, 7, S::None, 0, 5},
+    {"Language", &TCacheTrigger::Language, nullptr, F::None, 0, nullptr, nullptr, 12, 5, 5, S::Text, 8, S::None, 0, 5},
 };
 
 const TRecordField<TCacheIndex> Index[] = {
@@ -370,6 +372,7 @@ const TRecordField<TCacheIndex> Index[] = {
     {"SqlName", &TCacheIndex::SqlName, "sqlname", F::Raw, 6, nullptr, nullptr, 11, 5, 5, S::Text, 9},
     {"Type", &TCacheIndex::Type, "type", F::Raw, 5, nullptr, nullptr, 12, 5, 5, S::Text, 10},
     {"SequenceNumber", &TCacheIndex::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 13, 5, 5, S::Quoted, 11},
+    {"TypeClass", &TCacheIndex::TypeClass, nullptr, F::None, 0, nullptr, nullptr, 14, 5, 5, S::Text, 12, S::None, 0, 5},
 };
 
 // A class parameter. The loader reads Default as a record of its own, between the two lists.
@@ -388,6 +391,8 @@ const TRecordField<TCacheParameter> Parameter[] = {
      Command + 2, S::None, 0, 0, 2},
     {"SequenceNumber", &TCacheParameter::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 4, 5, 5, S::Quoted,
      Command + 3, S::None, 0, 0, 2},
+    {"Internal", &TCacheParameter::Internal, nullptr, F::None, 0, nullptr, nullptr, 5, 5, 5, S::Number, Command + 4,
+     S::None, 0, 5, 2},
 };
 
 // A query. FormalSpec is written in the block's header; the type's parameters with the type.
@@ -503,6 +508,8 @@ const TRecordField<TCacheProperty> Property[] = {
      .SaveRank = 4 * Command + 3},
     {"ReadOnly", &TCacheProperty::ReadOnly, "readonly", F::One, 19, nullptr, nullptr, 23, 0, 0, S::Quoted,
      4 * Command + 4},
+    {"OnDelete", &TCacheProperty::OnDelete, nullptr, F::None, 0, nullptr, nullptr, 24, 5, 5, S::Text, 4 * Command + 5,
+     S::None, 0, 5},
 };
 
 // A method. FormalSpec is written in the block's header, the code and the procedure block with
@@ -586,6 +593,8 @@ const TRecordField<TCacheUDLTextDefinition> UDLText[] = {
     {"SequenceNumber", &TCacheUDLTextDefinition::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 2, 0, 0,
      S::Quoted, 2},
     {"TextType", &TCacheUDLTextDefinition::TextType, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Number, 3},
+    {"Category", &TCacheUDLTextDefinition::Category, nullptr, F::None, 0, nullptr, nullptr, 4, 5, 5, S::Text, 4,
+     S::None, 0, 5},
     {.Name = "ClassName", .Member = &TCacheUDLTextDefinition::ClassName},
 };
 
@@ -705,6 +714,9 @@ const TRecordField<TStorageDefinitionFields> Storage[] = {
     At<SD>({"IdExpression", &TStorageDefinitionFields::IdExpression, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
             S::Text, Command + 3},
            2, 0, 2),
+    At<SD>({"ExtentSize", &TStorageDefinitionFields::ExtentSize, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
+            S::Text, Command + 10, S::None, 0, 5},
+           10, 0, 2),
     At<SD>(
         {"Type", &TStorageDefinitionFields::Type, "type", F::Raw, 1, nullptr, nullptr, 0, 0, 0, S::Text, 7, S::Text, 7},
         11, 11),
@@ -815,6 +827,9 @@ const TRecordField<TSQLMapFields> Map[] = {
     At<TSQLMapFields>({"ConditionalWithHostVars", &TSQLMapFields::ConditionalWithHostVars, nullptr, F::None, 0, nullptr,
                        nullptr, 0, 0, 0, S::Quoted, 3},
                       3, 0),
+    At<TSQLMapFields>({"BlockCount", &TSQLMapFields::BlockCount, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
+                       S::Text, 11, S::None, 0, 5},
+                      11, 0),
     Slot<TSQLMapFields>("ClassName", 0, 1),
     Slot<TSQLMapFields>("StorageName", 0, 8),
     Count<TSQLMapFields>("Data.Count()", nullptr, K::SQLMapData, 1, 0, 2),

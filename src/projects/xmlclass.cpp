@@ -579,7 +579,9 @@ void ExportClassToXML(TXmlNode &Element, const TCacheClass &Class)
     WriteClassType(Element, Class);
     WriteThreeValued(Element, "Final", Class.FinalKeyword, Class.Final, false);
     WriteThreeValued(Element, "Abstract", Class.AbstractKeyword, Class.Abstract, false);
-    WriteThreeValued(Element, "ProcedureBlock", Class.ProcedureBlockKeyword, Class.ProcedureBlock, true);
+    // The flag is worked out from the superclasses where the class does not say: only the keyword
+    // is the class's own.
+    WriteThreeValued(Element, "ProcedureBlock", Class.ProcedureBlockKeyword, false, false);
     WriteFields<H>(Element, Class, HeaderFields);
 
     std::vector<TMemberToWrite> members;

@@ -4,6 +4,8 @@
 #include "platform/codepage.h"
 #include "projects/xmlclass.h"
 
+#include "connection/blob_devserver_fixture.h"
+
 #include <QMap>
 
 using namespace xmltest;
@@ -398,4 +400,50 @@ TEST(XmlClass, ReaderCases)
     TCacheClass cls;
     EXPECT_FALSE(ImportClassFromXML(*unnamed->Root(), cls, messages));
     EXPECT_TRUE(cls.Super.isEmpty());
+}
+
+namespace {
+
+class XmlClassServer : public testsupport::ConnectedDevServer
+{};
+
+// Every element path and value of a written Class element but the time stamps the server sets.
+TPathValues PathsWithoutStamps(const TXmlNode &cls)
+{
+    TPathValues paths;
+    CollectPaths(cls, QStringLiteral("Class"), paths);
+    paths.remove(QStringLiteral("Class/TimeChanged"));
+    paths.remove(QStringLiteral("Class/TimeCreated"));
+    return paths;
+}
+
+} // namespace
+
+TEST_F(XmlClassServer, CorpusClassesLoseNothingThroughTheServer)
+{
+    ScopedEnv env("KESTRIN_CODEPAGE", "UTF-8");
+    for (const QString &path : CorpusFiles(QStringLiteral("xml"))) {
+        auto document = ParseOrFail(ReadFileBytes(path));
+        ASSERT_TRUE(document);
+        for (const TXmlNode *element : document->Root()->ChildElements(QStringLiteral("Class"))) {
+            SCOPED_TRACE((path + u' ' + element->Attribute(QStringLiteral("name"))).toStdString());
+            QStringList messages;
+            auto first = ReadClass(*element, messages);
+            first->Connection = &conn;
+            ASSERT_TRUE(first->SaveToServer());
+            TCacheClass loaded;
+            loaded.Connection = &conn;
+            loaded.SetName(first->Name);
+            ASSERT_TRUE(loaded.LoadFromServer(false));
+            auto written = ParseOrFail(WriteClassDocument(*first));
+            auto again = ParseOrFail(WriteClassDocument(loaded));
+            ASSERT_TRUE(written && again);
+            const TPathValues expected = PathsWithoutStamps(*written->Root()->FirstChildElement());
+            const TPathValues actual = PathsWithoutStamps(*again->Root()->FirstChildElement());
+            for (auto it = expected.begin(); it != expected.end(); ++it)
+                EXPECT_EQ(actual.value(it.key()), it.value()) << it.key().toStdString();
+            for (auto it = actual.begin(); it != actual.end(); ++it)
+                EXPECT_TRUE(expected.contains(it.key())) << "added: " << it.key().toStdString();
+        }
+    }
 }
