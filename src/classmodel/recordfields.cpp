@@ -514,8 +514,8 @@ const TRecordField<TCacheProperty> Property[] = {
 
 // A method. FormalSpec is written in the block's header, the code and the procedure block with
 // the code; ranks from 7 on are written only for servers of 4.2 and later. The loader's second
-// list (servers of version 5 on) holds the keywords; ProcedureBlock and ServerOnly there are asked
-// for but kept as the loader sets them, SqlProc there is read as SqlProcListed. The saver's second
+// list (servers of version 5 on) holds the keywords; ProcedureBlock there is asked for but kept
+// as the loader sets it, SqlProc there is read as SqlProcListed. The saver's second
 // command sets SqlProc again, quoted.
 const TRecordField<TCacheMethod> Method[] = {
     {.Name = "Name", .Member = &TCacheMethod::Name, .Place = 1},
@@ -554,7 +554,6 @@ const TRecordField<TCacheMethod> Method[] = {
      Command + 7, S::None, 0, 0, 2},
     {"WebMethod", &TCacheMethod::WebMethod, "webmethod", F::LooseFlag, 16, nullptr, nullptr, 16, 0, 0, S::Quoted,
      Command + 8, S::None, 0, 0, 2},
-    {.Name = "Internal", .Member = &TCacheMethod::Internal},
     {"PublicList", &TCacheMethod::PublicList, "publiclist", F::Value, 17, nullptr, nullptr, 17, 0, 0, S::Text,
      Command + 9, S::None, 0, 0, 2},
     {.Name = "SqlProcListed", .Member = &TCacheMethod::SqlProcListed, .Property = "SqlProc", .Place = 7, .Record = 2},
@@ -567,8 +566,19 @@ const TRecordField<TCacheMethod> Method[] = {
      .Keyword = "serveronly",
      .Cdl = F::LooseFlag,
      .Place = 4,
-     .Record = 2,
-     .Unread = true},
+     .Set = S::Quoted,
+     .SaveRank = Command + 16,
+     .SaveSince = 5,
+     .Record = 2},
+    {.Name = "Internal",
+     .Member = &TCacheMethod::Internal,
+     .Place = 18,
+     .LoadSince = 5,
+     .ListedSince = 5,
+     .Set = S::Quoted,
+     .SaveRank = Command + 17,
+     .SaveSince = 5,
+     .Record = 2},
     {"SoapBindingStyle", &TCacheMethod::SoapBindingStyle, "soapbindingstyle", F::Value, 13, nullptr, nullptr, 5, 0, 0,
      S::Text, Command + 12, S::None, 0, 0, 2},
     {"SoapBodyUse", &TCacheMethod::SoapBodyUse, "soapbodyuse", F::Value, 14, nullptr, nullptr, 6, 0, 0, S::Text,

@@ -135,7 +135,10 @@ void TStorageSaver::SaveNew(TStorageDefinition &s)
     if (s.Data.IsEmpty())
         s.State.clear();
     Set(StorageVar, s.Fields(), false, 1);
-    if (IsSQLStorage(s.Type, FMajor))
+    // Current dictionaries keep SQL maps on any storage: a default storage's maps carry the
+    // statistics of its indices.
+    const bool hasMaps = !s.SQLMaps.IsEmpty() && !s.SQLMaps[0]->Maps.IsEmpty();
+    if (IsSQLStorage(s.Type, FMajor) || hasMaps)
         SaveSQL(StorageVar, s, *s.GetSQLDefinition());
     for (TStorageDataDefinition &d : s.Data) {
         if (d.Attribute.isEmpty() && !d.Value.isEmpty())

@@ -383,7 +383,8 @@ void WriteFields(TXmlNode &element, const Rec &record, std::span<const TXmlField
                         const auto [name, parameterValue] = SplitParameter(line);
                         TXmlNode *parameter = AddElement(element, tag);
                         parameter->SetAttribute(QStringLiteral("name"), Xml(name));
-                        if (parameterValue)
+                        // An empty value is written as no value, as the server's own exports do.
+                        if (parameterValue && !parameterValue->isEmpty())
                             parameter->SetAttribute(QStringLiteral("value"), Xml(*parameterValue));
                     }
                 } else if (!value.isEmpty()) {
@@ -664,10 +665,8 @@ private:
                     } else if constexpr (std::is_same_v<V, int>) {
                         value = XmlNumber(child.TextContent());
                     } else if (field.Form == F::Params) {
-                        const QByteArray name = Server(child.Attribute(QStringLiteral("name")));
-                        value.append(child.HasAttribute(QStringLiteral("value"))
-                                         ? name + '=' + Server(child.Attribute(QStringLiteral("value")))
-                                         : name);
+                        value.append(Server(child.Attribute(QStringLiteral("name"))) + '='
+                                     + Server(child.Attribute(QStringLiteral("value"))));
                     } else {
                         value = XmlTextLines(child.TextContent());
                     }
