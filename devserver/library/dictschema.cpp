@@ -212,21 +212,23 @@ std::vector<Kind> buildKinds()
                  false,
                  {}});
 
-    k.push_back(
-        {KindId::Storage,
-         "%Dictionary.StorageDefinition",
-         {"%Library.StorageDefinition"},
-         {S("Description", 4), S("DataLocation", 5), S("DefaultData", 6), S("IdLocation", 7), S("IndexLocation", 8),
-          S("StreamLocation", 9), S("Type", 10), S("State", 11), B("Final", 12), S("IdExpression", 13),
-          S("SqlChildSub", 14), S("SqlIdExpression", 15), S("SqlRowIdName", 16), S("SqlRowIdProperty", 17),
-          S("SqlTableNumber", 18), I("SequenceNumber", 19), S("ExtentSize", 20),
-          // the SQL binding of old servers, kept on the storage's own node
-          B("SqlBinding", 30), S("Global", 31), S("NodeStructure", 32), S("RowIdName", 33), S("TableNumber", 34),
-          S("StorageType", 35)},
-         {{"Data", "D", KindId::StorageData}, {"Indices", "X", KindId::StorageIndex}, {"SQLMaps", "S", KindId::SQLMap}},
-         {},
-         false,
-         {{"StateSerial", "State"}, {"DataDefinitions", "Data"}, {"IndexDefinitions", "Indices"}}});
+    k.push_back({KindId::Storage,
+                 "%Dictionary.StorageDefinition",
+                 {"%Library.StorageDefinition"},
+                 {S("Description", 4), S("DataLocation", 5), S("DefaultData", 6), S("IdLocation", 7),
+                  S("IndexLocation", 8), S("StreamLocation", 9), S("Type", 10), S("State", 11), B("Final", 12),
+                  S("IdExpression", 13), S("SqlChildSub", 14), S("SqlIdExpression", 15), S("SqlRowIdName", 16),
+                  S("SqlRowIdProperty", 17), S("SqlTableNumber", 18), I("SequenceNumber", 19), S("ExtentSize", 20),
+                  // the SQL binding of old servers, kept on the storage's own node
+                  B("SqlBinding", 30), S("Global", 31), S("NodeStructure", 32), S("RowIdName", 33),
+                  S("TableNumber", 34), S("StorageType", 35)},
+                 {{"Data", "D", KindId::StorageData},
+                  {"Indices", "X", KindId::StorageIndex},
+                  {"SQLMaps", "S", KindId::SQLMap},
+                  {"Properties", "P", KindId::StorageProperty}},
+                 {},
+                 false,
+                 {{"StateSerial", "State"}, {"DataDefinitions", "Data"}, {"IndexDefinitions", "Indices"}}});
 
     k.push_back(
         {KindId::StorageData,
@@ -255,6 +257,15 @@ std::vector<Kind> buildKinds()
                  {},
                  false,
                  {{"IndexLocation", "Location"}}});
+
+    k.push_back({KindId::StorageProperty,
+                 "%Dictionary.StoragePropertyDefinition",
+                 {},
+                 {S("Selectivity", 4), S("AverageFieldSize", 5), S("OutlierSelectivity", 6)},
+                 {},
+                 {},
+                 false,
+                 {}});
 
     // Old servers' SQL binding: the same node as its storage, so its keywords are the storage's.
     k.push_back({KindId::StorageSQL,
@@ -393,6 +404,7 @@ const ClassKind *classKind(const QByteArray &className)
                                           {KindId::StorageData, 2},
                                           {KindId::StorageDataValue, 3},
                                           {KindId::StorageIndex, 2},
+                                          {KindId::StorageProperty, 2},
                                           {KindId::StorageSQL, 1},
                                           {KindId::SQLMap, 2},
                                           {KindId::SQLMapData, 3},

@@ -740,6 +740,7 @@ const TRecordField<TStorageDefinitionFields> Storage[] = {
     Count<SD>("Data.Count()", "DataDefinitions.Count()", K::StorageData, 2, 2),
     Count<SD>("Indices.Count()", "IndexDefinitions.Count()", K::StorageIndex, 7, 7),
     Count<SD>("SQLMaps.Count()", "$S(+%s.SQLBinding:%s.SQLBinding.Maps.Count(),1:0)", K::SQLMap, 12, 12),
+    Count<SD>("Properties.Count()", nullptr, K::StorageProperty, 11, 0, 2),
 };
 
 const TRecordField<TSQLDefinitionFields> SQL[] = {
@@ -807,6 +808,20 @@ const TRecordField<TStorageIndexFields> StorageIndex[] = {
     At<TStorageIndexFields>({.Name = "Name", .Member = &TStorageIndexFields::Name}, 3, 3),
     Slot<TStorageIndexFields>("ClassName", 0, 1),
     Slot<TStorageIndexFields>("StorageName", 4, 4),
+};
+
+// The statistics a storage keeps for a property: current servers only; the name is the id's.
+const TRecordField<TStoragePropertyFields> StorageProperty[] = {
+    At<TStoragePropertyFields>({.Name = "Name", .Member = &TStoragePropertyFields::Name}, 1, 0),
+    At<TStoragePropertyFields>({"Selectivity", &TStoragePropertyFields::Selectivity, nullptr, F::None, 0, nullptr,
+                                nullptr, 0, 0, 0, S::Text, 1},
+                               2, 0),
+    At<TStoragePropertyFields>({"AverageFieldSize", &TStoragePropertyFields::AverageFieldSize, nullptr, F::None, 0,
+                                nullptr, nullptr, 0, 0, 0, S::Text, 2},
+                               3, 0),
+    At<TStoragePropertyFields>({"OutlierSelectivity", &TStoragePropertyFields::OutlierSelectivity, nullptr, F::None, 0,
+                                nullptr, nullptr, 0, 0, 0, S::Text, 3},
+                               4, 0),
 };
 
 const TRecordField<TSQLMapFields> Map[] = {
@@ -953,7 +968,8 @@ const TRecordField<TSQLMapSubAccessvarFields> Accessvar[] = {
     X(TStorageDefinitionFields, Storage) X(TSQLDefinitionFields, SQL) X(TStorageDataFields, StorageData) \
     X(TStorageDataValueFields, StorageDataValue) X(TStorageIndexFields, StorageIndex) X(TSQLMapFields, Map) \
     X(TSQLMapDataFields, MapData) X(TSQLMapRowIdSpecFields, RowIdSpec) X(TSQLMapSubscriptFields, Subscript) \
-    X(TSQLMapInvalidConditionFields, InvalidCondition) X(TSQLMapSubAccessvarFields, Accessvar)
+    X(TSQLMapInvalidConditionFields, InvalidCondition) X(TSQLMapSubAccessvarFields, Accessvar) \
+    X(TStoragePropertyFields, StorageProperty)
 // clang-format on
 
 template <class... Tables>

@@ -411,8 +411,7 @@ class XmlClassServer : public testsupport::ConnectedDevServer
 {};
 
 // Every element path and value of a written Class element but the time stamps the server sets,
-// and what the development server's dictionary does not keep yet: the per-property statistics
-// of a storage, and a second UDL text of a name already used (the dictionary keys them by name).
+// and a second UDL text of a name already used (the dictionary keys UDL texts by name).
 // The names of the UDL texts that appear more than once.
 QSet<QString> RepeatedUDLTextNames(const TXmlNode &cls)
 {
@@ -431,10 +430,9 @@ TPathValues PathsWithoutStamps(const TXmlNode &cls, const QSet<QString> &repeate
     paths.remove(QStringLiteral("Class/TimeChanged"));
     paths.remove(QStringLiteral("Class/TimeCreated"));
     paths.removeIf([&repeatedUDLTexts](const auto &entry) {
-        static const QRegularExpression statistics(QStringLiteral("^Class/Storage\\[[^]]*\\]/Property\\["));
         static const QRegularExpression udl(QStringLiteral("^Class/UDLText\\[([^]]*)\\]"));
         const auto match = udl.match(entry.key());
-        return entry.key().contains(statistics) || (match.hasMatch() && repeatedUDLTexts.contains(match.captured(1)));
+        return match.hasMatch() && repeatedUDLTexts.contains(match.captured(1));
     });
     return paths;
 }
