@@ -5,10 +5,8 @@
 // report of each operation's requests and time against its round trips.
 
 #include "connection/mconnect.h"
-#include "support/delayproxy.h"
-#include "support/devserver.h"
+#include "support/delayedsession.h"
 #include "support/ratioreporter.h"
-#include "support/wireclient.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,39 +18,10 @@ namespace roundtrip {
 
 const int OneWayDelayMs = 5;
 
-struct Session
+// The development server reached directly and through the delaying proxy.
+struct Session : testsupport::DelayedSession
 {
-    testsupport::DevServer server;
-    std::unique_ptr<testsupport::DelayProxy> proxy;
-    std::unique_ptr<TMConnect> connection;
-    std::unique_ptr<TMConnect> delayed;
-
-    // Starts the server and connects both ways; false (reported on stderr) when it did not start.
-    bool Start()
-    {
-        if (!server.start()) {
-            std::fprintf(stderr, "development server did not start: %s\n", qPrintable(server.error()));
-            return false;
-        }
-        connection = Connect(server.port());
-        proxy = std::make_unique<testsupport::DelayProxy>(server.port(), OneWayDelayMs);
-        delayed = Connect(proxy->port());
-        return true;
-    }
-    void Stop()
-    {
-        connection->SetActive(false);
-        delayed->SetActive(false);
-        server.stop();
-    }
-    static std::unique_ptr<TMConnect> Connect(quint16 port)
-    {
-        auto c = std::make_unique<TMConnect>();
-        testsupport::PointAt(*c, port);
-        c->SetTimeOutMilliseconds(60000);
-        c->SetActive(true);
-        return c;
-    }
+    bool Start() { return DelayedSession::Start(OneWayDelayMs); }
 };
 
 inline Session *session = nullptr;

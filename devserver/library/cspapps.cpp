@@ -75,22 +75,45 @@ const Application *serving(const QList<Application> &apps, const QByteArray &pat
     return best;
 }
 
+// Whether a URL path may name a page: no "..", no backslash, no control character, so that
+// it never leads out of its application's folder.
+bool safePagePath(const QByteArray &path)
+{
+    if (path.contains("..") || path.contains('\\'))
+        return false;
+    for (const char ch : path)
+        if (quint8(ch) < 32 || ch == 127)
+            return false;
+    return true;
+}
+
 // The file of a page URL ("/csp/user/menu.csp?x=1"): the longest application prefix, the rest
-// as a path below its folder. nullopt when no application serves the URL or the path would
-// leave the file root.
+// as a path below its folder. nullopt when no application serves the URL, the URL is not a safe
+// page path, or the file would lie outside the application's folder.
 std::optional<files::ServerPath> pageFile(const Store &store, const QString &fileRoot, const QByteArray &url)
 {
     QByteArray path = url;
     const qsizetype query = path.indexOf('?');
     if (query >= 0)
         path.truncate(query);
+    if (!safePagePath(path))
+        return std::nullopt;
     const QList<Application> apps = applications(store);
     const Application *best = serving(apps, path);
     if (!best)
         return std::nullopt;
     QByteArray rest = path.mid(best->url.size());
     rest.replace('/', '\\');
-    return files::resolve(fileRoot, best->folder + rest);
+    auto file = files::resolve(fileRoot, best->folder + rest);
+    if (!file)
+        return std::nullopt;
+    const QByteArray &windows = file->windows;
+    const bool inside = windows.compare(best->folder, Qt::CaseInsensitive) == 0
+        || (windows.size() > best->folder.size() && windows[best->folder.size()] == '\\'
+            && windows.left(best->folder.size()).compare(best->folder, Qt::CaseInsensitive) == 0);
+    if (!inside)
+        return std::nullopt;
+    return file;
 }
 
 std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
@@ -146,8 +169,8 @@ QList<QByteArray> pageErrors(const QByteArray &text)
             try {
                 Parser::parseExpression(expression.trimmed());
             } catch (const ParseError &e) {
-                errors.append("line " + QByteArray::number(lineAt(text, expr)) + ": invalid expression #("
-                              + expression + ")#: " + e.message);
+                errors.append("line " + QByteArray::number(lineAt(text, expr)) + ": invalid expression #(" + expression
+                              + ")#: " + e.message);
             }
             pos = end + 2;
             continue;
@@ -177,7 +200,8 @@ QList<QByteArray> pageErrors(const QByteArray &text)
         if (open.startsWith("<script") && open.contains("runat") && open.contains("server")) {
             const qsizetype end = lower.indexOf("</script>", pos);
             if (end < 0) {
-                errors.append("line " + QByteArray::number(lineAt(text, tag)) + ": <script runat=server> without </script>");
+                errors.append("line " + QByteArray::number(lineAt(text, tag))
+                              + ": <script runat=server> without </script>");
                 break;
             }
             pos = end + 9; // the script's code is not page text

@@ -37,6 +37,11 @@ TEST_F(CspApplications, UrlsMapThroughTheirApplication)
         {"/csp/sys/a.csr", "C:\\csp\\sys\\a.csr"},
         {"/csp/username/a.csp", ""},
         {"/csp/user/../../../etc/passwd", ""},
+        // Never a way out of the application's folder, even one that would come back into it.
+        {"/csp/user/sub/../menu.csp", ""},
+        {"/csp/user/sub\\page.csp", ""},
+        {"/csp/user/a\"_$c(1)_\"b.csp", ""},
+        {"/csp/user/a\"_$c(10)_\"b.csp", ""},
         {"/other/a.csp", ""},
     };
     for (const Case &c : defaults)
