@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -178,12 +179,15 @@ void TMainForm::InstallEditors()
             editor->setFocus();
     });
 
-    // The caret status and the incremental search follow the focus.
-    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    // The caret status and the incremental search follow the focus. The focus also moves while a
+    // window's children are being destroyed, so the handler walks no child list: the action it
+    // needs is looked up once, here.
+    const QPointer<QAction> braceAction = Command(QStringLiteral("btJumpNextBrance"));
+    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this, braceAction](QWidget *old, QWidget *now) {
         if (qobject_cast<TCodeEditor *>(old) && old != now)
             StopIncrementalSearch();
         auto *editor = qobject_cast<TCodeEditor *>(now);
-        QAction *brace = Command(QStringLiteral("btJumpNextBrance"));
+        QAction *brace = braceAction.data();
         if (editor && TEditorCommands::Of(editor)) {
             UpdateCaretStatus(editor);
             FillLabelsList();
