@@ -52,6 +52,23 @@ void addDemoPeople(Store &store)
     store.set(ns, "Demo.PersonD", QByteArray(), QByteArray::number(people.size()));
 }
 
+// The template classes in USER and the templates that name them, as an installed server has them
+// for New Class. A template of the same name the user stored already is kept as it is.
+void addClassTemplates(Store &store)
+{
+    const QList<QByteArray> written = ClassText::write(store, "USER", seed::templateClasses());
+    compileQuietly(store, "USER", written);
+    const QByteArray global = "%ZTLTemplate";
+    const QByteArray ns = Store::globalNamespace("USER", global);
+    for (const seed::TemplateEntry &t : seed::classTemplates()) {
+        if (store.data(ns, global, collation::encode({t.Name})) != 0)
+            continue;
+        store.set(ns, global, collation::encode({t.Name, "ClassName"}), t.ClassName);
+        store.set(ns, global, collation::encode({t.Name, "Description"}), t.Description);
+        store.set(ns, global, collation::encode({t.Name, "NameSpace"}), "USER");
+    }
+}
+
 // The seeded system classes one by one: name and text.
 QList<QPair<QByteArray, QByteArray>> systemClassTexts()
 {
@@ -107,6 +124,8 @@ void Seeder::seed(Store &store, int fromVersion)
     }
     if (fromVersion < 3)
         store.set("%SYS", "%SYS", collation::encode({"WebServer", "Port"}), QByteArray::number(WebServerPort));
+    if (fromVersion < 4)
+        addClassTemplates(store);
 }
 
 } // namespace devserver

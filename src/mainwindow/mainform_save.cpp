@@ -117,12 +117,9 @@ void TMainForm::InstallClassCommands()
             FExplorer->ShowNodeDetails(group);
     };
 
-    for (const char *name : {"tbSave", "tbCompile"})
-        if (QAction *action = findChild<QAction *>(QString::fromLatin1(name))) {
-            action->setEnabled(true);
-            connect(action, &QAction::triggered, this,
-                    QByteArray(name) == "tbSave" ? &TMainForm::tbSaveClick : &TMainForm::tbCompileClick);
-        }
+    // Hooked as commands, so the page rules enable them (a plain connection left them off).
+    HookCommand(QStringLiteral("tbSave"), [this] { tbSaveClick(); });
+    HookCommand(QStringLiteral("tbCompile"), [this] { tbCompileClick(); });
 
     // Modified classes (and edits still on the pages) are offered for saving before a reconnect
     // and at closing: Yes saves, No leaves them unsaved, Cancel keeps the window open.

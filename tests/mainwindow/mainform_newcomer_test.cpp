@@ -3,6 +3,10 @@
 // server dialog.
 #include "mainform_fixture.h"
 
+#include "classmodel/cacheclass.h"
+#include "editors/classexplorer/membercommands.h"
+#include "editors/classexplorer/view/memberactions.h"
+#include "editors/classops/gui/frmaddnewclassunit.h"
 #include "editors/query/view/queryviewer.h"
 #include "editors/routines/view/cachedialog.h"
 
@@ -112,5 +116,90 @@ TEST_F(MainFormNewcomer, QueryViewerRunsFailsAndClosesWithoutHarm)
         EXPECT_TRUE(fullWidth);
         EXPECT_TRUE(failed) << "a query without fields is refused";
     }
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
+{
+    TMainForm form(connection, vr);
+    form.show();
+    ASSERT_NE(ListAndSelectClass(form, "Demo.Person"), nullptr);
+
+    // File > New > Class offers the server's templates; the persistent one makes Demo.Thing.
+    QStringList templates;
+    const bool opened = OnNextModal(
+        [&](QWidget *modal) {
+            auto *dialog = qobject_cast<TFrmAddNewClassUnit *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            for (int i = 0; i < dialog->TempList()->count(); ++i)
+                templates << dialog->TempList()->item(i)->text();
+            const QList<QListWidgetItem *> found =
+                dialog->TempList()->findItems(QStringLiteral("Persistent class"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            dialog->TempList()->setCurrentItem(found.first());
+            dialog->EditNewClassName()->setText(QStringLiteral("Demo.Thing"));
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->objectName() == QLatin1String("btnOK"))
+                    b->click();
+        },
+        form.Command(QStringLiteral("miNewClass")));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(templates, (QStringList{"Abstract class", "Persistent class", "Serial class"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    TClassNode *node = form.Explorer().Tree().FindCaption("Demo.Thing");
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(form.Explorer().Select(node));
+    TCacheClass *cls = node->Data.Class;
+    ASSERT_NE(cls, nullptr);
+    ASSERT_TRUE(cls->Loaded) << "selecting the class loads it";
+
+    // A property and a method, then the Compile button saves and compiles.
+    TMemberCommands &members = form.MemberActions()->Commands();
+    TClassNode *property = members.AddNewMember(*cls, ckProperty, "Colour");
+    ASSERT_NE(property, nullptr);
+    static_cast<TCacheProperty *>(property->Data.Member)->Type = "%String";
+    TClassNode *method = members.AddNewMember(*cls, ckMethod, "Label");
+    ASSERT_NE(method, nullptr);
+    auto *code = static_cast<TCacheMethod *>(method->Data.Member);
+    code->ReturnType = "%String";
+    code->Code = {" q ..Name_\" (\"_..Colour_\")\""};
+    form.Explorer().MarkClassModified(node, true);
+    form.Explorer().Select(node);
+    form.Navigator()->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsClasses")));
+    form.UpdateCommands();
+    QAction *compile = form.Command(QStringLiteral("tbCompile"));
+    ASSERT_NE(compile, nullptr);
+    ASSERT_TRUE(compile->isEnabled()) << form.Navigator()->currentWidget()->objectName().toStdString();
+    compile->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(form.CompileResult(), "0");
+    // Saved and compiled, with the new members in the dictionary.
+    const struct
+    {
+        const char *node;
+        const char *defined;
+    } stored[] = {{"^oddCOM(\"Demo.Thing\")", "1"},
+                  {"^oddDEF(\"Demo.Thing\",\"a\",\"Colour\")", "1"},
+                  {"^oddDEF(\"Demo.Thing\",\"m\",\"Label\")", "1"}};
+    for (const auto &n : stored)
+        EXPECT_EQ(connection.GetValue(QByteArray("$d(") + n.node + ")>0"), n.defined) << n.node;
+
+    // Its extent query runs in the Query Viewer, which then closes.
+    QStringList shown;
+    ASSERT_TRUE(OnNextModal(
+        [&](QWidget *modal) {
+            auto *view = qobject_cast<TQueryViewForm *>(modal);
+            ASSERT_NE(view, nullptr);
+            view->ChooseClass("Demo.Thing");
+            view->ChooseQuery("Extent");
+            TickAll(view->Fields());
+            ButtonNamed(view, QStringLiteral("Execute"))->click();
+            for (int i = 0; i < view->Results()->columnCount(); ++i)
+                shown << view->Results()->headerItem()->text(i);
+            ButtonNamed(view, QStringLiteral("Close"))->click();
+        },
+        form.Command(QStringLiteral("miQueryViewer"))));
+    EXPECT_EQ(shown, (QStringList{"Name", "ID"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(form.isVisible());
 }
