@@ -203,3 +203,29 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(form.isVisible());
 }
+
+TEST_F(MainFormNewcomer, AnUntitledCSPPageSavesThroughTheDialogWithItsTypeChosen)
+{
+    TMainForm form(connection, vr);
+    form.show();
+    form.Command(QStringLiteral("mmiNewCSP"))->trigger();
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("CSPControls"));
+    ASSERT_EQ(tabs->count(), 1);
+
+    // The server dialog opens on the first file type and lists the CSP applications.
+    QString type;
+    QStringList listed;
+    ASSERT_TRUE(OnNextModal(
+        [&](QWidget *modal) {
+            auto *dialog = qobject_cast<TCacheDialogForm *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            type = dialog->FileTypes()->currentText();
+            for (int i = 0; i < dialog->Items()->topLevelItemCount(); ++i)
+                listed << dialog->Items()->topLevelItem(i)->text(0);
+            dialog->reject();
+        },
+        form.Command(QStringLiteral("miSaveCSP"))));
+    EXPECT_EQ(type, QStringLiteral("Cache Server Pages (*.csp)"));
+    EXPECT_TRUE(listed.contains(QStringLiteral("/csp/user"))) << listed.join(',').toStdString();
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Noname1 *")) << "cancelled: nothing saved";
+}

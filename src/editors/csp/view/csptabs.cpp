@@ -136,7 +136,7 @@ bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
         if (!ChooseSaveName)
             return false;
         QByteArray chosen = name;
-        if (!ChooseSaveName(QStringLiteral("Save CSP"), QString::fromLatin1(SaveFilter), 0, chosen))
+        if (!ChooseSaveName(QStringLiteral("Save CSP"), QString::fromLatin1(SaveFilter), 1, chosen))
             return false;
         chosen = chosen.trimmed();
         if (chosen.isEmpty()) {
