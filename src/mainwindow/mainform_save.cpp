@@ -5,6 +5,7 @@
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/globals/cspfiles.h"
 #include "mainwindow/outputwindow.h"
 
 #include "classmodel/cacheclass.h"
@@ -237,7 +238,7 @@ void TMainForm::LoadCSPPage(const QString &path)
     SetStatusText(QStringLiteral("Ready"));
     try {
         // The path is the user's: it travels as a quoted literal.
-        FConnection.ExecuteTerminal("w $System.CSP.LoadPage(" + ObjectScriptString(FromUnicode(path)) + ",\"ck\")");
+        FConnection.ExecuteTerminal(CSPCompileCommand(FromUnicode(path)));
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

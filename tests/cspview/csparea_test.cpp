@@ -247,7 +247,7 @@ TEST_F(CSPArea, NewSaveReopenCopyAndDeleteAPage)
     EXPECT_EQ(Captions(), QStringList{"/csp/user/a.csp"});
     const QByteArray expected = QByteArray(TCSPTabs::Skeleton) + "\r\n#($h)#";
     EXPECT_EQ(Disk("csp/user/a.csp"), expected);
-    EXPECT_EQ(compiles, QList<QByteArray>{"w $System.CSP.LoadPage(\"/csp/user/a.csp\",\"ck\")"});
+    EXPECT_EQ(compiles, QList<QByteArray>{"d $System.CSP.LoadPage(\"/csp/user/a.csp\",\"ck\")"});
     EXPECT_TRUE(messages.filter("Compilation finished successfully").size() == 1) << messages.join('\n').toStdString();
     EXPECT_FALSE(Tabs().ActiveEditor()->isModified());
 

@@ -1,22 +1,28 @@
 // What a new user meets first, in the main window against a fresh development server: a class made
 // from a template, the Query Viewer run on it and closed, an untitled CSP page saved through the
-// server dialog.
+// server dialog, a CSP page's compiler error read and followed to its line.
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/membercommands.h"
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/classops/gui/frmaddnewclassunit.h"
+#include "editors/csp/view/csparea.h"
+#include "editors/csp/view/csptabs.h"
 #include "editors/query/view/queryviewer.h"
 #include "editors/routines/view/cachedialog.h"
+#include "mainwindow/outputwindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -228,4 +234,44 @@ TEST_F(MainFormNewcomer, AnUntitledCSPPageSavesThroughTheDialogWithItsTypeChosen
     EXPECT_EQ(type, QStringLiteral("Cache Server Pages (*.csp)"));
     EXPECT_TRUE(listed.contains(QStringLiteral("/csp/user"))) << listed.join(',').toStdString();
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Noname1 *")) << "cancelled: nothing saved";
+}
+
+TEST_F(MainFormNewcomer, ACSPCompilerErrorIsReadableAndLeadsToItsLine)
+{
+    WriteCSPPage(server, "bad.csp", "<html>\r\n<body>\r\n<csp:if condition='1'>\r\nyes\r\n</body>\r\n</html>\r\n");
+
+    TMainForm form(connection, vr);
+    form.show();
+    PassTerminalOutput(connection, form);
+    form.CSP().Tabs().OpenCSP("/csp/user/bad.csp");
+    ASSERT_NE(form.CSP().Tabs().ActiveTab(), nullptr);
+    form.CSP().Tabs().ActiveTab()->Editor()->SetCaret(1, 1);
+    form.CSP().Action(QStringLiteral("CompileCSPFile"))->trigger();
+
+    // The compiler's lines, readable: no list bytes of a status among them.
+    QListWidget *output = form.Output()->Messages();
+    QListWidgetItem *error = nullptr;
+    for (int i = 0; i < output->count(); ++i) {
+        const QString text = output->item(i)->text();
+        for (const QChar c : text)
+            EXPECT_GE(c.unicode(), 32) << "control byte in " << text.toStdString();
+        if (text.contains(QLatin1String("<csp:if> is not closed")))
+            error = output->item(i);
+    }
+    QStringList shownLines;
+    for (int i = 0; i < output->count(); ++i)
+        shownLines << output->item(i)->text();
+    ASSERT_NE(error, nullptr) << "the unclosed block is reported: " << shownLines.join(QLatin1Char('\n')).toStdString();
+
+    // A double click on it goes to the line, no message on the way.
+    form.CSP().Tabs().ActiveTab()->Editor()->SetCaret(1, 1);
+    output->setCurrentItem(error);
+    const QRect at = output->visualItemRect(error);
+    ASSERT_TRUE(output->isVisible() && at.isValid());
+    QTest::mouseClick(output->viewport(), Qt::LeftButton, {}, at.center());
+    QTest::mouseDClick(output->viewport(), Qt::LeftButton, {}, at.center());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_NE(form.CSP().Tabs().ActiveTab(), nullptr);
+    EXPECT_EQ(form.CSP().Tabs().ActiveTab()->Name(), "/csp/user/bad.csp");
+    EXPECT_EQ(form.CSP().Tabs().ActiveTab()->Editor()->CaretLine(), 3);
 }

@@ -41,3 +41,30 @@ TEST(CompilerOutput, TheHeaderGivesNameAndLine)
     EXPECT_EQ(line, 0);
     EXPECT_FALSE(ParseMessageHeader(QStringLiteral("no parenthesis"), name, line));
 }
+
+TEST(CompilerOutput, ACSPErrorLineGivesPageAndLine)
+{
+    const struct
+    {
+        const char *text;
+        bool parsed;
+        const char *url;
+        int line;
+    } cases[] = {
+        {"ERROR: /csp/user/bad.csp line 3: <csp:if> is not closed", true, "/csp/user/bad.csp", 3},
+        {"  ERROR: /csp/user/x.csp line 12: invalid expression #(1+)#: (x)", true, "/csp/user/x.csp", 12},
+        {"ERROR: CSP page '/csp/user/x.csp' does not exist", false, "", 0},
+        {"ERROR: /csp/user/x.csp line 0: nothing", false, "", 0},
+        {"ERROR: x.csp line 2: not a URL", false, "", 0},
+        {"ABC.INT(12) : error (x)", false, "", 0},
+    };
+    for (const auto &c : cases) {
+        QString url;
+        int line = 0;
+        EXPECT_EQ(ParseCspErrorLine(QString::fromLatin1(c.text), url, line), c.parsed) << c.text;
+        if (c.parsed) {
+            EXPECT_EQ(url, QString::fromLatin1(c.url)) << c.text;
+            EXPECT_EQ(line, c.line) << c.text;
+        }
+    }
+}

@@ -121,6 +121,16 @@ void TCSPTabs::OpenCSP(const QByteArray &url)
     tab->Editor()->setFocus();
 }
 
+bool TCSPTabs::JumpTo(const QByteArray &url, int line)
+{
+    OpenCSP(url);
+    TServerDocumentTab *tab = FindTab(url);
+    if (!tab)
+        return false;
+    ShowLine(tab, line);
+    return true;
+}
+
 void TCSPTabs::NewCSP() { OpenCSP(NextUntitledName()); }
 
 bool TCSPTabs::SaveActive()

@@ -215,13 +215,7 @@ bool TRoutineTabs::JumpTo(const QByteArray &name, int line)
     TServerDocumentTab *tab = FindTab(name);
     if (!tab)
         return false;
-    Tabs()->setCurrentWidget(tab);
-    TCodeEditor *editor = tab->Editor();
-    editor->SetCaret(std::max(line, 1), editor->CaretColumn());
-    const int visible = editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
-    editor->setFirstVisibleLine(std::max(0, line - 1 - visible / 3));
-    editor->ensureCursorVisible();
-    editor->setFocus();
+    ShowLine(tab, line);
     return true;
 }
 
