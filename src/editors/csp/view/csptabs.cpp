@@ -1,5 +1,7 @@
 #include "editors/csp/view/csptabs.h"
 
+#include "editors/insight/view/editorinsight.h"
+
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/globals/cspfiles.h"
 
@@ -51,6 +53,7 @@ QString TCSPTabs::SaveQuestion(const QByteArray &name) const
 void TCSPTabs::ConfigureEditor(TServerDocumentTab *tab)
 {
     tab->Editor()->setLexer(new QsciLexerHTML(tab->Editor()));
+    TEditorInsight::Install(tab->Editor(), TEditorInsight::CSPEditor);
 }
 
 bool TCSPTabs::LoadInto(TServerDocumentTab *tab)
