@@ -1,5 +1,6 @@
 // Finding the routine and line of a compiler message in the messages list.
 #include "editors/routines/compileroutput.h"
+#include "editors/routines/includeline.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +68,27 @@ TEST(CompilerOutput, ACSPErrorLineGivesPageAndLine)
             EXPECT_EQ(line, c.line) << c.text;
         }
     }
+}
+
+TEST(IncludeLine, TheNameAtTheCaret)
+{
+    const struct
+    {
+        const char *line;
+        int column;
+        const char *name; // empty: none
+    } cases[] = {
+        {"#include DemoInc", 12, "DemoInc.INC"},
+        {"#include DemoInc", 17, "DemoInc.INC"}, // at the end
+        {"  #INCLUDE\tDemoInc ; note", 13, "DemoInc.INC"},
+        {"#include A,Other", 10, "A.INC"},
+        {"#include A,Other", 13, "Other.INC"},
+        {"#include DemoInc", 18, ""}, // past the end
+        {"#include DemoInc", 3, ""},  // on the directive
+        {"#include DemoInc", 9, ""},  // before the blank: no word between delimiters
+        {" s x=DemoInc", 8, ""},      // not an include line
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IncludeNameAt(QString::fromLatin1(c.line), c.column), QString::fromLatin1(c.name))
+            << c.line << " at " << c.column;
 }

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -335,4 +336,56 @@ TEST_F(RoutinesArea, TheDialogTakesChosenNamesAndKeepsItsHistory)
     EXPECT_FALSE(missing.Execute());
     EXPECT_EQ(said, QStringList{"File Nope.MAC does not exist."});
     EXPECT_EQ(TCacheDialogModel::ReadHistory().first(), QStringLiteral("Nope"));
+}
+
+TEST_F(RoutinesArea, CtrlEnterOnAnIncludeLineOpensTheIncludeFile)
+{
+    Tabs().Store().WriteRoutine("DemoInc.INC", {"#define ANSWER 42"});
+    PutMacroRoutine(conn, "USES", {"#include DemoInc", "#include NoSuchInc", " q"});
+    window.show();
+    Tabs().OpenRoutine("USES.MAC", true);
+    TCodeEditor *editor = Tabs().ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+
+    // A missing include opens nothing, and the key does not reach the text.
+    editor->SetCaret(2, 12);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Captions(), QStringList{"USES.MAC"});
+    EXPECT_EQ(editor->Lines().size(), 3);
+
+    editor->SetCaret(1, 12);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Captions(), (QStringList{"USES.MAC", "DemoInc.INC"}));
+    ASSERT_NE(Tabs().ActiveEditor(), nullptr);
+    EXPECT_EQ(Tabs().ActiveEditor()->Lines(), QStringList{"#define ANSWER 42"});
+}
+
+TEST_F(RoutinesArea, TheListShowsImagesAndTakesEnterAndEscape)
+{
+    PutMacroRoutine(conn, "LISTA", {"LISTA ; a", " q"});
+    PutMacroRoutine(conn, "LISTB", {"LISTB ; b", " q"});
+    Tabs().Store().WriteRoutine("LISTC.INC", {"#define C 1"});
+    window.show();
+    area->LoadRoutinesList();
+    QList<QTreeWidgetItem *> items;
+    for (const char *name : {"LISTA.MAC", "LISTB.MAC", "LISTC.INC"}) {
+        const QList<QTreeWidgetItem *> found = list->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        items << found.first();
+        EXPECT_FALSE(found.first()->icon(0).isNull()) << name;
+    }
+    EXPECT_NE(items[0]->icon(0).cacheKey(), items[2]->icon(0).cacheKey()) << "a routine and an include look apart";
+
+    // Escape keeps only the current routine selected.
+    list->setFocus();
+    items[0]->setSelected(true);
+    items[2]->setSelected(true);
+    list->setCurrentItem(items[1], 0, QItemSelectionModel::Select);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem *>{items[1]});
+
+    // Enter opens every selected routine in turn.
+    items[0]->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(Captions(), (QStringList{"LISTA.MAC", "LISTB.MAC"}));
 }

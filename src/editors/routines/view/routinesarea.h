@@ -68,6 +68,11 @@ public:
     std::function<bool(const QString &caption, const QString &prompt, QString &text)> InputQuery;
     std::function<void(const QString &text)> ShowMessage;
 
+protected:
+    // The list's keys: Enter opens every selected routine in turn, Escape keeps only the
+    // current one selected.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QAction *AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)());
     bool ChooseNames(bool save, const QString &caption, const QString &okCaption, const QString &filter,
