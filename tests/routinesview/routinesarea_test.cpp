@@ -389,3 +389,36 @@ TEST_F(RoutinesArea, TheListShowsImagesAndTakesEnterAndEscape)
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(Captions(), (QStringList{"LISTA.MAC", "LISTB.MAC"}));
 }
+
+TEST_F(RoutinesArea, SelectRoutineDialogPicksOrNamesARoutine)
+{
+    PutMacroRoutine(conn, "PICK", {"PICK ;"});
+    const struct
+    {
+        bool createNew;
+        QString typed; // empty: cancelled
+        QByteArray name;
+        int result;
+        QString caption;
+    } cases[] = {
+        {false, QStringLiteral("PICK.MAC"), "PICK.MAC", 1, QStringLiteral("Open routine")},
+        {true, QStringLiteral("FRESH.MAC"), "FRESH.MAC", 1, QStringLiteral("Create routine")},
+        {false, QString(), "", 2, QStringLiteral("Open routine")},
+    };
+    for (const auto &c : cases) {
+        QString caption, type;
+        area->RunDialog = [&](TCacheDialogForm &form) {
+            caption = form.windowTitle();
+            type = form.FileTypes()->currentText();
+            if (c.typed.isEmpty())
+                return int(QDialog::Rejected);
+            form.FileNameBox()->setEditText(c.typed);
+            return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        QByteArray name = "START.MAC";
+        EXPECT_EQ(area->SelectRoutineDialog(name, c.createNew), c.result) << c.name.constData();
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(type, QStringLiteral("Macro routines (*.MAC)"));
+    }
+}

@@ -265,6 +265,17 @@ bool TRoutinesArea::ChooseNames(bool save, const QString &caption, const QString
     return true;
 }
 
+int TRoutinesArea::SelectRoutineDialog(QByteArray &name, bool createNew)
+{
+    QList<QByteArray> names{name};
+    const bool chosen =
+        ChooseNames(createNew, createNew ? QStringLiteral("Create routine") : QStringLiteral("Open routine"),
+                    createNew ? QStringLiteral("OK") : QStringLiteral("Open"),
+                    QStringLiteral("Macro routines (*.MAC)|*.MAC|Include  files (*.INC)|*.INC"), 1, names);
+    name = chosen ? names.value(0) : QByteArray();
+    return chosen ? 1 : 2;
+}
+
 void TRoutinesArea::CompileRoutines()
 {
     QList<QByteArray> names{SelectedRoutine()};

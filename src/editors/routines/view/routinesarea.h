@@ -49,6 +49,10 @@ public:
     // The dialog commands; the compiler's output goes to the messages list.
     void CompileRoutines();
     void DeleteRoutines();
+    // Picks (or, with createNew, names a new) macro routine or include file in the server
+    // dialog, starting from name: 1 with name set to the choice, 2 with name emptied when
+    // cancelled. For the project page's pre/post and hook routines.
+    int SelectRoutineDialog(QByteArray &name, bool createNew);
     // From a compiler message (the messages list's lines and the selected one) to its line.
     void JumpToMessageSource(const QStringList &lines, int index);
 
