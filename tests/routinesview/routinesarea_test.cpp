@@ -13,6 +13,8 @@
 #include "support/scopedenvdir.h"
 
 #include <QComboBox>
+#include <QToolButton>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -420,5 +422,51 @@ TEST_F(RoutinesArea, SelectRoutineDialogPicksOrNamesARoutine)
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(caption, c.caption);
         EXPECT_EQ(type, QStringLiteral("Macro routines (*.MAC)"));
+    }
+}
+
+TEST_F(RoutinesArea, TheDialogsViewMenuSwitchesTheListStyle)
+{
+    PutMacroRoutine(conn, "Vw", {"Vw ;"});
+    TCacheOpenDialog dialog(conn);
+    dialog.Filter = QStringLiteral("Macro routines (*.MAC)|*.MAC");
+    dialog.FilterIndex = 1;
+    struct Seen
+    {
+        QString checked;
+        bool header;
+        int iconSize;
+    };
+    QList<Seen> seen;
+    dialog.RunModal = [&](TCacheDialogForm &form) {
+        QMenu *menu = form.ViewTypeButton()->menu();
+        EXPECT_EQ(form.ViewTypeButton()->accessibleName(), QStringLiteral("View Menu"));
+        const auto look = [&] {
+            QString checked;
+            for (QAction *a : menu->actions())
+                if (a->isChecked())
+                    checked += a->objectName();
+            seen << Seen{checked, !form.Items()->isHeaderHidden() && !form.Items()->isColumnHidden(1),
+                         form.Items()->iconSize().height()};
+        };
+        look(); // the list style at start
+        for (const char *name : {"miDetails", "miLargeIcons", "miSmallIcons"}) {
+            for (QAction *a : menu->actions())
+                if (a->objectName() == QLatin1String(name))
+                    a->trigger();
+            look();
+        }
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(dialog.Execute());
+    ASSERT_EQ(seen.size(), 4);
+    const Seen expected[] = {{"miList", false, 16}, {"miDetails", true, 16}, {"miLargeIcons", false, 32},
+                             {"miSmallIcons", false, 16}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[i].checked, expected[i].checked) << i;
+        EXPECT_EQ(seen[i].header, expected[i].header) << i;
+        if (i > 0) {
+            EXPECT_EQ(seen[i].iconSize, expected[i].iconSize) << i;
+        }
     }
 }
