@@ -9,6 +9,7 @@
 #include "editors/codetext/view/editorbookmarks.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/codetext/view/editordocument.h"
+#include "editors/codetext/view/macrorecorder.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
@@ -38,6 +39,26 @@
 #include <QTreeWidgetItemIterator>
 
 namespace {
+
+// Runs a step before a combo box drops its list down: a mouse press on it, F4 or Alt+Down.
+class TBeforeDropDown : public QObject
+{
+public:
+    TBeforeDropDown(std::function<void()> step, QObject *parent) : QObject(parent), FStep(std::move(step)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (event->type() == QEvent::MouseButtonPress
+            || (key && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))))
+            FStep();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FStep;
+};
 
 constexpr int ReadyPanel = 0;
 constexpr int CaretPanel = 7;
@@ -170,7 +191,9 @@ void TMainForm::InstallEditors()
         search->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     HookCommand(QStringLiteral("btJumpNextBrance"), [this] { tbJumpNextBraceClick(); });
 
-    // The label box: a chosen label (or Enter on a typed one) moves the caret.
+    // The label box: its drop-down lists the labels of the active editor; a chosen label (or
+    // Enter on a typed one) moves the caret.
+    FLabelsList->installEventFilter(new TBeforeDropDown([this] { FillLabelsList(); }, FLabelsList));
     connect(FLabelsList, qOverload<int>(&QComboBox::activated), this, [this] { cbLabelsListClick(); });
     if (QLineEdit *edit = FLabelsList->lineEdit())
         connect(edit, &QLineEdit::returnPressed, this, [this] { cbLabelsListClick(); });
@@ -194,6 +217,11 @@ void TMainForm::InstallEditors()
             if (brace)
                 brace->setEnabled(TEditorCommands::IsObjectScript(*editor));
         } else if (now && window() == now->window() && !FNavigationToolbar->isAncestorOf(now)) {
+            // Leaving the editors empties the label box; its drop-down fills it again.
+            if (qobject_cast<TCodeEditor *>(old)) {
+                FLabelsList->clear();
+                FLabelsList->setEditText(QString());
+            }
             UpdateCaretStatus(nullptr);
             if (brace)
                 brace->setEnabled(false);
@@ -223,6 +251,16 @@ void TMainForm::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &naviga
 void TMainForm::AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks)
 {
     TEditorCommands *commands = TEditorCommands::Attach(editor, classEditor);
+    // One keyboard macro for every editor; its state shows in the status bar.
+    auto *macros = findChild<TMacroRecorder *>(QStringLiteral("SynMacroRecorder"), Qt::FindDirectChildrenOnly);
+    if (!macros) {
+        macros = new TMacroRecorder(this);
+        macros->setObjectName(QStringLiteral("SynMacroRecorder"));
+        connect(macros, &TMacroRecorder::StateChanged, this, [this](TMacroRecorder::TState state) {
+            FStatusBar->SetPanelText(ReadyPanel, TMacroRecorder::StateText(state));
+        });
+    }
+    macros->Attach(editor);
     commands->BeforeKey = [this](TCodeEditor &target, QKeyEvent *event) { return IncrementalKey(target, event); };
     connect(editor, &QsciScintilla::cursorPositionChanged, this, [this, editor] { UpdateCaretStatus(editor); });
     connect(commands, &TEditorCommands::CaretMoved, this, [this, editor] { UpdateCaretStatus(editor); });

@@ -19,6 +19,7 @@
 #include "support/routinesource.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
@@ -409,4 +410,38 @@ TEST_F(MainFormEditorsTest, BookmarksAcrossTwoRoutineTabsAndAMethod)
     QTest::keyClick(b, Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(tabs.ActiveEditor(), b);
     EXPECT_EQ(b->CaretLine(), 1);
+}
+
+TEST_F(MainFormEditorsTest, MacroRecorderStatusAndTheLabelBoxFollowTheEditors)
+{
+    PutMacroRoutine(connection, "MacLab", {"MacLab ; labels", " q", "Two q"});
+    TMainForm form(connection, vr);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    TCodeEditor *editor = OpenRoutine(form, "MacLab.MAC");
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QApplication::processEvents();
+    TLookUpComboBox *labels = form.LabelsList();
+    EXPECT_EQ(labels->count(), 2) << "entering the editor fills the label box";
+
+    // Ctrl+Shift+R records, with "Recording" in the status bar until it is pressed again.
+    editor->SetCaret(2, 2);
+    QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("Recording"));
+    QTest::keyClicks(editor, QStringLiteral("w 1 "));
+    QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("Ready"));
+    editor->SetCaret(3, 5);
+    QTest::keyClick(editor, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->LineText(2), QStringLiteral(" w 1 q"));
+    EXPECT_EQ(editor->LineText(3), QStringLiteral("Two w 1 q"));
+
+    // Leaving the editors empties the label box; its drop-down fills it again.
+    form.Output()->TerminalBox()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(labels->count(), 0);
+    QTest::keyClick(labels, Qt::Key_F4);
+    EXPECT_EQ(labels->count(), 2);
+    labels->hidePopup();
 }
