@@ -26,17 +26,22 @@
 #include "platform/gui/radiogroup.h"
 #include "platform/gui/statusbarpanels.h"
 
+#include <Qsci/qsciscintillabase.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <memory>
 
 namespace {
 
@@ -164,14 +169,26 @@ void TMainForm::InstallEditors()
     if (TCodeEditor *xdata = FClassEditor->XDataEditor())
         AttachCodeEditor(xdata, true, false);
 
-    // A method's bookmarks show while its code is on the Code page; they follow their lines.
+    // A method's bookmarks show while its code is on the Code page; they follow their lines. The
+    // caret comes back where it was in a method shown before, else stays at the editor's offset
+    // (within the new text), without a selection and without a change event.
     auto showDetails = FExplorer->ShowNodeDetails;
-    FExplorer->ShowNodeDetails = [this, code, showDetails](TClassNode *node) {
+    auto carets = std::make_shared<QHash<QString, int>>();
+    FExplorer->ShowNodeDetails = [this, code, showDetails, carets](TClassNode *node) {
         FBookmarks->Keep(code);
+        const int former = int(code->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        if (const QString leaving = FBookmarks->OwnerOf(code).Id; !leaving.isEmpty())
+            carets->insert(leaving, former);
         if (showDetails)
             showDetails(node);
         const bool method = node && node->Data.Kind == ckMethod;
-        FBookmarks->SetOwner(code, method ? TEditorBookmarks::MethodOwner(node) : TBookmarkOwner{});
+        const TBookmarkOwner owner = method ? TEditorBookmarks::MethodOwner(node) : TBookmarkOwner{};
+        FBookmarks->SetOwner(code, owner);
+        if (method) {
+            const int at = qMin(carets->value(owner.Id, former), code->length());
+            const QSignalBlocker quiet(code);
+            code->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, at);
+        }
     };
     auto deletion = FExplorer->Tree().OnDeletion;
     FExplorer->Tree().OnDeletion = [this, deletion](TClassNode *node) {

@@ -445,3 +445,32 @@ TEST_F(MainFormEditorsTest, MacroRecorderStatusAndTheLabelBoxFollowTheEditors)
     EXPECT_EQ(labels->count(), 2);
     labels->hidePopup();
 }
+
+TEST_F(MainFormEditorsTest, TheCaretComesBackToAMethodShownAgain)
+{
+    TMainForm form(connection, vr);
+    TClassExplorer &explorer = form.Explorer();
+    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
+    ASSERT_NE(person, nullptr);
+    TClassNode *ageGet = MethodNode(explorer, person, "AgeGet");
+    TClassNode *greet = MethodNode(explorer, person, "Greet");
+    ASSERT_TRUE(ageGet && greet);
+    TCodeEditor *code = form.ClassEditor().CodeEditor();
+
+    ASSERT_TRUE(explorer.Select(ageGet)); // " q:..DOB="" """, " q +$h-..DOB\365.25"
+    code->SetCaret(2, 8);
+    // Greet shown first: the caret keeps the editor's offset, within Greet's shorter text.
+    ASSERT_TRUE(explorer.Select(greet)); // " q greeting_"", ""_..Name"
+    EXPECT_EQ(code->SelText(), QString());
+    const int greetLength = code->length();
+    EXPECT_LE(int(code->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), greetLength);
+    code->SetCaret(1, 5);
+    // Back to AgeGet: its caret where it was left; then Greet's.
+    ASSERT_TRUE(explorer.Select(ageGet));
+    EXPECT_EQ(code->CaretLine(), 2);
+    EXPECT_EQ(code->CaretColumn(), 8);
+    ASSERT_TRUE(explorer.Select(greet));
+    EXPECT_EQ(code->CaretLine(), 1);
+    EXPECT_EQ(code->CaretColumn(), 5);
+    EXPECT_FALSE(form.ClassEditor().HasUnappliedChanges()) << "showing a method is no edit";
+}
