@@ -106,6 +106,15 @@ TClassNode *MethodNode(TClassExplorer &explorer, TClassNode *classNode, const QB
     return nullptr;
 }
 
+// The demo's Person listed and selected, and its methods AgeGet and Greet (null when missing).
+std::pair<TClassNode *, TClassNode *> PersonMethods(TMainForm &form)
+{
+    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
+    if (!person)
+        return {nullptr, nullptr};
+    return {MethodNode(form.Explorer(), person, "AgeGet"), MethodNode(form.Explorer(), person, "Greet")};
+}
+
 // The caret's place and the selected text of an editor.
 QString Where(const TCodeEditor *editor)
 {
@@ -286,10 +295,7 @@ TEST_F(MainFormEditorsTest, FindAndReplaceInClassMethodCode)
 {
     TMainForm form(connection, vr);
     TClassExplorer &explorer = form.Explorer();
-    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
-    ASSERT_NE(person, nullptr);
-    TClassNode *ageGet = MethodNode(explorer, person, "AgeGet");
-    TClassNode *greet = MethodNode(explorer, person, "Greet");
+    const auto [ageGet, greet] = PersonMethods(form);
     ASSERT_TRUE(ageGet && greet);
     ASSERT_TRUE(explorer.Select(ageGet));
     TCodeEditor *code = form.ClassEditor().CodeEditor();
@@ -450,10 +456,7 @@ TEST_F(MainFormEditorsTest, TheCaretComesBackToAMethodShownAgain)
 {
     TMainForm form(connection, vr);
     TClassExplorer &explorer = form.Explorer();
-    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
-    ASSERT_NE(person, nullptr);
-    TClassNode *ageGet = MethodNode(explorer, person, "AgeGet");
-    TClassNode *greet = MethodNode(explorer, person, "Greet");
+    const auto [ageGet, greet] = PersonMethods(form);
     ASSERT_TRUE(ageGet && greet);
     TCodeEditor *code = form.ClassEditor().CodeEditor();
 
