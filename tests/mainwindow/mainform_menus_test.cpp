@@ -52,9 +52,6 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
     for (QAction *action : form.findChild<QMenu *>("About1")->actions())
         help << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
     EXPECT_EQ(help, (QStringList{"miContents", "|", "miAbout"}));
-    // Alt+F opens the File menu: no control of the window takes F as its accelerator.
-    for (QLabel *label : form.findChildren<QLabel *>())
-        EXPECT_FALSE(label->text().contains(QLatin1String("&F"), Qt::CaseInsensitive)) << label->text().toStdString();
     // The Replace item comes with the showing, at the Search menu's fourth place.
     EXPECT_EQ(form.Command("miReplace"), nullptr);
     QMenu *search = form.findChild<QMenu *>("Search1");
@@ -89,6 +86,22 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
     // "Export Java Packet" has no work: present and never enabled.
     ASSERT_NE(form.Command("ExportJavaPacket1"), nullptr);
     EXPECT_FALSE(form.Command("ExportJavaPacket1")->isEnabled());
+}
+
+TEST_F(MainFormTest, AltFOpensTheFileMenu)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    // No control of the window takes F as its accelerator.
+    for (QLabel *label : form.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QLatin1String("&F"), Qt::CaseInsensitive)) << label->text().toStdString();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+    QMenu *fileMenu = form.findChild<QMenu *>(QStringLiteral("File1"));
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_TRUE(fileMenu->isVisible()) << "Alt+F drops the File menu down";
+    fileMenu->hide();
 }
 
 TEST_F(MainFormTest, CommandsFollowThePageAndStayOffUntilHooked)
