@@ -147,11 +147,26 @@ QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
 // The line of an offset in a page's text, from 1.
 int lineAt(const QByteArray &text, qsizetype offset) { return int(text.left(offset).count('\n')) + 1; }
 
-// What compiling a page finds wrong: tags that are not closed, server script blocks without
-// their end, and #(...)# expressions that are not closed or do not parse.
+// The CSP tags that enclose page text and need their end tag.
+bool isBlockTag(const QByteArray &name) { return name == "csp:if" || name == "csp:loop" || name == "csp:while"; }
+
+// The name of the tag an opening or closing tag text ("<csp:if a=1>", "</csp:if>") holds.
+QByteArray tagName(const QByteArray &tag)
+{
+    qsizetype from = tag.startsWith("</") ? 2 : 1;
+    qsizetype to = from;
+    while (to < tag.size() && !std::isspace(uchar(tag[to])) && tag[to] != '>' && tag[to] != '/')
+        ++to;
+    return tag.mid(from, to - from);
+}
+
+// What compiling a page finds wrong: tags that are not closed, CSP block tags without their end
+// tag (or an end tag without its start), server script blocks without their end, and #(...)#
+// expressions that are not closed or do not parse.
 QList<QByteArray> pageErrors(const QByteArray &text)
 {
     QList<QByteArray> errors;
+    QList<std::pair<QByteArray, int>> blocks; // the open block tags and their lines
     const QByteArray lower = text.toLower();
     qsizetype pos = 0;
     while (pos < text.size()) {
@@ -197,6 +212,15 @@ QList<QByteArray> pageErrors(const QByteArray &text)
         }
         const QByteArray open = lower.mid(tag, close - tag + 1);
         pos = close + 1;
+        if (const QByteArray name = tagName(open); isBlockTag(name) && !open.endsWith("/>")) {
+            const int line = lineAt(text, tag);
+            if (!open.startsWith("</"))
+                blocks.append({name, line});
+            else if (!blocks.isEmpty() && blocks.last().first == name)
+                blocks.removeLast();
+            else
+                errors.append("line " + QByteArray::number(line) + ": </" + name + "> without <" + name + ">");
+        }
         if (open.startsWith("<script") && open.contains("runat") && open.contains("server")) {
             const qsizetype end = lower.indexOf("</script>", pos);
             if (end < 0) {
@@ -207,6 +231,8 @@ QList<QByteArray> pageErrors(const QByteArray &text)
             pos = end + 9; // the script's code is not page text
         }
     }
+    for (const auto &[name, line] : blocks)
+        errors.append("line " + QByteArray::number(line) + ": <" + name + "> is not closed");
     return errors;
 }
 

@@ -95,6 +95,21 @@ void addDemoProject(Store &store)
     const QByteArray error = library::writeProject(store, "USER", p);
     if (!error.isEmpty())
         throw std::runtime_error(("the demo project could not be written: " + error).toStdString());
+// The template classes in USER and the templates that name them, as an installed server has them
+// for New Class. A template of the same name the user stored already is kept as it is.
+void addClassTemplates(Store &store)
+{
+    const QList<QByteArray> written = ClassText::write(store, "USER", seed::templateClasses());
+    compileQuietly(store, "USER", written);
+    const QByteArray global = "%ZTLTemplate";
+    const QByteArray ns = Store::globalNamespace("USER", global);
+    for (const seed::TemplateEntry &t : seed::classTemplates()) {
+        if (store.data(ns, global, collation::encode({t.Name})) != 0)
+            continue;
+        store.set(ns, global, collation::encode({t.Name, "ClassName"}), t.ClassName);
+        store.set(ns, global, collation::encode({t.Name, "Description"}), t.Description);
+        store.set(ns, global, collation::encode({t.Name, "NameSpace"}), "USER");
+    }
 }
 
 // The seeded system classes one by one: name and text.
@@ -156,6 +171,8 @@ void Seeder::seed(Store &store, int fromVersion)
         compileQuietly(store, "USER", ClassText::write(store, "USER", seed::demoFormClasses()));
     if (fromVersion < 5)
         addDemoProject(store);
+    if (fromVersion < 6)
+        addClassTemplates(store);
 }
 
 } // namespace devserver

@@ -220,13 +220,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
-    connection.OnTerminalOutput = [&form](const QByteArray &text) {
-        QStringList lines;
-        for (const QByteArray &line : text.split('\n'))
-            if (!line.trimmed().isEmpty())
-                lines << QString::fromLatin1(line.trimmed());
-        form.Output()->AddMessages(lines);
-    };
+    PassTerminalOutput(connection, form);
     TClassExplorer &explorer = form.Explorer();
     ASSERT_TRUE(explorer.Select(explorer.Tree().FindCaption("Demo.Person")));
     auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
