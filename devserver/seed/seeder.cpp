@@ -95,6 +95,8 @@ void addDemoProject(Store &store)
     const QByteArray error = library::writeProject(store, "USER", p);
     if (!error.isEmpty())
         throw std::runtime_error(("the demo project could not be written: " + error).toStdString());
+}
+
 // The template classes in USER and the templates that name them, as an installed server has them
 // for New Class. A template of the same name the user stored already is kept as it is.
 void addClassTemplates(Store &store)
