@@ -35,7 +35,7 @@ TEST(WireDevServer, RequestsOfEveryKind)
     EXPECT_TRUE(terminal.contains("hello")) << terminal.constData();
     // The connection is framed again after the terminal text.
     EXPECT_EQ(c.GetValue("2*3"), QByteArray("6"));
-    EXPECT_EQ(c.CallFunction("7"), QByteArray("7"));
+    EXPECT_EQ(c.CallFunctionRaw("7"), QByteArray("7"));
 
     c.SetActive(false);
     EXPECT_FALSE(c.Active());

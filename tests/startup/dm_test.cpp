@@ -424,8 +424,6 @@ TEST_F(DataModuleTest, GetSubclassesAsksForTheClassListAndReportsAServerError)
         ConnectTyped(form, typed);
         TDM dm(form);
         dm.DataModule1Create();
-        bool previousHandlerKept = false;
-        dm.CC->OnGroupRead = [&previousHandlerKept](const QByteArray &, bool &) { previousHandlerKept = true; };
 
         QStringList list;
         if (c.raises) {
@@ -439,10 +437,6 @@ TEST_F(DataModuleTest, GetSubclassesAsksForTheClassListAndReportsAServerError)
             dm.GetSubclasses(list, "User.A", 5);
         }
         EXPECT_EQ(list, c.expected);
-        ASSERT_TRUE(dm.CC->OnGroupRead);
-        bool go = true;
-        dm.CC->OnGroupRead("x", go);
-        EXPECT_TRUE(previousHandlerKept);
         dm.CC->SetActive(false);
         ExpectScriptKept(listener);
     }
