@@ -1,11 +1,10 @@
 #include "connection/routinesource.h"
 
+#include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
-
-#include <algorithm>
 
 int LoadRoutineSource(TMConnect &connection, const QByteArray &fileName, QList<QByteArray> &lines)
 {
@@ -16,14 +15,20 @@ int LoadRoutineSource(TMConnect &connection, const QByteArray &fileName, QList<Q
 
     // ^global("name",0,0) holds the line count, ^global("name",0,i) line i.
     const QByteArray node = '^' + global + "(\"" + DoubleQuotes(StripExtension(fileName)) + "\",0,";
+    // The whole text or nothing: a refused or unanswered read raises before a line is handed out.
+    const QByteArray countText = connection.GetValueChecked("$G(" + node + "0),0)");
     bool ok = false;
-    int count = connection.GetValue("$G(" + node + "0),0)").toInt(&ok);
-    if (!ok)
-        count = 0;
+    const int count = countText.trimmed().toInt(&ok);
+    if (!ok || count < 0)
+        throw ECacheObjectError(QStringLiteral("The line count of %1 is not a number: %2")
+                                    .arg(ToUnicode(fileName), QString::fromLatin1(countText)));
+    QList<QByteArray> read;
+    read.reserve(count);
     for (int i = 1; i <= count; ++i) {
-        QByteArray line = connection.GetValue("$G(" + node + QByteArray::number(i) + "),\"\")");
+        QByteArray line = connection.GetValueChecked("$G(" + node + QByteArray::number(i) + "),\"\")");
         line.replace('\t', ' ');
-        lines.append(line);
+        read.append(line);
     }
-    return std::max(count, 0);
+    lines.append(read);
+    return count;
 }

@@ -112,20 +112,23 @@ QByteArray TClassExplorer::GetObjectTimeStamp(const QByteArray &Name)
 bool TClassExplorer::ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)
 {
     static const QByteArray var = "tmpcd";
-    FConnection.Execute("n " + var);
+    FConnection.ExecuteChecked("n " + var);
     const QByteArray dictionary = GetServerVersion() > TServerVersion{4, 2}
         ? QByteArray("%Dictionary.ClassDefinition")
         : FullClassName("%ClassDefinition", FServerMajorVersion);
-    FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
-                        + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
+    FConnection.ExecuteChecked("s " + var + "=##class(" + dictionary + ").%OpenId("
+                               + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
+    // A refused or unanswered read raises: it is no answer, not a class without methods.
+    const QByteArray countText = FConnection.GetValueChecked(var + ".Methods.Count()");
     bool ok = false;
-    int count = FConnection.GetValue(var + ".Methods.Count()").toInt(&ok);
+    const int count = countText.toInt(&ok);
     if (!ok)
-        count = 0;
+        throw ECacheObjectError(QStringLiteral("The methods of %1 could not be counted: %2")
+                                    .arg(QString::fromLatin1(ClassName), QString::fromLatin1(countText)));
     bool found = false;
     for (int i = 1; i <= count && !found; ++i)
-        found = FConnection.GetValue(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
-    FConnection.KillVar(var);
+        found = FConnection.GetValueChecked(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
+    FConnection.KillVarChecked(var);
     return found;
 }
 
