@@ -34,8 +34,8 @@ protected:
     }
     void SetUp() override
     {
-        if (!Session)
-            GTEST_SKIP() << "development server did not start: " << StartError.toStdString();
+        KESTRIN_REQUIRE_DEVSERVER();
+        ASSERT_TRUE(Session) << "development server did not start: " << StartError.toStdString();
     }
     TMConnect &Conn() { return *Session->Connection; }
     bool ExistsOnServer(const QByteArray &name)

@@ -99,8 +99,7 @@ class StalledServer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!DevServer::available())
-            GTEST_SKIP() << "kestrin-devserver is not built at " << DevServer::binaryPath().toStdString();
+        KESTRIN_REQUIRE_DEVSERVER();
         ASSERT_TRUE(server.start()) << server.error().toStdString();
         PointAt(connection, server.port());
         connection.SetTimeOutMilliseconds(TimeOutMs);

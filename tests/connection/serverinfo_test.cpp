@@ -83,8 +83,7 @@ TEST(ServerInfo, RequestsQuoteTheirTextAndReadTheWebPort)
 
 TEST(ServerInfo, AgainstTheDevelopmentServer)
 {
-    if (!DevServer::available())
-        GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
+    KESTRIN_REQUIRE_DEVSERVER();
     DevServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     TMConnect connection;

@@ -18,9 +18,7 @@ class ClassEditorOnServer : public ClassEditorTest
 protected:
     void SetUp() override
     {
-        QString error;
-        if (!Session.Start(error))
-            GTEST_SKIP() << "development server did not start: " << error.toStdString();
+        KESTRIN_START_SESSION(Session);
         Connection = Session.Connection.get();
         ClassEditorTest::SetUp();
         Editor->ConfigureEditorPages({Connection->GetServerVersion(), 5.2});

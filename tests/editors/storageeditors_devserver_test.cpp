@@ -68,9 +68,7 @@ class SQLStorageOnServer : public ClassEditorTest
 protected:
     void SetUp() override
     {
-        QString error;
-        if (!Session.Start(error))
-            GTEST_SKIP() << "development server did not start: " << error.toStdString();
+        KESTRIN_START_SESSION(Session);
         Connection = Session.Connection.get();
         ClassEditorTest::SetUp();
         Editor->ConfigureEditorPages({5, 5.0});

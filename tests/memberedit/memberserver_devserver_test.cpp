@@ -18,9 +18,7 @@ class MemberServer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString error;
-        if (!Session.Start(error))
-            GTEST_SKIP() << "development server did not start: " << error.toStdString();
+        KESTRIN_START_SESSION(Session);
         Conn().SetNotifier(&notes);
     }
     void TearDown() override { Session.Stop(); }

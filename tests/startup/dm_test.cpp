@@ -185,8 +185,7 @@ TEST_F(DataModuleTest, ReconnectToAServerThatIsGoneReportsItOnce)
 
 TEST_F(DataModuleTest, AnUnknownNamespaceIsNamed)
 {
-    if (!DevServer::available())
-        GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
+    KESTRIN_REQUIRE_DEVSERVER();
     DevServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     TTyped typed = Loopback(server.port(), "NOSUCHNS");

@@ -33,6 +33,8 @@ QString DevServer::binaryPath()
     return fromEnv.isEmpty() ? QStringLiteral(KESTRIN_DEVSERVER_BIN) : fromEnv;
 }
 
+bool DevServer::skipAllowed() { return qEnvironmentVariable("KESTRIN_SKIP_WITHOUT_DEVSERVER") == QLatin1String("1"); }
+
 bool DevServer::available()
 {
     const QFileInfo info(binaryPath());
