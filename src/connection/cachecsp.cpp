@@ -49,7 +49,7 @@ void openFileObject(TMConnect &c, const QByteArray &path)
 // Runs "s cspsc=<call>" and answers the server's error text, empty when the status is OK.
 QByteArray statusError(TMConnect &c, const QByteArray &call)
 {
-    const QByteArray reply = c.Execute("s " + Status + '=' + call);
+    const QByteArray reply = c.ExecuteRaw("s " + Status + '=' + call);
     if (c.LastReplyKind() != TReplyKind::rkValue)
         return reply.isEmpty() ? QByteArray("no answer from the server") : reply;
     if (c.GetValueChecked("+" + Status) == "1")

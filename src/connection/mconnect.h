@@ -109,17 +109,6 @@ public:
     // How the last request's reply ended (see TReplyKind).
     TReplyKind LastReplyKind() const { return FLastReply; }
 
-    // Unchecked requests not yet moved to one of the forms above; they behave as the raw forms.
-    QByteArray GetValue(const QByteArray &expression) { return GetValueRaw(expression); }
-    QByteArray SetVar(const QByteArray &name, const QByteArray &value) { return SetVarRaw(name, value); }
-    QByteArray Execute(const QByteArray &commandLine) { return ExecuteRaw(commandLine); }
-    QByteArray KillVar(const QByteArray &name) { return KillVarRaw(name); }
-    QByteArray ExecuteTerminal(const QByteArray &commandLine) { return ExecuteTerminalRaw(commandLine); }
-    QByteArray CallFunction(const QByteArray &expression, const TChunkHandler &onChunk)
-    {
-        return CallFunctionRaw(expression, onChunk);
-    }
-
     // Where this connection and the work done through it report to the user (messages, questions,
     // progress); not owned. Without one, the application's notifier (Notifier()).
     void SetNotifier(TNotifier *notifier) { FNotifier = notifier; }

@@ -240,7 +240,7 @@ void TMainForm::LoadCSPPage(const QString &path)
     SetStatusText(QStringLiteral("Ready"));
     try {
         // The path is the user's: it travels as a quoted literal.
-        FConnection.ExecuteTerminal("w $System.CSP.LoadPage(" + ObjectScriptString(FromUnicode(path)) + ",\"ck\")");
+        FConnection.ExecuteTerminalRaw("w $System.CSP.LoadPage(" + ObjectScriptString(FromUnicode(path)) + ",\"ck\")");
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

@@ -49,13 +49,13 @@ TEST_F(Wire, RequestsAreSentByteForByte)
         QByteArray bytes;
     };
     const QList<Case> cases = {
-        {"GetValue", [](TMConnect &c) { return c.GetValue("$H"); }, QByteArray::fromHex("723A340004012448")},
-        {"SetVar", [](TMConnect &c) { return c.SetVar("X", "a\"b"); },
+        {"GetValue", [](TMConnect &c) { return c.GetValueRaw("$H"); }, QByteArray::fromHex("723A340004012448")},
+        {"SetVar", [](TMConnect &c) { return c.SetVarRaw("X", "a\"b"); },
          B("w:8\0\x03\x01X\x05\x01"
            "a\"b")},
-        {"Execute", [](TMConnect &c) { return c.Execute("s ^A=1"); }, B("x:8\0\x08\x01s ^A=1")},
-        {"KillVar", [](TMConnect &c) { return c.KillVar("MITEMINFO"); }, B("k:11\0\x0B\x01MITEMINFO")},
-        {"ExecuteTerminal", [](TMConnect &c) { return c.ExecuteTerminal("w 1"); }, B("t:5\0\x05\x01w 1")},
+        {"Execute", [](TMConnect &c) { return c.ExecuteRaw("s ^A=1"); }, B("x:8\0\x08\x01s ^A=1")},
+        {"KillVar", [](TMConnect &c) { return c.KillVarRaw("MITEMINFO"); }, B("k:11\0\x0B\x01MITEMINFO")},
+        {"ExecuteTerminal", [](TMConnect &c) { return c.ExecuteTerminalRaw("w 1"); }, B("t:5\0\x05\x01w 1")},
         {"CallFunction", [](TMConnect &c) { return c.CallFunctionRaw("$$L^R()"); }, B("fl:9\0\x09\x01$$L^R()")},
     };
     for (const Case &c : cases) {
@@ -213,7 +213,7 @@ TEST_F(Wire, CallbacksAndEventsDuringARequest)
         };
         connection.SetNameSpace("USER");
         connection.SetActive(true);
-        EXPECT_EQ(connection.GetValue("$H"), QByteArray("v"));
+        EXPECT_EQ(connection.GetValueRaw("$H"), QByteArray("v"));
         EXPECT_EQ(seen, c.seen);
         connection.SetActive(false);
         ExpectScriptKept(listener);
@@ -252,10 +252,10 @@ TEST_F(Wire, TerminalTextThenFrames)
         QList<QByteArray> outputs;
         connection.OnTerminalOutput = [&](const QByteArray &text) { outputs.append(text); };
         connection.SetActive(true);
-        EXPECT_EQ(connection.ExecuteTerminal("d ^X"), c.result);
+        EXPECT_EQ(connection.ExecuteTerminalRaw("d ^X"), c.result);
         EXPECT_EQ(outputs, c.outputs);
         // The next request is framed again, not terminal text.
-        EXPECT_EQ(connection.GetValue("1"), QByteArray("1"));
+        EXPECT_EQ(connection.GetValueRaw("1"), QByteArray("1"));
         EXPECT_EQ(outputs.size(), c.outputs.size());
         connection.SetActive(false);
         ExpectScriptKept(listener);
@@ -275,7 +275,7 @@ TEST_F(Wire, ConnectRedirectedToAnotherPort)
     EXPECT_EQ(conn.ConnectedPort(), job.port());
     EXPECT_EQ(conn.SessionKey(), QByteArray("KEY2"));
     EXPECT_EQ(conn.SessionId(), QByteArray("31"));
-    EXPECT_EQ(conn.GetValue("$J"), QByteArray("4242"));
+    EXPECT_EQ(conn.GetValueRaw("$J"), QByteArray("4242"));
     conn.SetActive(false);
     ExpectScriptKept(entry);
     ExpectScriptKept(job);
@@ -369,7 +369,7 @@ TEST_F(Wire, PushedFramesBetweenRequests)
     ConnectTo(listener);
     EXPECT_TRUE(SpinUntil([&] { return seen.size() >= 3; }));
     EXPECT_EQ(seen, (QList<QByteArray>{"callback Refresh", "event DEBUGEVENT p1", "callback "}));
-    EXPECT_EQ(conn.GetValue("1"), QByteArray("1"));
+    EXPECT_EQ(conn.GetValueRaw("1"), QByteArray("1"));
     conn.SetActive(false);
     ExpectScriptKept(listener);
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
@@ -400,10 +400,10 @@ TEST_F(Wire, SilentOrClosingServerIsGivenUpAndTheConnectionRenewed)
         connection.SetTimeOutMilliseconds(600);
         connection.Authorization() = {true, "me", "Pw-9c1e4", "Developer"};
         connection.SetActive(true);
-        EXPECT_EQ(connection.GetValue("$H"), QByteArray());
+        EXPECT_EQ(connection.GetValueRaw("$H"), QByteArray());
         EXPECT_EQ(recorder.messages, QStringList{"Server does not response."});
         EXPECT_TRUE(connection.Active());
-        EXPECT_EQ(connection.GetValue("$H"), QByteArray("FRESH"));
+        EXPECT_EQ(connection.GetValueRaw("$H"), QByteArray("FRESH"));
         connection.SetActive(false);
         ExpectScriptKept(listener);
         EXPECT_EQ(listener.connectionCount(), 2);
@@ -417,7 +417,7 @@ TEST_F(Wire, ServerClosingWhileIdleIsReconnectedByTheNextRequest)
          LogonScript() + QList<Step>{expect(WireRequest("r", {"2"})), send(GoOn("2") + B("<OK>\0"))} + QuitScript()});
     ConnectTo(listener);
     EXPECT_TRUE(SpinUntil([&] { return !conn.Client().Connected(); }));
-    EXPECT_EQ(conn.GetValue("2"), QByteArray("2"));
+    EXPECT_EQ(conn.GetValueRaw("2"), QByteArray("2"));
     conn.SetActive(false);
     ExpectScriptKept(listener);
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
@@ -443,11 +443,11 @@ TEST_F(Wire, RequestsNeverInterleave)
          "b"},
         {"from OnTerminalOutput",
          {send(B("text\0<OK>\0"))},
-         [](TMConnect &c, const TNested &) { return c.ExecuteTerminal("F"); },
+         [](TMConnect &c, const TNested &) { return c.ExecuteTerminalRaw("F"); },
          ""},
         {"from OnCallback",
          {send(PayloadFrame("<CALLBACK>", "c", "2")), expect(B("<CALLBACK>2:0\0")), send(GoOn("z") + B("<OK>\0"))},
-         [](TMConnect &c, const TNested &) { return c.GetValue("F"); },
+         [](TMConnect &c, const TNested &) { return c.GetValueRaw("F"); },
          "z"},
     };
     for (const Case &c : cases) {
@@ -462,7 +462,7 @@ TEST_F(Wire, RequestsNeverInterleave)
         QStringList refusals;
         auto nested = [&] {
             try {
-                connection.GetValue("nested");
+                connection.GetValueRaw("nested");
             } catch (const ETolvanUserError &e) {
                 refusals.append(e.message());
             }
@@ -490,7 +490,7 @@ TEST_F(Wire, NotActiveRequestsSendNothing)
     TMConnect connection;
     EXPECT_EQ(connection.NameSpace(), QByteArray("%SYS"));
     try {
-        connection.GetValue("1");
+        connection.GetValueRaw("1");
         ADD_FAILURE() << "no error raised";
     } catch (const EMConnectError &e) {
         EXPECT_EQ(e.ErrorCode(), TConnectError::ceNotConnected);
@@ -499,7 +499,7 @@ TEST_F(Wire, NotActiveRequestsSendNothing)
     connection.SetErrorHandler(TErrorHandler::htEvent);
     QList<TConnectError> reported;
     connection.OnConnectError = [&](TConnectError e) { reported.append(e); };
-    EXPECT_EQ(connection.Execute("k"), QByteArray());
+    EXPECT_EQ(connection.ExecuteRaw("k"), QByteArray());
     EXPECT_EQ(reported, QList<TConnectError>{TConnectError::ceNotConnected});
     EXPECT_FALSE(connection.Client().Active());
 }
@@ -682,8 +682,8 @@ TEST_F(Wire, PasswordNeverLoggedNorShown)
             connection.Authorization() = {true, "me", password, "Developer"};
             try {
                 connection.SetActive(true);
-                shown.append(QString::fromLatin1(connection.GetValue("1")));
-                shown.append(QString::fromLatin1(connection.GetValue("1")));
+                shown.append(QString::fromLatin1(connection.GetValueRaw("1")));
+                shown.append(QString::fromLatin1(connection.GetValueRaw("1")));
                 connection.SetActive(false);
             } catch (const ETolvanException &e) {
                 shown.append(e.message());

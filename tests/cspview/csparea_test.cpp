@@ -64,7 +64,7 @@ protected:
         };
         Tabs().RunCompile = [this](const QByteArray &command) {
             compiles << command;
-            conn.ExecuteTerminal(command);
+            conn.ExecuteTerminalRaw(command);
         };
         conn.OnTerminalOutput = [this](const QByteArray &text) {
             for (const QByteArray &line : text.split('\n'))

@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         try {
             connection.SetActive(true);
             if (connection.Active()) {
-                connection.GetValue("$H");
-                connection.ExecuteTerminal("w 1");
+                connection.GetValueRaw("$H");
+                connection.ExecuteTerminalRaw("w 1");
                 connection.CallFunctionRaw("$$rows^x()",
                                            [&chunks](const QByteArray &, bool &cont) { cont = ++chunks < 3; });
             }

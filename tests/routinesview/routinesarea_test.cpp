@@ -114,13 +114,13 @@ TEST_F(RoutinesArea, OpenEditSaveAndCloseWithTheQuestion)
     // The first change took the edit lock: another studio cannot take it.
     TMConnect other;
     Open(other);
-    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "0");
+    EXPECT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "0");
 
     ASSERT_TRUE(Tabs().SaveActive());
     EXPECT_EQ(Captions(), QStringList{"EDIT.MAC"});
-    EXPECT_EQ(conn.GetValue("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
-    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1") << "the save gave it back";
-    other.Execute("d ##class(%Routine).LockRoutine(\"EDIT.MAC\",0)");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
+    EXPECT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1") << "the save gave it back";
+    other.ExecuteRaw("d ##class(%Routine).LockRoutine(\"EDIT.MAC\",0)");
 
     // Edit again and close: No drops the edit and gives back this tab's own lock.
     editor->setText(QStringLiteral("EDIT ; third\n q"));
@@ -132,8 +132,8 @@ TEST_F(RoutinesArea, OpenEditSaveAndCloseWithTheQuestion)
     EXPECT_EQ(questions.last(), QStringLiteral("Routine 'EDIT.MAC' was changed. Do\r\nyou want to save changes?"));
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_EQ(tabs->tabPosition(), QTabWidget::North);
-    EXPECT_EQ(conn.GetValue("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
-    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
+    EXPECT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1");
 }
 
 TEST_F(RoutinesArea, NewRoutinesTakeTheNextFreeNonameAndSaveThroughTheDialog)
@@ -152,7 +152,7 @@ TEST_F(RoutinesArea, NewRoutinesTakeTheNextFreeNonameAndSaveThroughTheDialog)
     dialogTyped = QStringLiteral("Fresh");
     ASSERT_TRUE(Tabs().SaveActive());
     EXPECT_EQ(Captions().last(), QStringLiteral("Fresh.MAC"));
-    EXPECT_EQ(conn.GetValue("^rMAC(\"Fresh\",0,0)"), "2");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"Fresh\",0,0)"), "2");
     EXPECT_TRUE(Listed().contains("Fresh.MAC")) << "the list was reloaded";
 
     // A name outside the grammar never reaches the server.
@@ -172,7 +172,7 @@ TEST_F(RoutinesArea, AFailedSaveAtExitStopsTheExitAndSaysSo)
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), QStringLiteral("\"BIG.MAC\" was not saved; the studio stays open."));
     EXPECT_EQ(Captions(), QStringList{"BIG.MAC *"}) << "the marker stays";
-    EXPECT_EQ(conn.GetValue("^rMAC(\"BIG\",0,1)"), "BIG ;");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"BIG\",0,1)"), "BIG ;");
 }
 
 TEST_F(RoutinesArea, MacroAndIntermediateCodeSwitch)
@@ -185,7 +185,7 @@ TEST_F(RoutinesArea, MacroAndIntermediateCodeSwitch)
     Tabs().ViewOther();
     EXPECT_EQ(tabs->currentIndex(), 0);
     PutMacroRoutine(conn, "SB", {"x = 1"});
-    conn.Execute("m ^ROUTINE(\"SB\")=^rMAC(\"SB\") s ^ROUTINE(\"SB\",\"LANG\")=9");
+    conn.ExecuteRaw("m ^ROUTINE(\"SB\")=^rMAC(\"SB\") s ^ROUTINE(\"SB\",\"LANG\")=9");
     Tabs().OpenRoutine("SB.BAS", true);
     Tabs().ViewOther();
     EXPECT_EQ(tabs->count(), 3) << "a Basic routine has no other code";
@@ -216,22 +216,22 @@ TEST_F(RoutinesArea, TheListFiltersRenamesAndDeletesThroughTheLock)
         << "asked again for .mac and the old name";
     EXPECT_EQ(Listed(), QStringList{"Renamed.MAC"});
     EXPECT_EQ(Captions(), QStringList{"Renamed.MAC"});
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Ren\"))"), "0");
-    EXPECT_EQ(conn.GetValue("^rMAC(\"Renamed\",0,1)"), "Ren ;");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"Ren\"))"), "0");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"Renamed\",0,1)"), "Ren ;");
 
     // Delete is refused while another studio edits the routine, and asks first.
     TMConnect other;
     Open(other);
-    ASSERT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"Renamed.MAC\",1)"), "1");
+    ASSERT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"Renamed.MAC\",1)"), "1");
     list->setCurrentItem(list->topLevelItem(0));
     area->DeleteSelected();
     EXPECT_EQ(questions.last(), QStringLiteral("Are you sure you want to remove routine \"Renamed.MAC\"?"));
     EXPECT_EQ(shown.last(),
               QStringLiteral("Can not edit routine \"Renamed.MAC\" - it is being edited by another user."));
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Renamed\"))"), "10");
-    other.Execute("d ##class(%Routine).LockRoutine(\"Renamed.MAC\",0)");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"Renamed\"))"), "10");
+    other.ExecuteRaw("d ##class(%Routine).LockRoutine(\"Renamed.MAC\",0)");
     area->DeleteSelected();
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Renamed\"))"), "0");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"Renamed\"))"), "0");
     EXPECT_TRUE(Listed().isEmpty());
     EXPECT_EQ(tabs->count(), 0) << "its tab went with it";
 }
@@ -251,8 +251,8 @@ TEST_F(RoutinesArea, CompilingFromTheDialogShowsTheOutputAndJumpsToTheErrorLine)
             errorLine = i;
     ASSERT_GE(errorLine, 0) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[errorLine].contains(QStringLiteral("Nowhere"))) << messages[errorLine].toStdString();
-    EXPECT_EQ(conn.GetValue("$d(^rOBJ(\"Good\"))"), "1");
-    EXPECT_EQ(conn.GetValue("$d(^rOBJ(\"Bad\"))"), "0");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rOBJ(\"Good\"))"), "1");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rOBJ(\"Bad\"))"), "0");
 
     area->JumpToMessageSource(messages, errorLine);
     ASSERT_EQ(Captions(), QStringList{"Bad.INT"});
@@ -270,14 +270,14 @@ TEST_F(RoutinesArea, DeletingFromTheDialogAsksAndYesToAllCoversOnlyTheChosen)
     EXPECT_EQ(questions,
               (QStringList{"Are you sure you want to delete routine \"D1.MAC\"?",
                            "Are you sure you want to delete routine \"D2.MAC\"?"}));
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "30") << "No, then Cancel";
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "30") << "No, then Cancel";
 
     questions.clear();
     deleteAnswers = {1};
     area->DeleteRoutines();
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "0");
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Keep\"))"), "10");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "0");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"Keep\"))"), "10");
     EXPECT_TRUE(Listed().contains(QStringLiteral("Keep.MAC"))) << "the list was refreshed";
     EXPECT_FALSE(Listed().contains(QStringLiteral("D1.MAC")));
 
@@ -294,8 +294,8 @@ TEST_F(RoutinesArea, SaveAsCopiesTheActiveTabWithItsUnsavedEdits)
     Tabs().ActiveEditor()->setText(QStringLiteral("Orig ; edited\n q"));
     dialogTyped = QStringLiteral("Copy.mac");
     ASSERT_TRUE(Tabs().SaveActiveAs());
-    EXPECT_EQ(conn.GetValue("^rMAC(\"Copy\",0,1)"), "Orig ; edited");
-    EXPECT_EQ(conn.GetValue("^rMAC(\"Orig\",0,1)"), "Orig ;") << "the source stays as stored";
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"Copy\",0,1)"), "Orig ; edited");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"Orig\",0,1)"), "Orig ;") << "the source stays as stored";
     EXPECT_EQ(Captions(), (QStringList{"Orig.MAC *", "Copy.MAC"}));
 }
 

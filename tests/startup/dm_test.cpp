@@ -258,9 +258,9 @@ TEST_F(DataModuleTest, ALineSentInTwoPiecesIsOneMessagesLineButNeverJoinsTheNext
     TOutputWindow output(new TStatusBarPanels); // the window takes the status bar in
     QObject::connect(&dm, &TDM::MessagesAdded, &output, &TOutputWindow::AddMessages);
 
-    dm.CC->ExecuteTerminal("d Compile^%apiOBJ(\"Demo.Person\",\"u\",.r)");
+    dm.CC->ExecuteTerminalRaw("d Compile^%apiOBJ(\"Demo.Person\",\"u\",.r)");
     // The second request's output begins without a line break: it is a line of its own.
-    dm.CC->ExecuteTerminal("w 1");
+    dm.CC->ExecuteTerminalRaw("w 1");
     output.FlushMessages();
     QStringList lines;
     for (int i = 0; i < output.Messages()->count(); ++i)

@@ -1075,8 +1075,8 @@ bool TClassEditor::ShowPagesByTag(int Tag, TCacheClass *CurrentClass)
         design = CurrentClass->IsForm();
         if (!design && FConnection && FConnection->Active()) {
             const QByteArray name = DoubleQuotes(CurrentClass->Name);
-            design = FConnection->GetValue("##class(%Library.TLProject).IsTolvanForm(\"" + name + "\")") == "1"
-                || FConnection->GetValue("##class(%Library.TLProject).IsWebForm(\"" + name + "\")") == "1";
+            design = FConnection->GetValueRaw("##class(%Library.TLProject).IsTolvanForm(\"" + name + "\")") == "1"
+                || FConnection->GetValueRaw("##class(%Library.TLProject).IsWebForm(\"" + name + "\")") == "1";
         }
     }
     if (Tag == 100)

@@ -207,7 +207,7 @@ void TCacheDialogModel::ListGlobals(const QByteArray &base, QList<TDialogItem> &
                 items.append({'^' + bare + ".glb", TDialogItemKind::Global});
         }
     } catch (...) {
-        FConnection.KillVar("^%utility($j)");
+        FConnection.KillVarRaw("^%utility($j)");
         throw;
     }
     FConnection.KillVarChecked("^%utility($j)");

@@ -122,7 +122,7 @@ void TRoutineStore::WriteRoutine(const QByteArray &name, const QList<QByteArray>
             FConnection.SetVarChecked(SaveBuffer + "(0," + QByteArray::number(i + 1) + ')', line);
         }
     } catch (...) {
-        FConnection.KillVar(SaveBuffer);
+        FConnection.KillVarRaw(SaveBuffer);
         throw;
     }
 
