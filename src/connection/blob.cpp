@@ -126,7 +126,7 @@ qint32 TMConnect::ReadRawBlob(qint32 id, QBuffer &stream)
             QByteArray expression = "$lb(";
             for (qint32 n = first; n <= last; ++n)
                 expression += (n == first ? "^BLOB(" : ",^BLOB(") + number(id) + ',' + number(n) + ')';
-            const TCacheList blocks(GetValueChecked(expression + ')'));
+            const TCacheList blocks(GetValue(expression + ')'));
             for (int k = 1; k <= last - first + 1; ++k)
                 data += blocks.Item(k);
         }

@@ -31,8 +31,8 @@ struct CloseFile
         if (unwinding && connection.LastReplyKind() == TReplyKind::rkNone)
             return;
         try {
-            connection.ExecuteChecked("d " + fileCall("Close()"));
-            connection.ExecuteChecked("d " + fileCall("%Close()"));
+            connection.Execute("d " + fileCall("Close()"));
+            connection.Execute("d " + fileCall("%Close()"));
         } catch (...) {
             if (!unwinding)
                 throw;
@@ -42,8 +42,8 @@ struct CloseFile
 
 void openFileObject(TMConnect &c, const QByteArray &path)
 {
-    c.ExecuteChecked("n " + File);
-    c.ExecuteChecked("s " + File + "=##class(%File).%New(" + ObjectScriptString(path) + ')');
+    c.Execute("n " + File);
+    c.Execute("s " + File + "=##class(%File).%New(" + ObjectScriptString(path) + ')');
 }
 
 // Runs "s cspsc=<call>" and answers the server's error text, empty when the status is OK.
@@ -52,9 +52,9 @@ QByteArray statusError(TMConnect &c, const QByteArray &call)
     const QByteArray reply = c.ExecuteRaw("s " + Status + '=' + call);
     if (c.LastReplyKind() != TReplyKind::rkValue)
         return reply.isEmpty() ? QByteArray("no answer from the server") : reply;
-    if (c.GetValueChecked("+" + Status) == "1")
+    if (c.GetValue("+" + Status) == "1")
         return {};
-    const QByteArray text = c.GetValueChecked("$system.Status.GetErrorText(" + Status + ')');
+    const QByteArray text = c.GetValue("$system.Status.GetErrorText(" + Status + ')');
     return text.isEmpty() ? QByteArray("error status") : text;
 }
 
@@ -63,7 +63,7 @@ QByteArray statusError(TMConnect &c, const QByteArray &call)
 QByteArray TCacheCSP::GetFileNameByUrl(TMConnect &connection, const QByteArray &url)
 {
     const QByteArray cls = FullClassName("%TLProject", connection.GetServerVersion());
-    return connection.GetValueChecked("##class(" + cls + ").GetFileNameByUrl(" + ObjectScriptString(url) + ')');
+    return connection.GetValue("##class(" + cls + ").GetFileNameByUrl(" + ObjectScriptString(url) + ')');
 }
 
 void TCacheCSP::ReadFile(TMConnect &connection, const QByteArray &path, QByteArray &text)
@@ -74,7 +74,7 @@ void TCacheCSP::ReadFile(TMConnect &connection, const QByteArray &path, QByteArr
     openFileObject(connection, path);
     CloseFile closing{connection};
     bool isNumber = false;
-    const QByteArray existsText = connection.GetValueChecked(fileCall("Exists(" + ObjectScriptString(path) + ')'));
+    const QByteArray existsText = connection.GetValue(fileCall("Exists(" + ObjectScriptString(path) + ')'));
     const int exists = existsText.trimmed().toInt(&isNumber);
     if (!isNumber)
         throw ECacheObjectError(QStringLiteral("The server file %1 could not be read: %2")
@@ -83,13 +83,13 @@ void TCacheCSP::ReadFile(TMConnect &connection, const QByteArray &path, QByteArr
         return;
     // The text is built aside and handed out whole: a read that fails half way leaves text empty.
     QByteArray read;
-    connection.ExecuteChecked("d " + fileCall("Open(\"R\")"));
+    connection.Execute("d " + fileCall("Open(\"R\")"));
     // One request a piece: the piece and whether a line end followed it, so that a line of
     // exactly PieceSize characters keeps its break and a longer one is joined without one.
     const QByteArray readPiece =
         "$lb(" + fileCall("ReadLine(" + QByteArray::number(PieceSize) + ",,." + LineEnd + ")") + ',' + LineEnd + ')';
-    while (connection.GetValueChecked(fileCall("AtEnd")) == "0") {
-        const QByteArray reply = connection.GetValueChecked(readPiece);
+    while (connection.GetValue(fileCall("AtEnd")) == "0") {
+        const QByteArray reply = connection.GetValue(readPiece);
         const TCacheList list(reply);
         if (list.Count() != 2)
             throw ETolvanUserError(QStringLiteral("The server file %1 could not be read: %2")

@@ -417,18 +417,18 @@ QByteArray TMConnect::CheckedRequest(const char *command, const QList<QByteArray
     return Checked(result);
 }
 
-QByteArray TMConnect::GetValueChecked(const QByteArray &expression) { return CheckedRequest("r", {expression}); }
+QByteArray TMConnect::GetValue(const QByteArray &expression) { return CheckedRequest("r", {expression}); }
 
-QByteArray TMConnect::ExecuteChecked(const QByteArray &commandLine) { return CheckedRequest("x", {commandLine}); }
+QByteArray TMConnect::Execute(const QByteArray &commandLine) { return CheckedRequest("x", {commandLine}); }
 
-QByteArray TMConnect::SetVarChecked(const QByteArray &name, const QByteArray &value)
+QByteArray TMConnect::SetVar(const QByteArray &name, const QByteArray &value)
 {
     return CheckedRequest("w", {name, value});
 }
 
-QByteArray TMConnect::KillVarChecked(const QByteArray &name) { return CheckedRequest("k", {name}); }
+QByteArray TMConnect::KillVar(const QByteArray &name) { return CheckedRequest("k", {name}); }
 
-QByteArray TMConnect::CallFunctionChecked(const QByteArray &expression, const TChunkHandler &onChunk)
+QByteArray TMConnect::CallFunction(const QByteArray &expression, const TChunkHandler &onChunk)
 {
     return CheckedRequest("fl", {expression}, onChunk);
 }

@@ -88,12 +88,12 @@ public:
     // ECacheObjectError carrying the server's text; a reply that never came (time-out, Cancel,
     // the connection dropped) raises it with "Server does not response.". Nothing else is
     // reported for them, so a refused or cut-off step can never pass for one that ran.
-    QByteArray GetValueChecked(const QByteArray &expression);
-    QByteArray ExecuteChecked(const QByteArray &commandLine);
-    QByteArray SetVarChecked(const QByteArray &name, const QByteArray &value);
-    QByteArray KillVarChecked(const QByteArray &name);
+    QByteArray GetValue(const QByteArray &expression);
+    QByteArray Execute(const QByteArray &commandLine);
+    QByteArray SetVar(const QByteArray &name, const QByteArray &value);
+    QByteArray KillVar(const QByteArray &name);
     // Chunks but the last go to onChunk (when given); the last chunk is the result.
-    QByteArray CallFunctionChecked(const QByteArray &expression, const TChunkHandler &onChunk = {});
+    QByteArray CallFunction(const QByteArray &expression, const TChunkHandler &onChunk = {});
 
     // The raw forms, for the few callers that expect an error answer and read it as text (the
     // terminal, probes of what the server offers): the result of an error answer is that frame's

@@ -16,7 +16,7 @@ int LoadRoutineSource(TMConnect &connection, const QByteArray &fileName, QList<Q
     // ^global("name",0,0) holds the line count, ^global("name",0,i) line i.
     const QByteArray node = '^' + global + "(\"" + DoubleQuotes(StripExtension(fileName)) + "\",0,";
     // The whole text or nothing: a refused or unanswered read raises before a line is handed out.
-    const QByteArray countText = connection.GetValueChecked("$G(" + node + "0),0)");
+    const QByteArray countText = connection.GetValue("$G(" + node + "0),0)");
     bool ok = false;
     const int count = countText.trimmed().toInt(&ok);
     if (!ok || count < 0)
@@ -25,7 +25,7 @@ int LoadRoutineSource(TMConnect &connection, const QByteArray &fileName, QList<Q
     QList<QByteArray> read;
     read.reserve(count);
     for (int i = 1; i <= count; ++i) {
-        QByteArray line = connection.GetValueChecked("$G(" + node + QByteArray::number(i) + "),\"\")");
+        QByteArray line = connection.GetValue("$G(" + node + QByteArray::number(i) + "),\"\")");
         line.replace('\t', ' ');
         read.append(line);
     }

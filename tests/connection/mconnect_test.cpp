@@ -743,7 +743,7 @@ TEST(ErrorContract, CheckedRaisesRawAnswers)
             connection.SetActive(true);
             if (checked) {
                 try {
-                    const QByteArray answer = connection.GetValueChecked("V");
+                    const QByteArray answer = connection.GetValue("V");
                     EXPECT_TRUE(c.raised.isEmpty()) << "answered " << answer.constData();
                     EXPECT_EQ(answer, c.value);
                 } catch (const ECacheObjectError &e) {
@@ -755,7 +755,7 @@ TEST(ErrorContract, CheckedRaisesRawAnswers)
                 EXPECT_EQ(connection.LastReplyKind(), c.rawKind);
                 EXPECT_EQ(notes.messages, silent ? QStringList{"Server does not response."} : QStringList{});
             }
-            EXPECT_EQ(connection.GetValueChecked("$H"), QByteArray("FRESH"));
+            EXPECT_EQ(connection.GetValue("$H"), QByteArray("FRESH"));
             connection.SetActive(false);
             ExpectScriptKept(listener);
         }

@@ -234,8 +234,8 @@ TEST_F(MainFormServerTest, SubscribedDebugEventsReachTheEventLog)
     EXPECT_EQ(form.Output()->EventLog()->topLevelItemCount(), 0);
 
     // The data module's subscription succeeds, and the event comes through.
-    EXPECT_NO_THROW(connection.ExecuteChecked("d SubsMsgs^%ZKVLOS(\"DEBUGEVENT\",1,0,\"OnMsgCallBack^%ZKVLOS\")"));
-    connection.ExecuteChecked(send);
+    EXPECT_NO_THROW(connection.Execute("d SubsMsgs^%ZKVLOS(\"DEBUGEVENT\",1,0,\"OnMsgCallBack^%ZKVLOS\")"));
+    connection.Execute(send);
     ASSERT_TRUE(SpinUntil([&] { return form.Output()->EventLog()->topLevelItemCount() == 1; }));
     const QTreeWidgetItem *row = form.Output()->EventLog()->topLevelItem(0);
     EXPECT_EQ(row->text(0), "10:00");

@@ -98,7 +98,7 @@ TEST(WaitMessages, AQueuedCallDuringASlowRequestShowsItsMessageAfterTheWait)
              QTimer::singleShot(0, qApp, [&c] {
                  // As the application object delivers it: the exception is shown by the handler.
                  TKestrinApplication::Guarded([&c] {
-                     c.GetValueChecked("$H");
+                     c.GetValue("$H");
                      return true;
                  });
              });
@@ -146,7 +146,7 @@ TEST(WaitMessages, AQueuedCallDuringASlowRequestShowsItsMessageAfterTheWait)
 
         Observer observer;
         c.queue(connection);
-        EXPECT_EQ(connection.GetValueChecked("$$Slow()"), QByteArray("done"));
+        EXPECT_EQ(connection.GetValue("$$Slow()"), QByteArray("done"));
         finished = true;
         watchdog.join();
         EXPECT_TRUE(observer.boxes.isEmpty()) << "a box opened inside the wait";

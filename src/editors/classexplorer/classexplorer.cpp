@@ -112,14 +112,14 @@ QByteArray TClassExplorer::GetObjectTimeStamp(const QByteArray &Name)
 bool TClassExplorer::ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)
 {
     static const QByteArray var = "tmpcd";
-    FConnection.ExecuteChecked("n " + var);
+    FConnection.Execute("n " + var);
     const QByteArray dictionary = GetServerVersion() > TServerVersion{4, 2}
         ? QByteArray("%Dictionary.ClassDefinition")
         : FullClassName("%ClassDefinition", FServerMajorVersion);
-    FConnection.ExecuteChecked("s " + var + "=##class(" + dictionary + ").%OpenId("
+    FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
                                + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
     // A refused or unanswered read raises: it is no answer, not a class without methods.
-    const QByteArray countText = FConnection.GetValueChecked(var + ".Methods.Count()");
+    const QByteArray countText = FConnection.GetValue(var + ".Methods.Count()");
     bool ok = false;
     const int count = countText.toInt(&ok);
     if (!ok)
@@ -127,8 +127,8 @@ bool TClassExplorer::ClassHasMethod(const QByteArray &ClassName, const QByteArra
                                     .arg(QString::fromLatin1(ClassName), QString::fromLatin1(countText)));
     bool found = false;
     for (int i = 1; i <= count && !found; ++i)
-        found = FConnection.GetValueChecked(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
-    FConnection.KillVarChecked(var);
+        found = FConnection.GetValue(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
+    FConnection.KillVar(var);
     return found;
 }
 

@@ -62,7 +62,7 @@ bool TClassOperations::SupportClassPresent()
 
 bool TClassOperations::ExistsOnServer(const QByteArray &Name)
 {
-    return FConnection.GetValueChecked("$d(^oddDEF(" + ObjectScriptString(Name) + "))") != "0";
+    return FConnection.GetValue("$d(^oddDEF(" + ObjectScriptString(Name) + "))") != "0";
 }
 
 TClassNode *TClassOperations::ClassNodeOf(TClassNode *node) const

@@ -38,8 +38,8 @@ void EncodeBinaryXData(TMConnect &Connection, const QByteArray &Bytes,
     // leaves the editor as it was.
     QList<QByteArray> lines;
     for (const QByteArray &block : XDataBlocks(Bytes)) {
-        Connection.ExecuteChecked(Base64EncodeCommand(block));
-        lines.append(Base64DecodeLine(Connection.GetValueChecked("tmp")));
+        Connection.Execute(Base64EncodeCommand(block));
+        lines.append(Base64DecodeLine(Connection.GetValue("tmp")));
     }
     for (const QByteArray &line : lines)
         AppendLine(line);
