@@ -1,6 +1,5 @@
 #include "connection/routinesource.h"
 
-#include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/tolvanerror.h"
@@ -16,12 +15,11 @@ int LoadRoutineSource(TMConnect &connection, const QByteArray &fileName, QList<Q
     // ^global("name",0,0) holds the line count, ^global("name",0,i) line i.
     const QByteArray node = '^' + global + "(\"" + DoubleQuotes(StripExtension(fileName)) + "\",0,";
     // The whole text or nothing: a refused or unanswered read raises before a line is handed out.
-    const QByteArray countText = connection.GetValue("$G(" + node + "0),0)");
+    // A count that is no number reads as the server reads it (+count): no lines.
     bool ok = false;
-    const int count = countText.trimmed().toInt(&ok);
+    int count = connection.GetValue("$G(" + node + "0),0)").trimmed().toInt(&ok);
     if (!ok || count < 0)
-        throw ECacheObjectError(QStringLiteral("The line count of %1 is not a number: %2")
-                                    .arg(ToUnicode(fileName), QString::fromLatin1(countText)));
+        count = 0;
     QList<QByteArray> read;
     read.reserve(count);
     for (int i = 1; i <= count; ++i) {
