@@ -433,7 +433,18 @@ QByteArray TMConnect::CallFunction(const QByteArray &expression, const TChunkHan
     return CheckedRequest("fl", {expression}, onChunk);
 }
 
-int TMConnect::GetServerVersion() { return VersionFromText(GetValueRaw("$$GetVersion^%apiOBJ()")); }
+int TMConnect::GetServerVersion()
+{
+    // A server without the routine answers an error: the oldest version then. No answer at all
+    // is raised as any checked request raises it.
+    try {
+        return VersionFromText(GetValue("$$GetVersion^%apiOBJ()"));
+    } catch (const ECacheObjectError &) {
+        if (FLastReply == TReplyKind::rkError)
+            return 4;
+        throw;
+    }
+}
 
 int TMConnect::VersionFromText(const QByteArray &answer)
 {
@@ -538,6 +549,9 @@ bool TMConnect::SendRequest(const QByteArray &request)
         if (!FActive || !FClient->Connected()) {
             FActive = false;
             ResetConnection();
+            // A checked request tells why the server could not be reached again: its silence.
+            if (FSilenceRaised && !FSilence.isEmpty())
+                throw ECacheObjectError(FSilence);
             RaiseError(TConnectError::ceSocketNotConnected);
             return false;
         }

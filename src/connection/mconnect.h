@@ -114,7 +114,8 @@ public:
     void SetNotifier(TNotifier *notifier) { FNotifier = notifier; }
     TNotifier &Notify() const;
 
-    // The server's major version, asked anew on every call; 4 when the answer has none.
+    // The server's major version, asked anew on every call; 4 when the answer has none or is an
+    // error answer. A reply that never came raises as a checked request does.
     int GetServerVersion();
 
     // Blobs in ^BLOB. Reading, writing and deleting run under the blob's lock ^BLOB(Id), waited

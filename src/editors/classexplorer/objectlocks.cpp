@@ -106,8 +106,17 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
         r.Message = "Hook routine \"" + Routine + "\" is not a valid routine name.";
         return r;
     }
-    const QByteArray source = FConnection.GetValueRaw("$d(^" + global + '(' + Quoted(routine) + "))");
-    if (FConnection.LastReplyKind() != TReplyKind::rkValue || source.isEmpty() || source == "0")
+    // A server that refuses the question has no hook routine; one that does not answer at all
+    // stops the step that asked, as any read does.
+    QByteArray source;
+    try {
+        source = FConnection.GetValue("$d(^" + global + '(' + Quoted(routine) + "))");
+    } catch (const ECacheObjectError &) {
+        if (FConnection.LastReplyKind() == TReplyKind::rkError)
+            return r;
+        throw;
+    }
+    if (source.isEmpty() || source == "0")
         return r;
     if (!TCacheRoutine::Exists(FConnection, routine))
         return r;
