@@ -107,6 +107,8 @@ void Seeder::seed(Store &store, int fromVersion)
     }
     if (fromVersion < 3)
         store.set("%SYS", "%SYS", collation::encode({"WebServer", "Port"}), QByteArray::number(WebServerPort));
+    if (fromVersion < 4)
+        compileQuietly(store, "USER", ClassText::write(store, "USER", seed::demoFormClasses()));
 }
 
 } // namespace devserver

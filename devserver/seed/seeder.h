@@ -9,6 +9,7 @@
 //   2: the system classes in both namespaces (compiled, marked System), the demo application
 //      in USER with a few stored objects
 //   3: the web server's port in ^%SYS("WebServer","Port")
+//   4: the demo form class Demo.PersonForm in USER
 
 namespace devserver {
 
@@ -17,7 +18,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 3;
+    static constexpr int Version = 4;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);
