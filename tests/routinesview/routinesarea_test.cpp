@@ -9,10 +9,12 @@
 
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
+#include "connection/tolvanerror.h"
 #include "support/routinesource.h"
 #include "support/scopedenvdir.h"
 
 #include <QComboBox>
+#include <csignal>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -335,4 +337,37 @@ TEST_F(RoutinesArea, TheDialogTakesChosenNamesAndKeepsItsHistory)
     EXPECT_FALSE(missing.Execute());
     EXPECT_EQ(said, QStringList{"File Nope.MAC does not exist."});
     EXPECT_EQ(TCacheDialogModel::ReadHistory().first(), QStringLiteral("Nope"));
+}
+
+// A server that stops answering while a routine loads: the load ends with the time-out's message
+// alone, a new routine opens no tab, and an open one keeps its text, clean, so that a save can
+// never write a short routine over the server's.
+TEST_F(RoutinesArea, AStoppedServerOpensNothingPartial)
+{
+    PutMacroRoutine(conn, "KEEP", {"KEEP ; first", " q"});
+    PutMacroRoutine(conn, "OTHER", {"OTHER ; one", " q"});
+    Tabs().OpenRoutine("KEEP.MAC", true);
+    ASSERT_EQ(Captions(), QStringList{"KEEP.MAC"});
+    conn.SetNotifier(&notes);
+    conn.SetTimeOutMilliseconds(500);
+    server.signal(SIGSTOP);
+    const struct
+    {
+        const char *name;
+        QByteArray routine;
+    } cases[] = {{"reloading the open routine", "KEEP.MAC"}, {"opening another routine", "OTHER.MAC"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Tabs().OpenRoutine(c.routine, true);
+            ADD_FAILURE() << "the load did not fail";
+        } catch (const ETolvanException &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Server does not response.")) << e.message().toStdString();
+        }
+        EXPECT_EQ(Captions(), QStringList{"KEEP.MAC"});
+        EXPECT_EQ(Tabs().ActiveEditor()->Lines(), (QStringList{"KEEP ; first", " q"}));
+        EXPECT_FALSE(Tabs().ActiveEditor()->isModified());
+    }
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    server.signal(SIGCONT);
 }

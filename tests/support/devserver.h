@@ -40,7 +40,8 @@ public:
     int stopWith(int signal);
     // SIGKILL, as a crash or a power cut would end it.
     void kill();
-    // Sends a signal and returns at once (SIGSTOP freezes the server, SIGCONT lets it go on).
+    // Sends a signal (SIGSTOP freezes the server, SIGCONT lets it go on); after SIGSTOP, returns
+    // once the server has stopped.
     void signal(int signalNumber);
 
     // Runs the program to its end with these arguments only and the text on its standard input;

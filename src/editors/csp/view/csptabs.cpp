@@ -113,7 +113,7 @@ void TCSPTabs::OpenCSP(const QByteArray &url)
             SetDocumentText(tab, TextLines(text));
             tab->TimeStamp = ObjectTimeStamp ? ObjectTimeStamp(url) : QByteArray();
         } catch (...) {
-            DropTab(tab);
+            DropFailedTab(tab);
             throw;
         }
         Locks().LockOperation(THookEvent::PostRead, url, KindOf(url));
