@@ -36,7 +36,7 @@ inline void BM_BareRoundTrip(benchmark::State &state)
 {
     TMConnect *connection = ConnectionFor(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(connection->GetValue("1"));
+        benchmark::DoNotOptimize(connection->GetValueRaw("1"));
 }
 BENCHMARK(BM_BareRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->MinTime(1.0);
 

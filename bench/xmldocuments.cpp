@@ -227,7 +227,7 @@ int main(int argc, char **argv)
     if (!s.Start())
         return 1;
     roundtrip::session = &s;
-    s.connection->ExecuteChecked("k " + GlobalName + " f i=1:1:" + QByteArray::number(GlobalNodes) + " s " + GlobalName
+    s.connection->Execute("k " + GlobalName + " f i=1:1:" + QByteArray::number(GlobalNodes) + " s " + GlobalName
                                  + "(i)=\"node \"_i_\" of the bench global\"");
     d.exported = std::make_unique<TXmlDocument>();
     ExportGlobalToXML(*s.connection, *d.exported->CreateRoot(QStringLiteral("Global")), GlobalName);

@@ -238,7 +238,7 @@ void TMainForm::LoadCSPPage(const QString &path)
     SetStatusText(QStringLiteral("Ready"));
     try {
         // The path is the user's: it travels as a quoted literal.
-        FConnection.ExecuteTerminal(CSPCompileCommand(FromUnicode(path)));
+        FConnection.ExecuteTerminalRaw(CSPCompileCommand(FromUnicode(path)));
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

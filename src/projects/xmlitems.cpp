@@ -56,7 +56,7 @@ public:
     void Flush()
     {
         if (!Command.isEmpty())
-            Connection.ExecuteChecked(Command);
+            Connection.Execute(Command);
         Command.clear();
     }
 
@@ -120,7 +120,7 @@ bool ExportRoutineToXML(TMConnect &Connection, TXmlNode &Element, const QByteArr
         Element.SetAttribute(QStringLiteral("name"), XmlTextOf(name));
         Element.SetAttribute(QStringLiteral("type"), XmlTextOf(FileName.right(3)));
         // Language mode, time stamp and line count in one request.
-        const TCacheList head(Connection.GetValueChecked("$lb($G(" + node + ",\"LANG\"),\"0\"),$G(" + node + ")),$G("
+        const TCacheList head(Connection.GetValue("$lb($G(" + node + ",\"LANG\"),\"0\"),$G(" + node + ")),$G("
                                                          + node + ",0),0))"));
         Element.SetAttribute(QStringLiteral("languagemode"), XmlTextOf(head.Item(1)));
         if (!head.Item(2).isEmpty())
@@ -133,7 +133,7 @@ bool ExportRoutineToXML(TMConnect &Connection, TXmlNode &Element, const QByteArr
             for (int i = first; i <= last; ++i)
                 expression +=
                     (i > first ? "," : "") + QByteArray("$G(") + node + ',' + QByteArray::number(i) + "),\"\")";
-            const TCacheList lines(Connection.GetValueChecked(expression + ')'));
+            const TCacheList lines(Connection.GetValue(expression + ')'));
             for (int i = 1; i <= last - first + 1; ++i) {
                 // Empty lines before the first line with text are left out.
                 if (!text.isEmpty())
@@ -172,7 +172,7 @@ bool ImportRoutineFromXML(TMConnect &Connection, const TXmlNode &Element, QStrin
                 lines.clear();
         }
         const QByteArray root = '^' + global + "(" + ObjectScriptString(name);
-        Connection.KillVarChecked(root + ')');
+        Connection.KillVar(root + ')');
         TBatchedSets sets(Connection);
         sets.Set(root + ",0,0)", QByteArray::number(lines.size()));
         for (qsizetype i = 0; i < lines.size(); ++i)
@@ -284,7 +284,7 @@ bool ExportGlobalToXML(TMConnect &Connection, TXmlNode &Element, const QByteArra
         QList<TXmlNode *> open;
         QByteArray after;
         for (;;) {
-            const TCacheList answer(Connection.GetValueChecked(call + ObjectScriptString(Name) + ',' + after + ','
+            const TCacheList answer(Connection.GetValue(call + ObjectScriptString(Name) + ',' + after + ','
                                                                + QByteArray::number(GlobalNodesPerRequest) + ','
                                                                + QByteArray::number(GlobalBytesPerRequest) + ')'));
             const int items = answer.Count();
@@ -358,13 +358,13 @@ bool ImportGlobalFromXML(TMConnect &Connection, const TXmlNode &Element, const Q
                 }
             };
         collect(*top, {}, true);
-        Connection.KillVarChecked(ImportScratch);
+        Connection.KillVar(ImportScratch);
         try {
             TBatchedSets batch(Connection);
             for (const auto &[reference, value] : sets)
                 batch.Set(reference, value);
             batch.Flush();
-            Connection.ExecuteChecked("k " + Name + " m " + Name + '=' + ImportScratch + " k " + ImportScratch);
+            Connection.Execute("k " + Name + " m " + Name + '=' + ImportScratch + " k " + ImportScratch);
         } catch (...) {
             // The global is untouched; leave no scratch nodes behind when the server still answers.
             try {

@@ -11,10 +11,12 @@
 #include "editors/routines/view/cachedialog.h"
 
 #include "connection/blob_devserver_fixture.h"
+#include "connection/tolvanerror.h"
 #include "platform/gui/filtercontrol.h"
 #include "support/scopedenvdir.h"
 
 #include <QAction>
+#include <csignal>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -68,7 +70,7 @@ protected:
         };
         Tabs().RunCompile = [this](const QByteArray &command) {
             compiles << command;
-            conn.ExecuteTerminal(command);
+            conn.ExecuteTerminalRaw(command);
         };
         conn.OnTerminalOutput = [this](const QByteArray &text) {
             for (const QByteArray &line : text.split('\n'))
@@ -402,4 +404,39 @@ TEST_F(CSPArea, CtrlJOffersTheObjectScriptTemplates)
     QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_FALSE(insight->PopupShown()) << "no completion list on a page";
     CodeInsightServices() = TCodeInsightServices();
+}
+
+// A server that stops answering while a page loads: the load ends with the time-out's message,
+// a new page opens no tab and a page already open keeps its text, clean, so that nothing short
+// can be saved over the server's file.
+TEST_F(CSPArea, AStoppedServerOpensNothingPartial)
+{
+    Put("csp/user/a.csp", "<p>first</p>");
+    Put("csp/user/b.csp", "<p>second</p>");
+    Tabs().OpenCSP("/csp/user/a.csp");
+    ASSERT_EQ(Captions(), QStringList{"/csp/user/a.csp"});
+    Put("csp/user/a.csp", "<p>changed elsewhere</p>");
+
+    conn.SetTimeOutMilliseconds(500);
+    server.signal(SIGSTOP);
+    const struct
+    {
+        const char *name;
+        QByteArray url;
+    } cases[] = {{"reloading an open page", "/csp/user/a.csp"}, {"opening another page", "/csp/user/b.csp"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Tabs().OpenCSP(c.url);
+            ADD_FAILURE() << "the load did not fail";
+        } catch (const ETolvanException &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Server does not response."));
+        }
+        EXPECT_EQ(Captions(), QStringList{"/csp/user/a.csp"});
+        EXPECT_EQ(Tabs().ActiveEditor()->text(), QStringLiteral("<p>first</p>"));
+        EXPECT_FALSE(Tabs().ActiveEditor()->isModified());
+    }
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    server.signal(SIGCONT);
+    EXPECT_EQ(Disk("csp/user/a.csp"), "<p>changed elsewhere</p>");
 }

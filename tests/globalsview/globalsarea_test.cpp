@@ -65,7 +65,7 @@ protected:
         const QList<QTreeWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
         return found.value(0);
     }
-    QByteArray Get(const QByteArray &expression) { return conn.GetValueChecked(expression); }
+    QByteArray Get(const QByteArray &expression) { return conn.GetValue(expression); }
 
     QWidget window;
     QTreeWidget *list = nullptr;
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(GlobalsArea, ListFiltersAndShowsAGlobalOnEnter)
 {
-    conn.ExecuteChecked("k ^LA,^LB s ^LA(1)=\"one\",^LB=2,^%LSYS=3");
+    conn.Execute("k ^LA,^LB s ^LA(1)=\"one\",^LB=2,^%LSYS=3");
     area->LoadGlobalList();
     EXPECT_TRUE(Listed().contains("^LA"));
     EXPECT_FALSE(Listed().contains("^%LSYS"));
@@ -107,8 +107,8 @@ TEST_F(GlobalsArea, ListFiltersAndShowsAGlobalOnEnter)
 TEST_F(GlobalsArea, PagesShowTheMarkerOnlyWhenMoreNodesFollow)
 {
     area->SetLimits(40, 200);
-    conn.ExecuteChecked("k ^P41,^P42 f i=1:1:41 s ^P41(i)=i,^P42(i)=i");
-    conn.ExecuteChecked("s ^P42(42)=42");
+    conn.Execute("k ^P41,^P42 f i=1:1:41 s ^P41(i)=i,^P42(i)=i");
+    conn.Execute("s ^P42(42)=42");
 
     Show(QStringLiteral("^P41"));
     ASSERT_NE(Top(), nullptr);
@@ -144,7 +144,7 @@ TEST_F(GlobalsArea, PagesShowTheMarkerOnlyWhenMoreNodesFollow)
 
 TEST_F(GlobalsArea, ValuesRenderInTheMemos)
 {
-    conn.ExecuteChecked("k ^RV s ^RV(\"tab\")=\"a\"_$C(9)_\"b\",^RV(\"lf\")=$C(10),^RV(\"list\")=$lb(1,\"a\"),^RV=\"q\"\"\"");
+    conn.Execute("k ^RV s ^RV(\"tab\")=\"a\"_$C(9)_\"b\",^RV(\"lf\")=$C(10),^RV(\"list\")=$lb(1,\"a\"),^RV=\"q\"\"\"");
     area->SetBitStringAvailable(true);
     const struct
     {
@@ -169,7 +169,7 @@ TEST_F(GlobalsArea, ValuesRenderInTheMemos)
 
 TEST_F(GlobalsArea, ReferencesThatAreNotShown)
 {
-    conn.ExecuteChecked("k ^RF s ^RF(1)=1");
+    conn.Execute("k ^RF s ^RF(1)=1");
     Show(QStringLiteral("^RF"));
     ASSERT_NE(Top(), nullptr);
     Show(QStringLiteral("^RF(1"));
@@ -197,7 +197,7 @@ TEST_F(GlobalsArea, ReferencesThatAreNotShown)
 
 TEST_F(GlobalsArea, SetStoresTheMemoExpression)
 {
-    conn.ExecuteChecked("k ^SN s ^SN(\"l\")=$lb(1,\"a\"),^SN(\"s\")=\"x\"");
+    conn.Execute("k ^SN s ^SN(\"l\")=$lb(1,\"a\"),^SN(\"s\")=\"x\"");
     Show(QStringLiteral("^SN(\"l\")"));
     area->ValuePages()->setCurrentWidget(area->AsListMemo());
     area->AsListMemo()->setPlainText(QStringLiteral("$LB(\"1\",\"b\")"));
@@ -219,7 +219,7 @@ TEST_F(GlobalsArea, SetStoresTheMemoExpression)
 
 TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
 {
-    conn.ExecuteChecked("k ^KN s ^KN(1)=1,^KN(2)=2,^KN(3)=3");
+    conn.Execute("k ^KN s ^KN(1)=1,^KN(2)=2,^KN(3)=3");
     Show(QStringLiteral("^KN"));
     Top()->setExpanded(true);
     ASSERT_EQ(Top()->childCount(), 3);
@@ -249,7 +249,7 @@ TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
 
 TEST_F(GlobalsArea, DeleteAndSaveAs)
 {
-    conn.ExecuteChecked("k ^DS,^DSCOPY,^DSX s ^DS=0,^DS(1)=\"one\",^DS(1,\"a\")=2,^DSX=9");
+    conn.Execute("k ^DS,^DSCOPY,^DSX s ^DS=0,^DS(1)=\"one\",^DS(1,\"a\")=2,^DSX=9");
     area->LoadGlobalList();
     list->setCurrentItem(ListItem("^DS"));
 
@@ -296,7 +296,7 @@ TEST_F(GlobalsArea, DeleteAndSaveAs)
 
 TEST_F(GlobalsArea, DeleteGlobalsChosenInTheDialog)
 {
-    conn.ExecuteChecked("k ^DG1,^DG2,^DG3 s ^DG1=1,^DG2=2,^DG3(1)=3");
+    conn.Execute("k ^DG1,^DG2,^DG3 s ^DG1=1,^DG2=2,^DG3(1)=3");
     area->LoadGlobalList();
     list->setCurrentItem(ListItem("^DG1"));
     QStringList asked;

@@ -158,9 +158,9 @@ TEST_F(ProjectStore, ForeignOrMissingHeadersAreInvalidAndMissingNumbersDefault)
     auto saved = NewProject("Original");
     saved->AddRoutine("R.MAC");
     saved->Save();
-    Conn().ExecuteChecked("m ^TLProject(\"Copied\")=^TLProject(\"Original\")");
-    Conn().ExecuteChecked("s ^TLProject(\"NoHeader\",\"AppTitle\")=\"x\"");
-    Conn().ExecuteChecked("s ^TLProject(\"Three\")=$lb(\"TLVP\",\"Three\",\"x\")");
+    Conn().Execute("m ^TLProject(\"Copied\")=^TLProject(\"Original\")");
+    Conn().Execute("s ^TLProject(\"NoHeader\",\"AppTitle\")=\"x\"");
+    Conn().Execute("s ^TLProject(\"Three\")=$lb(\"TLVP\",\"Three\",\"x\")");
     for (const QByteArray name : {"Copied", "NoHeader", "Three", "Absent"}) {
         auto p = NewProject(name);
         try {
@@ -171,7 +171,7 @@ TEST_F(ProjectStore, ForeignOrMissingHeadersAreInvalidAndMissingNumbersDefault)
         }
     }
 
-    Conn().ExecuteChecked("s ^TLProject(\"Bare\")=$lb(\"TLVP\",\"Bare\")");
+    Conn().Execute("s ^TLProject(\"Bare\")=$lb(\"TLVP\",\"Bare\")");
     auto p = NewProject("Bare");
     p->AppLogoTime = 5;
     p->RunSingleCopy = true;
@@ -255,7 +255,7 @@ TEST_F(ProjectStore, PictureBlobsSharedAcrossProjectsAreRefusedNamingBoth)
     EXPECT_EQ(Blob("A.B.C.bmp"), "first picture");
 
     // Deleting a project never takes a blob another project lists.
-    Conn().ExecuteChecked("s ^TLProject(\"A\")=$lb(\"TLVP\",\"A\"),^TLProject(\"A\",\"Images\",\"B.C.bmp\")=\"\"");
+    Conn().Execute("s ^TLProject(\"A\")=$lb(\"TLVP\",\"A\"),^TLProject(\"A\",\"Images\",\"B.C.bmp\")=\"\"");
     TTolvanProject::DeleteProject(Conn(), "A", false);
     EXPECT_EQ(Blob("A.B.C.bmp"), "first picture");
     EXPECT_EQ(notes.messages.size(), 1);
@@ -285,7 +285,7 @@ TEST_F(ProjectStore, LockedPictureBlobsAreReportedAndNeverOverwritten)
     saved->Save();
     const qint32 id = NamedBlobId(Conn(), "Locked.held.bmp");
     auto other = Shared->Connect(Shared->Server.port());
-    other->ExecuteChecked("l +^BLOB(" + QByteArray::number(id) + ")");
+    other->Execute("l +^BLOB(" + QByteArray::number(id) + ")");
     Conn().SetBlobLockTimeOut(0);
 
     // Opened while the blob is held: reported, and the next save leaves the blob alone.
@@ -298,12 +298,12 @@ TEST_F(ProjectStore, LockedPictureBlobsAreReportedAndNeverOverwritten)
     EXPECT_EQ(Blob("Locked.held.bmp"), "") << "read while held";
 
     // A picture read whole whose blob is held at save: the save is refused and nothing changes.
-    other->ExecuteChecked("l");
+    other->Execute("l");
     EXPECT_EQ(Blob("Locked.held.bmp"), "the real bytes");
     auto q = Reopen("Locked");
     EXPECT_EQ(q->FindImage("held.bmp")->Data(), "the real bytes");
     EXPECT_EQ(q->AppTitle, "changed");
-    other->ExecuteChecked("l +^BLOB(" + QByteArray::number(id) + ")");
+    other->Execute("l +^BLOB(" + QByteArray::number(id) + ")");
     q->FindImage("held.bmp")->SetData("new bytes");
     q->AppTitle = "again";
     q->Modified = true;
@@ -312,7 +312,7 @@ TEST_F(ProjectStore, LockedPictureBlobsAreReportedAndNeverOverwritten)
     EXPECT_THROW(q->Save(), ECacheObjectError);
     EXPECT_TRUE(q->Modified);
     EXPECT_FALSE(afterSave);
-    other->ExecuteChecked("l");
+    other->Execute("l");
     Conn().SetBlobLockTimeOut(10);
     EXPECT_EQ(Blob("Locked.held.bmp"), "the real bytes");
     EXPECT_EQ(Reopen("Locked")->AppTitle, "changed");

@@ -14,7 +14,7 @@ namespace {
 class XmlItems : public testsupport::ConnectedDevServer
 {
 protected:
-    QByteArray Value(const QByteArray &expression) { return conn.GetValueChecked(expression); }
+    QByteArray Value(const QByteArray &expression) { return conn.GetValue(expression); }
 
     // The element written by Fill under an Export root, as bytes and read back.
     QByteArray Written(const QString &tag, const std::function<void(TXmlNode &)> &Fill)
@@ -35,7 +35,7 @@ protected:
     QByteArrayList Nodes(const QByteArray &reference)
     {
         const QByteArray below = reference.endsWith(')') ? reference.chopped(1) + ',' : reference + '(';
-        conn.ExecuteChecked("k out s r=" + ObjectScriptString(reference) + ",p=" + ObjectScriptString(below)
+        conn.Execute("k out s r=" + ObjectScriptString(reference) + ",p=" + ObjectScriptString(below)
                             + ",out=\"\" s:$D(@r)#2 out=out_$lb(r,@r) f  s r=$q(@r) q:r=\"\"  q:$e(r,1,$l(p))'=p  "
                               "s out=out_$lb(r,@r)");
         const TCacheList list(Value("out"));
@@ -55,7 +55,7 @@ TEST_F(XmlItems, GlobalValuesRoundTripByteForByte)
     ScopedEnv codePage("KESTRIN_CODEPAGE", "windows-1251");
     // Tabs, CR LF, control characters, quotes in subscripts, empty values, a node with
     // descendants only, Cyrillic text.
-    conn.ExecuteChecked("k ^XT s ^XT=\"top\",^XT(1)=\"a\"_$c(9)_\"b\",^XT(2)=\"line1\"_$c(13,10)_\"line2\","
+    conn.Execute("k ^XT s ^XT=\"top\",^XT(1)=\"a\"_$c(9)_\"b\",^XT(2)=\"line1\"_$c(13,10)_\"line2\","
                         "^XT(\"q\"\"uote\")=\"v\",^XT(\"e\")=\"\",^XT(\"d\",\"x\",1)=\"deep\","
                         "^XT(\"s\"_$c(1)_\"t\")=$c(0,255),^XT(\"ru\")=$c(207,240,232)");
     const QByteArrayList before = Nodes("^XT");
@@ -75,7 +75,7 @@ TEST_F(XmlItems, GlobalValuesRoundTripByteForByte)
             EXPECT_FALSE(node->FirstChildElement(QStringLiteral("Data")));
         }
 
-    conn.ExecuteChecked("k ^XT s ^XT(\"stale\")=1");
+    conn.Execute("k ^XT s ^XT(\"stale\")=1");
     ASSERT_TRUE(ImportGlobalFromXML(conn, *element, "^XT", &error)) << error.toStdString();
     EXPECT_EQ(Nodes("^XT"), before);
     EXPECT_EQ(Value("$D(^mtempKestrinXML($J))"), QByteArray("0"));
@@ -83,7 +83,7 @@ TEST_F(XmlItems, GlobalValuesRoundTripByteForByte)
 
 TEST_F(XmlItems, ASubscriptedReferenceExportsAndImportsTheLevelBelowIt)
 {
-    conn.ExecuteChecked("k ^ABC s ^ABC(1,\"a\")=1,^ABC(1,\"b\",2)=2,^ABC(2)=\"other\",^ABC(10)=\"ten\"");
+    conn.Execute("k ^ABC s ^ABC(1,\"a\")=1,^ABC(1,\"b\",2)=2,^ABC(2)=\"other\",^ABC(10)=\"ten\"");
     QString error;
     const QByteArray bytes = Written(QStringLiteral("Global"), [&](TXmlNode &e) {
         EXPECT_TRUE(ExportGlobalToXML(conn, e, "^ABC(1)", &error)) << error.toStdString();
@@ -92,14 +92,14 @@ TEST_F(XmlItems, ASubscriptedReferenceExportsAndImportsTheLevelBelowIt)
     EXPECT_FALSE(bytes.contains("ten")) << bytes.constData();
     const TXmlNode *element = ElementOf(bytes, QStringLiteral("Global"));
     ASSERT_TRUE(element);
-    conn.ExecuteChecked("k ^ABC(1) s ^ABC(1,\"old\")=0");
+    conn.Execute("k ^ABC(1) s ^ABC(1,\"old\")=0");
     ASSERT_TRUE(ImportGlobalFromXML(conn, *element, "^ABC(1)", &error)) << error.toStdString();
     EXPECT_EQ(Nodes("^ABC"), (QByteArrayList{"^ABC(1,\"a\")=1", "^ABC(1,\"b\",2)=2", "^ABC(2)=other", "^ABC(10)=ten"}));
 }
 
 TEST_F(XmlItems, GlobalsTheStudioMayNotWriteAreRefusedBeforeAnythingIsSent)
 {
-    conn.ExecuteChecked("s ^rMAC(\"X\",0,0)=0,^Safe=1");
+    conn.Execute("s ^rMAC(\"X\",0,0)=0,^Safe=1");
     const char *refused[] = {"^rMAC(\"X\")", "^oddDEF", "^A(1)+$$X^Y()", "^%SYS", "^ROUTINE(\"R\")", "^BLOB(1)"};
     for (const char *reference : refused) {
         SCOPED_TRACE(reference);

@@ -138,16 +138,16 @@ TEST_F(ToolsDevServerTest, FileOf5001BytesBecomesTwoNodes)
     file.setData(bytes);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(tools.LoadIntoGlobal("^BLOB(\"image.jpg\")", file), 2);
-    EXPECT_EQ(conn.GetValue("$l(^BLOB(\"image.jpg\",1))"), "5000");
-    EXPECT_EQ(conn.GetValue("$l(^BLOB(\"image.jpg\",2))"), "1");
-    EXPECT_EQ(conn.GetValue("$o(^BLOB(\"image.jpg\",2))"), "");
-    EXPECT_EQ(conn.GetValue("^BLOB(\"image.jpg\",1)_^BLOB(\"image.jpg\",2)"), bytes);
+    EXPECT_EQ(conn.GetValueRaw("$l(^BLOB(\"image.jpg\",1))"), "5000");
+    EXPECT_EQ(conn.GetValueRaw("$l(^BLOB(\"image.jpg\",2))"), "1");
+    EXPECT_EQ(conn.GetValueRaw("$o(^BLOB(\"image.jpg\",2))"), "");
+    EXPECT_EQ(conn.GetValueRaw("^BLOB(\"image.jpg\",1)_^BLOB(\"image.jpg\",2)"), bytes);
 
     // An empty file writes nothing; a refused name sends nothing.
     QBuffer empty;
     ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
     EXPECT_EQ(tools.LoadIntoGlobal("^EMPTY", empty), 0);
-    EXPECT_EQ(conn.GetValue("$d(^EMPTY)"), "0");
+    EXPECT_EQ(conn.GetValueRaw("$d(^EMPTY)"), "0");
     file.seek(0);
     EXPECT_THROW(tools.LoadIntoGlobal("^X($$F^R())", file), ETolvanUserError);
 }
@@ -187,5 +187,5 @@ TEST_F(ToolsDevServerTest, StreamTestReadsTheThreeLinesBack)
 
 TEST_F(ToolsDevServerTest, WebServerPortIsSeeded)
 {
-    EXPECT_EQ(conn.GetValue("$get(^%SYS(\"WebServer\",\"Port\"))"), "1972");
+    EXPECT_EQ(conn.GetValueRaw("$get(^%SYS(\"WebServer\",\"Port\"))"), "1972");
 }

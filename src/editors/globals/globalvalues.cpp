@@ -327,11 +327,11 @@ TGlobalPage FetchGlobalPage(const QByteArray &stem, const QByteArray &after, int
 TGlobalServer GlobalServerOf(TMConnect &connection)
 {
     TGlobalServer server;
-    server.Evaluate = [&connection](const QByteArray &expression) { return connection.GetValueChecked(expression); };
-    server.Execute = [&connection](const QByteArray &command) { connection.ExecuteChecked(command); };
-    server.Kill = [&connection](const QByteArray &name) { connection.KillVarChecked(name); };
+    server.Evaluate = [&connection](const QByteArray &expression) { return connection.GetValue(expression); };
+    server.Execute = [&connection](const QByteArray &command) { connection.Execute(command); };
+    server.Kill = [&connection](const QByteArray &name) { connection.KillVar(name); };
     server.SetVar = [&connection](const QByteArray &name, const QByteArray &value) {
-        connection.SetVarChecked(name, value);
+        connection.SetVar(name, value);
     };
     return server;
 }

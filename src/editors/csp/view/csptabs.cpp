@@ -116,7 +116,7 @@ void TCSPTabs::OpenCSP(const QByteArray &url)
             SetDocumentText(tab, TextLines(text));
             tab->TimeStamp = ObjectTimeStamp ? ObjectTimeStamp(url) : QByteArray();
         } catch (...) {
-            DropTab(tab);
+            DropFailedTab(tab);
             throw;
         }
         Locks().LockOperation(THookEvent::PostRead, url, KindOf(url));
@@ -210,7 +210,7 @@ bool TCSPTabs::CopyCSP(const QByteArray &source, const QByteArray &dest)
         // A missing source would be read as an empty text: the copy fails instead of writing an
         // empty page.
         if (from.isEmpty()
-            || FConnection.GetValueChecked("##class(%File).Exists(" + ObjectScriptString(from) + ')') != "1") {
+            || FConnection.GetValue("##class(%File).Exists(" + ObjectScriptString(from) + ')') != "1") {
             ShowMessage(QStringLiteral("The page %1 does not exist.").arg(ToUnicode(source)));
         } else if (to.isEmpty()) {
             ShowMessage(QStringLiteral("The server has no file for the page %1.").arg(ToUnicode(dest)));

@@ -121,7 +121,7 @@ void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
         try {
             loaded = LoadInto(tab);
         } catch (...) {
-            DropTab(tab);
+            DropFailedTab(tab);
             throw;
         }
         if (!loaded) {

@@ -1,5 +1,6 @@
 #include "editors/routines/view/serverdocumenttabs.h"
 
+#include "connection/tolvanerror.h"
 #include "editors/classexplorer/objectlocks.h"
 
 #include "platform/codepage.h"
@@ -232,6 +233,17 @@ void TServerDocumentTabs::DropTab(TServerDocumentTab *tab)
     const QByteArray name = tab->Name();
     RemoveTab(tab);
     TabClosed(name);
+}
+
+void TServerDocumentTabs::DropFailedTab(TServerDocumentTab *tab)
+{
+    const QByteArray name = tab->Name();
+    RemoveTab(tab);
+    try {
+        TabClosed(name);
+    } catch (const ETolvanException &) {
+        // The server that failed the load fails its close hook too; the load's error is shown.
+    }
 }
 
 bool TServerDocumentTabs::CloseAll()

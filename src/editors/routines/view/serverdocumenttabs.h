@@ -82,6 +82,9 @@ public:
     bool CloseTab(TServerDocumentTab *tab);
     // Closes a tab without questions (its document was replaced or removed on the server).
     void DropTab(TServerDocumentTab *tab);
+    // DropTab for a tab whose load just raised, from the handler that passes the error on: a
+    // failure of the close hook then is not raised over the load's error, which says why.
+    void DropFailedTab(TServerDocumentTab *tab);
     // Closes every tab; false when one stays.
     bool CloseAll();
     // The exit question for every modified tab: Yes saves, and a save that fails stops the
