@@ -543,4 +543,46 @@ class Demo.PersonForm
 )";
 }
 
+QByteArray templateClasses()
+{
+    return R"(
+class Template.Persistent
+  Description = A stored class: objects saved in the database, found by their ID or by name.
+  Super = %Persistent
+  property Name
+    Type = %String
+    SequenceNumber = 1
+    P MAXLEN = 120
+  parameter EXTENTQUERYSPEC
+    Default = Name
+  index NameIdx
+    Properties = Name
+
+class Template.Serial
+  Description = A serial class: its objects are kept inside the objects that use them.
+  Super = %SerialObject
+  property Name
+    Type = %String
+    SequenceNumber = 1
+    P MAXLEN = 80
+
+class Template.Abstract
+  Description = An abstract class: the common members of the classes that inherit from it.
+  Super = %RegisteredObject
+  Abstract = 1
+  method Describe
+    ReturnType = %String
+    | q ""
+)";
+}
+
+QList<TemplateEntry> classTemplates()
+{
+    return {
+        {"Persistent class", "Template.Persistent", "A class whose objects are stored in the database."},
+        {"Serial class", "Template.Serial", "A class whose objects are kept inside other objects."},
+        {"Abstract class", "Template.Abstract", "A class that other classes inherit from."},
+    };
+}
+
 } // namespace devserver::seed

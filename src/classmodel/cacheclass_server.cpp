@@ -41,7 +41,7 @@ int TCacheClass::GetCacheVersion()
 double TCacheClass::GetVersion()
 {
     if (ServerVersion == 0) {
-        const QByteArray answer = ConnectionOf(*this).GetValue("$$GetVersion^%apiOBJ()");
+        const QByteArray answer = ConnectionOf(*this).GetValueRaw("$$GetVersion^%apiOBJ()");
         const TCachePiece words(answer, ' ');
         if (words.Count() >= 4) {
             const QList<QByteArray> parts = words.Piece(3).split('.');
@@ -90,7 +90,7 @@ void TCacheClass::DeleteBlobs()
     const QByteArray prefix = n + '.';
     QByteArray key = prefix;
     for (;;) {
-        key = ConnectionOf(*this).GetValue(Cmd("$o(^BLOB(\"%s\"))", Lit(key)));
+        key = ConnectionOf(*this).GetValueRaw(Cmd("$o(^BLOB(\"%s\"))", Lit(key)));
         if (!key.startsWith(prefix))
             break;
         DeleteBlob(key);
@@ -105,7 +105,7 @@ void TCacheClass::DeleteFromServer(bool WithBlobs)
         DeleteBlobs();
         DeleteBlob(Name);
     }
-    ConnectionOf(*this).Execute(Cmd("d Delete^%%apiOBJ(\"%s\")", Lit(n)));
+    ConnectionOf(*this).ExecuteRaw(Cmd("d Delete^%%apiOBJ(\"%s\")", Lit(n)));
 }
 
 bool TCacheClass::CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags)
@@ -113,10 +113,10 @@ bool TCacheClass::CompileClassList(TMConnect &Connection, const QByteArray &Clas
     // The names travel inside a literal, but only names of classes are let through.
     for (const QByteArray &name : ClassList.split(','))
         CheckClassName(name.trimmed());
-    Connection.ExecuteTerminal(
+    Connection.ExecuteTerminalRaw(
         Cmd("d CompileList^%%apiOBJ(\"%s\",\"%s\",.%s)", Lit(ClassList), Lit(Flags), "MArCompileResult"));
-    const QByteArray result = Connection.GetValue("MArCompileResult");
-    Connection.KillVar("MArCompileResult");
+    const QByteArray result = Connection.GetValueRaw("MArCompileResult");
+    Connection.KillVarRaw("MArCompileResult");
     return result == "0";
 }
 

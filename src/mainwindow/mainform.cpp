@@ -470,7 +470,7 @@ bool TMainForm::HasProjectClass()
 int TMainForm::ReadServerMajorVersion()
 {
     // One question gives both the major version and the one the editor pages follow.
-    const QByteArray answer = FConnection.GetValue("$$GetVersion^%apiOBJ()");
+    const QByteArray answer = FConnection.GetValueRaw("$$GetVersion^%apiOBJ()");
     FServerMajorVersion = TMConnect::VersionFromText(answer);
     FServerVersion = TServerVersion::FromAnswer(answer);
     if (FExplorer)
@@ -698,7 +698,7 @@ void TMainForm::ExecuteTerminalCommand(const QString &commandLine)
     try {
         // A value is not an answer here: the answer of a terminal command is its output, and
         // anything else the server answers is its error ("<DIVIDE>...").
-        const QByteArray answer = FConnection.ExecuteTerminal(FromUnicode(commandLine));
+        const QByteArray answer = FConnection.ExecuteTerminalRaw(FromUnicode(commandLine));
         if (!answer.isEmpty())
             serverError = ToUnicode(answer);
     } catch (const ECacheObjectError &e) {
@@ -783,7 +783,7 @@ void TMainForm::RxTimerEvent1Timer()
     if (!FConnection.Active() || FConnection.IsBusy())
         return;
     try {
-        FConnection.GetValue("$H");
+        FConnection.GetValueRaw("$H");
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

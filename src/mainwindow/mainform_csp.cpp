@@ -58,7 +58,7 @@ void TMainForm::InstallCSP()
     cspTabs.RunCompile = [this](const QByteArray &command) {
         ShowOutputWindow(true);
         FOutput->Pages()->setCurrentIndex(0);
-        FConnection.ExecuteTerminal(command);
+        FConnection.ExecuteTerminalRaw(command);
         FOutput->FlushMessages();
     };
     cspTabs.ChooseSaveName = [this](const QString &caption, const QString &filter, int filterIndex, QByteArray &name) {

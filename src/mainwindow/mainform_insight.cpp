@@ -16,6 +16,7 @@
 #include "editors/lexers/basiclexer.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
+#include "platform/gui/busyindicator.h"
 #include "platform/gui/codeeditor.h"
 #include "platform/codepage.h"
 
@@ -45,7 +46,7 @@ void TMainForm::InstallCodeInsight()
     }
     // Told once the window is up; the window opens either way.
     if (!problems.isEmpty())
-        QTimer::singleShot(0, this, [problems] { Notifier()->message(problems.join(u'\n')); });
+        TGuiWaitHook::RunWhenIdle(this, [problems] { Notifier()->message(problems.join(u'\n')); });
 
     if (QAction *basic = Command(QStringLiteral("miNewBasicRoutine"))) {
         connect(basic, &QAction::triggered, this, &TMainForm::NewBasicRoutine);

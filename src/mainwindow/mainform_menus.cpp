@@ -382,7 +382,9 @@ void TMainForm::CreateHelpMenu()
     help->addSeparator();
     MenuItem(help, QStringLiteral("miAbout"), QStringLiteral("&О программе..."));
     HookCommand(QStringLiteral("miAbout"), [this] { miAboutClick(); });
-    MenuItem(help, QStringLiteral("N19"), QStringLiteral("------"));
+    // The stream test keeps its command but no place in the menu: a row of dashes shown as a
+    // disabled item reads as a broken separator.
+    help->removeAction(MenuItem(help, QStringLiteral("N19"), QStringLiteral("------")));
 }
 
 // ---------------------------------------------------------------- hints and help contexts

@@ -5,6 +5,7 @@
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/globals/cspfiles.h"
 #include "formdesign/generator/dfmanalyzer.h"
 #include "mainwindow/outputwindow.h"
 
@@ -123,12 +124,9 @@ void TMainForm::InstallClassCommands()
             FExplorer->ShowNodeDetails(group);
     };
 
-    for (const char *name : {"tbSave", "tbCompile"})
-        if (QAction *action = findChild<QAction *>(QString::fromLatin1(name))) {
-            action->setEnabled(true);
-            connect(action, &QAction::triggered, this,
-                    QByteArray(name) == "tbSave" ? &TMainForm::tbSaveClick : &TMainForm::tbCompileClick);
-        }
+    // Hooked as commands, so the page rules enable them (a plain connection left them off).
+    HookCommand(QStringLiteral("tbSave"), [this] { tbSaveClick(); });
+    HookCommand(QStringLiteral("tbCompile"), [this] { tbCompileClick(); });
 
     // Modified classes (and edits still on the pages) are offered for saving before a reconnect
     // and at closing: Yes saves, No leaves them unsaved, Cancel keeps the window open.
@@ -246,7 +244,7 @@ void TMainForm::LoadCSPPage(const QString &path)
     SetStatusText(QStringLiteral("Ready"));
     try {
         // The path is the user's: it travels as a quoted literal.
-        FConnection.ExecuteTerminal("w $System.CSP.LoadPage(" + ObjectScriptString(FromUnicode(path)) + ",\"ck\")");
+        FConnection.ExecuteTerminalRaw(CSPCompileCommand(FromUnicode(path)));
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

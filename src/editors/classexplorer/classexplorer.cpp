@@ -94,7 +94,7 @@ int TClassExplorer::ReadServerMajorVersion()
 TServerVersion TClassExplorer::GetServerVersion()
 {
     if (!FServerVersion.Known())
-        FServerVersion = TServerVersion::FromAnswer(FConnection.GetValue("$$GetVersion^%apiOBJ()"));
+        FServerVersion = TServerVersion::FromAnswer(FConnection.GetValueRaw("$$GetVersion^%apiOBJ()"));
     return FServerVersion;
 }
 
@@ -102,9 +102,9 @@ QByteArray TClassExplorer::GetObjectTimeStamp(const QByteArray &Name)
 {
     QByteArray stamp;
     if (GetServerVersion().AtLeast(5, 0))
-        stamp = FConnection.GetValue("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
+        stamp = FConnection.GetValueRaw("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
     else if (ClassExists && ClassExists("%TLProject") && ClassHasMethod("%TLProject", "TS"))
-        stamp = FConnection.GetValue("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
+        stamp = FConnection.GetValueRaw("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
     // An error answer is no time stamp: compared later, it would look like a change.
     return FConnection.LastReplyKind() == TReplyKind::rkValue ? stamp : QByteArray();
 }
@@ -117,11 +117,14 @@ bool TClassExplorer::ClassHasMethod(const QByteArray &ClassName, const QByteArra
         ? QByteArray("%Dictionary.ClassDefinition")
         : FullClassName("%ClassDefinition", FServerMajorVersion);
     FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
-                        + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
+                               + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
+    // A refused or unanswered read raises: it is no answer, not a class without methods.
+    const QByteArray countText = FConnection.GetValue(var + ".Methods.Count()");
     bool ok = false;
-    int count = FConnection.GetValue(var + ".Methods.Count()").toInt(&ok);
+    const int count = countText.toInt(&ok);
     if (!ok)
-        count = 0;
+        throw ECacheObjectError(QStringLiteral("The methods of %1 could not be counted: %2")
+                                    .arg(QString::fromLatin1(ClassName), QString::fromLatin1(countText)));
     bool found = false;
     for (int i = 1; i <= count && !found; ++i)
         found = FConnection.GetValue(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
@@ -374,8 +377,8 @@ void TClassExplorer::LoadClassList(const QByteArray &Filter, bool UnlockDropped)
 bool TClassExplorer::GotoClass(const QByteArray &ClassName)
 {
     const QByteArray name = FullClassName(ClassName, FServerMajorVersion);
-    FConnection.Execute(" s ClassExist=$d( ^oddDEF(" + ObjectScriptString(name) + ") ) ");
-    if (FConnection.GetValue("ClassExist") != "11")
+    FConnection.ExecuteRaw(" s ClassExist=$d( ^oddDEF(" + ObjectScriptString(name) + ") ) ");
+    if (FConnection.GetValueRaw("ClassExist") != "11")
         return false;
     if (TClassNode *node = FTree.FindCaption(name)) {
         Select(node);
@@ -423,7 +426,7 @@ void TClassExplorer::OpenClassGuarded(const QByteArray &ClassName, bool WithSupe
 
     Notifier()->progressBegin();
     try {
-        if (FConnection.GetValue("##class(%Library.TLProject).IsTolvanForm(" + ObjectScriptString(name) + ")") == "1")
+        if (FConnection.GetValueRaw("##class(%Library.TLProject).IsTolvanForm(" + ObjectScriptString(name) + ")") == "1")
             cls->HoldsForm = true;
         cls->LoadFromServer(false);
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "editors/csp/view/csptabs.h"
 #include "editors/globals/cspfiles.h"
+#include "editors/routines/compileroutput.h"
 
 #include "connection/cachecsp.h"
 #include "connection/cachelist.h"
@@ -155,12 +156,12 @@ void TCSPArea::LoadCSPTree()
         FTree->clear();
         FPages.clear();
         TCSPSource source;
-        source.Applications = [this] { return ListElements(FConnection.GetValueChecked(CSPApplicationsRequest())); };
+        source.Applications = [this] { return ListElements(FConnection.GetValue(CSPApplicationsRequest())); };
         source.Files = [this](const QByteArray &url) {
-            return ListElements(FConnection.GetValueChecked(CSPFilesRequest(url)));
+            return ListElements(FConnection.GetValue(CSPFilesRequest(url)));
         };
         source.IsDirectory = [this](const QByteArray &path) {
-            return FConnection.GetValueChecked(CSPDirectoryRequest(path)) == "1";
+            return FConnection.GetValue(CSPDirectoryRequest(path)) == "1";
         };
         loaded = ::LoadCSPTree(source,
                                SplitCSPMasks(CSPFilterText(FromUnicode(FFilter ? FFilter->Filter() : QString()),
@@ -268,7 +269,7 @@ bool TCSPArea::DeleteCSPItem(const QByteArray &url, bool directory)
     const QByteArray path = TCacheCSP::GetFileNameByUrl(FConnection, url);
     if (!CSPPathInside(folder, path))
         return false;
-    return FConnection.GetValueChecked(CSPDeleteRequest(path, directory)) == "1";
+    return FConnection.GetValue(CSPDeleteRequest(path, directory)) == "1";
 }
 
 void TCSPArea::DeleteSelected()
@@ -282,7 +283,7 @@ void TCSPArea::DeleteSelected()
         if (!AskYesNo(QStringLiteral("Are you sure you want to remove CSP \"%1\"?").arg(ToUnicode(url))))
             return;
     } else {
-        if (!ListElements(FConnection.GetValueChecked(CSPFilesRequest(url))).isEmpty()) {
+        if (!ListElements(FConnection.GetValue(CSPFilesRequest(url))).isEmpty()) {
             ShowMessage(QStringLiteral("Can't delete non-empty folder!"));
             return;
         }
@@ -311,6 +312,18 @@ void TCSPArea::AddSelectedToProject()
 
 void TCSPArea::CompileActive() { FTabs->CompileActive(); }
 
+bool TCSPArea::JumpToMessageSource(const QString &message)
+{
+    QString url;
+    int line = 0;
+    if (!ParseCspErrorLine(message, url, line))
+        return false;
+    if (ShowCSPPage)
+        ShowCSPPage();
+    FTabs->JumpTo(FromUnicode(url), line);
+    return true;
+}
+
 void TCSPArea::ViewSelectedInBrowser()
 {
     QTreeWidgetItem *node = SelectedNode();
@@ -320,8 +333,8 @@ void TCSPArea::ViewSelectedInBrowser()
     QByteArray relative = FromUnicode(node->text(0));
     for (QTreeWidgetItem *up = node->parent(); up && KindOf(up) == TCSPNode::Folder; up = up->parent())
         relative = FromUnicode(up->text(0)) + '/' + relative;
-    const QByteArray port = FConnection.GetValueChecked("$G(^%SYS(\"WebServer\",\"Port\"))");
-    const QByteArray app = FConnection.GetValueChecked("$System.CSP.GetDefaultApp($zu(5))");
+    const QByteArray port = FConnection.GetValue("$G(^%SYS(\"WebServer\",\"Port\"))");
+    const QByteArray app = FConnection.GetValue("$System.CSP.GetDefaultApp($zu(5))");
     const QUrl url = CSPBrowserUrl(ServerAddress(), port, app, relative);
     if (!url.isValid()) {
         ShowMessage(QStringLiteral("The page %1 has no web address.").arg(ToUnicode(relative)));

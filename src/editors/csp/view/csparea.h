@@ -53,6 +53,9 @@ public:
     void DeleteSelected();
     void AddSelectedToProject();
     void CompileActive();
+    // A double click on a compiler message: an error line of a page opens the page at its line.
+    // False when the line is no page's error.
+    bool JumpToMessageSource(const QString &message);
     void ViewSelectedInBrowser();
     // The commands' states for the selection: open and add for pages, delete for folders and
     // pages, add only with an open project.

@@ -1,13 +1,17 @@
 #include "editors/routines/view/serverdocumenttabs.h"
 
+#include "connection/tolvanerror.h"
 #include "editors/classexplorer/objectlocks.h"
 
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 
+#include <Qsci/qsciscintillabase.h>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------- TServerDocumentTab
 
@@ -231,6 +235,17 @@ void TServerDocumentTabs::DropTab(TServerDocumentTab *tab)
     TabClosed(name);
 }
 
+void TServerDocumentTabs::DropFailedTab(TServerDocumentTab *tab)
+{
+    const QByteArray name = tab->Name();
+    RemoveTab(tab);
+    try {
+        TabClosed(name);
+    } catch (const ETolvanException &) {
+        // The server that failed the load fails its close hook too; the load's error is shown.
+    }
+}
+
 bool TServerDocumentTabs::CloseAll()
 {
     while (TServerDocumentTab *tab = qobject_cast<TServerDocumentTab *>(FTabs->widget(0)))
@@ -297,4 +312,15 @@ void TServerDocumentTabs::UpdateTabStyle()
     const bool any = FTabs->count() > 0;
     FTabs->setTabPosition(any ? QTabWidget::South : QTabWidget::North);
     FTabs->setDocumentMode(!any);
+}
+
+void TServerDocumentTabs::ShowLine(TServerDocumentTab *tab, int line)
+{
+    FTabs->setCurrentWidget(tab);
+    TCodeEditor *editor = tab->Editor();
+    editor->SetCaret(std::max(line, 1), editor->CaretColumn());
+    const int visible = editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    editor->setFirstVisibleLine(std::max(0, line - 1 - visible / 3));
+    editor->ensureCursorVisible();
+    editor->setFocus();
 }

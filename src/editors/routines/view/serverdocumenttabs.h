@@ -66,6 +66,8 @@ public:
     void MarkTabModified(TServerDocumentTab *tab, bool flag);
 
     TServerDocumentTab *FindTab(const QByteArray &name) const;
+    // Makes the tab current and puts its editor's caret on the line (from 1), scrolled into view.
+    void ShowLine(TServerDocumentTab *tab, int line);
     TServerDocumentTab *ActiveTab() const;
     TCodeEditor *ActiveEditor() const;
     QList<TServerDocumentTab *> AllTabs() const;
@@ -80,6 +82,9 @@ public:
     bool CloseTab(TServerDocumentTab *tab);
     // Closes a tab without questions (its document was replaced or removed on the server).
     void DropTab(TServerDocumentTab *tab);
+    // DropTab for a tab whose load just raised, from the handler that passes the error on: a
+    // failure of the close hook then is not raised over the load's error, which says why.
+    void DropFailedTab(TServerDocumentTab *tab);
     // Closes every tab; false when one stays.
     bool CloseAll();
     // The exit question for every modified tab: Yes saves, and a save that fails stops the
