@@ -76,16 +76,30 @@ QList<QByteArray> formIncludeLines()
     return lines;
 }
 
-void writeFormInclude(Store &store)
+namespace {
+
+void writeInclude(Store &store, const QByteArray &name, const QList<QByteArray> &lines)
 {
     using collation::encode;
-    const QByteArray ns = "%SYS", global = "rINC", name = FormIncludeName;
-    const QList<QByteArray> lines = formIncludeLines();
+    const QByteArray ns = "%SYS", global = "rINC";
     store.kill(ns, global, encode({name}));
     store.set(ns, global, encode({name, "0"}), datetime::horolog());
     store.set(ns, global, encode({name, "0", "0"}), QByteArray::number(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i)
         store.set(ns, global, encode({name, "0", QByteArray::number(i + 1)}), lines[i]);
+}
+
+} // namespace
+
+void writeFormInclude(Store &store)
+{
+    writeInclude(store, FormIncludeName, formIncludeLines());
+    // The system include files classes name most, so that such classes compile here too.
+    const QList<QByteArray> status = {"#define OK 1", "#define ISOK(%sc) (+%sc)", "#define ISERR(%sc) ('%sc)",
+                                      "#define ERROR(%code) $lb(%code)"};
+    writeInclude(store, "%occStatus", status);
+    writeInclude(store, "%occErrors", {"#; Error codes: none are named here yet."});
+    writeInclude(store, "%occInclude", {"#include %occStatus", "#include %occErrors"});
 }
 
 } // namespace devserver::seed

@@ -16,7 +16,8 @@ namespace devserver::seed {
 constexpr const char *FormIncludeName = "%TLVCL";
 
 QList<QByteArray> formIncludeLines();
-// Writes the include routine into ^rINC of %SYS, where routines named with '%' live.
+// Writes the include routine into ^rINC of %SYS, where routines named with '%' live, with the
+// system include files %occInclude, %occStatus and %occErrors.
 void writeFormInclude(Store &store);
 
 } // namespace devserver::seed
