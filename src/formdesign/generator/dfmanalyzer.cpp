@@ -272,7 +272,16 @@ QByteArray TDFMAnalyzer::ControlReference(const QByteArray &Name) const
 
 bool TDFMAnalyzer::IsStaticControl(const QByteArray &Name) const { return FStaticNames.contains(Name.toLower()); }
 
-bool TDFMAnalyzer::IsObjectName(const QByteArray &Name) const { return FObjectNames.contains(Name.toLower()); }
+std::optional<TFormPropertyInfo> TDFMAnalyzer::FindProperty(const QByteArray &ClassName, const QByteArray &Name)
+{
+    const QByteArray key = ClassName.toLower() + '.' + Name.toLower();
+    auto it = FProperties.find(key);
+    if (it == FProperties.end())
+        it = FProperties.insert(key, FRegistry.FindProperty(ClassName, Name));
+    return *it;
+}
+
+bool TDFMAnalyzer::IsObjectName(const QByteArray &Name) const { return FObjectNameSet.contains(Name.toLower()); }
 
 // Object names become member names of the form class and parts of code ("..Edit1").
 void TDFMAnalyzer::CheckObjectName(const QByteArray &Name) const
@@ -301,10 +310,11 @@ void TDFMAnalyzer::FirstPass()
             QByteArray name, value;
             SplitPropertyLine(line, name, value);
             if (name == "Static" && value == "True" && !FObjectNames.isEmpty())
-                FStaticNames << FObjectNames.last();
+                FStaticNames.insert(FObjectNames.last());
         }
     }
     FObjectNames << "form";
+    FObjectNameSet = QSet<QByteArray>(FObjectNames.begin(), FObjectNames.end());
 }
 
 void TDFMAnalyzer::Generate(TCacheClass &Target)
@@ -769,7 +779,11 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
     }
     if (Name == "ControlClass") {
         const QByteArray search = " s .." + FControlRef + "=##class(" + ServerControlClassName(ClassName) + ").%New";
-        for (QByteArray &line : FInitMethod->Code) {
+        // The control's own creation line is the latest one: its properties come before its
+        // children's blocks.
+        TByteLines &code = FInitMethod->Code;
+        for (qsizetype at = std::min<qsizetype>(FCreatePos, code.size()) - 1; at >= 0; --at) {
+            QByteArray &line = code[at];
             if (!line.contains(search))
                 continue;
             const QByteArray server = Dequoted(RawValue);
@@ -790,14 +804,14 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         return value;
     }
     if (const qsizetype dot = Name.indexOf('.'); dot >= 0) {
-        const auto prefix = FRegistry.FindProperty(ClassName, Name.left(dot));
+        const auto prefix = FindProperty(ClassName, Name.left(dot));
         if (!prefix || prefix->Kind != TFormTypeKind::tkClass) {
             FResultKind = rkHandled;
             return RawValue;
         }
         return ConvertProperty(prefix->TypeName, Name.mid(dot + 1), RawValue);
     }
-    const auto property = FRegistry.FindProperty(ClassName, Name);
+    const auto property = FindProperty(ClassName, Name);
     if (!property) {
         FResultKind = rkHandled;
         return RawValue;

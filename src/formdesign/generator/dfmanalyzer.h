@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QHash>
+#include <QSet>
+
+#include <optional>
 
 class TCacheClass;
 class TMConnect;
@@ -83,6 +87,8 @@ private:
     QByteArray ControlReference(const QByteArray &Name) const;
     bool IsStaticControl(const QByteArray &Name) const;
     bool IsObjectName(const QByteArray &Name) const;
+    // The registry's published property, remembered per class and name for this generation.
+    std::optional<TFormPropertyInfo> FindProperty(const QByteArray &ClassName, const QByteArray &Name);
     void CheckObjectName(const QByteArray &Name) const;
 
     const TFormClassRegistry &FRegistry;
@@ -100,8 +106,10 @@ private:
     QByteArray FObjectRef;
     QByteArray FControlName;
     QByteArray FControlRef;
-    QByteArrayList FObjectNames; // lower case
+    QByteArrayList FObjectNames; // lower case, in text order
+    QSet<QByteArray> FObjectNameSet;
     QByteArrayList FReportNames;
-    QByteArrayList FStaticNames; // lower case
+    QSet<QByteArray> FStaticNames; // lower case
+    QHash<QByteArray, std::optional<TFormPropertyInfo>> FProperties;
     QByteArrayList FWarnings;
 };
