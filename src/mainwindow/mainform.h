@@ -35,6 +35,7 @@ class TClassCommands;
 class TClassEditor;
 class TClassExplorerPanel;
 class TClassNode;
+class TCommandRegistry;
 class TClassOpsCommands;
 class TFrmSqlQueryUnit;
 struct TWizardProperty;
@@ -283,18 +284,21 @@ public:
     std::function<void(const QUrl &url)> OpenUrl;
 
     // ---- Menus and command enabling (mainform_menus.cpp)
-    // Every menu item and tool button is an action with a stable object name. An area finds
-    // its command with Command, hooks its work with HookCommand (which makes the command live:
-    // until then it stays disabled) and may add a condition of its own that UpdateCommands
-    // ANDs with the command table's answer for the page.
+    // Every menu item and tool button is a command of the registry, under a stable object name.
+    // An area gives a command its work for the pages where it acts (HookPageCommand) or for every
+    // page (HookCommand); until then it stays disabled. The command table says on which pages a
+    // command is offered at all; the handler's own rule says when it can run there.
+    TCommandRegistry &Commands() const { return *FCommands; }
     QAction *Command(const QString &name) const;
     QAction *HookCommand(const QString &name, const std::function<void()> &handler);
     void SetCommandCondition(const QString &name, const std::function<bool()> &condition);
-    // A command several areas share (Delete, Save As): handler runs only while the navigator shows
-    // page, and there the command is enabled when condition holds (no condition: always). On
-    // other pages the conditions hooked before this one decide; without any the command is off.
+    // A command several areas share (Save, Delete, Save As...): handler runs while the navigator
+    // shows page, and there the command is enabled when condition holds (no condition: always).
+    // On other pages their own handlers, or the one for every page, decide.
     void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
-                         const std::function<bool()> &condition);
+                         const std::function<bool()> &condition = {});
+    void HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
+                         const std::function<bool()> &condition = {});
     // An area's commands: those the shell's menus offer by name run from there, the others go
     // into a menu of the area's own before the last menu.
     // The commands named in pageBound run the area's action only while the navigator shows page
@@ -457,6 +461,8 @@ private:
     void CreateStatusBar();
     void ReadCSPRoot();
     void ShowErrorOf(std::exception_ptr error);
+    // The navigator shows another page: the editor pages of that page come to the front.
+    void NavigatorPageChanged();
     // Puts the class explorer on the Classes page and wires it to the window
     // (mainform_classes.cpp).
     void InstallClassExplorer();
@@ -499,6 +505,11 @@ private:
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();
+    // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
+    // navigator page (mainform_pagecommands.cpp).
+    void InstallPageCommands();
+    // Save All: the page edits applied, then every modified class, routine and CSP page saved.
+    void SaveAll();
     // Creates the class commands and puts them on the class tree (mainform_classops.cpp).
     void InstallClassOperations();
     // The query wizard, the query viewer and the SQL builder (mainform_query.cpp).
@@ -556,7 +567,7 @@ private:
     bool FOutputVisible = false;
     // The Design page is in front and has hidden the output window.
     bool FDesignShown = false;
-    QHash<QString, std::function<bool()>> FCommandConditions;
+    TCommandRegistry *FCommands = nullptr;
     TEditorSettings FEditorSettings;
     TObjectScriptLexer *FObjectScriptLexer = nullptr;
     TBasicLexer *FBasicLexer = nullptr;
@@ -576,6 +587,11 @@ private:
     TGlobalsArea *FGlobals = nullptr;
     TCSPArea *FCSP = nullptr;
     bool FCSPLoaded = false;
+    bool FRoutinesLoaded = false;
+    // The navigator page shown last, and the class editor page in front when the navigator left
+    // the Classes page.
+    QString FNavigatorPage;
+    QPointer<QWidget> FLastEditorPage;
     // The global viewer tree's search text, apart from the find record.
     QString FGlobalTreeSearchText;
     // Gone when other content replaces it on the Classes page.

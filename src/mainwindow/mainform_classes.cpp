@@ -126,6 +126,14 @@ void TMainForm::InstallClassExplorer()
             doc->setEnabled(enabled);
     };
     FClassPanel->Tree()->ShowPath = [](const QString &path) { ShowInfo(path); };
+    // The pages show the class the tree shows selected: a selection made without moving the
+    // current item (assistive technology, a click with a modifier) moves it too.
+    QTreeWidget *tree = FClassPanel->Tree();
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, [tree] {
+        const QList<QTreeWidgetItem *> selected = tree->selectedItems();
+        if (selected.size() == 1 && selected.first() != tree->currentItem())
+            tree->setCurrentItem(selected.first());
+    });
 }
 
 // ---------------------------------------------------------------- the class editor's pages

@@ -44,7 +44,14 @@ void TMainForm::InstallClassOperations()
     });
     HookCommand(QStringLiteral("miNewClass"), [this] { FClassOps->NewClassAction()->trigger(); });
     HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FClassOps->DeleteClassesAction()->trigger(); });
-    if (!tree->ShowPopup)
+    // The member commands' pop-up, when installed, takes the class commands too.
+    if (QMenu *popup = findChild<QMenu *>(QStringLiteral("PopupMenu2"))) {
+        popup->addSeparator();
+        popup->addActions({FClassOps->NewClassAction(), FClassOps->CopyClassAction(), FClassOps->RenameClassAction(),
+                           FClassOps->AddClassToTemplateAction()});
+        popup->addSeparator();
+        popup->addActions({FClassOps->RefreshClassAction(), FClassOps->RefreshAllAction()});
+    } else if (!tree->ShowPopup)
         tree->ShowPopup = [this, tree](const QPoint &pos) {
             QMenu menu(tree);
             menu.addAction(FClassOps->NewClassAction());

@@ -82,10 +82,8 @@ void TMainForm::InstallGlobals()
     connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateCommands(); });
     HookCommand(QStringLiteral("mmiDeleteGlobals"),
                 [this] { FGlobals->DeleteGlobals(CommandContext().Page == TNavigatorPage::Globals); });
-    HookCommand(QStringLiteral("miRefreshAll"), [this] {
-        if (FGlobals->ListLoaded())
-            FGlobals->LoadGlobalList();
-    });
+    // Refresh All on this page reads the globals list again and leaves the class list alone.
+    HookPageCommand(QStringLiteral("miRefreshAll"), TNavigatorPage::Globals, [this] { FGlobals->LoadGlobalList(); });
 }
 
 void TMainForm::ApplyGlobalViewerSettings()

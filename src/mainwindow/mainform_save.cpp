@@ -117,13 +117,6 @@ void TMainForm::InstallClassCommands()
             FExplorer->ShowNodeDetails(group);
     };
 
-    for (const char *name : {"tbSave", "tbCompile"})
-        if (QAction *action = findChild<QAction *>(QString::fromLatin1(name))) {
-            action->setEnabled(true);
-            connect(action, &QAction::triggered, this,
-                    QByteArray(name) == "tbSave" ? &TMainForm::tbSaveClick : &TMainForm::tbCompileClick);
-        }
-
     // Modified classes (and edits still on the pages) are offered for saving before a reconnect
     // and at closing: Yes saves, No leaves them unsaved, Cancel keeps the window open.
     AddCloseQuery({QStringLiteral("classes"),

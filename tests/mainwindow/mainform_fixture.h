@@ -107,6 +107,17 @@ protected:
     TMConnect connection;
 };
 
+// Brings a navigator page to the front as its tab does.
+inline void ShowPage(TMainForm &form, const char *tab)
+{
+    QWidget *page = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(tab));
+    const int index = form.Navigator()->indexOf(page);
+    form.Navigator()->setTabVisible(index, true);
+    form.Navigator()->setCurrentIndex(index);
+    // A page already in front changes nothing: the commands are brought up to date anyway.
+    form.UpdateViewMenus();
+}
+
 // Lists the classes as the first run does and selects the class of that caption; null when it
 // is not there or the selection was refused.
 inline TClassNode *ListAndSelectClass(TMainForm &form, const QByteArray &caption)

@@ -240,6 +240,33 @@ void TCSPArea::UpdateActions()
     Action(QStringLiteral("Viewinbrowser1"))->setEnabled(kind == TCSPNode::File);
 }
 
+bool TCSPArea::SaveActiveAs()
+{
+    TServerDocumentTab *tab = FTabs->ActiveTab();
+    if (!tab || !FTabs->ChooseSaveName)
+        return false;
+    // An untitled page has nothing on the server to copy: its plain save asks for the name.
+    if (TServerDocumentTabs::IsUntitled(tab->Name()))
+        return FTabs->SaveActive();
+    const QByteArray source = tab->Name();
+    QByteArray target = source;
+    if (!FTabs->ChooseSaveName(QStringLiteral("Save %1 As").arg(ToUnicode(source)),
+                               QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr"), 0, target))
+        return false;
+    target = target.trimmed();
+    if (target.isEmpty()) {
+        ShowMessage(QStringLiteral("No Files Selected"));
+        return false;
+    }
+    if (target == source || !FTabs->CopyCSP(source, target))
+        return false;
+    LoadCSPTree();
+    if (ShowCSPPage)
+        ShowCSPPage();
+    FTabs->OpenCSP(target);
+    return true;
+}
+
 void TCSPArea::OpenSelected()
 {
     const QByteArray url = SelectedUrl();

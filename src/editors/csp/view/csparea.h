@@ -53,6 +53,9 @@ public:
     void DeleteSelected();
     void AddSelectedToProject();
     void CompileActive();
+    // Save As: the active page copied to a name chosen in the server's save dialog, the lists
+    // read again and the copy opened; false when nothing was copied.
+    bool SaveActiveAs();
     void ViewSelectedInBrowser();
     // The commands' states for the selection: open and add for pages, delete for folders and
     // pages, add only with an open project.

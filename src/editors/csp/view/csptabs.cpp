@@ -123,12 +123,6 @@ void TCSPTabs::OpenCSP(const QByteArray &url)
 
 void TCSPTabs::NewCSP() { OpenCSP(NextUntitledName()); }
 
-bool TCSPTabs::SaveActive()
-{
-    TServerDocumentTab *tab = ActiveTab();
-    return tab && SaveTab(tab);
-}
-
 bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
 {
     QByteArray name = tab->Name();

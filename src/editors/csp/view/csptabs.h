@@ -28,8 +28,6 @@ public:
     void OpenCSP(const QByteArray &url);
     // A new untitled page from the skeleton, under a caption no tab uses.
     void NewCSP();
-    // Saves and compiles the active page; false when nothing was written.
-    bool SaveActive();
     // Compiles the active page again (after saving it); its output goes to the messages.
     void CompileActive();
     // Copies the file of source to the file of dest; false when the hook refused, the source has

@@ -223,16 +223,36 @@ void TRoutinesArea::CompileRoutines()
                      QString::fromLatin1(CompileFilter), 4, names))
         return;
     TBusyCursor busy;
+    StartCompileOutput();
+    for (const QByteArray &name : names) {
+        TCacheRoutine::Compile(FConnection, name);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (AddMessage)
+        AddMessage(QStringLiteral("Compile Finished"));
+}
+
+void TRoutinesArea::StartCompileOutput()
+{
     if (ShowStatus)
         ShowStatus(QStringLiteral("Compile routine..."));
     if (ShowOutput)
         ShowOutput();
     if (ClearMessages)
         ClearMessages();
-    for (const QByteArray &name : names) {
-        TCacheRoutine::Compile(FConnection, name);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+}
+
+void TRoutinesArea::CompileActive()
+{
+    TServerDocumentTab *tab = FTabs->ActiveTab();
+    if (!tab)
+        return;
+    if ((tab->Editor()->isModified() || tab->Marked() || TRoutineTabs::KindOf(tab->Name()) == TObjectKind::None) && !FTabs->SaveActive())
+        return;
+    tab = FTabs->ActiveTab();
+    TBusyCursor busy;
+    StartCompileOutput();
+    TCacheRoutine::Compile(FConnection, tab->Name());
     if (AddMessage)
         AddMessage(QStringLiteral("Compile Finished"));
 }

@@ -48,6 +48,8 @@ public:
 
     // The dialog commands; the compiler's output goes to the messages list.
     void CompileRoutines();
+    // Compile: the active routine tab, saved first when it holds changes.
+    void CompileActive();
     void DeleteRoutines();
     // From a compiler message (the messages list's lines and the selected one) to its line.
     void JumpToMessageSource(const QStringList &lines, int index);
@@ -70,6 +72,8 @@ public:
 
 private:
     QAction *AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)());
+    // The status and the cleared messages list a compile writes into.
+    void StartCompileOutput();
     bool ChooseNames(bool save, const QString &caption, const QString &okCaption, const QString &filter,
                      int filterIndex, QList<QByteArray> &names);
 

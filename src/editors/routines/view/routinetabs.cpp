@@ -117,12 +117,6 @@ void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
     tab->Editor()->setFocus();
 }
 
-bool TRoutineTabs::SaveActive()
-{
-    TServerDocumentTab *tab = ActiveTab();
-    return tab && SaveTab(tab);
-}
-
 bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
 {
     QByteArray name = tab->Name();

@@ -24,8 +24,6 @@ public:
     // Opens the routine in a tab, or brings its tab forward and reloads it (asking first when
     // it holds changes). load false makes an empty, modified tab for a new routine.
     void OpenRoutine(const QByteArray &name, bool load);
-    // Saves the active tab; false when nothing was written.
-    bool SaveActive();
     // Saves the active routine, with its unsaved edits, under a name chosen in the save dialog
     // and opens that copy.
     bool SaveActiveAs();

@@ -273,6 +273,21 @@ bool TServerDocumentTabs::SaveModified()
     return true;
 }
 
+bool TServerDocumentTabs::SaveActive()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    return tab && SaveTab(tab);
+}
+
+bool TServerDocumentTabs::SaveAllModified()
+{
+    bool all = true;
+    for (TServerDocumentTab *tab : AllTabs())
+        if ((tab->Editor()->isModified() || tab->Marked()) && !SaveTab(tab))
+            all = false;
+    return all;
+}
+
 void TServerDocumentTabs::DiscardTab(TServerDocumentTab *tab)
 {
     const TObjectKind kind = DocumentKind(tab->Name());

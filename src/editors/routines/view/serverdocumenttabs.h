@@ -85,6 +85,10 @@ public:
     // The exit question for every modified tab: Yes saves, and a save that fails stops the
     // exit after saying so; No keeps going; Cancel stops.
     bool SaveModified();
+    // Saves the active tab (a CSP page is compiled after it); false when nothing was written.
+    bool SaveActive();
+    // Save All: every modified tab is saved without a question; false when one was not.
+    bool SaveAllModified();
     bool AnyModified() const;
 
     // Tabs at the top in button style while none is open, at the bottom while some are.
