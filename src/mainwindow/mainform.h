@@ -461,6 +461,9 @@ private:
     void CreateStatusBar();
     void ReadCSPRoot();
     void ShowErrorOf(std::exception_ptr error);
+    // The class pages, member lists and Class menu of a class held read-only (locked by another
+    // user, mapped from another namespace, refused by the hook) take no change.
+    void SetClassEditorReadOnly(bool ReadOnly);
     // The navigator shows another page: the editor pages of that page come to the front.
     void NavigatorPageChanged();
     // Puts the class explorer on the Classes page and wires it to the window
@@ -592,6 +595,9 @@ private:
     // the Classes page.
     QString FNavigatorPage;
     QPointer<QWidget> FLastEditorPage;
+    // The current class is held read-only, and the controls that state changed.
+    bool FClassReadOnly = false;
+    QList<QPointer<QWidget>> FReadOnlyControls;
     // The global viewer tree's search text, apart from the find record.
     QString FGlobalTreeSearchText;
     // Gone when other content replaces it on the Classes page.

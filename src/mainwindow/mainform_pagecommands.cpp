@@ -50,9 +50,9 @@ void TMainForm::InstallPageCommands()
                     classShown);
     HookPageCommand(
         kDelete, P::Classes, [members] { members->DeleteAction()->trigger(); },
-        [members] {
+        [this, members] {
             members->UpdateActions();
-            return members->DeleteAction()->isEnabled();
+            return members->DeleteAction()->isEnabled() && !FClassReadOnly;
         });
     // New, by the kind of the selected node: a class on the class, a member of the group's kind
     // on a member or a group.
@@ -89,10 +89,10 @@ void TMainForm::InstallPageCommands()
             if (QAction *action = newAction())
                 action->trigger();
         },
-        [newAction, members] {
+        [this, newAction, members] {
             members->UpdateActions();
             QAction *action = newAction();
-            return action && action->isEnabled();
+            return action && action->isEnabled() && (!FClassReadOnly || action == FClassOps->NewClassAction());
         });
     HookPageCommand(QStringLiteral("miRefreshAll"), P::Classes, [this] { FExplorer->RefreshAll(); });
     HookPageCommand(QStringLiteral("miRefreshClass"), P::Classes, [this] { FExplorer->RefreshClass(); }, classShown);

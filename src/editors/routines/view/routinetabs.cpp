@@ -237,8 +237,3 @@ void TRoutineTabs::RoutineRemoved(const QByteArray &name)
         DropTab(tab);
 }
 
-void TRoutineTabs::ApplyReadOnly(const QByteArray &name, bool readOnly)
-{
-    if (TServerDocumentTab *tab = FindTab(name))
-        tab->Editor()->setReadOnly(readOnly);
-}

@@ -38,7 +38,6 @@ public:
     // the old name takes the new one.
     void RoutineRenamed(const QByteArray &oldName, const QByteArray &newName);
     void RoutineRemoved(const QByteArray &name);
-    void ApplyReadOnly(const QByteArray &name, bool readOnly);
 
     // The save dialog: caption, filter, filter index and the name it starts with; false when
     // cancelled, else name holds the chosen name (possibly empty).

@@ -273,6 +273,12 @@ bool TServerDocumentTabs::SaveModified()
     return true;
 }
 
+void TServerDocumentTabs::ApplyReadOnly(const QByteArray &name, bool readOnly)
+{
+    if (TServerDocumentTab *tab = FindTab(name))
+        tab->Editor()->setReadOnly(readOnly);
+}
+
 bool TServerDocumentTabs::SaveActive()
 {
     TServerDocumentTab *tab = ActiveTab();

@@ -85,6 +85,9 @@ public:
     // The exit question for every modified tab: Yes saves, and a save that fails stops the
     // exit after saying so; No keeps going; Cancel stops.
     bool SaveModified();
+    // The document's editor takes no typing while it is held read-only (locked by another user,
+    // mapped from another namespace, refused by the hook).
+    void ApplyReadOnly(const QByteArray &name, bool readOnly);
     // Saves the active tab (a CSP page is compiled after it); false when nothing was written.
     bool SaveActive();
     // Save All: every modified tab is saved without a question; false when one was not.
