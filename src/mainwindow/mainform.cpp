@@ -478,6 +478,9 @@ void TMainForm::NavigatorPageChanged()
         if (page == QLatin1String(e.navigator)) {
             ShowPagesByTag(e.tag);
             FEditorPages->setCurrentWidget(EditorPage(QString::fromLatin1(e.editor)));
+            // Entering the page's editor compares its document with the server.
+            if (isVisible())
+                FCommands->Run([this] { CheckServerChanges(); });
             return;
         }
     if (page != QLatin1String("tsClasses"))

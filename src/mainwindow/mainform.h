@@ -247,7 +247,8 @@ public:
     bool ClassExists(const QByteArray &ClassName);
     // The compiler's result of the last class compile ("0": no error).
     QByteArray CompileResult() const;
-    // The activation check: the current class against the server's time stamp.
+    // The activation check, also on entering a routine or CSP tab: the current class, or the
+    // document of the active tab, against the server's time stamp.
     void CheckServerChanges();
     // Loads and compiles a CSP page on the server, its output in Messages (after the page's file
     // was saved).
@@ -464,6 +465,8 @@ private:
     // The class pages, member lists and Class menu of a class held read-only (locked by another
     // user, mapped from another namespace, refused by the hook) take no change.
     void SetClassEditorReadOnly(bool ReadOnly);
+    // Asks to reload the active tab's document when the server changed it since it was read.
+    void CheckDocumentChanges(class TServerDocumentTabs &tabs, const QString &kindWord);
     // The navigator shows another page: the editor pages of that page come to the front.
     void NavigatorPageChanged();
     // Puts the class explorer on the Classes page and wires it to the window
@@ -597,6 +600,7 @@ private:
     QPointer<QWidget> FLastEditorPage;
     // The current class is held read-only, and the controls that state changed.
     bool FClassReadOnly = false;
+    bool FCheckingDocument = false;
     QList<QPointer<QWidget>> FReadOnlyControls;
     // The global viewer tree's search text, apart from the find record.
     QString FGlobalTreeSearchText;

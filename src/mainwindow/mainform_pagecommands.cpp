@@ -154,6 +154,9 @@ void TMainForm::InstallPageCommands()
         connect(tabs, &TServerDocumentTabs::ActiveTabChanged, this, update);
         connect(tabs, &TServerDocumentTabs::TabsChanged, this, update);
     }
+    // Entering a routine or CSP tab compares its time stamp with the server's.
+    for (TServerDocumentTabs *tabs : {static_cast<TServerDocumentTabs *>(&routines), static_cast<TServerDocumentTabs *>(&csp)})
+        connect(tabs, &TServerDocumentTabs::ActiveTabChanged, this, [this] { FCommands->Run([this] { CheckServerChanges(); }); });
     connect(FRoutines->List(), &QTreeWidget::itemSelectionChanged, this, update);
     connect(FCSP->Tree(), &QTreeWidget::itemSelectionChanged, this, update);
     UpdateCommands();

@@ -322,3 +322,66 @@ TEST_F(MainFormCommandsTest, EachNavigatorPageShowsItsOwnEditorAndThePagesFollow
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), "Demo.Company");
 }
+
+TEST_F(MainFormCommandsTest, ARoutineOrCSPPageChangedOnTheServerIsOfferedForReloadWhenItsTabIsEntered)
+{
+    PutPageAndRoutine("Changed");
+    PutMacroRoutine(connection, "Other", {"Other ;", " q"});
+    WriteFile(pages + "/other.csp", "<p>other</p>\r\n");
+    TMainForm form(connection, vr);
+    form.show();
+    form.ReadServerMajorVersion();
+    // A routine's time stamp is written with its save.
+    connection.Execute("s ^ROUTINE(\"Changed\",0)=$h");
+    TMConnect second;
+    PointAt(second, server.port());
+    second.SetActive(true);
+    // The tab read the document long before the second connection changes it.
+    const auto readLongAgo = [](TServerDocumentTab *tab) {
+        ASSERT_FALSE(tab->TimeStamp.isEmpty());
+        tab->TimeStamp = "2001" + tab->TimeStamp.mid(4);
+    };
+
+    // A routine: No keeps the edit, and its save asks before it replaces the server's text.
+    ShowPage(form, "tsRoutinesList");
+    TRoutineTabs &routines = form.Routines().Tabs();
+    routines.OpenRoutine("Changed.MAC", true);
+    TServerDocumentTab *changed = routines.ActiveTab();
+    ASSERT_NE(changed, nullptr);
+    TypeInto(changed->Editor(), QStringLiteral(" ; mine"));
+    routines.OpenRoutine("Other.MAC", true);
+    PutMacroRoutine(second, "Changed", {"Changed ; theirs", " q"});
+    second.Execute("s ^ROUTINE(\"Changed\",0)=$h");
+    readLongAgo(changed);
+    answer = QMessageBox::No;
+    messages.clear();
+    routines.Tabs()->setCurrentWidget(changed);
+    EXPECT_EQ(messages, QStringList{"Routine \"Changed.MAC\" has changed, would you like to reload it?"});
+    EXPECT_TRUE(changed->Editor()->text().contains("mine"));
+    messages.clear();
+    form.Command("miSave")->trigger();
+    ASSERT_EQ(messages.size(), 1) << "the save asks first";
+    EXPECT_EQ(connection.GetValue("^rMAC(\"Changed\",0,1)"), "Changed ; theirs");
+    answer = QMessageBox::Yes;
+    form.Command("miSave")->trigger();
+    EXPECT_TRUE(connection.GetValue("$g(^rMAC(\"Changed\",0,2))").contains("mine")
+                || connection.GetValue("$g(^rMAC(\"Changed\",0,3))").contains("mine"));
+
+    // A CSP page: Yes shows the server's text, unmodified.
+    ShowPage(form, "tsCSPs");
+    TCSPTabs &csp = form.CSP().Tabs();
+    csp.OpenCSP("/csp/user/menu.csp");
+    TServerDocumentTab *page = csp.ActiveTab();
+    ASSERT_NE(page, nullptr);
+    TypeInto(page->Editor(), QStringLiteral("<p>mine</p>"));
+    csp.OpenCSP("/csp/user/other.csp");
+    WriteFile(pages + "/menu.csp", "<p>theirs</p>\r\n");
+    readLongAgo(page);
+    answer = QMessageBox::Yes;
+    messages.clear();
+    csp.Tabs()->setCurrentWidget(page);
+    EXPECT_EQ(messages, QStringList{"CSP File \"/csp/user/menu.csp\" has changed, would you like to reload it?"});
+    EXPECT_TRUE(page->Editor()->text().contains("theirs"));
+    EXPECT_FALSE(page->Editor()->text().contains("mine"));
+    EXPECT_FALSE(page->Editor()->isModified());
+}

@@ -125,6 +125,8 @@ void TCSPTabs::NewCSP() { OpenCSP(NextUntitledName()); }
 
 bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
 {
+    if (!ConfirmReplace(tab))
+        return false;
     QByteArray name = tab->Name();
     if (IsUntitled(name)) {
         if (!ChooseSaveName)

@@ -53,12 +53,11 @@ public:
 protected:
     QString SaveQuestion(const QByteArray &name) const override;
     bool SaveTab(TServerDocumentTab *tab) override;
+    bool LoadInto(TServerDocumentTab *tab) override;
     TObjectKind DocumentKind(const QByteArray &name) const override { return KindOf(name); }
     void ConfigureEditor(TServerDocumentTab *tab) override;
 
 private:
-    // Reads the page into its tab between the read hooks; false when the hook refused.
-    bool LoadInto(TServerDocumentTab *tab);
     // Asks about unsaved changes before a reload; false when the user cancelled or the save
     // failed.
     bool AskBeforeReload(TServerDocumentTab *tab);

@@ -119,6 +119,8 @@ void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
 
 bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
 {
+    if (!ConfirmReplace(tab))
+        return false;
     QByteArray name = tab->Name();
     if (KindOf(name) == TObjectKind::None) {
         if (!ChooseSaveName)

@@ -51,12 +51,12 @@ public:
 protected:
     QString SaveQuestion(const QByteArray &name) const override;
     bool SaveTab(TServerDocumentTab *tab) override;
+    bool LoadInto(TServerDocumentTab *tab) override;
     TObjectKind DocumentKind(const QByteArray &name) const override { return KindOf(name); }
     void ConfigureEditor(TServerDocumentTab *tab) override;
 
 private:
     void SetHighlighter(TServerDocumentTab *tab);
-    bool LoadInto(TServerDocumentTab *tab);
 
     TRoutineStore &FStore;
 };

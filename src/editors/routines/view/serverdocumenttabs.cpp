@@ -273,6 +273,34 @@ bool TServerDocumentTabs::SaveModified()
     return true;
 }
 
+bool TServerDocumentTabs::ReloadActive()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    if (!tab)
+        return false;
+    // The edit is dropped: the lock taken at its first change goes back.
+    if (tab->Editor()->isModified() || tab->Marked())
+        DiscardTab(tab);
+    if (!LoadInto(tab))
+        return false;
+    tab->ServerChanged = false;
+    MarkTabModified(tab, false);
+    return true;
+}
+
+bool TServerDocumentTabs::ConfirmReplace(TServerDocumentTab *tab)
+{
+    if (!tab->ServerChanged)
+        return true;
+    const TAnswer answer = AskYesNoCancel(
+        QStringLiteral("\"%1\" was changed on the server after you opened it. Replace it with your text?")
+            .arg(ToUnicode(tab->Name())));
+    if (answer != TAnswer::Yes)
+        return false;
+    tab->ServerChanged = false;
+    return true;
+}
+
 void TServerDocumentTabs::ApplyReadOnly(const QByteArray &name, bool readOnly)
 {
     if (TServerDocumentTab *tab = FindTab(name))

@@ -35,6 +35,9 @@ public:
     void SetMarked(bool marked) { FMarked = marked; }
     // The server's time stamp when the document was read or saved; empty for a new one.
     QByteArray TimeStamp;
+    // The document was changed on the server while this tab kept its own edit: the next save
+    // asks before it replaces the server's text.
+    bool ServerChanged = false;
 
     QList<QByteArray> Lines() const;
     void SetLines(const QList<QByteArray> &lines);
@@ -85,6 +88,9 @@ public:
     // The exit question for every modified tab: Yes saves, and a save that fails stops the
     // exit after saying so; No keeps going; Cancel stops.
     bool SaveModified();
+    // Reads the active tab's document from the server again, dropping its edits; false when
+    // there is no tab or the read was refused.
+    bool ReloadActive();
     // The document's editor takes no typing while it is held read-only (locked by another user,
     // mapped from another namespace, refused by the hook).
     void ApplyReadOnly(const QByteArray &name, bool readOnly);
@@ -121,6 +127,11 @@ protected:
     // shows a stale text now and goes.
     void DocumentSaved(TServerDocumentTab *tab, const QByteArray &name, const QByteArray &timeStamp);
 
+    // Before a save replaces a document changed on the server since it was read: true when the
+    // user wants it replaced (or nothing changed there).
+    bool ConfirmReplace(TServerDocumentTab *tab);
+    // Reads the tab's document from the server into it; false when the hook refused.
+    virtual bool LoadInto(TServerDocumentTab *tab) = 0;
     // The text of the save question for a document.
     virtual QString SaveQuestion(const QByteArray &name) const = 0;
     // Saves the tab's document; false when it was not written (the tab stays modified).
