@@ -138,6 +138,18 @@ const QStringList &TCommandTable::DisabledFirst()
     return names;
 }
 
+const QStringList &TCommandTable::ClassCommandGroup()
+{
+    static const QStringList names = {
+        "miCopy",           "miPaste",       "tbNew",          "tbSave",        "tbSaveAll",    "tbCompile",
+        "tbShowDocumentation", "tbRun",      "miNewClass",     "miSave",        "miSaveAll",    "miCompile",
+        "miRun",            "miShowDocumentation", "miReconnect", "miApplyChanges", "miFind",     "miSearchAgain",
+        "miNewProperty",    "miNewMethod",   "miNewParameter", "miNewQuery",    "miNewQueryWizard", "tbOpenProject",
+        "miProjectOpen",    "miProjectNew",  "miProjectSave",  "miProjectClose",
+    };
+    return names;
+}
+
 const QStringList &TCommandTable::SetByRowsOnly()
 {
     static const QStringList names = {"miProjectOpen", "miDesignWindow"};

@@ -130,7 +130,16 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
     FCommands = new TCommandRegistry(this);
     FCommands->setObjectName(QStringLiteral("Commands"));
     FCommands->CurrentContext = [this] { return int(CommandContext().Page); };
-    FCommands->Offered = [this](int) { return TCommandTable::Evaluate(CommandContext()); };
+    FCommands->Offered = [this](int) {
+        const TCommandContext context = CommandContext();
+        QHash<QString, bool> offered = TCommandTable::Evaluate(context);
+        // A class that failed to load leaves the class commands off as a group; Delete stays,
+        // so that the broken class can be removed.
+        if (!FClassCommandsEnabled && context.Page == TNavigatorPage::Classes)
+            for (const QString &name : TCommandTable::ClassCommandGroup())
+                offered.insert(name, false);
+        return offered;
+    };
     // A command may change what the others can do (a save clears the modified class...).
     connect(FCommands, &TCommandRegistry::Ran, this, [this] { UpdateCommands(); });
     FormCreate();

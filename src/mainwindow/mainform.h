@@ -601,6 +601,8 @@ private:
     // The current class is held read-only, and the controls that state changed.
     bool FClassReadOnly = false;
     bool FCheckingDocument = false;
+    // Off while the class selected failed to load: its commands stay off as a group.
+    bool FClassCommandsEnabled = true;
     QList<QPointer<QWidget>> FReadOnlyControls;
     // The global viewer tree's search text, apart from the find record.
     QString FGlobalTreeSearchText;

@@ -137,9 +137,8 @@ void TMainForm::InstallClassExplorer()
     };
     explorer.ClassExists = [this](const QByteArray &name) { return TServerInfo(FConnection).ClassExists(name); };
     explorer.OnClassCommandsEnabled = [this](bool enabled) {
-        FDocumentationAction->setEnabled(enabled);
-        if (QAction *doc = findChild<QAction *>(QStringLiteral("miShowDocumentation")))
-            doc->setEnabled(enabled);
+        FClassCommandsEnabled = enabled;
+        UpdateCommands();
     };
     FClassPanel->Tree()->ShowPath = [](const QString &path) { ShowInfo(path); };
     // The pages show the class the tree shows selected: a selection made without moving the

@@ -21,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -384,4 +387,54 @@ TEST_F(MainFormCommandsTest, ARoutineOrCSPPageChangedOnTheServerIsOfferedForRelo
     EXPECT_TRUE(page->Editor()->text().contains("theirs"));
     EXPECT_FALSE(page->Editor()->text().contains("mine"));
     EXPECT_FALSE(page->Editor()->isModified());
+}
+
+TEST_F(MainFormCommandsTest, TheClassTreesPopupHoldsTheClassCommandsBesideTheMemberOnes)
+{
+    TMainForm form(connection, vr);
+    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
+    ASSERT_NE(person, nullptr);
+    QMenu *popup = form.findChild<QMenu *>(QStringLiteral("PopupMenu2"));
+    ASSERT_NE(popup, nullptr);
+    QStringList names;
+    for (QAction *action : popup->actions())
+        names << action->objectName();
+    for (const char *name : {"actNewClass", "actCopyClass", "actRenameClass", "N17", "actRefreshClass",
+                             "actRefreshAll", "actDelete"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    QMenu *tools = popup->findChild<QMenu *>(QStringLiteral("ClassTreeTools"));
+    ASSERT_NE(tools, nullptr);
+    QStringList toolNames;
+    for (QAction *action : tools->actions())
+        toolNames << action->objectName();
+    EXPECT_EQ(toolNames, (QStringList{"GetPath1", "actAddClassToTemplate", "ExportJavaPacket1"}));
+    // The path of the selected member goes to the clipboard.
+    TClassNode *group = form.Explorer().Tree().FindGroup(person, ckPropertiesGroup);
+    ASSERT_NE(group, nullptr);
+    TClassNode *property = nullptr;
+    for (int i = 0; i < group->ChildCount(); ++i)
+        if (group->Child(i)->Text == "Name")
+            property = group->Child(i);
+    ASSERT_NE(property, nullptr);
+    ASSERT_TRUE(form.Explorer().Select(property));
+    QApplication::clipboard()->clear();
+    tools->actions().first()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Demo.Person:Name");
+}
+
+TEST_F(MainFormCommandsTest, AClassThatFailedToLoadLeavesTheClassCommandsOffButDelete)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(ListAndSelectClass(form, "Demo.Person"), nullptr);
+    ShowPage(form, "tsClasses");
+    const QStringList group = {"miSave", "tbCompile", "miNewProperty", "tbShowDocumentation"};
+    EXPECT_TRUE(form.Command("miSave")->isEnabled());
+    // What the explorer reports when the selected class's load fails on the server.
+    form.Explorer().OnClassCommandsEnabled(false);
+    for (const QString &name : group)
+        EXPECT_FALSE(form.Command(name)->isEnabled()) << name.toStdString();
+    EXPECT_TRUE(form.Command("tbDelete")->isEnabled()) << "the broken class can still be removed";
+    form.Explorer().OnClassCommandsEnabled(true);
+    EXPECT_TRUE(form.Command("miSave")->isEnabled());
+    EXPECT_TRUE(form.Command("tbShowDocumentation")->isEnabled());
 }
