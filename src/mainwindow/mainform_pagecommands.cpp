@@ -118,6 +118,8 @@ void TMainForm::InstallPageCommands()
                     [this] { return !FRoutines->SelectedRoutine().isEmpty(); });
     HookPageCommand(QStringLiteral("mmiCloseAll"), P::Routines, [&routines] { routines.CloseAll(); }, routineOpen);
     HookPageCommand(QStringLiteral("miRefreshAll"), P::Routines, [this] { FRoutines->LoadRoutinesList(); });
+    HookPageCommand(QStringLiteral("miRefreshClass"), P::Routines, [&routines] { routines.RefreshActive(); },
+                    routineOpen);
 
     // ---- CSP
     const auto pageOpen = [&csp] { return csp.ActiveTab() != nullptr; };
@@ -134,6 +136,7 @@ void TMainForm::InstallPageCommands()
                     });
     HookPageCommand(QStringLiteral("mmiCloseAll"), P::CSP, [&csp] { csp.CloseAll(); }, pageOpen);
     HookPageCommand(QStringLiteral("miRefreshAll"), P::CSP, [this] { FCSP->LoadCSPTree(); });
+    HookPageCommand(QStringLiteral("miRefreshClass"), P::CSP, [&csp] { csp.RefreshActive(); }, pageOpen);
 
     // ---- Save All: every modified class, routine and CSP page, from any of their pages.
     for (const P page : {P::Classes, P::Routines, P::CSP})

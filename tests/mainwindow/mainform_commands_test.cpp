@@ -270,8 +270,22 @@ TEST_F(MainFormCommandsTest, CloseAllAsksAboutEachChangedTabAndRefreshAllOnGloba
     closeAll->trigger();
     EXPECT_EQ(messages.size(), 1) << "the changed tab is asked about, the other is not";
     EXPECT_FALSE(tabs.AllTabs().isEmpty());
+    // View > Refresh on the Routines page reads the active routine again: Cancel keeps the edit,
+    // No drops it.
+    QAction *refresh = form.Command("miRefreshClass");
+    ASSERT_TRUE(refresh->isEnabled());
+    refresh->trigger();
+    EXPECT_TRUE(tabs.ActiveEditor()->text().contains("changed"));
     answer = QMessageBox::No;
+    messages.clear();
+    refresh->trigger();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(tabs.ActiveEditor()->text().contains("changed"));
+    EXPECT_FALSE(tabs.ActiveEditor()->isModified());
+    TypeInto(tabs.ActiveEditor(), QStringLiteral(" ; changed"));
+    messages.clear();
     closeAll->trigger();
+    EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(tabs.AllTabs().isEmpty());
     EXPECT_FALSE(closeAll->isEnabled());
 

@@ -288,6 +288,26 @@ bool TServerDocumentTabs::ReloadActive()
     return true;
 }
 
+bool TServerDocumentTabs::RefreshActive()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    if (!tab)
+        return false;
+    if (tab->Editor()->isModified() || tab->Marked()) {
+        switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
+        case TAnswer::Cancel:
+            return false;
+        case TAnswer::Yes:
+            if (!SaveTab(tab))
+                return false;
+            break;
+        case TAnswer::No:
+            break;
+        }
+    }
+    return ReloadActive();
+}
+
 bool TServerDocumentTabs::ConfirmReplace(TServerDocumentTab *tab)
 {
     if (!tab->ServerChanged)

@@ -91,6 +91,9 @@ public:
     // Reads the active tab's document from the server again, dropping its edits; false when
     // there is no tab or the read was refused.
     bool ReloadActive();
+    // Refresh: the active tab's unsaved changes are offered for saving first (Cancel, or a save
+    // that fails, stops), then its document is read again.
+    bool RefreshActive();
     // The document's editor takes no typing while it is held read-only (locked by another user,
     // mapped from another namespace, refused by the hook).
     void ApplyReadOnly(const QByteArray &name, bool readOnly);
