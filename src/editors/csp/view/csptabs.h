@@ -58,9 +58,6 @@ protected:
     void ConfigureEditor(TServerDocumentTab *tab) override;
 
 private:
-    // Asks about unsaved changes before a reload; false when the user cancelled or the save
-    // failed.
-    bool AskBeforeReload(TServerDocumentTab *tab);
     void Compile(const QByteArray &url);
 
     TMConnect &FConnection;

@@ -204,22 +204,34 @@ bool TServerDocumentTabs::CloseActive()
     return !tab || CloseTab(tab);
 }
 
+bool TServerDocumentTabs::OfferSave(TServerDocumentTab *tab, bool sayWhenNotSaved)
+{
+    if (!tab->Editor()->isModified() && !tab->Marked())
+        return true;
+    FTabs->setCurrentWidget(tab);
+    switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
+    case TAnswer::Cancel:
+        return false;
+    case TAnswer::Yes:
+        if (SaveTab(tab))
+            return true;
+        // Leaving now would lose the text: the exit stops and says why.
+        if (sayWhenNotSaved)
+            ShowMessage(QStringLiteral("\"%1\" was not saved; the studio stays open.").arg(ToUnicode(tab->Name())));
+        return false;
+    case TAnswer::No:
+        DiscardTab(tab);
+        tab->Editor()->setModified(false);
+        tab->SetMarked(false);
+        break;
+    }
+    return true;
+}
+
 bool TServerDocumentTabs::CloseTab(TServerDocumentTab *tab)
 {
-    if (tab->Editor()->isModified() || tab->Marked()) {
-        FTabs->setCurrentWidget(tab);
-        switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
-        case TAnswer::Cancel:
-            return false;
-        case TAnswer::Yes:
-            if (!SaveTab(tab))
-                return false;
-            break;
-        case TAnswer::No:
-            DiscardTab(tab);
-            break;
-        }
-    }
+    if (!OfferSave(tab))
+        return false;
     DropTab(tab);
     return true;
 }
@@ -249,27 +261,9 @@ bool TServerDocumentTabs::AnyModified() const
 
 bool TServerDocumentTabs::SaveModified()
 {
-    for (TServerDocumentTab *tab : AllTabs()) {
-        if (!tab->Editor()->isModified() && !tab->Marked())
-            continue;
-        FTabs->setCurrentWidget(tab);
-        switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
-        case TAnswer::Cancel:
+    for (TServerDocumentTab *tab : AllTabs())
+        if (!OfferSave(tab, true))
             return false;
-        case TAnswer::Yes:
-            if (!SaveTab(tab)) {
-                // Leaving now would lose the text: the exit stops and says why.
-                ShowMessage(QStringLiteral("\"%1\" was not saved; the studio stays open.").arg(ToUnicode(tab->Name())));
-                return false;
-            }
-            break;
-        case TAnswer::No:
-            DiscardTab(tab);
-            tab->Editor()->setModified(false);
-            tab->SetMarked(false);
-            break;
-        }
-    }
     return true;
 }
 
@@ -291,21 +285,7 @@ bool TServerDocumentTabs::ReloadActive()
 bool TServerDocumentTabs::RefreshActive()
 {
     TServerDocumentTab *tab = ActiveTab();
-    if (!tab)
-        return false;
-    if (tab->Editor()->isModified() || tab->Marked()) {
-        switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
-        case TAnswer::Cancel:
-            return false;
-        case TAnswer::Yes:
-            if (!SaveTab(tab))
-                return false;
-            break;
-        case TAnswer::No:
-            break;
-        }
-    }
-    return ReloadActive();
+    return tab && OfferSave(tab) && ReloadActive();
 }
 
 bool TServerDocumentTabs::ConfirmReplace(TServerDocumentTab *tab)

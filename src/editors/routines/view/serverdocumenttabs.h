@@ -81,6 +81,9 @@ public:
     // save failed (the tab stays).
     bool CloseActive();
     bool CloseTab(TServerDocumentTab *tab);
+    // The save question for a tab with unsaved changes: Yes saves, No drops the changes; false on
+    // Cancel or a save that failed (said so when sayWhenNotSaved is set, as at exit).
+    bool OfferSave(TServerDocumentTab *tab, bool sayWhenNotSaved = false);
     // Closes a tab without questions (its document was replaced or removed on the server).
     void DropTab(TServerDocumentTab *tab);
     // Closes every tab; false when one stays.
