@@ -136,6 +136,8 @@ void TMainForm::InstallPageCommands()
                     });
     HookPageCommand(QStringLiteral("mmiCloseAll"), P::CSP, [&csp] { csp.CloseAll(); }, pageOpen);
     HookPageCommand(QStringLiteral("miRefreshAll"), P::CSP, [this] { FCSP->LoadCSPTree(); });
+    HookCommand(QStringLiteral("mmiDeleteCSPFiles"),
+                [this] { FCSP->DeleteCSPFiles(CommandContext().Page == P::CSP); });
     HookPageCommand(QStringLiteral("miRefreshClass"), P::CSP, [&csp] { csp.RefreshActive(); }, pageOpen);
 
     // ---- Save All: every modified class, routine and CSP page, from any of their pages.

@@ -10,6 +10,7 @@
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
 #include "editors/globals/view/globalsarea.h"
+#include "editors/routines/view/cachedialog.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "mainwindow/commandtable.h"
@@ -238,6 +239,25 @@ TEST_F(MainFormCommandsTest, SaveAsAndDeleteActOnThePageShownAndDeleteAsksFirst)
     EXPECT_EQ(messages.size(), 1);
     EXPECT_FALSE(QFile::exists(pages + "/copy.csp"));
     EXPECT_TRUE(QFile::exists(pages + "/menu.csp"));
+    // File > Delete > "CSP файл..." proposes the selected page in the server's dialog and asks
+    // before it deletes.
+    WriteFile(pages + "/gone.csp", "<p>gone</p>\r\n");
+    form.Command("miRefreshAll")->trigger();
+    QTreeWidgetItem *gone = tree->findItems("gone.csp", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(gone, nullptr);
+    tree->setCurrentItem(gone);
+    QStringList asked;
+    form.CSP().AskDelete = [&asked](const QString &question) {
+        asked << question;
+        return 0;
+    };
+    form.CSP().RunDialog = [](TCacheDialogForm &dialog) {
+        return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    form.Command("mmiDeleteCSPFiles")->trigger();
+    EXPECT_EQ(asked, QStringList{"Are you sure you want to delete CSP \"/csp/user/gone.csp\"?"});
+    EXPECT_FALSE(QFile::exists(pages + "/gone.csp"));
+    EXPECT_TRUE(tree->findItems("gone.csp", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 
     // Classes: Save As makes a copy of the class shown.
     ASSERT_NE(ListAndSelectClass(form, "Demo.Person"), nullptr);

@@ -1,6 +1,7 @@
 #include "editors/csp/view/csparea.h"
 
 #include "editors/csp/view/csptabs.h"
+#include "editors/routines/view/cachedialog.h"
 #include "editors/globals/cspfiles.h"
 
 #include "connection/cachecsp.h"
@@ -60,6 +61,7 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
     ServerAddress = [this] { return FConnection.ServerAddress(); };
     OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
+    AskDelete = [](const QString &question) { return AskYesAllNoCancel(question); };
     ShowMessage = [](const QString &text) { ShowInfo(text); };
     FTabs->ShowMessage = [this](const QString &text) { ShowMessage(text); };
 
@@ -265,6 +267,37 @@ bool TCSPArea::SaveActiveAs()
         ShowCSPPage();
     FTabs->OpenCSP(target);
     return true;
+}
+
+void TCSPArea::DeleteCSPFiles(bool pageShown)
+{
+    TCacheOpenDialog dialog(FConnection);
+    dialog.Caption = QStringLiteral("Delete CSP...");
+    dialog.OKCaption = QStringLiteral("Delete");
+    dialog.Filter = QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr");
+    dialog.FilterIndex = 1;
+    dialog.Parent = FWindow;
+    QTreeWidgetItem *node = SelectedNode();
+    if (pageShown && KindOf(node) == TCSPNode::File)
+        dialog.SetFileName(node->data(0, UrlRole).toByteArray());
+    if (RunDialog)
+        dialog.RunModal = RunDialog;
+    if (dialog.Execute()) {
+        TBusyCursor busy;
+        ForEachConfirmed(dialog.Files(), QStringLiteral("Are you sure you want to delete CSP \"%1\"?"), AskDelete,
+                         [this](const QByteArray &url) {
+                             if (!DeleteCSPItem(url, false)) {
+                                 ShowMessage(QStringLiteral("Can't delete CSP item"));
+                                 return;
+                             }
+                             FPages.removeAll(url);
+                             FTabs->PageRemoved(url);
+                             if (RemovedFromServer)
+                                 RemovedFromServer(url);
+                         });
+    }
+    if (pageShown)
+        LoadCSPTree();
 }
 
 void TCSPArea::OpenSelected()

@@ -263,24 +263,15 @@ void TRoutinesArea::DeleteRoutines()
     if (ChooseNames(false, QStringLiteral("Delete routines..."), QStringLiteral("Delete"),
                     QString::fromLatin1(CompileFilter), 4, names)) {
         TBusyCursor busy;
-        bool all = false;
-        for (const QByteArray &name : names) {
-            if (!all) {
-                const int answer =
-                    AskDelete(QStringLiteral("Are you sure you want to delete routine \"%1\"?").arg(ToUnicode(name)));
-                if (answer == 3)
-                    break;
-                if (answer == 2)
-                    continue;
-                all = answer == 1;
-            }
-            QString error;
-            if (!FStore->DeleteRoutine(name, error)) {
-                ShowMessage(error);
-                continue;
-            }
-            FTabs->RoutineRemoved(name);
-        }
+        ForEachConfirmed(names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"), AskDelete,
+                         [this](const QByteArray &name) {
+                             QString error;
+                             if (!FStore->DeleteRoutine(name, error)) {
+                                 ShowMessage(error);
+                                 return;
+                             }
+                             FTabs->RoutineRemoved(name);
+                         });
     }
     LoadRoutinesList();
 }
