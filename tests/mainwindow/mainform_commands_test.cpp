@@ -19,6 +19,7 @@
 #include "support/routinesource.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -319,6 +320,18 @@ TEST_F(MainFormCommandsTest, CloseAllAsksAboutEachChangedTabAndRefreshAllOnGloba
     EXPECT_FALSE(form.Globals().List()->findItems("^MWnew", Qt::MatchExactly).isEmpty());
     EXPECT_EQ(form.Explorer().Tree().FindCaption("Demo.Person"), person);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // Refresh there reads the viewer's global again.
+    form.Globals().ReferenceBox()->setEditText("^MWnew");
+    form.UpdateCommands();
+    ASSERT_TRUE(refresh->isEnabled());
+    refresh->trigger();
+    ASSERT_EQ(form.Globals().Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(form.Globals().Tree()->topLevelItem(0)->text(0), "^MWnew=1");
+    connection.ExecuteChecked("s ^MWnew=2");
+    refresh->trigger();
+    ASSERT_EQ(form.Globals().Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(form.Globals().Tree()->topLevelItem(0)->text(0), "^MWnew=2");
 }
 
 TEST_F(MainFormCommandsTest, EachNavigatorPageShowsItsOwnEditorAndThePagesFollowTheSelection)
