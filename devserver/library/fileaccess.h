@@ -21,6 +21,8 @@ void registerFileClass(ClassRegistry &registry);
 void registerRoutineClass(ClassRegistry &registry);
 void registerBlobRoutines(NativeRoutines &routines);
 void registerCspMethods(ClassRegistry &registry);
+// GlobalNodes of the project class: the nodes below a global reference, many per request.
+void registerGlobalWalk(ClassRegistry &registry);
 // The class queries of %CSP.Apps: the applications of the namespace (URL, namespace, server
 // folder), and the entries of one application's folder (server path, "F" or "D", size).
 QList<QueryRow> cspAppList(const QueryRun &run);

@@ -6,13 +6,18 @@
 #include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "connection/tolvanerror.h"
+#include "editors/classops/formimport.h"
 #include "editors/classops/gui/classopscommands.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
+#include "platform/gui/busycursor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
 #include <QTreeWidget>
 #include <QKeySequence>
 #include <QListWidget>
@@ -48,6 +53,19 @@ void TMainForm::InstallClassOperations()
     });
     HookCommand(QStringLiteral("miNewClass"), [this] { FClassOps->NewClassAction()->trigger(); });
     HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FClassOps->DeleteClassesAction()->trigger(); });
+    // File > Import > External...: a form file becomes a new form class.
+    HookCommand(QStringLiteral("miImportDFM"), [this] {
+        const QString fileName = ChooseFormFile ? ChooseFormFile()
+                                                : QFileDialog::getOpenFileName(this, {}, {}, TFormImport::FileFilter());
+        if (fileName.isEmpty())
+            return;
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
+        ShowOutputWindow(true);
+        TBusyCursor busy;
+        TFormImport(*FExplorer).Import(fileName, file.readAll());
+    });
     // The member commands' pop-up, when installed, takes the class commands too.
     if (QMenu *popup = findChild<QMenu *>(QStringLiteral("PopupMenu2"))) {
         popup->addSeparator();

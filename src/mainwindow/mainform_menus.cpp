@@ -165,7 +165,7 @@ void TMainForm::CreateFileMenu()
     QMenu *import = SubMenu(file, QStringLiteral("miImport"), QStringLiteral("&Import"));
     MenuItem(import, QStringLiteral("miImportXML"), QStringLiteral("From &XML..."));
     MenuItem(import, QStringLiteral("miImportClassDefinition"), QStringLiteral("&Class Definition..."));
-    MenuItem(import, QStringLiteral("miImportDFM"), QStringLiteral("&Form Definition..."));
+    MenuItem(import, QStringLiteral("miImportDFM"), QStringLiteral("&External..."));
     MenuItem(import, QStringLiteral("miProjectImport"), QStringLiteral("&Project..."));
     QMenu *exportMenu = SubMenu(file, QStringLiteral("miExport"), QStringLiteral("&Выгрузить"));
     MenuItem(exportMenu, QStringLiteral("miProjectExport"), QStringLiteral("&Project..."));
@@ -369,7 +369,9 @@ void TMainForm::CreateHelpMenu()
     help->addSeparator();
     MenuItem(help, QStringLiteral("miAbout"), QStringLiteral("&О программе..."));
     HookCommand(QStringLiteral("miAbout"), [this] { miAboutClick(); });
-    MenuItem(help, QStringLiteral("N19"), QStringLiteral("------"));
+    // The stream test keeps its command but no place in the menu: a row of dashes shown as a
+    // disabled item reads as a broken separator.
+    help->removeAction(MenuItem(help, QStringLiteral("N19"), QStringLiteral("------")));
 }
 
 // ---------------------------------------------------------------- hints and help contexts

@@ -6,6 +6,7 @@
 
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/objectlocks.h"
+#include "editors/csp/view/csparea.h"
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
@@ -89,6 +90,8 @@ void TMainForm::InstallRoutines()
         QStringList lines;
         for (int i = 0; i < messages->count(); ++i)
             lines.append(messages->item(i)->text());
+        if (messages->currentItem() && FCSP && FCSP->JumpToMessageSource(messages->currentItem()->text()))
+            return;
         FRoutines->JumpToMessageSource(lines, messages->currentRow());
     };
     if (auto *viewSource = FOutput->findChild<QAction *>(QStringLiteral("miViewSource"))) {

@@ -7,6 +7,7 @@
 #include "editors/classpages/classeditor.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
+#include "editors/globals/cspfiles.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "mainwindow/outputwindow.h"
@@ -238,7 +239,7 @@ void TMainForm::LoadCSPPage(const QString &path)
     SetStatusText(QStringLiteral("Ready"));
     try {
         // The path is the user's: it travels as a quoted literal.
-        FConnection.ExecuteTerminal("w $System.CSP.LoadPage(" + ObjectScriptString(FromUnicode(path)) + ",\"ck\")");
+        FConnection.ExecuteTerminal(CSPCompileCommand(FromUnicode(path)));
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

@@ -186,7 +186,9 @@ QStringList TToolsCommands::FileToCode(QIODevice &file)
 
 QStringList TToolsCommands::CSPExportScript(const QStringList &cspFiles)
 {
-    QStringList lines;
+    // The script runs in a terminal, outside any class: the export file is a local the user
+    // can change, not a class parameter.
+    QStringList lines{QStringLiteral("   s FileName=\"export.xml\" ")};
     for (const QString &file : cspFiles)
         lines << "   s all(\"" + Quoted(file) + "\")=\"\" ";
     // The routines join the CSP files and classes collected before them.
@@ -198,7 +200,7 @@ QStringList TToolsCommands::CSPExportScript(const QStringList &cspFiles)
         << "        s res=##class(%ResultSet).%New(\"%Library.Routine:RoutineList\")  d res.Execute(\"*.MAC,*.INC,*.INT\") "
         << "        f   q:'res.Next()   d                   "
         << "        .     s all(res.Get(\"Name\"))=\"\"          "
-        << "         d $system.OBJ.Export(.all,..#FileName)  ";
+        << "         d $system.OBJ.Export(.all,FileName)  ";
     return lines;
 }
 

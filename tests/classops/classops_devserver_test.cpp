@@ -211,7 +211,8 @@ TEST_F(ClassOpsDevServer, TemplatesAreStoredListedUsedAndDeleted)
     EXPECT_EQ(conn.GetValue("$g(^%ZTLTemplate(\"My \"\"T\"\"\",\"NameSpace\"))"), conn.NameSpace());
 
     ASSERT_EQ(templates.Store("%Base", "Demo.Address", ""), TClassTemplates::TStoreResult::Stored);
-    EXPECT_EQ(templates.List(), QByteArrayList{name});
+    // Beside the templates a fresh server has, in the server's order; '%' names only by filter.
+    EXPECT_EQ(templates.List(), (QByteArrayList{"Abstract class", name, "Persistent class", "Serial class"}));
     EXPECT_EQ(templates.List(QStringLiteral("BASE")), QByteArrayList{"%Base"});
     EXPECT_EQ(templates.List(QStringLiteral("\"t")), QByteArrayList{name});
 
@@ -223,7 +224,8 @@ TEST_F(ClassOpsDevServer, TemplatesAreStoredListedUsedAndDeleted)
 
     templates.Delete(name);
     EXPECT_FALSE(templates.Exists(name));
-    EXPECT_EQ(templates.List(QStringLiteral("t")), QByteArrayList{});
+    EXPECT_EQ(templates.List(QStringLiteral("\"t")), QByteArrayList{});
+    EXPECT_EQ(templates.List(QStringLiteral("t")), (QByteArrayList{"Abstract class", "Persistent class"}));
 }
 
 TEST_F(ClassOpsDevServer, TheNullSubscriptOfTheTemplateGlobalIsAnError)

@@ -305,7 +305,7 @@ TEST_F(Wire, RefusalsOfConnectAndLogon)
     const QList<Case> cases = {
         {B("<INVALID TYPE>\0"), false, TConnectError::ceInvalidType, "Invalid command type.", "<INVALID TYPE>"},
         {B("<NO JOB>\0"), false, TConnectError::ceNoJob, "Can't create new job.", "<NO JOB>"},
-        {B("<NO LICENSE>\0"), false, TConnectError::ceNoServerLicense, "No InterSystems license.", "<NO LICENSE>"},
+        {B("<NO LICENSE>\0"), false, TConnectError::ceNoServerLicense, "No server license.", "<NO LICENSE>"},
         {B("<NO SESSION>\0"), false, TConnectError::ceNoSession, "Can't create session.", "<NO SESSION>"},
         {B("<CONNECT>\0"), false, TConnectError::ceUnknown, "Unknown error.", "<CONNECT>"},
         {B("junk<NO JOB>\0"), false, TConnectError::ceNoJob, "Can't create new job.", "<NO JOB>"},

@@ -5,6 +5,9 @@
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
+#include "editors/insight/templates.h"
+#include "editors/insight/view/completionpopup.h"
+#include "editors/insight/view/editorinsight.h"
 #include "editors/routines/view/cachedialog.h"
 
 #include "connection/blob_devserver_fixture.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -247,7 +251,7 @@ TEST_F(CSPArea, NewSaveReopenCopyAndDeleteAPage)
     EXPECT_EQ(Captions(), QStringList{"/csp/user/a.csp"});
     const QByteArray expected = QByteArray(TCSPTabs::Skeleton) + "\r\n#($h)#";
     EXPECT_EQ(Disk("csp/user/a.csp"), expected);
-    EXPECT_EQ(compiles, QList<QByteArray>{"w $System.CSP.LoadPage(\"/csp/user/a.csp\",\"ck\")"});
+    EXPECT_EQ(compiles, QList<QByteArray>{"d $System.CSP.LoadPage(\"/csp/user/a.csp\",\"ck\")"});
     EXPECT_TRUE(messages.filter("Compilation finished successfully").size() == 1) << messages.join('\n').toStdString();
     EXPECT_FALSE(Tabs().ActiveEditor()->isModified());
 
@@ -372,4 +376,30 @@ TEST_F(CSPArea, TheSaveDialogBrowsesCSPFoldersAndListsCSRPages)
 
     form.FileTypes()->setCurrentIndex(1);
     EXPECT_EQ(captions(), QStringList{"/csp/user/b.csr|CSR File"});
+}
+
+// Ctrl+J on a page's tab offers the ObjectScript templates (a page mixes HTML and ObjectScript);
+// the completion list of routines stays off there.
+TEST_F(CSPArea, CtrlJOffersTheObjectScriptTemplates)
+{
+    TCodeInsightAdaptor store{QStringLiteral("unused")};
+    TCodeInsightAdaptor::AddTemplate(store.COSTemplates, "for", "loop", "for i=1:1:|n {\n}");
+    TCodeInsightAdaptor::AddTemplate(store.COSTemplates, "foreach", "each", "x");
+    TCodeInsightAdaptor::AddTemplate(store.CSPTemplates, "cspif", "page", "<csp:if>");
+    CodeInsightServices().Templates = &store;
+    window.show();
+    Tabs().NewCSP();
+    TCodeEditor *editor = Tabs().ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    TEditorInsight *insight = TEditorInsight::Of(editor);
+    ASSERT_NE(insight, nullptr) << "the page's editor has code templates";
+    editor->SetLines({QStringLiteral("<p>fo")});
+    editor->SetCaret(1, 6);
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    ASSERT_TRUE(insight->PopupShown());
+    EXPECT_EQ(insight->Popup()->Items(), (QStringList{"for=loop", "foreach=each"}));
+    insight->HidePopups();
+    QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(insight->PopupShown()) << "no completion list on a page";
+    CodeInsightServices() = TCodeInsightServices();
 }

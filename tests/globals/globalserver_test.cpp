@@ -59,8 +59,12 @@ TEST_F(GlobalServer, ListLoadsInTheRequestOrderAndFilters)
     EXPECT_FALSE(names.contains("^%GLsys")) << "no '%' names without a filter";
     EXPECT_EQ(conn.GetValueChecked("$D(lvn)"), "0");
 
-    // A filter keeps the names holding it, case ignored; a '%' global of %SYS shows in both lists.
-    EXPECT_EQ(LoadGlobalNames(server, "%glsys", "USER"), (QList<QByteArray>{"^%GLsys", "^%GLsys"}));
+    // A filter keeps the names holding it, case ignored; a global that %SYS also lists (its '%'
+    // globals, the dictionary's globals) comes once.
+    EXPECT_EQ(LoadGlobalNames(server, "%glsys", "USER"), (QList<QByteArray>{"^%GLsys"}));
+    const QList<QByteArray> odd = LoadGlobalNames(server, "odd", "USER");
+    for (const char *name : {"^oddDEF", "^oddCOM"})
+        EXPECT_EQ(odd.count(name), 1) << name;
     EXPECT_EQ(LoadGlobalNames(server, "gla", "USER"), QList<QByteArray>{"^GLa"});
 }
 
@@ -89,7 +93,8 @@ TEST_F(GlobalServer, PagesOf41And42Children)
         const TGlobalPage first = FetchGlobalPage(stem, "", 40, server.Evaluate);
         EXPECT_EQ(first.Children.size(), 41) << count;
         EXPECT_EQ(first.More, count == 42) << count;
-        EXPECT_EQ(first.Children.last().Stem, "^GP(\"41\"");
+        // Numeric subscripts come back as numbers.
+        EXPECT_EQ(GlobalNodeText(first.Children.last(), 100), "^GP(41)=41");
         const TGlobalPage next = FetchGlobalPage(stem, first.Children.last().Subscript, 40, server.Evaluate);
         EXPECT_EQ(next.Children.size(), count - 41) << count;
         EXPECT_FALSE(next.More);
@@ -105,7 +110,7 @@ TEST_F(GlobalServer, ValuesRenderAsStoredAndSetKeepsAList)
     ASSERT_TRUE(ReadGlobalNode("^GR(\"lf\"", server.Evaluate, node));
     EXPECT_EQ(FormatStringValue(node.Value), "$C(10)");
     ASSERT_TRUE(ReadGlobalNode("^GR(\"list\"", server.Evaluate, node));
-    EXPECT_EQ(FormatListValue(node.Value), "$LB(\"1\",\"a\")");
+    EXPECT_EQ(FormatListValue(node.Value), "$LB(1,\"a\")");
 
     // The edited list text keeps 1 a number, and the server stores a list, not the text.
     SetGlobalNode(server, "^GR(\"set\")", KeepListNumbers(node.Value, "$LB(\"1\",\"b\")"));

@@ -87,7 +87,7 @@ TEST_F(GlobalsArea, ListFiltersAndShowsAGlobalOnEnter)
 
     area->Filter()->setEditText(QStringLiteral("%lsys"));
     QTest::keyClick(area->Filter()->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(Listed(), (QStringList{"^%LSYS", "^%LSYS"}));
+    EXPECT_EQ(Listed(), QStringList{"^%LSYS"}) << "a global %SYS lists too comes once";
     EXPECT_EQ(area->Filter()->itemText(0), "%lsys") << "the filter goes into its history";
 
     area->Filter()->setEditText(QString());
@@ -115,7 +115,7 @@ TEST_F(GlobalsArea, PagesShowTheMarkerOnlyWhenMoreNodesFollow)
     EXPECT_EQ(Top()->text(0), "^P41");
     Top()->setExpanded(true);
     EXPECT_EQ(Top()->childCount(), 41);
-    EXPECT_EQ(Top()->child(40)->text(0), "^P41(\"41\")=41");
+    EXPECT_EQ(Top()->child(40)->text(0), "^P41(41)=41");
     EXPECT_FALSE(TGlobalsArea::IsMoreMarker(Top()->child(40)));
 
     Show(QStringLiteral("^P42"));
@@ -127,7 +127,7 @@ TEST_F(GlobalsArea, PagesShowTheMarkerOnlyWhenMoreNodesFollow)
     // Double-clicking the marker fetches the rest in its place and selects the first new node.
     emit area->Tree()->itemDoubleClicked(marker, 0);
     EXPECT_EQ(Top()->childCount(), 42);
-    EXPECT_EQ(Top()->child(41)->text(0), "^P42(\"42\")=42");
+    EXPECT_EQ(Top()->child(41)->text(0), "^P42(42)=42");
     EXPECT_EQ(area->Tree()->currentItem(), Top()->child(41));
     EXPECT_EQ(area->AsStringMemo()->toPlainText(), "\"42\"");
 
@@ -152,7 +152,7 @@ TEST_F(GlobalsArea, ValuesRenderInTheMemos)
     } cases[] = {
         {"^RV(\"tab\")", "\"a\"_$C(9)_\"b\"", "\"a\"_$C(9)_\"b\""},
         {"^RV(\"lf\")", "$C(10)", "$C(10)"},
-        {"^RV(\"list\")", "$C(3,4,1,3,1)_\"a\"", "$LB(\"1\",\"a\")"},
+        {"^RV(\"list\")", "$C(3,4,1,3,1)_\"a\"", "$LB(1,\"a\")"},
         {"^RV", "\"q\"\"\"", "\"q\"\"\""},
     };
     for (const auto &c : cases) {
@@ -235,7 +235,7 @@ TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
     area->KillButton()->click();
     EXPECT_EQ(Get("$D(^KN(2))"), "0");
     EXPECT_EQ(Get("$D(^KN(3))"), "1");
-    EXPECT_EQ(Texts(Top()), (QStringList{"^KN(\"1\")=1", "^KN(\"3\")=3"}));
+    EXPECT_EQ(Texts(Top()), (QStringList{"^KN(1)=1", "^KN(3)=3"}));
     EXPECT_EQ(area->Tree()->currentItem(), Top()->child(1)) << "the next sibling is selected";
 
     // Without the question when the setting is off.

@@ -63,7 +63,8 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     EXPECT_FALSE(form.DocumentationAction()->isEnabled());
     form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
     form.ClassExplorerPanel()->ApplyFilter();
-    ASSERT_EQ(TopLevelTexts(tree), QStringList{QStringLiteral("Demo.Person")});
+    // The filter is a part of the name: the demo form class matches too.
+    ASSERT_EQ(TopLevelTexts(tree), (QStringList{QStringLiteral("Demo.Person"), QStringLiteral("Demo.PersonForm")}));
     tree->setCurrentItem(tree->topLevelItem(0));
     EXPECT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
     ASSERT_TRUE(form.CurrentClassSelection());
@@ -219,13 +220,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
-    connection.OnTerminalOutput = [&form](const QByteArray &text) {
-        QStringList lines;
-        for (const QByteArray &line : text.split('\n'))
-            if (!line.trimmed().isEmpty())
-                lines << QString::fromLatin1(line.trimmed());
-        form.Output()->AddMessages(lines);
-    };
+    PassTerminalOutput(connection, form);
     TClassExplorer &explorer = form.Explorer();
     ASSERT_TRUE(explorer.Select(explorer.Tree().FindCaption("Demo.Person")));
     auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));

@@ -42,7 +42,7 @@ namespace {
 // designer, import and export, running): offered by the table, never enabled.
 const QStringList kLaterAreas = {
     "tbOpenProject", "miProjectOpen",        "miProjectNew",        "miImportXML",  "miProjectImport",
-    "miExporttoXML", "miImportClassDefinition", "miImportDFM",      "miExportClassDefinition",
+    "miExporttoXML", "miImportClassDefinition", "miExportClassDefinition",
     "tbRun",         "miRun",                "miDesignWindow",      "miExportFormDefinition",
 };
 

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTabWidget>
@@ -19,10 +21,6 @@
 #include <QToolBar>
 
 using namespace mainformtest;
-
-namespace {
-
-} // namespace
 
 TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
 {
@@ -35,6 +33,11 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
         menus,
         (QStringList{"File1", "Edit1", "Search1", "View1", "mmiProject", "mmiClass", "mmiBuild", "miTools", "mnRoutines",
                      "mnCSP", "About1"}));
+    // Help holds Contents and About around a separator, and no row of dashes drawn as an item.
+    QStringList help;
+    for (QAction *action : form.findChild<QMenu *>("About1")->actions())
+        help << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    EXPECT_EQ(help, (QStringList{"miContents", "|", "miAbout"}));
     // The Replace item comes with the showing, at the Search menu's fourth place.
     EXPECT_EQ(form.Command("miReplace"), nullptr);
     QMenu *search = form.findChild<QMenu *>("Search1");
@@ -69,6 +72,22 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
     // "Export Java Packet" has no work: present and never enabled.
     ASSERT_NE(form.Command("ExportJavaPacket1"), nullptr);
     EXPECT_FALSE(form.Command("ExportJavaPacket1")->isEnabled());
+}
+
+TEST_F(MainFormTest, AltFOpensTheFileMenu)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    // No control of the window takes F as its accelerator.
+    for (QLabel *label : form.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QLatin1String("&F"), Qt::CaseInsensitive)) << label->text().toStdString();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+    QMenu *fileMenu = form.findChild<QMenu *>(QStringLiteral("File1"));
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_TRUE(fileMenu->isVisible()) << "Alt+F drops the File menu down";
+    fileMenu->hide();
 }
 
 TEST_F(MainFormTest, CommandsFollowThePageAndTheirHandlersRules)

@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -87,6 +89,9 @@ TEST_F(MainFormServerTest, TerminalCommandRunsAndKeepsItsHistory)
         EXPECT_EQ(history, c.history);
         EXPECT_EQ(form.Output()->TerminalBox()->currentText(), c.typed); // the text stays in the box
     }
+    // ... selected, so the next command the user types replaces it rather than joining it.
+    QTest::keyClicks(form.Output()->TerminalBox()->lineEdit(), QStringLiteral("w 1"));
+    EXPECT_EQ(form.Output()->TerminalBox()->currentText(), QStringLiteral("w 1"));
     // A command the server rejects shows the server's error in Messages, as a terminal would,
     // and the program goes on.
     const struct

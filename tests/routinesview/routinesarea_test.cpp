@@ -13,7 +13,10 @@
 #include "support/scopedenvdir.h"
 
 #include <QComboBox>
+#include <QToolButton>
+#include <QMenu>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -335,4 +338,135 @@ TEST_F(RoutinesArea, TheDialogTakesChosenNamesAndKeepsItsHistory)
     EXPECT_FALSE(missing.Execute());
     EXPECT_EQ(said, QStringList{"File Nope.MAC does not exist."});
     EXPECT_EQ(TCacheDialogModel::ReadHistory().first(), QStringLiteral("Nope"));
+}
+
+TEST_F(RoutinesArea, CtrlEnterOnAnIncludeLineOpensTheIncludeFile)
+{
+    Tabs().Store().WriteRoutine("DemoInc.INC", {"#define ANSWER 42"});
+    PutMacroRoutine(conn, "USES", {"#include DemoInc", "#include NoSuchInc", " q"});
+    window.show();
+    Tabs().OpenRoutine("USES.MAC", true);
+    TCodeEditor *editor = Tabs().ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+
+    // A missing include opens nothing, and the key does not reach the text.
+    editor->SetCaret(2, 12);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Captions(), QStringList{"USES.MAC"});
+    EXPECT_EQ(editor->Lines().size(), 3);
+
+    editor->SetCaret(1, 12);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Captions(), (QStringList{"USES.MAC", "DemoInc.INC"}));
+    ASSERT_NE(Tabs().ActiveEditor(), nullptr);
+    EXPECT_EQ(Tabs().ActiveEditor()->Lines(), QStringList{"#define ANSWER 42"});
+}
+
+TEST_F(RoutinesArea, TheListShowsImagesAndTakesEnterAndEscape)
+{
+    PutMacroRoutine(conn, "LISTA", {"LISTA ; a", " q"});
+    PutMacroRoutine(conn, "LISTB", {"LISTB ; b", " q"});
+    Tabs().Store().WriteRoutine("LISTC.INC", {"#define C 1"});
+    window.show();
+    area->LoadRoutinesList();
+    QList<QTreeWidgetItem *> items;
+    for (const char *name : {"LISTA.MAC", "LISTB.MAC", "LISTC.INC"}) {
+        const QList<QTreeWidgetItem *> found = list->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        items << found.first();
+        EXPECT_FALSE(found.first()->icon(0).isNull()) << name;
+    }
+    EXPECT_NE(items[0]->icon(0).cacheKey(), items[2]->icon(0).cacheKey()) << "a routine and an include look apart";
+
+    // Escape keeps only the current routine selected.
+    list->setFocus();
+    items[0]->setSelected(true);
+    items[2]->setSelected(true);
+    list->setCurrentItem(items[1], 0, QItemSelectionModel::Select);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem *>{items[1]});
+
+    // Enter opens every selected routine in turn.
+    items[0]->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(Captions(), (QStringList{"LISTA.MAC", "LISTB.MAC"}));
+}
+
+TEST_F(RoutinesArea, SelectRoutineDialogPicksOrNamesARoutine)
+{
+    PutMacroRoutine(conn, "PICK", {"PICK ;"});
+    const struct
+    {
+        bool createNew;
+        QString typed; // empty: cancelled
+        QByteArray name;
+        int result;
+        QString caption;
+    } cases[] = {
+        {false, QStringLiteral("PICK.MAC"), "PICK.MAC", 1, QStringLiteral("Open routine")},
+        {true, QStringLiteral("FRESH.MAC"), "FRESH.MAC", 1, QStringLiteral("Create routine")},
+        {false, QString(), "", 2, QStringLiteral("Open routine")},
+    };
+    for (const auto &c : cases) {
+        QString caption, type;
+        area->RunDialog = [&](TCacheDialogForm &form) {
+            caption = form.windowTitle();
+            type = form.FileTypes()->currentText();
+            if (c.typed.isEmpty())
+                return int(QDialog::Rejected);
+            form.FileNameBox()->setEditText(c.typed);
+            return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        QByteArray name = "START.MAC";
+        EXPECT_EQ(area->SelectRoutineDialog(name, c.createNew), c.result) << c.name.constData();
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(type, QStringLiteral("Macro routines (*.MAC)"));
+    }
+}
+
+TEST_F(RoutinesArea, TheDialogsViewMenuSwitchesTheListStyle)
+{
+    PutMacroRoutine(conn, "Vw", {"Vw ;"});
+    TCacheOpenDialog dialog(conn);
+    dialog.Filter = QStringLiteral("Macro routines (*.MAC)|*.MAC");
+    dialog.FilterIndex = 1;
+    struct Seen
+    {
+        QString checked;
+        bool header;
+        int iconSize;
+    };
+    QList<Seen> seen;
+    dialog.RunModal = [&](TCacheDialogForm &form) {
+        QMenu *menu = form.ViewTypeButton()->menu();
+        EXPECT_EQ(form.ViewTypeButton()->accessibleName(), QStringLiteral("View Menu"));
+        const auto look = [&] {
+            QString checked;
+            for (QAction *a : menu->actions())
+                if (a->isChecked())
+                    checked += a->objectName();
+            seen << Seen{checked, !form.Items()->isHeaderHidden() && !form.Items()->isColumnHidden(1),
+                         form.Items()->iconSize().height()};
+        };
+        look(); // the list style at start
+        for (const char *name : {"miDetails", "miLargeIcons", "miSmallIcons"}) {
+            for (QAction *a : menu->actions())
+                if (a->objectName() == QLatin1String(name))
+                    a->trigger();
+            look();
+        }
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(dialog.Execute());
+    ASSERT_EQ(seen.size(), 4);
+    const Seen expected[] = {{"miList", false, 16}, {"miDetails", true, 16}, {"miLargeIcons", false, 32},
+                             {"miSmallIcons", false, 16}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[i].checked, expected[i].checked) << i;
+        EXPECT_EQ(seen[i].header, expected[i].header) << i;
+        if (i > 0) {
+            EXPECT_EQ(seen[i].iconSize, expected[i].iconSize) << i;
+        }
+    }
 }

@@ -107,14 +107,18 @@ TEST(ToolsCommands, GeneratedPageClassQuotesItsValuesAndKeepsToItsOwnFile)
 TEST(ToolsCommands, CSPExportScriptAddsRoutinesToTheCollectedList)
 {
     const QStringList lines = TToolsCommands::CSPExportScript({"/csp/user/a.csp", "/csp/user/q\"t.csp"});
-    ASSERT_EQ(lines.size(), 2 + 8);
-    EXPECT_EQ(lines.at(0), "   s all(\"/csp/user/a.csp\")=\"\" ");
-    EXPECT_EQ(lines.at(1), "   s all(\"/csp/user/q\"\"t.csp\")=\"\" ");
+    ASSERT_EQ(lines.size(), 1 + 2 + 8);
+    // Pasted into a terminal, outside a class: the export file is a local set first, never a
+    // class parameter.
+    EXPECT_EQ(lines.at(0), "   s FileName=\"export.xml\" ");
+    EXPECT_EQ(lines.at(1), "   s all(\"/csp/user/a.csp\")=\"\" ");
+    EXPECT_EQ(lines.at(2), "   s all(\"/csp/user/q\"\"t.csp\")=\"\" ");
+    EXPECT_FALSE(lines.join('\n').contains("..#"));
     for (const QString &line : lines) {
         EXPECT_NE(line.trimmed(), "k all");
     }
-    EXPECT_EQ(lines.last(), "         d $system.OBJ.Export(.all,..#FileName)  ");
-    EXPECT_EQ(TToolsCommands::CSPExportScript({}).size(), 8);
+    EXPECT_EQ(lines.last(), "         d $system.OBJ.Export(.all,FileName)  ");
+    EXPECT_EQ(TToolsCommands::CSPExportScript({}).size(), 1 + 8);
 }
 
 TEST(ToolsCommands, JavaExportGoesToTheChosenFolder)

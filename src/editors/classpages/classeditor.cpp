@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -751,9 +752,19 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
             "cbParamType", tr("Type:"),
             {"BOOLEAN", "CLASSNAME", "CONFIGVALUE", "COSCODE", "COSEXPRESSION", "INTEGER", "SQL", "STRING"}, true);
     }
-    // Class "Basic"
+    // Class "Basic": its many rows scroll rather than squeeze on a low window.
     {
-        TPageBuilder b(page("tsClass", "Basic", 0), changed);
+        QWidget *tab = page("tsClass", "Basic", 0);
+        auto *scroll = new QScrollArea(tab);
+        scroll->setObjectName(QStringLiteral("sbClassBasic"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *rows = new QWidget;
+        scroll->setWidget(rows);
+        auto *tabLayout = new QVBoxLayout(tab);
+        tabLayout->setContentsMargins(0, 0, 0, 0);
+        tabLayout->addWidget(scroll);
+        TPageBuilder b(rows, changed);
         p.CNameEdit = b.Edit("CNameEdit", tr("Name:"));
         p.SuperEdit = b.Edit("SuperEdit", tr("Super:"));
         p.CodeIncEdit = b.Edit("CodeIncEdit", tr("Include Code:"));

@@ -3,6 +3,7 @@
 #include "editors/csp/view/csptabs.h"
 #include "editors/routines/view/cachedialog.h"
 #include "editors/globals/cspfiles.h"
+#include "editors/routines/compileroutput.h"
 
 #include "connection/cachecsp.h"
 #include "connection/cachelist.h"
@@ -370,6 +371,18 @@ void TCSPArea::AddSelectedToProject()
 }
 
 void TCSPArea::CompileActive() { FTabs->CompileActive(); }
+
+bool TCSPArea::JumpToMessageSource(const QString &message)
+{
+    QString url;
+    int line = 0;
+    if (!ParseCspErrorLine(message, url, line))
+        return false;
+    if (ShowCSPPage)
+        ShowCSPPage();
+    FTabs->JumpTo(FromUnicode(url), line);
+    return true;
+}
 
 void TCSPArea::ViewSelectedInBrowser()
 {

@@ -56,6 +56,9 @@ public:
     // Save As: the active page copied to a name chosen in the server's save dialog, the lists
     // read again and the copy opened; false when nothing was copied.
     bool SaveActiveAs();
+    // A double click on a compiler message: an error line of a page opens the page at its line.
+    // False when the line is no page's error.
+    bool JumpToMessageSource(const QString &message);
     void ViewSelectedInBrowser();
     // "Delete CSP...": pages chosen in the server's open dialog (the selected page proposed when
     // the CSP page is shown), each deleted after its question; the lists are read again when the

@@ -1,5 +1,7 @@
 #include "editors/csp/view/csptabs.h"
 
+#include "editors/insight/view/editorinsight.h"
+
 #include "editors/classexplorer/objectlocks.h"
 #include "editors/globals/cspfiles.h"
 
@@ -51,6 +53,7 @@ QString TCSPTabs::SaveQuestion(const QByteArray &name) const
 void TCSPTabs::ConfigureEditor(TServerDocumentTab *tab)
 {
     tab->Editor()->setLexer(new QsciLexerHTML(tab->Editor()));
+    TEditorInsight::Install(tab->Editor(), TEditorInsight::CSPEditor);
 }
 
 bool TCSPTabs::LoadInto(TServerDocumentTab *tab)
@@ -105,6 +108,16 @@ void TCSPTabs::OpenCSP(const QByteArray &url)
     tab->Editor()->setFocus();
 }
 
+bool TCSPTabs::JumpTo(const QByteArray &url, int line)
+{
+    OpenCSP(url);
+    TServerDocumentTab *tab = FindTab(url);
+    if (!tab)
+        return false;
+    ShowLine(tab, line);
+    return true;
+}
+
 void TCSPTabs::NewCSP() { OpenCSP(NextUntitledName()); }
 
 bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
@@ -116,7 +129,7 @@ bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
         if (!ChooseSaveName)
             return false;
         QByteArray chosen = name;
-        if (!ChooseSaveName(QStringLiteral("Save CSP"), QString::fromLatin1(SaveFilter), 0, chosen))
+        if (!ChooseSaveName(QStringLiteral("Save CSP"), QString::fromLatin1(SaveFilter), 1, chosen))
             return false;
         chosen = chosen.trimmed();
         if (chosen.isEmpty()) {

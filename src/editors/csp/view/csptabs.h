@@ -26,6 +26,8 @@ public:
     // Opens the page in a tab, or brings its tab forward and reloads it (asking first when it
     // holds changes). A URL without extension is a new untitled page.
     void OpenCSP(const QByteArray &url);
+    // Opens the page and puts the caret on the line (from 1); false when no tab could open.
+    bool JumpTo(const QByteArray &url, int line);
     // A new untitled page from the skeleton, under a caption no tab uses.
     void NewCSP();
     // Compiles the active page again (after saving it); its output goes to the messages.

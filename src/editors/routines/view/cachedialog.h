@@ -36,6 +36,8 @@ public:
     QPushButton *OptionsButton() const { return FOptionsButton; }
     QCheckBox *DispSystemItems() const { return FDispSystemItems; }
     QToolButton *NewCSPFolderButton() const { return FNewCSPFolder; }
+    // "View Menu": the four view styles of the item list, List checked at start.
+    QToolButton *ViewTypeButton() const { return FViewType; }
 
     // Prepared by the component: file types, chosen names, the namespace box.
     void Prepare(const QString &caption, bool multiSelect, const QString &okCaption, const QString &filter,
@@ -86,6 +88,7 @@ private:
     QComboBox *FFolderLocation;
     QToolButton *FUpLevel;
     QToolButton *FNewCSPFolder;
+    QToolButton *FViewType;
     QTreeWidget *FItems;
     QComboBox *FFileName;
     QComboBox *FFileTypes;

@@ -54,6 +54,8 @@ protected:
     bool LoadInto(TServerDocumentTab *tab) override;
     TObjectKind DocumentKind(const QByteArray &name) const override { return KindOf(name); }
     void ConfigureEditor(TServerDocumentTab *tab) override;
+    // Ctrl+Enter on an "#include" line opens the include routine the caret names.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void SetHighlighter(TServerDocumentTab *tab);

@@ -5,9 +5,12 @@
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 
+#include <Qsci/qsciscintillabase.h>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------- TServerDocumentTab
 
@@ -346,4 +349,15 @@ void TServerDocumentTabs::UpdateTabStyle()
     const bool any = FTabs->count() > 0;
     FTabs->setTabPosition(any ? QTabWidget::South : QTabWidget::North);
     FTabs->setDocumentMode(!any);
+}
+
+void TServerDocumentTabs::ShowLine(TServerDocumentTab *tab, int line)
+{
+    FTabs->setCurrentWidget(tab);
+    TCodeEditor *editor = tab->Editor();
+    editor->SetCaret(std::max(line, 1), editor->CaretColumn());
+    const int visible = editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    editor->setFirstVisibleLine(std::max(0, line - 1 - visible / 3));
+    editor->ensureCursorVisible();
+    editor->setFocus();
 }

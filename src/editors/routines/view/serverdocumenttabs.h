@@ -69,6 +69,8 @@ public:
     void MarkTabModified(TServerDocumentTab *tab, bool flag);
 
     TServerDocumentTab *FindTab(const QByteArray &name) const;
+    // Makes the tab current and puts its editor's caret on the line (from 1), scrolled into view.
+    void ShowLine(TServerDocumentTab *tab, int line);
     TServerDocumentTab *ActiveTab() const;
     TCodeEditor *ActiveEditor() const;
     QList<TServerDocumentTab *> AllTabs() const;
