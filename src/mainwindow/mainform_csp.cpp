@@ -100,6 +100,13 @@ void TMainForm::InstallCSP()
         }
         return otherObject && otherObject(name, kind);
     };
+    auto otherReadOnly = FLocks->ApplyObjectReadOnly;
+    FLocks->ApplyObjectReadOnly = [this, otherReadOnly](const QByteArray &name, TObjectKind kind, bool readOnly) {
+        if (kind == TObjectKind::Csp || kind == TObjectKind::Csr)
+            FCSP->Tabs().ApplyReadOnly(name, readOnly);
+        else if (otherReadOnly)
+            otherReadOnly(name, kind, readOnly);
+    };
     connect(&cspTabs, &TServerDocumentTabs::ActiveTabChanged, this, [this] { FLocks->RefreshLockState(); });
 
     InstallAreaMenu(QStringLiteral("&CSP"), QStringLiteral("mnCSP"), area.Actions(), TNavigatorPage::CSP);

@@ -48,10 +48,7 @@ void TMainForm::InstallCodeInsight()
     if (!problems.isEmpty())
         TGuiWaitHook::RunWhenIdle(this, [problems] { Notifier()->message(problems.join(u'\n')); });
 
-    if (QAction *basic = Command(QStringLiteral("miNewBasicRoutine"))) {
-        connect(basic, &QAction::triggered, this, &TMainForm::NewBasicRoutine);
-        basic->setEnabled(true);
-    }
+    HookCommand(QStringLiteral("miNewBasicRoutine"), [this] { NewBasicRoutine(); });
 
     FInsightInheritance = std::make_unique<TInheritance>(*FExplorer);
     TCodeInsightServices &services = CodeInsightServices();

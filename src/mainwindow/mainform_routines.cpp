@@ -12,6 +12,8 @@
 #include "editors/routines/view/routinetabs.h"
 #include "mainwindow/outputwindow.h"
 
+#include "connection/mconnect.h"
+#include "platform/gui/commandregistry.h"
 #include "platform/gui/statusbarpanels.h"
 
 #include <QAction>
@@ -68,6 +70,16 @@ void TMainForm::InstallRoutines()
             classReadOnly(name, kind, readOnly);
     };
     connect(&area.Tabs(), &TServerDocumentTabs::ActiveTabChanged, this, [this] { FLocks->RefreshLockState(); });
+
+    // The list is read when the Routines page is first shown in the shown window.
+    connect(FNavigator, &QTabWidget::currentChanged, this, [this] {
+        QWidget *page = FNavigator->currentWidget();
+        if (FRoutinesLoaded || !isVisible() || !page || page->objectName() != QLatin1String("tsRoutinesList")
+            || !FConnection.Active())
+            return;
+        FRoutinesLoaded = true;
+        FCommands->Run([this] { FRoutines->LoadRoutinesList(); });
+    });
 
     InstallAreaMenu(QStringLiteral("&Routines"), QStringLiteral("mnRoutines"), area.Actions(), TNavigatorPage::Routines,
                     {QStringLiteral("miCloseRoutine")});

@@ -111,6 +111,17 @@ protected:
     TMConnect connection;
 };
 
+// Brings a navigator page to the front as its tab does.
+inline void ShowPage(TMainForm &form, const char *tab)
+{
+    QWidget *page = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(tab));
+    const int index = form.Navigator()->indexOf(page);
+    form.Navigator()->setTabVisible(index, true);
+    form.Navigator()->setCurrentIndex(index);
+    // A page already in front changes nothing: the commands are brought up to date anyway.
+    form.UpdateViewMenus();
+}
+
 // Writes a CSP page of the USER application into the server's file root.
 inline void WriteCSPPage(const testsupport::DevServer &server, const QString &name, const QByteArray &text)
 {

@@ -137,14 +137,10 @@ void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
     tab->Editor()->setFocus();
 }
 
-bool TRoutineTabs::SaveActive()
-{
-    TServerDocumentTab *tab = ActiveTab();
-    return tab && SaveTab(tab);
-}
-
 bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
 {
+    if (!ConfirmReplace(tab))
+        return false;
     QByteArray name = tab->Name();
     if (KindOf(name) == TObjectKind::None) {
         if (!ChooseSaveName)
@@ -257,8 +253,3 @@ void TRoutineTabs::RoutineRemoved(const QByteArray &name)
         DropTab(tab);
 }
 
-void TRoutineTabs::ApplyReadOnly(const QByteArray &name, bool readOnly)
-{
-    if (TServerDocumentTab *tab = FindTab(name))
-        tab->Editor()->setReadOnly(readOnly);
-}
