@@ -1,0 +1,68 @@
+#pragma once
+
+// What the files of the interpreter share and nothing else includes: the request's limits and
+// the guards that draw on them.
+
+#include "devserver/lang/interpreter.h"
+
+#include <functional>
+
+namespace devserver {
+
+inline constexpr int MaxStringLength = 3641144;
+inline constexpr int MaxCallDepth = 300; // nested DO/$$/XECUTE levels: <FRAMESTACK> beyond
+// Calls, blocks and expressions nested inside each other share one budget, so that deep
+// recursion with deeply nested expressions at every level cannot exhaust the thread's stack:
+// a call frame costs FrameCost, an expression or block level one.
+inline constexpr int MaxNesting = 10000;
+inline constexpr int FrameCost = 16;
+inline constexpr int CacheLimit = 2000;
+// Where code of a request runs, for error texts.
+inline const QByteArray RequestLocation = "zexec+1^%ZKVTRN";
+inline const QByteArray ListenerRoutine = "%ZKVTRN";
+
+// s as a string literal of the language: a"b becomes "a""b".
+inline QByteArray quotedText(const QByteArray &s)
+{
+    QByteArray out = "\"";
+    for (char c : s) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + '"';
+}
+
+// One level of nesting drawn from the request's budget; <FRAMESTACK> when the budget or the
+// thread's stack is used up.
+struct Interpreter::Nesting
+{
+    Nesting(Interpreter &i, int c = 1) : in(i), cost(c) { in.enterNesting(cost); }
+    ~Nesting() { in.FNesting -= cost; }
+    Interpreter &in;
+    const int cost;
+};
+
+// Indirection that names itself ("s x=\"@x\" w @x") must end in an error, not a crash.
+struct Interpreter::IndirectionLevel
+{
+    explicit IndirectionLevel(Interpreter &i) : in(i)
+    {
+        if (++in.FIndirection > MaxIndirection) {
+            --in.FIndirection;
+            in.raise("<FRAMESTACK>");
+        }
+    }
+    ~IndirectionLevel() { --in.FIndirection; }
+    Interpreter &in;
+    static constexpr int MaxIndirection = 64;
+};
+
+// Runs `pop` when the scope ends (a frame pushed, a temporary routine added).
+struct FrameGuard
+{
+    std::function<void()> pop;
+    ~FrameGuard() { pop(); }
+};
+
+} // namespace devserver
