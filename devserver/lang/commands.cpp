@@ -467,6 +467,7 @@ Flow Interpreter::cmdZWrite(const Command &c)
             if (r.global) {
                 const QByteArray base = r.key();
                 FEnv.store->visit(r.ns, r.name, base, [&](const QByteArray &k, const QByteArray &v) {
+                    steps::checkInterrupt();
                     Ref n = r;
                     n.subs = collation::decode(k);
                     write(n.text() + '=' + (Number::isCanonical(v) ? v : quotedText(v)) + "\r\n");
@@ -549,6 +550,14 @@ Flow Interpreter::cmdTry(const Command &c)
         FZError = e.text();
         if (c.blocks.size() < 2)
             return Flow::Normal;
+        // An argumentless THROW in the CATCH block passes this error on.
+        struct Caught
+        {
+            QByteArray &slot;
+            QByteArray outer;
+            ~Caught() { slot = outer; }
+        } caught{FCaught, FCaught};
+        FCaught = e.text();
         if (c.catchVariable) {
             MethodArgs args;
             const QByteArray text = e.text();

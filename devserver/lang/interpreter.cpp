@@ -5,38 +5,12 @@
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
-#include <pthread.h>
-
 namespace devserver {
-
-namespace {
-
-// The lowest stack address interpretation may reach on this thread: a quarter of the stack
-// (at least 512 KiB) stays free for native code called from the deepest level.
-std::uintptr_t stackLimit()
-{
-    thread_local const std::uintptr_t limit = [] {
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) != 0)
-            return std::uintptr_t(0);
-        void *base = nullptr;
-        size_t size = 0;
-        const bool ok = pthread_attr_getstack(&attr, &base, &size) == 0;
-        pthread_attr_destroy(&attr);
-        if (!ok || !base)
-            return std::uintptr_t(0);
-        const size_t reserve = std::min(size, std::max<size_t>(size / 4, 512 * 1024));
-        return reinterpret_cast<std::uintptr_t>(base) + reserve;
-    }();
-    return limit;
-}
-
-} // namespace
 
 void Interpreter::enterNesting(int cost)
 {
     FNesting += cost;
-    if (FNesting > MaxNesting || reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < FStackLimit) {
+    if (FNesting > MaxNesting || depth::stackNearlyFull()) {
         FNesting -= cost;
         raise("<FRAMESTACK>");
     }
@@ -48,7 +22,6 @@ void Interpreter::beginRequest()
     FCallDepth = 0;
     FIndirection = 0;
     FNesting = 0;
-    FStackLimit = stackLimit();
 }
 
 // ---- Ref ---------------------------------------------------------------------------------
@@ -154,13 +127,6 @@ void Interpreter::checkInterrupt()
 {
     if (FInterrupt.load(std::memory_order_relaxed) && FInterrupt.exchange(false))
         raise("<INTERRUPT>");
-}
-
-void Interpreter::endOfSlice()
-{
-    checkInterrupt();
-    if (FSliceHook)
-        FSliceHook();
 }
 
 void Interpreter::row(const QByteArray &row)

@@ -4,19 +4,19 @@
 // the guards that draw on them.
 
 #include "devserver/lang/interpreter.h"
+#include "devserver/limits.h"
+#include "devserver/store/depth.h"
 
 #include <functional>
 
 namespace devserver {
 
-inline constexpr int MaxStringLength = 3641144;
-inline constexpr int MaxCallDepth = 300; // nested DO/$$/XECUTE levels: <FRAMESTACK> beyond
-// Calls, blocks and expressions nested inside each other share one budget, so that deep
-// recursion with deeply nested expressions at every level cannot exhaust the thread's stack:
-// a call frame costs FrameCost, an expression or block level one.
-inline constexpr int MaxNesting = 10000;
-inline constexpr int FrameCost = 16;
-inline constexpr int CacheLimit = 2000;
+using limits::FrameCost;
+using limits::MaxCallDepth;
+using limits::MaxNesting;
+using limits::MaxStringLength;
+using limits::MaxSubscriptLength;
+inline constexpr int CacheLimit = 2000; // parsed texts kept per job
 // Where code of a request runs, for error texts.
 inline const QByteArray RequestLocation = "zexec+1^%ZKVTRN";
 inline const QByteArray ListenerRoutine = "%ZKVTRN";
@@ -48,14 +48,13 @@ struct Interpreter::IndirectionLevel
 {
     explicit IndirectionLevel(Interpreter &i) : in(i)
     {
-        if (++in.FIndirection > MaxIndirection) {
+        if (++in.FIndirection > limits::MaxIndirection) {
             --in.FIndirection;
             in.raise("<FRAMESTACK>");
         }
     }
     ~IndirectionLevel() { --in.FIndirection; }
     Interpreter &in;
-    static constexpr int MaxIndirection = 64;
 };
 
 // Runs `pop` when the scope ends (a frame pushed, a temporary routine added).

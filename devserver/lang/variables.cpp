@@ -184,6 +184,7 @@ void Interpreter::merge(const Ref &to, const Ref &from)
     std::vector<std::pair<QByteArray, QByteArray>> rows; // relative key, value
     if (from.global) {
         FEnv.store->visit(from.ns, from.name, fromKey, [&](const QByteArray &k, const QByteArray &v) {
+            steps::checkInterrupt();
             rows.emplace_back(k.mid(fromKey.size()), v);
         });
     } else {
@@ -200,6 +201,7 @@ void Interpreter::merge(const Ref &to, const Ref &from)
         && toKey != fromKey)
         raise("<COMMAND>");
     for (const auto &row : rows) {
+        steps::step();
         if (to.global) {
             FEnv.store->set(to.ns, to.name, toKey + row.first, row.second);
         } else {
@@ -226,6 +228,17 @@ QByteArray Interpreter::subscript(const Expr &e, bool allowEmpty)
     return v.text;
 }
 
+// Subscripts as long as the server takes them, no longer: a node's subscripts hold at most
+// MaxSubscriptLength bytes (each counted with two bytes of its encoding).
+void Interpreter::checkSubscriptLength(const Ref &r) const
+{
+    qsizetype length = 0;
+    for (const QByteArray &s : r.subs)
+        length += s.size() + 2;
+    if (length > MaxSubscriptLength)
+        raise("<SUBSCRIPT>", r.name);
+}
+
 Ref Interpreter::resolve(const Expr &e, bool allowEmptyLast)
 {
     switch (e.kind) {
@@ -235,6 +248,7 @@ Ref Interpreter::resolve(const Expr &e, bool allowEmptyLast)
         r.subs.reserve(qsizetype(e.args.size()));
         for (size_t i = 0; i < e.args.size(); ++i)
             r.subs.append(subscript(*e.args[i], allowEmptyLast && i + 1 == e.args.size()));
+        checkSubscriptLength(r);
         return r;
     }
     case ExprKind::Global: {
@@ -253,6 +267,7 @@ Ref Interpreter::resolve(const Expr &e, bool allowEmptyLast)
         r.subs.reserve(qsizetype(e.args.size()));
         for (size_t i = 0; i < e.args.size(); ++i)
             r.subs.append(subscript(*e.args[i], allowEmptyLast && i + 1 == e.args.size()));
+        checkSubscriptLength(r);
         return r;
     }
     case ExprKind::Indirect: {
@@ -264,6 +279,7 @@ Ref Interpreter::resolve(const Expr &e, bool allowEmptyLast)
         Ref r = resolve(inner, allowEmptyLast && e.args.empty());
         for (size_t i = 0; i < e.args.size(); ++i)
             r.subs.append(subscript(*e.args[i], allowEmptyLast && i + 1 == e.args.size()));
+        checkSubscriptLength(r);
         return r;
     }
     default:
