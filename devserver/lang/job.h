@@ -51,6 +51,9 @@ public:
     // request.
     virtual qint64 pendingBytes() const { return 0; }
     virtual void flush() {}
+    // Pushes a server event to the studio of the running request (see %ZKVLOS SendMsg); false
+    // when the output leads to no studio.
+    virtual bool serverEvent(const QByteArray & /*name*/, const QByteArray & /*parameters*/) { return false; }
 };
 
 class Job

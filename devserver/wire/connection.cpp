@@ -71,6 +71,12 @@ qint64 RequestOutput::pendingBytes() const { return FConnection.FKeptBytes; }
 
 void RequestOutput::flush() { FConnection.sendKept(); }
 
+bool RequestOutput::serverEvent(const QByteArray &name, const QByteArray &parameters)
+{
+    FConnection.serverEvent(name, parameters);
+    return true;
+}
+
 Connection::Connection(int fd, int jobNumber, Settings settings)
     : FFd(fd), FJobNumber(jobNumber), FSettings(std::move(settings))
 {

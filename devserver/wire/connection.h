@@ -38,6 +38,7 @@ public:
     void rowChunk(const QByteArray &row) override;
     qint64 pendingBytes() const override;
     void flush() override;
+    bool serverEvent(const QByteArray &name, const QByteArray &parameters) override;
     Connection &connection() const { return FConnection; }
     Mode mode() const { return FMode; }
 

@@ -270,6 +270,28 @@ TEST_F(LangCommand, NamesNumbersAndSubscriptsWithinTheServersLimits)
     EXPECT_EQ(eval("$l($o(^G(\"\")))"), QByteArray("400"));
 }
 
+// A subscribed job's own event goes to its request's output, whatever carries it on.
+TEST_F(LangCommand, ServerEventsGoToTheRequestsOutput)
+{
+    class EventOutput : public langtest::RecordingOutput
+    {
+    public:
+        bool serverEvent(const QByteArray &name, const QByteArray &parameters) override
+        {
+            events.append(name + '=' + parameters);
+            return true;
+        }
+        QList<QByteArray> events;
+    } events;
+    EXPECT_EQ(job->evaluate("$$SendMsg^%ZKVLOS(\"EV\",\"p\")", events), QByteArray("0"));
+    job->execute("d SubsMsgs^%ZKVLOS(\"EV\",1)", events);
+    EXPECT_EQ(job->evaluate("$$SendMsg^%ZKVLOS(\"EV\",\"p\")", events), QByteArray("1"));
+    EXPECT_EQ(events.events, QList<QByteArray>{"EV=p"});
+    // An output that leads to no studio delivers nothing.
+    EXPECT_EQ(eval("$$SendMsg^%ZKVLOS(\"EV\",\"p\")"), QByteArray("0"));
+    job->execute("d SubsMsgs^%ZKVLOS(\"EV\",0)", events);
+}
+
 TEST_F(LangCommand, SetAndKillVariableRequests)
 {
     job->setVariable("v(\"a\",1)", "text \"quoted\"", out);
