@@ -35,6 +35,10 @@ inline constexpr std::size_t StackReserve = 512 * 1024;
 // ---- time under the server lock ----
 // A request gives the server lock to waiting jobs once it has held it this long.
 inline constexpr auto SliceTime = std::chrono::milliseconds(10);
+// Output of a request (rows, terminal text) kept before it is sent between two slices.
+inline constexpr std::int64_t OutputKeptBytes = 64 * 1024;
+// Steps of one pattern match: <COMPLEX PATTERN> beyond.
+inline constexpr long MaxPatternSteps = 2000000;
 
 // ---- the listener ----
 inline constexpr int MaxConnections = 256; // --max-connections: more are closed at once

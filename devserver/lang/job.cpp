@@ -27,7 +27,6 @@ public:
     // job waits; LOCK and HANG end it while they wait. Output past a few pages goes out between
     // two slices, never while the mutex is held. An ObjectScript error keeps what the request
     // changed before it, as the server does; any other failure rolls the slice back.
-    static constexpr qint64 FlushBytes = 64 * 1024;
 
     // Commits the slice when the request ends normally or with an ObjectScript error, rolls it
     // back on anything else (a store failure, memory, an exception of native code).
@@ -128,7 +127,7 @@ public:
         interpreter.pollInterrupt();
         if (!mayYield)
             return;
-        const bool full = output && output->pendingBytes() >= FlushBytes;
+        const bool full = output && output->pendingBytes() >= limits::OutputKeptBytes;
         if (!full
             && (std::chrono::steady_clock::now() - sliceStart < limits::SliceTime
                 || !env.store->interpreterMutex().contended()))

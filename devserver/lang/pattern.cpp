@@ -1,6 +1,7 @@
 #include "devserver/lang/pattern.h"
 
 #include "devserver/lang/number.h"
+#include "devserver/limits.h"
 #include "devserver/store/depth.h"
 
 #include <functional>
@@ -157,7 +158,7 @@ using Cont = std::function<bool(int)>;
 
 struct TooComplex
 {};
-constexpr long StepLimit = 2000000;
+constexpr long StepLimit = limits::MaxPatternSteps;
 thread_local long matchSteps = 0;
 
 bool matchSequence(const std::vector<Pattern::Atom> &atoms, size_t i, const QByteArray &v, int pos, const Cont &k);
