@@ -477,4 +477,57 @@ class Demo.Employee
 )";
 }
 
+QByteArray demoFormClasses()
+{
+    return R"(
+class Demo.PersonForm
+  Description = A small designed form of the demo application.
+  Super = %Library.TMFormClass
+  method DesignDefinition
+    | #if 0
+    |  ;object DesignForm: TDesignForm
+    |  ;  Left = 0
+    |  ;  Top = 0
+    |  ;  Width = 360
+    |  ;  Height = 200
+    |  ;  Caption = 'Person'
+    |  ;  Menu = MainMenu1
+    |  ;  object Label1: CLabel
+    |  ;    Left = 16
+    |  ;    Top = 20
+    |  ;    Width = 31
+    |  ;    Height = 13
+    |  ;    Caption = 'Name:'
+    |  ;  end
+    |  ;  object Edit1: CEdit
+    |  ;    Left = 64
+    |  ;    Top = 16
+    |  ;    Width = 200
+    |  ;    Height = 21
+    |  ;    TabOrder = 0
+    |  ;  end
+    |  ;  object Button1: CButton
+    |  ;    Left = 64
+    |  ;    Top = 52
+    |  ;    Width = 75
+    |  ;    Height = 25
+    |  ;    Caption = 'Greet'
+    |  ;    TabOrder = 1
+    |  ;    OnClick = Button1Click
+    |  ;  end
+    |  ;  object MainMenu1: CMainMenu
+    |  ;    Left = 296
+    |  ;    Top = 16
+    |  ;    object N1: CMenuItem
+    |  ;      Caption = '&File'
+    |  ;    end
+    |  ;    object N2: CMenuItem
+    |  ;      Caption = '&Help'
+    |  ;    end
+    |  ;  end
+    |  ;end
+    | #endif
+)";
+}
+
 } // namespace devserver::seed

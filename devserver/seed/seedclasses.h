@@ -9,5 +9,7 @@ namespace devserver::seed {
 
 QByteArray systemClasses();
 QByteArray demoClasses();
+// A designed form of the demo application: its design as form text in DesignDefinition.
+QByteArray demoFormClasses();
 
 } // namespace devserver::seed

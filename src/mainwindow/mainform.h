@@ -340,6 +340,9 @@ public:
         std::function<std::optional<QStringList>()> ChooseClasses;
     };
     TToolPrompts ToolPrompts;
+    // The form file File > Import > External... imports; empty when cancelled. A file dialog when
+    // unset.
+    std::function<QString()> ChooseFormFile;
     // The CSP file names the CSP area knows; filled by that area.
     std::function<QStringList()> KnownCSPFiles;
     void LoadFileIntoGlobal();

@@ -4,11 +4,16 @@
 
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "connection/tolvanerror.h"
+#include "editors/classops/formimport.h"
 #include "editors/classops/gui/classopscommands.h"
 #include "mainwindow/outputwindow.h"
+#include "platform/gui/busycursor.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QTreeWidget>
 #include <QKeySequence>
 #include <QListWidget>
@@ -44,6 +49,19 @@ void TMainForm::InstallClassOperations()
     });
     HookCommand(QStringLiteral("miNewClass"), [this] { FClassOps->NewClassAction()->trigger(); });
     HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FClassOps->DeleteClassesAction()->trigger(); });
+    // File > Import > External...: a form file becomes a new form class.
+    HookCommand(QStringLiteral("miImportDFM"), [this] {
+        const QString fileName = ChooseFormFile ? ChooseFormFile()
+                                                : QFileDialog::getOpenFileName(this, {}, {}, TFormImport::FileFilter());
+        if (fileName.isEmpty())
+            return;
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
+        ShowOutputWindow(true);
+        TBusyCursor busy;
+        TFormImport(*FExplorer).Import(fileName, file.readAll());
+    });
     if (!tree->ShowPopup)
         tree->ShowPopup = [this, tree](const QPoint &pos) {
             QMenu menu(tree);

@@ -176,7 +176,7 @@ void TMainForm::CreateFileMenu()
     QMenu *import = SubMenu(file, QStringLiteral("miImport"), QStringLiteral("&Import"));
     MenuItem(import, QStringLiteral("miImportXML"), QStringLiteral("From &XML..."));
     MenuItem(import, QStringLiteral("miImportClassDefinition"), QStringLiteral("&Class Definition..."));
-    MenuItem(import, QStringLiteral("miImportDFM"), QStringLiteral("&Form Definition..."));
+    MenuItem(import, QStringLiteral("miImportDFM"), QStringLiteral("&External..."));
     MenuItem(import, QStringLiteral("miProjectImport"), QStringLiteral("&Project..."));
     QMenu *exportMenu = SubMenu(file, QStringLiteral("miExport"), QStringLiteral("&Выгрузить"));
     MenuItem(exportMenu, QStringLiteral("miProjectExport"), QStringLiteral("&Project..."));

@@ -63,7 +63,8 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     EXPECT_FALSE(form.DocumentationAction()->isEnabled());
     form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
     form.ClassExplorerPanel()->ApplyFilter();
-    ASSERT_EQ(TopLevelTexts(tree), QStringList{QStringLiteral("Demo.Person")});
+    // The filter is a part of the name: the demo form class matches too.
+    ASSERT_EQ(TopLevelTexts(tree), (QStringList{QStringLiteral("Demo.Person"), QStringLiteral("Demo.PersonForm")}));
     tree->setCurrentItem(tree->topLevelItem(0));
     EXPECT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
     ASSERT_TRUE(form.CurrentClassSelection());
