@@ -9,7 +9,7 @@
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/inheritance.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/codetext/textsearch.h"

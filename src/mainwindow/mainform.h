@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/classexplorer/serverversion.h"
+#include "connection/serverversion.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -8,7 +8,7 @@
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/classlistreader.h"
+#include "workspace/classlistreader.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
 #include "mainwindow/dialogs/optionsform.h"
 #include "mainwindow/outputwindow.h"

@@ -5,7 +5,7 @@
 
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/inheritance.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "connection/blob_devserver_fixture.h"
 

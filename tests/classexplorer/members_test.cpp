@@ -3,7 +3,7 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"

@@ -7,7 +7,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/serverops_fixture.h"
 #include "connection/mconnect.h"
-#include "editors/classexplorer/serverversion.h"
+#include "connection/serverversion.h"
 #include "editors/storage/gui/sqlstorageform.h"
 #include "editors/storage/gui/storageform.h"
 #include "editors/storage/gui/storagepage.h"

@@ -5,7 +5,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/tolvanerror.h"
-#include "editors/classexplorer/loadedclasses.h"
+#include "workspace/loadedclasses.h"
 #include "support/sampleclass.h"
 
 #include <gtest/gtest.h>

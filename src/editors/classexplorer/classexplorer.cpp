@@ -1,7 +1,7 @@
 #include "classexplorer.h"
 
-#include "classlistreader.h"
-#include "objectlocks.h"
+#include "workspace/classlistreader.h"
+#include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/cacheobjecterror.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "classtree.h"
-#include "loadedclasses.h"
-#include "serverversion.h"
+#include "workspace/loadedclasses.h"
+#include "connection/serverversion.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -1,7 +1,7 @@
 #include "classoperations.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlparser.h"

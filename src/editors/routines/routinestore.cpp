@@ -1,6 +1,6 @@
 #include "editors/routines/routinestore.h"
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"

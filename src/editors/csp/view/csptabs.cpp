@@ -1,6 +1,6 @@
 #include "editors/csp/view/csptabs.h"
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/globals/cspfiles.h"
 
 #include "connection/cachecsp.h"

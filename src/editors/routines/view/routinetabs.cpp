@@ -3,7 +3,7 @@
 #include "editors/insight/view/editorinsight.h"
 #include "editors/routines/routinestore.h"
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 

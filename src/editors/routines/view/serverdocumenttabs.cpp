@@ -1,6 +1,6 @@
 #include "editors/routines/view/serverdocumenttabs.h"
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"

@@ -3,7 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
 #include "connection/tolvanerror.h"
-#include "editors/classexplorer/loadedclasses.h"
+#include "workspace/loadedclasses.h"
 #include "editors/storage/gui/sqlstorageform.h"
 #include "editors/storage/gui/storageform.h"
 #include "editors/storage/gui/storagewidgets.h"

@@ -2,7 +2,7 @@
 
 #include "hookevent.h"
 #include "lockitemslist.h"
-#include "serverversion.h"
+#include "connection/serverversion.h"
 
 #include "connection/objectkind.h"
 
