@@ -41,7 +41,10 @@ int TCacheClass::GetCacheVersion()
 double TCacheClass::GetVersion()
 {
     if (ServerVersion == 0) {
-        const QByteArray answer = ConnectionOf(*this).GetValue("$$GetVersion^%apiOBJ()");
+        // The answer the session kept for this logon, if any: the version is not asked again.
+        TMConnect &connection = ConnectionOf(*this);
+        const QByteArray kept = connection.KeptServerVersionAnswer();
+        const QByteArray answer = kept.isEmpty() ? connection.GetValue("$$GetVersion^%apiOBJ()") : kept;
         const TCachePiece words(answer, ' ');
         if (words.Count() >= 4) {
             const QList<QByteArray> parts = words.Piece(3).split('.');

@@ -342,6 +342,8 @@ void TMConnect::Login()
         const qsizetype colon = header.indexOf(':');
         FSessionId = colon < 0 ? QByteArray() : header.mid(colon + 1);
         FActive = true;
+        ++FLogonCount;
+        FVersionAnswer.clear();
         SendClientInfo();
     } else if (tag == kInvalidType) {
         RaiseError(TConnectError::ceBadFormat);
@@ -415,7 +417,10 @@ QByteArray TMConnect::KillVarChecked(const QByteArray &name) { return Checked(Ki
 
 QByteArray TMConnect::CallFunctionChecked(const QByteArray &expression) { return Checked(CallFunction(expression)); }
 
-int TMConnect::GetServerVersion() { return VersionFromText(GetValue("$$GetVersion^%apiOBJ()")); }
+int TMConnect::GetServerVersion()
+{
+    return VersionFromText(FVersionAnswer.isEmpty() ? GetValue("$$GetVersion^%apiOBJ()") : FVersionAnswer);
+}
 
 int TMConnect::VersionFromText(const QByteArray &answer)
 {

@@ -457,7 +457,7 @@ QStringList TMainForm::VisibleEditorPages() const
 
 bool TMainForm::HasProjectClass()
 {
-    if (TServerInfo(FConnection).ClassExists("%TLProject"))
+    if (FWorkspace->Facts().HasFormSupportClass())
         return true;
     ShowMessageDialog(QStringLiteral("Could not find %Library.TLProject class that is required for %1 to work "
                                      "correctly. Please, install and compile %Library.TLProject class in "
@@ -469,12 +469,9 @@ bool TMainForm::HasProjectClass()
 
 int TMainForm::ReadServerMajorVersion()
 {
-    // One question gives both the major version and the one the editor pages follow.
-    const QByteArray answer = FConnection.GetValue("$$GetVersion^%apiOBJ()");
-    FServerMajorVersion = TMConnect::VersionFromText(answer);
-    FServerVersion = TServerVersion::FromAnswer(answer);
-    if (FExplorer)
-        FExplorer->SetServerMajorVersion(FServerMajorVersion);
+    // The server facts ask once per logon; both versions come from that one answer.
+    FServerMajorVersion = FWorkspace->ReadServerMajorVersion();
+    FServerVersion = FWorkspace->Facts().Version();
     ConfigureEditorPages();
     return FServerMajorVersion;
 }
@@ -508,7 +505,7 @@ void TMainForm::ReadCSPRoot()
     // Only the web server's port is used; the namespace and its default application add nothing
     // to a root without a path, so they are not asked for.
     if (FCSPRoot.isEmpty() && FConnection.Active())
-        FCSPRoot = TServerInfo(FConnection).WebServerRoot().toString();
+        FCSPRoot = FWorkspace->Facts().WebRoot().toString();
 }
 
 // ---------------------------------------------------------------- title and placement

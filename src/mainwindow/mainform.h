@@ -56,6 +56,7 @@ class TObjectScriptLexer;
 class TBasicLexer;
 class TCodeInsightAdaptor;
 class TInheritance;
+class TWorkspace;
 struct TCommandContext;
 enum class TNavigatorPage;
 struct TFindRec;
@@ -565,6 +566,7 @@ private:
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
     std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightAdaptor> FCodeInsight;
     std::unique_ptr<TInheritance> FInsightInheritance;
     std::unique_ptr<TClassExplorer> FExplorer;

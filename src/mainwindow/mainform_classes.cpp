@@ -63,7 +63,8 @@ TClassExplorerPanel *TMainForm::ClassExplorerPanel() const { return FClassPanel.
 void TMainForm::InstallClassExplorer()
 {
     FLocks = std::make_unique<TObjectLocks>(FConnection);
-    FExplorer = std::make_unique<TClassExplorer>(FConnection, *FLocks, &FSettings);
+    FWorkspace = std::make_unique<TWorkspace>(FConnection, *FLocks);
+    FExplorer = std::make_unique<TClassExplorer>(*FWorkspace, &FSettings);
     FClassPanel = new TClassExplorerPanel(*FExplorer);
     SetClassesPage(FClassPanel);
     CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
