@@ -52,7 +52,7 @@ void TMainForm::InstallCodeInsight()
         basic->setEnabled(true);
     }
 
-    FInsightInheritance = std::make_unique<TInheritance>(*FExplorer);
+    FInsightInheritance = std::make_unique<TInheritance>(FExplorer->Workspace());
     TCodeInsightServices &services = CodeInsightServices();
     services.Templates = FCodeInsight.get();
     services.Model = [this] { return ServerInsightModel(*FExplorer, *FInsightInheritance); };

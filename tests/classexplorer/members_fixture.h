@@ -32,7 +32,7 @@ protected:
 
     TObjectLocks locks{conn};
     TClassExplorer explorer{conn, locks};
-    TInheritance inheritance{explorer};
+    TInheritance inheritance{explorer.Workspace()};
     QStringList messages;
 };
 

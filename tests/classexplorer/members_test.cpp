@@ -80,7 +80,7 @@ protected:
     TMConnect conn; // never connected: nothing here may reach a server
     TObjectLocks locks{conn};
     TClassExplorer explorer{conn, locks};
-    TInheritance inheritance{explorer};
+    TInheritance inheritance{explorer.Workspace()};
     TMemberCommands commands{explorer, inheritance};
     TCacheClass *base = nullptr, *mid = nullptr, *derived = nullptr, *leaf = nullptr;
     QStringList messages, questions;

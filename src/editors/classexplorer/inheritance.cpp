@@ -1,6 +1,6 @@
 #include "inheritance.h"
 
-#include "classexplorer.h"
+#include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
@@ -62,7 +62,7 @@ struct TInheritance::TWalk
     bool Cycle = false;
 };
 
-TInheritance::TInheritance(TClassExplorer &explorer) : FExplorer(explorer) {}
+TInheritance::TInheritance(TWorkspace &workspace) : FWorkspace(workspace) {}
 
 void TInheritance::Report(const QString &text)
 {
@@ -74,11 +74,11 @@ void TInheritance::Report(const QString &text)
 
 QByteArray TInheritance::ResolveClassName(const QByteArray &ContextClass, const QByteArray &Name) const
 {
-    if (FExplorer.FindLoadedClass(Name) || FExplorer.ServerMajorVersion() < 4 || Name.contains('.')
+    if (FWorkspace.FindLoadedClass(Name) || FWorkspace.ServerMajorVersion() < 4 || Name.contains('.')
         || !ContextClass.contains('.'))
         return Name;
     const QByteArray inPackage = ContextClass.left(ContextClass.lastIndexOf('.')) + '.' + Name;
-    return FExplorer.FindLoadedClass(inPackage) ? inPackage : Name;
+    return FWorkspace.FindLoadedClass(inPackage) ? inPackage : Name;
 }
 
 QByteArrayList TInheritance::Superclasses(const TCacheClass &Class) const
@@ -145,8 +145,8 @@ QList<void *> TInheritance::OwnMembers(TCacheClass &Class, quint8 Kind)
 TCacheClass *TInheritance::Enter(const QByteArray &ClassName, TWalk &walk)
 {
     walk.Missing = walk.Cycle = false;
-    FExplorer.OpenClass(ClassName, false);
-    TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
+    FWorkspace.OpenClass(ClassName, false);
+    TCacheClass *cls = FWorkspace.FindLoadedClass(ClassName);
     QString problem;
     if (!cls) {
         walk.Missing = true;
@@ -245,7 +245,7 @@ THierarchyNode TInheritance::SuperclassTree(const QByteArray &ClassName)
 {
     TWalk walk;
     THierarchyNode root;
-    root.Name = FullClassName(ClassName, FExplorer.ServerMajorVersion());
+    root.Name = FullClassName(ClassName, FWorkspace.ServerMajorVersion());
     BuildSuperclasses(root, walk);
     return root;
 }
@@ -260,7 +260,7 @@ void TInheritance::BuildSuperclasses(THierarchyNode &node, TWalk &walk)
     walk.Path.append(cls->Name);
     for (const QByteArray &super : Superclasses(*cls)) {
         THierarchyNode child;
-        child.Name = FullClassName(super, FExplorer.ServerMajorVersion());
+        child.Name = FullClassName(super, FWorkspace.ServerMajorVersion());
         BuildSuperclasses(child, walk);
         node.Children.append(child);
     }
@@ -271,7 +271,7 @@ TClassHierarchy TInheritance::BuildHierarchy(const QByteArray &ClassName)
 {
     TWalk walk;
     TClassHierarchy out;
-    out.Superclasses.Name = out.Subclasses.Name = FullClassName(ClassName, FExplorer.ServerMajorVersion());
+    out.Superclasses.Name = out.Subclasses.Name = FullClassName(ClassName, FWorkspace.ServerMajorVersion());
     BuildSuperclasses(out.Superclasses, walk);
     walk.Path.clear();
     BuildSubclasses(out.Subclasses, walk);
@@ -282,7 +282,7 @@ THierarchyNode TInheritance::SubclassTree(const QByteArray &ClassName)
 {
     TWalk walk;
     THierarchyNode root;
-    root.Name = FullClassName(ClassName, FExplorer.ServerMajorVersion());
+    root.Name = FullClassName(ClassName, FWorkspace.ServerMajorVersion());
     BuildSubclasses(root, walk);
     return root;
 }
@@ -301,8 +301,8 @@ void TInheritance::BuildSubclasses(THierarchyNode &node, TWalk &walk)
         }
         return;
     }
-    const int major = FExplorer.ServerMajorVersion();
-    TLoadedClasses &classes = FExplorer.Classes();
+    const int major = FWorkspace.ServerMajorVersion();
+    TLoadedClasses &classes = FWorkspace.Classes();
     for (int i = 0; i < classes.Count(); ++i) {
         const TCacheClass *c = classes.At(i);
         if (!c->Loaded)

@@ -11,7 +11,7 @@
 #include <functional>
 
 class TCacheClass;
-class TClassExplorer;
+class TWorkspace;
 struct TCacheProperty;
 struct TCacheMethod;
 struct TCacheParameter;
@@ -59,7 +59,7 @@ struct TClassHierarchy
 class TInheritance
 {
 public:
-    explicit TInheritance(TClassExplorer &explorer);
+    explicit TInheritance(TWorkspace &workspace);
 
     // Shows a problem of a collection; Notifier when unset.
     std::function<void(const QString &text)> ShowMessage;
@@ -115,5 +115,5 @@ private:
     void BuildSubclasses(THierarchyNode &node, TWalk &walk);
     void Report(const QString &text);
 
-    TClassExplorer &FExplorer;
+    TWorkspace &FWorkspace;
 };
