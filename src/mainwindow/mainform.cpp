@@ -8,7 +8,7 @@
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"

@@ -8,7 +8,7 @@
 #include "connection/notifier.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/insight/serverinsight.h"
 #include "editors/insight/templates.h"

@@ -8,7 +8,7 @@
 #include "connection/mcachedataset.h"
 #include "connection/mobjectholder.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/query/classqueriesource.h"

@@ -4,7 +4,7 @@
 // the suites of members and of the hierarchy view. Messages of the collections are recorded.
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
 
 #include "connection/blob_devserver_fixture.h"

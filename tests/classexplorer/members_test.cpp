@@ -1,7 +1,7 @@
 // Inherited members, new and deleted members and the class hierarchy without a server: the
 // classes are listed and marked loaded by hand, so no collection goes to the server.
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
 #include "workspace/objectlocks.h"
 

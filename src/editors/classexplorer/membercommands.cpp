@@ -1,7 +1,7 @@
 #include "membercommands.h"
 
 #include "classexplorer.h"
-#include "inheritance.h"
+#include "workspace/inheritance.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"

@@ -4,7 +4,7 @@
 #include "classmodel/cachemembers.h"
 #include "classmodel/classnodekind.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/insight/defineinfo.h"
 #include "platform/codepage.h"
 

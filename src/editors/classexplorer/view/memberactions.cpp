@@ -4,7 +4,7 @@
 #include "guarded.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
 
 #include "platform/codepage.h"

@@ -1,6 +1,6 @@
 #include "inheritance.h"
 
-#include "workspace/workspace.h"
+#include "workspace.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
