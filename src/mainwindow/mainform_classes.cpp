@@ -146,7 +146,7 @@ TClassNode *ClassNodeOf(TClassNode *node)
 
 void TMainForm::ConfigureEditorPages()
 {
-    FClassEditor->ConfigureEditorPages({FServerMajorVersion, FServerVersion.Major + FServerVersion.Minor / 10.0});
+    FClassEditor->ConfigureEditorPages({FServerMajorVersion, FServerVersion});
 }
 
 void TMainForm::InstallClassEditor()

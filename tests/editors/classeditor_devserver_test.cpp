@@ -23,7 +23,7 @@ protected:
             GTEST_SKIP() << "development server did not start: " << error.toStdString();
         Connection = Session.Connection.get();
         ClassEditorTest::SetUp();
-        Editor->ConfigureEditorPages({Connection->GetServerVersion(), 5.2});
+        Editor->ConfigureEditorPages({Connection->GetServerVersion(), {5, 2}});
     }
     void TearDown() override
     {

@@ -11,8 +11,8 @@ using namespace testsupport;
 
 namespace {
 
-const TPageVersions kNewServer{5, 5.2};
-const TPageVersions kOldServer{4, 4.1};
+const TPageVersions kNewServer{5, {5, 2}};
+const TPageVersions kOldServer{4, {4, 1}};
 
 // A class with one member of each kind the pages edit.
 std::unique_ptr<TCacheClass> SampleClass()

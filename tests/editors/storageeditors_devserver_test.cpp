@@ -33,7 +33,7 @@ TEST_P(NewStorageOnServer, TakesTheGlobalsOfTheServersVersion)
     ASSERT_TRUE(connection.Active());
     const TServerVersion version = TServerVersion::FromAnswer(connection.GetValue("$$GetVersion^%apiOBJ()"));
     const bool five = version.Major >= 5;
-    Editor->ConfigureEditorPages({version.Major, version.Major + version.Minor / 10.0});
+    Editor->ConfigureEditorPages({version.Major, version});
 
     TCacheClass person;
     person.Connection = &connection;
@@ -73,7 +73,7 @@ protected:
             GTEST_SKIP() << "development server did not start: " << error.toStdString();
         Connection = Session.Connection.get();
         ClassEditorTest::SetUp();
-        Editor->ConfigureEditorPages({5, 5.0});
+        Editor->ConfigureEditorPages({5, {5, 0}});
         QObject::connect(Editor.get(), &TClassEditor::StoragesChanged, [this](TCacheClass *c) {
             c->Modified = true;
             ++Changes;

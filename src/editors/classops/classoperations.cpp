@@ -285,7 +285,7 @@ QByteArray TClassOperations::MemberText(TClassNode *Node)
     if (!Node || !Node->Data.Class || !Node->Data.Member)
         return {};
     const TServerVersion version = FExplorer.GetServerVersion();
-    TFixedCDLVersions versions(version.Major + version.Minor / 10.0, FExplorer.ServerMajorVersion());
+    TFixedCDLVersions versions(version, FExplorer.ServerMajorVersion());
     TCDLWriter writer(versions);
     TCDLLines lines;
     switch (Node->Data.Kind) {

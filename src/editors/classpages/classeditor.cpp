@@ -1003,7 +1003,7 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
 void TClassEditor::ConfigureEditorPages(const TPageVersions &Versions)
 {
     FVersions = Versions;
-    FStoragePage->SetVersions(Versions.Major, Versions.Decimal);
+    FStoragePage->SetVersions(Versions.Major, Versions.Version);
     // Refilling the lists is no edit of the user's: the pages keep whatever mark they had.
     const bool changed = FPane.PaneChanged();
     FPane.Fill([&] { ConfigureControls(Versions); });
@@ -1338,7 +1338,7 @@ void TClassEditor::ShowClassDetails(TCacheClass &Class)
     for (const TForeignKey &k : Class.ForeignKeys)
         new QTreeWidgetItem(p.ForeignKeysList, {U(k.Name), U(k.Properties)});
     p.ProjectionsList->clear();
-    if (FVersions.Decimal >= 5)
+    if (FVersions.Version.AtLeast(5, 0))
         for (const TCacheProjection &j : Class.Projections)
             new QTreeWidgetItem(p.ProjectionsList, {U(j.Name), U(j.Type)});
 }
