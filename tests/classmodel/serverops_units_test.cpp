@@ -179,6 +179,24 @@ TEST(ServerNames, TheGrammarAcceptsServerNamesOnly)
     }
 }
 
+TEST(ServerNames, RoutineNamesAreDottedPartsOfLettersAndDigits)
+{
+    const struct
+    {
+        QByteArray name;
+        bool valid;
+    } cases[] = {
+        {"KestrinHooks", true}, {"%Z.Hooks1", true}, {"A.1.b2", true}, {QByteArray(255, 'a'), true},
+        {"1Hooks", false}, {"%", false}, {"", false}, {"A..B", false}, {"A.", false}, {".A", false},
+        {"A.%B", false}, {"A B", false}, {"A^B", false}, {"A(1)", false}, {"A\"B", false},
+        {QByteArray(256, 'a'), false}, {QByteArray("R\xE9gle"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(escaped(c.name.left(40)).constData());
+        EXPECT_EQ(IsValidRoutineName(c.name), c.valid);
+    }
+}
+
 TEST(ServerNames, TheClassVariableIsNamedAfterTheClass)
 {
     struct Case
