@@ -280,6 +280,9 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     // The class and member pages are the class editor's; the window adds the pages of the
     // designer, the project, the globals, routines and CSP files.
     FClassEditor = new TClassEditor(FEditorPages, &FConnection, this);
+    FClassEditor->IsFormClass = [this](const QByteArray &name) {
+        return FConnection.Active() && FWorkspace->IsFormClass(name, true);
+    };
     // The pages' controls do not hold the window larger than the user (or the first placement)
     // makes it.
     FEditorPages->setMinimumSize(1, 1);

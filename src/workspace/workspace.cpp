@@ -91,10 +91,14 @@ TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
     return FClasses.RegisterLoadedClass(std::move(cls));
 }
 
-bool TWorkspace::IsFormClass(const QByteArray &ClassName)
+bool TWorkspace::IsFormClass(const QByteArray &ClassName, bool WebForms)
 {
-    return FConnection.GetValue("##class(%Library.TLProject).IsTolvanForm(" + ObjectScriptString(ClassName) + ")")
-        == "1";
+    const auto ask = [&](const char *method) {
+        return FConnection.GetValue("##class(%Library.TLProject)." + QByteArray(method) + "("
+                                    + ObjectScriptString(ClassName) + ")")
+            == "1";
+    };
+    return ask("IsTolvanForm") || (WebForms && ask("IsWebForm"));
 }
 
 void TWorkspace::OpenClass(const QByteArray &ClassName, bool WithSuperclasses)

@@ -59,8 +59,9 @@ public:
     // with its superclasses when asked (each class once: a superclass cycle ends). A class the
     // PreRead hook refuses stays unloaded. OnClassLoaded follows each class read.
     void OpenClass(const QByteArray &ClassName, bool WithSuperclasses);
-    // Whether the server holds the class as a designed form: the one place that asks.
-    bool IsFormClass(const QByteArray &ClassName);
+    // Whether the server holds the class as a designed form (and, with WebForms, as a web form):
+    // the one place the areas ask.
+    bool IsFormClass(const QByteArray &ClassName, bool WebForms = false);
 
     // A class was read (the explorer fills its node and runs the PostRead hook there).
     std::function<void(TCacheClass &cls)> OnClassLoaded;

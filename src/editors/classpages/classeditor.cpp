@@ -1073,11 +1073,8 @@ bool TClassEditor::ShowPagesByTag(int Tag, TCacheClass *CurrentClass)
     bool design = false;
     if (Tag <= 100 && Tag != 18 && Tag != 19 && CurrentClass) {
         design = CurrentClass->IsForm();
-        if (!design && FConnection && FConnection->Active()) {
-            const QByteArray name = DoubleQuotes(CurrentClass->Name);
-            design = FConnection->GetValue("##class(%Library.TLProject).IsTolvanForm(\"" + name + "\")") == "1"
-                || FConnection->GetValue("##class(%Library.TLProject).IsWebForm(\"" + name + "\")") == "1";
-        }
+        if (!design && IsFormClass)
+            design = IsFormClass(CurrentClass->Name);
     }
     if (Tag == 100)
         design = false;
