@@ -394,3 +394,61 @@ TEST_F(MembersTest, HierarchyShowsSuperclassesAndLoadedSubclasses)
               QStringList{
                   QStringLiteral("The superclass list of class \"Cyc.A\" leads back to it: Cyc.A -> Cyc.B -> Cyc.A")});
 }
+
+// Each edit the member commands make is one undo entry, and one Undo brings the class's members
+// back as they were (a deleted member comes back at the end of its list).
+TEST_F(MembersTest, EveryMemberEditIsUndoneByOneUndo)
+{
+    const auto state = [this] {
+        QByteArrayList out;
+        for (const TCacheProperty &p : derived->Properties)
+            out.append("property " + p.Name + ' ' + p.Type);
+        for (const TCacheMethod &m : derived->Methods)
+            out.append("method " + m.Name);
+        for (const TCacheParameter &p : derived->Parameters)
+            out.append("parameter " + p.Name);
+        for (const TCacheQuery &q : derived->Queries)
+            out.append("query " + q.Name);
+        for (const TCacheXData &x : derived->XDatas)
+            out.append("xdata " + x.Name);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto node = [this](quint8 kind, const QByteArray &name) {
+        return explorer.Tree().FindClassTreeNode(kind, "Sample.Derived", Root("Sample.Derived"), name);
+    };
+    const struct
+    {
+        const char *edit;
+        std::function<void()> run;
+    } cases[] = {
+        {"new property", [&] { commands.AddNewMember(*derived, ckProperty, "Fresh"); }},
+        {"new method", [&] { commands.AddNewMember(*derived, ckMethod, "Fresh"); }},
+        {"new parameter", [&] { commands.AddNewMember(*derived, ckParameter, "Fresh"); }},
+        {"new query", [&] { commands.AddNewMember(*derived, ckQuery, "Fresh"); }},
+        {"new XData", [&] { commands.AddNewMember(*derived, ckXData, "Fresh"); }},
+        {"delete", [&] { commands.DeleteMemberNode(node(ckProperty, "NewProperty1")); }},
+        {"override",
+         [&] {
+             TClassNode *group = Group("Sample.Derived", ckPropertiesGroup);
+             explorer.ClassTreeDblClick(group->Child(0), {});
+             commands.OverrideInherited(node(ckProperty, "Name"));
+         }},
+    };
+    ASSERT_TRUE(explorer.Select(Root("Sample.Derived")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edit);
+        const QByteArrayList before = state();
+        const int entries = derived->Undo.Count();
+        c.run();
+        ASSERT_NE(state(), before) << "the edit changed nothing";
+        ASSERT_EQ(derived->Undo.Count(), entries + 1);
+
+        // As the Undo command does: the class's nodes follow the model.
+        derived->Undo.Undo();
+        explorer.Tree().SyncClassNode(Root("Sample.Derived"));
+
+        EXPECT_EQ(derived->Undo.Count(), entries);
+        EXPECT_EQ(state(), before);
+    }
+}

@@ -427,8 +427,11 @@ void TClassOperations::UndoClass()
         return;
     TClassNode *selected = FExplorer.Selected();
     const int newest = cls->Undo.Count() - 1;
-    const bool same = selected && cls->Undo.Entry(newest).Kind == selected->Data.Kind
-        && cls->Undo.ItemName(newest) == TClassTree::NodeCaption(selected->Data, selected->Text);
+    // The selected member's entry, also when the change renamed it.
+    const TUndoEntry &entry = cls->Undo.Entry(newest);
+    const bool same = selected && entry.Kind == selected->Data.Kind
+        && (cls->Undo.ItemName(newest) == TClassTree::NodeCaption(selected->Data, selected->Text)
+            || (entry.Position >= 0 && entry.Changed == UndoItemOf(selected->Data.Kind, selected->Data.Member)));
     cls->Undo.Undo();
     FExplorer.Tree().SyncClassNode(classNode);
     if (same && FExplorer.Tree().Contains(selected) && FExplorer.ShowNodeDetails)
