@@ -10,6 +10,7 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/codetext/textsearch.h"
@@ -830,7 +831,9 @@ void TMainForm::tbShowDocumentationClick()
     if (!selection || selection->ClassName.isEmpty())
         return;
     try {
-        OpenUrl(TServerInfo(FConnection).DocumentationUrl(selection->ClassName, selection->Member));
+        OpenUrl(TServerInfo::DocumentationUrl(TServerInfo(FConnection).ServerName(), FWorkspace->Facts().WebPort(),
+                                              ToUnicode(FConnection.NameSpace()), selection->ClassName,
+                                              selection->Member));
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

@@ -4,6 +4,7 @@
 
 #include "editors/classexplorer/classexplorer.h"
 #include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classpages/classeditor.h"
