@@ -1,6 +1,7 @@
 #include "classundo.h"
 
 #include "cacheclass.h"
+#include "memberref.h"
 
 #include <stdexcept>
 
@@ -23,14 +24,6 @@ TUndoItem UndoItemOf(int Kind, const void *Member)
 }
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts...
-{
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 template <class T>
 const T *ItemAs(const TUndoItem &item)
@@ -111,7 +104,7 @@ void RestoreMember(const TUndoEntry &entry, const T &snapshot, TOwnedList<T> &li
 // The place of a member record in its list of the owner; -1 for the class and unknown records.
 int PositionOf(const TCacheClass &owner, const TUndoItem &item)
 {
-    return std::visit(Overloaded{
+    return std::visit(TOverloaded{
                           [](const std::monostate &) { return -1; },
                           [](const TCacheClass *) { return -1; },
                           [&](const TCacheProperty *p) { return owner.Properties.IndexOf(p); },
@@ -161,7 +154,7 @@ void TClassUndo::Clear()
 
 QByteArray TClassUndo::ItemName(int Index) const
 {
-    return std::visit(Overloaded{
+    return std::visit(TOverloaded{
                           [](const std::monostate &) { return QByteArray(); },
                           [](const auto &snapshot) { return snapshot.Name; },
                       },
@@ -186,7 +179,7 @@ void TClassUndo::Restore(const TUndoEntry &entry)
     if (!FOwner)
         return;
     TCacheClass &c = *FOwner;
-    std::visit(Overloaded{
+    std::visit(TOverloaded{
                    [](const std::monostate &) {},
                    // The header comes back whatever the action; name and members stay as they are.
                    [&](const TClassHeaderSnapshot &s) { AssignClassHeader(s.Header, c); },

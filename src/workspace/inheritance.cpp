@@ -22,12 +22,6 @@ QList<void *> Records(TOwnedList<T> &list)
     return out;
 }
 
-template <typename T>
-QByteArray NameOf(const void *member)
-{
-    return static_cast<const T *>(member)->Name;
-}
-
 QString MissingClassMessage(const QByteArray &name)
 {
     return QStringLiteral("Класс \"") + ToUnicode(name) + QStringLiteral("\" отсутствует в БД");
@@ -92,32 +86,6 @@ QByteArrayList TInheritance::Superclasses(const TCacheClass &Class) const
     return out;
 }
 
-QByteArray TInheritance::MemberName(quint8 Kind, const void *Member)
-{
-    if (!Member)
-        return {};
-    switch (Kind) {
-    case ckProperty:
-        return NameOf<TCacheProperty>(Member);
-    case ckMethod:
-        return NameOf<TCacheMethod>(Member);
-    case ckParameter:
-        return NameOf<TCacheParameter>(Member);
-    case ckQuery:
-        return NameOf<TCacheQuery>(Member);
-    case ckIndex:
-        return NameOf<TCacheIndex>(Member);
-    case ckSqlTrigger:
-        return NameOf<TCacheTrigger>(Member);
-    case ckForeignKey:
-        return NameOf<TForeignKey>(Member);
-    case ckXData:
-        return NameOf<TCacheXData>(Member);
-    default:
-        return {};
-    }
-}
-
 QList<void *> TInheritance::OwnMembers(TCacheClass &Class, quint8 Kind)
 {
     switch (Kind) {
@@ -177,7 +145,7 @@ void TInheritance::Collect(const QByteArray &ClassName, quint8 Kind, bool Includ
     if (!IncludeOwn)
         return;
     for (void *member : OwnMembers(*cls, Kind)) {
-        const TCollectedMember found{MemberName(Kind, member), member, cls};
+        const TCollectedMember found{MemberName(MemberRef(Kind, member)), member, cls};
         const auto at = walk.Positions.constFind(found.Name);
         if (at != walk.Positions.constEnd()) {
             walk.Members[*at] = found;
@@ -205,7 +173,7 @@ void *TInheritance::FindInherited(TCacheClass &Class, quint8 Kind, const QByteAr
             return own;
     } else {
         for (void *own : OwnMembers(Class, Kind))
-            if (MemberName(Kind, own) == Name)
+            if (MemberName(MemberRef(Kind, own)) == Name)
                 return own;
     }
     for (const TCollectedMember &m : CollectMembers(Class.Name, Kind, false, Mode))
@@ -214,26 +182,11 @@ void *TInheritance::FindInherited(TCacheClass &Class, quint8 Kind, const QByteAr
     return nullptr;
 }
 
-#define KESTRIN_FIND_INHERITED(Func, Type, KindValue)                                                                  \
-    Type *TInheritance::Func(TCacheClass &Class, const QByteArray &Name)                                               \
-    {                                                                                                                  \
-        return static_cast<Type *>(FindInherited(Class, KindValue, Name));                                             \
-    }
-KESTRIN_FIND_INHERITED(FindPropertyInherited, TCacheProperty, ckProperty)
-KESTRIN_FIND_INHERITED(FindMethodInherited, TCacheMethod, ckMethod)
-KESTRIN_FIND_INHERITED(FindParameterInherited, TCacheParameter, ckParameter)
-KESTRIN_FIND_INHERITED(FindQueryInherited, TCacheQuery, ckQuery)
-KESTRIN_FIND_INHERITED(FindIndexInherited, TCacheIndex, ckIndex)
-KESTRIN_FIND_INHERITED(FindTriggerInherited, TCacheTrigger, ckSqlTrigger)
-KESTRIN_FIND_INHERITED(FindForeignKeyInherited, TForeignKey, ckForeignKey)
-KESTRIN_FIND_INHERITED(FindXDataInherited, TCacheXData, ckXData)
-#undef KESTRIN_FIND_INHERITED
-
 QSet<QByteArray> TInheritance::TakenNames(TCacheClass &Class, quint8 Kind, TReportMode Mode)
 {
     QSet<QByteArray> taken;
     for (void *own : OwnMembers(Class, Kind))
-        taken.insert(MemberName(Kind, own));
+        taken.insert(MemberName(MemberRef(Kind, own)));
     for (const TCollectedMember &m : CollectMembers(Class.Name, Kind, false, Mode))
         taken.insert(m.Name);
     return taken;

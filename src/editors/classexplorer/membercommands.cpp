@@ -426,9 +426,9 @@ TClassNode *TMemberCommands::OverrideInherited(TClassNode *Node)
     if (!IsMemberKind(kind) && kind != ckXData)
         return Node;
     TCacheClass *cls = Node->Data.Class;
-    const QByteArray name = TInheritance::MemberName(kind, Node->Data.Member);
+    const QByteArray name = MemberName(MemberRef(kind, Node->Data.Member));
     for (void *own : TInheritance::OwnMembers(*cls, kind))
-        if (TInheritance::MemberName(kind, own) == name)
+        if (MemberName(MemberRef(kind, own)) == name)
             throw ETolvanUserError(DuplicateMessage(kind));
     void *copy = cls->AddMember(kind, name);
     CopyRecord(kind, Node->Data.Member, copy);
