@@ -29,6 +29,13 @@ TMemberRef MemberRef(int Kind, void *Member)
                        TForeignKey, TCacheXData>(Kind, Member);
 }
 
+void *MemberPointer(const TMemberRef &Ref)
+{
+    return std::visit(TOverloaded{[](std::monostate) -> void * { return nullptr; },
+                                  [](auto *member) -> void * { return member; }},
+                      Ref);
+}
+
 QByteArray MemberName(const TMemberRef &Ref)
 {
     return std::visit(TOverloaded{[](std::monostate) { return QByteArray(); }, [](auto *member) { return member->Name; }},

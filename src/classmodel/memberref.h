@@ -59,6 +59,8 @@ T *MemberAs(const TMemberRef &Ref)
     return held ? *held : nullptr;
 }
 
+// The record as an untyped pointer, for the node data that still stores one; null for none.
+void *MemberPointer(const TMemberRef &Ref);
 // The record's name; empty for none.
 QByteArray MemberName(const TMemberRef &Ref);
 // Renames the record itself (no check, no undo entry); nothing for none.

@@ -145,7 +145,8 @@ void TInheritance::Collect(const QByteArray &ClassName, quint8 Kind, bool Includ
     if (!IncludeOwn)
         return;
     for (void *member : OwnMembers(*cls, Kind)) {
-        const TCollectedMember found{MemberName(MemberRef(Kind, member)), member, cls};
+        const TMemberRef ref = MemberRef(Kind, member);
+        const TCollectedMember found{MemberName(ref), ref, cls};
         const auto at = walk.Positions.constFind(found.Name);
         if (at != walk.Positions.constEnd()) {
             walk.Members[*at] = found;
@@ -178,7 +179,7 @@ void *TInheritance::FindInherited(TCacheClass &Class, quint8 Kind, const QByteAr
     }
     for (const TCollectedMember &m : CollectMembers(Class.Name, Kind, false, Mode))
         if (m.Name == Name)
-            return m.Member;
+            return MemberPointer(m.Member);
     return nullptr;
 }
 

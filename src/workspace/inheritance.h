@@ -26,7 +26,7 @@ struct TCacheXData;
 struct TCollectedMember
 {
     QByteArray Name;
-    void *Member = nullptr;
+    TMemberRef Member;
     TCacheClass *Owner = nullptr;
 };
 

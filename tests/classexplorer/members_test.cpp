@@ -114,7 +114,7 @@ TEST_F(MembersTest, CollectionsTakeTheMostDerivedMemberAtItsFirstPlace)
     }
     const QList<TCollectedMember> leafProps = inheritance.CollectMembers("Sample.Leaf", ckProperty, false);
     EXPECT_EQ(leafProps.first().Owner, mid);
-    EXPECT_EQ(static_cast<TCacheProperty *>(leafProps.first().Member)->Type, QByteArray("%Integer"));
+    EXPECT_EQ(MemberAs<TCacheProperty>(leafProps.first().Member)->Type, QByteArray("%Integer"));
     EXPECT_TRUE(messages.isEmpty());
 
     // Own lookups never collect; inherited ones find the superclass's record.

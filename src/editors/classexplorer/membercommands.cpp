@@ -260,7 +260,8 @@ bool TMemberCommands::Delete()
         for (const TCollectedMember &m : FInheritance.CollectMembers(cls->Name, kind, false)) {
             if (m.Name != caption)
                 continue;
-            TClassNode *shown = FExplorer.Tree().AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
+            TClassNode *shown =
+                FExplorer.Tree().AddClassTreeNode(group, cls, InheritedImage, kind, MemberPointer(m.Member));
             shown->Data.Inherited = true;
             break;
         }
@@ -325,7 +326,7 @@ void TMemberCommands::ExpandInheritedMembers(TClassNode *Placeholder)
     TClassTree &tree = FExplorer.Tree();
     tree.BeginUpdate();
     for (const TCollectedMember &m : FInheritance.CollectMembers(cls->Name, kind, false)) {
-        TClassNode *node = tree.AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
+        TClassNode *node = tree.AddClassTreeNode(group, cls, InheritedImage, kind, MemberPointer(m.Member));
         node->Data.Inherited = true;
     }
     group->Data.Inherited = true;
