@@ -10,41 +10,18 @@
 #include "classmodel/classloader.h"
 #include "classmodel/classrequests.h"
 #include "classmodel/classsaver.h"
-#include "connection/mconnect.h"
-#include "support/delayproxy.h"
-#include "support/devserver.h"
-#include "support/ratioreporter.h"
-#include "support/wireclient.h"
+#include "roundtripbench.h"
 
 #include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
 
 namespace {
 
 const QByteArray ClassName = "Bench.Wide";
 
-const int OneWayDelayMs = 5;
 const double LoadBudget = 40;
 const double SaveBudget = 60;
 
-struct Session
-{
-    testsupport::DevServer server;
-    std::unique_ptr<testsupport::DelayProxy> proxy;
-    std::unique_ptr<TMConnect> connection;
-    std::unique_ptr<TMConnect> delayed;
-};
-
-Session *session = nullptr;
-
-TMConnect *ConnectionFor(const benchmark::State &state)
-{
-    return state.range(0) ? session->delayed.get() : session->connection.get();
-}
+using roundtrip::ConnectionFor;
 
 // 100 properties, 60 methods of ten lines, 20 parameters, 10 indices and 10 queries.
 void FillWideClass(TCacheClass &c)
@@ -82,14 +59,6 @@ void Prepare(TCacheClass &c, TMConnect *connection)
     c.GetCacheVersion();
     c.GetVersion();
 }
-
-void BM_BareRoundTrip(benchmark::State &state)
-{
-    TMConnect *connection = ConnectionFor(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(connection->GetValue("1"));
-}
-BENCHMARK(BM_BareRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->MinTime(1.0);
 
 void BM_LoadClass(benchmark::State &state)
 {
@@ -137,21 +106,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Session s;
-    if (!s.server.start()) {
-        std::fprintf(stderr, "development server did not start: %s\n", qPrintable(s.server.error()));
+    roundtrip::Session s;
+    if (!s.Start())
         return 1;
-    }
-    s.connection = std::make_unique<TMConnect>();
-    testsupport::PointAt(*s.connection, s.server.port());
-    s.connection->SetTimeOutMilliseconds(60000);
-    s.connection->SetActive(true);
-    s.proxy = std::make_unique<testsupport::DelayProxy>(s.server.port(), OneWayDelayMs);
-    s.delayed = std::make_unique<TMConnect>();
-    testsupport::PointAt(*s.delayed, s.proxy->port());
-    s.delayed->SetTimeOutMilliseconds(60000);
-    s.delayed->SetActive(true);
-    session = &s;
+    roundtrip::session = &s;
     {
         TCacheClass c;
         FillWideClass(c);
@@ -161,30 +119,7 @@ int main(int argc, char **argv)
 
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bare = reporter.secondsPerIteration("BM_BareRoundTrip/0");
-    const double bareDelayed = reporter.secondsPerIteration("BM_BareRoundTrip/1");
-    const struct
-    {
-        const char *name;
-        double budget;
-    } operations[] = {{"BM_LoadClass", LoadBudget}, {"BM_SaveClass", SaveBudget}};
-    for (const auto &op : operations) {
-        const std::string direct = std::string(op.name) + "/0", delayed = std::string(op.name) + "/1";
-        const double requests = reporter.counter(direct, "requests");
-        const double time = reporter.secondsPerIteration(direct);
-        const double timeDelayed = reporter.secondsPerIteration(delayed);
-        if (bare <= 0 || bareDelayed <= 0 || time <= 0 || timeDelayed <= 0)
-            continue;
-        const double limit = requests * bareDelayed + time;
-        const double budget = op.budget * bareDelayed;
-        std::printf("%s: %.0f requests (budget %.0f); %.2f ms direct (bare round trip %.1f us); "
-                    "%.2f ms with %d ms each way: %.3f x the physical limit (%.2f ms), %.3f x the "
-                    "budget's round trips (%.2f ms)\n",
-                    op.name, requests, op.budget, time * 1e3, bare * 1e6, timeDelayed * 1e3, OneWayDelayMs,
-                    timeDelayed / limit, limit * 1e3, timeDelayed / budget, budget * 1e3);
-    }
-    s.connection->SetActive(false);
-    s.delayed->SetActive(false);
-    s.server.stop();
+    roundtrip::PrintReport(reporter, {{"BM_LoadClass", LoadBudget}, {"BM_SaveClass", SaveBudget}});
+    s.Stop();
     return 0;
 }

@@ -178,7 +178,7 @@ void GetValueRoundTrip(benchmark::State &state)
     TMConnect connection;
     ConnectForBench(connection);
     for (auto _ : state) {
-        const QByteArray value = connection.GetValue("1+1");
+        const QByteArray value = connection.GetValueRaw("1+1");
         if (value != "2") {
             state.SkipWithError("unexpected answer");
             break;
@@ -216,7 +216,7 @@ void Interleaved(benchmark::State &state)
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < Batch; ++i)
-            if (connection.GetValue("1+1") != "2")
+            if (connection.GetValueRaw("1+1") != "2")
                 state.SkipWithError("unexpected answer");
         auto t1 = std::chrono::steady_clock::now();
         for (int i = 0; i < Batch; ++i)

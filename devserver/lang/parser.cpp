@@ -893,6 +893,21 @@ public:
                 ++p;
                 while (p < n && isAlnum(s[p]))
                     ++p;
+                // An element of a local array holding objects: d stream("a").Write(x)
+                if (p < n && s[p] == '(') {
+                    int depthHere = 0;
+                    bool quoted = false;
+                    for (; p < n; ++p) {
+                        if (s[p] == '"')
+                            quoted = !quoted;
+                        else if (!quoted && s[p] == '(')
+                            ++depthHere;
+                        else if (!quoted && s[p] == ')' && --depthHere == 0) {
+                            ++p;
+                            break;
+                        }
+                    }
+                }
                 if (p < n && s[p] == '.' && p + 1 < n && (isAlpha(s[p + 1]) || s[p + 1] == '%')) {
                     a.expr = atom();
                     return;

@@ -12,8 +12,11 @@
 #include "devserver/lang/nativeroutines.h"
 #include "devserver/lang/number.h"
 #include "devserver/library/fileaccess.h"
+#include "devserver/library/namedblobs.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
+
+#include <stdexcept>
 
 namespace devserver::library {
 
@@ -35,7 +38,11 @@ class Blobs
 {
 public:
     explicit Blobs(Interpreter &i)
-        : FInterpreter(i), FStore(*i.environment().store), FNs(Store::globalNamespace(i.nameSpace(), Blob))
+        : FInterpreter(&i), FStore(*i.environment().store), FNs(Store::globalNamespace(i.nameSpace(), Blob))
+    {}
+    // Library code outside a request: ids it passes are ones the store gave.
+    Blobs(Store &store, const QByteArray &nameSpace)
+        : FInterpreter(nullptr), FStore(store), FNs(Store::globalNamespace(nameSpace, Blob))
     {}
 
     // The id argument as a blob id: a positive integer, else <ILLEGAL VALUE>.
@@ -43,7 +50,7 @@ public:
     {
         const qint64 n = v.toInt();
         if (n <= 0 || Number::canonical(v.text) != QByteArray::number(n))
-            FInterpreter.raise("<ILLEGAL VALUE>", "^BLOB(" + v.text + ')');
+            raise("<ILLEGAL VALUE>", "^BLOB(" + v.text + ')');
         return QByteArray::number(n);
     }
 
@@ -64,7 +71,7 @@ public:
     {
         const auto h = header(id);
         if (!h)
-            FInterpreter.raise("<UNDEFINED>", "^BLOB(" + id + ')');
+            raise("<UNDEFINED>", "^BLOB(" + id + ')');
         return *h;
     }
 
@@ -110,13 +117,60 @@ public:
             FStore.kill(FNs, Blob, collation::encode({name, id}));
     }
 
+    // The ids of the blobs created under name, in id order.
+    QList<QByteArray> idsNamed(const QByteArray &name) const
+    {
+        QList<QByteArray> ids;
+        if (name.isEmpty() || Number::isCanonical(name))
+            return ids;
+        const QByteArray parent = collation::encode({name});
+        QByteArray child;
+        while (const auto next = FStore.order(FNs, Blob, parent, child, 1)) {
+            child = *next;
+            ids.append(collation::decode(child).value(0));
+        }
+        return ids;
+    }
+
 private:
-    Interpreter &FInterpreter;
+    [[noreturn]] void raise(const QByteArray &code, const QByteArray &detail) const
+    {
+        if (FInterpreter)
+            FInterpreter->raise(code, detail);
+        throw std::runtime_error((code + ' ' + detail).toStdString());
+    }
+
+    Interpreter *FInterpreter;
     Store &FStore;
     QByteArray FNs;
 };
 
 } // namespace
+
+std::optional<QByteArray> namedBlobId(Store &store, const QByteArray &nameSpace, const QByteArray &name)
+{
+    const QList<QByteArray> ids = Blobs(store, nameSpace).idsNamed(name);
+    if (ids.isEmpty())
+        return std::nullopt;
+    return ids.first();
+}
+
+void writeNamedBlob(Store &store, const QByteArray &nameSpace, const QByteArray &name, const QByteArray &data)
+{
+    Blobs blobs(store, nameSpace);
+    const QList<QByteArray> ids = blobs.idsNamed(name);
+    const QByteArray id = ids.isEmpty() ? blobs.create(name) : ids.first();
+    blobs.clear(id, false);
+    for (qsizetype at = 0; at < data.size(); at += NamedBlobBlockSize)
+        blobs.addBlock(id, data.mid(at, NamedBlobBlockSize));
+}
+
+void deleteNamedBlobs(Store &store, const QByteArray &nameSpace, const QByteArray &name)
+{
+    Blobs blobs(store, nameSpace);
+    for (const QByteArray &id : blobs.idsNamed(name))
+        blobs.remove(id);
+}
 
 void registerBlobRoutines(NativeRoutines &routines)
 {

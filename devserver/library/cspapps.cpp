@@ -5,6 +5,7 @@
 // ^%SYS("CSP","Applications",url,"Path") ("C:\csp\user\"). Without any entry, every namespace
 // has its default application "/csp/<namespace>" (lower case, without '%') in C:\csp\<same>\.
 
+#include "devserver/lang/datetime.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/parser.h"
 #include "devserver/lang/serverlist.h"
@@ -75,22 +76,45 @@ const Application *serving(const QList<Application> &apps, const QByteArray &pat
     return best;
 }
 
+// Whether a URL path may name a page: no "..", no backslash, no control character, so that
+// it never leads out of its application's folder.
+bool safePagePath(const QByteArray &path)
+{
+    if (path.contains("..") || path.contains('\\'))
+        return false;
+    for (const char ch : path)
+        if (quint8(ch) < 32 || ch == 127)
+            return false;
+    return true;
+}
+
 // The file of a page URL ("/csp/user/menu.csp?x=1"): the longest application prefix, the rest
-// as a path below its folder. nullopt when no application serves the URL or the path would
-// leave the file root.
+// as a path below its folder. nullopt when no application serves the URL, the URL is not a safe
+// page path, or the file would lie outside the application's folder.
 std::optional<files::ServerPath> pageFile(const Store &store, const QString &fileRoot, const QByteArray &url)
 {
     QByteArray path = url;
     const qsizetype query = path.indexOf('?');
     if (query >= 0)
         path.truncate(query);
+    if (!safePagePath(path))
+        return std::nullopt;
     const QList<Application> apps = applications(store);
     const Application *best = serving(apps, path);
     if (!best)
         return std::nullopt;
     QByteArray rest = path.mid(best->url.size());
     rest.replace('/', '\\');
-    return files::resolve(fileRoot, best->folder + rest);
+    auto file = files::resolve(fileRoot, best->folder + rest);
+    if (!file)
+        return std::nullopt;
+    const QByteArray &windows = file->windows;
+    const bool inside = windows.compare(best->folder, Qt::CaseInsensitive) == 0
+        || (windows.size() > best->folder.size() && windows[best->folder.size()] == '\\'
+            && windows.left(best->folder.size()).compare(best->folder, Qt::CaseInsensitive) == 0);
+    if (!inside)
+        return std::nullopt;
+    return file;
 }
 
 std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
@@ -124,11 +148,26 @@ QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
 // The line of an offset in a page's text, from 1.
 int lineAt(const QByteArray &text, qsizetype offset) { return int(text.left(offset).count('\n')) + 1; }
 
-// What compiling a page finds wrong: tags that are not closed, server script blocks without
-// their end, and #(...)# expressions that are not closed or do not parse.
+// The CSP tags that enclose page text and need their end tag.
+bool isBlockTag(const QByteArray &name) { return name == "csp:if" || name == "csp:loop" || name == "csp:while"; }
+
+// The name of the tag an opening or closing tag text ("<csp:if a=1>", "</csp:if>") holds.
+QByteArray tagName(const QByteArray &tag)
+{
+    qsizetype from = tag.startsWith("</") ? 2 : 1;
+    qsizetype to = from;
+    while (to < tag.size() && !std::isspace(uchar(tag[to])) && tag[to] != '>' && tag[to] != '/')
+        ++to;
+    return tag.mid(from, to - from);
+}
+
+// What compiling a page finds wrong: tags that are not closed, CSP block tags without their end
+// tag (or an end tag without its start), server script blocks without their end, and #(...)#
+// expressions that are not closed or do not parse.
 QList<QByteArray> pageErrors(const QByteArray &text)
 {
     QList<QByteArray> errors;
+    QList<std::pair<QByteArray, int>> blocks; // the open block tags and their lines
     const QByteArray lower = text.toLower();
     qsizetype pos = 0;
     while (pos < text.size()) {
@@ -146,8 +185,8 @@ QList<QByteArray> pageErrors(const QByteArray &text)
             try {
                 Parser::parseExpression(expression.trimmed());
             } catch (const ParseError &e) {
-                errors.append("line " + QByteArray::number(lineAt(text, expr)) + ": invalid expression #("
-                              + expression + ")#: " + e.message);
+                errors.append("line " + QByteArray::number(lineAt(text, expr)) + ": invalid expression #(" + expression
+                              + ")#: " + e.message);
             }
             pos = end + 2;
             continue;
@@ -174,15 +213,27 @@ QList<QByteArray> pageErrors(const QByteArray &text)
         }
         const QByteArray open = lower.mid(tag, close - tag + 1);
         pos = close + 1;
+        if (const QByteArray name = tagName(open); isBlockTag(name) && !open.endsWith("/>")) {
+            const int line = lineAt(text, tag);
+            if (!open.startsWith("</"))
+                blocks.append({name, line});
+            else if (!blocks.isEmpty() && blocks.last().first == name)
+                blocks.removeLast();
+            else
+                errors.append("line " + QByteArray::number(line) + ": </" + name + "> without <" + name + ">");
+        }
         if (open.startsWith("<script") && open.contains("runat") && open.contains("server")) {
             const qsizetype end = lower.indexOf("</script>", pos);
             if (end < 0) {
-                errors.append("line " + QByteArray::number(lineAt(text, tag)) + ": <script runat=server> without </script>");
+                errors.append("line " + QByteArray::number(lineAt(text, tag))
+                              + ": <script runat=server> without </script>");
                 break;
             }
             pos = end + 9; // the script's code is not page text
         }
     }
+    for (const auto &[name, line] : blocks)
+        errors.append("line " + QByteArray::number(line) + ": <" + name + "> is not closed");
     return errors;
 }
 
@@ -226,6 +277,15 @@ QList<Application> applicationsOf(const Store &store, const QByteArray &nameSpac
 }
 
 } // namespace
+
+QByteArray pageStamp(Interpreter &i, const QByteArray &url)
+{
+    const std::optional<files::ServerPath> file = pageFile(i, url);
+    if (!file)
+        return {};
+    const QFileInfo info(file->local);
+    return info.isFile() ? datetime::horologOf(info.lastModified()) : QByteArray();
+}
 
 void registerCspMethods(ClassRegistry &registry)
 {

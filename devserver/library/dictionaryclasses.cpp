@@ -4,6 +4,7 @@
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/serverlist.h"
 #include "devserver/library/library.h"
+#include "devserver/store/collation.h"
 
 namespace devserver::library {
 
@@ -30,12 +31,14 @@ public:
     }
 };
 
-// The parameters of a definition.
+// The parameters of a definition, or an array of its own when made by %New.
 class ArrayObject : public Object
 {
 public:
     using Object::Object;
     DictObjectP owner;
+    // The array of its own: key and value by the key's collation.
+    std::map<QByteArray, std::pair<QByteArray, QByteArray>> values;
 
     DictObjectP ownerOrRaise(Interpreter &i) const
     {
@@ -259,28 +262,63 @@ void addArrayClass(ClassRegistry &registry)
     ClassDef c;
     c.name = ArrayClass;
     c.create = [](const ClassDef &cls) { return std::make_shared<ArrayObject>(&cls); };
+    // The object's own array when it has no definition behind it.
+    auto own = [](CallContext &ctx) -> std::map<QByteArray, std::pair<QByteArray, QByteArray>> * {
+        auto &array = static_cast<ArrayObject &>(*ctx.self);
+        return array.owner ? nullptr : &array.values;
+    };
     auto owner = [](CallContext &ctx) { return static_cast<ArrayObject &>(*ctx.self).ownerOrRaise(ctx.interpreter); };
-    c.methods.insert("Next",
-                     [owner](CallContext &ctx, MethodArgs &a) { return Value(owner(ctx)->nextParameter(a.text(0))); });
-    c.methods.insert("GetAt",
-                     [owner](CallContext &ctx, MethodArgs &a) { return Value(owner(ctx)->parameter(a.text(0))); });
-    c.methods.insert("IsDefined", [owner](CallContext &ctx, MethodArgs &a) {
+    c.methods.insert("Next", [own, owner](CallContext &ctx, MethodArgs &a) {
+        if (auto *values = own(ctx)) {
+            const auto next = a.text(0).isEmpty() ? values->begin() : values->upper_bound(collation::encode({a.text(0)}));
+            return Value(next == values->end() ? QByteArray() : next->second.first);
+        }
+        return Value(owner(ctx)->nextParameter(a.text(0)));
+    });
+    c.methods.insert("GetAt", [own, owner](CallContext &ctx, MethodArgs &a) {
+        if (auto *values = own(ctx)) {
+            const auto found = a.text(0).isEmpty() ? values->end() : values->find(collation::encode({a.text(0)}));
+            return Value(found == values->end() ? QByteArray() : found->second.second);
+        }
+        return Value(owner(ctx)->parameter(a.text(0)));
+    });
+    c.methods.insert("IsDefined", [own, owner](CallContext &ctx, MethodArgs &a) {
+        if (auto *values = own(ctx))
+            return Value::boolean(!a.text(0).isEmpty() && values->count(collation::encode({a.text(0)})) != 0);
         return Value::boolean(owner(ctx)->hasParameter(a.text(0)));
     });
-    c.methods.insert("SetAt", [owner](CallContext &ctx, MethodArgs &a) {
+    c.methods.insert("SetAt", [own, owner](CallContext &ctx, MethodArgs &a) {
+        if (auto *values = own(ctx)) {
+            // A value needs a key: an empty one would be a null subscript.
+            if (a.text(1).isEmpty())
+                return Value(status::error(5001, "The array key is empty"));
+            (*values)[collation::encode({a.text(1)})] = {a.text(1), a.text(0)};
+            return Value(status::ok());
+        }
         owner(ctx)->setParameter(a.text(1), a.text(0));
         return Value(status::ok());
     });
-    c.methods.insert("RemoveAt", [owner](CallContext &ctx, MethodArgs &a) {
+    c.methods.insert("RemoveAt", [own, owner](CallContext &ctx, MethodArgs &a) {
+        if (auto *values = own(ctx)) {
+            values->erase(collation::encode({a.text(0)}));
+            return Value(status::ok());
+        }
         owner(ctx)->removeParameter(a.text(0));
         return Value(status::ok());
     });
-    c.methods.insert("Clear", [owner](CallContext &ctx, MethodArgs &) {
+    c.methods.insert("Clear", [own, owner](CallContext &ctx, MethodArgs &) {
+        if (auto *values = own(ctx)) {
+            values->clear();
+            return Value(status::ok());
+        }
         owner(ctx)->clearParameters();
         return Value(status::ok());
     });
-    c.methods.insert("Count",
-                     [owner](CallContext &ctx, MethodArgs &) { return Value::integer(owner(ctx)->parameterCount()); });
+    c.methods.insert("Count", [own, owner](CallContext &ctx, MethodArgs &) {
+        if (auto *values = own(ctx))
+            return Value::integer(qint64(values->size()));
+        return Value::integer(owner(ctx)->parameterCount());
+    });
     registry.add(std::move(c));
 }
 

@@ -19,6 +19,7 @@ QList<KindId> ownerChain(KindId kind, int depth)
         return depth >= 2 ? QList<KindId>{KindId::Property} : QList<KindId>{};
     case KindId::StorageData:
     case KindId::StorageIndex:
+    case KindId::StorageProperty:
     case KindId::SQLMap:
         return {KindId::Storage};
     case KindId::StorageDataValue:
@@ -585,8 +586,10 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     auto put = [&](QList<QByteArray> subs, const QByteArray &value) {
         store.set(ns, DefinitionGlobal, key(subs), value);
     };
-    if (FKind == KindId::Class)
-        put(path, QByteArray()); // the value marks the class as defined
+    // The value marks the class (or the member) as defined, also when it holds no keyword: a
+    // storage's statistics entry for a property may hold none.
+    if (FKind != KindId::StorageSQL)
+        put(path, QByteArray());
     for (auto it = FValues.constBegin(); it != FValues.constEnd(); ++it)
         put(path + QList<QByteArray>{QByteArray::number(it.key())}, it.value());
     for (const auto &p : FParameters)

@@ -83,7 +83,8 @@ std::vector<Kind> buildKinds()
                   S("ClientName", 22),       B("NotInheritable", 23),
                   B("ReadOnly", 24),         B("Internal", 25),
                   I("SequenceNumber", 26),   B("Relationship", 27),
-                  S("Cardinality", 28),      S("Inverse", 29)},
+                  S("Cardinality", 28),      S("Inverse", 29),
+                  S("OnDelete", 30)},
                  {{"UDLTexts", "u", KindId::UDLText}},
                  {},
                  true,
@@ -154,7 +155,7 @@ std::vector<Kind> buildKinds()
                  {"%Library.IndexDefinition"},
                  {S("Description", 4), S("Properties", 5), S("Condition", 6), S("Data", 7), B("Extent", 8),
                   B("IdKey", 9), B("PrimaryKey", 10), B("Unique", 11), S("SqlName", 12), S("Type", 13),
-                  I("SequenceNumber", 14), B("Internal", 15)},
+                  I("SequenceNumber", 14), B("Internal", 15), S("TypeClass", 16)},
                  {},
                  {},
                  true,
@@ -177,7 +178,7 @@ std::vector<Kind> buildKinds()
                  "%Dictionary.TriggerDefinition",
                  {"%Library.TriggerDefinition"},
                  {S("Description", 4), S("Code", 5), S("Event", 6), S("Order", 7), S("Time", 8), B("Final", 9),
-                  S("SqlName", 10), I("SequenceNumber", 11), B("Internal", 12)},
+                  S("SqlName", 10), I("SequenceNumber", 11), B("Internal", 12), S("Foreach", 13), S("Language", 14)},
                  {},
                  {},
                  false,
@@ -211,21 +212,23 @@ std::vector<Kind> buildKinds()
                  false,
                  {}});
 
-    k.push_back(
-        {KindId::Storage,
-         "%Dictionary.StorageDefinition",
-         {"%Library.StorageDefinition"},
-         {S("Description", 4), S("DataLocation", 5), S("DefaultData", 6), S("IdLocation", 7), S("IndexLocation", 8),
-          S("StreamLocation", 9), S("Type", 10), S("State", 11), B("Final", 12), S("IdExpression", 13),
-          S("SqlChildSub", 14), S("SqlIdExpression", 15), S("SqlRowIdName", 16), S("SqlRowIdProperty", 17),
-          S("SqlTableNumber", 18), I("SequenceNumber", 19),
-          // the SQL binding of old servers, kept on the storage's own node
-          B("SqlBinding", 30), S("Global", 31), S("NodeStructure", 32), S("RowIdName", 33), S("TableNumber", 34),
-          S("StorageType", 35)},
-         {{"Data", "D", KindId::StorageData}, {"Indices", "X", KindId::StorageIndex}, {"SQLMaps", "S", KindId::SQLMap}},
-         {},
-         false,
-         {{"StateSerial", "State"}, {"DataDefinitions", "Data"}, {"IndexDefinitions", "Indices"}}});
+    k.push_back({KindId::Storage,
+                 "%Dictionary.StorageDefinition",
+                 {"%Library.StorageDefinition"},
+                 {S("Description", 4), S("DataLocation", 5), S("DefaultData", 6), S("IdLocation", 7),
+                  S("IndexLocation", 8), S("StreamLocation", 9), S("Type", 10), S("State", 11), B("Final", 12),
+                  S("IdExpression", 13), S("SqlChildSub", 14), S("SqlIdExpression", 15), S("SqlRowIdName", 16),
+                  S("SqlRowIdProperty", 17), S("SqlTableNumber", 18), I("SequenceNumber", 19), S("ExtentSize", 20),
+                  // the SQL binding of old servers, kept on the storage's own node
+                  B("SqlBinding", 30), S("Global", 31), S("NodeStructure", 32), S("RowIdName", 33),
+                  S("TableNumber", 34), S("StorageType", 35)},
+                 {{"Data", "D", KindId::StorageData},
+                  {"Indices", "X", KindId::StorageIndex},
+                  {"SQLMaps", "S", KindId::SQLMap},
+                  {"Properties", "P", KindId::StorageProperty}},
+                 {},
+                 false,
+                 {{"StateSerial", "State"}, {"DataDefinitions", "Data"}, {"IndexDefinitions", "Indices"}}});
 
     k.push_back(
         {KindId::StorageData,
@@ -255,6 +258,15 @@ std::vector<Kind> buildKinds()
                  false,
                  {{"IndexLocation", "Location"}}});
 
+    k.push_back({KindId::StorageProperty,
+                 "%Dictionary.StoragePropertyDefinition",
+                 {},
+                 {S("Selectivity", 4), S("AverageFieldSize", 5), S("OutlierSelectivity", 6)},
+                 {},
+                 {},
+                 false,
+                 {}});
+
     // Old servers' SQL binding: the same node as its storage, so its keywords are the storage's.
     k.push_back({KindId::StorageSQL,
                  "",
@@ -266,18 +278,18 @@ std::vector<Kind> buildKinds()
                  false,
                  {}});
 
-    k.push_back(
-        {KindId::SQLMap,
-         "%Dictionary.StorageSQLMapDefinition",
-         {"%Library.StorageSQLMapDefinition"},
-         {S("Condition", 4), S("ConditionFields", 5), B("ConditionalWithHostVars", 6), S("Global", 7),
-          S("PopulationPct", 8), S("PopulationType", 9), S("RowReference", 10), S("Structure", 11), S("Type", 12)},
-         {{"Data", "D", KindId::SQLMapData},
-          {"RowIdSpecs", "R", KindId::SQLMapRowIdSpec},
-          {"Subscripts", "S", KindId::SQLMapSub}},
-         {},
-         false,
-         {{"RowIdSpec", "RowIdSpecs"}, {"Subscript", "Subscripts"}}});
+    k.push_back({KindId::SQLMap,
+                 "%Dictionary.StorageSQLMapDefinition",
+                 {"%Library.StorageSQLMapDefinition"},
+                 {S("Condition", 4), S("ConditionFields", 5), B("ConditionalWithHostVars", 6), S("Global", 7),
+                  S("PopulationPct", 8), S("PopulationType", 9), S("RowReference", 10), S("Structure", 11),
+                  S("Type", 12), S("BlockCount", 13)},
+                 {{"Data", "D", KindId::SQLMapData},
+                  {"RowIdSpecs", "R", KindId::SQLMapRowIdSpec},
+                  {"Subscripts", "S", KindId::SQLMapSub}},
+                 {},
+                 false,
+                 {{"RowIdSpec", "RowIdSpecs"}, {"Subscript", "Subscripts"}}});
 
     k.push_back({KindId::SQLMapData,
                  "%Dictionary.StorageSQLMapDataDefinition",
@@ -392,6 +404,7 @@ const ClassKind *classKind(const QByteArray &className)
                                           {KindId::StorageData, 2},
                                           {KindId::StorageDataValue, 3},
                                           {KindId::StorageIndex, 2},
+                                          {KindId::StorageProperty, 2},
                                           {KindId::StorageSQL, 1},
                                           {KindId::SQLMap, 2},
                                           {KindId::SQLMapData, 3},

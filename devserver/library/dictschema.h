@@ -34,6 +34,7 @@ enum class KindId {
     StorageData,
     StorageDataValue,
     StorageIndex,
+    StorageProperty, // the statistics a storage keeps for one property
     StorageSQL, // the SQL binding of a storage on old servers; shares the storage's node
     SQLMap,
     SQLMapData,

@@ -8,6 +8,7 @@ void registerFileAccess(ClassRegistry &registry, NativeRoutines &routines)
     registerRoutineClass(registry);
     registerBlobRoutines(routines);
     registerCspMethods(registry);
+    registerGlobalWalk(registry);
     registerRowStreaming(routines);
 }
 

@@ -17,6 +17,7 @@ void installLibrary()
         registerDictionaryClasses(registry);
         registerQueryClasses(registry);
         registerProjectClasses(registry);
+        registerProjectObjects(registry);
         registerRoutines(NativeRoutines::global());
         registerSubscriptions(NativeRoutines::global());
         registerGlobalDirectory(NativeRoutines::global());

@@ -12,6 +12,7 @@ namespace devserver {
 class ClassRegistry;
 class Interpreter;
 class NativeRoutines;
+class Store;
 
 namespace library {
 
@@ -27,9 +28,15 @@ std::shared_ptr<Object> objectOf(Interpreter &interpreter, const Value &value);
 // they are mapped from there and cannot be changed (what CheckProtect answers).
 bool isMappedFromSystem(const Interpreter &interpreter, const QByteArray &name);
 
+// Stores the lines of a routine's source (global "rMAC", "rINC" or "ROUTINE") as saving it does.
+void writeRoutineSource(Store &store, const QByteArray &nameSpace, const QByteArray &global, const QByteArray &name,
+                        const QList<QByteArray> &lines);
+
 void registerDictionaryClasses(ClassRegistry &registry);
 void registerQueryClasses(ClassRegistry &registry);
 void registerProjectClasses(ClassRegistry &registry);
+// The project class's objects and stored projects (after registerStreamClasses).
+void registerProjectObjects(ClassRegistry &registry);
 void registerRoutines(NativeRoutines &routines);
 void registerSubscriptions(NativeRoutines &routines);
 void registerSystemObj(ClassRegistry &registry);

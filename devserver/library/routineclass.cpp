@@ -294,4 +294,10 @@ void registerRoutineClass(ClassRegistry &registry)
     registry.add(std::move(c));
 }
 
+void writeRoutineSource(Store &store, const QByteArray &nameSpace, const QByteArray &global, const QByteArray &name,
+                        const QList<QByteArray> &lines)
+{
+    writeLines(store, nameSpace, global, name, RoutineSource::fromLines(lines));
+}
+
 } // namespace devserver::library

@@ -32,6 +32,7 @@ const QHash<QByteArray, KindId> &kindWords()
         {"data", KindId::StorageData},
         {"value", KindId::StorageDataValue},
         {"storageindex", KindId::StorageIndex},
+        {"storageproperty", KindId::StorageProperty},
         {"sqlmap", KindId::SQLMap},
         {"mapdata", KindId::SQLMapData},
         {"rowidspec", KindId::SQLMapRowIdSpec},

@@ -477,4 +477,99 @@ class Demo.Employee
 )";
 }
 
+QByteArray demoFormClasses()
+{
+    return R"(
+class Demo.PersonForm
+  Description = A small designed form of the demo application.
+  Super = %Library.TMFormClass
+  method DesignDefinition
+    | #if 0
+    |  ;object DesignForm: TDesignForm
+    |  ;  Left = 0
+    |  ;  Top = 0
+    |  ;  Width = 360
+    |  ;  Height = 200
+    |  ;  Caption = 'Person'
+    |  ;  Menu = MainMenu1
+    |  ;  object Label1: CLabel
+    |  ;    Left = 16
+    |  ;    Top = 20
+    |  ;    Width = 31
+    |  ;    Height = 13
+    |  ;    Caption = 'Name:'
+    |  ;  end
+    |  ;  object Edit1: CEdit
+    |  ;    Left = 64
+    |  ;    Top = 16
+    |  ;    Width = 200
+    |  ;    Height = 21
+    |  ;    TabOrder = 0
+    |  ;  end
+    |  ;  object Button1: CButton
+    |  ;    Left = 64
+    |  ;    Top = 52
+    |  ;    Width = 75
+    |  ;    Height = 25
+    |  ;    Caption = 'Greet'
+    |  ;    TabOrder = 1
+    |  ;    OnClick = Button1Click
+    |  ;  end
+    |  ;  object MainMenu1: CMainMenu
+    |  ;    Left = 296
+    |  ;    Top = 16
+    |  ;    object N1: CMenuItem
+    |  ;      Caption = '&File'
+    |  ;    end
+    |  ;    object N2: CMenuItem
+    |  ;      Caption = '&Help'
+    |  ;    end
+    |  ;  end
+    |  ;end
+    | #endif
+)";
+}
+
+QByteArray templateClasses()
+{
+    return R"(
+class Template.Persistent
+  Description = A stored class: objects saved in the database, found by their ID or by name.
+  Super = %Persistent
+  property Name
+    Type = %String
+    SequenceNumber = 1
+    P MAXLEN = 120
+  parameter EXTENTQUERYSPEC
+    Default = Name
+  index NameIdx
+    Properties = Name
+
+class Template.Serial
+  Description = A serial class: its objects are kept inside the objects that use them.
+  Super = %SerialObject
+  property Name
+    Type = %String
+    SequenceNumber = 1
+    P MAXLEN = 80
+
+class Template.Abstract
+  Description = An abstract class: the common members of the classes that inherit from it.
+  Super = %RegisteredObject
+  Abstract = 1
+  method Describe
+    ReturnType = %String
+    | q ""
+)";
+}
+
+QList<TemplateEntry> classTemplates()
+{
+    return {
+        {"Persistent class", "Template.Persistent", "A class whose objects are stored in the database."},
+        {"Serial class", "Template.Serial", "A class whose objects are kept inside other objects."},
+        {"Abstract class", "Template.Abstract", "A class that other classes inherit from."},
+    };
+}
+
 } // namespace devserver::seed

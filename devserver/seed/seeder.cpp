@@ -4,6 +4,7 @@
 #include "devserver/library/classcompiler.h"
 #include "devserver/library/dictobject.h"
 #include "devserver/library/library.h"
+#include "devserver/library/projectglobal.h"
 #include "devserver/seed/classtext.h"
 #include "devserver/seed/seedclasses.h"
 #include "devserver/store/collation.h"
@@ -50,6 +51,67 @@ void addDemoPeople(Store &store)
         store.set(ns, "Demo.PersonD", collation::encode({QByteArray::number(i + 1)}),
                   lb({QByteArray(), people[i][0], people[i][1], people[i][2]}));
     store.set(ns, "Demo.PersonD", QByteArray(), QByteArray::number(people.size()));
+}
+
+// A picture of 2 x 2 pixels in the bitmap file format, for the demo project's logo.
+QByteArray demoBitmap()
+{
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+        return out;
+    };
+    const QByteArray pixels = QByteArray::fromHex("0000ff00ff000000" "ff0000ffffff0000");
+    return "BM" + le(54 + quint32(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(2, 4) + le(2, 4)
+        + le(1, 2) + le(24, 2) + le(0, 4) + le(quint32(pixels.size()), 4) + le(2835, 4) + le(2835, 4) + le(0, 4)
+        + le(0, 4) + pixels;
+}
+
+// The project "Demo" of the demo application: its classes in folders, a routine, a global, a
+// picture and a string table, so that a newcomer finds a project to open, export and run.
+void addDemoProject(Store &store)
+{
+    if (library::projectExists(store, "USER", "Demo"))
+        return;
+    library::writeRoutineSource(store, "USER", "ROUTINE", "DemoHello",
+                                {"DemoHello ; the demo project's routine", " w \"Hello from the demo project\",!", " q"});
+    library::StoredProject p;
+    p.name = "Demo";
+    p.title = "Demo application";
+    p.description = "People, companies and their employees";
+    p.locale = "en";
+    p.logoImage = "logo.bmp";
+    p.logoTime = "2";
+    p.classes = {{"Demo.Person", "Model"},
+                 {"Demo.Company", "Model"},
+                 {"Demo.Employee", "Model"},
+                 {"Demo.Address", "Model\\Parts"}};
+    p.routines = {"DemoHello.INT"};
+    p.globals = {"Demo.PersonD"};
+    p.pictures = {"logo.bmp"};
+    p.pictureData.insert("logo.bmp", demoBitmap());
+    p.stringTables = {{"en", {{"hello", "Hello"}, {"bye", "Good bye"}}}};
+    const QByteArray error = library::writeProject(store, "USER", p);
+    if (!error.isEmpty())
+        throw std::runtime_error(("the demo project could not be written: " + error).toStdString());
+}
+
+// The template classes in USER and the templates that name them, as an installed server has them
+// for New Class. A template of the same name the user stored already is kept as it is.
+void addClassTemplates(Store &store)
+{
+    const QList<QByteArray> written = ClassText::write(store, "USER", seed::templateClasses());
+    compileQuietly(store, "USER", written);
+    const QByteArray global = "%ZTLTemplate";
+    const QByteArray ns = Store::globalNamespace("USER", global);
+    for (const seed::TemplateEntry &t : seed::classTemplates()) {
+        if (store.data(ns, global, collation::encode({t.Name})) != 0)
+            continue;
+        store.set(ns, global, collation::encode({t.Name, "ClassName"}), t.ClassName);
+        store.set(ns, global, collation::encode({t.Name, "Description"}), t.Description);
+        store.set(ns, global, collation::encode({t.Name, "NameSpace"}), "USER");
+    }
 }
 
 // The seeded system classes one by one: name and text.
@@ -107,6 +169,12 @@ void Seeder::seed(Store &store, int fromVersion)
     }
     if (fromVersion < 3)
         store.set("%SYS", "%SYS", collation::encode({"WebServer", "Port"}), QByteArray::number(WebServerPort));
+    if (fromVersion < 4)
+        compileQuietly(store, "USER", ClassText::write(store, "USER", seed::demoFormClasses()));
+    if (fromVersion < 5)
+        addDemoProject(store);
+    if (fromVersion < 6)
+        addClassTemplates(store);
 }
 
 } // namespace devserver

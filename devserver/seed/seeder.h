@@ -9,6 +9,10 @@
 //   2: the system classes in both namespaces (compiled, marked System), the demo application
 //      in USER with a few stored objects
 //   3: the web server's port in ^%SYS("WebServer","Port")
+//   4: the demo form class Demo.PersonForm in USER
+//   5: the demo project "Demo" in USER (a project of that name already there is kept)
+//   6: the template classes in USER (persistent, serial, abstract) and their entries in
+//      ^%ZTLTemplate, so New Class has templates to start from
 
 namespace devserver {
 
@@ -17,7 +21,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 3;
+    static constexpr int Version = 6;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);

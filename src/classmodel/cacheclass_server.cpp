@@ -37,7 +37,7 @@ TServerVersion TCacheClass::GetVersion()
         // The answer the session kept for this logon, if any: the version is not asked again.
         TMConnect &connection = ConnectionOf(*this);
         const QByteArray kept = connection.KeptServerVersionAnswer();
-        const QByteArray answer = kept.isEmpty() ? connection.GetValue("$$GetVersion^%apiOBJ()") : kept;
+        const QByteArray answer = kept.isEmpty() ? connection.GetValueRaw("$$GetVersion^%apiOBJ()") : kept;
         ServerVersion = TServerVersion::FromAnswer(answer);
     }
     return ServerVersion;
@@ -80,7 +80,7 @@ void TCacheClass::DeleteBlobs()
     const QByteArray prefix = n + '.';
     QByteArray key = prefix;
     for (;;) {
-        key = ConnectionOf(*this).GetValue(Cmd("$o(^BLOB(\"%s\"))", Lit(key)));
+        key = ConnectionOf(*this).GetValueRaw(Cmd("$o(^BLOB(\"%s\"))", Lit(key)));
         if (!key.startsWith(prefix))
             break;
         DeleteBlob(key);
@@ -95,7 +95,7 @@ void TCacheClass::DeleteFromServer(bool WithBlobs)
         DeleteBlobs();
         DeleteBlob(Name);
     }
-    ConnectionOf(*this).Execute(Cmd("d Delete^%%apiOBJ(\"%s\")", Lit(n)));
+    ConnectionOf(*this).ExecuteRaw(Cmd("d Delete^%%apiOBJ(\"%s\")", Lit(n)));
 }
 
 bool TCacheClass::CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags)
@@ -103,10 +103,10 @@ bool TCacheClass::CompileClassList(TMConnect &Connection, const QByteArray &Clas
     // The names travel inside a literal, but only names of classes are let through.
     for (const QByteArray &name : ClassList.split(','))
         CheckClassName(name.trimmed());
-    Connection.ExecuteTerminal(
+    Connection.ExecuteTerminalRaw(
         Cmd("d CompileList^%%apiOBJ(\"%s\",\"%s\",.%s)", Lit(ClassList), Lit(Flags), "MArCompileResult"));
-    const QByteArray result = Connection.GetValue("MArCompileResult");
-    Connection.KillVar("MArCompileResult");
+    const QByteArray result = Connection.GetValueRaw("MArCompileResult");
+    Connection.KillVarRaw("MArCompileResult");
     return result == "0";
 }
 

@@ -46,6 +46,8 @@ struct TCacheUDLTextDefinition
     int TextType = 0;
     QByteArray ClassName;
 
+    QByteArray Category; // "comment" or "error" in export files; empty when not given
+
     bool operator==(const TCacheUDLTextDefinition &) const = default;
 };
 using TCacheUDLTexts = TOwnedList<TCacheUDLTextDefinition>;
@@ -87,6 +89,8 @@ struct TCacheProperty
     int SequenceNumber = 0;
     TCacheUDLTexts UDLTexts;
     bool ReadOnly = false;
+
+    QByteArray OnDelete; // a relationship's referential action
 
     bool operator==(const TCacheProperty &) const = default;
 };
@@ -149,6 +153,8 @@ struct TCacheQuery
     bool NotInheritable = false;
     bool WebMethod = false;
 
+    int SequenceNumber = 0;
+
     bool operator==(const TCacheQuery &) const = default;
 };
 
@@ -164,6 +170,8 @@ struct TCacheParameter
     QByteArray Flags;
     QByteArray Constraint;
     int SequenceNumber = 0;
+
+    bool Internal = false;
 
     bool operator==(const TCacheParameter &) const = default;
 };
@@ -184,6 +192,8 @@ struct TCacheIndex
     QByteArray Type;
     TByteLines Parameters;
     int SequenceNumber = 0;
+
+    QByteArray TypeClass; // the class of a functional index
 
     bool operator==(const TCacheIndex &) const = default;
 };
@@ -218,6 +228,9 @@ struct TCacheTrigger
     QByteArray SqlName;
     int SequenceNumber = 0;
 
+    QByteArray Foreach; // "row", "statement" or "row/object"; empty: the server's default
+    QByteArray Language;
+
     bool operator==(const TCacheTrigger &) const = default;
 };
 
@@ -232,6 +245,8 @@ struct TCacheXData
     QByteArray Internal; // as the server reports it
     QByteArray Deprecated; // as the server reports it
     QByteArray Data; // lines joined by CR LF
+
+    int SequenceNumber = 0;
 
     bool operator==(const TCacheXData &) const = default;
 };

@@ -3,6 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/recordfields.h"
 #include "connection/helpers.h"
+#include "platform/forms/binaryform.h"
 
 namespace {
 
@@ -465,7 +466,7 @@ void TCDLWriter::SaveToCDL(TCacheClass &Class, TCDLLines &Lines)
     // comment block after the class.
     if (Class.IsForm() && !Class.GetMethod("DesignDefinition") && !Class.DesignStream.isEmpty()) {
         Lines << "/******** Kestrin Form Resource Begin: {" + Class.Name + "} **********\\";
-        Lines << SplitCDLLines(Class.DesignStream);
+        Lines << SplitCDLLines(TBinaryForm::DesignToText(Class.DesignStream));
         Lines << "/******** Kestrin Form Resource End: {" + Class.Name + "} **********/";
     }
 }

@@ -194,7 +194,7 @@ QByteArray TClassRequests::Execute(const QByteArray &command)
         return {};
     }
     ++FCount;
-    return Connected().ExecuteChecked(command);
+    return Connected().Execute(command);
 }
 
 QByteArray TClassRequests::GetValue(const QByteArray &expression)
@@ -205,7 +205,7 @@ QByteArray TClassRequests::GetValue(const QByteArray &expression)
     }
     Flush();
     ++FCount;
-    return Connected().GetValueChecked(expression);
+    return Connected().GetValue(expression);
 }
 
 QByteArray TClassRequests::SetVar(const QByteArray &name, const QByteArray &value)
@@ -216,7 +216,7 @@ QByteArray TClassRequests::SetVar(const QByteArray &name, const QByteArray &valu
     }
     Flush();
     ++FCount;
-    return Connected().SetVarChecked(name, value);
+    return Connected().SetVar(name, value);
 }
 
 QByteArray TClassRequests::KillVar(const QByteArray &name)
@@ -230,7 +230,7 @@ QByteArray TClassRequests::KillVar(const QByteArray &name)
         return {};
     }
     ++FCount;
-    return Connected().KillVarChecked(name);
+    return Connected().KillVar(name);
 }
 
 QByteArray TClassRequests::ExecuteTerminal(const QByteArray &command)
@@ -241,7 +241,7 @@ QByteArray TClassRequests::ExecuteTerminal(const QByteArray &command)
     }
     Flush();
     ++FCount;
-    return Connected().ExecuteTerminal(command);
+    return Connected().ExecuteTerminalRaw(command);
 }
 
 QByteArray TClassRequests::ReadStream(const QByteArray &stream)
@@ -353,7 +353,7 @@ void TClassRequests::Flush()
     const QByteArray batch = std::exchange(FBatch, {});
     ++FCount;
     try {
-        Connected().ExecuteChecked(batch);
+        Connected().Execute(batch);
     } catch (const ECacheObjectError &e) {
         RaiseBatchError(e);
     }
@@ -368,7 +368,7 @@ void TClassRequests::RaiseBatchError(const ECacheObjectError &error)
     TCacheList where;
     try {
         ++FCount;
-        where = TCacheList(c.GetValueChecked(
+        where = TCacheList(c.GetValue(
             "$lb($g(MSTEP),$d(MFAILED),$s($d(MFAILED):$system.Status.GetErrorText(MFAILED),1:\"\"))"));
     } catch (const ECacheObjectError &) {
         throw error;
@@ -376,7 +376,7 @@ void TClassRequests::RaiseBatchError(const ECacheObjectError &error)
     // A failed status kept for the message must not speak for a later batch.
     if (ListFlag(where, 2)) {
         ++FCount;
-        c.Execute("k MFAILED");
+        c.ExecuteRaw("k MFAILED");
     }
     const QString subject = FSubjects.value(ListNumber(where, 1) - 1);
     const QString text = ListFlag(where, 2) ? ToUnicode(ListText(where, 3)) : error.message();

@@ -10,6 +10,7 @@
 #include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"
 #include "platform/codepage.h"
+#include "platform/forms/binaryform.h"
 
 #include <functional>
 
@@ -115,7 +116,9 @@ void TClassSaver::PrepareDesign()
         if (C.IndexOfMethod(name) >= 0)
             C.DeleteMethod(name);
     }
-    QList<QByteArray> lines = SplitServerLines(C.DesignStream);
+    // A design made by the form import or the Form Wizard is a binary form: the method holds
+    // form text, so it is converted here; splitting its bytes into lines would store garbage.
+    QList<QByteArray> lines = SplitServerLines(TBinaryForm::DesignToText(C.DesignStream));
     if (!lines.isEmpty())
         lines[0] = "object DesignForm: TDesignForm";
     TCacheMethod *m = C.GetMethod("DesignDefinition");

@@ -346,6 +346,8 @@ const TRecordField<TCacheTrigger> Trigger[] = {
     {"SqlName", &TCacheTrigger::SqlName, nullptr, F::None, 0, nullptr, nullptr, 9, 4, 0, S::Text, Command + 1, S::Text,
      Command + 1, 4},
     {"SequenceNumber", &TCacheTrigger::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 10, 5, 4, S::Quoted, 6},
+    {"Foreach", &TCacheTrigger::Foreach, nullptr, F::None, 0, nullptr, nullptr, 11, 5, 5, S::Text, 7, S::None, 0, 5},
+    {"Language", &TCacheTrigger::Language, nullptr, F::None, 0, nullptr, nullptr, 12, 5, 5, S::Text, 8, S::None, 0, 5},
 };
 
 const TRecordField<TCacheIndex> Index[] = {
@@ -370,6 +372,7 @@ const TRecordField<TCacheIndex> Index[] = {
     {"SqlName", &TCacheIndex::SqlName, "sqlname", F::Raw, 6, nullptr, nullptr, 11, 5, 5, S::Text, 9},
     {"Type", &TCacheIndex::Type, "type", F::Raw, 5, nullptr, nullptr, 12, 5, 5, S::Text, 10},
     {"SequenceNumber", &TCacheIndex::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 13, 5, 5, S::Quoted, 11},
+    {"TypeClass", &TCacheIndex::TypeClass, nullptr, F::None, 0, nullptr, nullptr, 14, 5, 5, S::Text, 12, S::None, 0, 5},
 };
 
 // A class parameter. The loader reads Default as a record of its own, between the two lists.
@@ -388,6 +391,8 @@ const TRecordField<TCacheParameter> Parameter[] = {
      Command + 2, S::None, 0, 0, 2},
     {"SequenceNumber", &TCacheParameter::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 4, 5, 5, S::Quoted,
      Command + 3, S::None, 0, 0, 2},
+    {"Internal", &TCacheParameter::Internal, nullptr, F::None, 0, nullptr, nullptr, 5, 5, 5, S::Number, Command + 4,
+     S::None, 0, 5, 2},
 };
 
 // A query. FormalSpec is written in the block's header; the type's parameters with the type.
@@ -503,12 +508,14 @@ const TRecordField<TCacheProperty> Property[] = {
      .SaveRank = 4 * Command + 3},
     {"ReadOnly", &TCacheProperty::ReadOnly, "readonly", F::One, 19, nullptr, nullptr, 23, 0, 0, S::Quoted,
      4 * Command + 4},
+    {"OnDelete", &TCacheProperty::OnDelete, nullptr, F::None, 0, nullptr, nullptr, 24, 5, 5, S::Text, 4 * Command + 5,
+     S::None, 0, 5},
 };
 
 // A method. FormalSpec is written in the block's header, the code and the procedure block with
 // the code; ranks from 7 on are written only for servers of 4.2 and later. The loader's second
-// list (servers of version 5 on) holds the keywords; ProcedureBlock and ServerOnly there are asked
-// for but kept as the loader sets them, SqlProc there is read as SqlProcListed. The saver's second
+// list (servers of version 5 on) holds the keywords; ProcedureBlock there is asked for but kept
+// as the loader sets it, SqlProc there is read as SqlProcListed. The saver's second
 // command sets SqlProc again, quoted.
 const TRecordField<TCacheMethod> Method[] = {
     {.Name = "Name", .Member = &TCacheMethod::Name, .Place = 1},
@@ -547,7 +554,6 @@ const TRecordField<TCacheMethod> Method[] = {
      Command + 7, S::None, 0, 0, 2},
     {"WebMethod", &TCacheMethod::WebMethod, "webmethod", F::LooseFlag, 16, nullptr, nullptr, 16, 0, 0, S::Quoted,
      Command + 8, S::None, 0, 0, 2},
-    {.Name = "Internal", .Member = &TCacheMethod::Internal},
     {"PublicList", &TCacheMethod::PublicList, "publiclist", F::Value, 17, nullptr, nullptr, 17, 0, 0, S::Text,
      Command + 9, S::None, 0, 0, 2},
     {.Name = "SqlProcListed", .Member = &TCacheMethod::SqlProcListed, .Property = "SqlProc", .Place = 7, .Record = 2},
@@ -560,8 +566,19 @@ const TRecordField<TCacheMethod> Method[] = {
      .Keyword = "serveronly",
      .Cdl = F::LooseFlag,
      .Place = 4,
-     .Record = 2,
-     .Unread = true},
+     .Set = S::Quoted,
+     .SaveRank = Command + 16,
+     .SaveSince = 5,
+     .Record = 2},
+    {.Name = "Internal",
+     .Member = &TCacheMethod::Internal,
+     .Place = 18,
+     .LoadSince = 5,
+     .ListedSince = 5,
+     .Set = S::Quoted,
+     .SaveRank = Command + 17,
+     .SaveSince = 5,
+     .Record = 2},
     {"SoapBindingStyle", &TCacheMethod::SoapBindingStyle, "soapbindingstyle", F::Value, 13, nullptr, nullptr, 5, 0, 0,
      S::Text, Command + 12, S::None, 0, 0, 2},
     {"SoapBodyUse", &TCacheMethod::SoapBodyUse, "soapbodyuse", F::Value, 14, nullptr, nullptr, 6, 0, 0, S::Text,
@@ -586,6 +603,8 @@ const TRecordField<TCacheUDLTextDefinition> UDLText[] = {
     {"SequenceNumber", &TCacheUDLTextDefinition::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 2, 0, 0,
      S::Quoted, 2},
     {"TextType", &TCacheUDLTextDefinition::TextType, nullptr, F::None, 0, nullptr, nullptr, 3, 0, 0, S::Number, 3},
+    {"Category", &TCacheUDLTextDefinition::Category, nullptr, F::None, 0, nullptr, nullptr, 4, 5, 5, S::Text, 4,
+     S::None, 0, 5},
     {.Name = "ClassName", .Member = &TCacheUDLTextDefinition::ClassName},
 };
 
@@ -705,6 +724,9 @@ const TRecordField<TStorageDefinitionFields> Storage[] = {
     At<SD>({"IdExpression", &TStorageDefinitionFields::IdExpression, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
             S::Text, Command + 3},
            2, 0, 2),
+    At<SD>({"ExtentSize", &TStorageDefinitionFields::ExtentSize, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
+            S::Text, Command + 10, S::None, 0, 5},
+           10, 0, 2),
     At<SD>(
         {"Type", &TStorageDefinitionFields::Type, "type", F::Raw, 1, nullptr, nullptr, 0, 0, 0, S::Text, 7, S::Text, 7},
         11, 11),
@@ -718,6 +740,7 @@ const TRecordField<TStorageDefinitionFields> Storage[] = {
     Count<SD>("Data.Count()", "DataDefinitions.Count()", K::StorageData, 2, 2),
     Count<SD>("Indices.Count()", "IndexDefinitions.Count()", K::StorageIndex, 7, 7),
     Count<SD>("SQLMaps.Count()", "$S(+%s.SQLBinding:%s.SQLBinding.Maps.Count(),1:0)", K::SQLMap, 12, 12),
+    Count<SD>("Properties.Count()", nullptr, K::StorageProperty, 11, 0, 2),
 };
 
 const TRecordField<TSQLDefinitionFields> SQL[] = {
@@ -787,6 +810,20 @@ const TRecordField<TStorageIndexFields> StorageIndex[] = {
     Slot<TStorageIndexFields>("StorageName", 4, 4),
 };
 
+// The statistics a storage keeps for a property: current servers only; the name is the id's.
+const TRecordField<TStoragePropertyFields> StorageProperty[] = {
+    At<TStoragePropertyFields>({.Name = "Name", .Member = &TStoragePropertyFields::Name}, 1, 0),
+    At<TStoragePropertyFields>({"Selectivity", &TStoragePropertyFields::Selectivity, nullptr, F::None, 0, nullptr,
+                                nullptr, 0, 0, 0, S::Text, 1},
+                               2, 0),
+    At<TStoragePropertyFields>({"AverageFieldSize", &TStoragePropertyFields::AverageFieldSize, nullptr, F::None, 0,
+                                nullptr, nullptr, 0, 0, 0, S::Text, 2},
+                               3, 0),
+    At<TStoragePropertyFields>({"OutlierSelectivity", &TStoragePropertyFields::OutlierSelectivity, nullptr, F::None, 0,
+                                nullptr, nullptr, 0, 0, 0, S::Text, 3},
+                               4, 0),
+};
+
 const TRecordField<TSQLMapFields> Map[] = {
     At<TSQLMapFields>(
         {"Global", &TSQLMapFields::Global, "global", F::Raw, 2, nullptr, nullptr, 0, 0, 0, S::Text, 4, S::Text, 1}, 4,
@@ -815,6 +852,9 @@ const TRecordField<TSQLMapFields> Map[] = {
     At<TSQLMapFields>({"ConditionalWithHostVars", &TSQLMapFields::ConditionalWithHostVars, nullptr, F::None, 0, nullptr,
                        nullptr, 0, 0, 0, S::Quoted, 3},
                       3, 0),
+    At<TSQLMapFields>({"BlockCount", &TSQLMapFields::BlockCount, nullptr, F::None, 0, nullptr, nullptr, 0, 0, 0,
+                       S::Text, 11, S::None, 0, 5},
+                      11, 0),
     Slot<TSQLMapFields>("ClassName", 0, 1),
     Slot<TSQLMapFields>("StorageName", 0, 8),
     Count<TSQLMapFields>("Data.Count()", nullptr, K::SQLMapData, 1, 0, 2),
@@ -928,7 +968,8 @@ const TRecordField<TSQLMapSubAccessvarFields> Accessvar[] = {
     X(TStorageDefinitionFields, Storage) X(TSQLDefinitionFields, SQL) X(TStorageDataFields, StorageData) \
     X(TStorageDataValueFields, StorageDataValue) X(TStorageIndexFields, StorageIndex) X(TSQLMapFields, Map) \
     X(TSQLMapDataFields, MapData) X(TSQLMapRowIdSpecFields, RowIdSpec) X(TSQLMapSubscriptFields, Subscript) \
-    X(TSQLMapInvalidConditionFields, InvalidCondition) X(TSQLMapSubAccessvarFields, Accessvar)
+    X(TSQLMapInvalidConditionFields, InvalidCondition) X(TSQLMapSubAccessvarFields, Accessvar) \
+    X(TStoragePropertyFields, StorageProperty)
 // clang-format on
 
 template <class... Tables>

@@ -77,6 +77,7 @@ enum class TMemberKind : quint8 {
     SQLMapSubscript,
     SQLMapInvalidCondition,
     SQLMapAccessvar,
+    StorageProperty, // the statistics of one property (current servers)
     Kinds, // the number of kinds
 };
 using TMemberCounts = std::array<int, size_t(TMemberKind::Kinds)>;

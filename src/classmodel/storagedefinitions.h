@@ -12,6 +12,7 @@
 #include "ownedlist.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <memory>
 #include <vector>
@@ -244,6 +245,7 @@ struct TSQLMapFields
     QByteArray Structure; // "delimited" or "list"
     QByteArray Type; // "data" or "index"
     bool ConditionalWithHostVars = false;
+    QByteArray BlockCount; // statistics: the map's block count (negative when estimated)
     bool operator==(const TSQLMapFields &) const = default;
 };
 
@@ -272,6 +274,17 @@ struct TStorageDataFields
     bool operator==(const TStorageDataFields &) const = default;
 };
 
+// The statistics a storage keeps for one property (the tuning figures of the class's table).
+struct TStoragePropertyFields
+{
+    QByteArray Name;
+    QByteArray Selectivity;
+    QByteArray AverageFieldSize;
+    QByteArray OutlierSelectivity;
+
+    bool operator==(const TStoragePropertyFields &) const = default;
+};
+
 struct TStorageDefinitionFields
 {
     bool Final = false;
@@ -292,6 +305,8 @@ struct TStorageDefinitionFields
     QByteArray IdExpression;
     QByteArray Type; // the storage class
     QByteArray ClassName; // the class that owns the storage
+    QByteArray ExtentSize; // statistics: the table's row count
+    QList<TStoragePropertyFields> Properties; // statistics per property, in their order
     bool operator==(const TStorageDefinitionFields &) const = default;
 };
 

@@ -44,6 +44,8 @@ QByteArray TStorageLoader::Program() const
     body +=
         Each("MLSD", s, FNew ? "Data" : "DataDefinitions", "MLSJ", "MLSU", Record<TStorageDataFields>("MLSU") + values);
     if (FNew)
+        body += Each("MLSI", s, "Properties", "MLSJ", "MLSU", Record<TStoragePropertyFields>("MLSU"));
+    if (FNew)
         return Each("MLSB", V, "Storages", "MLI", s, body + Each("MLSN", s, "SQLMaps", "MLSM", "MLSP", MapProgram()));
     // The old SQL binding: its reference first, and the rest only when there is one.
     body += "s MLSQ=MLO.SQLBinding,MLX=MLSQ x MAPP q:MLSQ=\"\"  " + Record<TSQLDefinitionFields>("MLSQ")
@@ -89,6 +91,11 @@ void TStorageLoader::Read(TRecords &in)
         Fill<TStorageDataFields>(in.List(), *d, counts);
         for (int k = CountOf(counts, TMemberKind::StorageDataValue); k > 0; --k)
             Fill<TStorageDataValueFields>(in.List(), *d->Values.Add(), counts);
+    }
+    for (int j = CountOf(counts, TMemberKind::StorageProperty); j > 0; --j) {
+        TStoragePropertyFields statistics;
+        Fill<TStoragePropertyFields>(in.List(), statistics, counts);
+        s->Properties.append(statistics);
     }
 
     // The old SQL binding's record, when there is one, counts its maps.

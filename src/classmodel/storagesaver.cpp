@@ -13,6 +13,7 @@ const QByteArray StorageVar = "CClassStorage";
 const QByteArray StorageDataVar = "CClassStorageData";
 const QByteArray StorageDataValueVar = "CClassStorageDataValue";
 const QByteArray StorageIndexVar = "CClassStorageIndex";
+const QByteArray StoragePropertyVar = "CClassStorageProperty";
 const QByteArray SQLStorage = "CClassSQLStorage";
 const QByteArray MapVar = "CClassStorageSqlMap";
 const QByteArray MapDataVar = "CClassStorageSqlMapData";
@@ -39,6 +40,10 @@ void TStorageSaver::CheckNames(const TCacheClass &cls)
         }
         for (const TStorageIndexDefinition &x : s.Indices)
             CheckStorageItemName("storage index", x.Name);
+        // Statistics are kept per property, and for the class name slot "%%CLASSNAME".
+        for (const TStoragePropertyFields &p : s.Properties)
+            if (p.Name != "%%CLASSNAME")
+                CheckMemberName("storage property", p.Name);
         for (const TSQLDefinition &q : s.SQLMaps)
             for (const TSQLMapDefinition &m : q.Maps) {
                 CheckStorageItemName("SQL map", m.Name);
@@ -135,7 +140,10 @@ void TStorageSaver::SaveNew(TStorageDefinition &s)
     if (s.Data.IsEmpty())
         s.State.clear();
     Set(StorageVar, s.Fields(), false, 1);
-    if (IsSQLStorage(s.Type, FMajor))
+    // Current dictionaries keep SQL maps on any storage: a default storage's maps carry the
+    // statistics of its indices.
+    const bool hasMaps = !s.SQLMaps.IsEmpty() && !s.SQLMaps[0]->Maps.IsEmpty();
+    if (IsSQLStorage(s.Type, FMajor) || hasMaps)
         SaveSQL(StorageVar, s, *s.GetSQLDefinition());
     for (TStorageDataDefinition &d : s.Data) {
         if (d.Attribute.isEmpty() && !d.Value.isEmpty())
@@ -159,6 +167,12 @@ void TStorageSaver::SaveNew(TStorageDefinition &s)
         Set(StorageIndexVar, x.Fields(), false);
         R.Exec("d %s.Indices.Insert(%s)", StorageVar, StorageIndexVar);
         R.Exec("d %s.%%Close()", StorageIndexVar);
+    }
+    for (const TStoragePropertyFields &p : s.Properties) {
+        New(StoragePropertyVar, nullptr, "%Dictionary.StoragePropertyDefinition", true, Id({s.Name, p.Name}));
+        Set(StoragePropertyVar, p, false);
+        R.Exec("d %s.Properties.Insert(%s)", StorageVar, StoragePropertyVar);
+        R.Exec("d %s.%%Close()", StoragePropertyVar);
     }
     R.Exec("d %s.%%Save()", StorageVar);
     R.Exec("d %s.Storages.Insert(%s)", V, StorageVar);

@@ -57,7 +57,7 @@ qint32 toInt(const QByteArray &text, qint32 otherwise)
 
 bool TMConnect::BlobStep(const QByteArray &commandLine, qint32 blobId, const char *doing)
 {
-    const QByteArray reply = Execute(commandLine);
+    const QByteArray reply = ExecuteRaw(commandLine);
     if (FLastReply == TReplyKind::rkValue)
         return true;
     Notify().message(QStringLiteral("Blob %1 could not be %2: the server answered %3")
@@ -72,16 +72,16 @@ qint32 TMConnect::WithBlobLock(qint32 id, TBlobWork kind, const std::function<bo
     BusyMark busy(*this);
     const QByteArray lockName = "^BLOB(" + number(id) + ')';
     const QByteArray variable = "LockResult(" + ObjectScriptString(FSessionId) + ')';
-    const auto unlock = [&] { Execute("l -" + lockName); };
+    const auto unlock = [&] { ExecuteRaw("l -" + lockName); };
 
     qint32 result = -1;
     try {
         if (kind == TBlobWork::Delete)
-            Execute("s " + variable + "=0");
+            ExecuteRaw("s " + variable + "=0");
         else
-            SetVar(variable, "0");
-        Execute("l +" + lockName + ':' + QByteArray::number(FBlobLockTimeOut) + " e  s " + variable + "=-1");
-        const QByteArray answer = GetValue(variable);
+            SetVarRaw(variable, "0");
+        ExecuteRaw("l +" + lockName + ':' + QByteArray::number(FBlobLockTimeOut) + " e  s " + variable + "=-1");
+        const QByteArray answer = GetValueRaw(variable);
         if (answer == "0") {
             if (work())
                 result = id;
@@ -96,7 +96,7 @@ qint32 TMConnect::WithBlobLock(qint32 id, TBlobWork kind, const std::function<bo
                                  .arg(id)
                                  .arg(QString::fromLatin1(answer)));
         }
-        KillVar(variable);
+        KillVarRaw(variable);
     } catch (...) {
         try {
             unlock();
@@ -111,13 +111,13 @@ qint32 TMConnect::WithBlobLock(qint32 id, TBlobWork kind, const std::function<bo
 
 qint32 TMConnect::CreateBlob(const QByteArray &name)
 {
-    return toInt(GetValue("$$CreateBLOB(" + ObjectScriptString(name) + ')'), 0);
+    return toInt(GetValueRaw("$$CreateBLOB(" + ObjectScriptString(name) + ')'), 0);
 }
 
 qint32 TMConnect::ReadRawBlob(qint32 id, QBuffer &stream)
 {
     return WithBlobLock(id, TBlobWork::Read, [&] {
-        const QByteArray header = GetValue("^BLOB(" + number(id) + ')');
+        const QByteArray header = GetValueRaw("^BLOB(" + number(id) + ')');
         const qint32 count = toInt(header.split('~').value(1), 0);
         rewind(stream);
         QByteArray data;
@@ -126,7 +126,7 @@ qint32 TMConnect::ReadRawBlob(qint32 id, QBuffer &stream)
             QByteArray expression = "$lb(";
             for (qint32 n = first; n <= last; ++n)
                 expression += (n == first ? "^BLOB(" : ",^BLOB(") + number(id) + ',' + number(n) + ')';
-            const TCacheList blocks(GetValueChecked(expression + ')'));
+            const TCacheList blocks(GetValue(expression + ')'));
             for (int k = 1; k <= last - first + 1; ++k)
                 data += blocks.Item(k);
         }
@@ -157,7 +157,7 @@ qint32 TMConnect::ReadCompressedBlob(qint32 id, QBuffer &stream)
 qint32 TMConnect::ReadBlob(qint32 id, QBuffer &stream)
 {
     bool ok = false;
-    const qint64 flag = GetValue("$$ReadBLOBCompression(" + number(id) + ')').trimmed().toLongLong(&ok);
+    const qint64 flag = GetValueRaw("$$ReadBLOBCompression(" + number(id) + ')').trimmed().toLongLong(&ok);
     if (!ok || flag == 1)
         return ReadCompressedBlob(id, stream);
     return ReadRawBlob(id, stream);
@@ -198,13 +198,13 @@ void TMConnect::ReadObjectStream(const QByteArray &oref, QBuffer &stream)
 {
     rewind(stream);
     const QByteArray object = "$zobjref(" + ObjectScriptString(oref) + ')';
-    Execute("s TempStream=" + object + ".Size");
-    const qint64 size = toInt(GetValue("TempStream"), 0);
+    ExecuteRaw("s TempStream=" + object + ".Size");
+    const qint64 size = toInt(GetValueRaw("TempStream"), 0);
     QByteArray data;
     qint64 delivered = 0;
     while (size > 0 && delivered < size) {
-        const QByteArray chunk = GetValue(object + ".Read(.TempStream)");
-        const qint64 count = toInt(GetValue("TempStream"), 0);
+        const QByteArray chunk = GetValueRaw(object + ".Read(.TempStream)");
+        const qint64 count = toInt(GetValueRaw("TempStream"), 0);
         data += chunk;
         if (chunk.isEmpty() || count <= 0)
             break;
@@ -218,7 +218,7 @@ void TMConnect::ReadObjectStream(const QByteArray &oref, QBuffer &stream)
 
 qint32 NamedBlobId(TMConnect &connection, const QByteArray &name)
 {
-    return toInt(connection.GetValue("$o(^BLOB(" + ObjectScriptString(name) + ",\"\"))"), -1);
+    return toInt(connection.GetValueRaw("$o(^BLOB(" + ObjectScriptString(name) + ",\"\"))"), -1);
 }
 
 void ReadNamedBlob(TMConnect &connection, const QByteArray &name, QBuffer &stream)

@@ -1,5 +1,6 @@
 #include "connection/cachecsp.h"
 
+#include "connection/cacheobjecterror.h"
 #include "connection/cachelist.h"
 #include "connection/helpers.h"
 #include "connection/literalchunks.h"
@@ -25,6 +26,10 @@ struct CloseFile
     ~CloseFile() noexcept(false)
     {
         const bool unwinding = std::uncaught_exceptions() > 0;
+        // A request that was never answered reset the connection, and the file object went with
+        // the server job that held it: there is nothing left to close.
+        if (unwinding && connection.LastReplyKind() == TReplyKind::rkNone)
+            return;
         try {
             connection.Execute("d " + fileCall("Close()"));
             connection.Execute("d " + fileCall("%Close()"));
@@ -44,7 +49,7 @@ void openFileObject(TMConnect &c, const QByteArray &path)
 // Runs "s cspsc=<call>" and answers the server's error text, empty when the status is OK.
 QByteArray statusError(TMConnect &c, const QByteArray &call)
 {
-    const QByteArray reply = c.Execute("s " + Status + '=' + call);
+    const QByteArray reply = c.ExecuteRaw("s " + Status + '=' + call);
     if (c.LastReplyKind() != TReplyKind::rkValue)
         return reply.isEmpty() ? QByteArray("no answer from the server") : reply;
     if (c.GetValue("+" + Status) == "1")
@@ -69,10 +74,15 @@ void TCacheCSP::ReadFile(TMConnect &connection, const QByteArray &path, QByteArr
     openFileObject(connection, path);
     CloseFile closing{connection};
     bool isNumber = false;
-    const int exists =
-        connection.GetValue(fileCall("Exists(" + ObjectScriptString(path) + ')')).trimmed().toInt(&isNumber);
-    if (!isNumber || exists == 0)
+    const QByteArray existsText = connection.GetValue(fileCall("Exists(" + ObjectScriptString(path) + ')'));
+    const int exists = existsText.trimmed().toInt(&isNumber);
+    if (!isNumber)
+        throw ECacheObjectError(QStringLiteral("The server file %1 could not be read: %2")
+                                    .arg(QString::fromLatin1(path), QString::fromLatin1(existsText)));
+    if (exists == 0)
         return;
+    // The text is built aside and handed out whole: a read that fails half way leaves text empty.
+    QByteArray read;
     connection.Execute("d " + fileCall("Open(\"R\")"));
     // One request a piece: the piece and whether a line end followed it, so that a line of
     // exactly PieceSize characters keeps its break and a longer one is joined without one.
@@ -86,12 +96,13 @@ void TCacheCSP::ReadFile(TMConnect &connection, const QByteArray &path, QByteArr
                                        .arg(QString::fromLatin1(path), QString::fromLatin1(reply)));
         const QByteArray piece = list.Item(1);
         const bool lineEnd = list.Item(2) == "1";
-        text += piece;
+        read += piece;
         if (lineEnd)
-            text += "\r\n";
+            read += "\r\n";
         if (piece.isEmpty() && !lineEnd)
             break; // nothing more came although the file is not at its end
     }
+    text = read;
 }
 
 bool TCacheCSP::WriteFile(TMConnect &connection, const QByteArray &path, const QByteArray &text)

@@ -14,7 +14,7 @@ QString ConnectErrorText(TConnectError code)
     case TConnectError::ceInvalidType:
         return QStringLiteral("Invalid command type.");
     case TConnectError::ceNoServerLicense:
-        return QStringLiteral("No InterSystems license.");
+        return QStringLiteral("No server license.");
     case TConnectError::ceNoSession:
         return QStringLiteral("Can't create session.");
     case TConnectError::ceSocketNotConnected:

@@ -799,10 +799,10 @@ void TMCacheDataSet::RunCacheQuery(TMQueryKind kind)
                 .arg(objectName()));
     const QByteArray body = BuildQueryText(kind);
     const QByteArray variable = "MCode(\"" + name + "\")";
-    FConnect->SetVar(variable, name + "()\n" + body);
-    const QByteArray result = FConnect->CallFunction("$$CallFunc($na(" + variable + "),\"" + name + "\")", onChunk);
+    FConnect->SetVarRaw(variable, name + "()\n" + body);
+    const QByteArray result = FConnect->CallFunctionRaw("$$CallFunc($na(" + variable + "),\"" + name + "\")", onChunk);
     const bool failed = FConnect->LastReplyKind() == TReplyKind::rkError;
-    FConnect->KillVar(variable);
+    FConnect->KillVarRaw(variable);
     // A query that failed on the server must not pass for one that ran.
     if (failed)
         throw ETolvanUserError(QStringLiteral("%1: the server could not run the query: %2")

@@ -376,19 +376,17 @@ void TMConnect::Disconnect()
 
 // ---- requests ------------------------------------------------------------------------------
 
-QByteArray TMConnect::GetValue(const QByteArray &expression) { return Request("r", {expression}); }
+QByteArray TMConnect::GetValueRaw(const QByteArray &expression) { return Request("r", {expression}); }
 
-QByteArray TMConnect::SetVar(const QByteArray &name, const QByteArray &value) { return Request("w", {name, value}); }
+QByteArray TMConnect::SetVarRaw(const QByteArray &name, const QByteArray &value) { return Request("w", {name, value}); }
 
-QByteArray TMConnect::Execute(const QByteArray &commandLine) { return Request("x", {commandLine}); }
+QByteArray TMConnect::ExecuteRaw(const QByteArray &commandLine) { return Request("x", {commandLine}); }
 
-QByteArray TMConnect::KillVar(const QByteArray &name) { return Request("k", {name}); }
+QByteArray TMConnect::KillVarRaw(const QByteArray &name) { return Request("k", {name}); }
 
-QByteArray TMConnect::ExecuteTerminal(const QByteArray &commandLine) { return Request("t", {commandLine}, true); }
+QByteArray TMConnect::ExecuteTerminalRaw(const QByteArray &commandLine) { return Request("t", {commandLine}, true); }
 
-QByteArray TMConnect::CallFunction(const QByteArray &expression) { return Request("fl", {expression}); }
-
-QByteArray TMConnect::CallFunction(const QByteArray &expression, const TChunkHandler &onChunk)
+QByteArray TMConnect::CallFunctionRaw(const QByteArray &expression, const TChunkHandler &onChunk)
 {
     return Request("fl", {expression}, false, onChunk);
 }
@@ -400,26 +398,57 @@ QByteArray TMConnect::Checked(const QByteArray &result) const
     if (FLastReply == TReplyKind::rkError)
         throw ECacheObjectError(QString::fromLatin1(result));
     if (FLastReply == TReplyKind::rkNone)
-        throw ECacheObjectError(QStringLiteral("The server did not answer the request."));
+        throw ECacheObjectError(FSilence.isEmpty() ? QStringLiteral("Server does not response.") : FSilence);
     return result;
 }
 
-QByteArray TMConnect::GetValueChecked(const QByteArray &expression) { return Checked(GetValue(expression)); }
-
-QByteArray TMConnect::ExecuteChecked(const QByteArray &commandLine) { return Checked(Execute(commandLine)); }
-
-QByteArray TMConnect::SetVarChecked(const QByteArray &name, const QByteArray &value)
+QByteArray TMConnect::CheckedRequest(const char *command, const QList<QByteArray> &args, const TChunkHandler &onChunk)
 {
-    return Checked(SetVar(name, value));
+    // Not a nested request: the flag belongs to the one that runs.
+    CheckNotRunning();
+    const bool was = FSilenceRaised;
+    FSilenceRaised = true;
+    QByteArray result;
+    try {
+        result = Request(command, args, false, onChunk);
+    } catch (...) {
+        FSilenceRaised = was;
+        throw;
+    }
+    FSilenceRaised = was;
+    return Checked(result);
 }
 
-QByteArray TMConnect::KillVarChecked(const QByteArray &name) { return Checked(KillVar(name)); }
+QByteArray TMConnect::GetValue(const QByteArray &expression) { return CheckedRequest("r", {expression}); }
 
-QByteArray TMConnect::CallFunctionChecked(const QByteArray &expression) { return Checked(CallFunction(expression)); }
+QByteArray TMConnect::Execute(const QByteArray &commandLine) { return CheckedRequest("x", {commandLine}); }
+
+QByteArray TMConnect::SetVar(const QByteArray &name, const QByteArray &value)
+{
+    return CheckedRequest("w", {name, value});
+}
+
+QByteArray TMConnect::KillVar(const QByteArray &name) { return CheckedRequest("k", {name}); }
+
+QByteArray TMConnect::CallFunction(const QByteArray &expression, const TChunkHandler &onChunk)
+{
+    return CheckedRequest("fl", {expression}, onChunk);
+}
 
 int TMConnect::GetServerVersion()
 {
-    return VersionFromText(FVersionAnswer.isEmpty() ? GetValue("$$GetVersion^%apiOBJ()") : FVersionAnswer);
+    // The answer kept for this logon serves without a request.
+    if (!FVersionAnswer.isEmpty())
+        return VersionFromText(FVersionAnswer);
+    // A server without the routine answers an error: the oldest version then. No answer at all
+    // is raised as any checked request raises it.
+    try {
+        return VersionFromText(GetValue("$$GetVersion^%apiOBJ()"));
+    } catch (const ECacheObjectError &) {
+        if (FLastReply == TReplyKind::rkError)
+            return 4;
+        throw;
+    }
 }
 
 int TMConnect::VersionFromText(const QByteArray &answer)
@@ -441,6 +470,7 @@ QByteArray TMConnect::Request(const char *command, const QList<QByteArray> &args
 {
     CheckNotRunning();
     FLastReply = TReplyKind::rkNone;
+    FSilence.clear();
     if (!CheckActive())
         return {};
     const QByteArray request = buildRequest(command, args);
@@ -451,8 +481,7 @@ QByteArray TMConnect::Request(const char *command, const QList<QByteArray> &args
 QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal, const TChunkHandler &onChunk)
 {
     BusyScope busy(*this);
-    // Taken once: the request's own handler, or the shared one as it is now.
-    const TChunkHandler chunkHandler = onChunk ? onChunk : OnGroupRead;
+    const TChunkHandler &chunkHandler = onChunk;
     StartRequestClock();
     if (OnRequestStarted)
         OnRequestStarted();
@@ -525,6 +554,9 @@ bool TMConnect::SendRequest(const QByteArray &request)
         if (!FActive || !FClient->Connected()) {
             FActive = false;
             ResetConnection();
+            // A checked request tells why the server could not be reached again: its silence.
+            if (FSilenceRaised && !FSilence.isEmpty())
+                throw ECacheObjectError(FSilence);
             RaiseError(TConnectError::ceSocketNotConnected);
             return false;
         }
@@ -550,15 +582,15 @@ bool TMConnect::ReceiveReply(QByteArray &reply)
         if (FReader.Failed()) {
             // A listener never sends this: whatever follows cannot be read in step any more.
             qCDebug(lcWire).noquote() << "frame too long:" << FReader.FailedSize() << "bytes";
-            Notifier()->message(QStringLiteral("The server sent a frame longer than the %1 bytes the protocol "
-                                               "allows; the connection was reset.")
-                                    .arg(TFrameReader::MaxFrameSize));
+            ReportSilence(QStringLiteral("The server sent a frame longer than the %1 bytes the protocol "
+                                         "allows; the connection was reset.")
+                              .arg(TFrameReader::MaxFrameSize));
             ResetConnection();
             return false;
         }
         if (!ReceiveMore()) {
             // Silent or gone: nothing further of this reply may answer a later request.
-            Notify().message(QStringLiteral("Server does not response."));
+            ReportSilence(QStringLiteral("Server does not response."));
             ResetConnection();
             return false;
         }
@@ -595,6 +627,14 @@ bool TMConnect::ReceiveMore()
                 return false;
         }
     }
+}
+
+void TMConnect::ReportSilence(const QString &text)
+{
+    FSilence = text;
+    // A checked request raises it to its caller instead, once the socket is reset.
+    if (!FSilenceRaised)
+        Notify().message(text);
 }
 
 // ---- callbacks, events and the idle path ---------------------------------------------------

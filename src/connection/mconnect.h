@@ -77,44 +77,46 @@ public:
     QByteArray SessionKey() const { return FSessionKey; }
     int ConnectedPort() const { return FConnectedPort; }
 
-    // Requests. Each reports ceNotConnected when the connection is not active, before anything is
-    // sent. The result of a reply that is neither data nor "<OK>" (an error such as
-    // "<UNDEFINED>...") is that frame's header text.
-    QByteArray GetValue(const QByteArray &expression);
-    QByteArray SetVar(const QByteArray &name, const QByteArray &value);
-    QByteArray Execute(const QByteArray &commandLine);
-    QByteArray KillVar(const QByteArray &name);
-    // The terminal text goes to OnTerminalOutput on the way.
-    QByteArray ExecuteTerminal(const QByteArray &commandLine);
-    // Every chunk but the last goes to OnGroupRead; the last is the result.
-    QByteArray CallFunction(const QByteArray &expression);
-    // How the last request's reply ended (see TReplyKind); its result is the error text when it
-    // was rkError.
-    TReplyKind LastReplyKind() const { return FLastReply; }
-
-    // The same requests for callers that need a value: an error answer raises ECacheObjectError
-    // carrying the server's text, and a reply that never came raises it too, so a refused step
-    // can never pass for one that ran.
-    QByteArray GetValueChecked(const QByteArray &expression);
-    QByteArray ExecuteChecked(const QByteArray &commandLine);
-    QByteArray SetVarChecked(const QByteArray &name, const QByteArray &value);
-    QByteArray KillVarChecked(const QByteArray &name);
-    QByteArray CallFunctionChecked(const QByteArray &expression);
-    // Raises for the last reply unless it was a value; answers result otherwise.
-    QByteArray Checked(const QByteArray &result) const;
-
-    // CallFunction whose chunks but the last go to onChunk, for this request only (OnGroupRead is
-    // not called); the last chunk is the result.
+    // Called with each chunk of a streamed reply but the last; cont = false stops the stream.
     using TChunkHandler = std::function<void(const QByteArray &chunk, bool &cont)>;
-    QByteArray CallFunction(const QByteArray &expression, const TChunkHandler &onChunk);
+
+    // Requests. Each reports ceNotConnected when the connection is not active, before anything is
+    // sent.
+    //
+    // The one error contract: these calls answer the value of a reply that ended with data or
+    // "<OK>". The server's error answer (a closing frame such as "<UNDEFINED>...") raises
+    // ECacheObjectError carrying the server's text; a reply that never came (time-out, Cancel,
+    // the connection dropped) raises it with "Server does not response.". Nothing else is
+    // reported for them, so a refused or cut-off step can never pass for one that ran.
+    QByteArray GetValue(const QByteArray &expression);
+    QByteArray Execute(const QByteArray &commandLine);
+    QByteArray SetVar(const QByteArray &name, const QByteArray &value);
+    QByteArray KillVar(const QByteArray &name);
+    // Chunks but the last go to onChunk (when given); the last chunk is the result.
+    QByteArray CallFunction(const QByteArray &expression, const TChunkHandler &onChunk = {});
+
+    // The raw forms, for the few callers that expect an error answer and read it as text (the
+    // terminal, probes of what the server offers): the result of an error answer is that frame's
+    // header text and LastReplyKind() says rkError; a reply that never came is reported through
+    // the notifier ("Server does not response.") and answers an empty result with rkNone.
+    QByteArray GetValueRaw(const QByteArray &expression);
+    QByteArray SetVarRaw(const QByteArray &name, const QByteArray &value);
+    QByteArray ExecuteRaw(const QByteArray &commandLine);
+    QByteArray KillVarRaw(const QByteArray &name);
+    // The terminal text goes to OnTerminalOutput on the way.
+    QByteArray ExecuteTerminalRaw(const QByteArray &commandLine);
+    QByteArray CallFunctionRaw(const QByteArray &expression, const TChunkHandler &onChunk = {});
+    // How the last request's reply ended (see TReplyKind).
+    TReplyKind LastReplyKind() const { return FLastReply; }
 
     // Where this connection and the work done through it report to the user (messages, questions,
     // progress); not owned. Without one, the application's notifier (Notifier()).
     void SetNotifier(TNotifier *notifier) { FNotifier = notifier; }
     TNotifier &Notify() const;
 
-    // The server's major version; 4 when the answer has none. Asked anew on every call, unless
-    // an answer was kept for this logon (KeepServerVersionAnswer).
+    // The server's major version; 4 when the answer has none or is an error answer. A reply that
+    // never came raises as a checked request does. Asked anew on every call, unless an answer was
+    // kept for this logon (KeepServerVersionAnswer).
     int GetServerVersion();
     // The answer of $$GetVersion^%apiOBJ() the session's server facts asked once for this logon
     // (empty until they did); the version questions of the layers below take it from here. A new
@@ -168,7 +170,6 @@ public:
     std::function<void(const QByteArray &eventName, const QByteArray &eventParams)> OnServerEvent;
     std::function<void()> OnBeginConnect;
     std::function<void(bool connected)> OnEndConnect;
-    std::function<void(const QByteArray &value, bool &cont)> OnGroupRead;
     std::function<void(const QByteArray &value)> OnTerminalOutput;
     // Each request, just before it is sent (terminal output that follows belongs to it).
     std::function<void()> OnRequestStarted;
@@ -188,10 +189,18 @@ private:
 
     QByteArray Request(const char *command, const QList<QByteArray> &args, bool terminal = false,
                        const TChunkHandler &onChunk = {});
+    // A request under the one error contract: raises for an error answer or a missing one.
+    QByteArray CheckedRequest(const char *command, const QList<QByteArray> &args,
+                              const TChunkHandler &onChunk = {});
+    // Raises ECacheObjectError for the last reply unless it was a value; answers result otherwise.
+    QByteArray Checked(const QByteArray &result) const;
     QByteArray RunRequest(const QByteArray &request, bool terminal, const TChunkHandler &onChunk = {});
     bool SendRequest(const QByteArray &request);
     bool ReceiveReply(QByteArray &reply);
     bool ReceiveMore();
+    // Why the reply never came: kept for Checked(), and told through the notifier unless a checked
+    // request raises it.
+    void ReportSilence(const QString &text);
     // The clock of the request that starts now: its replies must be in by the time-out.
     void StartRequestClock();
 
@@ -253,4 +262,8 @@ private:
     TWaitHook *FWaitHook = nullptr;
     QElapsedTimer FRequestClock; // since the request (or connect) began
     bool FHookWaited = false; // the hook has been called for this request
+    // A checked request is running: its silence is raised to the caller, not reported.
+    bool FSilenceRaised = false;
+    // Why the last reply never came ("Server does not response." or the frame-size refusal).
+    QString FSilence;
 };

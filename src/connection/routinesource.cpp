@@ -5,8 +5,6 @@
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 
-#include <algorithm>
-
 int LoadRoutineSource(TMConnect &connection, const QByteArray &fileName, QList<QByteArray> &lines)
 {
     QByteArray global;
@@ -16,14 +14,19 @@ int LoadRoutineSource(TMConnect &connection, const QByteArray &fileName, QList<Q
 
     // ^global("name",0,0) holds the line count, ^global("name",0,i) line i.
     const QByteArray node = '^' + global + "(\"" + DoubleQuotes(StripExtension(fileName)) + "\",0,";
+    // The whole text or nothing: a refused or unanswered read raises before a line is handed out.
+    // A count that is no number reads as the server reads it (+count): no lines.
     bool ok = false;
-    int count = connection.GetValue("$G(" + node + "0),0)").toInt(&ok);
-    if (!ok)
+    int count = connection.GetValue("$G(" + node + "0),0)").trimmed().toInt(&ok);
+    if (!ok || count < 0)
         count = 0;
+    QList<QByteArray> read;
+    read.reserve(count);
     for (int i = 1; i <= count; ++i) {
         QByteArray line = connection.GetValue("$G(" + node + QByteArray::number(i) + "),\"\")");
         line.replace('\t', ' ');
-        lines.append(line);
+        read.append(line);
     }
-    return std::max(count, 0);
+    lines.append(read);
+    return count;
 }

@@ -14,13 +14,13 @@ bool TServerInfo::ClassExists(const QByteArray &className)
     const int version = FConnection.GetServerVersion();
     const QByteArray dictionary = FullClassName("%CompiledClass", version);
     const QByteArray name = FullClassName(className, version);
-    return FConnection.GetValue("##class(" + dictionary + ").%ExistsId(\"" + DoubleQuotes(name) + "\")") == "1";
+    return FConnection.GetValueRaw("##class(" + dictionary + ").%ExistsId(\"" + DoubleQuotes(name) + "\")") == "1";
 }
 
 int TServerInfo::WebServerPort()
 {
     bool numeric = false;
-    const int port = FConnection.GetValue("$get(^%SYS(\"WebServer\",\"Port\"))").trimmed().toInt(&numeric);
+    const int port = FConnection.GetValueRaw("$get(^%SYS(\"WebServer\",\"Port\"))").trimmed().toInt(&numeric);
     return numeric && port > 0 && port <= 65535 ? port : 0;
 }
 
@@ -61,10 +61,10 @@ QUrl TServerInfo::DocumentationUrl(const QString &host, int port, const QString 
 
 QByteArray TServerInfo::DateToText(const QByteArray &value)
 {
-    return FConnection.GetValue("$zdt(\"" + DoubleQuotes(value) + "\",3)");
+    return FConnection.GetValueRaw("$zdt(\"" + DoubleQuotes(value) + "\",3)");
 }
 
 QByteArray TServerInfo::TextToDate(const QByteArray &text)
 {
-    return FConnection.GetValue("$zdth(\"" + DoubleQuotes(text) + "\",5)");
+    return FConnection.GetValueRaw("$zdth(\"" + DoubleQuotes(text) + "\",5)");
 }

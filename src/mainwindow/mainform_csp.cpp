@@ -58,7 +58,7 @@ void TMainForm::InstallCSP()
     cspTabs.RunCompile = [this](const QByteArray &command) {
         ShowOutputWindow(true);
         FOutput->Pages()->setCurrentIndex(0);
-        FConnection.ExecuteTerminal(command);
+        FConnection.ExecuteTerminalRaw(command);
         FOutput->FlushMessages();
     };
     cspTabs.ChooseSaveName = [this](const QString &caption, const QString &filter, int filterIndex, QByteArray &name) {
@@ -99,6 +99,13 @@ void TMainForm::InstallCSP()
             return true;
         }
         return otherObject && otherObject(name, kind);
+    };
+    auto otherReadOnly = FLocks->ApplyObjectReadOnly;
+    FLocks->ApplyObjectReadOnly = [this, otherReadOnly](const QByteArray &name, TObjectKind kind, bool readOnly) {
+        if (kind == TObjectKind::Csp || kind == TObjectKind::Csr)
+            FCSP->Tabs().ApplyReadOnly(name, readOnly);
+        else if (otherReadOnly)
+            otherReadOnly(name, kind, readOnly);
     };
     connect(&cspTabs, &TServerDocumentTabs::ActiveTabChanged, this, [this] { FLocks->RefreshLockState(); });
 

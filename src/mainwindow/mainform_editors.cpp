@@ -9,6 +9,7 @@
 #include "editors/codetext/view/editorbookmarks.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/codetext/view/editordocument.h"
+#include "editors/codetext/view/macrorecorder.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
@@ -25,18 +26,44 @@
 #include "platform/gui/radiogroup.h"
 #include "platform/gui/statusbarpanels.h"
 
+#include <Qsci/qsciscintillabase.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <memory>
+
 namespace {
+
+// Runs a step before a combo box drops its list down: a mouse press on it, F4 or Alt+Down.
+class TBeforeDropDown : public QObject
+{
+public:
+    TBeforeDropDown(std::function<void()> step, QObject *parent) : QObject(parent), FStep(std::move(step)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (event->type() == QEvent::MouseButtonPress
+            || (key && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))))
+            FStep();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FStep;
+};
 
 constexpr int ReadyPanel = 0;
 constexpr int CaretPanel = 7;
@@ -142,14 +169,26 @@ void TMainForm::InstallEditors()
     if (TCodeEditor *xdata = FClassEditor->XDataEditor())
         AttachCodeEditor(xdata, true, false);
 
-    // A method's bookmarks show while its code is on the Code page; they follow their lines.
+    // A method's bookmarks show while its code is on the Code page; they follow their lines. The
+    // caret comes back where it was in a method shown before, else stays at the editor's offset
+    // (within the new text), without a selection and without a change event.
     auto showDetails = FExplorer->ShowNodeDetails;
-    FExplorer->ShowNodeDetails = [this, code, showDetails](TClassNode *node) {
+    auto carets = std::make_shared<QHash<QString, int>>();
+    FExplorer->ShowNodeDetails = [this, code, showDetails, carets](TClassNode *node) {
         FBookmarks->Keep(code);
+        const int former = int(code->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        if (const QString leaving = FBookmarks->OwnerOf(code).Id; !leaving.isEmpty())
+            carets->insert(leaving, former);
         if (showDetails)
             showDetails(node);
         const bool method = node && node->Data.Kind == ckMethod;
-        FBookmarks->SetOwner(code, method ? TEditorBookmarks::MethodOwner(node) : TBookmarkOwner{});
+        const TBookmarkOwner owner = method ? TEditorBookmarks::MethodOwner(node) : TBookmarkOwner{};
+        FBookmarks->SetOwner(code, owner);
+        if (method) {
+            const int at = qMin(carets->value(owner.Id, former), code->length());
+            const QSignalBlocker quiet(code);
+            code->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, at);
+        }
     };
     auto deletion = FExplorer->Tree().OnDeletion;
     FExplorer->Tree().OnDeletion = [this, deletion](TClassNode *node) {
@@ -169,7 +208,9 @@ void TMainForm::InstallEditors()
         search->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     HookCommand(QStringLiteral("btJumpNextBrance"), [this] { tbJumpNextBraceClick(); });
 
-    // The label box: a chosen label (or Enter on a typed one) moves the caret.
+    // The label box: its drop-down lists the labels of the active editor; a chosen label (or
+    // Enter on a typed one) moves the caret.
+    FLabelsList->installEventFilter(new TBeforeDropDown([this] { FillLabelsList(); }, FLabelsList));
     connect(FLabelsList, qOverload<int>(&QComboBox::activated), this, [this] { cbLabelsListClick(); });
     if (QLineEdit *edit = FLabelsList->lineEdit())
         connect(edit, &QLineEdit::returnPressed, this, [this] { cbLabelsListClick(); });
@@ -178,18 +219,26 @@ void TMainForm::InstallEditors()
             editor->setFocus();
     });
 
-    // The caret status and the incremental search follow the focus.
-    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    // The caret status and the incremental search follow the focus. The focus also moves while a
+    // window's children are being destroyed, so the handler walks no child list: the action it
+    // needs is looked up once, here.
+    const QPointer<QAction> braceAction = Command(QStringLiteral("btJumpNextBrance"));
+    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this, braceAction](QWidget *old, QWidget *now) {
         if (qobject_cast<TCodeEditor *>(old) && old != now)
             StopIncrementalSearch();
         auto *editor = qobject_cast<TCodeEditor *>(now);
-        QAction *brace = Command(QStringLiteral("btJumpNextBrance"));
+        QAction *brace = braceAction.data();
         if (editor && TEditorCommands::Of(editor)) {
             UpdateCaretStatus(editor);
             FillLabelsList();
             if (brace)
                 brace->setEnabled(TEditorCommands::IsObjectScript(*editor));
         } else if (now && window() == now->window() && !FNavigationToolbar->isAncestorOf(now)) {
+            // Leaving the editors empties the label box; its drop-down fills it again.
+            if (qobject_cast<TCodeEditor *>(old)) {
+                FLabelsList->clear();
+                FLabelsList->setEditText(QString());
+            }
             UpdateCaretStatus(nullptr);
             if (brace)
                 brace->setEnabled(false);
@@ -219,6 +268,16 @@ void TMainForm::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &naviga
 void TMainForm::AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks)
 {
     TEditorCommands *commands = TEditorCommands::Attach(editor, classEditor);
+    // One keyboard macro for every editor; its state shows in the status bar.
+    auto *macros = findChild<TMacroRecorder *>(QStringLiteral("SynMacroRecorder"), Qt::FindDirectChildrenOnly);
+    if (!macros) {
+        macros = new TMacroRecorder(this);
+        macros->setObjectName(QStringLiteral("SynMacroRecorder"));
+        connect(macros, &TMacroRecorder::StateChanged, this, [this](TMacroRecorder::TState state) {
+            FStatusBar->SetPanelText(ReadyPanel, TMacroRecorder::StateText(state));
+        });
+    }
+    macros->Attach(editor);
     commands->BeforeKey = [this](TCodeEditor &target, QKeyEvent *event) { return IncrementalKey(target, event); };
     connect(editor, &QsciScintilla::cursorPositionChanged, this, [this, editor] { UpdateCaretStatus(editor); });
     connect(commands, &TEditorCommands::CaretMoved, this, [this, editor] { UpdateCaretStatus(editor); });

@@ -16,6 +16,7 @@
 #include "editors/lexers/basiclexer.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
+#include "platform/gui/busyindicator.h"
 #include "platform/gui/codeeditor.h"
 #include "platform/codepage.h"
 
@@ -45,12 +46,9 @@ void TMainForm::InstallCodeInsight()
     }
     // Told once the window is up; the window opens either way.
     if (!problems.isEmpty())
-        QTimer::singleShot(0, this, [problems] { Notifier()->message(problems.join(u'\n')); });
+        TGuiWaitHook::RunWhenIdle(this, [problems] { Notifier()->message(problems.join(u'\n')); });
 
-    if (QAction *basic = Command(QStringLiteral("miNewBasicRoutine"))) {
-        connect(basic, &QAction::triggered, this, &TMainForm::NewBasicRoutine);
-        basic->setEnabled(true);
-    }
+    HookCommand(QStringLiteral("miNewBasicRoutine"), [this] { NewBasicRoutine(); });
 
     FInsightInheritance = std::make_unique<TInheritance>(FExplorer->Workspace());
     TCodeInsightServices &services = CodeInsightServices();

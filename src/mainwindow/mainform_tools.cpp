@@ -64,8 +64,6 @@ void TMainForm::InstallTools()
     HookCommand(QStringLiteral("CSP1"), guarded(&TMainForm::CopyCSPExportScript));
     HookCommand(QStringLiteral("ExportJAVA"), guarded(&TMainForm::ExportJavaProjections));
     HookCommand(QStringLiteral("N19"), guarded(&TMainForm::RunStreamTest));
-    HookCommand(QStringLiteral("miRefreshAll"), [this] { FExplorer->RefreshAll(); });
-    HookCommand(QStringLiteral("miRefreshClass"), [this] { FExplorer->RefreshClass(); });
 }
 
 void TMainForm::LoadFileIntoGlobal()

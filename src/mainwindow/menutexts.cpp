@@ -21,7 +21,7 @@ const QList<QPair<QString, QString>> &TMenuTexts::Hints()
         {"miImport", "|Contains commands for importing items."},
         {"miImportXML", "|Imports items from an XML file."},
         {"miImportClassDefinition", "|Imports classes from a class definition file."},
-        {"miImportDFM", "|Imports a form definition into the selected class."},
+        {"miImportDFM", "| Import From External File"},
         {"miProjectImport", "|Imports a Project from a file."},
         {"miExport", "|Contains commands for exporting items."},
         {"miProjectExport", "|Exports the open Project to a file."},

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -263,6 +264,9 @@ void TOutputWindow::TerminalEnter()
     const QString text = FTerminalBox->currentText();
     PutFirstInHistory(FTerminalBox, text);
     FTerminalBox->setEditText(text);
+    // The command stays in the box, selected: what the user types next replaces it.
+    if (QLineEdit *edit = FTerminalBox->lineEdit())
+        edit->selectAll();
     if (!text.isEmpty())
         emit CommandEntered(text);
 }

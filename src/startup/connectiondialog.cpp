@@ -77,7 +77,11 @@ TConForm::TConForm(QWidget *parent) : QDialog(parent)
     for (int i = 0; i < 5; ++i) {
         FDescription[i] = new QLabel;
         FDescription[i]->setTextFormat(Qt::PlainText);
-        descriptionForm->addRow(descriptionCaptions[i], FDescription[i]);
+        FDescription[i]->setAccessibleName(QString::fromLatin1(valueNames[i]) + QStringLiteral(" not set"));
+        if (i == 4)
+            descriptionForm->addRow(descriptionCaptions[i], WithTimeOutUnit(FDescription[i]));
+        else
+            descriptionForm->addRow(descriptionCaptions[i], FDescription[i]);
     }
     auto *connectionsLayout = new QVBoxLayout(FConnectionsPage);
     connectionsLayout->addLayout(aliasRow);
@@ -91,7 +95,12 @@ TConForm::TConForm(QWidget *parent) : QDialog(parent)
                                      QStringLiteral("&Namespace:"), QStringLiteral("TimeOut:")};
     for (int i = 0; i < 5; ++i) {
         FUserEdits[i] = new QLineEdit;
-        userForm->addRow(userCaptions[i], FUserEdits[i]);
+        if (i == 4) {
+            userForm->addRow(userCaptions[i], WithTimeOutUnit(FUserEdits[i]));
+            FUserEdits[i]->setAccessibleName(QStringLiteral("TimeOut in minutes"));
+        } else {
+            userForm->addRow(userCaptions[i], FUserEdits[i]);
+        }
     }
     FPageControl->addTab(FUserConnectPage, QStringLiteral("User connect"));
 
@@ -119,6 +128,20 @@ TConForm::TConForm(QWidget *parent) : QDialog(parent)
     connect(FNewButton, &QToolButton::clicked, this, &TConForm::NewConnectionClick);
     connect(FEditButton, &QToolButton::clicked, this, &TConForm::EditConnectionClick);
     connect(FDeleteButton, &QToolButton::clicked, this, &TConForm::DeleteConnectionClick);
+}
+
+QWidget *TConForm::WithTimeOutUnit(QWidget *value)
+{
+    // The time-out counts minutes: the unit stands beside the value.
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(value);
+    auto *unit = new QLabel(QStringLiteral("minutes"));
+    unit->setObjectName(QStringLiteral("TimeOutUnit"));
+    layout->addWidget(unit);
+    layout->addStretch();
+    return row;
 }
 
 int TConForm::PortFromText(const QString &text) { return NumberOr(text, 7000); }
@@ -225,8 +248,14 @@ void TConForm::ShowAlias(int index)
 {
     const QStringList values =
         index >= 0 && index < FAliases.size() ? AliasValues(FAliases[index]) : QStringList(5, QString());
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         FDescription[i]->setText(values[i]);
+        // A value is announced with its caption; an empty one says so rather than lending the
+        // caption's text to a second, empty announcement.
+        FDescription[i]->setAccessibleName(QString::fromLatin1(valueNames[i]) + QLatin1Char(' ')
+                                           + (values[i].isEmpty() ? QStringLiteral("not set") : values[i])
+                                           + (i == 4 && !values[i].isEmpty() ? QStringLiteral(" minutes") : QString()));
+    }
 }
 
 void TConForm::ConnectClick()

@@ -101,6 +101,7 @@ private:
     QWidget *FConnectionsPage;
     QWidget *FUserConnectPage;
     QComboBox *FAliasCB;
+    static QWidget *WithTimeOutUnit(QWidget *value);
     QLabel *FDescription[5];
     QLineEdit *FUserEdits[5];
     QLineEdit *FLoginEdit;

@@ -143,7 +143,7 @@ void TDM::ConnectWithDialogFields()
 void TDM::Subscribe()
 {
     if (CC->Active())
-        CC->Execute(SubscribeCommand);
+        CC->ExecuteRaw(SubscribeCommand);
 }
 
 bool TDM::Reconnect()
@@ -278,7 +278,7 @@ QList<TDM::TClassInfoRow> TDM::ClassInfoRows(int serverMajorVersion)
 {
     QList<TClassInfoRow> rows;
     const QByteArray query = DoubleQuotes(FullClassName("%ClassDefinition", serverMajorVersion));
-    const QByteArray result = CC->CallFunction("$$RunQuery^%ZKVLOS(\"" + query + "\",\"ClassInfo\")",
+    const QByteArray result = CC->CallFunctionRaw("$$RunQuery^%ZKVLOS(\"" + query + "\",\"ClassInfo\")",
                                                [&rows](const QByteArray &chunk, bool &) {
                                                    const QList<QByteArray> columns = chunk.split('~');
                                                    rows.append({columns.value(0), columns.value(1)});

@@ -40,7 +40,7 @@ QString TToolsCommands::GlobalNameProblem(const QByteArray &globalName)
 
 void TToolsCommands::Terminal(const QByteArray &commandLine)
 {
-    const QByteArray answer = FConnection.ExecuteTerminal(commandLine);
+    const QByteArray answer = FConnection.ExecuteTerminalRaw(commandLine);
     if (FConnection.LastReplyKind() == TReplyKind::rkError)
         throw ECacheObjectError(ToUnicode(answer));
 }
@@ -176,9 +176,9 @@ QStringList TToolsCommands::FileToCode(QIODevice &file)
     QStringList lines;
     const QByteArray bytes = file.readAll();
     for (qsizetype at = 0; at < bytes.size(); at += CodeBlockSize) {
-        FConnection.ExecuteChecked("  s tmp= $system.Encryption.Base64Encode( $c("
+        FConnection.Execute("  s tmp= $system.Encryption.Base64Encode( $c("
                                    + ByteList(bytes.mid(at, CodeBlockSize)) + ") ) ");
-        const QByteArray base64 = FConnection.GetValueChecked("tmp");
+        const QByteArray base64 = FConnection.GetValue("tmp");
         lines << "   w $system.Encryption.Base64Decode(\"" + ToUnicode(DoubleQuotes(base64)) + "\")";
     }
     return lines;
@@ -186,7 +186,9 @@ QStringList TToolsCommands::FileToCode(QIODevice &file)
 
 QStringList TToolsCommands::CSPExportScript(const QStringList &cspFiles)
 {
-    QStringList lines;
+    // The script runs in a terminal, outside any class: the export file is a local the user
+    // can change, not a class parameter.
+    QStringList lines{QStringLiteral("   s FileName=\"export.xml\" ")};
     for (const QString &file : cspFiles)
         lines << "   s all(\"" + Quoted(file) + "\")=\"\" ";
     // The routines join the CSP files and classes collected before them.
@@ -198,7 +200,7 @@ QStringList TToolsCommands::CSPExportScript(const QStringList &cspFiles)
         << "        s res=##class(%ResultSet).%New(\"%Library.Routine:RoutineList\")  d res.Execute(\"*.MAC,*.INC,*.INT\") "
         << "        f   q:'res.Next()   d                   "
         << "        .     s all(res.Get(\"Name\"))=\"\"          "
-        << "         d $system.OBJ.Export(.all,..#FileName)  ";
+        << "         d $system.OBJ.Export(.all,FileName)  ";
     return lines;
 }
 
@@ -216,13 +218,13 @@ void TToolsCommands::ExportJava(const QStringList &classNames, const QString &fo
 
 QStringList TToolsCommands::StreamTest()
 {
-    FConnection.ExecuteChecked("s stream=##class(%GlobalCharacterStream).%New()\t"
+    FConnection.Execute("s stream=##class(%GlobalCharacterStream).%New()\t"
                                "d stream.WriteLine(\"ffffffffff\")    d stream.WriteLine(\"f-----\")   "
                                "d stream.WriteLine(\"ffffffffff\")   ");
     QStringList texts;
     for (int read = 0; read < MaxStreamReads; ++read) {
-        const QByteArray text = FConnection.GetValueChecked("stream.Read(.TempStream)");
-        if (FConnection.GetValueChecked("TempStream") == "-1" || text.isEmpty())
+        const QByteArray text = FConnection.GetValue("stream.Read(.TempStream)");
+        if (FConnection.GetValue("TempStream") == "-1" || text.isEmpty())
             break;
         texts << ToUnicode(text);
     }

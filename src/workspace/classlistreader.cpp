@@ -10,7 +10,7 @@ namespace {
 {
     if (connection.LastReplyKind() == TReplyKind::rkNone)
         answer.clear();
-    connection.Execute(" s stream=\"\"  k stream");
+    connection.ExecuteRaw(" s stream=\"\"  k stream");
     const QString why = answer.isEmpty() ? QStringLiteral("no answer") : ToUnicode(answer);
     throw ECacheObjectError(QStringLiteral("The class list could not be read: the server answered %1").arg(why));
 }
@@ -19,7 +19,7 @@ namespace {
 
 QByteArrayList ReadClassList(TMConnect &connection)
 {
-    const QByteArray started = connection.Execute(
+    const QByteArray started = connection.ExecuteRaw(
         QByteArray("s stream=##class(%GlobalCharacterStream).%New()   d stream.Clear() ")
         + " s res=##class(%ResultSet).%New(\"%Dictionary.ClassDefinition:Summary\") " + " d res.Execute() "
         + " f {  q:'res.Next()   d stream.WriteLine(res.GetData(1))   } " + " d stream.Rewind()  k TempStream");
@@ -28,17 +28,17 @@ QByteArrayList ReadClassList(TMConnect &connection)
 
     QByteArray text;
     for (;;) {
-        const QByteArray chunk = connection.GetValue("stream.Read(.TempStream)");
+        const QByteArray chunk = connection.GetValueRaw("stream.Read(.TempStream)");
         if (connection.LastReplyKind() != TReplyKind::rkValue)
             RaiseListError(connection, chunk);
-        const QByteArray length = connection.GetValue("TempStream");
+        const QByteArray length = connection.GetValueRaw("TempStream");
         if (connection.LastReplyKind() != TReplyKind::rkValue)
             RaiseListError(connection, length);
         if (length == "-1" || chunk.isEmpty())
             break;
         text += chunk;
     }
-    connection.Execute(" s stream=\"\"  k stream");
+    connection.ExecuteRaw(" s stream=\"\"  k stream");
 
     QByteArrayList names;
     for (const QByteArray &line : text.split('\n')) {

@@ -38,26 +38,26 @@ TObjectLocks::TObjectLocks(TMConnect &connection) : FConnection(connection) {}
 bool TObjectLocks::LockItem(const QByteArray &Name, TObjectKind Kind)
 {
     if (Kind == TObjectKind::Class) {
-        FConnection.Execute("Lock +^oddDEF(" + Quoted(Name) + "):0 s lockresult=$T");
-        const QByteArray granted = FConnection.GetValue("lockresult");
-        FConnection.KillVar("lockresult");
+        FConnection.ExecuteRaw("Lock +^oddDEF(" + Quoted(Name) + "):0 s lockresult=$T");
+        const QByteArray granted = FConnection.GetValueRaw("lockresult");
+        FConnection.KillVarRaw("lockresult");
         return granted == "1";
     }
     if (IsRoutineKind(Kind))
-        return FConnection.GetValue("##class(%Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
+        return FConnection.GetValueRaw("##class(%Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
     if (IsCspKind(Kind))
-        return FConnection.GetValue("##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
+        return FConnection.GetValueRaw("##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
     return false;
 }
 
 void TObjectLocks::UnlockItem(const QByteArray &Name, TObjectKind Kind)
 {
     if (Kind == TObjectKind::Class)
-        FConnection.Execute("Lock -^oddDEF(" + Quoted(Name) + ")");
+        FConnection.ExecuteRaw("Lock -^oddDEF(" + Quoted(Name) + ")");
     else if (IsRoutineKind(Kind))
-        FConnection.Execute("d ##class(%Routine).LockRoutine(" + Quoted(Name) + ",0)");
+        FConnection.ExecuteRaw("d ##class(%Routine).LockRoutine(" + Quoted(Name) + ",0)");
     else if (IsCspKind(Kind))
-        FConnection.Execute("d ##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",0)");
+        FConnection.ExecuteRaw("d ##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",0)");
 }
 
 bool TObjectLocks::IsProtected(const QByteArray &Name, TObjectKind Kind)
@@ -71,8 +71,8 @@ bool TObjectLocks::IsProtected(const QByteArray &Name, TObjectKind Kind)
     if (known != FProtected.constEnd())
         return *known;
     const QByteArray answer = Kind == TObjectKind::Class
-        ? FConnection.GetValue("$$CheckProtect^%qccServer(" + Quoted(Name) + ")")
-        : FConnection.GetValue("##class(%Routine).CheckProtect(" + Quoted(Name) + ")");
+        ? FConnection.GetValueRaw("$$CheckProtect^%qccServer(" + Quoted(Name) + ")")
+        : FConnection.GetValueRaw("##class(%Routine).CheckProtect(" + Quoted(Name) + ")");
     const bool isProtected = answer == "1";
     // An error answer is not remembered: the next question asks again.
     if (FConnection.LastReplyKind() == TReplyKind::rkValue)
@@ -100,17 +100,26 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
         r.Message = "Hook routine \"" + Routine + "\" is not a valid routine name.";
         return r;
     }
-    const QByteArray source = FConnection.GetValue("$d(^" + global + '(' + Quoted(routine) + "))");
-    if (FConnection.LastReplyKind() != TReplyKind::rkValue || source.isEmpty() || source == "0")
+    // A server that refuses the question has no hook routine; one that does not answer at all
+    // stops the step that asked, as any read does.
+    QByteArray source;
+    try {
+        source = FConnection.GetValue("$d(^" + global + '(' + Quoted(routine) + "))");
+    } catch (const ECacheObjectError &) {
+        if (FConnection.LastReplyKind() == TReplyKind::rkError)
+            return r;
+        throw;
+    }
+    if (source.isEmpty() || source == "0")
         return r;
     if (!TCacheRoutine::Exists(FConnection, routine))
         return r;
 
     r.Ran = true;
-    FConnection.Execute(QByteArray("s ") + OpenModeVar + '=' + QByteArray::number(Mode));
-    FConnection.Execute(QByteArray("s ") + MessageVar + '=' + Quoted(Message));
+    FConnection.ExecuteRaw(QByteArray("s ") + OpenModeVar + '=' + QByteArray::number(Mode));
+    FConnection.ExecuteRaw(QByteArray("s ") + MessageVar + '=' + Quoted(Message));
     try {
-        const QByteArray status = FConnection.GetValue("$$" + HookEventName(Event) + '^' + routine + '(' + Quoted(User)
+        const QByteArray status = FConnection.GetValueRaw("$$" + HookEventName(Event) + '^' + routine + '(' + Quoted(User)
                                                        + ", " + Quoted(Name) + ", " + Quoted(ObjectKindExtension(Kind))
                                                        + ", ." + OpenModeVar + ", ." + MessageVar + ')');
         if (FConnection.LastReplyKind() == TReplyKind::rkError) {
@@ -122,12 +131,12 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
         } else {
             r.Status = status;
             bool ok = false;
-            const QByteArray mode = FConnection.GetValue(OpenModeVar);
+            const QByteArray mode = FConnection.GetValueRaw(OpenModeVar);
             const bool modeRead = FConnection.LastReplyKind() == TReplyKind::rkValue;
             r.Mode = mode.toInt(&ok);
             if (!ok)
                 r.Mode = 0;
-            r.Message = FConnection.GetValue(MessageVar);
+            r.Message = FConnection.GetValueRaw(MessageVar);
             const bool messageRead = FConnection.LastReplyKind() == TReplyKind::rkValue;
             if (!modeRead || !messageRead) {
                 r.Failed = true;
@@ -138,8 +147,8 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
         r.Failed = true;
         r.Message = FromUnicode(e.message());
     }
-    FConnection.KillVar(OpenModeVar);
-    FConnection.KillVar(MessageVar);
+    FConnection.KillVarRaw(OpenModeVar);
+    FConnection.KillVarRaw(MessageVar);
     return r;
 }
 

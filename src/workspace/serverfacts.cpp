@@ -19,7 +19,7 @@ QByteArray TServerFacts::VersionAnswer()
 {
     FollowLogon();
     if (FVersionAnswer.isEmpty()) {
-        const QByteArray answer = FConnection.GetValue("$$GetVersion^%apiOBJ()");
+        const QByteArray answer = FConnection.GetValueRaw("$$GetVersion^%apiOBJ()");
         // An error answer or none is not the server's word: asked again next time.
         if (FConnection.LastReplyKind() != TReplyKind::rkValue)
             return answer;

@@ -3,6 +3,7 @@
 #include "objectlocks.h"
 
 #include "classmodel/cacheclass.h"
+#include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
@@ -35,10 +36,10 @@ QByteArray TWorkspace::GetObjectTimeStamp(const QByteArray &Name)
 {
     QByteArray stamp;
     if (GetServerVersion().AtLeast(5, 0))
-        stamp = FConnection.GetValue("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
+        stamp = FConnection.GetValueRaw("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
     else if (ClassExists && ClassExists(TServerFacts::FormSupportClass)
              && ClassHasMethod(TServerFacts::FormSupportClass, "TS"))
-        stamp = FConnection.GetValue("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
+        stamp = FConnection.GetValueRaw("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
     // An error answer is no time stamp: compared later, it would look like a change.
     return FConnection.LastReplyKind() == TReplyKind::rkValue ? stamp : QByteArray();
 }
@@ -52,10 +53,13 @@ bool TWorkspace::ClassHasMethod(const QByteArray &ClassName, const QByteArray &M
         : FullClassName("%ClassDefinition", FServerMajorVersion);
     FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
                         + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
+    // A refused or unanswered read raises: it is no answer, not a class without methods.
+    const QByteArray countText = FConnection.GetValue(var + ".Methods.Count()");
     bool ok = false;
-    int count = FConnection.GetValue(var + ".Methods.Count()").toInt(&ok);
+    const int count = countText.toInt(&ok);
     if (!ok)
-        count = 0;
+        throw ECacheObjectError(QStringLiteral("The methods of %1 could not be counted: %2")
+                                    .arg(QString::fromLatin1(ClassName), QString::fromLatin1(countText)));
     bool found = false;
     for (int i = 1; i <= count && !found; ++i)
         found = FConnection.GetValue(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
@@ -94,7 +98,7 @@ TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
 bool TWorkspace::IsFormClass(const QByteArray &ClassName, bool WebForms)
 {
     const auto ask = [&](const char *method) {
-        return FConnection.GetValue("##class(%Library.TLProject)." + QByteArray(method) + "("
+        return FConnection.GetValueRaw("##class(%Library.TLProject)." + QByteArray(method) + "("
                                     + ObjectScriptString(ClassName) + ")")
             == "1";
     };

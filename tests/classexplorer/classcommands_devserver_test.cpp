@@ -129,8 +129,8 @@ protected:
     // time stamp than a load before it.
     void NextServerSecond()
     {
-        const QByteArray start = conn.GetValue("$h");
-        for (int i = 0; i < 300 && conn.GetValue("$h") == start; ++i)
+        const QByteArray start = conn.GetValueRaw("$h");
+        for (int i = 0; i < 300 && conn.GetValueRaw("$h") == start; ++i)
             QThread::msleep(10);
     }
 };
@@ -164,7 +164,7 @@ TEST_F(ClassCommandsDevServer, CompilingAnEditedClassSavesItThenCompilesWithTheO
     ASSERT_GE(s.messages.size(), 2) << s.messages.join('\n').toStdString();
     EXPECT_TRUE(s.messages.join('\n').contains("Demo.Person")) << s.messages.join('\n').toStdString();
     EXPECT_EQ(s.messages.last(), QStringLiteral("Ready"));
-    EXPECT_EQ(conn.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
+    EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "Compiled after an edit");
 
     // A property of a type that does not exist: the compiler's errors, then the error line.
@@ -228,13 +228,13 @@ TEST_F(ClassCommandsDevServer, AChangeByAnotherJobIsReplacedOnlyAfterTheQuestion
     ASSERT_EQ(s.questions.size(), 1);
     EXPECT_TRUE(s.questions[0].contains("Demo.Person")) << s.questions[0].toStdString();
     EXPECT_TRUE(mine->Modified);
-    EXPECT_EQ(conn.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
+    EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "their change");
 
     s.yes = true;
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Saved);
     EXPECT_EQ(s.questions.size(), 2);
-    EXPECT_EQ(conn.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
+    EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "my second change");
     // The held stamp is the server's again: the next save asks nothing.
     s.Modify(mine, "my third change");
@@ -278,7 +278,7 @@ TEST_F(ClassCommandsDevServer, StampsNineSecondsOrADayApartAskOnceToReload)
     s.yes = true;
     s.commands.CheckServerChanges(cls);
     EXPECT_EQ(cls->Description,
-              conn.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"));
+              conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"));
     EXPECT_EQ(s.commands.ServerDateToText(cls->TimeChanged), stamp);
 
     // Not while the pages are being applied.

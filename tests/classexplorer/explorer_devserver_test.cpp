@@ -7,6 +7,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
+#include "support/hookroutine.h"
 #include "support/routinesource.h"
 #include "support/sentlog.h"
 
@@ -39,18 +40,6 @@ struct ExplorerStudio
     QString indicator;
 };
 
-// A hook routine whose read hooks answer the mode stored in ^KHook(event).
-void InstallHooks(TMConnect &c)
-{
-    QList<QByteArray> lines{"KestrinHooks ; test hooks"};
-    for (const char *event : {"PostRead", "PreRead", "PreSave", "PostSave", "PostModify", "PostClose"}) {
-        lines.append(QByteArray(event) + "(UserName,ObjectName,ObjectType,OpenMode,Message)");
-        lines.append(" s OpenMode=$g(^KHook(\"" + QByteArray(event) + "\"),0) q 0");
-    }
-    PutMacroRoutine(c, "KestrinHooks", lines);
-    ASSERT_TRUE(TCacheRoutine::Compile(c, "KestrinHooks.MAC"));
-}
-
 class ExplorerDevServer : public ConnectedDevServer
 {
 protected:
@@ -58,19 +47,19 @@ protected:
     std::string MissingHookCalls()
     {
         InstallHooks(conn);
-        conn.Execute("s ^KHook(\"PreRead\")=1");
-        conn.Execute("s TLOpenMode=0");
-        conn.Execute("s TLMessage=\"\"");
+        conn.ExecuteRaw("s ^KHook(\"PreRead\")=1");
+        conn.ExecuteRaw("s TLOpenMode=0");
+        conn.ExecuteRaw("s TLMessage=\"\"");
         const QByteArray status =
-            conn.GetValue("$$PreRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)");
-        const QByteArray mode = conn.GetValue("TLOpenMode");
-        conn.Execute("s TLOpenMode=0");
+            conn.GetValueRaw("$$PreRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)");
+        const QByteArray mode = conn.GetValueRaw("TLOpenMode");
+        conn.ExecuteRaw("s TLOpenMode=0");
         const QByteArray packed =
-            conn.GetValue("$$PreRead^KestrinHooks(\"dev\",\"Demo.Person\",\"CLS\",.TLOpenMode,.TLMessage)");
-        const QByteArray packedMode = conn.GetValue("TLOpenMode");
-        conn.Execute("k ^KHook");
-        conn.KillVar("TLOpenMode");
-        conn.KillVar("TLMessage");
+            conn.GetValueRaw("$$PreRead^KestrinHooks(\"dev\",\"Demo.Person\",\"CLS\",.TLOpenMode,.TLMessage)");
+        const QByteArray packedMode = conn.GetValueRaw("TLOpenMode");
+        conn.ExecuteRaw("k ^KHook");
+        conn.KillVarRaw("TLOpenMode");
+        conn.KillVarRaw("TLMessage");
         if (status == "0" && mode == "1")
             return {};
         if (packed == "0" && packedMode == "1")
@@ -83,13 +72,13 @@ protected:
     }
     std::string MissingSharedLocks(TMConnect &other)
     {
-        conn.Execute("Lock +^oddDEF(\"Probe.Lock\"):0 s lockresult=$T");
-        const QByteArray first = conn.GetValue("lockresult");
-        other.Execute("Lock +^oddDEF(\"Probe.Lock\"):0 s lockresult=$T");
-        const QByteArray second = other.GetValue("lockresult");
-        conn.Execute("Lock -^oddDEF(\"Probe.Lock\")");
+        conn.ExecuteRaw("Lock +^oddDEF(\"Probe.Lock\"):0 s lockresult=$T");
+        const QByteArray first = conn.GetValueRaw("lockresult");
+        other.ExecuteRaw("Lock +^oddDEF(\"Probe.Lock\"):0 s lockresult=$T");
+        const QByteArray second = other.GetValueRaw("lockresult");
+        conn.ExecuteRaw("Lock -^oddDEF(\"Probe.Lock\")");
         if (second == "1")
-            other.Execute("Lock -^oddDEF(\"Probe.Lock\")");
+            other.ExecuteRaw("Lock -^oddDEF(\"Probe.Lock\")");
         if (first != "1" || second != "0")
             return "the development server has no lock table shared by its jobs for \"Lock +ref:0\" and $T "
                    "(answered "
@@ -165,7 +154,7 @@ TEST_F(ExplorerDevServer, SelectingAClassLoadsItsMembersUnderIt)
 
 TEST_F(ExplorerDevServer, GoingToAClassByName)
 {
-    const QByteArray probe = conn.GetValue("$d( ^oddDEF(\"Demo.Person\") )");
+    const QByteArray probe = conn.GetValueRaw("$d( ^oddDEF(\"Demo.Person\") )");
     if (probe != "11")
         GTEST_SKIP() << "the development server refuses blanks after an opening parenthesis in a function call "
                         "(answered "
@@ -237,7 +226,7 @@ TEST_F(ExplorerDevServer, HookModesDecideHowAClassOpens)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        conn.Execute("s ^KHook(\"PreRead\")=" + QByteArray::number(c.preReadMode)
+        conn.ExecuteRaw("s ^KHook(\"PreRead\")=" + QByteArray::number(c.preReadMode)
                      + ",^KHook(\"PostRead\")=" + QByteArray::number(c.preReadMode == 1 ? 1 : 0));
         ExplorerStudio s(conn);
         s.explorer.LoadClassList();
@@ -292,11 +281,11 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
 
 TEST_F(ExplorerDevServer, CyclicAndMissingSuperclassesEndTheOpen)
 {
-    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.A\",c.Super=\"Cyc.B\" d c.%Save()");
-    conn.Execute(
+    conn.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.A\",c.Super=\"Cyc.B\" d c.%Save()");
+    conn.ExecuteRaw(
         "s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.B\",c.Super=\"Cyc.A,No.Such\" d c.%Save()");
-    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.C\",c.Super=\"Cyc.C\" d c.%Save()");
-    conn.KillVar("c");
+    conn.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.C\",c.Super=\"Cyc.C\" d c.%Save()");
+    conn.KillVarRaw("c");
     ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     ASSERT_NE(s.explorer.FindLoadedClass("Cyc.A"), nullptr) << "the classes were not created";
@@ -340,25 +329,25 @@ TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
     EXPECT_TRUE(asked.at(0).startsWith(QLatin1String("Class 'Demo.Person' was changed.")));
 
     // The server still has the property; the class is listed anew, clean.
-    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
+    EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
     TCacheClass *again = s.explorer.FindLoadedClass("Demo.Person");
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->Modified);
 
     // The declined class's server lock was released: another job can take it.
-    otherConn.Execute("Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T");
-    EXPECT_EQ(otherConn.GetValue("lockresult"), QByteArray("1"));
+    otherConn.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T");
+    EXPECT_EQ(otherConn.GetValueRaw("lockresult"), QByteArray("1"));
 }
 
 TEST_F(ExplorerDevServer, AReloadFollowsTheServersList)
 {
-    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Gone.Soon\" d c.%Save() k c");
+    conn.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Gone.Soon\" d c.%Save() k c");
     ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     ASSERT_NE(s.explorer.FindLoadedClass("Gone.Soon"), nullptr);
     ASSERT_TRUE(s.explorer.Select(s.Root("Gone.Soon")));
 
-    conn.Execute("k ^oddDEF(\"Gone.Soon\")");
+    conn.ExecuteRaw("k ^oddDEF(\"Gone.Soon\")");
     ASSERT_TRUE(s.explorer.RefreshAll());
     EXPECT_EQ(s.explorer.FindLoadedClass("Gone.Soon"), nullptr);
     EXPECT_EQ(s.Root("Gone.Soon"), nullptr);
@@ -386,19 +375,19 @@ TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
     s.explorer.AfterReconnect();
 
     EXPECT_EQ(asked, 0) << "the user was asked before the reconnect, not after";
-    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Person\"))"), QByteArray("0"));
+    EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Demo.Person\"))"), QByteArray("0"));
     EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Person"), nullptr);
     EXPECT_EQ(s.explorer.CurrentClassName(),
               s.explorer.Tree().First() ? s.explorer.Tree().First()->Text : QByteArray());
 
     TMConnect user;
     Open(user);
-    EXPECT_EQ(user.GetValue("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
+    EXPECT_EQ(user.GetValueRaw("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
 }
 
 TEST_F(ExplorerDevServer, ClosingAClassDeletesItAndEveryNodeOfIt)
 {
-    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Demo.Scratch\" d c.%Save() k c");
+    conn.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Demo.Scratch\" d c.%Save() k c");
     ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Scratch")));
@@ -412,7 +401,7 @@ TEST_F(ExplorerDevServer, ClosingAClassDeletesItAndEveryNodeOfIt)
     const int listed = s.explorer.Classes().Count();
 
     s.explorer.CloseClass("Demo.Scratch");
-    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Scratch\"))"), QByteArray("0"));
+    EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Demo.Scratch\"))"), QByteArray("0"));
     EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Scratch"), nullptr);
     EXPECT_EQ(s.explorer.Classes().Count(), listed - 1);
     EXPECT_EQ(home->ChildCount(), 0) << "no node outlives its class";
@@ -427,9 +416,9 @@ TEST_F(ExplorerDevServer, ClosingAClassDeletesItAndEveryNodeOfIt)
 TEST_F(ExplorerDevServer, AListLongerThanOneChunkLosesNoName)
 {
     // About 50 bytes a line: 800 classes need two reads of the server's stream.
-    conn.Execute("f i=1:1:800 s c=##class(%Dictionary.ClassDefinition).%New(),"
+    conn.ExecuteRaw("f i=1:1:800 s c=##class(%Dictionary.ClassDefinition).%New(),"
                  "c.Name=\"Bulk.ClassesForAListOfSeveralChunks.Class\"_i d c.%Save()");
-    conn.KillVar("c");
+    conn.KillVarRaw("c");
     ExplorerStudio s(conn);
     s.explorer.LoadClassList();
     int bulk = 0;

@@ -103,11 +103,11 @@ TEST_F(MembersDevServer, AClassIsDeletedOnTheServerOnlyAfterYes)
     yes = false;
     EXPECT_FALSE(commands.Delete());
     EXPECT_EQ(questions, QStringList{QStringLiteral("Are you sure you want to delete class \"Tmp.Gone\"?")});
-    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Tmp.Gone\"))"), QByteArray("11")) << "nothing was deleted";
+    EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Tmp.Gone\"))"), QByteArray("11")) << "nothing was deleted";
 
     yes = true;
     EXPECT_TRUE(commands.Delete());
-    EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Tmp.Gone\"))"), QByteArray("0"));
+    EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Tmp.Gone\"))"), QByteArray("0"));
     EXPECT_EQ(explorer.FindLoadedClass("Tmp.Gone"), nullptr);
     EXPECT_EQ(Root("Tmp.Gone"), nullptr);
 }

@@ -24,9 +24,9 @@ protected:
     // A class definition on the server with that superclass list.
     void MakeClass(const QByteArray &name, const QByteArray &super)
     {
-        conn.Execute("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"" + name + "\",c.Super=\"" + super
+        conn.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"" + name + "\",c.Super=\"" + super
                      + "\" d c.%Save()");
-        conn.KillVar("c");
+        conn.KillVarRaw("c");
     }
     TClassNode *Root(const QByteArray &name) { return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name); }
 

@@ -288,6 +288,15 @@ inline void ExpectSameClass(const TCacheClass &expected, const TCacheClass &actu
         }
 }
 
+// In SetUp: starts session, failing the test when it does not come up (and, for a missing
+// server, as KESTRIN_REQUIRE_DEVSERVER does).
+#define KESTRIN_START_SESSION(session)                                                                                 \
+    do {                                                                                                               \
+        KESTRIN_REQUIRE_DEVSERVER();                                                                                   \
+        QString startError_;                                                                                           \
+        ASSERT_TRUE((session).Start(startError_)) << "development server did not start: " << startError_.toStdString(); \
+    } while (false)
+
 // A development server on port 0 in a temporary folder, and a connection logged on to USER.
 class DevServerSession
 {

@@ -37,7 +37,7 @@ protected:
         ClassExplorerDevServer::TearDown();
     }
 
-    bool OnServer(const QByteArray &name) { return conn.GetValue("$d(^oddDEF(\"" + name + "\"))") != "0"; }
+    bool OnServer(const QByteArray &name) { return conn.GetValueRaw("$d(^oddDEF(\"" + name + "\"))") != "0"; }
     TClassNode *Member(const QByteArray &cls, quint8 kind, const QByteArray &name)
     {
         TClassNode *root = Root(cls);
@@ -169,7 +169,7 @@ TEST_F(ClassOpsDevServer, WithoutTheSupportClassDeleteAndReplaceSayWhatTheyCould
 {
     ops->CopyOrRenameClass(Root("Demo.Person"), "Demo.Person2", false);
     ASSERT_TRUE(OnServer("Demo.Person2"));
-    conn.Execute("d Delete^%apiOBJ(\"%Library.TLProject\")");
+    conn.ExecuteRaw("d Delete^%apiOBJ(\"%Library.TLProject\")");
 
     deleteAnswers = {TClassOperations::TDeleteAnswer::YesToAll};
     EXPECT_EQ(ops->DeleteClasses({"Demo.Person2.cls"}), 0);
@@ -201,17 +201,18 @@ TEST_F(ClassOpsDevServer, TemplatesAreStoredListedUsedAndDeleted)
     const QByteArray name = "My \"T\"";
     EXPECT_EQ(templates.Store(name, "Demo.Person", "first line\nsecond \"line\""),
               TClassTemplates::TStoreResult::Stored);
-    EXPECT_EQ(conn.GetValue("$g(^%ZTLTemplate(\"My \"\"T\"\"\",\"Description\"))=(\"first line\"_$c(13,10)_\"second "
+    EXPECT_EQ(conn.GetValueRaw("$g(^%ZTLTemplate(\"My \"\"T\"\"\",\"Description\"))=(\"first line\"_$c(13,10)_\"second "
                             "\"\"line\"\"\")"),
               "1");
     EXPECT_EQ(templates.Store(name, "Demo.Company", "other"), TClassTemplates::TStoreResult::Exists);
     EXPECT_EQ(templates.Store("", "Demo.Company", "other"), TClassTemplates::TStoreResult::EmptyName);
     EXPECT_EQ(templates.ClassName(name), "Demo.Person");
     EXPECT_EQ(templates.Description(name), "first line\r\nsecond \"line\"");
-    EXPECT_EQ(conn.GetValue("$g(^%ZTLTemplate(\"My \"\"T\"\"\",\"NameSpace\"))"), conn.NameSpace());
+    EXPECT_EQ(conn.GetValueRaw("$g(^%ZTLTemplate(\"My \"\"T\"\"\",\"NameSpace\"))"), conn.NameSpace());
 
     ASSERT_EQ(templates.Store("%Base", "Demo.Address", ""), TClassTemplates::TStoreResult::Stored);
-    EXPECT_EQ(templates.List(), QByteArrayList{name});
+    // Beside the templates a fresh server has, in the server's order; '%' names only by filter.
+    EXPECT_EQ(templates.List(), (QByteArrayList{"Abstract class", name, "Persistent class", "Serial class"}));
     EXPECT_EQ(templates.List(QStringLiteral("BASE")), QByteArrayList{"%Base"});
     EXPECT_EQ(templates.List(QStringLiteral("\"t")), QByteArrayList{name});
 
@@ -223,12 +224,13 @@ TEST_F(ClassOpsDevServer, TemplatesAreStoredListedUsedAndDeleted)
 
     templates.Delete(name);
     EXPECT_FALSE(templates.Exists(name));
-    EXPECT_EQ(templates.List(QStringLiteral("t")), QByteArrayList{});
+    EXPECT_EQ(templates.List(QStringLiteral("\"t")), QByteArrayList{});
+    EXPECT_EQ(templates.List(QStringLiteral("t")), (QByteArrayList{"Abstract class", "Persistent class"}));
 }
 
 TEST_F(ClassOpsDevServer, TheNullSubscriptOfTheTemplateGlobalIsAnError)
 {
-    const QByteArray answer = conn.GetValue("$D(^%ZTLTemplate(\"\"))");
+    const QByteArray answer = conn.GetValueRaw("$D(^%ZTLTemplate(\"\"))");
     EXPECT_EQ(conn.LastReplyKind(), TReplyKind::rkError);
     EXPECT_TRUE(answer.startsWith("<SUBSCRIPT>")) << answer.constData();
 }

@@ -111,8 +111,11 @@ TEST_F(ClassOpsCommandsTest, TemplateDialogsSayWhatIsMissing)
     TFrmAddNewClassToTemplateUnit again(commands->Templates());
     again.ShowMessage = [&](const QString &m) { shown.append(m); };
     again.show();
-    ASSERT_EQ(again.TempList()->count(), 1);
-    again.TempList()->setCurrentRow(0);
+    // The list holds the stored template beside those a fresh server has.
+    const QList<QListWidgetItem *> mine = again.TempList()->findItems(QStringLiteral("My \"T\""), Qt::MatchExactly);
+    ASSERT_EQ(mine.size(), 1);
+    EXPECT_EQ(again.TempList()->count(), 4);
+    again.TempList()->setCurrentItem(mine.first());
     again.TempListClick();
     EXPECT_EQ(again.Name()->text(), QStringLiteral("My \"T\""));
     EXPECT_EQ(again.Description()->toPlainText(), QStringLiteral("one\ntwo"));
@@ -125,7 +128,8 @@ TEST_F(ClassOpsCommandsTest, TemplateDialogsSayWhatIsMissing)
     create.show();
     create.btnOKClick();
     EXPECT_EQ(shown.last(), QStringLiteral("Необходимо выбрать шаблон класса"));
-    create.TempList()->setCurrentRow(0);
+    create.TempList()->setCurrentItem(
+        create.TempList()->findItems(QStringLiteral("My \"T\""), Qt::MatchExactly).value(0));
     EXPECT_EQ(create.LabelClassName()->text(), QStringLiteral("Demo.Person"));
     create.btnOKClick();
     EXPECT_EQ(shown.last(), QStringLiteral("Необходимо указать новое имя класса"));

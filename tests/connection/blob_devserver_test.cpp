@@ -33,7 +33,7 @@ TEST_F(BlobServer, EveryByteValueRoundTripsThroughABlob)
     QBuffer out;
     out.setData(data);
     ASSERT_EQ(conn.WriteBlob(id, out), id);
-    EXPECT_EQ(conn.GetValue("$p(^BLOB(" + QByteArray::number(id) + "),\"~\",2)"), QByteArray("3"));
+    EXPECT_EQ(conn.GetValueRaw("$p(^BLOB(" + QByteArray::number(id) + "),\"~\",2)"), QByteArray("3"));
 
     QBuffer in;
     ASSERT_EQ(conn.ReadBlob(id, in), id);
@@ -46,7 +46,7 @@ TEST_F(BlobServer, EveryByteValueRoundTripsThroughABlob)
     ASSERT_EQ(conn.ReadBlob(id, in), id);
     EXPECT_EQ(in.data(), QByteArray("short"));
     ASSERT_EQ(conn.DeleteBlob(id), id);
-    EXPECT_EQ(conn.GetValue("$d(^BLOB(" + QByteArray::number(id) + "))"), QByteArray("0"));
+    EXPECT_EQ(conn.GetValueRaw("$d(^BLOB(" + QByteArray::number(id) + "))"), QByteArray("0"));
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
 
@@ -87,10 +87,10 @@ TEST_F(BlobServer, CompressedBlobReadsBackInflated)
     // Stored the way a compressing writer stores it: the clear marks the blocks compressed.
     const qint32 id = conn.CreateBlob("Blob");
     const QByteArray idText = QByteArray::number(id);
-    ASSERT_TRUE(conn.Execute("d ClearBLOB(" + idText + ",1)").isEmpty());
+    ASSERT_TRUE(conn.ExecuteRaw("d ClearBLOB(" + idText + ",1)").isEmpty());
     for (const QByteArray &lit : LiteralChunks(packed, 2048, 30000))
-        ASSERT_TRUE(conn.Execute("d AddBLOBBlock(" + idText + ',' + lit + ')').isEmpty());
-    EXPECT_EQ(conn.GetValue("$$ReadBLOBCompression(" + idText + ')'), QByteArray("1"));
+        ASSERT_TRUE(conn.ExecuteRaw("d AddBLOBBlock(" + idText + ',' + lit + ')').isEmpty());
+    EXPECT_EQ(conn.GetValueRaw("$$ReadBLOBCompression(" + idText + ')'), QByteArray("1"));
 
     QBuffer in;
     ASSERT_EQ(conn.ReadBlob(id, in), id);
@@ -108,7 +108,7 @@ TEST_F(BlobServer, ASecondJobHoldingTheLockGivesMinusOneAndAMessage)
 
     TMConnect other;
     Open(other);
-    other.Execute("l +^BLOB(" + QByteArray::number(id) + ')');
+    other.ExecuteRaw("l +^BLOB(" + QByteArray::number(id) + ')');
 
     conn.SetBlobLockTimeOut(1);
     QBuffer changed;
@@ -118,7 +118,7 @@ TEST_F(BlobServer, ASecondJobHoldingTheLockGivesMinusOneAndAMessage)
     ASSERT_EQ(notes.messages.size(), 2);
     EXPECT_TRUE(notes.messages[0].contains("in use by another process")) << notes.messages[0].toStdString();
 
-    other.Execute("l -^BLOB(" + QByteArray::number(id) + ')');
+    other.ExecuteRaw("l -^BLOB(" + QByteArray::number(id) + ')');
     QBuffer in;
     ASSERT_EQ(conn.ReadBlob(id, in), id);
     EXPECT_EQ(in.data(), QByteArray("original"));
@@ -130,12 +130,12 @@ TEST_F(BlobServer, ServerStreamObjectIsReadWhole)
     QByteArray text;
     for (int i = 0; i < 70000; ++i)
         text += char((i * 7) % 256);
-    ASSERT_TRUE(conn.Execute("s KS=##class(%GlobalCharacterStream).%New()").isEmpty());
+    ASSERT_TRUE(conn.ExecuteRaw("s KS=##class(%GlobalCharacterStream).%New()").isEmpty());
     for (qsizetype at = 0; at < text.size(); at += 30000) {
-        conn.SetVar("KText", text.mid(at, 30000));
-        ASSERT_TRUE(conn.Execute("d KS.Write(KText)").isEmpty());
+        conn.SetVarRaw("KText", text.mid(at, 30000));
+        ASSERT_TRUE(conn.ExecuteRaw("d KS.Write(KText)").isEmpty());
     }
-    const QByteArray oref = conn.GetValue("KS");
+    const QByteArray oref = conn.GetValueRaw("KS");
     ASSERT_TRUE(oref.contains('@')) << oref.constData();
 
     QBuffer in;

@@ -15,7 +15,7 @@ protected:
         ConnectedDevServer::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        conn.Execute("k ^KPeople s ^KPeople=3,^KPeople(1)=\"Ann~30\",^KPeople(2)=\"Bob~41\",^KPeople(3)=\"Carl~25\"");
+        conn.ExecuteRaw("k ^KPeople s ^KPeople=3,^KPeople(1)=\"Ann~30\",^KPeople(2)=\"Bob~41\",^KPeople(3)=\"Carl~25\"");
 
         people.setObjectName("CLQ");
         people.SetCacheConnect(&conn);
@@ -51,7 +51,7 @@ TEST_F(DataSetServer, OpensNavigatesAndLocates)
     EXPECT_EQ(people.FieldByName("F0").AsString(), QByteArray("3"));
 
     // Closing frees the rows; opening runs the select again.
-    conn.Execute("s ^KPeople(4)=\"Dan~50\"");
+    conn.ExecuteRaw("s ^KPeople(4)=\"Dan~50\"");
     people.Close();
     EXPECT_EQ(people.RecordCount(), 0);
     people.Open();
@@ -67,7 +67,7 @@ TEST_F(DataSetServer, InsertPostEditCancelAndDeleteReachTheServer)
     people.FieldByName("F1").SetAsString("Dora");
     people.FieldByName("F2").SetAsString("33");
     people.Post();
-    EXPECT_EQ(conn.GetValue("^KPeople(4)"), QByteArray("Dora~33"));
+    EXPECT_EQ(conn.GetValueRaw("^KPeople(4)"), QByteArray("Dora~33"));
 
     // Cancel of an edit restores the row and leaves the server alone; cancel of a posted row
     // must not take it for a new one.
@@ -75,18 +75,18 @@ TEST_F(DataSetServer, InsertPostEditCancelAndDeleteReachTheServer)
     people.FieldByName("F1").SetAsString("Dorothy");
     people.Cancel();
     EXPECT_EQ(people.FieldByName("F1").AsString(), QByteArray("Dora"));
-    EXPECT_EQ(conn.GetValue("^KPeople(4)"), QByteArray("Dora~33"));
+    EXPECT_EQ(conn.GetValueRaw("^KPeople(4)"), QByteArray("Dora~33"));
 
     // Cancel of an insert deletes what the create query made.
     people.Insert();
-    EXPECT_EQ(conn.GetValue("$d(^KPeople(5))"), QByteArray("1"));
+    EXPECT_EQ(conn.GetValueRaw("$d(^KPeople(5))"), QByteArray("1"));
     people.Cancel();
-    EXPECT_EQ(conn.GetValue("$d(^KPeople(5))"), QByteArray("0"));
+    EXPECT_EQ(conn.GetValueRaw("$d(^KPeople(5))"), QByteArray("0"));
     EXPECT_EQ(people.RecordCount(), 4);
 
     ASSERT_TRUE(people.Locate("F1", QVariantList{"Bob"}, 0));
     people.Delete();
-    EXPECT_EQ(conn.GetValue("$d(^KPeople(2))"), QByteArray("0"));
+    EXPECT_EQ(conn.GetValueRaw("$d(^KPeople(2))"), QByteArray("0"));
     EXPECT_EQ(people.RecordCount(), 3);
     EXPECT_EQ(people.FieldByName("F1").AsString(), QByteArray("Carl")) << "the row after the deleted one";
     EXPECT_EQ(column(1), (QList<QByteArray>{"Ann", "Carl", "Dora"}));
@@ -100,8 +100,8 @@ TEST_F(DataSetServer, AValueWithLineBreaksAddsNoLineOfCode)
     const QByteArray hostile = "x\"\n s ^KHack=1\n q \"\"\r\n s ^KHack=2";
     people.FieldByName("F1").SetAsString(hostile);
     people.Post();
-    EXPECT_EQ(conn.GetValue("$d(^KHack)"), QByteArray("0"));
-    EXPECT_EQ(conn.GetValue("$p(^KPeople(1),\"~\",1)"), hostile);
+    EXPECT_EQ(conn.GetValueRaw("$d(^KHack)"), QByteArray("0"));
+    EXPECT_EQ(conn.GetValueRaw("$p(^KPeople(1),\"~\",1)"), hostile);
 }
 
 TEST_F(DataSetServer, ServerErrorsInAQueryAreRaised)
@@ -151,8 +151,8 @@ TEST_F(DataSetServer, BlobFieldsAreWrittenAsBlobsAndTheirIdsPosted)
     const QByteArray id = people.FieldByName("F3").AsString();
     ASSERT_FALSE(id.isEmpty());
     people.Post();
-    EXPECT_EQ(conn.GetValue("$p(^KPeople(1),\"~\",3)"), id);
-    EXPECT_EQ(conn.GetValue("^BLOB(" + id + ",\"Name\")"), QByteArray("Memo"));
+    EXPECT_EQ(conn.GetValueRaw("$p(^KPeople(1),\"~\",3)"), id);
+    EXPECT_EQ(conn.GetValueRaw("^BLOB(" + id + ",\"Name\")"), QByteArray("Memo"));
 
     auto reading = people.CreateBlobStream(people.FieldByName("F3"), TBlobStreamMode::bmRead);
     ASSERT_TRUE(reading);

@@ -20,22 +20,22 @@ TEST(WireDevServer, RequestsOfEveryKind)
     c.SetActive(true);
     ASSERT_TRUE(c.Active());
 
-    EXPECT_EQ(c.GetValue("1+2"), QByteArray("3"));
-    c.SetVar("KWX", "a\"b");
-    EXPECT_EQ(c.GetValue("KWX"), QByteArray("a\"b"));
-    c.KillVar("KWX");
-    EXPECT_EQ(c.GetValue("$D(KWX)"), QByteArray("0"));
-    c.Execute("s ^KWire(1)=\"v\"");
-    EXPECT_EQ(c.GetValue("$G(^KWire(1))"), QByteArray("v"));
-    EXPECT_TRUE(c.GetValue("KWUNDEFINED").startsWith("<UNDEFINED>"));
+    EXPECT_EQ(c.GetValueRaw("1+2"), QByteArray("3"));
+    c.SetVarRaw("KWX", "a\"b");
+    EXPECT_EQ(c.GetValueRaw("KWX"), QByteArray("a\"b"));
+    c.KillVarRaw("KWX");
+    EXPECT_EQ(c.GetValueRaw("$D(KWX)"), QByteArray("0"));
+    c.ExecuteRaw("s ^KWire(1)=\"v\"");
+    EXPECT_EQ(c.GetValueRaw("$G(^KWire(1))"), QByteArray("v"));
+    EXPECT_TRUE(c.GetValueRaw("KWUNDEFINED").startsWith("<UNDEFINED>"));
 
     QByteArray terminal;
     c.OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
-    c.ExecuteTerminal("w \"hello\",!");
+    c.ExecuteTerminalRaw("w \"hello\",!");
     EXPECT_TRUE(terminal.contains("hello")) << terminal.constData();
     // The connection is framed again after the terminal text.
-    EXPECT_EQ(c.GetValue("2*3"), QByteArray("6"));
-    EXPECT_EQ(c.CallFunction("7"), QByteArray("7"));
+    EXPECT_EQ(c.GetValueRaw("2*3"), QByteArray("6"));
+    EXPECT_EQ(c.CallFunctionRaw("7"), QByteArray("7"));
 
     c.SetActive(false);
     EXPECT_FALSE(c.Active());

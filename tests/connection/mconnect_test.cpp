@@ -1,5 +1,6 @@
 // The connection against a scripted listener: exact bytes both ways, reply handling, callbacks and
 // events during and between requests, refusals, time-outs and socket errors.
+#include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "connection/socketerror.h"
 #include "connection/tcpclient.h"
@@ -48,14 +49,14 @@ TEST_F(Wire, RequestsAreSentByteForByte)
         QByteArray bytes;
     };
     const QList<Case> cases = {
-        {"GetValue", [](TMConnect &c) { return c.GetValue("$H"); }, QByteArray::fromHex("723A340004012448")},
-        {"SetVar", [](TMConnect &c) { return c.SetVar("X", "a\"b"); },
+        {"GetValue", [](TMConnect &c) { return c.GetValueRaw("$H"); }, QByteArray::fromHex("723A340004012448")},
+        {"SetVar", [](TMConnect &c) { return c.SetVarRaw("X", "a\"b"); },
          B("w:8\0\x03\x01X\x05\x01"
            "a\"b")},
-        {"Execute", [](TMConnect &c) { return c.Execute("s ^A=1"); }, B("x:8\0\x08\x01s ^A=1")},
-        {"KillVar", [](TMConnect &c) { return c.KillVar("MITEMINFO"); }, B("k:11\0\x0B\x01MITEMINFO")},
-        {"ExecuteTerminal", [](TMConnect &c) { return c.ExecuteTerminal("w 1"); }, B("t:5\0\x05\x01w 1")},
-        {"CallFunction", [](TMConnect &c) { return c.CallFunction("$$L^R()"); }, B("fl:9\0\x09\x01$$L^R()")},
+        {"Execute", [](TMConnect &c) { return c.ExecuteRaw("s ^A=1"); }, B("x:8\0\x08\x01s ^A=1")},
+        {"KillVar", [](TMConnect &c) { return c.KillVarRaw("MITEMINFO"); }, B("k:11\0\x0B\x01MITEMINFO")},
+        {"ExecuteTerminal", [](TMConnect &c) { return c.ExecuteTerminalRaw("w 1"); }, B("t:5\0\x05\x01w 1")},
+        {"CallFunction", [](TMConnect &c) { return c.CallFunctionRaw("$$L^R()"); }, B("fl:9\0\x09\x01$$L^R()")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +113,7 @@ TEST_F(Wire, RepliesGiveTheirResults)
         QList<Step> reply;
         QByteArray result;
         QList<QByteArray> groups;
-        int stopAtGroup = -1; // OnGroupRead answers Continue = False on this call (0-based)
+        int stopAtGroup = -1; // the chunk handler answers Continue = False on this call (0-based)
         TReplyKind kind = TReplyKind::rkValue;
     };
     // The largest frame the protocol allows: 32768 bytes with its header "<GO ON>:32754" and NUL.
@@ -143,40 +144,28 @@ TEST_F(Wire, RepliesGiveTheirResults)
         {"header cut before its NUL", splitSend(split, {3, 9}), "hello, world", {}},
         {"chunk of the largest frame", {send(GoOn(big) + B("<OK>\0"))}, big, {}},
     };
-    // Each reply once through the shared handler and once through a handler of the request's own,
-    // which leaves the shared one alone.
     for (const Case &c : cases) {
-        for (const bool ownHandler : {false, true}) {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(ownHandler ? "handler of the request" : "shared handler");
-            FakeListener listener({LogonScript() + QList<Step>{expect(WireRequest("fl", {"$$Rows()"}))} + c.reply
-                                   + QList<Step>{expect(WireRequest("r", {"$H"})), send(GoOn("FRESH") + B("<OK>\0"))}
-                                   + QuitScript()});
-            TMConnect connection;
-            PointAt(connection, listener.port());
-            QList<QByteArray> groups;
-            const TMConnect::TChunkHandler handler = [&](const QByteArray &value, bool &cont) {
-                if (groups.size() == c.stopAtGroup)
-                    cont = false;
-                groups.append(value);
-            };
-            bool sharedCalled = false;
-            if (ownHandler)
-                connection.OnGroupRead = [&](const QByteArray &, bool &) { sharedCalled = true; };
-            else
-                connection.OnGroupRead = handler;
-            connection.SetActive(true);
-            const QByteArray result =
-                ownHandler ? connection.CallFunction("$$Rows()", handler) : connection.CallFunction("$$Rows()");
-            EXPECT_EQ(escaped(result), escaped(c.result));
-            EXPECT_EQ(groups, c.groups);
-            EXPECT_FALSE(sharedCalled);
-            EXPECT_EQ(connection.LastReplyKind(), c.kind);
-            // Nothing of this reply may answer the next request.
-            EXPECT_EQ(connection.GetValue("$H"), QByteArray("FRESH"));
-            connection.SetActive(false);
-            ExpectScriptKept(listener);
-        }
+        SCOPED_TRACE(c.name);
+        FakeListener listener({LogonScript() + QList<Step>{expect(WireRequest("fl", {"$$Rows()"}))} + c.reply
+                               + QList<Step>{expect(WireRequest("r", {"$H"})), send(GoOn("FRESH") + B("<OK>\0"))}
+                               + QuitScript()});
+        TMConnect connection;
+        PointAt(connection, listener.port());
+        QList<QByteArray> groups;
+        const TMConnect::TChunkHandler handler = [&](const QByteArray &value, bool &cont) {
+            if (groups.size() == c.stopAtGroup)
+                cont = false;
+            groups.append(value);
+        };
+        connection.SetActive(true);
+        const QByteArray result = connection.CallFunctionRaw("$$Rows()", handler);
+        EXPECT_EQ(escaped(result), escaped(c.result));
+        EXPECT_EQ(groups, c.groups);
+        EXPECT_EQ(connection.LastReplyKind(), c.kind);
+        // Nothing of this reply may answer the next request.
+        EXPECT_EQ(connection.GetValueRaw("$H"), QByteArray("FRESH"));
+        connection.SetActive(false);
+        ExpectScriptKept(listener);
     }
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
@@ -224,7 +213,7 @@ TEST_F(Wire, CallbacksAndEventsDuringARequest)
         };
         connection.SetNameSpace("USER");
         connection.SetActive(true);
-        EXPECT_EQ(connection.GetValue("$H"), QByteArray("v"));
+        EXPECT_EQ(connection.GetValueRaw("$H"), QByteArray("v"));
         EXPECT_EQ(seen, c.seen);
         connection.SetActive(false);
         ExpectScriptKept(listener);
@@ -263,10 +252,10 @@ TEST_F(Wire, TerminalTextThenFrames)
         QList<QByteArray> outputs;
         connection.OnTerminalOutput = [&](const QByteArray &text) { outputs.append(text); };
         connection.SetActive(true);
-        EXPECT_EQ(connection.ExecuteTerminal("d ^X"), c.result);
+        EXPECT_EQ(connection.ExecuteTerminalRaw("d ^X"), c.result);
         EXPECT_EQ(outputs, c.outputs);
         // The next request is framed again, not terminal text.
-        EXPECT_EQ(connection.GetValue("1"), QByteArray("1"));
+        EXPECT_EQ(connection.GetValueRaw("1"), QByteArray("1"));
         EXPECT_EQ(outputs.size(), c.outputs.size());
         connection.SetActive(false);
         ExpectScriptKept(listener);
@@ -286,7 +275,7 @@ TEST_F(Wire, ConnectRedirectedToAnotherPort)
     EXPECT_EQ(conn.ConnectedPort(), job.port());
     EXPECT_EQ(conn.SessionKey(), QByteArray("KEY2"));
     EXPECT_EQ(conn.SessionId(), QByteArray("31"));
-    EXPECT_EQ(conn.GetValue("$J"), QByteArray("4242"));
+    EXPECT_EQ(conn.GetValueRaw("$J"), QByteArray("4242"));
     conn.SetActive(false);
     ExpectScriptKept(entry);
     ExpectScriptKept(job);
@@ -305,7 +294,7 @@ TEST_F(Wire, RefusalsOfConnectAndLogon)
     const QList<Case> cases = {
         {B("<INVALID TYPE>\0"), false, TConnectError::ceInvalidType, "Invalid command type.", "<INVALID TYPE>"},
         {B("<NO JOB>\0"), false, TConnectError::ceNoJob, "Can't create new job.", "<NO JOB>"},
-        {B("<NO LICENSE>\0"), false, TConnectError::ceNoServerLicense, "No InterSystems license.", "<NO LICENSE>"},
+        {B("<NO LICENSE>\0"), false, TConnectError::ceNoServerLicense, "No server license.", "<NO LICENSE>"},
         {B("<NO SESSION>\0"), false, TConnectError::ceNoSession, "Can't create session.", "<NO SESSION>"},
         {B("<CONNECT>\0"), false, TConnectError::ceUnknown, "Unknown error.", "<CONNECT>"},
         {B("junk<NO JOB>\0"), false, TConnectError::ceNoJob, "Can't create new job.", "<NO JOB>"},
@@ -380,7 +369,7 @@ TEST_F(Wire, PushedFramesBetweenRequests)
     ConnectTo(listener);
     EXPECT_TRUE(SpinUntil([&] { return seen.size() >= 3; }));
     EXPECT_EQ(seen, (QList<QByteArray>{"callback Refresh", "event DEBUGEVENT p1", "callback "}));
-    EXPECT_EQ(conn.GetValue("1"), QByteArray("1"));
+    EXPECT_EQ(conn.GetValueRaw("1"), QByteArray("1"));
     conn.SetActive(false);
     ExpectScriptKept(listener);
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
@@ -411,10 +400,10 @@ TEST_F(Wire, SilentOrClosingServerIsGivenUpAndTheConnectionRenewed)
         connection.SetTimeOutMilliseconds(600);
         connection.Authorization() = {true, "me", "Pw-9c1e4", "Developer"};
         connection.SetActive(true);
-        EXPECT_EQ(connection.GetValue("$H"), QByteArray());
+        EXPECT_EQ(connection.GetValueRaw("$H"), QByteArray());
         EXPECT_EQ(recorder.messages, QStringList{"Server does not response."});
         EXPECT_TRUE(connection.Active());
-        EXPECT_EQ(connection.GetValue("$H"), QByteArray("FRESH"));
+        EXPECT_EQ(connection.GetValueRaw("$H"), QByteArray("FRESH"));
         connection.SetActive(false);
         ExpectScriptKept(listener);
         EXPECT_EQ(listener.connectionCount(), 2);
@@ -428,7 +417,7 @@ TEST_F(Wire, ServerClosingWhileIdleIsReconnectedByTheNextRequest)
          LogonScript() + QList<Step>{expect(WireRequest("r", {"2"})), send(GoOn("2") + B("<OK>\0"))} + QuitScript()});
     ConnectTo(listener);
     EXPECT_TRUE(SpinUntil([&] { return !conn.Client().Connected(); }));
-    EXPECT_EQ(conn.GetValue("2"), QByteArray("2"));
+    EXPECT_EQ(conn.GetValueRaw("2"), QByteArray("2"));
     conn.SetActive(false);
     ExpectScriptKept(listener);
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
@@ -440,23 +429,30 @@ TEST_F(Wire, RequestsNeverInterleave)
     {
         const char *name;
         QList<Step> reply;
-        std::function<QByteArray(TMConnect &)> run;
+        // Runs the request; the handler it installs calls nested().
+        std::function<QByteArray(TMConnect &, const std::function<void()> &nested)> run;
         QByteArray result;
     };
+    using TNested = std::function<void()>;
     const QList<Case> cases = {
-        {"from OnGroupRead",
+        {"from a chunk handler",
          {send(GoOn("a") + GoOn("b") + B("<OK>\0"))},
-         [](TMConnect &c) { return c.CallFunction("F"); },
+         [](TMConnect &c, const TNested &nested) {
+             return c.CallFunctionRaw("F", [&nested](const QByteArray &, bool &) { nested(); });
+         },
          "b"},
-        {"from OnTerminalOutput", {send(B("text\0<OK>\0"))}, [](TMConnect &c) { return c.ExecuteTerminal("F"); }, ""},
+        {"from OnTerminalOutput",
+         {send(B("text\0<OK>\0"))},
+         [](TMConnect &c, const TNested &) { return c.ExecuteTerminalRaw("F"); },
+         ""},
         {"from OnCallback",
          {send(PayloadFrame("<CALLBACK>", "c", "2")), expect(B("<CALLBACK>2:0\0")), send(GoOn("z") + B("<OK>\0"))},
-         [](TMConnect &c) { return c.GetValue("F"); },
+         [](TMConnect &c, const TNested &) { return c.GetValueRaw("F"); },
          "z"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const char *command = QByteArray(c.name) == "from OnGroupRead" ? "fl"
+        const char *command = QByteArray(c.name) == "from a chunk handler" ? "fl"
             : QByteArray(c.name) == "from OnTerminalOutput"            ? "t"
                                                                        : "r";
         FakeListener listener(
@@ -466,7 +462,7 @@ TEST_F(Wire, RequestsNeverInterleave)
         QStringList refusals;
         auto nested = [&] {
             try {
-                connection.GetValue("nested");
+                connection.GetValueRaw("nested");
             } catch (const ETolvanUserError &e) {
                 refusals.append(e.message());
             }
@@ -476,11 +472,10 @@ TEST_F(Wire, RequestsNeverInterleave)
                 refusals.append(e.message());
             }
         };
-        connection.OnGroupRead = [&](const QByteArray &, bool &) { nested(); };
         connection.OnTerminalOutput = [&](const QByteArray &) { nested(); };
         connection.OnCallback = [&](const QByteArray &, QByteArray &) { nested(); };
         connection.SetActive(true);
-        EXPECT_EQ(c.run(connection), c.result);
+        EXPECT_EQ(c.run(connection, nested), c.result);
         ASSERT_EQ(refusals.size(), 2);
         EXPECT_TRUE(refusals[0].contains("still running")) << refusals[0].toStdString();
         EXPECT_TRUE(connection.Active());
@@ -495,7 +490,7 @@ TEST_F(Wire, NotActiveRequestsSendNothing)
     TMConnect connection;
     EXPECT_EQ(connection.NameSpace(), QByteArray("%SYS"));
     try {
-        connection.GetValue("1");
+        connection.GetValueRaw("1");
         ADD_FAILURE() << "no error raised";
     } catch (const EMConnectError &e) {
         EXPECT_EQ(e.ErrorCode(), TConnectError::ceNotConnected);
@@ -504,7 +499,7 @@ TEST_F(Wire, NotActiveRequestsSendNothing)
     connection.SetErrorHandler(TErrorHandler::htEvent);
     QList<TConnectError> reported;
     connection.OnConnectError = [&](TConnectError e) { reported.append(e); };
-    EXPECT_EQ(connection.Execute("k"), QByteArray());
+    EXPECT_EQ(connection.ExecuteRaw("k"), QByteArray());
     EXPECT_EQ(reported, QList<TConnectError>{TConnectError::ceNotConnected});
     EXPECT_FALSE(connection.Client().Active());
 }
@@ -687,8 +682,8 @@ TEST_F(Wire, PasswordNeverLoggedNorShown)
             connection.Authorization() = {true, "me", password, "Developer"};
             try {
                 connection.SetActive(true);
-                shown.append(QString::fromLatin1(connection.GetValue("1")));
-                shown.append(QString::fromLatin1(connection.GetValue("1")));
+                shown.append(QString::fromLatin1(connection.GetValueRaw("1")));
+                shown.append(QString::fromLatin1(connection.GetValueRaw("1")));
                 connection.SetActive(false);
             } catch (const ETolvanException &e) {
                 shown.append(e.message());
@@ -706,4 +701,63 @@ TEST_F(Wire, PasswordNeverLoggedNorShown)
     EXPECT_TRUE(gLog.join('\n').contains("KV:cr:USER:<logon data>")) << gLog.join('\n').toStdString();
     for (const QString &line : gLog + shown)
         EXPECT_FALSE(line.contains(QString::fromLatin1(password))) << line.toStdString();
+}
+
+// The one error contract: a checked request answers a value or raises with the server's text
+// (or the time-out's), and reports nothing else; the raw form answers the error text and reports
+// a silence through the notifier. Either way the next request gets its own answer.
+TEST(ErrorContract, CheckedRaisesRawAnswers)
+{
+    struct Case
+    {
+        const char *name;
+        QList<Step> reply;
+        QByteArray value;   // the answer, or the raw result of an error
+        QString raised;     // what the checked form raises; empty when it answers
+        TReplyKind rawKind; // how the raw form sees the reply
+    };
+    const QList<Case> cases = {
+        {"value", {send(GoOn("42") + B("<OK>\0"))}, "42", {}, TReplyKind::rkValue},
+        {"error frame", {send(B("<UNDEFINED>*x\0"))}, "<UNDEFINED>*x", "<UNDEFINED>*x", TReplyKind::rkError},
+        {"chunk then error", {send(GoOn("part") + B("<SYNTAX>\0"))}, "<SYNTAX>", "<SYNTAX>", TReplyKind::rkError},
+        {"time-out mid-reply", {send(B("<GO ON>:4\0pa")), sleep(700)}, "", "Server does not response.",
+         TReplyKind::rkNone},
+        {"connection dropped", {send(GoOn("part")), close()}, "", "Server does not response.", TReplyKind::rkNone},
+    };
+    for (const Case &c : cases) {
+        for (const bool checked : {true, false}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(checked ? "checked" : "raw");
+            const bool silent = c.rawKind == TReplyKind::rkNone;
+            // After a silence the connection is opened again for the next request.
+            const QList<Step> next = {expect(WireRequest("r", {"$H"})), send(GoOn("FRESH") + B("<OK>\0"))};
+            FakeListener listener(
+                silent ? QList<QList<Step>>{LogonScript() + QList<Step>{expect(WireRequest("r", {"V"}))} + c.reply,
+                                            LogonScript() + next + QuitScript()}
+                       : QList<QList<Step>>{LogonScript() + QList<Step>{expect(WireRequest("r", {"V"}))} + c.reply
+                                            + next + QuitScript()});
+            RecordingNotifier notes;
+            TMConnect connection;
+            PointAt(connection, listener.port());
+            connection.SetTimeOutMilliseconds(500);
+            connection.SetActive(true);
+            if (checked) {
+                try {
+                    const QByteArray answer = connection.GetValue("V");
+                    EXPECT_TRUE(c.raised.isEmpty()) << "answered " << answer.constData();
+                    EXPECT_EQ(answer, c.value);
+                } catch (const ECacheObjectError &e) {
+                    EXPECT_EQ(e.message(), c.raised);
+                }
+                EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+            } else {
+                EXPECT_EQ(connection.GetValueRaw("V"), c.value);
+                EXPECT_EQ(connection.LastReplyKind(), c.rawKind);
+                EXPECT_EQ(notes.messages, silent ? QStringList{"Server does not response."} : QStringList{});
+            }
+            EXPECT_EQ(connection.GetValue("$H"), QByteArray("FRESH"));
+            connection.SetActive(false);
+            ExpectScriptKept(listener);
+        }
+    }
 }

@@ -184,7 +184,7 @@ TEST_F(ClassQueryServer, SqlQueriesAndTheExtentShowStoredObjects)
         people.append(clq.FieldByName("Name").AsString());
     EXPECT_EQ(people, (QList<QByteArray>{"Ann Smith", "Boris Petrov", "Clara Jones"}));
 
-    conn.ExecuteChecked("s ^oddDEF(\"Demo.Person\",\"q\",\"ByName\",8)=\"SELECT Name FROM Demo.Person GROUP BY Name\"");
+    conn.Execute("s ^oddDEF(\"Demo.Person\",\"q\",\"ByName\",8)=\"SELECT Name FROM Demo.Person GROUP BY Name\"");
     bool raised = false;
     try {
         coh.RunClassQuery("Demo.Person", "ByName", {QByteArray("C")});

@@ -83,13 +83,13 @@ TEST(RequestDeadline, TrickledOrOversizedRepliesEndTheRequestAndTheConnectionIsR
         ASSERT_TRUE(connection.Active());
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(connection.GetValue("$H"), QByteArray());
+        EXPECT_EQ(connection.GetValueRaw("$H"), QByteArray());
         // Generous for a loaded machine; the trickle alone lasts four seconds.
         EXPECT_LT(clock.elapsed(), TimeOutMs + 2500);
         EXPECT_EQ(notes.messages, QStringList{c.message});
         // The scripted listener takes the next connection once the first script has run out.
         connection.SetTimeOutMilliseconds(10000);
-        EXPECT_EQ(connection.GetValue("$H"), QByteArray("FRESH"));
+        EXPECT_EQ(connection.GetValueRaw("$H"), QByteArray("FRESH"));
         connection.SetActive(false);
     }
 }
@@ -99,8 +99,7 @@ class StalledServer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!DevServer::available())
-            GTEST_SKIP() << "kestrin-devserver is not built at " << DevServer::binaryPath().toStdString();
+        KESTRIN_REQUIRE_DEVSERVER();
         ASSERT_TRUE(server.start()) << server.error().toStdString();
         PointAt(connection, server.port());
         connection.SetTimeOutMilliseconds(TimeOutMs);
@@ -122,7 +121,7 @@ TEST_F(StalledServer, AStoppedServerEndsTheRequestAtTheTimeOut)
     server.signal(SIGSTOP);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(connection.ExecuteTerminal("w 1"), QByteArray());
+    EXPECT_EQ(connection.ExecuteTerminalRaw("w 1"), QByteArray());
     const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(notes.messages, QStringList{TimeOutMessage});
     EXPECT_GE(elapsed, TimeOutMs - 50);
@@ -131,7 +130,7 @@ TEST_F(StalledServer, AStoppedServerEndsTheRequestAtTheTimeOut)
     EXPECT_GE(hook.calls, 1);
     EXPECT_EQ(hook.dones, 1);
     server.signal(SIGCONT);
-    EXPECT_EQ(connection.GetValue("1+1"), QByteArray("2"));
+    EXPECT_EQ(connection.GetValueRaw("1+1"), QByteArray("2"));
 }
 
 TEST_F(StalledServer, CancelEndsALongRequestAsTheTimeOutDoes)
@@ -141,12 +140,12 @@ TEST_F(StalledServer, CancelEndsALongRequestAsTheTimeOutDoes)
     connection.SetWaitHook(&hook);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(connection.Execute("h 5"), QByteArray());
+    EXPECT_EQ(connection.ExecuteRaw("h 5"), QByteArray());
     EXPECT_LT(clock.elapsed(), 4000) << "the request ran to its end";
     EXPECT_GE(hook.lastElapsedMs, 300);
     EXPECT_EQ(hook.dones, 1);
     EXPECT_EQ(notes.messages, QStringList{TimeOutMessage});
     // The late reply of the cancelled request never answers the next one.
-    EXPECT_EQ(connection.GetValue("6*7"), QByteArray("42"));
+    EXPECT_EQ(connection.GetValueRaw("6*7"), QByteArray("42"));
     EXPECT_TRUE(connection.Active());
 }

@@ -93,7 +93,7 @@ TEST_F(RoutineServer, CompileSendsItsOutputToTheTerminalAndReportsTheResult)
     EXPECT_TRUE(TCacheRoutine::Compile(conn, "KGood.MAC"));
     EXPECT_TRUE(terminal.contains("KGood.MAC")) << terminal.constData();
     EXPECT_TRUE(TCacheRoutine::Exists(conn, "KGood.MAC"));
-    EXPECT_EQ(conn.GetValue("$$Add^KGood(2,3)"), QByteArray("5"));
+    EXPECT_EQ(conn.GetValueRaw("$$Add^KGood(2,3)"), QByteArray("5"));
 
     terminal.clear();
     PutMacroRoutine(conn, "KBad", {"KBad ; broken", " s x=(1", " q"});
@@ -103,6 +103,6 @@ TEST_F(RoutineServer, CompileSendsItsOutputToTheTerminalAndReportsTheResult)
 
     // A routine that does not exist cannot be opened, let alone compiled.
     EXPECT_FALSE(TCacheRoutine::Compile(conn, "KNone.MAC"));
-    EXPECT_EQ(conn.GetValue("$d(RtnObj)"), QByteArray("0"));
+    EXPECT_EQ(conn.GetValueRaw("$d(RtnObj)"), QByteArray("0"));
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }

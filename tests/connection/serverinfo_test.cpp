@@ -83,8 +83,7 @@ TEST(ServerInfo, RequestsQuoteTheirTextAndReadTheWebPort)
 
 TEST(ServerInfo, AgainstTheDevelopmentServer)
 {
-    if (!DevServer::available())
-        GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
+    KESTRIN_REQUIRE_DEVSERVER();
     DevServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     TMConnect connection;
@@ -97,7 +96,7 @@ TEST(ServerInfo, AgainstTheDevelopmentServer)
     EXPECT_FALSE(info.ClassExists("No.Such.Class"));
     EXPECT_EQ(info.DateToText("60000,3600"), "2005-04-10 01:00:00");
 
-    connection.Execute("s ^%SYS(\"WebServer\",\"Port\")=57772");
+    connection.ExecuteRaw("s ^%SYS(\"WebServer\",\"Port\")=57772");
     EXPECT_EQ(info.DocumentationUrl("%Library.String", "LogicalToDisplay").toString(QUrl::FullyEncoded),
               "http://127.0.0.1:57772/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER"
               "&CLASSNAME=%25Library.String&MEMBER=LogicalToDisplay");

@@ -5,17 +5,23 @@
 #include "workspace/objectlocks.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
+#include "editors/insight/templates.h"
+#include "editors/insight/view/completionpopup.h"
+#include "editors/insight/view/editorinsight.h"
 #include "editors/routines/view/cachedialog.h"
 
 #include "connection/blob_devserver_fixture.h"
+#include "connection/tolvanerror.h"
 #include "platform/gui/filtercontrol.h"
 #include "support/scopedenvdir.h"
 
 #include <QAction>
+#include <csignal>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -64,7 +70,7 @@ protected:
         };
         Tabs().RunCompile = [this](const QByteArray &command) {
             compiles << command;
-            conn.ExecuteTerminal(command);
+            conn.ExecuteTerminalRaw(command);
         };
         conn.OnTerminalOutput = [this](const QByteArray &text) {
             for (const QByteArray &line : text.split('\n'))
@@ -247,7 +253,7 @@ TEST_F(CSPArea, NewSaveReopenCopyAndDeleteAPage)
     EXPECT_EQ(Captions(), QStringList{"/csp/user/a.csp"});
     const QByteArray expected = QByteArray(TCSPTabs::Skeleton) + "\r\n#($h)#";
     EXPECT_EQ(Disk("csp/user/a.csp"), expected);
-    EXPECT_EQ(compiles, QList<QByteArray>{"w $System.CSP.LoadPage(\"/csp/user/a.csp\",\"ck\")"});
+    EXPECT_EQ(compiles, QList<QByteArray>{"d $System.CSP.LoadPage(\"/csp/user/a.csp\",\"ck\")"});
     EXPECT_TRUE(messages.filter("Compilation finished successfully").size() == 1) << messages.join('\n').toStdString();
     EXPECT_FALSE(Tabs().ActiveEditor()->isModified());
 
@@ -372,4 +378,65 @@ TEST_F(CSPArea, TheSaveDialogBrowsesCSPFoldersAndListsCSRPages)
 
     form.FileTypes()->setCurrentIndex(1);
     EXPECT_EQ(captions(), QStringList{"/csp/user/b.csr|CSR File"});
+}
+
+// Ctrl+J on a page's tab offers the ObjectScript templates (a page mixes HTML and ObjectScript);
+// the completion list of routines stays off there.
+TEST_F(CSPArea, CtrlJOffersTheObjectScriptTemplates)
+{
+    TCodeInsightAdaptor store{QStringLiteral("unused")};
+    TCodeInsightAdaptor::AddTemplate(store.COSTemplates, "for", "loop", "for i=1:1:|n {\n}");
+    TCodeInsightAdaptor::AddTemplate(store.COSTemplates, "foreach", "each", "x");
+    TCodeInsightAdaptor::AddTemplate(store.CSPTemplates, "cspif", "page", "<csp:if>");
+    CodeInsightServices().Templates = &store;
+    window.show();
+    Tabs().NewCSP();
+    TCodeEditor *editor = Tabs().ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    TEditorInsight *insight = TEditorInsight::Of(editor);
+    ASSERT_NE(insight, nullptr) << "the page's editor has code templates";
+    editor->SetLines({QStringLiteral("<p>fo")});
+    editor->SetCaret(1, 6);
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    ASSERT_TRUE(insight->PopupShown());
+    EXPECT_EQ(insight->Popup()->Items(), (QStringList{"for=loop", "foreach=each"}));
+    insight->HidePopups();
+    QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(insight->PopupShown()) << "no completion list on a page";
+    CodeInsightServices() = TCodeInsightServices();
+}
+
+// A server that stops answering while a page loads: the load ends with the time-out's message,
+// a new page opens no tab and a page already open keeps its text, clean, so that nothing short
+// can be saved over the server's file.
+TEST_F(CSPArea, AStoppedServerOpensNothingPartial)
+{
+    Put("csp/user/a.csp", "<p>first</p>");
+    Put("csp/user/b.csp", "<p>second</p>");
+    Tabs().OpenCSP("/csp/user/a.csp");
+    ASSERT_EQ(Captions(), QStringList{"/csp/user/a.csp"});
+    Put("csp/user/a.csp", "<p>changed elsewhere</p>");
+
+    conn.SetTimeOutMilliseconds(500);
+    server.signal(SIGSTOP);
+    const struct
+    {
+        const char *name;
+        QByteArray url;
+    } cases[] = {{"reloading an open page", "/csp/user/a.csp"}, {"opening another page", "/csp/user/b.csp"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Tabs().OpenCSP(c.url);
+            ADD_FAILURE() << "the load did not fail";
+        } catch (const ETolvanException &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Server does not response."));
+        }
+        EXPECT_EQ(Captions(), QStringList{"/csp/user/a.csp"});
+        EXPECT_EQ(Tabs().ActiveEditor()->text(), QStringLiteral("<p>first</p>"));
+        EXPECT_FALSE(Tabs().ActiveEditor()->isModified());
+    }
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    server.signal(SIGCONT);
+    EXPECT_EQ(Disk("csp/user/a.csp"), "<p>changed elsewhere</p>");
 }

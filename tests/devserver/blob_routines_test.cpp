@@ -4,7 +4,16 @@
 using namespace devserver;
 
 namespace {
-using BlobRoutines = langtest::LangFixture;
+// The layout from an empty ^BLOB: the seed's demo pictures are taken out first.
+class BlobRoutines : public langtest::LangFixture
+{
+protected:
+    void SetUp() override
+    {
+        langtest::LangFixture::SetUp();
+        exec("k ^BLOB");
+    }
+};
 }
 
 TEST_F(BlobRoutines, CreateAddClearDeleteKeepTheLayout)

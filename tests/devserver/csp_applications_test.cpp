@@ -37,6 +37,11 @@ TEST_F(CspApplications, UrlsMapThroughTheirApplication)
         {"/csp/sys/a.csr", "C:\\csp\\sys\\a.csr"},
         {"/csp/username/a.csp", ""},
         {"/csp/user/../../../etc/passwd", ""},
+        // Never a way out of the application's folder, even one that would come back into it.
+        {"/csp/user/sub/../menu.csp", ""},
+        {"/csp/user/sub\\page.csp", ""},
+        {"/csp/user/a\"_$c(1)_\"b.csp", ""},
+        {"/csp/user/a\"_$c(10)_\"b.csp", ""},
         {"/other/a.csp", ""},
     };
     for (const Case &c : defaults)
@@ -146,6 +151,10 @@ TEST_F(CspApplications, LoadPageReportsFaultsOfTagsAndExpressions)
         {"<p>\r\n#($h</p>", "line 2: '#(' without ')#'"},
         {"<script runat=server>\r\n w 1", "line 1: <script runat=server> without </script>"},
         {"<!-- open", "line 1: comment is not closed"},
+        // CSP block tags need their end tag, in order; a self-closed one needs none.
+        {"<csp:if condition='1'>\r\n<csp:loop counter=i from=1 to=2>#(i)#</csp:loop>\r\n<csp:else/>no</csp:if>", {}},
+        {"<p>\r\n<csp:if condition=\"x\">yes\r\n</p>", "line 2: <csp:if> is not closed"},
+        {"<csp:while condition=0>\r\n</csp:if></csp:while>", "line 2: </csp:if> without <csp:if>"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page.constData());

@@ -18,9 +18,7 @@ class ClassEditorOnServer : public ClassEditorTest
 protected:
     void SetUp() override
     {
-        QString error;
-        if (!Session.Start(error))
-            GTEST_SKIP() << "development server did not start: " << error.toStdString();
+        KESTRIN_START_SESSION(Session);
         Connection = Session.Connection.get();
         ClassEditorTest::SetUp();
         Editor->ConfigureEditorPages({Connection->GetServerVersion(), {5, 2}});
@@ -54,7 +52,7 @@ TEST_F(ClassEditorOnServer, ACyrillicDescriptionAppliedAndSavedReadsBackUnchange
 
     QString expected = text;
     expected.replace('\n', QStringLiteral("\r\n"));
-    EXPECT_EQ(Connection->GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Fix.Pages\").Description"),
+    EXPECT_EQ(Connection->GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Fix.Pages\").Description"),
               FromUnicode(expected));
     auto reloaded = Session.NewClass("Fix.Pages");
     ASSERT_TRUE(reloaded->LoadFromServer(false));
@@ -66,8 +64,8 @@ TEST_F(ClassEditorOnServer, ACyrillicDescriptionAppliedAndSavedReadsBackUnchange
 TEST_F(ClassEditorOnServer, ABinaryFileBecomesLinesThatWriteItsBytes)
 {
     // The server must take the command as the studio sends it, blanks inside the parentheses.
-    const QByteArray probe = Connection->Execute("  s tmp= $system.Encryption.Base64Encode( $c(65) ) ");
-    if (!probe.isEmpty() || Connection->GetValue("tmp") != "QQ==")
+    const QByteArray probe = Connection->ExecuteRaw("  s tmp= $system.Encryption.Base64Encode( $c(65) ) ");
+    if (!probe.isEmpty() || Connection->GetValueRaw("tmp") != "QQ==")
         GTEST_SKIP() << "the development server does not encode Base64 yet: " << probe.toStdString();
 
     QTemporaryDir dir;
@@ -94,7 +92,7 @@ TEST_F(ClassEditorOnServer, ABinaryFileBecomesLinesThatWriteItsBytes)
     QByteArray written;
     for (const QString &line : lines) {
         ASSERT_TRUE(line.startsWith("#( w ") && line.endsWith(" )#")) << line.toStdString();
-        written += Connection->GetValue(line.mid(5, line.size() - 8).toLatin1());
+        written += Connection->GetValueRaw(line.mid(5, line.size() - 8).toLatin1());
     }
     EXPECT_EQ(written, bytes);
 }

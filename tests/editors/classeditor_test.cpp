@@ -10,6 +10,9 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -353,4 +356,26 @@ TEST(ClassEditorQuestion, TheLeavingQuestionIsAYesNoCancelBox)
     EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_TRUE(editor.HasUnappliedChanges());
     EXPECT_NE(c->Description, QByteArray("edited"));
+}
+
+TEST_F(ClassEditorTest, TheClassBasicPageScrollsRatherThanSqueezing)
+{
+    Pages->resize(1600, 520); // the class pages of a 1600 x 1000 window
+    Pages->setCurrentWidget(Pages->findChild<QWidget *>(QStringLiteral("tsClass")));
+    Pages->show();
+    QWidget *page = Pages->currentWidget();
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    // Every label keeps the height its text needs, and the lists do not overlap.
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(page) && !label->text().isEmpty()) {
+            EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+        }
+    }
+    QWidget *checks = Control<QWidget>("ClassChecks");
+    QWidget *hierarchy = Control<QWidget>("treeHierarchy");
+    const QRect a(checks->mapTo(page, QPoint()), checks->size());
+    const QRect b(hierarchy->mapTo(page, QPoint()), hierarchy->size());
+    EXPECT_FALSE(a.intersects(b));
+    EXPECT_TRUE(scroll->verticalScrollBar()->maximum() > 0) << "the rows reach below: the page scrolls";
 }

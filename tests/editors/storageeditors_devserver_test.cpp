@@ -31,7 +31,7 @@ TEST_P(NewStorageOnServer, TakesTheGlobalsOfTheServersVersion)
     testsupport::PointAt(connection, server.port());
     connection.SetActive(true);
     ASSERT_TRUE(connection.Active());
-    const TServerVersion version = TServerVersion::FromAnswer(connection.GetValue("$$GetVersion^%apiOBJ()"));
+    const TServerVersion version = TServerVersion::FromAnswer(connection.GetValueRaw("$$GetVersion^%apiOBJ()"));
     const bool five = version.Major >= 5;
     Editor->ConfigureEditorPages({version.Major, version});
 
@@ -68,9 +68,7 @@ class SQLStorageOnServer : public ClassEditorTest
 protected:
     void SetUp() override
     {
-        QString error;
-        if (!Session.Start(error))
-            GTEST_SKIP() << "development server did not start: " << error.toStdString();
+        KESTRIN_START_SESSION(Session);
         Connection = Session.Connection.get();
         ClassEditorTest::SetUp();
         Editor->ConfigureEditorPages({5, {5, 0}});

@@ -93,7 +93,7 @@ TEST(XDataBinary, A101ByteFileGivesThreeLinesFromSixRequests)
     EXPECT_EQ(lines[2], Base64DecodeLine(blocks[2].toBase64()));
 }
 
-TEST(XDataBinary, AServerErrorStopsWithTheLinesMadeBeforeIt)
+TEST(XDataBinary, AServerErrorStopsBeforeAnyLineIsHandedOut)
 {
     const QList<QByteArray> blocks = XDataBlocks(Bytes101());
     QList<Step> script;
@@ -103,7 +103,7 @@ TEST(XDataBinary, AServerErrorStopsWithTheLinesMadeBeforeIt)
     bool failed = false;
     const QList<QByteArray> lines = EncodeAgainst(script, failed);
     EXPECT_TRUE(failed);
-    EXPECT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.isEmpty()) << "a part of the file went into the editor";
 }
 
 TEST(XDataText, UTF8FilesInTheCodePageAndWhatItCannotHold)

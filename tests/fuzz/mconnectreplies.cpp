@@ -108,16 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         connection.SetTimeOutMilliseconds(50);
         connection.Authorization() = {true, "user", "password", "Developer"};
         int chunks = 0;
-        connection.OnGroupRead = [&chunks](const QByteArray &, bool &cont) { cont = ++chunks < 3; };
         connection.OnCallback = [](const QByteArray &command, QByteArray &result) { result = command.left(8); };
         connection.OnServerEvent = [](const QByteArray &, const QByteArray &) {};
         connection.OnTerminalOutput = [](const QByteArray &) {};
         try {
             connection.SetActive(true);
             if (connection.Active()) {
-                connection.GetValue("$H");
-                connection.ExecuteTerminal("w 1");
-                connection.CallFunction("$$rows^x()");
+                connection.GetValueRaw("$H");
+                connection.ExecuteTerminalRaw("w 1");
+                connection.CallFunctionRaw("$$rows^x()",
+                                           [&chunks](const QByteArray &, bool &cont) { cont = ++chunks < 3; });
             }
             connection.SetActive(false);
         } catch (const std::exception &) {

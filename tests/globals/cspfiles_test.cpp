@@ -39,7 +39,7 @@ TEST(CSPMasks, FilterTextAndMasks)
     EXPECT_EQ(CSPDeleteRequest("/srv/a\").\"x", false), "##class(%File).Delete(\"/srv/a\"\").\"\"x\")");
     EXPECT_EQ(CSPDeleteRequest("/srv/sub", true), "##class(%File).RemoveDirectory(\"/srv/sub\")");
     EXPECT_EQ(CSPCompileCommand("/csp/user/a\",\"b.csp"),
-              "w $System.CSP.LoadPage(\"/csp/user/a\"\",\"\"b.csp\",\"ck\")");
+              "d $System.CSP.LoadPage(\"/csp/user/a\"\",\"\"b.csp\",\"ck\")");
 }
 
 // Server folders keyed by URL path, each entry a server path; directories listed apart.

@@ -50,17 +50,21 @@ protected:
 
 TEST_F(GlobalServer, ListLoadsInTheRequestOrderAndFilters)
 {
-    conn.ExecuteChecked("k ^GLa,^GLb s ^GLa=1,^GLb(1)=2,^%GLsys=3");
+    conn.Execute("k ^GLa,^GLb s ^GLa=1,^GLb(1)=2,^%GLsys=3");
     const QList<QByteArray> names = LoadGlobalNames(Recorded(), "", "USER");
     EXPECT_EQ(requests, (QList<QByteArray>{"k lvn", "x D GetDirNSP^%SYS.GD($ZU(5),\"lvn\")", "walk lvn", "k lvn",
                                            "x D GetDir^%GD(\"%SYS\",\"lvn\")", "walk lvn", "k lvn", "x zn \"USER\""}));
     EXPECT_TRUE(names.contains("^GLa"));
     EXPECT_TRUE(names.contains("^GLb"));
     EXPECT_FALSE(names.contains("^%GLsys")) << "no '%' names without a filter";
-    EXPECT_EQ(conn.GetValueChecked("$D(lvn)"), "0");
+    EXPECT_EQ(conn.GetValue("$D(lvn)"), "0");
 
-    // A filter keeps the names holding it, case ignored; a '%' global of %SYS shows in both lists.
-    EXPECT_EQ(LoadGlobalNames(server, "%glsys", "USER"), (QList<QByteArray>{"^%GLsys", "^%GLsys"}));
+    // A filter keeps the names holding it, case ignored; a global that %SYS also lists (its '%'
+    // globals, the dictionary's globals) comes once.
+    EXPECT_EQ(LoadGlobalNames(server, "%glsys", "USER"), (QList<QByteArray>{"^%GLsys"}));
+    const QList<QByteArray> odd = LoadGlobalNames(server, "odd", "USER");
+    for (const char *name : {"^oddDEF", "^oddCOM"})
+        EXPECT_EQ(odd.count(name), 1) << name;
     EXPECT_EQ(LoadGlobalNames(server, "gla", "USER"), QList<QByteArray>{"^GLa"});
 }
 
@@ -76,20 +80,21 @@ TEST_F(GlobalServer, FailedListingOfAnotherNamespaceSwitchesTheJobBack)
         server.Execute(c);
     };
     EXPECT_THROW(LoadGlobalNames(failing, "", "USER"), ECacheObjectError);
-    EXPECT_EQ(conn.GetValueChecked("$ZU(5)"), "USER");
-    EXPECT_EQ(conn.GetValueChecked("$D(lvn)"), "0");
+    EXPECT_EQ(conn.GetValue("$ZU(5)"), "USER");
+    EXPECT_EQ(conn.GetValue("$D(lvn)"), "0");
 }
 
 TEST_F(GlobalServer, PagesOf41And42Children)
 {
     for (const int count : {41, 42}) {
-        conn.ExecuteChecked("k ^GP f i=1:1:" + QByteArray::number(count) + " s ^GP(i)=i");
+        conn.Execute("k ^GP f i=1:1:" + QByteArray::number(count) + " s ^GP(i)=i");
         QByteArray stem;
         ASSERT_EQ(CheckViewerReference("^GP", &stem), TReferenceCheck::Valid);
         const TGlobalPage first = FetchGlobalPage(stem, "", 40, server.Evaluate);
         EXPECT_EQ(first.Children.size(), 41) << count;
         EXPECT_EQ(first.More, count == 42) << count;
-        EXPECT_EQ(first.Children.last().Stem, "^GP(\"41\"");
+        // Numeric subscripts come back as numbers.
+        EXPECT_EQ(GlobalNodeText(first.Children.last(), 100), "^GP(41)=41");
         const TGlobalPage next = FetchGlobalPage(stem, first.Children.last().Subscript, 40, server.Evaluate);
         EXPECT_EQ(next.Children.size(), count - 41) << count;
         EXPECT_FALSE(next.More);
@@ -98,19 +103,19 @@ TEST_F(GlobalServer, PagesOf41And42Children)
 
 TEST_F(GlobalServer, ValuesRenderAsStoredAndSetKeepsAList)
 {
-    conn.ExecuteChecked("k ^GR s ^GR(\"tab\")=\"a\"_$C(9)_\"b\",^GR(\"lf\")=$C(10),^GR(\"list\")=$lb(1,\"a\")");
+    conn.Execute("k ^GR s ^GR(\"tab\")=\"a\"_$C(9)_\"b\",^GR(\"lf\")=$C(10),^GR(\"list\")=$lb(1,\"a\")");
     TGlobalNode node;
     ASSERT_TRUE(ReadGlobalNode("^GR(\"tab\"", server.Evaluate, node));
     EXPECT_EQ(FormatStringValue(node.Value), "\"a\"_$C(9)_\"b\"");
     ASSERT_TRUE(ReadGlobalNode("^GR(\"lf\"", server.Evaluate, node));
     EXPECT_EQ(FormatStringValue(node.Value), "$C(10)");
     ASSERT_TRUE(ReadGlobalNode("^GR(\"list\"", server.Evaluate, node));
-    EXPECT_EQ(FormatListValue(node.Value), "$LB(\"1\",\"a\")");
+    EXPECT_EQ(FormatListValue(node.Value), "$LB(1,\"a\")");
 
     // The edited list text keeps 1 a number, and the server stores a list, not the text.
     SetGlobalNode(server, "^GR(\"set\")", KeepListNumbers(node.Value, "$LB(\"1\",\"b\")"));
-    EXPECT_EQ(conn.GetValueChecked("$LI(^GR(\"set\"),2)"), "b");
-    EXPECT_EQ(conn.GetValueChecked("$LB(1,\"b\")=^GR(\"set\")"), "1");
+    EXPECT_EQ(conn.GetValue("$LI(^GR(\"set\"),2)"), "b");
+    EXPECT_EQ(conn.GetValue("$LB(1,\"b\")=^GR(\"set\")"), "1");
 
     server.Kill("^GR(\"tab\")");
     EXPECT_FALSE(ReadGlobalNode("^GR(\"tab\"", server.Evaluate, node));
@@ -118,18 +123,18 @@ TEST_F(GlobalServer, ValuesRenderAsStoredAndSetKeepsAList)
 
 TEST_F(GlobalServer, CopyOfASubtreeAndDelete)
 {
-    conn.ExecuteChecked("k ^GS,^GT s ^GS(1)=\"one\",^GS(1,\"a\")=2,^GS(2)=3");
+    conn.Execute("k ^GS,^GT s ^GS(1)=\"one\",^GS(1,\"a\")=2,^GS(2)=3");
     QByteArray error;
     EXPECT_EQ(CopyGlobal("^GS(1)", "^GT", false, false, server, error), TGlobalCopyResult::Copied) << error.constData();
-    EXPECT_EQ(conn.GetValueChecked("^GT"), "one");
-    EXPECT_EQ(conn.GetValueChecked("^GT(\"a\")"), "2");
-    EXPECT_EQ(conn.GetValueChecked("$D(^GT(2))"), "0");
-    EXPECT_EQ(conn.GetValueChecked("$D(^GS(1))"), "11") << "the source stays";
+    EXPECT_EQ(conn.GetValue("^GT"), "one");
+    EXPECT_EQ(conn.GetValue("^GT(\"a\")"), "2");
+    EXPECT_EQ(conn.GetValue("$D(^GT(2))"), "0");
+    EXPECT_EQ(conn.GetValue("$D(^GS(1))"), "11") << "the source stays";
 
     EXPECT_TRUE(DeleteGlobal(server, "^GT"));
-    EXPECT_EQ(conn.GetValueChecked("$D(^GT)"), "0");
+    EXPECT_EQ(conn.GetValue("$D(^GT)"), "0");
     EXPECT_TRUE(DeleteGlobal(server, "^GT")) << "a missing global is nothing to do";
     EXPECT_FALSE(DeleteGlobal(server, "^GS(1)"));
     EXPECT_FALSE(DeleteGlobal(server, "^GS,^GT"));
-    EXPECT_EQ(conn.GetValueChecked("$D(^GS)"), "10");
+    EXPECT_EQ(conn.GetValue("$D(^GS)"), "10");
 }

@@ -30,9 +30,10 @@ TEST(GlobalValues, StringRendering)
 
 TEST(GlobalValues, ListRendering)
 {
-    EXPECT_EQ(FormatListValue(TCacheList::Build({1, "a"})), "$LB(\"1\",\"a\")");
-    EXPECT_EQ(FormatListValue(TCacheList::Build({-3, 1.5, "q\"t"})), "$LB(\"-3\",\"1.5\",\"q\"\"t\")");
-    EXPECT_EQ(FormatListValue(TCacheList::Build({1, TCacheList::Build({"x", 2})})), "$LB(\"1\",$LB(\"x\",\"2\"))");
+    // Elements stored as numbers show as numbers; a number stored as a string stays quoted.
+    EXPECT_EQ(FormatListValue(TCacheList::Build({1, "a"})), "$LB(1,\"a\")");
+    EXPECT_EQ(FormatListValue(TCacheList::Build({-3, 1.5, "q\"t", "7"})), "$LB(-3,1.5,\"q\"\"t\",\"7\")");
+    EXPECT_EQ(FormatListValue(TCacheList::Build({1, TCacheList::Build({"x", 2})})), "$LB(1,$LB(\"x\",2))");
     // Not a list: the string rendering.
     EXPECT_EQ(FormatListValue("abc"), "\"abc\"");
     EXPECT_EQ(FormatListValue(""), "\"\"");
@@ -146,7 +147,22 @@ TEST(GlobalReferences, StemsAndChildren)
     EXPECT_EQ(StemReference("^A("), "^A");
     EXPECT_EQ(StemReference("^A(\"x\""), "^A(\"x\")");
     EXPECT_EQ(ChildStem("^A(", "x\"y"), "^A(\"x\"\"y\"");
-    EXPECT_EQ(ChildStem("^A(\"x\"", "1"), "^A(\"x\",\"1\"");
+    // A subscript in canonical number form is the number; any other text is a string.
+    const struct
+    {
+        QByteArray subscript;
+        QByteArray stem;
+    } children[] = {
+        {"1", "^A(\"x\",1"},       {"-12", "^A(\"x\",-12"},      {".5", "^A(\"x\",.5"},
+        {"-1.25", "^A(\"x\",-1.25"}, {"0", "^A(\"x\",0"},        {"01", "^A(\"x\",\"01\""},
+        {"0.5", "^A(\"x\",\"0.5\""}, {"1.50", "^A(\"x\",\"1.50\""}, {"-0", "^A(\"x\",\"-0\""},
+        {"1.", "^A(\"x\",\"1.\""},   {"+1", "^A(\"x\",\"+1\""},   {"1e3", "^A(\"x\",\"1e3\""},
+        {"1234567890123456789", "^A(\"x\",\"1234567890123456789\""},
+    };
+    for (const auto &c : children) {
+        EXPECT_EQ(ChildStem("^A(\"x\"", c.subscript), c.stem) << c.subscript.constData();
+        EXPECT_EQ(CheckViewerReference(StemReference(c.stem), nullptr), TReferenceCheck::Valid) << c.subscript.constData();
+    }
     // A child's reference passes the strict grammar again, however odd its subscript.
     EXPECT_EQ(CheckViewerReference(StemReference(ChildStem("^A(", ")) k ^B(\"")), nullptr), TReferenceCheck::Valid);
     EXPECT_EQ(SetNodeAssignment("^A(1)", "$LB(1,\"a\")"), "^A(1)=$LB(1,\"a\")");

@@ -65,7 +65,7 @@ protected:
         const QList<QTreeWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
         return found.value(0);
     }
-    QByteArray Get(const QByteArray &expression) { return conn.GetValueChecked(expression); }
+    QByteArray Get(const QByteArray &expression) { return conn.GetValue(expression); }
 
     QWidget window;
     QTreeWidget *list = nullptr;
@@ -80,14 +80,14 @@ protected:
 
 TEST_F(GlobalsArea, ListFiltersAndShowsAGlobalOnEnter)
 {
-    conn.ExecuteChecked("k ^LA,^LB s ^LA(1)=\"one\",^LB=2,^%LSYS=3");
+    conn.Execute("k ^LA,^LB s ^LA(1)=\"one\",^LB=2,^%LSYS=3");
     area->LoadGlobalList();
     EXPECT_TRUE(Listed().contains("^LA"));
     EXPECT_FALSE(Listed().contains("^%LSYS"));
 
     area->Filter()->setEditText(QStringLiteral("%lsys"));
     QTest::keyClick(area->Filter()->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(Listed(), (QStringList{"^%LSYS", "^%LSYS"}));
+    EXPECT_EQ(Listed(), QStringList{"^%LSYS"}) << "a global %SYS lists too comes once";
     EXPECT_EQ(area->Filter()->itemText(0), "%lsys") << "the filter goes into its history";
 
     area->Filter()->setEditText(QString());
@@ -107,15 +107,15 @@ TEST_F(GlobalsArea, ListFiltersAndShowsAGlobalOnEnter)
 TEST_F(GlobalsArea, PagesShowTheMarkerOnlyWhenMoreNodesFollow)
 {
     area->SetLimits(40, 200);
-    conn.ExecuteChecked("k ^P41,^P42 f i=1:1:41 s ^P41(i)=i,^P42(i)=i");
-    conn.ExecuteChecked("s ^P42(42)=42");
+    conn.Execute("k ^P41,^P42 f i=1:1:41 s ^P41(i)=i,^P42(i)=i");
+    conn.Execute("s ^P42(42)=42");
 
     Show(QStringLiteral("^P41"));
     ASSERT_NE(Top(), nullptr);
     EXPECT_EQ(Top()->text(0), "^P41");
     Top()->setExpanded(true);
     EXPECT_EQ(Top()->childCount(), 41);
-    EXPECT_EQ(Top()->child(40)->text(0), "^P41(\"41\")=41");
+    EXPECT_EQ(Top()->child(40)->text(0), "^P41(41)=41");
     EXPECT_FALSE(TGlobalsArea::IsMoreMarker(Top()->child(40)));
 
     Show(QStringLiteral("^P42"));
@@ -127,7 +127,7 @@ TEST_F(GlobalsArea, PagesShowTheMarkerOnlyWhenMoreNodesFollow)
     // Double-clicking the marker fetches the rest in its place and selects the first new node.
     emit area->Tree()->itemDoubleClicked(marker, 0);
     EXPECT_EQ(Top()->childCount(), 42);
-    EXPECT_EQ(Top()->child(41)->text(0), "^P42(\"42\")=42");
+    EXPECT_EQ(Top()->child(41)->text(0), "^P42(42)=42");
     EXPECT_EQ(area->Tree()->currentItem(), Top()->child(41));
     EXPECT_EQ(area->AsStringMemo()->toPlainText(), "\"42\"");
 
@@ -144,7 +144,7 @@ TEST_F(GlobalsArea, PagesShowTheMarkerOnlyWhenMoreNodesFollow)
 
 TEST_F(GlobalsArea, ValuesRenderInTheMemos)
 {
-    conn.ExecuteChecked("k ^RV s ^RV(\"tab\")=\"a\"_$C(9)_\"b\",^RV(\"lf\")=$C(10),^RV(\"list\")=$lb(1,\"a\"),^RV=\"q\"\"\"");
+    conn.Execute("k ^RV s ^RV(\"tab\")=\"a\"_$C(9)_\"b\",^RV(\"lf\")=$C(10),^RV(\"list\")=$lb(1,\"a\"),^RV=\"q\"\"\"");
     area->SetBitStringAvailable(true);
     const struct
     {
@@ -152,7 +152,7 @@ TEST_F(GlobalsArea, ValuesRenderInTheMemos)
     } cases[] = {
         {"^RV(\"tab\")", "\"a\"_$C(9)_\"b\"", "\"a\"_$C(9)_\"b\""},
         {"^RV(\"lf\")", "$C(10)", "$C(10)"},
-        {"^RV(\"list\")", "$C(3,4,1,3,1)_\"a\"", "$LB(\"1\",\"a\")"},
+        {"^RV(\"list\")", "$C(3,4,1,3,1)_\"a\"", "$LB(1,\"a\")"},
         {"^RV", "\"q\"\"\"", "\"q\"\"\""},
     };
     for (const auto &c : cases) {
@@ -169,7 +169,7 @@ TEST_F(GlobalsArea, ValuesRenderInTheMemos)
 
 TEST_F(GlobalsArea, ReferencesThatAreNotShown)
 {
-    conn.ExecuteChecked("k ^RF s ^RF(1)=1");
+    conn.Execute("k ^RF s ^RF(1)=1");
     Show(QStringLiteral("^RF"));
     ASSERT_NE(Top(), nullptr);
     Show(QStringLiteral("^RF(1"));
@@ -197,7 +197,7 @@ TEST_F(GlobalsArea, ReferencesThatAreNotShown)
 
 TEST_F(GlobalsArea, SetStoresTheMemoExpression)
 {
-    conn.ExecuteChecked("k ^SN s ^SN(\"l\")=$lb(1,\"a\"),^SN(\"s\")=\"x\"");
+    conn.Execute("k ^SN s ^SN(\"l\")=$lb(1,\"a\"),^SN(\"s\")=\"x\"");
     Show(QStringLiteral("^SN(\"l\")"));
     area->ValuePages()->setCurrentWidget(area->AsListMemo());
     area->AsListMemo()->setPlainText(QStringLiteral("$LB(\"1\",\"b\")"));
@@ -219,7 +219,7 @@ TEST_F(GlobalsArea, SetStoresTheMemoExpression)
 
 TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
 {
-    conn.ExecuteChecked("k ^KN s ^KN(1)=1,^KN(2)=2,^KN(3)=3");
+    conn.Execute("k ^KN s ^KN(1)=1,^KN(2)=2,^KN(3)=3");
     Show(QStringLiteral("^KN"));
     Top()->setExpanded(true);
     ASSERT_EQ(Top()->childCount(), 3);
@@ -235,7 +235,7 @@ TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
     area->KillButton()->click();
     EXPECT_EQ(Get("$D(^KN(2))"), "0");
     EXPECT_EQ(Get("$D(^KN(3))"), "1");
-    EXPECT_EQ(Texts(Top()), (QStringList{"^KN(\"1\")=1", "^KN(\"3\")=3"}));
+    EXPECT_EQ(Texts(Top()), (QStringList{"^KN(1)=1", "^KN(3)=3"}));
     EXPECT_EQ(area->Tree()->currentItem(), Top()->child(1)) << "the next sibling is selected";
 
     // Without the question when the setting is off.
@@ -249,7 +249,7 @@ TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
 
 TEST_F(GlobalsArea, DeleteAndSaveAs)
 {
-    conn.ExecuteChecked("k ^DS,^DSCOPY,^DSX s ^DS=0,^DS(1)=\"one\",^DS(1,\"a\")=2,^DSX=9");
+    conn.Execute("k ^DS,^DSCOPY,^DSX s ^DS=0,^DS(1)=\"one\",^DS(1,\"a\")=2,^DSX=9");
     area->LoadGlobalList();
     list->setCurrentItem(ListItem("^DS"));
 
@@ -296,7 +296,7 @@ TEST_F(GlobalsArea, DeleteAndSaveAs)
 
 TEST_F(GlobalsArea, DeleteGlobalsChosenInTheDialog)
 {
-    conn.ExecuteChecked("k ^DG1,^DG2,^DG3 s ^DG1=1,^DG2=2,^DG3(1)=3");
+    conn.Execute("k ^DG1,^DG2,^DG3 s ^DG1=1,^DG2=2,^DG3(1)=3");
     area->LoadGlobalList();
     list->setCurrentItem(ListItem("^DG1"));
     QStringList asked;

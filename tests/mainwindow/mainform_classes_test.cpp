@@ -63,7 +63,8 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     EXPECT_FALSE(form.DocumentationAction()->isEnabled());
     form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
     form.ClassExplorerPanel()->ApplyFilter();
-    ASSERT_EQ(TopLevelTexts(tree), QStringList{QStringLiteral("Demo.Person")});
+    // The filter is a part of the name: the demo form class matches too.
+    ASSERT_EQ(TopLevelTexts(tree), (QStringList{QStringLiteral("Demo.Person"), QStringLiteral("Demo.PersonForm")}));
     tree->setCurrentItem(tree->topLevelItem(0));
     EXPECT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
     ASSERT_TRUE(form.CurrentClassSelection());
@@ -206,7 +207,7 @@ TEST_F(MainFormClassesTest, ASelectedClassFillsItsPagesAndAnAppliedCyrillicDescr
     EXPECT_FALSE(cls->Modified);
     QString expected = text;
     expected.replace('\n', QStringLiteral("\r\n"));
-    EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
+    EXPECT_EQ(connection.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               FromUnicode(expected));
     // Read back from the server, the pages show the text as it was typed.
     ASSERT_TRUE(explorer.RefreshClass());
@@ -219,13 +220,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
-    connection.OnTerminalOutput = [&form](const QByteArray &text) {
-        QStringList lines;
-        for (const QByteArray &line : text.split('\n'))
-            if (!line.trimmed().isEmpty())
-                lines << QString::fromLatin1(line.trimmed());
-        form.Output()->AddMessages(lines);
-    };
+    PassTerminalOutput(connection, form);
     TClassExplorer &explorer = form.Explorer();
     ASSERT_TRUE(explorer.Select(explorer.Tree().FindCaption("Demo.Person")));
     auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
@@ -235,7 +230,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     // Compile takes the edit on the pages, saves it and compiles, the compiler's lines in Messages.
     description->setPlainText(QStringLiteral("compiled from the window"));
     form.tbCompileClick();
-    EXPECT_EQ(connection.GetValue(ask), "compiled from the window");
+    EXPECT_EQ(connection.GetValueRaw(ask), "compiled from the window");
     EXPECT_EQ(form.CompileResult(), "0");
     QListWidget *list = form.Output()->Messages();
     ASSERT_GE(list->count(), 2);
@@ -261,14 +256,14 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     messages.clear();
     EXPECT_TRUE(form.close());
     EXPECT_EQ(messages, QStringList{classQuestion});
-    EXPECT_EQ(connection.GetValue(ask), "compiled from the window");
+    EXPECT_EQ(connection.GetValueRaw(ask), "compiled from the window");
 
     // Yes saves it.
     answer = QMessageBox::Yes;
     messages.clear();
     EXPECT_TRUE(form.close());
     EXPECT_EQ(messages, QStringList{classQuestion});
-    EXPECT_EQ(connection.GetValue(ask), "pending");
+    EXPECT_EQ(connection.GetValueRaw(ask), "pending");
     EXPECT_FALSE(explorer.CurrentClassNode()->Data.Class->Modified);
     connection.OnTerminalOutput = nullptr;
 }

@@ -25,12 +25,7 @@ using MainFormCSPTest = MainFormWithServer;
 
 TEST_F(MainFormCSPTest, TheCSPPageTabsAndTheClosingQuestion)
 {
-    const QString pages = server.dataDir() + "/files/csp/user";
-    ASSERT_TRUE(QDir().mkpath(pages));
-    QFile page(pages + "/menu.csp");
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<p>menu</p>");
-    page.close();
+    WriteCSPPage(server, "menu.csp", "<p>menu</p>");
 
     TMainForm form(connection, vr);
     form.show();

@@ -19,6 +19,7 @@
 #include "support/routinesource.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
@@ -103,6 +104,15 @@ TClassNode *MethodNode(TClassExplorer &explorer, TClassNode *classNode, const QB
         if (group->Child(i)->Data.Kind == ckMethod && group->Child(i)->Text == name)
             return group->Child(i);
     return nullptr;
+}
+
+// The demo's Person listed and selected, and its methods AgeGet and Greet (null when missing).
+std::pair<TClassNode *, TClassNode *> PersonMethods(TMainForm &form)
+{
+    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
+    if (!person)
+        return {nullptr, nullptr};
+    return {MethodNode(form.Explorer(), person, "AgeGet"), MethodNode(form.Explorer(), person, "Greet")};
 }
 
 // The caret's place and the selected text of an editor.
@@ -285,10 +295,7 @@ TEST_F(MainFormEditorsTest, FindAndReplaceInClassMethodCode)
 {
     TMainForm form(connection, vr);
     TClassExplorer &explorer = form.Explorer();
-    TClassNode *person = ListAndSelectClass(form, "Demo.Person");
-    ASSERT_NE(person, nullptr);
-    TClassNode *ageGet = MethodNode(explorer, person, "AgeGet");
-    TClassNode *greet = MethodNode(explorer, person, "Greet");
+    const auto [ageGet, greet] = PersonMethods(form);
     ASSERT_TRUE(ageGet && greet);
     ASSERT_TRUE(explorer.Select(ageGet));
     TCodeEditor *code = form.ClassEditor().CodeEditor();
@@ -409,4 +416,64 @@ TEST_F(MainFormEditorsTest, BookmarksAcrossTwoRoutineTabsAndAMethod)
     QTest::keyClick(b, Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(tabs.ActiveEditor(), b);
     EXPECT_EQ(b->CaretLine(), 1);
+}
+
+TEST_F(MainFormEditorsTest, MacroRecorderStatusAndTheLabelBoxFollowTheEditors)
+{
+    PutMacroRoutine(connection, "MacLab", {"MacLab ; labels", " q", "Two q"});
+    TMainForm form(connection, vr);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    TCodeEditor *editor = OpenRoutine(form, "MacLab.MAC");
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QApplication::processEvents();
+    TLookUpComboBox *labels = form.LabelsList();
+    EXPECT_EQ(labels->count(), 2) << "entering the editor fills the label box";
+
+    // Ctrl+Shift+R records, with "Recording" in the status bar until it is pressed again.
+    editor->SetCaret(2, 2);
+    QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("Recording"));
+    QTest::keyClicks(editor, QStringLiteral("w 1 "));
+    QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("Ready"));
+    editor->SetCaret(3, 5);
+    QTest::keyClick(editor, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->LineText(2), QStringLiteral(" w 1 q"));
+    EXPECT_EQ(editor->LineText(3), QStringLiteral("Two w 1 q"));
+
+    // Leaving the editors empties the label box; its drop-down fills it again.
+    form.Output()->TerminalBox()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(labels->count(), 0);
+    QTest::keyClick(labels, Qt::Key_F4);
+    EXPECT_EQ(labels->count(), 2);
+    labels->hidePopup();
+}
+
+TEST_F(MainFormEditorsTest, TheCaretComesBackToAMethodShownAgain)
+{
+    TMainForm form(connection, vr);
+    TClassExplorer &explorer = form.Explorer();
+    const auto [ageGet, greet] = PersonMethods(form);
+    ASSERT_TRUE(ageGet && greet);
+    TCodeEditor *code = form.ClassEditor().CodeEditor();
+
+    ASSERT_TRUE(explorer.Select(ageGet)); // " q:..DOB="" """, " q +$h-..DOB\365.25"
+    code->SetCaret(2, 8);
+    // Greet shown first: the caret keeps the editor's offset, within Greet's shorter text.
+    ASSERT_TRUE(explorer.Select(greet)); // " q greeting_"", ""_..Name"
+    EXPECT_EQ(code->SelText(), QString());
+    const int greetLength = code->length();
+    EXPECT_LE(int(code->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), greetLength);
+    code->SetCaret(1, 5);
+    // Back to AgeGet: its caret where it was left; then Greet's.
+    ASSERT_TRUE(explorer.Select(ageGet));
+    EXPECT_EQ(code->CaretLine(), 2);
+    EXPECT_EQ(code->CaretColumn(), 8);
+    ASSERT_TRUE(explorer.Select(greet));
+    EXPECT_EQ(code->CaretLine(), 1);
+    EXPECT_EQ(code->CaretColumn(), 5);
+    EXPECT_FALSE(form.ClassEditor().HasUnappliedChanges()) << "showing a method is no edit";
 }

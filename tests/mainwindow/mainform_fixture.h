@@ -11,6 +11,10 @@
 #include "support/wireclient.h"
 #include "support/wirescript.h"
 
+#include "mainwindow/outputwindow.h"
+
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -107,6 +111,39 @@ protected:
     testsupport::DevServer server;
     TMConnect connection;
 };
+
+// Brings a navigator page to the front as its tab does.
+inline void ShowPage(TMainForm &form, const char *tab)
+{
+    QWidget *page = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(tab));
+    const int index = form.Navigator()->indexOf(page);
+    form.Navigator()->setTabVisible(index, true);
+    form.Navigator()->setCurrentIndex(index);
+    // A page already in front changes nothing: the commands are brought up to date anyway.
+    form.UpdateViewMenus();
+}
+
+// Writes a CSP page of the USER application into the server's file root.
+inline void WriteCSPPage(const testsupport::DevServer &server, const QString &name, const QByteArray &text)
+{
+    const QString pages = server.dataDir() + "/files/csp/user";
+    ASSERT_TRUE(QDir().mkpath(pages));
+    QFile page(pages + '/' + name);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(text);
+}
+
+// Terminal output reaches the Messages list line by line, as the data module passes it on.
+inline void PassTerminalOutput(TMConnect &connection, TMainForm &form)
+{
+    connection.OnTerminalOutput = [&form](const QByteArray &text) {
+        QStringList lines;
+        for (const QByteArray &line : text.split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines << QString::fromLatin1(line.trimmed());
+        form.Output()->AddMessages(lines);
+    };
+}
 
 // Lists the classes as the first run does and selects the class of that caption; null when it
 // is not there or the selection was refused.

@@ -30,7 +30,7 @@ QTreeWidgetItem *Item(QTreeWidget *list, const QString &name)
 
 TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
 {
-    connection.ExecuteChecked("k ^MWa,^MWcopy s ^MWa=0,^MWa(1)=\"one\",^MWa(1,2)=\"two\"");
+    connection.Execute("k ^MWa,^MWcopy s ^MWa=0,^MWa(1)=\"one\",^MWa(1,2)=\"two\"");
     TMainForm form(connection, vr);
     TGlobalsArea &area = form.Globals();
     QTreeWidget *list = area.List();
@@ -67,7 +67,7 @@ TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
     };
     saveAs->trigger();
     EXPECT_EQ(caption, "Save Global ^MWa As");
-    EXPECT_EQ(connection.GetValueChecked("^MWcopy(1,2)"), "two");
+    EXPECT_EQ(connection.GetValue("^MWcopy(1,2)"), "two");
     ASSERT_NE(Item(list, "^MWcopy"), nullptr);
 
     // Delete, after the question.
@@ -75,7 +75,7 @@ TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
     list->setCurrentItem(Item(list, "^MWcopy"));
     remove->trigger();
     EXPECT_EQ(messages, QStringList{"Are you sure you want to remove global \"^MWcopy\"?"});
-    EXPECT_EQ(connection.GetValueChecked("$D(^MWcopy)"), "0");
+    EXPECT_EQ(connection.GetValue("$D(^MWcopy)"), "0");
     EXPECT_EQ(Item(list, "^MWcopy"), nullptr);
 
     // Elsewhere the commands are not the globals'.
@@ -84,12 +84,12 @@ TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
     EXPECT_FALSE(saveAs->isEnabled());
     EXPECT_FALSE(remove->isEnabled());
     remove->trigger();
-    EXPECT_EQ(connection.GetValueChecked("$D(^MWa)"), "11");
+    EXPECT_EQ(connection.GetValue("$D(^MWa)"), "11");
 }
 
 TEST_F(MainFormGlobalsTest, FindAndSearchAgainWalkTheViewerTreesCaptions)
 {
-    connection.ExecuteChecked("k ^MWf s ^MWf(1)=\"apple\",^MWf(2)=\"pear\",^MWf(3)=\"apple pie\"");
+    connection.Execute("k ^MWf s ^MWf(1)=\"apple\",^MWf(2)=\"pear\",^MWf(3)=\"apple pie\"");
     TMainForm form(connection, vr);
     TGlobalsArea &area = form.Globals();
     form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));

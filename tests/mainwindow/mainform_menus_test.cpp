@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTabWidget>
@@ -19,20 +21,6 @@
 #include <QToolBar>
 
 using namespace mainformtest;
-
-namespace {
-
-void ShowPage(TMainForm &form, const char *tab)
-{
-    QWidget *page = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(tab));
-    const int index = form.Navigator()->indexOf(page);
-    form.Navigator()->setTabVisible(index, true);
-    form.Navigator()->setCurrentIndex(index);
-    // A page already in front changes nothing: the commands are brought up to date anyway.
-    form.UpdateViewMenus();
-}
-
-} // namespace
 
 TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
 {
@@ -45,6 +33,11 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
         menus,
         (QStringList{"File1", "Edit1", "Search1", "View1", "mmiProject", "mmiClass", "mmiBuild", "miTools", "mnRoutines",
                      "mnCSP", "About1"}));
+    // Help holds Contents and About around a separator, and no row of dashes drawn as an item.
+    QStringList help;
+    for (QAction *action : form.findChild<QMenu *>("About1")->actions())
+        help << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    EXPECT_EQ(help, (QStringList{"miContents", "|", "miAbout"}));
     // The Replace item comes with the showing, at the Search menu's fourth place.
     EXPECT_EQ(form.Command("miReplace"), nullptr);
     QMenu *search = form.findChild<QMenu *>("Search1");
@@ -81,7 +74,23 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
     EXPECT_FALSE(form.Command("ExportJavaPacket1")->isEnabled());
 }
 
-TEST_F(MainFormTest, CommandsFollowThePageAndStayOffUntilHooked)
+TEST_F(MainFormTest, AltFOpensTheFileMenu)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    // No control of the window takes F as its accelerator.
+    for (QLabel *label : form.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QLatin1String("&F"), Qt::CaseInsensitive)) << label->text().toStdString();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+    QMenu *fileMenu = form.findChild<QMenu *>(QStringLiteral("File1"));
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_TRUE(fileMenu->isVisible()) << "Alt+F drops the File menu down";
+    fileMenu->hide();
+}
+
+TEST_F(MainFormTest, CommandsFollowThePageAndTheirHandlersRules)
 {
     TMConnect connection;
     TMainForm form(connection, vr);
@@ -110,8 +119,9 @@ TEST_F(MainFormTest, CommandsFollowThePageAndStayOffUntilHooked)
             EXPECT_TRUE(form.Command(name)->isEnabled()) << name.toStdString();
         for (const QString &name : c.off)
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name.toStdString();
-        // Commands of work that is not in the studio yet stay off on every page.
-        for (const char *name : {"miSave", "mmiAddclasses", "miCompile", "tbNew"})
+        // Commands of work that is not in the studio yet stay off on every page; with no class
+        // and no open tab, Save and Compile have nothing to act on.
+        for (const char *name : {"mmiAddclasses", "miRun", "miSave", "miCompile"})
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
         // The Class menu is there only on the Classes page; the "Go to" box only on Routines.
         EXPECT_EQ(form.Command("mmiClass")->isVisible(), QString(c.tab) == "tsClasses");

@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -87,6 +89,9 @@ TEST_F(MainFormServerTest, TerminalCommandRunsAndKeepsItsHistory)
         EXPECT_EQ(history, c.history);
         EXPECT_EQ(form.Output()->TerminalBox()->currentText(), c.typed); // the text stays in the box
     }
+    // ... selected, so the next command the user types replaces it rather than joining it.
+    QTest::keyClicks(form.Output()->TerminalBox()->lineEdit(), QStringLiteral("w 1"));
+    EXPECT_EQ(form.Output()->TerminalBox()->currentText(), QStringLiteral("w 1"));
     // A command the server rejects shows the server's error in Messages, as a terminal would,
     // and the program goes on.
     const struct
@@ -111,7 +116,7 @@ TEST_F(MainFormServerTest, TerminalCommandRunsAndKeepsItsHistory)
             << r.typed << " gave " << lines->item(lines->count() - 1)->text().toStdString();
         EXPECT_EQ(form.Output()->TerminalBox()->currentText(), r.typed);
     }
-    EXPECT_EQ(connection.GetValue("1+1"), "2"); // in step after every refusal
+    EXPECT_EQ(connection.GetValueRaw("1+1"), "2"); // in step after every refusal
 }
 
 TEST_F(MainFormServerTest, AFloodOfTerminalOutputEndsInABoundedList)
@@ -150,7 +155,7 @@ TEST_F(MainFormServerTest, AFloodOfTerminalOutputEndsInABoundedList)
         EXPECT_EQ(lines->item(i)->text(),
                   QStringLiteral("loop %1").arg(total - TOutputWindow::MaxMessageLines + 1 + i));
     EXPECT_EQ(lines->item(lines->count() - 1)->text(), QStringLiteral("loop %1").arg(total));
-    EXPECT_EQ(connection.GetValue("1+1"), "2");
+    EXPECT_EQ(connection.GetValueRaw("1+1"), "2");
 }
 
 TEST_F(MainFormServerTest, ReconnectReplacesTheCaption)
@@ -202,9 +207,9 @@ TEST_F(MainFormServerTest, KeepAliveAsksTheTimeOnlyWhileIdle)
         busySeen = busySeen || connection.IsBusy();
         form.RxTimerEvent1Timer();
     };
-    connection.ExecuteTerminal("w \"tick\",!");
+    connection.ExecuteTerminalRaw("w \"tick\",!");
     EXPECT_TRUE(busySeen);
-    EXPECT_EQ(connection.GetValue("1+1"), "2"); // the connection is in step
+    EXPECT_EQ(connection.GetValueRaw("1+1"), "2"); // the connection is in step
     connection.OnTerminalOutput = nullptr;
 
     // Without a connection the timer does nothing.
@@ -228,8 +233,8 @@ TEST_F(MainFormServerTest, SubscribedDebugEventsReachTheEventLog)
     const QByteArray send = "d SendMsg^%ZKVLOS(\"DEBUGEVENT\",$lb(\"10:00\",\"App\",\"hello\"))";
 
     // Not subscribed: nothing arrives.
-    connection.Execute(send);
-    EXPECT_EQ(connection.GetValue("1"), "1");
+    connection.ExecuteRaw(send);
+    EXPECT_EQ(connection.GetValueRaw("1"), "1");
     QCoreApplication::processEvents();
     EXPECT_EQ(form.Output()->EventLog()->topLevelItemCount(), 0);
 
@@ -244,16 +249,16 @@ TEST_F(MainFormServerTest, SubscribedDebugEventsReachTheEventLog)
     EXPECT_EQ(form.Output()->Pages()->currentWidget(), form.Output()->EventLog());
 
     // Ended subscription: nothing more.
-    connection.Execute("d SubsMsgs^%ZKVLOS(\"DEBUGEVENT\",0,0,\"\")");
-    connection.Execute(send);
-    EXPECT_EQ(connection.GetValue("1"), "1");
+    connection.ExecuteRaw("d SubsMsgs^%ZKVLOS(\"DEBUGEVENT\",0,0,\"\")");
+    connection.ExecuteRaw(send);
+    EXPECT_EQ(connection.GetValueRaw("1"), "1");
     QCoreApplication::processEvents();
     EXPECT_EQ(form.Output()->EventLog()->topLevelItemCount(), 1);
 }
 
 TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
 {
-    connection.Execute("s ^%SYS(\"WebServer\",\"Port\")=57772");
+    connection.ExecuteRaw("s ^%SYS(\"WebServer\",\"Port\")=57772");
     TMainForm form(connection, vr);
     QStringList opened;
     form.OpenUrl = [&](const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); };
@@ -304,7 +309,7 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
     EXPECT_EQ(asked, (QStringList{"Введите имя Глобала", "^BLOB(\"image.jpg\")"}));
     // The two terminal requests of the blocks, and the global holds 5000 and 1 bytes.
     EXPECT_EQ(LoggedCount("s @GlobalNameDst@("), 2);
-    EXPECT_EQ(connection.GetValue("$l(^BLOB(\"image.jpg\",1))_\",\"_^BLOB(\"image.jpg\",2)"), "5000,y");
+    EXPECT_EQ(connection.GetValueRaw("$l(^BLOB(\"image.jpg\",1))_\",\"_^BLOB(\"image.jpg\",2)"), "5000,y");
     const QStringList page = QApplication::clipboard()->text().split("\r\n");
     ASSERT_EQ(page.size(), 92);
     EXPECT_EQ(page.at(45), "   s glob=\"^BLOB(\"\"image.jpg\"\")\"  ");

@@ -82,7 +82,14 @@ TEST_F(MainFormTest, OptionsDialogReadsAndWritesEverySettingItShows)
     form.Pages()->setCurrentIndex(3);
     form.LoadSettings();
     EXPECT_EQ(form.Pages()->currentIndex(), 0);
-    EXPECT_FALSE(form.Pages()->isTabVisible(1)); // the colour page
+    // Every page is one the tab bar shows; there is no hidden colour page.
+    QStringList pages;
+    for (int i = 0; i < form.Pages()->count(); ++i) {
+        EXPECT_TRUE(form.Pages()->isTabVisible(i)) << i;
+        pages << form.Pages()->tabText(i);
+    }
+    EXPECT_FALSE(pages.contains(QStringLiteral("Color")));
+    EXPECT_EQ(form.findChild<QWidget *>(QStringLiteral("tsColor")), nullptr);
     for (const auto &b : kBoolSettings) {
         SCOPED_TRACE(b.box);
         ASSERT_NE(form.Box(b.box), nullptr);

@@ -31,9 +31,7 @@ class MemberDialogsOnServer : public ClassEditorTest
 protected:
     void SetUp() override
     {
-        QString error;
-        if (!Session.Start(error))
-            GTEST_SKIP() << "development server did not start: " << error.toStdString();
+        KESTRIN_START_SESSION(Session);
         Connection = Session.Connection.get();
         Connection->SetNotifier(&notes);
         ClassEditorTest::SetUp();

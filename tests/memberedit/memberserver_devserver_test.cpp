@@ -18,9 +18,7 @@ class MemberServer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString error;
-        if (!Session.Start(error))
-            GTEST_SKIP() << "development server did not start: " << error.toStdString();
+        KESTRIN_START_SESSION(Session);
         Conn().SetNotifier(&notes);
     }
     void TearDown() override { Session.Stop(); }
@@ -56,13 +54,13 @@ TEST_F(MemberServer, ProjectionParametersArriveWithTheirTypesAndTheVariablesGo)
     ASSERT_NE(Named(java, "ROOTDIR"), nullptr);
     EXPECT_EQ(Named(java, "ROOTDIR")->Type, QByteArray("STRING"));
     for (const char *var : {"TMPMOREF", "TMPPROJECTIONOREF"})
-        EXPECT_EQ(Conn().GetValue(QByteArray("$d(") + var + ")"), QByteArray("0")) << var;
+        EXPECT_EQ(Conn().GetValueRaw(QByteArray("$d(") + var + ")"), QByteArray("0")) << var;
 
     EXPECT_TRUE(LoadParameterDefinitions(Conn(), "%Projection.Monitor").isEmpty());
     // A class the dictionary does not have, and a name with a quote in it, give nothing and
     // leave nothing behind.
     EXPECT_TRUE(LoadParameterDefinitions(Conn(), "No.Such\")_$zu(1)_(\"").isEmpty());
-    EXPECT_EQ(Conn().GetValue("$d(TMPPROJECTIONOREF)"), QByteArray("0"));
+    EXPECT_EQ(Conn().GetValueRaw("$d(TMPPROJECTIONOREF)"), QByteArray("0"));
 }
 
 TEST_F(MemberServer, ProjectionClassesAreTheSubclassesOfTheAbstractProjection)

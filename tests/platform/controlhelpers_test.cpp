@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryFile>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,3 +129,33 @@ TEST(ControlHelpers, FocusedControlAndResourceBitmaps)
 } // namespace
 
 #include "controlhelpers_test.moc"
+
+TEST(ControlHelpers, ComboBoxTextFieldsTakeTheBoxName)
+{
+    TComboEditNamer::Install(qApp);
+    TComboEditNamer::Install(qApp); // once is enough
+    EXPECT_EQ(qApp->findChildren<TComboEditNamer *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    const struct
+    {
+        QString name;
+        bool editable;
+    } boxes[] = {{QStringLiteral("Class filter"), true}, {QStringLiteral("Reference"), true}, {QString(), true}};
+    QList<QComboBox *> made;
+    for (const auto &b : boxes) {
+        auto *box = new QComboBox;
+        box->setEditable(b.editable);
+        box->setAccessibleName(b.name);
+        layout->addWidget(box);
+        made << box;
+    }
+    window.show();
+    for (int i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i]->lineEdit()->accessibleName(), boxes[i].name) << i;
+    // A box named later passes its name on when it is shown again.
+    window.hide();
+    made[2]->setAccessibleName(QStringLiteral("Labels"));
+    window.show();
+    EXPECT_EQ(made[2]->lineEdit()->accessibleName(), QStringLiteral("Labels"));
+}

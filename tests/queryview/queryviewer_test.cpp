@@ -58,7 +58,9 @@ TEST(QueryViewer, FieldsArgumentsAndRows)
     QList<Ran> ran;
     TQueryViewForm viewer(viewSource(ran));
     viewer.show();
-    EXPECT_EQ(viewer.QueryClass()->count(), 2);
+    // Demo.Company has no query: only the class with queries is offered.
+    ASSERT_EQ(viewer.QueryClass()->count(), 1);
+    EXPECT_EQ(viewer.QueryClass()->itemText(0), QStringLiteral("Demo.Person"));
     EXPECT_FALSE(viewer.QueryName()->isEnabled());
     EXPECT_THROW(viewer.Execute(), ETolvanUserError); // no class
 

@@ -70,7 +70,7 @@ TEST_F(DialogModelServer, TheNamespaceRuleHidesSystemNamesOutsideSystemNamespace
     system.Authorization() = {true, "dev", "pw", "Developer"};
     system.SetActive(true);
     ASSERT_TRUE(system.Active());
-    system.Execute("s ^rMAC(\"%ABC\",0,0)=0");
+    system.ExecuteRaw("s ^rMAC(\"%ABC\",0,0)=0");
     TCacheDialogModel inSystem(system, false);
     inSystem.SetFilter(RoutineFilter);
     inSystem.HideOtherNamespaces = true;
@@ -83,15 +83,15 @@ TEST_F(DialogModelServer, AllFilesListsEveryKind)
     ASSERT_TRUE(store->SaveRoutine("I1.INT", {" ;"}));
     ASSERT_TRUE(store->SaveRoutine("B1.BAS", {" ;"}));
     ASSERT_TRUE(store->SaveRoutine("N1.INC", {" ;"}));
-    conn.Execute("s ^KGlobal(1)=2");
-    conn.Execute("s ^TLProject(\"P1\")=1");
+    conn.ExecuteRaw("s ^KGlobal(1)=2");
+    conn.ExecuteRaw("s ^TLProject(\"P1\")=1");
     TCacheDialogModel model(conn, false);
     model.SetFilter(QStringLiteral("All files (*.*)|*.*"));
     const QByteArrayList all = Captions(model.ListItems("*.*", 0));
     for (const char *expected : {"M1.MAC", "I1.INT", "B1.BAS", "N1.INC", "^KGlobal.glb", "P1.prj", "Demo.Person.cls"})
         EXPECT_TRUE(all.contains(expected)) << expected << "\n" << all.join(' ').constData();
     EXPECT_FALSE(all.contains("B1.INT")) << "Basic and intermediate code are told apart by LANG";
-    EXPECT_EQ(conn.GetValue("$d(^%utility($j))"), "0") << "the global list's scratch is gone";
+    EXPECT_EQ(conn.GetValueRaw("$d(^%utility($j))"), "0") << "the global list's scratch is gone";
 }
 
 TEST_F(DialogModelServer, FiltersAndMasksOutsideTheKnownKindsAreRefused)
@@ -117,8 +117,8 @@ TEST_F(DialogModelServer, FiltersAndMasksOutsideTheKnownKindsAreRefused)
 TEST_F(DialogModelServer, ExistenceByKindRunsNoTypedText)
 {
     ASSERT_TRUE(store->SaveRoutine("E1.MAC", {" ;"}));
-    conn.Execute("s ^KHere=1");
-    conn.Execute("s ^TLProject(\"Proj\")=1");
+    conn.ExecuteRaw("s ^KHere=1");
+    conn.ExecuteRaw("s ^TLProject(\"Proj\")=1");
     TCacheDialogModel model(conn, true);
     const struct
     {
@@ -141,7 +141,7 @@ TEST_F(DialogModelServer, ExistenceByKindRunsNoTypedText)
     };
     for (const auto &c : cases)
         EXPECT_EQ(model.ServerItemExists(c.name), c.exists) << c.name;
-    EXPECT_EQ(conn.GetValue("$d(^KHacked)"), "0");
+    EXPECT_EQ(conn.GetValueRaw("$d(^KHacked)"), "0");
 }
 
 TEST_F(DialogModelServer, AnExistenceTestThatGetsNoAnswerRaises)

@@ -22,7 +22,7 @@ protected:
         locks = std::make_unique<TObjectLocks>(conn);
         store = std::make_unique<TRoutineStore>(conn, *locks);
     }
-    QByteArray Value(const QByteArray &expression) { return conn.GetValue(expression); }
+    QByteArray Value(const QByteArray &expression) { return conn.GetValueRaw(expression); }
 
     std::unique_ptr<TObjectLocks> locks;
     std::unique_ptr<TRoutineStore> store;

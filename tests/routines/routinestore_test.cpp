@@ -132,18 +132,18 @@ TEST_F(RoutineServer, DeleteTakesTheLockAndIsRefusedWhileAnotherStudioEditsTheRo
     ASSERT_TRUE(store->SaveRoutine("GONE.MAC", {"GONE ;"}));
     TMConnect other;
     Open(other);
-    ASSERT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"GONE.MAC\",1)"), "1");
+    ASSERT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"GONE.MAC\",1)"), "1");
     QString error;
     EXPECT_FALSE(store->DeleteRoutine("GONE.MAC", error));
     EXPECT_EQ(error, QStringLiteral("Can not edit routine \"GONE.MAC\" - it is being edited by another user."));
     EXPECT_TRUE(store->RoutineExists("GONE.MAC"));
 
-    other.Execute("d ##class(%Routine).LockRoutine(\"GONE.MAC\",0)");
+    other.ExecuteRaw("d ##class(%Routine).LockRoutine(\"GONE.MAC\",0)");
     EXPECT_TRUE(store->DeleteRoutine("GONE.MAC", error)) << error.toStdString();
     EXPECT_FALSE(store->RoutineExists("GONE.MAC"));
     EXPECT_EQ(Value("$d(^rINDEX(\"GONE\",\"MAC\"))"), "0");
     // The lock was given back: the other studio may take it now.
-    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"GONE.MAC\",1)"), "1");
+    EXPECT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"GONE.MAC\",1)"), "1");
     EXPECT_TRUE(store->DeleteRoutine("NEVER.MAC", error)) << "a routine that does not exist is no error";
 }
 

@@ -9,11 +9,16 @@
 
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
+#include "connection/tolvanerror.h"
 #include "support/routinesource.h"
 #include "support/scopedenvdir.h"
 
 #include <QComboBox>
+#include <QToolButton>
+#include <QMenu>
+#include <csignal>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -114,13 +119,13 @@ TEST_F(RoutinesArea, OpenEditSaveAndCloseWithTheQuestion)
     // The first change took the edit lock: another studio cannot take it.
     TMConnect other;
     Open(other);
-    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "0");
+    EXPECT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "0");
 
     ASSERT_TRUE(Tabs().SaveActive());
     EXPECT_EQ(Captions(), QStringList{"EDIT.MAC"});
-    EXPECT_EQ(conn.GetValue("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
-    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1") << "the save gave it back";
-    other.Execute("d ##class(%Routine).LockRoutine(\"EDIT.MAC\",0)");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
+    EXPECT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1") << "the save gave it back";
+    other.ExecuteRaw("d ##class(%Routine).LockRoutine(\"EDIT.MAC\",0)");
 
     // Edit again and close: No drops the edit and gives back this tab's own lock.
     editor->setText(QStringLiteral("EDIT ; third\n q"));
@@ -132,8 +137,8 @@ TEST_F(RoutinesArea, OpenEditSaveAndCloseWithTheQuestion)
     EXPECT_EQ(questions.last(), QStringLiteral("Routine 'EDIT.MAC' was changed. Do\r\nyou want to save changes?"));
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_EQ(tabs->tabPosition(), QTabWidget::North);
-    EXPECT_EQ(conn.GetValue("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
-    EXPECT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"EDIT\",0,1)"), "EDIT ; second");
+    EXPECT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"EDIT.MAC\",1)"), "1");
 }
 
 TEST_F(RoutinesArea, NewRoutinesTakeTheNextFreeNonameAndSaveThroughTheDialog)
@@ -152,7 +157,7 @@ TEST_F(RoutinesArea, NewRoutinesTakeTheNextFreeNonameAndSaveThroughTheDialog)
     dialogTyped = QStringLiteral("Fresh");
     ASSERT_TRUE(Tabs().SaveActive());
     EXPECT_EQ(Captions().last(), QStringLiteral("Fresh.MAC"));
-    EXPECT_EQ(conn.GetValue("^rMAC(\"Fresh\",0,0)"), "2");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"Fresh\",0,0)"), "2");
     EXPECT_TRUE(Listed().contains("Fresh.MAC")) << "the list was reloaded";
 
     // A name outside the grammar never reaches the server.
@@ -172,7 +177,7 @@ TEST_F(RoutinesArea, AFailedSaveAtExitStopsTheExitAndSaysSo)
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), QStringLiteral("\"BIG.MAC\" was not saved; the studio stays open."));
     EXPECT_EQ(Captions(), QStringList{"BIG.MAC *"}) << "the marker stays";
-    EXPECT_EQ(conn.GetValue("^rMAC(\"BIG\",0,1)"), "BIG ;");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"BIG\",0,1)"), "BIG ;");
 }
 
 TEST_F(RoutinesArea, MacroAndIntermediateCodeSwitch)
@@ -185,7 +190,7 @@ TEST_F(RoutinesArea, MacroAndIntermediateCodeSwitch)
     Tabs().ViewOther();
     EXPECT_EQ(tabs->currentIndex(), 0);
     PutMacroRoutine(conn, "SB", {"x = 1"});
-    conn.Execute("m ^ROUTINE(\"SB\")=^rMAC(\"SB\") s ^ROUTINE(\"SB\",\"LANG\")=9");
+    conn.ExecuteRaw("m ^ROUTINE(\"SB\")=^rMAC(\"SB\") s ^ROUTINE(\"SB\",\"LANG\")=9");
     Tabs().OpenRoutine("SB.BAS", true);
     Tabs().ViewOther();
     EXPECT_EQ(tabs->count(), 3) << "a Basic routine has no other code";
@@ -216,22 +221,22 @@ TEST_F(RoutinesArea, TheListFiltersRenamesAndDeletesThroughTheLock)
         << "asked again for .mac and the old name";
     EXPECT_EQ(Listed(), QStringList{"Renamed.MAC"});
     EXPECT_EQ(Captions(), QStringList{"Renamed.MAC"});
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Ren\"))"), "0");
-    EXPECT_EQ(conn.GetValue("^rMAC(\"Renamed\",0,1)"), "Ren ;");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"Ren\"))"), "0");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"Renamed\",0,1)"), "Ren ;");
 
     // Delete is refused while another studio edits the routine, and asks first.
     TMConnect other;
     Open(other);
-    ASSERT_EQ(other.GetValue("##class(%Routine).LockRoutine(\"Renamed.MAC\",1)"), "1");
+    ASSERT_EQ(other.GetValueRaw("##class(%Routine).LockRoutine(\"Renamed.MAC\",1)"), "1");
     list->setCurrentItem(list->topLevelItem(0));
     area->DeleteSelected();
     EXPECT_EQ(questions.last(), QStringLiteral("Are you sure you want to remove routine \"Renamed.MAC\"?"));
     EXPECT_EQ(shown.last(),
               QStringLiteral("Can not edit routine \"Renamed.MAC\" - it is being edited by another user."));
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Renamed\"))"), "10");
-    other.Execute("d ##class(%Routine).LockRoutine(\"Renamed.MAC\",0)");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"Renamed\"))"), "10");
+    other.ExecuteRaw("d ##class(%Routine).LockRoutine(\"Renamed.MAC\",0)");
     area->DeleteSelected();
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Renamed\"))"), "0");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"Renamed\"))"), "0");
     EXPECT_TRUE(Listed().isEmpty());
     EXPECT_EQ(tabs->count(), 0) << "its tab went with it";
 }
@@ -251,8 +256,8 @@ TEST_F(RoutinesArea, CompilingFromTheDialogShowsTheOutputAndJumpsToTheErrorLine)
             errorLine = i;
     ASSERT_GE(errorLine, 0) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[errorLine].contains(QStringLiteral("Nowhere"))) << messages[errorLine].toStdString();
-    EXPECT_EQ(conn.GetValue("$d(^rOBJ(\"Good\"))"), "1");
-    EXPECT_EQ(conn.GetValue("$d(^rOBJ(\"Bad\"))"), "0");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rOBJ(\"Good\"))"), "1");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rOBJ(\"Bad\"))"), "0");
 
     area->JumpToMessageSource(messages, errorLine);
     ASSERT_EQ(Captions(), QStringList{"Bad.INT"});
@@ -270,14 +275,14 @@ TEST_F(RoutinesArea, DeletingFromTheDialogAsksAndYesToAllCoversOnlyTheChosen)
     EXPECT_EQ(questions,
               (QStringList{"Are you sure you want to delete routine \"D1.MAC\"?",
                            "Are you sure you want to delete routine \"D2.MAC\"?"}));
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "30") << "No, then Cancel";
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "30") << "No, then Cancel";
 
     questions.clear();
     deleteAnswers = {1};
     area->DeleteRoutines();
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "0");
-    EXPECT_EQ(conn.GetValue("$d(^rMAC(\"Keep\"))"), "10");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"D1\"))+$d(^rMAC(\"D2\"))+$d(^rMAC(\"D3\"))"), "0");
+    EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"Keep\"))"), "10");
     EXPECT_TRUE(Listed().contains(QStringLiteral("Keep.MAC"))) << "the list was refreshed";
     EXPECT_FALSE(Listed().contains(QStringLiteral("D1.MAC")));
 
@@ -294,8 +299,8 @@ TEST_F(RoutinesArea, SaveAsCopiesTheActiveTabWithItsUnsavedEdits)
     Tabs().ActiveEditor()->setText(QStringLiteral("Orig ; edited\n q"));
     dialogTyped = QStringLiteral("Copy.mac");
     ASSERT_TRUE(Tabs().SaveActiveAs());
-    EXPECT_EQ(conn.GetValue("^rMAC(\"Copy\",0,1)"), "Orig ; edited");
-    EXPECT_EQ(conn.GetValue("^rMAC(\"Orig\",0,1)"), "Orig ;") << "the source stays as stored";
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"Copy\",0,1)"), "Orig ; edited");
+    EXPECT_EQ(conn.GetValueRaw("^rMAC(\"Orig\",0,1)"), "Orig ;") << "the source stays as stored";
     EXPECT_EQ(Captions(), (QStringList{"Orig.MAC *", "Copy.MAC"}));
 }
 
@@ -335,4 +340,168 @@ TEST_F(RoutinesArea, TheDialogTakesChosenNamesAndKeepsItsHistory)
     EXPECT_FALSE(missing.Execute());
     EXPECT_EQ(said, QStringList{"File Nope.MAC does not exist."});
     EXPECT_EQ(TCacheDialogModel::ReadHistory().first(), QStringLiteral("Nope"));
+}
+
+TEST_F(RoutinesArea, CtrlEnterOnAnIncludeLineOpensTheIncludeFile)
+{
+    Tabs().Store().WriteRoutine("DemoInc.INC", {"#define ANSWER 42"});
+    PutMacroRoutine(conn, "USES", {"#include DemoInc", "#include NoSuchInc", " q"});
+    window.show();
+    Tabs().OpenRoutine("USES.MAC", true);
+    TCodeEditor *editor = Tabs().ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+
+    // A missing include opens nothing, and the key does not reach the text.
+    editor->SetCaret(2, 12);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Captions(), QStringList{"USES.MAC"});
+    EXPECT_EQ(editor->Lines().size(), 3);
+
+    editor->SetCaret(1, 12);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Captions(), (QStringList{"USES.MAC", "DemoInc.INC"}));
+    ASSERT_NE(Tabs().ActiveEditor(), nullptr);
+    EXPECT_EQ(Tabs().ActiveEditor()->Lines(), QStringList{"#define ANSWER 42"});
+}
+
+TEST_F(RoutinesArea, TheListShowsImagesAndTakesEnterAndEscape)
+{
+    PutMacroRoutine(conn, "LISTA", {"LISTA ; a", " q"});
+    PutMacroRoutine(conn, "LISTB", {"LISTB ; b", " q"});
+    Tabs().Store().WriteRoutine("LISTC.INC", {"#define C 1"});
+    window.show();
+    area->LoadRoutinesList();
+    QList<QTreeWidgetItem *> items;
+    for (const char *name : {"LISTA.MAC", "LISTB.MAC", "LISTC.INC"}) {
+        const QList<QTreeWidgetItem *> found = list->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        items << found.first();
+        EXPECT_FALSE(found.first()->icon(0).isNull()) << name;
+    }
+    EXPECT_NE(items[0]->icon(0).cacheKey(), items[2]->icon(0).cacheKey()) << "a routine and an include look apart";
+
+    // Escape keeps only the current routine selected.
+    list->setFocus();
+    items[0]->setSelected(true);
+    items[2]->setSelected(true);
+    list->setCurrentItem(items[1], 0, QItemSelectionModel::Select);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem *>{items[1]});
+
+    // Enter opens every selected routine in turn.
+    items[0]->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(Captions(), (QStringList{"LISTA.MAC", "LISTB.MAC"}));
+}
+
+TEST_F(RoutinesArea, SelectRoutineDialogPicksOrNamesARoutine)
+{
+    PutMacroRoutine(conn, "PICK", {"PICK ;"});
+    const struct
+    {
+        bool createNew;
+        QString typed; // empty: cancelled
+        QByteArray name;
+        int result;
+        QString caption;
+    } cases[] = {
+        {false, QStringLiteral("PICK.MAC"), "PICK.MAC", 1, QStringLiteral("Open routine")},
+        {true, QStringLiteral("FRESH.MAC"), "FRESH.MAC", 1, QStringLiteral("Create routine")},
+        {false, QString(), "", 2, QStringLiteral("Open routine")},
+    };
+    for (const auto &c : cases) {
+        QString caption, type;
+        area->RunDialog = [&](TCacheDialogForm &form) {
+            caption = form.windowTitle();
+            type = form.FileTypes()->currentText();
+            if (c.typed.isEmpty())
+                return int(QDialog::Rejected);
+            form.FileNameBox()->setEditText(c.typed);
+            return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        QByteArray name = "START.MAC";
+        EXPECT_EQ(area->SelectRoutineDialog(name, c.createNew), c.result) << c.name.constData();
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(type, QStringLiteral("Macro routines (*.MAC)"));
+    }
+}
+
+TEST_F(RoutinesArea, TheDialogsViewMenuSwitchesTheListStyle)
+{
+    PutMacroRoutine(conn, "Vw", {"Vw ;"});
+    TCacheOpenDialog dialog(conn);
+    dialog.Filter = QStringLiteral("Macro routines (*.MAC)|*.MAC");
+    dialog.FilterIndex = 1;
+    struct Seen
+    {
+        QString checked;
+        bool header;
+        int iconSize;
+    };
+    QList<Seen> seen;
+    dialog.RunModal = [&](TCacheDialogForm &form) {
+        QMenu *menu = form.ViewTypeButton()->menu();
+        EXPECT_EQ(form.ViewTypeButton()->accessibleName(), QStringLiteral("View Menu"));
+        const auto look = [&] {
+            QString checked;
+            for (QAction *a : menu->actions())
+                if (a->isChecked())
+                    checked += a->objectName();
+            seen << Seen{checked, !form.Items()->isHeaderHidden() && !form.Items()->isColumnHidden(1),
+                         form.Items()->iconSize().height()};
+        };
+        look(); // the list style at start
+        for (const char *name : {"miDetails", "miLargeIcons", "miSmallIcons"}) {
+            for (QAction *a : menu->actions())
+                if (a->objectName() == QLatin1String(name))
+                    a->trigger();
+            look();
+        }
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(dialog.Execute());
+    ASSERT_EQ(seen.size(), 4);
+    const Seen expected[] = {{"miList", false, 16}, {"miDetails", true, 16}, {"miLargeIcons", false, 32},
+                             {"miSmallIcons", false, 16}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[i].checked, expected[i].checked) << i;
+        EXPECT_EQ(seen[i].header, expected[i].header) << i;
+        if (i > 0) {
+            EXPECT_EQ(seen[i].iconSize, expected[i].iconSize) << i;
+        }
+    }
+}
+
+// A server that stops answering while a routine loads: the load ends with the time-out's message
+// alone, a new routine opens no tab, and an open one keeps its text, clean, so that a save can
+// never write a short routine over the server's.
+TEST_F(RoutinesArea, AStoppedServerOpensNothingPartial)
+{
+    PutMacroRoutine(conn, "KEEP", {"KEEP ; first", " q"});
+    PutMacroRoutine(conn, "OTHER", {"OTHER ; one", " q"});
+    Tabs().OpenRoutine("KEEP.MAC", true);
+    ASSERT_EQ(Captions(), QStringList{"KEEP.MAC"});
+    conn.SetNotifier(&notes);
+    conn.SetTimeOutMilliseconds(500);
+    server.signal(SIGSTOP);
+    const struct
+    {
+        const char *name;
+        QByteArray routine;
+    } cases[] = {{"reloading the open routine", "KEEP.MAC"}, {"opening another routine", "OTHER.MAC"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Tabs().OpenRoutine(c.routine, true);
+            ADD_FAILURE() << "the load did not fail";
+        } catch (const ETolvanException &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Server does not response.")) << e.message().toStdString();
+        }
+        EXPECT_EQ(Captions(), QStringList{"KEEP.MAC"});
+        EXPECT_EQ(Tabs().ActiveEditor()->Lines(), (QStringList{"KEEP ; first", " q"}));
+        EXPECT_FALSE(Tabs().ActiveEditor()->isModified());
+    }
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    server.signal(SIGCONT);
 }

@@ -142,6 +142,20 @@ TEST_F(ConnectionDialogTest, WithAliasesSelectsLastAliasOrTheFirst)
     form.show();
     form.AliasCB()->setCurrentIndex(1);
     EXPECT_EQ(Labels(form), QStringList({"", "beta.local", "56773", "SAMPLES", ""}));
+    // Each value is announced once, with its caption: an empty one says it is not set, and the
+    // time-out carries its unit, on the screen too.
+    QStringList names;
+    for (int i = 0; i < 5; ++i)
+        names << form.DescriptionLabel(i)->accessibleName();
+    EXPECT_EQ(names, QStringList({"Address not set", "Host beta.local", "Port 56773", "Namespace SAMPLES",
+                                  "TimeOut not set"}));
+    form.AliasCB()->setCurrentIndex(0);
+    EXPECT_EQ(form.DescriptionLabel(4)->accessibleName(), "TimeOut 5 minutes");
+    QStringList units;
+    for (QLabel *unit : form.findChildren<QLabel *>(QStringLiteral("TimeOutUnit")))
+        if (unit->isVisibleTo(&form) || form.UserConnectPage()->isAncestorOf(unit))
+            units << unit->text();
+    EXPECT_EQ(units, QStringList({"minutes", "minutes"})) << "beside the alias's value and the typed one";
 }
 
 TEST_F(ConnectionDialogTest, ConnectFillsResultFieldsFromAliasOrUserPageAndNeverStoresThePassword)

@@ -185,8 +185,7 @@ TEST_F(DataModuleTest, ReconnectToAServerThatIsGoneReportsItOnce)
 
 TEST_F(DataModuleTest, AnUnknownNamespaceIsNamed)
 {
-    if (!DevServer::available())
-        GTEST_SKIP() << "no development server at " << DevServer::binaryPath().toStdString();
+    KESTRIN_REQUIRE_DEVSERVER();
     DevServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     TTyped typed = Loopback(server.port(), "NOSUCHNS");
@@ -259,9 +258,9 @@ TEST_F(DataModuleTest, ALineSentInTwoPiecesIsOneMessagesLineButNeverJoinsTheNext
     TOutputWindow output(new TStatusBarPanels); // the window takes the status bar in
     QObject::connect(&dm, &TDM::MessagesAdded, &output, &TOutputWindow::AddMessages);
 
-    dm.CC->ExecuteTerminal("d Compile^%apiOBJ(\"Demo.Person\",\"u\",.r)");
+    dm.CC->ExecuteTerminalRaw("d Compile^%apiOBJ(\"Demo.Person\",\"u\",.r)");
     // The second request's output begins without a line break: it is a line of its own.
-    dm.CC->ExecuteTerminal("w 1");
+    dm.CC->ExecuteTerminalRaw("w 1");
     output.FlushMessages();
     QStringList lines;
     for (int i = 0; i < output.Messages()->count(); ++i)
@@ -424,8 +423,6 @@ TEST_F(DataModuleTest, GetSubclassesAsksForTheClassListAndReportsAServerError)
         ConnectTyped(form, typed);
         TDM dm(form);
         dm.DataModule1Create();
-        bool previousHandlerKept = false;
-        dm.CC->OnGroupRead = [&previousHandlerKept](const QByteArray &, bool &) { previousHandlerKept = true; };
 
         QStringList list;
         if (c.raises) {
@@ -439,10 +436,6 @@ TEST_F(DataModuleTest, GetSubclassesAsksForTheClassListAndReportsAServerError)
             dm.GetSubclasses(list, "User.A", 5);
         }
         EXPECT_EQ(list, c.expected);
-        ASSERT_TRUE(dm.CC->OnGroupRead);
-        bool go = true;
-        dm.CC->OnGroupRead("x", go);
-        EXPECT_TRUE(previousHandlerKept);
         dm.CC->SetActive(false);
         ExpectScriptKept(listener);
     }

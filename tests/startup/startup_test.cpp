@@ -215,7 +215,7 @@ TEST_F(StartupSequenceTest, RunsAgainstTheDevelopmentServer)
             EXPECT_EQ(main.windowTitle(), c.caption);
             EXPECT_TRUE(main.CC().Active());
             // The connection is logged on to the namespace and answers.
-            EXPECT_EQ(main.CC().GetValue("1+2"), "3");
+            EXPECT_EQ(main.CC().GetValueRaw("1+2"), "3");
             main.close();
             return 7;
         };

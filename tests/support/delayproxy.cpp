@@ -46,72 +46,28 @@ struct Link
     bool dead = false;
 };
 
-int ConnectTo(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 void NoDelay(int fd)
 {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-bool WriteAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
 
 } // namespace
 
 DelayProxy::DelayProxy(quint16 targetPort, int delayMs) : FTarget(targetPort), FDelayMs(delayMs)
 {
-    FListenFd = ListenOnLoopback(&FPort);
-    if (FListenFd < 0 || ::pipe2(FWakePipe, O_CLOEXEC) < 0) {
-        FPort = 0;
-        return;
-    }
-    FThread = std::thread([this] { run(); });
+    FServe.start([this] { run(); });
 }
 
-DelayProxy::~DelayProxy()
-{
-    FStop = true;
-    if (FWakePipe[1] >= 0)
-        (void)::write(FWakePipe[1], "x", 1);
-    if (FThread.joinable())
-        FThread.join();
-    for (int fd : {FListenFd, FWakePipe[0], FWakePipe[1]})
-        if (fd >= 0)
-            ::close(fd);
-}
+DelayProxy::~DelayProxy() = default;
 
 void DelayProxy::run()
 {
     std::vector<std::unique_ptr<Link>> links;
     const auto delay = std::chrono::milliseconds(FDelayMs);
     char buffer[65536];
-    while (!FStop) {
+    while (!FServe.stopping()) {
         // Deliver what is due, and find when the next delivery is.
         const Clock::time_point now = Clock::now();
         Clock::time_point next = now + std::chrono::seconds(1);
@@ -142,7 +98,7 @@ void DelayProxy::run()
             }
         }
 
-        std::vector<pollfd> fds{{FListenFd, POLLIN, 0}, {FWakePipe[0], POLLIN, 0}};
+        std::vector<pollfd> fds{{FServe.listenFd(), POLLIN, 0}, {FServe.wakeFd(), POLLIN, 0}};
         std::vector<Direction *> readers;
         for (auto &link : links)
             for (Direction *d : {&link->up, &link->down})
@@ -154,9 +110,9 @@ void DelayProxy::run()
         if (::poll(fds.data(), nfds_t(fds.size()), int(std::max<qint64>(0, wait))) < 0 && errno != EINTR)
             return;
         if (fds[0].revents & POLLIN) {
-            const int client = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = ::accept4(FServe.listenFd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
-                const int server = ConnectTo(FTarget);
+                const int server = ConnectToLoopback(FTarget);
                 if (server < 0) {
                     ::close(client);
                 } else {

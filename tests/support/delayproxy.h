@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/fakelistener.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -20,18 +22,14 @@ public:
     DelayProxy &operator=(const DelayProxy &) = delete;
 
     // The port to connect to; 0 when the proxy could not listen.
-    quint16 port() const { return FPort; }
+    quint16 port() const { return FServe.port(); }
 
 private:
     void run();
 
     quint16 FTarget;
     int FDelayMs;
-    int FListenFd = -1;
-    quint16 FPort = 0;
-    int FWakePipe[2] = {-1, -1};
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
+    LoopbackServerThread FServe; // last: stopped before the rest goes
 };
 
 } // namespace testsupport

@@ -4,8 +4,10 @@
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <csignal>
 
@@ -32,6 +34,8 @@ QString DevServer::binaryPath()
     const QString fromEnv = qEnvironmentVariable("KESTRIN_DEVSERVER_BIN");
     return fromEnv.isEmpty() ? QStringLiteral(KESTRIN_DEVSERVER_BIN) : fromEnv;
 }
+
+bool DevServer::skipAllowed() { return qEnvironmentVariable("KESTRIN_SKIP_WITHOUT_DEVSERVER") == QLatin1String("1"); }
 
 bool DevServer::available()
 {
@@ -158,8 +162,27 @@ void DevServer::kill()
 
 void DevServer::signal(int signalNumber)
 {
-    if (FProcess && FProcess->state() != QProcess::NotRunning)
-        ::kill(pid_t(FProcess->processId()), signalNumber);
+    if (!FProcess || FProcess->state() == QProcess::NotRunning)
+        return;
+    const pid_t pid = pid_t(FProcess->processId());
+    ::kill(pid, signalNumber);
+    if (signalNumber != SIGSTOP)
+        return;
+    // The stop takes effect a moment later: until then the server may still answer a request.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000) {
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            stat.close();
+            // "pid (name) S ...": the state follows the name's closing parenthesis.
+            const qsizetype close = line.lastIndexOf(')');
+            if (close >= 0 && line.mid(close + 2, 1) == "T")
+                return;
+        }
+        QThread::msleep(2);
+    }
 }
 
 } // namespace testsupport

@@ -25,6 +25,10 @@ public:
     // The program: $KESTRIN_DEVSERVER_BIN when set, else the one built beside the tests.
     static QString binaryPath();
     static bool available();
+    // Whether tests may skip when the program is missing: only when a developer sets
+    // KESTRIN_SKIP_WITHOUT_DEVSERVER=1. The test command and CI unset it, so that there a missing
+    // server fails every test that needs one instead of passing it unseen.
+    static bool skipAllowed();
 
     // Starts the server with its data in dataDir (a fresh temporary folder when empty). False,
     // with error(), when it does not come up within timeoutMs.
@@ -36,7 +40,8 @@ public:
     int stopWith(int signal);
     // SIGKILL, as a crash or a power cut would end it.
     void kill();
-    // Sends a signal and returns at once (SIGSTOP freezes the server, SIGCONT lets it go on).
+    // Sends a signal (SIGSTOP freezes the server, SIGCONT lets it go on); after SIGSTOP, returns
+    // once the server has stopped.
     void signal(int signalNumber);
 
     // Runs the program to its end with these arguments only and the text on its standard input;
@@ -69,13 +74,24 @@ private:
 // The port named by a start-up line "... listening on 127.0.0.1:<port>..."; 0 when none.
 quint16 PortFromStartupLine(const QByteArray &line);
 
-// In a test body or SetUp: skips the test when the development server is not built, else starts
-// it with start()'s arguments and fails the test when it does not come up.
+// In a test body or SetUp: when the development server is not built, fails the test (skips it
+// when DevServer::skipAllowed()) and returns.
+#define KESTRIN_REQUIRE_DEVSERVER()                                                                                    \
+    do {                                                                                                               \
+        if (!::testsupport::DevServer::available()) {                                                                  \
+            if (::testsupport::DevServer::skipAllowed())                                                               \
+                GTEST_SKIP() << "kestrin-devserver is not built at "                                                   \
+                             << ::testsupport::DevServer::binaryPath().toStdString();                                  \
+            FAIL() << "kestrin-devserver is not built at " << ::testsupport::DevServer::binaryPath().toStdString()     \
+                   << " (KESTRIN_SKIP_WITHOUT_DEVSERVER=1 skips the tests that need it)";                              \
+        }                                                                                                              \
+    } while (false)
+
+// In a test body or SetUp: KESTRIN_REQUIRE_DEVSERVER, then starts the server with start()'s
+// arguments and fails the test when it does not come up.
 #define KESTRIN_START_DEVSERVER(server, ...)                                                                           \
     do {                                                                                                               \
-        if (!::testsupport::DevServer::available())                                                                    \
-            GTEST_SKIP() << "kestrin-devserver is not built at "                                                       \
-                         << ::testsupport::DevServer::binaryPath().toStdString();                                      \
+        KESTRIN_REQUIRE_DEVSERVER();                                                                                   \
         ASSERT_TRUE((server).start(__VA_ARGS__)) << (server).error().toStdString();                                    \
     } while (false)
 

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -38,6 +39,59 @@ QList<Step> splitSend(const QByteArray &bytes, const QList<int> &cuts, int delay
     }
     steps.append(send(bytes.mid(from)));
     return steps;
+}
+
+LoopbackServerThread::~LoopbackServerThread()
+{
+    FStop = true;
+    if (FWakePipe[1] >= 0)
+        (void)::write(FWakePipe[1], "x", 1);
+    if (FThread.joinable())
+        FThread.join();
+    for (int fd : {FListenFd, FWakePipe[0], FWakePipe[1]})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+bool LoopbackServerThread::start(std::function<void()> run, int backlog)
+{
+    FListenFd = ListenOnLoopback(&FPort, backlog);
+    if (FListenFd < 0 || ::pipe2(FWakePipe, O_CLOEXEC) < 0) {
+        FPort = 0;
+        return false;
+    }
+    FThread = std::thread(std::move(run));
+    return true;
+}
+
+int ConnectToLoopback(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 int ListenOnLoopback(quint16 *port, int backlog)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -75,6 +76,36 @@ private:
 
 // A listening TCP socket on 127.0.0.1 and a free port (written to *port); -1 on failure.
 int ListenOnLoopback(quint16 *port, int backlog = 8);
+// A listening socket on 127.0.0.1 with a free port, a wake pipe and the thread that serves them,
+// for the test proxies. Destruction asks the thread to stop (stopping(), and a byte on the wake
+// pipe that its poll sees), joins it and closes the sockets: declare it after what run() uses.
+class LoopbackServerThread
+{
+public:
+    LoopbackServerThread() = default;
+    ~LoopbackServerThread();
+    LoopbackServerThread(const LoopbackServerThread &) = delete;
+    LoopbackServerThread &operator=(const LoopbackServerThread &) = delete;
+
+    // Listens and starts run on the thread; false (port 0) when it could not listen.
+    bool start(std::function<void()> run, int backlog = 8);
+    quint16 port() const { return FPort; }
+    int listenFd() const { return FListenFd; }
+    int wakeFd() const { return FWakePipe[0]; }
+    bool stopping() const { return FStop; }
+
+private:
+    int FListenFd = -1;
+    quint16 FPort = 0;
+    int FWakePipe[2] = {-1, -1};
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// A socket connected to a port of 127.0.0.1; -1 on failure.
+int ConnectToLoopback(quint16 port);
+// Sends all of bytes (blocking); false when the peer is gone.
+bool WriteAll(int fd, const QByteArray &bytes);
 
 // A printable form of bytes for failure messages.
 QByteArray escaped(const QByteArray &bytes);

@@ -14,6 +14,9 @@ namespace testsupport {
 
 namespace {
 
+// Marks an answer after which the connection is closed (no listener sends these bytes).
+const QByteArray DropMark = QByteArrayLiteral("\x01\x02drop\x03");
+
 // Reads until delimiter (kept out) or the connection's end; false on the end or a time-out.
 bool ReadUntil(int fd, char delimiter, QByteArray &out, int timeoutMs = 10000)
 {
@@ -97,6 +100,8 @@ QByteArray RespondingListener::Value(const QByteArray &value)
 
 QByteArray RespondingListener::Error(const QByteArray &text) { return text + '\0'; }
 
+QByteArray RespondingListener::Drop(const QByteArray &sentFirst) { return DropMark + sentFirst; }
+
 RespondingListener::RespondingListener(Responder responder) : FResponder(std::move(responder))
 {
     FListenFd = ListenOnLoopback(&FPort);
@@ -165,7 +170,10 @@ void RespondingListener::run()
             }
             answer = FResponder(call);
         }
-        if (!SendAll(fd, answer))
+        const bool drop = answer.startsWith(DropMark);
+        if (drop)
+            answer.remove(0, DropMark.size());
+        if (!SendAll(fd, answer) || drop)
             break;
     }
     ::close(fd);

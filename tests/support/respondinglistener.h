@@ -46,6 +46,9 @@ public:
     // The answer of a value (data, or "<OK>" alone for an empty one) and of a server error.
     static QByteArray Value(const QByteArray &value);
     static QByteArray Error(const QByteArray &text);
+    // An answer that sends bytes (a frame cut short, or nothing) and then closes the connection,
+    // as a server that dies in the middle of a reply.
+    static QByteArray Drop(const QByteArray &sentFirst = {});
 
 private:
     void run();

@@ -10,11 +10,11 @@ namespace testsupport {
 // Stores a macro routine's source on the server as the routine editor saves it.
 inline void PutMacroRoutine(TMConnect &c, const QByteArray &name, const QList<QByteArray> &lines)
 {
-    c.Execute("k ^rMAC(\"" + name + "\")");
-    c.Execute("s ^rMAC(\"" + name + "\",0,0)=" + QByteArray::number(lines.size()));
+    c.ExecuteRaw("k ^rMAC(\"" + name + "\")");
+    c.ExecuteRaw("s ^rMAC(\"" + name + "\",0,0)=" + QByteArray::number(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
-        c.SetVar("KLine", lines[i]);
-        c.Execute("s ^rMAC(\"" + name + "\",0," + QByteArray::number(i + 1) + ")=KLine");
+        c.SetVarRaw("KLine", lines[i]);
+        c.ExecuteRaw("s ^rMAC(\"" + name + "\",0," + QByteArray::number(i + 1) + ")=KLine");
     }
 }
 

@@ -107,14 +107,18 @@ TEST(ToolsCommands, GeneratedPageClassQuotesItsValuesAndKeepsToItsOwnFile)
 TEST(ToolsCommands, CSPExportScriptAddsRoutinesToTheCollectedList)
 {
     const QStringList lines = TToolsCommands::CSPExportScript({"/csp/user/a.csp", "/csp/user/q\"t.csp"});
-    ASSERT_EQ(lines.size(), 2 + 8);
-    EXPECT_EQ(lines.at(0), "   s all(\"/csp/user/a.csp\")=\"\" ");
-    EXPECT_EQ(lines.at(1), "   s all(\"/csp/user/q\"\"t.csp\")=\"\" ");
+    ASSERT_EQ(lines.size(), 1 + 2 + 8);
+    // Pasted into a terminal, outside a class: the export file is a local set first, never a
+    // class parameter.
+    EXPECT_EQ(lines.at(0), "   s FileName=\"export.xml\" ");
+    EXPECT_EQ(lines.at(1), "   s all(\"/csp/user/a.csp\")=\"\" ");
+    EXPECT_EQ(lines.at(2), "   s all(\"/csp/user/q\"\"t.csp\")=\"\" ");
+    EXPECT_FALSE(lines.join('\n').contains("..#"));
     for (const QString &line : lines) {
         EXPECT_NE(line.trimmed(), "k all");
     }
-    EXPECT_EQ(lines.last(), "         d $system.OBJ.Export(.all,..#FileName)  ");
-    EXPECT_EQ(TToolsCommands::CSPExportScript({}).size(), 8);
+    EXPECT_EQ(lines.last(), "         d $system.OBJ.Export(.all,FileName)  ");
+    EXPECT_EQ(TToolsCommands::CSPExportScript({}).size(), 1 + 8);
 }
 
 TEST(ToolsCommands, JavaExportGoesToTheChosenFolder)
@@ -134,16 +138,16 @@ TEST_F(ToolsDevServerTest, FileOf5001BytesBecomesTwoNodes)
     file.setData(bytes);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(tools.LoadIntoGlobal("^BLOB(\"image.jpg\")", file), 2);
-    EXPECT_EQ(conn.GetValue("$l(^BLOB(\"image.jpg\",1))"), "5000");
-    EXPECT_EQ(conn.GetValue("$l(^BLOB(\"image.jpg\",2))"), "1");
-    EXPECT_EQ(conn.GetValue("$o(^BLOB(\"image.jpg\",2))"), "");
-    EXPECT_EQ(conn.GetValue("^BLOB(\"image.jpg\",1)_^BLOB(\"image.jpg\",2)"), bytes);
+    EXPECT_EQ(conn.GetValueRaw("$l(^BLOB(\"image.jpg\",1))"), "5000");
+    EXPECT_EQ(conn.GetValueRaw("$l(^BLOB(\"image.jpg\",2))"), "1");
+    EXPECT_EQ(conn.GetValueRaw("$o(^BLOB(\"image.jpg\",2))"), "");
+    EXPECT_EQ(conn.GetValueRaw("^BLOB(\"image.jpg\",1)_^BLOB(\"image.jpg\",2)"), bytes);
 
     // An empty file writes nothing; a refused name sends nothing.
     QBuffer empty;
     ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
     EXPECT_EQ(tools.LoadIntoGlobal("^EMPTY", empty), 0);
-    EXPECT_EQ(conn.GetValue("$d(^EMPTY)"), "0");
+    EXPECT_EQ(conn.GetValueRaw("$d(^EMPTY)"), "0");
     file.seek(0);
     EXPECT_THROW(tools.LoadIntoGlobal("^X($$F^R())", file), ETolvanUserError);
 }
@@ -183,5 +187,5 @@ TEST_F(ToolsDevServerTest, StreamTestReadsTheThreeLinesBack)
 
 TEST_F(ToolsDevServerTest, WebServerPortIsSeeded)
 {
-    EXPECT_EQ(conn.GetValue("$get(^%SYS(\"WebServer\",\"Port\"))"), "1972");
+    EXPECT_EQ(conn.GetValueRaw("$get(^%SYS(\"WebServer\",\"Port\"))"), "1972");
 }

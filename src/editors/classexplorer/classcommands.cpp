@@ -170,10 +170,10 @@ bool TClassCommands::CompileClass(const QByteArray &ClassName)
     if (ClearMessages)
         ClearMessages();
     try {
-        cc.KillVar(CompileResultVar);
-        cc.ExecuteTerminal("d Compile^%apiOBJ(" + ObjectScriptString(ClassName) + ","
+        cc.KillVarRaw(CompileResultVar);
+        cc.ExecuteTerminalRaw("d Compile^%apiOBJ(" + ObjectScriptString(ClassName) + ","
                            + ObjectScriptString(CompileOptions()) + ",." + CompileResultVar + ")");
-        FCompileResult = cc.GetValue(CompileResultVar);
+        FCompileResult = cc.GetValueRaw(CompileResultVar);
         TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
         if (FCompileResult == "0" && cls)
             cls->Compiled = true;
@@ -214,7 +214,7 @@ QByteArray TClassCommands::ServerDateToText(const QByteArray &Horolog)
     if (Horolog.isEmpty())
         return {};
     TMConnect &cc = FExplorer.Connection();
-    const QByteArray text = cc.GetValue("$zdt(" + ObjectScriptString(Horolog) + ",3)");
+    const QByteArray text = cc.GetValueRaw("$zdt(" + ObjectScriptString(Horolog) + ",3)");
     return cc.LastReplyKind() == TReplyKind::rkValue ? text : QByteArray();
 }
 
@@ -223,7 +223,7 @@ QByteArray TClassCommands::TextToServerDate(const QByteArray &Text)
     if (Text.isEmpty())
         return {};
     TMConnect &cc = FExplorer.Connection();
-    const QByteArray horolog = cc.GetValue("$zdth(" + ObjectScriptString(Text) + ",3)");
+    const QByteArray horolog = cc.GetValueRaw("$zdth(" + ObjectScriptString(Text) + ",3)");
     return cc.LastReplyKind() == TReplyKind::rkValue ? horolog : QByteArray();
 }
 
@@ -232,7 +232,7 @@ qint64 TClassCommands::StampDifference(const QByteArray &Server, const QByteArra
     // Days and seconds both: a change made on another day at the same hour is a change.
     const QByteArray s = HorologOf(Server), h = HorologOf(Held);
     TMConnect &cc = FExplorer.Connection();
-    const QByteArray answer = cc.GetValue("$zabs(($p(" + s + ",\",\",1)-$p(" + h + ",\",\",1))*86400+$p(" + s
+    const QByteArray answer = cc.GetValueRaw("$zabs(($p(" + s + ",\",\",1)-$p(" + h + ",\",\",1))*86400+$p(" + s
                                           + ",\",\",2)-$p(" + h + ",\",\",2))");
     if (cc.LastReplyKind() != TReplyKind::rkValue)
         return 0;

@@ -315,8 +315,8 @@ void TClassExplorer::LoadClassList(const QByteArray &Filter, bool UnlockDropped)
 bool TClassExplorer::GotoClass(const QByteArray &ClassName)
 {
     const QByteArray name = FullClassName(ClassName, ServerMajorVersion());
-    FConnection.Execute(" s ClassExist=$d( ^oddDEF(" + ObjectScriptString(name) + ") ) ");
-    if (FConnection.GetValue("ClassExist") != "11")
+    FConnection.ExecuteRaw(" s ClassExist=$d( ^oddDEF(" + ObjectScriptString(name) + ") ) ");
+    if (FConnection.GetValueRaw("ClassExist") != "11")
         return false;
     if (TClassNode *node = FTree.FindCaption(name)) {
         Select(node);
@@ -366,6 +366,11 @@ void TClassExplorer::RemoveLoadedClass(TCacheClass *Class)
     if (Class->Modified)
         FLocks.UnlockItem(Class->Name, TObjectKind::Class);
     Class->DeleteFromServer(true);
+    ForgetLoadedClass(Class);
+}
+
+void TClassExplorer::ForgetLoadedClass(TCacheClass *Class)
+{
     // No node may outlive its class.
     for (TClassNode *node = FTree.First(); node;) {
         if (node->Data.Class == Class) {
@@ -390,6 +395,17 @@ void TClassExplorer::CloseClass(const QByteArray &ClassName)
         FCurrentClassNode = nullptr;
     }
     RemoveLoadedClass(FindLoadedClass(ClassName));
+}
+
+bool TClassExplorer::ForgetClass(const QByteArray &ClassName)
+{
+    TCacheClass *cls = FindLoadedClass(ClassName);
+    if (!cls)
+        return true;
+    if (!ResolveModifiedClass(*cls))
+        return false;
+    ForgetLoadedClass(cls);
+    return true;
 }
 
 void TClassExplorer::MarkClassModified(TClassNode *ClassNode, bool Modified)
@@ -422,19 +438,24 @@ bool TClassExplorer::SaveOneClass(TCacheClass &Class) { return SaveClass ? SaveC
 
 bool TClassExplorer::SaveModifiedClasses()
 {
-    for (int i = 0; i < FClasses.Count(); ++i) {
-        TCacheClass *cls = FClasses.At(i);
-        if (!cls->Modified || cls->System)
-            continue;
-        const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls->Name)) : TAnswer::Cancel;
-        if (answer == TAnswer::Cancel)
+    for (int i = 0; i < FClasses.Count(); ++i)
+        if (!ResolveModifiedClass(*FClasses.At(i)))
             return false;
-        if (answer == TAnswer::Yes && !SaveOneClass(*cls))
-            return false;
-        // Left unsaved: the lock taken at the first change is not held for it any longer.
-        if (answer == TAnswer::No)
-            FLocks.UnlockItem(cls->Name, TObjectKind::Class);
-    }
+    return true;
+}
+
+bool TClassExplorer::ResolveModifiedClass(TCacheClass &cls)
+{
+    if (!cls.Modified || cls.System)
+        return true;
+    const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls.Name)) : TAnswer::Cancel;
+    if (answer == TAnswer::Cancel)
+        return false;
+    if (answer == TAnswer::Yes && !SaveOneClass(cls))
+        return false;
+    // Left unsaved: the lock taken at the first change is not held for it any longer.
+    if (answer == TAnswer::No)
+        FLocks.UnlockItem(cls.Name, TObjectKind::Class);
     return true;
 }
 

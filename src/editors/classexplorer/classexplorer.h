@@ -133,6 +133,10 @@ public:
     // Removes a class from the studio and deletes it on the server.
     void RemoveLoadedClass(TCacheClass *Class);
     void CloseClass(const QByteArray &ClassName);
+    // Takes the studio's copy of a class out (its nodes and its entry) and leaves the server's
+    // as it is. A modified copy is asked about first (Yes saves it, No drops the changes); false
+    // when the user cancelled or the save failed, and the copy stays.
+    bool ForgetClass(const QByteArray &ClassName);
     void MarkClassModified(TClassNode *ClassNode, bool Modified);
     // Asks about every modified class (Yes saves, No keeps it modified for the caller to drop);
     // false when the user cancelled or a save failed.
@@ -176,6 +180,10 @@ private:
     TClassNode *ClassNodeOf(TClassNode *node) const;
     void SetSelected(TClassNode *node);
     void DropLoadedClasses(bool unlock);
+    void ForgetLoadedClass(TCacheClass *Class);
+    // Asks about a modified class: Yes saves it, No drops the changes. False when the user
+    // cancelled or the save failed.
+    bool ResolveModifiedClass(TCacheClass &cls);
     bool DefaultSaveClass(TCacheClass &cls);
 
     std::unique_ptr<TWorkspace> FOwnWorkspace;

@@ -62,7 +62,7 @@ bool TClassOperations::SupportClassPresent()
 
 bool TClassOperations::ExistsOnServer(const QByteArray &Name)
 {
-    return FConnection.GetValueChecked("$d(^oddDEF(" + ObjectScriptString(Name) + "))") != "0";
+    return FConnection.GetValue("$d(^oddDEF(" + ObjectScriptString(Name) + "))") != "0";
 }
 
 TClassNode *TClassOperations::ClassNodeOf(TClassNode *node) const
@@ -153,7 +153,7 @@ bool TClassOperations::CopyClassAs(const QByteArray &OldName, const QByteArray &
             ErrorText = QStringLiteral("Class %1 was not replaced.").arg(Quoted(NewName));
             return false;
         }
-        FConnection.Execute("d Delete^%apiOBJ(" + ObjectScriptString(NewName) + ")");
+        FConnection.ExecuteRaw("d Delete^%apiOBJ(" + ObjectScriptString(NewName) + ")");
         FExplorer.CloseClass(NewName);
         // The source is still listed: CloseClass took only the class named NewName.
         source = FExplorer.FindLoadedClass(sourceName);
@@ -271,7 +271,7 @@ int TClassOperations::DeleteClasses(const QByteArrayList &Names)
                 continue;
             all = answer == TDeleteAnswer::YesToAll;
         }
-        FConnection.ExecuteTerminal("d Delete^%apiOBJ(" + ObjectScriptString(name) + ")");
+        FConnection.ExecuteTerminalRaw("d Delete^%apiOBJ(" + ObjectScriptString(name) + ")");
         FExplorer.CloseClass(name);
         ++deleted;
     }

@@ -11,7 +11,7 @@ QByteArray TClassTemplates::Node(const QByteArray &Name) const
 
 QByteArray TClassTemplates::Field(const QByteArray &Name, const char *Key)
 {
-    return FConnection.GetValueChecked("$g(" + QByteArray(Global) + '(' + ObjectScriptString(Name) + ",\"" + Key
+    return FConnection.GetValue("$g(" + QByteArray(Global) + '(' + ObjectScriptString(Name) + ",\"" + Key
                                        + "\"),\"\")");
 }
 
@@ -21,7 +21,7 @@ QByteArrayList TClassTemplates::List(const QString &Filter)
     const QString filter = Filter.toLower();
     QByteArray name;
     for (;;) {
-        name = FConnection.GetValueChecked("$o(" + Node(name) + ')');
+        name = FConnection.GetValue("$o(" + Node(name) + ')');
         if (name.isEmpty())
             break;
         if (filter.isEmpty() ? !name.contains('%') : ToUnicode(name).toLower().contains(filter))
@@ -32,7 +32,7 @@ QByteArrayList TClassTemplates::List(const QString &Filter)
 
 bool TClassTemplates::Exists(const QByteArray &Name)
 {
-    return !Name.isEmpty() && FConnection.GetValueChecked("$d(" + Node(Name) + ')') != "0";
+    return !Name.isEmpty() && FConnection.GetValue("$d(" + Node(Name) + ')') != "0";
 }
 
 TClassTemplates::TStoreResult TClassTemplates::Store(const QByteArray &Name, const QByteArray &ClassName,
@@ -47,9 +47,9 @@ TClassTemplates::TStoreResult TClassTemplates::Store(const QByteArray &Name, con
     description.replace("\r\n", "\n").replace('\r', '\n');
     description.replace("\n", "\r\n");
     const QByteArray node = QByteArray(Global) + '(' + ObjectScriptString(Name);
-    FConnection.ExecuteChecked(" s " + node + ",\"ClassName\")=" + ObjectScriptString(ClassName));
-    FConnection.ExecuteChecked(" s " + node + ",\"Description\")=" + ObjectScriptString(description));
-    FConnection.ExecuteChecked(" s " + node + ",\"NameSpace\")=" + ObjectScriptString(FConnection.NameSpace()));
+    FConnection.Execute(" s " + node + ",\"ClassName\")=" + ObjectScriptString(ClassName));
+    FConnection.Execute(" s " + node + ",\"Description\")=" + ObjectScriptString(description));
+    FConnection.Execute(" s " + node + ",\"NameSpace\")=" + ObjectScriptString(FConnection.NameSpace()));
     return TStoreResult::Stored;
 }
 
@@ -60,7 +60,7 @@ QByteArray TClassTemplates::Description(const QByteArray &Name) { return Field(N
 void TClassTemplates::Delete(const QByteArray &Name)
 {
     if (!Name.isEmpty())
-        FConnection.ExecuteChecked(" k " + Node(Name));
+        FConnection.Execute(" k " + Node(Name));
 }
 
 QString TClassTemplates::ExistsMessage()

@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -751,9 +752,19 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
             "cbParamType", tr("Type:"),
             {"BOOLEAN", "CLASSNAME", "CONFIGVALUE", "COSCODE", "COSEXPRESSION", "INTEGER", "SQL", "STRING"}, true);
     }
-    // Class "Basic"
+    // Class "Basic": its many rows scroll rather than squeeze on a low window.
     {
-        TPageBuilder b(page("tsClass", "Basic", 0), changed);
+        QWidget *tab = page("tsClass", "Basic", 0);
+        auto *scroll = new QScrollArea(tab);
+        scroll->setObjectName(QStringLiteral("sbClassBasic"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *rows = new QWidget;
+        scroll->setWidget(rows);
+        auto *tabLayout = new QVBoxLayout(tab);
+        tabLayout->setContentsMargins(0, 0, 0, 0);
+        tabLayout->addWidget(scroll);
+        TPageBuilder b(rows, changed);
         p.CNameEdit = b.Edit("CNameEdit", tr("Name:"));
         p.SuperEdit = b.Edit("SuperEdit", tr("Super:"));
         p.CodeIncEdit = b.Edit("CodeIncEdit", tr("Include Code:"));
@@ -1697,13 +1708,17 @@ void TClassEditor::LoadXDataBinContent()
     if (!file.open(QIODevice::ReadOnly))
         throw ETolvanUserError(QStringLiteral("Cannot read the file %1: %2").arg(fileName, file.errorString()));
     const QByteArray bytes = file.readAll();
+    // Encoded whole before anything changes: a failure leaves the block as it was.
+    QStringList lines;
+    EncodeBinaryXData(*FConnection, bytes, [&lines](const QByteArray &line) { lines << QString::fromLatin1(line); });
     P->MimeTypeXdata->setEditText(QStringLiteral("Cache"));
     OnValueChanged();
-    EncodeBinaryXData(*FConnection, bytes, [this](const QByteArray &line) {
-        QString text = FXDataEditor->text();
+    QString text = FXDataEditor->text();
+    for (const QString &line : lines) {
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
             text += QLatin1Char('\n');
-        FXDataEditor->setText(text + QString::fromLatin1(line));
-    });
+        text += line;
+    }
+    FXDataEditor->setText(text);
     GetMimeSintax();
 }

@@ -31,35 +31,18 @@ QByteArray Base64DecodeLine(const QByteArray &Base64)
     return "#( w $system.Encryption.Base64Decode(\"" + DoubleQuotes(Base64) + "\") )#";
 }
 
-namespace {
-
-bool IsBase64Text(const QByteArray &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const char c : text)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
-              || c == '='))
-            return false;
-    return true;
-}
-
-} // namespace
-
 void EncodeBinaryXData(TMConnect &Connection, const QByteArray &Bytes,
                        const std::function<void(const QByteArray &Line)> &AppendLine)
 {
+    // Every block is encoded before the first line is handed out: a refused or unanswered block
+    // leaves the editor as it was.
+    QList<QByteArray> lines;
     for (const QByteArray &block : XDataBlocks(Bytes)) {
-        const QByteArray reply = Connection.Execute(Base64EncodeCommand(block));
-        if (!reply.isEmpty())
-            throw ECacheObjectError(QString::fromLatin1(reply));
-        const QByteArray base64 = Connection.GetValue("tmp");
-        // Anything but Base64 text is the server's error (or no answer at all).
-        if (!IsBase64Text(base64))
-            throw ECacheObjectError(base64.isEmpty() ? QStringLiteral("The server did not encode the file.")
-                                                     : QString::fromLatin1(base64));
-        AppendLine(Base64DecodeLine(base64));
+        Connection.Execute(Base64EncodeCommand(block));
+        lines.append(Base64DecodeLine(Connection.GetValue("tmp")));
     }
+    for (const QByteArray &line : lines)
+        AppendLine(line);
 }
 
 QString ReadXDataTextFile(const QString &FileName)

@@ -22,8 +22,9 @@ QByteArray Base64EncodeCommand(const QByteArray &Block);
 // The XData line that writes the bytes of one block's Base64 text.
 QByteArray Base64DecodeLine(const QByteArray &Base64);
 
-// Encodes Bytes block by block on the server and hands each line to AppendLine as soon as it is
-// made, so that the lines made before a failure stay. A server error raises ECacheObjectError.
+// Encodes Bytes block by block on the server, then hands every line to AppendLine. A refused or
+// unanswered block raises ECacheObjectError with the server's (or the time-out's) message before
+// any line is handed out: the file goes in whole or not at all.
 void EncodeBinaryXData(TMConnect &Connection, const QByteArray &Bytes,
                        const std::function<void(const QByteArray &Line)> &AppendLine);
 

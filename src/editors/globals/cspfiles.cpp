@@ -114,7 +114,9 @@ bool CSPPathInside(const QByteArray &folder, const QByteArray &path)
 
 QByteArray CSPCompileCommand(const QByteArray &url)
 {
-    return "w $System.CSP.LoadPage(\"" + DoubleQuotes(url) + "\",\"ck\")";
+    // The status it answers is not written: the compiler's own lines tell the result, and an
+    // error status is list bytes that would show as noise.
+    return "d $System.CSP.LoadPage(\"" + DoubleQuotes(url) + "\",\"ck\")";
 }
 
 TCSPTree LoadCSPTree(const TCSPSource &source, const QList<QByteArray> &masks)

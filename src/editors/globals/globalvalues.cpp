@@ -26,6 +26,23 @@ bool IsNumberText(const QByteArray &text)
     return digits > 0 && !text.endsWith('.');
 }
 
+// A number in the canonical form the server gives it (no '+', no leading zero before the digits of
+// the whole part, no trailing zero after the point, no "-0"): such a subscript is the number, and
+// is written without quotes.
+bool IsCanonicalNumber(const QByteArray &text)
+{
+    if (!IsNumberText(text) || text.size() > 18)
+        return false;
+    const QByteArray body = text.startsWith('-') ? text.mid(1) : text;
+    const qsizetype dot = body.indexOf('.');
+    const QByteArray whole = dot < 0 ? body : body.left(dot);
+    if (whole.size() > 1 && whole.startsWith('0'))
+        return false;
+    if (dot >= 0 && (whole == "0" || body.endsWith('0')))
+        return false;
+    return !(text.startsWith('-') && body == "0");
+}
+
 bool StartsWithNoCase(const QByteArray &text, qsizetype at, const char *word)
 {
     const QByteArray w(word);
@@ -182,7 +199,7 @@ QByteArray FormatListValue(const QByteArray &value)
     for (int i = 1; i <= count; ++i) {
         if (i > 1)
             result += ',';
-        result += FormatListValue(list.Item(i));
+        result += list.ItemIsNumber(i) ? list.Item(i) : FormatListValue(list.Item(i));
     }
     return result + ')';
 }
@@ -257,7 +274,8 @@ QByteArray StemReference(const QByteArray &stem) { return stem.endsWith('(') ? s
 
 QByteArray ChildStem(const QByteArray &stem, const QByteArray &subscript)
 {
-    return stem + (stem.endsWith('(') ? "" : ",") + '"' + DoubleQuotes(subscript) + '"';
+    const QByteArray written = IsCanonicalNumber(subscript) ? subscript : '"' + DoubleQuotes(subscript) + '"';
+    return stem + (stem.endsWith('(') ? "" : ",") + written;
 }
 
 QByteArray SetNodeAssignment(const QByteArray &reference, const QByteArray &expression)
@@ -309,11 +327,11 @@ TGlobalPage FetchGlobalPage(const QByteArray &stem, const QByteArray &after, int
 TGlobalServer GlobalServerOf(TMConnect &connection)
 {
     TGlobalServer server;
-    server.Evaluate = [&connection](const QByteArray &expression) { return connection.GetValueChecked(expression); };
-    server.Execute = [&connection](const QByteArray &command) { connection.ExecuteChecked(command); };
-    server.Kill = [&connection](const QByteArray &name) { connection.KillVarChecked(name); };
+    server.Evaluate = [&connection](const QByteArray &expression) { return connection.GetValue(expression); };
+    server.Execute = [&connection](const QByteArray &command) { connection.Execute(command); };
+    server.Kill = [&connection](const QByteArray &name) { connection.KillVar(name); };
     server.SetVar = [&connection](const QByteArray &name, const QByteArray &value) {
-        connection.SetVarChecked(name, value);
+        connection.SetVar(name, value);
     };
     return server;
 }
@@ -333,7 +351,8 @@ void WalkDirectory(const TGlobalServer &server, const QByteArray &filter, QList<
     for (QByteArray name = server.Evaluate("$O(lvn(\"\"))"); !name.isEmpty();
          name = server.Evaluate("$O(lvn(\"" + DoubleQuotes(name) + "\"))")) {
         const QByteArray shown = '^' + name;
-        if (GlobalListed(shown, filter))
+        // A global the namespace shares with %SYS is listed once.
+        if (GlobalListed(shown, filter) && !names.contains(shown))
             names.append(shown);
     }
 }

@@ -19,7 +19,7 @@ QByteArray GlobalDisplayText(const QByteArray &text, bool limited, int maxLen);
 // runs of control characters as $C(codes), joined with '_'; an empty value gives "".
 QByteArray FormatStringValue(const QByteArray &value);
 // A non-empty $LISTBUILD value as $LB(...) with each element rendered again (nested lists nest,
-// numbers appear quoted); anything else as FormatStringValue.
+// elements stored as numbers appear as numbers); anything else as FormatStringValue.
 QByteArray FormatListValue(const QByteArray &value);
 // The request that asks the server for a value's bit-string form, and the shown text of its
 // answer (a list: bit count N first, text third; N > 0 shows the first N characters bracketed).
@@ -52,7 +52,8 @@ inline constexpr char IllegalReferenceMessage[] =
 TReferenceCheck CheckViewerReference(const QByteArray &reference, QByteArray *stem = nullptr);
 // The reference a stem stands for: ^A( gives ^A, ^A("x" gives ^A("x").
 QByteArray StemReference(const QByteArray &stem);
-// The stem of a child: the subscript travels as a quoted string.
+// The stem of a child: a subscript in canonical number form travels as the number, any other
+// as a quoted string.
 QByteArray ChildStem(const QByteArray &stem, const QByteArray &subscript);
 // What "Set node" stores in the server variable tmp before "s @tmp".
 QByteArray SetNodeAssignment(const QByteArray &reference, const QByteArray &expression);
@@ -110,7 +111,7 @@ TGlobalServer GlobalServerOf(TMConnect &connection);
 bool GlobalListed(const QByteArray &name, const QByteArray &filter);
 
 // The names ("^" and the global's name) the globals list shows: the namespace's globals, then
-// those of %SYS (a name in both comes twice), each kept by GlobalListed. The directory routines
+// those of %SYS (a name in both comes once), each kept by GlobalListed. The directory routines
 // fill the local lvn; afterwards lvn is killed and the job is switched back to nameSpace, also
 // when a request on the way failed (the failure then reaches the caller).
 QList<QByteArray> LoadGlobalNames(const TGlobalServer &server, const QByteArray &filter, const QByteArray &nameSpace);

@@ -13,13 +13,13 @@ QList<TCacheParameter> LoadParameterDefinitions(TMConnect &Connection, const QBy
     static const QByteArray Def = "TMPPROJECTIONOREF";
     static const QByteArray Member = "TMPMOREF";
     QList<TCacheParameter> out;
-    Connection.Execute("s " + Def + "=##class(%Dictionary.ClassDefinition).%OpenId(\"" + DoubleQuotes(ClassName)
+    Connection.ExecuteRaw("s " + Def + "=##class(%Dictionary.ClassDefinition).%OpenId(\"" + DoubleQuotes(ClassName)
                        + "\")");
     bool ok = false;
-    const int count = Connection.GetValue(Def + ".Parameters.Count()").trimmed().toInt(&ok);
+    const int count = Connection.GetValueRaw(Def + ".Parameters.Count()").trimmed().toInt(&ok);
     for (int i = 1; ok && i <= count; ++i) {
-        Connection.Execute("s " + Member + "=" + Def + ".Parameters.GetAt(" + QByteArray::number(i) + ")");
-        const TCacheList list(Connection.GetValue("$lb(" + Member + ".Name," + Member + ".Description," + Member
+        Connection.ExecuteRaw("s " + Member + "=" + Def + ".Parameters.GetAt(" + QByteArray::number(i) + ")");
+        const TCacheList list(Connection.GetValueRaw("$lb(" + Member + ".Name," + Member + ".Description," + Member
                                                   + ".Default," + Member + ".Final," + Member + ".Type," + Member
                                                   + ".Flags," + Member + ".Constraint)"));
         TCacheParameter p;
@@ -36,8 +36,8 @@ QList<TCacheParameter> LoadParameterDefinitions(TMConnect &Connection, const QBy
             out.append(p);
     }
     // Both references go: the member object would otherwise stay open in the job.
-    Connection.KillVar(Member);
-    Connection.KillVar(Def);
+    Connection.KillVarRaw(Member);
+    Connection.KillVarRaw(Def);
     return out;
 }
 

@@ -8,7 +8,7 @@ bool TClassQuerySource::IsPersistent(const QByteArray &className)
     auto it = FPersistent.constFind(className);
     if (it != FPersistent.constEnd())
         return *it;
-    const bool persistent = FConnect.GetValueChecked("##class(%Library.TLProject).IsParentClass("
+    const bool persistent = FConnect.GetValue("##class(%Library.TLProject).IsParentClass("
                                                      + ObjectScriptString(className) + ",\"%Library.Persistent\")")
                          == "1";
     FPersistent.insert(className, persistent);
@@ -24,10 +24,10 @@ QList<QPair<QByteArray, QByteArray>> TClassQuerySource::Properties(const QByteAr
     const QByteArray package = dot < 0 ? QByteArray() : className.left(dot);
     QByteArray property;
     for (int guard = 0; guard < 100000; ++guard) {
-        property = FConnect.GetValueChecked("$O(^oddDEF(" + cls + ",\"a\"," + ObjectScriptString(property) + "))");
+        property = FConnect.GetValue("$O(^oddDEF(" + cls + ",\"a\"," + ObjectScriptString(property) + "))");
         if (property.isEmpty())
             break;
-        const QByteArray type = FConnect.GetValueChecked("$g(^oddDEF(" + cls + ",\"a\"," + ObjectScriptString(property)
+        const QByteArray type = FConnect.GetValue("$g(^oddDEF(" + cls + ",\"a\"," + ObjectScriptString(property)
                                                          + ",5),\"\")");
         // A type without a package lives in the package of the class that names it.
         out.append({property, QualifyClassName(type, version, package)});

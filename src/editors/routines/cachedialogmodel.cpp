@@ -145,7 +145,7 @@ QByteArray TCacheDialogModel::TypeExtension(int type) const
 QByteArray TCacheDialogModel::NameSpace()
 {
     if (FNameSpace.isEmpty())
-        FNameSpace = FConnection.GetValueChecked("$znspace");
+        FNameSpace = FConnection.GetValue("$znspace");
     return FNameSpace;
 }
 
@@ -161,7 +161,7 @@ void TCacheDialogModel::ListWalk(const QByteArray &global, const QByteArray &bas
 {
     QByteArray name;
     for (;;) {
-        name = FConnection.GetValueChecked("$O(^" + global + '(' + ObjectScriptString(name) + "))");
+        name = FConnection.GetValue("$O(^" + global + '(' + ObjectScriptString(name) + "))");
         if (name.isEmpty())
             break;
         if (MatchMask(name, base, true) && !Hidden(name))
@@ -173,13 +173,13 @@ void TCacheDialogModel::ListRoutineGlobal(const QByteArray &base, bool basic, QL
 {
     QByteArray name;
     for (;;) {
-        name = FConnection.GetValueChecked("$O(^ROUTINE(" + ObjectScriptString(name) + "))");
+        name = FConnection.GetValue("$O(^ROUTINE(" + ObjectScriptString(name) + "))");
         if (name.isEmpty())
             break;
         if (!MatchMask(name, base, true) || Hidden(name))
             continue;
         const bool isBasic =
-            FConnection.GetValueChecked("$G(^ROUTINE(" + ObjectScriptString(name) + ",\"LANG\"))") == "9";
+            FConnection.GetValue("$G(^ROUTINE(" + ObjectScriptString(name) + ",\"LANG\"))") == "9";
         if (isBasic == basic)
             items.append({name + (basic ? ".BAS" : ".INT"), basic ? TDialogItemKind::Basic : TDialogItemKind::Int});
     }
@@ -195,11 +195,11 @@ void TCacheDialogModel::ListClasses(const QByteArray &base, QList<TDialogItem> &
 
 void TCacheDialogModel::ListGlobals(const QByteArray &base, QList<TDialogItem> &items)
 {
-    FConnection.ExecuteChecked("d Fetch^%GD(\"*\",0,0)");
+    FConnection.Execute("d Fetch^%GD(\"*\",0,0)");
     QByteArray name;
     try {
         for (;;) {
-            name = FConnection.GetValueChecked("$O(^%utility($j," + ObjectScriptString(name) + "))");
+            name = FConnection.GetValue("$O(^%utility($j," + ObjectScriptString(name) + "))");
             if (name.isEmpty())
                 break;
             const QByteArray bare = name.mid(1);
@@ -207,10 +207,10 @@ void TCacheDialogModel::ListGlobals(const QByteArray &base, QList<TDialogItem> &
                 items.append({'^' + bare + ".glb", TDialogItemKind::Global});
         }
     } catch (...) {
-        FConnection.KillVar("^%utility($j)");
+        FConnection.KillVarRaw("^%utility($j)");
         throw;
     }
-    FConnection.KillVarChecked("^%utility($j)");
+    FConnection.KillVar("^%utility($j)");
 }
 
 void TCacheDialogModel::ListCsr(const QByteArray &base, QList<TDialogItem> &items)
@@ -235,7 +235,7 @@ void TCacheDialogModel::ListCsr(const QByteArray &base, QList<TDialogItem> &item
 void TCacheDialogModel::ListCspApplications(QList<TDialogItem> &items)
 {
     TCacheList list;
-    list.SetData(FConnection.GetValueChecked("##class(" + ProjectClass() + ").GetCSPApplications()"));
+    list.SetData(FConnection.GetValue("##class(" + ProjectClass() + ").GetCSPApplications()"));
     for (int i = 1; i <= list.Count(); ++i) {
         const QByteArray url = list.Item(i);
         if (!url.isEmpty())
@@ -247,7 +247,7 @@ void TCacheDialogModel::ListProjects(const QByteArray &base, QList<TDialogItem> 
 {
     QByteArray name;
     for (;;) {
-        name = FConnection.GetValueChecked("$o(^TLProject(" + ObjectScriptString(name) + "))");
+        name = FConnection.GetValue("$o(^TLProject(" + ObjectScriptString(name) + "))");
         if (name.isEmpty())
             break;
         if (MatchMask(name, base, true))
@@ -311,7 +311,7 @@ QList<TDialogItem> TCacheDialogModel::ListCspFolder(const QByteArray &url)
 {
     TCacheList list;
     list.SetData(
-        FConnection.GetValueChecked("##class(" + ProjectClass() + ").GetCSPFiles(" + ObjectScriptString(url) + ')'));
+        FConnection.GetValue("##class(" + ProjectClass() + ").GetCSPFiles(" + ObjectScriptString(url) + ')'));
     QList<TDialogItem> folders, pages;
     for (int i = 1; i <= list.Count(); ++i) {
         const QByteArray path = list.Item(i);
@@ -319,7 +319,7 @@ QList<TDialogItem> TCacheDialogModel::ListCspFolder(const QByteArray &url)
             continue;
         const QByteArray name = GetFileName(path);
         const bool directory =
-            FConnection.GetValueChecked("##class(%File).DirectoryExists(" + ObjectScriptString(path) + ')') == "1";
+            FConnection.GetValue("##class(%File).DirectoryExists(" + ObjectScriptString(path) + ')') == "1";
         if (directory)
             folders.prepend({name, TDialogItemKind::CspFolder, true, url + '/' + name, path});
         else
@@ -347,7 +347,7 @@ TDialogItem TCacheDialogModel::CreateCspFolder(const QByteArray &parentUrl, cons
     if (!dir.endsWith('\\') && !dir.endsWith('/'))
         dir += '\\';
     dir += name;
-    if (FConnection.GetValueChecked("##class(%File).CreateDirectory(" + ObjectScriptString(dir) + ')') != "1")
+    if (FConnection.GetValue("##class(%File).CreateDirectory(" + ObjectScriptString(dir) + ')') != "1")
         return {};
     return {name, TDialogItemKind::CspFolder, true, parentUrl + '/' + name, dir};
 }
@@ -356,7 +356,7 @@ TDialogItem TCacheDialogModel::CreateCspFolder(const QByteArray &parentUrl, cons
 
 QByteArray TCacheDialogModel::ServerFileNameByUrl(const QByteArray &url)
 {
-    const QByteArray path = FConnection.GetValueChecked("##class(" + ProjectClass() + ").GetFileNameByUrl("
+    const QByteArray path = FConnection.GetValue("##class(" + ProjectClass() + ").GetFileNameByUrl("
                                                         + ObjectScriptString(url) + ')');
     return path.isEmpty() ? url : path;
 }
@@ -367,7 +367,7 @@ bool TCacheDialogModel::ServerItemExists(const QByteArray &name)
     const QByteArray base = name.left(name.size() - ext.size());
     if (ext.isEmpty() || base.isEmpty())
         return false;
-    auto defined = [this](const QByteArray &expression) { return FConnection.GetValueChecked(expression) != "0"; };
+    auto defined = [this](const QByteArray &expression) { return FConnection.GetValue(expression) != "0"; };
     if (ext == ".INT" || ext == ".BAS" || ext == ".INC" || ext == ".MAC") {
         if (!IsValidRoutineBase(base))
             return false;
@@ -383,7 +383,7 @@ bool TCacheDialogModel::ServerItemExists(const QByteArray &name)
     if (ext == ".CLS")
         return IsValidClassName(base) && defined("$D(^oddDEF(" + ObjectScriptString(base) + "))'=0");
     if (ext == ".CSP" || ext == ".CSR")
-        return FConnection.GetValueChecked("##class(%File).Exists(" + ObjectScriptString(ServerFileNameByUrl(name))
+        return FConnection.GetValue("##class(%File).Exists(" + ObjectScriptString(ServerFileNameByUrl(name))
                                            + ')')
             == "1";
     if (ext == ".PRJ")

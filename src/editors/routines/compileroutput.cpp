@@ -1,5 +1,7 @@
 #include "editors/routines/compileroutput.h"
 
+#include <QRegularExpression>
+
 QString MessageHeaderLine(const QStringList &lines, int index)
 {
     if (index < 0 || index >= lines.size())
@@ -25,4 +27,15 @@ bool ParseMessageHeader(const QString &header, QString &name, int &line)
     if (!ok)
         line = 0;
     return !name.isEmpty();
+}
+
+bool ParseCspErrorLine(const QString &text, QString &url, int &line)
+{
+    static const QRegularExpression error(QStringLiteral("^ERROR: (/\\S+) line (\\d{1,9}):"));
+    const QRegularExpressionMatch m = error.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    url = m.captured(1);
+    line = m.captured(2).toInt();
+    return line > 0;
 }

@@ -61,7 +61,7 @@ bool TRoutineStore::RoutineExists(const QByteArray &name)
     const TRoutineName r = TRoutineName::Split(name);
     if (!r.IsRoutine())
         return false;
-    return FConnection.GetValueChecked("$d(" + Node(r) + ')') != "0";
+    return FConnection.GetValue("$d(" + Node(r) + ')') != "0";
 }
 
 bool TRoutineStore::RoutineExistsOfKind(const QByteArray &name)
@@ -71,12 +71,12 @@ bool TRoutineStore::RoutineExistsOfKind(const QByteArray &name)
         throw ETolvanUserError(QStringLiteral("Unknown routine extension: %1").arg(ToUnicode(name)));
     const QByteArray node = '^' + r.Global + '(' + ObjectScriptString(r.Base);
     bool ok = false;
-    int found = FConnection.GetValueChecked("''$D(" + node + ",0))").toInt(&ok);
+    int found = FConnection.GetValue("''$D(" + node + ",0))").toInt(&ok);
     if (!ok)
         found = 0;
     if (r.Kind != TObjectKind::Bas)
         return found != 0;
-    return found != 0 && FConnection.GetValueChecked("$G(" + node + ",\"LANG\"))") == "9";
+    return found != 0 && FConnection.GetValue("$G(" + node + ",\"LANG\"))") == "9";
 }
 
 bool TRoutineStore::LoadRoutineText(const QByteArray &name, QList<QByteArray> &lines)
@@ -100,7 +100,7 @@ void TRoutineStore::KillRoutine(const TRoutineName &r)
     QByteArray command = "k " + Node(r);
     if (ServerMajorVersion() >= 5)
         command += ',' + IndexNode(r);
-    FConnection.ExecuteChecked(command);
+    FConnection.Execute(command);
 }
 
 void TRoutineStore::WriteRoutine(const QByteArray &name, const QList<QByteArray> &lines)
@@ -114,16 +114,16 @@ void TRoutineStore::WriteRoutine(const QByteArray &name, const QList<QByteArray>
 
     // The new text first goes into a server local, line by line, as values that are never
     // parsed as code; the stored routine is untouched until all of it arrived.
-    FConnection.KillVarChecked(SaveBuffer);
+    FConnection.KillVar(SaveBuffer);
     try {
-        FConnection.SetVarChecked(SaveBuffer + "(0,0)", QByteArray::number(lines.size()));
+        FConnection.SetVar(SaveBuffer + "(0,0)", QByteArray::number(lines.size()));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QByteArray line = lines[i];
             line.replace('\t', ' ');
-            FConnection.SetVarChecked(SaveBuffer + "(0," + QByteArray::number(i + 1) + ')', line);
+            FConnection.SetVar(SaveBuffer + "(0," + QByteArray::number(i + 1) + ')', line);
         }
     } catch (...) {
-        FConnection.KillVar(SaveBuffer);
+        FConnection.KillVarRaw(SaveBuffer);
         throw;
     }
 
@@ -144,7 +144,7 @@ void TRoutineStore::WriteRoutine(const QByteArray &name, const QList<QByteArray>
     if (indexed)
         command += " s " + IndexNode(r) + "=$lb($zdt($h,3)," + QByteArray::number(size) + ')';
     command += " k " + SaveBuffer;
-    FConnection.ExecuteChecked(command);
+    FConnection.Execute(command);
 }
 
 bool TRoutineStore::SaveRoutine(const QByteArray &name, const QList<QByteArray> &lines)
@@ -245,7 +245,7 @@ QList<TRoutineStore::TListItem> TRoutineStore::ListRoutines(const QByteArray &fi
     for (const auto &k : kinds) {
         QByteArray name;
         for (;;) {
-            name = FConnection.GetValueChecked("$O(^" + QByteArray(k.global) + '(' + ObjectScriptString(name) + "))");
+            name = FConnection.GetValue("$O(^" + QByteArray(k.global) + '(' + ObjectScriptString(name) + "))");
             if (name.isEmpty())
                 break;
             const QByteArray full = name + k.ext;

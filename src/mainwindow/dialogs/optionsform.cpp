@@ -104,11 +104,8 @@ TOptionsForm::TOptionsForm(TVRegistry &settings, QWidget *parent) : QDialog(pare
     FPages->setObjectName(QStringLiteral("PageControl1"));
     FPages->setAccessibleName(QStringLiteral("Options pages"));
     FPages->addTab(ClassEditorPage(), QStringLiteral("Class Editor"));
-    auto *color = new QWidget;
-    color->setObjectName(QStringLiteral("tsColor"));
-    FPages->addTab(color, QStringLiteral("Color"));
-    // Colours are not edited here.
-    FPages->setTabVisible(1, false);
+    // Colours are not edited here: no Color page at all, not even a hidden one that assistive
+    // technology would still reach.
     FPages->addTab(CodeTemplatesPage(), QStringLiteral("Code Templates"));
     FPages->addTab(CodeCompletePage(), QStringLiteral("Code Complete"));
     FPages->addTab(CompileOptionsPage(), QStringLiteral("Compile Options"));

@@ -2,9 +2,13 @@
 
 #include "connection/tolvanerror.h"
 #include "platform/crashhandler.h"
+#include "platform/gui/controlhelpers.h"
 #include "platform/gui/messageboxes.h"
 
-TKestrinApplication::TKestrinApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TKestrinApplication::TKestrinApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    TComboEditNamer::Install(this);
+}
 
 bool TKestrinApplication::notify(QObject *receiver, QEvent *event)
 {

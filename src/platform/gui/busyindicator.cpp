@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 TBusyIndicator::TBusyIndicator(QWidget *parent)
     : QFrame(parent, parent ? Qt::WindowFlags() : Qt::WindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint)),
       FText(new QLabel(tr("Waiting for the server..."), this)), FCancel(new QPushButton(tr("Cancel"), this))
@@ -41,6 +43,45 @@ void TBusyIndicator::Place()
     raise();
 }
 
+namespace {
+
+// Hooks waiting now, and the work held back until none does.
+int g_waiting = 0;
+
+struct THeldWork
+{
+    QPointer<QObject> context;
+    std::function<void()> work;
+};
+
+QList<THeldWork> &HeldWork()
+{
+    static QList<THeldWork> held;
+    return held;
+}
+
+void Queue(QObject *context, std::function<void()> work)
+{
+    QTimer::singleShot(0, context, [context = QPointer<QObject>(context), work = std::move(work)]() mutable {
+        if (!context)
+            return;
+        if (TGuiWaitHook::AnyWaiting()) {
+            HeldWork().append({context, std::move(work)});
+            return;
+        }
+        work();
+    });
+}
+
+} // namespace
+
+bool TGuiWaitHook::AnyWaiting() { return g_waiting > 0; }
+
+void TGuiWaitHook::RunWhenIdle(QObject *context, std::function<void()> work)
+{
+    Queue(context ? context : qApp, std::move(work));
+}
+
 TGuiWaitHook::TGuiWaitHook(QObject *parent) : QObject(parent) {}
 
 TGuiWaitHook::~TGuiWaitHook()
@@ -53,6 +94,7 @@ bool TGuiWaitHook::waiting(int elapsedMs)
 {
     if (!FWaiting) {
         FWaiting = true;
+        ++g_waiting;
         FCancel = false;
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         qApp->installEventFilter(this);
@@ -72,6 +114,7 @@ void TGuiWaitHook::done()
     if (!FWaiting)
         return;
     FWaiting = false;
+    --g_waiting;
     qApp->removeEventFilter(this);
     QGuiApplication::restoreOverrideCursor();
     delete FIndicator;
@@ -82,6 +125,13 @@ void TGuiWaitHook::done()
             if (window)
                 window->close();
         });
+    }
+    if (g_waiting == 0) {
+        // What was held back goes to the event loop, in the order it came.
+        const QList<THeldWork> held = std::exchange(HeldWork(), {});
+        for (const THeldWork &item : held)
+            if (item.context)
+                Queue(item.context, item.work);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -35,6 +37,10 @@ private:
 // close requests get through; other input is dropped and timers are held back until the wait
 // ends, so that nothing the user or a timer does can start a second request. Cancel, or a close
 // request, ends the wait; a window whose close was asked for is closed once the request is over.
+//
+// Work the studio queues for later goes through RunWhenIdle, which holds it back while a wait
+// runs; message boxes asked for during a wait (by whatever ran in it) are held too and shown once
+// the wait is over (see ShowMessageDialog), so no modal box ever opens inside a wait.
 class TGuiWaitHook : public QObject, public TWaitHook
 {
     Q_OBJECT
@@ -49,6 +55,11 @@ public:
     void done() override;
 
     bool Waiting() const { return FWaiting; }
+    // True while any wait hook waits: a request blocks the event loop below.
+    static bool AnyWaiting();
+    // Calls work from the event loop once nothing waits: queued at once, and held back to the
+    // end of a wait that is running when its turn comes. Dropped when context is destroyed first.
+    static void RunWhenIdle(QObject *context, std::function<void()> work);
     // The indicator while it exists (for tests and accessibility tools).
     TBusyIndicator *Indicator() const { return FIndicator; }
 

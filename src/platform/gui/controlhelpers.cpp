@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMetaProperty>
 #include <QScreen>
 #include <QTableWidget>
@@ -175,4 +177,20 @@ QAction *FindNamedAction(const QList<QAction *> &list, const QString &name)
         if (action->objectName() == name)
             return action;
     return nullptr;
+}
+
+void TComboEditNamer::Install(QCoreApplication *application)
+{
+    if (!application->findChild<TComboEditNamer *>(QString(), Qt::FindDirectChildrenOnly))
+        application->installEventFilter(new TComboEditNamer(application));
+}
+
+bool TComboEditNamer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show)
+        if (auto *edit = qobject_cast<QLineEdit *>(watched))
+            if (auto *box = qobject_cast<QComboBox *>(edit->parentWidget()); box && box->lineEdit() == edit)
+                if (!box->accessibleName().isEmpty() && edit->accessibleName() != box->accessibleName())
+                    edit->setAccessibleName(box->accessibleName());
+    return QObject::eventFilter(watched, event);
 }

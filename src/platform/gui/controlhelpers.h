@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QPixmap>
 #include <QString>
 #include <QUrl>
 
-class QLabel;
-
 class QAction;
-class QObject;
+class QCoreApplication;
+class QEvent;
+class QLabel;
 class QTableWidget;
 class QTreeWidget;
 class QWidget;
@@ -59,3 +60,16 @@ QString AccessibleCaption(const QString &caption);
 
 // A label for buddy; buddy takes the caption as its accessible name.
 QLabel *BuddyLabel(const QString &caption, QWidget *buddy);
+
+// Gives the text field of every editable combo box its box's accessible name when it is shown,
+// so a screen reader announces the field by the box's name. Installed once on the application.
+class TComboEditNamer : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    static void Install(QCoreApplication *application);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

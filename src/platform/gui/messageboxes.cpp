@@ -1,8 +1,10 @@
 #include "platform/gui/messageboxes.h"
 
+#include "platform/gui/busyindicator.h"
 #include "platform/gui/controlhelpers.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QGuiApplication>
 
 namespace {
@@ -43,6 +45,22 @@ void SetMessageBoxResponder(TMessageBoxResponder responder) { Responder() = std:
 int ShowMessageDialog(const QString &msg, QMessageBox::StandardButtons buttons, TMsgDlgType dlgType,
                       const QString &caption)
 {
+    if (TGuiWaitHook::AnyWaiting()) {
+        // A box cannot open while a request waits: its own loop would run inside the wait, and
+        // the wait lets no input through to close it. A message is shown once the wait is over;
+        // a question cannot wait for its answer and takes its escape answer.
+        if (buttons == QMessageBox::Ok || buttons == QMessageBox::NoButton) {
+            TGuiWaitHook::RunWhenIdle(qApp, [msg, buttons, dlgType, caption] {
+                ShowMessageDialog(msg, buttons, dlgType, caption);
+            });
+            return QMessageBox::Ok;
+        }
+        qWarning().noquote() << "A question was asked while a request waited and was declined:" << msg;
+        for (const QMessageBox::StandardButton escape : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort})
+            if (buttons.testFlag(escape))
+                return escape;
+        return QMessageBox::NoButton;
+    }
     QMessageBox box(IconOf(dlgType), caption.isEmpty() ? ApplicationTitle() : caption, msg, buttons,
                     QApplication::activeWindow());
     // Plain text: messages carry server and user text that must not be read as markup.

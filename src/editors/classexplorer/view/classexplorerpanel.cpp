@@ -17,7 +17,7 @@ TClassExplorerPanel::TClassExplorerPanel(TClassExplorer &explorer, QWidget *pare
     : QWidget(parent), FExplorer(explorer)
 {
     setObjectName(QStringLiteral("pnlClassExplorer"));
-    auto *label = new QLabel(QStringLiteral("&Filter:"), this);
+    auto *label = new QLabel(QStringLiteral("Fi&lter:"), this);
     FFilter = new QComboBox(this);
     FFilter->setObjectName(QStringLiteral("EditFiltrClass"));
     FFilter->setEditable(true);

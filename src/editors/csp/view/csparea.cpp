@@ -1,7 +1,9 @@
 #include "editors/csp/view/csparea.h"
 
 #include "editors/csp/view/csptabs.h"
+#include "editors/routines/view/cachedialog.h"
 #include "editors/globals/cspfiles.h"
+#include "editors/routines/compileroutput.h"
 
 #include "connection/cachecsp.h"
 #include "connection/cachelist.h"
@@ -60,6 +62,7 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
     ServerAddress = [this] { return FConnection.ServerAddress(); };
     OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
+    AskDelete = [](const QString &question) { return AskYesAllNoCancel(question); };
     ShowMessage = [](const QString &text) { ShowInfo(text); };
     FTabs->ShowMessage = [this](const QString &text) { ShowMessage(text); };
 
@@ -155,12 +158,12 @@ void TCSPArea::LoadCSPTree()
         FTree->clear();
         FPages.clear();
         TCSPSource source;
-        source.Applications = [this] { return ListElements(FConnection.GetValueChecked(CSPApplicationsRequest())); };
+        source.Applications = [this] { return ListElements(FConnection.GetValue(CSPApplicationsRequest())); };
         source.Files = [this](const QByteArray &url) {
-            return ListElements(FConnection.GetValueChecked(CSPFilesRequest(url)));
+            return ListElements(FConnection.GetValue(CSPFilesRequest(url)));
         };
         source.IsDirectory = [this](const QByteArray &path) {
-            return FConnection.GetValueChecked(CSPDirectoryRequest(path)) == "1";
+            return FConnection.GetValue(CSPDirectoryRequest(path)) == "1";
         };
         loaded = ::LoadCSPTree(source,
                                SplitCSPMasks(CSPFilterText(FromUnicode(FFilter ? FFilter->Filter() : QString()),
@@ -240,6 +243,64 @@ void TCSPArea::UpdateActions()
     Action(QStringLiteral("Viewinbrowser1"))->setEnabled(kind == TCSPNode::File);
 }
 
+bool TCSPArea::SaveActiveAs()
+{
+    TServerDocumentTab *tab = FTabs->ActiveTab();
+    if (!tab || !FTabs->ChooseSaveName)
+        return false;
+    // An untitled page has nothing on the server to copy: its plain save asks for the name.
+    if (TServerDocumentTabs::IsUntitled(tab->Name()))
+        return FTabs->SaveActive();
+    const QByteArray source = tab->Name();
+    QByteArray target = source;
+    if (!FTabs->ChooseSaveName(QStringLiteral("Save %1 As").arg(ToUnicode(source)),
+                               QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr"), 0, target))
+        return false;
+    target = target.trimmed();
+    if (target.isEmpty()) {
+        ShowMessage(QStringLiteral("No Files Selected"));
+        return false;
+    }
+    if (target == source || !FTabs->CopyCSP(source, target))
+        return false;
+    LoadCSPTree();
+    if (ShowCSPPage)
+        ShowCSPPage();
+    FTabs->OpenCSP(target);
+    return true;
+}
+
+void TCSPArea::DeleteCSPFiles(bool pageShown)
+{
+    TCacheOpenDialog dialog(FConnection);
+    dialog.Caption = QStringLiteral("Delete CSP...");
+    dialog.OKCaption = QStringLiteral("Delete");
+    dialog.Filter = QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr");
+    dialog.FilterIndex = 1;
+    dialog.Parent = FWindow;
+    QTreeWidgetItem *node = SelectedNode();
+    if (pageShown && KindOf(node) == TCSPNode::File)
+        dialog.SetFileName(node->data(0, UrlRole).toByteArray());
+    if (RunDialog)
+        dialog.RunModal = RunDialog;
+    if (dialog.Execute()) {
+        TBusyCursor busy;
+        ForEachConfirmed(dialog.Files(), QStringLiteral("Are you sure you want to delete CSP \"%1\"?"), AskDelete,
+                         [this](const QByteArray &url) {
+                             if (!DeleteCSPItem(url, false)) {
+                                 ShowMessage(QStringLiteral("Can't delete CSP item"));
+                                 return;
+                             }
+                             FPages.removeAll(url);
+                             FTabs->PageRemoved(url);
+                             if (RemovedFromServer)
+                                 RemovedFromServer(url);
+                         });
+    }
+    if (pageShown)
+        LoadCSPTree();
+}
+
 void TCSPArea::OpenSelected()
 {
     const QByteArray url = SelectedUrl();
@@ -268,7 +329,7 @@ bool TCSPArea::DeleteCSPItem(const QByteArray &url, bool directory)
     const QByteArray path = TCacheCSP::GetFileNameByUrl(FConnection, url);
     if (!CSPPathInside(folder, path))
         return false;
-    return FConnection.GetValueChecked(CSPDeleteRequest(path, directory)) == "1";
+    return FConnection.GetValue(CSPDeleteRequest(path, directory)) == "1";
 }
 
 void TCSPArea::DeleteSelected()
@@ -282,7 +343,7 @@ void TCSPArea::DeleteSelected()
         if (!AskYesNo(QStringLiteral("Are you sure you want to remove CSP \"%1\"?").arg(ToUnicode(url))))
             return;
     } else {
-        if (!ListElements(FConnection.GetValueChecked(CSPFilesRequest(url))).isEmpty()) {
+        if (!ListElements(FConnection.GetValue(CSPFilesRequest(url))).isEmpty()) {
             ShowMessage(QStringLiteral("Can't delete non-empty folder!"));
             return;
         }
@@ -311,6 +372,18 @@ void TCSPArea::AddSelectedToProject()
 
 void TCSPArea::CompileActive() { FTabs->CompileActive(); }
 
+bool TCSPArea::JumpToMessageSource(const QString &message)
+{
+    QString url;
+    int line = 0;
+    if (!ParseCspErrorLine(message, url, line))
+        return false;
+    if (ShowCSPPage)
+        ShowCSPPage();
+    FTabs->JumpTo(FromUnicode(url), line);
+    return true;
+}
+
 void TCSPArea::ViewSelectedInBrowser()
 {
     QTreeWidgetItem *node = SelectedNode();
@@ -320,8 +393,8 @@ void TCSPArea::ViewSelectedInBrowser()
     QByteArray relative = FromUnicode(node->text(0));
     for (QTreeWidgetItem *up = node->parent(); up && KindOf(up) == TCSPNode::Folder; up = up->parent())
         relative = FromUnicode(up->text(0)) + '/' + relative;
-    const QByteArray port = FConnection.GetValueChecked("$G(^%SYS(\"WebServer\",\"Port\"))");
-    const QByteArray app = FConnection.GetValueChecked("$System.CSP.GetDefaultApp($zu(5))");
+    const QByteArray port = FConnection.GetValue("$G(^%SYS(\"WebServer\",\"Port\"))");
+    const QByteArray app = FConnection.GetValue("$System.CSP.GetDefaultApp($zu(5))");
     const QUrl url = CSPBrowserUrl(ServerAddress(), port, app, relative);
     if (!url.isValid()) {
         ShowMessage(QStringLiteral("The page %1 has no web address.").arg(ToUnicode(relative)));

@@ -1,5 +1,7 @@
 #include "editors/csp/view/csptabs.h"
 
+#include "editors/insight/view/editorinsight.h"
+
 #include "workspace/objectlocks.h"
 #include "editors/globals/cspfiles.h"
 
@@ -51,6 +53,7 @@ QString TCSPTabs::SaveQuestion(const QByteArray &name) const
 void TCSPTabs::ConfigureEditor(TServerDocumentTab *tab)
 {
     tab->Editor()->setLexer(new QsciLexerHTML(tab->Editor()));
+    TEditorInsight::Install(tab->Editor(), TEditorInsight::CSPEditor);
 }
 
 bool TCSPTabs::LoadInto(TServerDocumentTab *tab)
@@ -69,29 +72,13 @@ bool TCSPTabs::LoadInto(TServerDocumentTab *tab)
     return true;
 }
 
-bool TCSPTabs::AskBeforeReload(TServerDocumentTab *tab)
-{
-    if (!tab->Editor()->isModified() && !tab->Marked())
-        return true;
-    switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
-    case TAnswer::Cancel:
-        return false;
-    case TAnswer::Yes:
-        return SaveTab(tab);
-    case TAnswer::No:
-        DiscardTab(tab);
-        return true;
-    }
-    return false;
-}
-
 void TCSPTabs::OpenCSP(const QByteArray &url)
 {
     const bool isNew = IsUntitled(url);
     if (TServerDocumentTab *tab = FindTab(url)) {
         Tabs()->setCurrentWidget(tab);
         // An untitled page has nothing on the server to reload: its tab keeps its text.
-        if (isNew || !AskBeforeReload(tab))
+        if (isNew || !OfferSave(tab))
             return;
         LoadInto(tab);
         tab->Editor()->setFocus();
@@ -113,7 +100,7 @@ void TCSPTabs::OpenCSP(const QByteArray &url)
             SetDocumentText(tab, TextLines(text));
             tab->TimeStamp = ObjectTimeStamp ? ObjectTimeStamp(url) : QByteArray();
         } catch (...) {
-            DropTab(tab);
+            DropFailedTab(tab);
             throw;
         }
         Locks().LockOperation(THookEvent::PostRead, url, KindOf(url));
@@ -121,22 +108,28 @@ void TCSPTabs::OpenCSP(const QByteArray &url)
     tab->Editor()->setFocus();
 }
 
-void TCSPTabs::NewCSP() { OpenCSP(NextUntitledName()); }
-
-bool TCSPTabs::SaveActive()
+bool TCSPTabs::JumpTo(const QByteArray &url, int line)
 {
-    TServerDocumentTab *tab = ActiveTab();
-    return tab && SaveTab(tab);
+    OpenCSP(url);
+    TServerDocumentTab *tab = FindTab(url);
+    if (!tab)
+        return false;
+    ShowLine(tab, line);
+    return true;
 }
+
+void TCSPTabs::NewCSP() { OpenCSP(NextUntitledName()); }
 
 bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
 {
+    if (!ConfirmReplace(tab))
+        return false;
     QByteArray name = tab->Name();
     if (IsUntitled(name)) {
         if (!ChooseSaveName)
             return false;
         QByteArray chosen = name;
-        if (!ChooseSaveName(QStringLiteral("Save CSP"), QString::fromLatin1(SaveFilter), 0, chosen))
+        if (!ChooseSaveName(QStringLiteral("Save CSP"), QString::fromLatin1(SaveFilter), 1, chosen))
             return false;
         chosen = chosen.trimmed();
         if (chosen.isEmpty()) {
@@ -197,7 +190,7 @@ bool TCSPTabs::CopyCSP(const QByteArray &source, const QByteArray &dest)
         // A missing source would be read as an empty text: the copy fails instead of writing an
         // empty page.
         if (from.isEmpty()
-            || FConnection.GetValueChecked("##class(%File).Exists(" + ObjectScriptString(from) + ')') != "1") {
+            || FConnection.GetValue("##class(%File).Exists(" + ObjectScriptString(from) + ')') != "1") {
             ShowMessage(QStringLiteral("The page %1 does not exist.").arg(ToUnicode(source)));
         } else if (to.isEmpty()) {
             ShowMessage(QStringLiteral("The server has no file for the page %1.").arg(ToUnicode(dest)));

@@ -26,10 +26,10 @@ public:
     // Opens the page in a tab, or brings its tab forward and reloads it (asking first when it
     // holds changes). A URL without extension is a new untitled page.
     void OpenCSP(const QByteArray &url);
+    // Opens the page and puts the caret on the line (from 1); false when no tab could open.
+    bool JumpTo(const QByteArray &url, int line);
     // A new untitled page from the skeleton, under a caption no tab uses.
     void NewCSP();
-    // Saves and compiles the active page; false when nothing was written.
-    bool SaveActive();
     // Compiles the active page again (after saving it); its output goes to the messages.
     void CompileActive();
     // Copies the file of source to the file of dest; false when the hook refused, the source has
@@ -55,15 +55,11 @@ public:
 protected:
     QString SaveQuestion(const QByteArray &name) const override;
     bool SaveTab(TServerDocumentTab *tab) override;
+    bool LoadInto(TServerDocumentTab *tab) override;
     TObjectKind DocumentKind(const QByteArray &name) const override { return KindOf(name); }
     void ConfigureEditor(TServerDocumentTab *tab) override;
 
 private:
-    // Reads the page into its tab between the read hooks; false when the hook refused.
-    bool LoadInto(TServerDocumentTab *tab);
-    // Asks about unsaved changes before a reload; false when the user cancelled or the save
-    // failed.
-    bool AskBeforeReload(TServerDocumentTab *tab);
     void Compile(const QByteArray &url);
 
     TMConnect &FConnection;

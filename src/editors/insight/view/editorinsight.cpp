@@ -116,6 +116,8 @@ bool TEditorInsight::InsightLanguage() const
 
 int TEditorInsight::EditorLanguage() const
 {
+    if (FKind == CSPEditor)
+        return tlCOS;
     QsciLexer *lexer = FEditor->lexer();
     if (qobject_cast<TBasicLexer *>(lexer))
         return tlBasic;
@@ -326,6 +328,13 @@ bool TEditorInsight::eventFilter(QObject *watched, QEvent *event)
             case Qt::Key_Escape: FPopup->hide(); return true;
             default: break;
             }
+        }
+        if (FKind == CSPEditor) {
+            if (key->key() != Qt::Key_J || mods != Qt::ControlModifier)
+                break;
+            if (!FEditor->isReadOnly())
+                ShowTemplates();
+            return true;
         }
         if (HintShown() && mods == Qt::NoModifier
             && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Escape))

@@ -42,7 +42,9 @@ class TEditorInsight : public QObject
 {
     Q_OBJECT
 public:
-    enum TKind { RoutineEditor, ClassMethodEditor, XDataEditor };
+    // A CSP page editor takes only the code templates, from the ObjectScript list whatever its
+    // highlighter (a page mixes HTML and ObjectScript).
+    enum TKind { RoutineEditor, ClassMethodEditor, XDataEditor, CSPEditor };
 
     // Attaches code insight to editor (owned by it); one call where an editor is created.
     static TEditorInsight *Install(TCodeEditor *editor, TKind kind);

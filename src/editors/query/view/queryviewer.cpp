@@ -29,6 +29,11 @@ TQueryViewForm::TQueryViewForm(TQueryViewSource source, QWidget *parent) : QDial
     auto *top = new QHBoxLayout;
     FClass = new QComboBox;
     FQuery = new QComboBox;
+    // The boxes grow to their longest item, so a class name is never cut.
+    for (QComboBox *box : {FClass, FQuery}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setMinimumContentsLength(20);
+    }
     top->addWidget(BuddyLabel(tr("Query class:"), FClass));
     top->addWidget(FClass, 1);
     top->addWidget(BuddyLabel(tr("Query name:"), FQuery));
@@ -70,9 +75,11 @@ void TQueryViewForm::showEvent(QShowEvent *event)
 {
     Clear();
     FClass->clear();
+    // Only classes with a query of their own or an inherited one are offered.
     if (FSource.ClassNames)
         for (const QByteArray &name : FSource.ClassNames())
-            FClass->addItem(ToUnicode(name));
+            if (!FSource.Queries || !FSource.Queries(name).isEmpty())
+                FClass->addItem(ToUnicode(name));
     FClass->setCurrentIndex(-1);
     QDialog::showEvent(event);
 }

@@ -7,6 +7,7 @@
 #include "platform/gui/busycursor.h"
 #include "platform/gui/messageboxes.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QToolButton>
@@ -58,11 +60,18 @@ TCacheDialogForm::TCacheDialogForm(TMConnect &connection, bool saveDialog, QList
     FNewCSPFolder->setToolTip(QStringLiteral("New CSP Folder"));
     FNewCSPFolder->setAccessibleName(QStringLiteral("New CSP Folder"));
     FNewCSPFolder->setEnabled(false);
+    FViewType = new QToolButton(this);
+    FViewType->setObjectName(QStringLiteral("sbViewType"));
+    FViewType->setText(QStringLiteral("View"));
+    FViewType->setToolTip(QStringLiteral("View Menu"));
+    FViewType->setAccessibleName(QStringLiteral("View Menu"));
+    FViewType->setPopupMode(QToolButton::InstantPopup);
     auto *top = new QHBoxLayout;
     top->addWidget(lookIn);
     top->addWidget(FFolderLocation, 1);
     top->addWidget(FUpLevel);
     top->addWidget(FNewCSPFolder);
+    top->addWidget(FViewType);
     grid->addLayout(top, 0, 0, 1, 3);
 
     FItems = new QTreeWidget(this);
@@ -71,6 +80,35 @@ TCacheDialogForm::TCacheDialogForm(TMConnect &connection, bool saveDialog, QList
     FItems->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type")});
     FItems->setRootIsDecorated(false);
     FItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The view styles: icons large or small, a list of names, or details with the Type column.
+    auto *viewMenu = new QMenu(FViewType);
+    auto *styles = new QActionGroup(viewMenu);
+    const struct
+    {
+        const char *name, *text;
+        int iconSize;
+        bool details;
+    } views[] = {{"miLargeIcons", "Lar&ge Icons", 32, false},
+                 {"miSmallIcons", "S&mall Icons", 16, false},
+                 {"miList", "&List", 16, false},
+                 {"miDetails", "&Details", 16, true}};
+    for (const auto &v : views) {
+        QAction *action = viewMenu->addAction(QString::fromLatin1(v.text));
+        action->setObjectName(QString::fromLatin1(v.name));
+        action->setCheckable(true);
+        action->setChecked(QByteArray(v.name) == "miList");
+        styles->addAction(action);
+        const int size = v.iconSize;
+        const bool details = v.details;
+        connect(action, &QAction::triggered, this, [this, size, details] {
+            FItems->setIconSize(QSize(size, size));
+            FItems->setHeaderHidden(!details);
+            FItems->setColumnHidden(1, !details);
+        });
+    }
+    FViewType->setMenu(viewMenu);
+    FItems->setHeaderHidden(true); // the list style at start
+    FItems->setColumnHidden(1, true);
     grid->addWidget(FItems, 1, 0, 1, 3);
 
     auto *nameLabel = new QLabel(QStringLiteral("File &name:"), this);
@@ -515,4 +553,22 @@ bool TCacheSaveDialog::Execute()
                            Caption))
             return false;
     return true;
+}
+
+void ForEachConfirmed(const QList<QByteArray> &names, const QString &question,
+                      const std::function<int(const QString &question)> &ask,
+                      const std::function<void(const QByteArray &name)> &act)
+{
+    bool all = false;
+    for (const QByteArray &name : names) {
+        if (!all) {
+            const int answer = ask(question.arg(ToUnicode(name)));
+            if (answer == 3)
+                break;
+            if (answer == 2)
+                continue;
+            all = answer == 1;
+        }
+        act(name);
+    }
 }

@@ -36,6 +36,8 @@ public:
     QPushButton *OptionsButton() const { return FOptionsButton; }
     QCheckBox *DispSystemItems() const { return FDispSystemItems; }
     QToolButton *NewCSPFolderButton() const { return FNewCSPFolder; }
+    // "View Menu": the four view styles of the item list, List checked at start.
+    QToolButton *ViewTypeButton() const { return FViewType; }
 
     // Prepared by the component: file types, chosen names, the namespace box.
     void Prepare(const QString &caption, bool multiSelect, const QString &okCaption, const QString &filter,
@@ -86,6 +88,7 @@ private:
     QComboBox *FFolderLocation;
     QToolButton *FUpLevel;
     QToolButton *FNewCSPFolder;
+    QToolButton *FViewType;
     QTreeWidget *FItems;
     QComboBox *FFileName;
     QComboBox *FFileTypes;
@@ -136,6 +139,13 @@ class TCacheOpenDialog : public TCustomCacheDialog
 public:
     explicit TCacheOpenDialog(TMConnect &connection);
 };
+
+// The delete commands' loop over the names chosen in the dialog: question (with the name for
+// "%1") is answered Yes 0, Yes to All 1, No 2 or Cancel 3; each name answered Yes (or after Yes to
+// All) goes to act; Cancel stops.
+void ForEachConfirmed(const QList<QByteArray> &names, const QString &question,
+                      const std::function<int(const QString &question)> &ask,
+                      const std::function<void(const QByteArray &name)> &act);
 
 class TCacheSaveDialog : public TCustomCacheDialog
 {

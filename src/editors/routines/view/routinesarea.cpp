@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -73,6 +75,7 @@ TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWi
     FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FList->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
+    FList->installEventFilter(this);
 
     AddAction(QStringLiteral("miNewRoutine"), QStringLiteral("*.MAC программа"), nullptr);
     connect(Action(QStringLiteral("miNewRoutine")), &QAction::triggered, this, [this] {
@@ -114,6 +117,23 @@ QAction *TRoutinesArea::Action(const QString &name) const { return FindNamedActi
 
 // ---------------------------------------------------------------- the routine list
 
+namespace {
+
+// The list's images by the loader's image number: macro routines 6 (2 for system ones), include
+// files 5 (4 for system ones).
+QIcon RoutineImage(int image)
+{
+    QStyle *style = QApplication::style();
+    switch (image) {
+    case 2: return style->standardIcon(QStyle::SP_FileLinkIcon);
+    case 4: return style->standardIcon(QStyle::SP_FileDialogInfoView);
+    case 5: return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    default: return style->standardIcon(QStyle::SP_FileIcon);
+    }
+}
+
+} // namespace
+
 void TRoutinesArea::LoadRoutinesList()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -122,7 +142,36 @@ void TRoutinesArea::LoadRoutinesList()
     for (const TRoutineStore::TListItem &item : FStore->ListRoutines(FromUnicode(FFilter->currentText()))) {
         auto *node = new QTreeWidgetItem(FList, {ToUnicode(item.Name)});
         node->setData(0, Qt::UserRole, item.Image);
+        node->setIcon(0, RoutineImage(item.Image));
     }
+}
+
+bool TRoutinesArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != FList || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QObject::eventFilter(watched, event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        QList<QByteArray> names;
+        for (int i = 0; i < FList->topLevelItemCount(); ++i)
+            if (FList->topLevelItem(i)->isSelected())
+                names << FromUnicode(FList->topLevelItem(i)->text(0));
+        if (!names.isEmpty() && ShowRoutinesPage)
+            ShowRoutinesPage();
+        for (const QByteArray &name : names)
+            FTabs->OpenRoutine(name, true);
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        QTreeWidgetItem *current = FList->currentItem();
+        FList->clearSelection();
+        if (current)
+            current->setSelected(true);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QByteArray TRoutinesArea::SelectedRoutine() const
@@ -216,6 +265,17 @@ bool TRoutinesArea::ChooseNames(bool save, const QString &caption, const QString
     return true;
 }
 
+int TRoutinesArea::SelectRoutineDialog(QByteArray &name, bool createNew)
+{
+    QList<QByteArray> names{name};
+    const bool chosen =
+        ChooseNames(createNew, createNew ? QStringLiteral("Create routine") : QStringLiteral("Open routine"),
+                    createNew ? QStringLiteral("OK") : QStringLiteral("Open"),
+                    QStringLiteral("Macro routines (*.MAC)|*.MAC|Include  files (*.INC)|*.INC"), 1, names);
+    name = chosen ? names.value(0) : QByteArray();
+    return chosen ? 1 : 2;
+}
+
 void TRoutinesArea::CompileRoutines()
 {
     QList<QByteArray> names{SelectedRoutine()};
@@ -223,16 +283,36 @@ void TRoutinesArea::CompileRoutines()
                      QString::fromLatin1(CompileFilter), 4, names))
         return;
     TBusyCursor busy;
+    StartCompileOutput();
+    for (const QByteArray &name : names) {
+        TCacheRoutine::Compile(FConnection, name);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (AddMessage)
+        AddMessage(QStringLiteral("Compile Finished"));
+}
+
+void TRoutinesArea::StartCompileOutput()
+{
     if (ShowStatus)
         ShowStatus(QStringLiteral("Compile routine..."));
     if (ShowOutput)
         ShowOutput();
     if (ClearMessages)
         ClearMessages();
-    for (const QByteArray &name : names) {
-        TCacheRoutine::Compile(FConnection, name);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+}
+
+void TRoutinesArea::CompileActive()
+{
+    TServerDocumentTab *tab = FTabs->ActiveTab();
+    if (!tab)
+        return;
+    if ((tab->Editor()->isModified() || tab->Marked() || TRoutineTabs::KindOf(tab->Name()) == TObjectKind::None) && !FTabs->SaveActive())
+        return;
+    tab = FTabs->ActiveTab();
+    TBusyCursor busy;
+    StartCompileOutput();
+    TCacheRoutine::Compile(FConnection, tab->Name());
     if (AddMessage)
         AddMessage(QStringLiteral("Compile Finished"));
 }
@@ -243,24 +323,15 @@ void TRoutinesArea::DeleteRoutines()
     if (ChooseNames(false, QStringLiteral("Delete routines..."), QStringLiteral("Delete"),
                     QString::fromLatin1(CompileFilter), 4, names)) {
         TBusyCursor busy;
-        bool all = false;
-        for (const QByteArray &name : names) {
-            if (!all) {
-                const int answer =
-                    AskDelete(QStringLiteral("Are you sure you want to delete routine \"%1\"?").arg(ToUnicode(name)));
-                if (answer == 3)
-                    break;
-                if (answer == 2)
-                    continue;
-                all = answer == 1;
-            }
-            QString error;
-            if (!FStore->DeleteRoutine(name, error)) {
-                ShowMessage(error);
-                continue;
-            }
-            FTabs->RoutineRemoved(name);
-        }
+        ForEachConfirmed(names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"), AskDelete,
+                         [this](const QByteArray &name) {
+                             QString error;
+                             if (!FStore->DeleteRoutine(name, error)) {
+                                 ShowMessage(error);
+                                 return;
+                             }
+                             FTabs->RoutineRemoved(name);
+                         });
     }
     LoadRoutinesList();
 }

@@ -48,7 +48,13 @@ public:
 
     // The dialog commands; the compiler's output goes to the messages list.
     void CompileRoutines();
+    // Compile: the active routine tab, saved first when it holds changes.
+    void CompileActive();
     void DeleteRoutines();
+    // Picks (or, with createNew, names a new) macro routine or include file in the server
+    // dialog, starting from name: 1 with name set to the choice, 2 with name emptied when
+    // cancelled. For the project page's pre/post and hook routines.
+    int SelectRoutineDialog(QByteArray &name, bool createNew);
     // From a compiler message (the messages list's lines and the selected one) to its line.
     void JumpToMessageSource(const QStringList &lines, int index);
 
@@ -68,8 +74,15 @@ public:
     std::function<bool(const QString &caption, const QString &prompt, QString &text)> InputQuery;
     std::function<void(const QString &text)> ShowMessage;
 
+protected:
+    // The list's keys: Enter opens every selected routine in turn, Escape keeps only the
+    // current one selected.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QAction *AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)());
+    // The status and the cleared messages list a compile writes into.
+    void StartCompileOutput();
     bool ChooseNames(bool save, const QString &caption, const QString &okCaption, const QString &filter,
                      int filterIndex, QList<QByteArray> &names);
 

@@ -1,6 +1,7 @@
 #include "editors/routines/view/routinetabs.h"
 
 #include "editors/insight/view/editorinsight.h"
+#include "editors/routines/includeline.h"
 #include "editors/routines/routinestore.h"
 
 #include "workspace/objectlocks.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/busycursor.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -48,6 +50,24 @@ void TRoutineTabs::ConfigureEditor(TServerDocumentTab *tab)
 {
     SetHighlighter(tab);
     TEditorInsight::Install(tab->Editor(), TEditorInsight::RoutineEditor);
+    tab->Editor()->installEventFilter(this);
+}
+
+bool TRoutineTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return TServerDocumentTabs::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    auto *editor = qobject_cast<TCodeEditor *>(watched);
+    if (!editor || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+        return TServerDocumentTabs::eventFilter(watched, event);
+    const QByteArray name = FromUnicode(IncludeNameAt(editor->LineText(editor->CaretLine()), editor->CaretColumn()));
+    if (name.isEmpty())
+        return TServerDocumentTabs::eventFilter(watched, event);
+    if (FStore.RoutineExists(name))
+        OpenRoutine(name, true);
+    return true;
 }
 
 void TRoutineTabs::SetHighlighter(TServerDocumentTab *tab)
@@ -101,7 +121,7 @@ void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
         try {
             loaded = LoadInto(tab);
         } catch (...) {
-            DropTab(tab);
+            DropFailedTab(tab);
             throw;
         }
         if (!loaded) {
@@ -117,14 +137,10 @@ void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
     tab->Editor()->setFocus();
 }
 
-bool TRoutineTabs::SaveActive()
-{
-    TServerDocumentTab *tab = ActiveTab();
-    return tab && SaveTab(tab);
-}
-
 bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
 {
+    if (!ConfirmReplace(tab))
+        return false;
     QByteArray name = tab->Name();
     if (KindOf(name) == TObjectKind::None) {
         if (!ChooseSaveName)
@@ -215,13 +231,7 @@ bool TRoutineTabs::JumpTo(const QByteArray &name, int line)
     TServerDocumentTab *tab = FindTab(name);
     if (!tab)
         return false;
-    Tabs()->setCurrentWidget(tab);
-    TCodeEditor *editor = tab->Editor();
-    editor->SetCaret(std::max(line, 1), editor->CaretColumn());
-    const int visible = editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
-    editor->setFirstVisibleLine(std::max(0, line - 1 - visible / 3));
-    editor->ensureCursorVisible();
-    editor->setFocus();
+    ShowLine(tab, line);
     return true;
 }
 
@@ -243,8 +253,3 @@ void TRoutineTabs::RoutineRemoved(const QByteArray &name)
         DropTab(tab);
 }
 
-void TRoutineTabs::ApplyReadOnly(const QByteArray &name, bool readOnly)
-{
-    if (TServerDocumentTab *tab = FindTab(name))
-        tab->Editor()->setReadOnly(readOnly);
-}

@@ -1,0 +1,59 @@
+#pragma once
+
+// Stored projects of the studio: one subtree of ^TLProject per project, the layout the studio
+// reads back, and one named blob "<project>.<picture>" per picture or icon. The project class
+// writes, tests and deletes projects through these functions, and so does the seed.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+
+namespace devserver {
+
+class Store;
+
+namespace library {
+
+using TextPair = QPair<QByteArray, QByteArray>;
+
+struct StoredProject
+{
+    QByteArray name;
+    QByteArray prePostRoutine, title, logoImage, logoTime, helpFile, mainForm, icon, locale, description;
+    bool singleInstance = false;
+    QList<TextPair> classes; // name, folder
+    QList<QByteArray> routines, includes, globals;
+    QList<TextPair> csp; // URL, server path
+    QList<TextPair> autoLines; // class, variable
+    QList<QByteArray> pictures, icons;
+    // The bytes of the pictures and icons that were given any; the blobs of the others are kept.
+    QHash<QByteArray, QByteArray> pictureData;
+    QList<QPair<QByteArray, QList<TextPair>>> stringTables; // locale, (id, text) in order
+};
+
+// The blob of picture or icon `picture` of `project`.
+inline QByteArray pictureBlobName(const QByteArray &project, const QByteArray &picture)
+{
+    return project + '.' + picture;
+}
+
+// Another stored project than `project` that lists a picture or icon whose blob is `blobName`;
+// empty when there is none.
+QByteArray otherBlobOwner(Store &store, const QByteArray &nameSpace, const QByteArray &blobName,
+                          const QByteArray &project);
+
+// Writes the project: its item subtrees are replaced, its header and settings overwritten, nodes
+// the studio adds itself (the hook routine) kept, and the given pictures written into their blobs.
+// Answers an empty text, or why nothing was written.
+QByteArray writeProject(Store &store, const QByteArray &nameSpace, const StoredProject &project);
+
+// True when the header of the stored project is $LB("TLVP",name).
+bool projectExists(Store &store, const QByteArray &nameSpace, const QByteArray &name);
+
+// Kills the project's subtree and the blobs of its pictures and icons; a blob another project also
+// lists is kept. Answers the texts of the blobs kept.
+QList<QByteArray> deleteProject(Store &store, const QByteArray &nameSpace, const QByteArray &name);
+
+} // namespace library
+} // namespace devserver

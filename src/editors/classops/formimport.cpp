@@ -1,0 +1,84 @@
+#include "editors/classops/formimport.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/helpers.h"
+#include "connection/notifier.h"
+#include "connection/servernames.h"
+#include "connection/tolvanerror.h"
+#include "editors/classexplorer/classexplorer.h"
+#include "platform/codepage.h"
+#include "platform/forms/binaryform.h"
+#include "platform/forms/formclassregistry.h"
+#include "platform/forms/formtext.h"
+
+#include <QFileInfo>
+
+TFormImport::TFormImport(TClassExplorer &explorer) : FExplorer(explorer) {}
+
+QString TFormImport::FileFilter()
+{
+    return QStringLiteral("Form files (*.dfm *.txt);;Binary form files (*.dfm);;Text form files (*.txt)");
+}
+
+TCacheClass *TFormImport::Import(const QString &fileName, const QByteArray &contents)
+{
+    Notifier()->status(QStringLiteral("Converting DFM definition..."));
+    try {
+        TCacheClass *cls = DoImport(fileName, contents);
+        Notifier()->status(QStringLiteral("Ready"));
+        return cls;
+    } catch (...) {
+        Notifier()->status(QStringLiteral("Ready"));
+        throw;
+    }
+}
+
+TCacheClass *TFormImport::DoImport(const QString &fileName, const QByteArray &contents)
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    TFormObject form;
+    QByteArray design;
+    if (extension == QLatin1String("txt")) {
+        form = TFormText::Read(contents);
+    } else if (extension == QLatin1String("dfm")) {
+        form = TBinaryForm::ReadResource(contents);
+        design = contents;
+    } else {
+        return nullptr;
+    }
+    TFormClassRegistry::Instance().CheckClasses(form);
+
+    // The text after ": " in the form's first line; an unnamed form has none.
+    const QByteArray formClass = form.Name.isEmpty() ? QByteArray() : form.ClassName;
+    if (!IsValidClassName(formClass))
+        throw ETolvanUserError(
+            QStringLiteral("Form class name '%1' is not a valid class name.").arg(ToUnicode(formClass)));
+    if (design.isEmpty())
+        design = TBinaryForm::WriteResource(form, formClass.toUpper());
+
+    const int version = FExplorer.ServerMajorVersion();
+    const QByteArray name = FullClassName(formClass, version);
+    if (FExplorer.FindLoadedClass(name)) {
+        if (!Notifier()->ask(QStringLiteral("Class with the same name is already exists. Override it?")))
+            return nullptr;
+        if (!FExplorer.ForgetClass(name))
+            return nullptr;
+    }
+
+    TCacheClass *cls = FExplorer.AddListedClass(name);
+    cls->ExistsOnServer = false;
+    cls->Loaded = true;
+    cls->Modified = true;
+    cls->Super = FullClassName("%TMFormClass", version);
+    cls->HoldsForm = true;
+    cls->DesignStream = design;
+
+    if (FExplorer.IsClassVisible(*cls)) {
+        TClassTree &tree = FExplorer.Tree();
+        TClassNode *node = tree.AddClassTreeNode(nullptr, cls, ModifiedClassImage, ckClass);
+        tree.FillClassNode(node);
+        tree.SortTree();
+        FExplorer.Select(node);
+    }
+    return cls;
+}

@@ -1,0 +1,47 @@
+// The keyboard macro, offscreen: recorded in one editor by its keys, played into another, with
+// the state the status bar shows.
+#include "editors/codetext/view/macrorecorder.h"
+
+#include "platform/gui/codeeditor.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(MacroRecorder, RecordsByItsKeysAndPlaysIntoAnotherEditor)
+{
+    QWidget window;
+    auto *first = new TCodeEditor(&window);
+    auto *second = new TCodeEditor(&window);
+    first->setGeometry(0, 0, 300, 100);
+    second->setGeometry(0, 100, 300, 100);
+    TMacroRecorder recorder;
+    recorder.Attach(first);
+    recorder.Attach(second);
+    QStringList states;
+    QObject::connect(&recorder, &TMacroRecorder::StateChanged,
+                     [&](TMacroRecorder::TState s) { states << TMacroRecorder::StateText(s); });
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    // Playing with nothing recorded does nothing.
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(second->text().isEmpty());
+
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(recorder.State(), TMacroRecorder::Recording);
+    QTest::keyClicks(first, QStringLiteral("ab"));
+    QTest::keyClick(first, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(recorder.State(), TMacroRecorder::Stopped);
+    EXPECT_EQ(first->text(), QStringLiteral("ab")) << "the keys themselves reach no text";
+    EXPECT_TRUE(recorder.HasMacro());
+
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(second, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(second->text(), QStringLiteral("abab"));
+    EXPECT_EQ(states, (QStringList{"Recording", "Ready", "Ready", "Ready", "Ready", "Ready"}));
+}

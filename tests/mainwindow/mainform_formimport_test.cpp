@@ -1,0 +1,62 @@
+// File > Import > External... in the main window against the development server: the form file
+// becomes a modified form class in the class explorer, and saving it stores its design.
+#include "mainform_fixture.h"
+
+#include "classmodel/cacheclass.h"
+#include "classmodel/cachemembers.h"
+#include "mainwindow/menutexts.h"
+
+#include <QAction>
+
+using namespace mainformtest;
+
+namespace {
+
+using FormImportWindowTest = MainFormWithServer;
+
+TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores)
+{
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.Explorer().LoadClassList();
+    QAction *import = form.Command(QStringLiteral("miImportDFM"));
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->text(), QStringLiteral("&External..."));
+    EXPECT_EQ(TMenuTexts::Hint(QStringLiteral("miImportDFM")), QStringLiteral("| Import From External File"));
+
+    // Cancelling the file dialog does nothing.
+    form.ChooseFormFile = [] { return QString(); };
+    import->trigger();
+    EXPECT_EQ(form.Explorer().FindLoadedClass("User.TForm1"), nullptr);
+
+    form.ChooseFormFile = [] { return QStringLiteral(KESTRIN_FIXTURES "/forms/Form1.txt"); };
+    ASSERT_TRUE(import->isEnabled());
+    import->trigger();
+    TCacheClass *cls = form.Explorer().FindLoadedClass("User.TForm1");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->IsForm());
+    ASSERT_NE(form.Explorer().Selected(), nullptr);
+    EXPECT_EQ(form.Explorer().Selected()->Data.Class, cls);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    EXPECT_EQ(form.Explorer().CurrentClassName(), "User.TForm1");
+
+    // Saved as every class is saved (the window's Save command is not live yet): the design goes
+    // to the server as comment lines of DesignDefinition, as form text.
+    ASSERT_TRUE(form.Explorer().SaveOneClass(*cls));
+    EXPECT_FALSE(cls->Modified);
+    TCacheClass loaded;
+    loaded.SetName("User.TForm1");
+    loaded.Connection = &connection;
+    ASSERT_TRUE(loaded.LoadFromServer(false));
+    const TCacheMethod *design = loaded.GetMethod("DesignDefinition");
+    ASSERT_NE(design, nullptr);
+    ASSERT_GE(design->Code.size(), 3);
+    EXPECT_EQ(design->Code[0], "#if 0");
+    EXPECT_EQ(design->Code[1], " ;object DesignForm: TDesignForm");
+    EXPECT_EQ(design->Code[2], " ;  Left = 192");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+} // namespace

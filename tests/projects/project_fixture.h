@@ -1,0 +1,145 @@
+#pragma once
+
+// A development server session shared by a suite, and the sample project of the end-to-end
+// tests: classes in nested folders, AUTO lines, two string tables with Cyrillic texts and
+// quotes, an include, MAC, INT and BAS routines, globals, CSP pages, two images and an icon.
+
+#include "connection/mconnect.h"
+#include "platform/codepage.h"
+#include "projects/tolvanproject.h"
+#include "support/devserver.h"
+#include "support/wireclient.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace projecttest {
+
+// Server text (the 8-bit code page) of a UTF-8 literal.
+inline QByteArray S(const char *utf8) { return FromUnicode(QString::fromUtf8(utf8)); }
+
+class Session
+{
+public:
+    bool Start(QString &error)
+    {
+        if (!testsupport::DevServer::available()) {
+            error = "kestrin-devserver is not built at " + testsupport::DevServer::binaryPath();
+            return false;
+        }
+        // KESTRIN_TEST_WIRELOG names a file for the server's wire log, to see what a test sent.
+        QStringList arguments;
+        if (qEnvironmentVariableIsSet("KESTRIN_TEST_WIRELOG"))
+            arguments = {"--log", qEnvironmentVariable("KESTRIN_TEST_WIRELOG")};
+        if (!Server.start({}, arguments)) {
+            error = Server.error();
+            return false;
+        }
+        Connection = Connect(Server.port());
+        return Connection->Active();
+    }
+    std::unique_ptr<TMConnect> Connect(quint16 port)
+    {
+        auto c = std::make_unique<TMConnect>();
+        testsupport::PointAt(*c, port);
+        c->SetTimeOutMilliseconds(60000);
+        c->SetActive(true);
+        return c;
+    }
+    void Stop()
+    {
+        if (Connection && Connection->Active())
+            Connection->SetActive(false);
+        Connection.reset();
+        Server.stop();
+    }
+
+    testsupport::DevServer Server;
+    std::unique_ptr<TMConnect> Connection;
+};
+
+// A suite whose tests share one development server.
+class ServerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Shared = new Session;
+        if (!Shared->Start(StartError)) {
+            delete Shared;
+            Shared = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (Shared)
+            Shared->Stop();
+        delete Shared;
+        Shared = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!Shared)
+            GTEST_SKIP() << "development server did not start: " << StartError.toStdString();
+    }
+    TMConnect &Conn() { return *Shared->Connection; }
+    std::unique_ptr<TTolvanProject> NewProject(const QByteArray &name, bool hasProjectClass = true)
+    {
+        return std::make_unique<TTolvanProject>(&Conn(), name, hasProjectClass);
+    }
+
+    static inline Session *Shared = nullptr;
+    static inline QString StartError;
+};
+
+// Bytes standing for picture files: every byte value, quotes and line breaks among them.
+inline QByteArray PictureBytes(int size, int seed)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7 + seed) % 256);
+    if (size > 4)
+        data.replace(0, 4, "\"\r\n\"");
+    return data;
+}
+
+// The project of the round-trip tests, given in an order the server's subscripts do not keep.
+inline void FillSample(TTolvanProject &p)
+{
+    p.AppTitle = S("Демо \"проект\"");
+    p.Description = S("Описание\r\nвторая строка");
+    p.HelpFile = "help.chm";
+    p.MainIcon = "main.ico";
+    p.MainLocale = "ru";
+    p.AppLogo = "logo.bmp";
+    p.AppLogoTime = 3000;
+    p.RunSingleCopy = true;
+    p.PrePostRoutine = "PrePost.MAC";
+    p.HookRoutine = "Hook.MAC";
+    p.MainForm = "Demo.Main";
+    p.AUTO = {"Demo.Main=MainForm", "Demo.Aux=AuxForm"};
+    p.AddClass("Demo.Zeta")->Folder = "Forms\\Inner";
+    p.AddClass("Demo.Main")->Folder = "Forms";
+    p.AddClass("Demo.Alpha")->Folder = "";
+    TStringTableItem *ru = p.StringTables.Add();
+    ru->Locale = "ru";
+    ru->Strings = {S("b=Привет, \"мир\""), S("a\"q=Текст с \"кавычками\"")};
+    TStringTableItem *en = p.StringTables.Add();
+    en->Locale = "en";
+    en->Strings = {"hello=Hello", "bye=Good \"bye\""};
+    p.AddInclude("Defs.INC");
+    p.AddRoutine("Zed.MAC");
+    p.AddRoutine("Calc.INT");
+    p.AddRoutine("Basic.BAS");
+    p.AddGlobal("ZData");
+    p.AddGlobal("AData");
+    TCSPItem *page = p.AddCSP("/csp/user/b.csp");
+    page->Path = "C:\\csp\\user\\b.csp";
+    p.AddCSP("/csp/user/a.csp"); // empty stored path: filled at load
+    p.AddImage("logo.bmp")->SetData(PictureBytes(40000, 1));
+    p.AddImage("back.bmp")->SetData(PictureBytes(300, 2));
+    p.AddIcon("main.ico")->SetData(PictureBytes(766, 3));
+}
+
+} // namespace projecttest
