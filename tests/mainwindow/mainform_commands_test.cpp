@@ -314,7 +314,7 @@ TEST_F(MainFormCommandsTest, CloseAllAsksAboutEachChangedTabAndRefreshAllOnGloba
     TClassNode *person = ListAndSelectClass(form, "Demo.Person");
     ASSERT_NE(person, nullptr);
     ShowPage(form, "tsGlobals");
-    connection.ExecuteChecked("s ^MWnew=1");
+    connection.Execute("s ^MWnew=1");
     messages.clear();
     form.Command("miRefreshAll")->trigger();
     EXPECT_FALSE(form.Globals().List()->findItems("^MWnew", Qt::MatchExactly).isEmpty());
@@ -328,7 +328,7 @@ TEST_F(MainFormCommandsTest, CloseAllAsksAboutEachChangedTabAndRefreshAllOnGloba
     refresh->trigger();
     ASSERT_EQ(form.Globals().Tree()->topLevelItemCount(), 1);
     EXPECT_EQ(form.Globals().Tree()->topLevelItem(0)->text(0), "^MWnew=1");
-    connection.ExecuteChecked("s ^MWnew=2");
+    connection.Execute("s ^MWnew=2");
     refresh->trigger();
     ASSERT_EQ(form.Globals().Tree()->topLevelItemCount(), 1);
     EXPECT_EQ(form.Globals().Tree()->topLevelItem(0)->text(0), "^MWnew=2");
