@@ -23,10 +23,11 @@ qint64 daysOf(const QDate &d) { return Epoch.daysTo(d); }
 
 } // namespace
 
-QByteArray horolog()
+QByteArray horolog() { return horologOf(QDateTime::currentDateTime()); }
+
+QByteArray horologOf(const QDateTime &local)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return QByteArray::number(daysOf(now.date())) + ',' + QByteArray::number(now.time().msecsSinceStartOfDay() / 1000);
+    return QByteArray::number(daysOf(local.date())) + ',' + QByteArray::number(local.time().msecsSinceStartOfDay() / 1000);
 }
 
 QByteArray timestamp()

@@ -4,12 +4,14 @@
 // formats of $ZDATE, $ZTIME, $ZDATETIME and their inverses.
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <optional>
 
 namespace devserver::datetime {
 
 QByteArray horolog(); // local "days,seconds"
+QByteArray horologOf(const QDateTime &local); // "days,seconds" of a local time
 QByteArray timestamp(); // UTC "days,seconds.fff"
 
 // Empty optional: the value is not valid for the format (the caller raises <ILLEGAL VALUE>

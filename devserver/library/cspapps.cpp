@@ -5,6 +5,7 @@
 // ^%SYS("CSP","Applications",url,"Path") ("C:\csp\user\"). Without any entry, every namespace
 // has its default application "/csp/<namespace>" (lower case, without '%') in C:\csp\<same>\.
 
+#include "devserver/lang/datetime.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/parser.h"
 #include "devserver/lang/serverlist.h"
@@ -276,6 +277,15 @@ QList<Application> applicationsOf(const Store &store, const QByteArray &nameSpac
 }
 
 } // namespace
+
+QByteArray pageStamp(Interpreter &i, const QByteArray &url)
+{
+    const std::optional<files::ServerPath> file = pageFile(i, url);
+    if (!file)
+        return {};
+    const QFileInfo info(file->local);
+    return info.isFile() ? datetime::horologOf(info.lastModified()) : QByteArray();
+}
 
 void registerCspMethods(ClassRegistry &registry)
 {

@@ -9,6 +9,7 @@
 namespace devserver {
 
 class ClassRegistry;
+class Interpreter;
 class NativeRoutines;
 
 namespace library {
@@ -26,6 +27,8 @@ void registerGlobalWalk(ClassRegistry &registry);
 // folder), and the entries of one application's folder (server path, "F" or "D", size).
 QList<QueryRow> cspAppList(const QueryRun &run);
 QList<QueryRow> cspFileSet(const QueryRun &run);
+// The time a CSP page's file was last written, as $HOROLOG; empty when the URL has no file.
+QByteArray pageStamp(Interpreter &i, const QByteArray &url);
 // Send^%ZKVTRN(row): one row of a streamed function, from ObjectScript.
 void registerRowStreaming(NativeRoutines &routines);
 

@@ -5,6 +5,7 @@
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/serverlist.h"
 #include "devserver/library/classnames.h"
+#include "devserver/library/fileaccess.h"
 #include "devserver/library/library.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
@@ -57,6 +58,9 @@ QByteArray timeStamp(CallContext &ctx, const QByteArray &item)
         const QByteArray routineNs = Store::globalNamespace(name.startsWith('%') ? QByteArray("%SYS") : ns, "ROUTINE");
         return stampText(store.get(routineNs, "ROUTINE", collation::encode({name, "0"})).value_or(QByteArray()));
     }
+    // A CSP page: its file's time.
+    if (ext == "csp" || ext == "csr")
+        return stampText(pageStamp(ctx.interpreter, item));
     return {};
 }
 

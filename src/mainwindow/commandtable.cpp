@@ -28,10 +28,9 @@ const QList<TRule> &Rules()
          [](const TCommandContext &c) { return c.Page != P::ObjectInspector; }},
         {{"miSave", "tbSave", "miSaveAll", "tbSaveAll"},
          [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Project; }},
+        // On the CSP page Compile loads and compiles the page shown.
         {{"tbCompile", "miCompile"},
-         [](const TCommandContext &c) {
-             return c.Page == P::Classes || c.Page == P::Routines || c.Page == P::Project;
-         }},
+         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Project; }},
         {{"tbShowDocumentation", "miShowDocumentation", "miImportDFM", "miExportClassDefinition", "miNewMethod",
           "miNewProperty", "miNewParameter", "miNewQuery", "mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger",
           "mmiNewProjection", "miNewQueryWizard"},
@@ -135,6 +134,18 @@ const QStringList &TCommandTable::DisabledFirst()
         "tbCompile",
         "tbShowDocumentation",
         "tbRun",
+    };
+    return names;
+}
+
+const QStringList &TCommandTable::ClassCommandGroup()
+{
+    static const QStringList names = {
+        "miCopy",           "miPaste",       "tbNew",          "tbSave",        "tbSaveAll",    "tbCompile",
+        "tbShowDocumentation", "tbRun",      "miNewClass",     "miSave",        "miSaveAll",    "miCompile",
+        "miRun",            "miShowDocumentation", "miReconnect", "miApplyChanges", "miFind",     "miSearchAgain",
+        "miNewProperty",    "miNewMethod",   "miNewParameter", "miNewQuery",    "miNewQueryWizard", "tbOpenProject",
+        "miProjectOpen",    "miProjectNew",  "miProjectSave",  "miProjectClose",
     };
     return names;
 }

@@ -32,6 +32,9 @@ public:
     // The commands the rules set although they are not switched off first.
     static const QStringList &SetByRowsOnly();
 
+    // The commands a class that failed to load switches off together (Delete is not among them).
+    static const QStringList &ClassCommandGroup();
+
     // The state of every command of DisabledFirst and SetByRowsOnly in that context.
     static QHash<QString, bool> Evaluate(const TCommandContext &context);
 

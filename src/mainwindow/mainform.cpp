@@ -8,12 +8,15 @@
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/inheritance.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/codetext/textsearch.h"
+#include "editors/csp/view/csparea.h"
 #include "editors/globals/view/globalsarea.h"
+#include "editors/routines/view/routinesarea.h"
 #include "editors/insight/templates.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
@@ -22,10 +25,12 @@
 #include "formdesign/objectinspector.h"
 #include "formdesign/reportdesigner.h"
 #include "mainwindow/aboutform.h"
+#include "mainwindow/commandtable.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/applicationhandler.h"
+#include "platform/gui/commandregistry.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/filtercontrol.h"
 #include "platform/gui/lookupcombo.h"
@@ -95,14 +100,13 @@ QWidget *Panel(QWidget *parent, const QString &name, int height)
 }
 
 // A toolbar command. Work that belongs to later parts of the studio stays disabled until it exists.
-QAction *ToolButton(QToolBar *bar, const QString &name, const QString &hint, bool enabled)
+QAction *ToolButton(QToolBar *bar, const QString &name, const QString &hint)
 {
     const qsizetype bar_ = hint.indexOf(QLatin1Char('|'));
     auto *action = bar->addAction(bar_ < 0 ? hint : hint.left(bar_));
     action->setObjectName(name);
     action->setToolTip(bar_ < 0 ? hint : hint.left(bar_));
     action->setStatusTip(bar_ < 0 ? QString() : hint.mid(bar_ + 1));
-    action->setEnabled(enabled);
     return action;
 }
 
@@ -124,6 +128,21 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
             classNode = classNode->parent();
         return TClassSelection{classNode->text(0), node == classNode ? QString() : node->text(0)};
     };
+    FCommands = new TCommandRegistry(this);
+    FCommands->setObjectName(QStringLiteral("Commands"));
+    FCommands->CurrentContext = [this] { return int(CommandContext().Page); };
+    FCommands->Offered = [this](int) {
+        const TCommandContext context = CommandContext();
+        QHash<QString, bool> offered = TCommandTable::Evaluate(context);
+        // A class that failed to load leaves the class commands off as a group; Delete stays,
+        // so that the broken class can be removed.
+        if (!FClassCommandsEnabled && context.Page == TNavigatorPage::Classes)
+            for (const QString &name : TCommandTable::ClassCommandGroup())
+                offered.insert(name, false);
+        return offered;
+    };
+    // A command may change what the others can do (a save clears the modified class...).
+    connect(FCommands, &TCommandRegistry::Ran, this, [this] { UpdateCommands(); });
     FormCreate();
 }
 
@@ -181,7 +200,10 @@ void TMainForm::FormCreate()
     };
 
     SetHelpContexts();
-    connect(FNavigator, &QTabWidget::currentChanged, this, [this] { UpdateViewMenus(); });
+    connect(FNavigator, &QTabWidget::currentChanged, this, [this] {
+        NavigatorPageChanged();
+        UpdateViewMenus();
+    });
     FFindRec = std::make_unique<TFindRec>();
     // A fresh search covers the entire scope.
     FFindRec->Origin = 1;
@@ -213,6 +235,7 @@ void TMainForm::FormCreate()
     InstallClassOperations();
     InstallQueryTools();
     InstallCodeInsight();
+    InstallPageCommands();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
@@ -280,6 +303,9 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     // The class and member pages are the class editor's; the window adds the pages of the
     // designer, the project, the globals, routines and CSP files.
     FClassEditor = new TClassEditor(FEditorPages, &FConnection, this);
+    FClassEditor->IsFormClass = [this](const QByteArray &name) {
+        return FConnection.Active() && FWorkspace->IsFormClass(name, true);
+    };
     // The pages' controls do not hold the window larger than the user (or the first placement)
     // makes it.
     FEditorPages->setMinimumSize(1, 1);
@@ -354,33 +380,31 @@ void TMainForm::CreateToolbars()
     FMainToolbar->setObjectName(QStringLiteral("tlbMain"));
     // Each command below comes alive with the work it runs.
     ToolButton(FMainToolbar, QStringLiteral("tbNew"),
-               QStringLiteral("New Item|Creates new item, depending on selected node in Class Explorer"), false);
+               QStringLiteral("New Item|Creates new item, depending on selected node in Class Explorer"));
     ToolButton(FMainToolbar, QStringLiteral("tbDelete"),
-               QStringLiteral("Remove Item|Removes selected in Class Explorer item"), false);
+               QStringLiteral("Remove Item|Removes selected in Class Explorer item"));
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep971"));
-    ToolButton(FMainToolbar, QStringLiteral("tbOpenProject"), QStringLiteral("Open Project|Open project"), false);
+    ToolButton(FMainToolbar, QStringLiteral("tbOpenProject"), QStringLiteral("Open Project|Open project"));
     ToolButton(FMainToolbar, QStringLiteral("tbSave"),
-               QStringLiteral("Save|Saves current item (class, routine, CSP or project)"), false);
+               QStringLiteral("Save|Saves current item (class, routine, CSP or project)"));
     ToolButton(FMainToolbar, QStringLiteral("tbSaveAll"),
-               QStringLiteral("Save All|Saves all modified classes, routines, CSPs and current project (if opened)"),
-               false);
+               QStringLiteral("Save All|Saves all modified classes, routines, CSPs and current project (if opened)"));
     ToolButton(FMainToolbar, QStringLiteral("tbCompile"),
-               QStringLiteral("Compile|Compiles current item (class, routine or all project items)"), false);
+               QStringLiteral("Compile|Compiles current item (class, routine or all project items)"));
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep972"));
     FDocumentationAction = ToolButton(
         FMainToolbar, QStringLiteral("tbShowDocumentation"),
         QStringLiteral(
-            "Show Class Documentation|Displays documentation for selected item ( HTML viewer must be installed)"),
-        true);
+            "Show Class Documentation|Displays documentation for selected item ( HTML viewer must be installed)"));
     HookCommand(QStringLiteral("tbShowDocumentation"), [this] { tbShowDocumentationClick(); });
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep976"));
-    ToolButton(FMainToolbar, QStringLiteral("tbRun"), QStringLiteral("Run|Executes current project or form"), false);
+    ToolButton(FMainToolbar, QStringLiteral("tbRun"), QStringLiteral("Run|Executes current project or form"));
     addToolBar(Qt::TopToolBarArea, FMainToolbar);
 
     FPaletteToolbar = new QToolBar(QStringLiteral("Pallete"), this);
     FPaletteToolbar->setObjectName(QStringLiteral("tlbPallete"));
-    ToolButton(FPaletteToolbar, QStringLiteral("tbCategories"), QStringLiteral("Components categories"), false);
-    ToolButton(FPaletteToolbar, QStringLiteral("tbArrow"), QString(), false);
+    ToolButton(FPaletteToolbar, QStringLiteral("tbCategories"), QStringLiteral("Components categories"));
+    ToolButton(FPaletteToolbar, QStringLiteral("tbArrow"), QString());
     addToolBar(Qt::TopToolBarArea, FPaletteToolbar);
 
     FNavigationToolbar = new QToolBar(QStringLiteral("Navigation"), this);
@@ -391,10 +415,15 @@ void TMainForm::CreateToolbars()
     FLabelsList->setAccessibleName(QStringLiteral("Go to"));
     FLabelsList->setFixedWidth(161);
     FNavigationToolbar->addWidget(FLabelsList);
-    ToolButton(FNavigationToolbar, QStringLiteral("tbViewOther"), QStringLiteral("View 'Other'"), false);
+    ToolButton(FNavigationToolbar, QStringLiteral("tbViewOther"), QStringLiteral("View 'Other'"));
     ToolButton(FNavigationToolbar, QStringLiteral("btJumpNextBrance"),
-               QStringLiteral("Jump to matching brace/parenthesis"), false);
+               QStringLiteral("Jump to matching brace/parenthesis"));
     addToolBar(Qt::TopToolBarArea, FNavigationToolbar);
+    // The tool buttons are commands of their own: an area gives each its work per page.
+    for (QToolBar *bar : {FMainToolbar, FPaletteToolbar, FNavigationToolbar})
+        for (QAction *action : bar->actions())
+            if (!action->isSeparator() && !action->objectName().isEmpty() && !bar->widgetForAction(action)->inherits("QComboBox"))
+                FCommands->Register(action);
 }
 
 void TMainForm::ApplyToolbarDefaults()
@@ -438,6 +467,44 @@ QWidget *TMainForm::EditorPage(const QString &name) const
 
 int TMainForm::PageTag(const QWidget *page) { return page ? page->property(kTagProperty).toInt() : 0; }
 
+void TMainForm::NavigatorPageChanged()
+{
+    const QWidget *shown = FNavigator->currentWidget();
+    const QString page = shown ? shown->objectName() : QString();
+    if (FNavigatorPage == QLatin1String("tsClasses") && page != FNavigatorPage)
+        FLastEditorPage = FEditorPages->currentWidget();
+    FNavigatorPage = page;
+    if (!FClassEditor)
+        return;
+    // Each page shows its own editor: the class pages never stay in front of a routine, a global
+    // or a CSP page, where typing would go into the class.
+    const struct
+    {
+        const char *navigator, *editor;
+        int tag;
+    } editors[] = {
+        {"tsRoutinesList", "tsRoutinesView", 300},
+        {"tsGlobals", "tsGlobalView", 200},
+        {"tsCSPs", "tsCSPsView", 400},
+    };
+    for (const auto &e : editors)
+        if (page == QLatin1String(e.navigator)) {
+            ShowPagesByTag(e.tag);
+            FEditorPages->setCurrentWidget(EditorPage(QString::fromLatin1(e.editor)));
+            // Entering the page's editor compares its document with the server.
+            if (isVisible())
+                FCommands->Run([this] { CheckServerChanges(); });
+            return;
+        }
+    if (page != QLatin1String("tsClasses"))
+        return;
+    // Back on the classes: the pages of the selected node, on the page left last.
+    TClassNode *node = FExplorer ? FExplorer->Selected() : nullptr;
+    ShowPagesByTag(node ? node->Data.Kind - 1 : 0);
+    if (FLastEditorPage && FEditorPages->isTabVisible(FEditorPages->indexOf(FLastEditorPage)))
+        FEditorPages->setCurrentWidget(FLastEditorPage);
+}
+
 void TMainForm::ShowPagesByTag(int tag)
 {
     TClassNode *current = FExplorer ? FExplorer->CurrentClassNode() : nullptr;
@@ -457,7 +524,7 @@ QStringList TMainForm::VisibleEditorPages() const
 
 bool TMainForm::HasProjectClass()
 {
-    if (TServerInfo(FConnection).ClassExists("%TLProject"))
+    if (FWorkspace->Facts().HasFormSupportClass())
         return true;
     ShowMessageDialog(QStringLiteral("Could not find %Library.TLProject class that is required for %1 to work "
                                      "correctly. Please, install and compile %Library.TLProject class in "
@@ -469,12 +536,9 @@ bool TMainForm::HasProjectClass()
 
 int TMainForm::ReadServerMajorVersion()
 {
-    // One question gives both the major version and the one the editor pages follow.
-    const QByteArray answer = FConnection.GetValueRaw("$$GetVersion^%apiOBJ()");
-    FServerMajorVersion = TMConnect::VersionFromText(answer);
-    FServerVersion = TServerVersion::FromAnswer(answer);
-    if (FExplorer)
-        FExplorer->SetServerMajorVersion(FServerMajorVersion);
+    // The server facts ask once per logon; both versions come from that one answer.
+    FServerMajorVersion = FWorkspace->ReadServerMajorVersion();
+    FServerVersion = FWorkspace->Facts().Version();
     ConfigureEditorPages();
     return FServerMajorVersion;
 }
@@ -508,7 +572,7 @@ void TMainForm::ReadCSPRoot()
     // Only the web server's port is used; the namespace and its default application add nothing
     // to a root without a path, so they are not asked for.
     if (FCSPRoot.isEmpty() && FConnection.Active())
-        FCSPRoot = TServerInfo(FConnection).WebServerRoot().toString();
+        FCSPRoot = FWorkspace->Facts().WebRoot().toString();
 }
 
 // ---------------------------------------------------------------- title and placement
@@ -813,6 +877,11 @@ void TMainForm::miReconnectClick()
             // into it (the user was asked above).
             FExplorer->AfterReconnect();
             GlobalsAfterReconnect();
+            // The routine list and the CSP tree of the namespace now connected.
+            if (FRoutinesLoaded)
+                FRoutines->LoadRoutinesList();
+            if (FCSPLoaded)
+                FCSP->LoadCSPTree();
             FillFilterHistories();
             if (FClassTree && FClassTree->topLevelItemCount() > 0)
                 FClassTree->setCurrentItem(FClassTree->topLevelItem(0));
@@ -830,7 +899,9 @@ void TMainForm::tbShowDocumentationClick()
     if (!selection || selection->ClassName.isEmpty())
         return;
     try {
-        OpenUrl(TServerInfo(FConnection).DocumentationUrl(selection->ClassName, selection->Member));
+        OpenUrl(TServerInfo::DocumentationUrl(TServerInfo(FConnection).ServerName(), FWorkspace->Facts().WebPort(),
+                                              ToUnicode(FConnection.NameSpace()), selection->ClassName,
+                                              selection->Member));
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

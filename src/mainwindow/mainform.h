@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/classexplorer/serverversion.h"
+#include "connection/serverversion.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -35,6 +35,7 @@ class TClassCommands;
 class TClassEditor;
 class TClassExplorerPanel;
 class TClassNode;
+class TCommandRegistry;
 class TClassOpsCommands;
 class TFrmSqlQueryUnit;
 struct TWizardProperty;
@@ -56,6 +57,7 @@ class TObjectScriptLexer;
 class TBasicLexer;
 class TCodeInsightAdaptor;
 class TInheritance;
+class TWorkspace;
 struct TCommandContext;
 enum class TNavigatorPage;
 struct TFindRec;
@@ -246,7 +248,8 @@ public:
     bool ClassExists(const QByteArray &ClassName);
     // The compiler's result of the last class compile ("0": no error).
     QByteArray CompileResult() const;
-    // The activation check: the current class against the server's time stamp.
+    // The activation check, also on entering a routine or CSP tab: the current class, or the
+    // document of the active tab, against the server's time stamp.
     void CheckServerChanges();
     // Loads and compiles a CSP page on the server, its output in Messages (after the page's file
     // was saved).
@@ -283,18 +286,21 @@ public:
     std::function<void(const QUrl &url)> OpenUrl;
 
     // ---- Menus and command enabling (mainform_menus.cpp)
-    // Every menu item and tool button is an action with a stable object name. An area finds
-    // its command with Command, hooks its work with HookCommand (which makes the command live:
-    // until then it stays disabled) and may add a condition of its own that UpdateCommands
-    // ANDs with the command table's answer for the page.
+    // Every menu item and tool button is a command of the registry, under a stable object name.
+    // An area gives a command its work for the pages where it acts (HookPageCommand) or for every
+    // page (HookCommand); until then it stays disabled. The command table says on which pages a
+    // command is offered at all; the handler's own rule says when it can run there.
+    TCommandRegistry &Commands() const { return *FCommands; }
     QAction *Command(const QString &name) const;
     QAction *HookCommand(const QString &name, const std::function<void()> &handler);
     void SetCommandCondition(const QString &name, const std::function<bool()> &condition);
-    // A command several areas share (Delete, Save As): handler runs only while the navigator shows
-    // page, and there the command is enabled when condition holds (no condition: always). On
-    // other pages the conditions hooked before this one decide; without any the command is off.
+    // A command several areas share (Save, Delete, Save As...): handler runs while the navigator
+    // shows page, and there the command is enabled when condition holds (no condition: always).
+    // On other pages their own handlers, or the one for every page, decide.
     void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
-                         const std::function<bool()> &condition);
+                         const std::function<bool()> &condition = {});
+    void HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
+                         const std::function<bool()> &condition = {});
     // An area's commands: those the shell's menus offer by name run from there, the others go
     // into a menu of the area's own before the last menu.
     // The commands named in pageBound run the area's action only while the navigator shows page
@@ -460,6 +466,13 @@ private:
     void CreateStatusBar();
     void ReadCSPRoot();
     void ShowErrorOf(std::exception_ptr error);
+    // The class pages, member lists and Class menu of a class held read-only (locked by another
+    // user, mapped from another namespace, refused by the hook) take no change.
+    void SetClassEditorReadOnly(bool ReadOnly);
+    // Asks to reload the active tab's document when the server changed it since it was read.
+    void CheckDocumentChanges(class TServerDocumentTabs &tabs, const QString &kindWord);
+    // The navigator shows another page: the editor pages of that page come to the front.
+    void NavigatorPageChanged();
     // Puts the class explorer on the Classes page and wires it to the window
     // (mainform_classes.cpp).
     void InstallClassExplorer();
@@ -502,6 +515,11 @@ private:
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();
+    // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
+    // navigator page (mainform_pagecommands.cpp).
+    void InstallPageCommands();
+    // Save All: the page edits applied, then every modified class, routine and CSP page saved.
+    void SaveAll();
     // Creates the class commands and puts them on the class tree (mainform_classops.cpp).
     void InstallClassOperations();
     // The query wizard, the query viewer and the SQL builder (mainform_query.cpp).
@@ -559,7 +577,7 @@ private:
     bool FOutputVisible = false;
     // The Design page is in front and has hidden the output window.
     bool FDesignShown = false;
-    QHash<QString, std::function<bool()>> FCommandConditions;
+    TCommandRegistry *FCommands = nullptr;
     TEditorSettings FEditorSettings;
     TObjectScriptLexer *FObjectScriptLexer = nullptr;
     TBasicLexer *FBasicLexer = nullptr;
@@ -568,6 +586,7 @@ private:
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
     std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightAdaptor> FCodeInsight;
     std::unique_ptr<TInheritance> FInsightInheritance;
     std::unique_ptr<TClassExplorer> FExplorer;
@@ -579,6 +598,17 @@ private:
     TGlobalsArea *FGlobals = nullptr;
     TCSPArea *FCSP = nullptr;
     bool FCSPLoaded = false;
+    bool FRoutinesLoaded = false;
+    // The navigator page shown last, and the class editor page in front when the navigator left
+    // the Classes page.
+    QString FNavigatorPage;
+    QPointer<QWidget> FLastEditorPage;
+    // The current class is held read-only, and the controls that state changed.
+    bool FClassReadOnly = false;
+    bool FCheckingDocument = false;
+    // Off while the class selected failed to load: its commands stay off as a group.
+    bool FClassCommandsEnabled = true;
+    QList<QPointer<QWidget>> FReadOnlyControls;
     // The global viewer tree's search text, apart from the find record.
     QString FGlobalTreeSearchText;
     // Gone when other content replaces it on the Classes page.

@@ -3,7 +3,8 @@
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classpages/classeditor.h"
@@ -12,11 +13,21 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/serverinfo.h"
+#include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
 
+#include <Qsci/qsciscintilla.h>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QHelpEvent>
 #include <QTabWidget>
 #include <QToolTip>
@@ -63,7 +74,8 @@ TClassExplorerPanel *TMainForm::ClassExplorerPanel() const { return FClassPanel.
 void TMainForm::InstallClassExplorer()
 {
     FLocks = std::make_unique<TObjectLocks>(FConnection);
-    FExplorer = std::make_unique<TClassExplorer>(FConnection, *FLocks, &FSettings);
+    FWorkspace = std::make_unique<TWorkspace>(FConnection, *FLocks);
+    FExplorer = std::make_unique<TClassExplorer>(*FWorkspace, &FSettings);
     FClassPanel = new TClassExplorerPanel(*FExplorer);
     SetClassesPage(FClassPanel);
     CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
@@ -94,6 +106,12 @@ void TMainForm::InstallClassExplorer()
         return page == QLatin1String("tsRoutinesList");
     };
     locks.ShowLockIndicator = [this](const QString &text) { FStatusBar->SetPanelText(LockPanel, text); };
+    // A class locked by another user, mapped from another namespace or refused by the hook shows
+    // its pages read-only; the routine and CSP areas add their kinds.
+    locks.ApplyObjectReadOnly = [this](const QByteArray &name, TObjectKind kind, bool readOnly) {
+        if (kind == TObjectKind::Class && !name.isEmpty())
+            SetClassEditorReadOnly(readOnly);
+    };
     locks.UpdateLockIndicator();
     connect(FStatusBar, &TStatusBarPanels::PanelDoubleClicked, this, [this](int index) {
         if (index == LockPanel)
@@ -121,11 +139,18 @@ void TMainForm::InstallClassExplorer()
     };
     explorer.ClassExists = [this](const QByteArray &name) { return TServerInfo(FConnection).ClassExists(name); };
     explorer.OnClassCommandsEnabled = [this](bool enabled) {
-        FDocumentationAction->setEnabled(enabled);
-        if (QAction *doc = findChild<QAction *>(QStringLiteral("miShowDocumentation")))
-            doc->setEnabled(enabled);
+        FClassCommandsEnabled = enabled;
+        UpdateCommands();
     };
     FClassPanel->Tree()->ShowPath = [](const QString &path) { ShowInfo(path); };
+    // The pages show the class the tree shows selected: a selection made without moving the
+    // current item (assistive technology, a click with a modifier) moves it too.
+    QTreeWidget *tree = FClassPanel->Tree();
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, [tree] {
+        const QList<QTreeWidgetItem *> selected = tree->selectedItems();
+        if (selected.size() == 1 && selected.first() != tree->currentItem())
+            tree->setCurrentItem(selected.first());
+    });
 }
 
 // ---------------------------------------------------------------- the class editor's pages
@@ -145,7 +170,7 @@ TClassNode *ClassNodeOf(TClassNode *node)
 
 void TMainForm::ConfigureEditorPages()
 {
-    FClassEditor->ConfigureEditorPages({FServerMajorVersion, FServerVersion.Major + FServerVersion.Minor / 10.0});
+    FClassEditor->ConfigureEditorPages({FServerMajorVersion, FServerVersion});
 }
 
 void TMainForm::InstallClassEditor()
@@ -192,6 +217,24 @@ void TMainForm::InstallClassEditor()
     explorer.ApplyNodeChanges = [this](TClassNode *node) {
         if (!node || !FClassEditor->HasUnappliedChanges())
             return;
+        // Nothing reaches the model of a class held read-only.
+        if (FClassReadOnly)
+            throw ETolvanUserError(FLocks->GetLockHint().isEmpty() ? QStringLiteral("Object is locked by another user")
+                                                                   : FLocks->GetLockHint());
+        // The first change of a class needs its lock (and the hook's consent) before the model
+        // takes it: refused, the pages show the class as it is and it is held read-only. The
+        // lock is taken for good when the class is marked modified.
+        TClassNode *classNode = ClassNodeOf(node);
+        TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
+        if (cls && !cls->Modified) {
+            if (!FLocks->LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
+                FExplorer->SetPaneChanged(false);
+                FLocks->SetObjectLocked(cls->Name, TObjectKind::Class, 1);
+                FExplorer->ShowNodeDetails(node);
+                return;
+            }
+            FLocks->UnlockItem(cls->Name, TObjectKind::Class);
+        }
         FApplyingNode = node;
         try {
             FClassEditor->Apply();
@@ -207,7 +250,13 @@ void TMainForm::InstallClassEditor()
             FClassEditor->ShowMemberPage(last->Data.Kind, node->Data.Kind);
     };
     // An edit on the pages is a pending edit of the node they show: leaving it asks first.
-    connect(&editor, &TClassEditor::ValueChanged, this, [this] { FExplorer->SetPaneChanged(true); });
+    connect(&editor, &TClassEditor::ValueChanged, this, [this] {
+        // Apply Changes and Save follow the first edit.
+        const bool first = !FExplorer->PaneChanged();
+        FExplorer->SetPaneChanged(true);
+        if (first)
+            UpdateCommands();
+    });
     connect(&editor, &TClassEditor::Applied, this, [this](const TPageTarget &target) {
         TClassNode *node = FApplyingNode ? FApplyingNode : FExplorer->LastClassNode();
         if (node && node->Data.Kind == target.Kind && target.Kind != ckClass) {
@@ -260,4 +309,82 @@ void TMainForm::InstallClassEditor()
             cls->Modified = true;
     });
     ConfigureEditorPages();
+}
+
+// ---------------------------------------------------------------- read-only classes
+
+namespace {
+
+// The pages the window adds beside the class editor's own.
+bool WindowPage(const QString &name)
+{
+    static const QStringList pages = {"tsDesign",       "DFMSheet",   "tsProjOptions",
+                                      "tsGlobalView",   "tsRoutinesView", "tsCSPsView"};
+    return pages.contains(name);
+}
+
+bool InsideTabBar(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const QTabBar *>(w))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TMainForm::SetClassEditorReadOnly(bool ReadOnly)
+{
+    if (ReadOnly == FClassReadOnly)
+        return;
+    FClassReadOnly = ReadOnly;
+    if (!ReadOnly) {
+        // Back as they were: only what the read-only state changed.
+        for (const QPointer<QWidget> &control : std::as_const(FReadOnlyControls))
+            if (control) {
+                if (auto *editor = qobject_cast<QsciScintilla *>(control.data()))
+                    editor->setReadOnly(false);
+                else if (control->metaObject()->indexOfProperty("readOnly") >= 0)
+                    control->setProperty("readOnly", false);
+                else
+                    control->setEnabled(true);
+            }
+        FReadOnlyControls.clear();
+        UpdateCommands();
+        return;
+    }
+    for (int i = 0; i < FEditorPages->count(); ++i) {
+        QWidget *page = FEditorPages->widget(i);
+        if (WindowPage(page->objectName()))
+            continue;
+        for (QWidget *control : page->findChildren<QWidget *>()) {
+            if (InsideTabBar(control))
+                continue;
+            if (auto *editor = qobject_cast<QsciScintilla *>(control)) {
+                if (!editor->isReadOnly()) {
+                    editor->setReadOnly(true);
+                    FReadOnlyControls.append(control);
+                }
+                continue;
+            }
+            const bool input = qobject_cast<QLineEdit *>(control) || qobject_cast<QPlainTextEdit *>(control)
+                || qobject_cast<QTextEdit *>(control) || qobject_cast<QAbstractSpinBox *>(control)
+                || qobject_cast<QComboBox *>(control) || qobject_cast<QAbstractButton *>(control)
+                || qobject_cast<QAbstractItemView *>(control);
+            // A line edit inside a combo box follows its box.
+            if (!input || qobject_cast<QComboBox *>(control->parentWidget()))
+                continue;
+            if (control->metaObject()->indexOfProperty("readOnly") >= 0
+                && !qobject_cast<QAbstractItemView *>(control)) {
+                if (!control->property("readOnly").toBool()) {
+                    control->setProperty("readOnly", true);
+                    FReadOnlyControls.append(control);
+                }
+            } else if (control->isEnabled()) {
+                control->setEnabled(false);
+                FReadOnlyControls.append(control);
+            }
+        }
+    }
+    UpdateCommands();
 }

@@ -2,16 +2,20 @@
 // class tree, and forwarded to the class operations.
 #include "mainwindow/mainform.h"
 
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "connection/tolvanerror.h"
 #include "editors/classops/formimport.h"
 #include "editors/classops/gui/classopscommands.h"
 #include "mainwindow/outputwindow.h"
+#include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QTreeWidget>
@@ -62,7 +66,27 @@ void TMainForm::InstallClassOperations()
         TBusyCursor busy;
         TFormImport(*FExplorer).Import(fileName, file.readAll());
     });
-    if (!tree->ShowPopup)
+    // The member commands' pop-up, when installed, takes the class commands too.
+    if (QMenu *popup = findChild<QMenu *>(QStringLiteral("PopupMenu2"))) {
+        popup->addSeparator();
+        popup->addActions({FClassOps->NewClassAction(), FClassOps->CopyClassAction(), FClassOps->RenameClassAction()});
+        auto *reload = popup->addAction(QStringLiteral("Перезагрузить  класс"));
+        reload->setObjectName(QStringLiteral("N17"));
+        connect(reload, &QAction::triggered, FClassOps->RefreshClassAction(), &QAction::trigger);
+        QMenu *tools = popup->addMenu(QStringLiteral("Инструменты"));
+        tools->setObjectName(QStringLiteral("ClassTreeTools"));
+        auto *path = tools->addAction(QStringLiteral("Скопировать путь в буфер"));
+        path->setObjectName(QStringLiteral("GetPath1"));
+        connect(path, &QAction::triggered, this, [this] {
+            if (TClassNode *node = FExplorer->Selected())
+                QApplication::clipboard()->setText(ToUnicode(TClassTree::GetPathClassProperty(node)));
+        });
+        tools->addAction(FClassOps->AddClassToTemplateAction());
+        if (QAction *java = findChild<QAction *>(QStringLiteral("ExportJavaPacket1")))
+            tools->addAction(java);
+        popup->addSeparator();
+        popup->addActions({FClassOps->RefreshClassAction(), FClassOps->RefreshAllAction()});
+    } else if (!tree->ShowPopup)
         tree->ShowPopup = [this, tree](const QPoint &pos) {
             QMenu menu(tree);
             menu.addAction(FClassOps->NewClassAction());

@@ -4,7 +4,7 @@
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
@@ -99,6 +99,13 @@ void TMainForm::InstallCSP()
             return true;
         }
         return otherObject && otherObject(name, kind);
+    };
+    auto otherReadOnly = FLocks->ApplyObjectReadOnly;
+    FLocks->ApplyObjectReadOnly = [this, otherReadOnly](const QByteArray &name, TObjectKind kind, bool readOnly) {
+        if (kind == TObjectKind::Csp || kind == TObjectKind::Csr)
+            FCSP->Tabs().ApplyReadOnly(name, readOnly);
+        else if (otherReadOnly)
+            otherReadOnly(name, kind, readOnly);
     };
     connect(&cspTabs, &TServerDocumentTabs::ActiveTabChanged, this, [this] { FLocks->RefreshLockState(); });
 

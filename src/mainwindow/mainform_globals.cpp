@@ -10,6 +10,7 @@
 #include "mainwindow/commandtable.h"
 #include "platform/codepage.h"
 
+#include <QComboBox>
 #include <QFont>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -82,10 +83,12 @@ void TMainForm::InstallGlobals()
     connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateCommands(); });
     HookCommand(QStringLiteral("mmiDeleteGlobals"),
                 [this] { FGlobals->DeleteGlobals(CommandContext().Page == TNavigatorPage::Globals); });
-    HookCommand(QStringLiteral("miRefreshAll"), [this] {
-        if (FGlobals->ListLoaded())
-            FGlobals->LoadGlobalList();
-    });
+    // Refresh All on this page reads the globals list again and leaves the class list alone.
+    HookPageCommand(QStringLiteral("miRefreshAll"), TNavigatorPage::Globals, [this] { FGlobals->LoadGlobalList(); });
+    // Refresh reads the viewer's global again.
+    HookPageCommand(
+        QStringLiteral("miRefreshClass"), TNavigatorPage::Globals, [this] { FGlobals->ShowReference(); },
+        [this] { return !FGlobals->ReferenceBox()->currentText().trimmed().isEmpty(); });
 }
 
 void TMainForm::ApplyGlobalViewerSettings()

@@ -8,7 +8,7 @@
 #include "connection/notifier.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/insight/serverinsight.h"
 #include "editors/insight/templates.h"
@@ -48,12 +48,9 @@ void TMainForm::InstallCodeInsight()
     if (!problems.isEmpty())
         TGuiWaitHook::RunWhenIdle(this, [problems] { Notifier()->message(problems.join(u'\n')); });
 
-    if (QAction *basic = Command(QStringLiteral("miNewBasicRoutine"))) {
-        connect(basic, &QAction::triggered, this, &TMainForm::NewBasicRoutine);
-        basic->setEnabled(true);
-    }
+    HookCommand(QStringLiteral("miNewBasicRoutine"), [this] { NewBasicRoutine(); });
 
-    FInsightInheritance = std::make_unique<TInheritance>(*FExplorer);
+    FInsightInheritance = std::make_unique<TInheritance>(FExplorer->Workspace());
     TCodeInsightServices &services = CodeInsightServices();
     services.Templates = FCodeInsight.get();
     services.Model = [this] { return ServerInsightModel(*FExplorer, *FInsightInheritance); };

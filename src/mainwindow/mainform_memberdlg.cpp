@@ -5,8 +5,8 @@
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
-#include "editors/classexplorer/loadedclasses.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/loadedclasses.h"
+#include "workspace/objectlocks.h"
 #include "editors/classpages/classeditor.h"
 #include "mainwindow/dialogs/memberdialogs.h"
 
@@ -69,7 +69,9 @@ void TMainForm::InstallMemberDialogs(TClassEditor &Editor)
     for (const auto &i : items) {
         const QString name = QString::fromLatin1(i.name);
         const auto slot = i.slot;
-        if (!HookCommand(name, [this, slot] { (this->*slot)(); }))
+        if (HookCommand(name, [this, slot] { (this->*slot)(); }))
+            SetCommandCondition(name, [this] { return !FClassReadOnly; });
+        else
             classMenu->addAction(QString::fromUtf8(i.caption), this, slot)->setObjectName(name);
     }
     if (!Command(QStringLiteral("Classes1")))

@@ -45,9 +45,9 @@ void TMainForm::InstallMemberCommands()
         QAction *target = action;
         if (Command(itemName)) {
             HookCommand(itemName, [target] { target->trigger(); });
-            SetCommandCondition(itemName, [actions, target] {
+            SetCommandCondition(itemName, [this, actions, target] {
                 actions->UpdateActions();
-                return target->isEnabled();
+                return target->isEnabled() && !FClassReadOnly;
             });
         } else {
             menu->addAction(action);
@@ -56,6 +56,20 @@ void TMainForm::InstallMemberCommands()
     menu->addSeparator();
     menu->addActions({actions->NewXDataAction(), actions->DeleteAction(), actions->HideInheritedAction()});
     connect(menu, &QMenu::aboutToShow, actions, &TMemberActions::UpdateActions);
+    // A class held read-only takes no new or deleted member from the menus, the tree's pop-up
+    // or the tree's Delete key: after the actions follow the selection, they are switched off.
+    const auto readOnlyMembers = [this, actions] {
+        if (!FClassReadOnly)
+            return;
+        for (QAction *action : {actions->NewPropertyAction(), actions->NewMethodAction(), actions->NewParameterAction(),
+                                actions->NewQueryAction(), actions->NewXDataAction(), actions->DeleteAction()})
+            action->setEnabled(false);
+    };
+    connect(menu, &QMenu::aboutToShow, this, readOnlyMembers);
+    if (QMenu *popup = findChild<QMenu *>(QStringLiteral("PopupMenu2")))
+        connect(popup, &QMenu::aboutToShow, this, readOnlyMembers);
+    if (panel)
+        connect(panel->Tree(), &QTreeWidget::currentItemChanged, this, readOnlyMembers);
     const QList<QAction *> menus = menuBar()->actions();
     if (panel) {
         // Delete on the class tree itself.

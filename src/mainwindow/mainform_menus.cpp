@@ -1,6 +1,6 @@
-// The main window's menus: one function per menu, every item an action with a stable object name.
-// Items whose work lives in an area stay disabled until the area hooks them (HookCommand); the
-// command table then decides on which navigator pages they are available.
+// The main window's menus: one function per menu, every item a command of the registry under a
+// stable object name. Items whose work lives in an area stay disabled until the area gives them
+// work for a page; the command table then decides on which navigator pages they are offered.
 #include "mainwindow/mainform.h"
 
 #include "connection/vregistry.h"
@@ -9,6 +9,7 @@
 #include "mainwindow/commandtable.h"
 #include "mainwindow/menutexts.h"
 #include "mainwindow/outputwindow.h"
+#include "platform/gui/commandregistry.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/helpviewer.h"
 #include "platform/gui/lookupcombo.h"
@@ -28,7 +29,6 @@
 namespace {
 
 const char *const kLiveProperty = "KestrinLive";
-const char *const kHelpContextProperty = "HelpContext";
 
 QMenu *SubMenu(QMenu *parent, const QString &name, const QString &caption)
 {
@@ -44,12 +44,8 @@ QMenu *SubMenu(QMenu *parent, const QString &name, const QString &caption)
 
 QAction *TMainForm::MenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
 {
-    auto *action = new QAction(caption, this);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
-    // Nothing runs it yet: the area that owns the work hooks it.
-    action->setEnabled(false);
+    // Nothing runs it yet: the area that owns the work gives it a handler.
+    QAction *action = FCommands->Register(name, caption, shortcut, this);
     menu->addAction(action);
     return action;
 }
@@ -61,10 +57,8 @@ QAction *TMainForm::MenuItem(QMenu *menu, const QString &name, const QString &ca
 
 QAction *TMainForm::Command(const QString &name) const
 {
-    // The menu bar's items first: an area's own action of the same name is what they trigger.
-    for (QAction *action : menuBar()->findChildren<QAction *>(name))
-        if (action->objectName() == name)
-            return action;
+    if (QAction *action = FCommands->Action(name))
+        return action;
     for (QAction *action : findChildren<QAction *>(name))
         if (action->objectName() == name)
             return action;
@@ -76,9 +70,8 @@ QAction *TMainForm::HookCommand(const QString &name, const std::function<void()>
     QAction *action = Command(name);
     if (!action)
         return nullptr;
-    connect(action, &QAction::triggered, this, [handler] { handler(); });
-    action->setProperty(kLiveProperty, true);
-    action->setEnabled(true);
+    FCommands->Register(action);
+    FCommands->AddHandler(name, TCommandRegistry::AnyContext, handler);
     return action;
 }
 
@@ -114,26 +107,22 @@ void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const
 
 void TMainForm::SetCommandCondition(const QString &name, const std::function<bool()> &condition)
 {
-    FCommandConditions.insert(name, condition);
+    FCommands->SetRule(name, TCommandRegistry::AnyContext, condition);
 }
 
 void TMainForm::HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
                                 const std::function<bool()> &condition)
 {
-    QAction *action = HookCommand(name, [this, page, handler] {
-        if (CommandContext().Page == page)
-            handler();
-    });
-    const std::function<bool()> before = FCommandConditions.value(name);
-    const std::function<bool()> combined = [this, page, condition, before] {
-        if (CommandContext().Page == page)
-            return !condition || condition();
-        return before ? before() : false;
-    };
-    SetCommandCondition(name, combined);
-    // Live now, but only where a page's condition lets it be.
-    if (action)
-        action->setEnabled(action->isEnabled() && combined());
+    if (QAction *action = Command(name))
+        FCommands->Register(action);
+    FCommands->AddHandler(name, int(page), handler, condition);
+}
+
+void TMainForm::HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
+                                const std::function<bool()> &condition)
+{
+    for (const QString &name : names)
+        HookPageCommand(name, page, handler, condition);
 }
 
 bool TMainForm::CommandLive(const QAction *action) { return action && action->property(kLiveProperty).toBool(); }
@@ -238,13 +227,11 @@ void TMainForm::AddReplaceMenuItem(QMenu *menu, int index)
 {
     if (Command(QStringLiteral("miReplace")))
         return;
-    auto *action = new QAction(QStringLiteral("&Replace..."), this);
-    action->setObjectName(QStringLiteral("miReplace"));
-    action->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    QAction *action =
+        FCommands->Register(QStringLiteral("miReplace"), QStringLiteral("&Replace..."), QKeySequence(QStringLiteral("Ctrl+R")), this);
     action->setStatusTip(TMenuTexts::Hint(action->objectName()).mid(1));
-    connect(action, &QAction::triggered, this, [this] { ReplaceText(); });
-    action->setProperty(kLiveProperty, true);
-    action->setEnabled(false);
+    FCommands->AddHandler(action->objectName(), TCommandRegistry::AnyContext, [this] { ReplaceText(); });
+    UpdateCommands();
     const QList<QAction *> actions = menu->actions();
     menu->insertAction(index < actions.size() ? actions.at(index) : nullptr, action);
 }
@@ -400,7 +387,7 @@ void TMainForm::SetHelpContexts()
 {
     for (QAction *action : findChildren<QAction *>())
         if (const int context = TMenuTexts::HelpContext(action->objectName()))
-            action->setProperty(kHelpContextProperty, context);
+            action->setProperty("HelpContext", context);
 }
 
 void TMainForm::miContentsClick()
@@ -419,6 +406,9 @@ void TMainForm::miContentsClick()
 TCommandContext TMainForm::CommandContext() const
 {
     TCommandContext context;
+    // While the window is being built, commands are registered before the pages exist.
+    if (!FNavigator || !FEditorPages)
+        return context;
     const QWidget *tab = FNavigator->currentWidget();
     context.Page = TCommandTable::PageOfTab(tab ? tab->objectName() : QString()).value_or(TNavigatorPage::Classes);
     const QWidget *design = EditorPage(QStringLiteral("tsDesign"));
@@ -452,16 +442,7 @@ void TMainForm::UpdateViewMenus()
 void TMainForm::UpdateCommands()
 {
     const TCommandContext context = CommandContext();
-    const QHash<QString, bool> states = TCommandTable::Evaluate(context);
-    for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
-        QAction *action = Command(it.key());
-        if (!action) // the Replace item before it is made
-            continue;
-        const auto condition = FCommandConditions.constFind(it.key());
-        const bool extra = condition == FCommandConditions.constEnd() || (*condition)();
-        // A command whose work has not been hooked stays disabled whatever its page.
-        action->setEnabled(it.value() && extra && CommandLive(action));
-    }
+    FCommands->Update();
     FNavigationToolbar->setVisible(FNavigationAction->isChecked());
     EnableNavigationControls(TCommandTable::NavigationControlsEnabled(context.Page));
     for (const QString &name : TCommandTable::ViewPageItems())
@@ -473,7 +454,7 @@ void TMainForm::EnableNavigationControls(bool enabled)
 {
     FLabelsList->setEnabled(enabled);
     if (QAction *other = Command(QStringLiteral("tbViewOther")))
-        other->setEnabled(enabled && CommandLive(other));
+        other->setEnabled(enabled && FCommands->Enabled(other->objectName()));
 }
 
 // ---------------------------------------------------------------- view toggles

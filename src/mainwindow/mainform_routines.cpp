@@ -5,13 +5,15 @@
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
 #include "editors/csp/view/csparea.h"
+#include "workspace/objectlocks.h"
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "mainwindow/outputwindow.h"
 
+#include "connection/mconnect.h"
+#include "platform/gui/commandregistry.h"
 #include "platform/gui/statusbarpanels.h"
 
 #include <QAction>
@@ -68,6 +70,16 @@ void TMainForm::InstallRoutines()
             classReadOnly(name, kind, readOnly);
     };
     connect(&area.Tabs(), &TServerDocumentTabs::ActiveTabChanged, this, [this] { FLocks->RefreshLockState(); });
+
+    // The list is read when the Routines page is first shown in the shown window.
+    connect(FNavigator, &QTabWidget::currentChanged, this, [this] {
+        QWidget *page = FNavigator->currentWidget();
+        if (FRoutinesLoaded || !isVisible() || !page || page->objectName() != QLatin1String("tsRoutinesList")
+            || !FConnection.Active())
+            return;
+        FRoutinesLoaded = true;
+        FCommands->Run([this] { FRoutines->LoadRoutinesList(); });
+    });
 
     InstallAreaMenu(QStringLiteral("&Routines"), QStringLiteral("mnRoutines"), area.Actions(), TNavigatorPage::Routines,
                     {QStringLiteral("miCloseRoutine")});

@@ -5,7 +5,11 @@
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/csp/view/csparea.h"
+#include "editors/csp/view/csptabs.h"
 #include "editors/globals/cspfiles.h"
+#include "editors/routines/view/routinesarea.h"
+#include "editors/routines/view/routinetabs.h"
 #include "formdesign/generator/dfmanalyzer.h"
 #include "mainwindow/outputwindow.h"
 
@@ -14,6 +18,7 @@
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
 #include "connection/vregistry.h"
+#include "workspace/objectlocks.h"
 #include "platform/forms/binaryform.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
@@ -123,10 +128,6 @@ void TMainForm::InstallClassCommands()
         if (group && FExplorer->Selected() == group)
             FExplorer->ShowNodeDetails(group);
     };
-
-    // Hooked as commands, so the page rules enable them (a plain connection left them off).
-    HookCommand(QStringLiteral("tbSave"), [this] { tbSaveClick(); });
-    HookCommand(QStringLiteral("tbCompile"), [this] { tbCompileClick(); });
 
     // Modified classes (and edits still on the pages) are offered for saving before a reconnect
     // and at closing: Yes saves, No leaves them unsaved, Cancel keeps the window open.
@@ -257,6 +258,14 @@ void TMainForm::CheckServerChanges()
     if (!FConnection.Active() || FConnection.IsBusy())
         return;
     const QString page = CurrentPageName(FNavigator);
+    if (page == QLatin1String("tsRoutinesList")) {
+        CheckDocumentChanges(FRoutines->Tabs(), QStringLiteral("Routine"));
+        return;
+    }
+    if (page == QLatin1String("tsCSPs")) {
+        CheckDocumentChanges(FCSP->Tabs(), QStringLiteral("CSP File"));
+        return;
+    }
     if (page != QLatin1String("tsClasses"))
         return;
     TClassNode *node = FExplorer->CurrentClassNode();
@@ -268,6 +277,42 @@ void TMainForm::CheckServerChanges()
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }
+}
+
+void TMainForm::CheckDocumentChanges(TServerDocumentTabs &tabs, const QString &kindWord)
+{
+    // A change of less than this many seconds is the studio's own save.
+    constexpr qint64 ChangedAfterSeconds = 9;
+    TServerDocumentTab *tab = tabs.ActiveTab();
+    if (!tab || tab->TimeStamp.isEmpty() || FCheckingDocument)
+        return;
+    FCheckingDocument = true;
+    const QByteArray name = tab->Name();
+    try {
+        const QByteArray server = FExplorer->GetObjectTimeStamp(name);
+        if (!server.isEmpty() && server != tab->TimeStamp
+            && FClassCommands->StampDifference(server, tab->TimeStamp) >= ChangedAfterSeconds) {
+            const bool locked = FLocks->IsCurrentObjectLocked();
+            if (AskYesNo(QStringLiteral("%1 \"%2\" has changed, would you like to reload it?")
+                             .arg(kindWord, ToUnicode(name))))
+                tabs.ReloadActive();
+            else
+                // The edit stays; its save asks before it replaces the server's text.
+                tab->ServerChanged = true;
+            // The same change is reported once.
+            tab->TimeStamp = server;
+            if (locked) {
+                QByteArray current;
+                TObjectKind kind = TObjectKind::None;
+                if (FLocks->GetCurrentObject(current, kind) && current == name)
+                    FLocks->SetObjectLocked(name, kind, 1);
+            }
+        }
+    } catch (...) {
+        FCheckingDocument = false;
+        throw;
+    }
+    FCheckingDocument = false;
 }
 
 void TMainForm::DeleteMemberNode(TClassNode *node)

@@ -4,11 +4,11 @@
 
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
-#include "connection/serverinfo.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/classlistreader.h"
+#include "workspace/classlistreader.h"
+#include "workspace/workspace.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
 #include "mainwindow/dialogs/optionsform.h"
 #include "mainwindow/outputwindow.h"
@@ -64,8 +64,6 @@ void TMainForm::InstallTools()
     HookCommand(QStringLiteral("CSP1"), guarded(&TMainForm::CopyCSPExportScript));
     HookCommand(QStringLiteral("ExportJAVA"), guarded(&TMainForm::ExportJavaProjections));
     HookCommand(QStringLiteral("N19"), guarded(&TMainForm::RunStreamTest));
-    HookCommand(QStringLiteral("miRefreshAll"), [this] { FExplorer->RefreshAll(); });
-    HookCommand(QStringLiteral("miRefreshClass"), [this] { FExplorer->RefreshClass(); });
 }
 
 void TMainForm::LoadFileIntoGlobal()
@@ -129,7 +127,7 @@ void TMainForm::RunStreamTest() { ShowInfo(TToolsCommands(FConnection).StreamTes
 void TMainForm::miOptionsClick()
 {
     TOptionsForm form(FSettings, this);
-    form.DefaultCSPRoot = [this] { return TServerInfo(FConnection).WebServerRoot().toString(); };
+    form.DefaultCSPRoot = [this] { return FWorkspace->Facts().WebRoot().toString(); };
     form.GlobalViewerFontChosen = [this](const QFont &font) {
         FEditorSettings.GlobalViewerFontName = font.family();
         FEditorSettings.GlobalViewerFontSize = font.pointSize();

@@ -1,12 +1,13 @@
 // The explorer end to end against the development server: the class list at first run, opening a
 // class through the read hooks, two studios on one class, hook modes and superclass cycles.
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
+#include "support/hookroutine.h"
 #include "support/routinesource.h"
 #include "support/sentlog.h"
 
@@ -38,18 +39,6 @@ struct ExplorerStudio
     TClassExplorer explorer;
     QString indicator;
 };
-
-// A hook routine whose read hooks answer the mode stored in ^KHook(event).
-void InstallHooks(TMConnect &c)
-{
-    QList<QByteArray> lines{"KestrinHooks ; test hooks"};
-    for (const char *event : {"PostRead", "PreRead", "PreSave", "PostSave", "PostModify", "PostClose"}) {
-        lines.append(QByteArray(event) + "(UserName,ObjectName,ObjectType,OpenMode,Message)");
-        lines.append(" s OpenMode=$g(^KHook(\"" + QByteArray(event) + "\"),0) q 0");
-    }
-    PutMacroRoutine(c, "KestrinHooks", lines);
-    ASSERT_TRUE(TCacheRoutine::Compile(c, "KestrinHooks.MAC"));
-}
 
 class ExplorerDevServer : public ConnectedDevServer
 {

@@ -52,7 +52,7 @@ TEST(CommandTable, EachPageEnablesItsRows)
                     "miNewQuery", "mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger", "mmiNewProjection",
                     "miNewQueryWizard"})},
         {"Routines", P::Routines, common + editor + Set({"tbCompile", "miCompile", "miCloseRoutine", "mmiCloseAll"})},
-        {"CSP", P::CSP, common + editor + Set({"miCloseRoutine", "mmiCloseAll"})},
+        {"CSP", P::CSP, common + editor + Set({"tbCompile", "miCompile", "miCloseRoutine", "mmiCloseAll"})},
         {"Project", P::Project,
          common
              + Set({"tbNew",

@@ -34,8 +34,9 @@ inline QList<Step> CreationScript(const QByteArray &exists = "1")
     return Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)") + Answer(kProjectClassAsk, exists);
 }
 
-// What showing it asks while the CSP root setting is filled: the server version.
-inline QList<Step> ShowingScript() { return Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)"); }
+// What showing it asks while the CSP root setting is filled: nothing, the server's version was
+// asked once for this logon while the window was created.
+inline QList<Step> ShowingScript() { return {}; }
 
 // What loading the class list asks, for a namespace that answers no class names.
 inline QList<Step> ClassListScript()
@@ -110,6 +111,17 @@ protected:
     testsupport::DevServer server;
     TMConnect connection;
 };
+
+// Brings a navigator page to the front as its tab does.
+inline void ShowPage(TMainForm &form, const char *tab)
+{
+    QWidget *page = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(tab));
+    const int index = form.Navigator()->indexOf(page);
+    form.Navigator()->setTabVisible(index, true);
+    form.Navigator()->setCurrentIndex(index);
+    // A page already in front changes nothing: the commands are brought up to date anyway.
+    form.UpdateViewMenus();
+}
 
 // Writes a CSP page of the USER application into the server's file root.
 inline void WriteCSPPage(const testsupport::DevServer &server, const QString &name, const QByteArray &text)

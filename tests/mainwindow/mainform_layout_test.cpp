@@ -108,17 +108,15 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
     // The timers of the window, before it is shown.
     EXPECT_EQ(form.FirstRunTimer()->interval(), 1000);
     EXPECT_EQ(form.KeepAliveTimer()->interval(), 60000);
-    // Commands of work not yet in the studio are there but disabled.
-    for (const char *name : {"tbNew", "tbDelete", "tbRun"}) {
+    // With no class shown, the class commands are there but off; New makes a class; Run has no
+    // work in the studio yet.
+    for (const char *name : {"tbDelete", "tbRun", "tbSave", "tbCompile"}) {
         auto *action = form.MainToolbar()->findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         EXPECT_FALSE(action->isEnabled()) << name;
     }
-    for (const char *name : {"tbSave", "tbCompile"}) {
-        auto *action = form.MainToolbar()->findChild<QAction *>(QString::fromLatin1(name));
-        ASSERT_NE(action, nullptr) << name;
-        EXPECT_TRUE(action->isEnabled()) << name;
-    }
+    ASSERT_NE(form.MainToolbar()->findChild<QAction *>(QStringLiteral("tbNew")), nullptr);
+    EXPECT_TRUE(form.MainToolbar()->findChild<QAction *>(QStringLiteral("tbNew"))->isEnabled());
     EXPECT_TRUE(form.DocumentationAction()->isEnabled());
 
     // Every list, tree, box and page set a user works with has a name for screen readers.
@@ -363,8 +361,8 @@ TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
         QList<Step> after; // what the window asks after its creation
         int questions;
     } cases[] = {
-        // The dialog cancelled: only the project support class is asked for again.
-        {"dialog cancelled", false, TMainForm::TCloseAnswer::Saved, CreationScript(), 0},
+        // The dialog cancelled: nothing is asked again, the server facts of this logon stand.
+        {"dialog cancelled", false, TMainForm::TCloseAnswer::Saved, {}, 0},
         {"save question cancelled", true, TMainForm::TCloseAnswer::Cancel, {}, 1},
     };
     for (const auto &c : cases) {

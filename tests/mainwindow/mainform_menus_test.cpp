@@ -22,20 +22,6 @@
 
 using namespace mainformtest;
 
-namespace {
-
-void ShowPage(TMainForm &form, const char *tab)
-{
-    QWidget *page = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(tab));
-    const int index = form.Navigator()->indexOf(page);
-    form.Navigator()->setTabVisible(index, true);
-    form.Navigator()->setCurrentIndex(index);
-    // A page already in front changes nothing: the commands are brought up to date anyway.
-    form.UpdateViewMenus();
-}
-
-} // namespace
-
 TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
 {
     TMConnect connection;
@@ -104,7 +90,7 @@ TEST_F(MainFormTest, AltFOpensTheFileMenu)
     fileMenu->hide();
 }
 
-TEST_F(MainFormTest, CommandsFollowThePageAndStayOffUntilHooked)
+TEST_F(MainFormTest, CommandsFollowThePageAndTheirHandlersRules)
 {
     TMConnect connection;
     TMainForm form(connection, vr);
@@ -133,8 +119,9 @@ TEST_F(MainFormTest, CommandsFollowThePageAndStayOffUntilHooked)
             EXPECT_TRUE(form.Command(name)->isEnabled()) << name.toStdString();
         for (const QString &name : c.off)
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name.toStdString();
-        // Commands of work that is not in the studio yet stay off on every page.
-        for (const char *name : {"miSave", "mmiAddclasses", "miCompile", "tbNew"})
+        // Commands of work that is not in the studio yet stay off on every page; with no class
+        // and no open tab, Save and Compile have nothing to act on.
+        for (const char *name : {"mmiAddclasses", "miRun", "miSave", "miCompile"})
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
         // The Class menu is there only on the Classes page; the "Go to" box only on Routines.
         EXPECT_EQ(form.Command("mmiClass")->isVisible(), QString(c.tab) == "tsClasses");

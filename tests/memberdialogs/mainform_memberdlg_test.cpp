@@ -29,6 +29,9 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
         ASSERT_NE(form.MemberDialogs(), nullptr);
         EXPECT_NE(form.MemberDialogs()->IndicesList(), nullptr);
 
+        // The Project item is offered while a project is open.
+        form.ProjectOpen = [] { return true; };
+        form.UpdateCommands();
         const struct
         {
             const char *action, *page;

@@ -1,6 +1,7 @@
 #include "editors/csp/view/csparea.h"
 
 #include "editors/csp/view/csptabs.h"
+#include "editors/routines/view/cachedialog.h"
 #include "editors/globals/cspfiles.h"
 #include "editors/routines/compileroutput.h"
 
@@ -61,6 +62,7 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
     ServerAddress = [this] { return FConnection.ServerAddress(); };
     OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
+    AskDelete = [](const QString &question) { return AskYesAllNoCancel(question); };
     ShowMessage = [](const QString &text) { ShowInfo(text); };
     FTabs->ShowMessage = [this](const QString &text) { ShowMessage(text); };
 
@@ -239,6 +241,64 @@ void TCSPArea::UpdateActions()
     Action(QStringLiteral("mmiAddCSPToProject"))
         ->setEnabled(kind == TCSPNode::File && AddToProject && ProjectOpen && ProjectOpen());
     Action(QStringLiteral("Viewinbrowser1"))->setEnabled(kind == TCSPNode::File);
+}
+
+bool TCSPArea::SaveActiveAs()
+{
+    TServerDocumentTab *tab = FTabs->ActiveTab();
+    if (!tab || !FTabs->ChooseSaveName)
+        return false;
+    // An untitled page has nothing on the server to copy: its plain save asks for the name.
+    if (TServerDocumentTabs::IsUntitled(tab->Name()))
+        return FTabs->SaveActive();
+    const QByteArray source = tab->Name();
+    QByteArray target = source;
+    if (!FTabs->ChooseSaveName(QStringLiteral("Save %1 As").arg(ToUnicode(source)),
+                               QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr"), 0, target))
+        return false;
+    target = target.trimmed();
+    if (target.isEmpty()) {
+        ShowMessage(QStringLiteral("No Files Selected"));
+        return false;
+    }
+    if (target == source || !FTabs->CopyCSP(source, target))
+        return false;
+    LoadCSPTree();
+    if (ShowCSPPage)
+        ShowCSPPage();
+    FTabs->OpenCSP(target);
+    return true;
+}
+
+void TCSPArea::DeleteCSPFiles(bool pageShown)
+{
+    TCacheOpenDialog dialog(FConnection);
+    dialog.Caption = QStringLiteral("Delete CSP...");
+    dialog.OKCaption = QStringLiteral("Delete");
+    dialog.Filter = QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr");
+    dialog.FilterIndex = 1;
+    dialog.Parent = FWindow;
+    QTreeWidgetItem *node = SelectedNode();
+    if (pageShown && KindOf(node) == TCSPNode::File)
+        dialog.SetFileName(node->data(0, UrlRole).toByteArray());
+    if (RunDialog)
+        dialog.RunModal = RunDialog;
+    if (dialog.Execute()) {
+        TBusyCursor busy;
+        ForEachConfirmed(dialog.Files(), QStringLiteral("Are you sure you want to delete CSP \"%1\"?"), AskDelete,
+                         [this](const QByteArray &url) {
+                             if (!DeleteCSPItem(url, false)) {
+                                 ShowMessage(QStringLiteral("Can't delete CSP item"));
+                                 return;
+                             }
+                             FPages.removeAll(url);
+                             FTabs->PageRemoved(url);
+                             if (RemovedFromServer)
+                                 RemovedFromServer(url);
+                         });
+    }
+    if (pageShown)
+        LoadCSPTree();
 }
 
 void TCSPArea::OpenSelected()

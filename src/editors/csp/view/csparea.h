@@ -53,10 +53,17 @@ public:
     void DeleteSelected();
     void AddSelectedToProject();
     void CompileActive();
+    // Save As: the active page copied to a name chosen in the server's save dialog, the lists
+    // read again and the copy opened; false when nothing was copied.
+    bool SaveActiveAs();
     // A double click on a compiler message: an error line of a page opens the page at its line.
     // False when the line is no page's error.
     bool JumpToMessageSource(const QString &message);
     void ViewSelectedInBrowser();
+    // "Delete CSP...": pages chosen in the server's open dialog (the selected page proposed when
+    // the CSP page is shown), each deleted after its question; the lists are read again when the
+    // CSP page is shown.
+    void DeleteCSPFiles(bool pageShown);
     // The commands' states for the selection: open and add for pages, delete for folders and
     // pages, add only with an open project.
     void UpdateActions();
@@ -78,6 +85,10 @@ public:
     std::function<void(const QByteArray &url, const QByteArray &filePath)> AddToProject;
     std::function<void(const QByteArray &url)> RemovedFromServer;
     std::function<bool(const QString &question)> AskYesNo;
+    // Yes 0, Yes to All 1, No 2, Cancel 3.
+    std::function<int(const QString &question)> AskDelete;
+    // The server dialogs; tests drive the window. By default modal.
+    std::function<int(class TCacheDialogForm &form)> RunDialog;
     std::function<void(const QString &text)> ShowMessage;
 
 private:

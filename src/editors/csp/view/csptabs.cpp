@@ -2,7 +2,7 @@
 
 #include "editors/insight/view/editorinsight.h"
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/globals/cspfiles.h"
 
 #include "connection/cachecsp.h"
@@ -72,29 +72,13 @@ bool TCSPTabs::LoadInto(TServerDocumentTab *tab)
     return true;
 }
 
-bool TCSPTabs::AskBeforeReload(TServerDocumentTab *tab)
-{
-    if (!tab->Editor()->isModified() && !tab->Marked())
-        return true;
-    switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
-    case TAnswer::Cancel:
-        return false;
-    case TAnswer::Yes:
-        return SaveTab(tab);
-    case TAnswer::No:
-        DiscardTab(tab);
-        return true;
-    }
-    return false;
-}
-
 void TCSPTabs::OpenCSP(const QByteArray &url)
 {
     const bool isNew = IsUntitled(url);
     if (TServerDocumentTab *tab = FindTab(url)) {
         Tabs()->setCurrentWidget(tab);
         // An untitled page has nothing on the server to reload: its tab keeps its text.
-        if (isNew || !AskBeforeReload(tab))
+        if (isNew || !OfferSave(tab))
             return;
         LoadInto(tab);
         tab->Editor()->setFocus();
@@ -136,14 +120,10 @@ bool TCSPTabs::JumpTo(const QByteArray &url, int line)
 
 void TCSPTabs::NewCSP() { OpenCSP(NextUntitledName()); }
 
-bool TCSPTabs::SaveActive()
-{
-    TServerDocumentTab *tab = ActiveTab();
-    return tab && SaveTab(tab);
-}
-
 bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
 {
+    if (!ConfirmReplace(tab))
+        return false;
     QByteArray name = tab->Name();
     if (IsUntitled(name)) {
         if (!ChooseSaveName)

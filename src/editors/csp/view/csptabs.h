@@ -30,8 +30,6 @@ public:
     bool JumpTo(const QByteArray &url, int line);
     // A new untitled page from the skeleton, under a caption no tab uses.
     void NewCSP();
-    // Saves and compiles the active page; false when nothing was written.
-    bool SaveActive();
     // Compiles the active page again (after saving it); its output goes to the messages.
     void CompileActive();
     // Copies the file of source to the file of dest; false when the hook refused, the source has
@@ -57,15 +55,11 @@ public:
 protected:
     QString SaveQuestion(const QByteArray &name) const override;
     bool SaveTab(TServerDocumentTab *tab) override;
+    bool LoadInto(TServerDocumentTab *tab) override;
     TObjectKind DocumentKind(const QByteArray &name) const override { return KindOf(name); }
     void ConfigureEditor(TServerDocumentTab *tab) override;
 
 private:
-    // Reads the page into its tab between the read hooks; false when the hook refused.
-    bool LoadInto(TServerDocumentTab *tab);
-    // Asks about unsaved changes before a reload; false when the user cancelled or the save
-    // failed.
-    bool AskBeforeReload(TServerDocumentTab *tab);
     void Compile(const QByteArray &url);
 
     TMConnect &FConnection;

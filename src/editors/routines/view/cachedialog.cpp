@@ -554,3 +554,21 @@ bool TCacheSaveDialog::Execute()
             return false;
     return true;
 }
+
+void ForEachConfirmed(const QList<QByteArray> &names, const QString &question,
+                      const std::function<int(const QString &question)> &ask,
+                      const std::function<void(const QByteArray &name)> &act)
+{
+    bool all = false;
+    for (const QByteArray &name : names) {
+        if (!all) {
+            const int answer = ask(question.arg(ToUnicode(name)));
+            if (answer == 3)
+                break;
+            if (answer == 2)
+                continue;
+            all = answer == 1;
+        }
+        act(name);
+    }
+}

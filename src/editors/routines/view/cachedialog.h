@@ -140,6 +140,13 @@ public:
     explicit TCacheOpenDialog(TMConnect &connection);
 };
 
+// The delete commands' loop over the names chosen in the dialog: question (with the name for
+// "%1") is answered Yes 0, Yes to All 1, No 2 or Cancel 3; each name answered Yes (or after Yes to
+// All) goes to act; Cancel stops.
+void ForEachConfirmed(const QList<QByteArray> &names, const QString &question,
+                      const std::function<int(const QString &question)> &ask,
+                      const std::function<void(const QByteArray &name)> &act);
+
 class TCacheSaveDialog : public TCustomCacheDialog
 {
 public:

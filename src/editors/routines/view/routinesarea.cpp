@@ -283,16 +283,36 @@ void TRoutinesArea::CompileRoutines()
                      QString::fromLatin1(CompileFilter), 4, names))
         return;
     TBusyCursor busy;
+    StartCompileOutput();
+    for (const QByteArray &name : names) {
+        TCacheRoutine::Compile(FConnection, name);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (AddMessage)
+        AddMessage(QStringLiteral("Compile Finished"));
+}
+
+void TRoutinesArea::StartCompileOutput()
+{
     if (ShowStatus)
         ShowStatus(QStringLiteral("Compile routine..."));
     if (ShowOutput)
         ShowOutput();
     if (ClearMessages)
         ClearMessages();
-    for (const QByteArray &name : names) {
-        TCacheRoutine::Compile(FConnection, name);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+}
+
+void TRoutinesArea::CompileActive()
+{
+    TServerDocumentTab *tab = FTabs->ActiveTab();
+    if (!tab)
+        return;
+    if ((tab->Editor()->isModified() || tab->Marked() || TRoutineTabs::KindOf(tab->Name()) == TObjectKind::None) && !FTabs->SaveActive())
+        return;
+    tab = FTabs->ActiveTab();
+    TBusyCursor busy;
+    StartCompileOutput();
+    TCacheRoutine::Compile(FConnection, tab->Name());
     if (AddMessage)
         AddMessage(QStringLiteral("Compile Finished"));
 }
@@ -303,24 +323,15 @@ void TRoutinesArea::DeleteRoutines()
     if (ChooseNames(false, QStringLiteral("Delete routines..."), QStringLiteral("Delete"),
                     QString::fromLatin1(CompileFilter), 4, names)) {
         TBusyCursor busy;
-        bool all = false;
-        for (const QByteArray &name : names) {
-            if (!all) {
-                const int answer =
-                    AskDelete(QStringLiteral("Are you sure you want to delete routine \"%1\"?").arg(ToUnicode(name)));
-                if (answer == 3)
-                    break;
-                if (answer == 2)
-                    continue;
-                all = answer == 1;
-            }
-            QString error;
-            if (!FStore->DeleteRoutine(name, error)) {
-                ShowMessage(error);
-                continue;
-            }
-            FTabs->RoutineRemoved(name);
-        }
+        ForEachConfirmed(names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"), AskDelete,
+                         [this](const QByteArray &name) {
+                             QString error;
+                             if (!FStore->DeleteRoutine(name, error)) {
+                                 ShowMessage(error);
+                                 return;
+                             }
+                             FTabs->RoutineRemoved(name);
+                         });
     }
     LoadRoutinesList();
 }

@@ -48,6 +48,8 @@ public:
 
     // The dialog commands; the compiler's output goes to the messages list.
     void CompileRoutines();
+    // Compile: the active routine tab, saved first when it holds changes.
+    void CompileActive();
     void DeleteRoutines();
     // Picks (or, with createNew, names a new) macro routine or include file in the server
     // dialog, starting from name: 1 with name set to the choice, 2 with name emptied when
@@ -79,6 +81,8 @@ protected:
 
 private:
     QAction *AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)());
+    // The status and the cleared messages list a compile writes into.
+    void StartCompileOutput();
     bool ChooseNames(bool save, const QString &caption, const QString &okCaption, const QString &filter,
                      int filterIndex, QList<QByteArray> &names);
 

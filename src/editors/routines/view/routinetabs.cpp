@@ -4,7 +4,7 @@
 #include "editors/routines/includeline.h"
 #include "editors/routines/routinestore.h"
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 
@@ -137,14 +137,10 @@ void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
     tab->Editor()->setFocus();
 }
 
-bool TRoutineTabs::SaveActive()
-{
-    TServerDocumentTab *tab = ActiveTab();
-    return tab && SaveTab(tab);
-}
-
 bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
 {
+    if (!ConfirmReplace(tab))
+        return false;
     QByteArray name = tab->Name();
     if (KindOf(name) == TObjectKind::None) {
         if (!ChooseSaveName)
@@ -257,8 +253,3 @@ void TRoutineTabs::RoutineRemoved(const QByteArray &name)
         DropTab(tab);
 }
 
-void TRoutineTabs::ApplyReadOnly(const QByteArray &name, bool readOnly)
-{
-    if (TServerDocumentTab *tab = FindTab(name))
-        tab->Editor()->setReadOnly(readOnly);
-}

@@ -24,8 +24,6 @@ public:
     // Opens the routine in a tab, or brings its tab forward and reloads it (asking first when
     // it holds changes). load false makes an empty, modified tab for a new routine.
     void OpenRoutine(const QByteArray &name, bool load);
-    // Saves the active tab; false when nothing was written.
-    bool SaveActive();
     // Saves the active routine, with its unsaved edits, under a name chosen in the save dialog
     // and opens that copy.
     bool SaveActiveAs();
@@ -40,7 +38,6 @@ public:
     // the old name takes the new one.
     void RoutineRenamed(const QByteArray &oldName, const QByteArray &newName);
     void RoutineRemoved(const QByteArray &name);
-    void ApplyReadOnly(const QByteArray &name, bool readOnly);
 
     // The save dialog: caption, filter, filter index and the name it starts with; false when
     // cancelled, else name holds the chosen name (possibly empty).
@@ -54,6 +51,7 @@ public:
 protected:
     QString SaveQuestion(const QByteArray &name) const override;
     bool SaveTab(TServerDocumentTab *tab) override;
+    bool LoadInto(TServerDocumentTab *tab) override;
     TObjectKind DocumentKind(const QByteArray &name) const override { return KindOf(name); }
     void ConfigureEditor(TServerDocumentTab *tab) override;
     // Ctrl+Enter on an "#include" line opens the include routine the caret names.
@@ -61,7 +59,6 @@ protected:
 
 private:
     void SetHighlighter(TServerDocumentTab *tab);
-    bool LoadInto(TServerDocumentTab *tab);
 
     TRoutineStore &FStore;
 };

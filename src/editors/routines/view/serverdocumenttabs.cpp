@@ -1,7 +1,7 @@
 #include "editors/routines/view/serverdocumenttabs.h"
 
 #include "connection/tolvanerror.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
@@ -208,22 +208,34 @@ bool TServerDocumentTabs::CloseActive()
     return !tab || CloseTab(tab);
 }
 
+bool TServerDocumentTabs::OfferSave(TServerDocumentTab *tab, bool sayWhenNotSaved)
+{
+    if (!tab->Editor()->isModified() && !tab->Marked())
+        return true;
+    FTabs->setCurrentWidget(tab);
+    switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
+    case TAnswer::Cancel:
+        return false;
+    case TAnswer::Yes:
+        if (SaveTab(tab))
+            return true;
+        // Leaving now would lose the text: the exit stops and says why.
+        if (sayWhenNotSaved)
+            ShowMessage(QStringLiteral("\"%1\" was not saved; the studio stays open.").arg(ToUnicode(tab->Name())));
+        return false;
+    case TAnswer::No:
+        DiscardTab(tab);
+        tab->Editor()->setModified(false);
+        tab->SetMarked(false);
+        break;
+    }
+    return true;
+}
+
 bool TServerDocumentTabs::CloseTab(TServerDocumentTab *tab)
 {
-    if (tab->Editor()->isModified() || tab->Marked()) {
-        FTabs->setCurrentWidget(tab);
-        switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
-        case TAnswer::Cancel:
-            return false;
-        case TAnswer::Yes:
-            if (!SaveTab(tab))
-                return false;
-            break;
-        case TAnswer::No:
-            DiscardTab(tab);
-            break;
-        }
-    }
+    if (!OfferSave(tab))
+        return false;
     DropTab(tab);
     return true;
 }
@@ -264,28 +276,65 @@ bool TServerDocumentTabs::AnyModified() const
 
 bool TServerDocumentTabs::SaveModified()
 {
-    for (TServerDocumentTab *tab : AllTabs()) {
-        if (!tab->Editor()->isModified() && !tab->Marked())
-            continue;
-        FTabs->setCurrentWidget(tab);
-        switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
-        case TAnswer::Cancel:
+    for (TServerDocumentTab *tab : AllTabs())
+        if (!OfferSave(tab, true))
             return false;
-        case TAnswer::Yes:
-            if (!SaveTab(tab)) {
-                // Leaving now would lose the text: the exit stops and says why.
-                ShowMessage(QStringLiteral("\"%1\" was not saved; the studio stays open.").arg(ToUnicode(tab->Name())));
-                return false;
-            }
-            break;
-        case TAnswer::No:
-            DiscardTab(tab);
-            tab->Editor()->setModified(false);
-            tab->SetMarked(false);
-            break;
-        }
-    }
     return true;
+}
+
+bool TServerDocumentTabs::ReloadActive()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    if (!tab)
+        return false;
+    // The edit is dropped: the lock taken at its first change goes back.
+    if (tab->Editor()->isModified() || tab->Marked())
+        DiscardTab(tab);
+    if (!LoadInto(tab))
+        return false;
+    tab->ServerChanged = false;
+    MarkTabModified(tab, false);
+    return true;
+}
+
+bool TServerDocumentTabs::RefreshActive()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    return tab && OfferSave(tab) && ReloadActive();
+}
+
+bool TServerDocumentTabs::ConfirmReplace(TServerDocumentTab *tab)
+{
+    if (!tab->ServerChanged)
+        return true;
+    const TAnswer answer = AskYesNoCancel(
+        QStringLiteral("\"%1\" was changed on the server after you opened it. Replace it with your text?")
+            .arg(ToUnicode(tab->Name())));
+    if (answer != TAnswer::Yes)
+        return false;
+    tab->ServerChanged = false;
+    return true;
+}
+
+void TServerDocumentTabs::ApplyReadOnly(const QByteArray &name, bool readOnly)
+{
+    if (TServerDocumentTab *tab = FindTab(name))
+        tab->Editor()->setReadOnly(readOnly);
+}
+
+bool TServerDocumentTabs::SaveActive()
+{
+    TServerDocumentTab *tab = ActiveTab();
+    return tab && SaveTab(tab);
+}
+
+bool TServerDocumentTabs::SaveAllModified()
+{
+    bool all = true;
+    for (TServerDocumentTab *tab : AllTabs())
+        if ((tab->Editor()->isModified() || tab->Marked()) && !SaveTab(tab))
+            all = false;
+    return all;
 }
 
 void TServerDocumentTabs::DiscardTab(TServerDocumentTab *tab)

@@ -35,6 +35,9 @@ public:
     void SetMarked(bool marked) { FMarked = marked; }
     // The server's time stamp when the document was read or saved; empty for a new one.
     QByteArray TimeStamp;
+    // The document was changed on the server while this tab kept its own edit: the next save
+    // asks before it replaces the server's text.
+    bool ServerChanged = false;
 
     QList<QByteArray> Lines() const;
     void SetLines(const QList<QByteArray> &lines);
@@ -80,6 +83,9 @@ public:
     // save failed (the tab stays).
     bool CloseActive();
     bool CloseTab(TServerDocumentTab *tab);
+    // The save question for a tab with unsaved changes: Yes saves, No drops the changes; false on
+    // Cancel or a save that failed (said so when sayWhenNotSaved is set, as at exit).
+    bool OfferSave(TServerDocumentTab *tab, bool sayWhenNotSaved = false);
     // Closes a tab without questions (its document was replaced or removed on the server).
     void DropTab(TServerDocumentTab *tab);
     // DropTab for a tab whose load just raised, from the handler that passes the error on: a
@@ -90,6 +96,19 @@ public:
     // The exit question for every modified tab: Yes saves, and a save that fails stops the
     // exit after saying so; No keeps going; Cancel stops.
     bool SaveModified();
+    // Reads the active tab's document from the server again, dropping its edits; false when
+    // there is no tab or the read was refused.
+    bool ReloadActive();
+    // Refresh: the active tab's unsaved changes are offered for saving first (Cancel, or a save
+    // that fails, stops), then its document is read again.
+    bool RefreshActive();
+    // The document's editor takes no typing while it is held read-only (locked by another user,
+    // mapped from another namespace, refused by the hook).
+    void ApplyReadOnly(const QByteArray &name, bool readOnly);
+    // Saves the active tab (a CSP page is compiled after it); false when nothing was written.
+    bool SaveActive();
+    // Save All: every modified tab is saved without a question; false when one was not.
+    bool SaveAllModified();
     bool AnyModified() const;
 
     // Tabs at the top in button style while none is open, at the bottom while some are.
@@ -119,6 +138,11 @@ protected:
     // shows a stale text now and goes.
     void DocumentSaved(TServerDocumentTab *tab, const QByteArray &name, const QByteArray &timeStamp);
 
+    // Before a save replaces a document changed on the server since it was read: true when the
+    // user wants it replaced (or nothing changed there).
+    bool ConfirmReplace(TServerDocumentTab *tab);
+    // Reads the tab's document from the server into it; false when the hook refused.
+    virtual bool LoadInto(TServerDocumentTab *tab) = 0;
     // The text of the save question for a document.
     virtual QString SaveQuestion(const QByteArray &name) const = 0;
     // Saves the tab's document; false when it was not written (the tab stays modified).

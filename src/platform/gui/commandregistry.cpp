@@ -1,0 +1,190 @@
+#include "platform/gui/commandregistry.h"
+
+#include "platform/gui/applicationhandler.h"
+
+#include <QAction>
+
+namespace {
+
+const char *const kHelpContextProperty = "HelpContext";
+// Set on an action while some handler serves it: automation and older callers read it.
+const char *const kLiveProperty = "KestrinLive";
+
+} // namespace
+
+TCommandRegistry::TCommandRegistry(QObject *parent)
+    : QObject(parent)
+{
+    ShowError = [](std::exception_ptr error) {
+        if (!TKestrinApplication::ShowUserException(error))
+            TKestrinApplication::HandleException(error);
+    };
+}
+
+TCommandRegistry::~TCommandRegistry() = default;
+
+QAction *TCommandRegistry::Register(const QString &id, const QString &text, const QKeySequence &shortcut,
+                                    QObject *owner)
+{
+    auto *action = new QAction(text, owner ? owner : this);
+    action->setObjectName(id);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return Register(action);
+}
+
+QAction *TCommandRegistry::Register(QAction *action)
+{
+    const QString id = action->objectName();
+    TCommand &command = FCommands[id];
+    if (command.Action == action)
+        return action;
+    if (!FOrder.contains(id))
+        FOrder.append(id);
+    command.Action = action;
+    // Nothing runs it until an area gives it work.
+    action->setEnabled(HasAnyHandler(id));
+    action->setProperty(kLiveProperty, HasAnyHandler(id));
+    connect(action, &QAction::triggered, this, [this, id] { Trigger(id); });
+    return action;
+}
+
+QAction *TCommandRegistry::Action(const QString &id) const
+{
+    const auto it = FCommands.constFind(id);
+    return it == FCommands.constEnd() ? nullptr : it->Action.data();
+}
+
+QStringList TCommandRegistry::Ids() const { return FOrder; }
+
+void TCommandRegistry::SetHint(const QString &id, const QString &hint)
+{
+    if (QAction *action = Action(id))
+        action->setStatusTip(hint);
+}
+
+void TCommandRegistry::SetHelpContext(const QString &id, int context)
+{
+    if (QAction *action = Action(id))
+        action->setProperty(kHelpContextProperty, context);
+}
+
+int TCommandRegistry::HelpContext(const QAction *action)
+{
+    return action ? action->property(kHelpContextProperty).toInt() : 0;
+}
+
+void TCommandRegistry::AddHandler(const QString &id, int context, const THandler &handler, const TRule &enabled)
+{
+    TCommand &command = FCommands[id];
+    if (!FOrder.contains(id))
+        FOrder.append(id);
+    command.Handlers.insert(context, {handler, enabled});
+    if (command.Action) {
+        command.Action->setProperty(kLiveProperty, true);
+        command.Action->setEnabled(Enabled(id));
+    }
+}
+
+void TCommandRegistry::AddHandler(const QStringList &ids, int context, const THandler &handler, const TRule &enabled)
+{
+    for (const QString &id : ids)
+        AddHandler(id, context, handler, enabled);
+}
+
+void TCommandRegistry::SetRule(const QString &id, int context, const TRule &enabled)
+{
+    const auto it = FCommands.find(id);
+    if (it == FCommands.end())
+        return;
+    const auto handler = it->Handlers.find(context);
+    if (handler != it->Handlers.end())
+        handler->Enabled = enabled;
+}
+
+const TCommandRegistry::THandlerEntry *TCommandRegistry::HandlerFor(const TCommand &command, int context) const
+{
+    auto it = command.Handlers.constFind(context);
+    if (it == command.Handlers.constEnd())
+        it = command.Handlers.constFind(AnyContext);
+    return it == command.Handlers.constEnd() ? nullptr : &*it;
+}
+
+bool TCommandRegistry::HasHandler(const QString &id, int context) const
+{
+    const auto it = FCommands.constFind(id);
+    return it != FCommands.constEnd() && HandlerFor(*it, context);
+}
+
+bool TCommandRegistry::HasAnyHandler(const QString &id) const
+{
+    const auto it = FCommands.constFind(id);
+    return it != FCommands.constEnd() && !it->Handlers.isEmpty();
+}
+
+QList<int> TCommandRegistry::HandlerContexts(const QString &id) const
+{
+    const auto it = FCommands.constFind(id);
+    return it == FCommands.constEnd() ? QList<int>() : it->Handlers.keys();
+}
+
+int TCommandRegistry::Context() const { return CurrentContext ? CurrentContext() : AnyContext; }
+
+bool TCommandRegistry::EnabledIn(const QString &id, const TCommand &command, int context,
+                                 const QHash<QString, bool> &offered) const
+{
+    const auto rule = offered.constFind(id);
+    if (rule != offered.constEnd() && !*rule)
+        return false;
+    const THandlerEntry *handler = HandlerFor(command, context);
+    if (!handler)
+        return false;
+    if (!handler->Enabled)
+        return true;
+    bool enabled = false;
+    Run([&] { enabled = handler->Enabled(); });
+    return enabled;
+}
+
+bool TCommandRegistry::Enabled(const QString &id) const
+{
+    const auto it = FCommands.constFind(id);
+    if (it == FCommands.constEnd())
+        return false;
+    const int context = Context();
+    return EnabledIn(id, *it, context, Offered ? Offered(context) : QHash<QString, bool>());
+}
+
+void TCommandRegistry::Update()
+{
+    const int context = Context();
+    const QHash<QString, bool> offered = Offered ? Offered(context) : QHash<QString, bool>();
+    for (auto it = FCommands.cbegin(); it != FCommands.cend(); ++it)
+        if (it->Action)
+            it->Action->setEnabled(EnabledIn(it.key(), *it, context, offered));
+}
+
+void TCommandRegistry::Run(const std::function<void()> &work) const
+{
+    try {
+        work();
+    } catch (...) {
+        if (ShowError)
+            ShowError(std::current_exception());
+    }
+}
+
+void TCommandRegistry::Trigger(const QString &id)
+{
+    const auto it = FCommands.constFind(id);
+    if (it == FCommands.constEnd())
+        return;
+    // The state may be stale (a page changed without an update): the rule is asked again.
+    if (!Enabled(id))
+        return;
+    const THandlerEntry *handler = HandlerFor(*it, Context());
+    // A copy: the handler may register commands while it runs.
+    const THandler work = handler->Handler;
+    Run(work);
+    emit Ran(id);
+}

@@ -1,0 +1,111 @@
+#include "platform/gui/commandregistry.h"
+
+#include <QAction>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// Two pages and a registry that reads the page from the test.
+class CommandRegistryTest : public ::testing::Test
+{
+protected:
+    enum { Left = 1, Right = 2 };
+    CommandRegistryTest()
+    {
+        Commands.CurrentContext = [this] { return Page; };
+        Commands.ShowError = [this](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                Shown << QString::fromUtf8(e.what());
+            }
+        };
+    }
+    void Show(int page)
+    {
+        Page = page;
+        Commands.Update();
+    }
+
+    int Page = Left;
+    TCommandRegistry Commands;
+    QStringList Shown;
+};
+
+} // namespace
+
+TEST_F(CommandRegistryTest, TheHandlerOfThePageShownRunsAndACommandWithoutOneStaysOff)
+{
+    QAction *save = Commands.Register("miSave", "&Save", QKeySequence::Save);
+    EXPECT_EQ(Commands.Action("miSave"), save);
+    EXPECT_EQ(save->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_FALSE(save->isEnabled()) << "no work yet";
+
+    QStringList ran;
+    Commands.AddHandler("miSave", Left, [&] { ran << "left"; });
+    bool rightCan = false;
+    Commands.AddHandler("miSave", Right, [&] { ran << "right"; }, [&] { return rightCan; });
+    // A handler for every page serves the pages without one of their own.
+    Commands.AddHandler("miSave", TCommandRegistry::AnyContext, [&] { ran << "any"; });
+
+    const struct
+    {
+        int page;
+        bool can, enabled;
+        const char *runs;
+    } cases[] = {
+        {Left, false, true, "left"},
+        {Right, false, false, nullptr},
+        {Right, true, true, "right"},
+        {7, false, true, "any"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        rightCan = c.can;
+        Show(c.page);
+        EXPECT_EQ(save->isEnabled(), c.enabled);
+        ran.clear();
+        save->trigger();
+        EXPECT_EQ(ran, c.runs ? QStringList{c.runs} : QStringList());
+    }
+    EXPECT_TRUE(Commands.HasHandler("miSave", 7));
+    EXPECT_FALSE(Commands.HasHandler("miCompile", Left));
+}
+
+TEST_F(CommandRegistryTest, TheWindowsPageRuleComesFirstAndAStaleStateRunsNothing)
+{
+    QAction *compile = Commands.Register("miCompile", "Compile");
+    int runs = 0;
+    Commands.AddHandler("miCompile", TCommandRegistry::AnyContext, [&] { ++runs; });
+    Commands.Offered = [](int page) { return QHash<QString, bool>{{"miCompile", page == Left}}; };
+    Show(Right);
+    EXPECT_FALSE(compile->isEnabled());
+    Show(Left);
+    EXPECT_TRUE(compile->isEnabled());
+    // The page changed without an update: the trigger asks the rules again.
+    Page = Right;
+    compile->trigger();
+    EXPECT_EQ(runs, 0);
+    Page = Left;
+    compile->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(CommandRegistryTest, WhatAHandlerThrowsIsShownOnceAndGoesNoFurther)
+{
+    QAction *remove = Commands.Register("miDelete", "Delete");
+    Commands.AddHandler("miDelete", Left, [] { throw std::runtime_error("Can't delete"); });
+    // A rule that throws counts as off and is shown too.
+    Commands.Register("miBroken", "Broken");
+    Commands.AddHandler("miBroken", Left, [] {}, []() -> bool { throw std::runtime_error("no rule"); });
+    QStringList ran;
+    QObject::connect(&Commands, &TCommandRegistry::Ran, [&](const QString &id) { ran << id; });
+    Show(Left);
+    EXPECT_FALSE(Commands.Action("miBroken")->isEnabled());
+    Shown.clear();
+    remove->trigger();
+    EXPECT_EQ(Shown, QStringList{"Can't delete"});
+    EXPECT_EQ(ran, QStringList{"miDelete"});
+}
