@@ -3,6 +3,8 @@
 #include "devserver/lang/datetime.h"
 #include "devserver/library/classnames.h"
 #include "devserver/library/dictobject.h"
+#include "devserver/library/dictschema.h"
+#include "devserver/lang/routinesource.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
@@ -139,6 +141,14 @@ bool ClassCompiler::compileClass(const QByteArray &className)
         }
     }
 
+    // The include files of the class and its superclasses must be there: their macros are what
+    // the method code is written with.
+    for (const QByteArray &include : includeFiles(className)) {
+        const QByteArray ns = include.startsWith('%') ? QByteArray("%SYS") : FNameSpace;
+        if (!isValidClassName(include) || !readRoutineSource(FStore, ns, "rINC", include))
+            error("ERROR #5559: Include file '" + include + "', used by '" + className + "', does not exist");
+    }
+
     const QByteArray compiledKey = collation::encode({className});
     if (FErrors.size() > before) {
         FStore.kill(FNameSpace, CompiledGlobal, compiledKey);
@@ -229,6 +239,24 @@ void ClassCompiler::generateStorage(const QByteArray &className, const QByteArra
         present.append(w);
     }
     def->save(ctx, false);
+}
+
+QList<QByteArray> ClassCompiler::includeFiles(const QByteArray &className) const
+{
+    QList<QByteArray> files, visited, pending{className};
+    while (!pending.isEmpty() && visited.size() < 256) {
+        const QByteArray c = pending.takeFirst();
+        if (visited.contains(c) || !classDefined(FStore, FNameSpace, c))
+            continue;
+        visited.append(c);
+        for (const QByteArray &name : classKeyword(FStore, FNameSpace, c, node::IncludeCode).split(',')) {
+            const QByteArray file = name.trimmed();
+            if (!file.isEmpty() && !files.contains(file))
+                files.append(file);
+        }
+        pending += superclasses(FStore, FNameSpace, c);
+    }
+    return files;
 }
 
 } // namespace devserver

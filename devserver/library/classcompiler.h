@@ -1,7 +1,8 @@
 #pragma once
 
 // A minimal class compiler: for each class it checks that the class, its superclasses and its
-// property types are defined and that member names are unique (ignoring case), generates the
+// property types and the include files of the class and its superclasses are defined and that
+// member names are unique (ignoring case), generates the
 // Default storage of a persistent or serial class, and marks the class compiled in ^oddCOM.
 // It reports as terminal lines: one line per class, one per error and a summary. It leaves the
 // class's TimeChanged alone, so that a studio holding the class sees no change by another user.
@@ -28,6 +29,8 @@ public:
     int compile(const QList<QByteArray> &classes, const QByteArray &flags);
 
     const QList<QByteArray> &errors() const { return FErrors; }
+    // The include files named by the class and its superclasses (IncludeCode), each once.
+    QList<QByteArray> includeFiles(const QByteArray &className) const;
 
 private:
     bool compileClass(const QByteArray &className);

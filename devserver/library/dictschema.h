@@ -114,6 +114,7 @@ constexpr int Abstract = 21;
 constexpr int ClassType = 23;
 constexpr int CompileAfter = 28;
 constexpr int Import = 33;
+constexpr int IncludeCode = 36;
 constexpr int IncludeGenerator = 37;
 constexpr int Language = 39;
 constexpr int NoContext = 42;

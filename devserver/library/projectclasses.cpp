@@ -1,5 +1,6 @@
 // The studio's support class %Library.TLProject and the time stamps of %RoutineMgr.
 
+#include "devserver/library/formdesignerconverter.h"
 #include "devserver/lang/datetime.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/serverlist.h"
@@ -119,6 +120,7 @@ void registerProjectClasses(ClassRegistry &registry)
             return Value(relationshipInfo(ctx, a.text(0), a.text(1)));
         });
         c.methods.insert("TS", [](CallContext &ctx, MethodArgs &a) { return Value(timeStamp(ctx, a.text(0))); });
+        c.methods.insert("GetWebFormDesignerFromDFM", getWebFormDesignerFromDFM);
         c.methods.insert("GetGlobalNodeAsBitString",
                          [](CallContext &, MethodArgs &a) { return Value(globalNodeAsBitString(a.text(0))); });
         registry.add(std::move(c));

@@ -1,3 +1,4 @@
+#include "devserver/seed/formserverclasses.h"
 #include "devserver/seed/seedclasses.h"
 
 namespace devserver::seed {
@@ -353,11 +354,23 @@ class %Library.TMPersistent
   Description = The base of persistent classes that designed forms edit.
   Super = %Library.Persistent
   Abstract = 1
+  method GetObjOref
+    Description = The object whose reference an event's arguments carry.
+    ClassMethod = 1
+    FormalSpec = reference:%String
+    | q $zobjref(reference)
+  method SetMultiProperty
+    Description = Sets the properties named in names to values; kinds 1 marks a reference to another object.
+    FormalSpec = names:%List,values:%List,kinds:%List
+    | n i
+    | f i=1:1:$ll(names) s $property(##this,$lg(names,i))=$lg(values,i)
+    | q
 
 class %Library.TMFormClass
   Description = The base of classes that hold a designed Windows form.
   Super = %Library.RegisteredObject
   Abstract = 1
+  IncludeCode = %TLVCL
   property Form
     Type = %Library.TMForm
 
@@ -367,7 +380,7 @@ class %Library.TMWebFormClass
   Abstract = 1
   property Form
     Type = %Library.TMForm
-)";
+)" + formServerClasses();
 }
 
 QByteArray demoClasses()

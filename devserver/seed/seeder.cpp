@@ -6,6 +6,7 @@
 #include "devserver/library/library.h"
 #include "devserver/library/projectglobal.h"
 #include "devserver/seed/classtext.h"
+#include "devserver/seed/formincludes.h"
 #include "devserver/seed/seedclasses.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
@@ -159,6 +160,8 @@ int Seeder::restoreSystemClasses(Store &store)
 void Seeder::seed(Store &store, int fromVersion)
 {
     library::installLibrary();
+    if (fromVersion < 7)
+        seed::writeFormInclude(store); // before the classes that include it are compiled
     if (fromVersion < 2) {
         for (const QByteArray &ns : {QByteArray("USER"), QByteArray("%SYS")}) {
             const QList<QByteArray> system = ClassText::write(store, ns, seed::systemClasses(), {{"System", "1"}});
@@ -175,6 +178,14 @@ void Seeder::seed(Store &store, int fromVersion)
         addDemoProject(store);
     if (fromVersion < 6)
         addClassTemplates(store);
+    if (fromVersion >= 2 && fromVersion < 7) {
+        // The base of the control classes gained the methods generated form code calls; the
+        // control classes themselves come back with the lost system classes.
+        for (const auto &[name, text] : systemClassTexts())
+            if (name == "%Library.TMPersistent")
+                for (const QByteArray &ns : {QByteArray("USER"), QByteArray("%SYS")})
+                    compileQuietly(store, ns, ClassText::write(store, ns, text, {{"System", "1"}}));
+    }
 }
 
 } // namespace devserver

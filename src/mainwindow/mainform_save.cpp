@@ -10,6 +10,7 @@
 #include "editors/globals/cspfiles.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
+#include "formdesign/generator/dfmanalyzer.h"
 #include "mainwindow/outputwindow.h"
 
 #include "classmodel/cacheclass.h"
@@ -18,6 +19,7 @@
 #include "connection/serverinfo.h"
 #include "connection/vregistry.h"
 #include "workspace/objectlocks.h"
+#include "platform/forms/binaryform.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
@@ -71,6 +73,10 @@ void TMainForm::InstallClassCommands()
     commands.EditorApplying = [this] { return FClassEditor->Applying(); };
     commands.ProgressBegin = [this] { ProgressBegin(); };
     commands.ProgressEnd = [this] { ProgressEnd(); };
+    commands.GenerateFormCode = [this](TCacheClass &cls) {
+        const bool optimized = FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool();
+        TDFMAnalyzer(TBinaryForm::DesignToText(cls.DesignStream), true, optimized).Generate(cls);
+    };
 
     FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };
     FExplorer->CheckServerChanges = [this](TCacheClass *cls) {

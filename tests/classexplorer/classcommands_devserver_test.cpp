@@ -7,6 +7,7 @@
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
+#include "formdesign/generator/dfmanalyzer.h"
 #include "connection/blob_devserver_fixture.h"
 #include "connection/tolvanerror.h"
 #include "support/sentlog.h"
@@ -344,4 +345,55 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
     }
     EXPECT_EQ(cls->Methods.Count(), methodsBefore - 2);
     EXPECT_EQ(cls->Undo.Count(), undo + 1 + 2);
+}
+
+TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesignSavesNothing)
+{
+    CommandsStudio s(conn);
+    s.commands.GenerateFormCode = [](TCacheClass &cls) { TDFMAnalyzer(cls.DesignStream, true, false).Generate(cls); };
+    TCacheClass *cls = s.Open("Demo.PersonForm");
+    ASSERT_NE(cls, nullptr);
+    ASSERT_TRUE(cls->IsForm());
+    s.Modify(cls, "Saved with its form code");
+    sent->Clear();
+    ASSERT_EQ(s.commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
+
+    TCacheClass loaded;
+    loaded.SetName("Demo.PersonForm");
+    loaded.Connection = &conn;
+    ASSERT_TRUE(loaded.LoadFromServer(false));
+    for (const char *method : {"Initialization", "%OnNew", "OnCreate", "Destroy", "LoadResources", "Button1Click"})
+        EXPECT_NE(loaded.GetMethod(method), nullptr) << method;
+    for (const char *property : {"Form", "StaticControl", "KestrinDesignVersion", "Edit1"})
+        EXPECT_NE(loaded.GetProperty(property), nullptr) << property;
+    EXPECT_EQ(loaded.GetProperty("Edit1")->Type, "%TMEdit");
+    EXPECT_EQ(loaded.GetMethod("Initialization")->FormalSpec, "initvalue:%String=\"\"");
+    // A form class of the server: the body of Initialization is the server's conversion, whose
+    // input went many lines to a request, and the scratch global is gone.
+    const TByteLines init = loaded.GetMethod("Initialization")->Code;
+    EXPECT_EQ(init.value(0), " s ..Form=##class(%Library.TMForm).%New(initvalue)");
+    EXPECT_TRUE(init.contains(" s ..Edit1=##class(%TMEdit).%New($lb(..Form.Address,0))"));
+    EXPECT_EQ(init.last(), " q");
+    EXPECT_EQ(conn.GetValue("$d(^mtempTolvanWebDesigner)"), "0");
+    bool batched = false;
+    for (const QByteArray &request : sent->Sent())
+        batched = batched || request.count("@glTolvanDesigner@(\"src\",") > 1;
+    EXPECT_TRUE(batched);
+    const TByteLines handler = loaded.GetMethod("Button1Click")->Code;
+    EXPECT_TRUE(handler.contains(" ;Beginning of user code") && handler.contains(" ;End of user code"));
+    // The control classes the members name are the server's: the class compiles without an error line.
+    s.messages.clear();
+    EXPECT_TRUE(s.commands.CompileClass("Demo.PersonForm"));
+    EXPECT_FALSE(s.messages.join('\n').contains(QStringLiteral("ERROR"))) << s.messages.join('\n').toStdString();
+
+    // A design whose values cannot be written as code: the save stops, the class is as it was.
+    cls->DesignStream.replace("Caption = 'Greet'", "Color = 1) k ^X");
+    s.Modify(cls, "Not saved");
+    const TByteLines before = cls->GetMethod("Initialization")->Code;
+    sent->Clear();
+    EXPECT_THROW(s.commands.SaveClass("Demo.PersonForm"), EFormError);
+    EXPECT_TRUE(cls->Modified);
+    EXPECT_EQ(cls->GetMethod("Initialization")->Code, before);
+    EXPECT_EQ(SentAt("%Dictionary.ClassDefinition"), -1) << "nothing was saved";
+    EXPECT_EQ(SentAt("glTolvanDesigner"), -1) << "the refused text never reached the server";
 }

@@ -100,6 +100,8 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
     if (!locks.LockOperation(THookEvent::PreSave, cls->Name, TObjectKind::Class))
         return TSaveResult::Refused;
     Say(QStringLiteral("Removing previous class definition..."));
+    if (cls->IsForm() && GenerateFormCode)
+        GenerateFormCode(*cls);
     if (ProgressBegin)
         ProgressBegin();
     bool saved = false;

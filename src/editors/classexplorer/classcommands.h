@@ -31,6 +31,9 @@ public:
     std::function<bool(const QString &question)> AskYesNo;
     // The designer's check of a form class's design before it is saved; true when unset.
     std::function<bool(TCacheClass &cls)> CheckFormDesign;
+    // Writes the form code of a form class into it before the save (the form code generator); an
+    // exception it raises stops the save with the class unchanged.
+    std::function<void(TCacheClass &cls)> GenerateFormCode;
     // Whether the class editor is applying its pages (the change check then waits).
     std::function<bool()> EditorApplying;
     std::function<void()> ProgressBegin;

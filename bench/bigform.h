@@ -1,0 +1,82 @@
+#pragma once
+
+// A large form text shared by the form benchmarks: about 5 MB, 2,000 objects (panels holding
+// edits), with integers, identifiers, sets, dotted names, long and multi-line strings, string
+// lists, static controls and 1 MB of hex data.
+
+#include "platform/forms/formtext.h"
+#include "support/ratioreporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace benchforms {
+
+inline TFormValue Text(const QByteArray &s) { return TFormValue::String(s); }
+
+inline QByteArray MakeForm()
+{
+    TFormObject form;
+    form.ClassName = "TForm1";
+    form.Name = "Form1";
+    form.SetProperty("Caption", Text("A form of many controls"));
+    const QByteArray hex(5000, '\x5A');
+    TFormObject *panel = nullptr;
+    for (int i = 0; i < 2000; ++i) {
+        TFormObject o;
+        o.ClassName = i % 20 == 0 ? "CPanel" : "CEdit";
+        o.Name = o.ClassName.mid(1) + QByteArray::number(i);
+        for (const char *p : {"Left", "Top", "Width", "Height", "TabOrder", "MaxLength"})
+            o.SetProperty(p, TFormValue::Integer(i % 500 + qstrlen(p)));
+        for (const char *p : {"Color", "Align", "BorderStyle", "CharCase"})
+            o.SetProperty(p, TFormValue::Ident(QByteArray("cl") + p + "Value"));
+        TFormValue anchors;
+        anchors.Type = TFormValueType::fvSet;
+        anchors.Members = {"akLeft", "akTop", "akRight"};
+        o.SetProperty("Anchors", anchors);
+        o.SetProperty("Font.Name", Text("MS Sans Serif"));
+        o.SetProperty("Font.Style", anchors);
+        o.SetProperty("Hint", Text("Line one of the hint of control " + QByteArray::number(i) + "\r\nand its second line"));
+        o.SetProperty("Text", Text(QByteArray(300, 't') + "'quoted'"));
+        TFormValue items;
+        items.Type = TFormValueType::fvList;
+        for (int k = 0; k < 22; ++k)
+            items.Items.append(Text("Item number " + QByteArray::number(k) + " of the list box"));
+        o.SetProperty("Items.Strings", items);
+        o.SetProperty("ControlClass", Text("Demo.Control" + QByteArray::number(i)));
+        o.SetProperty("Static", TFormValue::Boolean(i % 3 == 0));
+        if (i % 20 == 10)
+            o.SetProperty("Glyph.Data", TFormValue::Binary(hex));
+        if (o.ClassName == "CPanel") {
+            form.Children.append(o);
+            panel = &form.Children.last();
+        } else if (panel) {
+            panel->Children.append(o);
+        }
+    }
+    return TFormText::Write(form);
+}
+
+// The form text of MakeForm, made once.
+inline const QByteArray &Form()
+{
+    static const QByteArray text = MakeForm();
+    return text;
+}
+
+// Runs the registered benchmarks and prints the ratio of the time of `measured` to `baseline`.
+inline int RunRatio(int argc, char **argv, const char *label, const char *measured, const char *baseline)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("form text: %.2f MB\n", double(Form().size()) / 1e6);
+    testsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printRatio(label, measured, baseline);
+    return 0;
+}
+
+} // namespace benchforms

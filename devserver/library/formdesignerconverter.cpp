@@ -1,0 +1,239 @@
+#include "devserver/library/formdesignerconverter.h"
+
+#include "devserver/lang/interpreter.h"
+#include "devserver/library/library.h"
+#include "devserver/objects/object.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace devserver::library {
+
+namespace {
+
+bool isDesignName(const QByteArray &s)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9]*$"));
+    return name.match(QString::fromLatin1(s)).hasMatch();
+}
+
+bool isDesignIdentifier(const QByteArray &s)
+{
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return ident.match(QString::fromLatin1(s)).hasMatch();
+}
+
+QByteArray designLiteral(const QByteArray &text)
+{
+    QByteArray out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += "\"\"";
+        else if (uchar(c) < 32)
+            out += "\"_$c(" + QByteArray::number(uchar(c)) + ")_\"";
+        else
+            out += c;
+    }
+    return out + '"';
+}
+
+// A quoted form string ('It''s'#13#10'x'); false for anything else.
+bool readDesignString(const QByteArray &text, QByteArray &out)
+{
+    qsizetype i = 0;
+    bool any = false;
+    while (i < text.size()) {
+        if (text[i] == '\'') {
+            ++i;
+            for (;; ++i) {
+                if (i >= text.size())
+                    return false;
+                if (text[i] == '\'') {
+                    if (i + 1 < text.size() && text[i + 1] == '\'') {
+                        out += '\'';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                out += text[i];
+            }
+        } else if (text[i] == '#') {
+            qsizetype j = ++i;
+            while (j < text.size() && std::isdigit(uchar(text[j])))
+                ++j;
+            bool ok = false;
+            const int code = text.mid(i, j - i).toInt(&ok);
+            if (!ok || code > 255)
+                return false;
+            out += char(code);
+            i = j;
+        } else {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+// A value written as ObjectScript, or empty when the value is not one of the kinds converted.
+QByteArray designValueCode(const QByteArray &raw)
+{
+    bool isInt = false;
+    raw.toLongLong(&isInt);
+    if (isInt && QByteArray::number(raw.toLongLong()) == raw)
+        return raw;
+    if (raw.startsWith('\'') || raw.startsWith('#')) {
+        QByteArray text;
+        return readDesignString(raw, text) ? designLiteral(text) : QByteArray();
+    }
+    if (raw.startsWith('[') && raw.endsWith(']')) {
+        QList<QByteArray> members;
+        for (const QByteArray &m : raw.mid(1, raw.size() - 2).split(',')) {
+            const QByteArray member = m.trimmed();
+            if (member.isEmpty())
+                continue;
+            if (!isDesignIdentifier(member))
+                return {};
+            members << '"' + member + '"';
+        }
+        return "$lb(" + members.join(',') + ')';
+    }
+    return isDesignIdentifier(raw) ? '"' + raw + '"' : QByteArray();
+}
+
+struct DesignBlock
+{
+    QByteArray creation;
+    QList<QByteArray> names, values;
+};
+
+} // namespace
+
+QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &l : rawLines)
+        lines << l.trimmed();
+    // Static controls: their blocks hold "Static = True".
+    QList<QByteArray> statics;
+    QByteArray last;
+    for (const QByteArray &l : lines) {
+        if (l.startsWith("object ") && l.contains(": "))
+            last = l.mid(7, l.indexOf(": ") - 7);
+        else if (l == "Static = True")
+            statics << last;
+    }
+    const auto ref = [&statics](const QByteArray &name) {
+        return statics.contains(name) ? "StaticControl(\"" + name + "\")" : name;
+    };
+
+    QList<DesignBlock> blocks;       // in text order
+    QList<qsizetype> open;     // indices of the blocks not closed yet
+    QList<QByteArray> openRef; // their references
+    int pages = 0;
+    for (const QByteArray &l : lines) {
+        if (l.startsWith("object ")) {
+            const qsizetype colon = l.indexOf(": ");
+            DesignBlock b;
+            QByteArray name, className;
+            if (open.isEmpty()) {
+                name = "Form";
+                b.creation = " s ..Form=##class(%Library.TMForm).%New(initvalue)";
+            } else {
+                if (colon < 0) {
+                    className = l.mid(7).trimmed();
+                    name = "Notebook" + className.mid(1) + QByteArray::number(++pages);
+                } else {
+                    name = l.mid(7, colon - 7);
+                    className = l.mid(colon + 2).trimmed();
+                }
+                if (!isDesignName(name) || !isDesignName(className))
+                    return {};
+                const bool menu = className == "TMenuItem" || className == "CMenuItem";
+                const QByteArray parent = menu ? QByteArray("Form") : openRef.last();
+                b.creation = " s .." + ref(name) + "=##class(%TM" + className.mid(1) + ").%New($lb(.." + parent +
+                             ".Address,0))";
+            }
+            open << blocks.size();
+            openRef << (open.size() == 1 ? QByteArray("Form") : ref(name));
+            blocks << b;
+            continue;
+        }
+        if (open.isEmpty())
+            continue;
+        if (l == "end") {
+            open.removeLast();
+            openRef.removeLast();
+            continue;
+        }
+        const qsizetype eq = l.indexOf(" = ");
+        if (eq <= 0)
+            continue;
+        const QByteArray name = l.left(eq), raw = l.mid(eq + 3);
+        if (!isDesignName(name) || (name == "Static" && raw == "True"))
+            continue;
+        const QByteArray code = designValueCode(raw);
+        if (code.isEmpty())
+            continue;
+        DesignBlock &b = blocks[open.last()];
+        b.names << '"' + name + '"';
+        b.values << code;
+    }
+
+    QList<QByteArray> nodes;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const DesignBlock &b = blocks[i];
+        QByteArray node = b.creation;
+        if (!b.names.isEmpty()) {
+            const QByteArray target = i == 0 ? QByteArray("Form") : b.creation.mid(5, b.creation.indexOf("=##") - 5);
+            QList<QByteArray> kinds(b.names.size(), "0");
+            node += "\r\n d .." + target + ".SetMultiProperty($lb(" + b.names.join(',') + "),$lb(" +
+                    b.values.join(',') + "),$lb(" + kinds.join(',') + "))";
+        }
+        nodes << node;
+    }
+    return nodes;
+}
+
+namespace {
+
+// The global reference the caller names, checked: a global name and number or string
+// subscripts, nothing a server would run as code.
+bool isScratchReference(const QByteArray &ref)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\^[A-Za-z%][A-Za-z0-9.]*(\\((-?[0-9]+|\"[^\"]*\")(,(-?[0-9]+|\"[^\"]*\"))*\\))?$"));
+    return pattern.match(QString::fromLatin1(ref)).hasMatch();
+}
+
+QByteArray scratchNode(const QByteArray &ref, const QByteArray &subscripts)
+{
+    return ref.endsWith(')') ? ref.chopped(1) + ',' + subscripts + ')' : ref + '(' + subscripts + ')';
+}
+
+} // namespace
+
+Value getWebFormDesignerFromDFM(CallContext &ctx, MethodArgs &a)
+{
+    Interpreter &in = ctx.interpreter;
+    const QByteArray ref = a.text(0);
+    if (!isScratchReference(ref))
+        in.raise("<ILLEGAL VALUE>", ref);
+    QList<QByteArray> lines;
+    for (int i = 0;; ++i) {
+        const QByteArray src = scratchNode(ref, "\"src\"," + QByteArray::number(i));
+        if (in.evaluate("$d(" + src + ")").text == "0")
+            break;
+        lines << in.evaluate(src).text;
+    }
+    in.execute("k " + scratchNode(ref, "\"dst\""));
+    const QList<QByteArray> nodes = convertFormDesign(lines);
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        in.execute("s " + scratchNode(ref, "\"dst\"," + QByteArray::number(i + 1)) + "=" + designLiteral(nodes[i]));
+    return Value();
+}
+
+} // namespace devserver::library

@@ -1,0 +1,932 @@
+#include "formdesign/generator/dfmanalyzer.h"
+
+#include "classmodel/cacheclass.h"
+#include "classmodel/classrequests.h"
+#include "connection/helpers.h"
+#include "connection/servernames.h"
+#include "platform/codepage.h"
+#include "platform/forms/binaryform.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <optional>
+#include <type_traits>
+
+namespace {
+
+const QByteArray InitName = "Initialization";
+const QByteArray InitSpec = "initvalue:%String=\"\"";
+const QByteArray BeginUserCode = " ;Beginning of user code";
+const QByteArray EndUserCode = " ;End of user code";
+const QByteArray DesignVersionName = "KestrinDesignVersion";
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An identifier of the form text: a letter or "_", then letters, digits and "_".
+bool IsIdentifier(const QByteArray &s)
+{
+    if (s.isEmpty() || !(IsLetter(s[0]) || s[0] == '_'))
+        return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return IsLetter(c) || IsDigit(c) || c == '_'; });
+}
+
+// A define name as the include routine declares them: a letter, then letters and digits.
+bool IsDefineName(const QByteArray &s)
+{
+    if (s.isEmpty() || !IsLetter(s[0]))
+        return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return IsLetter(c) || IsDigit(c); });
+}
+
+bool IsDecimalInteger(const QByteArray &s)
+{
+    bool ok = false;
+    const qlonglong v = s.toLongLong(&ok);
+    return ok && QByteArray::number(v) == s;
+}
+
+// A number as ObjectScript reads one: an optional sign, digits with an optional fraction, an
+// optional exponent.
+bool IsNumber(const QByteArray &s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    if (i < n && (s[i] == '-' || s[i] == '+'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && IsDigit(s[i]))
+        ++i, ++digits;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(s[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '-' || s[i] == '+'))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && IsDigit(s[i]))
+            ++i;
+        if (i == start)
+            return false;
+    }
+    return i == n;
+}
+
+// Reads a string value of the form text: quoted pieces ('' inside one is an apostrophe) and
+// character codes (#13), in any order, blanks between them allowed. False for anything else.
+bool ReadFormString(const QByteArray &text, QByteArray &bytes)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const char c = text[i];
+        if (c == ' ') {
+            ++i;
+        } else if (c == '\'') {
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    return false;
+                if (text[i] == '\'') {
+                    if (i + 1 < n && text[i + 1] == '\'') {
+                        bytes += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                bytes += text[i++];
+            }
+        } else if (c == '#') {
+            ++i;
+            const qsizetype start = i;
+            while (i < n && IsDigit(text[i]))
+                ++i;
+            bool ok = false;
+            const uint code = text.mid(start, i - start).toUInt(&ok);
+            if (!ok || code > 0xFFFF)
+                return false;
+            bytes += code < 128 ? QByteArray(1, char(code)) : FromUnicode(QString(QChar(char16_t(code))));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Code-page bytes as one ObjectScript string expression: quotes doubled, control characters as
+// $c(...) joined with "_" ("a"_$c(13,10)_"b").
+QByteArray ScriptString(const QByteArray &bytes)
+{
+    QByteArray out = "\"";
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes[i]);
+        if (c == '"') {
+            out += "\"\"";
+        } else if (c < 32 || c == 127) {
+            QByteArray codes = QByteArray::number(c);
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                codes += ",10";
+                ++i;
+            }
+            out += "\"_$c(" + codes + ")_\"";
+        } else {
+            out += char(c);
+        }
+    }
+    return out + '"';
+}
+
+QByteArray Dequoted(const QByteArray &s)
+{
+    return s.size() >= 2 ? s.mid(1, s.size() - 2) : QByteArray();
+}
+
+// "Name = value": the name before the first " =", the value after the first "= ".
+void SplitPropertyLine(const QByteArray &line, QByteArray &name, QByteArray &value)
+{
+    const qsizetype eq = line.indexOf(" =");
+    name = eq < 0 ? line : line.left(eq);
+    const qsizetype v = line.indexOf("= ");
+    value = v < 0 ? QByteArray() : line.mid(v + 2);
+}
+
+QByteArray LbList(const QByteArrayList &items) { return "$lb(" + items.join(',') + ')'; }
+
+QByteArray QuotedNames(const QByteArrayList &names)
+{
+    QByteArrayList quoted;
+    for (const QByteArray &name : names)
+        quoted << '"' + DoubleQuotes(name) + '"';
+    return LbList(quoted);
+}
+
+bool IsMenuItemClass(const QByteArray &c) { return c == "TMenuItem" || c == "CMenuItem"; }
+
+template <class T> T *TakeOrAdd(TOwnedList<T> &list, const QByteArray &name, TCacheClass &cls)
+{
+    if (T *item = list.FindName(name))
+        return item;
+    if constexpr (std::is_same_v<T, TCacheMethod>)
+        return cls.AddMethod(name);
+    else
+        return cls.AddProperty(name);
+}
+
+// Puts the members of Source in place of those of Target: a member of the same name keeps its
+// record (callers may hold it), changed where the generation changed it.
+template <class T> void TakeOver(TOwnedList<T> &target, TOwnedList<T> &source)
+{
+    TOwnedList<T> result;
+    for (int i = 0; i < source.Count(); ++i) {
+        const int at = target.IndexOfName(source[i].Name);
+        std::unique_ptr<T> item;
+        if (at >= 0) {
+            item = target.Take(at);
+            if (!(*item == source[i]))
+                *item = source[i];
+        } else {
+            item = std::make_unique<T>(source[i]);
+        }
+        result.Add(std::move(item));
+    }
+    target = std::move(result);
+}
+
+} // namespace
+
+TDFMAnalyzer::TDFMAnalyzer(const QByteArray &Source, bool SourceIsText, bool Optimized,
+                           const TFormClassRegistry &Registry)
+    : FRegistry(Registry), FOptimized(Optimized)
+{
+    QByteArray text = SourceIsText ? Source : TBinaryForm::DesignToText(TBinaryForm::ResourceData(Source));
+    text.replace("\r\n", "\n");
+    if (text.endsWith('\n'))
+        text.chop(1);
+    if (!text.isEmpty())
+        FLines = text.split('\n');
+}
+
+QByteArray TDFMAnalyzer::ServerControlClassName(const QByteArray &ClassName) { return "%TM" + ClassName.mid(1); }
+
+QByteArray TDFMAnalyzer::GetFormClassName() const
+{
+    if (FLines.isEmpty())
+        return {};
+    const QByteArray first = FLines.first().trimmed();
+    const qsizetype colon = first.indexOf(": ");
+    return colon < 0 ? QByteArray() : first.mid(colon + 2);
+}
+
+void TDFMAnalyzer::GetReportNames(QByteArrayList &List) const
+{
+    bool inReport = false;
+    for (const QByteArray &raw : FLines) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("object")) {
+            const qsizetype colon = line.indexOf(": ");
+            if (colon >= 0 && line.mid(colon + 2) == "CFReport")
+                inReport = true;
+        } else if (line == "end") {
+            inReport = false;
+        } else if (inReport) {
+            QByteArray name, value;
+            SplitPropertyLine(line, name, value);
+            if (name == "ReportForm")
+                List << (value.startsWith('\'') ? Dequoted(value) : QByteArray());
+        }
+    }
+}
+
+bool TDFMAnalyzer::NextLine(QByteArray &Line)
+{
+    if (FLineIndex >= FLines.size())
+        return false;
+    Line = FLines[FLineIndex++].trimmed();
+    return true;
+}
+
+void TDFMAnalyzer::Refuse(const QByteArray &Name, const QByteArray &Value) const
+{
+    throw EFormError(QStringLiteral("Value of property %1.%2 cannot be written as server code: %3")
+                         .arg(ToUnicode(FControlName), ToUnicode(Name), ToUnicode(Value)));
+}
+
+void TDFMAnalyzer::AddWarning(const QByteArray &Text)
+{
+    FWarnings << "[Warning]" + InitName + '(' + QByteArray::number(FInitMethod ? FInitMethod->Code.size() : 0) +
+                     ") " + Text;
+}
+
+QByteArray TDFMAnalyzer::ControlReference(const QByteArray &Name) const
+{
+    return IsStaticControl(Name) ? "StaticControl(\"" + Name + "\")" : Name;
+}
+
+bool TDFMAnalyzer::IsStaticControl(const QByteArray &Name) const { return FStaticNames.contains(Name.toLower()); }
+
+std::optional<TFormPropertyInfo> TDFMAnalyzer::FindProperty(const QByteArray &ClassName, const QByteArray &Name)
+{
+    const QByteArray key = ClassName.toLower() + '.' + Name.toLower();
+    auto it = FProperties.find(key);
+    if (it == FProperties.end())
+        it = FProperties.insert(key, FRegistry.FindProperty(ClassName, Name));
+    return *it;
+}
+
+bool TDFMAnalyzer::IsObjectName(const QByteArray &Name) const { return FObjectNameSet.contains(Name.toLower()); }
+
+// Object names become member names of the form class and parts of code ("..Edit1").
+void TDFMAnalyzer::CheckObjectName(const QByteArray &Name) const
+{
+    if (!IsValidMemberName(Name))
+        Refuse("Name", Name);
+}
+
+// ---------------------------------------------------------------- the walk
+
+void TDFMAnalyzer::FirstPass()
+{
+    FObjectNames.clear();
+    FStaticNames.clear();
+    for (const QByteArray &raw : FLines) {
+        const QByteArray line = raw.trimmed();
+        if (line.left(7).toLower() == "object ") {
+            const qsizetype colon = line.indexOf(": ");
+            if (colon < 0)
+                continue;
+            const QByteArray name = line.mid(line.indexOf(' ') + 1, colon - line.indexOf(' ') - 1);
+            FControlName = name;
+            CheckObjectName(name);
+            FObjectNames << name.toLower();
+        } else {
+            QByteArray name, value;
+            SplitPropertyLine(line, name, value);
+            if (name == "Static" && value == "True" && !FObjectNames.isEmpty())
+                FStaticNames.insert(FObjectNames.last());
+        }
+    }
+    FObjectNames << "form";
+    FObjectNameSet = QSet<QByteArray>(FObjectNames.begin(), FObjectNames.end());
+}
+
+void TDFMAnalyzer::Generate(TCacheClass &Target)
+{
+    FVersion = Target.CacheVersion >= 0 ? Target.CacheVersion : Target.GetCacheVersion();
+    // Everything is written into a copy first: a value refused halfway leaves the class as it was.
+    TCacheClass work;
+    work.SetName(Target.Name);
+    work.CopyFrom(Target);
+    work.MethodLoader = nullptr;
+    work.CacheVersion = FVersion;
+    FTarget = &work;
+    FReportNames.clear();
+    FWarnings.clear();
+    FirstPass();
+    ConvertForm();
+    // A form class flagged by the server gets the body of Initialization from the server's own
+    // conversion; every other member is written here, and the text was checked above before any
+    // of it is sent.
+    if (Target.IsForm() && Target.Connection)
+        FInitMethod->Code = ServerInitialization(*Target.Connection);
+    else
+        FInitMethod->Code << " s MApplication.ClientState=\"Wait\"" << " q";
+    SplitInitialization(work, *FInitMethod, "initvalue");
+    // Binary values are not made into resources yet: LoadResources has nothing to load.
+    TCacheMethod *load = TakeOrAdd(work.Methods, "LoadResources", work);
+    load->Code = {" q"};
+
+    TakeOver(Target.Properties, work.Properties);
+    TakeOver(Target.Methods, work.Methods);
+    Target.ClearStreamItems();
+    FTarget = nullptr;
+    FInitMethod = FDestroyMethod = nullptr;
+}
+
+void TDFMAnalyzer::ConvertForm()
+{
+    TCacheClass &cls = *FTarget;
+    QByteArray line;
+    NextLine(line);
+    for (int n = 1; n <= 100; ++n)
+        cls.DeleteProperty("NotebookPage" + QByteArray::number(n));
+    for (int n = 1; n <= 100; ++n)
+        cls.DeleteMethod(InitName + QByteArray::number(n));
+
+    const QByteArray formClass = FullClassName("%TMForm", FVersion);
+    FInitMethod = TakeOrAdd(cls.Methods, InitName, cls);
+    TByteLines &code = FInitMethod->Code;
+    code.clear();
+    FInitMethod->FormalSpec = InitSpec;
+    FInitMethod->PublicList = "MApplication";
+    code.insert(FCreatePos++, " s MApplication.ClientState=\"Loading\", %MApplication=MApplication ");
+    code.insert(FCreatePos++, " d ..LoadResources()");
+    if (FOptimized) {
+        code.insert(FCreatePos++, " $$$STARTBINDING");
+        code.insert(FCreatePos, " $$$CREATECONTROL(" + formClass + ",..Form,0,TLVCLParentAddress,0)");
+        code << " $$$FINISHBINDING";
+    } else {
+        code.insert(FCreatePos, " s ..Form=##class(" + formClass + ").%New(initvalue)");
+    }
+    FMenuAddOffset = 1;
+    code << " s MApplication.ClientState=\"NoWait\"";
+
+    FDestroyMethod = TakeOrAdd(cls.Methods, "Destroy", cls);
+    FDestroyMethod->Code = {" q"};
+
+    TCacheMethod *onNew = TakeOrAdd(cls.Methods, "%OnNew", cls);
+    onNew->FormalSpec = InitSpec;
+    onNew->ReturnType = "%Status";
+    onNew->HasReturnType = true;
+    onNew->Code = {" ; n result",
+                   " i $d(initvalue)=0 q $$$OK",
+                   " i initvalue=\"\" q $$$OK",
+                   " d ..Initialization(initvalue)",
+                   " s result=..OnCreate(initvalue)",
+                   " i result'=$$$OK  d",
+                   " e  d ..Form.SetContainer(+##this)",
+                   " q result"};
+
+    if (!cls.Methods.FindName("OnCreate")) {
+        TCacheMethod *onCreate = cls.AddMethod("OnCreate");
+        onCreate->FormalSpec = InitSpec;
+        onCreate->ReturnType = "%Status";
+        onCreate->HasReturnType = true;
+        onCreate->Code = {" q $$$OK"};
+    }
+
+    TCacheProperty *statics = TakeOrAdd(cls.Properties, "StaticControl", cls);
+    statics->Type = FullClassName("%String", FVersion);
+    statics->Collection = pcNone;
+    statics->MultiDimensional = true;
+
+    TCacheProperty *form = TakeOrAdd(cls.Properties, "Form", cls);
+    form->Type = formClass;
+    form->Collection = pcNone;
+    form->InitialExpression = "\"\"";
+
+    ++FCreatePos;
+    WalkObject("Form", "TForm", true);
+}
+
+void TDFMAnalyzer::ConvertObject(const QByteArray &ObjectLine, const QByteArray &ParentRef,
+                                 const QByteArray &ParentClass)
+{
+    TCacheClass &cls = *FTarget;
+    QByteArray className, name;
+    const qsizetype colon = ObjectLine.indexOf(": ");
+    const qsizetype blank = ObjectLine.indexOf(' ');
+    if (colon >= 0) {
+        className = ObjectLine.mid(colon + 2).trimmed();
+        name = ObjectLine.mid(blank + 1, colon - blank - 1);
+    } else {
+        className = ObjectLine.mid(blank + 1).trimmed();
+        name = "Notebook" + className.mid(1) + QByteArray::number(++FNotebookPageCount);
+    }
+    FControlName = name;
+    CheckObjectName(name);
+    FRegistry.Get(className); // "Class %s not found" for a class the registry lacks
+    if (!IsValidClassName(className))
+        Refuse("ClassName", className);
+
+    const bool isStatic = IsStaticControl(name);
+    const QByteArray server = ServerControlClassName(className);
+    if (!isStatic && !cls.Properties.FindName(name))
+        cls.AddProperty(name);
+    else if (isStatic)
+        cls.DeleteProperty(name);
+    if (TCacheProperty *property = cls.Properties.FindName(name)) {
+        property->Type = server;
+        property->Collection = pcNone;
+        property->InitialExpression = "\"\"";
+    }
+
+    const QByteArray ref = ControlReference(name);
+    const QByteArray staticFlag = isStatic ? "1" : "0";
+    const bool menuItem = IsMenuItemClass(className);
+    QByteArray create;
+    if (FOptimized)
+        create = " $$$CREATECONTROL(" + server + ",.." + ref + ",.." + (menuItem ? "Form" : ParentRef) + ",0," +
+                 staticFlag + ')';
+    else
+        create = " s .." + ref + "=##class(" + server + ").%New($lb(.." + (menuItem ? "Form" : ParentRef) +
+                 ".Address,0))";
+    TByteLines &code = FInitMethod->Code;
+    code.insert(FCreatePos++, create);
+    if (menuItem) {
+        const QByteArray add = IsMenuItemClass(ParentClass) ? " d .." + ParentRef + ".Add(.." + ref + ')'
+                                                            : " d .." + ParentRef + ".Items.Add(.." + ref + ')';
+        code.insert(FCreatePos + FMenuAddOffset, add);
+        ++FMenuAddOffset;
+    }
+    WalkObject(name, className, false);
+}
+
+void TDFMAnalyzer::WalkObject(const QByteArray &Name, const QByteArray &ClassName, bool IsForm)
+{
+    TBatch batch;
+    const QByteArray ref = IsForm ? QByteArray("Form") : ControlReference(Name);
+    const QByteArray objectRef = ".." + ref;
+    QByteArray line;
+    for (;;) {
+        FObjectRef = objectRef;
+        if (!NextLine(line) || line == "end") {
+            FlushPropertyBatch(objectRef, batch);
+            EnsureDesignVersion();
+            return;
+        }
+        if (line.startsWith("object")) {
+            FlushPropertyBatch(objectRef, batch);
+            ConvertObject(line, ref, ClassName);
+            continue;
+        }
+        FControlName = Name;
+        FControlRef = ref;
+        QByteArray name, raw;
+        SplitPropertyLine(line, name, raw);
+        const QByteArray value = ConvertProperty(ClassName, name, raw);
+        switch (FResultKind) {
+        case rkAssign:
+            if (ClassName == "CFReport" && name == "Data") {
+                FReportNames << Name + '=' + Dequoted(value);
+            } else if (name.contains(".Strings")) {
+                FlushPropertyBatch(objectRef, batch);
+                batch.Names << name;
+                batch.Values << value;
+                batch.Kinds << "0";
+                FlushPropertyBatch(objectRef, batch);
+            } else if (!(name == "Static" && raw == "True")) {
+                batch.Names << name;
+                batch.Values << value;
+                batch.Kinds << (IsObjectName(raw) ? "1" : "0");
+            }
+            break;
+        case rkComment:
+            FInitMethod->Code << " ;s " + objectRef + '.' + name + '=' + value;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TDFMAnalyzer::FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch)
+{
+    TByteLines &code = FInitMethod->Code;
+    QByteArrayList names, values, kinds;
+    // Dotted names grouped by the path before their last dot, paths in order without case.
+    QByteArrayList paths;
+    for (qsizetype i = 0; i < Batch.Names.size(); ++i) {
+        const QByteArray &name = Batch.Names[i];
+        const qsizetype dot = name.lastIndexOf('.');
+        if (dot < 0) {
+            names << name;
+            values << (Batch.Kinds[i] == "1" ? '+' + Batch.Values[i] : Batch.Values[i]);
+            kinds << Batch.Kinds[i];
+        } else if (!paths.contains(name.left(dot))) {
+            paths << name.left(dot);
+        }
+    }
+    if (!names.isEmpty())
+        code << " d " + ObjectRef + ".SetMultiProperty(" + QuotedNames(names) + ',' + LbList(values) + ',' +
+                    LbList(kinds) + ')';
+    std::stable_sort(paths.begin(), paths.end(),
+                     [](const QByteArray &a, const QByteArray &b) { return a.toLower() < b.toLower(); });
+    for (const QByteArray &path : paths) {
+        QByteArrayList restNames, restValues;
+        for (qsizetype i = 0; i < Batch.Names.size(); ++i) {
+            const QByteArray &name = Batch.Names[i];
+            if (name.lastIndexOf('.') == path.size() && name.startsWith(path)) {
+                restNames << name.mid(path.size() + 1);
+                restValues << Batch.Values[i];
+            }
+        }
+        code << " d " + ObjectRef + '.' + path + ".SetMultiProperty(" + QuotedNames(restNames) + ',' +
+                    LbList(restValues) + ')';
+    }
+    Batch = TBatch();
+}
+
+void TDFMAnalyzer::EnsureDesignVersion()
+{
+    if (FTarget->Properties.FindName(DesignVersionName))
+        return;
+    TCacheProperty *version = FTarget->AddProperty(DesignVersionName);
+    version->Type = FullClassName("%String", FVersion);
+    version->Collection = pcNone;
+    version->InitialExpression = "3";
+}
+
+void TDFMAnalyzer::SplitInitialization(TCacheClass &Target, TCacheMethod &Method, const QByteArray &Arguments)
+{
+    qint64 total = 0;
+    for (const QByteArray &line : Method.Code)
+        total += line.size() + 2;
+    if (total <= SplitLimit)
+        return;
+    const TByteLines lines = std::move(Method.Code);
+    Method.Code.clear();
+    const QByteArray name = Method.Name, spec = Method.FormalSpec;
+    TCacheMethod *current = &Method;
+    qint64 count = 0;
+    int part = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        current->Code << lines[i];
+        count += lines[i].size() + 2;
+        if (count > SplitLimit && i + 1 < lines.size()) {
+            const QByteArray next = name + QByteArray::number(++part);
+            current->Code << " d .." + next + '(' + Arguments + ')' << " q";
+            current = Target.AddMethod(next);
+            current->FormalSpec = spec;
+            current->PublicList = "MApplication";
+            count = 0;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- values
+
+QByteArray TDFMAnalyzer::FormStringToScript(const QByteArray &Text, const QByteArray &Default)
+{
+    if (Text.isEmpty())
+        return Default;
+    QByteArray bytes;
+    if (!ReadFormString(Text, bytes))
+        throw EFormError(QStringLiteral("'%1' is not a valid string value").arg(ToUnicode(Text)));
+    return ScriptString(bytes);
+}
+
+QByteArray TDFMAnalyzer::ConvertString(const QByteArray &RawValue)
+{
+    // A long string continues over the following lines, its pieces joined by " +".
+    QByteArray text = RawValue;
+    bool continued = text.isEmpty() || text.endsWith(" +");
+    if (text.endsWith(" +"))
+        text = text.chopped(1).trimmed();
+    while (continued && FLineIndex < FLines.size()) {
+        const QByteArray next = FLines[FLineIndex].trimmed();
+        if (!next.startsWith('\'') && !next.startsWith('#'))
+            break;
+        ++FLineIndex;
+        continued = next.endsWith(" +");
+        // A blank keeps 'a' 'b' two pieces: side by side they would read as one doubled quote.
+        text += ' ' + (continued ? next.chopped(1).trimmed() : next);
+    }
+    QByteArray bytes;
+    if (!ReadFormString(text, bytes))
+        return {};
+    return ScriptString(bytes);
+}
+
+QByteArray TDFMAnalyzer::ConvertStringList()
+{
+    QByteArrayList items;
+    QByteArray line;
+    bool done = false;
+    const auto convert = [](const QByteArray &text) {
+        QByteArray bytes;
+        return ReadFormString(text, bytes) ? std::optional<QByteArray>(ScriptString(bytes)) : std::nullopt;
+    };
+    while (!done && NextLine(line)) {
+        if (line.endsWith(')')) {
+            line.chop(1);
+            done = true;
+        }
+        QByteArray item;
+        if (!line.isEmpty() || done) {
+            const auto converted = convert(line);
+            if (!converted)
+                return {};
+            item = line.isEmpty() ? QByteArray("\"\"") : *converted;
+        } else {
+            // A long item: its pieces on the following lines, joined by " +".
+            QByteArrayList pieces;
+            QByteArray piece;
+            while (NextLine(piece)) {
+                const bool more = piece.endsWith(" +");
+                if (more)
+                    piece = piece.chopped(1).trimmed();
+                else if (piece.endsWith(')')) {
+                    piece.chop(1);
+                    done = true;
+                }
+                const auto converted = convert(piece);
+                if (!converted)
+                    return {};
+                pieces << *converted;
+                if (!more)
+                    break;
+            }
+            item = pieces.join('_');
+        }
+        items << item;
+    }
+    return items.isEmpty() ? QByteArray("\"\"") : items.join("_$C(13,10)_");
+}
+
+QByteArray TDFMAnalyzer::ConvertNumberList(const QByteArray &Name, const QByteArray &RawValue)
+{
+    QByteArrayList numbers;
+    bool good = RawValue == "(";
+    QByteArray line;
+    while (NextLine(line)) {
+        const bool last = line.contains(')');
+        if (last) {
+            good = good && line.indexOf(')') == line.size() - 1;
+            line = line.chopped(1).trimmed();
+        }
+        good = good && IsNumber(line);
+        numbers << line;
+        if (last)
+            break;
+    }
+    if (!good || numbers.isEmpty()) {
+        AddWarning("Value of property " + FControlName + '.' + Name + " is not a list of numbers and is not assigned");
+        FResultKind = rkHandled;
+        return {};
+    }
+    return LbList(numbers);
+}
+
+void TDFMAnalyzer::ConvertCollection(const QByteArray &Name, const QByteArray &ItemClass)
+{
+    FResultKind = rkHandled;
+    const QByteArray collectionRef = FObjectRef;
+    TBatch batch;
+    bool started = false;
+    QByteArray line;
+    while (NextLine(line)) {
+        if (line == "end>" || line == "end >")
+            break;
+        if (line == "item" || line.startsWith("item ")) {
+            if (started)
+                FlushPropertyBatch("item", batch);
+            FInitMethod->Code << " n item s item=" + collectionRef + '.' + Name + ".Add()";
+            started = true;
+            continue;
+        }
+        if (line == "end")
+            continue;
+        QByteArray name, raw;
+        SplitPropertyLine(line, name, raw);
+        const QByteArray value = ConvertProperty(ItemClass, name, raw);
+        if (FResultKind == rkAssign && started) {
+            batch.Names << name;
+            batch.Values << value;
+            batch.Kinds << "0";
+        }
+    }
+    if (started)
+        FlushPropertyBatch("item", batch);
+    FResultKind = rkHandled;
+}
+
+void TDFMAnalyzer::CreateEventHandlerMethod(const QByteArray &HandlerName, const TFormTypeInfo *Event)
+{
+    TCacheMethod *method = FTarget->AddMethod(HandlerName);
+    method->FormalSpec = "Args:%String";
+    QByteArrayList names;
+    TByteLines code;
+    const QList<TFormParameter> parameters = Event ? Event->Parameters : QList<TFormParameter>();
+    for (const TFormParameter &p : parameters)
+        names << p.Name;
+    const QByteArray joined = names.join(',');
+    code << " ; Args format: $lb(" + joined + ')';
+    if (!names.isEmpty())
+        code << " ; n " + joined;
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        const TFormParameter &p = parameters[i];
+        const QByteArray at = QByteArray::number(i + 1);
+        if (p.TypeName == "TObject" || FRegistry.Find(p.TypeName))
+            code << " s " + p.Name + "=##class(%TMPersistent).GetObjOref($lg(Args," + at + "))";
+        else
+            code << " s " + p.Name + "=$lg(Args," + at + ')';
+    }
+    code << BeginUserCode << EndUserCode;
+    if (!names.isEmpty())
+        code << " s Args=$lb(" + joined + ')';
+    code << " q";
+    method->Code = code;
+}
+
+QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByteArray &Name,
+                                         const QByteArray &RawValue)
+{
+    FResultKind = rkAssign;
+    FRegistry.Get(ClassName);
+    if (Name == "Visible" && ClassName == "TForm") {
+        FResultKind = rkComment;
+        return RawValue;
+    }
+    if (Name == "ColWidths")
+        return ConvertNumberList(Name, RawValue);
+    if (Name == "Bitmap" || Name == "ReportForm" || (Name == "Data" && ClassName != "CFReport")) {
+        // Binary data in braces, possibly over several lines: read past it.
+        if (RawValue.startsWith('{') && !RawValue.endsWith('}')) {
+            QByteArray line;
+            while (NextLine(line) && !line.endsWith('}')) {
+            }
+        }
+        FResultKind = rkBinary;
+        return {};
+    }
+    if (Name == "ControlClass") {
+        const QByteArray search = " s .." + FControlRef + "=##class(" + ServerControlClassName(ClassName) + ").%New";
+        // The control's own creation line is the latest one: its properties come before its
+        // children's blocks.
+        TByteLines &code = FInitMethod->Code;
+        for (qsizetype at = std::min<qsizetype>(FCreatePos, code.size()) - 1; at >= 0; --at) {
+            QByteArray &line = code[at];
+            if (!line.contains(search))
+                continue;
+            const QByteArray server = Dequoted(RawValue);
+            if (!RawValue.startsWith('\'') || !IsValidClassName(server))
+                Refuse(Name, RawValue);
+            const qsizetype open = line.indexOf('('), close = line.indexOf(')');
+            line = line.left(open + 1) + server + line.mid(close);
+            FResultKind = rkHandled;
+            return {};
+        }
+    }
+    if (Name == "Strings" && FRegistry.InheritsFrom(ClassName, "TStrings")) {
+        if (RawValue != "(")
+            Refuse(Name, RawValue);
+        const QByteArray value = ConvertStringList();
+        if (value.isEmpty())
+            Refuse(Name, RawValue);
+        return value;
+    }
+    if (const qsizetype dot = Name.indexOf('.'); dot >= 0) {
+        const auto prefix = FindProperty(ClassName, Name.left(dot));
+        if (!prefix || prefix->Kind != TFormTypeKind::tkClass) {
+            FResultKind = rkHandled;
+            return RawValue;
+        }
+        return ConvertProperty(prefix->TypeName, Name.mid(dot + 1), RawValue);
+    }
+    const auto property = FindProperty(ClassName, Name);
+    if (!property) {
+        FResultKind = rkHandled;
+        return RawValue;
+    }
+    switch (property->Kind) {
+    case TFormTypeKind::tkInteger:
+    case TFormTypeKind::tkInt64: {
+        if (IsDecimalInteger(RawValue))
+            return RawValue;
+        const QByteArray define = QByteArray(RawValue).replace('_', QByteArray());
+        if (!IsIdentifier(RawValue) || !IsDefineName(define))
+            Refuse(Name, RawValue);
+        AddWarning("Value of property " + ClassName + '.' + Name + " converted to define value");
+        return "$$$" + define;
+    }
+    case TFormTypeKind::tkChar: {
+        if (RawValue.startsWith('#')) {
+            bool ok = false;
+            const uint code = RawValue.mid(1).toUInt(&ok);
+            if (!ok || code > 0xFFFF || QByteArray::number(code) != RawValue.mid(1))
+                Refuse(Name, RawValue);
+            return "$c(" + QByteArray::number(code) + ')';
+        }
+        QByteArray bytes;
+        if (!ReadFormString(RawValue, bytes) || bytes.size() != 1)
+            Refuse(Name, RawValue);
+        return ScriptString(bytes);
+    }
+    case TFormTypeKind::tkEnumeration:
+        if (!IsIdentifier(RawValue))
+            Refuse(Name, RawValue);
+        return '"' + DoubleQuotes(RawValue) + '"';
+    case TFormTypeKind::tkFloat:
+        if (!IsNumber(RawValue)) {
+            AddWarning("Value of property " + ClassName + '.' + Name + " is not a number and is not assigned");
+            FResultKind = rkHandled;
+        }
+        return RawValue;
+    case TFormTypeKind::tkString: {
+        const QByteArray value = ConvertString(RawValue);
+        if (value.isEmpty())
+            Refuse(Name, RawValue);
+        return value;
+    }
+    case TFormTypeKind::tkSet: {
+        if (!RawValue.startsWith('[') || !RawValue.endsWith(']'))
+            Refuse(Name, RawValue);
+        QByteArrayList members;
+        for (const QByteArray &m : RawValue.mid(1, RawValue.size() - 2).split(',')) {
+            const QByteArray member = m.trimmed();
+            if (member.isEmpty() && RawValue == "[]")
+                continue;
+            if (!IsIdentifier(member))
+                Refuse(Name, RawValue);
+            members << '"' + DoubleQuotes(member) + '"';
+        }
+        return LbList(members);
+    }
+    case TFormTypeKind::tkClass: {
+        if (FRegistry.InheritsFrom(property->TypeName, "TCollection")) {
+            if (RawValue == "<>") {
+                FResultKind = rkHandled;
+                return {};
+            }
+            if (RawValue != "<")
+                Refuse(Name, RawValue);
+            QByteArray itemClass = property->ItemClass;
+            if (itemClass.isEmpty())
+                itemClass = FRegistry.Get(property->TypeName).ItemClass;
+            ConvertCollection(Name, itemClass);
+            return {};
+        }
+        if (!IsObjectName(RawValue) || !IsValidMemberName(RawValue)) {
+            AddWarning("Value of property " + ClassName + '.' + Name + " is not a component of this form: " +
+                       RawValue);
+            FResultKind = rkHandled;
+            return {};
+        }
+        return ".." + ControlReference(RawValue);
+    }
+    case TFormTypeKind::tkMethod:
+        if (!IsValidMemberName(RawValue))
+            Refuse(Name, RawValue);
+        if (!FTarget->Methods.FindName(RawValue))
+            CreateEventHandlerMethod(RawValue, FRegistry.Type(property->TypeName));
+        return "$lb(##this,\"" + RawValue + "\")";
+    }
+    if (!IsNumber(RawValue)) {
+        AddWarning("Value of property " + ClassName + '.' + Name + " is not a number and is not assigned");
+        FResultKind = rkHandled;
+    }
+    return RawValue;
+}
+
+TByteLines TDFMAnalyzer::ServerInitialization(TMConnect &Connection) const
+{
+    TClassRequests requests(&Connection);
+    requests.Execute(" s glTolvanDesigner=\"^mtempTolvanWebDesigner(\"_$job_\")\"");
+    requests.Execute(" k @glTolvanDesigner");
+    requests.BeginBatch();
+    for (int i = 0; i < FLines.size(); ++i)
+        requests.Exec(" s @glTolvanDesigner@(\"src\",%d)=\"%s\"", i, Lit(FLines[i]));
+    requests.EndBatch();
+    requests.Execute("do ##class(%Library.TLProject).GetWebFormDesignerFromDFM(glTolvanDesigner)");
+    TByteLines code;
+    QByteArray key;
+    for (;;) {
+        key = requests.Value("$o(@glTolvanDesigner@(\"dst\",\"%s\"))", Lit(key));
+        if (key.isEmpty())
+            break;
+        QByteArray value = requests.Value("@glTolvanDesigner@(\"dst\",\"%s\")", Lit(key));
+        value.replace("\r\n", "\n").replace('\r', '\n');
+        code += value.split('\n');
+    }
+    requests.Execute(" k @glTolvanDesigner   k glTolvanDesigner");
+    code << " q";
+    return code;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/forms/formclassregistry.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+
+class TCacheClass;
+class TMConnect;
+struct TCacheMethod;
+
+// The form code generator: turns the form text of a designed form into the server members of its
+// form class: the method Initialization that creates every control and sets its properties,
+// %OnNew, OnCreate (when missing), Destroy, the properties Form, StaticControl and one per
+// control, KestrinDesignVersion and a handler method for every event handler the class lacks.
+//
+// Every value of the form text is checked by its kind before it becomes code: outside form text
+// (a file, another server's design) must not be able to put commands into the generated methods.
+// A value that cannot be written safely stops the generation with EFormError; generation works
+// on a copy of the class, so a stopped generation leaves the class (and its undo) as it was.
+//
+// One generator serves one generation.
+class TDFMAnalyzer
+{
+public:
+    // Source holds form text (CR LF or LF lines) when SourceIsText, else a form resource (the
+    // resource header and the binary form), converted to form text here.
+    TDFMAnalyzer(const QByteArray &Source, bool SourceIsText, bool Optimized,
+                 const TFormClassRegistry &Registry = TFormClassRegistry::Instance());
+
+    // Writes the form's members into Target. The server's major version (for the library class
+    // names) is the class's; a class that has not asked yet asks its connection. For a class the
+    // server flags as a form (IsForm) the body of Initialization is the server's conversion
+    // (%Library.TLProject's GetWebFormDesignerFromDFM over a scratch global of the job, the form
+    // text sent many lines to a request); every other member is written here as for any class.
+    void Generate(TCacheClass &Target);
+    // Appends the report name of every report component of the form text.
+    void GetReportNames(QByteArrayList &List) const;
+    // The class named on the first line of the form text.
+    QByteArray GetFormClassName() const;
+    // Warning lines of the last generation: "[Warning]Initialization(<line>) ...".
+    const QByteArrayList &Warnings() const { return FWarnings; }
+    // Name=value pairs: a report component's name and its report name.
+    const QByteArrayList &ReportNames() const { return FReportNames; }
+
+    // A string value of the form text ('It''s', #13#10, pieces joined with " +") as an
+    // ObjectScript string expression; Default for an empty text. EFormError for text that is
+    // not a string value.
+    static QByteArray FormStringToScript(const QByteArray &Text, const QByteArray &Default = QByteArray());
+    // The server class of a palette class: "%TM" + the name without its first letter.
+    static QByteArray ServerControlClassName(const QByteArray &ClassName);
+
+    // Longest code text of Initialization before it is split over Initialization1, 2, ...
+    static constexpr qint64 SplitLimit = 10024000;
+    // Splits Method over continuation methods <Name>1, <Name>2, ... of Target when its code text
+    // (two characters per line break) exceeds SplitLimit; each part ends by calling the next.
+    static void SplitInitialization(TCacheClass &Target, TCacheMethod &Method, const QByteArray &Arguments);
+
+private:
+    struct TBatch
+    {
+        QByteArrayList Names, Values, Kinds;
+    };
+    enum TResultKind { rkAssign = 0, rkComment = 1, rkHandled = 2, rkBinary = 3 };
+
+    bool NextLine(QByteArray &Line);
+    void FirstPass();
+    void ConvertForm();
+    void ConvertObject(const QByteArray &ObjectLine, const QByteArray &ParentRef, const QByteArray &ParentClass);
+    void WalkObject(const QByteArray &Name, const QByteArray &ClassName, bool IsForm);
+    QByteArray ConvertProperty(const QByteArray &ClassName, const QByteArray &Name, const QByteArray &RawValue);
+    QByteArray ConvertString(const QByteArray &RawValue);
+    QByteArray ConvertStringList();
+    void ConvertCollection(const QByteArray &Name, const QByteArray &ItemClass);
+    QByteArray ConvertNumberList(const QByteArray &Name, const QByteArray &RawValue);
+    void CreateEventHandlerMethod(const QByteArray &HandlerName, const TFormTypeInfo *Event);
+    void FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch);
+    void EnsureDesignVersion();
+    // The server's conversion of the form text: the lines of the body of Initialization.
+    QList<QByteArray> ServerInitialization(TMConnect &Connection) const;
+    void AddWarning(const QByteArray &Text);
+    [[noreturn]] void Refuse(const QByteArray &Name, const QByteArray &Value) const;
+    QByteArray ControlReference(const QByteArray &Name) const;
+    bool IsStaticControl(const QByteArray &Name) const;
+    bool IsObjectName(const QByteArray &Name) const;
+    // The registry's published property, remembered per class and name for this generation.
+    std::optional<TFormPropertyInfo> FindProperty(const QByteArray &ClassName, const QByteArray &Name);
+    void CheckObjectName(const QByteArray &Name) const;
+
+    const TFormClassRegistry &FRegistry;
+    QByteArrayList FLines;
+    int FLineIndex = 0;
+    int FResultKind = rkAssign;
+    TCacheClass *FTarget = nullptr;
+    int FVersion = 0;
+    int FCreatePos = 0;
+    bool FOptimized = false;
+    int FMenuAddOffset = 0;
+    int FNotebookPageCount = 0;
+    TCacheMethod *FInitMethod = nullptr;
+    TCacheMethod *FDestroyMethod = nullptr;
+    QByteArray FObjectRef;
+    QByteArray FControlName;
+    QByteArray FControlRef;
+    QByteArrayList FObjectNames; // lower case, in text order
+    QSet<QByteArray> FObjectNameSet;
+    QByteArrayList FReportNames;
+    QSet<QByteArray> FStaticNames; // lower case
+    QHash<QByteArray, std::optional<TFormPropertyInfo>> FProperties;
+    QByteArrayList FWarnings;
+};
