@@ -292,7 +292,9 @@ TProjectNode *AddNewFolder(TProjectNode &classGroup, TProjectNode *selected)
 bool RenameFolder(TProjectNode &folder, const QByteArray &caption)
 {
     TProjectNode *parent = folder.Parent();
-    if (folder.Kind != TProjectNodeKind::Folder || !parent)
+    // A backslash would split the folder in two when the paths are read back; an empty name
+    // would leave an empty part in them.
+    if (folder.Kind != TProjectNodeKind::Folder || !parent || caption.isEmpty() || caption.contains('\\'))
         return false;
     for (int i = 0; i < parent->ChildCount(); ++i)
         if (parent->Child(i)->Caption == caption)

@@ -128,8 +128,8 @@ QByteArray NewFolderName(const TProjectNode &parent);
 // Adds a new folder for the selected node (none: the class group): inside a selected folder,
 // beside a selected class, else directly in the class group. Answers the new folder.
 TProjectNode *AddNewFolder(TProjectNode &classGroup, TProjectNode *selected);
-// Renames a folder; a caption that a child of its parent already carries (the folder included)
-// leaves it as it was. Answers whether the caption changed; then the siblings are sorted again
+// Renames a folder; a caption that a child of its parent already carries (the folder included),
+// an empty one and one with a backslash leave it as it was. Answers whether the caption changed; then the siblings are sorted again
 // and the paths below the folder updated.
 bool RenameFolder(TProjectNode &folder, const QByteArray &caption);
 // Deletes a folder without classes beneath it (with its empty sub-folders). Raises

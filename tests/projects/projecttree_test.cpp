@@ -205,7 +205,7 @@ TEST_F(ProjectTree, NewFolderGoesBesideAClassOrIntoAFolder)
 TEST_F(ProjectTree, RenameKeepsTheOldCaptionOnAClashAndSortsAndRewritesPaths)
 {
     TProjectNode *f = Node(K::Folder, "F");
-    for (const QByteArray clash : {"H", "A.Top", "F"}) {
+    for (const QByteArray clash : {"H", "A.Top", "F", "", "X\\Y"}) {
         EXPECT_FALSE(RenameFolder(*f, clash)) << clash.constData();
         EXPECT_EQ(f->Caption, "F");
     }
