@@ -164,11 +164,10 @@ void CheckLocalName(const char *what, const QByteArray &name)
 
 namespace {
 
-// Parts joined by '.', of ASCII letters and digits; the first begins with a letter (or '%' and a
-// letter), the others may begin with a digit.
-bool IsDottedName(const QByteArray &name, qsizetype maxSize)
+// Parts joined by '.': the first '%' optional and then a letter, the others letters and digits.
+bool IsDottedName(const QByteArray &name, qsizetype maxLength)
 {
-    if (name.isEmpty() || name.size() > maxSize)
+    if (name.isEmpty() || name.size() > maxLength)
         return false;
     const QList<QByteArray> parts = name.split('.');
     for (qsizetype i = 0; i < parts.size(); ++i)
@@ -179,9 +178,6 @@ bool IsDottedName(const QByteArray &name, qsizetype maxSize)
 
 } // namespace
 
-bool IsValidGlobalName(const QByteArray &name)
-{
-    return IsDottedName(name.startsWith('^') ? name.mid(1) : name, 63);
-}
+bool IsValidGlobalName(const QByteArray &name) { return IsDottedName(name.startsWith('^') ? name.mid(1) : name, 63); }
 
 bool IsValidRoutineName(const QByteArray &name) { return IsDottedName(name, 255); }

@@ -42,9 +42,9 @@ void CheckLocalName(const char *what, const QByteArray &name);
 // characters.
 bool IsValidGlobalName(const QByteArray &name);
 
-// A routine's base name (no extension), as it goes unquoted into calls such as $$Label^Name:
-// '%' optional, then parts of ASCII letters and digits joined by '.', the first beginning with a
-// letter. At most 255 characters.
+// A routine name as it stands unquoted in "$$label^routine" or "d ^routine": '%' optional, then
+// parts of ASCII letters and digits joined by '.', the first beginning with a letter. At most 255
+// characters.
 bool IsValidRoutineName(const QByteArray &name);
 
 // A name as a message shows it: printable ASCII kept, anything else as \xNN, cut after 80

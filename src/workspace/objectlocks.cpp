@@ -82,8 +82,6 @@ bool TObjectLocks::IsProtected(const QByteArray &Name, TObjectKind Kind)
 
 // ---------------------------------------------------------------- hooks
 
-bool TObjectLocks::IsValidRoutineName(const QByteArray &name) { return ::IsValidRoutineName(name); }
-
 THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, const QByteArray &User,
                                    const QByteArray &Name, TObjectKind Kind, int Mode, const QByteArray &Message)
 {
