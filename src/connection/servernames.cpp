@@ -31,9 +31,9 @@ bool IsIdentifier(const QByteArray &text, bool percentFirst, bool digitFirst)
     return AlphanumericFrom(text, start + 1);
 }
 
-// The name as the message shows it: printable ASCII kept, anything else as \xNN, so that a
-// refused name can never spoil the message.
-QString Printable(const QByteArray &name)
+} // namespace
+
+QString PrintableServerName(const QByteArray &name)
 {
     QString out;
     for (const char c : name.left(80)) {
@@ -48,12 +48,14 @@ QString Printable(const QByteArray &name)
     return out;
 }
 
+namespace {
+
 [[noreturn]] void Refuse(const char *what, const QByteArray &name)
 {
     throw ETolvanUserError(QStringLiteral("Invalid %1 name '%2': only letters and digits are allowed "
                                           "(and '%' as the first character); it was not sent to the "
                                           "server.")
-                               .arg(QString::fromLatin1(what), Printable(name)));
+                               .arg(QString::fromLatin1(what), PrintableServerName(name)));
 }
 
 } // namespace
@@ -157,7 +159,7 @@ void CheckLocalName(const char *what, const QByteArray &name)
 {
     if (!IsValidLocalName(name))
         throw ETolvanUserError(QStringLiteral("The %1 \"%2\" is not a valid server variable name; nothing was sent.")
-                                   .arg(QString::fromLatin1(what), Printable(name)));
+                                   .arg(QString::fromLatin1(what), PrintableServerName(name)));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // request is sent.
 
 #include <QByteArray>
+#include <QString>
 
 // Package parts joined by '.', each of ASCII letters and digits beginning with a letter; the first
 // part may begin with '%'. At most 220 characters.
@@ -45,3 +46,7 @@ bool IsValidGlobalName(const QByteArray &name);
 // parts of ASCII letters and digits joined by '.', the first beginning with a letter. At most 255
 // characters.
 bool IsValidRoutineName(const QByteArray &name);
+
+// A name as a message shows it: printable ASCII kept, anything else as \xNN, cut after 80
+// characters, so that a refused name can never spoil the message.
+QString PrintableServerName(const QByteArray &name);

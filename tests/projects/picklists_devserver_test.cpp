@@ -1,0 +1,88 @@
+// The pick lists' server walks against the development server: stored projects with their
+// descriptions, MAC and INT routines, and the namespace's globals.
+
+#include "project_fixture.h"
+
+#include "projects/picklists.h"
+
+using namespace projecttest;
+
+namespace {
+
+class PickLists : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char *line : {
+                 "Set ^rMAC(\"PLBoth\",0)=1,^rMAC(\"PLBoth\",0,1)=\" q\"",
+                 "Set ^rMAC(\"%PLSys\",0)=1",
+                 "Set ^ROUTINE(\"PLBoth\",0)=1,^ROUTINE(\"PLBoth\",0,1)=\" q\"",
+                 "Set ^ROUTINE(\"PLIntOnly\",0)=1",
+                 "Set ^ROUTINE(\"PLBasic\",0)=1,^ROUTINE(\"PLBasic\",\"LANG\")=9",
+                 "Set ^rINT(\"PLStale\",0)=1",
+                 "Set ^TLProject(\"PLShop\",\"Description\")=\"Orders and Invoices\"",
+                 "Set ^TLProject(\"%PLHidden\",\"Description\")=\"\"",
+                 "Set ^PLGlobal(1)=1",
+             })
+            Conn().Execute(line);
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        for (const char *line : {"Kill ^rMAC(\"PLBoth\"),^rMAC(\"%PLSys\")",
+                                 "Kill ^ROUTINE(\"PLBoth\"),^ROUTINE(\"PLIntOnly\"),^ROUTINE(\"PLBasic\")",
+                                 "Kill ^rINT(\"PLStale\"),^TLProject(\"PLShop\"),^TLProject(\"%PLHidden\")",
+                                 "Kill ^PLGlobal"})
+            Conn().Execute(line);
+    }
+    static QList<QByteArray> Ours(const QList<QByteArray> &names)
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &n : names)
+            if (n.contains("PL"))
+                out.append(n);
+        return out;
+    }
+};
+
+TEST_F(PickLists, RoutinesComeFromMacAndRoutineGlobalsOncePerKind)
+{
+    TPickListSource source(Conn());
+    EXPECT_EQ(Ours(source.RoutineNames()),
+              (QList<QByteArray>{"%PLSys.MAC", "PLBoth.MAC", "PLBoth.INT", "PLIntOnly.INT"}));
+    EXPECT_EQ(Ours(source.RoutineNames(QString())), (QList<QByteArray>{"PLBoth.MAC", "PLBoth.INT", "PLIntOnly.INT"}));
+    EXPECT_EQ(Ours(source.RoutineNames(QStringLiteral("intonly"))), (QList<QByteArray>{"PLIntOnly.INT"}));
+    // The filter applies to the name, not to the extension.
+    EXPECT_TRUE(Ours(source.RoutineNames(QStringLiteral("mac"))).isEmpty());
+}
+
+TEST_F(PickLists, ProjectsAreFoundByNameOrDescription)
+{
+    TPickListSource source(Conn());
+    const QList<QByteArray> all = source.ProjectNames();
+    EXPECT_TRUE(all.contains("PLShop"));
+    EXPECT_TRUE(all.contains("%PLHidden"));
+    EXPECT_EQ(source.ProjectDescription("PLShop"), "Orders and Invoices");
+    EXPECT_EQ(source.ProjectDescription("PLNone"), "");
+    EXPECT_EQ(Ours(source.FilteredProjectNames(QString())), (QList<QByteArray>{"PLShop"}));
+    EXPECT_EQ(Ours(source.FilteredProjectNames(QStringLiteral("invoices"))), (QList<QByteArray>{"PLShop"}));
+    EXPECT_EQ(Ours(source.FilteredProjectNames(QStringLiteral("hidden"))), (QList<QByteArray>{"%PLHidden"}));
+    EXPECT_TRUE(Ours(source.FilteredProjectNames(QStringLiteral("payroll"))).isEmpty());
+}
+
+TEST_F(PickLists, GlobalsOfTheNamespaceCarryACaretAndTheDirectoryLocalIsGone)
+{
+    TPickListSource source(Conn());
+    const QList<QByteArray> globals = source.GlobalNames();
+    EXPECT_TRUE(globals.contains("^PLGlobal"));
+    for (const QByteArray &g : globals)
+        EXPECT_TRUE(g.startsWith('^') && g.size() > 1) << g.constData();
+    EXPECT_EQ(Conn().GetValue("$d(lvn)"), "0");
+}
+
+} // namespace
