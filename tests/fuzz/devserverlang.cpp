@@ -69,6 +69,13 @@ World &world()
 
 } // namespace
 
+// The seeded store is built before the first input, so its time is not charged to an input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    world();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0 || size > 4096)
