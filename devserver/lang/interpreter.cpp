@@ -24,7 +24,6 @@ namespace devserver {
 
 namespace {
 
-constexpr int MaxStringLength = 3641144;
 constexpr int MaxCallDepth = 300; // nested DO/$$/XECUTE levels: <FRAMESTACK> beyond
 // Calls, blocks and expressions nested inside each other share one budget, so that deep
 // recursion with deeply nested expressions at every level cannot exhaust the thread's stack:

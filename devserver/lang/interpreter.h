@@ -22,6 +22,9 @@
 
 namespace devserver {
 
+// The longest string a value may hold: <MAXSTRING> beyond.
+inline constexpr int MaxStringLength = 3641144;
+
 class Object;
 struct ClassDef;
 class MethodArgs;
