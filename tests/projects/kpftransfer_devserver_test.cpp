@@ -192,3 +192,32 @@ TEST_F(KpfTransfer, ClassRecordsThatAreNotTheirClassAreRefused)
     EXPECT_EQ(Value("$d(^oddDEF(\"Kpf.Other\"))_$d(^oddDEF(\"Kpf.Pair\"))_$d(^oddDEF(\"Kpf.Pair2\"))"), "000");
     EXPECT_NE(Value("$d(^oddDEF(\"%Library.TLProject\"))"), "0") << "the system class is still there";
 }
+
+TEST_F(KpfTransfer, AFileImportsIntoAnotherNamespace)
+{
+    const QList<TFileItem> items = ReadKpfFile(Export({"logo.bmp", "back.bmp"}, {"Kpf.One=first"}));
+    auto original = NewProject("KpfA");
+    ASSERT_TRUE(original->Open());
+
+    std::unique_ptr<TMConnect> second = Shared->Connect(Shared->Server.port(), "SECOND");
+    ASSERT_TRUE(second->Active());
+    EXPECT_EQ(second->GetValue("$d(^TLProject(\"Demo\"))"), "0") << "no demo in a further namespace";
+    EXPECT_NE(second->GetValue("$d(^oddDEF(\"%Library.TLProject\"))"), "0") << "the system classes are there";
+    second->KillVar("^TLProject(\"KpfA\")");
+    second->KillVar("^oddDEF(\"Kpf.One\")");
+
+    TKpfImport choice;
+    choice.Classes = {"Kpf.One"};
+    choice.Pictures = {"logo.bmp", "back.bmp"};
+    ASSERT_TRUE(ImportKpf(*second, items, choice, notes));
+    TTolvanProject copy(second.get(), "KpfA", true);
+    ASSERT_TRUE(copy.Open());
+    EXPECT_EQ(copy.AppTitle, original->AppTitle);
+    EXPECT_EQ(copy.AUTO, original->AUTO);
+    EXPECT_EQ(copy.Images.Count(), original->Images.Count());
+    ASSERT_NE(copy.FindImage("logo.bmp"), nullptr);
+    EXPECT_EQ(copy.FindImage("logo.bmp")->Data(), PictureBytes(40000, 1));
+    EXPECT_NE(second->GetValue("$d(^oddDEF(\"Kpf.One\"))"), "0");
+    EXPECT_EQ(second->GetValue("$o(^BLOB(\"EXIMBLOB\",\"\"))"), "");
+    second->SetActive(false);
+}
