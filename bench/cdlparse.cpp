@@ -16,7 +16,7 @@ namespace {
 // Copies of a class with every member kind and both storage forms, each under its own name.
 QByteArray MakeText(int classes)
 {
-    TFixedCDLVersions versions(5.0, 5);
+    TFixedCDLVersions versions({5, 0}, 5);
     TCDLWriter writer(versions);
     TCDLLines lines;
     auto cls = MakeCDLFixtureClass();

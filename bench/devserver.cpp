@@ -5,6 +5,7 @@
 // temporary folder) and is reached over loopback TCP exactly as the studio reaches it.
 
 #include "devserver/lang/job.h"
+#include "devserver/seed/seededstore.h"
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
 #include "devserver/wire/jobhandler.h"
@@ -19,9 +20,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <vector>
 
 using kestrin_test::RawClient;
 
@@ -35,6 +40,7 @@ class Server
 public:
     Server() : FStore(FDir.path()), FFactory(devserver::wire::JobHandler::factory(FEnv))
     {
+        devserver::seedStore(FStore);
         FEnv.store = &FStore;
         FEnv.locks = &FLocks;
         devserver::wire::Listener::Options options;
@@ -259,6 +265,69 @@ void PingPongInterpret(benchmark::State &state)
     state.counters["passes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
 }
 
+// --- evaluation of "1" while another client scans 200,000 nodes ---
+
+constexpr int ScannedNodes = 200000;
+constexpr int LatencySamples = 2000;
+std::map<std::string, double> medianLatencyUs; // per benchmark
+
+// The median time of LatencySamples evaluations of "1".
+double medianEvaluateUs(RawClient &client)
+{
+    std::vector<double> samples;
+    samples.reserve(LatencySamples);
+    for (int i = 0; i < LatencySamples; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<QByteArray> reply = client.call("r", {"1"});
+        if (!reply || !reply->startsWith("<GO ON>:1"))
+            std::abort();
+        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(samples.begin(), samples.begin() + LatencySamples / 2, samples.end());
+    return samples[LatencySamples / 2];
+}
+
+void EvaluateLatencyIdle(benchmark::State &state)
+{
+    auto client = loggedOn();
+    for (auto _ : state)
+        medianLatencyUs["idle"] = medianEvaluateUs(*client);
+    state.counters["median_us"] = medianLatencyUs["idle"];
+}
+
+void EvaluateLatencyWhileScanning(benchmark::State &state)
+{
+    auto scanner = loggedOn();
+    const QByteArray fill = "k ^S f i=1:1:" + QByteArray::number(ScannedNodes) + " s ^S(i)=i";
+    if (scanner->call("x", {fill}).value_or("") != QByteArray("<OK>\0", 5))
+        std::abort();
+    const QByteArray scan = "s k=\"\",n=0 f  s k=$o(^S(k)) q:k=\"\"  s n=n+1";
+    std::atomic_bool stop = false;
+    std::atomic_int scans = 0;
+    std::atomic<double> scanMs = 0;
+    std::thread scanning([&] {
+        while (!stop) {
+            const auto start = std::chrono::steady_clock::now();
+            const QByteArray reply = scanner->call("x", {scan}).value_or("");
+            if (reply != QByteArray("<OK>\0", 5)) {
+                std::fprintf(stderr, "scan failed: %s\n", reply.constData());
+                std::abort();
+            }
+            scanMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ++scans;
+        }
+    });
+    auto client = loggedOn();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the scan is under way
+    for (auto _ : state)
+        medianLatencyUs["scanning"] = medianEvaluateUs(*client);
+    stop = true;
+    scanning.join();
+    state.counters["median_us"] = medianLatencyUs["scanning"];
+    state.counters["scans"] = double(scans.load());
+    state.counters["scan_ms"] = scanMs.load();
+}
+
 BENCHMARK(DevserverEvaluate)->UseRealTime();
 BENCHMARK(PingPongEvaluate)->UseRealTime();
 BENCHMARK(DevserverSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -267,6 +336,8 @@ BENCHMARK(DevserverSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(PingPongSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DevserverInterpret)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PingPongInterpret)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EvaluateLatencyIdle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EvaluateLatencyWhileScanning)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -279,6 +350,9 @@ int main(int argc, char **argv)
     std::printf("\nDevelopment server time over bare loopback ping-pong of the same bytes:\n");
     for (const char *name : {"Evaluate", "SetPerRequest", "SetBulk", "Interpret"})
         reporter.printRatio(name, std::string("Devserver") + name, std::string("PingPong") + name);
+    if (medianLatencyUs.count("idle") && medianLatencyUs.count("scanning") && medianLatencyUs["idle"] > 0)
+        std::printf("Median latency of an evaluation while another client scans %d nodes, over idle: %.2f\n",
+                    ScannedNodes, medianLatencyUs["scanning"] / medianLatencyUs["idle"]);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // kestrin-devserver: a stand-in for the class server on this machine.
 
 #include "devserver/lang/job.h"
+#include "devserver/seed/seededstore.h"
 #include "devserver/store/locktable.h"
 #include "devserver/seed/seeder.h"
 #include "devserver/store/store.h"
@@ -115,7 +116,7 @@ int main(int argc, char **argv)
     const QString dataDir = QDir(options.dataDir).absolutePath();
     std::unique_ptr<Store> store;
     try {
-        store = std::make_unique<Store>(dataDir);
+        store = openSeededStore(dataDir);
     } catch (const std::exception &e) {
         printError(QStringLiteral("cannot open the data in %1: %2").arg(dataDir, QString::fromLocal8Bit(e.what())));
         return 1;

@@ -1019,6 +1019,7 @@ Value Interpreter::evalFunction(const Expr &e)
     if (!e.function)
         raise("<FUNCTION>");
     FunctionCall call(*this, e);
+    steps::step();
     try {
         return (call.*(e.function->run))();
     } catch (const NumberError &ne) {

@@ -9,6 +9,7 @@
 #include "devserver/lang/job.h"
 #include "devserver/lang/value.h"
 #include "devserver/store/servermutex.h"
+#include "devserver/store/steps.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -21,9 +22,6 @@
 #include <optional>
 
 namespace devserver {
-
-// The longest string a value may hold: <MAXSTRING> beyond.
-inline constexpr int MaxStringLength = 3641144;
 
 class Object;
 struct ClassDef;
@@ -58,9 +56,6 @@ public:
     void setOutput(JobOutput *out) { FOut = out; }
     JobOutput *output() const { return FOut; }
     void setServerLock(std::unique_lock<ServerMutex> *lock) { FServerLock = lock; }
-    // Called every few hundred commands and FOR passes of a request, after the interrupt check:
-    // the job gives the server mutex to waiting jobs there (see withoutServerLock).
-    void setSliceHook(std::function<void()> hook) { FSliceHook = std::move(hook); }
 
     Environment &environment() { return FEnv; }
     int job() const { return FJob; }
@@ -96,6 +91,9 @@ public:
 
     // Ends a LOCK or HANG wait of the running request with <INTERRUPT>; any thread.
     void interrupt() { FInterrupt = true; }
+    void clearInterrupt() { FInterrupt = false; }
+    // Raises <INTERRUPT> when interrupt() was called (and clears it).
+    void pollInterrupt() { checkInterrupt(); }
     // One row of a streamed function ("fl" request).
     void row(const QByteArray &row);
     // Runs a routine given as source lines for one extrinsic call of its first label, which
@@ -131,6 +129,7 @@ private:
     // allowEmptyLast: $ORDER and $QUERY start from an empty last subscript.
     Ref resolve(const Expr &e, bool allowEmptyLast = false);
     bool isReference(const Expr &e) const;
+    void checkSubscriptLength(const Ref &r) const; // raises <SUBSCRIPT>
     void buildArgs(const std::vector<ExprP> &args, MethodArgs &out);
     LocalArrayP byRefArray(const Expr &e);
     QByteArray subscript(const Expr &e, bool allowEmpty = false);
@@ -172,13 +171,8 @@ private:
     Flow xecute(const QByteArray &code);
     QByteArray location() const;
     void checkInterrupt();
-    // Between commands: the interrupt check and the slice hook, every few hundred steps.
-    void checkpoint()
-    {
-        if ((++FSteps & 255) == 0)
-            endOfSlice();
-    }
-    void endOfSlice();
+    // Between commands and loop passes: the step hook (devserver/store/steps.h).
+    static void checkpoint() { steps::step(); }
 
     QByteArray functionPieceSet(const Expr &f, const Value &v);
 
@@ -188,14 +182,13 @@ private:
     QByteArray FClientAddress;
     JobOutput *FOut = nullptr;
     std::unique_lock<ServerMutex> *FServerLock = nullptr;
-    std::function<void()> FSliceHook;
-    unsigned FSteps = 0;
 
     QHash<QByteArray, LocalArrayP> FLocals;
     std::vector<Frame> FFrames;
     bool FTest = false;
     int FX = 0, FY = 0;
     QByteArray FZError;
+    QByteArray FCaught; // the error of the CATCH block running, for an argumentless THROW
     QByteArray FZReference;
     Value FReturnValue;
     bool FHasReturnValue = false;
@@ -204,7 +197,6 @@ private:
     int FCallDepth = 0;
     int FIndirection = 0;
     int FNesting = 0; // see Nesting
-    std::uintptr_t FStackLimit = 0; // lowest stack address a request may reach
     struct IndirectionLevel;
     struct Nesting;
     void enterNesting(int cost);

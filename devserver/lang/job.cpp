@@ -1,6 +1,9 @@
 #include "devserver/lang/job.h"
 
 #include "devserver/lang/interpreter.h"
+#include "devserver/lang/number.h"
+#include "devserver/limits.h"
+#include "devserver/store/steps.h"
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
 
@@ -8,20 +11,50 @@
 
 namespace devserver {
 
-class Job::Private
+class Job::Private : public steps::Hook
 {
 public:
     Private(Environment &e, int job, const QByteArray &ns) : env(e), interpreter(e, job, ns) {}
 
     Environment &env;
     Interpreter interpreter;
+    JobOutput *output = nullptr;
 
     // One request runs in slices: each holds the server mutex and is one store transaction,
     // committed before the mutex goes to the next job (and the last one before the answer goes
-    // out, so a killed server loses nothing it answered). A slice ends when another job waits
-    // and this one has run for SliceMs; LOCK and HANG end it while they wait. An ObjectScript
-    // error keeps what the request changed before it, as the server does.
-    static constexpr auto SliceMs = std::chrono::milliseconds(10);
+    // out, so a killed server loses nothing it answered). A slice ends at a step of the
+    // interpreter or of a native loop once it has held the mutex for the slice time and another
+    // job waits; LOCK and HANG end it while they wait. Output past a few pages goes out between
+    // two slices, never while the mutex is held. An ObjectScript error keeps what the request
+    // changed before it, as the server does; any other failure rolls the slice back.
+
+    // Commits the slice when the request ends normally or with an ObjectScript error, rolls it
+    // back on anything else (a store failure, memory, an exception of native code).
+    class Transaction
+    {
+    public:
+        explicit Transaction(Store &store) : FStore(store) { FStore.begin(); }
+        ~Transaction()
+        {
+            if (FDone)
+                return;
+            try {
+                FStore.rollback();
+            } catch (...) { // nothing more can be done about a failed rollback while unwinding
+            }
+        }
+        void commit()
+        {
+            FStore.commit();
+            FDone = true;
+        }
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+    private:
+        Store &FStore;
+        bool FDone = false;
+    };
 
     template <typename F>
     auto run(JobOutput &out, F &&body)
@@ -31,57 +64,79 @@ public:
         sliceStart = std::chrono::steady_clock::now();
         interpreter.setServerLock(&lock);
         interpreter.setOutput(&out);
-        interpreter.setSliceHook([this] { endOfSlice(); });
+        output = &out;
+        steps::Scope hook(this);
         struct Reset
         {
-            Interpreter &i;
+            Private &p;
             ~Reset()
             {
-                i.setServerLock(nullptr);
-                i.setOutput(nullptr);
-                i.setSliceHook(nullptr);
+                p.interpreter.setServerLock(nullptr);
+                p.interpreter.setOutput(nullptr);
+                p.output = nullptr;
             }
-        } reset{interpreter};
+        } reset{*this};
+        // The interrupt belongs to the request it was meant for: one that came between two
+        // requests is forgotten.
+        interpreter.clearInterrupt();
         try {
-            store.begin();
+            Transaction transaction(store);
             if constexpr (std::is_void_v<decltype(body())>) {
-                body();
-                store.commit();
+                runBody(transaction, body);
+                transaction.commit();
             } else {
-                auto result = body();
-                store.commit();
+                auto result = runBody(transaction, body);
+                transaction.commit();
                 return result;
             }
-        } catch (const ObjectScriptError &e) {
-            interpreter.setLastError(e.text());
-            commitAfterError(store);
+        } catch (const ObjectScriptError &) {
             throw;
         } catch (const StoreError &) {
-            store.rollback();
             throw ObjectScriptError("<DATABASE>");
         } catch (const std::bad_alloc &) {
-            commitAfterError(store);
             throw ObjectScriptError("<STORE>");
+        } catch (const NumberError &n) {
+            // A number out of range where no operator caught it (a condition's value).
+            throw ObjectScriptError(n.kind == NumberError::Divide      ? "<DIVIDE>"
+                                    : n.kind == NumberError::MaxNumber ? "<MAXNUMBER>"
+                                                                       : "<ILLEGAL VALUE>");
+        }
+    }
+
+    // The body; an ObjectScript error commits what ran before it and goes on.
+    template <typename F>
+    auto runBody(Transaction &transaction, F &&body)
+    {
+        try {
+            return body();
+        } catch (const ObjectScriptError &e) {
+            interpreter.setLastError(e.text());
+            try {
+                transaction.commit();
+            } catch (const StoreError &) {
+                // the scope rolls back
+            }
+            throw;
         }
     }
 
     std::chrono::steady_clock::time_point sliceStart;
 
-    void endOfSlice()
+    void step(bool mayYield) override
     {
-        if (std::chrono::steady_clock::now() - sliceStart < SliceMs || !env.store->interpreterMutex().contended())
+        interpreter.pollInterrupt();
+        if (!mayYield)
             return;
-        interpreter.withoutServerLock([] {});
+        const bool full = output && output->pendingBytes() >= limits::OutputKeptBytes;
+        if (!full
+            && (std::chrono::steady_clock::now() - sliceStart < limits::SliceTime
+                || !env.store->interpreterMutex().contended()))
+            return;
+        interpreter.withoutServerLock([this] {
+            if (output)
+                output->flush();
+        });
         sliceStart = std::chrono::steady_clock::now();
-    }
-
-    static void commitAfterError(Store &store)
-    {
-        try {
-            store.commit();
-        } catch (const StoreError &) {
-            store.rollback();
-        }
     }
 };
 

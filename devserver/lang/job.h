@@ -46,6 +46,14 @@ public:
     virtual void terminalText(const QByteArray &text) = 0;
     // One row streamed by a server function during an "fl" request.
     virtual void rowChunk(const QByteArray &row) = 0;
+    // Output kept until flush(): the job sends it between two slices, while it does not hold
+    // the server mutex, once there is enough of it, and the listener sends the rest after the
+    // request.
+    virtual qint64 pendingBytes() const { return 0; }
+    virtual void flush() {}
+    // Pushes a server event to the studio of the running request (see %ZKVLOS SendMsg); false
+    // when the output leads to no studio.
+    virtual bool serverEvent(const QByteArray & /*name*/, const QByteArray & /*parameters*/) { return false; }
 };
 
 class Job

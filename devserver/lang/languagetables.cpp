@@ -46,6 +46,8 @@ private:
     static Flow whileCommand(In &in, Line line, size_t i, bool &)
     {
         const Command &c = at(line, i);
+        if (c.args.empty() || c.blocks.empty())
+            in.raise("<SYNTAX>");
         for (;;) {
             in.checkInterrupt();
             if (!in.eval(*c.args[0].expr).isTrue())
@@ -118,7 +120,15 @@ private:
     }
     static Flow throwCommand(In &in, Line line, size_t i, bool &)
     {
-        const Value v = in.eval(*at(line, i).args[0].expr);
+        const Command &c = at(line, i);
+        if (c.args.empty()) {
+            // Inside a CATCH block the error caught goes on to the next TRY; elsewhere there is
+            // nothing to throw.
+            if (in.FCaught.isEmpty())
+                in.raise("<COMMAND>", "THROW");
+            throw ObjectScriptError(in.FCaught);
+        }
+        const Value v = in.eval(*c.args[0].expr);
         if (v.object) {
             const Value name = in.property(v.object, "Name");
             in.raise(name.text.startsWith('<') ? name.text : "<THROW>", v.text);
@@ -175,7 +185,10 @@ const std::vector<CommandDef> &LanguageTables::commands()
         {"ZKILL", "ZK", S::Names, zkill},
         {"ZNSPACE", "ZN", S::Expressions,
          [](In &in, Line line, size_t i, bool &) {
-             in.setNameSpace(in.eval(*at(line, i).args[0].expr).text);
+             const Command &c = at(line, i);
+             if (c.args.empty())
+                 in.raise("<SYNTAX>");
+             in.setNameSpace(in.eval(*c.args[0].expr).text);
              return Flow::Normal;
          }},
         {"ZWRITE", "ZW", S::Names, ON_COMMAND(cmdZWrite)},

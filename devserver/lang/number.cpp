@@ -11,7 +11,8 @@ namespace {
 using i128 = __int128;
 using u128 = unsigned __int128;
 
-constexpr int MaxExponent = 400; // beyond this a result is out of range
+constexpr int MaxExponent = 400; // below its negative a result underflows to zero
+constexpr int MaxScale = 127; // the largest decimal exponent of a 19-digit mantissa
 constexpr u128 Pow10(int n)
 {
     u128 v = 1;
@@ -51,7 +52,8 @@ Number Number::make(i128 m, int e)
         u /= 10;
         ++e;
     }
-    if (e > MaxExponent)
+    // The largest number is 9223372036854775807E127, as the server's.
+    if (e > MaxScale && (e - MaxScale > 18 || u > limit / Pow10(e - MaxScale)))
         throw NumberError{NumberError::MaxNumber};
     if (e < -MaxExponent)
         return Number(); // underflows to zero

@@ -3,6 +3,8 @@
 #include "devserver/lang/intrinsics.h"
 #include "devserver/lang/number.h"
 #include "devserver/lang/pattern.h"
+#include "devserver/limits.h"
+#include "devserver/store/depth.h"
 
 #include <QHash>
 
@@ -282,11 +284,11 @@ public:
     // Nesting of parentheses, unary operators and arguments; deeper text is refused so that
     // parsing (and later evaluation) cannot exhaust the stack.
     int depth = 0;
-    static constexpr int MaxDepth = 200;
+    static constexpr int MaxDepth = limits::MaxParseDepth;
 
     ExprP atom(bool postfixAllowed = true)
     {
-        if (++depth > MaxDepth)
+        if (++depth > MaxDepth || devserver::depth::stackNearlyFull())
             fail("expression nested too deeply");
         struct Leave
         {
@@ -450,6 +452,10 @@ public:
         if (peek() == '(')
             fail("naked references are not supported");
         e->text = readDottedName();
+        // A global's name starts with a letter (after an optional '%'): ^1X is no name.
+        const qsizetype first = e->text.startsWith('%') ? 1 : 0;
+        if (first < e->text.size() && !isAlpha(e->text[first]))
+            fail("a global name starts with a letter");
         if (peek() == '(')
             arguments(e->args, false);
         return e;
@@ -520,7 +526,7 @@ public:
 
     std::shared_ptr<Block> block()
     {
-        if (++depth > MaxDepth)
+        if (++depth > MaxDepth || devserver::depth::stackNearlyFull())
             fail("blocks nested too deeply");
         struct Leave
         {

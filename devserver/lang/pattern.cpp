@@ -1,6 +1,8 @@
 #include "devserver/lang/pattern.h"
 
 #include "devserver/lang/number.h"
+#include "devserver/limits.h"
+#include "devserver/store/depth.h"
 
 #include <functional>
 #include <limits>
@@ -156,15 +158,16 @@ using Cont = std::function<bool(int)>;
 
 struct TooComplex
 {};
-constexpr long StepLimit = 2000000;
-thread_local long steps = 0;
+constexpr long StepLimit = limits::MaxPatternSteps;
+thread_local long matchSteps = 0;
 
 bool matchSequence(const std::vector<Pattern::Atom> &atoms, size_t i, const QByteArray &v, int pos, const Cont &k);
 
 // One occurrence of atom at pos; k receives each possible end.
 bool matchOnce(const Pattern::Atom &atom, const QByteArray &v, int pos, const Cont &k)
 {
-    if (++steps > StepLimit)
+    // Each character matched is a level of recursion: a long value stops at the stack's reserve.
+    if (++matchSteps > StepLimit || depth::stackNearlyFull())
         throw TooComplex{};
     if (!atom.alternatives.empty()) {
         for (const auto &alt : atom.alternatives)
@@ -224,7 +227,7 @@ std::shared_ptr<Pattern> Pattern::compile(const QByteArray &text)
 std::optional<bool> Pattern::matches(const QByteArray &value) const
 {
     const int end = int(value.size());
-    steps = 0;
+    matchSteps = 0;
     try {
         return matchSequence(FAtoms, 0, value, 0, [end](int p) { return p == end; });
     } catch (const TooComplex &) {

@@ -8,6 +8,7 @@
 #include "devserver/library/library.h"
 #include "devserver/sql/select.h"
 #include "devserver/store/collation.h"
+#include "devserver/store/steps.h"
 #include "devserver/store/store.h"
 
 #include <QHash>
@@ -116,6 +117,7 @@ QList<QueryRow> extent(const QueryRun &q)
     const QByteArray ns = Store::globalNamespace(q.nameSpace, global);
     QByteArray child;
     while (auto next = q.store.order(ns, global, QByteArray(), child, 1)) {
+        steps::step();
         child = *next;
         const QByteArray id = collation::decode(child).value(0);
         QueryRow row{id};

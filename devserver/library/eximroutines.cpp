@@ -18,11 +18,13 @@
 //   node's subscripts below the root), value length, value bytes.
 
 #include "devserver/lang/interpreter.h"
+#include "devserver/limits.h"
 #include "devserver/lang/nativeroutines.h"
 #include "devserver/lang/number.h"
 #include "devserver/lang/serverlist.h"
 #include "devserver/library/fileaccess.h"
 #include "devserver/library/namedblobs.h"
+#include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
 #include <QtEndian>
@@ -156,7 +158,7 @@ std::optional<QList<Record>> parseRecords(const QByteArray &blob)
                 return std::nullopt;
             r.subs.append(sub);
         }
-        if (!field(r.value) || r.value.size() > MaxStringLength)
+        if (!field(r.value) || r.value.size() > limits::MaxStringLength)
             return std::nullopt;
         records.append(std::move(r));
     }
@@ -242,6 +244,8 @@ Value importFromBlob(Interpreter &i, MethodArgs &a)
             continue;
         Ref node = *target;
         node.subs += r.subs;
+        if (node.global && collation::encode(node.subs).size() > limits::MaxSubscriptLength)
+            return Value("0");
         nodes.append({node, r.value});
     }
     for (const auto &[node, value] : nodes)

@@ -6,7 +6,6 @@
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/nativeroutines.h"
 #include "devserver/library/library.h"
-#include "devserver/wire/connection.h"
 
 #include <QHash>
 #include <QSet>
@@ -81,11 +80,9 @@ void registerSubscriptions(NativeRoutines &routines)
         if (!isEventName(event))
             i.raise("<ILLEGAL VALUE>", event);
         int delivered = 0;
-        auto *out = dynamic_cast<wire::RequestOutput *>(i.output());
-        if (out && Subscriptions::global().has(i.job(), event)) {
-            out->connection().serverEvent(event, a.text(1));
+        JobOutput *out = i.output();
+        if (out && Subscriptions::global().has(i.job(), event) && out->serverEvent(event, a.text(1)))
             ++delivered;
-        }
         return Value(QByteArray::number(delivered));
     });
 }

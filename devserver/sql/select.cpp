@@ -4,7 +4,10 @@
 #include "devserver/lang/serverlist.h"
 #include "devserver/library/classnames.h"
 #include "devserver/library/dictobject.h"
+#include "devserver/limits.h"
 #include "devserver/store/collation.h"
+#include "devserver/store/depth.h"
+#include "devserver/store/steps.h"
 #include "devserver/store/store.h"
 
 #include <algorithm>
@@ -135,7 +138,9 @@ struct Operand
 struct Condition
 {
     enum Kind { And, Or, Not, Compare } kind = Compare;
-    std::unique_ptr<Condition> left, right;
+    // The terms of an AND or OR, held side by side so that a long chain does not nest.
+    std::vector<std::unique_ptr<Condition>> terms;
+    std::unique_ptr<Condition> left; // NOT's operand
     Operand a, b;
     QByteArray op; // = <> < <= > >= %STARTSWITH [
 };
@@ -308,29 +313,21 @@ private:
         return name;
     }
 
-    std::unique_ptr<Condition> orExpression()
+    std::unique_ptr<Condition> orExpression() { return chain("OR", Condition::Or, &Parser::andExpression); }
+    std::unique_ptr<Condition> andExpression() { return chain("AND", Condition::And, &Parser::notExpression); }
+    // Terms joined by the word, side by side in one condition (one term is itself).
+    std::unique_ptr<Condition> chain(const char *word, Condition::Kind kind, std::unique_ptr<Condition> (Parser::*term)())
     {
-        auto left = andExpression();
-        while (acceptWord("OR")) {
-            auto c = std::make_unique<Condition>();
-            c->kind = Condition::Or;
-            c->left = std::move(left);
-            c->right = andExpression();
-            left = std::move(c);
-        }
-        return left;
-    }
-    std::unique_ptr<Condition> andExpression()
-    {
-        auto left = notExpression();
-        while (acceptWord("AND")) {
-            auto c = std::make_unique<Condition>();
-            c->kind = Condition::And;
-            c->left = std::move(left);
-            c->right = notExpression();
-            left = std::move(c);
-        }
-        return left;
+        auto first = (this->*term)();
+        if (!acceptWord(word))
+            return first;
+        auto c = std::make_unique<Condition>();
+        c->kind = kind;
+        c->terms.push_back(std::move(first));
+        do
+            c->terms.push_back((this->*term)());
+        while (acceptWord(word));
+        return c;
     }
     std::unique_ptr<Condition> notExpression()
     {
@@ -339,11 +336,17 @@ private:
             int &n;
             explicit Depth(int &d) : n(d)
             {
-                if (++n > 200)
+                if (++n > limits::MaxSqlNesting)
                     fail("conditions nested too deeply");
             }
             ~Depth() { --n; }
-        } depth(FDepth);
+        } nesting(FDepth);
+        std::optional<depth::Level> level;
+        try {
+            level.emplace();
+        } catch (const depth::Exhausted &) {
+            fail("conditions nested too deeply");
+        }
         if (acceptWord("NOT")) {
             auto c = std::make_unique<Condition>();
             c->kind = Condition::Not;
@@ -705,19 +708,20 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
     std::function<Truth(const Condition &, const QByteArray &, const QByteArray &)> test =
         [&](const Condition &c, const QByteArray &id, const QByteArray &data) -> Truth {
         switch (c.kind) {
-        case Condition::And: {
-            const Truth l = test(*c.left, id, data);
-            if (l == Truth::False)
-                return l;
-            const Truth r = test(*c.right, id, data);
-            return r == Truth::False ? r : (l == Truth::True && r == Truth::True) ? Truth::True : Truth::Unknown;
-        }
+        case Condition::And:
         case Condition::Or: {
-            const Truth l = test(*c.left, id, data);
-            if (l == Truth::True)
-                return l;
-            const Truth r = test(*c.right, id, data);
-            return r == Truth::True ? r : (l == Truth::False && r == Truth::False) ? Truth::False : Truth::Unknown;
+            // Three-valued: a deciding term (False for AND, True for OR) ends the walk; else
+            // any Unknown term makes the whole Unknown.
+            const Truth decides = c.kind == Condition::And ? Truth::False : Truth::True;
+            Truth result = c.kind == Condition::And ? Truth::True : Truth::False;
+            for (const auto &term : c.terms) {
+                const Truth t = test(*term, id, data);
+                if (t == decides)
+                    return t;
+                if (t == Truth::Unknown)
+                    result = Truth::Unknown;
+            }
+            return result;
         }
         case Condition::Not:
             return negate(test(*c.left, id, data));
@@ -752,6 +756,7 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
     const QByteArray ns = Store::globalNamespace(nameSpace, layout.global);
     QByteArray child;
     while (auto next = store.order(ns, layout.global, QByteArray(), child, 1)) {
+        steps::step();
         child = *next;
         Candidate c{collation::decode(child).value(0), store.get(ns, layout.global, child).value_or(QByteArray())};
         if (!st.where || test(*st.where, c.id, c.data) == Truth::True)
@@ -762,12 +767,14 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
         // Sort keys are read once per row; rows that tie keep their id order.
         QList<QPair<QList<QByteArray>, int>> keyed;
         for (int r = 0; r < found.size(); ++r) {
+            steps::step();
             QList<QByteArray> keys;
             for (const OrderTerm &t : st.order)
                 keys.append(ev.value(t.column, found[r].id, found[r].data));
             keyed.append({keys, r});
         }
         std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &x, const auto &y) {
+            steps::step();
             for (int k = 0; k < st.order.size(); ++k) {
                 const QByteArray &a = x.first[k], &b = y.first[k];
                 int cmp = 0;
@@ -788,6 +795,7 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
 
     QList<Row> rows;
     for (const Candidate &c : found) {
+        steps::step();
         Row row;
         for (int col : st.selected)
             row.append(ev.value(col, c.id, c.data));

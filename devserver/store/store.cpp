@@ -1,6 +1,5 @@
 #include "devserver/store/store.h"
 
-#include "devserver/seed/seeder.h"
 #include "devserver/store/collation.h"
 
 #include <QDir>
@@ -154,30 +153,11 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
             while (u.step())
                 d->namespaces.append(u.column(0));
         }
-        const int stored = seedVersion();
-        if (stored < Seeder::Version) {
+        if (d->namespaces.isEmpty()) {
             begin();
-            try {
-                if (d->namespaces.isEmpty()) {
-                    addNamespace("USER");
-                    addNamespace("%SYS");
-                }
-                Seeder::seed(*this, stored);
-                setSeedVersion(Seeder::Version);
-                commit();
-            } catch (...) {
-                rollback();
-                throw;
-            }
-        }
-        // System classes a user removed come back at every start.
-        begin();
-        try {
-            Seeder::restoreSystemClasses(*this);
+            addNamespace("USER");
+            addNamespace("%SYS");
             commit();
-        } catch (...) {
-            rollback();
-            throw;
         }
     } catch (...) {
         d.reset();
@@ -421,6 +401,28 @@ quint64 Store::generation(const QByteArray &ns, const QByteArray &global) const
     std::lock_guard g(d->lock);
     const auto it = d->generations.find((globalNamespace(ns, global) + '\0' + global).toStdString());
     return it == d->generations.end() ? 0 : it->second;
+}
+
+void Store::prepare(int version, const std::function<void(Store &, int)> &seed,
+                    const std::function<void(Store &)> &restore)
+{
+    auto inTransaction = [this](const std::function<void()> &work) {
+        begin();
+        try {
+            work();
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    };
+    const int stored = seedVersion();
+    if (stored < version)
+        inTransaction([&] {
+            seed(*this, stored);
+            setSeedVersion(version);
+        });
+    inTransaction([&] { restore(*this); });
 }
 
 int Store::seedVersion() const

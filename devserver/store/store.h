@@ -33,8 +33,9 @@ public:
 class Store
 {
 public:
-    // Opens or creates the database in dataDir (the folder is created); seeds the namespaces
-    // USER and %SYS on first start. Throws StoreError.
+    // Opens or creates the database in dataDir (the folder is created); a new one has the
+    // namespaces USER and %SYS. Throws StoreError. What else it starts with comes from above
+    // (devserver/seed/seededstore.h) through prepare().
     explicit Store(const QString &dataDir);
     ~Store();
 
@@ -94,6 +95,11 @@ public:
     // Bumped on every change of a global, so that caches built from it (parsed routines)
     // can tell they are stale.
     quint64 generation(const QByteArray &ns, const QByteArray &global) const;
+
+    // Brings the data up to a seed version: when the recorded one is lower, seed(store, recorded)
+    // runs in one transaction and the version is recorded; then restore(store) runs in one
+    // transaction (what must be there at every start).
+    void prepare(int version, const std::function<void(Store &, int)> &seed, const std::function<void(Store &)> &restore);
 
     // Seed version recorded in the database (see devserver/seed).
     int seedVersion() const;

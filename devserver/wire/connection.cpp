@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -20,13 +21,13 @@ namespace devserver::wire {
 namespace {
 
 // A header longer than this is not the studio talking; the connection is dropped.
-constexpr int MaxHeaderSize = 4096;
+using limits::MaxHeaderSize;
 // Before logon only the connect request and the logon come: a namespace, a session key, and a
 // list of user name, password and application. Anything longer is refused unread.
-constexpr int MaxPreLogonHeaderSize = 256;
-constexpr qint64 MaxLogonListSize = 1024;
+using limits::MaxLogonListSize;
+using limits::MaxPreLogonHeaderSize;
 // The studio builds argument lists of at most 32768 bytes; allow room, refuse the absurd.
-constexpr qint64 MaxArgumentListSize = 1 << 20;
+using limits::MaxArgumentListSize;
 // Terminal text is sent a line at a time; a line that never ends is sent in pieces.
 constexpr int MaxTerminalPiece = 16384;
 // How much of one reply goes into the wire log.
@@ -63,16 +64,22 @@ void RequestOutput::rowChunk(const QByteArray &row)
     const QByteArray frame = chunkFrame(row);
     if (frame.isEmpty())
         throw ObjectScriptError(TagMaxString);
-    FConnection.send(frame);
+    FConnection.keep(frame);
+}
+
+qint64 RequestOutput::pendingBytes() const { return FConnection.FKeptBytes; }
+
+void RequestOutput::flush() { FConnection.sendKept(); }
+
+bool RequestOutput::serverEvent(const QByteArray &name, const QByteArray &parameters)
+{
+    FConnection.serverEvent(name, parameters);
+    return true;
 }
 
 Connection::Connection(int fd, int jobNumber, Settings settings)
     : FFd(fd), FJobNumber(jobNumber), FSettings(std::move(settings))
 {
-    if (FSettings.sendTimeoutMs > 0) {
-        timeval tv{FSettings.sendTimeoutMs / 1000, (FSettings.sendTimeoutMs % 1000) * 1000};
-        setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    }
     if (FSettings.preLogonMs > 0)
         FPreLogonDeadline = monotonicMs() + FSettings.preLogonMs;
 }
@@ -173,22 +180,67 @@ bool Connection::send(const QByteArray &bytes)
     }
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
+    bool waited = false;
+    const qint64 window = FSettings.sendTimeoutMs;
     while (left > 0 && !FClosed) {
-        const ssize_t n = ::send(FFd, p, size_t(left), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            // Gone, or not reading for the send time-out: the connection is dropped and its
-            // request ends, so it holds nothing up.
-            FClosed = true;
-            ::shutdown(FFd, SHUT_RDWR);
-            interrupt();
-            return false;
+        const ssize_t n = ::send(FFd, p, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            left -= n;
+            FSlowBytes += n;
+            continue;
         }
-        p += n;
-        left -= n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        bool drop = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        if (!drop) {
+            // The studio is not taking the bytes as fast as they come. Over each window of
+            // the send time-out it must take a minimum, or it is dropped: a trickle of reads
+            // must not keep the request (and what it holds) alive.
+            waited = true;
+            const qint64 now = monotonicMs();
+            if (FSlowSince == 0) {
+                FSlowSince = now;
+                FSlowBytes = 0;
+            } else if (window > 0 && now - FSlowSince >= window) {
+                drop = FSlowBytes < qint64(FSettings.minSendBytesPerSecond) * window / 1000;
+                FSlowSince = now;
+                FSlowBytes = 0;
+            }
+            if (!drop) {
+                pollfd pfd{FFd, POLLOUT, 0};
+                const qint64 wait = window > 0 ? std::max<qint64>(1, FSlowSince + window - now) : 1000;
+                ::poll(&pfd, 1, int(std::min<qint64>(wait, 1000)));
+                continue;
+            }
+        }
+        // Gone, or not reading: the connection is dropped and its request ends, so it holds
+        // nothing up.
+        FClosed = true;
+        ::shutdown(FFd, SHUT_RDWR);
+        interrupt();
+        return false;
     }
+    if (!waited)
+        FSlowSince = 0; // the studio keeps up again
     return left == 0;
+}
+
+void Connection::keep(const QByteArray &piece)
+{
+    FKept.append(piece);
+    FKeptBytes += piece.size();
+}
+
+void Connection::sendKept()
+{
+    QList<QByteArray> pieces;
+    pieces.swap(FKept);
+    FKeptBytes = 0;
+    // Terminal text goes out a piece (a line) at a time, as the studio reads it.
+    for (const QByteArray &piece : pieces)
+        if (!send(piece))
+            return;
 }
 
 void Connection::pushFrame(const QByteArray &frame)
@@ -225,7 +277,7 @@ void Connection::writeTerminal(const QByteArray &text)
         }
     }
     for (const QByteArray &piece : pieces)
-        send(piece);
+        keep(piece);
 }
 
 void Connection::endTerminalText(QByteArray &reply)
@@ -242,6 +294,7 @@ void Connection::endTerminalText(QByteArray &reply)
 std::optional<QByteArray> Connection::callback(const QByteArray &command)
 {
     const int id = FNextCallbackId++;
+    sendKept(); // what the request wrote comes first
     QByteArray bytes = callbackFrame(TagCallback, id, command);
     endTerminalText(bytes);
     if (!send(bytes))
@@ -403,7 +456,11 @@ void Connection::handleRequest(const QByteArray &command, const QList<QByteArray
         // Not an ObjectScript error (the store failed, memory ran out): still one closing frame,
         // so the studio's request ends and the connection stays usable.
         reply = headerFrame(QByteArray("<INTERNAL> ") + QByteArray(e.what()).left(1024));
+    } catch (...) {
+        reply = headerFrame("<INTERNAL>");
     }
+    // The request is over and the server mutex free: what it wrote goes out, then the answer.
+    sendKept();
     endTerminalText(reply);
     send(reply);
     logReply();
@@ -440,6 +497,9 @@ void Connection::run()
         qint64 length = 0;
         if (header->startsWith('<')) {
             // A late callback answer (the studio answers events whose id is 1 or more): skip it.
+            // Before logon there was no callback to answer: the socket is closed unread.
+            if (!FLoggedOn)
+                break;
             int id = 0;
             if (!parseCallbackHeader(*header, id, length) || length > MaxArgumentListSize || !readBytes(length))
                 break;

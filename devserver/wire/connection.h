@@ -4,6 +4,7 @@
 // the quit request or the end of the socket. Runs on its own thread (Connection::run) and
 // calls its job through a RequestHandler. Callbacks and server events are pushed from here.
 
+#include "devserver/limits.h"
 #include "devserver/wire/requesthandler.h"
 
 #include <QByteArray>
@@ -31,8 +32,13 @@ public:
     enum Mode { Discard, Terminal, Rows };
 
     RequestOutput(Connection &connection, Mode mode) : FConnection(connection), FMode(mode) {}
+    // Both keep what they would send until flush(): the job flushes between two slices, the
+    // connection after the request, so no send happens while the server mutex is held.
     void terminalText(const QByteArray &text) override;
     void rowChunk(const QByteArray &row) override;
+    qint64 pendingBytes() const override;
+    void flush() override;
+    bool serverEvent(const QByteArray &name, const QByteArray &parameters) override;
     Connection &connection() const { return FConnection; }
     Mode mode() const { return FMode; }
 
@@ -51,9 +57,10 @@ public:
         WireLog *log = nullptr;
         // A connection that has not logged on within this time is closed.
         int preLogonMs = 5000;
-        // A send that cannot go on for this long (the studio stopped reading) drops the
-        // connection; 0 waits without limit.
-        int sendTimeoutMs = 30000;
+        // A send that moves fewer than minSendBytesPerSecond over this long (the studio
+        // stopped reading, or reads a trickle) drops the connection; 0 waits without limit.
+        int sendTimeoutMs = limits::SendWindowMs;
+        int minSendBytesPerSecond = limits::MinSendBytesPerSecond;
     };
 
     // Takes ownership of the connected socket fd.
@@ -97,6 +104,10 @@ private:
 
     // Sending, from any thread; whole frames never interleave.
     bool send(const QByteArray &bytes);
+    // Output of the running request kept for later (see RequestOutput), on the connection's
+    // thread only; sent in the order it came.
+    void keep(const QByteArray &piece);
+    void sendKept();
     void pushFrame(const QByteArray &frame);
 
     bool handleConnect(const QByteArray &header);
@@ -119,6 +130,12 @@ private:
     int FNextCallbackId = 1;
 
     QByteArray FIn;
+
+    QList<QByteArray> FKept; // see keep()
+    qint64 FKeptBytes = 0;
+    // A send that has to wait: since when, and what it moved since (see Settings).
+    qint64 FSlowSince = 0;
+    qint64 FSlowBytes = 0;
 
     std::mutex FSendMutex;
     bool FTerminalText = false; // the raw text of a terminal request is being sent

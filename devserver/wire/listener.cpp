@@ -159,26 +159,40 @@ void Listener::configureAccepted(int fd)
 
 void Listener::accept()
 {
-    const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_storage peerAddress{};
+    socklen_t peerLength = sizeof peerAddress;
+    const int fd = ::accept4(FListenFd, reinterpret_cast<sockaddr *>(&peerAddress), &peerLength, SOCK_CLOEXEC);
     if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
             FAcceptPausedUntil = monotonicMs() + 50; // let connections end and be reaped
         return;
     }
+    const QByteArray peer = numericHost(reinterpret_cast<const sockaddr *>(&peerAddress), peerLength);
     std::lock_guard lock(FMutex);
-    int running = 0;
-    for (const Slot &slot : FSlots)
-        running += slot.done ? 0 : 1;
-    if (running >= FOptions.maxConnections) {
+    int running = 0, preLogon = 0, preLogonHere = 0;
+    for (const Slot &slot : FSlots) {
+        if (slot.done)
+            continue;
+        ++running;
+        if (!slot.connection->loggedOn()) {
+            ++preLogon;
+            preLogonHere += slot.peer == peer ? 1 : 0;
+        }
+    }
+    // Users who logged on keep their places: only strangers count against the pre-logon caps.
+    if (running >= FOptions.maxConnections || preLogon >= FOptions.maxPreLogon
+        || preLogonHere >= FOptions.maxPreLogonPerAddress) {
         ::close(fd); // refused: the peer sees the connection end at once
         return;
     }
     configureAccepted(fd);
     auto connection = std::make_shared<Connection>(fd, FNextJob++,
                                                    Connection::Settings{FOptions.factory, FOptions.users, FOptions.log,
-                                                                        FOptions.preLogonMs, FOptions.sendTimeoutMs});
+                                                                        FOptions.preLogonMs, FOptions.sendTimeoutMs,
+                                                                        FOptions.minSendBytesPerSecond});
     Slot &slot = FSlots.emplace_back();
     slot.connection = connection;
+    slot.peer = peer;
     slot.thread = std::thread([this, connection, &slot] {
         connection->run();
         std::lock_guard ending(FMutex);

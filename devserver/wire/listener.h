@@ -3,6 +3,7 @@
 // The listener: a TCP socket that accepts studio connections and serves each on a thread of
 // its own. run() is the accept loop; stop() ends it from anywhere, a signal handler included.
 
+#include "devserver/limits.h"
 #include "devserver/wire/connection.h"
 
 #include <QByteArray>
@@ -23,7 +24,7 @@ namespace devserver::wire {
 class Listener
 {
 public:
-    static constexpr int DefaultMaxConnections = 256;
+    static constexpr int DefaultMaxConnections = limits::MaxConnections;
 
     struct Options
     {
@@ -34,8 +35,14 @@ public:
         WireLog *log = nullptr;
         int stopGraceMs = 3000; // how long stop waits for jobs to end their request
         int maxConnections = DefaultMaxConnections; // connections above it are closed at once
-        int preLogonMs = 5000; // a connection that has not logged on by then is closed
-        int sendTimeoutMs = 30000; // a reply the studio does not read for this long drops it
+        int preLogonMs = limits::PreLogonMs; // a connection that has not logged on by then is closed
+        // A reply the studio takes at less than minSendBytesPerSecond over this long drops it.
+        int sendTimeoutMs = limits::SendWindowMs;
+        int minSendBytesPerSecond = limits::MinSendBytesPerSecond;
+        // Connections not logged on yet, in all and from one address: more are closed at once,
+        // so that strangers cannot take the places of users who log on.
+        int maxPreLogon = limits::MaxPreLogonConnections;
+        int maxPreLogonPerAddress = limits::MaxPreLogonPerAddress;
     };
 
     explicit Listener(Options options);
@@ -73,6 +80,7 @@ private:
         std::thread thread;
         bool done = false;
         bool interrupted = false; // its peer is gone and its request was told to end
+        QByteArray peer; // the peer's address, for the pre-logon caps
     };
     int reap(); // joins the ended connections; the number still running
     void accept();

@@ -2,6 +2,8 @@
 
 // The command line of kestrin-devserver.
 
+#include "devserver/limits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,7 +18,7 @@ struct ServerOptions
     QString usersFile; // empty: any login is accepted
     QByteArray serverVersion;
     QString logFile;
-    int maxConnections = 256; // --max-connections N: connections above it are refused
+    int maxConnections = limits::MaxConnections; // --max-connections N: connections above it are refused
     QByteArray addUser; // --add-user NAME: write the user's hash to the users file and stop
     QList<QByteArray> namespaces; // --namespace NAME, repeatable: further namespaces (upper case)
     bool help = false;

@@ -135,6 +135,15 @@ bool UserTable::verify(const QByteArray &user, const QByteArray &password)
         entry = Entry{QByteArray(SaltSize, 'x'), QByteArray(HashSize, '\0')};
     QByteArray hash;
     {
+        // A small queue: past it, a logon is refused without hashing, so a crowd of logons
+        // cannot keep the ones behind it waiting for minutes.
+        struct Queued
+        {
+            std::atomic_int &n;
+            ~Queued() { --n; }
+        } queued{FQueued};
+        if (++FQueued > ConcurrentHashes + MaxWaitingHashes)
+            return false;
         struct Turn
         {
             std::counting_semaphore<ConcurrentHashes> &hashing;

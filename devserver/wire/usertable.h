@@ -4,12 +4,15 @@
 // The hash is PBKDF2-HMAC-SHA256 of the password with that salt, so the file holds no password
 // and a stolen copy costs a guesser many hash rounds per try.
 
+#include "devserver/limits.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 
 #include <mutex>
+#include <atomic>
 #include <semaphore>
 
 namespace devserver::wire {
@@ -22,7 +25,9 @@ public:
     static constexpr int HashSize = 32;
     // Password hashes computed at once; further logons wait their turn, so that connections
     // that never log on cannot take every core.
-    static constexpr int ConcurrentHashes = 2;
+    static constexpr int ConcurrentHashes = limits::ConcurrentHashes;
+    // Logons that may wait for their turn to hash; more are refused at once.
+    static constexpr int MaxWaitingHashes = limits::MaxWaitingHashes;
 
     // Reads the file; false with a reason when it cannot be read or a line is malformed.
     bool load(const QString &fileName, QString *error);
@@ -60,6 +65,8 @@ private:
     qint64 FFileSize = -1;
     QHash<QByteArray, Entry> FUsers;
     std::counting_semaphore<ConcurrentHashes> FHashing{ConcurrentHashes};
+    std::atomic_int FQueued{0}; // hashing or waiting to
+
 };
 
 } // namespace devserver::wire

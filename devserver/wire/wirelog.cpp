@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace devserver::wire {
@@ -27,6 +28,9 @@ bool WireLog::open(const QString &fileName, QString *error)
     // Created readable by its owner alone: the log shows every request the studio sends.
     const QByteArray path = QFile::encodeName(fileName);
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // open() keeps the mode of a log that exists: it is made owner-only as well.
+    if (fd >= 0)
+        ::fchmod(fd, 0600);
     if (fd < 0) {
         if (error)
             *error = QString::fromLocal8Bit(strerror(errno));

@@ -5,6 +5,8 @@
 #include "scannerprogress.h"
 #include "storagedefinitions.h"
 
+#include "connection/serverversion.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -42,7 +44,7 @@ public:
     QByteArray Name;
     TMConnect *Connection = nullptr; // not owned
     int CacheVersion = -1; // integer major version of the server; -1 = not asked yet
-    double ServerVersion = 0; // major + minor / 10; 0 = not asked yet
+    TServerVersion ServerVersion; // major and minor; unknown = not asked yet
     TOwnedList<TCacheTrigger> Triggers;
     TScannerProgress OnProgress;
     QByteArray DesignStream; // form design text, one CR LF line per design line
@@ -134,8 +136,9 @@ public:
 
     // The server's integer major version, asked once per class object.
     int GetCacheVersion();
-    // major + minor / 10 from $$GetVersion^%apiOBJ(), asked until an answer holds a version.
-    double GetVersion();
+    // Major and minor from $$GetVersion^%apiOBJ() (or the answer the session kept for this logon),
+    // asked until an answer holds a version.
+    TServerVersion GetVersion();
     // The server variable holding this class's definition object: "CClass" + Name with blanks and
     // dots as "a" and the first '%' removed.
     QByteArray GetObjectVarName() const;

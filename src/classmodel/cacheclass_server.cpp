@@ -22,13 +22,6 @@ TMConnect &ConnectionOf(const TCacheClass &cls)
     return *cls.Connection;
 }
 
-int IntegerOr(const QByteArray &text, int fallback)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-
 } // namespace
 
 int TCacheClass::GetCacheVersion()
@@ -38,17 +31,14 @@ int TCacheClass::GetCacheVersion()
     return CacheVersion;
 }
 
-double TCacheClass::GetVersion()
+TServerVersion TCacheClass::GetVersion()
 {
-    if (ServerVersion == 0) {
-        const QByteArray answer = ConnectionOf(*this).GetValueRaw("$$GetVersion^%apiOBJ()");
-        const TCachePiece words(answer, ' ');
-        if (words.Count() >= 4) {
-            const QList<QByteArray> parts = words.Piece(3).split('.');
-            const int major = IntegerOr(parts.value(0), 0);
-            const int minor = IntegerOr(parts.value(1), 0);
-            ServerVersion = major + minor * 0.1;
-        }
+    if (!ServerVersion.Known()) {
+        // The answer the session kept for this logon, if any: the version is not asked again.
+        TMConnect &connection = ConnectionOf(*this);
+        const QByteArray kept = connection.KeptServerVersionAnswer();
+        const QByteArray answer = kept.isEmpty() ? connection.GetValueRaw("$$GetVersion^%apiOBJ()") : kept;
+        ServerVersion = TServerVersion::FromAnswer(answer);
     }
     return ServerVersion;
 }

@@ -10,7 +10,7 @@ namespace {
 QByteArray Tabs(int count) { return QByteArray(qMax(count, 0), '\t'); }
 
 // Keywords that only servers of version 4.2 and later know.
-bool From42(double version) { return version >= 4.2 - 1e-9; }
+bool From42(const TServerVersion &version) { return version.AtLeast(4, 2); }
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection/serverversion.h"
+
 // Writes class models as CDL text: one "class" block per class with its keywords, members and
 // storages, and after it the form resource comment of a designed form that has no design
 // method. Lines go into a string list; an entry that holds a block value carries its own CR LF
@@ -27,7 +29,7 @@ class TCDLVersionSource
 {
 public:
     virtual ~TCDLVersionSource() = default;
-    virtual double GetVersion(TCacheClass &Class) = 0; // major + minor / 10
+    virtual TServerVersion GetVersion(TCacheClass &Class) = 0; // compared as (major, minor)
     virtual int GetCacheVersion(TCacheClass &Class) = 0; // integer major version
 };
 
@@ -35,12 +37,12 @@ public:
 class TFixedCDLVersions : public TCDLVersionSource
 {
 public:
-    TFixedCDLVersions(double version, int majorVersion) : FVersion(version), FMajor(majorVersion) {}
-    double GetVersion(TCacheClass &) override { return FVersion; }
+    TFixedCDLVersions(TServerVersion version, int majorVersion) : FVersion(version), FMajor(majorVersion) {}
+    TServerVersion GetVersion(TCacheClass &) override { return FVersion; }
     int GetCacheVersion(TCacheClass &) override { return FMajor; }
 
 private:
-    double FVersion;
+    TServerVersion FVersion;
     int FMajor;
 };
 

@@ -59,7 +59,7 @@ void TClassSaver::Progress()
 bool TClassSaver::Save()
 {
     FMajor = C.GetCacheVersion();
-    FOld = C.GetVersion() < 4.2;
+    FOld = !C.GetVersion().AtLeast(4, 2);
     CheckClassName(C.Name);
     if (!C.ServerName.isEmpty())
         CheckClassName(C.ServerName);

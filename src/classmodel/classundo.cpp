@@ -1,6 +1,7 @@
 #include "classundo.h"
 
 #include "cacheclass.h"
+#include "memberref.h"
 
 #include <stdexcept>
 
@@ -23,14 +24,6 @@ TUndoItem UndoItemOf(int Kind, const void *Member)
 }
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts...
-{
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 template <class T>
 const T *ItemAs(const TUndoItem &item)
@@ -73,14 +66,26 @@ TUndoSnapshot MakeSnapshot(TClassNodeKind kind, const TUndoItem &item)
     return std::monostate();
 }
 
-// Puts a member back by the snapshot's name: an added member is deleted, a deleted one is added
-// again (at the end of its list), a changed one gets the snapshot copied over it. A changed member
-// that no longer exists under that name restores nothing.
-template <class T, class Add, class Get, class Delete>
-void RestoreMember(TUndoAction action, const T &snapshot, Add add, Get get, Delete remove,
-                   void (*assign)(const T &, T &))
+// The recorded member of a change entry when it is still the record at the recorded place of
+// its list: a change that renamed it finds it there.
+template <class T>
+T *RecordedMember(TOwnedList<T> &list, const TUndoEntry &entry)
 {
-    switch (action) {
+    const T *recorded = ItemAs<T>(entry.Changed);
+    if (!recorded || entry.Position < 0 || entry.Position >= list.Count() || list.IndexOf(recorded) != entry.Position)
+        return nullptr;
+    return &list[entry.Position];
+}
+
+// Puts a member back by the snapshot's name: an added member is deleted, a deleted one is added
+// again (at the end of its list), a changed one gets the snapshot copied over it, its name
+// included. A changed member found neither under that name nor as the recorded record at its
+// place restores nothing.
+template <class T, class Add, class Get, class Delete>
+void RestoreMember(const TUndoEntry &entry, const T &snapshot, TOwnedList<T> &list, Add add, Get get,
+                   Delete remove, void (*assign)(const T &, T &))
+{
+    switch (entry.Action) {
     case uaAdded:
         remove(snapshot.Name);
         break;
@@ -90,8 +95,25 @@ void RestoreMember(TUndoAction action, const T &snapshot, Add add, Get get, Dele
     case uaChanged:
         if (T *member = get(snapshot.Name))
             assign(snapshot, *member);
+        else if (T *renamed = RecordedMember(list, entry))
+            assign(snapshot, *renamed);
         break;
     }
+}
+
+// The place of a member record in its list of the owner; -1 for the class and unknown records.
+int PositionOf(const TCacheClass &owner, const TUndoItem &item)
+{
+    return std::visit(TOverloaded{
+                          [](const std::monostate &) { return -1; },
+                          [](const TCacheClass *) { return -1; },
+                          [&](const TCacheProperty *p) { return owner.Properties.IndexOf(p); },
+                          [&](const TCacheMethod *m) { return owner.Methods.IndexOf(m); },
+                          [&](const TCacheParameter *p) { return owner.Parameters.IndexOf(p); },
+                          [&](const TCacheQuery *q) { return owner.Queries.IndexOf(q); },
+                          [&](const TCacheXData *x) { return owner.XDatas.IndexOf(x); },
+                      },
+                      item);
 }
 
 } // namespace
@@ -102,7 +124,15 @@ void TClassUndo::Add(TUndoAction Action, TClassNodeKind Kind, TUndoItem Item)
 {
     while (!FEntries.empty() && int(FEntries.size()) >= FMaxCount)
         FEntries.erase(FEntries.begin());
-    FEntries.push_back(TUndoEntry{Action, Kind, MakeSnapshot(Kind, Item)});
+    TUndoEntry entry;
+    entry.Action = Action;
+    entry.Kind = Kind;
+    entry.Snapshot = MakeSnapshot(Kind, Item);
+    if (Action == uaChanged && FOwner && !std::holds_alternative<std::monostate>(entry.Snapshot)) {
+        entry.Changed = Item;
+        entry.Position = PositionOf(*FOwner, Item);
+    }
+    FEntries.push_back(std::move(entry));
     Changed();
 }
 
@@ -124,7 +154,7 @@ void TClassUndo::Clear()
 
 QByteArray TClassUndo::ItemName(int Index) const
 {
-    return std::visit(Overloaded{
+    return std::visit(TOverloaded{
                           [](const std::monostate &) { return QByteArray(); },
                           [](const auto &snapshot) { return snapshot.Name; },
                       },
@@ -149,38 +179,37 @@ void TClassUndo::Restore(const TUndoEntry &entry)
     if (!FOwner)
         return;
     TCacheClass &c = *FOwner;
-    const TUndoAction action = entry.Action;
-    std::visit(Overloaded{
+    std::visit(TOverloaded{
                    [](const std::monostate &) {},
                    // The header comes back whatever the action; name and members stay as they are.
                    [&](const TClassHeaderSnapshot &s) { AssignClassHeader(s.Header, c); },
                    [&](const TCacheProperty &s) {
                        RestoreMember(
-                           action, s, [&](const QByteArray &n) { return c.AddProperty(n); },
+                           entry, s, c.Properties, [&](const QByteArray &n) { return c.AddProperty(n); },
                            [&](const QByteArray &n) { return c.GetProperty(n); },
                            [&](const QByteArray &n) { c.DeleteProperty(n); }, &AssignCacheProperty);
                    },
                    [&](const TCacheMethod &s) {
                        RestoreMember(
-                           action, s, [&](const QByteArray &n) { return c.AddMethod(n); },
+                           entry, s, c.Methods, [&](const QByteArray &n) { return c.AddMethod(n); },
                            [&](const QByteArray &n) { return c.GetMethod(n); },
                            [&](const QByteArray &n) { c.DeleteMethod(n); }, &AssignCacheMethod);
                    },
                    [&](const TCacheParameter &s) {
                        RestoreMember(
-                           action, s, [&](const QByteArray &n) { return c.AddParameter(n); },
+                           entry, s, c.Parameters, [&](const QByteArray &n) { return c.AddParameter(n); },
                            [&](const QByteArray &n) { return c.GetParameter(n); },
                            [&](const QByteArray &n) { c.DeleteParameter(n); }, &AssignCacheParameter);
                    },
                    [&](const TCacheQuery &s) {
                        RestoreMember(
-                           action, s, [&](const QByteArray &n) { return c.AddQuery(n); },
+                           entry, s, c.Queries, [&](const QByteArray &n) { return c.AddQuery(n); },
                            [&](const QByteArray &n) { return c.GetQuery(n); },
                            [&](const QByteArray &n) { c.DeleteQuery(n); }, &AssignCacheQuery);
                    },
                    [&](const TCacheXData &s) {
                        RestoreMember(
-                           action, s, [&](const QByteArray &n) { return c.AddXData(n); },
+                           entry, s, c.XDatas, [&](const QByteArray &n) { return c.AddXData(n); },
                            [&](const QByteArray &n) { return c.GetXData(n); },
                            [&](const QByteArray &n) { c.DeleteXData(n); }, &AssignCacheXData);
                    },

@@ -43,6 +43,10 @@ struct TUndoEntry
     TUndoAction Action = uaChanged;
     TClassNodeKind Kind = ckClass;
     TUndoSnapshot Snapshot;
+    // A changed member as it was recorded: the record and its place in its list, so that a change
+    // that renamed it is still undone (the name then comes back too).
+    TUndoItem Changed;
+    int Position = -1;
 };
 
 using TUndoChangedEvent = std::function<void(TClassUndo *Sender)>;

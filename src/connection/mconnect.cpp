@@ -342,6 +342,8 @@ void TMConnect::Login()
         const qsizetype colon = header.indexOf(':');
         FSessionId = colon < 0 ? QByteArray() : header.mid(colon + 1);
         FActive = true;
+        ++FLogonCount;
+        FVersionAnswer.clear();
         SendClientInfo();
     } else if (tag == kInvalidType) {
         RaiseError(TConnectError::ceBadFormat);
@@ -435,6 +437,9 @@ QByteArray TMConnect::CallFunction(const QByteArray &expression, const TChunkHan
 
 int TMConnect::GetServerVersion()
 {
+    // The answer kept for this logon serves without a request.
+    if (!FVersionAnswer.isEmpty())
+        return VersionFromText(FVersionAnswer);
     // A server without the routine answers an error: the oldest version then. No answer at all
     // is raised as any checked request raises it.
     try {

@@ -114,9 +114,17 @@ public:
     void SetNotifier(TNotifier *notifier) { FNotifier = notifier; }
     TNotifier &Notify() const;
 
-    // The server's major version, asked anew on every call; 4 when the answer has none or is an
-    // error answer. A reply that never came raises as a checked request does.
+    // The server's major version; 4 when the answer has none or is an error answer. A reply that
+    // never came raises as a checked request does. Asked anew on every call, unless an answer was
+    // kept for this logon (KeepServerVersionAnswer).
     int GetServerVersion();
+    // The answer of $$GetVersion^%apiOBJ() the session's server facts asked once for this logon
+    // (empty until they did); the version questions of the layers below take it from here. A new
+    // logon forgets it.
+    QByteArray KeptServerVersionAnswer() const { return FVersionAnswer; }
+    void KeepServerVersionAnswer(const QByteArray &answer) { FVersionAnswer = answer; }
+    // Counts this connection's logons, so that what was learnt about the server goes with it.
+    int LogonCount() const { return FLogonCount; }
 
     // Blobs in ^BLOB. Reading, writing and deleting run under the blob's lock ^BLOB(Id), waited
     // for at most BlobLockTimeOut seconds; they answer Id, or -1 when the lock was not obtained
@@ -236,6 +244,8 @@ private:
     QString FHost;
     qint32 FServerPort = 0;
     bool FActive = false;
+    int FLogonCount = 0;
+    QByteArray FVersionAnswer;
     QByteArray FCacheError;
     qint32 FTimeOut = DefaultTimeOutMs;
 

@@ -160,14 +160,22 @@ void CheckLocalName(const char *what, const QByteArray &name)
                                    .arg(QString::fromLatin1(what), Printable(name)));
 }
 
-bool IsValidGlobalName(const QByteArray &name)
+namespace {
+
+// Parts joined by '.': the first '%' optional and then a letter, the others letters and digits.
+bool IsDottedName(const QByteArray &name, qsizetype maxLength)
 {
-    const QByteArray bare = name.startsWith('^') ? name.mid(1) : name;
-    if (bare.isEmpty() || bare.size() > 63)
+    if (name.isEmpty() || name.size() > maxLength)
         return false;
-    const QList<QByteArray> parts = bare.split('.');
+    const QList<QByteArray> parts = name.split('.');
     for (qsizetype i = 0; i < parts.size(); ++i)
         if (!IsIdentifier(parts[i], i == 0, i > 0))
             return false;
     return true;
 }
+
+} // namespace
+
+bool IsValidGlobalName(const QByteArray &name) { return IsDottedName(name.startsWith('^') ? name.mid(1) : name, 63); }
+
+bool IsValidRoutineName(const QByteArray &name) { return IsDottedName(name, 255); }

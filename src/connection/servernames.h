@@ -40,3 +40,8 @@ void CheckLocalName(const char *what, const QByteArray &name);
 // ASCII letters and digits joined by '.', the first beginning with a letter. At most 63
 // characters.
 bool IsValidGlobalName(const QByteArray &name);
+
+// A routine name as it stands unquoted in "$$label^routine" or "d ^routine": '%' optional, then
+// parts of ASCII letters and digits joined by '.', the first beginning with a letter. At most 255
+// characters.
+bool IsValidRoutineName(const QByteArray &name);

@@ -8,8 +8,9 @@
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/inheritance.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/codetext/textsearch.h"
@@ -302,6 +303,9 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     // The class and member pages are the class editor's; the window adds the pages of the
     // designer, the project, the globals, routines and CSP files.
     FClassEditor = new TClassEditor(FEditorPages, &FConnection, this);
+    FClassEditor->IsFormClass = [this](const QByteArray &name) {
+        return FConnection.Active() && FWorkspace->IsFormClass(name, true);
+    };
     // The pages' controls do not hold the window larger than the user (or the first placement)
     // makes it.
     FEditorPages->setMinimumSize(1, 1);
@@ -520,7 +524,7 @@ QStringList TMainForm::VisibleEditorPages() const
 
 bool TMainForm::HasProjectClass()
 {
-    if (TServerInfo(FConnection).ClassExists("%TLProject"))
+    if (FWorkspace->Facts().HasFormSupportClass())
         return true;
     ShowMessageDialog(QStringLiteral("Could not find %Library.TLProject class that is required for %1 to work "
                                      "correctly. Please, install and compile %Library.TLProject class in "
@@ -532,12 +536,9 @@ bool TMainForm::HasProjectClass()
 
 int TMainForm::ReadServerMajorVersion()
 {
-    // One question gives both the major version and the one the editor pages follow.
-    const QByteArray answer = FConnection.GetValueRaw("$$GetVersion^%apiOBJ()");
-    FServerMajorVersion = TMConnect::VersionFromText(answer);
-    FServerVersion = TServerVersion::FromAnswer(answer);
-    if (FExplorer)
-        FExplorer->SetServerMajorVersion(FServerMajorVersion);
+    // The server facts ask once per logon; both versions come from that one answer.
+    FServerMajorVersion = FWorkspace->ReadServerMajorVersion();
+    FServerVersion = FWorkspace->Facts().Version();
     ConfigureEditorPages();
     return FServerMajorVersion;
 }
@@ -571,7 +572,7 @@ void TMainForm::ReadCSPRoot()
     // Only the web server's port is used; the namespace and its default application add nothing
     // to a root without a path, so they are not asked for.
     if (FCSPRoot.isEmpty() && FConnection.Active())
-        FCSPRoot = TServerInfo(FConnection).WebServerRoot().toString();
+        FCSPRoot = FWorkspace->Facts().WebRoot().toString();
 }
 
 // ---------------------------------------------------------------- title and placement
@@ -898,7 +899,9 @@ void TMainForm::tbShowDocumentationClick()
     if (!selection || selection->ClassName.isEmpty())
         return;
     try {
-        OpenUrl(TServerInfo(FConnection).DocumentationUrl(selection->ClassName, selection->Member));
+        OpenUrl(TServerInfo::DocumentationUrl(TServerInfo(FConnection).ServerName(), FWorkspace->Facts().WebPort(),
+                                              ToUnicode(FConnection.NameSpace()), selection->ClassName,
+                                              selection->Member));
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/classexplorer/serverversion.h"
+#include "connection/serverversion.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -57,6 +57,7 @@ class TObjectScriptLexer;
 class TBasicLexer;
 class TCodeInsightAdaptor;
 class TInheritance;
+class TWorkspace;
 struct TCommandContext;
 enum class TNavigatorPage;
 struct TFindRec;
@@ -585,6 +586,7 @@ private:
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
     std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightAdaptor> FCodeInsight;
     std::unique_ptr<TInheritance> FInsightInheritance;
     std::unique_ptr<TClassExplorer> FExplorer;

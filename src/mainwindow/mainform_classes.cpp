@@ -3,7 +3,8 @@
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classpages/classeditor.h"
@@ -73,7 +74,8 @@ TClassExplorerPanel *TMainForm::ClassExplorerPanel() const { return FClassPanel.
 void TMainForm::InstallClassExplorer()
 {
     FLocks = std::make_unique<TObjectLocks>(FConnection);
-    FExplorer = std::make_unique<TClassExplorer>(FConnection, *FLocks, &FSettings);
+    FWorkspace = std::make_unique<TWorkspace>(FConnection, *FLocks);
+    FExplorer = std::make_unique<TClassExplorer>(*FWorkspace, &FSettings);
     FClassPanel = new TClassExplorerPanel(*FExplorer);
     SetClassesPage(FClassPanel);
     CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
@@ -168,7 +170,7 @@ TClassNode *ClassNodeOf(TClassNode *node)
 
 void TMainForm::ConfigureEditorPages()
 {
-    FClassEditor->ConfigureEditorPages({FServerMajorVersion, FServerVersion.Major + FServerVersion.Minor / 10.0});
+    FClassEditor->ConfigureEditorPages({FServerMajorVersion, FServerVersion});
 }
 
 void TMainForm::InstallClassEditor()

@@ -4,7 +4,7 @@
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"

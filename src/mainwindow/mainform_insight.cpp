@@ -8,7 +8,7 @@
 #include "connection/notifier.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/insight/serverinsight.h"
 #include "editors/insight/templates.h"
@@ -50,7 +50,7 @@ void TMainForm::InstallCodeInsight()
 
     HookCommand(QStringLiteral("miNewBasicRoutine"), [this] { NewBasicRoutine(); });
 
-    FInsightInheritance = std::make_unique<TInheritance>(*FExplorer);
+    FInsightInheritance = std::make_unique<TInheritance>(FExplorer->Workspace());
     TCodeInsightServices &services = CodeInsightServices();
     services.Templates = FCodeInsight.get();
     services.Model = [this] { return ServerInsightModel(*FExplorer, *FInsightInheritance); };

@@ -5,8 +5,8 @@
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
-#include "editors/classexplorer/loadedclasses.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/loadedclasses.h"
+#include "workspace/objectlocks.h"
 #include "editors/classpages/classeditor.h"
 #include "mainwindow/dialogs/memberdialogs.h"
 

@@ -8,7 +8,7 @@
 #include "connection/mcachedataset.h"
 #include "connection/mobjectholder.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/query/classqueriesource.h"
@@ -47,7 +47,7 @@ QList<TWizardProperty> TMainForm::WizardProperties(const QByteArray &ClassName)
     QList<TWizardProperty> out;
     TInheritance &inheritance = MemberActions()->Inheritance();
     for (const TCollectedMember &m : inheritance.CollectMembers(ClassName, ckProperty, true, rmSilent)) {
-        const auto *p = static_cast<const TCacheProperty *>(m.Member);
+        const auto *p = MemberAs<TCacheProperty>(m.Member);
         // Single-valued properties only; streams and collections make no column.
         if (!p || p->Name.startsWith('%') || p->Collection != pcNone)
             continue;
@@ -116,7 +116,7 @@ void TMainForm::miQueryViewerClick()
     source.Queries = [this](const QByteArray &cls) {
         QList<TViewerQuery> out;
         for (const TCollectedMember &m : MemberActions()->Inheritance().CollectMembers(cls, ckQuery, true)) {
-            const auto *q = static_cast<const TCacheQuery *>(m.Member);
+            const auto *q = MemberAs<TCacheQuery>(m.Member);
             const QByteArray rowSpec = parameterLine(q->Parameters, "ROWSPEC");
             out.append({q->Name, q->FormalSpec, rowSpec.isEmpty() ? q->RowSpec : rowSpec});
         }
@@ -126,7 +126,7 @@ void TMainForm::miQueryViewerClick()
         QByteArray value;
         for (const TCollectedMember &m : MemberActions()->Inheritance().CollectMembers(cls, ckParameter, true))
             if (m.Name == name)
-                value = static_cast<const TCacheParameter *>(m.Member)->Default; // the last one wins
+                value = MemberAs<TCacheParameter>(m.Member)->Default; // the last one wins
         return value;
     };
     source.Run = [this](const QByteArray &cls, const QByteArray &query, const QVariantList &args) {

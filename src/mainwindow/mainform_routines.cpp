@@ -5,8 +5,8 @@
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
 #include "editors/csp/view/csparea.h"
+#include "workspace/objectlocks.h"
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"

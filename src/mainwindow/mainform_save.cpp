@@ -17,7 +17,7 @@
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
 #include "connection/vregistry.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"

@@ -4,11 +4,11 @@
 
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
-#include "connection/serverinfo.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/classlistreader.h"
+#include "workspace/classlistreader.h"
+#include "workspace/workspace.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
 #include "mainwindow/dialogs/optionsform.h"
 #include "mainwindow/outputwindow.h"
@@ -127,7 +127,7 @@ void TMainForm::RunStreamTest() { ShowInfo(TToolsCommands(FConnection).StreamTes
 void TMainForm::miOptionsClick()
 {
     TOptionsForm form(FSettings, this);
-    form.DefaultCSPRoot = [this] { return TServerInfo(FConnection).WebServerRoot().toString(); };
+    form.DefaultCSPRoot = [this] { return FWorkspace->Facts().WebRoot().toString(); };
     form.GlobalViewerFontChosen = [this](const QFont &font) {
         FEditorSettings.GlobalViewerFontName = font.family();
         FEditorSettings.GlobalViewerFontSize = font.pointSize();

@@ -4,7 +4,7 @@
 // rename and delete.
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/blob_devserver_fixture.h"

@@ -1,7 +1,7 @@
 // The explorer end to end against the development server: the class list at first run, opening a
 // class through the read hooks, two studios on one class, hook modes and superclass cycles.
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"

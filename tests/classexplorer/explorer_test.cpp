@@ -2,7 +2,7 @@
 // selection goes to the server. Filters, the current class across rebuilds, and pending page
 // edits on a selection change or a new filter.
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"

@@ -4,8 +4,8 @@
 // the suites of members and of the hierarchy view. Messages of the collections are recorded.
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/inheritance.h"
+#include "workspace/objectlocks.h"
 
 #include "connection/blob_devserver_fixture.h"
 
@@ -32,7 +32,7 @@ protected:
 
     TObjectLocks locks{conn};
     TClassExplorer explorer{conn, locks};
-    TInheritance inheritance{explorer};
+    TInheritance inheritance{explorer.Workspace()};
     QStringList messages;
 };
 

@@ -1,9 +1,9 @@
 // Inherited members, new and deleted members and the class hierarchy without a server: the
 // classes are listed and marked loaded by hand, so no collection goes to the server.
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"
@@ -80,7 +80,7 @@ protected:
     TMConnect conn; // never connected: nothing here may reach a server
     TObjectLocks locks{conn};
     TClassExplorer explorer{conn, locks};
-    TInheritance inheritance{explorer};
+    TInheritance inheritance{explorer.Workspace()};
     TMemberCommands commands{explorer, inheritance};
     TCacheClass *base = nullptr, *mid = nullptr, *derived = nullptr, *leaf = nullptr;
     QStringList messages, questions;
@@ -114,7 +114,7 @@ TEST_F(MembersTest, CollectionsTakeTheMostDerivedMemberAtItsFirstPlace)
     }
     const QList<TCollectedMember> leafProps = inheritance.CollectMembers("Sample.Leaf", ckProperty, false);
     EXPECT_EQ(leafProps.first().Owner, mid);
-    EXPECT_EQ(static_cast<TCacheProperty *>(leafProps.first().Member)->Type, QByteArray("%Integer"));
+    EXPECT_EQ(MemberAs<TCacheProperty>(leafProps.first().Member)->Type, QByteArray("%Integer"));
     EXPECT_TRUE(messages.isEmpty());
 
     // Own lookups never collect; inherited ones find the superclass's record.
@@ -393,4 +393,62 @@ TEST_F(MembersTest, HierarchyShowsSuperclassesAndLoadedSubclasses)
     EXPECT_EQ(messages,
               QStringList{
                   QStringLiteral("The superclass list of class \"Cyc.A\" leads back to it: Cyc.A -> Cyc.B -> Cyc.A")});
+}
+
+// Each edit the member commands make is one undo entry, and one Undo brings the class's members
+// back as they were (a deleted member comes back at the end of its list).
+TEST_F(MembersTest, EveryMemberEditIsUndoneByOneUndo)
+{
+    const auto state = [this] {
+        QByteArrayList out;
+        for (const TCacheProperty &p : derived->Properties)
+            out.append("property " + p.Name + ' ' + p.Type);
+        for (const TCacheMethod &m : derived->Methods)
+            out.append("method " + m.Name);
+        for (const TCacheParameter &p : derived->Parameters)
+            out.append("parameter " + p.Name);
+        for (const TCacheQuery &q : derived->Queries)
+            out.append("query " + q.Name);
+        for (const TCacheXData &x : derived->XDatas)
+            out.append("xdata " + x.Name);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto node = [this](quint8 kind, const QByteArray &name) {
+        return explorer.Tree().FindClassTreeNode(kind, "Sample.Derived", Root("Sample.Derived"), name);
+    };
+    const struct
+    {
+        const char *edit;
+        std::function<void()> run;
+    } cases[] = {
+        {"new property", [&] { commands.AddNewMember(*derived, ckProperty, "Fresh"); }},
+        {"new method", [&] { commands.AddNewMember(*derived, ckMethod, "Fresh"); }},
+        {"new parameter", [&] { commands.AddNewMember(*derived, ckParameter, "Fresh"); }},
+        {"new query", [&] { commands.AddNewMember(*derived, ckQuery, "Fresh"); }},
+        {"new XData", [&] { commands.AddNewMember(*derived, ckXData, "Fresh"); }},
+        {"delete", [&] { commands.DeleteMemberNode(node(ckProperty, "NewProperty1")); }},
+        {"override",
+         [&] {
+             TClassNode *group = Group("Sample.Derived", ckPropertiesGroup);
+             explorer.ClassTreeDblClick(group->Child(0), {});
+             commands.OverrideInherited(node(ckProperty, "Name"));
+         }},
+    };
+    ASSERT_TRUE(explorer.Select(Root("Sample.Derived")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edit);
+        const QByteArrayList before = state();
+        const int entries = derived->Undo.Count();
+        c.run();
+        ASSERT_NE(state(), before) << "the edit changed nothing";
+        ASSERT_EQ(derived->Undo.Count(), entries + 1);
+
+        // As the Undo command does: the class's nodes follow the model.
+        derived->Undo.Undo();
+        explorer.Tree().SyncClassNode(Root("Sample.Derived"));
+
+        EXPECT_EQ(derived->Undo.Count(), entries);
+        EXPECT_EQ(state(), before);
+    }
 }

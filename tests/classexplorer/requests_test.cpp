@@ -1,8 +1,8 @@
 // Exact requests against a scripted listener: the class list read in chunks, the server locks
 // and the source-control hook calls.
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/classlistreader.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/classlistreader.h"
+#include "workspace/objectlocks.h"
 
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"

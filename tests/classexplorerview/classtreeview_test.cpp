@@ -3,7 +3,7 @@
 #include "editors/classexplorer/view/classtreeview.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"

@@ -13,7 +13,7 @@ TEST(CacheClass, NewClassDefaults)
 {
     TCacheClass c;
     EXPECT_EQ(c.CacheVersion, -1);
-    EXPECT_EQ(c.ServerVersion, 0);
+    EXPECT_FALSE(c.ServerVersion.Known());
     EXPECT_TRUE(c.ProcedureBlock);
     EXPECT_TRUE(c.ProcedureBlockKeyword.isEmpty());
     EXPECT_EQ(c.OdbcType, "VARCHAR");
@@ -247,7 +247,7 @@ void FillClass(TCacheClass &c, const QByteArray &name)
     c.ServerName = name;
     c.HoldsForm = true;
     c.CacheVersion = 5;
-    c.ServerVersion = 5.2;
+    c.ServerVersion = {5, 2};
     c.Properties.Add(samples::Property("Prop", name));
     c.Methods.Add(samples::Method("Meth", name));
     c.Queries.Add(samples::Query("Qry", name));

@@ -13,8 +13,8 @@
 class TFakeCDLVersions : public TCDLVersionSource
 {
 public:
-    TFakeCDLVersions(double version, int major) : Version(version), Major(major) {}
-    double GetVersion(TCacheClass &) override
+    TFakeCDLVersions(TServerVersion version, int major) : Version(version), Major(major) {}
+    TServerVersion GetVersion(TCacheClass &) override
     {
         ++VersionCalls;
         return Version;
@@ -24,7 +24,7 @@ public:
         ++MajorCalls;
         return Major;
     }
-    double Version;
+    TServerVersion Version;
     int Major;
     int VersionCalls = 0;
     int MajorCalls = 0;

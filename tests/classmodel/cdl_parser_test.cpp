@@ -55,7 +55,7 @@ QByteArray TokenError(const char *token, int row, int column)
 TEST(CDLParser, WriteAndReadBackGivesTheSameModel)
 {
     auto original = MakeCDLFixtureClass();
-    TFakeCDLVersions versions(5.0, 5);
+    TFakeCDLVersions versions({5, 0}, 5);
     TCDLWriter writer(versions);
     TCDLLines lines;
     writer.SaveToCDL(*original, lines);
@@ -420,7 +420,7 @@ TEST(CDLParser, ValuesWithAnyCharactersReadBack)
     b.Index("I", {With(&Idx::Condition, "{A}=\"x;y\""), With(&Idx::Data, "a b")});
     const TCacheMethod *m = &b.Method("M", {With(&Meth::PublicList, "a, b")});
 
-    TFakeCDLVersions versions(5.0, 5);
+    TFakeCDLVersions versions({5, 0}, 5);
     TCDLWriter writer(versions);
     TCDLLines lines;
     writer.SaveToCDL(c, lines);

@@ -9,7 +9,7 @@
 
 namespace {
 
-QByteArray WriteClass(TCacheClass &c, double version, int major)
+QByteArray WriteClass(TCacheClass &c, TServerVersion version, int major)
 {
     TFakeCDLVersions versions(version, major);
     TCDLWriter writer(versions);
@@ -32,7 +32,7 @@ QByteArray ReadFixture(const char *name)
 TEST(CDLWriter, FixtureClassMatchesGoldenFile)
 {
     auto c = MakeCDLFixtureClass();
-    const QByteArray written = WriteClass(*c, 5.0, 5);
+    const QByteArray written = WriteClass(*c, {5, 0}, 5);
     const QByteArray golden = ReadFixture("person.cdl");
     ASSERT_FALSE(golden.isEmpty()) << "missing golden file";
     ASSERT_FALSE(golden.contains("\n\n")) << "the golden file must keep CR LF line ends";
@@ -68,16 +68,16 @@ TEST(CDLWriter, VersionGatedKeywords)
                                      "\t\tprocedureblock = 1;"};
     struct Case
     {
-        double version;
+        TServerVersion version;
         bool written;
     };
-    for (const Case &v : {Case{4.1, false}, Case{4.2, true}, Case{5.0, true}}) {
+    for (const Case &v : {Case{{4, 1}, false}, Case{{4, 2}, true}, Case{{4, 10}, true}, Case{{5, 0}, true}}) {
         auto c = MakeCDLFixtureClass();
         const QList<QByteArray> lines = WriteClass(*c, v.version, 4).split('\n');
         for (const QByteArray &keyword : gated) {
             const bool found =
                 std::any_of(lines.begin(), lines.end(), [&](const QByteArray &l) { return l.startsWith(keyword); });
-            EXPECT_EQ(found, v.written) << keyword.constData() << " on version " << v.version;
+            EXPECT_EQ(found, v.written) << keyword.constData() << " on version " << v.version.Major << '.' << v.version.Minor;
         }
     }
 }
@@ -88,7 +88,7 @@ TEST(CDLWriter, PropertyBlock)
     p.Name = "Name";
     p.Type = "%Library.String";
     p.Parameters = {"MAXLEN=50"};
-    TFakeCDLVersions versions(5.0, 5);
+    TFakeCDLVersions versions({5, 0}, 5);
     TCDLWriter writer(versions);
     TCDLLines lines;
     writer.WritePropertyCDL(p, 1, lines);
@@ -199,7 +199,7 @@ TEST(CDLWriter, StorageFormByType)
         s->Data.Add()->Name = "D";
         if (k.withMap)
             s->GetSQLDefinition()->Maps.Add()->Name = "M";
-        const QByteArray text = WriteClass(c, 5.0, k.major);
+        const QByteArray text = WriteClass(c, {5, 0}, k.major);
         const QByteArray form = k.form;
         if (form.isEmpty()) {
             EXPECT_FALSE(text.contains("storage S")) << k.type.constData();
@@ -215,15 +215,15 @@ TEST(CDLWriter, FormResourceBlockOnlyWithoutDesignMethod)
 {
     auto c = MakeCDLFixtureClass();
     const QByteArray begin = "/******** Kestrin Form Resource Begin: {Sample.Person} **********\\\r\n";
-    EXPECT_TRUE(WriteClass(*c, 5.0, 5)
+    EXPECT_TRUE(WriteClass(*c, {5, 0}, 5)
                     .endsWith("}\r\n" + begin
                               + "object PersonForm: TForm\r\nCaption = 'Person'\r\nend\r\n"
                                 "/******** Kestrin Form Resource End: {Sample.Person} **********/\r\n"));
     c->HoldsForm = false;
-    EXPECT_FALSE(WriteClass(*c, 5.0, 5).contains("Form Resource"));
+    EXPECT_FALSE(WriteClass(*c, {5, 0}, 5).contains("Form Resource"));
     c->HoldsForm = true;
     c->AddMethod("DesignDefinition")->Code = {" ;object PersonForm: TForm"};
-    EXPECT_FALSE(WriteClass(*c, 5.0, 5).contains("Form Resource"));
+    EXPECT_FALSE(WriteClass(*c, {5, 0}, 5).contains("Form Resource"));
 }
 
 // SaveToCDL appends and asks for the versions through the source it was given.
@@ -232,7 +232,7 @@ TEST(CDLWriter, AppendsAndAsksTheVersionSource)
     TCacheClass c;
     c.SetName("A.B");
     c.AddMethod("M");
-    TFakeCDLVersions versions(5.0, 5);
+    TFakeCDLVersions versions({5, 0}, 5);
     TCDLWriter writer(versions);
     TCDLLines lines = {"// header"};
     writer.SaveToCDL(c, lines);

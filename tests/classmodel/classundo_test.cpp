@@ -85,10 +85,12 @@ TYPED_TEST(UndoMember, SnapshotIsADeepCopy)
     EXPECT_TRUE(*M::Get(this->c, "Item") == M::Sample("Item", Owner, "v1"));
 }
 
-TYPED_TEST(UndoMember, ChangeOfARenamedMemberRestoresNothing)
+TYPED_TEST(UndoMember, UndoOfARenameRestoresTheOldNameInPlace)
 {
     using M = Member<TypeParam>;
+    M::Add(this->c, "First");
     M::List(this->c).Add(M::Sample("Old", Owner, "v1"));
+    M::Add(this->c, "Last");
     TypeParam *item = M::Get(this->c, "Old");
     this->c.Undo.Add(uaChanged, M::Kind, item);
     *item = M::Sample("New", Owner, "v2");
@@ -96,8 +98,28 @@ TYPED_TEST(UndoMember, ChangeOfARenamedMemberRestoresNothing)
     this->c.Undo.Undo();
 
     EXPECT_FALSE(this->c.Undo.CanUndo());
+    ASSERT_EQ(M::List(this->c).Count(), 3);
+    EXPECT_EQ(M::IndexOf(this->c, "New"), -1);
+    ASSERT_EQ(M::IndexOf(this->c, "Old"), 1);
+    EXPECT_TRUE(*M::Get(this->c, "Old") == M::Sample("Old", Owner, "v1"));
+}
+
+TYPED_TEST(UndoMember, ChangeOfAMemberThatIsGoneRestoresNothing)
+{
+    using M = Member<TypeParam>;
+    M::List(this->c).Add(M::Sample("Old", Owner, "v1"));
+    M::Add(this->c, "Other");
+    this->c.Undo.Add(uaChanged, M::Kind, M::Get(this->c, "Old"));
+    // Renamed and then deleted without an entry: no other record takes the snapshot.
+    M::Get(this->c, "Old")->Name = "New";
+    M::Delete(this->c, "New");
+
+    this->c.Undo.Undo();
+
+    EXPECT_FALSE(this->c.Undo.CanUndo());
     ASSERT_EQ(M::List(this->c).Count(), 1);
-    EXPECT_TRUE(M::List(this->c)[0] == M::Sample("New", Owner, "v2"));
+    EXPECT_EQ(M::IndexOf(this->c, "Other"), 0);
+    EXPECT_EQ(M::IndexOf(this->c, "Old"), -1);
 }
 
 TEST(ClassUndo, PropertyUndoReplacesItsUDLTexts)

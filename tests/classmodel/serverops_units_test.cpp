@@ -179,6 +179,24 @@ TEST(ServerNames, TheGrammarAcceptsServerNamesOnly)
     }
 }
 
+TEST(ServerNames, RoutineNamesAreDottedPartsOfLettersAndDigits)
+{
+    const struct
+    {
+        QByteArray name;
+        bool valid;
+    } cases[] = {
+        {"KestrinHooks", true}, {"%Z.Hooks1", true}, {"A.1.b2", true}, {QByteArray(255, 'a'), true},
+        {"1Hooks", false}, {"%", false}, {"", false}, {"A..B", false}, {"A.", false}, {".A", false},
+        {"A.%B", false}, {"A B", false}, {"A^B", false}, {"A(1)", false}, {"A\"B", false},
+        {QByteArray(256, 'a'), false}, {QByteArray("R\xE9gle"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(escaped(c.name.left(40)).constData());
+        EXPECT_EQ(IsValidRoutineName(c.name), c.valid);
+    }
+}
+
 TEST(ServerNames, TheClassVariableIsNamedAfterTheClass)
 {
     struct Case
@@ -234,24 +252,26 @@ TEST_F(Scripted, VersionsAreAskedOncePerClassWhileTheyHoldAValue)
     struct Case
     {
         QByteArray word;
-        double version;
+        TServerVersion version;
         int major;
     };
-    const Case cases[] = {{"5.0.12", 5.0, 5}, {"4.1", 4.1, 4}, {"4.10", 5.0, 4}, {"4.2.1", 4.2, 4}, {"3", 3.0, 3}};
+    // Minor versions are numbers: 4.10 is 4.10, above 4.2 and below 5.0.
+    const Case cases[] = {
+        {"5.0.12", {5, 0}, 5}, {"4.1", {4, 1}, 4}, {"4.10", {4, 10}, 4}, {"4.2.1", {4, 2}, 4}, {"3", {3, 0}, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word.constData());
         Run({R("$$GetVersion^%apiOBJ()", VersionAnswer(c.word)), R("$$GetVersion^%apiOBJ()", VersionAnswer(c.word))},
             [&](TCacheClass &cls) {
-                EXPECT_DOUBLE_EQ(cls.GetVersion(), c.version);
-                EXPECT_DOUBLE_EQ(cls.GetVersion(), c.version);
+                EXPECT_EQ(cls.GetVersion(), c.version);
+                EXPECT_EQ(cls.GetVersion(), c.version);
                 EXPECT_EQ(cls.GetCacheVersion(), c.major);
                 EXPECT_EQ(cls.GetCacheVersion(), c.major);
             });
     }
     // An answer without a version word is asked again.
     Run({R("$$GetVersion^%apiOBJ()", "busy"), R("$$GetVersion^%apiOBJ()", VersionAnswer("4.2"))}, [](TCacheClass &cls) {
-        EXPECT_DOUBLE_EQ(cls.GetVersion(), 0);
-        EXPECT_DOUBLE_EQ(cls.GetVersion(), 4.2);
+        EXPECT_FALSE(cls.GetVersion().Known());
+        EXPECT_EQ(cls.GetVersion(), (TServerVersion{4, 2}));
     });
 }
 

@@ -50,7 +50,7 @@ protected:
         cls.Connection = &conn;
         cls.SetName(name);
         EXPECT_TRUE(cls.LoadFromServer(false));
-        TFixedCDLVersions versions(5.0, 5);
+        TFixedCDLVersions versions({5, 0}, 5);
         TCDLLines lines;
         TCDLWriter(versions).SaveToCDL(cls, lines);
         return TCDLWriter::LinesToText(lines);

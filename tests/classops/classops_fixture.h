@@ -4,7 +4,7 @@
 // class operations and their commands.
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "connection/blob_devserver_fixture.h"
 

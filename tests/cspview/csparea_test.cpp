@@ -2,7 +2,7 @@
 // tree, deleting inside an application only, the browser address, and a page's life from the
 // skeleton through save with compile, reopen, copy and delete, with the faults a save or copy
 // must not hide.
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
 #include "editors/insight/templates.h"

@@ -46,7 +46,7 @@ protected:
     {
         job.reset();
         store.reset();
-        store = std::make_unique<devserver::Store>(dir.path());
+        store = devserver::openSeededStore(dir.path());
         env.store = store.get();
         job = std::make_unique<devserver::Job>(env, 2, "USER");
     }

@@ -205,6 +205,93 @@ TEST_F(LangCommand, RunawayCodeEndsInAnError)
     EXPECT_EQ(eval("1+1"), QByteArray("2"));
 }
 
+// Every command written alone, and the argumentless forms that need a context, end in an
+// answer: the ones that need an argument refuse, none reads an argument that is not there.
+TEST_F(LangCommand, CommandsWithoutArgumentsAnswer)
+{
+    // (FOR alone loops until interrupted.)
+    const char *names[] = {"B", "C", "CONT", "D", "E", "G", "H", "I", "J", "K", "L", "M", "N", "O", "Q", "R",
+                           "RET", "S", "TC", "THROW", "TRO", "TS", "U", "V", "WHILE", "W", "X", "ZK", "ZN", "ZW"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        const QByteArray error = errorOf([&] { exec(name); });
+        EXPECT_TRUE(error.isEmpty() || error.startsWith('<')) << error.constData();
+        EXPECT_EQ(eval("1+1"), QByteArray("2"));
+    }
+    const struct
+    {
+        const char *code;
+        const char *error;
+    } cases[] = {
+        {"zn", "<SYNTAX>"},
+        {"throw", "<COMMAND>"},
+        {"while", "<SYNTAX>"},
+        {"try { s x=1/0 } catch { throw }", "<DIVIDE>"},
+        {"try { s x=1/0 } catch { s y=1 } throw", "<COMMAND>"},
+        {"try { s x=1/0 } catch { try { s y=z } catch { } throw }", "<DIVIDE>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(errorOf([&] { exec(c.code); }).startsWith(c.error)) << c.code;
+}
+
+// Names, numbers and subscripts as the server takes them.
+TEST_F(LangCommand, NamesNumbersAndSubscriptsWithinTheServersLimits)
+{
+    const struct
+    {
+        const char *code;
+        const char *error; // empty: runs
+    } cases[] = {
+        {"s ^1X=1", "<SYNTAX>"},
+        {"s ^%1X=1", "<SYNTAX>"},
+        {"s ^X1=1,^%X=2", ""},
+        {"s x=1E400", "<SYNTAX>"},
+        {"s x=\"1E400\"+0", "<MAXNUMBER>"},
+        {"s x=\"1E146\"*1", "<MAXNUMBER>"},
+        {"i \"1E200\" s x=1", "<MAXNUMBER>"},
+        {"s x=1E145,y=9223372036854775807E127", ""},
+        {"s x=9223372036854775807E127*10", "<MAXNUMBER>"},
+        {"s ^G($j(\"\",600))=1", "<SUBSCRIPT>"},
+        {"s g(1,$j(\"\",1000000))=1", "<SUBSCRIPT>"},
+        {"s x=$d(^G($j(\"\",1000000)))", "<SUBSCRIPT>"},
+        {"s ^G($j(\"\",400))=1", ""},
+        {"k tmp s @tmp=1", "<UNDEFINED>"},
+        {"k tmp s x=@tmp", "<UNDEFINED>"},
+        {"k tmp d @tmp", "<UNDEFINED>"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray error = errorOf([&] { exec(c.code); });
+        if (*c.error)
+            EXPECT_TRUE(error.startsWith(c.error)) << c.code << " -> " << error.constData();
+        else
+            EXPECT_EQ(error, QByteArray()) << c.code;
+    }
+    EXPECT_EQ(eval("$l(1E145)"), QByteArray("146"));
+    EXPECT_EQ(eval("$l($o(^G(\"\")))"), QByteArray("400"));
+}
+
+// A subscribed job's own event goes to its request's output, whatever carries it on.
+TEST_F(LangCommand, ServerEventsGoToTheRequestsOutput)
+{
+    class EventOutput : public langtest::RecordingOutput
+    {
+    public:
+        bool serverEvent(const QByteArray &name, const QByteArray &parameters) override
+        {
+            events.append(name + '=' + parameters);
+            return true;
+        }
+        QList<QByteArray> events;
+    } events;
+    EXPECT_EQ(job->evaluate("$$SendMsg^%ZKVLOS(\"EV\",\"p\")", events), QByteArray("0"));
+    job->execute("d SubsMsgs^%ZKVLOS(\"EV\",1)", events);
+    EXPECT_EQ(job->evaluate("$$SendMsg^%ZKVLOS(\"EV\",\"p\")", events), QByteArray("1"));
+    EXPECT_EQ(events.events, QList<QByteArray>{"EV=p"});
+    // An output that leads to no studio delivers nothing.
+    EXPECT_EQ(eval("$$SendMsg^%ZKVLOS(\"EV\",\"p\")"), QByteArray("0"));
+    job->execute("d SubsMsgs^%ZKVLOS(\"EV\",0)", events);
+}
+
 TEST_F(LangCommand, SetAndKillVariableRequests)
 {
     job->setVariable("v(\"a\",1)", "text \"quoted\"", out);

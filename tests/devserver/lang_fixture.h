@@ -3,6 +3,7 @@
 // A store in a temporary folder with jobs on it, for the interpreter tests.
 
 #include "devserver/lang/job.h"
+#include "devserver/seed/seededstore.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        store = std::make_unique<devserver::Store>(dir.path());
+        store = devserver::openSeededStore(dir.path());
         env.store = store.get();
         env.locks = &locks;
         job = std::make_unique<devserver::Job>(env, 1, "USER");

@@ -118,6 +118,22 @@ TEST_F(SqlTest, SelectsFiltersAndOrders)
     EXPECT_EQ(select("SELECT Name FROM Test.Emp WHERE Name %STARTSWITH :p"), QList<Row>{});
 }
 
+// AND and OR chains as long as a generated query makes them: answered, in their three-valued
+// sense, without nesting that could exhaust the stack.
+TEST_F(SqlTest, LongAndOrChainsAnswer)
+{
+    QByteArray anyOf = "SELECT ID FROM Test.Emp WHERE Name = 'nobody'";
+    QByteArray allOf = "SELECT ID FROM Test.Emp WHERE Age > 0";
+    for (int i = 0; i < 60000; ++i) {
+        anyOf += " OR Name = 'x" + QByteArray::number(i) + "'";
+        allOf += " AND Age > 1";
+    }
+    EXPECT_EQ(select(anyOf + " OR Name = 'Bob'"), (QList<Row>{{"2"}}));
+    EXPECT_EQ(select(allOf + " AND (Age < 50 OR Name = 'x')"), (QList<Row>{{"1"}, {"2"}}));
+    // A NULL term leaves an OR without a true term unknown, and NOT of unknown is unknown.
+    EXPECT_EQ(select("SELECT ID FROM Test.Emp WHERE NOT (Age > 100 OR Age > 200)"), (QList<Row>{{"1"}, {"2"}, {"4"}}));
+}
+
 TEST_F(SqlTest, RefusesWhatItDoesNotUnderstandByName)
 {
     const struct

@@ -85,6 +85,32 @@ TEST_F(ServerLimits, EndlessRequestsHoldUpNoOtherJobAndEndWithTheirSocket)
     EXPECT_FALSE(FServer.output().contains("did not end"));
 }
 
+// A studio that does not read its answer holds up nobody else: output goes out while the job
+// does not hold the server lock. Commands without their argument answer an error.
+TEST_F(ServerLimits, SlowReadersAndBareCommandsHoldUpNoOtherJob)
+{
+    KESTRIN_START_DEVSERVER(FServer, FDir.filePath("data"));
+    auto reader = std::make_unique<RawClient>();
+    ASSERT_TRUE(reader->connectTo(FServer.port(), "127.0.0.1", ReplyWithinMs));
+    const int small = 4096;
+    ::setsockopt(reader->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_TRUE(reader->logOn());
+    ASSERT_TRUE(reader->send(RawClient::request("t", {"f i=1:1:20000 w $j(\"\",1000),!"})));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto other = client();
+    ASSERT_TRUE(other) << "logon was held up";
+    EXPECT_EQ(other->evaluate("6*7").value_or("<no answer>"), "42");
+    const struct
+    {
+        const char *code;
+        const char *error;
+    } bare[] = {{"zn", "<SYNTAX>"}, {"throw", "<COMMAND>"}, {"while", "<SYNTAX>"}};
+    for (const auto &c : bare)
+        EXPECT_TRUE(other->call("x", {c.code}).value_or("").startsWith(c.error)) << c.code;
+    EXPECT_EQ(other->evaluate("1+1").value_or("<no answer>"), "2");
+}
+
 TEST_F(ServerLimits, ConnectionsThatDoNotLogOnAreClosed)
 {
     KESTRIN_START_DEVSERVER(FServer, FDir.filePath("data"));

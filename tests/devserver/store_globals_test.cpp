@@ -2,6 +2,7 @@
 // persistence across a reopen.
 
 #include "devserver/lang/number.h"
+#include "devserver/seed/seededstore.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
@@ -75,7 +76,7 @@ TEST(StoreCollation, CanonicalNumbers)
 class StoreGlobals : public ::testing::Test
 {
 protected:
-    void SetUp() override { store = std::make_unique<Store>(dir.path()); }
+    void SetUp() override { store = openSeededStore(dir.path()); }
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
     static QByteArray k(const QList<QByteArray> &subs) { return collation::encode(subs); }
@@ -157,7 +158,7 @@ TEST_F(StoreGlobals, CommittedDataSurvivesAReopen)
     store->addNamespace("EXTRA");
     store.reset();
 
-    store = std::make_unique<Store>(dir.path());
+    store = openSeededStore(dir.path());
     EXPECT_EQ(store->get("USER", "P", k({"1000"})), std::optional<QByteArray>("1000000"));
     EXPECT_EQ(store->data("USER", "P", k({"rolled back"})), 0);
     EXPECT_TRUE(store->hasNamespace("EXTRA"));

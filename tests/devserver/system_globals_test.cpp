@@ -15,7 +15,7 @@ protected:
     {
         job.reset();
         store.reset();
-        store = std::make_unique<Store>(dir.path());
+        store = openSeededStore(dir.path());
         env.store = store.get();
         job = std::make_unique<Job>(env, 1, "USER");
     }

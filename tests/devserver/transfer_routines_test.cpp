@@ -109,6 +109,8 @@ TEST_F(TransferRoutines, ReferencesAreLiteralAndRefusalsWriteNothing)
         {"$$ImportFromBLOB^%ZGLEXIM(" + id + ",\"^T(\"\"P\"\")\",\"@f\")", "a target by indirection"},
         {"$$ImportFromBLOB^%ZGLEXIM(" + id + ",\"^T(\"\"P\"\")\",\"^S(\"\"\"\")\")", "an empty subscript"},
         {"$$ImportFromBLOB^%ZGLEXIM(" + id + ",\"^T(01)\")", "a number not in canonical form"},
+        {"$$ImportFromBLOB^%ZGLEXIM(" + id + ",\"^T(\"\"P\"\")\",\"^S(\"\"" + QByteArray(600, 'x') + "\"\")\")",
+         "subscripts past the server's limit"},
         {"$$ImportFromBLOB^%ZGLEXIM(" + empty + ",\"^T(\"\"P\"\")\")", "an empty blob"},
         {"$$ImportFromBLOB^%ZGLEXIM(99,\"^T(\"\"P\"\")\")", "a missing blob"},
     };

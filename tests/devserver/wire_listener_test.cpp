@@ -95,8 +95,11 @@ private:
             else if (verb == "bigrow")
                 out.rowChunk(QByteArray(arg.toInt(), 'y'));
             else if (verb == "flood") // terminal lines until interrupted (or a cap far past any buffer)
-                for (int i = 0; i < 1000000 && !FInterrupted; ++i)
+                for (int i = 0; i < 1000000 && !FInterrupted; ++i) {
                     out.terminalText("\r\n" + QByteArray(1000, 'f'));
+                    if (out.pendingBytes() > 65536) // sent between slices, as a job does
+                        out.flush();
+                }
         }
         return value;
     }
@@ -139,6 +142,20 @@ protected:
     }
 
     quint16 port() const { return FListener->port(); }
+
+    // Logs on with a small receive buffer, so that unread answers stall soon; the job number.
+    int logOnSmallReader(RawClient &client)
+    {
+        if (!client.connectTo(port()))
+            return 0;
+        const int small = 4096;
+        ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        client.send(RawClient::connectRequest("USER"));
+        const QByteArray reply = client.readToNul().value_or("");
+        client.send("lg:" + reply.mid(5, reply.size() - 6) + '\0');
+        const QByteArray logon = client.readToNul().value_or("");
+        return logon.startsWith("<OK>:") ? logon.mid(5, logon.size() - 6).toInt() : 0;
+    }
 
     // Waits until the job's handler has been destroyed (its connection ended).
     bool jobEnded(int job)
@@ -290,19 +307,69 @@ TEST_F(ListenerTest, AStudioThatStopsReadingIsDroppedAndItsRequestEnds)
 {
     start(nullptr, nullptr, [](Listener::Options &o) { o.sendTimeoutMs = 300; });
     RawClient client;
-    ASSERT_TRUE(client.connectTo(port()));
-    const int small = 4096;
-    ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    ASSERT_TRUE(client.send(RawClient::connectRequest("USER")));
-    const QByteArray reply = client.readToNul().value_or("");
-    ASSERT_TRUE(client.send("lg:" + reply.mid(5, reply.size() - 6) + '\0'));
-    const QByteArray logon = client.readToNul().value_or("");
-    const int job = logon.mid(5, logon.size() - 6).toInt();
+    const int job = logOnSmallReader(client);
     ASSERT_GT(job, 0);
     // Endless terminal text that is never read: the sends stall, the connection is dropped and
     // the request is told to end, so its job ends while the client still holds the socket.
     ASSERT_TRUE(client.send(RawClient::request("t", {"flood:"})));
     EXPECT_TRUE(jobEnded(job));
+}
+
+// A studio that reads, but a trickle, is dropped as one that does not read at all: progress
+// alone does not keep a send alive.
+TEST_F(ListenerTest, AStudioThatReadsATrickleIsDropped)
+{
+    start(nullptr, nullptr, [](Listener::Options &o) {
+        o.sendTimeoutMs = 1000;
+        o.minSendBytesPerSecond = 200000;
+    });
+    RawClient client;
+    const int job = logOnSmallReader(client);
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(client.send(RawClient::request("t", {"flood:"})));
+    // 2 KB every 50 ms: 40 KB/s, a fifth of the minimum.
+    std::atomic_bool done = false;
+    std::thread reader([&] {
+        char buffer[2048];
+        while (!done && ::recv(client.fd(), buffer, sizeof buffer, 0) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    EXPECT_TRUE(jobEnded(job));
+    done = true;
+    ::shutdown(client.fd(), SHUT_RDWR);
+    reader.join();
+}
+
+// Strangers who connect and never log on take only their share of the places: users from
+// elsewhere still log on, and a stranger's answer to a callback nobody asked is not read.
+TEST_F(ListenerTest, ConnectionsBeforeLogonAreCappedPerAddressAndInAll)
+{
+    start(nullptr, nullptr, [](Listener::Options &o) {
+        o.maxConnections = 30;
+        o.maxPreLogonPerAddress = 8;
+        o.maxPreLogon = 20;
+    });
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    for (int i = 0; i < 40; ++i) {
+        auto s = std::make_unique<RawClient>();
+        ASSERT_TRUE(s->connectTo(port(), "127.0.0.1", 2000, "127.0.0.2"));
+        strangers.push_back(std::move(s));
+    }
+    // The accept loop has seen them all once the first over the cap is closed.
+    EXPECT_TRUE(strangers.back()->peerClosed());
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        RawClient user;
+        ASSERT_TRUE(user.connectTo(port()));
+        ASSERT_TRUE(user.logOn());
+        EXPECT_EQ(user.evaluate("1").value_or(""), "=1");
+    }
+    EXPECT_TRUE(strangers[8]->peerClosed()); // the ninth from one address
+
+    RawClient early;
+    ASSERT_TRUE(early.connectTo(port(), "127.0.0.1", 2000));
+    ASSERT_TRUE(early.send(B("<CALLBACK>1:1048576\0") + QByteArray(65536, 'z')));
+    EXPECT_TRUE(early.peerClosed()); // at once, not after the pre-logon time
 }
 
 TEST(ListenerSockets, AcceptedSocketsProbeTheirPeer)
@@ -471,6 +538,24 @@ TEST_F(ListenerTest, ServerEventsDuringTerminalTextWaitForItsEnd)
     // An answer to an event (studios answer ids of 1 or more) is consumed without a reply.
     ASSERT_TRUE(client.send(B("<CALLBACK>0:0\0")));
     EXPECT_EQ(client.evaluate("next").value_or(""), "=next");
+}
+
+TEST(WireLogFile, AnExistingLogBecomesTheOwnersOnly)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("wire.log"));
+    {
+        QFile old(dir.filePath("wire.log"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older run\n");
+    }
+    ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+    WireLog log;
+    ASSERT_TRUE(log.open(dir.filePath("wire.log"), nullptr));
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ListenerTest, WireLogMasksThePasswordAndSessionKeyAndIsTheOwners)

@@ -28,7 +28,9 @@ public:
     RawClient &operator=(const RawClient &) = delete;
     ~RawClient() { close(); }
 
-    bool connectTo(quint16 port, const char *host = "127.0.0.1", int timeoutMs = 20000)
+    // `from`: the local address to connect from (another loopback address stands for another
+    // machine).
+    bool connectTo(quint16 port, const char *host = "127.0.0.1", int timeoutMs = 20000, const char *from = nullptr)
     {
         close();
         FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -38,6 +40,13 @@ public:
         setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         const int on = 1;
         setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &local.sin_addr);
+            if (::bind(FFd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0)
+                return false;
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -160,4 +161,24 @@ TEST(UserTable, OnlyAFewPasswordHashesRunAtOnce)
     for (std::thread &t : threads)
         t.join();
     EXPECT_GE(Clock::now() - start, 3 * single);
+}
+
+// A crowd of logons does not queue for minutes: past a small queue they are refused at once,
+// and a logon after the crowd is served again.
+TEST(UserTable, LogonsPastTheHashQueueAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(UserTable::addUser(dir.filePath("users"), "ann", "pw", nullptr));
+    UserTable users;
+    ASSERT_TRUE(users.load(dir.filePath("users"), nullptr));
+    constexpr int crowd = 4 * (UserTable::ConcurrentHashes + UserTable::MaxWaitingHashes);
+    std::atomic_int accepted = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < crowd; ++i)
+        threads.emplace_back([&] { accepted += users.verify("ann", "pw") ? 1 : 0; });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_GE(accepted, 1);
+    EXPECT_LE(accepted, crowd / 2); // the queue holds a quarter of the crowd
+    EXPECT_TRUE(users.verify("ann", "pw"));
 }

@@ -21,7 +21,7 @@ protected:
         KESTRIN_START_SESSION(Session);
         Connection = Session.Connection.get();
         ClassEditorTest::SetUp();
-        Editor->ConfigureEditorPages({Connection->GetServerVersion(), 5.2});
+        Editor->ConfigureEditorPages({Connection->GetServerVersion(), {5, 2}});
     }
     void TearDown() override
     {

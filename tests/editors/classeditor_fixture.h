@@ -32,7 +32,7 @@ protected:
             ++Questions;
             return Answer;
         };
-        Editor->ConfigureEditorPages({5, 5.2});
+        Editor->ConfigureEditorPages({5, {5, 2}});
     }
 
     template <class W>

@@ -99,16 +99,16 @@ TEST_F(ClassEditorTest, PagesByTagAndTheVersionGates)
         TPageVersions versions;
         QStringList pages;
     } cases[] = {
-        {0, {5, 5.2}, {"tsClass", "tsClassIndex", "tsClassForeignKeys", "tsProjections", "ClassSQLSheet", "shStorage"}},
-        {0, {4, 4.2}, {"tsClass", "tsClassIndex", "tsClassForeignKeys", "ClassSQLSheet", "shStorage"}},
-        {1, {5, 5.2}, {"tsProperty", "PSQLSheet"}},
-        {2, {5, 5.2}, {"tsMethod", "tsMethodCode"}},
-        {3, {5, 5.2}, {"tsParameter"}},
-        {4, {5, 5.2}, {"tsQuery", "QTextSheet"}},
-        {10, {5, 5.2}, {"PropsSheet"}},
-        {13, {5, 5.2}, {"QueriesSheet"}},
-        {18, {5, 5.2}, {"tsXData"}}, // an XData node
-        {19, {5, 5.2}, {}}, // the XDatas group
+        {0, {5, {5, 2}}, {"tsClass", "tsClassIndex", "tsClassForeignKeys", "tsProjections", "ClassSQLSheet", "shStorage"}},
+        {0, {4, {4, 2}}, {"tsClass", "tsClassIndex", "tsClassForeignKeys", "ClassSQLSheet", "shStorage"}},
+        {1, {5, {5, 2}}, {"tsProperty", "PSQLSheet"}},
+        {2, {5, {5, 2}}, {"tsMethod", "tsMethodCode"}},
+        {3, {5, {5, 2}}, {"tsParameter"}},
+        {4, {5, {5, 2}}, {"tsQuery", "QTextSheet"}},
+        {10, {5, {5, 2}}, {"PropsSheet"}},
+        {13, {5, {5, 2}}, {"QueriesSheet"}},
+        {18, {5, {5, 2}}, {"tsXData"}}, // an XData node
+        {19, {5, {5, 2}}, {}}, // the XDatas group
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.tag);
@@ -136,10 +136,22 @@ TEST_F(ClassEditorTest, PagesByTagAndTheVersionGates)
     EXPECT_EQ(VisiblePages(), QStringList({"tsXData"}));
 
     // Below 4.2 the newer panels are hidden and the class type has no "view".
-    Editor->ConfigureEditorPages({4, 4.1});
+    Editor->ConfigureEditorPages({4, {4, 1}});
     EXPECT_TRUE(Control<QWidget>("Panel11")->isHidden());
     EXPECT_EQ(Control<TRadioGroup>("rgClassType")->Count(), 4);
-    Editor->ConfigureEditorPages({5, 5.2});
+    // 4.10 is a 4.x above 4.2: the newer panels, but nothing of version 5 (no projections).
+    Editor->ConfigureEditorPages({4, {4, 10}});
+    EXPECT_FALSE(Control<QWidget>("Panel11")->isHidden());
+    EXPECT_EQ(Control<TRadioGroup>("rgClassType")->Count(), 5);
+    c->AddProjection("Java")->Type = "%Projection.Java";
+    Editor->ShowClass(c.get());
+    EXPECT_EQ(Control<QTreeWidget>("ProjectionsList")->topLevelItemCount(), 0);
+    Editor->ShowPagesByTag(0, c.get());
+    EXPECT_FALSE(VisiblePages().contains("tsProjections"));
+    Editor->ConfigureEditorPages({5, {5, 0}});
+    Editor->ShowClass(c.get());
+    EXPECT_EQ(Control<QTreeWidget>("ProjectionsList")->topLevelItemCount(), 1);
+    Editor->ConfigureEditorPages({5, {5, 2}});
     EXPECT_FALSE(Control<QWidget>("Panel11")->isHidden());
     EXPECT_EQ(Control<TRadioGroup>("rgClassType")->Count(), 5);
     EXPECT_GE(Control<QComboBox>("CodeModeCB")->findText("objectgenerator"), 0);

@@ -11,8 +11,8 @@ using namespace testsupport;
 
 namespace {
 
-const TPageVersions kNewServer{5, 5.2};
-const TPageVersions kOldServer{4, 4.1};
+const TPageVersions kNewServer{5, {5, 2}};
+const TPageVersions kOldServer{4, {4, 1}};
 
 // A class with one member of each kind the pages edit.
 std::unique_ptr<TCacheClass> SampleClass()
@@ -187,6 +187,61 @@ TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
     applier.ApplyParameter(*c, *c->GetParameter("VERSION"), av);
     EXPECT_NE(c->GetParameter("Inherited"), nullptr);
     EXPECT_EQ(c->Undo.Count(), 1);
+}
+
+TEST(ApplyMember, EachPageRenameIsUndoneByOneUndoWithItsOldName)
+{
+    struct Case
+    {
+        const char *kind, *oldName;
+        std::function<void(TPageApplier &, TCacheClass &)> rename;
+        std::function<int(TCacheClass &, const QByteArray &)> indexOf;
+    };
+    const Case cases[] = {
+        {"property", "Name",
+         [](TPageApplier &a, TCacheClass &c) {
+             TPropertyPageValues v = ShowPropertyValues(*c.GetProperty("Name"), kNewServer);
+             v.Fields.Name = "Renamed";
+             a.ApplyProperty(c, *c.GetProperty("Name"), v);
+         },
+         [](TCacheClass &c, const QByteArray &n) { return c.IndexOfProperty(n); }},
+        {"method", "Greet",
+         [](TPageApplier &a, TCacheClass &c) {
+             TMethodPageValues v = ShowMethodValues(*c.GetMethod("Greet"), kNewServer);
+             v.Fields.Name = "Renamed";
+             a.ApplyMethod(c, *c.GetMethod("Greet"), v);
+         },
+         [](TCacheClass &c, const QByteArray &n) { return c.IndexOfMethod(n); }},
+        {"parameter", "VERSION",
+         [](TPageApplier &a, TCacheClass &c) {
+             TParameterPageValues v = ShowParameterValues(*c.GetParameter("VERSION"));
+             v.Fields.Name = "Renamed";
+             a.ApplyParameter(c, *c.GetParameter("VERSION"), v);
+         },
+         [](TCacheClass &c, const QByteArray &n) { return c.IndexOfParameter(n); }},
+        {"query", "ByName",
+         [](TPageApplier &a, TCacheClass &c) {
+             TQueryPageValues v = ShowQueryValues(*c.GetQuery("ByName"));
+             v.Fields.Name = "Renamed";
+             a.ApplyQuery(c, *c.GetQuery("ByName"), v);
+         },
+         [](TCacheClass &c, const QByteArray &n) { return c.IndexOfQuery(n); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.kind);
+        auto c = SampleClass();
+        const int place = k.indexOf(*c, k.oldName);
+        ASSERT_GE(place, 0);
+        TPageApplier applier(kNewServer, {});
+        k.rename(applier, *c);
+        ASSERT_EQ(k.indexOf(*c, "Renamed"), place);
+        ASSERT_EQ(c->Undo.Count(), 1);
+
+        c->Undo.Undo();
+
+        EXPECT_EQ(k.indexOf(*c, "Renamed"), -1);
+        EXPECT_EQ(k.indexOf(*c, k.oldName), place);
+    }
 }
 
 // The sample class and a superclass whose members it inherits.

@@ -11,8 +11,8 @@
 
 namespace {
 
-const TPageVersions kServer52{5, 5.2};
-const TPageVersions kServer41{4, 4.1};
+const TPageVersions kServer52{5, {5, 2}};
+const TPageVersions kServer41{4, {4, 1}};
 
 // A record with every field of its table set: texts from the seed (with a dot, so that a type
 // name is taken as qualified), numbers counted up from Base, flags to Flags.

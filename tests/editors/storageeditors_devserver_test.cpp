@@ -7,7 +7,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/serverops_fixture.h"
 #include "connection/mconnect.h"
-#include "editors/classexplorer/serverversion.h"
+#include "connection/serverversion.h"
 #include "editors/storage/gui/sqlstorageform.h"
 #include "editors/storage/gui/storageform.h"
 #include "editors/storage/gui/storagepage.h"
@@ -33,7 +33,7 @@ TEST_P(NewStorageOnServer, TakesTheGlobalsOfTheServersVersion)
     ASSERT_TRUE(connection.Active());
     const TServerVersion version = TServerVersion::FromAnswer(connection.GetValueRaw("$$GetVersion^%apiOBJ()"));
     const bool five = version.Major >= 5;
-    Editor->ConfigureEditorPages({version.Major, version.Major + version.Minor / 10.0});
+    Editor->ConfigureEditorPages({version.Major, version});
 
     TCacheClass person;
     person.Connection = &connection;
@@ -71,7 +71,7 @@ protected:
         KESTRIN_START_SESSION(Session);
         Connection = Session.Connection.get();
         ClassEditorTest::SetUp();
-        Editor->ConfigureEditorPages({5, 5.0});
+        Editor->ConfigureEditorPages({5, {5, 0}});
         QObject::connect(Editor.get(), &TClassEditor::StoragesChanged, [this](TCacheClass *c) {
             c->Modified = true;
             ++Changes;

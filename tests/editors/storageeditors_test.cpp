@@ -274,7 +274,7 @@ TEST_F(StorageFormTest, NewNodesAreUniqueAndTheIndexGroupSurvivesItsDelete)
 class SQLStorageFormTest : public ::testing::Test
 {
 protected:
-    void Open(double version)
+    void Open(TServerVersion version)
     {
         Storage = Storages.Add();
         Storage->Name = "SQLStorage";
@@ -289,7 +289,7 @@ protected:
             d->Piece = "2";
             m->Subscripts.Add()->Name = "1";
         }
-        Form.SetStorage(*Storage, {{"Name", ""}, {"Age", ""}}, {"%Library.CacheSQLStorage"}, version >= 5 ? 5 : 4,
+        Form.SetStorage(*Storage, {{"Name", ""}, {"Age", ""}}, {"%Library.CacheSQLStorage"}, version.Major >= 5 ? 5 : 4,
                         version);
     }
     QTreeWidgetItem *Binding() { return Form.Tree()->topLevelItem(0)->child(0); }
@@ -303,7 +303,7 @@ protected:
 
 TEST_F(SQLStorageFormTest, MapsAndTheirMembersAreAddedWithFreeNamesAndDeleted)
 {
-    Open(5.0);
+    Open({5, 0});
     Form.Tree()->setCurrentItem(Form.MapsNode());
     Find<QPushButton>(&Form, "sbNewMap")->click();
     EXPECT_EQ(Form.Tree()->currentItem()->text(0), "Map3");
@@ -339,7 +339,7 @@ TEST_F(SQLStorageFormTest, MapsAndTheirMembersAreAddedWithFreeNamesAndDeleted)
 
 TEST_F(SQLStorageFormTest, ValuesOutsideTheListsAreKeptWhenTheirPagesAreVisited)
 {
-    Open(5.0);
+    Open({5, 0});
     Form.Tree()->setCurrentItem(Map("Map1"));
     EXPECT_EQ(Find<QComboBox>(&Form, "cmbMType")->currentText(), "Data");
     QTreeWidgetItem *item = Group("Map1", "Data")->child(0);
@@ -354,7 +354,7 @@ TEST_F(SQLStorageFormTest, ValuesOutsideTheListsAreKeptWhenTheirPagesAreVisited)
 
 TEST_F(SQLStorageFormTest, ConditionsAreNumberedAndTypedGridCellsAreKept)
 {
-    Open(5.0);
+    Open({5, 0});
     Form.Tree()->setCurrentItem(Group("Map1", "Subscripts")->child(0));
     auto *cond = Find<QTableWidget>(&Form, "grdInvCond");
     Form.NewCondition();
@@ -389,7 +389,7 @@ TEST_F(SQLStorageFormTest, ConditionsAreNumberedAndTypedGridCellsAreKept)
 
 TEST_F(SQLStorageFormTest, TheDataListIsOrderedByPieceAndOpensItsItems)
 {
-    Open(5.0);
+    Open({5, 0});
     TSQLMapDefinition &m = *Form.WorkingCopy()->GetSQLDefinition()->Maps[0];
     Form.Tree()->setCurrentItem(Group("Map1", "Data"));
     Form.NewItem();
@@ -406,7 +406,7 @@ TEST_F(SQLStorageFormTest, TheDataListIsOrderedByPieceAndOpensItsItems)
 
 TEST_F(SQLStorageFormTest, OldServersKeepTheBindingsStorageTypeAndCancelChangesNothing)
 {
-    Open(4.1);
+    Open({4, 1});
     TStorageDefinitions before;
     before.Add()->Assign(*Storage);
     Form.Tree()->setCurrentItem(Binding());
@@ -416,7 +416,7 @@ TEST_F(SQLStorageFormTest, OldServersKeepTheBindingsStorageTypeAndCancelChangesN
     Form.reject();
     EXPECT_TRUE(*Storage == *before[0]);
 
-    Form.SetStorage(*Storage, {}, {}, 4, 4.1);
+    Form.SetStorage(*Storage, {}, {}, 4, {4, 1});
     Form.Tree()->setCurrentItem(Binding());
     Find<QComboBox>(&Form, "cmbStorageType")->setCurrentText("Custom");
     Form.accept();

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
-    TFixedCDLVersions versions(5.0, 5);
+    TFixedCDLVersions versions({5, 0}, 5);
     TCDLWriter writer(versions);
 
     TCDLParser parser(text, 5);

@@ -4,6 +4,7 @@
 // kind; the rest is its text. A request that runs on (an endless loop, a long HANG) is
 // interrupted after a moment, as the listener does when its studio goes away.
 #include "devserver/lang/job.h"
+#include "devserver/seed/seededstore.h"
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
 
@@ -42,7 +43,7 @@ struct World
 
     World()
     {
-        store = std::make_unique<Store>(dir.filePath("data"));
+        store = openSeededStore(dir.filePath("data"));
         env.store = store.get();
         env.locks = &locks;
         env.fileRoot = dir.filePath("files");

@@ -1,6 +1,7 @@
 // Fuzz target for the development server's SQL: any statement text, run against the seeded
 // demo namespace, ends in rows or an SQL error, never in a crash, a hang or another exception.
 #include "devserver/sql/select.h"
+#include "devserver/seed/seededstore.h"
 #include "devserver/store/store.h"
 
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@ struct World
 {
     QTemporaryDir dir;
     std::unique_ptr<devserver::Store> store;
-    World() : store(std::make_unique<devserver::Store>(dir.filePath("data"))) {}
+    World() : store(devserver::openSeededStore(dir.filePath("data"))) {}
 };
 
 World &world()

@@ -5,7 +5,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classexplorer/view/memberactions.h"

@@ -34,8 +34,9 @@ inline QList<Step> CreationScript(const QByteArray &exists = "1")
     return Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)") + Answer(kProjectClassAsk, exists);
 }
 
-// What showing it asks while the CSP root setting is filled: the server version.
-inline QList<Step> ShowingScript() { return Answer(kVersionAsk, "Server for Linux 5.2.1 (Build 1)"); }
+// What showing it asks while the CSP root setting is filled: nothing, the server's version was
+// asked once for this logon while the window was created.
+inline QList<Step> ShowingScript() { return {}; }
 
 // What loading the class list asks, for a namespace that answers no class names.
 inline QList<Step> ClassListScript()

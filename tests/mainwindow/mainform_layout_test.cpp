@@ -361,8 +361,8 @@ TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
         QList<Step> after; // what the window asks after its creation
         int questions;
     } cases[] = {
-        // The dialog cancelled: only the project support class is asked for again.
-        {"dialog cancelled", false, TMainForm::TCloseAnswer::Saved, CreationScript(), 0},
+        // The dialog cancelled: nothing is asked again, the server facts of this logon stand.
+        {"dialog cancelled", false, TMainForm::TCloseAnswer::Saved, {}, 0},
         {"save question cancelled", true, TMainForm::TCloseAnswer::Cancel, {}, 1},
     };
     for (const auto &c : cases) {

@@ -35,7 +35,7 @@ protected:
         Connection = Session.Connection.get();
         Connection->SetNotifier(&notes);
         ClassEditorTest::SetUp();
-        Editor->ConfigureEditorPages({Connection->GetServerVersion(), 5.2});
+        Editor->ConfigureEditorPages({Connection->GetServerVersion(), {5, 2}});
         Editor->Hooks().FindLoadedClass = [this](const QByteArray &name) { return Find(name); };
         Editor->OpenClassWithSupers = [this](const QByteArray &name) { Open(name); };
         Editor->IsCurrentObjectLocked = [this] { return Locked; };

@@ -196,9 +196,10 @@ TEST(ParameterValues, EditorKindsFollowTheTypeExactlyFromVersion42)
     for (const auto &k : cases) {
         TCacheParameter p;
         p.Type = k.type;
-        EXPECT_EQ(ParamEditorKind(p, 5.0), k.kind) << k.type;
-        EXPECT_EQ(ParamEditorKind(p, 4.2), k.kind) << k.type;
-        EXPECT_EQ(ParamEditorKind(p, 4.1), TParamEditorKind::String) << k.type;
+        EXPECT_EQ(ParamEditorKind(p, {5, 0}), k.kind) << k.type;
+        EXPECT_EQ(ParamEditorKind(p, {4, 2}), k.kind) << k.type;
+        EXPECT_EQ(ParamEditorKind(p, {4, 10}), k.kind) << k.type;
+        EXPECT_EQ(ParamEditorKind(p, {4, 1}), TParamEditorKind::String) << k.type;
     }
 }
 

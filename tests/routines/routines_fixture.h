@@ -3,7 +3,7 @@
 // A development server, a logged-on connection, its lock list and a routine store; the wire log
 // of what the studio sent is kept for the tests of request order.
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/routines/routinestore.h"
 
 #include "connection/blob_devserver_fixture.h"

@@ -1,7 +1,7 @@
 // The routine tabs, the routine list and the dialog commands on the development server: open,
 // edit, save and close with the question, new untitled routines, the MAC/INT switch, rename and
 // delete, compile with the output and the jump to an error line, and the server dialog's names.
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/cachedialog.h"
 #include "editors/routines/view/routinesarea.h"

@@ -64,8 +64,8 @@ inline quint16 ClosedPort()
     return port;
 }
 
-// What the main window asks while it is created (the server version and whether the project
-// support class exists) and shown (the server version).
+// What the main window asks while it is created: the server version (once for the logon) and
+// whether the project support class exists.
 inline QList<testsupport::Step> MainWindowScript()
 {
     using namespace testsupport;
@@ -73,8 +73,7 @@ inline QList<testsupport::Step> MainWindowScript()
         return QList<Step>{expect(WireRequest("r", {request})), send(GoOn(value) + B("<OK>\0"))};
     };
     const QByteArray ask = "$$GetVersion^%apiOBJ()", version = "Server for Linux 5.2.1 (Build 1)";
-    return answer(ask, version) + answer("##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")", "1")
-        + answer(ask, version);
+    return answer(ask, version) + answer("##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")", "1");
 }
 
 // A settings file and a crash report folder of the test's own; every message box is recorded

@@ -5,7 +5,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/tolvanerror.h"
-#include "editors/classexplorer/loadedclasses.h"
+#include "workspace/loadedclasses.h"
 #include "support/sampleclass.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +18,16 @@ TEST(StorageDefaults, GlobalsFollowTheServerVersion)
 {
     struct Case
     {
-        double version;
+        TServerVersion version;
         const char *data, *index, *stream;
     };
-    const Case cases[] = {{5.0, "^User.PersonD", "^User.PersonI", "^User.PersonS"},
-                          {4.2, "^User.PersonD", "^User.PersonI", ""},
-                          {4.1, "^ooUser.PersonD", "^ooUser.PersonI", ""}};
+    const Case cases[] = {{{5, 0}, "^User.PersonD", "^User.PersonI", "^User.PersonS"},
+                          {{4, 2}, "^User.PersonD", "^User.PersonI", ""},
+                          // Minor versions count as numbers: 4.10 is above 4.2, not a 5.
+                          {{4, 10}, "^User.PersonD", "^User.PersonI", ""},
+                          {{4, 1}, "^ooUser.PersonD", "^ooUser.PersonI", ""}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(c.version.Major * 100 + c.version.Minor);
         EXPECT_EQ(DefaultDataLocation("User.Person", c.version), c.data);
         EXPECT_EQ(DefaultIdLocation("User.Person", c.version), c.data);
         EXPECT_EQ(DefaultIndexLocation("User.Person", c.version), c.index);
@@ -36,14 +38,14 @@ TEST(StorageDefaults, GlobalsFollowTheServerVersion)
 TEST(StorageNames, FirstIsDefaultThenTheFirstFreeNumberInAnyCase)
 {
     TStorageDefinitions storages;
-    TStorageDefinition *first = AddNewStorage(storages, "Demo.Person", 5, 5.0);
+    TStorageDefinition *first = AddNewStorage(storages, "Demo.Person", 5, {5, 0});
     EXPECT_EQ(first->Name, "Default");
     EXPECT_EQ(first->Type, "%Library.CacheStorage");
     EXPECT_EQ(first->DataLocation, "^Demo.PersonD");
     storages.Add()->Name = "newstorage1";
     storages.Add()->Name = "NewStorage3";
-    EXPECT_EQ(AddNewStorage(storages, "Demo.Person", 5, 5.0)->Name, "NewStorage2");
-    EXPECT_EQ(AddNewStorage(storages, "Demo.Person", 5, 5.0)->Name, "NewStorage4");
+    EXPECT_EQ(AddNewStorage(storages, "Demo.Person", 5, {5, 0})->Name, "NewStorage2");
+    EXPECT_EQ(AddNewStorage(storages, "Demo.Person", 5, {5, 0})->Name, "NewStorage4");
 
     QByteArrayList all;
     for (int i = 1; i <= 1000; ++i)

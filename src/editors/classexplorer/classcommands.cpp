@@ -1,7 +1,7 @@
 #include "classcommands.h"
 
 #include "classexplorer.h"
-#include "objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"

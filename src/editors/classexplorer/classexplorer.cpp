@@ -1,7 +1,7 @@
 #include "classexplorer.h"
 
-#include "classlistreader.h"
-#include "objectlocks.h"
+#include "workspace/classlistreader.h"
+#include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/cacheobjecterror.h"
@@ -46,20 +46,33 @@ private:
     bool FWas;
 };
 
-TClassExplorer::TClassExplorer(TMConnect &connection, TObjectLocks &locks, TVRegistry *settings)
-    : FConnection(connection), FLocks(locks), FSettings(settings)
+TClassExplorer::TClassExplorer(TWorkspace &workspace, TVRegistry *settings)
+    : ClassExists(workspace.ClassExists), FWorkspace(workspace), FConnection(workspace.Connection()),
+      FLocks(workspace.Locks()), FSettings(settings), FClasses(workspace.Classes())
 {
     FTree.OnDeletion = [this](TClassNode *node) { NodeDeleted(node); };
-    if (!FLocks.ServerVersion) {
-        FLocks.ServerVersion = [this] { return GetServerVersion(); };
-        FGivesLocksVersion = true;
-    }
+    FWorkspace.OnClassLoaded = [this](TCacheClass &cls) { ClassLoaded(cls); };
+    FWorkspace.ClassUndoChanged = [this](TCacheClass *cls) {
+        if (ClassUndoChanged)
+            ClassUndoChanged(cls);
+    };
+}
+
+TClassExplorer::TClassExplorer(TMConnect &connection, TObjectLocks &locks, TVRegistry *settings)
+    : TClassExplorer(std::make_unique<TWorkspace>(connection, locks), settings)
+{
+}
+
+TClassExplorer::TClassExplorer(std::unique_ptr<TWorkspace> own, TVRegistry *settings)
+    : TClassExplorer(*own, settings)
+{
+    FOwnWorkspace = std::move(own);
 }
 
 TClassExplorer::~TClassExplorer()
 {
-    if (FGivesLocksVersion)
-        FLocks.ServerVersion = nullptr;
+    FWorkspace.OnClassLoaded = nullptr;
+    FWorkspace.ClassUndoChanged = nullptr;
     FTree.OnDeletion = nullptr;
     FTree.SetObserver(nullptr);
     FTree.Clear();
@@ -81,55 +94,6 @@ void TClassExplorer::ReportError(const QString &text)
         ShowError(text);
     else
         Notifier()->message(text);
-}
-
-// ---------------------------------------------------------------- server versions
-
-int TClassExplorer::ReadServerMajorVersion()
-{
-    FServerMajorVersion = FConnection.GetServerVersion();
-    return FServerMajorVersion;
-}
-
-TServerVersion TClassExplorer::GetServerVersion()
-{
-    if (!FServerVersion.Known())
-        FServerVersion = TServerVersion::FromAnswer(FConnection.GetValueRaw("$$GetVersion^%apiOBJ()"));
-    return FServerVersion;
-}
-
-QByteArray TClassExplorer::GetObjectTimeStamp(const QByteArray &Name)
-{
-    QByteArray stamp;
-    if (GetServerVersion().AtLeast(5, 0))
-        stamp = FConnection.GetValueRaw("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
-    else if (ClassExists && ClassExists("%TLProject") && ClassHasMethod("%TLProject", "TS"))
-        stamp = FConnection.GetValueRaw("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
-    // An error answer is no time stamp: compared later, it would look like a change.
-    return FConnection.LastReplyKind() == TReplyKind::rkValue ? stamp : QByteArray();
-}
-
-bool TClassExplorer::ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)
-{
-    static const QByteArray var = "tmpcd";
-    FConnection.Execute("n " + var);
-    const QByteArray dictionary = GetServerVersion() > TServerVersion{4, 2}
-        ? QByteArray("%Dictionary.ClassDefinition")
-        : FullClassName("%ClassDefinition", FServerMajorVersion);
-    FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
-                               + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
-    // A refused or unanswered read raises: it is no answer, not a class without methods.
-    const QByteArray countText = FConnection.GetValue(var + ".Methods.Count()");
-    bool ok = false;
-    const int count = countText.toInt(&ok);
-    if (!ok)
-        throw ECacheObjectError(QStringLiteral("The methods of %1 could not be counted: %2")
-                                    .arg(QString::fromLatin1(ClassName), QString::fromLatin1(countText)));
-    bool found = false;
-    for (int i = 1; i <= count && !found; ++i)
-        found = FConnection.GetValue(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
-    FConnection.KillVar(var);
-    return found;
 }
 
 // ---------------------------------------------------------------- selection
@@ -267,7 +231,7 @@ QByteArray TClassExplorer::TypeTextOf(TClassNode *propertyNode) const
         return {};
     const QByteArray owner = propertyNode->Data.Class ? propertyNode->Data.Class->Name : QByteArray();
     const QByteArray package = owner.contains('.') ? owner.left(owner.lastIndexOf('.')) : QByteArray();
-    return QualifyClassName(property->Type, FServerMajorVersion, package);
+    return QualifyClassName(property->Type, ServerMajorVersion(), package);
 }
 
 TClassNode *TClassExplorer::ShowPropertyTypeClass(TClassNode *PropertyNode, const QByteArray &TypeText)
@@ -316,32 +280,6 @@ void TClassExplorer::SetClassCommandsEnabled(bool Enabled)
 
 // ---------------------------------------------------------------- loaded classes
 
-TCacheClass *TClassExplorer::FindLoadedClass(const QByteArray &ClassName) const
-{
-    return FClasses.FindLoadedClass(ClassName, FServerMajorVersion);
-}
-
-TCacheClass *TClassExplorer::AddListedClass(const QByteArray &Name)
-{
-    auto cls = std::make_unique<TCacheClass>();
-    cls->SetName(Name);
-    cls->ExistsOnServer = true;
-    cls->Modified = false;
-    cls->Loaded = false;
-    cls->Connection = &FConnection;
-    cls->Undo.UndoChanged = [this](TClassUndo *undo) {
-        if (ClassUndoChanged)
-            ClassUndoChanged(undo->Owner());
-    };
-    cls->OnProgress = [](const void *, const QString &message, int progress, const QByteArray &className) {
-        Notifier()->status(message.contains(QLatin1String("%s"))
-                               ? QString(message).replace(QLatin1String("%s"), ToUnicode(className))
-                               : message);
-        Notifier()->progressSet(progress);
-    };
-    return FClasses.RegisterLoadedClass(std::move(cls));
-}
-
 void TClassExplorer::DropLoadedClasses(bool unlock)
 {
     if (unlock)
@@ -376,7 +314,7 @@ void TClassExplorer::LoadClassList(const QByteArray &Filter, bool UnlockDropped)
 
 bool TClassExplorer::GotoClass(const QByteArray &ClassName)
 {
-    const QByteArray name = FullClassName(ClassName, FServerMajorVersion);
+    const QByteArray name = FullClassName(ClassName, ServerMajorVersion());
     FConnection.ExecuteRaw(" s ClassExist=$d( ^oddDEF(" + ObjectScriptString(name) + ") ) ");
     if (FConnection.GetValueRaw("ClassExist") != "11")
         return false;
@@ -405,56 +343,18 @@ void TClassExplorer::GotoClassName(const QByteArray &ClassName)
         GotoClass(ClassName);
 }
 
-void TClassExplorer::OpenClass(const QByteArray &ClassName, bool WithSuperclasses)
+void TClassExplorer::ClassLoaded(TCacheClass &cls)
 {
-    QList<QByteArray> opening;
-    OpenClassGuarded(ClassName, WithSuperclasses, opening);
-}
-
-void TClassExplorer::OpenClassGuarded(const QByteArray &ClassName, bool WithSuperclasses, QList<QByteArray> &opening)
-{
-    const QByteArray name = FullClassName(ClassName, FServerMajorVersion) == "%Library.CacheString"
-        ? QByteArray("%Library.String")
-        : ClassName;
-    TCacheClass *cls = FindLoadedClass(name);
-    // Each class once per open: a superclass cycle ends here.
-    if (!cls || cls->Loaded || opening.contains(cls->Name))
-        return;
-    opening.append(cls->Name);
-    if (!FLocks.LockOperation(THookEvent::PreRead, cls->Name, TObjectKind::Class))
-        return;
-
-    Notifier()->progressBegin();
-    try {
-        if (FConnection.GetValueRaw("##class(%Library.TLProject).IsTolvanForm(" + ObjectScriptString(name) + ")") == "1")
-            cls->HoldsForm = true;
-        cls->LoadFromServer(false);
-    } catch (...) {
-        Notifier()->progressEnd();
-        throw;
-    }
-    Notifier()->progressEnd();
-    Notifier()->status(QStringLiteral("Ready"));
-
-    if (WithSuperclasses) {
-        const QByteArray package = cls->Name.contains('.') ? cls->Name.left(cls->Name.lastIndexOf('.')) : QByteArray();
-        for (const QByteArray &super : cls->Super.split(',')) {
-            const QByteArray superName = super.trimmed();
-            if (!superName.isEmpty())
-                OpenClassGuarded(QualifyClassName(superName, FServerMajorVersion, package), true, opening);
-        }
-    }
-
-    const QByteArray full = FullClassName(cls->Name, FServerMajorVersion);
+    const QByteArray full = FullClassName(cls.Name, ServerMajorVersion());
     if (TClassNode *node = FTree.FindClassTreeNode(ckClass, full, nullptr, full)) {
         FTree.FillClassNode(node);
-        FLocks.LockOperation(THookEvent::PostRead, cls->Name, TObjectKind::Class);
-        if (FLocks.IsProtected(cls->Name, TObjectKind::Class)) {
-            if (!cls->Name.startsWith('%'))
+        FLocks.LockOperation(THookEvent::PostRead, cls.Name, TObjectKind::Class);
+        if (FLocks.IsProtected(cls.Name, TObjectKind::Class)) {
+            if (!cls.Name.startsWith('%'))
                 Notifier()->message(QStringLiteral("Class \"%1\" is mapped from another namespace.\r\n"
                                                    "It will be opened in Read Only mode.")
-                                        .arg(ToUnicode(cls->Name)));
-            FLocks.SetObjectLocked(cls->Name, TObjectKind::Class, 1);
+                                        .arg(ToUnicode(cls.Name)));
+            FLocks.SetObjectLocked(cls.Name, TObjectKind::Class, 1);
         }
     }
 }
@@ -678,7 +578,7 @@ void TClassExplorer::FirstRun()
 
 void TClassExplorer::AfterReconnect()
 {
-    ForgetServerVersion();
+    // The server facts follow the connection's logon: the new one is asked once when needed.
     FLocks.ForgetProtection();
     FCurrentClassName.clear();
     FCurrentClassNode = nullptr;

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "classtree.h"
-#include "loadedclasses.h"
-#include "serverversion.h"
+#include "workspace/workspace.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -16,9 +15,10 @@ class TCacheClass;
 class TMConnect;
 class TObjectLocks;
 class TVRegistry;
+class TWorkspace;
 
-// The class explorer below its widget: the loaded classes, the node tree, the current class and
-// the selection, with the commands that load, open, filter and refresh them. The editor pages,
+// The class explorer below its widget: the node tree of the workspace's classes, the current
+// class and the selection, with the commands that load, open, filter and refresh them. The editor pages,
 // the designer and the window's questions are reached through the hooks; a view follows the tree
 // through its observer and the selection through OnSelectionChanged.
 class TClassExplorer
@@ -26,15 +26,18 @@ class TClassExplorer
 public:
     enum class TAnswer { Yes, No, Cancel };
 
+    TClassExplorer(TWorkspace &workspace, TVRegistry *settings = nullptr);
+    // With a workspace of its own on the connection and locks.
     TClassExplorer(TMConnect &connection, TObjectLocks &locks, TVRegistry *settings = nullptr);
     ~TClassExplorer();
     TClassExplorer(const TClassExplorer &) = delete;
     TClassExplorer &operator=(const TClassExplorer &) = delete;
 
+    TWorkspace &Workspace() const { return FWorkspace; }
     TMConnect &Connection() const { return FConnection; }
     TObjectLocks &Locks() const { return FLocks; }
     TClassTree &Tree() { return FTree; }
-    TLoadedClasses &Classes() { return FClasses; }
+    TLoadedClasses &Classes() { return FWorkspace.Classes(); }
 
     // ---- The window side (each may stay unset)
     // The selection moved (the view shows it); null when nothing is selected.
@@ -65,20 +68,20 @@ public:
     // Reports an error the explorer caught (a failed apply, a failed load); Notifier when unset.
     std::function<void(const QString &text)> ShowError;
 
-    // ---- Server versions
-    int ServerMajorVersion() const { return FServerMajorVersion; }
-    int ReadServerMajorVersion();
+    // ---- Server versions (the workspace's)
+    int ServerMajorVersion() const { return FWorkspace.ServerMajorVersion(); }
+    int ReadServerMajorVersion() { return FWorkspace.ReadServerMajorVersion(); }
     // The window reads the major version once per connection and hands it on.
-    void SetServerMajorVersion(int version) { FServerMajorVersion = version; }
-    TServerVersion GetServerVersion();
-    void ForgetServerVersion() { FServerVersion = {}; }
-    // The server's time stamp of an object (a class as "Name.cls", a routine or CSP file name);
-    // empty when the server cannot tell.
-    QByteArray GetObjectTimeStamp(const QByteArray &Name);
-    // Whether the class definition on the server has a method of exactly that name.
-    bool ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName);
+    void SetServerMajorVersion(int version) { FWorkspace.SetServerMajorVersion(version); }
+    TServerVersion GetServerVersion() { return FWorkspace.GetServerVersion(); }
+    void ForgetServerVersion() { FWorkspace.ForgetServerVersion(); }
+    QByteArray GetObjectTimeStamp(const QByteArray &Name) { return FWorkspace.GetObjectTimeStamp(Name); }
+    bool ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)
+    {
+        return FWorkspace.ClassHasMethod(ClassName, MethodName);
+    }
     // Whether a compiled class exists on the server (the window asks it; false when unset).
-    std::function<bool(const QByteArray &className)> ClassExists;
+    std::function<bool(const QByteArray &className)> &ClassExists;
 
     // ---- State
     QByteArray CurrentClassName() const { return FCurrentClassName; }
@@ -113,9 +116,9 @@ public:
     QByteArray TypeTextOf(TClassNode *propertyNode) const;
 
     // ---- Loaded classes
-    TCacheClass *FindLoadedClass(const QByteArray &ClassName) const;
+    TCacheClass *FindLoadedClass(const QByteArray &ClassName) const { return FWorkspace.FindLoadedClass(ClassName); }
     // A listed class with the standard set-up, registered.
-    TCacheClass *AddListedClass(const QByteArray &Name);
+    TCacheClass *AddListedClass(const QByteArray &Name) { return FWorkspace.AddListedClass(Name); }
     // Lists the namespace's classes anew and rebuilds the tree. A non-empty Filter only goes to
     // that class. Modified classes are not saved here: callers ask the user first
     // (SaveModifiedClasses); whatever is still modified then is dropped, and when
@@ -124,7 +127,9 @@ public:
     void LoadClassList(const QByteArray &Filter = {}, bool UnlockDropped = true);
     bool GotoClass(const QByteArray &ClassName);
     void GotoClassName(const QByteArray &ClassName);
-    void OpenClass(const QByteArray &ClassName, bool WithSuperclasses);
+    // Reads the class (and its superclasses when asked) through the workspace; a class shown in
+    // the tree gets its members and the PostRead hook.
+    void OpenClass(const QByteArray &ClassName, bool WithSuperclasses) { FWorkspace.OpenClass(ClassName, WithSuperclasses); }
     // Removes a class from the studio and deletes it on the server.
     void RemoveLoadedClass(TCacheClass *Class);
     void CloseClass(const QByteArray &ClassName);
@@ -163,13 +168,15 @@ public:
     bool RefreshClass();
 
 private:
+    TClassExplorer(std::unique_ptr<TWorkspace> own, TVRegistry *settings);
+
     class HandlersDetached;
     class BusyScope;
 
     bool ResolvePendingEdits(TClassNode *applyTo, TClassNode *discardFor);
     void ReportError(const QString &text);
     void NodeDeleted(TClassNode *node);
-    void OpenClassGuarded(const QByteArray &ClassName, bool WithSuperclasses, QList<QByteArray> &opening);
+    void ClassLoaded(TCacheClass &cls);
     TClassNode *ClassNodeOf(TClassNode *node) const;
     void SetSelected(TClassNode *node);
     void DropLoadedClasses(bool unlock);
@@ -179,11 +186,13 @@ private:
     bool ResolveModifiedClass(TCacheClass &cls);
     bool DefaultSaveClass(TCacheClass &cls);
 
+    std::unique_ptr<TWorkspace> FOwnWorkspace;
+    TWorkspace &FWorkspace;
     TMConnect &FConnection;
     TObjectLocks &FLocks;
     TVRegistry *FSettings;
     TClassTree FTree;
-    TLoadedClasses FClasses;
+    TLoadedClasses &FClasses;
     QByteArray FCurrentClassName;
     TClassNode *FCurrentClassNode = nullptr;
     TClassNode *FLastClassNode = nullptr;
@@ -192,8 +201,5 @@ private:
     bool FPaneChanged = false;
     bool FClassCommandsEnabled = true;
     int FHandlersDetached = 0;
-    bool FGivesLocksVersion = false;
     QByteArray FFilterText;
-    int FServerMajorVersion = 4;
-    TServerVersion FServerVersion;
 };

@@ -33,12 +33,6 @@ bool IsStandIn(const QByteArray &caption, const char *const *prefixes)
     return false;
 }
 
-template <typename T>
-QByteArray MemberName(const void *member)
-{
-    return member ? static_cast<const T *>(member)->Name : QByteArray();
-}
-
 } // namespace
 
 int TClassNode::Index() const
@@ -76,19 +70,13 @@ QByteArray TClassTree::NodeCaption(const TClassNodeData &Data, const QByteArray 
     case ckClass:
         return Data.Class ? Data.Class->Name : Fallback;
     case ckProperty:
-        return MemberName<TCacheProperty>(Data.Member);
     case ckMethod:
-        return MemberName<TCacheMethod>(Data.Member);
     case ckParameter:
-        return MemberName<TCacheParameter>(Data.Member);
     case ckQuery:
-        return MemberName<TCacheQuery>(Data.Member);
     case ckIndex:
-        return MemberName<TCacheIndex>(Data.Member);
     case ckSqlTrigger:
-        return MemberName<TCacheTrigger>(Data.Member);
     case ckForeignKey:
-        return MemberName<TForeignKey>(Data.Member);
+        return MemberName(NodeMember(&Data));
     case ckInheritedProperties:
     case ckInheritedMethods:
     case ckInheritedParameters:
@@ -106,43 +94,10 @@ QByteArray TClassTree::NodeCaption(const TClassNodeData &Data, const QByteArray 
 
 void TClassTree::SetNodeMemberName(TClassNodeData *Data, const QByteArray &NewName)
 {
-    if (!Data || !Data->Member)
-        return;
-    switch (Data->Kind) {
-    case ckProperty:
-        static_cast<TCacheProperty *>(Data->Member)->Name = NewName;
-        break;
-    case ckMethod:
-        static_cast<TCacheMethod *>(Data->Member)->Name = NewName;
-        break;
-    case ckParameter:
-        static_cast<TCacheParameter *>(Data->Member)->Name = NewName;
-        break;
-    case ckQuery:
-        static_cast<TCacheQuery *>(Data->Member)->Name = NewName;
-        break;
-    case ckXData:
-        static_cast<TCacheXData *>(Data->Member)->Name = NewName;
-        break;
-    default:
-        break;
-    }
+    // The members a user renames in the tree; indices, triggers and foreign keys are not.
+    if (Data && (IsMemberKind(Data->Kind) || Data->Kind == ckXData))
+        SetMemberName(NodeMember(Data), NewName);
 }
-
-#define KESTRIN_NODE_MEMBER(Func, Type, KindValue)                                                                     \
-    Type *TClassTree::Func(const TClassNodeData *Data)                                                                 \
-    {                                                                                                                  \
-        return Data && Data->Kind == (KindValue) ? static_cast<Type *>(Data->Member) : nullptr;                        \
-    }
-KESTRIN_NODE_MEMBER(NodeProperty, TCacheProperty, ckProperty)
-KESTRIN_NODE_MEMBER(NodeMethod, TCacheMethod, ckMethod)
-KESTRIN_NODE_MEMBER(NodeParameter, TCacheParameter, ckParameter)
-KESTRIN_NODE_MEMBER(NodeQuery, TCacheQuery, ckQuery)
-KESTRIN_NODE_MEMBER(NodeXData, TCacheXData, ckXData)
-KESTRIN_NODE_MEMBER(NodeIndex, TCacheIndex, ckIndex)
-KESTRIN_NODE_MEMBER(NodeTrigger, TCacheTrigger, ckSqlTrigger)
-KESTRIN_NODE_MEMBER(NodeForeignKey, TForeignKey, ckForeignKey)
-#undef KESTRIN_NODE_MEMBER
 
 // ---------------------------------------------------------------- shape
 
@@ -203,7 +158,7 @@ TClassNode *TClassTree::AddClassTreeNode(TClassNode *Parent, TCacheClass *Class,
     node->Data.Class = Class;
     node->Data.Member = Member;
     node->Text = Kind == ckXDatasGroup ? QByteArray(XDatasCaption)
-        : Kind == ckXData              ? MemberName<TCacheXData>(Member)
+        : Kind == ckXData              ? MemberName(NodeMember(&node->Data))
                                        : NodeCaption(node->Data);
     node->ImageIndex = node->SelectedIndex = ImageIndex;
     node->FParent = Parent;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classmodel/classnodekind.h"
+#include "classmodel/memberref.h"
 
 #include <QByteArray>
 
@@ -94,14 +95,20 @@ public:
     static void SetNodeMemberName(TClassNodeData *Data, const QByteArray &NewName);
     static TCacheClass *NodeClass(const TClassNodeData *Data) { return Data ? Data->Class : nullptr; }
     // The member as that record type; null for another kind.
-    static TCacheProperty *NodeProperty(const TClassNodeData *Data);
-    static TCacheMethod *NodeMethod(const TClassNodeData *Data);
-    static TCacheParameter *NodeParameter(const TClassNodeData *Data);
-    static TCacheQuery *NodeQuery(const TClassNodeData *Data);
-    static TCacheXData *NodeXData(const TClassNodeData *Data);
-    static TCacheIndex *NodeIndex(const TClassNodeData *Data);
-    static TCacheTrigger *NodeTrigger(const TClassNodeData *Data);
-    static TForeignKey *NodeForeignKey(const TClassNodeData *Data);
+    static TMemberRef NodeMember(const TClassNodeData *Data)
+    {
+        return Data ? MemberRef(Data->Kind, Data->Member) : TMemberRef();
+    }
+    template <class T>
+    static T *NodeMemberAs(const TClassNodeData *Data)
+    {
+        return MemberAs<T>(NodeMember(Data));
+    }
+    static TCacheProperty *NodeProperty(const TClassNodeData *Data) { return NodeMemberAs<TCacheProperty>(Data); }
+    static TCacheMethod *NodeMethod(const TClassNodeData *Data) { return NodeMemberAs<TCacheMethod>(Data); }
+    static TCacheParameter *NodeParameter(const TClassNodeData *Data) { return NodeMemberAs<TCacheParameter>(Data); }
+    static TCacheQuery *NodeQuery(const TClassNodeData *Data) { return NodeMemberAs<TCacheQuery>(Data); }
+    static TCacheXData *NodeXData(const TClassNodeData *Data) { return NodeMemberAs<TCacheXData>(Data); }
 
     // ---- Shape
     int RootCount() const { return int(FRoots.size()); }

@@ -1,7 +1,7 @@
 #include "membercommands.h"
 
 #include "classexplorer.h"
-#include "inheritance.h"
+#include "workspace/inheritance.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
@@ -260,7 +260,8 @@ bool TMemberCommands::Delete()
         for (const TCollectedMember &m : FInheritance.CollectMembers(cls->Name, kind, false)) {
             if (m.Name != caption)
                 continue;
-            TClassNode *shown = FExplorer.Tree().AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
+            TClassNode *shown =
+                FExplorer.Tree().AddClassTreeNode(group, cls, InheritedImage, kind, MemberPointer(m.Member));
             shown->Data.Inherited = true;
             break;
         }
@@ -325,7 +326,7 @@ void TMemberCommands::ExpandInheritedMembers(TClassNode *Placeholder)
     TClassTree &tree = FExplorer.Tree();
     tree.BeginUpdate();
     for (const TCollectedMember &m : FInheritance.CollectMembers(cls->Name, kind, false)) {
-        TClassNode *node = tree.AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
+        TClassNode *node = tree.AddClassTreeNode(group, cls, InheritedImage, kind, MemberPointer(m.Member));
         node->Data.Inherited = true;
     }
     group->Data.Inherited = true;
@@ -426,9 +427,9 @@ TClassNode *TMemberCommands::OverrideInherited(TClassNode *Node)
     if (!IsMemberKind(kind) && kind != ckXData)
         return Node;
     TCacheClass *cls = Node->Data.Class;
-    const QByteArray name = TInheritance::MemberName(kind, Node->Data.Member);
+    const QByteArray name = MemberName(MemberRef(kind, Node->Data.Member));
     for (void *own : TInheritance::OwnMembers(*cls, kind))
-        if (TInheritance::MemberName(kind, own) == name)
+        if (MemberName(MemberRef(kind, own)) == name)
             throw ETolvanUserError(DuplicateMessage(kind));
     void *copy = cls->AddMember(kind, name);
     CopyRecord(kind, Node->Data.Member, copy);

@@ -1,7 +1,7 @@
 #include "classoperations.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlparser.h"
@@ -285,7 +285,7 @@ QByteArray TClassOperations::MemberText(TClassNode *Node)
     if (!Node || !Node->Data.Class || !Node->Data.Member)
         return {};
     const TServerVersion version = FExplorer.GetServerVersion();
-    TFixedCDLVersions versions(version.Major + version.Minor / 10.0, FExplorer.ServerMajorVersion());
+    TFixedCDLVersions versions(version, FExplorer.ServerMajorVersion());
     TCDLWriter writer(versions);
     TCDLLines lines;
     switch (Node->Data.Kind) {
@@ -427,8 +427,11 @@ void TClassOperations::UndoClass()
         return;
     TClassNode *selected = FExplorer.Selected();
     const int newest = cls->Undo.Count() - 1;
-    const bool same = selected && cls->Undo.Entry(newest).Kind == selected->Data.Kind
-        && cls->Undo.ItemName(newest) == TClassTree::NodeCaption(selected->Data, selected->Text);
+    // The selected member's entry, also when the change renamed it.
+    const TUndoEntry &entry = cls->Undo.Entry(newest);
+    const bool same = selected && entry.Kind == selected->Data.Kind
+        && (cls->Undo.ItemName(newest) == TClassTree::NodeCaption(selected->Data, selected->Text)
+            || (entry.Position >= 0 && entry.Changed == UndoItemOf(selected->Data.Kind, selected->Data.Member)));
     cls->Undo.Undo();
     FExplorer.Tree().SyncClassNode(classNode);
     if (same && FExplorer.Tree().Contains(selected) && FExplorer.ShowNodeDetails)

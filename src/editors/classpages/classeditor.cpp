@@ -1014,7 +1014,7 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
 void TClassEditor::ConfigureEditorPages(const TPageVersions &Versions)
 {
     FVersions = Versions;
-    FStoragePage->SetVersions(Versions.Major, Versions.Decimal);
+    FStoragePage->SetVersions(Versions.Major, Versions.Version);
     // Refilling the lists is no edit of the user's: the pages keep whatever mark they had.
     const bool changed = FPane.PaneChanged();
     FPane.Fill([&] { ConfigureControls(Versions); });
@@ -1084,11 +1084,8 @@ bool TClassEditor::ShowPagesByTag(int Tag, TCacheClass *CurrentClass)
     bool design = false;
     if (Tag <= 100 && Tag != 18 && Tag != 19 && CurrentClass) {
         design = CurrentClass->IsForm();
-        if (!design && FConnection && FConnection->Active()) {
-            const QByteArray name = DoubleQuotes(CurrentClass->Name);
-            design = FConnection->GetValueRaw("##class(%Library.TLProject).IsTolvanForm(\"" + name + "\")") == "1"
-                || FConnection->GetValueRaw("##class(%Library.TLProject).IsWebForm(\"" + name + "\")") == "1";
-        }
+        if (!design && IsFormClass)
+            design = IsFormClass(CurrentClass->Name);
     }
     if (Tag == 100)
         design = false;
@@ -1349,7 +1346,7 @@ void TClassEditor::ShowClassDetails(TCacheClass &Class)
     for (const TForeignKey &k : Class.ForeignKeys)
         new QTreeWidgetItem(p.ForeignKeysList, {U(k.Name), U(k.Properties)});
     p.ProjectionsList->clear();
-    if (FVersions.Decimal >= 5)
+    if (FVersions.Version.AtLeast(5, 0))
         for (const TCacheProjection &j : Class.Projections)
             new QTreeWidgetItem(p.ProjectionsList, {U(j.Name), U(j.Type)});
 }

@@ -60,6 +60,9 @@ public:
     TApplyHooks &Hooks() { return FHooks; }
     // Opens a class (with its superclasses) so that its parameters can be listed; raises on failure.
     std::function<void(const QByteArray &ClassName)> OpenClassWithSupers;
+    // Whether the server holds a class the model does not know as a form (the workspace asks);
+    // unset: only the model's own form flag counts.
+    std::function<bool(const QByteArray &ClassName)> IsFormClass;
     // True while the current object is held read-only (the pickers then change nothing).
     std::function<bool()> IsCurrentObjectLocked;
     // Shows a message box; by default the studio's message dialog. Tests replace it.

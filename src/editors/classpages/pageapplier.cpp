@@ -1,5 +1,6 @@
 #include "editors/classpages/pageapplier.h"
 
+#include "classmodel/memberref.h"
 #include "classmodel/recordfields.h"
 #include "connection/helpers.h"
 #include "connection/servernames.h"
@@ -192,26 +193,6 @@ void RemoveOwnMember(TCacheClass &Class, TClassNodeKind Kind, void *Member)
     }
 }
 
-QByteArray MemberName(TClassNodeKind Kind, const void *Member)
-{
-    if (!Member)
-        return {};
-    switch (Kind) {
-    case ckProperty:
-        return static_cast<const TCacheProperty *>(Member)->Name;
-    case ckMethod:
-        return static_cast<const TCacheMethod *>(Member)->Name;
-    case ckParameter:
-        return static_cast<const TCacheParameter *>(Member)->Name;
-    case ckQuery:
-        return static_cast<const TCacheQuery *>(Member)->Name;
-    case ckXData:
-        return static_cast<const TCacheXData *>(Member)->Name;
-    default:
-        return {};
-    }
-}
-
 TPageApplier::TPageApplier(TPageVersions Versions, TApplyHooks Hooks) : FVersions(Versions), FHooks(std::move(Hooks)) {}
 
 bool TPageApplier::IsValidClassName(const QByteArray &Name)
@@ -359,7 +340,7 @@ void TPageApplier::ApplyMember(TPageTarget &Target, const V &Values)
     }
     // An override: the class must not already have an own member of the page's name, and a
     // renamed one follows the kind's rule; both before the own copy is added.
-    const QByteArray inheritedName = MemberName(kind, Target.Member);
+    const QByteArray inheritedName = MemberName(MemberRef(kind, Target.Member));
     const QByteArray &name = Values.Fields.Name;
     CheckMemberRename(cls, kind, inheritedName, name);
     if (name == inheritedName) {

@@ -79,5 +79,3 @@ private:
 void *AddOwnMember(TCacheClass &Class, TClassNodeKind Kind, const QByteArray &Name);
 // Removes that member again (used when an override could not be filled).
 void RemoveOwnMember(TCacheClass &Class, TClassNodeKind Kind, void *Member);
-// The name of a member record of that kind; empty for other kinds or null.
-QByteArray MemberName(TClassNodeKind Kind, const void *Member);

@@ -8,6 +8,8 @@
 #include "classmodel/classnodekind.h"
 #include "editors/memberedit/paramedit.h" // StandardPropertyParameters: offered on every property
 
+#include "connection/serverversion.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -17,8 +19,8 @@
 struct TPageVersions
 {
     int Major = 0; // integer major version: class-name qualification, the 5 gates
-    double Decimal = 0; // major + minor / 10: the 4.2 gates
-    bool Newer() const { return Decimal >= 4.2 - 1e-9; }
+    TServerVersion Version; // major and minor compared as numbers: the 4.2 gates (4.10 is above 4.2)
+    bool Newer() const { return Version.AtLeast(4, 2); }
     bool ProjectionsShown() const { return Major >= 5; }
 };
 

@@ -1,7 +1,7 @@
 #include "hierarchyview.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classexplorer/view/guarded.h"
 

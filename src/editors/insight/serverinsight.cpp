@@ -4,7 +4,7 @@
 #include "classmodel/cachemembers.h"
 #include "classmodel/classnodekind.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/insight/defineinfo.h"
 #include "platform/codepage.h"
 
@@ -83,10 +83,10 @@ TInsightModel ServerInsightModel(TClassExplorer &explorer, TInheritance &inherit
         // What the class overrides is listed once, as its own.
         for (const TCollectedMember &c : inheritance.CollectMembers(cls->Name, ckProperty, false, rmSilent))
             if (!own.contains(c.Name))
-                members.InheritedProperties << PropertyMember(*static_cast<const TCacheProperty *>(c.Member));
+                members.InheritedProperties << PropertyMember(*MemberAs<TCacheProperty>(c.Member));
         for (const TCollectedMember &c : inheritance.CollectMembers(cls->Name, ckMethod, false, rmSilent))
             if (!own.contains(c.Name))
-                members.InheritedMethods << MethodMember(*static_cast<const TCacheMethod *>(c.Member));
+                members.InheritedMethods << MethodMember(*MemberAs<TCacheMethod>(c.Member));
         return members;
     };
     model.IncludeLines = [&explorer](const QString &includeName) {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-TParamEditorKind ParamEditorKind(const TCacheParameter &Parameter, double ServerVersion)
+TParamEditorKind ParamEditorKind(const TCacheParameter &Parameter, const TServerVersion &ServerVersion)
 {
-    if (ServerVersion < 4.2 - 1e-9)
+    if (!ServerVersion.AtLeast(4, 2))
         return TParamEditorKind::String;
     const QByteArray &t = Parameter.Type;
     if (t == "TEXT")

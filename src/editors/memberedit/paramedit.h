@@ -5,6 +5,7 @@
 // between a stored value and what the editor shows.
 
 #include "classmodel/cachemembers.h"
+#include "connection/serverversion.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,7 +23,7 @@ enum class TParamEditorKind : int {
 
 // By the parameter's Type (exact comparison); every parameter gets String on servers below 4.2.
 // ENUM parameters are chosen from their constraint whatever the kind (IsEnumParameter).
-TParamEditorKind ParamEditorKind(const TCacheParameter &Parameter, double ServerVersion);
+TParamEditorKind ParamEditorKind(const TCacheParameter &Parameter, const TServerVersion &ServerVersion);
 bool IsEnumParameter(const TCacheParameter &Parameter);
 // The choices of an ENUM parameter: an empty entry, then the constraint's values.
 QList<QByteArray> EnumChoices(const TCacheParameter &Parameter);

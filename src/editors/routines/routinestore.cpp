@@ -1,6 +1,7 @@
 #include "editors/routines/routinestore.h"
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
+#include "connection/servernames.h"
 
 #include "connection/cacheobjecterror.h"
 #include "connection/helpers.h"
@@ -35,7 +36,7 @@ TRoutineName TRoutineName::Split(const QByteArray &name)
     return r;
 }
 
-bool IsValidRoutineBase(const QByteArray &base) { return TObjectLocks::IsValidRoutineName(base); }
+bool IsValidRoutineBase(const QByteArray &base) { return IsValidRoutineName(base); }
 
 void CheckRoutineName(const QByteArray &name)
 {

@@ -3,7 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
 #include "connection/tolvanerror.h"
-#include "editors/classexplorer/loadedclasses.h"
+#include "workspace/loadedclasses.h"
 
 #include <QSet>
 
@@ -11,10 +11,9 @@
 
 namespace {
 
-constexpr double kEpsilon = 1e-9;
-bool NewGlobals(double Version) { return Version >= 4.2 - kEpsilon; }
+bool NewGlobals(const TServerVersion &Version) { return Version.AtLeast(4, 2); }
 
-QByteArray Location(const char *OldForm, const char *NewForm, const QByteArray &ClassName, double Version)
+QByteArray Location(const char *OldForm, const char *NewForm, const QByteArray &ClassName, const TServerVersion &Version)
 {
     return QByteArray(NewGlobals(Version) ? NewForm : OldForm).replace("%s", ClassName);
 }
@@ -23,24 +22,24 @@ bool SameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt
 
 } // namespace
 
-QByteArray DefaultDataLocation(const QByteArray &ClassName, double Version)
+QByteArray DefaultDataLocation(const QByteArray &ClassName, const TServerVersion &Version)
 {
     return Location("^oo%sD", "^%sD", ClassName, Version);
 }
 
-QByteArray DefaultIdLocation(const QByteArray &ClassName, double Version)
+QByteArray DefaultIdLocation(const QByteArray &ClassName, const TServerVersion &Version)
 {
     return DefaultDataLocation(ClassName, Version);
 }
 
-QByteArray DefaultIndexLocation(const QByteArray &ClassName, double Version)
+QByteArray DefaultIndexLocation(const QByteArray &ClassName, const TServerVersion &Version)
 {
     return Location("^oo%sI", "^%sI", ClassName, Version);
 }
 
-QByteArray DefaultStreamLocation(const QByteArray &ClassName, double Version)
+QByteArray DefaultStreamLocation(const QByteArray &ClassName, const TServerVersion &Version)
 {
-    return Version >= 5 - kEpsilon ? "^" + ClassName + "S" : QByteArray();
+    return Version.AtLeast(5, 0) ? "^" + ClassName + "S" : QByteArray();
 }
 
 QByteArray FreeName(const QByteArray &Pattern, const QByteArrayList &Taken)
@@ -59,7 +58,8 @@ QByteArray NewStorageName(const TStorageDefinitions &Storages)
     return Storages.IsEmpty() ? QByteArray("Default") : FreeName("NewStorage%1", NamesOf(Storages));
 }
 
-TStorageDefinition *AddNewStorage(TStorageDefinitions &Storages, const QByteArray &ClassName, int Major, double Version)
+TStorageDefinition *AddNewStorage(TStorageDefinitions &Storages, const QByteArray &ClassName, int Major,
+                                  const TServerVersion &Version)
 {
     const QByteArray name = NewStorageName(Storages);
     TStorageDefinition *s = Storages.Add();

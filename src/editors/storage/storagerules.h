@@ -5,6 +5,7 @@
 // and the properties offered to the storage dialogs.
 
 #include "classmodel/storagedefinitions.h"
+#include "connection/serverversion.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -15,15 +16,15 @@
 class TCacheClass;
 class TLoadedClasses;
 
-// ---- Default globals of a new storage (Version: major + minor / 10)
+// ---- Default globals of a new storage, by the server's version
 
 // "^oo<class>D" below 4.2, "^<class>D" from 4.2 on; the counter uses the same global.
-QByteArray DefaultDataLocation(const QByteArray &ClassName, double Version);
-QByteArray DefaultIdLocation(const QByteArray &ClassName, double Version);
+QByteArray DefaultDataLocation(const QByteArray &ClassName, const TServerVersion &Version);
+QByteArray DefaultIdLocation(const QByteArray &ClassName, const TServerVersion &Version);
 // "^oo<class>I" below 4.2, "^<class>I" from 4.2 on.
-QByteArray DefaultIndexLocation(const QByteArray &ClassName, double Version);
+QByteArray DefaultIndexLocation(const QByteArray &ClassName, const TServerVersion &Version);
 // "^<class>S" from version 5 on, empty before.
-QByteArray DefaultStreamLocation(const QByteArray &ClassName, double Version);
+QByteArray DefaultStreamLocation(const QByteArray &ClassName, const TServerVersion &Version);
 
 // ---- Names
 
@@ -46,7 +47,7 @@ QByteArray NewStorageName(const TStorageDefinitions &Storages);
 
 // Adds a storage of the default type with the default globals of ClassName and returns it.
 TStorageDefinition *AddNewStorage(TStorageDefinitions &Storages, const QByteArray &ClassName, int Major,
-                                  double Version);
+                                  const TServerVersion &Version);
 
 // ---- Changing a storage
 

@@ -118,9 +118,9 @@ TIndexForm::TIndexForm(QWidget *parent) : QDialog(parent)
     };
 }
 
-void TIndexForm::SetServerVersion(double Version)
+void TIndexForm::SetServerVersion(const TServerVersion &Version)
 {
-    const bool newer = Version >= 4.2 - 1e-9;
+    const bool newer = Version.AtLeast(4, 2);
     Tabs->setTabVisible(Tabs->indexOf(FParametersTab), newer);
     auto *form = qobject_cast<QFormLayout *>(IndexNameEdit->parentWidget()->layout());
     form->setRowVisible(cmbIndexType, newer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classmodel/cachemembers.h"
+#include "connection/serverversion.h"
 #include "editors/memberedit/membernames.h"
 
 #include <QDialog>
@@ -29,7 +30,7 @@ public:
     // Finds superclasses for the duplicate check.
     TFindClass FindClass;
     // 4.2 and later show the parameters, the index type and the SQL name.
-    void SetServerVersion(double Version);
+    void SetServerVersion(const TServerVersion &Version);
     void SetReadOnly(bool ReadOnly) { FReadOnly = ReadOnly; }
     // Asks for a parameter's new value (caption, prompt, value in / out); false on Cancel. By
     // default an input box.

@@ -237,7 +237,7 @@ void TMemberDialogs::NewIndex()
     TIndexForm form(QApplication::activeWindow());
     form.FindClass = FindClass();
     form.SetOwnerClass(c);
-    form.SetServerVersion(FEditor.Versions().Decimal);
+    form.SetServerVersion(FEditor.Versions().Version);
     form.SetIndex(&index);
     // The record joins the class on OK only: Cancel leaves the class as it was.
     if (Run(form) != QDialog::Accepted)
@@ -258,7 +258,7 @@ void TMemberDialogs::EditIndex()
     TIndexForm form(QApplication::activeWindow());
     form.FindClass = FindClass();
     form.SetOwnerClass(c);
-    form.SetServerVersion(FEditor.Versions().Decimal);
+    form.SetServerVersion(FEditor.Versions().Version);
     form.SetReadOnly(readOnly);
     TCacheIndex edited = c->Indices[row];
     form.SetIndex(&edited);
@@ -562,7 +562,7 @@ void TMemberDialogs::OverrideParameter(const QByteArray &Name)
     if (!definition)
         definition = &none;
     TOverrideForm form(U(Name), row->Set, QApplication::activeWindow());
-    form.SetupEditor(ParamEditorKind(*definition, FEditor.Versions().Decimal), definition->Flags,
+    form.SetupEditor(ParamEditorKind(*definition, FEditor.Versions().Version), definition->Flags,
                      definition->Constraint);
     form.SetValue(row->Value);
     if (Run(form) != QDialog::Accepted)

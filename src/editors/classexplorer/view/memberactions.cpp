@@ -4,7 +4,7 @@
 #include "guarded.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/inheritance.h"
+#include "workspace/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
 
 #include "platform/codepage.h"
@@ -17,7 +17,7 @@
 #include <QWidget>
 
 TMemberActions::TMemberActions(TClassExplorer &explorer, TClassTreeView *tree, QWidget *parent)
-    : QObject(parent), FExplorer(explorer), FInheritance(std::make_unique<TInheritance>(explorer)),
+    : QObject(parent), FExplorer(explorer), FInheritance(std::make_unique<TInheritance>(explorer.Workspace())),
       FCommands(std::make_unique<TMemberCommands>(explorer, *FInheritance))
 {
     setObjectName(QStringLiteral("MemberActions"));

@@ -2,7 +2,7 @@
 
 #include "editors/insight/view/editorinsight.h"
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/globals/cspfiles.h"
 
 #include "connection/cachecsp.h"

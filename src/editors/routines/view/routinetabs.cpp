@@ -4,7 +4,7 @@
 #include "editors/routines/includeline.h"
 #include "editors/routines/routinestore.h"
 
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 

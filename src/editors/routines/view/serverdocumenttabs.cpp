@@ -1,7 +1,7 @@
 #include "editors/routines/view/serverdocumenttabs.h"
 
 #include "connection/tolvanerror.h"
-#include "editors/classexplorer/objectlocks.h"
+#include "workspace/objectlocks.h"
 
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"

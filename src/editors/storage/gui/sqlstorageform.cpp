@@ -287,7 +287,7 @@ void TSQLStorageForm::BuildPages()
              QStringLiteral("New map"), "sbDeleteMap", QStringLiteral("Delete map"));
 }
 
-bool TSQLStorageForm::Newer() const { return FDecimal >= 4.2 - 1e-9; }
+bool TSQLStorageForm::Newer() const { return FVersion.AtLeast(4, 2); }
 
 QTreeWidgetItem *TSQLStorageForm::AddNode(QTreeWidgetItem *Parent, TNodeKind Kind, const QByteArray &Caption,
                                           void *Item)
@@ -314,11 +314,11 @@ QTreeWidgetItem *TSQLStorageForm::AddMapNodes(QTreeWidgetItem *Parent, TSQLMapDe
 }
 
 void TSQLStorageForm::SetStorage(TStorageDefinition &Storage, const QList<TStoragePropertyChoice> &Properties,
-                                 const QByteArrayList &Types, int Major, double Decimal)
+                                 const QByteArrayList &Types, int Major, const TServerVersion &Version)
 {
     TControls &c = *C;
     FMajor = Major;
-    FDecimal = Decimal;
+    FVersion = Version;
     FLoading = true;
     c.cmbDName->clear();
     for (const TStoragePropertyChoice &p : Properties)

@@ -48,7 +48,7 @@ public:
     // type list; the server version decides which fields exist (4.2 and later: the storage's own
     // globals and SQL fields; before: the SQL binding's).
     void SetStorage(TStorageDefinition &Storage, const QList<TStoragePropertyChoice> &Properties,
-                    const QByteArrayList &Types, int Major, double Decimal);
+                    const QByteArrayList &Types, int Major, const TServerVersion &Version);
 
     TStorageDefinition *WorkingCopy() const { return FWork ? &FWork->Copy() : nullptr; }
     QTreeWidget *Tree() const { return FTree; }
@@ -83,7 +83,7 @@ private:
     std::unique_ptr<TControls> C;
     std::unique_ptr<TStorageWorkingCopy> FWork;
     int FMajor = 5;
-    double FDecimal = 5.0;
+    TServerVersion FVersion{5, 0};
     bool FLoading = false;
     QTreeWidgetItem *FLastNode = nullptr;
     QTreeWidgetItem *FSQLBindingNode = nullptr;

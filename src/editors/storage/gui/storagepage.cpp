@@ -3,7 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
 #include "connection/tolvanerror.h"
-#include "editors/classexplorer/loadedclasses.h"
+#include "workspace/loadedclasses.h"
 #include "editors/storage/gui/sqlstorageform.h"
 #include "editors/storage/gui/storageform.h"
 #include "editors/storage/gui/storagewidgets.h"
@@ -98,10 +98,10 @@ TStoragePage::TStoragePage(QWidget *Page, TRadioGroup *ClassType, QComboBox *Cur
     ExecDialog = [](QDialog &d) { return d.exec(); };
 }
 
-void TStoragePage::SetVersions(int Major, double Decimal)
+void TStoragePage::SetVersions(int Major, const TServerVersion &Version)
 {
     FMajor = Major;
-    FDecimal = Decimal;
+    FVersion = Version;
 }
 
 QByteArrayList TStoragePage::TypesFor(bool Persistent) const
@@ -201,7 +201,7 @@ void TStoragePage::NewStorage()
 {
     if (!FClass)
         return;
-    TStorageDefinition *s = AddNewStorage(FClass->Storages, FClass->Name, FMajor, FDecimal);
+    TStorageDefinition *s = AddNewStorage(FClass->Storages, FClass->Name, FMajor, FVersion);
     Fill();
     FCurrent->addItem(ToUnicode(s->Name));
     emit ClassModified();
@@ -239,7 +239,7 @@ void TStoragePage::EditStorage()
     QWidget *window = FGrid->window();
     if (sql) {
         TSQLStorageForm form(window);
-        form.SetStorage(*s, properties, TypesFor(true), FMajor, FDecimal);
+        form.SetStorage(*s, properties, TypesFor(true), FMajor, FVersion);
         if (ExecDialog(form) != QDialog::Accepted)
             return;
     } else {

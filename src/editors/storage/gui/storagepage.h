@@ -27,7 +27,7 @@ public:
     TStoragePage(QWidget *Page, TRadioGroup *ClassType, QComboBox *Current, QObject *parent = nullptr);
 
     // The server: integer major version and major + minor / 10.
-    void SetVersions(int Major, double Decimal);
+    void SetVersions(int Major, const TServerVersion &Version);
     // Fills the grid and the current storage list from the class (null: nothing).
     void Show(TCacheClass *Class);
 
@@ -69,6 +69,6 @@ private:
     QComboBox *FCurrent;
     TCacheClass *FClass = nullptr;
     int FMajor = 5;
-    double FDecimal = 5.0;
+    TServerVersion FVersion{5, 0};
     bool FFilling = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classmodel/classnodekind.h"
+#include "classmodel/memberref.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -11,7 +12,7 @@
 #include <functional>
 
 class TCacheClass;
-class TClassExplorer;
+class TWorkspace;
 struct TCacheProperty;
 struct TCacheMethod;
 struct TCacheParameter;
@@ -25,7 +26,7 @@ struct TCacheXData;
 struct TCollectedMember
 {
     QByteArray Name;
-    void *Member = nullptr;
+    TMemberRef Member;
     TCacheClass *Owner = nullptr;
 };
 
@@ -59,7 +60,7 @@ struct TClassHierarchy
 class TInheritance
 {
 public:
-    explicit TInheritance(TClassExplorer &explorer);
+    explicit TInheritance(TWorkspace &workspace);
 
     // Shows a problem of a collection; Notifier when unset.
     std::function<void(const QString &text)> ShowMessage;
@@ -83,14 +84,21 @@ public:
 
     // The class's own member of that name, else the first inherited one; null when neither.
     void *FindInherited(TCacheClass &Class, quint8 Kind, const QByteArray &Name, TReportMode Mode = rmShow);
-    TCacheProperty *FindPropertyInherited(TCacheClass &Class, const QByteArray &Name);
-    TCacheMethod *FindMethodInherited(TCacheClass &Class, const QByteArray &Name);
-    TCacheParameter *FindParameterInherited(TCacheClass &Class, const QByteArray &Name);
-    TCacheQuery *FindQueryInherited(TCacheClass &Class, const QByteArray &Name);
-    TCacheIndex *FindIndexInherited(TCacheClass &Class, const QByteArray &Name);
-    TCacheTrigger *FindTriggerInherited(TCacheClass &Class, const QByteArray &Name);
-    TForeignKey *FindForeignKeyInherited(TCacheClass &Class, const QByteArray &Name);
-    TCacheXData *FindXDataInherited(TCacheClass &Class, const QByteArray &Name);
+    template <class T>
+    T *FindInheritedAs(TCacheClass &Class, const QByteArray &Name)
+    {
+        constexpr TClassNodeKind kind = MemberKindOf<T>();
+        return MemberAs<T>(MemberRef(kind, FindInherited(Class, kind, Name)));
+    }
+    TCacheProperty *FindPropertyInherited(TCacheClass &Class, const QByteArray &Name)
+    {
+        return FindInheritedAs<TCacheProperty>(Class, Name);
+    }
+    TCacheMethod *FindMethodInherited(TCacheClass &Class, const QByteArray &Name)
+    {
+        return FindInheritedAs<TCacheMethod>(Class, Name);
+    }
+
 
     // The names of Kind that Class has, own and inherited, from one collection.
     QSet<QByteArray> TakenNames(TCacheClass &Class, quint8 Kind, TReportMode Mode = rmShow);
@@ -103,8 +111,7 @@ public:
     // Both trees of one class; a cycle met in both is reported once.
     TClassHierarchy BuildHierarchy(const QByteArray &ClassName);
 
-    // Member records of a class model by kind: the record's name, and every record of a kind.
-    static QByteArray MemberName(quint8 Kind, const void *Member);
+    // Every member record of a kind of a class model.
     static QList<void *> OwnMembers(TCacheClass &Class, quint8 Kind);
 
 private:
@@ -115,5 +122,5 @@ private:
     void BuildSubclasses(THierarchyNode &node, TWalk &walk);
     void Report(const QString &text);
 
-    TClassExplorer &FExplorer;
+    TWorkspace &FWorkspace;
 };

@@ -1,6 +1,6 @@
 #include "inheritance.h"
 
-#include "classexplorer.h"
+#include "workspace.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
@@ -20,12 +20,6 @@ QList<void *> Records(TOwnedList<T> &list)
     for (T &item : list)
         out.append(&item);
     return out;
-}
-
-template <typename T>
-QByteArray NameOf(const void *member)
-{
-    return static_cast<const T *>(member)->Name;
 }
 
 QString MissingClassMessage(const QByteArray &name)
@@ -62,7 +56,7 @@ struct TInheritance::TWalk
     bool Cycle = false;
 };
 
-TInheritance::TInheritance(TClassExplorer &explorer) : FExplorer(explorer) {}
+TInheritance::TInheritance(TWorkspace &workspace) : FWorkspace(workspace) {}
 
 void TInheritance::Report(const QString &text)
 {
@@ -74,11 +68,11 @@ void TInheritance::Report(const QString &text)
 
 QByteArray TInheritance::ResolveClassName(const QByteArray &ContextClass, const QByteArray &Name) const
 {
-    if (FExplorer.FindLoadedClass(Name) || FExplorer.ServerMajorVersion() < 4 || Name.contains('.')
+    if (FWorkspace.FindLoadedClass(Name) || FWorkspace.ServerMajorVersion() < 4 || Name.contains('.')
         || !ContextClass.contains('.'))
         return Name;
     const QByteArray inPackage = ContextClass.left(ContextClass.lastIndexOf('.')) + '.' + Name;
-    return FExplorer.FindLoadedClass(inPackage) ? inPackage : Name;
+    return FWorkspace.FindLoadedClass(inPackage) ? inPackage : Name;
 }
 
 QByteArrayList TInheritance::Superclasses(const TCacheClass &Class) const
@@ -90,32 +84,6 @@ QByteArrayList TInheritance::Superclasses(const TCacheClass &Class) const
             out.append(ResolveClassName(Class.Name, name));
     }
     return out;
-}
-
-QByteArray TInheritance::MemberName(quint8 Kind, const void *Member)
-{
-    if (!Member)
-        return {};
-    switch (Kind) {
-    case ckProperty:
-        return NameOf<TCacheProperty>(Member);
-    case ckMethod:
-        return NameOf<TCacheMethod>(Member);
-    case ckParameter:
-        return NameOf<TCacheParameter>(Member);
-    case ckQuery:
-        return NameOf<TCacheQuery>(Member);
-    case ckIndex:
-        return NameOf<TCacheIndex>(Member);
-    case ckSqlTrigger:
-        return NameOf<TCacheTrigger>(Member);
-    case ckForeignKey:
-        return NameOf<TForeignKey>(Member);
-    case ckXData:
-        return NameOf<TCacheXData>(Member);
-    default:
-        return {};
-    }
 }
 
 QList<void *> TInheritance::OwnMembers(TCacheClass &Class, quint8 Kind)
@@ -145,8 +113,8 @@ QList<void *> TInheritance::OwnMembers(TCacheClass &Class, quint8 Kind)
 TCacheClass *TInheritance::Enter(const QByteArray &ClassName, TWalk &walk)
 {
     walk.Missing = walk.Cycle = false;
-    FExplorer.OpenClass(ClassName, false);
-    TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
+    FWorkspace.OpenClass(ClassName, false);
+    TCacheClass *cls = FWorkspace.FindLoadedClass(ClassName);
     QString problem;
     if (!cls) {
         walk.Missing = true;
@@ -177,7 +145,8 @@ void TInheritance::Collect(const QByteArray &ClassName, quint8 Kind, bool Includ
     if (!IncludeOwn)
         return;
     for (void *member : OwnMembers(*cls, Kind)) {
-        const TCollectedMember found{MemberName(Kind, member), member, cls};
+        const TMemberRef ref = MemberRef(Kind, member);
+        const TCollectedMember found{MemberName(ref), ref, cls};
         const auto at = walk.Positions.constFind(found.Name);
         if (at != walk.Positions.constEnd()) {
             walk.Members[*at] = found;
@@ -205,35 +174,20 @@ void *TInheritance::FindInherited(TCacheClass &Class, quint8 Kind, const QByteAr
             return own;
     } else {
         for (void *own : OwnMembers(Class, Kind))
-            if (MemberName(Kind, own) == Name)
+            if (MemberName(MemberRef(Kind, own)) == Name)
                 return own;
     }
     for (const TCollectedMember &m : CollectMembers(Class.Name, Kind, false, Mode))
         if (m.Name == Name)
-            return m.Member;
+            return MemberPointer(m.Member);
     return nullptr;
 }
-
-#define KESTRIN_FIND_INHERITED(Func, Type, KindValue)                                                                  \
-    Type *TInheritance::Func(TCacheClass &Class, const QByteArray &Name)                                               \
-    {                                                                                                                  \
-        return static_cast<Type *>(FindInherited(Class, KindValue, Name));                                             \
-    }
-KESTRIN_FIND_INHERITED(FindPropertyInherited, TCacheProperty, ckProperty)
-KESTRIN_FIND_INHERITED(FindMethodInherited, TCacheMethod, ckMethod)
-KESTRIN_FIND_INHERITED(FindParameterInherited, TCacheParameter, ckParameter)
-KESTRIN_FIND_INHERITED(FindQueryInherited, TCacheQuery, ckQuery)
-KESTRIN_FIND_INHERITED(FindIndexInherited, TCacheIndex, ckIndex)
-KESTRIN_FIND_INHERITED(FindTriggerInherited, TCacheTrigger, ckSqlTrigger)
-KESTRIN_FIND_INHERITED(FindForeignKeyInherited, TForeignKey, ckForeignKey)
-KESTRIN_FIND_INHERITED(FindXDataInherited, TCacheXData, ckXData)
-#undef KESTRIN_FIND_INHERITED
 
 QSet<QByteArray> TInheritance::TakenNames(TCacheClass &Class, quint8 Kind, TReportMode Mode)
 {
     QSet<QByteArray> taken;
     for (void *own : OwnMembers(Class, Kind))
-        taken.insert(MemberName(Kind, own));
+        taken.insert(MemberName(MemberRef(Kind, own)));
     for (const TCollectedMember &m : CollectMembers(Class.Name, Kind, false, Mode))
         taken.insert(m.Name);
     return taken;
@@ -245,7 +199,7 @@ THierarchyNode TInheritance::SuperclassTree(const QByteArray &ClassName)
 {
     TWalk walk;
     THierarchyNode root;
-    root.Name = FullClassName(ClassName, FExplorer.ServerMajorVersion());
+    root.Name = FullClassName(ClassName, FWorkspace.ServerMajorVersion());
     BuildSuperclasses(root, walk);
     return root;
 }
@@ -260,7 +214,7 @@ void TInheritance::BuildSuperclasses(THierarchyNode &node, TWalk &walk)
     walk.Path.append(cls->Name);
     for (const QByteArray &super : Superclasses(*cls)) {
         THierarchyNode child;
-        child.Name = FullClassName(super, FExplorer.ServerMajorVersion());
+        child.Name = FullClassName(super, FWorkspace.ServerMajorVersion());
         BuildSuperclasses(child, walk);
         node.Children.append(child);
     }
@@ -271,7 +225,7 @@ TClassHierarchy TInheritance::BuildHierarchy(const QByteArray &ClassName)
 {
     TWalk walk;
     TClassHierarchy out;
-    out.Superclasses.Name = out.Subclasses.Name = FullClassName(ClassName, FExplorer.ServerMajorVersion());
+    out.Superclasses.Name = out.Subclasses.Name = FullClassName(ClassName, FWorkspace.ServerMajorVersion());
     BuildSuperclasses(out.Superclasses, walk);
     walk.Path.clear();
     BuildSubclasses(out.Subclasses, walk);
@@ -282,7 +236,7 @@ THierarchyNode TInheritance::SubclassTree(const QByteArray &ClassName)
 {
     TWalk walk;
     THierarchyNode root;
-    root.Name = FullClassName(ClassName, FExplorer.ServerMajorVersion());
+    root.Name = FullClassName(ClassName, FWorkspace.ServerMajorVersion());
     BuildSubclasses(root, walk);
     return root;
 }
@@ -301,8 +255,8 @@ void TInheritance::BuildSubclasses(THierarchyNode &node, TWalk &walk)
         }
         return;
     }
-    const int major = FExplorer.ServerMajorVersion();
-    TLoadedClasses &classes = FExplorer.Classes();
+    const int major = FWorkspace.ServerMajorVersion();
+    TLoadedClasses &classes = FWorkspace.Classes();
     for (int i = 0; i < classes.Count(); ++i) {
         const TCacheClass *c = classes.At(i);
         if (!c->Loaded)

@@ -5,9 +5,9 @@
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/servernames.h"
 #include "platform/codepage.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -81,12 +81,6 @@ bool TObjectLocks::IsProtected(const QByteArray &Name, TObjectKind Kind)
 }
 
 // ---------------------------------------------------------------- hooks
-
-bool TObjectLocks::IsValidRoutineName(const QByteArray &name)
-{
-    static const QRegularExpression grammar(QStringLiteral("^%?[A-Za-z][A-Za-z0-9]*(\\.[A-Za-z0-9]+)*$"));
-    return name.size() <= 255 && grammar.match(QString::fromLatin1(name)).hasMatch();
-}
 
 THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, const QByteArray &User,
                                    const QByteArray &Name, TObjectKind Kind, int Mode, const QByteArray &Message)

@@ -1,6 +1,6 @@
 // The list of objects held read-only.
-#include "editors/classexplorer/lockitemslist.h"
-#include "editors/classexplorer/serverversion.h"
+#include "workspace/lockitemslist.h"
+#include "connection/serverversion.h"
 
 #include <gtest/gtest.h>
 

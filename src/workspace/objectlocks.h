@@ -2,9 +2,10 @@
 
 #include "hookevent.h"
 #include "lockitemslist.h"
-#include "serverversion.h"
+#include "connection/serverversion.h"
 
 #include "connection/objectkind.h"
+#include "connection/servernames.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -75,9 +76,8 @@ public:
     THookResult RunHook(THookEvent Event, const QByteArray &Name, TObjectKind Kind, int Mode = 0);
     THookResult CallHook(THookEvent Event, const QByteArray &Routine, const QByteArray &User, const QByteArray &Name,
                          TObjectKind Kind, int Mode, const QByteArray &Message);
-    // A routine name as it may stand in "$$label^routine": '%' optional, then letters and digits
-    // beginning with a letter, dot-separated parts of letters and digits.
-    static bool IsValidRoutineName(const QByteArray &name);
+    // The routine-name grammar of connection/servernames.h.
+    static bool IsValidRoutineName(const QByteArray &name) { return ::IsValidRoutineName(name); }
 
     // ---- The lock list and the current object
     bool GetCurrentObject(QByteArray &Name, TObjectKind &Kind) const;

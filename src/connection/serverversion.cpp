@@ -10,10 +10,10 @@ TServerVersion TServerVersion::FromAnswer(const QByteArray &answer)
     const QList<QByteArray> parts = words.at(3).split('.');
     bool ok = false;
     TServerVersion v;
-    v.Major = parts.value(0).toInt(&ok);
+    v.Major = parts.value(0).trimmed().toInt(&ok);
     if (!ok)
         v.Major = 0;
-    v.Minor = parts.value(1).toInt(&ok);
+    v.Minor = parts.value(1).trimmed().toInt(&ok);
     if (!ok)
         v.Minor = 0;
     return v;

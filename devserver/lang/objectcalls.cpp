@@ -1,0 +1,160 @@
+#include "devserver/lang/interpreterparts.h"
+
+#include "devserver/objects/object.h"
+
+namespace devserver {
+
+// ---- objects -----------------------------------------------------------------------------
+
+std::shared_ptr<Object> Interpreter::newObject(const ClassDef *cls)
+{
+    std::shared_ptr<Object> o = cls->create ? cls->create(*cls) : std::make_shared<Object>(cls);
+    const int oref = FNextOref++;
+    o->setOref(oref);
+    FObjects.insert(oref, o);
+    if (FObjects.size() > 4096) {
+        for (auto it = FObjects.begin(); it != FObjects.end();)
+            it = it.value().expired() ? FObjects.erase(it) : std::next(it);
+    }
+    return o;
+}
+
+std::shared_ptr<Object> Interpreter::objectByOref(int oref) const
+{
+    auto it = FObjects.find(oref);
+    return it == FObjects.end() ? nullptr : it.value().lock();
+}
+
+std::shared_ptr<Object> Interpreter::objectOf(const Value &v) const
+{
+    if (v.object)
+        return v.object;
+    // A reference passed around as text ("3@%Library.File") still names the object.
+    const int at = int(v.text.indexOf('@'));
+    if (at > 0) {
+        bool ok = false;
+        const int oref = v.text.left(at).toInt(&ok);
+        if (ok) {
+            auto o = objectByOref(oref);
+            if (o && o->className() == v.text.mid(at + 1))
+                return o;
+        }
+    }
+    raise("<INVALID OREF>");
+}
+
+LocalArrayP Interpreter::byRefArray(const Expr &e)
+{
+    Ref r = resolve(e);
+    if (r.global || !r.subs.isEmpty())
+        raise("<SYNTAX>");
+    LocalArrayP &a = FLocals[r.name];
+    if (!a)
+        a = std::make_shared<LocalArray>();
+    return a;
+}
+
+void Interpreter::buildArgs(const std::vector<ExprP> &args, MethodArgs &out)
+{
+    out.args.resize(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Expr &a = *args[i];
+        MethodArgs::Arg &arg = out.args[i];
+        if (a.kind == ExprKind::Omitted)
+            continue;
+        arg.omitted = false;
+        if (a.kind == ExprKind::ByRef) {
+            arg.ref = byRefArray(*a.a);
+            auto root = arg.ref->nodes.find(QByteArray());
+            if (root != arg.ref->nodes.end())
+                arg.value = root->second;
+        } else {
+            arg.value = eval(a);
+        }
+    }
+}
+
+Value Interpreter::callClassMethod(const QByteArray &className, const QByteArray &method, MethodArgs &args)
+{
+    ClassRegistry &reg = ClassRegistry::global();
+    const ClassDef *cls = reg.find(className);
+    if (!cls)
+        raise("<CLASS DOES NOT EXIST>", className);
+    if (method == "%New") {
+        std::shared_ptr<Object> o = newObject(cls);
+        if (const NativeMethod *m = reg.method(cls, "%OnNew")) {
+            CallContext ctx{*this, o, *cls};
+            const Value sc = (*m)(ctx, args);
+            if (!status::isOk(sc.text))
+                return Value("");
+        }
+        return Value::fromObject(o);
+    }
+    const NativeMethod *m = reg.method(cls, method);
+    if (!m)
+        raise("<METHOD DOES NOT EXIST>", method + ',' + cls->name);
+    CallContext ctx{*this, nullptr, *cls};
+    return (*m)(ctx, args);
+}
+
+Value Interpreter::callMethod(const std::shared_ptr<Object> &obj, const QByteArray &method, MethodArgs &args)
+{
+    ClassRegistry &reg = ClassRegistry::global();
+    const ClassDef *cls = obj->classDef();
+    const NativeMethod *m = reg.method(cls, method);
+    if (!m)
+        raise("<METHOD DOES NOT EXIST>", method + ',' + cls->name);
+    CallContext ctx{*this, obj, *cls};
+    return (*m)(ctx, args);
+}
+
+Value Interpreter::property(const std::shared_ptr<Object> &obj, const QByteArray &name)
+{
+    const ClassDef *cls = obj->classDef();
+    const PropertyDef *p = ClassRegistry::global().property(cls, name);
+    if (!p)
+        raise("<PROPERTY DOES NOT EXIST>", name + ',' + cls->name);
+    if (p->get) {
+        CallContext ctx{*this, obj, *cls};
+        return p->get(ctx);
+    }
+    return obj->properties.value(name);
+}
+
+void Interpreter::setProperty(const std::shared_ptr<Object> &obj, const QByteArray &name, const Value &v)
+{
+    const ClassDef *cls = obj->classDef();
+    const PropertyDef *p = ClassRegistry::global().property(cls, name);
+    if (!p)
+        raise("<PROPERTY DOES NOT EXIST>", name + ',' + cls->name);
+    if (p->set) {
+        CallContext ctx{*this, obj, *cls};
+        p->set(ctx, v);
+        return;
+    }
+    if (p->get)
+        raise("<CANNOT SET THIS PROPERTY>", name + ',' + cls->name);
+    obj->properties.insert(name, v);
+}
+
+Value Interpreter::evalClassMethod(const Expr &e)
+{
+    MethodArgs args;
+    buildArgs(e.args, args);
+    return callClassMethod(e.text, e.text2, args);
+}
+
+Value Interpreter::evalMember(const Expr &e)
+{
+    const Value base = eval(*e.a);
+    std::shared_ptr<Object> obj = objectOf(base);
+    if (e.text == "#")
+        raise("<PROPERTY DOES NOT EXIST>", '#' + e.text2 + ',' + obj->className());
+    if (!e.call)
+        return property(obj, e.text2);
+    MethodArgs args;
+    buildArgs(e.args, args);
+    return callMethod(obj, e.text2, args);
+}
+
+} // namespace devserver

@@ -1,0 +1,49 @@
+#pragma once
+
+// The step hook: the job running a request on this thread installs it, and the interpreter
+// and every native loop that may run long (SQL scans and sorts, merges, walks over globals,
+// stream reads and writes) call it. It checks the job's interrupt flag and, once the request
+// has held the server lock for its slice time and another job waits, commits and hands the
+// lock on. Without a hook (tests of the store alone) the calls do nothing.
+
+namespace devserver::steps {
+
+class Hook
+{
+public:
+    virtual ~Hook() = default;
+    // mayYield: the caller holds no store walk open, so the server lock may be handed on.
+    virtual void step(bool mayYield) = 0;
+};
+
+// Installs a hook for the current thread (nullptr removes it); returns the one it replaces.
+Hook *install(Hook *hook);
+Hook *current();
+
+// A step where the lock may be handed on. Throws what the hook throws (<INTERRUPT>).
+inline void step()
+{
+    if (Hook *h = current())
+        h->step(true);
+}
+// A step inside a store walk: only the interrupt is checked.
+inline void checkInterrupt()
+{
+    if (Hook *h = current())
+        h->step(false);
+}
+
+// Installs a hook for a scope.
+class Scope
+{
+public:
+    explicit Scope(Hook *hook) : FPrevious(install(hook)) {}
+    ~Scope() { install(FPrevious); }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+private:
+    Hook *FPrevious;
+};
+
+} // namespace devserver::steps

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "cachemembers.h"
+#include "classnodekind.h"
+
+#include <QByteArray>
+
+#include <type_traits>
+#include <variant>
+
+// One member record of a class model with its type: what a node, a collected member or a page
+// points at. Built once from the node kind and the record (MemberRef); everything after reads the
+// type instead of switching on the kind again.
+using TMemberRef = std::variant<std::monostate, TCacheProperty *, TCacheMethod *, TCacheParameter *, TCacheQuery *,
+                                TCacheIndex *, TCacheTrigger *, TForeignKey *, TCacheXData *>;
+
+// A visitor made of lambdas, one per alternative: std::visit(TOverloaded{...}, variant).
+template <class... Ts>
+struct TOverloaded : Ts...
+{
+    using Ts::operator()...;
+};
+template <class... Ts>
+TOverloaded(Ts...) -> TOverloaded<Ts...>;
+
+// The node kind of each member record type.
+template <class T>
+constexpr TClassNodeKind MemberKindOf()
+{
+    if constexpr (std::is_same_v<T, TCacheProperty>)
+        return ckProperty;
+    else if constexpr (std::is_same_v<T, TCacheMethod>)
+        return ckMethod;
+    else if constexpr (std::is_same_v<T, TCacheParameter>)
+        return ckParameter;
+    else if constexpr (std::is_same_v<T, TCacheQuery>)
+        return ckQuery;
+    else if constexpr (std::is_same_v<T, TCacheIndex>)
+        return ckIndex;
+    else if constexpr (std::is_same_v<T, TCacheTrigger>)
+        return ckSqlTrigger;
+    else if constexpr (std::is_same_v<T, TForeignKey>)
+        return ckForeignKey;
+    else {
+        static_assert(std::is_same_v<T, TCacheXData>, "not a member record type");
+        return ckXData;
+    }
+}
+
+// The record typed by its node kind; monostate for a null record and for kinds without records.
+TMemberRef MemberRef(int Kind, void *Member);
+inline TMemberRef MemberRef(int Kind, const void *Member) { return MemberRef(Kind, const_cast<void *>(Member)); }
+
+// The record when it is a T, else null.
+template <class T>
+T *MemberAs(const TMemberRef &Ref)
+{
+    T *const *held = std::get_if<T *>(&Ref);
+    return held ? *held : nullptr;
+}
+
+// The record as an untyped pointer, for the node data that still stores one; null for none.
+void *MemberPointer(const TMemberRef &Ref);
+// The record's name; empty for none.
+QByteArray MemberName(const TMemberRef &Ref);
+// Renames the record itself (no check, no undo entry); nothing for none.
+void SetMemberName(const TMemberRef &Ref, const QByteArray &Name);

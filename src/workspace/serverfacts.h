@@ -1,0 +1,51 @@
+#pragma once
+
+#include "connection/serverversion.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <optional>
+
+class TMConnect;
+
+// What the studio knows about the server it is logged on to, asked once per logon and handed to
+// whoever needs it: the version, whether the server has the class the form support stands on
+// (%Library.TLProject: it tells form classes and keeps the studio's time stamps), and the web
+// server's port and root. A new logon of the connection drops every answer, so a reconnect to
+// another server never sees the old one's facts.
+class TServerFacts
+{
+public:
+    explicit TServerFacts(TMConnect &connection);
+    TServerFacts(const TServerFacts &) = delete;
+    TServerFacts &operator=(const TServerFacts &) = delete;
+
+    // The class %Library.TLProject, as the connection's work names it.
+    static constexpr const char *FormSupportClass = "%TLProject";
+
+    // Compared as (major, minor): 4.10 is above 4.2. Unknown ({0, 0}) while the server gives no
+    // answer; asked again then.
+    TServerVersion Version();
+    // The major version as the version-dependent class names need it: 4 when the answer holds
+    // no version.
+    int MajorVersion();
+    bool HasFormSupportClass();
+    // The web server's port as stored on the server; 0 when none is set.
+    int WebPort();
+    // "http://<server>[:<web port>]".
+    QUrl WebRoot();
+
+    // Drops every answer: the next question asks the server again.
+    void Forget();
+
+private:
+    void FollowLogon();
+    QByteArray VersionAnswer();
+
+    TMConnect &FConnection;
+    int FLogon = -1;
+    QByteArray FVersionAnswer;
+    std::optional<bool> FFormSupport;
+    std::optional<int> FWebPort;
+};

@@ -1,0 +1,149 @@
+#include "workspace.h"
+
+#include "objectlocks.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/cacheobjecterror.h"
+#include "connection/helpers.h"
+#include "connection/mconnect.h"
+#include "connection/notifier.h"
+#include "platform/codepage.h"
+
+TWorkspace::TWorkspace(TMConnect &connection, TObjectLocks &locks)
+    : FConnection(connection), FLocks(locks), FFacts(connection)
+{
+    if (!FLocks.ServerVersion) {
+        FLocks.ServerVersion = [this] { return GetServerVersion(); };
+        FGivesLocksVersion = true;
+    }
+}
+
+TWorkspace::~TWorkspace()
+{
+    if (FGivesLocksVersion)
+        FLocks.ServerVersion = nullptr;
+}
+
+// ---------------------------------------------------------------- server versions
+
+int TWorkspace::ReadServerMajorVersion()
+{
+    FServerMajorVersion = FFacts.MajorVersion();
+    return FServerMajorVersion;
+}
+
+QByteArray TWorkspace::GetObjectTimeStamp(const QByteArray &Name)
+{
+    QByteArray stamp;
+    if (GetServerVersion().AtLeast(5, 0))
+        stamp = FConnection.GetValueRaw("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
+    else if (ClassExists && ClassExists(TServerFacts::FormSupportClass)
+             && ClassHasMethod(TServerFacts::FormSupportClass, "TS"))
+        stamp = FConnection.GetValueRaw("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
+    // An error answer is no time stamp: compared later, it would look like a change.
+    return FConnection.LastReplyKind() == TReplyKind::rkValue ? stamp : QByteArray();
+}
+
+bool TWorkspace::ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)
+{
+    static const QByteArray var = "tmpcd";
+    FConnection.Execute("n " + var);
+    const QByteArray dictionary = GetServerVersion() > TServerVersion{4, 2}
+        ? QByteArray("%Dictionary.ClassDefinition")
+        : FullClassName("%ClassDefinition", FServerMajorVersion);
+    FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
+                        + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
+    // A refused or unanswered read raises: it is no answer, not a class without methods.
+    const QByteArray countText = FConnection.GetValue(var + ".Methods.Count()");
+    bool ok = false;
+    const int count = countText.toInt(&ok);
+    if (!ok)
+        throw ECacheObjectError(QStringLiteral("The methods of %1 could not be counted: %2")
+                                    .arg(QString::fromLatin1(ClassName), QString::fromLatin1(countText)));
+    bool found = false;
+    for (int i = 1; i <= count && !found; ++i)
+        found = FConnection.GetValue(var + ".Methods.GetAt(" + QByteArray::number(i) + ").Name") == MethodName;
+    FConnection.KillVar(var);
+    return found;
+}
+
+// ---------------------------------------------------------------- loaded classes
+
+TCacheClass *TWorkspace::FindLoadedClass(const QByteArray &ClassName) const
+{
+    return FClasses.FindLoadedClass(ClassName, FServerMajorVersion);
+}
+
+TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
+{
+    auto cls = std::make_unique<TCacheClass>();
+    cls->SetName(Name);
+    cls->ExistsOnServer = true;
+    cls->Modified = false;
+    cls->Loaded = false;
+    cls->Connection = &FConnection;
+    cls->Undo.UndoChanged = [this](TClassUndo *undo) {
+        if (ClassUndoChanged)
+            ClassUndoChanged(undo->Owner());
+    };
+    cls->OnProgress = [](const void *, const QString &message, int progress, const QByteArray &className) {
+        Notifier()->status(message.contains(QLatin1String("%s"))
+                               ? QString(message).replace(QLatin1String("%s"), ToUnicode(className))
+                               : message);
+        Notifier()->progressSet(progress);
+    };
+    return FClasses.RegisterLoadedClass(std::move(cls));
+}
+
+bool TWorkspace::IsFormClass(const QByteArray &ClassName, bool WebForms)
+{
+    const auto ask = [&](const char *method) {
+        return FConnection.GetValueRaw("##class(%Library.TLProject)." + QByteArray(method) + "("
+                                    + ObjectScriptString(ClassName) + ")")
+            == "1";
+    };
+    return ask("IsTolvanForm") || (WebForms && ask("IsWebForm"));
+}
+
+void TWorkspace::OpenClass(const QByteArray &ClassName, bool WithSuperclasses)
+{
+    QList<QByteArray> opening;
+    OpenClassGuarded(ClassName, WithSuperclasses, opening);
+}
+
+void TWorkspace::OpenClassGuarded(const QByteArray &ClassName, bool WithSuperclasses, QList<QByteArray> &opening)
+{
+    const QByteArray name = FullClassName(ClassName, FServerMajorVersion) == "%Library.CacheString"
+        ? QByteArray("%Library.String")
+        : ClassName;
+    TCacheClass *cls = FindLoadedClass(name);
+    // Each class once per open: a superclass cycle ends here.
+    if (!cls || cls->Loaded || opening.contains(cls->Name))
+        return;
+    opening.append(cls->Name);
+    if (!FLocks.LockOperation(THookEvent::PreRead, cls->Name, TObjectKind::Class))
+        return;
+
+    Notifier()->progressBegin();
+    try {
+        if (IsFormClass(name))
+            cls->HoldsForm = true;
+        cls->LoadFromServer(false);
+    } catch (...) {
+        Notifier()->progressEnd();
+        throw;
+    }
+    Notifier()->progressEnd();
+    Notifier()->status(QStringLiteral("Ready"));
+
+    if (WithSuperclasses) {
+        const QByteArray package = cls->Name.contains('.') ? cls->Name.left(cls->Name.lastIndexOf('.')) : QByteArray();
+        for (const QByteArray &super : cls->Super.split(',')) {
+            const QByteArray superName = super.trimmed();
+            if (!superName.isEmpty())
+                OpenClassGuarded(QualifyClassName(superName, FServerMajorVersion, package), true, opening);
+        }
+    }
+    if (OnClassLoaded)
+        OnClassLoaded(*cls);
+}

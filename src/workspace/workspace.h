@@ -1,0 +1,80 @@
+#pragma once
+
+#include "loadedclasses.h"
+#include "serverfacts.h"
+
+#include "connection/serverversion.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+
+class TCacheClass;
+class TClassUndo;
+class TMConnect;
+class TObjectLocks;
+
+// What the areas share below their widgets: the connection, the locks and hooks, the classes of
+// the namespace the studio knows and the facts about the server, asked once per logon. The class
+// explorer shows these classes in its tree; the class pages, inheritance, code insight and the
+// storage editors find the class they work on here.
+class TWorkspace
+{
+public:
+    TWorkspace(TMConnect &connection, TObjectLocks &locks);
+    ~TWorkspace();
+    TWorkspace(const TWorkspace &) = delete;
+    TWorkspace &operator=(const TWorkspace &) = delete;
+
+    TMConnect &Connection() const { return FConnection; }
+    TObjectLocks &Locks() const { return FLocks; }
+    TLoadedClasses &Classes() { return FClasses; }
+    const TLoadedClasses &Classes() const { return FClasses; }
+    TServerFacts &Facts() { return FFacts; }
+
+    // ---- Server versions
+    // The major version the class names are qualified for: 4 until the window reads it once per
+    // logon (ReadServerMajorVersion) or hands it on.
+    int ServerMajorVersion() const { return FServerMajorVersion; }
+    int ReadServerMajorVersion();
+    void SetServerMajorVersion(int version) { FServerMajorVersion = version; }
+    // Major and minor, from the server facts.
+    TServerVersion GetServerVersion() { return FFacts.Version(); }
+    void ForgetServerVersion() { FFacts.Forget(); }
+    // The server's time stamp of an object (a class as "Name.cls", a routine or CSP file name);
+    // empty when the server cannot tell.
+    QByteArray GetObjectTimeStamp(const QByteArray &Name);
+    // Whether the class definition on the server has a method of exactly that name.
+    bool ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName);
+    // Whether a compiled class exists on the server (the window asks it; false when unset).
+    std::function<bool(const QByteArray &className)> ClassExists;
+
+    // ---- Loaded classes
+    // The class a name means on this server (names without a package qualified), or null.
+    TCacheClass *FindLoadedClass(const QByteArray &ClassName) const;
+    // A listed class with the standard set-up, registered.
+    TCacheClass *AddListedClass(const QByteArray &Name);
+    // Reads a listed class that is not loaded yet from the server, between its read hooks, and
+    // with its superclasses when asked (each class once: a superclass cycle ends). A class the
+    // PreRead hook refuses stays unloaded. OnClassLoaded follows each class read.
+    void OpenClass(const QByteArray &ClassName, bool WithSuperclasses);
+    // Whether the server holds the class as a designed form (and, with WebForms, as a web form):
+    // the one place the areas ask.
+    bool IsFormClass(const QByteArray &ClassName, bool WebForms = false);
+
+    // A class was read (the explorer fills its node and runs the PostRead hook there).
+    std::function<void(TCacheClass &cls)> OnClassLoaded;
+    // The undo stack of a class changed.
+    std::function<void(TCacheClass *cls)> ClassUndoChanged;
+
+private:
+    void OpenClassGuarded(const QByteArray &ClassName, bool WithSuperclasses, QList<QByteArray> &opening);
+
+    TMConnect &FConnection;
+    TObjectLocks &FLocks;
+    TLoadedClasses FClasses;
+    TServerFacts FFacts;
+    int FServerMajorVersion = 4;
+    bool FGivesLocksVersion = false;
+};

@@ -1,0 +1,82 @@
+// Requests in slices: each slice one store transaction that commits or rolls back whole, long
+// native steps that hand the server lock on, and interrupts that belong to one request.
+
+#include "devserver/lang/nativeroutines.h"
+#include "lang_fixture.h"
+
+#include <future>
+#include <stdexcept>
+
+using namespace devserver;
+using langtest::LangFixture;
+using langtest::RecordingOutput;
+
+namespace {
+
+// Generous for a loaded machine, far below the minutes a held lock took.
+constexpr auto AnswerWithin = std::chrono::seconds(5);
+
+class LangSlices : public LangFixture
+{
+protected:
+    std::unique_ptr<Job> secondJob() { return std::make_unique<Job>(env, 2, "USER"); }
+};
+
+TEST_F(LangSlices, AFailureOfNativeCodeRollsItsSliceBackAndLeavesNoTransactionOpen)
+{
+    NativeRoutines::global().add("ZKFAIL", "boom", [](Interpreter &, MethodArgs &) -> Value {
+        throw std::runtime_error("native failure");
+    });
+    EXPECT_THROW(exec("s ^T=1 d boom^ZKFAIL"), std::runtime_error);
+    EXPECT_FALSE(store->inTransaction());
+    // The next request, of another job, commits on its own: a second reader of the database (a
+    // server started after a kill) sees its write and not the failed one.
+    RecordingOutput out2;
+    secondJob()->execute("s ^U=2", out2);
+    Store reader(dir.path());
+    EXPECT_EQ(reader.get("USER", "U", {}).value_or("<none>"), "2");
+    EXPECT_FALSE(reader.get("USER", "T", {}).has_value());
+    // An ObjectScript error still keeps what ran before it.
+    EXPECT_FALSE(errorOf([&] { exec("s ^V=3 s x=1/0"); }).isEmpty());
+    EXPECT_EQ(Store(dir.path()).get("USER", "V", {}).value_or("<none>"), "3");
+}
+
+TEST_F(LangSlices, AnInterruptBetweenRequestsDoesNotEndTheNextOne)
+{
+    job->interrupt();
+    EXPECT_EQ(eval("1+1"), QByteArray("2"));
+}
+
+// A command that runs long in native code (a merge of a large global) hands the server lock on
+// within it, and ends at an interrupt.
+TEST_F(LangSlices, LongNativeStepsLetOtherJobsRunAndEndAtAnInterrupt)
+{
+    exec("f i=1:1:50000 s ^A(i)=i");
+    auto busy = std::async(std::launch::async, [this] {
+        RecordingOutput busyOut;
+        try {
+            job->execute("f  m ^B=^A", busyOut);
+        } catch (const ObjectScriptError &e) {
+            return e.text();
+        }
+        return QByteArray("ended without an error");
+    });
+    struct Stop // the endless request ends whatever the checks below find
+    {
+        Job &job;
+        ~Stop() { job.interrupt(); }
+    } stop{*job};
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto other = secondJob();
+    auto answer = std::async(std::launch::async, [&other] {
+        RecordingOutput otherOut;
+        return other->evaluate("6*7", otherOut);
+    });
+    ASSERT_EQ(answer.wait_for(AnswerWithin), std::future_status::ready) << "held up by a merge";
+    EXPECT_EQ(answer.get(), QByteArray("42"));
+    job->interrupt();
+    ASSERT_EQ(busy.wait_for(AnswerWithin), std::future_status::ready) << "the interrupt did not end the merge";
+    EXPECT_TRUE(busy.get().startsWith("<INTERRUPT>"));
+}
+
+} // namespace
