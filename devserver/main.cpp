@@ -3,6 +3,7 @@
 #include "devserver/lang/job.h"
 #include "devserver/seed/seededstore.h"
 #include "devserver/store/locktable.h"
+#include "devserver/seed/seeder.h"
 #include "devserver/store/store.h"
 #include "devserver/wire/jobhandler.h"
 #include "devserver/wire/listener.h"
@@ -118,6 +119,13 @@ int main(int argc, char **argv)
         store = openSeededStore(dataDir);
     } catch (const std::exception &e) {
         printError(QStringLiteral("cannot open the data in %1: %2").arg(dataDir, QString::fromLocal8Bit(e.what())));
+        return 1;
+    }
+    try {
+        for (const QByteArray &ns : options.namespaces)
+            Seeder::addNamespace(*store, ns);
+    } catch (const std::exception &e) {
+        printError(QStringLiteral("cannot add a namespace: %1").arg(QString::fromLocal8Bit(e.what())));
         return 1;
     }
     LockTable locks;

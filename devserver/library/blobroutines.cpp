@@ -172,6 +172,30 @@ void deleteNamedBlobs(Store &store, const QByteArray &nameSpace, const QByteArra
         blobs.remove(id);
 }
 
+std::optional<QByteArray> blobContent(Store &store, const QByteArray &nameSpace, const QByteArray &id)
+{
+    Blobs blobs(store, nameSpace);
+    const auto h = blobs.header(id);
+    if (!h || h->compressed)
+        return std::nullopt;
+    QByteArray content;
+    const QByteArray ns = Store::globalNamespace(nameSpace, Blob);
+    for (qint64 n = 1; n <= h->blocks; ++n)
+        content += store.get(ns, Blob, collation::encode({id, QByteArray::number(n)})).value_or(QByteArray());
+    return content;
+}
+
+bool appendBlobContent(Store &store, const QByteArray &nameSpace, const QByteArray &id, const QByteArray &data)
+{
+    Blobs blobs(store, nameSpace);
+    const auto h = blobs.header(id);
+    if (!h || h->compressed)
+        return false;
+    for (qsizetype at = 0; at < data.size(); at += NamedBlobBlockSize)
+        blobs.addBlock(id, data.mid(at, NamedBlobBlockSize));
+    return true;
+}
+
 void registerBlobRoutines(NativeRoutines &routines)
 {
     const QByteArray listener = "%ZKVTRN";

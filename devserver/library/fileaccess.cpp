@@ -7,6 +7,7 @@ void registerFileAccess(ClassRegistry &registry, NativeRoutines &routines)
     registerFileClass(registry);
     registerRoutineClass(registry);
     registerBlobRoutines(routines);
+    registerTransferRoutines(routines);
     registerCspMethods(registry);
     registerGlobalWalk(registry);
     registerRowStreaming(routines);

@@ -20,6 +20,8 @@ void registerFileAccess(ClassRegistry &registry, NativeRoutines &routines);
 void registerFileClass(ClassRegistry &registry);
 void registerRoutineClass(ClassRegistry &registry);
 void registerBlobRoutines(NativeRoutines &routines);
+// %ZGLEXIM: a global's or local's subtree into a blob and back (eximroutines.cpp).
+void registerTransferRoutines(NativeRoutines &routines);
 void registerCspMethods(ClassRegistry &registry);
 // GlobalNodes of the project class: the nodes below a global reference, many per request.
 void registerGlobalWalk(ClassRegistry &registry);

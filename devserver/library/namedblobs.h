@@ -24,5 +24,12 @@ void writeNamedBlob(Store &store, const QByteArray &nameSpace, const QByteArray 
 // Deletes every blob created under name.
 void deleteNamedBlobs(Store &store, const QByteArray &nameSpace, const QByteArray &name);
 
+// The content of blob id (its blocks joined); nullopt when there is no such blob or its blocks
+// are stored compressed.
+std::optional<QByteArray> blobContent(Store &store, const QByteArray &nameSpace, const QByteArray &id);
+// Appends data to blob id in blocks of NamedBlobBlockSize; false when there is no such blob or
+// its blocks are stored compressed.
+bool appendBlobContent(Store &store, const QByteArray &nameSpace, const QByteArray &id, const QByteArray &data);
+
 } // namespace library
 } // namespace devserver

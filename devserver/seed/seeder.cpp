@@ -157,6 +157,23 @@ int Seeder::restoreSystemClasses(Store &store)
     return restored;
 }
 
+void Seeder::addNamespace(Store &store, const QByteArray &nameSpace)
+{
+    if (store.hasNamespace(nameSpace))
+        return;
+    library::installLibrary();
+    store.begin();
+    try {
+        store.addNamespace(nameSpace);
+        const QByteArray ns = nameSpace.toUpper();
+        compileQuietly(store, ns, ClassText::write(store, ns, seed::systemClasses(), {{"System", "1"}}));
+        store.commit();
+    } catch (...) {
+        store.rollback();
+        throw;
+    }
+}
+
 void Seeder::seed(Store &store, int fromVersion)
 {
     library::installLibrary();

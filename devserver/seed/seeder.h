@@ -29,6 +29,9 @@ public:
     // (its definition is gone) and compiles those whose compiled mark is gone. The demo
     // application is only ever written into a new namespace. Returns the classes restored.
     static int restoreSystemClasses(Store &store);
+    // Adds a namespace with the system classes (compiled) and without the demo; a namespace that
+    // exists is left as it is.
+    static void addNamespace(Store &store, const QByteArray &nameSpace);
 };
 
 } // namespace devserver

@@ -8,6 +8,7 @@ QString ServerOptions::usage()
 {
     return QStringLiteral("usage: kestrin-devserver [--port N] [--bind ADDR] [--data DIR] [--users FILE]\n"
                           "                         [--server-version TEXT] [--log FILE] [--max-connections N]\n"
+                          "                         [--namespace NAME]...\n"
                           "       kestrin-devserver --users FILE --add-user NAME\n"
                           "  --port N               listen on port N (default 7000; 0 picks a free port)\n"
                           "  --bind ADDR            listen on ADDR (default 127.0.0.1; others need --users)\n"
@@ -17,6 +18,8 @@ QString ServerOptions::usage()
                           "  --log FILE             append every request and reply to FILE (passwords and\n"
                           "                         session keys masked; a new file is readable by its owner only)\n"
                           "  --max-connections N    serve at most N connections at once (default 256)\n"
+                          "  --namespace NAME       also serve namespace NAME (repeatable): the system classes,\n"
+                          "                         without the demo\n"
                           "  --add-user NAME        read NAME's password and write its hash to the users file\n");
 }
 
@@ -53,7 +56,8 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions &options, 
             inlineValue = true;
         }
         static const QStringList known = {"--port",           "--bind", "--data",     "--users",
-                                          "--server-version", "--log",  "--add-user", "--max-connections"};
+                                          "--server-version", "--log",  "--add-user", "--max-connections",
+                                          "--namespace"};
         if (!known.contains(name))
             return fail(QStringLiteral("unknown option '%1'").arg(name));
         if (!inlineValue) {
@@ -75,6 +79,17 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions &options, 
             options.maxConnections = n;
         } else if (value.isEmpty()) {
             return fail(QStringLiteral("%1 needs a value").arg(name));
+        } else if (name == QLatin1String("--namespace")) {
+            // A letter, then letters, digits, '_' or '-': the name becomes a table and a directory
+            // key of the store.
+            const QByteArray ns = value.toLatin1().toUpper();
+            bool valid = !ns.isEmpty() && ns.size() <= 64 && ns.at(0) >= 'A' && ns.at(0) <= 'Z';
+            for (const char c : ns)
+                valid = valid && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-');
+            if (!valid || ns == "%SYS")
+                return fail(QStringLiteral("--namespace needs a name of letters, digits, '_' and '-', not '%1'").arg(value));
+            if (!options.namespaces.contains(ns))
+                options.namespaces.append(ns);
         } else if (name == QLatin1String("--bind")) {
             options.bindAddress = value.toLocal8Bit();
         } else if (name == QLatin1String("--data")) {

@@ -20,6 +20,7 @@ struct ServerOptions
     QString logFile;
     int maxConnections = limits::MaxConnections; // --max-connections N: connections above it are refused
     QByteArray addUser; // --add-user NAME: write the user's hash to the users file and stop
+    QList<QByteArray> namespaces; // --namespace NAME, repeatable: further namespaces (upper case)
     bool help = false;
 
     // Parses the arguments (without the program name); false with a reason.

@@ -73,6 +73,19 @@ TEST(ServerOptions, ParsesTheCommandLine)
     }
 }
 
+TEST(ServerOptions, FurtherNamespacesAreNamesInUpperCase)
+{
+    ServerOptions options;
+    QString error;
+    ASSERT_TRUE(ServerOptions::parse({"--namespace", "second", "--namespace=Third-1", "--namespace", "SECOND"}, options, &error))
+        << error.toStdString();
+    EXPECT_EQ(options.namespaces, (QList<QByteArray>{"SECOND", "THIRD-1"}));
+    for (const char *bad : {"", "1st", "a b", "%SYS", "../x", "x.y"}) {
+        EXPECT_FALSE(ServerOptions::parse({"--namespace", bad}, options, &error)) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+}
+
 TEST(ServerOptions, DataFolderFallsBackToTheHomeFolder)
 {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");

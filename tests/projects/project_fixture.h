@@ -29,9 +29,10 @@ public:
             return false;
         }
         // KESTRIN_TEST_WIRELOG names a file for the server's wire log, to see what a test sent.
-        QStringList arguments;
+        // SECOND: a namespace with the system classes only, to import a project into.
+        QStringList arguments = {"--namespace", "SECOND"};
         if (qEnvironmentVariableIsSet("KESTRIN_TEST_WIRELOG"))
-            arguments = {"--log", qEnvironmentVariable("KESTRIN_TEST_WIRELOG")};
+            arguments << "--log" << qEnvironmentVariable("KESTRIN_TEST_WIRELOG");
         if (!Server.start({}, arguments)) {
             error = Server.error();
             return false;
@@ -39,10 +40,10 @@ public:
         Connection = Connect(Server.port());
         return Connection->Active();
     }
-    std::unique_ptr<TMConnect> Connect(quint16 port)
+    std::unique_ptr<TMConnect> Connect(quint16 port, const QByteArray &nameSpace = "USER")
     {
         auto c = std::make_unique<TMConnect>();
-        testsupport::PointAt(*c, port);
+        testsupport::PointAt(*c, port, nameSpace);
         c->SetTimeOutMilliseconds(60000);
         c->SetActive(true);
         return c;

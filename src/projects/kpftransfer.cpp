@@ -1,0 +1,240 @@
+#include "projects/kpftransfer.h"
+
+#include "classmodel/cacheclass.h"
+#include "classmodel/cdlparser.h"
+#include "connection/blob.h"
+#include "connection/cachelist.h"
+#include "connection/helpers.h"
+#include "connection/mconnect.h"
+#include "connection/notifier.h"
+#include "connection/tolvanerror.h"
+#include "platform/codepage.h"
+#include "projects/tolvanproject.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QByteArray TransferBlobName = "EXIMBLOB";
+
+QByteArray StringLiteral(const QByteArray &text) { return '"' + DoubleQuotes(text) + '"'; }
+
+int Percent(int done, int total) { return int(std::lround(100.0 * done / total)); }
+
+// Runs work with a new transfer blob and deletes the blob afterwards, also when work raises.
+template <typename Work> void WithTransferBlob(TMConnect &connection, const char *failure, Work work)
+{
+    const qint32 id = connection.CreateBlob(TransferBlobName);
+    if (id <= 0)
+        throw ETolvanUserError(QString::fromLatin1(failure));
+    try {
+        work(QByteArray::number(id));
+    } catch (...) {
+        connection.DeleteBlob(id);
+        throw;
+    }
+    connection.DeleteBlob(id);
+}
+
+QString Latin(const QByteArray &serverText) { return ToUnicode(serverText); }
+
+} // namespace
+
+QByteArray ProjectNodeReference(const QByteArray &projectName)
+{
+    return "^TLProject(" + StringLiteral(projectName) + ')';
+}
+
+void ExportKpf(QIODevice &stream, TMConnect &connection, const QByteArray &projectName, const QList<QByteArray> &pictures,
+               const QList<QByteArray> &classLines, const TKpfClassText &classText, TNotifier &notifier)
+{
+    const int total = int(classLines.size() + pictures.size()) + 1;
+    int done = 0;
+    notifier.progressSet(0);
+    if (stream.write(KpfSignature, 4) != 4)
+        throw ETolvanUserError(QStringLiteral("Cannot write the project file: %1").arg(stream.errorString()));
+
+    const char *failure = "Error while exporting class!";
+    WithTransferBlob(connection, failure, [&](const QByteArray &id) {
+        const QByteArray answer = connection.GetValue("$$ExportToBLOB^%ZGLEXIM(" + id + ','
+                                                      + StringLiteral(ProjectNodeReference(projectName)) + ')');
+        if (answer.toInt() < 1)
+            throw ETolvanUserError(QString::fromLatin1(failure));
+        QBuffer payload;
+        payload.open(QIODevice::ReadWrite);
+        if (connection.ReadRawBlob(id.toInt(), payload) < 0)
+            throw ETolvanUserError(QString::fromLatin1(failure));
+        WriteRecord(stream, kpfProject, payload.data(), {}, projectName);
+    });
+    notifier.progressSet(Percent(++done, total));
+
+    for (const QByteArray &line : classLines) {
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray name = eq < 0 ? line : line.left(eq);
+        const QByteArray description = eq < 0 ? QByteArray() : line.mid(eq + 1);
+        const std::optional<QByteArray> text = classText(name);
+        if (!text)
+            throw ETolvanUserError(QStringLiteral("Class '%1' does not exist!").arg(Latin(name)));
+        WriteRecord(stream, kpfClass, *text, description, name);
+        notifier.progressSet(Percent(++done, total));
+    }
+    for (const QByteArray &picture : pictures) {
+        QBuffer data;
+        data.open(QIODevice::ReadWrite);
+        ReadNamedBlob(connection, projectName + '.' + picture, data);
+        WriteRecord(stream, kpfPicture, data.data(), {}, picture);
+        notifier.progressSet(Percent(++done, total));
+    }
+    notifier.status(QStringLiteral("Project was exported successfully!"));
+}
+
+namespace {
+
+bool Chosen(const QList<QByteArray> &names, const QByteArray &name)
+{
+    for (const QByteArray &n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Restores the project record's node through the transfer routine: only when the blob holds the
+// node of that project alone, into the scratch node first, and in place of the stored project
+// once the restored header is the project's.
+void ImportProjectNode(TMConnect &connection, const TFileItem &record)
+{
+    const QByteArray reference = ProjectNodeReference(record.Name);
+    const char *failure = "Error while importing class!";
+    WithTransferBlob(connection, failure, [&](const QByteArray &id) {
+        QBuffer payload(const_cast<QByteArray *>(&record.Data));
+        payload.open(QIODevice::ReadOnly);
+        if (connection.WriteRawBlob(id.toInt(), payload) < 0)
+            throw ETolvanUserError(QString::fromLatin1(failure));
+        const TCacheList roots(connection.GetValue("$$ListBLOB^%ZGLEXIM(" + id + ')'));
+        if (roots.Count() != 1 || roots.Item(1) != reference) {
+            QByteArrayList held;
+            for (int k = 1; k <= roots.Count(); ++k)
+                held.append(roots.Item(k));
+            throw ETolvanUserError(QStringLiteral("The project file does not hold the project %1 alone: it holds %2.")
+                                       .arg(Latin(reference), held.isEmpty() ? QStringLiteral("nothing readable")
+                                                                            : Latin(held.join(", "))));
+        }
+        // Where the node is restored before it replaces the stored project: the job's scratch
+        // node, named literally since the transfer routine evaluates nothing.
+        const QByteArray job = connection.GetValue("$j");
+        if (job.isEmpty() || job.size() > 20 || !std::all_of(job.begin(), job.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            throw ETolvanUserError(QString::fromLatin1(failure));
+        const QByteArray scratch = "^mtempTolvanProject(" + job + ",\"K\")";
+        connection.KillVar(scratch);
+        try {
+            const QByteArray count = connection.GetValue("$$ImportFromBLOB^%ZGLEXIM(" + id + ',' + StringLiteral(reference)
+                                                         + ',' + StringLiteral(scratch) + ')');
+            const QByteArray header = connection.GetValue("$g(" + scratch + ")=$lb(\"TLVP\","
+                                                          + StringLiteral(record.Name) + ')');
+            if (count.toInt() < 1 || header != "1")
+                throw ETolvanUserError(QString::fromLatin1(failure));
+            connection.Execute("k " + reference + " m " + reference + '=' + scratch + " k " + scratch);
+        } catch (...) {
+            if (connection.Active())
+                connection.KillVarRaw(scratch);
+            throw;
+        }
+    });
+}
+
+} // namespace
+
+bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfImport &choice, TNotifier &notifier)
+{
+    const auto statusLine = [&](const QString &line) {
+        if (choice.OnStatusLine)
+            choice.OnStatusLine(line);
+        else
+            notifier.status(line);
+    };
+    if (items.isEmpty() || items.first().Name.isEmpty())
+        throw ETolvanUserError(QString::fromLatin1(InvalidKpfMessage));
+    const TFileItem &record = items.first();
+    TTolvanProject project(&connection, QByteArray(), choice.HasProjectClass);
+
+    statusLine(QStringLiteral("Importing project contents..."));
+    qsizetype chosenClasses = 0;
+    for (qsizetype k = 1; k < items.size(); ++k)
+        if (items[k].Kind == kpfClass && Chosen(choice.Classes, items[k].Name))
+            ++chosenClasses;
+    qsizetype pictures = 0;
+    for (qsizetype k = 1; k < items.size(); ++k)
+        if (items[k].Kind == kpfPicture)
+            ++pictures;
+    const int total = int(chosenClasses + pictures) + 1;
+    int done = 0;
+    notifier.progressSet(0);
+
+    ImportProjectNode(connection, record);
+    notifier.progressSet(Percent(++done, total));
+
+    bool failed = false;
+    for (qsizetype k = 1; k < items.size(); ++k) {
+        const TFileItem &item = items[k];
+        if (item.Kind != kpfPicture)
+            continue;
+        if (Chosen(choice.Pictures, item.Name)) {
+            if (item.Name.contains('/') || item.Name.contains('\\') || item.Name.isEmpty()) {
+                statusLine(QStringLiteral("Picture '%1' has no valid name and is skipped.").arg(Latin(item.Name)));
+                failed = true;
+            } else {
+                QBuffer data(const_cast<QByteArray *>(&item.Data));
+                data.open(QIODevice::ReadOnly);
+                if (!WriteNamedBlob(connection, record.Name + '.' + item.Name, data)) {
+                    statusLine(QStringLiteral("Error while saving picture '%1'!").arg(Latin(item.Name)));
+                    failed = true;
+                }
+            }
+        }
+        notifier.progressSet(Percent(++done, total));
+    }
+
+    project.Name = record.Name;
+    project.Open();
+
+    for (qsizetype k = 1; k < items.size(); ++k) {
+        const TFileItem &item = items[k];
+        if (item.Kind != kpfClass || !Chosen(choice.Classes, item.Name))
+            continue;
+        statusLine(QStringLiteral("Importing class '%1'...").arg(Latin(item.Name)));
+        TCDLParser parser(item.Data, connection.GetServerVersion());
+        parser.Parse();
+        auto classes = parser.TakeClasses();
+        const QString name = Latin(item.Name);
+        QString refusal;
+        if (classes.size() != 1)
+            refusal = classes.empty() ? QStringLiteral("The record of class '%1' holds no class.").arg(name)
+                                      : QStringLiteral("The record of class '%1' holds several classes.").arg(name);
+        else if (classes.front()->Name != item.Name)
+            refusal = QStringLiteral("The record of class '%1' holds the class '%2'.").arg(name, Latin(classes.front()->Name));
+        else if (classes.front()->Name.startsWith('%') || classes.front()->System)
+            refusal = QStringLiteral("Can't save system classes! ('%1')").arg(name);
+        if (!refusal.isEmpty()) {
+            statusLine(refusal);
+            failed = true;
+        } else {
+            std::unique_ptr<TCacheClass> cls = std::move(classes.front());
+            cls->Connection = &connection;
+            if (choice.OnClassImported) {
+                choice.OnClassImported(project, std::move(cls), kpfClass);
+            } else {
+                cls->Loaded = true;
+                cls->Modified = true;
+                if (!cls->SaveToServer())
+                    throw ETolvanUserError(QStringLiteral("Error while saving class!"));
+            }
+        }
+        notifier.progressSet(Percent(++done, total));
+    }
+
+    project.Save(true);
+    return !failed;
+}
