@@ -1,5 +1,6 @@
 // File > Import > External... in the main window against the development server: the form file
-// becomes a modified form class in the class explorer, and saving it stores its design.
+// becomes a modified form class in the class explorer, and Ctrl+S stores its design and the code
+// generated from it.
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
@@ -7,6 +8,8 @@
 #include "mainwindow/menutexts.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QTest>
 
 using namespace mainformtest;
 
@@ -42,9 +45,14 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
 
     EXPECT_EQ(form.Explorer().CurrentClassName(), "User.TForm1");
 
-    // Saved as every class is saved (the window's Save command is not live yet): the design goes
-    // to the server as comment lines of DesignDefinition, as form text.
-    ASSERT_TRUE(form.Explorer().SaveOneClass(*cls));
+    // Ctrl+S saves it as the user would: the form's code is generated on the way, and the design
+    // goes to the server as comment lines of DesignDefinition, as form text.
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
+    QTest::keySequence(&form, QKeySequence::Save);
     EXPECT_FALSE(cls->Modified);
     TCacheClass loaded;
     loaded.SetName("User.TForm1");
@@ -56,6 +64,8 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     EXPECT_EQ(design->Code[0], "#if 0");
     EXPECT_EQ(design->Code[1], " ;object DesignForm: TDesignForm");
     EXPECT_EQ(design->Code[2], " ;  Left = 192");
+    for (const char *generated : {"Initialization", "%OnNew", "Button1Click"})
+        EXPECT_NE(loaded.GetMethod(generated), nullptr) << generated;
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
