@@ -1,6 +1,6 @@
-// Designed forms in the main window against the development server. File > Import > External...: the form file
-// becomes a modified form class in the class explorer, and Ctrl+S stores its design and the code
-// generated from it. Saving the demo form generates its code, and it compiles clean.
+// Designed forms in the main window against the development server. File > Import > External...:
+// the form file becomes a modified form class in the class explorer, and Ctrl+S stores its design
+// and the code generated from it. Saving the demo form generates its code; it compiles clean.
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
