@@ -75,9 +75,7 @@ void BM_LoadClass(benchmark::State &state)
             break;
         }
     }
-    state.counters["requests"] = benchmark::Counter(double(requests), benchmark::Counter::kAvgIterations);
-    state.counters["per_request"] =
-        benchmark::Counter(double(requests), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    roundtrip::CountRequests(state, requests);
 }
 BENCHMARK(BM_LoadClass)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -94,9 +92,7 @@ void BM_SaveClass(benchmark::State &state)
         TClassSaver(c, r).Save();
         requests += r.RequestCount();
     }
-    state.counters["requests"] = benchmark::Counter(double(requests), benchmark::Counter::kAvgIterations);
-    state.counters["per_request"] =
-        benchmark::Counter(double(requests), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    roundtrip::CountRequests(state, requests);
 }
 BENCHMARK(BM_SaveClass)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -104,22 +100,13 @@ BENCHMARK(BM_SaveClass)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    roundtrip::Session s;
-    if (!s.Start())
-        return 1;
-    roundtrip::session = &s;
-    {
-        TCacheClass c;
-        FillWideClass(c);
-        Prepare(c, s.connection.get());
-        c.SaveToServer();
-    }
-
-    testsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    roundtrip::PrintReport(reporter, {{"BM_LoadClass", LoadBudget}, {"BM_SaveClass", SaveBudget}});
-    s.Stop();
-    return 0;
+    return roundtrip::Main(
+        argc, argv,
+        [](TMConnect &connection) {
+            TCacheClass c;
+            FillWideClass(c);
+            Prepare(c, &connection);
+            c.SaveToServer();
+        },
+        {{"BM_LoadClass", LoadBudget}, {"BM_SaveClass", SaveBudget}});
 }

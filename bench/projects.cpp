@@ -55,11 +55,6 @@ struct RequestCounter
     qint64 count = 0;
 };
 
-void Report(benchmark::State &state, qint64 requests)
-{
-    state.counters["requests"] = benchmark::Counter(double(requests), benchmark::Counter::kAvgIterations);
-}
-
 void BM_OpenProject(benchmark::State &state)
 {
     RequestCounter counter(*ConnectionFor(state));
@@ -71,7 +66,7 @@ void BM_OpenProject(benchmark::State &state)
             break;
         }
     }
-    Report(state, counter.count);
+    roundtrip::CountRequests(state, counter.count);
 }
 BENCHMARK(BM_OpenProject)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -87,7 +82,7 @@ void BM_SaveProject(benchmark::State &state)
         p.Save();
         requests += counter.count;
     }
-    Report(state, requests);
+    roundtrip::CountRequests(state, requests);
 }
 BENCHMARK(BM_SaveProject)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -95,21 +90,12 @@ BENCHMARK(BM_SaveProject)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    roundtrip::Session s;
-    if (!s.Start())
-        return 1;
-    roundtrip::session = &s;
-    {
-        TTolvanProject p(s.connection.get(), ProjectName, true);
-        FillProject(p);
-        p.Save();
-    }
-
-    testsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    roundtrip::PrintReport(reporter, {{"BM_OpenProject", OpenBudget}, {"BM_SaveProject", SaveBudget}});
-    s.Stop();
-    return 0;
+    return roundtrip::Main(
+        argc, argv,
+        [](TMConnect &connection) {
+            TTolvanProject p(&connection, ProjectName, true);
+            FillProject(p);
+            p.Save();
+        },
+        {{"BM_OpenProject", OpenBudget}, {"BM_SaveProject", SaveBudget}});
 }

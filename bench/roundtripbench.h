@@ -8,9 +8,12 @@
 #include "support/delayedsession.h"
 #include "support/ratioreporter.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -70,6 +73,34 @@ inline void PrintReport(const testsupport::RatioReporter &reporter, std::initial
                     timeDelayed / floor, floor * 1e3, timeDelayed / limit, limit * 1e3, timeDelayed / budget,
                     budget * 1e3);
     }
+}
+
+// An operation's requests per iteration, the counter PrintReport reads, and the time per request.
+inline void CountRequests(benchmark::State &state, qint64 requests)
+{
+    state.counters["requests"] = benchmark::Counter(double(requests), benchmark::Counter::kAvgIterations);
+    state.counters["per_request"] =
+        benchmark::Counter(double(requests), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The main of a round-trip benchmark: starts the session, lets prepare store what the operations
+// read (on the direct connection), runs the benchmarks and prints the report of the operations.
+inline int Main(int argc, char **argv, const std::function<void(TMConnect &)> &prepare,
+                std::initializer_list<Operation> operations)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Session s;
+    if (!s.Start())
+        return 1;
+    session = &s;
+    prepare(*s.connection);
+    testsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintReport(reporter, operations);
+    s.Stop();
+    session = nullptr;
+    return 0;
 }
 
 } // namespace roundtrip

@@ -39,6 +39,14 @@ quint64 readUnsigned(const char *p, int n, bool complemented)
 
 } // namespace
 
+QByteArray build(const QList<QByteArray> &values)
+{
+    QByteArray list;
+    for (const QByteArray &value : values)
+        list += element(value);
+    return list;
+}
+
 QByteArray element(const QByteArray &value)
 {
     QByteArray body;

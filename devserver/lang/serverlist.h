@@ -6,6 +6,7 @@
 // everything else a string of type 1.
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
 #include <vector>
@@ -16,6 +17,8 @@ namespace serverlist {
 
 QByteArray element(const QByteArray &value); // one element holding a value
 QByteArray undefinedElement(); // the element of an omitted argument
+// The list of the values, one element each.
+QByteArray build(const QList<QByteArray> &values);
 
 struct Item
 {

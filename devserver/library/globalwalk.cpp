@@ -20,14 +20,6 @@ bool below(const Ref &node, const Ref &top)
     return true;
 }
 
-QByteArray listOf(const QList<QByteArray> &items)
-{
-    QByteArray list;
-    for (const QByteArray &item : items)
-        list += serverlist::element(item);
-    return list;
-}
-
 // GlobalNodes(ref, after, max, maxBytes): the nodes holding a value at or below the global
 // reference ref, in $QUERY order, after the node whose subscripts below ref are the list `after`
 // ("" starts with ref itself). The answer is a list of pairs: the node's subscripts below ref as
@@ -60,7 +52,7 @@ Value globalNodes(Interpreter &i, MethodArgs &a)
         if (!next || !below(*next, top))
             break;
         current = *next;
-        answer += serverlist::element(listOf(current.subs.mid(top.subs.size())));
+        answer += serverlist::element(serverlist::build(current.subs.mid(top.subs.size())));
         answer += serverlist::element(i.get(current).value_or(Value()).text);
         ++count;
     }

@@ -51,14 +51,6 @@ private:
     QByteArray FNs;
 };
 
-QByteArray list(const QList<QByteArray> &elements)
-{
-    QByteArray out;
-    for (const QByteArray &e : elements)
-        out += serverlist::element(e);
-    return out;
-}
-
 } // namespace
 
 bool projectExists(Store &store, const QByteArray &nameSpace, const QByteArray &name)
@@ -125,8 +117,8 @@ QByteArray writeProject(Store &store, const QByteArray &nameSpace, const StoredP
             mainFormVariable = line.second;
             break;
         }
-    nodes.set({p.name}, list({Signature, p.name}));
-    nodes.set({p.name, "MainForm"}, list({p.mainForm, mainFormVariable}));
+    nodes.set({p.name}, serverlist::build({Signature, p.name}));
+    nodes.set({p.name, "MainForm"}, serverlist::build({p.mainForm, mainFormVariable}));
     const QList<TextPair> settings = {{"AppTitle", p.title},      {"Description", p.description},
                                       {"HelpFile", p.helpFile},   {"MainIcon", p.icon},
                                       {"MainLocale", p.locale},   {"AppLogo", p.logoImage},

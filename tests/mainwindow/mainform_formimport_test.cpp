@@ -1,5 +1,6 @@
-// File > Import > External... in the main window against the development server: the form file
-// becomes a modified form class in the class explorer, and saving it stores its design.
+// Designed forms in the main window against the development server. File > Import > External...:
+// the form file becomes a modified form class in the class explorer, and Ctrl+S stores its design
+// and the code generated from it. Saving the demo form generates its code; it compiles clean.
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
@@ -7,6 +8,10 @@
 #include "mainwindow/menutexts.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
 
 using namespace mainformtest;
 
@@ -42,9 +47,14 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
 
     EXPECT_EQ(form.Explorer().CurrentClassName(), "User.TForm1");
 
-    // Saved as every class is saved (the window's Save command is not live yet): the design goes
-    // to the server as comment lines of DesignDefinition, as form text.
-    ASSERT_TRUE(form.Explorer().SaveOneClass(*cls));
+    // Ctrl+S saves it as the user would: the form's code is generated on the way, and the design
+    // goes to the server as comment lines of DesignDefinition, as form text.
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
+    QTest::keySequence(&form, QKeySequence::Save);
     EXPECT_FALSE(cls->Modified);
     TCacheClass loaded;
     loaded.SetName("User.TForm1");
@@ -56,6 +66,62 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     EXPECT_EQ(design->Code[0], "#if 0");
     EXPECT_EQ(design->Code[1], " ;object DesignForm: TDesignForm");
     EXPECT_EQ(design->Code[2], " ;  Left = 192");
+    for (const char *generated : {"Initialization", "%OnNew", "Button1Click"})
+        EXPECT_NE(loaded.GetMethod(generated), nullptr) << generated;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The node below `parent` (at any depth) whose caption is `caption`; null when there is none.
+TClassNode *FindBelow(TClassNode *parent, const QByteArray &caption)
+{
+    for (int i = 0; i < parent->ChildCount(); ++i) {
+        TClassNode *child = parent->Child(i);
+        if (child->Text == caption)
+            return child;
+        if (TClassNode *found = FindBelow(child, caption))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(FormImportWindowTest, SavingTheDemoFormGeneratesItsCodeAndItCompilesClean)
+{
+    TMainForm form(connection, vr);
+    PassTerminalOutput(connection, form);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TClassNode *node = ListAndSelectClass(form, "Demo.PersonForm");
+    ASSERT_NE(node, nullptr);
+    ShowPage(form, "tsClasses");
+    auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
+    ASSERT_NE(description, nullptr);
+    description->setPlainText(QStringLiteral("The demo form, saved from the studio."));
+    form.UpdateCommands();
+    QTest::keySequence(&form, QKeySequence::Save);
+    TCacheClass *cls = node->Data.Class;
+    ASSERT_NE(cls, nullptr);
+    EXPECT_FALSE(cls->Modified);
+
+    form.Output()->Messages()->clear();
+    ASSERT_TRUE(form.Command(QStringLiteral("miCompile"))->isEnabled());
+    form.Command(QStringLiteral("miCompile"))->trigger();
+    EXPECT_EQ(form.CompileResult(), "0") << "no compile errors";
+    for (int i = 0; i < form.Output()->Messages()->count(); ++i)
+        EXPECT_FALSE(form.Output()->Messages()->item(i)->text().contains(QStringLiteral("ERROR")))
+            << form.Output()->Messages()->item(i)->text().toStdString();
+
+    // The handler is in the explorer, its user code between the generator's markers.
+    TClassNode *handler = FindBelow(node, "Button1Click");
+    ASSERT_NE(handler, nullptr);
+    const TCacheMethod *method = cls->GetMethod("Button1Click");
+    ASSERT_NE(method, nullptr);
+    EXPECT_TRUE(method->Code.contains(" ;Beginning of user code"));
+    EXPECT_TRUE(method->Code.contains(" ;End of user code"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
