@@ -1,5 +1,6 @@
 #include "devserver/lang/number.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -39,8 +40,8 @@ Number Number::make(i128 m, int e)
     u128 u = negative ? u128(-m) : u128(m);
     if (u == 0)
         return Number();
-    // At most 19 digits that fit a signed 64-bit mantissa; halves round away from zero.
-    constexpr u128 limit = u128(std::numeric_limits<qint64>::max());
+    // At most 19 digits; halves round away from zero.
+    constexpr u128 limit = Pow10(19) - 1;
     while (u > limit) {
         const int dropped = int(u % 10);
         u /= 10;
@@ -53,12 +54,14 @@ Number Number::make(i128 m, int e)
         ++e;
     }
     // The largest number is 9223372036854775807E127, as the server's.
-    if (e > MaxScale && (e - MaxScale > 18 || u > limit / Pow10(e - MaxScale)))
+    constexpr u128 largest = u128(std::numeric_limits<qint64>::max());
+    if (e >= MaxScale && (e - MaxScale > 18 || u > largest / Pow10(e - MaxScale)))
         throw NumberError{NumberError::MaxNumber};
     if (e < -MaxExponent)
         return Number(); // underflows to zero
     Number n;
-    n.FMantissa = negative ? -qint64(u) : qint64(u);
+    n.FMagnitude = quint64(u);
+    n.FNegative = negative;
     n.FExponent = e;
     return n;
 }
@@ -167,12 +170,11 @@ bool Number::isCanonical(const char *s, int len)
 
 QByteArray Number::toText() const
 {
-    if (FMantissa == 0)
+    if (FMagnitude == 0)
         return QByteArray("0", 1);
     char buf[32];
-    const bool negative = FMantissa < 0;
-    const quint64 u = negative ? quint64(0) - quint64(FMantissa) : quint64(FMantissa);
-    const int n = std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(u));
+    const bool negative = FNegative;
+    const int n = std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(FMagnitude));
     QByteArray out;
     out.reserve(n + (FExponent > 0 ? FExponent : -FExponent) + 3);
     if (negative)
@@ -199,8 +201,8 @@ qint64 Number::toInt64() const
 {
     if (FExponent >= 0) {
         if (FExponent > 18)
-            return FMantissa < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-        const i128 v = i128(FMantissa) * i128(Pow10(FExponent));
+            return FNegative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        const i128 v = signedMantissa() * i128(Pow10(FExponent));
         if (v > std::numeric_limits<qint64>::max())
             return std::numeric_limits<qint64>::max();
         if (v < std::numeric_limits<qint64>::min())
@@ -209,12 +211,13 @@ qint64 Number::toInt64() const
     }
     if (FExponent < -19)
         return 0;
-    return qint64(i128(FMantissa) / i128(Pow10(-FExponent)));
+    return qint64(signedMantissa() / i128(Pow10(-FExponent)));
 }
 
 long double Number::toLongDouble() const
 {
-    return static_cast<long double>(FMantissa) * std::pow(10.0L, static_cast<long double>(FExponent));
+    const long double m = static_cast<long double>(FMagnitude);
+    return (FNegative ? -m : m) * std::pow(10.0L, static_cast<long double>(FExponent));
 }
 
 Number Number::fromLongDouble(long double v)
@@ -228,45 +231,46 @@ Number Number::fromLongDouble(long double v)
 
 Number Number::operator+(const Number &o) const
 {
-    if (o.FMantissa == 0)
+    if (o.FMagnitude == 0)
         return *this;
-    if (FMantissa == 0)
+    if (FMagnitude == 0)
         return o;
     const Number *hi = this, *lo = &o;
     if (hi->FExponent < lo->FExponent)
         std::swap(hi, lo);
     int diff = hi->FExponent - lo->FExponent;
-    i128 lm = lo->FMantissa;
+    i128 lm = lo->signedMantissa();
     int le = lo->FExponent;
-    const u128 hm = hi->FMantissa < 0 ? u128(-i128(hi->FMantissa)) : u128(hi->FMantissa);
+    const u128 hm = hi->FMagnitude;
     // Keep the scaled larger mantissa within 37 digits; the smaller operand's lowest digits
     // then lie below the result's precision.
     while (diff > 0 && digitCount(hm) + diff > 37) {
         const int dropped = int((lm < 0 ? -lm : lm) % 10);
         lm /= 10;
         if (dropped >= 5)
-            lm += lm < 0 || (lm == 0 && lo->FMantissa < 0) ? -1 : 1;
+            lm += lm < 0 || (lm == 0 && lo->FNegative) ? -1 : 1;
         ++le;
         --diff;
     }
-    const i128 sum = i128(hi->FMantissa) * i128(Pow10(diff)) + lm;
+    const i128 sum = hi->signedMantissa() * i128(Pow10(diff)) + lm;
     return make(sum, le);
 }
 
 Number Number::operator*(const Number &o) const
 {
-    return make(i128(FMantissa) * i128(o.FMantissa), FExponent + o.FExponent);
+    // Two 19-digit magnitudes multiply to below 10^38, within the signed 128-bit range.
+    return make(signedMantissa() * o.signedMantissa(), FExponent + o.FExponent);
 }
 
 Number Number::operator/(const Number &o) const
 {
-    if (o.FMantissa == 0)
+    if (o.FMagnitude == 0)
         throw NumberError{NumberError::Divide};
-    if (FMantissa == 0)
+    if (FMagnitude == 0)
         return Number();
-    const bool negative = (FMantissa < 0) != (o.FMantissa < 0);
-    const u128 d = o.FMantissa < 0 ? u128(-i128(o.FMantissa)) : u128(o.FMantissa);
-    u128 r = FMantissa < 0 ? u128(-i128(FMantissa)) : u128(FMantissa);
+    const bool negative = FNegative != o.FNegative;
+    const u128 d = o.FMagnitude;
+    u128 r = FMagnitude;
     u128 q = r / d;
     r %= d;
     int e = FExponent - o.FExponent;
@@ -288,26 +292,33 @@ Number Number::truncated() const
         return *this;
     if (FExponent < -19)
         return Number();
-    return make(i128(FMantissa) / i128(Pow10(-FExponent)), 0);
+    return make(signedMantissa() / i128(Pow10(-FExponent)), 0);
 }
 
 Number Number::intDiv(const Number &o) const
 {
-    if (o.FMantissa == 0)
+    if (o.FMagnitude == 0)
         throw NumberError{NumberError::Divide};
+    // On a common exponent both mantissas stay below 10^38, and the truncated quotient is
+    // exact; the quotient rounded to 19 digits could step up to the next integer.
+    const int low = std::min(FExponent, o.FExponent);
+    if (FExponent - low <= 18 && o.FExponent - low <= 18)
+        return make(signedMantissa() * i128(Pow10(FExponent - low))
+                        / (o.signedMantissa() * i128(Pow10(o.FExponent - low))),
+                    0);
     return (*this / o).truncated();
 }
 
 Number Number::modulo(const Number &o) const
 {
-    if (o.FMantissa == 0)
+    if (o.FMagnitude == 0)
         throw NumberError{NumberError::Divide};
     if (FExponent == 0 && o.FExponent == 0) {
-        const qint64 a = FMantissa, b = o.FMantissa;
-        qint64 r = a % b;
+        const i128 a = signedMantissa(), b = o.signedMantissa();
+        i128 r = a % b;
         if (r != 0 && ((r < 0) != (b < 0)))
             r += b;
-        return fromInt(r);
+        return make(r, 0);
     }
     Number q = (*this / o).truncated();
     Number r = *this - q * o;
@@ -347,10 +358,10 @@ Number Number::power(const Number &o) const
 
 int Number::compare(const Number &o) const
 {
-    if (FMantissa == o.FMantissa && FExponent == o.FExponent)
+    if (*this == o)
         return 0;
     const Number d = *this - o;
-    return d.FMantissa < 0 ? -1 : (d.FMantissa > 0 ? 1 : 0);
+    return d.FNegative ? -1 : (d.FMagnitude > 0 ? 1 : 0);
 }
 
 } // namespace devserver

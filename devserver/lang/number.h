@@ -1,7 +1,8 @@
 #pragma once
 
-// ObjectScript's numbers: decimal floating point with a 64-bit mantissa (at most 19
-// significant digits) and a decimal exponent, so that arithmetic and its printed form match
+// ObjectScript's numbers: decimal floating point with a sign, an unsigned 64-bit mantissa (at
+// most 19 significant digits, so every 19-digit integer such as 2**63 is exact) and a decimal
+// exponent, so that arithmetic and its printed form match
 // the server: 1/3 is .3333333333333333333, halves print as .5, integers without a point.
 
 #include <QByteArray>
@@ -32,16 +33,17 @@ public:
     QByteArray toText() const;
     static QByteArray canonical(const QByteArray &text) { return parse(text).toText(); }
 
-    qint64 mantissa() const { return FMantissa; }
+    // The mantissa's magnitude (at most 9999999999999999999); the sign is isNegative().
+    quint64 magnitude() const { return FMagnitude; }
     int exponent() const { return FExponent; }
-    bool isZero() const { return FMantissa == 0; }
-    bool isNegative() const { return FMantissa < 0; }
+    bool isZero() const { return FMagnitude == 0; }
+    bool isNegative() const { return FNegative; }
     bool isInteger() const { return FExponent >= 0; }
     // Truncated toward zero, saturated to the 64-bit range.
     qint64 toInt64() const;
     long double toLongDouble() const;
 
-    Number operator-() const { return make(-static_cast<__int128>(FMantissa), FExponent); }
+    Number operator-() const { return make(-signedMantissa(), FExponent); }
     Number operator+(const Number &o) const;
     Number operator-(const Number &o) const { return *this + (-o); }
     Number operator*(const Number &o) const;
@@ -55,14 +57,20 @@ public:
     int compare(const Number &o) const;
     bool operator<(const Number &o) const { return compare(o) < 0; }
     bool operator>(const Number &o) const { return compare(o) > 0; }
-    bool operator==(const Number &o) const { return FMantissa == o.FMantissa && FExponent == o.FExponent; }
+    bool operator==(const Number &o) const
+    {
+        return FMagnitude == o.FMagnitude && FNegative == o.FNegative && FExponent == o.FExponent;
+    }
 
-    // Rounds m * 10^e to a 64-bit mantissa (halves away from zero) and normalises.
+    // Rounds m * 10^e to a 19-digit mantissa (halves away from zero) and normalises.
     static Number make(__int128 m, int e);
 
 private:
-    qint64 FMantissa = 0;
-    int FExponent = 0; // value = mantissa * 10^exponent; mantissa has no trailing zeros
+    __int128 signedMantissa() const { return FNegative ? -static_cast<__int128>(FMagnitude) : FMagnitude; }
+
+    quint64 FMagnitude = 0;
+    bool FNegative = false; // never set for zero
+    int FExponent = 0; // value = ±magnitude * 10^exponent; magnitude has no trailing zeros
 };
 
 struct NumberError

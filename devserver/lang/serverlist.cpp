@@ -3,6 +3,7 @@
 #include "connection/cachelist.h"
 #include "devserver/lang/number.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace devserver::serverlist {
@@ -59,8 +60,10 @@ QByteArray element(const QByteArray &value)
                 appendUnsigned(body, quint64(v));
             else
                 appendComplemented(body, v);
-        } else if (n.exponent() < 0 && n.exponent() >= -128) {
-            const qint64 m = n.mantissa();
+        } else if (n.exponent() < 0 && n.exponent() >= -128
+                   && n.magnitude() <= quint64(std::numeric_limits<qint64>::max())) {
+            // A magnitude beyond the signed 64-bit range goes as text.
+            const qint64 m = n.isNegative() ? -qint64(n.magnitude()) : qint64(n.magnitude());
             body += char(m >= 0 ? 6 : 7);
             body += char(256 + n.exponent());
             if (m >= 0)

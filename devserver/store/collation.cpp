@@ -23,8 +23,7 @@ void appendSubscript(QByteArray &key, const QByteArray &s)
             return;
         }
         const bool negative = n.isNegative();
-        const quint64 u = negative ? quint64(0) - quint64(n.mantissa()) : quint64(n.mantissa());
-        const QByteArray digits = QByteArray::number(u);
+        const QByteArray digits = QByteArray::number(n.magnitude());
         // value = 0.digits * 10^e
         int e = int(digits.size()) + n.exponent() + ExponentBias;
         if (negative)
@@ -77,7 +76,7 @@ bool decodeNext(const QByteArray &key, int &pos, QByteArray &out)
             e = 0xFFFF - e;
         e -= ExponentBias;
         int p = pos + 3;
-        qint64 m = 0;
+        quint64 m = 0; // at most 19 digits
         int count = 0;
         const char end = negative ? char(0xFF) : char(0x00);
         while (p < n && key[p] != end) {
@@ -92,7 +91,8 @@ bool decodeNext(const QByteArray &key, int &pos, QByteArray &out)
         if (p >= n)
             return false;
         pos = p + 1;
-        out = Number::make(negative ? -m : m, e - count).toText();
+        const __int128 magnitude = m;
+        out = Number::make(negative ? -magnitude : magnitude, e - count).toText();
         return true;
     }
     if (tag == TagString) {
