@@ -126,12 +126,9 @@ private:
         const QByteArray s = ShortString();
         if (s.isEmpty() && !mayBeEmpty)
             InvalidFormat();
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const char c = s[i];
-            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-            if (!letter && !(i > 0 && ((c >= '0' && c <= '9') || c == '.')))
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (!(i == 0 ? IsFormNameStart(s[i]) : IsFormNameChar(s[i])))
                 InvalidFormat();
-        }
         return s;
     }
     void Enter(int depth)

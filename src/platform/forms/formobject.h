@@ -5,6 +5,11 @@
 #include <QByteArray>
 #include <QList>
 
+// The names of form text (object, class and property names, identifiers): a letter or '_' first,
+// then letters, digits, '_' and '.'. Both formats hold only such names.
+inline bool IsFormNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+inline bool IsFormNameChar(char c) { return IsFormNameStart(c) || (c >= '0' && c <= '9') || c == '.'; }
+
 // A form read from either form format and written as either: components with their properties
 // in stored order, child components, collection items and binary blocks. Values keep what was
 // read (the integer width of the binary form, the source lines of the form text), so a form that

@@ -11,8 +11,6 @@
 
 namespace {
 
-bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '.'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int HexDigit(char c)
 {
@@ -66,10 +64,10 @@ private:
     QByteArray Ident()
     {
         SkipBlanks();
-        if (P >= S.size() || !IsIdentStart(S[P]))
+        if (P >= S.size() || !IsFormNameStart(S[P]))
             Fail(QStringLiteral("identifier expected"));
         const qsizetype start = P;
-        while (P < S.size() && IsIdentChar(S[P]))
+        while (P < S.size() && IsFormNameChar(S[P]))
             ++P;
         return S.mid(start, P - start);
     }
@@ -78,9 +76,9 @@ private:
     {
         SkipBlanks();
         qsizetype q = P;
-        if (q >= S.size() || !IsIdentStart(S[q]))
+        if (q >= S.size() || !IsFormNameStart(S[q]))
             return {};
-        while (q < S.size() && IsIdentChar(S[q]))
+        while (q < S.size() && IsFormNameChar(S[q]))
             ++q;
         return QByteArrayView(S.constData() + P, q - P);
     }
@@ -190,7 +188,7 @@ private:
         }
         if (IsDigit(c) || c == '-' || c == '+' || c == '$')
             return Number();
-        if (IsIdentStart(c)) {
+        if (IsFormNameStart(c)) {
             const QByteArray id = Ident();
             if (id.compare("True", Qt::CaseInsensitive) == 0)
                 return TFormValue::Boolean(true);
@@ -249,7 +247,7 @@ private:
             suffix = char(S[P] | 0x20);
             ++P;
         }
-        if (P < S.size() && IsIdentChar(S[P]))
+        if (P < S.size() && IsFormNameChar(S[P]))
             Fail(QStringLiteral("invalid number '%1'").arg(QString::fromLatin1(S.mid(start, P - start + 1))));
         TFormValue v;
         if (!isFloat && !suffix) {
