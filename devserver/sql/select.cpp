@@ -67,7 +67,11 @@ QList<Token> tokenize(const QByteArray &s)
                 for (++j; j < n && digit(s[j]);)
                     ++j;
             t.kind = Tok::Number;
-            t.text = Number::canonical(s.mid(i, j - i));
+            try {
+                t.text = Number::canonical(s.mid(i, j - i));
+            } catch (const NumberError &) {
+                fail("numeric literal out of range: " + s.mid(i, std::min(j - i, 40)));
+            }
             i = j;
         } else if (c == '\'') {
             QByteArray v;

@@ -166,6 +166,9 @@ TEST_F(SqlTest, RefusesWhatItDoesNotUnderstandByName)
          "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
          "(((((((((((((((((((((((((((((((((((((((((((((Name = 'a'",
          "nested too deeply"},
+        {"SELECT Name FROM Test.Emp WHERE Age = 9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+         "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999",
+         "numeric literal out of range"},
         {"UPDATE Test.Emp SET Name='x'", "UPDATE is not supported"},
     };
     for (const auto &c : cases)
