@@ -20,7 +20,7 @@
 #include "editors/insight/templates.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
-#include "formdesign/designform.h"
+#include "formdesign/view/designform.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
 #include "formdesign/reportdesigner.h"
@@ -192,7 +192,7 @@ void TMainForm::FormCreate()
     FDesignForm = new TDesignForm;
     if (auto *box = findChild<QScrollArea *>(QStringLiteral("DesignBox")))
         box->setWidget(FDesignForm);
-    FFormDesigner->SetDesignedForm(FDesignForm);
+    FDesignForm->SetDesigner(FFormDesigner);
     FFormDesigner->SetActive(true);
     FObjectInspector->OnChange = [this](const QString &property, bool longString) {
         if (TObjectInspector::MarksModified(property, longString))

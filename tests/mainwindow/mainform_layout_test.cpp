@@ -2,7 +2,7 @@
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "mainform_fixture.h"
 
-#include "formdesign/designform.h"
+#include "formdesign/view/designform.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
 #include "formdesign/reportdesigner.h"
