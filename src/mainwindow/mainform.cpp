@@ -236,6 +236,7 @@ void TMainForm::FormCreate()
     InstallQueryTools();
     InstallCodeInsight();
     InstallPageCommands();
+    InstallFormDesigner();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
@@ -403,8 +404,7 @@ void TMainForm::CreateToolbars()
 
     FPaletteToolbar = new QToolBar(QStringLiteral("Pallete"), this);
     FPaletteToolbar->setObjectName(QStringLiteral("tlbPallete"));
-    ToolButton(FPaletteToolbar, QStringLiteral("tbCategories"), QStringLiteral("Components categories"));
-    ToolButton(FPaletteToolbar, QStringLiteral("tbArrow"), QString());
+    // The palette's own widgets fill it (InstallFormDesigner).
     addToolBar(Qt::TopToolBarArea, FPaletteToolbar);
 
     FNavigationToolbar = new QToolBar(QStringLiteral("Navigation"), this);
