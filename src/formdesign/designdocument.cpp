@@ -124,7 +124,12 @@ TDesignDocument::TDesignDocument(const TFormClassRegistry &registry, QObject *pa
 {
 }
 
-TDesignDocument::~TDesignDocument() = default;
+TDesignDocument::~TDesignDocument()
+{
+    // The stack empties itself as it goes: no one is to hear of that.
+    FUndo->blockSignals(true);
+    delete FUndo;
+}
 
 TFormObject TDesignDocument::NewForm()
 {
