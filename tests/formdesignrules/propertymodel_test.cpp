@@ -10,24 +10,6 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray Form = "object DesignForm: TDesignForm\r\n"
-                        "  Left = 0\r\n"
-                        "  object Edit1: CEdit\r\n"
-                        "    Left = 8\r\n"
-                        "    Top = 8\r\n"
-                        "    Font.Style = [fsBold]\r\n"
-                        "  end\r\n"
-                        "  object Edit2: CEdit\r\n"
-                        "    Left = 8\r\n"
-                        "    Top = 40\r\n"
-                        "  end\r\n"
-                        "  object ComboBox1: CComboBox\r\n"
-                        "    Left = 8\r\n"
-                        "    Top = 80\r\n"
-                        "  end\r\n"
-                        "  object PopupMenu1: CPopupMenu\r\n"
-                        "  end\r\n"
-                        "end\r\n";
 
 QStringList TopNames(const TPropertyModel &model)
 {
@@ -46,7 +28,7 @@ TFormPropertyInfo Info(const char *cls, const char *name)
 
 TEST(PropertyModel, TabsSplitEventsFromOtherPropertiesAndClassPropertiesNest)
 {
-    DesignTestHost host(Form);
+    DesignTestHost host(SmallDesign);
     TPropertyModel model(host);
     EXPECT_EQ(model.rowCount(), 0) << "nothing selected";
     host.Select({"Edit1"});
@@ -88,7 +70,7 @@ TEST(PropertyModel, TabsSplitEventsFromOtherPropertiesAndClassPropertiesNest)
 
 TEST(PropertyModel, EditorsOfEachKindAndTheirChoices)
 {
-    DesignTestHost host(Form);
+    DesignTestHost host(SmallDesign);
     TPropertyModel model(host);
     host.Select({"Edit1"});
     const struct
@@ -113,7 +95,7 @@ TEST(PropertyModel, EditorsOfEachKindAndTheirChoices)
 
 TEST(PropertyModel, TypedValuesAreCheckedBeforeTheyReachTheDesign)
 {
-    DesignTestHost host(Form);
+    DesignTestHost host(SmallDesign);
     TPropertyModel model(host);
     QStringList errors;
     model.OnError = [&](const QString &m) { errors << m; };
@@ -163,7 +145,7 @@ TEST(PropertyModel, TypedValuesAreCheckedBeforeTheyReachTheDesign)
 
 TEST(PropertyModel, SetMembersNamesSelectionsOfSeveralAndReadOnlyDesigns)
 {
-    DesignTestHost host(Form);
+    DesignTestHost host(SmallDesign);
     TPropertyModel model(host);
     host.Select({"Edit1"});
     const QModelIndex style = model.IndexOfPath("Font.Style");

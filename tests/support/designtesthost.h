@@ -14,6 +14,26 @@
 
 namespace testsupport {
 
+// Two edits (the first with a bold font), a combo box and a popup menu.
+inline const QByteArray SmallDesign = "object DesignForm: TDesignForm\r\n"
+                                      "  Left = 0\r\n"
+                                      "  object Edit1: CEdit\r\n"
+                                      "    Left = 8\r\n"
+                                      "    Top = 8\r\n"
+                                      "    Font.Style = [fsBold]\r\n"
+                                      "  end\r\n"
+                                      "  object Edit2: CEdit\r\n"
+                                      "    Left = 8\r\n"
+                                      "    Top = 40\r\n"
+                                      "  end\r\n"
+                                      "  object ComboBox1: CComboBox\r\n"
+                                      "    Left = 8\r\n"
+                                      "    Top = 80\r\n"
+                                      "  end\r\n"
+                                      "  object PopupMenu1: CPopupMenu\r\n"
+                                      "  end\r\n"
+                                      "end\r\n";
+
 class DesignTestHost : public TDesignerHost
 {
 public:
