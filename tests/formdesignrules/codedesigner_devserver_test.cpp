@@ -20,9 +20,7 @@ protected:
     void SetUp() override
     {
         InheritanceDevServer::SetUp();
-        explorer.LoadClassList();
-        ASSERT_TRUE(explorer.Select(Root("Demo.PersonForm")));
-        form = explorer.FindLoadedClass("Demo.PersonForm");
+        form = SelectClass("Demo.PersonForm");
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(form->Loaded);
     }
