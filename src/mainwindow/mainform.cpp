@@ -21,6 +21,7 @@
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 #include "formdesign/view/designform.h"
+#include "formdesign/view/objectinspectorview.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
 #include "formdesign/reportdesigner.h"
@@ -153,6 +154,10 @@ TMainForm::~TMainForm()
     UninstallCodeInsight();
     // The tree view and the member commands follow the explorer: they go before the explorer does.
     UninstallMemberCommands();
+    // The inspector and the designer's code link hold the bridge and the help, which go first.
+    delete FInspectorView;
+    if (FFormDesigner)
+        FFormDesigner->CodeLink = nullptr;
     delete FClassPanel.data();
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
@@ -194,10 +199,6 @@ void TMainForm::FormCreate()
         box->setWidget(FDesignForm);
     FDesignForm->SetDesigner(FFormDesigner);
     FFormDesigner->SetActive(true);
-    FObjectInspector->OnChange = [this](const QString &property, bool longString) {
-        if (TObjectInspector::MarksModified(property, longString))
-            FFormDesigner->SetModified(true);
-    };
 
     SetHelpContexts();
     connect(FNavigator, &QTabWidget::currentChanged, this, [this] {
@@ -261,14 +262,9 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     Stack(classes, {placeholder});
 
     QWidget *oi = Page(FNavigator, QStringLiteral("tsOI"), QStringLiteral("Object Inspector"));
-    auto *tc = new QTabWidget(oi);
-    tc->setObjectName(QStringLiteral("tcObjectInspector"));
-    tc->setAccessibleName(QStringLiteral("Object Inspector"));
-    FObjectInspector = new TObjectInspector(tc);
-    tc->addTab(FObjectInspector, QStringLiteral("Properties"));
-    QWidget *description = Panel(oi, QStringLiteral("pnlDescription"), 66);
-    description->hide();
-    Stack(oi, {tc, description});
+    // The inspector's widgets come with the designer (InstallFormDesigner).
+    FObjectInspector = new TObjectInspector(oi);
+    Stack(oi, {FObjectInspector});
     FNavigator->setTabVisible(FNavigator->indexOf(oi), false);
 
     QWidget *globals = Page(FNavigator, QStringLiteral("tsGlobals"), QStringLiteral("Globals"));

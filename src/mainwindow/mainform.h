@@ -65,6 +65,8 @@ class TFormDesigner;
 class TComponentPalette;
 class TComponentPaletteView;
 class TTolvanCodeDesigner;
+class TObjectInspectorView;
+class TPropertyHelp;
 class TCacheClass;
 class TGlobalsArea;
 class TLookUpComboBox;
@@ -213,6 +215,7 @@ public:
     // saving the active class's design.
     TComponentPalette *Palette() const { return FPalette.get(); }
     TComponentPaletteView *PaletteView() const { return FPaletteView; }
+    TObjectInspectorView *InspectorView() const { return FInspectorView; }
     TTolvanCodeDesigner *CodeDesigner() const { return FCodeDesigner.get(); }
     bool DesignPageShown() const;
     // Empties the designer: a new empty DesignForm, nothing selected, no undo history.
@@ -610,6 +613,8 @@ private:
     TComponentPaletteView *FPaletteView = nullptr;
     std::unique_ptr<TInheritance> FDesignInheritance;
     std::unique_ptr<TTolvanCodeDesigner> FCodeDesigner;
+    std::unique_ptr<TPropertyHelp> FPropertyHelp;
+    TObjectInspectorView *FInspectorView = nullptr;
     // The class whose design the designer holds (empty when none) and the Design page in front.
     QByteArray FDesignClass;
     bool FOnDesignPage = false;

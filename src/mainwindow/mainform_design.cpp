@@ -12,11 +12,14 @@
 #include "formdesign/codedesigner.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
+#include "formdesign/objectinspector.h"
 #include "formdesign/palette.h"
+#include "formdesign/propertyhelp.h"
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designsurface.h"
 #include "formdesign/view/layoutdialogs.h"
+#include "formdesign/view/objectinspectorview.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/codeeditor.h"
@@ -29,6 +32,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -72,6 +76,12 @@ void TMainForm::InstallFormDesigner()
         FCodeDesigner->UndoStateChanged = [this] { UpdateCommands(); };
         FCodeDesigner->Attach(*FFormDesigner);
     }
+    // The inspector with the component list, the Properties and Events tabs and the help pane.
+    FPropertyHelp = std::make_unique<TPropertyHelp>(FExplorer->Workspace(), *FDesignInheritance);
+    FInspectorView = new TObjectInspectorView(*FFormDesigner, FCodeDesigner.get(), FPropertyHelp.get(), FObjectInspector);
+    auto *inspectorLayout = new QVBoxLayout(FObjectInspector);
+    inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    inspectorLayout->addWidget(FInspectorView);
 
     // The first change of a design needs the class's lock, as every class page does; refused,
     // the change is not made and the design is held read-only.

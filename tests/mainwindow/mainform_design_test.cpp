@@ -12,7 +12,9 @@
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designsurface.h"
+#include "formdesign/propertymodel.h"
 #include "formdesign/view/layoutdialogs.h"
+#include "formdesign/view/objectinspectorview.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
 #include "support/recordingnotifier.h"
@@ -23,7 +25,9 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QTabBar>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace mainformtest;
 
@@ -66,6 +70,17 @@ struct DesignWindow
         EXPECT_TRUE(seen) << command;
     }
 };
+
+TClassNode *NodeBelow(TClassNode *parent, const QByteArray &caption)
+{
+    for (int i = 0; parent && i < parent->ChildCount(); ++i) {
+        if (parent->Child(i)->Text == caption)
+            return parent->Child(i);
+        if (TClassNode *found = NodeBelow(parent->Child(i), caption))
+            return found;
+    }
+    return nullptr;
+}
 
 TClassNode *OpenPersonForm(TMainForm &form)
 {
@@ -232,4 +247,37 @@ TEST_F(DesignPageTest, ASaveRefusedByTheDesignCheckSaysWhichClassAndWhy)
     EXPECT_TRUE(said.contains(QStringLiteral("Demo.PersonForm")) && said.contains(QStringLiteral("Edit_1")))
         << said.toStdString();
     EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.PersonForm\",\"d\"))"), stored);
+}
+
+TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
+{
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenPersonForm(form);
+    ASSERT_NE(node, nullptr);
+    DesignWindow w{form};
+    w.showPage("tsDesign");
+    w.paletteButton("CEdit")->click();
+    QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(120, 140));
+    ASSERT_NE(form.DesignForm()->ComponentWidget("Edit2"), nullptr);
+    EXPECT_TRUE(form.DesignForm()->ComponentWidget("Edit2")->isVisible());
+    EXPECT_NE(NodeBelow(node, "Edit2"), nullptr);
+
+    // The inspector shows the new edit; on Events a double-click on OnChange makes its handler
+    // and shows its code on the class pages.
+    TObjectInspectorView *inspector = form.InspectorView();
+    ASSERT_NE(inspector, nullptr);
+    QTabBar *tabs = inspector->Tabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    const QModelIndex onChange = inspector->Model().IndexOfPath("OnChange", 0);
+    ASSERT_TRUE(onChange.isValid());
+    inspector->Tree()->scrollTo(onChange);
+    const QPoint at = inspector->Tree()->visualRect(onChange).center();
+    QTest::mouseClick(inspector->Tree()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(inspector->Tree()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_NE(node->Data.Class->GetMethod("Edit2Change"), nullptr);
+    EXPECT_FALSE(form.DesignPageShown());
+    ASSERT_NE(form.Explorer().Selected(), nullptr);
+    EXPECT_EQ(form.Explorer().Selected()->Text, "Edit2Change");
+    // Leaving the page stored the design with the handler named.
+    EXPECT_TRUE(node->Data.Class->DesignStream.contains("OnChange = Edit2Change"));
 }
