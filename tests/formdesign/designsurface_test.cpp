@@ -202,3 +202,35 @@ TEST(ComponentWidgets, EveryPaletteClassShowsSavesAndReadsBack)
     EXPECT_EQ(reread.Document()->Text(), text);
     EXPECT_TRUE(reread.Document()->Check().isEmpty());
 }
+
+TEST(DesignForm, ChartSeriesAndMenuItemsAreNoDesignerObjects)
+{
+    TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
+    TDesignForm form;
+    form.SetDesigner(&designer);
+    const QByteArray text = "object DesignForm: TDesignForm\r\n  Left = 0\r\n"
+                            "  object Chart1: CChart\r\n    Left = 8\r\n    Top = 8\r\n    Width = 200\r\n"
+                            "    Height = 150\r\n    object Series1: TPieSeries\r\n    end\r\n  end\r\n"
+                            "  object MainMenu1: CMainMenu\r\n    Left = 240\r\n    Top = 8\r\n"
+                            "    object N1: CMenuItem\r\n      Caption = '&File'\r\n    end\r\n  end\r\nend\r\n";
+    designer.Document()->Load(text);
+    form.show();
+    EXPECT_NE(form.ComponentWidget("Chart1"), nullptr);
+    EXPECT_NE(form.ComponentWidget("MainMenu1"), nullptr);
+    EXPECT_EQ(form.ComponentWidget("Series1"), nullptr);
+    EXPECT_EQ(form.ComponentWidget("N1"), nullptr);
+    // Tab goes from the chart to the menu and back, past the series and the item.
+    TDesignSurface *surface = form.Surface();
+    surface->setFocus();
+    QByteArrayList visited;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(surface, Qt::Key_Tab);
+        visited << designer.Selection().value(0);
+    }
+    EXPECT_EQ(visited, (QByteArrayList{"Chart1", "MainMenu1", "Chart1"}));
+    // The series reads back in place.
+    TDesignDocument reread(TFormClassRegistry::Instance());
+    reread.Load(designer.Document()->Text());
+    ASSERT_NE(reread.Find("Series1"), nullptr);
+    EXPECT_EQ(reread.ParentOf("Series1"), "Chart1");
+}

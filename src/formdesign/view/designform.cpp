@@ -81,6 +81,10 @@ void TDesignForm::SyncChildren(const TFormObject &container, QWidget *host, QSiz
     for (const TFormObject &c : container.Children) {
         if (c.Name.isEmpty() || !registry.Find(c.ClassName))
             continue;
+        // Objects inside a component that are no controls (a chart's series, a menu's items)
+        // belong to it and are never designer objects of their own.
+        if (host != this && !registry.InheritsFrom(c.ClassName, "TControl"))
+            continue;
         QWidget *widget = FWidgets.value(c.Name);
         if (widget && widget->parentWidget() != host) {
             delete widget;

@@ -232,7 +232,11 @@ bool TDesignSurface::focusNextPrevChild(bool) { return false; }
 
 void TDesignSurface::Step(bool forward)
 {
-    const QByteArrayList names = FDesigner->Document()->ComponentNames();
+    // The components shown on the form (not a chart's series or a menu's items).
+    QByteArrayList names;
+    for (const QByteArray &name : FDesigner->Document()->ComponentNames())
+        if (FForm->ComponentWidget(name))
+            names << name;
     if (names.isEmpty())
         return;
     const QByteArrayList selection = MovableSelection();
