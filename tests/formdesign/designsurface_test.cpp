@@ -89,9 +89,15 @@ TEST_F(DesignSurface, PendingClassInsertsOnClickAndDoesNotSelectWhatIsHit)
     EXPECT_EQ(bounds("Edit2").topLeft(), QPoint(24, 72)); // snapped to the 8-pixel grid
     EXPECT_EQ(designer.Selection(), QByteArrayList{"Edit2"});
     EXPECT_NE(qobject_cast<QLineEdit *>(form.ComponentWidget("Edit2")), nullptr);
+    palette.Pending = "CPanel";
+    click({160, 120});
+    ASSERT_TRUE(designer.Component("Panel1"));
+    // A timer dropped on the panel lands on the form where it was clicked.
     palette.Pending = "CTimer";
-    click({200, 200});
-    EXPECT_TRUE(designer.Component("Timer1"));
+    click({200, 140});
+    EXPECT_EQ(designer.Document()->ParentOf("Timer1"), "DesignForm");
+    EXPECT_EQ(bounds("Timer1").topLeft(), QPoint(200, 144));
+    designer.Document()->UndoStack()->undo();
     designer.Document()->UndoStack()->undo();
     designer.Document()->UndoStack()->undo();
     EXPECT_EQ(form.ComponentWidget("Edit2"), nullptr);

@@ -101,7 +101,9 @@ void TDesignSurface::mousePressEvent(QMouseEvent *event)
     const QByteArray pending = FDesigner->PendingClass();
     if (!pending.isEmpty()) {
         // A pending palette class is inserted where the click was; nothing is selected by it.
-        const QByteArray container = FForm->ContainerAt(pos);
+        // A non-visual component always goes to the form, where its tile shows.
+        const QByteArray container = FDesigner->Document()->IsVisual(pending) ? FForm->ContainerAt(pos)
+                                                                              : FDesigner->Form().Name;
         const QPoint origin = FForm->ComponentRect(container).topLeft();
         const QPoint at(Snap(pos.x() - origin.x()), Snap(pos.y() - origin.y()));
         try {
