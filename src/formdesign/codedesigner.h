@@ -39,8 +39,6 @@ public:
     // Shows a method's code: the window leaves the Design page (saving the design), shows the
     // class page with the node selected and visible, and focuses the code editor.
     std::function<void(TClassNode *methodNode)> ShowMethodNode;
-    // The design's undo state changed (the window updates its Undo command).
-    std::function<void()> UndoStateChanged;
 
     // Makes this the host's code link, and keeps a report component's Data equal to its name.
     void Attach(TDesignerHost &host);
