@@ -50,7 +50,7 @@ TClassNode *TTolvanCodeDesigner::MemberNode(TCacheClass &cls, quint8 Kind, const
 void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const QByteArray &OldName,
                                               const QByteArray &NewName)
 {
-    if (!OnDesignPage() || OldName == NewName)
+    if (!OnDesignPage() || OldName == NewName || FFollowingExplorer)
         return;
     TCacheClass *cls = Active();
     if (!cls)
@@ -81,6 +81,20 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
     if (TCacheProperty *property = TClassTree::NodeProperty(&node->Data))
         property->Type = ServerControlClassName(ClassName);
     FExplorer.MarkClassModified(FExplorer.Tree().FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name), true);
+}
+
+void TTolvanCodeDesigner::PropertyDeleting(TDesignerHost &host, TCacheClass &cls, const QByteArray &Name)
+{
+    if (&cls != Active() || !host.Component(Name) || host.Component(Name) == &host.Form())
+        return;
+    FFollowingExplorer = true;
+    try {
+        host.DeleteComponents({Name});
+    } catch (...) {
+        FFollowingExplorer = false;
+        throw;
+    }
+    FFollowingExplorer = false;
 }
 
 bool TTolvanCodeDesigner::MethodExists(const QByteArray &Name)

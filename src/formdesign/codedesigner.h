@@ -52,6 +52,10 @@ public:
     void ControlNameChanging(const QByteArray &ClassName, const QByteArray &OldName,
                              const QByteArray &NewName) override;
 
+    // The explorer is deleting a property of the active class (TMemberCommands::PropertyDeleting):
+    // the design drops the component of that name, and the property is left to the explorer.
+    void PropertyDeleting(TDesignerHost &host, TCacheClass &cls, const QByteArray &Name);
+
     // ---- Methods
     // The class or a superclass has the method.
     bool MethodExists(const QByteArray &Name);
@@ -85,4 +89,5 @@ private:
     TClassExplorer &FExplorer;
     TInheritance &FInheritance;
     TMemberCommands &FMembers;
+    bool FFollowingExplorer = false;
 };
