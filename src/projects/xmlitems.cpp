@@ -140,6 +140,10 @@ bool ExportRoutineToXML(TMConnect &Connection, TXmlNode &Element, const QByteArr
                 text += lines.Item(i);
             }
         }
+        // A reader takes a line feed after the last line as its end: a last line that is empty
+        // needs one more to survive.
+        if (text.endsWith('\n'))
+            text += '\n';
         Element.AppendCData(u'\n' + XmlTextOf(text));
     });
 }
