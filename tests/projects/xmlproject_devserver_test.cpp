@@ -7,6 +7,7 @@
 #include "xml_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "connection/blob.h"
 #include "connection/cachecsp.h"
 #include "connection/cacheroutine.h"
 #include "connection/tolvanerror.h"
@@ -319,10 +320,16 @@ TEST_F(XmlProjectServer, ADocumentWithoutDataBringsTheProjectAndItsPictures)
 TEST_F(XmlProjectServer, RefusedClassesAndPicturesFailTheImportAndReachNothing)
 {
     const xmltest::TPathValues before = ClassPaths(*Second, "%Library.TLProject");
+    // A picture the user does not choose keeps the blob the server has for it.
+    QBuffer stored;
+    stored.setData(PictureBytes(90, 7));
+    stored.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(WriteNamedBlob(*Second, "XmlP.other.bmp", stored));
     const QByteArray document =
         "<Export generator=\"Cache\" version=\"8\"><Project name=\"XmlP\"><Items>"
         "<ProjectItem name=\"%Library.TLProject\" type=\"CLS\"/><ProjectItem name=\"keep.bmp\" type=\"IMG\"/>"
-        "<ProjectItem name=\"..\\up.bmp\" type=\"IMG\"/></Items></Project>"
+        "<ProjectItem name=\"..\\up.bmp\" type=\"IMG\"/><ProjectItem name=\"other.bmp\" type=\"IMG\"/>"
+        "</Items></Project><Image name=\"other.bmp\"><![CDATA[FF]]></Image>"
         "<Class name=\"%Library.TLProject\"><Description>planted</Description></Class>"
         "<Image name=\"keep.bmp\"><![CDATA[0102]]></Image></Export>";
     auto parsed = xmltest::ParseOrFail(document);
@@ -337,6 +344,7 @@ TEST_F(XmlProjectServer, RefusedClassesAndPicturesFailTheImportAndReachNothing)
     EXPECT_EQ(ClassPaths(*Second, "%Library.TLProject"), before);
     TTolvanProject copy(Second.get(), "XmlP", true);
     ASSERT_TRUE(copy.Open());
-    EXPECT_EQ(copy.Images.Count(), 1);
+    EXPECT_EQ(copy.Images.Count(), 2);
     EXPECT_EQ(copy.FindImage("keep.bmp")->Data(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(copy.FindImage("other.bmp")->Data(), PictureBytes(90, 7));
 }
