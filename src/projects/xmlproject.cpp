@@ -508,20 +508,21 @@ public:
     TXmlImporter(TMConnect &connection, const TXmlDocument &document, const TXmlProjectImport &choice,
                  TNotifier &notifier)
         : Connection(connection), Document(document), Root(*document.Root()), Choice(choice), Notifier(notifier),
-          Project(&connection, QByteArray(), choice.HasProjectClass)
+          Project(&connection, {}, choice.HasProjectClass)
     {
     }
 
     bool Run()
     {
-        const TXmlNode *projectElement = Root.FirstChildElement(ProjectTag);
-        if (Root.Tag() != ExportTag || !projectElement)
-            RefuseDocument(InvalidFormat(!projectElement && Root.Tag() == ExportTag ? ProjectTag : ExportTag));
-        ProjectName = ServerText(projectElement->Attribute(QStringLiteral("name")));
+        // Refuses a document without Export or Project.
+        QStringList ignored;
+        const TXmlProjectContents listed = ReadXmlProjectContents(Document, ignored);
+        ProjectName = listed.ProjectName;
         if (ProjectName.isEmpty())
             RefuseDocument(QStringLiteral("The project document names no project."));
-        QStringList ignored;
-        PrePost = ReadXmlProjectContents(Document, ignored).PrePostRoutine;
+        // Created under its own name: a stored project of that name is replaced without a question.
+        Project.Name = Project.OldName = ProjectName;
+        PrePost = listed.PrePostRoutine;
         if (!PrePost.isEmpty() && !IsChosenName(Choice.Routines, PrePost))
             PrePost.clear();
         if (!PrePost.isEmpty() && !PreImport())
@@ -532,7 +533,6 @@ public:
         Status(QStringLiteral("Importing project contents..."));
         ReadDefinition();
         ImportContents();
-        Project.Name = ProjectName;
         Project.Modified = true;
         Project.Save(false);
         if (!PrePost.isEmpty())

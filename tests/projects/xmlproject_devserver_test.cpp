@@ -305,13 +305,21 @@ TEST_F(XmlProjectServer, ADocumentWithoutDataBringsTheProjectAndItsPictures)
     EXPECT_EQ(listed.Globals, QList<QByteArray>{"^XmlPData"});
     EXPECT_EQ(listed.Pictures.size(), 3);
 
+    // A project of the same name is replaced without a question.
+    TTolvanProject stale(Second.get(), "XmlP", true);
+    stale.AppTitle = "stale";
+    stale.AddRoutine("Stale.MAC");
+    stale.Modified = true;
+    stale.Save();
     ASSERT_TRUE(ImportAll(*document)) << lines.join('\n').toStdString();
+    EXPECT_EQ(notes.questions, QStringList());
     EXPECT_EQ(routineEvents + globalEvents + cspEvents, 0);
     EXPECT_EQ(Second->GetValue("$d(^XmlPData)_$d(^rINC(\"XmlPDefs\"))_$d(^XmlPrePostRan)"), "000");
     TTolvanProject copy(Second.get(), "XmlP", true);
     ASSERT_TRUE(copy.Open());
     EXPECT_EQ(copy.Classes.Count(), 3);
     EXPECT_EQ(copy.Routines.Count(), 4);
+    EXPECT_EQ(copy.AppTitle, S("Проект \"XML\""));
     EXPECT_NE(copy.FindGlobal("^XmlPData"), nullptr) << "the project still lists the global";
     EXPECT_EQ(copy.FindImage("logo.bmp")->Data(), PictureBytes(5000, 4));
     EXPECT_EQ(copy.FindIcon("main.ico")->Data(), PictureBytes(766, 6));
