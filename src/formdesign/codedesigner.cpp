@@ -58,8 +58,10 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
     TClassCommands commands(FExplorer);
     if (NewName.isEmpty()) {
         if (cls->GetProperty(OldName))
-            if (TClassNode *node = MemberNode(*cls, ckProperty, OldName))
+            if (TClassNode *node = MemberNode(*cls, ckProperty, OldName)) {
                 commands.DeleteMemberNode(node);
+                UndoChanged();
+            }
         return;
     }
     CheckMemberName("component", NewName);
@@ -72,6 +74,7 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
         commands.RenameMember(node, NewName);
         if (FExplorer.Selected() == node && FExplorer.ShowNodeDetails)
             FExplorer.ShowNodeDetails(node);
+        UndoChanged();
         return;
     }
     // A property the class already has for the component (a design saved before) stays.
@@ -81,6 +84,7 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
     if (TCacheProperty *property = TClassTree::NodeProperty(&node->Data))
         property->Type = ServerControlClassName(ClassName);
     FExplorer.MarkClassModified(FExplorer.Tree().FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name), true);
+    UndoChanged();
 }
 
 void TTolvanCodeDesigner::PropertyDeleting(TDesignerHost &host, TCacheClass &cls, const QByteArray &Name)
@@ -116,6 +120,7 @@ void TTolvanCodeDesigner::CreateMethod(const QByteArray &Name, const QByteArray 
         method->Code = TDFMAnalyzer::EventHandlerCode(registry.Type(EventType), registry);
     }
     FExplorer.MarkClassModified(FExplorer.Tree().FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name), true);
+    UndoChanged();
 }
 
 void TTolvanCodeDesigner::ShowMethod(const QByteArray &Name)
@@ -176,6 +181,7 @@ void TTolvanCodeDesigner::RenameMethod(const QByteArray &OldName, const QByteArr
         TClassCommands(FExplorer).RenameMember(node, NewName);
         if (FExplorer.Selected() == node && FExplorer.ShowNodeDetails)
             FExplorer.ShowNodeDetails(node);
+        UndoChanged();
     }
 }
 
@@ -218,4 +224,5 @@ void TTolvanCodeDesigner::DeleteMethod(const QByteArray &Name, TCacheClass *cls)
         TClassCommands(FExplorer).DeleteMemberNode(node);
     else
         cls->DeleteMethod(Name);
+    UndoChanged();
 }

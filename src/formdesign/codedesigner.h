@@ -40,6 +40,10 @@ public:
     // class page with the node selected and visible, and focuses the code editor.
     std::function<void(TClassNode *methodNode)> ShowMethodNode;
 
+    // The class's undo changed through the designer (a property or handler added, renamed or
+    // deleted): the window updates its Undo command.
+    std::function<void()> UndoStateChanged;
+
     // Makes this the host's code link, and keeps a report component's Data equal to its name.
     void Attach(TDesignerHost &host);
 
@@ -85,6 +89,11 @@ private:
     TCacheClass *Active() const;
     TClassNode *MemberNode(TCacheClass &cls, quint8 Kind, const QByteArray &Name) const;
     bool OnDesignPage() const { return !DesignPageActive || DesignPageActive(); }
+    void UndoChanged() const
+    {
+        if (UndoStateChanged)
+            UndoStateChanged();
+    }
 
     TClassExplorer &FExplorer;
     TInheritance &FInheritance;

@@ -48,6 +48,8 @@ protected:
 
 TEST_F(CodeDesignerDevServer, AComponentsPropertyFollowsItsInsertionRenameAndDeletion)
 {
+    int undoChanges = 0;
+    designer.UndoStateChanged = [&] { ++undoChanges; };
     designer.ControlNameChanging("CEdit", {}, "Edit2");
     ASSERT_NE(form->GetProperty("Edit2"), nullptr);
     EXPECT_EQ(form->GetProperty("Edit2")->Type, "%TMEdit");
@@ -72,6 +74,7 @@ TEST_F(CodeDesignerDevServer, AComponentsPropertyFollowsItsInsertionRenameAndDel
     designer.ControlNameChanging("CEdit", "NameEdit", {});
     EXPECT_EQ(form->GetProperty("NameEdit"), nullptr);
     EXPECT_EQ(Node(ckProperty, "NameEdit"), nullptr);
+    EXPECT_EQ(undoChanges, 3) << "added, renamed, deleted; the refusals changed nothing";
 
     // Off the Design page nothing happens.
     designer.DesignPageActive = [] { return false; };
