@@ -50,7 +50,7 @@ TClassNode *TTolvanCodeDesigner::MemberNode(TCacheClass &cls, quint8 Kind, const
 void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const QByteArray &OldName,
                                               const QByteArray &NewName)
 {
-    if (!OnDesignPage() || OldName == NewName)
+    if (!OnDesignPage() || OldName == NewName || FFollowingExplorer)
         return;
     TCacheClass *cls = Active();
     if (!cls)
@@ -58,8 +58,10 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
     TClassCommands commands(FExplorer);
     if (NewName.isEmpty()) {
         if (cls->GetProperty(OldName))
-            if (TClassNode *node = MemberNode(*cls, ckProperty, OldName))
+            if (TClassNode *node = MemberNode(*cls, ckProperty, OldName)) {
                 commands.DeleteMemberNode(node);
+                UndoChanged();
+            }
         return;
     }
     CheckMemberName("component", NewName);
@@ -72,6 +74,7 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
         commands.RenameMember(node, NewName);
         if (FExplorer.Selected() == node && FExplorer.ShowNodeDetails)
             FExplorer.ShowNodeDetails(node);
+        UndoChanged();
         return;
     }
     // A property the class already has for the component (a design saved before) stays.
@@ -81,6 +84,21 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
     if (TCacheProperty *property = TClassTree::NodeProperty(&node->Data))
         property->Type = ServerControlClassName(ClassName);
     FExplorer.MarkClassModified(FExplorer.Tree().FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name), true);
+    UndoChanged();
+}
+
+void TTolvanCodeDesigner::PropertyDeleting(TDesignerHost &host, TCacheClass &cls, const QByteArray &Name)
+{
+    if (&cls != Active() || !host.Component(Name) || host.Component(Name) == &host.Form())
+        return;
+    FFollowingExplorer = true;
+    try {
+        host.DeleteComponents({Name});
+    } catch (...) {
+        FFollowingExplorer = false;
+        throw;
+    }
+    FFollowingExplorer = false;
 }
 
 bool TTolvanCodeDesigner::MethodExists(const QByteArray &Name)
@@ -102,6 +120,7 @@ void TTolvanCodeDesigner::CreateMethod(const QByteArray &Name, const QByteArray 
         method->Code = TDFMAnalyzer::EventHandlerCode(registry.Type(EventType), registry);
     }
     FExplorer.MarkClassModified(FExplorer.Tree().FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name), true);
+    UndoChanged();
 }
 
 void TTolvanCodeDesigner::ShowMethod(const QByteArray &Name)
@@ -162,6 +181,7 @@ void TTolvanCodeDesigner::RenameMethod(const QByteArray &OldName, const QByteArr
         TClassCommands(FExplorer).RenameMember(node, NewName);
         if (FExplorer.Selected() == node && FExplorer.ShowNodeDetails)
             FExplorer.ShowNodeDetails(node);
+        UndoChanged();
     }
 }
 
@@ -204,4 +224,5 @@ void TTolvanCodeDesigner::DeleteMethod(const QByteArray &Name, TCacheClass *cls)
         TClassCommands(FExplorer).DeleteMemberNode(node);
     else
         cls->DeleteMethod(Name);
+    UndoChanged();
 }

@@ -39,7 +39,9 @@ public:
     // Shows a method's code: the window leaves the Design page (saving the design), shows the
     // class page with the node selected and visible, and focuses the code editor.
     std::function<void(TClassNode *methodNode)> ShowMethodNode;
-    // The design's undo state changed (the window updates its Undo command).
+
+    // The class's undo changed through the designer (a property or handler added, renamed or
+    // deleted): the window updates its Undo command.
     std::function<void()> UndoStateChanged;
 
     // Makes this the host's code link, and keeps a report component's Data equal to its name.
@@ -53,6 +55,10 @@ public:
     // grammar are refused.
     void ControlNameChanging(const QByteArray &ClassName, const QByteArray &OldName,
                              const QByteArray &NewName) override;
+
+    // The explorer is deleting a property of the active class (TMemberCommands::PropertyDeleting):
+    // the design drops the component of that name, and the property is left to the explorer.
+    void PropertyDeleting(TDesignerHost &host, TCacheClass &cls, const QByteArray &Name);
 
     // ---- Methods
     // The class or a superclass has the method.
@@ -83,8 +89,14 @@ private:
     TCacheClass *Active() const;
     TClassNode *MemberNode(TCacheClass &cls, quint8 Kind, const QByteArray &Name) const;
     bool OnDesignPage() const { return !DesignPageActive || DesignPageActive(); }
+    void UndoChanged() const
+    {
+        if (UndoStateChanged)
+            UndoStateChanged();
+    }
 
     TClassExplorer &FExplorer;
     TInheritance &FInheritance;
     TMemberCommands &FMembers;
+    bool FFollowingExplorer = false;
 };

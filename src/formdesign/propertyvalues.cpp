@@ -136,7 +136,9 @@ TFormValue ParseInspectorValue(const TFormPropertyInfo &Info, const QString &Tex
         for (const QByteArray &line : lines)
             joined += (joined.isEmpty() ? QByteArray() : QByteArray(" ")) +
                       (line.trimmed().endsWith(" +") ? line.trimmed().chopped(2) : line.trimmed());
-        if (!TDFMAnalyzer::ValueFitsKind(Info.Kind, joined.isEmpty() ? QByteArray("''") : joined))
+        // An empty ControlClass is not stored: the control keeps its standard server class.
+        if (!(text.isEmpty() && Info.Name == "ControlClass") &&
+            !TDFMAnalyzer::PropertyValueFits(Info.Name, Info.Kind, joined.isEmpty() ? QByteArray("''") : joined))
             Refuse(Info, Text);
         return v;
     }

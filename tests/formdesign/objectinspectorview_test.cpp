@@ -6,6 +6,7 @@
 #include "formdesign/view/objectinspectorview.h"
 
 #include "classexplorer/members_fixture.h"
+#include "formdesign/rowclicks.h"
 #include "support/designtesthost.h"
 
 #include "classmodel/cacheclass.h"
@@ -33,14 +34,6 @@
 using namespace testsupport;
 
 namespace {
-
-void DoubleClickRow(QTreeView *tree, const QModelIndex &index)
-{
-    tree->scrollTo(index);
-    const QPoint at = tree->visualRect(index).center();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-}
 
 // Return in an editor: the delegate commits and closes it queued, and deletes it later.
 void Commit(QWidget *editor)

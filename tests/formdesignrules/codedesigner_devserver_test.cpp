@@ -2,6 +2,7 @@
 // Demo.PersonForm gains, renames and loses the property of a component, and its event handlers
 // are made, listed, renamed and judged by their code.
 #include "classexplorer/members_fixture.h"
+#include "support/designtesthost.h"
 
 #include "formdesign/codedesigner.h"
 
@@ -47,6 +48,8 @@ protected:
 
 TEST_F(CodeDesignerDevServer, AComponentsPropertyFollowsItsInsertionRenameAndDeletion)
 {
+    int undoChanges = 0;
+    designer.UndoStateChanged = [&] { ++undoChanges; };
     designer.ControlNameChanging("CEdit", {}, "Edit2");
     ASSERT_NE(form->GetProperty("Edit2"), nullptr);
     EXPECT_EQ(form->GetProperty("Edit2")->Type, "%TMEdit");
@@ -71,6 +74,7 @@ TEST_F(CodeDesignerDevServer, AComponentsPropertyFollowsItsInsertionRenameAndDel
     designer.ControlNameChanging("CEdit", "NameEdit", {});
     EXPECT_EQ(form->GetProperty("NameEdit"), nullptr);
     EXPECT_EQ(Node(ckProperty, "NameEdit"), nullptr);
+    EXPECT_EQ(undoChanges, 3) << "added, renamed, deleted; the refusals changed nothing";
 
     // Off the Design page nothing happens.
     designer.DesignPageActive = [] { return false; };
@@ -126,4 +130,23 @@ TEST_F(CodeDesignerDevServer, HandlersAreMadeListedByTheirArgumentsAndJudgedByTh
     designer.DeleteMethod("NameKeyPress", form);
     EXPECT_EQ(form->GetMethod("NameKeyPress"), nullptr);
     EXPECT_EQ(Node(ckMethod, "NameKeyPress"), nullptr);
+}
+
+TEST_F(CodeDesignerDevServer, DeletingAComponentsPropertyInTheExplorerDropsTheComponent)
+{
+    DesignTestHost host;
+    designer.Attach(host);
+    const QByteArray name = host.InsertComponent("CButton", "DesignForm", {8, 8});
+    TClassNode *node = Node(ckProperty, name);
+    ASSERT_NE(node, nullptr);
+    members.PropertyDeleting = [&](TCacheClass &cls, const QByteArray &property) {
+        designer.PropertyDeleting(host, cls, property);
+    };
+    members.DeleteMemberNode(node);
+    EXPECT_EQ(host.Component(name), nullptr);
+    EXPECT_EQ(form->GetProperty(name), nullptr);
+    EXPECT_EQ(Node(ckProperty, name), nullptr);
+    // The next component is followed again.
+    host.InsertComponent("CButton", "DesignForm", {8, 40});
+    EXPECT_NE(form->GetProperty(name), nullptr);
 }

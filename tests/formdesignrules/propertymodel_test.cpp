@@ -122,6 +122,9 @@ TEST(PropertyModel, TypedValuesAreCheckedBeforeTheyReachTheDesign)
         {"PopupMenu", "Edit2", false, "PopupMenu1"},
         {"PasswordChar", "*", true, "*"},
         {"PasswordChar", "**", false, "*"},
+        {"ControlClass", "Demo.FancyEdit", true, "Demo.FancyEdit"},
+        {"ControlClass", "Demo.Fancy\").%New(", false, "Demo.FancyEdit"},
+        {"ControlClass", "", true, ""},
     };
     for (const auto &c : cases) {
         errors.clear();

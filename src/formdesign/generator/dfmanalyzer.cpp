@@ -770,6 +770,13 @@ void TDFMAnalyzer::CreateEventHandlerMethod(const QByteArray &HandlerName, const
     method->Code = EventHandlerCode(Event, FRegistry);
 }
 
+bool TDFMAnalyzer::PropertyValueFits(const QByteArray &Name, TFormTypeKind Kind, const QByteArray &RawValue)
+{
+    if (Name == "ControlClass")
+        return RawValue.startsWith('\'') && IsValidClassName(Dequoted(RawValue));
+    return ValueFitsKind(Kind, RawValue);
+}
+
 bool TDFMAnalyzer::ValueFitsKind(TFormTypeKind Kind, const QByteArray &RawValue)
 {
     switch (Kind) {
@@ -840,7 +847,7 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
             if (!line.contains(search))
                 continue;
             const QByteArray server = Dequoted(RawValue);
-            if (!RawValue.startsWith('\'') || !IsValidClassName(server))
+            if (!PropertyValueFits(Name, TFormTypeKind::tkString, RawValue))
                 Refuse(Name, RawValue);
             const qsizetype open = line.indexOf('('), close = line.indexOf(')');
             line = line.left(open + 1) + server + line.mid(close);

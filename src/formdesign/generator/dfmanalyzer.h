@@ -63,6 +63,9 @@ public:
     // Whether a value as the form text writes it passes the checks the generation makes on
     // values of that kind (the ones that refuse a value); floats and object references only warn.
     static bool ValueFitsKind(TFormTypeKind Kind, const QByteArray &RawValue);
+    // As ValueFitsKind, with the rules of particular properties: ControlClass names a server
+    // class (the class-name grammar).
+    static bool PropertyValueFits(const QByteArray &Name, TFormTypeKind Kind, const QByteArray &RawValue);
 
     // Longest code text of Initialization before it is split over Initialization1, 2, ...
     static constexpr qint64 SplitLimit = 10024000;
