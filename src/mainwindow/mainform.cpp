@@ -21,6 +21,8 @@
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 #include "formdesign/view/designform.h"
+#include "formdesign/view/componentpaletteview.h"
+#include "formdesign/view/designpageparts.h"
 #include "formdesign/view/objectinspectorview.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
@@ -154,10 +156,10 @@ TMainForm::~TMainForm()
     UninstallCodeInsight();
     // The tree view and the member commands follow the explorer: they go before the explorer does.
     UninstallMemberCommands();
-    // The inspector and the designer's code link hold the bridge and the help, which go first.
+    // The palette and the inspector hold the Design page's parts, which go before the designer.
     delete FInspectorView;
-    if (FFormDesigner)
-        FFormDesigner->CodeLink = nullptr;
+    delete FPaletteView;
+    delete FDesignParts;
     delete FClassPanel.data();
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.

@@ -64,9 +64,8 @@ struct TFindRec;
 class TFormDesigner;
 class TComponentPalette;
 class TComponentPaletteView;
-class TTolvanCodeDesigner;
+class TDesignPageParts;
 class TObjectInspectorView;
-class TPropertyHelp;
 class TCacheClass;
 class TGlobalsArea;
 class TLookUpComboBox;
@@ -213,10 +212,10 @@ public:
     TDesignForm *DesignForm() const { return FDesignForm; }
     // The Design page (mainform_design.cpp): the palette, the code designer bridge, loading and
     // saving the active class's design.
-    TComponentPalette *Palette() const { return FPalette.get(); }
+    TComponentPalette *Palette() const;
     TComponentPaletteView *PaletteView() const { return FPaletteView; }
     TObjectInspectorView *InspectorView() const { return FInspectorView; }
-    TTolvanCodeDesigner *CodeDesigner() const { return FCodeDesigner.get(); }
+    TDesignPageParts *DesignParts() const { return FDesignParts; }
     bool DesignPageShown() const;
     // Empties the designer: a new empty DesignForm, nothing selected, no undo history.
     void FormDesignerClearForm();
@@ -609,11 +608,9 @@ private:
     TFormDesigner *FFormDesigner = nullptr;
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
-    std::unique_ptr<TComponentPalette> FPalette;
     TComponentPaletteView *FPaletteView = nullptr;
     std::unique_ptr<TInheritance> FDesignInheritance;
-    std::unique_ptr<TTolvanCodeDesigner> FCodeDesigner;
-    std::unique_ptr<TPropertyHelp> FPropertyHelp;
+    TDesignPageParts *FDesignParts = nullptr;
     TObjectInspectorView *FInspectorView = nullptr;
     // The class whose design the designer holds (empty when none) and the Design page in front.
     QByteArray FDesignClass;

@@ -12,14 +12,11 @@
 #include "formdesign/codedesigner.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
-#include "formdesign/objectinspector.h"
 #include "formdesign/palette.h"
-#include "formdesign/propertyhelp.h"
-#include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designform.h"
+#include "formdesign/view/designpageparts.h"
 #include "formdesign/view/designsurface.h"
 #include "formdesign/view/layoutdialogs.h"
-#include "formdesign/view/objectinspectorview.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/codeeditor.h"
@@ -32,7 +29,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -56,32 +52,31 @@ bool TMainForm::DesignPageShown() const
 
 void TMainForm::InstallFormDesigner()
 {
-    // The palette lives in the palette tool window, shown with the Design page.
-    FPalette = std::make_unique<TComponentPalette>();
-    FPaletteView = new TComponentPaletteView(*FPalette, FPaletteToolbar);
-    FPaletteToolbar->addWidget(FPaletteView);
-    FFormDesigner->Palette = FPalette.get();
-
+    // The palette on the palette tool window (shown with the Design page), the inspector on the
+    // Object Inspector page, the code designer bridge and the property help over the designer.
     FDesignInheritance = std::make_unique<TInheritance>(FExplorer->Workspace());
-    if (TMemberActions *actions = MemberActions()) {
-        FCodeDesigner = std::make_unique<TTolvanCodeDesigner>(*FExplorer, *FDesignInheritance, actions->Commands());
-        FCodeDesigner->DesignPageActive = [this] { return DesignPageShown(); };
-        FCodeDesigner->ShowMethodNode = [this](TClassNode *node) {
-            // Leaving the Design page stores the design; the method shows on the class pages.
-            FNavigator->setCurrentWidget(FNavigator->findChild<QWidget *>(QStringLiteral("tsClasses")));
-            FExplorer->Select(node);
-            if (FClassEditor->CodeEditor())
-                FClassEditor->CodeEditor()->setFocus();
-        };
-        FCodeDesigner->UndoStateChanged = [this] { UpdateCommands(); };
-        FCodeDesigner->Attach(*FFormDesigner);
-    }
-    // The inspector with the component list, the Properties and Events tabs and the help pane.
-    FPropertyHelp = std::make_unique<TPropertyHelp>(FExplorer->Workspace(), *FDesignInheritance);
-    FInspectorView = new TObjectInspectorView(*FFormDesigner, FCodeDesigner.get(), FPropertyHelp.get(), FObjectInspector);
-    auto *inspectorLayout = new QVBoxLayout(FObjectInspector);
-    inspectorLayout->setContentsMargins(0, 0, 0, 0);
-    inspectorLayout->addWidget(FInspectorView);
+    TMemberActions *actions = MemberActions();
+    Q_ASSERT(actions);
+    FDesignParts = new TDesignPageParts(*FFormDesigner, *FExplorer, *FDesignInheritance, actions->Commands(), this);
+    FPaletteView = FDesignParts->InstallPalette(FPaletteToolbar);
+    FInspectorView = FDesignParts->InstallInspector(FObjectInspector);
+    TTolvanCodeDesigner &bridge = FDesignParts->CodeDesigner();
+    bridge.DesignPageActive = [this] { return DesignPageShown(); };
+    bridge.ShowMethodNode = [this](TClassNode *node) {
+        // Leaving the Design page stores the design; the method shows on the class pages.
+        FNavigator->setCurrentWidget(FNavigator->findChild<QWidget *>(QStringLiteral("tsClasses")));
+        FExplorer->Select(node);
+        if (FClassEditor->CodeEditor())
+            FClassEditor->CodeEditor()->setFocus();
+    };
+    bridge.UndoStateChanged = [this] { UpdateCommands(); };
+    // A double-click on a menu component opens the menu designer.
+    connect(FDesignForm->Surface(), &TDesignSurface::ComponentDoubleClicked, this, [this](const QByteArray &name) {
+        const TFormObject *o = FFormDesigner->Component(name);
+        const TFormClassRegistry &registry = TFormClassRegistry::Instance();
+        if (o && (registry.InheritsFrom(o->ClassName, "TMainMenu") || registry.InheritsFrom(o->ClassName, "TPopupMenu")))
+            FDesignParts->ShowMenuDesigner(name);
+    });
 
     // The first change of a design needs the class's lock, as every class page does; refused,
     // the change is not made and the design is held read-only.
@@ -176,6 +171,7 @@ void TMainForm::EditorPageChanged()
     QWidget *classesPage = FNavigator->findChild<QWidget *>(QStringLiteral("tsClasses"));
     if (FOnDesignPage && !design) {
         FOnDesignPage = false;
+        FDesignParts->HideEditors();
         if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly())
             SaveDesignOfActiveClass();
         FLastEditorPage = FEditorPages->currentWidget();
@@ -186,7 +182,7 @@ void TMainForm::EditorPageChanged()
         FOnDesignPage = true;
         FNavigator->setTabVisible(FNavigator->indexOf(inspectorPage), true);
         FNavigator->setCurrentWidget(inspectorPage);
-        FPaletteView->FillAndShowFirst();
+        FDesignParts->DesignPageShown();
         LoadDesignOfActiveClass();
         FDesignForm->Surface()->setFocus();
     }
@@ -198,8 +194,8 @@ bool TMainForm::CheckFormDesign(TCacheClass &cls)
     // The design on the page goes into the class first.
     if (cls.Name == FDesignClass && FFormDesigner->Modified() && !FFormDesigner->ReadOnly())
         SaveDesignOfActiveClass();
-    if (FCodeDesigner)
-        FCodeDesigner->Class = &cls;
+    TTolvanCodeDesigner &bridge = FDesignParts->CodeDesigner();
+    bridge.Class = &cls;
     QString reason;
     TDesignDocument document(TFormClassRegistry::Instance());
     try {
@@ -208,8 +204,7 @@ bool TMainForm::CheckFormDesign(TCacheClass &cls)
     } catch (const EFormError &e) {
         reason = e.message();
     }
-    if (FCodeDesigner)
-        FCodeDesigner->Class = nullptr;
+    bridge.Class = nullptr;
     if (!reason.isEmpty()) {
         const QString text = QStringLiteral("Class \"%1\" was not saved: its form design is not valid (%2).")
                                  .arg(ToUnicode(cls.Name), reason);
@@ -223,3 +218,5 @@ bool TMainForm::CheckFormDesign(TCacheClass &cls)
     cls.DesignStream = document.Text();
     return true;
 }
+
+TComponentPalette *TMainForm::Palette() const { return FDesignParts ? &FDesignParts->Palette() : nullptr; }

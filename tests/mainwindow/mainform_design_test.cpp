@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -191,11 +192,19 @@ TEST_F(DesignPageTest, LayoutCommandsWorkOnTheSelectionAndUndoRestoresTheText)
     });
     EXPECT_EQ(w.document().TabOrderNames({}), (QByteArrayList{"Button1", "Edit1"}));
 
+    // A double-click on the menu's tile opens the menu designer; leaving the page closes it.
+    const QPoint menuAt = form.DesignForm()->ComponentRect("MainMenu1").center();
+    QTest::mouseDClick(w.surface(), Qt::LeftButton, {}, menuAt);
+    QPointer<QWidget> menuDesigner = form.findChild<QWidget *>(QStringLiteral("MenuDesigner"));
+    ASSERT_FALSE(menuDesigner.isNull());
+    EXPECT_TRUE(menuDesigner->isVisible());
     for (int i = 0; i < 6; ++i) {
         form.UpdateCommands();
         form.Command(QStringLiteral("miUndo"))->trigger();
     }
     EXPECT_EQ(w.document().Text(), original);
+    w.showPage("tsClass");
+    EXPECT_TRUE(menuDesigner.isNull() || !menuDesigner->isVisible());
 }
 
 TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
