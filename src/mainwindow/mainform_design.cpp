@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUndoStack>
@@ -70,6 +71,22 @@ void TMainForm::InstallFormDesigner()
             FClassEditor->CodeEditor()->setFocus();
     };
     bridge.UndoStateChanged = [this] { UpdateCommands(); };
+    // The surface's pop-up: the object explorer and the layout commands.
+    auto *popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("pmDesign"));
+    QAction *explorer = popup->addAction(QStringLiteral("Object Explorer"));
+    explorer->setObjectName(QStringLiteral("actObjectExplorer"));
+    connect(explorer, &QAction::triggered, this, [this] { FDesignParts->ShowObjectExplorer(); });
+    popup->addSeparator();
+    for (const char *name : {"miAlign", "miSize", "miScale", "miCreationOrder", "miEditTabOrder"})
+        if (QAction *command = Command(QString::fromLatin1(name)))
+            popup->addAction(command);
+    TDesignSurface *surface = FDesignForm->Surface();
+    surface->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(surface, &QWidget::customContextMenuRequested, this, [this, popup, surface](const QPoint &at) {
+        UpdateCommands();
+        popup->popup(surface->mapToGlobal(at));
+    });
     // A double-click on a menu component opens the menu designer.
     connect(FDesignForm->Surface(), &TDesignSurface::ComponentDoubleClicked, this, [this](const QByteArray &name) {
         const TFormObject *o = FFormDesigner->Component(name);
@@ -95,8 +112,7 @@ void TMainForm::InstallFormDesigner()
     connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] { UpdateCommands(); });
     connect(FEditorPages, &QTabWidget::currentChanged, this, [this] { FCommands->Run([this] { EditorPageChanged(); }); });
 
-    DesignerClipboard = [this](TClipboardCommand command) {
-        TDesignSurface *surface = FDesignForm->Surface();
+    DesignerClipboard = [surface](TClipboardCommand command) {
         switch (command) {
         case TClipboardCommand::Copy: surface->Copy(); break;
         case TClipboardCommand::Cut: surface->Cut(); break;

@@ -21,7 +21,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTest>
@@ -129,6 +131,16 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     w.paletteButton("CEdit")->click();
     QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
     ASSERT_NE(w.designer().Component("Edit2"), nullptr);
+    // Copy and Paste of the Edit menu carry it as form text; Undo takes the copy away.
+    w.designer().Select({"Edit2"});
+    form.UpdateCommands();
+    form.Command(QStringLiteral("miCopy"))->trigger();
+    form.Command(QStringLiteral("miPaste"))->trigger();
+    ASSERT_NE(w.designer().Component("Edit3"), nullptr);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("object Edit2: CEdit")));
+    EXPECT_EQ(w.designer().Selection(), QByteArrayList{"Edit3"});
+    QTest::keySequence(&form, QKeySequence::Undo);
+    EXPECT_EQ(w.designer().Component("Edit3"), nullptr);
     w.designer().SetProperty({"DesignForm"}, "Caption", TFormValue::String("Person (edited)"));
     const QByteArray designed = w.document().Text();
 
@@ -203,8 +215,18 @@ TEST_F(DesignPageTest, LayoutCommandsWorkOnTheSelectionAndUndoRestoresTheText)
         form.Command(QStringLiteral("miUndo"))->trigger();
     }
     EXPECT_EQ(w.document().Text(), original);
+    // The surface's pop-up opens the object explorer; leaving the page closes both editors.
+    auto *popup = form.findChild<QMenu *>(QStringLiteral("pmDesign"));
+    ASSERT_NE(popup, nullptr);
+    QAction *objectExplorer = popup->findChild<QAction *>(QStringLiteral("actObjectExplorer"));
+    ASSERT_NE(objectExplorer, nullptr);
+    objectExplorer->trigger();
+    QPointer<QWidget> explorerWindow = form.findChild<QWidget *>(QStringLiteral("ObjectExplorer"));
+    ASSERT_FALSE(explorerWindow.isNull());
+    EXPECT_TRUE(explorerWindow->isVisible());
     w.showPage("tsClass");
     EXPECT_TRUE(menuDesigner.isNull() || !menuDesigner->isVisible());
+    EXPECT_TRUE(explorerWindow.isNull() || !explorerWindow->isVisible());
 }
 
 TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
