@@ -179,6 +179,15 @@ TEST(PropertyModel, SetMembersNamesSelectionsOfSeveralAndReadOnlyDesigns)
     EXPECT_TRUE(model.IndexOfPath("Left").isValid());
     EXPECT_FALSE(model.IndexOfPath("PasswordChar").isValid());
 
+    // A button grid's ColCount follows its columns: it is shown, not edited.
+    const QByteArray grid = host.InsertComponent("CButtonGrid", "DesignForm", {0, 0});
+    host.Select({grid});
+    ASSERT_TRUE(model.IndexOfPath("ColCount", 1).isValid());
+    EXPECT_FALSE(model.flags(model.IndexOfPath("ColCount", 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.IndexOfPath("ColCount", 1), "9"));
+    EXPECT_EQ(host.Component(grid)->Property("ColCount"), nullptr);
+    host.Select({"Edit2", "ComboBox1"});
+
     host.SetReadOnly(true);
     EXPECT_FALSE(model.flags(model.IndexOfPath("Left", 1)) & Qt::ItemIsEditable);
     const int changes = host.Changes;
