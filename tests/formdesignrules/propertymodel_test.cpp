@@ -138,6 +138,7 @@ TEST(PropertyModel, TypedValuesAreCheckedBeforeTheyReachTheDesign)
     model.CreateHandler = [&](const QByteArray &name, const QByteArray &type) { made << name + ':' + type; };
     EXPECT_FALSE(model.setData(model.IndexOfPath("OnChange", 1), "Edit1_Change"));
     EXPECT_FALSE(model.setData(model.IndexOfPath("OnChange", 1), "x\",1)"));
+    EXPECT_FALSE(model.setData(model.IndexOfPath("OnChange", 1), "%Change")) << "the form text cannot hold it";
     EXPECT_TRUE(model.setData(model.IndexOfPath("OnChange", 1), "Edit1Change"));
     EXPECT_EQ(made, QByteArrayList{"Edit1Change:TNotifyEvent"});
     EXPECT_EQ(host.Component("Edit1")->Property("OnChange")->Value.Text, "Edit1Change");
