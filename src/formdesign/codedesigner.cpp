@@ -2,6 +2,7 @@
 
 #include "formdesign/generator/dfmanalyzer.h"
 #include "formdesign/palette.h"
+#include "formdesign/propertyvalues.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
@@ -31,7 +32,7 @@ void TTolvanCodeDesigner::Attach(TDesignerHost &host)
                      });
 }
 
-bool TTolvanCodeDesigner::ValidIdentifier(const QByteArray &Ident) { return IsValidMemberName(Ident); }
+bool TTolvanCodeDesigner::ValidIdentifier(const QByteArray &Ident) { return IsValidDesignName(Ident); }
 
 TCacheClass *TTolvanCodeDesigner::Active() const
 {
@@ -64,7 +65,7 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
             }
         return;
     }
-    CheckMemberName("component", NewName);
+    CheckDesignName("component", NewName);
     if (!OldName.isEmpty()) {
         TClassNode *node = MemberNode(*cls, ckProperty, OldName);
         if (!node)
@@ -112,7 +113,7 @@ void TTolvanCodeDesigner::CreateMethod(const QByteArray &Name, const QByteArray 
     TCacheClass *cls = Active();
     if (!cls || FInheritance.FindMethodInherited(*cls, Name))
         return;
-    CheckMemberName("method", Name);
+    CheckDesignName("method", Name);
     const TFormClassRegistry &registry = TFormClassRegistry::Instance();
     TClassNode *node = FMembers.AddNewMember(*cls, ckMethod, Name, true);
     if (TCacheMethod *method = TClassTree::NodeMethod(&node->Data)) {
@@ -172,7 +173,7 @@ void TTolvanCodeDesigner::RenameMethod(const QByteArray &OldName, const QByteArr
     TCacheClass *cls = Active();
     if (!cls)
         return;
-    CheckMemberName("method", NewName);
+    CheckDesignName("method", NewName);
     if (FInheritance.FindMethodInherited(*cls, NewName))
         throw ETolvanUserError(QStringLiteral("Method with the same name already exists!"));
     if (!cls->GetMethod(OldName))

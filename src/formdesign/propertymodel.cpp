@@ -36,6 +36,20 @@ TClassUse ClassUse(const TFormClassRegistry &registry, const QByteArray &type)
 
 constexpr int MaxNesting = 4;
 
+// Properties shown but not edited here: a button grid's ColCount follows its Columns only, a data
+// set's LogicalName is the data layer's.
+bool ShownOnly(const TFormClassRegistry &registry, const QByteArray &className, const QByteArray &path)
+{
+    static const struct
+    {
+        const char *ancestor, *path;
+    } rules[] = {{"TButtonGrid", "ColCount"}, {"TFDataSet", "LogicalName"}};
+    for (const auto &r : rules)
+        if (path == r.path && registry.Find(r.ancestor) && registry.InheritsFrom(className, r.ancestor))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TPropertyModel::TPropertyModel(TDesignerHost &host, const TFormClassRegistry &registry, QObject *parent)
@@ -387,6 +401,9 @@ Qt::ItemFlags TPropertyModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() != 1 || FHost.ReadOnly() || row->Info.ReadOnly)
         return f;
+    for (const QByteArray &name : FSelection)
+        if (const TFormObject *o = FHost.Component(name); o && ShownOnly(FRegistry, o->ClassName, row->Path))
+            return f;
     const TEditor editor = EditorOf(*row);
     const bool rootName = row->Path == "Name" && FHost.Component(CurrentComponent()) == &FHost.Form();
     if (editor == edSetMember)

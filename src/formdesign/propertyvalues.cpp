@@ -25,6 +25,16 @@ bool IsNumberText(const QString &text)
 
 } // namespace
 
+bool IsValidDesignName(const QByteArray &Name) { return IsValidMemberName(Name) && !Name.startsWith('%'); }
+
+void CheckDesignName(const char *what, const QByteArray &Name)
+{
+    CheckMemberName(what, Name);
+    if (!IsValidDesignName(Name))
+        throw ETolvanUserError(QStringLiteral("'%1' is not a valid %2 name")
+                                   .arg(PrintableServerName(Name), QString::fromLatin1(what)));
+}
+
 QString InspectorText(const TFormValue &Value)
 {
     switch (Value.Type) {
@@ -171,7 +181,7 @@ TFormValue ParseInspectorValue(const TFormPropertyInfo &Info, const QString &Tex
         if (text.isEmpty())
             return {};
         const QByteArray name = text.toLatin1();
-        if (text != QString::fromLatin1(name) || !IsValidMemberName(name))
+        if (text != QString::fromLatin1(name) || !IsValidDesignName(name))
             Refuse(Info, Text);
         return TFormValue::Ident(name);
     }

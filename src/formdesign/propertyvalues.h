@@ -9,6 +9,13 @@
 // reach the design: a typed value that the form code generator would refuse at the next save is
 // refused when it is entered (ETolvanUserError naming the property).
 
+// A name the designer gives a component or a handler: the member-name grammar of the generated
+// code (ASCII letters and digits, a letter first) without the '%' the server allows first, which
+// the form text cannot hold.
+bool IsValidDesignName(const QByteArray &Name);
+// ETolvanUserError naming what (e.g. "component") unless IsValidDesignName.
+void CheckDesignName(const char *what, const QByteArray &Name);
+
 // The value as the inspector shows it: numbers and identifiers as written, strings as text,
 // sets "[akLeft,akTop]", lists "(TStrings)", collections "(TCollection)", binary data "(Binary)".
 QString InspectorText(const TFormValue &Value);

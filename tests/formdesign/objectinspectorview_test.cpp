@@ -135,6 +135,13 @@ TEST(ObjectInspectorView, ADoubleClickOnAnEventNamesItsHandlerAndShowsIt)
     DoubleClickRow(view.Tree(), view.Model().IndexOfPath("OnChange", 0));
     EXPECT_EQ(host.Component("Edit1")->Property("OnChange")->Value.Text, "Edit1Change");
     EXPECT_EQ(shown, QByteArrayList{"Edit1Change"});
+
+    // A locked design shows the handler it has and makes no new one.
+    host.SetReadOnly(true);
+    DoubleClickRow(view.Tree(), view.Model().IndexOfPath("OnChange", 0));
+    DoubleClickRow(view.Tree(), view.Model().IndexOfPath("OnEnter", 0));
+    EXPECT_EQ(shown, (QByteArrayList{"Edit1Change", "Edit1Change"}));
+    EXPECT_EQ(host.Component("Edit1")->Property("OnEnter"), nullptr);
 }
 
 TEST(ObjectInspectorView, TheComponentListFollowsAndDrivesTheSelection)

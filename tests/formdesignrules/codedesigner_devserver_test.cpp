@@ -66,7 +66,7 @@ TEST_F(CodeDesignerDevServer, AComponentsPropertyFollowsItsInsertionRenameAndDel
     // grammar would break the generated code.
     EXPECT_EQ(Refusal([&] { designer.ControlNameChanging("CEdit", "NameEdit", "Form"); }),
               "Property with the same name already exists!");
-    for (const char *bad : {"Name_Edit", "1Edit", "Name Edit", "x\"y"})
+    for (const char *bad : {"Name_Edit", "1Edit", "Name Edit", "x\"y", "%Edit"})
         EXPECT_FALSE(Refusal([&] { designer.ControlNameChanging("CEdit", "NameEdit", bad); }).isEmpty()) << bad;
     EXPECT_NE(form->GetProperty("NameEdit"), nullptr);
     EXPECT_EQ(form->GetProperty("Form"), nullptr);
@@ -114,6 +114,8 @@ TEST_F(CodeDesignerDevServer, HandlersAreMadeListedByTheirArgumentsAndJudgedByTh
     EXPECT_EQ(Refusal([&] { designer.RenameMethod("Edit1KeyPress", "Button1Click"); }),
               "Method with the same name already exists!");
     EXPECT_FALSE(Refusal([&] { designer.CreateMethod("Edit1_Change", "TNotifyEvent"); }).isEmpty());
+    EXPECT_FALSE(Refusal([&] { designer.CreateMethod("%Change", "TNotifyEvent"); }).isEmpty());
+    EXPECT_FALSE(Refusal([&] { designer.RenameMethod("Edit1KeyPress", "%KeyPress"); }).isEmpty());
     EXPECT_EQ(form->GetMethod("Edit1_Change"), nullptr);
     designer.RenameMethod("Edit1KeyPress", "NameKeyPress");
     EXPECT_NE(Node(ckMethod, "NameKeyPress"), nullptr);

@@ -138,6 +138,7 @@ TEST(PropertyModel, TypedValuesAreCheckedBeforeTheyReachTheDesign)
     model.CreateHandler = [&](const QByteArray &name, const QByteArray &type) { made << name + ':' + type; };
     EXPECT_FALSE(model.setData(model.IndexOfPath("OnChange", 1), "Edit1_Change"));
     EXPECT_FALSE(model.setData(model.IndexOfPath("OnChange", 1), "x\",1)"));
+    EXPECT_FALSE(model.setData(model.IndexOfPath("OnChange", 1), "%Change")) << "the form text cannot hold it";
     EXPECT_TRUE(model.setData(model.IndexOfPath("OnChange", 1), "Edit1Change"));
     EXPECT_EQ(made, QByteArrayList{"Edit1Change:TNotifyEvent"});
     EXPECT_EQ(host.Component("Edit1")->Property("OnChange")->Value.Text, "Edit1Change");
@@ -178,6 +179,15 @@ TEST(PropertyModel, SetMembersNamesSelectionsOfSeveralAndReadOnlyDesigns)
     host.Select({"Edit2", "ComboBox1"});
     EXPECT_TRUE(model.IndexOfPath("Left").isValid());
     EXPECT_FALSE(model.IndexOfPath("PasswordChar").isValid());
+
+    // A button grid's ColCount follows its columns: it is shown, not edited.
+    const QByteArray grid = host.InsertComponent("CButtonGrid", "DesignForm", {0, 0});
+    host.Select({grid});
+    ASSERT_TRUE(model.IndexOfPath("ColCount", 1).isValid());
+    EXPECT_FALSE(model.flags(model.IndexOfPath("ColCount", 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.IndexOfPath("ColCount", 1), "9"));
+    EXPECT_EQ(host.Component(grid)->Property("ColCount"), nullptr);
+    host.Select({"Edit2", "ComboBox1"});
 
     host.SetReadOnly(true);
     EXPECT_FALSE(model.flags(model.IndexOfPath("Left", 1)) & Qt::ItemIsEditable);

@@ -164,9 +164,10 @@ void TObjectInspectorView::ActivateRow(const QModelIndex &index)
     const QByteArray path = value.data(TPropertyModel::PathRole).toByteArray();
     switch (value.data(TPropertyModel::EditorRole).toInt()) {
     case TPropertyModel::edEvent: {
-        if (FHost.ReadOnly())
-            return;
+        // A read-only design still shows the handler it has; it makes none.
         QString name = value.data().toString();
+        if (name.isEmpty() && FHost.ReadOnly())
+            return;
         if (name.isEmpty())
             name = FModel.DefaultHandlerName(value);
         if (value.data().toString() != name && !FModel.SetText(path, name))
