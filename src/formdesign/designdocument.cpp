@@ -188,6 +188,24 @@ QString TDesignDocument::Check() const
     } catch (const EFormError &e) {
         return e.message();
     }
+    // Handlers are methods of the form class: their names keep the member-name grammar too.
+    QString handler;
+    const std::function<void(const TFormObject &)> handlers = [&](const TFormObject &o) {
+        for (const TFormProperty &p : o.Properties) {
+            const auto info = FRegistry.Find(o.ClassName) ? FRegistry.FindProperty(o.ClassName, p.Name) : std::nullopt;
+            if (handler.isEmpty() && info && info->Kind == TFormTypeKind::tkMethod
+                && (p.Value.Type != TFormValueType::fvIdent || p.Value.Text.isEmpty() || !IsFormNameStart(p.Value.Text.at(0))
+                    || !IsValidMemberName(p.Value.Text)))
+                handler = QStringLiteral("Handler \"%1\" of %2.%3 is not a valid method name")
+                              .arg(PrintableServerName(p.Value.Scalar()), QString::fromLatin1(o.Name),
+                                   QString::fromLatin1(p.Name));
+        }
+        for (const TFormObject &c : o.Children)
+            handlers(c);
+    };
+    handlers(FForm);
+    if (!handler.isEmpty())
+        return handler;
     QSet<QByteArray> seen;
     for (const QByteArray &name : ComponentNames()) {
         if (!IsFormNameStart(name.at(0)) || !IsValidMemberName(name))

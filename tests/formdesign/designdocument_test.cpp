@@ -79,6 +79,9 @@ TEST_F(DesignDocument, CheckNamesWhatASaveWouldRefuse)
          "used twice"},
         {"object DesignForm: TDesignForm\r\n  object A1: CMissing\r\n  end\r\nend\r\n", "CMissing"},
         {"object DesignForm: TDesignForm\r\n  Left = (\r\n", "Line"},
+        {"object DesignForm: TDesignForm\r\n  object Button1: CButton\r\n    OnClick = Button_Click\r\n  end\r\nend\r\n",
+         "Button_Click"},
+        {"object DesignForm: TDesignForm\r\n  OnCreate = '%Create'\r\nend\r\n", "OnCreate"},
     };
     for (const auto &c : cases) {
         const QString reason = TDesignDocument::CheckDesign(c.design, registry);

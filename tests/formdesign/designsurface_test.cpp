@@ -5,9 +5,11 @@
 #include "formdesign/formdesigner.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designsurface.h"
+#include "formdesign/view/layoutdialogs.h"
 #include "formdesign/components/view/componentwidgets.h"
 #include "platform/forms/formclassregistry.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -239,4 +241,28 @@ TEST(DesignForm, ChartSeriesAndMenuItemsAreNoDesignerObjects)
     reread.Load(designer.Document()->Text());
     ASSERT_NE(reread.Find("Series1"), nullptr);
     EXPECT_EQ(reread.ParentOf("Series1"), "Chart1");
+}
+
+TEST(LayoutDialogs, EveryControlHasAName)
+{
+    TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
+    designer.Document()->Insert("CEdit", "DesignForm", {8, 8});
+    designer.Document()->Insert("CTimer", "DesignForm", {200, 8});
+    TAlignDialog align;
+    TSizeDialog size;
+    TScaleDialog scale;
+    TCreationOrderDialog creation(designer);
+    TTabOrderDialog tabs(designer);
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&align, &size, &scale, &creation, &tabs})
+        for (QWidget *control : dialog->findChildren<QWidget *>()) {
+            // A spin box's own line edit is part of the named spin box.
+            if (qobject_cast<QAbstractSpinBox *>(control->parentWidget()))
+                continue;
+            if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(dialog)) {
+                EXPECT_FALSE(control->accessibleName().isEmpty())
+                    << dialog->objectName().toStdString() << ": " << control->metaObject()->className();
+            }
+        }
+    EXPECT_EQ(creation.Order(), QByteArrayList{"Timer1"});
+    EXPECT_EQ(tabs.Order(), QByteArrayList{"Edit1"});
 }
