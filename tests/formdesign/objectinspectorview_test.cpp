@@ -115,6 +115,12 @@ TEST(ObjectInspectorView, TabsKeyboardEditingAndReadOnlyDesigns)
     ASSERT_NE(host.Component("Edit1")->Property("BorderStyle"), nullptr);
     EXPECT_EQ(host.Component("Edit1")->Property("BorderStyle")->Value.Text, "bsNone");
 
+    // The chosen property stays chosen on another component, nested ones too.
+    tree->setCurrentIndex(view.Model().IndexOfPath("Font.Color"));
+    host.Select({"Edit2"});
+    EXPECT_EQ(tree->currentIndex().data(TPropertyModel::PathRole).toByteArray(), "Font.Color");
+    host.Select({"Edit1"});
+
     host.SetReadOnly(true);
     tree->setCurrentIndex(view.Model().IndexOfPath("Top", 1));
     QTest::keyClicks(tree, "5");

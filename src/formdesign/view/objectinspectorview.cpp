@@ -148,7 +148,18 @@ TObjectInspectorView::TObjectInspectorView(TDesignerHost &host, TTolvanCodeDesig
     });
     connect(FTree, &QTreeView::activated, this, &TObjectInspectorView::ActivateRow);
     connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { RefreshHelp(); });
-    connect(&FModel, &QAbstractItemModel::modelReset, this, [this] { RefreshHelp(); });
+    // Another component keeps the property row chosen, as far as it has that property.
+    connect(&FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        FCurrentPath = FTree->currentIndex().data(TPropertyModel::PathRole).toByteArray();
+    });
+    connect(&FModel, &QAbstractItemModel::modelReset, this, [this] {
+        if (const QModelIndex at = FModel.IndexOfPath(FCurrentPath); at.isValid()) {
+            for (QModelIndex up = at.parent(); up.isValid(); up = up.parent())
+                FTree->expand(up);
+            FTree->setCurrentIndex(at);
+        }
+        RefreshHelp();
+    });
 }
 
 void TObjectInspectorView::ShowMessage(const QString &message)

@@ -57,4 +57,5 @@ private:
     QSplitter *FSplitter = nullptr;
     QWidget *FDescription = nullptr;
     QTextEdit *FHelpText = nullptr;
+    QByteArray FCurrentPath;
 };
