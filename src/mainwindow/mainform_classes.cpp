@@ -193,7 +193,7 @@ void TMainForm::InstallClassEditor()
         case ckParameter:
         case ckQuery:
         case ckXData:
-            FClassEditor->ShowMember(TClassNodeKind(record.Kind), record.Class, record.Member, record.Inherited);
+            FClassEditor->ShowMember(record.Class, record.Member, record.Inherited);
             break;
         case ckPropertiesGroup:
         case ckMethodsGroup:

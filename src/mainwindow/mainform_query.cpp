@@ -97,7 +97,7 @@ void TMainForm::miNewQueryWizardClick()
         return;
     const TWizardQuery q = wizard.Result();
     TClassNode *node = MemberActions()->Commands().AddNewMember(*cls, ckQuery, q.Name);
-    auto *query = node ? static_cast<TCacheQuery *>(node->Data.Member) : nullptr;
+    auto *query = node ? MemberAs<TCacheQuery>(node->Data.Member) : nullptr;
     if (!query)
         return;
     query->Type = FullClassName("%SQLQuery", FServerMajorVersion);

@@ -166,7 +166,7 @@ TCacheClass *TMemberDialogs::CurrentClass() const { return FEditor.Target().Clas
 TCacheProperty *TMemberDialogs::CurrentProperty() const
 {
     const TPageTarget &t = FEditor.Target();
-    return t.Kind == ckProperty && !t.Inherited ? static_cast<TCacheProperty *>(t.Member) : nullptr;
+    return t.Kind == ckProperty && !t.Inherited ? MemberAs<TCacheProperty>(t.Member) : nullptr;
 }
 
 bool TMemberDialogs::ReadOnly() const { return FEditor.IsCurrentObjectLocked && FEditor.IsCurrentObjectLocked(); }
