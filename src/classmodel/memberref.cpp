@@ -9,14 +9,17 @@ TClassNodeKind MemberKind(const TMemberRef &Ref)
 
 QByteArray MemberName(const TMemberRef &Ref)
 {
-    return std::visit(TOverloaded{[](std::monostate) { return QByteArray(); }, [](auto *member) { return member ? member->Name : QByteArray(); }},
+    return std::visit(TOverloaded{[](std::monostate) { return QByteArray(); },
+                                  [](auto *member) { return member ? member->Name : QByteArray(); }},
                       Ref);
 }
 
 void SetMemberName(const TMemberRef &Ref, const QByteArray &Name)
 {
-    std::visit(TOverloaded{[](std::monostate) {}, [&](auto *member) {
+    std::visit(TOverloaded{[](std::monostate) {},
+                           [&](auto *member) {
                                if (member)
                                    member->Name = Name;
-                           }}, Ref);
+                           }},
+               Ref);
 }

@@ -4,6 +4,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
+#include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "platform/codepage.h"
 
@@ -63,7 +64,7 @@ void TInheritance::Report(const QString &text)
     if (ShowMessage)
         ShowMessage(text);
     else
-        Notifier()->message(text);
+        FWorkspace.Connection().Notify().message(text);
 }
 
 QByteArray TInheritance::ResolveClassName(const QByteArray &ContextClass, const QByteArray &Name) const

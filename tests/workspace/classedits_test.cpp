@@ -88,19 +88,22 @@ TEST(ClassEdits, EachEditIsTakenBackByOneUndo)
              ClassEdits::OverrideMember(c, base.GetProperty("Code"),
                                         [](const TMemberRef &own) { MemberAs<TCacheProperty>(own)->Required = false; });
          }},
-        {"paste over a member", [](TCacheClass &c) {
+        {"paste over a member",
+         [](TCacheClass &c) {
              TCacheProperty other;
              other.Name = "DOB";
              other.Type = "%TimeStamp";
              ClassEdits::PasteMember(c, &other);
          }},
-        {"paste a new member", [](TCacheClass &c) {
+        {"paste a new member",
+         [](TCacheClass &c) {
              TCacheMethod other;
              other.Name = "Fresh";
              other.Code = TByteLines{" q 1"};
              ClassEdits::PasteMember(c, &other);
          }},
-        {"change the class and rename it", [](TCacheClass &c) {
+        {"change the class and rename it",
+         [](TCacheClass &c) {
              ClassEdits::ChangeClass(c, [&c] {
                  c.SetName("Demo.Human");
                  c.Description = "Renamed";

@@ -93,7 +93,7 @@ void TClassExplorer::ReportError(const QString &text)
     if (ShowError)
         ShowError(text);
     else
-        Notifier()->message(text);
+        FConnection.Notify().message(text);
 }
 
 // ---------------------------------------------------------------- selection
@@ -351,9 +351,9 @@ void TClassExplorer::ClassLoaded(TCacheClass &cls)
         FLocks.LockOperation(THookEvent::PostRead, cls.Name, TObjectKind::Class);
         if (FLocks.IsProtected(cls.Name, TObjectKind::Class)) {
             if (!cls.Name.startsWith('%'))
-                Notifier()->message(QStringLiteral("Class \"%1\" is mapped from another namespace.\r\n"
-                                                   "It will be opened in Read Only mode.")
-                                        .arg(ToUnicode(cls.Name)));
+                FConnection.Notify().message(QStringLiteral("Class \"%1\" is mapped from another namespace.\r\n"
+                                                            "It will be opened in Read Only mode.")
+                                                 .arg(ToUnicode(cls.Name)));
             FLocks.SetObjectLocked(cls.Name, TObjectKind::Class, 1);
         }
     }

@@ -94,10 +94,7 @@ public:
     static QByteArray NodeCaption(const TClassNodeData &Data, const QByteArray &Fallback = {});
     static TCacheClass *NodeClass(const TClassNodeData *Data) { return Data ? Data->Class : nullptr; }
     // The member as that record type; null for another kind.
-    static TMemberRef NodeMember(const TClassNodeData *Data)
-    {
-        return Data ? Data->Member : TMemberRef();
-    }
+    static TMemberRef NodeMember(const TClassNodeData *Data) { return Data ? Data->Member : TMemberRef(); }
     template <class T>
     static T *NodeMemberAs(const TClassNodeData *Data)
     {

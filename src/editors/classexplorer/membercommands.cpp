@@ -6,6 +6,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/helpers.h"
+#include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
@@ -59,7 +60,10 @@ TMemberCommands::TMemberCommands(TClassExplorer &explorer, TInheritance &inherit
 
 TMemberCommands::~TMemberCommands() { FExplorer.ExpandInheritedPlaceholder = nullptr; }
 
-bool TMemberCommands::Ask(const QString &question) { return AskYesNo ? AskYesNo(question) : Notifier()->ask(question); }
+bool TMemberCommands::Ask(const QString &question)
+{
+    return AskYesNo ? AskYesNo(question) : FExplorer.Connection().Notify().ask(question);
+}
 
 TClassNode *TMemberCommands::ClassNodeOf(TClassNode *node) const
 {
@@ -131,7 +135,8 @@ TClassNode *TMemberCommands::AddNewMember(TCacheClass &Class, quint8 Kind, const
         classNode = FExplorer.Tree().FindClassTreeNode(ckClass, Class.Name, nullptr, Class.Name);
     TClassNode *group = GroupOf(classNode, Kind);
     if (!group) {
-        const QByteArray caption = TClassTree::NodeCaption(TClassNodeData{GroupKindOf(Kind), nullptr, {}, false}, "XDatas");
+        const QByteArray caption =
+            TClassTree::NodeCaption(TClassNodeData{GroupKindOf(Kind), nullptr, {}, false}, "XDatas");
         throw ETolvanUserError(QStringLiteral("Can't find node '%1'").arg(ToUnicode(caption)));
     }
 
@@ -223,8 +228,7 @@ bool TMemberCommands::Delete()
         for (const TCollectedMember &m : FInheritance.CollectMembers(cls->Name, kind, false)) {
             if (m.Name != caption)
                 continue;
-            TClassNode *shown =
-                FExplorer.Tree().AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
+            TClassNode *shown = FExplorer.Tree().AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
             shown->Data.Inherited = true;
             break;
         }
@@ -243,7 +247,7 @@ void TMemberCommands::DeleteMemberNode(TClassNode *Node)
     if (kind == ckClass) {
         // The class goes from the studio and the server; its nodes go with it.
         FExplorer.RemoveLoadedClass(cls);
-        Notifier()->status(QStringLiteral("Ready"));
+        FExplorer.Connection().Notify().status(QStringLiteral("Ready"));
         return;
     }
     if (!IsMemberKind(kind) || !HasMember(Node->Data.Member))

@@ -35,7 +35,7 @@ void TClassOperations::Message(const QString &text)
     if (ShowMessage)
         ShowMessage(text);
     else
-        Notifier()->message(text);
+        FConnection.Notify().message(text);
 }
 
 bool TClassOperations::SupportClassPresent()

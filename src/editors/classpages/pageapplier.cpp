@@ -156,7 +156,6 @@ void Write(TCacheXData &x, const TXDataPageValues &v, const TPageVersions &versi
 
 } // namespace
 
-
 TPageApplier::TPageApplier(TPageVersions Versions, TApplyHooks Hooks) : FVersions(Versions), FHooks(std::move(Hooks)) {}
 
 bool TPageApplier::IsValidClassName(const QByteArray &Name)

@@ -74,4 +74,3 @@ private:
     TPageVersions FVersions;
     TApplyHooks FHooks;
 };
-

@@ -87,9 +87,9 @@ bool TRoutineStore::LoadRoutineText(const QByteArray &name, QList<QByteArray> &l
     LoadRoutineSource(FConnection, name, lines);
     FLocks.LockOperation(THookEvent::PostRead, name, r.Kind);
     if (FLocks.IsProtected(name, r.Kind)) {
-        Notifier()->message(QStringLiteral("Routine \"%1\" is mapped from another namespace.\r\n"
-                                           "It will be opened in Read Only mode.")
-                                .arg(ToUnicode(name)));
+        FConnection.Notify().message(QStringLiteral("Routine \"%1\" is mapped from another namespace.\r\n"
+                                                    "It will be opened in Read Only mode.")
+                                         .arg(ToUnicode(name)));
         FLocks.SetObjectLocked(name, r.Kind, 1);
     }
     return true;
