@@ -216,6 +216,8 @@ public:
     // Shows the editor pages whose Tag is tag and hides the others (the class editor's rules:
     // the Design, XData and Projections tabs follow the current class and the server).
     void ShowPagesByTag(int tag);
+    // Hides every page of the class editor (the window's own pages stay).
+    void HideClassPages();
     // The class editor's pages follow the server version (after logon and after a reconnect).
     void ConfigureEditorPages();
     QStringList VisibleEditorPages() const;

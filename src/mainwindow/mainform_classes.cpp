@@ -140,6 +140,10 @@ void TMainForm::InstallClassExplorer()
     explorer.ClassExists = [this](const QByteArray &name) { return TServerInfo(FConnection).ClassExists(name); };
     explorer.OnClassCommandsEnabled = [this](bool enabled) {
         FClassCommandsEnabled = enabled;
+        // Without a class to work on, its pages go (last first); the next class shown brings
+        // its own back.
+        if (!enabled)
+            HideClassPages();
         UpdateCommands();
     };
     FClassPanel->Tree()->ShowPath = [](const QString &path) { ShowInfo(path); };
@@ -322,6 +326,17 @@ bool WindowPage(const QString &name)
                                       "tsGlobalView",   "tsRoutinesView", "tsCSPsView"};
     return pages.contains(name);
 }
+
+} // namespace
+
+void TMainForm::HideClassPages()
+{
+    for (int i = FEditorPages->count() - 1; i >= 0; --i)
+        if (!WindowPage(FEditorPages->widget(i)->objectName()))
+            FEditorPages->setTabVisible(i, false);
+}
+
+namespace {
 
 bool InsideTabBar(const QWidget *widget)
 {

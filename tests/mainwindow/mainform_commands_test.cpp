@@ -16,6 +16,7 @@
 #include "mainwindow/commandtable.h"
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/commandregistry.h"
+#include "support/recordingnotifier.h"
 #include "support/routinesource.h"
 
 #include <QAction>
@@ -467,6 +468,33 @@ TEST_F(MainFormCommandsTest, TheClassTreesPopupHoldsTheClassCommandsBesideTheMem
     QApplication::clipboard()->clear();
     tools->actions().first()->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "Demo.Person:Name");
+}
+
+TEST_F(MainFormCommandsTest, AClassWhoseLoadFailsSaysWhyAndShowsNoPages)
+{
+    TMainForm form(connection, vr);
+    form.show();
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    ShowPage(form, "tsClasses");
+    TClassNode *person = form.Explorer().Tree().FindCaption("Demo.Person");
+    TClassNode *company = form.Explorer().Tree().FindCaption("Demo.Company");
+    ASSERT_TRUE(person && company);
+    ASSERT_TRUE(form.Explorer().Select(company));
+    ASSERT_FALSE(form.VisibleEditorPages().isEmpty());
+    // Listed, then gone from the server before it is read.
+    connection.Execute("k ^oddDEF(\"Demo.Person\")");
+    RecordingNotifier notes;
+    ASSERT_TRUE(form.Explorer().Select(person));
+    EXPECT_EQ(notes.messages, QStringList{"Class 'Demo.Person' does not exist on the server."})
+        << "the user learns why";
+    EXPECT_TRUE(form.VisibleEditorPages().isEmpty()) << form.VisibleEditorPages().join(',').toStdString();
+    EXPECT_FALSE(form.Command("miSave")->isEnabled());
+    EXPECT_TRUE(form.Command("tbDelete")->isEnabled());
+    // The next class that loads brings its pages and commands back.
+    ASSERT_TRUE(form.Explorer().Select(company));
+    EXPECT_FALSE(form.VisibleEditorPages().isEmpty());
+    EXPECT_TRUE(form.Command("miSave")->isEnabled());
 }
 
 TEST_F(MainFormCommandsTest, AClassThatFailedToLoadLeavesTheClassCommandsOffButDelete)

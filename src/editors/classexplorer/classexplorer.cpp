@@ -175,14 +175,24 @@ void TClassExplorer::ClassTreeChange(TClassNode *node)
                 CheckServerChanges(cls);
             SetClassCommandsEnabled(true);
         } else {
+            QString failure;
             try {
                 OpenClass(cls->Name, false);
-                SetCurrentClassNode(node);
-                SetClassCommandsEnabled(true);
-            } catch (const ECacheObjectError &) {
-                // A broken class keeps only its delete command.
-                SetClassCommandsEnabled(false);
+            } catch (const ECacheObjectError &e) {
+                failure = QStringLiteral("Class \"%1\" could not be loaded: %2").arg(ToUnicode(cls->Name), e.message());
             }
+            if (!cls->Loaded) {
+                // A class that did not load (refused by the server, gone from it, held back by
+                // the read hook) keeps only its delete command and shows no pages that edits
+                // could go into; the user learns why (the loader and the hook say so themselves).
+                SetClassCommandsEnabled(false);
+                FLastClassNode = node;
+                if (!failure.isEmpty())
+                    ReportError(failure);
+                return;
+            }
+            SetCurrentClassNode(node);
+            SetClassCommandsEnabled(true);
         }
         // Opening refills the class's nodes; a selection that went with them ends here.
         if (FSelected != node)
