@@ -30,6 +30,7 @@ class QTreeWidget;
 class QUrl;
 class QWidget;
 class TClassEditor;
+class TReadOnlyNotice;
 class TClassExplorer;
 class TClassCommands;
 class TClassEditor;
@@ -218,6 +219,9 @@ public:
     void ShowPagesByTag(int tag);
     // Hides every page of the class editor (the window's own pages stay).
     void HideClassPages();
+    // Why the current object takes no change (the lock panel's hint): a message box at the first
+    // key after it turned read-only, the status bar after that.
+    void ShowLockMessage();
     // The class editor's pages follow the server version (after logon and after a reconnect).
     void ConfigureEditorPages();
     QStringList VisibleEditorPages() const;
@@ -611,6 +615,10 @@ private:
     // Off while the class selected failed to load: its commands stay off as a group.
     bool FClassCommandsEnabled = true;
     QList<QPointer<QWidget>> FReadOnlyControls;
+    // Says why typing into a page held read-only changes nothing: a message box at the first
+    // such key after the object turned read-only, the status bar after that.
+    TReadOnlyNotice *FReadOnlyNotice = nullptr;
+    bool FLockMessageShown = false;
     // The global viewer tree's search text, apart from the find record.
     QString FGlobalTreeSearchText;
     // Gone when other content replaces it on the Classes page.

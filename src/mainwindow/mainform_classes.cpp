@@ -16,6 +16,7 @@
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/readonlynotice.h"
 #include "platform/gui/statusbarpanels.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -109,6 +110,7 @@ void TMainForm::InstallClassExplorer()
     // A class locked by another user, mapped from another namespace or refused by the hook shows
     // its pages read-only; the routine and CSP areas add their kinds.
     locks.ApplyObjectReadOnly = [this](const QByteArray &name, TObjectKind kind, bool readOnly) {
+        FLockMessageShown = false;
         if (kind == TObjectKind::Class && !name.isEmpty())
             SetClassEditorReadOnly(readOnly);
     };
@@ -336,6 +338,17 @@ void TMainForm::HideClassPages()
             FEditorPages->setTabVisible(i, false);
 }
 
+void TMainForm::ShowLockMessage()
+{
+    const QString hint = FLocks->GetLockHint();
+    const QString text = hint.isEmpty() ? QStringLiteral("Object is locked by another user") : hint;
+    FStatusBar->SetPanelText(0, text);
+    if (!FLockMessageShown) {
+        FLockMessageShown = true;
+        ShowInfo(text);
+    }
+}
+
 namespace {
 
 bool InsideTabBar(const QWidget *widget)
@@ -353,6 +366,9 @@ void TMainForm::SetClassEditorReadOnly(bool ReadOnly)
     if (ReadOnly == FClassReadOnly)
         return;
     FClassReadOnly = ReadOnly;
+    FLockMessageShown = false;
+    if (!FReadOnlyNotice)
+        FReadOnlyNotice = new TReadOnlyNotice([this] { ShowLockMessage(); }, this);
     if (!ReadOnly) {
         // Back as they were: only what the read-only state changed.
         for (const QPointer<QWidget> &control : std::as_const(FReadOnlyControls))
@@ -376,6 +392,7 @@ void TMainForm::SetClassEditorReadOnly(bool ReadOnly)
             if (InsideTabBar(control))
                 continue;
             if (auto *editor = qobject_cast<QsciScintilla *>(control)) {
+                FReadOnlyNotice->Watch(editor);
                 if (!editor->isReadOnly()) {
                     editor->setReadOnly(true);
                     FReadOnlyControls.append(control);
@@ -391,6 +408,7 @@ void TMainForm::SetClassEditorReadOnly(bool ReadOnly)
                 continue;
             if (control->metaObject()->indexOfProperty("readOnly") >= 0
                 && !qobject_cast<QAbstractItemView *>(control)) {
+                FReadOnlyNotice->Watch(control);
                 if (!control->property("readOnly").toBool()) {
                     control->setProperty("readOnly", true);
                     FReadOnlyControls.append(control);

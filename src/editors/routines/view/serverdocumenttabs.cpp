@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/readonlynotice.h"
 
 #include <Qsci/qsciscintillabase.h>
 #include <QTabBar>
@@ -44,7 +45,12 @@ void TServerDocumentTab::SetLines(const QList<QByteArray> &lines)
 // ---------------------------------------------------------------- TServerDocumentTabs
 
 TServerDocumentTabs::TServerDocumentTabs(QTabWidget *tabs, TObjectLocks &locks, QObject *parent)
-    : QObject(parent), FTabs(tabs), FLocks(locks)
+    : QObject(parent), FTabs(tabs), FLocks(locks), FReadOnlyNotice(new TReadOnlyNotice(
+                                                       [this] {
+                                                           if (ReadOnlyTyping)
+                                                               ReadOnlyTyping();
+                                                       },
+                                                       this))
 {
     AskYesNoCancel = [](const QString &question) {
         switch (ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -136,6 +142,7 @@ TServerDocumentTab *TServerDocumentTabs::AddTab(const QByteArray &name)
 {
     auto *tab = new TServerDocumentTab(name, FTabs);
     ConfigureEditor(tab);
+    FReadOnlyNotice->Watch(tab->Editor());
     connect(tab->Editor(), &QsciScintilla::textChanged, this, [this, tab] { EditorChanged(tab); });
     emit TabCreated(tab);
     FTabs->addTab(tab, ToUnicode(name));

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class TReadOnlyNotice;
 class QTabWidget;
 class TObjectLocks;
 
@@ -118,6 +119,8 @@ public:
     std::function<TAnswer(const QString &question)> AskYesNoCancel;
     // A message for the user; tests replace it.
     std::function<void(const QString &text)> ShowMessage;
+    // A key that would edit a document held read-only: the window says why nothing changes.
+    std::function<void()> ReadOnlyTyping;
 
 signals:
     void ActiveTabChanged();
@@ -167,5 +170,6 @@ private:
 
     QTabWidget *FTabs;
     TObjectLocks &FLocks;
+    TReadOnlyNotice *FReadOnlyNotice;
     bool FInChange = false;
 };
