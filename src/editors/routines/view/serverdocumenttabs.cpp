@@ -7,10 +7,11 @@
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/readonlynotice.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
 
@@ -308,6 +309,25 @@ bool TServerDocumentTabs::RefreshActive()
 {
     TServerDocumentTab *tab = ActiveTab();
     return tab && OfferSave(tab) && ReloadActive();
+}
+
+bool TServerDocumentTabs::RefreshAll()
+{
+    TServerDocumentTab *active = ActiveTab();
+    bool all = true;
+    {
+        // Passing through the tabs is no visit: it asks no "reload?" of its own.
+        const QSignalBlocker quiet(FTabs);
+        for (TServerDocumentTab *tab : AllTabs()) {
+            FTabs->setCurrentWidget(tab);
+            all = RefreshActive() && all;
+        }
+        if (active && FTabs->indexOf(active) >= 0)
+            FTabs->setCurrentWidget(active);
+    }
+    if (ActiveTab() != active)
+        emit ActiveTabChanged();
+    return all;
 }
 
 bool TServerDocumentTabs::ConfirmReplace(TServerDocumentTab *tab)

@@ -103,6 +103,10 @@ public:
     // Refresh: the active tab's unsaved changes are offered for saving first (Cancel, or a save
     // that fails, stops), then its document is read again.
     bool RefreshActive();
+    // Refresh All: every tab is refreshed in turn (a tab whose save question is cancelled keeps
+    // its edit, and the others go on); the tab that was active is active again. False when one
+    // was not read again.
+    bool RefreshAll();
     // The document's editor takes no typing while it is held read-only (locked by another user,
     // mapped from another namespace, refused by the hook).
     void ApplyReadOnly(const QByteArray &name, bool readOnly);
