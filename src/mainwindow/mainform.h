@@ -31,6 +31,7 @@ class QUrl;
 class QWidget;
 class TClassEditor;
 class TReadOnlyNotice;
+class TToolsArea;
 class TClassExplorer;
 class TClassCommands;
 class TClassEditor;
@@ -340,28 +341,11 @@ public:
     void miContentsClick();
     THelpViewer *HelpViewer() const { return FHelpViewer; }
 
-    // ---- Tools menu (mainform_tools.cpp)
-    // What the tools ask the user; test seams, by default the file, input and list dialogs.
-    struct TToolPrompts
-    {
-        // A local file to read; empty when cancelled.
-        std::function<QString()> OpenFile;
-        std::function<std::optional<QString>(const QString &caption, const QString &text)> InputText;
-        // The folder the Java export writes to; empty when cancelled.
-        std::function<QString()> ChooseFolder;
-        std::function<std::optional<QStringList>()> ChooseClasses;
-    };
-    TToolPrompts ToolPrompts;
+    // ---- Tools menu (mainform_tools.cpp registers it; the work is tools/view)
+    TToolsArea &Tools() const { return *FTools; }
     // The form file File > Import > External... imports; empty when cancelled. A file dialog when
     // unset.
     std::function<QString()> ChooseFormFile;
-    // The CSP file names the CSP area knows; filled by that area.
-    std::function<QStringList()> KnownCSPFiles;
-    void LoadFileIntoGlobal();
-    void LoadFileAsCode();
-    void CopyCSPExportScript();
-    void ExportJavaProjections();
-    void RunStreamTest();
 
     // ---- Options dialog and settings read at showing
     void miOptionsClick();
@@ -561,6 +545,7 @@ private:
     QTabWidget *FEditorPages = nullptr;
     QTreeWidget *FClassTree = nullptr;
     TOutputWindow *FOutput = nullptr;
+    TToolsArea *FTools = nullptr;
     TStatusBarPanels *FStatusBar = nullptr;
     QToolBar *FMainToolbar = nullptr;
     QToolBar *FPaletteToolbar = nullptr;
