@@ -4,17 +4,17 @@
 #include "mainwindow/mainform.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mcachedataset.h"
 #include "connection/mobjectholder.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "workspace/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/query/classqueriesource.h"
-#include "editors/query/view/querywizard.h"
 #include "editors/query/view/queryviewer.h"
+#include "editors/query/view/querywizard.h"
 #include "editors/query/view/sqlbuilder.h"
+#include "workspace/inheritance.h"
 
 #include <QAction>
 #include <QMenu>

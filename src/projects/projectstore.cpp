@@ -23,10 +23,11 @@
 #include "connection/blob.h"
 #include "connection/cachelist.h"
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/literalchunks.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 

@@ -3,7 +3,7 @@
 #include "workspace.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "platform/codepage.h"

@@ -1,7 +1,7 @@
 #include "loadedclasses.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 
 #include <QByteArrayList>
 

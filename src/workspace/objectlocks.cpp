@@ -2,12 +2,12 @@
 
 #include "connection/cacheobjecterror.h"
 #include "connection/cacheroutine.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
+#include "connection/routinefiles.h"
 #include "connection/servernames.h"
 #include "platform/codepage.h"
-
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "editors/classeditor_fixture.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "editors/memberedit/view/foreignkeyedit.h"
 #include "editors/memberedit/view/indexform.h"

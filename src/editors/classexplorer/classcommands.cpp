@@ -5,8 +5,8 @@
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"

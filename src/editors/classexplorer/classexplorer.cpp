@@ -5,9 +5,10 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
 

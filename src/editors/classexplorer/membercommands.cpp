@@ -5,7 +5,7 @@
 #include "workspace/inheritance.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/servernames.h"

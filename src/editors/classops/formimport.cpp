@@ -1,7 +1,7 @@
 #include "editors/classops/formimport.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/servernames.h"

@@ -1,7 +1,9 @@
 #include "editors/classpages/classeditor.h"
 
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/horolog.h"
 #include "connection/mconnect.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 #include "editors/insight/view/editorinsight.h"
 #include "editors/lexers/basiclexer.h"

@@ -5,8 +5,9 @@
 #include "classmodel/memberlists.h"
 #include "classmodel/memberref.h"
 #include "classmodel/recordfields.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/servernames.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 
 #include <type_traits>

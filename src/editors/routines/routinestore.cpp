@@ -4,9 +4,10 @@
 #include "connection/servernames.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
+#include "connection/routinefiles.h"
 #include "connection/routinesource.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"

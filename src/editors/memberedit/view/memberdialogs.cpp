@@ -1,7 +1,7 @@
 #include "editors/memberedit/view/memberdialogs.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "editors/memberedit/memberrecords.h"
 #include "editors/memberedit/memberserver.h"
 #include "editors/memberedit/paramedit.h"
