@@ -52,7 +52,7 @@ TCacheXData *TCacheClass::AddXData(const QByteArray &AName)
     return record;
 }
 
-void *TCacheClass::AddMember(int Kind, const QByteArray &AName)
+TMemberRef TCacheClass::AddMember(int Kind, const QByteArray &AName)
 {
     switch (Kind) {
     case ckProperty:
@@ -69,7 +69,7 @@ void *TCacheClass::AddMember(int Kind, const QByteArray &AName)
         return x;
     }
     default:
-        return nullptr;
+        return std::monostate();
     }
 }
 

@@ -69,8 +69,8 @@ public:
     TCacheTrigger *AddTrigger(const QByteArray &AName);
     TCacheXData *AddXData(const QByteArray &AName);
     // A new own member of a node kind (property, method, parameter, query, XData; an XData block
-    // names this class), or null for any other kind.
-    void *AddMember(int Kind, const QByteArray &AName);
+    // names this class), or none for any other kind.
+    TMemberRef AddMember(int Kind, const QByteArray &AName);
     TCacheProjection *AddProjection(const QByteArray &AName);
     TStorageDefinition *AddStorage(const QByteArray &AName);
     // A UDL text owned by nobody until the caller adds it to a class's or a property's UDLTexts.

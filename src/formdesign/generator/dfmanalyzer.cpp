@@ -2,7 +2,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/classrequests.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
