@@ -19,7 +19,6 @@ const QByteArray InitName = "Initialization";
 const QByteArray InitSpec = "initvalue:%String=\"\"";
 const QByteArray BeginUserCode = " ;Beginning of user code";
 const QByteArray EndUserCode = " ;End of user code";
-const QByteArray DesignVersionName = "KestrinDesignVersion";
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -554,15 +553,7 @@ void TDFMAnalyzer::FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch
     Batch = TBatch();
 }
 
-void TDFMAnalyzer::EnsureDesignVersion()
-{
-    if (FTarget->Properties.FindName(DesignVersionName))
-        return;
-    TCacheProperty *version = FTarget->AddProperty(DesignVersionName);
-    version->Type = FullClassName("%String", FVersion);
-    version->Collection = pcNone;
-    version->InitialExpression = "3";
-}
+void TDFMAnalyzer::EnsureDesignVersion() { FTarget->EnsureDesignVersion(FVersion); }
 
 void TDFMAnalyzer::SplitInitialization(TCacheClass &Target, TCacheMethod &Method, const QByteArray &Arguments)
 {
