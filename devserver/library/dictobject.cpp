@@ -1,4 +1,5 @@
 #include "devserver/library/dictobject.h"
+#include "devserver/store/steps.h"
 
 #include "devserver/lang/datetime.h"
 #include "devserver/library/classnames.h"
@@ -112,9 +113,11 @@ void writeStream(Context &ctx, const QList<QByteArray> &path, int node, const QB
     const QByteArray n = QByteArray::number(node);
     const QList<QByteArray> lines = splitLines(text);
     ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n}), QByteArray::number(lines.size()));
-    for (int i = 0; i < lines.size(); ++i)
+    for (int i = 0; i < lines.size(); ++i) {
+        steps::checkInterruptInWholeWrite();
         ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n, QByteArray::number(i + 1)}),
                       lines[i]);
+    }
 }
 
 QByteArray normalised(const Keyword &k, const QByteArray &value)
