@@ -131,6 +131,8 @@ bool ClassCompiler::compileClass(const QByteArray &className)
     // Names differing only in case cannot live side by side: the generated code and SQL
     // would not tell them apart.
     for (const Collection &col : kind(KindId::Class).collections) {
+        if (col.kind == KindId::UDLText) // comments: the server names them alike
+            continue;
         QHash<QByteArray, QByteArray> seen;
         for (const DictObjectP &m : def->members(col.name)) {
             const QByteArray lower = m->name().toLower();

@@ -219,7 +219,13 @@ public:
             while (j < to && entries[j].subs.size() > depth + 1 && entries[j].subs[depth] == first
                    && entries[j].subs[depth + 1] == child)
                 ++j;
-            DictObjectP member = build(ctx, k.collections[size_t(index)].kind, child, entries, i, j, depth + 2);
+            const KindId memberKind = k.collections[size_t(index)].kind;
+            // A UDL text whose name an earlier one of the class has is kept as "name#n".
+            const QByteArray memberName =
+                memberKind == KindId::UDLText && child.contains(DictObject::UDLTextKeyMark)
+                    ? child.left(child.indexOf(DictObject::UDLTextKeyMark))
+                    : child;
+            DictObjectP member = build(ctx, memberKind, memberName, entries, i, j, depth + 2);
             member->FParent = o;
             o->FMembers[size_t(index)].push_back(member);
             i = j;
@@ -539,9 +545,25 @@ QList<QByteArray> DictObject::nodePath() const
             return {};
         if (FKind == KindId::StorageSQL)
             return path;
-        return path << letterOf(p->FKind, FKind) << FName;
+        return path << letterOf(p->FKind, FKind) << storageKey();
     }
     return pathOf(FKind, FIdPath, FName);
+}
+
+QByteArray DictObject::storageKey() const
+{
+    auto p = parent();
+    if (FKind != KindId::UDLText || !p)
+        return FName;
+    int same = 0;
+    for (const auto &list : p->FMembers)
+        for (const DictObjectP &m : list) {
+            if (m.get() == this)
+                return same == 0 ? FName : FName + UDLTextKeyMark + QByteArray::number(same).rightJustified(4, '0');
+            if (m->FKind == KindId::UDLText && m->FName == FName)
+                ++same;
+        }
+    return FName;
 }
 
 QByteArray DictObject::save(Context &ctx, bool touchTime)
@@ -603,7 +625,7 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     for (size_t c = 0; c < FMembers.size(); ++c)
         for (const DictObjectP &m : FMembers[c])
             if (!m->FName.isEmpty())
-                m->writeFull(ctx, path + QList<QByteArray>{k.collections[c].letter, m->FName});
+                m->writeFull(ctx, path + QList<QByteArray>{k.collections[c].letter, m->storageKey()});
     if (FSqlBinding) {
         FSqlBinding->writeFull(ctx, path);
         FValues.insert(SqlBindingNode, "1");
@@ -648,14 +670,14 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             store.kill(ns, DefinitionGlobal, sub({letter}));
             for (const DictObjectP &m : FMembers[c])
                 if (!m->FName.isEmpty())
-                    m->writeFull(ctx, path + QList<QByteArray>{letter, m->FName});
+                    m->writeFull(ctx, path + QList<QByteArray>{letter, m->storageKey()});
             FMembersDirty[c] = false;
             continue;
         }
         for (const DictObjectP &m : FMembers[c]) {
             if (m->FName.isEmpty())
                 continue;
-            const QList<QByteArray> mp = path + QList<QByteArray>{letter, m->FName};
+            const QList<QByteArray> mp = path + QList<QByteArray>{letter, m->storageKey()};
             if (m->FFresh) {
                 store.kill(ns, DefinitionGlobal, key(mp));
                 m->writeFull(ctx, mp);
