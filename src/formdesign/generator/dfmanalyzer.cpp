@@ -768,7 +768,9 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         FResultKind = rkBinary;
         return {};
     }
-    if (Name == "ControlClass") {
+    // The optimized creation lines are macro calls that name no class to replace: there the
+    // value is assigned like any other string.
+    if (Name == "ControlClass" && !FOptimized) {
         const QByteArray search = " s .." + FControlRef + "=##class(" + ServerControlClassName(ClassName) + ").%New";
         // The control's own creation line is the latest one: its properties come before its
         // children's blocks.
