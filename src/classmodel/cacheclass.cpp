@@ -2,6 +2,8 @@
 #include "classnodekind.h"
 #include "memberlists.h"
 
+#include "connection/helpers.h"
+
 namespace {
 
 // Records whose list adds them with the owning class's name.
@@ -198,4 +200,14 @@ void TCacheClass::UpdateClassTypeFlags()
         else if (Name == "%Library.SerialObject")
             Serial = true;
     }
+}
+
+void TCacheClass::EnsureDesignVersion(int ServerMajorVersion)
+{
+    if (Properties.FindName(DesignVersionName))
+        return;
+    TCacheProperty *version = AddProperty(DesignVersionName);
+    version->Type = FullClassName("%String", ServerMajorVersion);
+    version->Collection = pcNone;
+    version->InitialExpression = "3";
 }

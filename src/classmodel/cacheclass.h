@@ -123,6 +123,11 @@ public:
     void Clear();
     void DoProgress(const QString &MessageStr, int Progress);
     bool IsForm() const { return HoldsForm; }
+    // The property naming the version of a designed form's layout.
+    static constexpr const char *DesignVersionName = "KestrinDesignVersion";
+    // Adds that property (a %String of the server's version, initial value 3) when the class
+    // lacks it: a form class has it from its creation on.
+    void EnsureDesignVersion(int ServerMajorVersion);
     // Appends a resource holding a copy of Source; returns its position in StreamItems.
     int AddStreamItem(const QByteArray &AName, const QByteArray &Source, int StartPosition, int EndPosition);
     void ClearStreamItems() { StreamItems.Clear(); }

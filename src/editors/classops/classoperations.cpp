@@ -92,6 +92,9 @@ TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteA
             break;
         }
     }
+    const int major = FExplorer.ServerMajorVersion();
+    if (SuperClasses == FullClassName("%TMFormClass", major))
+        cls->EnsureDesignVersion(major);
     TClassNode *node = FExplorer.Tree().AddClassTreeNode(nullptr, cls, ModifiedClassImage, ckClass);
     FExplorer.Tree().FillClassNode(node);
     return node;
