@@ -298,8 +298,13 @@ void TDFMAnalyzer::FirstPass()
     FReportNameOf.clear();
     QByteArray objectClass;
     for (const QByteArray &raw : FLines) {
-        const QByteArray line = raw.trimmed();
-        if (line.left(7).toLower() == "object ") {
+        // Only object lines and "Name = value" lines matter here; hex data lines are many.
+        const QByteArrayView view = QByteArrayView(raw).trimmed();
+        const bool isObject = view.size() >= 7 && qstrnicmp(view.data(), "object ", 7) == 0;
+        if (!isObject && !view.contains(" = "))
+            continue;
+        const QByteArray line = view.toByteArray();
+        if (isObject) {
             const qsizetype colon = line.indexOf(": ");
             if (colon < 0)
                 continue;
@@ -944,17 +949,31 @@ bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= '
 
 int HexValue(char c) { return IsDigit(c) ? c - '0' : (c & ~0x20) - 'A' + 10; }
 
-// Appends the bytes of the hex pairs of text; false at the first character that is no hex
-// digit (the pairs before it are kept).
-bool AppendHex(QByteArray &bytes, const QByteArray &text)
+// Appends the bytes of the hex pairs of text[from, to); false at the first character that is no
+// hex digit (the pairs before it are kept).
+bool AppendHex(QByteArray &bytes, const QByteArray &text, qsizetype from, qsizetype to)
 {
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i + 1 < n; i += 2) {
-        if (!IsHexDigit(text[i]) || !IsHexDigit(text[i + 1]))
+    const qsizetype pairs = (to - from) / 2;
+    const qsizetype start = bytes.size();
+    bytes.resize(start + pairs);
+    char *out = bytes.data() + start;
+    const char *in = text.constData() + from;
+    for (qsizetype i = 0; i < pairs; ++i, in += 2) {
+        if (!IsHexDigit(in[0]) || !IsHexDigit(in[1])) {
+            bytes.truncate(start + i);
             return false;
-        bytes += char(HexValue(text[i]) << 4 | HexValue(text[i + 1]));
+        }
+        *out++ = char(HexValue(in[0]) << 4 | HexValue(in[1]));
     }
-    return n % 2 == 0;
+    return (to - from) % 2 == 0;
+}
+
+// The end of the text of line[from, to) without its trailing blanks.
+qsizetype TrimmedEnd(const QByteArray &line, qsizetype from, qsizetype to)
+{
+    while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t'))
+        --to;
+    return to;
 }
 
 qsizetype FirstNonBlank(const QByteArray &line, qsizetype from)
@@ -998,6 +1017,8 @@ void TDFMAnalyzer::ReadBinaryValue(const QByteArray &RawValue)
         }
         return;
     }
+    if (!RawValue.startsWith('{'))
+        return; // no binary value: nothing to read, no line to consume
     const int propertyLine = FLineIndex - 1;
     const QByteArray &line = FLines[propertyLine];
     const qsizetype open = line.indexOf('{');
@@ -1005,7 +1026,7 @@ void TDFMAnalyzer::ReadBinaryValue(const QByteArray &RawValue)
     if (RawValue.contains('}')) {
         const qsizetype close = line.indexOf('}', open);
         const qsizetype digit = FirstNonBlank(line, open + 1);
-        AppendHex(FBinaryValue, line.mid(digit, close - digit).trimmed());
+        AppendHex(FBinaryValue, line, digit, TrimmedEnd(line, digit, close));
         FResourceStart = FLayout.Place(propertyLine, digit + 1);
         FResourceEnd = FLayout.Place(propertyLine, close + 1);
         FValueHasHex = close > digit;
@@ -1014,10 +1035,11 @@ void TDFMAnalyzer::ReadBinaryValue(const QByteArray &RawValue)
     for (int at = FLineIndex; at < FLines.size(); ++at) {
         const QByteArray &data = FLines[at];
         const qsizetype close = data.indexOf('}');
+        const qsizetype digit = FirstNonBlank(data, 0);
         if (at == FLineIndex)
-            FResourceStart = FLayout.Place(at, FirstNonBlank(data, 0) + 1);
+            FResourceStart = FLayout.Place(at, digit + 1);
         if (decoding)
-            decoding = AppendHex(FBinaryValue, (close >= 0 ? data.left(close) : data).trimmed());
+            decoding = AppendHex(FBinaryValue, data, digit, TrimmedEnd(data, digit, close >= 0 ? close : data.size()));
         if (close >= 0) {
             FResourceEnd = FLayout.Place(at, close + 1);
             FValueHasHex = !FBinaryValue.isEmpty();
@@ -1054,12 +1076,12 @@ void TDFMAnalyzer::ConvertResource(const QByteArray &Name, const QByteArray &Con
         return; // a stored name is no picture
     const TPictureData picture = ReadPictureData(FBinaryValue, Name == "Picture.Data");
     if (picture.Valid && !IsGraphicClass(picture.ClassName))
-        throw ETolvanUserError(QStringLiteral("Error converting design definition. Class '%1' not registered")
+        throw EFormError(QStringLiteral("Error converting design definition. Class '%1' not registered")
                                    .arg(ToUnicode(picture.ClassName)));
     if (picture.Valid && picture.Size < 1)
         return;
     if (!picture.Valid || picture.Truncated)
-        throw ETolvanUserError(
+        throw EFormError(
             QStringLiteral("Error converting design definition. Picture data of %1.%2 is shorter than its size")
                 .arg(ToUnicode(Control), ToUnicode(Name)));
     const QByteArray key = className + '.' + Control + '.' + Name;
