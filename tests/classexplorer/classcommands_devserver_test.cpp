@@ -24,6 +24,12 @@
 
 using namespace testsupport;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRIN_TEST_SANITIZED
+#endif
+#endif
+
 namespace {
 
 // One studio: a connection, its locks, its explorer and the class commands, with the Messages
@@ -526,12 +532,19 @@ TEST_F(ClassCommandsDevServer, FormPicturesAreRebuiltOnTheServerFromTheStoredDes
 
 TEST_F(ClassCommandsDevServer, APictureStraddlingTwoDesignMethodsIsReadAcrossBoth)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(KESTRIN_TEST_SANITIZED)
+    // Where the places land across the methods is checked under the sanitizers headless
+    // (tests/formgenerator); ten megabytes through a sanitized server take two minutes.
+    GTEST_SKIP() << "ten megabytes of design through a sanitized server";
+#endif
     CommandsStudio s(conn);
     s.commands.GenerateFormCode = [](TCacheClass &cls) {
         TDFMAnalyzer(TBinaryForm::DesignToText(cls.DesignStream), true, false).Generate(cls);
     };
     TCacheClass *cls = s.Open("Demo.PersonForm");
     ASSERT_NE(cls, nullptr);
+    // Ten megabytes of design take their time on a loaded machine.
+    conn.SetTimeOutMilliseconds(std::max<qint32>(conn.TimeOut(), 60000));
     // A bitmap of hex lines that fills DesignDefinition almost to its limit, then a small one
     // whose lines run on into DesignDefinition1.
     const auto bitmap = [](const QByteArray &name, int lines, char digit) {

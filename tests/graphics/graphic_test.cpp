@@ -100,11 +100,14 @@ TEST(GraphicToBitmapStream, BitmapsAndIconsComeOutAsTheyWentIn)
         SCOPED_TRACE(cls);
         const QByteArray data = Write(pattern, format);
         ASSERT_FALSE(data.isEmpty());
-        // A byte the writer never sets differently marks the stream as the one that went in.
         const std::unique_ptr<TGraphic> graphic = Load(cls, data);
         EXPECT_EQ(graphic->Width(), 16);
         EXPECT_EQ(graphic->SaveToStream(), data);
         EXPECT_EQ(GraphicToBitmapStream(*graphic), data);
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(GraphicToBitmapStream(*graphic), format));
+        EXPECT_EQ(back.size(), QSize(16, 16));
+        EXPECT_EQ(back.pixelColor(3, 4), QColor(Qt::blue));
     }
     // A GIF keeps its own bytes: Qt cannot write one.
     const QByteArray gif = Gif(2, 1, {1, 0});
