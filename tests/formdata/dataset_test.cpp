@@ -2,6 +2,7 @@
 #include "connection/tolvanerror.h"
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/fdataset.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,13 @@ TEST(ClientDataSet, WalksItsRowsAndBookmarksFindTheirRows)
     ds.AddRow(QByteArray("\x20x"));
     ds.Last();
     EXPECT_EQ(ds.Field(0)->Value, "");
+
+    // Row text is in the server's code page.
+    ds.AddRow(Row({QByteArray("\xC0\xE1")}));
+    ds.Last();
+    EXPECT_EQ(ds.Field(0)->Value, ToUnicode("\xC0\xE1"));
+    EXPECT_EQ(ds.Field(0)->Value.size(), 2);
+    EXPECT_GE(ds.Field(0)->Value.at(0).unicode(), 0x100);
 
     ds.ClearRows();
     EXPECT_EQ(f.Take().back(), (TEvent{1, 0}));

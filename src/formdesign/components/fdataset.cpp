@@ -47,6 +47,20 @@ private:
 
 } // namespace
 
+namespace {
+
+// A row element as text: ASCII reads the same in every 8-bit code page, so only other bytes go
+// through the code page's decoder.
+QString RowText(const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return ToUnicode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
 int BookmarkNumber(const QString &text)
 {
     bool ok = false;
@@ -515,7 +529,7 @@ void TFDataSet::StoreRow(const QByteArray &row)
     const TCacheList list(row);
     const int count = list.Count();
     for (int i = 0; i < FieldCount(); ++i)
-        SetFieldValue(FFields[size_t(i)].get(), i < count ? ToUnicode(list.Item(i + 1)) : QString());
+        SetFieldValue(FFields[size_t(i)].get(), i < count ? RowText(list.Item(i + 1)) : QString());
 }
 
 void TFDataSet::ClearFieldValues()

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -162,8 +163,8 @@ void SetFieldValue(TFField *field, const QString &value)
     if (!field)
         return;
     field->Value = value;
-    const QByteArray cls = field->ClassName();
-    if (cls != "TFBlobField" && cls != "TFStreamField")
+    // Only these two classes exactly load blobs (a host's own descendants do not).
+    if (typeid(*field) != typeid(TFBlobField) && typeid(*field) != typeid(TFStreamField))
         return;
     auto *blob = static_cast<TFBlobField *>(field);
     // A null value empties the stream too, so a row without a blob never shows the last row's.
