@@ -9,37 +9,9 @@ using namespace projecttest;
 
 namespace {
 
-class PickLists : public ServerTest
+class PickLists : public PickListServerTest
 {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        if (IsSkipped())
-            return;
-        for (const char *line : {
-                 "Set ^rMAC(\"PLBoth\",0)=1,^rMAC(\"PLBoth\",0,1)=\" q\"",
-                 "Set ^rMAC(\"%PLSys\",0)=1",
-                 "Set ^ROUTINE(\"PLBoth\",0)=1,^ROUTINE(\"PLBoth\",0,1)=\" q\"",
-                 "Set ^ROUTINE(\"PLIntOnly\",0)=1",
-                 "Set ^ROUTINE(\"PLBasic\",0)=1,^ROUTINE(\"PLBasic\",\"LANG\")=9",
-                 "Set ^rINT(\"PLStale\",0)=1",
-                 "Set ^TLProject(\"PLShop\",\"Description\")=\"Orders and Invoices\"",
-                 "Set ^TLProject(\"%PLHidden\",\"Description\")=\"\"",
-                 "Set ^PLGlobal(1)=1",
-             })
-            Conn().Execute(line);
-    }
-    void TearDown() override
-    {
-        if (IsSkipped())
-            return;
-        for (const char *line : {"Kill ^rMAC(\"PLBoth\"),^rMAC(\"%PLSys\")",
-                                 "Kill ^ROUTINE(\"PLBoth\"),^ROUTINE(\"PLIntOnly\"),^ROUTINE(\"PLBasic\")",
-                                 "Kill ^rINT(\"PLStale\"),^TLProject(\"PLShop\"),^TLProject(\"%PLHidden\")",
-                                 "Kill ^PLGlobal"})
-            Conn().Execute(line);
-    }
     static QList<QByteArray> Ours(const QList<QByteArray> &names)
     {
         QList<QByteArray> out;

@@ -94,6 +94,42 @@ protected:
     static inline QString StartError;
 };
 
+// A suite that puts on the server what the pick lists offer, each name holding "PL": MAC and INT
+// routines (one held as both, one '%' name, a Basic one and a stale ^rINT one), two stored projects
+// (one '%' name, one with a description) and a global.
+class PickListServerTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char *line : {
+                 "Set ^rMAC(\"PLBoth\",0)=1,^rMAC(\"PLBoth\",0,1)=\" q\"",
+                 "Set ^rMAC(\"%PLSys\",0)=1",
+                 "Set ^ROUTINE(\"PLBoth\",0)=1,^ROUTINE(\"PLBoth\",0,1)=\" q\"",
+                 "Set ^ROUTINE(\"PLIntOnly\",0)=1",
+                 "Set ^ROUTINE(\"PLBasic\",0)=1,^ROUTINE(\"PLBasic\",\"LANG\")=9",
+                 "Set ^rINT(\"PLStale\",0)=1",
+                 "Set ^TLProject(\"PLShop\",\"Description\")=\"Orders and Invoices\"",
+                 "Set ^TLProject(\"%PLHidden\",\"Description\")=\"\"",
+                 "Set ^PLGlobal(1)=1",
+             })
+            Conn().Execute(line);
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        for (const char *line : {"Kill ^rMAC(\"PLBoth\"),^rMAC(\"%PLSys\")",
+                                 "Kill ^ROUTINE(\"PLBoth\"),^ROUTINE(\"PLIntOnly\"),^ROUTINE(\"PLBasic\")",
+                                 "Kill ^rINT(\"PLStale\"),^TLProject(\"PLShop\"),^TLProject(\"%PLHidden\")",
+                                 "Kill ^PLGlobal"})
+            Conn().Execute(line);
+    }
+};
+
 // Bytes standing for picture files: every byte value, quotes and line breaks among them.
 inline QByteArray PictureBytes(int size, int seed)
 {
