@@ -236,6 +236,7 @@ void TMainForm::FormCreate()
     InstallQueryTools();
     InstallCodeInsight();
     InstallPageCommands();
+    InstallProjects();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
