@@ -29,6 +29,7 @@
 #include "connection/notifier.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
+#include "projects/projectpagerules.h"
 
 #include <QBuffer>
 
@@ -85,13 +86,6 @@ QByteArray StringList(const QList<QByteArray> &elements)
     for (const QByteArray &e : elements)
         values.append(TListValue(e));
     return TCacheList::Build(values);
-}
-
-// name part and value part of a "name=value" line (the value is empty without '=').
-QPair<QByteArray, QByteArray> SplitLine(const QByteArray &line)
-{
-    const qsizetype eq = line.indexOf('=');
-    return eq < 0 ? qMakePair(line, QByteArray()) : qMakePair(line.left(eq), line.mid(eq + 1));
 }
 
 qint32 IntegerOr(const QByteArray &text, qint32 otherwise)
@@ -303,7 +297,7 @@ void TTolvanProject::SaveToProjectClass(TClassRequests &requests, int serverVers
     for (const auto &c : CSP)
         csp.append({c->Name, c->Path});
     for (const QByteArray &line : AUTO)
-        autoLines.append(SplitLine(line));
+        autoLines.append(SplitProjectLine(line));
     const QList<QPair<const char *, QByteArray>> lists = {
         {"SetClassesList", pairs(classes)}, {"SetRoutinesList", names(Routines)}, {"SetIncludesList", names(Includes)},
         {"SetGlobalsList", names(Globals)}, {"SetCSPList", pairs(csp)},          {"SetAutoList", pairs(autoLines)}};
@@ -336,7 +330,7 @@ void TTolvanProject::SaveToProjectClass(TClassRequests &requests, int serverVers
     for (const auto &table : StringTables) {
         requests.Execute("s arr=##class(%ArrayOfDataTypes).%New()");
         for (const QByteArray &line : table->Strings) {
-            const auto [id, text] = SplitLine(line);
+            const auto [id, text] = SplitProjectLine(line);
             requests.Execute("d arr.SetAt(" + Quoted(text) + ',' + Quoted(id) + ')');
         }
         requests.Execute("d " + TempOref + ".StringTables.SetAt(arr," + Quoted(table->Locale) + ')');
@@ -351,7 +345,7 @@ void TTolvanProject::SaveToGlobal(TClassRequests &requests)
     };
     QByteArray mainFormVariable;
     for (const QByteArray &line : AUTO) {
-        const auto [name, value] = SplitLine(line);
+        const auto [name, value] = SplitProjectLine(line);
         if (name.compare(MainForm, Qt::CaseInsensitive) == 0) {
             mainFormVariable = value;
             break;
@@ -373,7 +367,7 @@ void TTolvanProject::SaveToGlobal(TClassRequests &requests)
     for (const auto &[node, value] : settings)
         set({node}, value);
     for (const QByteArray &line : AUTO) {
-        const auto [name, value] = SplitLine(line);
+        const auto [name, value] = SplitProjectLine(line);
         set({"AUTO", name}, value);
     }
     for (const auto &c : Classes)
@@ -385,7 +379,7 @@ void TTolvanProject::SaveToGlobal(TClassRequests &requests)
     for (const auto &table : StringTables) {
         set({"StringTables", table->Locale}, {});
         for (const QByteArray &line : table->Strings) {
-            const auto [id, text] = SplitLine(line);
+            const auto [id, text] = SplitProjectLine(line);
             set({"StringTables", table->Locale, id}, text);
         }
     }

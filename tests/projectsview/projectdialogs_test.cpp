@@ -3,6 +3,7 @@
 
 #include "projects/project_fixture.h"
 #include "projects/view/projectdialogs.h"
+#include "projectsview/widgetrows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,16 +17,9 @@
 #include <memory>
 
 using namespace projecttest;
+using namespace viewtest;
 
 namespace {
-
-QStringList Rows(const QListWidget *list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows << list->item(i)->text();
-    return rows;
-}
 
 // The rows that a test put on the server (they all hold "PL").
 QStringList Ours(const QListWidget *list) { return Rows(list).filter(QStringLiteral("PL")); }
