@@ -63,7 +63,8 @@ void TMainForm::InstallProjects()
     };
     area.ProjectClassInstalled = [this] { return FHasProjectClass; };
     area.ServerMajorVersion = [this] { return FServerMajorVersion; };
-    area.IsFormClass = [this](const QByteArray &name) { return FWorkspace->IsFormClass(name, true); };
+    area.KnownFormClass = [this](const QByteArray &name) { return FWorkspace->IsFormClass(name, true); };
+    area.InstallOptionsPage(EditorPage(QStringLiteral("tsProjOptions")));
     area.ShowProjectPage = [this](bool show) {
         QWidget *page = NavigatorTab(FNavigator, "tsProject");
         const bool shown = FNavigator->currentWidget() == page;
@@ -340,6 +341,11 @@ void TMainForm::InstallProjects()
         run->setMenu(area.RunModeMenu());
         run->setPopupMode(QToolButton::MenuButtonPopup);
     }
+    area.InsertRequested = [this] {
+        UpdateCommands();
+        if (QAction *add = Command(QStringLiteral("tbNew")); add && add->isEnabled())
+            add->trigger();
+    };
     area.RunRequested = [this] {
         if (QAction *run = Command(QStringLiteral("tbRun")); run && run->isEnabled())
             run->trigger();

@@ -13,12 +13,15 @@
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "platform/gui/codeeditor.h"
+#include "projects/projectroutines.h"
 #include "projects/tolvanproject.h"
+#include "projects/view/projectoptionspage.h"
 #include "projects/view/projectarea.h"
 #include "projects/view/projecttreeview.h"
 #include "support/routinesource.h"
 
 #include <QAction>
+#include <QToolButton>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMimeData>
@@ -569,4 +572,99 @@ TEST_F(MainFormProjectsTest, TheProjectsHookRoutine)
     answer = QMessageBox::No;
     Run(*form, "miProjectClose");
     EXPECT_EQ(calls("PostClose"), 1);
+}
+
+TEST_F(MainFormProjectsTest, TheProjectsOwnRoutinesOnTheOptionsPage)
+{
+    auto form = Window();
+    Run(*form, "miProjectNew");
+    TProjectOptionsPage *page = form->Projects().OptionsPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisibleTo(form.get()));
+    QString routineName;
+    form->Routines().RunDialog = [&routineName](TCacheDialogForm &dialog) {
+        dialog.FileNameBox()->setEditText(routineName);
+        return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+
+    // A new pre/post routine gets the template, joins the project and is its routine.
+    routineName = "PrjPrePost.MAC";
+    page->sbCreateNewPrePostRoutine->click();
+    TTolvanProject &project = *form->Projects().GetProject();
+    EXPECT_EQ(project.PrePostRoutine, "PrjPrePost.MAC");
+    EXPECT_EQ(page->edtPrepostRoutine->currentText(), QStringLiteral("PrjPrePost.MAC"));
+    EXPECT_NE(project.FindRoutine("PrjPrePost.MAC"), nullptr);
+    QList<QByteArray> stored;
+    const int count = connection.GetValue("$g(^rMAC(\"PrjPrePost\",0,0))").toInt();
+    for (int i = 1; i <= count; ++i)
+        stored << connection.GetValue("^rMAC(\"PrjPrePost\",0," + QByteArray::number(i) + ')');
+    EXPECT_EQ(stored.join("\r\n"), QByteArray(PrePostRoutineTemplate));
+
+    // A routine without the hook labels is refused as hook routine, chosen or picked.
+    messages.clear();
+    routineName = "PrjMac.MAC";
+    page->sbSelectHookRoutine->click();
+    EXPECT_EQ(messages, QStringList{"This routine is not valid hook routine"});
+    EXPECT_TRUE(project.HookRoutine.isEmpty());
+    // A new hook routine has the six labels and becomes the project's.
+    routineName = "PrjHook.MAC";
+    page->sbCreateNewHookRoutine->click();
+    EXPECT_EQ(project.HookRoutine, "PrjHook.MAC");
+    QList<QByteArray> lines;
+    ASSERT_TRUE(form->Routines().Store().LoadRoutineText("PrjHook.MAC", lines));
+    EXPECT_TRUE(IsValidHookRoutineText(lines));
+    messages.clear();
+    page->edtHookRoutine->setCurrentIndex(0); // the empty entry
+    page->edtHookRoutine->activated(0);
+    EXPECT_EQ(messages, QStringList{"This routine is not valid hook routine"});
+    EXPECT_EQ(project.HookRoutine, "PrjHook.MAC");
+
+    // Removing the pre/post routine from the project asks; Yes empties the field.
+    ShowPage(*form, "tsProject");
+    SelectNode(*form, "PrjPrePost.MAC");
+    answer = QMessageBox::No;
+    Run(*form, "mmiDeleteProjectItem");
+    EXPECT_EQ(project.PrePostRoutine, "PrjPrePost.MAC");
+    answer = QMessageBox::Yes;
+    Run(*form, "mmiDeleteProjectItem");
+    EXPECT_TRUE(project.PrePostRoutine.isEmpty());
+    EXPECT_EQ(project.FindRoutine("PrjPrePost.MAC"), nullptr);
+}
+
+TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
+{
+    auto form = Window();
+    Run(*form, "miProjectNew");
+    // The class explorer's pop-up adds its selected class under the class group.
+    ShowPage(*form, "tsClasses");
+    QAction *addClass = form->findChild<QAction *>(QStringLiteral("Addtoproject3"));
+    ASSERT_NE(addClass, nullptr);
+    ASSERT_NE(form->Explorer().Selected(), nullptr);
+    addClass->trigger();
+    ASSERT_NE(form->Projects().GetProject()->FindClass("Demo.Person"), nullptr);
+    EXPECT_EQ(FindItem(Tree(*form)->topLevelItem(0), "Demo.Person")->data(0, TProjectTreeView::ImageRole).toInt(), 3);
+
+    // With the explorer's "Project" setting the explorer shows the project's classes only.
+    EXPECT_NE(form->Explorer().Tree().FindCaption("Demo.Company"), nullptr);
+    vr.WriteValue(QStringLiteral("Project"), true, QStringLiteral("ClassExplorer"));
+    ShowPage(*form, "tsProject");
+    SelectNode(*form, "Classes");
+    picks = {"Demo.Address"};
+    Run(*form, "mmiAddclasses");
+    EXPECT_EQ(form->Explorer().Tree().FindCaption("Demo.Company"), nullptr);
+    EXPECT_NE(form->Explorer().Tree().FindCaption("Demo.Address"), nullptr);
+
+    // The Insert key adds to the selected group: here the globals.
+    SelectNode(*form, "Globals");
+    picks = {"^PrjGlobal"};
+    QTest::keyClick(Tree(*form), Qt::Key_Insert);
+    EXPECT_NE(form->Projects().GetProject()->FindGlobal("^PrjGlobal"), nullptr);
+
+    // Save As stores the project under the new name; the root follows.
+    fileName = "Renamed.prj";
+    Run(*form, "mmiSaveProjectAs");
+    EXPECT_EQ(dialogCaptions.last(), QStringLiteral("Save Project New project As"));
+    EXPECT_EQ(Tree(*form)->topLevelItem(0)->text(0), QStringLiteral("Renamed"));
+    EXPECT_NE(connection.GetValue("$d(^TLProject(\"Renamed\",\"Classes\",\"Demo.Address\"))"), "0");
+    EXPECT_FALSE(form->Projects().GetProject()->Modified);
 }

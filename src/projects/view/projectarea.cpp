@@ -13,6 +13,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -21,6 +26,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -123,6 +129,8 @@ TProjectArea::TProjectArea(TMConnect &connection, QTreeWidget *tree, QWidget *wi
     });
     connect(FTree, &QTreeWidget::currentItemChanged, this, [this] {
         ApplyDeleteFolderState();
+        if (const TProjectNode *node = FView->SelectedNode(); node && FPage && FProject)
+            FPage->ShowNode(node->Kind, node->Caption);
         emit SelectionChanged();
     });
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
@@ -182,6 +190,8 @@ void TProjectArea::SetProject(std::unique_ptr<TTolvanProject> project)
         FProject.reset();
     }
     FProject = std::move(project);
+    if (FPage)
+        FPage->SetProject(FProject.get());
     if (!FProject)
         return;
     const auto hook = [this](THookEvent event) {
@@ -217,10 +227,9 @@ void TProjectArea::BeginEditProject()
 
 int TProjectArea::ClassImage(const QByteArray &className)
 {
-    const QByteArray quoted = ObjectScriptString(className);
-    if (FConnection.GetValue("##class(%Library.TLProject).IsTolvanForm(" + quoted + ')') == "1")
+    if (IsTolvanForm(className))
         return FilledClassImage(true, false);
-    return FilledClassImage(false, FConnection.GetValue("$System.CSP.WebPage(" + quoted + ')') == "1");
+    return FilledClassImage(false, IsCspPageClass(className));
 }
 
 void TProjectArea::FillProjectTree()
@@ -232,6 +241,8 @@ void TProjectArea::FillProjectTree()
     for (const char *name : {"pmiAddInclude", "pmiAddRoutine", "pmiAddGlobal"})
         Action(QString::fromLatin1(name))->setVisible(true);
     Action(QStringLiteral("pmiAddCSP"))->setVisible(cspGroup);
+    if (FPage)
+        FPage->Fill();
     if (FView->Root())
         FView->Select(FView->Root());
 }
@@ -476,71 +487,56 @@ QByteArrayList TProjectArea::ClassNames() const
     return names;
 }
 
-void TProjectArea::PlaceClass(TFormItem *item, TProjectNode *selected, bool isForm)
+void TProjectArea::AddClassItem(const QByteArray &name, TProjectNode *selected, int image)
 {
-    const int image = AddedClassImage(isForm);
-    TProjectNode *parent = nullptr;
-    if (selected && (selected->Kind == K::Folder || selected->Kind == K::ClassGroup)) {
-        parent = selected;
-        item->Folder = selected->Kind == K::Folder ? selected->Path : QByteArray();
-    } else if (selected && selected->Kind == K::Class) {
-        parent = selected->Parent();
-        if (const TFormItem *beside = selected->ClassItem())
-            item->Folder = beside->Folder;
-    } else if (!selected) {
-        parent = GroupNode(K::ClassGroup);
-    }
-    if (parent) {
-        parent->AddChild(K::Class, item->Name, image, item);
-        RefreshNode(parent);
-    }
+    TFormItem *item = FProject->AddClass(name);
+    if (!selected || !(selected->Kind == K::Folder || selected->Kind == K::ClassGroup || selected->Kind == K::Class))
+        return;
+    // A selection that is no class, folder or group keeps the class out of the tree until it
+    // is filled again.
+    TProjectNode *parent = selected->Kind == K::Class ? selected->Parent() : selected;
+    if (selected->Kind == K::Folder)
+        item->Folder = selected->Path;
+    else if (const TFormItem *beside = selected->ClassItem())
+        item->Folder = beside->Folder;
+    parent->AddChild(K::Class, item->Name, image, item);
+    RefreshNode(parent);
 }
 
 void TProjectArea::AddClass(const QByteArray &name)
 {
-    if (!FProject || name.isEmpty())
-        return;
-    if (FProject->IndexOfClass(name) >= 0) {
-        ShowMessage(QStringLiteral("Class '%1' is already in project").arg(Text(name)));
-        return;
-    }
-    TFormItem *item = FProject->AddClass(name);
-    const bool isForm = IsFormClass && IsFormClass(name);
-    if (isForm && FProject->MainForm.isEmpty())
-        FProject->MainForm = name;
-    PlaceClass(item, nullptr, isForm);
-    if (RefreshClassExplorer)
-        RefreshClassExplorer();
-    BeginEditProject();
+    AddClassesNamed({name}, GroupNode(K::ClassGroup));
 }
 
 void TProjectArea::AddClasses()
 {
-    if (!FProject || !ChooseClasses)
-        return;
-    const std::optional<QByteArrayList> names = ChooseClasses();
+    const std::optional<QByteArrayList> names = FProject && ChooseClasses ? ChooseClasses() : std::nullopt;
     if (!names)
         return;
-    TProjectNode *selected = FView->SelectedNode();
-    for (const QByteArray &name : *names) {
+    AddClassesNamed(*names, FView->SelectedNode());
+    if (FPage)
+        FPage->FillClassList();
+}
+
+void TProjectArea::AddClassesNamed(const QByteArrayList &names, TProjectNode *selected)
+{
+    if (!FProject)
+        return;
+    for (const QByteArray &name : names) {
         if (name.isEmpty())
             continue;
         if (FProject->IndexOfClass(name) >= 0) {
             ShowMessage(QStringLiteral("Class '%1' is already in project").arg(Text(name)));
             continue;
         }
-        TFormItem *item = FProject->AddClass(name);
-        const bool isForm = IsFormClass && IsFormClass(name);
-        if (isForm && FProject->MainForm.isEmpty())
-            FProject->MainForm = name;
-        // A selection that is no class, folder or group keeps the class out of the tree until
-        // it is filled again.
-        if (selected && (selected->Kind == K::Folder || selected->Kind == K::ClassGroup || selected->Kind == K::Class))
-            PlaceClass(item, selected, isForm);
+        const bool isForm = IsFormClass(name);
+        AddClassItem(name, selected, AddedClassImage(isForm));
+        if (isForm && FPage)
+            FPage->AddAvailableForm(name);
+        if (RefreshClassExplorer)
+            RefreshClassExplorer();
         BeginEditProject();
     }
-    if (RefreshClassExplorer)
-        RefreshClassExplorer();
 }
 
 void TProjectArea::AddRoutineItem(const QByteArray &name, int image)
@@ -581,6 +577,8 @@ void TProjectArea::AddRoutines()
         const QByteArray name = UpperExtension(picked.trimmed());
         AddRoutineItem(name, RoutineImage(name, true));
     }
+    if (FPage)
+        FPage->FillRoutinesList();
 }
 
 void TProjectArea::AddIncludes()
@@ -592,6 +590,8 @@ void TProjectArea::AddIncludes()
         return;
     for (const QByteArray &picked : *names)
         AddIncludeItem(UpperExtension(picked.trimmed()));
+    if (FPage)
+        FPage->FillIncludesList();
 }
 
 void TProjectArea::AddGlobals()
@@ -606,6 +606,8 @@ void TProjectArea::AddGlobals()
         AddItemNode(K::GlobalGroup, K::Global, name, ProjectImages::Global, FProject->AddGlobal(name));
         BeginEditProject();
     }
+    if (FPage)
+        FPage->FillGlobalsList();
 }
 
 void TProjectArea::AddCSP(const QByteArray &url, const QByteArray &filePath)
@@ -631,6 +633,8 @@ void TProjectArea::AddCSPPages()
     for (const QByteArray &url : *urls)
         if (!url.isEmpty() && !FProject->FindCSP(url))
             AddCSP(url, CSPFileName ? CSPFileName(url) : QByteArray());
+    if (FPage)
+        FPage->FillProjectCSPList();
 }
 
 void TProjectArea::AddRoutineOrInclude(const QByteArray &picked)
@@ -762,18 +766,7 @@ void TProjectArea::ItemRenamed(QTreeWidgetItem *item)
 
 // ---------------------------------------------------------------- the project's own routines
 
-QByteArray &TProjectArea::RoutineField(TProjectRoutine which)
-{
-    return which == TProjectRoutine::Hook ? FProject->HookRoutine : FProject->PrePostRoutine;
-}
-
-bool TProjectArea::IsValidHookRoutine(const QByteArray &name)
-{
-    return !name.isEmpty() && IsValidProjectActionRoutine(name) && RoutineLines
-        && IsValidHookRoutineText(RoutineLines(name));
-}
-
-void TProjectArea::CreateProjectRoutine(TProjectRoutine which)
+void TProjectArea::CreateProjectRoutine(TProjectRoutineKind which)
 {
     if (!FProject || !ChooseRoutine)
         return;
@@ -782,30 +775,27 @@ void TProjectArea::CreateProjectRoutine(TProjectRoutine which)
         return;
     const QByteArray name = UpperExtension(*chosen);
     CheckProjectActionRoutine(name);
+    // The save dialog asked before it names an existing routine: it is replaced.
     if (RoutineExists && RoutineExists(name)) {
         if (FProject->FindRoutine(name)) {
             FProject->RemoveRoutine(name);
-            if (TProjectNode *group = GroupNode(K::RoutineGroup))
-                if (TProjectNode *old = group->Find([&](const TProjectNode &n) {
-                        return n.Kind == K::Routine && n.Caption == name;
-                    })) {
-                    group->DeleteChild(old);
-                    RefreshNode(group);
-                }
+            RemoveNode(K::Routine, name);
         }
         if (DeleteRoutine)
             DeleteRoutine(name);
     }
     AddRoutineItem(name, RoutineImage(name));
-    RoutineField(which) = name;
+    if (FPage)
+        FPage->SetProjectRoutine(which, name);
+    else
+        (which == TProjectRoutineKind::Hook ? FProject->HookRoutine : FProject->PrePostRoutine) = name;
     BeginEditProject();
     if (WriteNewRoutine)
-        WriteNewRoutine(name, which == TProjectRoutine::Hook ? QByteArray(HookRoutineTemplate)
-                                                             : QByteArray(PrePostRoutineTemplate));
-    emit ProjectChanged();
+        WriteNewRoutine(name, which == TProjectRoutineKind::Hook ? QByteArray(HookRoutineTemplate)
+                                                                 : QByteArray(PrePostRoutineTemplate));
 }
 
-void TProjectArea::SelectProjectRoutine(TProjectRoutine which)
+void TProjectArea::SelectProjectRoutine(TProjectRoutineKind which)
 {
     if (!FProject || !ChooseRoutine)
         return;
@@ -814,28 +804,170 @@ void TProjectArea::SelectProjectRoutine(TProjectRoutine which)
         return;
     const QByteArray name = UpperExtension(*chosen);
     CheckProjectActionRoutine(name);
-    if (which == TProjectRoutine::Hook && !IsValidHookRoutine(name)) {
-        ShowInformation(QStringLiteral("This routine is not valid hook routine"));
+    if (which == TProjectRoutineKind::Hook && FPage && !FPage->CheckHookRoutine(name))
         return;
-    }
     AddRoutineItem(name, RoutineImage(name));
-    RoutineField(which) = name;
-    emit ProjectChanged();
+    if (FPage)
+        FPage->SetProjectRoutine(which, name);
 }
 
-bool TProjectArea::ChooseProjectRoutine(TProjectRoutine which, const QByteArray &name)
+// ---------------------------------------------------------------- the options page
+
+bool TProjectArea::IsTolvanForm(const QByteArray &className)
 {
-    if (!FProject || name == RoutineField(which))
-        return true;
-    if (which == TProjectRoutine::Hook && !IsValidHookRoutine(name)) {
-        ShowInformation(QStringLiteral("This routine is not valid hook routine"));
+    return FConnection.GetValue("##class(%Library.TLProject).IsTolvanForm(" + ObjectScriptString(className) + ')')
+        == "1";
+}
+
+bool TProjectArea::IsCspPageClass(const QByteArray &className)
+{
+    return FConnection.GetValue("$System.CSP.WebPage(" + ObjectScriptString(className) + ')') == "1";
+}
+
+bool TProjectArea::IsFormClass(const QByteArray &className) { return KnownFormClass && KnownFormClass(className); }
+
+QByteArray TProjectArea::QualifiedClassName(const QByteArray &name)
+{
+    return FullClassName(name, ServerMajorVersion ? ServerMajorVersion() : 4);
+}
+
+bool TProjectArea::LoadRoutineLines(const QByteArray &name, QList<QByteArray> &lines)
+{
+    if (!RoutineLines)
         return false;
-    }
-    if (!name.isEmpty() && !Passes(CheckProjectActionRoutine, name, ShowMessage))
-        return false;
-    BeginEditProject();
-    RoutineField(which) = name;
+    lines = RoutineLines(name);
     return true;
+}
+
+void TProjectArea::InstallOptionsPage(QWidget *container)
+{
+    FPage = new TProjectOptionsPage(*this, container);
+    auto *layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FPage);
+    FPage->SetImages(FView->Images());
+    connect(FPage, &TProjectOptionsPage::BeginEditProject, this, [this] { BeginEditProject(); });
+    connect(FPage, &TProjectOptionsPage::ProjectRenamed, this, [this](const QByteArray &, const QByteArray &name) {
+        if (TProjectNode *root = FView->Root()) {
+            root->Caption = name;
+            RefreshNode(root);
+        }
+    });
+    connect(FPage, &TProjectOptionsPage::CreateProjectRoutineRequested, this,
+            [this](TProjectRoutineKind kind) { Guarded([this, kind] { CreateProjectRoutine(kind); }); });
+    connect(FPage, &TProjectOptionsPage::SelectProjectRoutineRequested, this,
+            [this](TProjectRoutineKind kind) { Guarded([this, kind] { SelectProjectRoutine(kind); }); });
+    connect(FPage, &TProjectOptionsPage::EditRoutineRequested, this, [this](const QByteArray &name) {
+        if (OpenRoutine)
+            Guarded([this, name] { OpenRoutine(name); });
+    });
+    connect(FPage, &TProjectOptionsPage::AddFormClassesRequested, this, [this] { Guarded([this] { AddFormClasses(); }); });
+    connect(FPage, &TProjectOptionsPage::NewPictureRequested, this, [this] { Guarded([this] { NewPicture(); }); });
+    connect(FPage, &TProjectOptionsPage::ClassRemoved, this, [this](const QByteArray &name) {
+        RemoveNode(K::Class, name);
+        if (RefreshClassExplorer)
+            RefreshClassExplorer();
+    });
+    connect(FPage, &TProjectOptionsPage::PictureRemoved, this,
+            [this](TProjectNodeKind kind, const QByteArray &name) { RemoveNode(kind, name); });
+    connect(FPage, &TProjectOptionsPage::LocaleAdded, this, [this](const QByteArray &locale) {
+        TStringTableItem *table = nullptr;
+        for (const auto &item : FProject->StringTables)
+            if (item->Locale == locale)
+                table = item.get();
+        if (TProjectNode *node = AddItemNode(K::StringTableGroup, K::StringTable, locale, ProjectImages::StringTable, table))
+            FView->Select(node);
+    });
+    connect(FPage, &TProjectOptionsPage::LocaleRemoved, this,
+            [this](const QByteArray &locale) { RemoveNode(K::StringTable, locale); });
+    connect(FPage, &TProjectOptionsPage::ItemActivated, this, [this](TProjectNodeKind kind, const QByteArray &name) {
+        TProjectNode *root = FView->Root();
+        TProjectNode *node =
+            root ? root->Find([&](const TProjectNode &n) { return n.Kind == kind && n.Caption == name; }) : nullptr;
+        if (node)
+            Guarded([this, node] { Navigate(node); });
+    });
+}
+
+void TProjectArea::RemoveNode(TProjectNodeKind kind, const QByteArray &caption)
+{
+    TProjectNode *root = FView->Root();
+    TProjectNode *node =
+        root ? root->Find([&](const TProjectNode &n) { return n.Kind == kind && n.Caption == caption; }) : nullptr;
+    if (!node || !node->Parent())
+        return;
+    TProjectNode *parent = node->Parent();
+    parent->DeleteChild(node);
+    RefreshNode(parent);
+}
+
+void TProjectArea::AddFormClasses()
+{
+    if (!FProject || !ChooseClasses)
+        return;
+    const std::optional<QByteArrayList> names = ChooseClasses();
+    if (!names)
+        return;
+    for (const QByteArray &name : *names) {
+        if (name.isEmpty())
+            continue;
+        if (FProject->IndexOfClass(name) >= 0) {
+            ShowMessage(QStringLiteral("Class '%1' is already in project").arg(Text(name)));
+            continue;
+        }
+        const bool form = IsTolvanForm(name);
+        const bool page = !form && IsCspPageClass(name);
+        AddClassItem(name, GroupNode(K::ClassGroup), form ? ProjectImages::FormClass
+                                                     : page ? ProjectImages::CSPPageClass
+                                                            : ProjectImages::PlainClass);
+        if ((form || page) && FPage)
+            FPage->AddAvailableForm(name);
+    }
+    if (RefreshClassExplorer)
+        RefreshClassExplorer();
+    BeginEditProject();
+}
+
+void TProjectArea::NewPicture()
+{
+    if (!FProject || !FPage || !FPage->Prompts.OpenFile)
+        return;
+    const QString path = FPage->Prompts.OpenFile(
+        QStringLiteral("Open picture"), QStringLiteral("Pictures (*.bmp *.jpg *.jpeg *.gif *.ico *.wmf *.emf)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\".").arg(path));
+    const QByteArray bytes = file.readAll();
+    const QByteArray name = FromUnicode(QFileInfo(path).fileName());
+    const QByteArray format = QImageReader::imageFormat(path);
+    const bool icon = format == "ico" || name.toLower().endsWith(".ico");
+    QByteArray data = bytes;
+    if (!icon) {
+        // Pictures are kept as bitmaps.
+        QImage image;
+        if (!image.loadFromData(bytes))
+            throw ETolvanUserError(QStringLiteral("Unknown image format"));
+        QBuffer buffer(&data);
+        data.clear();
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+    }
+    if (TImageItem *existing = FProject->FindImage(name) ? FProject->FindImage(name) : FProject->FindIcon(name)) {
+        if (!AskYesNo(QStringLiteral("Picture with the same name\r\nis already exist. Overwrite it?")))
+            return;
+        BeginEditProject();
+        existing->SetData(data);
+    } else {
+        BeginEditProject();
+        TImageItem *item = icon ? FProject->AddIcon(name) : FProject->AddImage(name);
+        item->SetData(data);
+        AddItemNode(icon ? K::IconGroup : K::PictureGroup, icon ? K::Icon : K::Picture, name, ProjectImages::Picture,
+                    item);
+    }
+    FPage->FillImagesList();
+    FPage->SelectImage(name);
 }
 
 // ---------------------------------------------------------------- navigation
@@ -878,6 +1010,10 @@ bool TProjectArea::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Delete) {
             Guarded([this] { DeleteSelectedItem(); });
+            return true;
+        }
+        if (key == Qt::Key_Insert && InsertRequested) {
+            InsertRequested();
             return true;
         }
         return false;

@@ -7,6 +7,7 @@
 // dialogs and pick lists) through the hooks below; the area never reaches for them itself.
 
 #include "projects/projecttree.h"
+#include "projects/view/projectoptionspage.h"
 #include "workspace/hookevent.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ class TMConnect;
 class TProjectTreeView;
 class TTolvanProject;
 
-class TProjectArea : public QObject
+class TProjectArea : public QObject, public TProjectPageHost
 {
     Q_OBJECT
 
@@ -40,6 +41,9 @@ public:
     ~TProjectArea() override;
 
     TProjectTreeView &View() const { return *FView; }
+    // Puts the "Project Options" page into container (the editor page tsProjOptions).
+    void InstallOptionsPage(QWidget *container);
+    TProjectOptionsPage *OptionsPage() const { return FPage; }
     QTreeWidget *Tree() const { return FTree; }
     // The tree's pop-up commands (pmiAddClass, pmiAddRoutine, pmiAddInclude, pmiAddGlobal,
     // pmiAddCSP, pmiNewFolder, pmiDeletefolder, pmiDeleteProjectItem) and the run-mode items
@@ -97,19 +101,27 @@ public:
     QByteArrayList ClassNames() const;
 
     // ---- The project's own routines
-    enum class TProjectRoutine { PrePost, Hook };
     // Names a new routine in the save dialog, writes the template into it and makes it the
     // project's routine of that kind.
-    void CreateProjectRoutine(TProjectRoutine which);
+    void CreateProjectRoutine(TProjectRoutineKind which);
     // Chooses an existing routine for it; a hook routine without the six labels is refused.
-    void SelectProjectRoutine(TProjectRoutine which);
-    // Sets the routine of that kind from the page's combo; false (with the message) when a hook
-    // routine is not valid.
-    bool ChooseProjectRoutine(TProjectRoutine which, const QByteArray &name);
-    bool IsValidHookRoutine(const QByteArray &name);
+    void SelectProjectRoutine(TProjectRoutineKind which);
+
+    // ---- The options page's commands that need the window
+    // Classes from the class pick list; forms and CSP page classes join the available forms.
+    void AddFormClasses();
+    // A picture or icon file chosen by the user.
+    void NewPicture();
 
     // Double click on a node: to the item's editor.
     void Navigate(TProjectNode *node);
+
+    // ---- TProjectPageHost
+    bool IsTolvanForm(const QByteArray &className) override;
+    bool IsCspPageClass(const QByteArray &className) override;
+    bool IsFormClass(const QByteArray &className) override;
+    QByteArray QualifiedClassName(const QByteArray &name) override;
+    bool LoadRoutineLines(const QByteArray &name, QList<QByteArray> &lines) override;
 
     // ---- The window side
     // Runs a source-control hook for the project (kind 8); true when the step may go on.
@@ -117,7 +129,7 @@ public:
     std::function<bool()> ProjectClassInstalled;
     std::function<int()> ServerMajorVersion;
     // Whether the studio knows the class as a form class.
-    std::function<bool(const QByteArray &name)> IsFormClass;
+    std::function<bool(const QByteArray &name)> KnownFormClass;
     // Shows or hides the navigator's "Project" tab; showing brings it to the front.
     std::function<void(bool show)> ShowProjectPage;
     // The pick lists: the chosen names, or none when cancelled.
@@ -162,6 +174,8 @@ public:
     // Runs the work of the tree's own events (double click, drop, rename, keys) and reports what
     // it raises; by default runs it as it is.
     std::function<void(const std::function<void()> &work)> RunGuarded;
+    // The Insert key in the tree: the window's New, which adds to the selected group.
+    std::function<void()> InsertRequested;
     // Runs the Run command after the run mode was chosen from the Run button.
     std::function<void()> RunRequested;
 
@@ -188,9 +202,11 @@ private:
     TProjectNode *AddItemNode(TProjectNodeKind groupKind, TProjectNodeKind kind, const QByteArray &caption,
                               int image, void *object);
     void RefreshNode(TProjectNode *node);
-    void PlaceClass(TFormItem *item, TProjectNode *selected, bool isForm);
+    // Classes into the project, placed by the selected node (see AddClassItem).
+    void AddClassesNamed(const QByteArrayList &names, TProjectNode *selected);
     void ItemRenamed(QTreeWidgetItem *item);
-    QByteArray &RoutineField(TProjectRoutine which);
+    void RemoveNode(TProjectNodeKind kind, const QByteArray &caption);
+    void AddClassItem(const QByteArray &name, TProjectNode *selected, int image);
     // One routine or include file into the project with its node, checked first.
     void AddRoutineItem(const QByteArray &name, int image);
     void AddIncludeItem(const QByteArray &name);
@@ -201,6 +217,7 @@ private:
     QTreeWidget *FTree;
     QWidget *FWindow;
     TProjectTreeView *FView;
+    TProjectOptionsPage *FPage = nullptr;
     std::unique_ptr<TTolvanProject> FProject;
     QList<QAction *> FActions;
     QMenu *FPopup;
