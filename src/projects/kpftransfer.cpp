@@ -4,11 +4,13 @@
 #include "classmodel/cdlparser.h"
 #include "connection/blob.h"
 #include "connection/cachelist.h"
+#include "classmodel/classrequests.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
+#include "projects/projectimport.h"
 #include "projects/tolvanproject.h"
 
 #include <QBuffer>
@@ -21,8 +23,6 @@ namespace {
 const QByteArray TransferBlobName = "EXIMBLOB";
 
 QByteArray StringLiteral(const QByteArray &text) { return '"' + DoubleQuotes(text) + '"'; }
-
-int Percent(int done, int total) { return int(std::lround(100.0 * done / total)); }
 
 // Runs work with a new transfer blob and deletes the blob afterwards, also when work raises.
 template <typename Work> void WithTransferBlob(TMConnect &connection, const char *failure, Work work)
@@ -69,7 +69,7 @@ void ExportKpf(QIODevice &stream, TMConnect &connection, const QByteArray &proje
             throw ETolvanUserError(QString::fromLatin1(failure));
         WriteRecord(stream, kpfProject, payload.data(), {}, projectName);
     });
-    notifier.progressSet(Percent(++done, total));
+    notifier.progressSet(ProgressPercent(++done, total));
 
     for (const QByteArray &line : classLines) {
         const qsizetype eq = line.indexOf('=');
@@ -79,27 +79,19 @@ void ExportKpf(QIODevice &stream, TMConnect &connection, const QByteArray &proje
         if (!text)
             throw ETolvanUserError(QStringLiteral("Class '%1' does not exist!").arg(Latin(name)));
         WriteRecord(stream, kpfClass, *text, description, name);
-        notifier.progressSet(Percent(++done, total));
+        notifier.progressSet(ProgressPercent(++done, total));
     }
     for (const QByteArray &picture : pictures) {
         QBuffer data;
         data.open(QIODevice::ReadWrite);
         ReadNamedBlob(connection, projectName + '.' + picture, data);
         WriteRecord(stream, kpfPicture, data.data(), {}, picture);
-        notifier.progressSet(Percent(++done, total));
+        notifier.progressSet(ProgressPercent(++done, total));
     }
     notifier.status(QStringLiteral("Project was exported successfully!"));
 }
 
 namespace {
-
-bool Chosen(const QList<QByteArray> &names, const QByteArray &name)
-{
-    for (const QByteArray &n : names)
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
 
 // Restores the project record's node through the transfer routine: only when the blob holds the
 // node of that project alone, into the scratch node first, and in place of the stored project
@@ -163,7 +155,7 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
     statusLine(QStringLiteral("Importing project contents..."));
     qsizetype chosenClasses = 0;
     for (qsizetype k = 1; k < items.size(); ++k)
-        if (items[k].Kind == kpfClass && Chosen(choice.Classes, items[k].Name))
+        if (items[k].Kind == kpfClass && IsChosenName(choice.Classes, items[k].Name))
             ++chosenClasses;
     qsizetype pictures = 0;
     for (qsizetype k = 1; k < items.size(); ++k)
@@ -174,14 +166,14 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
     notifier.progressSet(0);
 
     ImportProjectNode(connection, record);
-    notifier.progressSet(Percent(++done, total));
+    notifier.progressSet(ProgressPercent(++done, total));
 
     bool failed = false;
     for (qsizetype k = 1; k < items.size(); ++k) {
         const TFileItem &item = items[k];
         if (item.Kind != kpfPicture)
             continue;
-        if (Chosen(choice.Pictures, item.Name)) {
+        if (IsChosenName(choice.Pictures, item.Name)) {
             if (item.Name.contains('/') || item.Name.contains('\\') || item.Name.isEmpty()) {
                 statusLine(QStringLiteral("Picture '%1' has no valid name and is skipped.").arg(Latin(item.Name)));
                 failed = true;
@@ -194,7 +186,7 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
                 }
             }
         }
-        notifier.progressSet(Percent(++done, total));
+        notifier.progressSet(ProgressPercent(++done, total));
     }
 
     project.Name = record.Name;
@@ -202,7 +194,7 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
 
     for (qsizetype k = 1; k < items.size(); ++k) {
         const TFileItem &item = items[k];
-        if (item.Kind != kpfClass || !Chosen(choice.Classes, item.Name))
+        if (item.Kind != kpfClass || !IsChosenName(choice.Classes, item.Name))
             continue;
         statusLine(QStringLiteral("Importing class '%1'...").arg(Latin(item.Name)));
         TCDLParser parser(item.Data, connection.GetServerVersion());
@@ -213,26 +205,17 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
         if (classes.size() != 1)
             refusal = classes.empty() ? QStringLiteral("The record of class '%1' holds no class.").arg(name)
                                       : QStringLiteral("The record of class '%1' holds several classes.").arg(name);
-        else if (classes.front()->Name != item.Name)
-            refusal = QStringLiteral("The record of class '%1' holds the class '%2'.").arg(name, Latin(classes.front()->Name));
-        else if (classes.front()->Name.startsWith('%') || classes.front()->System)
-            refusal = QStringLiteral("Can't save system classes! ('%1')").arg(name);
+        else
+            refusal = ImportedClassRefusal(*classes.front(), item.Name);
         if (!refusal.isEmpty()) {
             statusLine(refusal);
             failed = true;
         } else {
             std::unique_ptr<TCacheClass> cls = std::move(classes.front());
             cls->Connection = &connection;
-            if (choice.OnClassImported) {
-                choice.OnClassImported(project, std::move(cls), kpfClass);
-            } else {
-                cls->Loaded = true;
-                cls->Modified = true;
-                if (!cls->SaveToServer())
-                    throw ETolvanUserError(QStringLiteral("Error while saving class!"));
-            }
+            DeliverImportedClass(project, std::move(cls), ImportFormatKpf, choice.OnClassImported);
         }
-        notifier.progressSet(Percent(++done, total));
+        notifier.progressSet(ProgressPercent(++done, total));
     }
 
     project.Save(true);

@@ -11,6 +11,7 @@
 // project only once its header is checked, so a failed import keeps the stored project.
 
 #include "projects/kpffile.h"
+#include "projects/projectimport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -49,7 +50,7 @@ struct TKpfImport
     // One line of the wizard's status list.
     std::function<void(const QString &line)> OnStatusLine;
     // Takes over an imported class (kind 4); without it the class is saved to the server.
-    std::function<void(TTolvanProject &project, std::unique_ptr<TCacheClass> cls, int kind)> OnClassImported;
+    TClassImportedEvent OnClassImported;
 };
 
 // Imports the records read from a kpf file: the project's node (always), the chosen pictures and

@@ -11,10 +11,7 @@
 
 #include <functional>
 
-namespace {
-
-// Runs Work; an exception becomes false with its message in *Error.
-bool Guarded(QString *Error, const std::function<void()> &Work)
+bool RunReported(QString *Error, const std::function<void()> &Work)
 {
     try {
         Work();
@@ -28,6 +25,8 @@ bool Guarded(QString *Error, const std::function<void()> &Work)
     }
     return false;
 }
+
+namespace {
 
 [[noreturn]] void Refuse(const QString &message) { throw ETolvanUserError(message); }
 
@@ -113,7 +112,7 @@ QByteArray XmlBase64(const QByteArray &Bytes)
 
 bool ExportRoutineToXML(TMConnect &Connection, TXmlNode &Element, const QByteArray &FileName, QString *Error)
 {
-    return Guarded(Error, [&] {
+    return RunReported(Error, [&] {
         const QByteArray global = RoutineGlobal(FileName);
         const QByteArray name = FileName.chopped(4);
         const QByteArray node = '^' + global + "(" + ObjectScriptString(name) + ",0";
@@ -141,13 +140,17 @@ bool ExportRoutineToXML(TMConnect &Connection, TXmlNode &Element, const QByteArr
                 text += lines.Item(i);
             }
         }
+        // A reader takes a line feed after the last line as its end: a last line that is empty
+        // needs one more to survive.
+        if (text.endsWith('\n'))
+            text += '\n';
         Element.AppendCData(u'\n' + XmlTextOf(text));
     });
 }
 
 bool ImportRoutineFromXML(TMConnect &Connection, const TXmlNode &Element, QStringList &Messages, QString *Error)
 {
-    return Guarded(Error, [&] {
+    return RunReported(Error, [&] {
         const QByteArray name = ServerTextOf(Element.Attribute(QStringLiteral("name")));
         const QByteArray type = ServerTextOf(Element.Attribute(QStringLiteral("type")));
         QByteArray mode = ServerTextOf(Element.Attribute(QStringLiteral("languagemode")));
@@ -199,7 +202,7 @@ QByteArray CSPUrlOfElement(const TXmlNode &Element)
 bool ExportCSPToXML(TMConnect &Connection, TXmlNode &Element, const QByteArray &Name, const QByteArray &Path,
                     QString *Error)
 {
-    return Guarded(Error, [&] {
+    return RunReported(Error, [&] {
         QByteArray text;
         TCacheCSP::ReadFile(Connection, Path, text);
         text.replace("\r\n", "\n");
@@ -211,7 +214,7 @@ bool ExportCSPToXML(TMConnect &Connection, TXmlNode &Element, const QByteArray &
 
 bool ImportCSPFromXML(TMConnect &Connection, const TXmlNode &Element, QString *Error)
 {
-    return Guarded(Error, [&] {
+    return RunReported(Error, [&] {
         const QByteArray url = CSPUrlOfElement(Element);
         if (!url.startsWith('/') || url.contains("..") || url.contains('\\') || HasControl(url))
             Refuse(QStringLiteral("\"%1\" is not a page of a CSP application.").arg(XmlTextOf(url)));
@@ -275,7 +278,7 @@ TXmlNode *AddGlobalNode(TXmlNode &Parent, const QByteArray &Subscript)
 
 bool ExportGlobalToXML(TMConnect &Connection, TXmlNode &Element, const QByteArray &Name, QString *Error)
 {
-    return Guarded(Error, [&] {
+    return RunReported(Error, [&] {
         CheckTransferableGlobal(Name);
         const QByteArray call =
             "##class(" + FullClassName("%TLProject", Connection.GetServerVersion()) + ").GlobalNodes(";
@@ -320,7 +323,7 @@ bool ExportGlobalToXML(TMConnect &Connection, TXmlNode &Element, const QByteArra
 
 bool ImportGlobalFromXML(TMConnect &Connection, const TXmlNode &Element, const QByteArray &Name, QString *Error)
 {
-    return Guarded(Error, [&] {
+    return RunReported(Error, [&] {
         const TXmlNode *top = Element.FirstChildElement();
         if (!top || top->Tag() != QLatin1String("Node"))
             Refuse(QStringLiteral("The Global element holds no Node."));
@@ -398,10 +401,16 @@ void ExportPictureToXML(TXmlNode &Element, const QByteArray &Name, const QByteAr
 
 bool ImportPictureFromXML(const TXmlNode &Element, QByteArray &Name, QByteArray &Bytes, QString *Error)
 {
-    return Guarded(Error, [&] {
+    return RunReported(Error, [&] {
         Name = ServerTextOf(Element.Attribute(QStringLiteral("name")));
         const QString text = Element.HasCDataChild() ? Element.CDataContent() : Element.TextContent().trimmed();
+        qsizetype digits = 0;
+        for (const QChar ch : text)
+            digits += ch != u'\r' && ch != u'\n';
+        if (digits > 2 * XmlPictureMaxBytes)
+            Refuse(QStringLiteral("The picture %1 holds more than %2 bytes.").arg(XmlTextOf(Name)).arg(XmlPictureMaxBytes));
         QByteArray bytes;
+        bytes.reserve(digits / 2);
         for (const QString &line : QString(text).replace(u'\r', u'\n').split(u'\n')) {
             for (const QChar ch : line)
                 if (!isxdigit(ch.unicode() < 128 ? ch.unicode() : 'x'))

@@ -11,7 +11,12 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+
 class TMConnect;
+
+// Runs Work; an exception it raises becomes False with its message in *Error (when given).
+bool RunReported(QString *Error, const std::function<void()> &Work);
 
 // ---- Routines: FileName is the routine name with its extension (ABC.MAC)
 bool ExportRoutineToXML(TMConnect &Connection, TXmlNode &Element, const QByteArray &FileName, QString *Error = nullptr);
@@ -44,6 +49,9 @@ inline constexpr int GlobalNodesPerRequest = 500;
 inline constexpr int GlobalBytesPerRequest = 30000;
 
 // ---- Pictures (Icon, Image)
+// The most bytes a picture element may hold; longer hex text is refused before it is decoded.
+inline constexpr qsizetype XmlPictureMaxBytes = 16 * 1024 * 1024;
+
 // A null Bytes writes an empty CDATA section.
 void ExportPictureToXML(TXmlNode &Element, const QByteArray &Name, const QByteArray *Bytes);
 bool ImportPictureFromXML(const TXmlNode &Element, QByteArray &Name, QByteArray &Bytes, QString *Error = nullptr);

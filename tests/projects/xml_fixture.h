@@ -1,11 +1,14 @@
 #pragma once
 
+#include "classmodel/cacheclass.h"
+#include "projects/xmlclass.h"
 #include "projects/xmlelement.h"
 #include "support/scopedenvdir.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,45 @@ inline std::unique_ptr<TXmlDocument> ParseOrFail(const QByteArray &bytes)
     auto document = ReadXmlDocument(bytes, &error);
     EXPECT_TRUE(document) << error.toStdString();
     return document;
+}
+
+// Every element, attribute and text below a Class element, by its path (members named by their
+// name attribute): a leaf's text as lines, whitespace-only text as none.
+using TPathValues = QMap<QString, QList<QList<QByteArray>>>;
+
+inline void CollectPaths(const TXmlNode &element, const QString &path, TPathValues &out)
+{
+    for (const auto &[name, value] : element.Attributes())
+        out[path + u'@' + name].append({value.toUtf8()});
+    const QList<TXmlNode *> children = element.ChildElements();
+    if (children.isEmpty()) {
+        const QString text = element.TextContent();
+        QList<QByteArray> lines;
+        if (!text.trimmed().isEmpty())
+            for (const QString &line : text.split(u'\n'))
+                lines.append(line.toUtf8());
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast(); // a line end after the last line
+        out[path].append(lines);
+        return;
+    }
+    for (const TXmlNode *child : children) {
+        QString childPath = path + u'/' + child->Tag();
+        if (child->HasAttribute(QStringLiteral("name")))
+            childPath += u'[' + child->Attribute(QStringLiteral("name")) + u']';
+        CollectPaths(*child, childPath, out);
+    }
+}
+
+inline QByteArray WriteClassDocument(const TCacheClass &cls)
+{
+    TXmlDocument document;
+    TXmlNode *root = document.CreateRoot(QStringLiteral("Export"));
+    root->SetAttribute(QStringLiteral("generator"), QStringLiteral("Cache"));
+    root->AppendText(QStringLiteral("\n"));
+    ExportClassToXML(*root->AppendElement(QStringLiteral("Class")), cls);
+    root->AppendText(QStringLiteral("\n"));
+    return WriteXmlDocument(document);
 }
 
 } // namespace xmltest

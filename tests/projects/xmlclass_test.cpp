@@ -43,34 +43,6 @@ QStringList ModelDifferences(const TCacheClass &a, const TCacheClass &b)
     return out;
 }
 
-// Every element, attribute and text below a Class element, by its path (members named by their
-// name attribute): a leaf's text as lines, whitespace-only text as none.
-using TPathValues = QMap<QString, QList<QList<QByteArray>>>;
-
-void CollectPaths(const TXmlNode &element, const QString &path, TPathValues &out)
-{
-    for (const auto &[name, value] : element.Attributes())
-        out[path + u'@' + name].append({value.toUtf8()});
-    const QList<TXmlNode *> children = element.ChildElements();
-    if (children.isEmpty()) {
-        const QString text = element.TextContent();
-        QList<QByteArray> lines;
-        if (!text.trimmed().isEmpty())
-            for (const QString &line : text.split(u'\n'))
-                lines.append(line.toUtf8());
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast(); // a line end after the last line
-        out[path].append(lines);
-        return;
-    }
-    for (const TXmlNode *child : children) {
-        QString childPath = path + u'/' + child->Tag();
-        if (child->HasAttribute(QStringLiteral("name")))
-            childPath += u'[' + child->Attribute(QStringLiteral("name")) + u']';
-        CollectPaths(*child, childPath, out);
-    }
-}
-
 QStringList MemberOrder(const TXmlNode &cls)
 {
     QStringList order;
@@ -78,17 +50,6 @@ QStringList MemberOrder(const TXmlNode &cls)
         if (child->HasAttribute(QStringLiteral("name")))
             order << child->Tag() + u' ' + child->Attribute(QStringLiteral("name"));
     return order;
-}
-
-QByteArray WriteClassDocument(const TCacheClass &cls)
-{
-    TXmlDocument document;
-    TXmlNode *root = document.CreateRoot(QStringLiteral("Export"));
-    root->SetAttribute(QStringLiteral("generator"), QStringLiteral("Cache"));
-    root->AppendText(QStringLiteral("\n"));
-    ExportClassToXML(*root->AppendElement(QStringLiteral("Class")), cls);
-    root->AppendText(QStringLiteral("\n"));
-    return WriteXmlDocument(document);
 }
 
 std::unique_ptr<TCacheClass> ReadClass(const TXmlNode &element, QStringList &messages, bool *ok = nullptr)
