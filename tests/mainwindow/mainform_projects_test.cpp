@@ -668,3 +668,60 @@ TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
     EXPECT_NE(connection.GetValue("$d(^TLProject(\"Renamed\",\"Classes\",\"Demo.Address\"))"), "0");
     EXPECT_FALSE(form->Projects().GetProject()->Modified);
 }
+
+TEST_F(MainFormProjectsTest, ANewcomersProjectThroughTheRealDialogsSurvivesARestart)
+{
+    // Picks a row of the dialog's list found by its accessible name and presses OK; a row that is
+    // not there cancels the dialog.
+    const auto pickIn = [](const QString &listName, const QString &row) {
+        return [listName, row](QWidget *dialog) {
+            QListWidget *list = nullptr;
+            for (QListWidget *candidate : dialog->findChildren<QListWidget *>())
+                if (candidate->accessibleName() == listName)
+                    list = candidate;
+            const QList<QListWidgetItem *> found =
+                list ? list->findItems(row, Qt::MatchExactly) : QList<QListWidgetItem *>();
+            QPushButton *ok = ButtonNamed(dialog, QStringLiteral("OK"));
+            EXPECT_EQ(found.size(), 1) << row.toStdString() << " in " << listName.toStdString();
+            if (found.size() != 1 || !ok) {
+                static_cast<QDialog *>(dialog)->reject();
+                return;
+            }
+            list->setCurrentItem(found.first());
+            found.first()->setSelected(true);
+            ok->click();
+        };
+    };
+    {
+        TMainForm form(connection, vr);
+        form.show();
+        ListAndSelectClass(form, "Demo.Person");
+        form.Command(QStringLiteral("miProjectNew"))->trigger();
+        SelectNode(form, "Classes");
+        form.UpdateCommands();
+        EXPECT_TRUE(OnNextModal(pickIn("Classes", "Demo.Company"), form.Command(QStringLiteral("mmiAddclasses"))));
+        EXPECT_TRUE(OnNextModal(pickIn("Routines", "PrjMac.MAC"), form.Command(QStringLiteral("mmiAddRoutine"))));
+        EXPECT_TRUE(OnNextModal(pickIn("Globals", "^PrjGlobal"), form.Command(QStringLiteral("mmiAddGlobal"))));
+        // The name field renames the project; its root follows.
+        TProjectOptionsPage *page = form.Projects().OptionsPage();
+        SelectNode(form, "New project");
+        EXPECT_EQ(page->edtProjectName->accessibleName().isEmpty(), false);
+        page->edtProjectName->selectAll();
+        QTest::keyClicks(page->edtProjectName, QStringLiteral("Mine"));
+        EXPECT_EQ(Tree(form)->topLevelItem(0)->text(0), QStringLiteral("Mine"));
+        form.UpdateCommands();
+        form.Command(QStringLiteral("miProjectSave"))->trigger();
+        EXPECT_FALSE(form.Projects().GetProject()->Modified);
+        EXPECT_TRUE(form.close());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    }
+    TMainForm again(connection, vr);
+    again.show();
+    ListAndSelectClass(again, "Demo.Person");
+    EXPECT_TRUE(OnNextModal(pickIn("Projects", "Mine"), again.Command(QStringLiteral("tbOpenProject"))));
+    ASSERT_NE(again.Projects().GetProject(), nullptr);
+    const QStringList expected = {"Mine 2/0",         "  Classes 3/1",       "    Demo.Company 7/2", "  Images 4/5",
+                                  "  Icons 5/20",     "  StringTables 6/7",  "  Includes 11/15",     "  Routines 13/14",
+                                  "    PrjMac.MAC 14/10", "  Globals 17/18", "    ^PrjGlobal 18/12", "  CSP pages 15/19"};
+    EXPECT_EQ(Dump(Tree(again)), Lines(expected));
+}
