@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -63,6 +64,24 @@ void TMainForm::InstallProjects()
     };
     area.ProjectClassInstalled = [this] { return FHasProjectClass; };
     area.ServerMajorVersion = [this] { return FServerMajorVersion; };
+    // The tree's pictures, one per image index, from the style's standard icons.
+    {
+        const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+        const QIcon folder = icon(QStyle::SP_DirIcon), file = icon(QStyle::SP_FileIcon),
+                    group = icon(QStyle::SP_DirClosedIcon);
+        QList<QIcon> images(ProjectImages::Count, file);
+        images[ProjectImages::Project] = icon(QStyle::SP_DirHomeIcon);
+        for (const int index : {ProjectImages::ClassGroup, ProjectImages::PictureGroup, ProjectImages::IconGroup,
+                                ProjectImages::StringTableGroup, ProjectImages::IncludeGroup,
+                                ProjectImages::RoutineGroup, ProjectImages::GlobalGroup, ProjectImages::CSPGroup})
+            images[index] = group;
+        images[ProjectImages::Folder] = folder;
+        images[ProjectImages::FormClass] = icon(QStyle::SP_TitleBarNormalButton);
+        images[ProjectImages::CSPPageClass] = icon(QStyle::SP_FileDialogContentsView);
+        images[ProjectImages::Global] = icon(QStyle::SP_DriveHDIcon);
+        images[ProjectImages::CSPPage] = icon(QStyle::SP_FileLinkIcon);
+        area.View().SetImages(images);
+    }
     area.KnownFormClass = [this](const QByteArray &name) { return FWorkspace->IsFormClass(name, true); };
     area.InstallOptionsPage(EditorPage(QStringLiteral("tsProjOptions")));
     area.ShowProjectPage = [this](bool show) {

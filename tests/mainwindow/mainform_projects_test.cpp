@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTest>
@@ -659,6 +660,21 @@ TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
     picks = {"^PrjGlobal"};
     QTest::keyClick(Tree(*form), Qt::Key_Insert);
     EXPECT_NE(form->Projects().GetProject()->FindGlobal("^PrjGlobal"), nullptr);
+
+    // The run mode on the Run button: on the Project page "Project" alone can be chosen.
+    QMenu *runMode = form->findChild<QMenu *>(QStringLiteral("pmProjectOperation"));
+    ASSERT_NE(runMode, nullptr);
+    emit runMode->aboutToShow();
+    QAction *projectMode = form->findChild<QAction *>(QStringLiteral("pmiCurrentProject"));
+    QAction *formMode = form->findChild<QAction *>(QStringLiteral("pmiActiveForm"));
+    EXPECT_TRUE(projectMode->isEnabled());
+    EXPECT_FALSE(formMode->isEnabled());
+    EXPECT_TRUE(formMode->isChecked());
+    projectMode->trigger();
+    EXPECT_TRUE(form->Projects().RunProject());
+    EXPECT_TRUE(projectMode->isChecked());
+    // The tree shows each node with the picture of its image index.
+    EXPECT_FALSE(FindItem(Tree(*form)->topLevelItem(0), "Globals")->icon(0).isNull());
 
     // Save As stores the project under the new name; the root follows.
     fileName = "Renamed.prj";

@@ -241,8 +241,10 @@ void TProjectArea::FillProjectTree()
     for (const char *name : {"pmiAddInclude", "pmiAddRoutine", "pmiAddGlobal"})
         Action(QString::fromLatin1(name))->setVisible(true);
     Action(QStringLiteral("pmiAddCSP"))->setVisible(cspGroup);
-    if (FPage)
+    if (FPage) {
+        FPage->SetImages(FView->Images());
         FPage->Fill();
+    }
     if (FView->Root())
         FView->Select(FView->Root());
 }
@@ -845,7 +847,6 @@ void TProjectArea::InstallOptionsPage(QWidget *container)
     auto *layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FPage);
-    FPage->SetImages(FView->Images());
     connect(FPage, &TProjectOptionsPage::BeginEditProject, this, [this] { BeginEditProject(); });
     connect(FPage, &TProjectOptionsPage::ProjectRenamed, this, [this](const QByteArray &, const QByteArray &name) {
         if (TProjectNode *root = FView->Root()) {
