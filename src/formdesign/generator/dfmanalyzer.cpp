@@ -728,23 +728,21 @@ void TDFMAnalyzer::ConvertCollection(const QByteArray &Name, const QByteArray &I
     FResultKind = rkHandled;
 }
 
-void TDFMAnalyzer::CreateEventHandlerMethod(const QByteArray &HandlerName, const TFormTypeInfo *Event)
+TByteLines TDFMAnalyzer::EventHandlerCode(const TFormTypeInfo *Event, const TFormClassRegistry &Registry)
 {
-    TCacheMethod *method = FTarget->AddMethod(HandlerName);
-    method->FormalSpec = "Args:%String";
     QByteArrayList names;
     TByteLines code;
     const QList<TFormParameter> parameters = Event ? Event->Parameters : QList<TFormParameter>();
     for (const TFormParameter &p : parameters)
         names << p.Name;
     const QByteArray joined = names.join(',');
-    code << " ; Args format: $lb(" + joined + ')';
+    code << EventArgsLine(Event);
     if (!names.isEmpty())
         code << " ; n " + joined;
     for (qsizetype i = 0; i < parameters.size(); ++i) {
         const TFormParameter &p = parameters[i];
         const QByteArray at = QByteArray::number(i + 1);
-        if (p.TypeName == "TObject" || FRegistry.Find(p.TypeName))
+        if (p.TypeName == "TObject" || Registry.Find(p.TypeName))
             code << " s " + p.Name + "=##class(%TMPersistent).GetObjOref($lg(Args," + at + "))";
         else
             code << " s " + p.Name + "=$lg(Args," + at + ')';
@@ -753,7 +751,69 @@ void TDFMAnalyzer::CreateEventHandlerMethod(const QByteArray &HandlerName, const
     if (!names.isEmpty())
         code << " s Args=$lb(" + joined + ')';
     code << " q";
-    method->Code = code;
+    return code;
+}
+
+QByteArray TDFMAnalyzer::EventArgsLine(const TFormTypeInfo *Event)
+{
+    QByteArrayList names;
+    if (Event)
+        for (const TFormParameter &p : Event->Parameters)
+            names << p.Name;
+    return " ; Args format: $lb(" + names.join(',') + ')';
+}
+
+void TDFMAnalyzer::CreateEventHandlerMethod(const QByteArray &HandlerName, const TFormTypeInfo *Event)
+{
+    TCacheMethod *method = FTarget->AddMethod(HandlerName);
+    method->FormalSpec = "Args:%String";
+    method->Code = EventHandlerCode(Event, FRegistry);
+}
+
+bool TDFMAnalyzer::PropertyValueFits(const QByteArray &Name, TFormTypeKind Kind, const QByteArray &RawValue)
+{
+    if (Name == "ControlClass")
+        return RawValue.startsWith('\'') && IsValidClassName(Dequoted(RawValue));
+    return ValueFitsKind(Kind, RawValue);
+}
+
+bool TDFMAnalyzer::ValueFitsKind(TFormTypeKind Kind, const QByteArray &RawValue)
+{
+    switch (Kind) {
+    case TFormTypeKind::tkInteger:
+    case TFormTypeKind::tkInt64:
+        return IsDecimalInteger(RawValue) ||
+               (IsIdentifier(RawValue) && IsDefineName(QByteArray(RawValue).replace('_', QByteArray())));
+    case TFormTypeKind::tkChar: {
+        if (RawValue.startsWith('#')) {
+            bool ok = false;
+            const uint code = RawValue.mid(1).toUInt(&ok);
+            return ok && code <= 0xFFFF && QByteArray::number(code) == RawValue.mid(1);
+        }
+        QByteArray bytes;
+        return ReadFormString(RawValue, bytes) && bytes.size() == 1;
+    }
+    case TFormTypeKind::tkEnumeration:
+        return IsIdentifier(RawValue);
+    case TFormTypeKind::tkString: {
+        QByteArray bytes;
+        return ReadFormString(RawValue, bytes);
+    }
+    case TFormTypeKind::tkSet: {
+        if (!RawValue.startsWith('[') || !RawValue.endsWith(']'))
+            return false;
+        if (RawValue == "[]")
+            return true;
+        const QByteArrayList members = RawValue.mid(1, RawValue.size() - 2).split(',');
+        return std::all_of(members.begin(), members.end(), [](const QByteArray &m) { return IsIdentifier(m.trimmed()); });
+    }
+    case TFormTypeKind::tkMethod:
+        return IsValidMemberName(RawValue);
+    case TFormTypeKind::tkFloat:
+    case TFormTypeKind::tkClass:
+        return true;
+    }
+    return true;
 }
 
 QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByteArray &Name,
@@ -787,7 +847,7 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
             if (!line.contains(search))
                 continue;
             const QByteArray server = Dequoted(RawValue);
-            if (!RawValue.startsWith('\'') || !IsValidClassName(server))
+            if (!PropertyValueFits(Name, TFormTypeKind::tkString, RawValue))
                 Refuse(Name, RawValue);
             const qsizetype open = line.indexOf('('), close = line.indexOf(')');
             line = line.left(open + 1) + server + line.mid(close);
@@ -822,26 +882,22 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         if (IsDecimalInteger(RawValue))
             return RawValue;
         const QByteArray define = QByteArray(RawValue).replace('_', QByteArray());
-        if (!IsIdentifier(RawValue) || !IsDefineName(define))
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
         AddWarning("Value of property " + ClassName + '.' + Name + " converted to define value");
         return "$$$" + define;
     }
     case TFormTypeKind::tkChar: {
-        if (RawValue.startsWith('#')) {
-            bool ok = false;
-            const uint code = RawValue.mid(1).toUInt(&ok);
-            if (!ok || code > 0xFFFF || QByteArray::number(code) != RawValue.mid(1))
-                Refuse(Name, RawValue);
-            return "$c(" + QByteArray::number(code) + ')';
-        }
-        QByteArray bytes;
-        if (!ReadFormString(RawValue, bytes) || bytes.size() != 1)
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
+        if (RawValue.startsWith('#'))
+            return "$c(" + RawValue.mid(1) + ')';
+        QByteArray bytes;
+        ReadFormString(RawValue, bytes);
         return ScriptString(bytes);
     }
     case TFormTypeKind::tkEnumeration:
-        if (!IsIdentifier(RawValue))
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
         return '"' + DoubleQuotes(RawValue) + '"';
     case TFormTypeKind::tkFloat:
@@ -857,15 +913,13 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         return value;
     }
     case TFormTypeKind::tkSet: {
-        if (!RawValue.startsWith('[') || !RawValue.endsWith(']'))
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
         QByteArrayList members;
         for (const QByteArray &m : RawValue.mid(1, RawValue.size() - 2).split(',')) {
             const QByteArray member = m.trimmed();
-            if (member.isEmpty() && RawValue == "[]")
+            if (member.isEmpty())
                 continue;
-            if (!IsIdentifier(member))
-                Refuse(Name, RawValue);
             members << '"' + DoubleQuotes(member) + '"';
         }
         return LbList(members);
@@ -893,7 +947,7 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         return ".." + ControlReference(RawValue);
     }
     case TFormTypeKind::tkMethod:
-        if (!IsValidMemberName(RawValue))
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
         if (!FTarget->Methods.FindName(RawValue))
             CreateEventHandlerMethod(RawValue, FRegistry.Type(property->TypeName));
