@@ -379,8 +379,12 @@ void TMainForm::InstallProjects()
     // The Project page brings the "Project Options" page to the front.
     connect(FNavigator, &QTabWidget::currentChanged, this, [this] {
         if (FNavigator->currentWidget() == NavigatorTab(FNavigator, "tsProject")) {
+            // In front before the other pages hide, so that no other page (the Design page)
+            // comes to the front on the way.
+            QWidget *options = EditorPage(QStringLiteral("tsProjOptions"));
+            FEditorPages->setTabVisible(FEditorPages->indexOf(options), true);
+            FEditorPages->setCurrentWidget(options);
             ShowPagesByTag(100);
-            FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsProjOptions")));
         }
     });
     connect(&area, &TProjectArea::ProjectChanged, this, [this] { UpdateCommands(); });
