@@ -741,3 +741,22 @@ TEST_F(MainFormProjectsTest, ANewcomersProjectThroughTheRealDialogsSurvivesARest
                                   "    PrjMac.MAC 14/10", "  Globals 17/18", "    ^PrjGlobal 18/12", "  CSP pages 15/19"};
     EXPECT_EQ(Dump(Tree(again)), Lines(expected));
 }
+
+TEST_F(MainFormProjectsTest, AGlobalDeletedFromTheGlobalsListLeavesTheProject)
+{
+    auto form = Window();
+    NewProjectWithItems(*form);
+    Run(*form, "miProjectSave");
+    ShowPage(*form, "tsGlobals");
+    QTreeWidget *list = form->findChild<QTreeWidget *>(QStringLiteral("GlobalsListView"));
+    ASSERT_NE(list, nullptr);
+    const QList<QTreeWidgetItem *> found = list->findItems(QStringLiteral("^PrjGlobal"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->setCurrentItem(found.first());
+    answer = QMessageBox::Yes;
+    Run(*form, "miDelete");
+    EXPECT_EQ(connection.GetValue("$d(^PrjGlobal)"), "0");
+    EXPECT_EQ(form->Projects().GetProject()->FindGlobal("^PrjGlobal"), nullptr);
+    EXPECT_EQ(FindItem(Tree(*form)->topLevelItem(0), "^PrjGlobal"), nullptr);
+    EXPECT_TRUE(form->Projects().GetProject()->Modified);
+}
