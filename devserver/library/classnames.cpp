@@ -81,6 +81,13 @@ QList<QByteArray> superclasses(const Store &store, const QByteArray &ns, const Q
     return out;
 }
 
+bool namedClassInherits(const Store &store, const QByteArray &ns, const QByteArray &className,
+                        const QByteArray &ancestor)
+{
+    const QByteArray cls = fullClassName(className);
+    return isValidClassName(cls) && classDefined(store, ns, cls) && inherits(store, ns, cls, fullClassName(ancestor));
+}
+
 bool inherits(const Store &store, const QByteArray &ns, const QByteArray &className, const QByteArray &ancestor)
 {
     QList<QByteArray> todo{className};

@@ -25,6 +25,10 @@ QByteArray classKeyword(const Store &store, const QByteArray &ns, const QByteArr
 QList<QByteArray> superclasses(const Store &store, const QByteArray &ns, const QByteArray &className);
 // True when className is ancestor or inherits from it through any of its superclasses.
 bool inherits(const Store &store, const QByteArray &ns, const QByteArray &className, const QByteArray &ancestor);
+// The user's class name (short names qualified as fullClassName does) names a defined class that
+// inherits from ancestor; false for a name outside the class-name grammar.
+bool namedClassInherits(const Store &store, const QByteArray &ns, const QByteArray &className,
+                        const QByteArray &ancestor);
 // The class type the class sets or inherits through its first superclasses
 // ("persistent", "serial", "datatype", ... or empty).
 QByteArray effectiveClassType(const Store &store, const QByteArray &ns, const QByteArray &className);

@@ -10,6 +10,7 @@
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/parser.h"
 #include "devserver/lang/serverlist.h"
+#include "devserver/library/classnames.h"
 #include "devserver/library/fileaccess.h"
 #include "devserver/library/fileroot.h"
 #include "devserver/objects/object.h"
@@ -325,6 +326,11 @@ void registerCspMethods(ClassRegistry &registry)
         const QByteArray ns = a.has(0) ? a.text(0) : ctx.interpreter.nameSpace();
         const QList<Application> apps = applicationsOf(*ctx.interpreter.environment().store, ns);
         return Value(apps.isEmpty() ? QByteArray() : apps.first().url);
+    });
+    // 1 for a class that is a server page: one that extends %CSP.Page.
+    system.methods.insert("WebPage", [](CallContext &ctx, MethodArgs &a) {
+        return Value::boolean(dictionary::namedClassInherits(*ctx.interpreter.environment().store,
+                                                             ctx.interpreter.nameSpace(), a.text(0), "%CSP.Page"));
     });
     registry.add(std::move(system));
 }

@@ -23,12 +23,7 @@ constexpr const char *WebFormBase = "%Library.TMWebFormClass";
 
 bool classInherits(CallContext &ctx, const QByteArray &className, const QByteArray &ancestor)
 {
-    const QByteArray cls = fullClassName(className);
-    if (!isValidClassName(cls))
-        return false;
-    Store &store = *ctx.interpreter.environment().store;
-    return classDefined(store, ctx.interpreter.nameSpace(), cls)
-        && inherits(store, ctx.interpreter.nameSpace(), cls, fullClassName(ancestor));
+    return namedClassInherits(*ctx.interpreter.environment().store, ctx.interpreter.nameSpace(), className, ancestor);
 }
 
 // "2024-03-05 14:07:09" from a $HOROLOG value, as the studio compares time stamps.

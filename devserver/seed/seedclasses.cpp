@@ -294,6 +294,11 @@ class %CSP.Apps
     FormalSpec = app:%String
     P ROWSPEC = Name:%String,Type:%String,Size:%Integer
 
+class %CSP.Page
+  Description = The base of server pages written as classes.
+  Super = %Library.RegisteredObject
+  Abstract = 1
+
 class %Library.ResultSet
   Description = Runs a class query and hands out its rows.
   Super = %Library.RegisteredObject

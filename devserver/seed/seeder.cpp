@@ -128,6 +128,15 @@ QList<QPair<QByteArray, QByteArray>> systemClassTexts()
     return out;
 }
 
+// Writes one seeded system class again in both namespaces and compiles it.
+void rewriteSystemClass(Store &store, const QByteArray &className)
+{
+    for (const auto &[name, text] : systemClassTexts())
+        if (name == className)
+            for (const QByteArray &ns : {QByteArray("USER"), QByteArray("%SYS")})
+                compileQuietly(store, ns, ClassText::write(store, ns, text, {{"System", "1"}}));
+}
+
 } // namespace
 
 int Seeder::restoreSystemClasses(Store &store)
@@ -198,11 +207,10 @@ void Seeder::seed(Store &store, int fromVersion)
     if (fromVersion >= 2 && fromVersion < 7) {
         // The base of the control classes gained the methods generated form code calls; the
         // control classes themselves come back with the lost system classes.
-        for (const auto &[name, text] : systemClassTexts())
-            if (name == "%Library.TMPersistent")
-                for (const QByteArray &ns : {QByteArray("USER"), QByteArray("%SYS")})
-                    compileQuietly(store, ns, ClassText::write(store, ns, text, {{"System", "1"}}));
+        rewriteSystemClass(store, "%Library.TMPersistent");
     }
+    if (fromVersion >= 2 && fromVersion < 8)
+        rewriteSystemClass(store, "%CSP.Page");
 }
 
 } // namespace devserver

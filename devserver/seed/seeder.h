@@ -13,6 +13,8 @@
 //   5: the demo project "Demo" in USER (a project of that name already there is kept)
 //   6: the template classes in USER (persistent, serial, abstract) and their entries in
 //      ^%ZTLTemplate, so New Class has templates to start from
+//   7: the form include and the generated-code methods of the control base
+//   8: the bare server page base %CSP.Page in both namespaces
 
 namespace devserver {
 
@@ -21,7 +23,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 7;
+    static constexpr int Version = 8;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);

@@ -238,6 +238,7 @@ void TMainForm::FormCreate()
     InstallQueryTools();
     InstallCodeInsight();
     InstallPageCommands();
+    InstallProjects();
     InstallFormDesigner();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
@@ -495,7 +496,14 @@ void TMainForm::NavigatorPageChanged()
         }
     if (page != QLatin1String("tsClasses"))
         return;
-    // Back on the classes: the pages of the selected node, on the page left last.
+    // Back on the classes: the pages of the selected node, on the page left last. From the project
+    // page that page comes to the front first, so that hiding "Project Options" never puts the
+    // Design page in front on the way.
+    if (FEditorPages->currentWidget() == EditorPage(QStringLiteral("tsProjOptions"))) {
+        QWidget *back = FLastEditorPage ? FLastEditorPage.data() : EditorPage(QStringLiteral("tsClass"));
+        FEditorPages->setTabVisible(FEditorPages->indexOf(back), true);
+        FEditorPages->setCurrentWidget(back);
+    }
     TClassNode *node = FExplorer ? FExplorer->Selected() : nullptr;
     ShowPagesByTag(node ? node->Data.Kind - 1 : 0);
     if (FLastEditorPage && FEditorPages->isTabVisible(FEditorPages->indexOf(FLastEditorPage)))

@@ -80,6 +80,7 @@ class TOutputWindow;
 class TReportDesigner;
 class TRoutinesArea;
 class TCSPArea;
+class TProjectArea;
 class TStatusBarPanels;
 class TToolbarLayout;
 class TVRegistry;
@@ -200,6 +201,8 @@ public:
     // default modal.
     std::function<int(class TCacheDialogForm &form)> RunServerDialog;
     TCSPArea &CSP() const { return *FCSP; }
+    // The open project, its tree and its commands (mainform_projects.cpp).
+    TProjectArea &Projects() const { return *FProjects; }
     // The member commands and the hierarchy view (mainform_members.cpp).
     TMemberActions *MemberActions() const;
     THierarchyView *HierarchyView() const;
@@ -515,11 +518,18 @@ private:
     int RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope);
     // Puts the globals area on the Globals page and the "View Global" page (mainform_globals.cpp).
     void InstallGlobals();
+    // The server save dialog (which does not ask before a replace: the caller does) and the
+    // server open dialog, run through RunServerDialog; none when cancelled.
+    std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter, const QByteArray &fileName);
+    std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
+                                                     const QString &filter, const QByteArray &fileName,
+                                                     bool multiSelect, bool namespaceItemsOnly);
     // The viewer's font and page limits from the editor settings.
     void ApplyGlobalViewerSettings();
     // The viewer is emptied and a loaded globals list shows the namespace now connected.
     void GlobalsAfterReconnect();
     void InstallCSP();
+    void InstallProjects();
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();
@@ -618,6 +628,7 @@ private:
     TRoutinesArea *FRoutines = nullptr;
     TGlobalsArea *FGlobals = nullptr;
     TCSPArea *FCSP = nullptr;
+    TProjectArea *FProjects = nullptr;
     bool FCSPLoaded = false;
     bool FRoutinesLoaded = false;
     // The navigator page shown last, and the class editor page in front when the navigator left

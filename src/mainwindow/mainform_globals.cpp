@@ -31,37 +31,15 @@ void TMainForm::InstallGlobals()
         ShowPagesByTag(200);
         FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsGlobalView")));
     };
+    // The copy asks before it replaces a global, once.
     area.ChooseSaveName = [this](const QString &caption, const QString &filter,
                                  const QString &fileName) -> std::optional<QString> {
-        TCacheSaveDialog dialog(FConnection);
-        dialog.Caption = caption;
-        dialog.Filter = filter;
-        dialog.FilterIndex = 1;
-        dialog.Parent = this;
-        dialog.SetFileName(FromUnicode(fileName));
-        // The copy asks before it replaces a global, once.
-        dialog.AskReplace = [](const QString &, const QString &) { return true; };
-        if (RunServerDialog)
-            dialog.RunModal = RunServerDialog;
-        if (!dialog.Execute())
-            return std::nullopt;
-        return ToUnicode(dialog.FileName());
+        const std::optional<QByteArray> name = ServerSaveName(caption, filter, FromUnicode(fileName));
+        return name ? std::optional<QString>(ToUnicode(*name)) : std::nullopt;
     };
-
     area.ChooseOpenNames = [this](const QString &caption, const QString &okCaption, const QString &filter,
-                                  const QString &fileName) -> std::optional<QList<QByteArray>> {
-        TCacheOpenDialog dialog(FConnection);
-        dialog.Caption = caption;
-        dialog.OKCaption = okCaption;
-        dialog.Filter = filter;
-        dialog.FilterIndex = 1;
-        dialog.Parent = this;
-        dialog.SetFileName(FromUnicode(fileName));
-        if (RunServerDialog)
-            dialog.RunModal = RunServerDialog;
-        if (!dialog.Execute())
-            return std::nullopt;
-        return dialog.Files();
+                                  const QString &fileName) {
+        return ServerOpenNames(caption, okCaption, filter, FromUnicode(fileName), false, false);
     };
 
     // The list is loaded when its page is first shown.
@@ -107,4 +85,41 @@ void TMainForm::GlobalsAfterReconnect()
     FGlobals->ClearGlobalView();
     if (FGlobals->ListLoaded())
         FGlobals->LoadGlobalList();
+}
+
+std::optional<QByteArray> TMainForm::ServerSaveName(const QString &caption, const QString &filter,
+                                                    const QByteArray &fileName)
+{
+    TCacheSaveDialog dialog(FConnection);
+    dialog.Caption = caption;
+    dialog.Filter = filter;
+    dialog.FilterIndex = 1;
+    dialog.Parent = this;
+    dialog.SetFileName(fileName);
+    dialog.AskReplace = [](const QString &, const QString &) { return true; };
+    if (RunServerDialog)
+        dialog.RunModal = RunServerDialog;
+    if (!dialog.Execute())
+        return std::nullopt;
+    return dialog.FileName();
+}
+
+std::optional<QList<QByteArray>> TMainForm::ServerOpenNames(const QString &caption, const QString &okCaption,
+                                                           const QString &filter, const QByteArray &fileName,
+                                                           bool multiSelect, bool namespaceItemsOnly)
+{
+    TCacheOpenDialog dialog(FConnection);
+    dialog.Caption = caption;
+    dialog.OKCaption = okCaption;
+    dialog.Filter = filter;
+    dialog.FilterIndex = 1;
+    dialog.MultiSelect = multiSelect;
+    dialog.DoNotDisplayNonNamspaceItems = namespaceItemsOnly;
+    dialog.Parent = this;
+    dialog.SetFileName(fileName);
+    if (RunServerDialog)
+        dialog.RunModal = RunServerDialog;
+    if (!dialog.Execute())
+        return std::nullopt;
+    return dialog.Files();
 }

@@ -12,3 +12,6 @@ extern const char PrePostRoutineTemplate[];
 // True when each of the hook labels PostRead, PreRead, PreSave, PostSave, PostModify and
 // PostClose begins at least one of the lines.
 bool IsValidHookRoutineText(const QList<QByteArray> &lines);
+// The text of a new source-control hook routine: one label per hook event, each quitting with 0,
+// with comments saying when it is called; lines joined by CR LF.
+extern const char HookRoutineTemplate[];

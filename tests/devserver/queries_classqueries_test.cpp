@@ -139,6 +139,10 @@ class Test.OrderForm
   Super = %TMFormClass
 class Test.WebOrder
   Super = %Library.TMWebFormClass
+class Test.Home
+  Super = %CSP.Page
+class Test.SubHome
+  Super = Test.Home
 class Test.Order
   Super = %Persistent
   property Lines
@@ -159,6 +163,12 @@ class Test.Order
         {"##class(%Library.TLProject).IsWebForm(\"Test.WebOrder\")", "1"},
         {"##class(%Library.TLProject).IsTolvanForm(\"Demo.Person\")", "0"},
         {"##class(%Library.TLProject).IsTolvanForm(\"Test.Missing\")", "0"},
+        {"$System.CSP.WebPage(\"Test.Home\")", "1"},
+        {"$System.CSP.WebPage(\"Test.SubHome\")", "1"},
+        {"$System.CSP.WebPage(\"%CSP.Page\")", "1"},
+        {"$System.CSP.WebPage(\"Test.OrderForm\")", "0"},
+        {"$System.CSP.WebPage(\"Test.Missing\")", "0"},
+        {"$System.CSP.WebPage(\"Bad Name\")", "0"},
         {"##class(%Library.TLProject).IsParentClass(\"Demo.Employee\",\"%Library.Persistent\")", "1"},
         {"##class(%Library.TLProject).IsParentClass(\"Demo.Address\",\"%Library.Persistent\")", "0"},
         {"$ll(##class(%Library.TLProject).GetRelationshipInfo(\"Test.Order\",\"Grid\"))", "1"},

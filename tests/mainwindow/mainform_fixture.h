@@ -15,8 +15,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
+#include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace mainformtest {
 
@@ -153,6 +159,28 @@ inline TClassNode *ListAndSelectClass(TMainForm &form, const QByteArray &caption
     form.TimerFirstRunTimer();
     TClassNode *node = form.Explorer().Tree().FindCaption(caption);
     return node && form.Explorer().Select(node) ? node : nullptr;
+}
+
+// Runs act on the modal window the next trigger opens; false when none opened.
+inline bool OnNextModal(const std::function<void(QWidget *)> &act, QAction *trigger)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            seen = true;
+            act(modal);
+        }
+    });
+    trigger->trigger();
+    return seen;
+}
+
+inline QPushButton *ButtonNamed(QWidget *window, const QString &name)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->accessibleName() == name)
+            return b;
+    return nullptr;
 }
 
 } // namespace mainformtest

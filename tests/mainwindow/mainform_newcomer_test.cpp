@@ -34,28 +34,6 @@ namespace {
 
 using MainFormNewcomer = MainFormWithServer;
 
-// Runs act on the modal window the next trigger opens; false when none opened.
-bool OnNextModal(const std::function<void(QWidget *)> &act, QAction *trigger)
-{
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            seen = true;
-            act(modal);
-        }
-    });
-    trigger->trigger();
-    return seen;
-}
-
-QPushButton *ButtonNamed(QWidget *window, const QString &name)
-{
-    for (QPushButton *b : window->findChildren<QPushButton *>())
-        if (b->accessibleName() == name)
-            return b;
-    return nullptr;
-}
-
 void TickAll(QListWidget *list)
 {
     for (int i = 0; i < list->count(); ++i)

@@ -92,6 +92,11 @@ QTreeWidgetItem *TProjectTreeView::Mirror(TProjectNode &node, QTreeWidgetItem *p
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (node.Kind == TProjectNodeKind::Folder)
         flags |= Qt::ItemIsEditable;
+    // Folders and classes move inside the class group; whether a drop is taken is the node
+    // tree's rule.
+    if (node.Kind == TProjectNodeKind::Folder || node.Kind == TProjectNodeKind::Class)
+        flags |= Qt::ItemIsDragEnabled;
+    flags |= Qt::ItemIsDropEnabled;
     item->setFlags(flags);
     FItems.insert(&node, item);
     for (int i = 0; i < node.ChildCount(); ++i)

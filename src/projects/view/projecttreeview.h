@@ -34,6 +34,7 @@ public:
 
     // The pictures of the image indexes (ProjectImages); indexes without one show no icon.
     void SetImages(const QList<QIcon> &images);
+    const QList<QIcon> &Images() const { return FImages; }
 
     // Builds the node tree of the project and shows it expanded; classImage answers a class's
     // image, cspGroup adds the CSP page group.

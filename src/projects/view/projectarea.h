@@ -1,0 +1,229 @@
+#pragma once
+
+// The project area of the main window: the one open project, its tree on the navigator's
+// "Project" page and the commands that create, open, save, close and delete projects and put
+// items into them or take them out. The window hands in what belongs to other areas (the class
+// explorer, the routine and CSP tabs, the global viewer, the source-control hooks, the server
+// dialogs and pick lists) through the hooks below; the area never reaches for them itself.
+
+#include "projects/projecttree.h"
+#include "projects/view/projectoptionspage.h"
+#include "workspace/hookevent.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TMConnect;
+class TProjectTreeView;
+class TTolvanProject;
+
+class TProjectArea : public QObject, public TProjectPageHost
+{
+    Q_OBJECT
+
+public:
+    // The caption a new project gets.
+    static constexpr const char *NewProjectName = "New project";
+
+    // tree is the navigator's "treeProject"; window parents the questions and the pop-up.
+    TProjectArea(TMConnect &connection, QTreeWidget *tree, QWidget *window);
+    ~TProjectArea() override;
+
+    TProjectTreeView &View() const { return *FView; }
+    // Puts the "Project Options" page into container (the editor page tsProjOptions).
+    void InstallOptionsPage(QWidget *container);
+    TProjectOptionsPage *OptionsPage() const { return FPage; }
+    QTreeWidget *Tree() const { return FTree; }
+    // The tree's pop-up commands (pmiAddClass, pmiAddRoutine, pmiAddInclude, pmiAddGlobal,
+    // pmiAddCSP, pmiNewFolder, pmiDeletefolder, pmiDeleteProjectItem) and the run-mode items
+    // (pmiCurrentProject "Project", pmiActiveForm "Current Form").
+    QList<QAction *> Actions() const { return FActions; }
+    QAction *Action(const QString &name) const;
+    // The run-mode menu (pmProjectOperation).
+    QMenu *RunModeMenu() const { return FRunMode; }
+
+    // ---- The open project
+    TTolvanProject *GetProject() const { return FProject.get(); }
+    // Frees the open project (its PostClose hook runs) and keeps project in its place, bound to
+    // the hooks: PreRead, PostRead, PreSave, PostSave and PostClose with the project kind.
+    void SetProject(std::unique_ptr<TTolvanProject> project);
+    // The edit marker: the first change after a save marks the project modified and runs its
+    // PostModify hook.
+    void BeginEditProject();
+    // What Run runs: the project (true) or the current form.
+    bool RunProject() const { return FRunProject; }
+
+    // ---- Life cycle
+    void NewProject();
+    void OpenProject();
+    // False when the user cancelled the save question.
+    bool CloseProject();
+    void SaveProject();
+    void SaveProjectAs();
+    void DeleteProject();
+    // The save question before the window closes: Yes saves the project and its classes.
+    bool QuerySaveProject();
+    // Saves the project (when modified) and every class of it the class explorer knows;
+    // classes it does not know are listed in one message.
+    void SaveProjectAll();
+    // Saves everything and compiles the project's classes; the compiler's answer.
+    bool CompileProject();
+
+    // ---- Items
+    void AddClasses();
+    // A class named by another area (the class explorer's "Add to project").
+    void AddClass(const QByteArray &name);
+    void AddRoutines();
+    void AddIncludes();
+    void AddGlobals();
+    void AddCSPPages();
+    // A routine or include file named by the routine list.
+    void AddRoutineOrInclude(const QByteArray &name);
+    // A CSP page named by the CSP area.
+    void AddCSP(const QByteArray &url, const QByteArray &filePath);
+    // A global deleted on the server leaves the project.
+    void GlobalDeleted(const QByteArray &name);
+    void NewFolder();
+    void DeleteFolder();
+    void DeleteSelectedItem();
+    // The class names of the project (for the class explorer's project filter).
+    QByteArrayList ClassNames() const;
+
+    // ---- The project's own routines
+    // Names a new routine in the save dialog, writes the template into it and makes it the
+    // project's routine of that kind.
+    void CreateProjectRoutine(TProjectRoutineKind which);
+    // Chooses an existing routine for it; a hook routine without the six labels is refused.
+    void SelectProjectRoutine(TProjectRoutineKind which);
+
+    // ---- The options page's commands that need the window
+    // Classes from the class pick list; forms and CSP page classes join the available forms.
+    void AddFormClasses();
+    // A picture or icon file chosen by the user.
+    void NewPicture();
+
+    // Double click on a node: to the item's editor.
+    void Navigate(TProjectNode *node);
+
+    // ---- TProjectPageHost
+    bool IsTolvanForm(const QByteArray &className) override;
+    bool IsCspPageClass(const QByteArray &className) override;
+    bool IsFormClass(const QByteArray &className) override;
+    QByteArray QualifiedClassName(const QByteArray &name) override;
+    bool LoadRoutineLines(const QByteArray &name, QList<QByteArray> &lines) override;
+
+    // ---- The window side
+    // Runs a source-control hook for the project (kind 8); true when the step may go on.
+    std::function<bool(THookEvent event, const QByteArray &name)> LockOperation;
+    std::function<bool()> ProjectClassInstalled;
+    std::function<int()> ServerMajorVersion;
+    // Whether the studio knows the class as a form class.
+    std::function<bool(const QByteArray &name)> KnownFormClass;
+    // Shows or hides the navigator's "Project" tab; showing brings it to the front.
+    std::function<void(bool show)> ShowProjectPage;
+    // The pick lists: the chosen names, or none when cancelled.
+    std::function<std::optional<QByteArray>()> ChooseProject;
+    std::function<std::optional<QByteArrayList>()> ChooseClasses;
+    std::function<std::optional<QByteArrayList>()> ChooseRoutines;
+    std::function<std::optional<QByteArrayList>()> ChooseGlobals;
+    // The server open dialog: the chosen names, or none when cancelled.
+    std::function<std::optional<QByteArrayList>(const QString &caption, const QString &okCaption,
+                                                const QString &filter, bool multiSelect)>
+        ChooseServerItems;
+    // The server save dialog: the chosen name, or none when cancelled.
+    std::function<std::optional<QByteArray>(const QString &caption, const QString &filter, const QByteArray &fileName)>
+        ChooseSaveName;
+    // The routine dialog of the project's routines: a name, or none when cancelled.
+    std::function<std::optional<QByteArray>(bool createNew)> ChooseRoutine;
+    // The file behind a CSP page URL.
+    std::function<QByteArray(const QByteArray &url)> CSPFileName;
+    // The routine operations: whether it exists, its lines, delete it, open its tab (with or
+    // without loading) and put text into a new tab and save it.
+    std::function<bool(const QByteArray &name)> RoutineExists;
+    std::function<QList<QByteArray>(const QByteArray &name)> RoutineLines;
+    std::function<void(const QByteArray &name)> DeleteRoutine;
+    std::function<void(const QByteArray &name, const QByteArray &text)> WriteNewRoutine;
+    // Navigation: false when the class explorer has no such class.
+    std::function<bool(const QByteArray &name)> ShowClass;
+    std::function<void(const QByteArray &name)> OpenRoutine;
+    std::function<void(const QByteArray &name)> ShowGlobal;
+    std::function<void(const QByteArray &url)> OpenCSP;
+    // Save All's and Compile's work on classes: whether the explorer knows a class, save it
+    // (false when refused), compile a list (the compiler's answer, output in Messages).
+    std::function<bool(const QByteArray &name)> ClassKnown;
+    std::function<bool(const QByteArray &name)> SaveClass;
+    std::function<bool(const QByteArrayList &names)> CompileClasses;
+    // The class explorer shows only the project's classes: refresh it after a change.
+    std::function<void()> RefreshClassExplorer;
+    // Questions: Yes/No/Cancel (QMessageBox buttons), Yes/No, a message, an information.
+    std::function<int(const QString &question)> AskYesNoCancel;
+    std::function<bool(const QString &question)> AskYesNo;
+    std::function<void(const QString &text)> ShowMessage;
+    std::function<void(const QString &text)> ShowInformation;
+    // Runs the work of the tree's own events (double click, drop, rename, keys) and reports what
+    // it raises; by default runs it as it is.
+    std::function<void(const std::function<void()> &work)> RunGuarded;
+    // The Insert key in the tree: the window's New, which adds to the selected group.
+    std::function<void()> InsertRequested;
+    // Runs the Run command after the run mode was chosen from the Run button.
+    std::function<void()> RunRequested;
+
+signals:
+    // A project was opened, created or closed, or the tree's selection moved.
+    void ProjectChanged();
+    void SelectionChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Guarded(const std::function<void()> &work);
+    QAction *AddAction(const QString &name, const QString &text, void (TProjectArea::*slot)());
+    void FillProjectTree();
+    int ClassImage(const QByteArray &className);
+    // The save question; Yes saves the project, with its classes when withClasses. False when
+    // the user cancelled or the save did not happen.
+    bool AskAboutChanges(bool withClasses = false);
+    void ForgetProject();
+    void AfterOpened(bool modified);
+    void ApplyDeleteFolderState();
+    TProjectNode *GroupNode(TProjectNodeKind kind) const;
+    TProjectNode *AddItemNode(TProjectNodeKind groupKind, TProjectNodeKind kind, const QByteArray &caption,
+                              int image, void *object);
+    void RefreshNode(TProjectNode *node);
+    // Classes into the project, placed by the selected node (see AddClassItem).
+    void AddClassesNamed(const QByteArrayList &names, TProjectNode *selected);
+    void ItemRenamed(QTreeWidgetItem *item);
+    void RemoveNode(TProjectNodeKind kind, const QByteArray &caption);
+    void AddClassItem(const QByteArray &name, TProjectNode *selected, int image);
+    // One routine or include file into the project with its node, checked first.
+    void AddRoutineItem(const QByteArray &name, int image);
+    void AddIncludeItem(const QByteArray &name);
+    // The server dialog for files to add: none when cancelled or nothing was chosen (said so).
+    std::optional<QByteArrayList> ChooseFiles(const QString &caption, const QString &filter);
+
+    TMConnect &FConnection;
+    QTreeWidget *FTree;
+    QWidget *FWindow;
+    TProjectTreeView *FView;
+    TProjectOptionsPage *FPage = nullptr;
+    std::unique_ptr<TTolvanProject> FProject;
+    QList<QAction *> FActions;
+    QMenu *FPopup;
+    QMenu *FRunMode;
+    bool FRunProject = false;
+    bool FMirroring = false;
+    // The node pressed last, from which a drag may start.
+    TProjectNode *FDragged = nullptr;
+};
