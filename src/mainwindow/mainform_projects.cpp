@@ -6,6 +6,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/cachecsp.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classcommands.h"

@@ -458,8 +458,10 @@ QByteArray ExtractedHex(TMConnect &conn, const TByteLines &load, const QByteArra
     QList<QByteArray> lines{"KestrinRes ; runs the extraction of one resource",
                             " n stream,str,str1,method,len,div,i,n,out,hex", open};
     lines << load.mid(begin, end - begin);
-    // The bytes go back as hex, a node of the global per chunk read.
-    lines << " d stream.Rewind() s k=0 f  s len=16000,str=stream.Read(.len) q:len<1  s k=k+1 d hex"
+    // The bytes go back as hex, a node of the global per chunk read. The chunks stay small: the
+    // hex text grows a character pair at a time, and a long one makes the routine slow enough
+    // under the sanitizers to pass the request's time-out.
+    lines << " d stream.Rewind() s k=0 f  s len=500,str=stream.Read(.len) q:len<1  s k=k+1 d hex"
           << " q"
           << "hex s hex=\"\" f i=1:1:$l(str) s hex=hex_$e($zh($a(str,i)+256),2,3)"
           << " s ^KestrinRes(k)=hex q";
