@@ -18,7 +18,7 @@ inline void ExpectWizardControlsNamed(const QWidget &wizard)
             || qobject_cast<QTreeWidget *>(w) || qobject_cast<QListWidget *>(w) || qobject_cast<QPlainTextEdit *>(w)
             || qobject_cast<QProgressBar *>(w);
         if (control) {
-            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString() << " " << w->metaObject()->className();
         }
     }
 }

@@ -55,20 +55,10 @@ TProjectExportForm::TProjectExportForm(TMConnect &connection, TVRegistry &settin
     QVBoxLayout *file = AddPage(QStringLiteral("Page4"), QString());
     auto *nameGroup = new QGroupBox(QStringLiteral("Project Filename"));
     auto *nameLayout = new QVBoxLayout(nameGroup);
-    auto *nameLabel = new QLabel(QStringLiteral("Select filename to save project information:"));
-    nameLayout->addWidget(nameLabel);
-    auto *nameRow = new QHBoxLayout;
-    edtFileName = new QLineEdit;
-    edtFileName->setObjectName(QStringLiteral("edtFileName"));
-    nameLabel->setBuddy(edtFileName);
-    edtFileName->setAccessibleName(QStringLiteral("Export file name"));
-    sbSelectFile = new QToolButton;
-    sbSelectFile->setObjectName(QStringLiteral("sbSelectFile"));
-    sbSelectFile->setText(QStringLiteral("..."));
-    sbSelectFile->setAccessibleName(QStringLiteral("Select file for export"));
-    nameRow->addWidget(edtFileName, 1);
-    nameRow->addWidget(sbSelectFile);
-    nameLayout->addLayout(nameRow);
+    sbSelectFile = AddFileRow(nameLayout, QStringLiteral("Select filename to save project information:"),
+                              QStringLiteral("Export"));
+    edtFileName = FFileName;
+    FBackOnProgress = true;
     file->addWidget(nameGroup);
     // The format follows the file name; the group stays hidden.
     auto *formatGroup = new QGroupBox(QStringLiteral("Project Format"));
@@ -92,7 +82,6 @@ TProjectExportForm::TProjectExportForm(TMConnect &connection, TVRegistry &settin
     connect(rbKPF, &QRadioButton::clicked, this, [this] { SetFormat(true); });
     connect(rbXML, &QRadioButton::clicked, this, [this] { SetFormat(false); });
     connect(sbSelectFile, &QToolButton::clicked, this, &TProjectExportForm::Browse);
-    connect(edtFileName, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 
     AddSelectionPage(QStringLiteral("Page2"), kSelectText.arg(QStringLiteral("classes"), QStringLiteral("classes")),
                      QStringLiteral("lstClasses"), {QStringLiteral("Classname"), QStringLiteral("Description")});
@@ -110,11 +99,7 @@ TProjectExportForm::TProjectExportForm(TMConnect &connection, TVRegistry &settin
                      QStringLiteral("lstPictures"), {QStringLiteral("Name")});
 
     QVBoxLayout *summary = AddPage(QStringLiteral("Page5"), QStringLiteral("Summary:"));
-    memoSummary = new QPlainTextEdit;
-    memoSummary->setObjectName(QStringLiteral("memoSummary"));
-    memoSummary->setAccessibleName(QStringLiteral("Summary"));
-    memoSummary->setReadOnly(true);
-    summary->addWidget(memoSummary, 1);
+    memoSummary = AddMemo(summary, QStringLiteral("memoSummary"), QStringLiteral("Summary"));
     summary->addWidget(new QLabel(QStringLiteral("Check export contents and press Next button to begin export.")));
 
     QVBoxLayout *progress = AddPage(QStringLiteral("Page6"), QString());
@@ -122,20 +107,12 @@ TProjectExportForm::TProjectExportForm(TMConnect &connection, TVRegistry &settin
     auto *progressLayout = new QVBoxLayout(progressGroup);
     lblStatus = new QLabel;
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    prbProgress = new QProgressBar;
-    prbProgress->setObjectName(QStringLiteral("prbProgress"));
-    prbProgress->setAccessibleName(QStringLiteral("Export progress"));
-    prbProgress->setRange(0, 100);
     progressLayout->addWidget(lblStatus);
-    progressLayout->addWidget(prbProgress);
+    prbProgress = AddProgressBar(progressLayout, QStringLiteral("Export progress"));
     progress->addWidget(progressGroup);
     auto *prePostGroup = new QGroupBox(QStringLiteral("Pre-post export actions"));
     auto *prePostLayout = new QVBoxLayout(prePostGroup);
-    moPrePostResults = new QPlainTextEdit;
-    moPrePostResults->setObjectName(QStringLiteral("moPrePostResults"));
-    moPrePostResults->setAccessibleName(QStringLiteral("Pre-post export actions"));
-    moPrePostResults->setReadOnly(true);
-    prePostLayout->addWidget(moPrePostResults);
+    moPrePostResults = AddMemo(prePostLayout, QStringLiteral("moPrePostResults"), QStringLiteral("Pre-post export actions"));
     progress->addWidget(prePostGroup, 1);
     resize(560, 420);
 }
@@ -178,21 +155,6 @@ QString TProjectExportForm::DefaultFileName() const
 bool TProjectExportForm::WithoutData() const
 {
     return chWithoutData->isChecked();
-}
-
-void TProjectExportForm::showEvent(QShowEvent *event)
-{
-    btnCancel->setText(QStringLiteral("Cancel"));
-    ShowStep(StepWelcome, false);
-    TTransferWizard::showEvent(event);
-}
-
-void TProjectExportForm::UpdateButtons()
-{
-    TTransferWizard::UpdateButtons();
-    btnBack->setEnabled(Step() != StepWelcome);
-    if (Step() == StepFile)
-        btnNext->setEnabled(!edtFileName->text().isEmpty());
 }
 
 void TProjectExportForm::SetFormat(bool kpf)

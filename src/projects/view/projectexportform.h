@@ -42,8 +42,6 @@ protected:
     bool WithoutData() const override;
     bool CanLeave(int step) override;
     void PageAction(int step) override;
-    void UpdateButtons() override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void SetFormat(bool kpf);

@@ -6,7 +6,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -88,6 +92,46 @@ void TTransferWizard::AddSelectionPage(const QString &name, const QString &text,
     layout->addLayout(row);
 }
 
+QToolButton *TTransferWizard::AddFileRow(QVBoxLayout *layout, const QString &label, const QString &what)
+{
+    auto *caption = new QLabel(label);
+    layout->addWidget(caption);
+    auto *row = new QHBoxLayout;
+    FFileName = new QLineEdit;
+    FFileName->setObjectName(QStringLiteral("edtFileName"));
+    FFileName->setAccessibleName(QStringLiteral("%1 file name").arg(what));
+    caption->setBuddy(FFileName);
+    auto *browse = new QToolButton;
+    browse->setObjectName(QStringLiteral("sbSelectFile"));
+    browse->setText(QStringLiteral("..."));
+    browse->setAccessibleName(QStringLiteral("Select file for %1").arg(what.toLower()));
+    row->addWidget(FFileName, 1);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    connect(FFileName, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+    return browse;
+}
+
+QPlainTextEdit *TTransferWizard::AddMemo(QVBoxLayout *layout, const QString &name, const QString &accessible)
+{
+    auto *memo = new QPlainTextEdit;
+    memo->setObjectName(name);
+    memo->setAccessibleName(accessible);
+    memo->setReadOnly(true);
+    layout->addWidget(memo, 1);
+    return memo;
+}
+
+QProgressBar *TTransferWizard::AddProgressBar(QVBoxLayout *layout, const QString &accessible)
+{
+    auto *bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("prbProgress"));
+    bar->setAccessibleName(accessible);
+    bar->setRange(0, 100);
+    layout->addWidget(bar);
+    return bar;
+}
+
 QTreeWidget *TTransferWizard::SelectionList(int step) const
 {
     return IsSelectionStep(step) ? FLists[step - StepClasses] : nullptr;
@@ -146,8 +190,15 @@ void TTransferWizard::ShowStep(int step, bool forward)
 
 void TTransferWizard::UpdateButtons()
 {
-    btnBack->setEnabled(FStep != StepWelcome && FStep != StepProgress);
-    btnNext->setEnabled(FStep != StepProgress);
+    btnBack->setEnabled(FStep != StepWelcome && (FBackOnProgress || FStep != StepProgress));
+    btnNext->setEnabled(FStep != StepProgress && (FStep != StepFile || !FFileName || !FFileName->text().isEmpty()));
+}
+
+void TTransferWizard::showEvent(QShowEvent *event)
+{
+    btnCancel->setText(QStringLiteral("Cancel"));
+    ShowStep(StepWelcome, false);
+    QDialog::showEvent(event);
 }
 
 void TTransferWizard::Next()

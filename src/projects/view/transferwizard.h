@@ -11,6 +11,10 @@
 #include <QStringList>
 
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QToolButton;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -36,6 +40,12 @@ protected:
     // Adds the selection page of step with its list's columns.
     void AddSelectionPage(const QString &name, const QString &text, const QString &listName,
                           const QStringList &columns);
+    // The file row: the label, the name edit (FFileName, "edtFileName") and the browse button
+    // ("sbSelectFile"), which it returns.
+    QToolButton *AddFileRow(QVBoxLayout *layout, const QString &label, const QString &what);
+    // A read-only memo and a progress bar (0 to 100), named for screen readers.
+    static QPlainTextEdit *AddMemo(QVBoxLayout *layout, const QString &name, const QString &accessible);
+    static QProgressBar *AddProgressBar(QVBoxLayout *layout, const QString &accessible);
     // Replaces a selection list's rows: one chosen row per entry (columns split at '=' when the
     // list has two columns).
     void FillList(int step, const QList<QByteArray> &rows);
@@ -46,7 +56,11 @@ protected:
     // Next on the current step: False keeps the wizard where it is.
     virtual bool CanLeave(int step) { (void)step; return true; }
     virtual void PageAction(int step) { (void)step; }
+    // Back on every step but the first (and the progress step unless FBackOnProgress); Next on
+    // every step but the last, and on the file step only while FFileName holds a name.
     virtual void UpdateButtons();
+    // Cancel is captioned "Cancel" and the first step is shown.
+    void showEvent(QShowEvent *event) override;
     void reject() override;
     void Finish();
     static QString SummaryText(const QByteArray &projectName, const QList<QList<QByteArray>> &lists,
@@ -57,6 +71,8 @@ protected:
     QPushButton *btnNext = nullptr;
     QPushButton *btnCancel = nullptr;
     QString FVerb;
+    QLineEdit *FFileName = nullptr;
+    bool FBackOnProgress = false;
     bool FPicturesChosen = true;
 
 private:
