@@ -62,6 +62,11 @@ struct TCommandContext;
 enum class TNavigatorPage;
 struct TFindRec;
 class TFormDesigner;
+class TComponentPalette;
+class TComponentPaletteView;
+class TDesignPageParts;
+class TObjectInspectorView;
+class TCacheClass;
 class TGlobalsArea;
 class TLookUpComboBox;
 class TMemberActions;
@@ -205,6 +210,19 @@ public:
     TFormDesigner *FormDesigner() const { return FFormDesigner; }
     TReportDesigner *ReportDesigner() const { return FReportDesigner; }
     TDesignForm *DesignForm() const { return FDesignForm; }
+    // The Design page (mainform_design.cpp): the palette, the code designer bridge, loading and
+    // saving the active class's design.
+    TComponentPalette *Palette() const;
+    TComponentPaletteView *PaletteView() const { return FPaletteView; }
+    TObjectInspectorView *InspectorView() const { return FInspectorView; }
+    TDesignPageParts *DesignParts() const { return FDesignParts; }
+    bool DesignPageShown() const;
+    // Empties the designer: a new empty DesignForm, nothing selected, no undo history.
+    void FormDesignerClearForm();
+    // The active class's design into the designer; ETolvanUserError without an active class.
+    void LoadDesignOfActiveClass();
+    // The designer's form into the active class's design; the class is marked modified.
+    void SaveDesignOfActiveClass();
     TFindRec &FindRec() { return *FFindRec; }
 
     // The class editor's pages on the editor page control.
@@ -527,6 +545,11 @@ private:
     // Code insight of every code editor: the template store (read from the program's folder,
     // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
     void InstallCodeInsight();
+    void InstallFormDesigner();
+    // Before a form class is saved: its design must read and name only sound components. False
+    // (with the reason in the status bar and the Messages page) refuses the save.
+    bool CheckFormDesign(TCacheClass &cls);
+    void EditorPageChanged();
     void UninstallCodeInsight();
     // "Basic Routine": a new untitled routine tab with the Basic highlighter.
     void NewBasicRoutine();
@@ -585,6 +608,13 @@ private:
     TFormDesigner *FFormDesigner = nullptr;
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
+    TComponentPaletteView *FPaletteView = nullptr;
+    std::unique_ptr<TInheritance> FDesignInheritance;
+    TDesignPageParts *FDesignParts = nullptr;
+    TObjectInspectorView *FInspectorView = nullptr;
+    // The class whose design the designer holds (empty when none) and the Design page in front.
+    QByteArray FDesignClass;
+    bool FOnDesignPage = false;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightAdaptor> FCodeInsight;

@@ -2,6 +2,8 @@
 // and the object locks to the window's pages, questions, status bar and commands.
 #include "mainwindow/mainform.h"
 
+#include "formdesign/formdesigner.h"
+
 #include "editors/classexplorer/classexplorer.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
@@ -338,6 +340,9 @@ void TMainForm::SetClassEditorReadOnly(bool ReadOnly)
     if (ReadOnly == FClassReadOnly)
         return;
     FClassReadOnly = ReadOnly;
+    // The design of the class follows its pages.
+    if (FFormDesigner && !FDesignClass.isEmpty())
+        FFormDesigner->SetReadOnly(ReadOnly);
     if (!ReadOnly) {
         // Back as they were: only what the read-only state changed.
         for (const QPointer<QWidget> &control : std::as_const(FReadOnlyControls))
