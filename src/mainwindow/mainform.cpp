@@ -233,6 +233,7 @@ void TMainForm::FormCreate()
     InstallRoutines();
     InstallEditors();
     InstallGlobals();
+    InstallProjectTransfer();
     InstallCSP();
     InstallMemberCommands();
     InstallClassOperations();
