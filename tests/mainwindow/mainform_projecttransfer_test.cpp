@@ -6,6 +6,7 @@
 #include "classmodel/cacheclass.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "projects/projectexportrun.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectexportform.h"
 #include "projects/view/projectimportform.h"
@@ -204,4 +205,46 @@ TEST_F(MainFormProjectTransferTest, ExportWritesTheOpenProjectFromTheProjectPage
     const TXmlProjectContents contents = ReadXmlProjectContents(*ReadXmlProjectDocument(f.readAll()), refused);
     EXPECT_EQ(contents.ProjectName, "WzOpen");
     EXPECT_EQ(contents.Classes, QList<QByteArray>{"Demo.Person"});
+}
+
+TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileGoesToTheFormHook)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("form.kpf");
+    {
+        TTolvanProject p(&connection, "WzForm", true);
+        p.AddClass("Demo.PersonForm");
+        p.Modified = true;
+        p.Save();
+        TCacheClass form;
+        form.Connection = &connection;
+        form.SetName("Demo.PersonForm");
+        ASSERT_TRUE(form.LoadFromServer(false));
+        TProjectExportJob job;
+        job.FileName = path;
+        job.ClassLines = {"Demo.PersonForm="};
+        job.FindClass = [&form](const QByteArray &) { return &form; };
+        TNotifier quiet;
+        ASSERT_TRUE(RunProjectExport(connection, p, job, quiet));
+    }
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    QStringList status;
+    form.RunDialog = DriveImport(path, false, status);
+    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_TRUE(status.contains("The form code of class 'Demo.PersonForm' was not regenerated; it was saved as read."))
+        << status.join('\n').toStdString();
+    EXPECT_EQ(status.last(), "Project was successfully imported!");
+
+    QByteArrayList regenerated;
+    form.RegenerateImportedForm = [&regenerated](TCacheClass &cls, const TTolvanProject &project) {
+        regenerated << cls.Name + '@' + project.Name;
+        return QString();
+    };
+    status.clear();
+    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    EXPECT_EQ(regenerated, QByteArrayList{"Demo.PersonForm@WzForm"});
+    EXPECT_FALSE(status.join('\n').contains("not regenerated"));
 }
