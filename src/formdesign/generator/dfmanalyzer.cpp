@@ -2,7 +2,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/classrequests.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
@@ -19,7 +20,6 @@ const QByteArray InitName = "Initialization";
 const QByteArray InitSpec = "initvalue:%String=\"\"";
 const QByteArray BeginUserCode = " ;Beginning of user code";
 const QByteArray EndUserCode = " ;End of user code";
-const QByteArray DesignVersionName = "KestrinDesignVersion";
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -554,15 +554,7 @@ void TDFMAnalyzer::FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch
     Batch = TBatch();
 }
 
-void TDFMAnalyzer::EnsureDesignVersion()
-{
-    if (FTarget->Properties.FindName(DesignVersionName))
-        return;
-    TCacheProperty *version = FTarget->AddProperty(DesignVersionName);
-    version->Type = FullClassName("%String", FVersion);
-    version->Collection = pcNone;
-    version->InitialExpression = "3";
-}
+void TDFMAnalyzer::EnsureDesignVersion() { FTarget->EnsureDesignVersion(FVersion); }
 
 void TDFMAnalyzer::SplitInitialization(TCacheClass &Target, TCacheMethod &Method, const QByteArray &Arguments)
 {
@@ -837,7 +829,9 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         FResultKind = rkBinary;
         return {};
     }
-    if (Name == "ControlClass") {
+    // The optimized creation lines are macro calls that name no class to replace: there the
+    // value is assigned like any other string.
+    if (Name == "ControlClass" && !FOptimized) {
         const QByteArray search = " s .." + FControlRef + "=##class(" + ServerControlClassName(ClassName) + ").%New";
         // The control's own creation line is the latest one: its properties come before its
         // children's blocks.
