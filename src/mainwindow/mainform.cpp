@@ -232,6 +232,7 @@ void TMainForm::FormCreate()
     InstallRoutines();
     InstallEditors();
     InstallGlobals();
+    InstallProjectTransfer();
     InstallCSP();
     InstallMemberCommands();
     InstallClassOperations();

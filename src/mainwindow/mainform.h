@@ -60,6 +60,9 @@ class TBasicLexer;
 class TCodeInsightAdaptor;
 class TInheritance;
 class TWorkspace;
+class TTolvanProject;
+class TCacheClass;
+class TImportProjectForm;
 struct TCommandContext;
 enum class TNavigatorPage;
 struct TFindRec;
@@ -374,6 +377,18 @@ public:
     std::function<void(TOptionsForm &form)> OptionsFormShown;
     // Runs the options dialog; test seam, by default exec().
     std::function<int(QDialog *dialog)> RunDialog;
+
+    // ---- Project files
+    // The project the project area has open, or null; the export wizard writes it. Without one,
+    // the export asks which stored project to write.
+    std::function<TTolvanProject *()> OpenProject;
+    // Regenerates a form class that arrived in a kpf file from its design text and the project's
+    // images (the form designer fills it); answers why it could not, empty when done.
+    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
+    // The import wizard with FileName in its file field; afterwards the class tree and the routine
+    // and global lists (when showing) are reloaded.
+    void ImportProject(const QString &FileName);
+    void ExportProject();
     // The editor settings the window applies (code completion, global viewer, colours).
     struct TEditorSettings
     {
@@ -524,6 +539,7 @@ private:
     std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
                                                      const QString &filter, const QByteArray &fileName,
                                                      bool multiSelect, bool namespaceItemsOnly);
+    void InstallProjectTransfer();
     // The viewer's font and page limits from the editor settings.
     void ApplyGlobalViewerSettings();
     // The viewer is emptied and a loaded globals list shows the namespace now connected.

@@ -273,6 +273,9 @@ void TMainForm::InstallProjects()
     connect(FProjects, &TProjectArea::ProjectChanged, this, routineState);
     routineState();
 
+    // The export wizard writes the open project.
+    OpenProject = [this] { return FProjects->GetProject(); };
+
     // ---- Commands
     const auto projectOpen = [this] { return FProjects->GetProject() != nullptr; };
     const auto hook = [this, projectOpen](const QString &name, const std::function<void()> &work, bool needsProject) {

@@ -213,7 +213,12 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
         } else {
             std::unique_ptr<TCacheClass> cls = std::move(classes.front());
             cls->Connection = &connection;
-            DeliverImportedClass(project, std::move(cls), ImportFormatKpf, choice.OnClassImported);
+            if (const QString skipped = DeliverImportedClass(project, std::move(cls), ImportFormatKpf,
+                                                             choice.OnClassImported);
+                !skipped.isEmpty()) {
+                statusLine(skipped);
+                failed = true;
+            }
         }
         notifier.progressSet(ProgressPercent(++done, total));
     }

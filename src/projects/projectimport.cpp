@@ -41,15 +41,14 @@ QString ImportedClassRefusal(const TCacheClass &cls, const QByteArray &expectedN
     return {};
 }
 
-void DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClass> cls, int format,
-                          const TClassImportedEvent &onImported)
+QString DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClass> cls, int format,
+                             const TClassImportedEvent &onImported)
 {
-    if (onImported) {
-        onImported(project, std::move(cls), format);
-        return;
-    }
+    if (onImported)
+        return onImported(project, std::move(cls), format);
     cls->Loaded = true;
     cls->Modified = true;
     if (!cls->SaveToServer())
         throw ETolvanUserError(QStringLiteral("Error while saving class!"));
+    return {};
 }

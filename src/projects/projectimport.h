@@ -18,8 +18,10 @@ class TTolvanProject;
 inline constexpr int ImportFormatKpf = 4;
 inline constexpr int ImportFormatXml = 5;
 
-// Takes over an imported class; without one the class is saved to the server.
-using TClassImportedEvent = std::function<void(TTolvanProject &project, std::unique_ptr<TCacheClass> cls, int format)>;
+// Takes over an imported class; without one the class is saved to the server. Answers why the
+// class was left out (the status list shows it and the import answers failed), or an empty text.
+using TClassImportedEvent =
+    std::function<QString(TTolvanProject &project, std::unique_ptr<TCacheClass> cls, int format)>;
 
 // True when names holds name, letter case ignored, and one leading and one trailing '/' on
 // either side left out.
@@ -30,6 +32,7 @@ bool IsChosenName(const QList<QByteArray> &names, const QByteArray &name);
 QString ImportedClassRefusal(const TCacheClass &cls, const QByteArray &expectedName);
 
 // Hands cls to onImported, or marks it loaded and modified and saves it; a failed save raises
-// ETolvanUserError "Error while saving class!".
-void DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClass> cls, int format,
+// ETolvanUserError "Error while saving class!". Answers why the class was left out (empty when
+// it was taken).
+QString DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClass> cls, int format,
                           const TClassImportedEvent &onImported);

@@ -515,18 +515,25 @@ public:
     bool Run()
     {
         // Refuses a document without Export or Project.
-        QStringList ignored;
-        const TXmlProjectContents listed = ReadXmlProjectContents(Document, ignored);
+        // An item the selection pages could not list is one line, and the import answers failed.
+        QStringList refused;
+        const TXmlProjectContents listed = ReadXmlProjectContents(Document, refused);
+        for (const QString &line : refused)
+            Fail(line);
         ProjectName = listed.ProjectName;
         if (ProjectName.isEmpty())
             RefuseDocument(QStringLiteral("The project document names no project."));
         // Created under its own name: a stored project of that name is replaced without a question.
         Project.Name = Project.OldName = ProjectName;
         PrePost = listed.PrePostRoutine;
-        if (!PrePost.isEmpty() && !IsChosenName(Choice.Routines, PrePost))
+        // Code from a file runs only when the user asked for it; otherwise the routine arrives like
+        // any chosen routine.
+        if (!Choice.RunPrePost || !IsChosenName(Choice.Routines, PrePost))
             PrePost.clear();
-        if (!PrePost.isEmpty() && !PreImport())
-            return !Failed;
+        if (!PrePost.isEmpty() && !PreImport()) {
+            Fail(QStringLiteral("Pre-post routine \"%1\" was not compiled; the import was stopped.").arg(XmlText(PrePost)));
+            return false;
+        }
 
         Total = CountChildren(Root);
         Notifier.progressSet(0);
@@ -557,7 +564,11 @@ private:
     }
     void Fail(const QString &line)
     {
-        Status(line);
+        if (line.isEmpty())
+            return;
+        if (!Reported.contains(line))
+            Status(line);
+        Reported.insert(line);
         Failed = true;
     }
     void Step() { Notifier.progressSet(ProgressPercent(++Done, Total)); }
@@ -743,7 +754,7 @@ private:
         const bool read = ImportClassFromXML(element, *cls, messages);
         Lines(messages);
         if (!read) {
-            Failed = true;
+            Fail(QStringLiteral("Class '%1' was not imported.").arg(XmlText(*name)));
             return;
         }
         const QString refusal = ImportedClassRefusal(*cls, *name);
@@ -751,7 +762,7 @@ private:
             Fail(refusal);
             return;
         }
-        DeliverImportedClass(Project, std::move(cls), ImportFormatXml, Choice.OnClassImported);
+        Fail(DeliverImportedClass(Project, std::move(cls), ImportFormatXml, Choice.OnClassImported));
     }
 
     TMConnect &Connection;
@@ -763,6 +774,7 @@ private:
     QByteArray ProjectName;
     QByteArray PrePost;
     QSet<const TImageItem *> Taken;
+    QSet<QString> Reported;
     int Total = 0;
     int Done = 0;
     bool Failed = false;

@@ -100,13 +100,17 @@ void ReadXmlProject(const TXmlNode &projectElement, TTolvanProject &project, QSt
 
 // The import of a project document: the project with all its items, the chosen pictures' bytes,
 // and the chosen classes, include files, routines, CSP pages and globals, each announced through
-// its event; then the project is saved (a stored project of that name is replaced). Around it
-// the document's pre/post-action routine, when it is among the chosen routines, is imported,
-// compiled and its PreImport and PostImport functions called.
+// its event; then the project is saved (a stored project of that name is replaced). Around it,
+// when RunPrePost is set, the document's pre/post-action routine (when it is among the chosen
+// routines) is imported, compiled and its PreImport and PostImport functions called; a failed
+// compile and the answer No stop the import, failed.
 // The names chosen on the selection pages (letter case ignored).
 struct TXmlProjectImport : TXmlProjectNames
 {
     bool HasProjectClass = true;
+    // Writes, compiles and calls the document's pre/post-action routine around the import; when
+    // unset the routine is imported like any chosen routine and never run.
+    bool RunPrePost = false;
     std::function<void(const QString &line)> OnStatusLine;
     TClassImportedEvent OnClassImported;
     std::function<void()> OnRoutineImported;

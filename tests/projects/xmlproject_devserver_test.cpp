@@ -134,7 +134,8 @@ protected:
         return file.data();
     }
 
-    // Imports document into the second namespace with everything the selection pages list chosen.
+    // Imports document into the second namespace with everything the selection pages list chosen,
+    // running its pre/post-action routine.
     bool ImportAll(const TXmlDocument &document)
     {
         QStringList messages;
@@ -146,6 +147,7 @@ protected:
         choice.OnRoutineImported = [this] { ++routineEvents; };
         choice.OnGlobalImported = [this] { ++globalEvents; };
         choice.OnCSPImported = [this] { ++cspEvents; };
+        choice.RunPrePost = true;
         return ImportXmlProject(*Second, document, choice, notes);
     }
 

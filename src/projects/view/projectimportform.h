@@ -1,0 +1,73 @@
+#pragma once
+// The "Project Import Wizard": brings a project from an XML project document or a kpf file onto
+// the server. The window fills the events (a class, routine, global or CSP page arrived) and the
+// hooks; the work runs in the engines (xmlproject.h, kpftransfer.h).
+#include "projects/kpffile.h"
+#include "projects/projectimport.h"
+#include "projects/view/transferwizard.h"
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QToolButton;
+class TMConnect;
+class TVRegistry;
+class TXmlDocument;
+
+class TImportProjectForm : public TTransferWizard
+{
+    Q_OBJECT
+public:
+    TImportProjectForm(TMConnect &connection, TVRegistry &settings, QWidget *parent = nullptr);
+    ~TImportProjectForm() override;
+
+    TClassImportedEvent OnClassImported;
+    std::function<void()> OnRoutineImported;
+    std::function<void()> OnGlobalImported;
+    std::function<void()> OnCSPImported;
+    // The server has the project class.
+    bool HasProjectClass = true;
+    // The open dialog: the start folder; the chosen path, empty when cancelled.
+    std::function<QString(const QString &folder)> ChooseFile;
+    // Shows the compile options dialog ("Compile Options..." is disabled without it).
+    std::function<void()> ShowCompileOptions;
+
+    QLineEdit *FileNameEdit() const { return edtFileName; }
+    QListWidget *StatusList() const { return lbImportStatus; }
+    // Appends text as status lines (one per line; an empty text adds nothing).
+    void AddStatus(const QString &text);
+    bool Failed() const { return FFailed; }
+    QByteArray ProjectName() const { return FProjectName; }
+
+protected:
+    bool CanLeave(int step) override;
+    void PageAction(int step) override;
+
+private:
+    bool LoadFile();
+    void Import();
+    void CompileProject();
+    QString PrePostText() const;
+
+    TMConnect &FConnection;
+    TVRegistry &FSettings;
+    QLineEdit *edtFileName = nullptr;
+    QToolButton *sbSelectFile = nullptr;
+    QPlainTextEdit *memoSummary = nullptr;
+    QCheckBox *cbCompileProject = nullptr;
+    QCheckBox *cbRunPrePost = nullptr;
+    QPlainTextEdit *memoPrePost = nullptr;
+    QListWidget *lbImportStatus = nullptr;
+    QProgressBar *prbProgress = nullptr;
+    QList<TFileItem> FKpfItems;
+    std::unique_ptr<TXmlDocument> FDocument;
+    QStringList FRefused;
+    QByteArray FProjectName;
+    QByteArray FPrePostRoutine;
+    bool FFailed = false;
+};
