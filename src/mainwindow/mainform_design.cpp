@@ -88,12 +88,7 @@ void TMainForm::InstallFormDesigner()
         popup->popup(surface->mapToGlobal(at));
     });
     // A double-click on a menu component opens the menu designer.
-    connect(FDesignForm->Surface(), &TDesignSurface::ComponentDoubleClicked, this, [this](const QByteArray &name) {
-        const TFormObject *o = FFormDesigner->Component(name);
-        const TFormClassRegistry &registry = TFormClassRegistry::Instance();
-        if (o && (registry.InheritsFrom(o->ClassName, "TMainMenu") || registry.InheritsFrom(o->ClassName, "TPopupMenu")))
-            FDesignParts->ShowMenuDesigner(name);
-    });
+    connect(FDesignForm->Surface(), &TDesignSurface::ComponentDoubleClicked, FDesignParts, &TDesignPageParts::EditComponent);
 
     // The first change of a design needs the class's lock, as every class page does; refused,
     // the change is not made and the design is held read-only.
