@@ -20,6 +20,7 @@
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/pagechangeguard.h"
 #include "platform/forms/formclassregistry.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
@@ -106,6 +107,12 @@ void TMainForm::InstallFormDesigner()
     };
     connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] { UpdateCommands(); });
     connect(FEditorPages, &QTabWidget::currentChanged, this, [this] { FCommands->Run([this] { EditorPageChanged(); }); });
+    // The user's page change asks first about edits still on the class pages; Cancel keeps the page.
+    new TPageChangeGuard(FEditorPages, [this] {
+        bool allow = true;
+        FExplorer->ClassTreeChanging(FExplorer->Selected(), allow);
+        return allow;
+    });
 
     DesignerClipboard = [surface](TClipboardCommand command) {
         switch (command) {

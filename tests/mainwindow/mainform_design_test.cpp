@@ -17,6 +17,7 @@
 #include "formdesign/view/menudesigner.h"
 #include "formdesign/view/objectexplorer.h"
 #include "formdesign/view/objectinspectorview.h"
+#include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
 #include "support/recordingnotifier.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTest>
@@ -289,6 +291,61 @@ TEST_F(DesignPageTest, TheMenuDesignerOpensFromTheFormAndFromTheObjectExplorer)
         EXPECT_EQ(designer->Current(), QByteArray(c.chosen));
         EXPECT_EQ(designer->Items()->topLevelItemCount(), 2);
     }
+}
+
+TEST_F(DesignPageTest, TurningTheEditorPageAsksAboutEditsOnTheClassPagesFirst)
+{
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenPersonForm(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+    w.showPage("tsClass");
+    auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
+    ASSERT_NE(description, nullptr);
+    const QString stored = description->toPlainText();
+    QTabBar *tabs = form.EditorPages()->tabBar();
+    const QPoint designTab = tabs->tabRect(form.EditorPages()->indexOf(form.EditorPage("tsDesign"))).center();
+    const QString question = QStringLiteral("Save changes you made?");
+
+    // Cancel keeps the page and the edit; No drops the edit; Yes applies it to the class.
+    const struct
+    {
+        QMessageBox::StandardButton answer;
+        bool leaves;
+        bool applied;
+    } cases[] = {{QMessageBox::Cancel, false, false}, {QMessageBox::No, true, false}, {QMessageBox::Yes, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        w.showPage("tsClass");
+        description->setFocus();
+        QTest::keyClicks(description, " typed");
+        ASSERT_TRUE(form.Explorer().PaneChanged());
+        answer = c.answer;
+        messages.clear();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, designTab);
+        EXPECT_EQ(messages, QStringList{question});
+        EXPECT_EQ(form.DesignPageShown(), c.leaves);
+        EXPECT_EQ(form.Explorer().PaneChanged(), !c.leaves);
+        EXPECT_EQ(cls->Modified, c.applied);
+        EXPECT_EQ(ToUnicode(cls->Description).contains(QStringLiteral(" typed")), c.applied);
+        if (!c.leaves) {
+            EXPECT_TRUE(description->toPlainText().contains(QStringLiteral(" typed")));
+        } else if (!c.applied) {
+            EXPECT_EQ(description->toPlainText(), stored);
+        }
+        if (!c.leaves) {
+            // The edit is still there to be dropped before the next case.
+            answer = QMessageBox::No;
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, designTab);
+        }
+    }
+    // Nothing pending: no question.
+    messages.clear();
+    w.showPage("tsClass");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, designTab);
+    EXPECT_TRUE(form.DesignPageShown());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
