@@ -4,6 +4,8 @@
 // dialogs, the lock of a class another studio holds, and a design the save refuses.
 #include "mainform_fixture.h"
 
+#include "formdesign/rowclicks.h"
+
 #include "classmodel/cacheclass.h"
 #include "classmodel/cachemembers.h"
 #include "formdesign/designdocument.h"
@@ -275,11 +277,7 @@ TEST_F(DesignPageTest, TheMenuDesignerOpensFromTheFormAndFromTheObjectExplorer)
         }
         const QList<QTreeWidgetItem *> found = explorer->Tree()->findItems(QString::fromLatin1(c.item), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
-        const QModelIndex index = explorer->Tree()->indexFromItem(found.first());
-        explorer->Tree()->scrollTo(index);
-        const QPoint row = explorer->Tree()->visualRect(index).center();
-        QTest::mouseClick(explorer->Tree()->viewport(), Qt::LeftButton, {}, row);
-        QTest::mouseDClick(explorer->Tree()->viewport(), Qt::LeftButton, {}, row);
+        DoubleClickRow(explorer->Tree(), explorer->Tree()->indexFromItem(found.first()));
         auto *designer = form.findChild<TMenuDesigner *>(QStringLiteral("MenuDesigner"));
         if (!c.chosen) {
             EXPECT_EQ(designer, nullptr);
@@ -407,10 +405,7 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
              QTest::mouseClick(inspector.Tabs(), Qt::LeftButton, {}, inspector.Tabs()->tabRect(1).center());
              const QModelIndex onChange = inspector.Model().IndexOfPath("OnChange", 0);
              ASSERT_TRUE(onChange.isValid());
-             inspector.Tree()->scrollTo(onChange);
-             const QPoint at = inspector.Tree()->visualRect(onChange).center();
-             QTest::mouseClick(inspector.Tree()->viewport(), Qt::LeftButton, {}, at);
-             QTest::mouseDClick(inspector.Tree()->viewport(), Qt::LeftButton, {}, at);
+             DoubleClickRow(inspector.Tree(), onChange);
          }},
     };
     for (const auto &e : edits) {
@@ -523,10 +518,7 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     const QModelIndex onChange = inspector->Model().IndexOfPath("OnChange", 0);
     ASSERT_TRUE(onChange.isValid());
-    inspector->Tree()->scrollTo(onChange);
-    const QPoint at = inspector->Tree()->visualRect(onChange).center();
-    QTest::mouseClick(inspector->Tree()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(inspector->Tree()->viewport(), Qt::LeftButton, {}, at);
+    DoubleClickRow(inspector->Tree(), onChange);
     EXPECT_NE(node->Data.Class->GetMethod("Edit2Change"), nullptr);
     EXPECT_FALSE(form.DesignPageShown());
     ASSERT_NE(form.Explorer().Selected(), nullptr);
