@@ -7,6 +7,10 @@
 #include "platform/forms/formtext.h"
 #include "support/ratioreporter.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QtEndian>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,13 +19,28 @@ namespace benchforms {
 
 inline TFormValue Text(const QByteArray &s) { return TFormValue::String(s); }
 
+// The picture data of a button glyph: the size, then a BMP stream of width x height.
+inline QByteArray Bitmap(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    QByteArray data(4, '\0');
+    qToLittleEndian<quint32>(quint32(bmp.size()), data.data());
+    return data + bmp;
+}
+
 inline QByteArray MakeForm()
 {
     TFormObject form;
     form.ClassName = "TForm1";
     form.Name = "Form1";
     form.SetProperty("Caption", Text("A form of many controls"));
-    const QByteArray hex(5000, '\x5A');
+    // A glyph: its size, then a bitmap of about 5 KB.
+    QByteArray hex = Bitmap(40, 40);
     TFormObject *panel = nullptr;
     for (int i = 0; i < 2000; ++i) {
         TFormObject o;
@@ -66,12 +85,14 @@ inline const QByteArray &Form()
 }
 
 // Runs the registered benchmarks and prints the ratio of the time of `measured` to `baseline`.
-inline int RunRatio(int argc, char **argv, const char *label, const char *measured, const char *baseline)
+// `form` gives the form text the benchmarks read.
+inline int RunRatio(int argc, char **argv, const char *label, const char *measured, const char *baseline,
+                    const QByteArray &(*form)() = Form)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    std::printf("form text: %.2f MB\n", double(Form().size()) / 1e6);
+    std::printf("form text: %.2f MB\n", double(form().size()) / 1e6);
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -9,6 +9,7 @@
 #include "devserver/store/store.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -827,7 +828,14 @@ Value FunctionCall::zconvert() { return Value(convert(text(0), text(1), args.siz
 Value FunctionCall::zhex()
 {
     const Value v = arg(0);
-    bool isNum = Number::isCanonical(v.text) && v.text.size() && args[0]->kind != ExprKind::String;
+    // A string argument is hex text even when its digits read as a number: a literal, a
+    // concatenation or what a string function gives ($ZH($E(str,n,n+1)) of "10" is 16).
+    static const QSet<QByteArray> stringFunctions = {"EXTRACT", "PIECE",    "TRANSLATE", "CHAR",
+                                                     "REVERSE", "ZCONVERT", "ZSTRIP"};
+    const Expr &e = *args[0];
+    const bool isString = e.kind == ExprKind::String || (e.kind == ExprKind::Binary && e.text == "_") ||
+                          (e.kind == ExprKind::Function && stringFunctions.contains(e.text));
+    bool isNum = Number::isCanonical(v.text) && v.text.size() && !isString;
     if (isNum) {
         const qint64 i = v.toInt();
         if (i < 0)

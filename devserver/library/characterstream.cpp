@@ -71,6 +71,12 @@ void registerStreamClasses(ClassRegistry &registry)
         stream(ctx).moveToEnd();
         return Value(status::ok());
     });
+    // MoveTo(n): the next read starts at character n, counted from 1.
+    c.methods.insert("MoveTo", [](CallContext &ctx, MethodArgs &a) {
+        const qint64 to = a.has(0) ? a.value(0).toInt() : 1;
+        stream(ctx).moveTo(to);
+        return Value::boolean(stream(ctx).position() == to - 1);
+    });
     c.methods.insert("Clear", [](CallContext &ctx, MethodArgs &) {
         stream(ctx).clear();
         return Value(status::ok());

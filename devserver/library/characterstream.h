@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <memory>
 
 namespace devserver {
@@ -37,6 +38,9 @@ public:
     bool atEnd() const { return FData->position >= FData->text.size(); }
     void rewind() { FData->position = 0; }
     void moveToEnd() { FData->position = FData->text.size(); }
+    // Character `position` (from 1) is read next; a position past the end moves to the end.
+    void moveTo(qint64 position) { FData->position = std::clamp<qint64>(position - 1, 0, FData->text.size()); }
+    qint64 position() const { return FData->position; }
     void clear();
     void write(const QByteArray &text);
     // Up to `length` characters (MaxRead when it is not positive or larger); `length` gets the

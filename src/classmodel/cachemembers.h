@@ -268,8 +268,14 @@ struct TStreamItem
 {
     QByteArray Name;
     QByteArray Data;
-    int StartPosition = 0; // where the resource's hex text begins in the design method's code
+    // Where the resource's hex text lies in the stored design (1-based positions in the code of
+    // the design methods): its first digit at StartPosition of piece StartPiece (0 for
+    // DesignDefinition, n for DesignDefinition<n>), its closing brace at EndPosition of
+    // EndPiece. A StartPosition of 0: the resource has no hex text of its own.
+    int StartPosition = 0;
     int EndPosition = 0;
+    int StartPiece = 0;
+    int EndPiece = 0;
 
     bool operator==(const TStreamItem &) const = default;
 };

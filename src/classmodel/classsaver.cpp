@@ -1,4 +1,5 @@
 #include "classsaver.h"
+#include "storeddesign.h"
 
 #include "cacheclass.h"
 #include "classrequests.h"
@@ -8,9 +9,8 @@
 #include "storagesaver.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "platform/codepage.h"
-#include "platform/forms/binaryform.h"
 
 #include <functional>
 
@@ -117,10 +117,8 @@ void TClassSaver::PrepareDesign()
             C.DeleteMethod(name);
     }
     // A design made by the form import or the Form Wizard is a binary form: the method holds
-    // form text, so it is converted here; splitting its bytes into lines would store garbage.
-    QList<QByteArray> lines = SplitServerLines(TBinaryForm::DesignToText(C.DesignStream));
-    if (!lines.isEmpty())
-        lines[0] = "object DesignForm: TDesignForm";
+    // form text, so it is converted there; splitting its bytes into lines would store garbage.
+    const QList<QByteArray> lines = TStoredDesign::Lines(C.DesignStream);
     TCacheMethod *m = C.GetMethod("DesignDefinition");
     if (!m)
         m = C.AddMethod("DesignDefinition");

@@ -16,7 +16,7 @@ class TMemberCommands;
 
 // The code side of the designed form: the methods and properties of the form class that the
 // design touches. Each component has a property of the form class named after it, of its server
-// class (CEdit -> %TMEdit); each event handler is a method with the formal spec "Args:%String"
+// class (CEdit -> %TMEdit); each event handler is a method with the argument list "Args:%String"
 // whose first line names the event's arguments. Works on the active class (the explorer's
 // current class) unless Class names another, through the explorer's tree and undo like every
 // member command.

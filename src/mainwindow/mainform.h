@@ -30,6 +30,8 @@ class QTreeWidget;
 class QUrl;
 class QWidget;
 class TClassEditor;
+class TReadOnlyNotice;
+class TToolsArea;
 class TClassExplorer;
 class TClassCommands;
 class TClassEditor;
@@ -234,6 +236,11 @@ public:
     // Shows the editor pages whose Tag is tag and hides the others (the class editor's rules:
     // the Design, XData and Projections tabs follow the current class and the server).
     void ShowPagesByTag(int tag);
+    // Hides every page of the class editor (the window's own pages stay).
+    void HideClassPages();
+    // Why the current object takes no change (the lock panel's hint): a message box at the first
+    // key after it turned read-only, the status bar after that.
+    void ShowLockMessage();
     // The class editor's pages follow the server version (after logon and after a reconnect).
     void ConfigureEditorPages();
     QStringList VisibleEditorPages() const;
@@ -352,28 +359,11 @@ public:
     void miContentsClick();
     THelpViewer *HelpViewer() const { return FHelpViewer; }
 
-    // ---- Tools menu (mainform_tools.cpp)
-    // What the tools ask the user; test seams, by default the file, input and list dialogs.
-    struct TToolPrompts
-    {
-        // A local file to read; empty when cancelled.
-        std::function<QString()> OpenFile;
-        std::function<std::optional<QString>(const QString &caption, const QString &text)> InputText;
-        // The folder the Java export writes to; empty when cancelled.
-        std::function<QString()> ChooseFolder;
-        std::function<std::optional<QStringList>()> ChooseClasses;
-    };
-    TToolPrompts ToolPrompts;
+    // ---- Tools menu (mainform_tools.cpp registers it; the work is tools/view)
+    TToolsArea &Tools() const { return *FTools; }
     // The form file File > Import > External... imports; empty when cancelled. A file dialog when
     // unset.
     std::function<QString()> ChooseFormFile;
-    // The CSP file names the CSP area knows; filled by that area.
-    std::function<QStringList()> KnownCSPFiles;
-    void LoadFileIntoGlobal();
-    void LoadFileAsCode();
-    void CopyCSPExportScript();
-    void ExportJavaProjections();
-    void RunStreamTest();
 
     // ---- Options dialog and settings read at showing
     void miOptionsClick();
@@ -578,6 +568,7 @@ private:
     QTabWidget *FEditorPages = nullptr;
     QTreeWidget *FClassTree = nullptr;
     TOutputWindow *FOutput = nullptr;
+    TToolsArea *FTools = nullptr;
     TStatusBarPanels *FStatusBar = nullptr;
     QToolBar *FMainToolbar = nullptr;
     QToolBar *FPaletteToolbar = nullptr;
@@ -639,6 +630,10 @@ private:
     // Off while the class selected failed to load: its commands stay off as a group.
     bool FClassCommandsEnabled = true;
     QList<QPointer<QWidget>> FReadOnlyControls;
+    // Says why typing into a page held read-only changes nothing: a message box at the first
+    // such key after the object turned read-only, the status bar after that.
+    TReadOnlyNotice *FReadOnlyNotice = nullptr;
+    bool FLockMessageShown = false;
     // The global viewer tree's search text, apart from the find record.
     QString FGlobalTreeSearchText;
     // Gone when other content replaces it on the Classes page.

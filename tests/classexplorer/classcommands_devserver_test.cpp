@@ -10,7 +10,11 @@
 #include "formdesign/generator/dfmanalyzer.h"
 #include "connection/blob_devserver_fixture.h"
 #include "connection/tolvanerror.h"
+#include "platform/forms/binaryform.h"
+#include "support/picturebuilder.h"
+#include "support/routinesource.h"
 #include "support/sentlog.h"
+#include "connection/cacheroutine.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -19,6 +23,12 @@
 #include <gtest/gtest.h>
 
 using namespace testsupport;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRIN_TEST_SANITIZED
+#endif
+#endif
 
 namespace {
 
@@ -396,4 +406,169 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
     EXPECT_EQ(cls->GetMethod("Initialization")->Code, before);
     EXPECT_EQ(SentAt("%Dictionary.ClassDefinition"), -1) << "nothing was saved";
     EXPECT_EQ(SentAt("glTolvanDesigner"), -1) << "the refused text never reached the server";
+}
+
+namespace {
+
+// Form text of a form class with three pictures: a JPEG image, an image list's bitmap long enough
+// to be read in chunks, and a button glyph; indented by `indent` blanks a level. Values gets the
+// bytes of the three hex texts.
+QByteArray PictureFormText(const QByteArray &first, int indent, QByteArrayList &values)
+{
+    using namespace testpictures;
+    const QByteArray jpeg = Write(Filled(7, 5, Qt::darkGreen), "jpeg");
+    QByteArray picture = QByteArray(1, char(10)) + "TJPEGImage";
+    PutU32(picture, quint32(jpeg.size()));
+    picture += jpeg;
+    QByteArray bitmap;
+    for (int i = 0; i < 20000; ++i)
+        bitmap += char(i * 7 % 251);
+    QByteArray glyph;
+    const QByteArray bmp = Write(Filled(3, 3, Qt::yellow), "bmp");
+    PutU32(glyph, quint32(bmp.size()));
+    glyph += bmp;
+    values = {picture, bitmap, glyph};
+    const auto pad = [indent](int level) { return QByteArray(indent * level, ' '); };
+    const auto block = [&](const QByteArray &data) {
+        const QByteArray hex = data.toHex().toUpper();
+        QByteArray out;
+        for (qsizetype at = 0; at < hex.size(); at += 64)
+            out += "\r\n" + pad(3) + hex.mid(at, 64);
+        return out + '}';
+    };
+    return first + "\r\n" + pad(1) + "Left = 10\r\n" +
+           pad(1) + "object Image1: CImage\r\n" + pad(2) + "Picture.Data = {" + block(picture) + "\r\n" + pad(1) + "end\r\n" +
+           pad(1) + "object ImageList1: CImageList\r\n" + pad(2) + "Bitmap = {" + block(bitmap) + "\r\n" + pad(1) + "end\r\n" +
+           pad(1) + "object SpeedButton1: CSpeedButton\r\n" + pad(2) + "Glyph.Data = {" + block(glyph) + "\r\n" + pad(1) +
+           "end\r\nend\r\n";
+}
+
+// Runs the lines LoadResources holds for one stream item as a routine against the stored class
+// (after the design method it opened last) and answers what they leave in `stream`, as hex.
+QByteArray ExtractedHex(TMConnect &conn, const TByteLines &load, const QByteArray &key)
+{
+    const qsizetype begin = load.indexOf(" ;Extracting resource for " + key + " stream");
+    const qsizetype end = load.indexOf(" d ..Resources.SetAt(stream,\"" + key + "\")", begin);
+    if (begin < 0 || end < 0)
+        return "<no lines for " + key + ">";
+    QByteArray open;
+    for (qsizetype i = 0; i < begin; ++i)
+        if (load[i].startsWith(" s method="))
+            open = load[i];
+    QList<QByteArray> lines{"KestrinRes ; runs the extraction of one resource",
+                            " n stream,str,str1,method,len,div,i,n,out,hex", open};
+    lines << load.mid(begin, end - begin);
+    // The bytes go back as hex, a node of the global per chunk read.
+    lines << " d stream.Rewind() s k=0 f  s len=16000,str=stream.Read(.len) q:len<1  s k=k+1 d hex"
+          << " q"
+          << "hex s hex=\"\" f i=1:1:$l(str) s hex=hex_$e($zh($a(str,i)+256),2,3)"
+          << " s ^KestrinRes(k)=hex q";
+    PutMacroRoutine(conn, "KestrinRes", lines);
+    if (!TCacheRoutine::Compile(conn, "KestrinRes.MAC"))
+        return "<routine does not compile>";
+    conn.ExecuteRaw("k ^KestrinRes d ^KestrinRes");
+    QByteArray hex;
+    for (int k = 1;; ++k) {
+        const QByteArray chunk = conn.GetValueRaw("$g(^KestrinRes(" + QByteArray::number(k) + "))");
+        if (chunk.isEmpty())
+            return hex;
+        hex += chunk;
+    }
+}
+
+} // namespace
+
+TEST_F(ClassCommandsDevServer, FormPicturesAreRebuiltOnTheServerFromTheStoredDesign)
+{
+    CommandsStudio s(conn);
+    s.commands.GenerateFormCode = [](TCacheClass &cls) {
+        TDFMAnalyzer(TBinaryForm::DesignToText(cls.DesignStream), true, false).Generate(cls);
+    };
+    TCacheClass *cls = s.Open("Demo.PersonForm");
+    ASSERT_NE(cls, nullptr);
+
+    // The first line the class stores is its own, whatever the text had: character 93 of the
+    // stored design is the first digit.
+    cls->DesignStream = "object Form1: TForm1\r\n  object ImageList1: CImageList\r\n    Bitmap = {0A0B}\r\n  end\r\nend\r\n";
+    s.Modify(cls, "One bitmap");
+    ASSERT_EQ(s.commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
+    EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.MethodDefinition).%OpenId(\"Demo.PersonForm||DesignDefinition\")"
+                               ".Implementation.Read(1)"),
+              "#");
+    conn.ExecuteRaw("s m=##class(%Dictionary.MethodDefinition).%OpenId(\"Demo.PersonForm||DesignDefinition\") "
+                    "d m.Implementation.MoveTo(93) s len=5,text=m.Implementation.Read(.len)");
+    EXPECT_EQ(conn.GetValueRaw("text"), "0A0B}");
+    EXPECT_EQ(conn.GetValueRaw("len"), "5");
+
+    for (const auto &[first, indent] : {std::pair{QByteArray("object Form1: TForm1"), 2},
+                                        std::pair{QByteArray("object DesignForm: TDesignForm"), 3}}) {
+        SCOPED_TRACE(indent);
+        QByteArrayList values;
+        cls->DesignStream = PictureFormText(first, indent, values);
+        s.Modify(cls, "Three pictures");
+        ASSERT_EQ(s.commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
+        s.messages.clear();
+        EXPECT_TRUE(s.commands.CompileClass("Demo.PersonForm"));
+        EXPECT_FALSE(s.messages.join('\n').contains(QStringLiteral("ERROR"))) << s.messages.join('\n').toStdString();
+
+        ASSERT_EQ(cls->StreamItems.Count(), 3);
+        TCacheClass loaded;
+        loaded.SetName("Demo.PersonForm");
+        loaded.Connection = &conn;
+        ASSERT_TRUE(loaded.LoadFromServer(false));
+        const TByteLines load = loaded.GetMethod("LoadResources")->Code;
+        EXPECT_EQ(load.value(0), " ; Method is generated by Tolvan. Do not modify the code.");
+        EXPECT_TRUE(load.contains(" for i=1:1:div  d"));
+        // On the server each resource is the data of its hex text; the image list's bitmap is
+        // also the item's own bytes.
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray key = cls->StreamItems[i].Name;
+            SCOPED_TRACE(key.constData());
+            EXPECT_EQ(ExtractedHex(conn, load, key), values[i].toHex().toUpper());
+        }
+        EXPECT_EQ(cls->StreamItems[1].Data, values[1]);
+    }
+}
+
+TEST_F(ClassCommandsDevServer, APictureStraddlingTwoDesignMethodsIsReadAcrossBoth)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(KESTRIN_TEST_SANITIZED)
+    // Where the places land across the methods is checked under the sanitizers headless
+    // (tests/formgenerator); ten megabytes through a sanitized server take two minutes.
+    GTEST_SKIP() << "ten megabytes of design through a sanitized server";
+#endif
+    CommandsStudio s(conn);
+    s.commands.GenerateFormCode = [](TCacheClass &cls) {
+        TDFMAnalyzer(TBinaryForm::DesignToText(cls.DesignStream), true, false).Generate(cls);
+    };
+    TCacheClass *cls = s.Open("Demo.PersonForm");
+    ASSERT_NE(cls, nullptr);
+    // Ten megabytes of design take their time on a loaded machine.
+    conn.SetTimeOutMilliseconds(std::max<qint32>(conn.TimeOut(), 60000));
+    // A bitmap of hex lines that fills DesignDefinition almost to its limit, then a small one
+    // whose lines run on into DesignDefinition1.
+    const auto bitmap = [](const QByteArray &name, int lines, char digit) {
+        QByteArray text = "  object " + name + ": CImageList\r\n    Bitmap = {";
+        for (int i = 0; i < lines; ++i)
+            text += "\r\n      " + QByteArray(62, digit) + QByteArray::number(10 + i % 90);
+        return text + "}\r\n  end\r\n";
+    };
+    cls->DesignStream = "object DesignForm: TDesignForm\r\n" + bitmap("Filler", 135440, 'F') + bitmap("Small", 100, 'C') + "end\r\n";
+    s.Modify(cls, "Two design methods");
+    ASSERT_EQ(s.commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
+    ASSERT_EQ(cls->StreamItems.Count(), 2);
+    const TStreamItem &small = cls->StreamItems[1];
+    ASSERT_EQ(small.StartPiece, 0);
+    ASSERT_EQ(small.EndPiece, 1);
+
+    TCacheClass loaded;
+    loaded.SetName("Demo.PersonForm");
+    loaded.Connection = &conn;
+    ASSERT_TRUE(loaded.LoadFromServer(false));
+    const TByteLines load = loaded.GetMethod("LoadResources")->Code;
+    EXPECT_TRUE(load.contains(" s method=##class(%Dictionary.MethodDefinition).%OpenId("
+                              "\"Demo.PersonForm||DesignDefinition1\")"));
+    EXPECT_TRUE(load.contains(" d method.Implementation.MoveTo(8)"));
+    EXPECT_EQ(ExtractedHex(conn, load, small.Name), small.Data.toHex().toUpper());
+    EXPECT_EQ(small.Data.size(), 100 * 32);
 }

@@ -1,13 +1,12 @@
 #include "formdesign/generator/dfmanalyzer.h"
 
 #include "classmodel/cacheclass.h"
+#include "formgenerator/generatortext.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Form text with CR LF lines from a list of lines.
-QByteArray Text(const QByteArrayList &lines) { return lines.join("\r\n") + "\r\n"; }
 
 std::unique_ptr<TCacheClass> FormClass(int version = 5)
 {
@@ -19,11 +18,6 @@ std::unique_ptr<TCacheClass> FormClass(int version = 5)
     return cls;
 }
 
-TByteLines Code(TCacheClass &cls, const QByteArray &method)
-{
-    TCacheMethod *m = cls.Methods.FindName(method);
-    return m ? m->Code : TByteLines{QByteArray("<no method " + method + ">")};
-}
 
 // The property lines of Initialization: between the creation section and the closing lines.
 TByteLines PropertyLines(TCacheClass &cls)

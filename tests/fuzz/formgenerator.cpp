@@ -1,4 +1,5 @@
-// Fuzz target of the form code generator: any form text is generated or refused with EFormError,
+// Fuzz target of the form code generator: any form text is generated or refused with a user error
+// (EFormError, or the error of a picture class that cannot read a picture's data),
 // and every code line it writes keeps its string literals closed and stays one line, so no value
 // of the text can reach the server as code of its own.
 
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     cls.MethodLoader = nullptr;
     try {
         TDFMAnalyzer(text, true, size % 2 == 0).Generate(cls);
-    } catch (const EFormError &) {
+    } catch (const ETolvanUserError &) {
         return 0;
     }
     for (const TCacheMethod &method : cls.Methods)

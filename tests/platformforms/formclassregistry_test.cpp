@@ -235,3 +235,29 @@ TEST(FormClassRegistry, BrokenTablesAreRefused)
 }
 
 } // namespace
+
+TEST(FormClassRegistry, DataLayerClassesPublishTheirMembersInOrder)
+{
+    const auto names = [](const QByteArray &cls) {
+        QByteArrayList list;
+        for (const TFormPropertyInfo &p : R().Published(cls))
+            if (p.Name != "Name" && p.Name != "Tag")
+                list << p.Name;
+        return list.join(' ').toStdString();
+    };
+    EXPECT_EQ(names("TFFieldDef"), "Size FieldName FieldType");
+    EXPECT_EQ(names("CClientDataSet"),
+              "LogicalName MasterSource MasterFields FieldDefs OnOpen OnClose ControlClass Static");
+    EXPECT_EQ(names("TRDataSet"), "LogicalName MasterSource MasterFields FieldDefs OnCheckEOF OnFirst OnNext "
+                                  "OnPrior OnOpen OnClose OnGetBookmark OnGotoBookmark OnCompareBookmark "
+                                  "OnFreeBookmark OnEdit OnPost OnAppend OnCancel OnDelete");
+
+    // A new check box stores its value lists only once they differ from the initial ones.
+    TFormObject box = R().Create("CDBCheckBox", "DBCheckBox1");
+    EXPECT_EQ(R().Value(box, "ValueChecked").StringBytes(), "True;Yes;On;1");
+    EXPECT_FALSE(TFormText::Write(box).contains("ValueChecked"));
+    R().SetValue(box, "ValueChecked", TFormValue::String("Y"));
+    EXPECT_TRUE(TFormText::Write(box).contains("ValueChecked = 'Y'"));
+    const TFormObject def = R().Create("TFFieldDef", "");
+    EXPECT_EQ(R().Value(def, "FieldType").Text, "ftString");
+}

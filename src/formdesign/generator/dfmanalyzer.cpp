@@ -2,10 +2,12 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/classrequests.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
+#include "platform/graphics/graphic.h"
 
 #include <QString>
 
@@ -19,7 +21,6 @@ const QByteArray InitName = "Initialization";
 const QByteArray InitSpec = "initvalue:%String=\"\"";
 const QByteArray BeginUserCode = " ;Beginning of user code";
 const QByteArray EndUserCode = " ;End of user code";
-const QByteArray DesignVersionName = "KestrinDesignVersion";
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -204,23 +205,21 @@ template <class T> void TakeOver(TOwnedList<T> &target, TOwnedList<T> &source)
 
 TDFMAnalyzer::TDFMAnalyzer(const QByteArray &Source, bool SourceIsText, bool Optimized,
                            const TFormClassRegistry &Registry)
-    : FRegistry(Registry), FOptimized(Optimized)
+    : FRegistry(Registry), FLayout({}), FOptimized(Optimized)
 {
-    QByteArray text = SourceIsText ? Source : TBinaryForm::DesignToText(TBinaryForm::ResourceData(Source));
-    text.replace("\r\n", "\n");
-    if (text.endsWith('\n'))
-        text.chop(1);
-    if (!text.isEmpty())
-        FLines = text.split('\n');
+    const QByteArray design = SourceIsText ? Source : TBinaryForm::DesignToText(TBinaryForm::ResourceData(Source));
+    FFirstLine = design.left(design.indexOf('\n')).trimmed();
+    // The walk reads the lines the class will store, so that the places of hex text it records
+    // are those of the stored design.
+    FLines = TStoredDesign::Lines(design);
+    FLayout = TStoredDesign(FLines);
 }
 
 QByteArray TDFMAnalyzer::ServerControlClassName(const QByteArray &ClassName) { return "%TM" + ClassName.mid(1); }
 
 QByteArray TDFMAnalyzer::GetFormClassName() const
 {
-    if (FLines.isEmpty())
-        return {};
-    const QByteArray first = FLines.first().trimmed();
+    const QByteArray &first = FFirstLine;
     const qsizetype colon = first.indexOf(": ");
     return colon < 0 ? QByteArray() : first.mid(colon + 2);
 }
@@ -296,9 +295,16 @@ void TDFMAnalyzer::FirstPass()
 {
     FObjectNames.clear();
     FStaticNames.clear();
+    FReportNameOf.clear();
+    QByteArray objectClass;
     for (const QByteArray &raw : FLines) {
-        const QByteArray line = raw.trimmed();
-        if (line.left(7).toLower() == "object ") {
+        // Only object lines and "Name = value" lines matter here; hex data lines are many.
+        const QByteArrayView view = QByteArrayView(raw).trimmed();
+        const bool isObject = view.size() >= 7 && qstrnicmp(view.data(), "object ", 7) == 0;
+        if (!isObject && !view.contains(" = "))
+            continue;
+        const QByteArray line = view.toByteArray();
+        if (isObject) {
             const qsizetype colon = line.indexOf(": ");
             if (colon < 0)
                 continue;
@@ -306,11 +312,15 @@ void TDFMAnalyzer::FirstPass()
             FControlName = name;
             CheckObjectName(name);
             FObjectNames << name.toLower();
+            objectClass = line.mid(colon + 2).trimmed();
         } else {
             QByteArray name, value;
             SplitPropertyLine(line, name, value);
             if (name == "Static" && value == "True" && !FObjectNames.isEmpty())
                 FStaticNames.insert(FObjectNames.last());
+            // A report's name may follow its report data in the text: the key needs it first.
+            if (name == "Data" && objectClass == "CFReport" && value.startsWith('\'') && !FObjectNames.isEmpty())
+                FReportNameOf.insert(FObjectNames.last(), Dequoted(value));
         }
     }
     FObjectNames << "form";
@@ -326,6 +336,7 @@ void TDFMAnalyzer::Generate(TCacheClass &Target)
     work.CopyFrom(Target);
     work.MethodLoader = nullptr;
     work.CacheVersion = FVersion;
+    work.ClearStreamItems();
     FTarget = &work;
     FReportNames.clear();
     FWarnings.clear();
@@ -339,13 +350,11 @@ void TDFMAnalyzer::Generate(TCacheClass &Target)
     else
         FInitMethod->Code << " s MApplication.ClientState=\"Wait\"" << " q";
     SplitInitialization(work, *FInitMethod, "initvalue");
-    // Binary values are not made into resources yet: LoadResources has nothing to load.
-    TCacheMethod *load = TakeOrAdd(work.Methods, "LoadResources", work);
-    load->Code = {" q"};
+    GenerateLoadResources(work);
 
     TakeOver(Target.Properties, work.Properties);
     TakeOver(Target.Methods, work.Methods);
-    Target.ClearStreamItems();
+    Target.StreamItems = std::move(work.StreamItems);
     FTarget = nullptr;
     FInitMethod = FDestroyMethod = nullptr;
 }
@@ -511,6 +520,9 @@ void TDFMAnalyzer::WalkObject(const QByteArray &Name, const QByteArray &ClassNam
         case rkComment:
             FInitMethod->Code << " ;s " + objectRef + '.' + name + '=' + value;
             break;
+        case rkBinary:
+            ConvertResource(name, Name, batch);
+            break;
         default:
             break;
         }
@@ -554,15 +566,7 @@ void TDFMAnalyzer::FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch
     Batch = TBatch();
 }
 
-void TDFMAnalyzer::EnsureDesignVersion()
-{
-    if (FTarget->Properties.FindName(DesignVersionName))
-        return;
-    TCacheProperty *version = FTarget->AddProperty(DesignVersionName);
-    version->Type = FullClassName("%String", FVersion);
-    version->Collection = pcNone;
-    version->InitialExpression = "3";
-}
+void TDFMAnalyzer::EnsureDesignVersion() { FTarget->EnsureDesignVersion(FVersion); }
 
 void TDFMAnalyzer::SplitInitialization(TCacheClass &Target, TCacheMethod &Method, const QByteArray &Arguments)
 {
@@ -827,17 +831,17 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
     }
     if (Name == "ColWidths")
         return ConvertNumberList(Name, RawValue);
-    if (Name == "Bitmap" || Name == "ReportForm" || (Name == "Data" && ClassName != "CFReport")) {
-        // Binary data in braces, possibly over several lines: read past it.
-        if (RawValue.startsWith('{') && !RawValue.endsWith('}')) {
-            QByteArray line;
-            while (NextLine(line) && !line.endsWith('}')) {
-            }
-        }
+    // Binary values, also under a dotted name ("Picture.Data"): a report component's own "Data"
+    // is its report name.
+    const QByteArray last = Name.mid(Name.lastIndexOf('.') + 1);
+    if (last == "Bitmap" || last == "ReportForm" || (last == "Data" && !(Name == "Data" && ClassName == "CFReport"))) {
+        ReadBinaryValue(RawValue);
         FResultKind = rkBinary;
         return {};
     }
-    if (Name == "ControlClass") {
+    // The optimized creation lines are macro calls that name no class to replace: there the
+    // value is assigned like any other string.
+    if (Name == "ControlClass" && !FOptimized) {
         const QByteArray search = " s .." + FControlRef + "=##class(" + ServerControlClassName(ClassName) + ").%New";
         // The control's own creation line is the latest one: its properties come before its
         // children's blocks.
@@ -983,4 +987,227 @@ TByteLines TDFMAnalyzer::ServerInitialization(TMConnect &Connection) const
     requests.Execute(" k @glTolvanDesigner   k glTolvanDesigner");
     code << " q";
     return code;
+}
+
+// ---------------------------------------------------------------- resources
+
+namespace {
+
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int HexValue(char c) { return IsDigit(c) ? c - '0' : (c & ~0x20) - 'A' + 10; }
+
+// Appends the bytes of the hex pairs of text[from, to); false at the first character that is no
+// hex digit (the pairs before it are kept).
+bool AppendHex(QByteArray &bytes, const QByteArray &text, qsizetype from, qsizetype to)
+{
+    const qsizetype pairs = (to - from) / 2;
+    const qsizetype start = bytes.size();
+    bytes.resize(start + pairs);
+    char *out = bytes.data() + start;
+    const char *in = text.constData() + from;
+    for (qsizetype i = 0; i < pairs; ++i, in += 2) {
+        if (!IsHexDigit(in[0]) || !IsHexDigit(in[1])) {
+            bytes.truncate(start + i);
+            return false;
+        }
+        *out++ = char(HexValue(in[0]) << 4 | HexValue(in[1]));
+    }
+    return (to - from) % 2 == 0;
+}
+
+// The end of the text of line[from, to) without its trailing blanks.
+qsizetype TrimmedEnd(const QByteArray &line, qsizetype from, qsizetype to)
+{
+    while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t'))
+        --to;
+    return to;
+}
+
+qsizetype FirstNonBlank(const QByteArray &line, qsizetype from)
+{
+    while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+        ++from;
+    return from;
+}
+
+QByteArray ResourceLiteral(const QByteArray &key) { return '"' + DoubleQuotes(key) + '"'; }
+
+} // namespace
+
+QByteArray TDFMAnalyzer::StreamPropertyName(const QByteArray &Name)
+{
+    const qsizetype dot = Name.lastIndexOf('.');
+    return Name.left(dot + 1) + "Stream" + Name.mid(dot + 1);
+}
+
+void TDFMAnalyzer::ReadBinaryValue(const QByteArray &RawValue)
+{
+    FBinaryValue.clear();
+    FValueHasHex = false;
+    if (RawValue.contains('\'')) {
+        FBinaryValue = Dequoted(RawValue);
+        return;
+    }
+    if (RawValue.isEmpty()) {
+        // Quoted segments, each but the last ending with " +".
+        while (FLineIndex < FLines.size()) {
+            const QByteArray next = FLines[FLineIndex].trimmed();
+            if (!next.startsWith('\''))
+                break;
+            ++FLineIndex;
+            if (next.endsWith('+') && next.size() >= 4) {
+                FBinaryValue += next.mid(1, next.size() - 4);
+                continue;
+            }
+            FBinaryValue += Dequoted(next);
+            break;
+        }
+        return;
+    }
+    if (!RawValue.startsWith('{'))
+        return; // no binary value: nothing to read, no line to consume
+    const int propertyLine = FLineIndex - 1;
+    const QByteArray &line = FLines[propertyLine];
+    const qsizetype open = line.indexOf('{');
+    bool decoding = true;
+    if (RawValue.contains('}')) {
+        const qsizetype close = line.indexOf('}', open);
+        const qsizetype digit = FirstNonBlank(line, open + 1);
+        AppendHex(FBinaryValue, line, digit, TrimmedEnd(line, digit, close));
+        FResourceStart = FLayout.Place(propertyLine, digit + 1);
+        FResourceEnd = FLayout.Place(propertyLine, close + 1);
+        FValueHasHex = close > digit;
+        return;
+    }
+    for (int at = FLineIndex; at < FLines.size(); ++at) {
+        const QByteArray &data = FLines[at];
+        const qsizetype close = data.indexOf('}');
+        const qsizetype digit = FirstNonBlank(data, 0);
+        if (at == FLineIndex)
+            FResourceStart = FLayout.Place(at, digit + 1);
+        if (decoding)
+            decoding = AppendHex(FBinaryValue, data, digit, TrimmedEnd(data, digit, close >= 0 ? close : data.size()));
+        if (close >= 0) {
+            FResourceEnd = FLayout.Place(at, close + 1);
+            FValueHasHex = !FBinaryValue.isEmpty();
+            FLineIndex = at + 1;
+            return;
+        }
+    }
+    // No closing brace: the rest of the text was the value.
+    FLineIndex = int(FLines.size());
+}
+
+void TDFMAnalyzer::ConvertResource(const QByteArray &Name, const QByteArray &Control, TBatch &Batch)
+{
+    const QByteArray className = FTarget->Name;
+    const auto assign = [&](const QByteArray &key) {
+        Batch.Names << StreamPropertyName(Name);
+        Batch.Values << "..Resources.GetAt(" + ResourceLiteral(key) + ')';
+        Batch.Kinds << "0";
+    };
+    if (Name == "Bitmap" || Name == "Icon.Data" || Name == "ReportForm") {
+        if (FBinaryValue.isEmpty())
+            return;
+        const QByteArray key = Name == "ReportForm"
+                                   ? className + ".TLVReport." + FReportNameOf.value(Control.toLower(), Control)
+                                   : className + '.' + Control + '.' + Name;
+        assign(key);
+        AddResource(key, FBinaryValue);
+        FDestroyMethod->Code.prepend(" d ..Resources.RemoveAt(" + ResourceLiteral(key) + ')');
+        return;
+    }
+    if (Name != "Picture.Data" && Name != "Glyph.Data" && Name != "GlyphMask.Data")
+        return; // other binary data (a tree view's items) has no place on the server
+    if (!FValueHasHex)
+        return; // a stored name is no picture
+    const TPictureData picture = ReadPictureData(FBinaryValue, Name == "Picture.Data");
+    if (picture.Valid && !IsGraphicClass(picture.ClassName))
+        throw EFormError(QStringLiteral("Error converting design definition. Class '%1' not registered")
+                                   .arg(ToUnicode(picture.ClassName)));
+    if (picture.Valid && picture.Size < 1)
+        return;
+    if (!picture.Valid || picture.Truncated)
+        throw EFormError(
+            QStringLiteral("Error converting design definition. Picture data of %1.%2 is shorter than its size")
+                .arg(ToUnicode(Control), ToUnicode(Name)));
+    const QByteArray key = className + '.' + Control + '.' + Name;
+    assign(key);
+    const std::unique_ptr<TGraphic> graphic = CreateGraphic(picture.ClassName);
+    graphic->LoadFromStream(picture.Data);
+    AddResource(key, GraphicToBitmapStream(*graphic));
+}
+
+void TDFMAnalyzer::AddResource(const QByteArray &Key, const QByteArray &Bytes)
+{
+    // A value without hex text of its own records no place: LoadResources reads nothing for it.
+    const int at = FTarget->AddStreamItem(Key, Bytes, FValueHasHex ? int(FResourceStart.Position) : 0,
+                                          FValueHasHex ? int(FResourceEnd.Position) : 0);
+    TStreamItem &item = FTarget->StreamItems[at];
+    item.StartPiece = FValueHasHex ? FResourceStart.Piece : 0;
+    item.EndPiece = FValueHasHex ? FResourceEnd.Piece : 0;
+}
+
+void TDFMAnalyzer::GenerateLoadResources(TCacheClass &Target) const
+{
+    TCacheMethod *load = TakeOrAdd(Target.Methods, "LoadResources", Target);
+    TByteLines &code = load->Code;
+    code.clear();
+    if (Target.StreamItems.Count() == 0) {
+        code << " q";
+        return;
+    }
+    const QByteArray className = DoubleQuotes(QualifyClassName(Target.Name, FVersion, QByteArray()));
+    const auto openMethod = [&](int piece) {
+        code << " s method=##class(%Dictionary.MethodDefinition).%OpenId(\"" + className + "||" +
+                    TStoredDesign::MethodName(piece) + "\")";
+    };
+    code << " ; Method is generated by Tolvan. Do not modify the code."
+         << " ; n stream,str,str1,method,len,div,i,n";
+    openMethod(0);
+    code << "";
+    const QByteArray readLines[] = {"s str=method.Implementation.Read(.len)",
+                                    "s str=$TR(str,\" ;\"_$c(10)_$c(13),\"\"),str1=\"\"",
+                                    "f n=1:2:$l(str) s str1=str1_$C($ZH($E(str,n,n+1))) ;Hex to Binary conversion",
+                                    "d stream.Write(str1)"};
+    // Reads Count stored characters from Start of the open method into stream, 32,000 a read; a
+    // chunk starts on a hex pair and holds whole pairs, as every stored line does.
+    const auto read = [&](qint64 start, qint64 count) {
+        code << " d method.Implementation.MoveTo(" + QByteArray::number(start) + ')';
+        const QByteArray n = QByteArray::number(count);
+        if (count > 31999) {
+            code << " s len=32000,div=" + n + "\\32000" << " for i=1:1:div  d";
+            for (const QByteArray &line : readLines)
+                code << " . " + line;
+            code << " s len=" + n + "#32000";
+            if (count % 32000 == 0)
+                return; // nothing left: a read of 0 characters is no read on every server
+        } else {
+            code << " s len=" + n;
+        }
+        for (const QByteArray &line : readLines)
+            code << ' ' + line;
+    };
+    int open = 0;
+    for (const TStreamItem &item : Target.StreamItems) {
+        code << " ;Extracting resource for " + item.Name + " stream"
+             << " s stream=##class(%GlobalCharacterStream).%New()";
+        if (item.StartPosition > 0) {
+            // Hex text that runs past its method goes on after the "#if 0" line of the next.
+            for (int piece = item.StartPiece; piece <= item.EndPiece; ++piece) {
+                const qint64 from = piece == item.StartPiece ? item.StartPosition : TStoredDesign::OpeningLength + 1;
+                const qint64 to = piece == item.EndPiece ? item.EndPosition : FLayout.PieceEnd(piece);
+                if (to <= from)
+                    continue;
+                if (piece != open) {
+                    openMethod(piece);
+                    open = piece;
+                }
+                read(from, to - from);
+            }
+        }
+        code << " d ..Resources.SetAt(stream," + ResourceLiteral(item.Name) + ')' << "";
+    }
+    code << " q";
 }

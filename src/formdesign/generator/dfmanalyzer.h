@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classmodel/storeddesign.h"
 #include "platform/forms/formclassregistry.h"
 
 #include <QByteArray>
@@ -22,6 +23,11 @@ struct TCacheMethod;
 // (a file, another server's design) must not be able to put commands into the generated methods.
 // A value that cannot be written safely stops the generation with EFormError; generation works
 // on a copy of the class, so a stopped generation leaves the class (and its undo) as it was.
+//
+// Pictures, glyphs, bitmaps, icons and reports (binary values) are not written into
+// Initialization: their hex text stays in the stored design, each becomes a stream item of the
+// class with the place of its hex text, is assigned to its control from the form's Resources,
+// and the generated LoadResources rebuilds it on the server from the stored design.
 //
 // One generator serves one generation.
 class TDFMAnalyzer
@@ -69,6 +75,9 @@ public:
 
     // Longest code text of Initialization before it is split over Initialization1, 2, ...
     static constexpr qint64 SplitLimit = 10024000;
+    // The stream property a binary value is assigned to: "Picture.Data" -> "Picture.StreamData",
+    // "Bitmap" -> "StreamBitmap".
+    static QByteArray StreamPropertyName(const QByteArray &Name);
     // Splits Method over continuation methods <Name>1, <Name>2, ... of Target when its code text
     // (two characters per line break) exceeds SplitLimit; each part ends by calling the next.
     static void SplitInitialization(TCacheClass &Target, TCacheMethod &Method, const QByteArray &Arguments);
@@ -90,6 +99,12 @@ private:
     QByteArray ConvertStringList();
     void ConvertCollection(const QByteArray &Name, const QByteArray &ItemClass);
     QByteArray ConvertNumberList(const QByteArray &Name, const QByteArray &RawValue);
+    // Reads a binary value whose property line is the last line read: a stored name, quoted
+    // segments on the following lines, or hex text in braces (recording where it is stored).
+    void ReadBinaryValue(const QByteArray &RawValue);
+    void ConvertResource(const QByteArray &Name, const QByteArray &Control, TBatch &Batch);
+    void AddResource(const QByteArray &Key, const QByteArray &Bytes);
+    void GenerateLoadResources(TCacheClass &Target) const;
     void CreateEventHandlerMethod(const QByteArray &HandlerName, const TFormTypeInfo *Event);
     void FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch);
     void EnsureDesignVersion();
@@ -105,7 +120,14 @@ private:
     void CheckObjectName(const QByteArray &Name) const;
 
     const TFormClassRegistry &FRegistry;
-    QByteArrayList FLines;
+    QByteArray FFirstLine; // the first line as the source had it
+    QByteArrayList FLines; // as they are stored
+    TStoredDesign FLayout;
+    // The last binary value read: its bytes, whether it had hex text of its own and where.
+    QByteArray FBinaryValue;
+    bool FValueHasHex = false;
+    TStoredDesign::TPlace FResourceStart, FResourceEnd;
+    QHash<QByteArray, QByteArray> FReportNameOf; // report component (lower case) -> report name
     int FLineIndex = 0;
     int FResultKind = rkAssign;
     TCacheClass *FTarget = nullptr;

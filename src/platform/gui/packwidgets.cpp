@@ -33,15 +33,6 @@ TToolbarSep97Widget::TToolbarSep97Widget(QWidget *parent) : QFrame(parent)
     setFrameShadow(QFrame::Sunken);
 }
 
-TRxDateEditWidget::TRxDateEditWidget(QWidget *parent) : QDateEdit(parent) { setCalendarPopup(true); }
-
-TRxCalcEditWidget::TRxCalcEditWidget(QWidget *parent) : QDoubleSpinBox(parent)
-{
-    setButtonSymbols(QAbstractSpinBox::NoButtons);
-    setRange(-1e12, 1e12);
-    setDecimals(2);
-}
-
 TDfsStatusBarWidget::TDfsStatusBarWidget(QWidget *parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
 
 void TDfsStatusBarWidget::SetPanelTexts(const QStringList &texts)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QToolButton>
 
@@ -41,22 +39,6 @@ class TToolbarSep97Widget : public QFrame
     Q_OBJECT
 public:
     explicit TToolbarSep97Widget(QWidget *parent = nullptr);
-};
-
-// A date edit with a calendar drop-down.
-class TRxDateEditWidget : public QDateEdit
-{
-    Q_OBJECT
-public:
-    explicit TRxDateEditWidget(QWidget *parent = nullptr);
-};
-
-// A number edit with a calculator button.
-class TRxCalcEditWidget : public QDoubleSpinBox
-{
-    Q_OBJECT
-public:
-    explicit TRxCalcEditWidget(QWidget *parent = nullptr);
 };
 
 // A status bar of panels with a size grip.

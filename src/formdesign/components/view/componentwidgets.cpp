@@ -3,6 +3,8 @@
 #include "platform/codepage.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/gui/packwidgets.h"
+#include "platform/gui/rxcalcedit.h"
+#include "platform/gui/rxdateedit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,8 +46,8 @@ const QList<std::pair<const char *, TMaker>> &Makers()
          }},
         {"TMemo", Make<QPlainTextEdit>()},
         {"TRichEdit", Make<QPlainTextEdit>()},
-        {"TDateEdit", Make<TRxDateEditWidget>()},
-        {"TRxCalcEdit", Make<TRxCalcEditWidget>()},
+        {"TDateEdit", Make<TRxDateEdit>()},
+        {"TRxCalcEdit", Make<TRxCalcEdit>()},
         {"TEdit", Make<QLineEdit>()},
         {"TButton", Make<QPushButton>()},
         {"TCheckBox", Make<QCheckBox>()},

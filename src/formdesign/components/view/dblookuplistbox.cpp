@@ -1,0 +1,6 @@
+#include "formdesign/components/view/dblookuplistbox.h"
+
+TDBLookupListBox::TDBLookupListBox(QWidget *parent) : TDBLookupControl(parent)
+{
+    setAccessibleName(tr("Data lookup list"));
+}

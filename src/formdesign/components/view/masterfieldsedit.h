@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class QListWidget;
+class QPushButton;
+class TFDataSet;
+
+// The MasterFields editor: the master data set's field names with check boxes.
+class TMasterFieldsEdit : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TMasterFieldsEdit(QWidget *parent = nullptr);
+
+    QListWidget *CheckListBox1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+
+    void SetChoices(const QStringList &names, const QList<bool> &checked);
+    QList<bool> Checked() const;
+};
+
+// The MasterFields property editor's dialog operation on dataSet: an error box when there is no
+// master to choose from; else the dialog, and on OK MasterFields becomes the checked names in
+// list order. True when MasterFields was written.
+bool EditMasterFields(TFDataSet &dataSet, QWidget *parent = nullptr);
