@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 // One edit of the design: the form before and after it.
 class TDesignChangeCommand : public QUndoCommand
@@ -25,19 +26,26 @@ public:
             FRenamed = true;
         }
     }
+    // Puts the form before (back) or after the edit in place.
+    void Apply(bool back)
+    {
+        const TDesignDocument::TNameChange reverse{FRename.ClassName, FRename.NewName, FRename.OldName};
+        FDocument.Replace(back ? FBefore : FAfter, !FRenamed ? nullptr : back ? &reverse : &FRename);
+    }
     void undo() override
     {
-        const TDesignDocument::TNameChange back{FRename.ClassName, FRename.NewName, FRename.OldName};
-        FDocument.Replace(FBefore, FRenamed ? &back : nullptr);
+        if (!std::exchange(FDocument.FStepInPlace, false))
+            Apply(true);
     }
     void redo() override
     {
-        // The edit is in place when the command is pushed.
+        // The edit is in place when the command is pushed, and after TDesignDocument::Redo.
         if (FFirst) {
             FFirst = false;
             return;
         }
-        FDocument.Replace(FAfter, FRenamed ? &FRename : nullptr);
+        if (!std::exchange(FDocument.FStepInPlace, false))
+            Apply(false);
     }
 
 private:
@@ -324,42 +332,90 @@ bool TDesignDocument::IsValidComponentName(const QByteArray &name) const
 QList<TDesignDocument::TNameChange> TDesignDocument::NameChanges(const TFormObject &from, const TFormObject &to,
                                                                  const TNameChange *rename)
 {
+    // In the forms' own order, so the code side hears of the components as they are placed.
+    QByteArrayList beforeNames, afterNames;
     QHash<QByteArray, QByteArray> before, after;
-    const std::function<void(const TFormObject &, QHash<QByteArray, QByteArray> &)> collect =
-        [&](const TFormObject &o, QHash<QByteArray, QByteArray> &into) {
+    const std::function<void(const TFormObject &, QByteArrayList &, QHash<QByteArray, QByteArray> &)> collect =
+        [&](const TFormObject &o, QByteArrayList &names, QHash<QByteArray, QByteArray> &into) {
             for (const TFormObject &c : o.Children) {
-                if (!c.Name.isEmpty())
+                if (!c.Name.isEmpty()) {
+                    names << c.Name;
                     into.insert(c.Name, c.ClassName);
-                collect(c, into);
+                }
+                collect(c, names, into);
             }
         };
-    collect(from, before);
-    collect(to, after);
+    collect(from, beforeNames, before);
+    collect(to, afterNames, after);
     QList<TNameChange> changes;
     if (rename) {
         changes << *rename;
         before.remove(rename->OldName);
         after.remove(rename->NewName);
     }
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (!after.contains(it.key()))
-            changes << TNameChange{it.value(), it.key(), {}};
-    for (auto it = after.begin(); it != after.end(); ++it)
-        if (!before.contains(it.key()))
-            changes << TNameChange{it.value(), {}, it.key()};
+    for (const QByteArray &name : std::as_const(beforeNames))
+        if (before.contains(name) && !after.contains(name))
+            changes << TNameChange{before.value(name), name, {}};
+    for (const QByteArray &name : std::as_const(afterNames))
+        if (after.contains(name) && !before.contains(name))
+            changes << TNameChange{after.value(name), {}, name};
     return changes;
 }
 
 void TDesignDocument::Replace(const TFormObject &form, const TNameChange *rename)
 {
     const QList<TNameChange> changes = NameChanges(FForm, form, rename);
-    if (NameChanging)
-        for (const TNameChange &c : changes)
-            NameChanging(c.ClassName, c.OldName, c.NewName);
+    if (NameChanging) {
+        qsizetype told = 0;
+        try {
+            for (; told < changes.size(); ++told)
+                NameChanging(changes[told].ClassName, changes[told].OldName, changes[told].NewName);
+        } catch (...) {
+            // Refused: the code side takes back what it already did, so it matches the form that
+            // stays.
+            while (told-- > 0) {
+                const TNameChange &c = changes[told];
+                try {
+                    NameChanging(c.ClassName, c.NewName, c.OldName);
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    }
     FForm = form;
     if (!changes.isEmpty())
         emit NamesChanged(changes);
     emit Changed();
+}
+
+bool TDesignDocument::Step(bool back)
+{
+    const int at = back ? FUndo->index() - 1 : FUndo->index();
+    if (FReadOnly || at < 0 || at >= FUndo->count())
+        return false;
+    // The form changes first: refused, the stack has not moved either.
+    static_cast<TDesignChangeCommand *>(const_cast<QUndoCommand *>(FUndo->command(at)))->Apply(back);
+    FStepInPlace = true;
+    back ? FUndo->undo() : FUndo->redo();
+    FStepInPlace = false;
+    return true;
+}
+
+bool TDesignDocument::Undo() { return Step(true); }
+
+bool TDesignDocument::Redo() { return Step(false); }
+
+bool TDesignDocument::MayChange()
+{
+    if (FReadOnly)
+        return false;
+    if (!FFirstChangeAllowed) {
+        if (AllowFirstChange && !AllowFirstChange())
+            return false;
+        FFirstChangeAllowed = true;
+    }
+    return true;
 }
 
 bool TDesignDocument::Change(const QString &text, const std::function<void(TFormObject &)> &edit,
@@ -369,13 +425,8 @@ bool TDesignDocument::Change(const QString &text, const std::function<void(TForm
         return false;
     TFormObject after = FForm;
     edit(after);
-    if (after == FForm)
+    if (after == FForm || !MayChange())
         return false;
-    if (!FFirstChangeAllowed) {
-        if (AllowFirstChange && !AllowFirstChange())
-            return false;
-        FFirstChangeAllowed = true;
-    }
     TFormObject before = FForm;
     Replace(after, rename);
     FUndo->push(new TDesignChangeCommand(*this, text, std::move(before), std::move(after), rename));

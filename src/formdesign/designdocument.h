@@ -41,6 +41,12 @@ public:
     // The form text of the design, as the class keeps it: Left always, ParentFont only when true.
     QByteArray Text() const;
     const TFormObject &Form() const { return FForm; }
+    // Undoes the last edit, or redoes the next undone one; false when there is none or the design
+    // is read-only. When the code side refuses the names the step touches (NameChanging throws),
+    // the form, the code side and the undo stack stay as they were and the exception reaches the
+    // caller.
+    bool Undo();
+    bool Redo();
     // Whether the design changed since it was loaded or last saved.
     bool Modified() const;
     void SetUnmodified();
@@ -54,6 +60,9 @@ public:
     void SetReadOnly(bool readOnly);
     // Asked once before the first edit after a load (the class lock); false refuses the edit.
     std::function<bool()> AllowFirstChange;
+    // Whether the design takes an edit now: not when read-only; the first time after a load
+    // AllowFirstChange is asked.
+    bool MayChange();
     // Before components come, go or change their names, by an edit, an undo or a redo (an
     // inserted one has no old name, a deleted one no new name). An exception abandons the change.
     std::function<void(const QByteArray &ClassName, const QByteArray &OldName, const QByteArray &NewName)> NameChanging;
@@ -129,7 +138,9 @@ private:
     friend class TDesignChangeCommand;
     // Runs the edit on a copy and records it when it changed something.
     bool Change(const QString &text, const std::function<void(TFormObject &)> &edit, const TNameChange *rename = nullptr);
-    // Puts the form in place, telling NameChanging first and NamesChanged after.
+    bool Step(bool back);
+    // Puts the form in place, telling NameChanging first (a refusal takes back what the code side
+    // was told and leaves the form) and NamesChanged after.
     void Replace(const TFormObject &form, const TNameChange *rename = nullptr);
     TFormObject *FindMutable(TFormObject &root, const QByteArray &name) const;
     static TFormObject NewForm();
@@ -139,4 +150,6 @@ private:
     QUndoStack *FUndo = nullptr;
     bool FReadOnly = false;
     bool FFirstChangeAllowed = false;
+    // Step has put the form in place; the command it moves over only takes note.
+    bool FStepInPlace = false;
 };

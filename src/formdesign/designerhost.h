@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/tolvanerror.h"
 #include "platform/forms/formobject.h"
 
 #include <QByteArray>
@@ -15,6 +16,14 @@
 // Components are named by their component name (unique on a form); the form itself answers to
 // its own name (the root object's Name, "DesignForm"). Property paths name a published property,
 // with dots into nested class properties: "Caption", "Font.Style", "Query.QueryClass".
+
+// A change the design refused after the user was told why (the class lock's own message, or the
+// source-control hook's): the caller abandons the change and shows nothing more.
+class EDesignChangeRefused : public ETolvanUserError
+{
+public:
+    EDesignChangeRefused() : ETolvanUserError(QStringLiteral("The design was not changed.")) {}
+};
 
 // The code side of a component's name: the bridge keeps one property of the form class per
 // component. The surface calls ControlNameChanging before it inserts (OldName empty), deletes
@@ -72,11 +81,22 @@ public:
     // Selects the named components (unknown names are skipped); the surface shows the choice.
     virtual void Select(const QByteArrayList &Names) = 0;
 
+    // The right to change the design, asked before a change that also reaches the class (the
+    // handler an event gets): ETolvanUserError for a read-only design; on the first change of a
+    // loaded design the class lock is taken, and its refusal, already told, is
+    // EDesignChangeRefused (the design turns read-only).
+    virtual void PermitChange()
+    {
+        if (ReadOnly())
+            throw ETolvanUserError(QStringLiteral("The design is read-only: the class is locked."));
+    }
+
     // ---- Changes (each one undoable step, the widgets refreshed, DesignChanged emitted)
     // Sets a property of the named components. A null value (TFormValueType::fvNull) takes the
     // property out, so the component has its default again. The value has passed the
     // generator's checks of its kind. ETolvanUserError when the change is refused (read-only
-    // design, the class lock refused, a value the component refuses); nothing changes then.
+    // design, a value the component refuses; EDesignChangeRefused when the class lock was
+    // refused); nothing changes then. Every change below asks PermitChange first.
     virtual void SetProperty(const QByteArrayList &Components, const QByteArray &PropertyPath,
                              const TFormValue &Value) = 0;
     // Inserts a component of a palette class at a point of the named container (the form's name

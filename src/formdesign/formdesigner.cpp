@@ -83,20 +83,25 @@ void TFormDesigner::Refused() const
                                       : QStringLiteral("The design was not changed."));
 }
 
+void TFormDesigner::PermitChange()
+{
+    TDesignerHost::PermitChange();
+    // The first-change hook told the user why it refused.
+    if (!FDocument->MayChange())
+        throw EDesignChangeRefused();
+}
+
 void TFormDesigner::SetProperty(const QByteArrayList &Components, const QByteArray &PropertyPath,
                                 const TFormValue &Value)
 {
-    if (ReadOnly())
-        Refused();
+    PermitChange();
     FDocument->SetProperties(Components, PropertyPath, Value);
-    // The lock may have been refused on the way.
-    if (ReadOnly())
-        Refused();
 }
 
 QByteArray TFormDesigner::InsertComponent(const QByteArray &ClassName, const QByteArray &ParentName,
                                           const QPoint &Position)
 {
+    PermitChange();
     const QByteArray name = FDocument->Insert(ClassName, ParentName, Position);
     if (name.isEmpty())
         Refused();
@@ -110,6 +115,7 @@ void TFormDesigner::RenameComponent(const QByteArray &OldName, const QByteArray 
         return;
     if (!FDocument->IsValidComponentName(NewName))
         throw ETolvanUserError(QStringLiteral("\"%1\" is not a valid component name").arg(ToUnicode(NewName)));
+    PermitChange();
     const bool selected = FSelection.contains(OldName);
     if (!FDocument->Rename(OldName, NewName))
         Refused();
@@ -122,6 +128,6 @@ void TFormDesigner::RenameComponent(const QByteArray &OldName, const QByteArray 
 
 void TFormDesigner::DeleteComponents(const QByteArrayList &Names)
 {
-    if (!FDocument->Delete(Names) && ReadOnly())
-        Refused();
+    PermitChange();
+    FDocument->Delete(Names);
 }

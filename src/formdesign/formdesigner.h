@@ -39,6 +39,7 @@ public:
     const TFormObject &Form() const override;
     bool ReadOnly() const override;
     void SetReadOnly(bool readOnly);
+    void PermitChange() override;
     QByteArrayList Selection() const override { return FSelection; }
     void Select(const QByteArrayList &Names) override;
     void SetProperty(const QByteArrayList &Components, const QByteArray &PropertyPath,

@@ -418,6 +418,9 @@ bool TPropertyModel::Apply(const std::function<void()> &change)
     try {
         change();
         return true;
+    } catch (const EDesignChangeRefused &) {
+        // The user heard why already.
+        return false;
     } catch (const ETolvanUserError &e) {
         if (!OnError)
             throw;
@@ -438,8 +441,11 @@ bool TPropertyModel::SetText(const QByteArray &Path, const QString &Text)
             return;
         }
         const TFormValue value = ParseInspectorValue(row->Info, Text, FRegistry);
-        if (row->Info.Kind == TFormTypeKind::tkMethod && value.Type == TFormValueType::fvIdent && CreateHandler)
+        // The handler goes into the class only when the design takes its name.
+        if (row->Info.Kind == TFormTypeKind::tkMethod && value.Type == TFormValueType::fvIdent && CreateHandler) {
+            FHost.PermitChange();
             CreateHandler(value.Text, row->Info.TypeName);
+        }
         if (row->Info.Kind == TFormTypeKind::tkClass && value.Type == TFormValueType::fvIdent &&
             !ChoicesOf(*row).contains(Text.trimmed()))
             throw ETolvanUserError(QStringLiteral("'%1' is not a valid value for %2")

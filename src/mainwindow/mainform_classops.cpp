@@ -50,7 +50,7 @@ void TMainForm::InstallClassOperations()
     HookCommand(QStringLiteral("miUndo"), [this] {
         // On the Design page: the designer's last edit.
         if (DesignPageShown()) {
-            FFormDesigner->Document()->UndoStack()->undo();
+            FFormDesigner->Document()->Undo();
             return;
         }
         QWidget *focus = QApplication::focusWidget();

@@ -20,6 +20,7 @@
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/pagechangeguard.h"
 #include "platform/forms/formclassregistry.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
@@ -88,12 +89,7 @@ void TMainForm::InstallFormDesigner()
         popup->popup(surface->mapToGlobal(at));
     });
     // A double-click on a menu component opens the menu designer.
-    connect(FDesignForm->Surface(), &TDesignSurface::ComponentDoubleClicked, this, [this](const QByteArray &name) {
-        const TFormObject *o = FFormDesigner->Component(name);
-        const TFormClassRegistry &registry = TFormClassRegistry::Instance();
-        if (o && (registry.InheritsFrom(o->ClassName, "TMainMenu") || registry.InheritsFrom(o->ClassName, "TPopupMenu")))
-            FDesignParts->ShowMenuDesigner(name);
-    });
+    connect(FDesignForm->Surface(), &TDesignSurface::ComponentDoubleClicked, FDesignParts, &TDesignPageParts::EditComponent);
 
     // The first change of a design needs the class's lock, as every class page does; refused,
     // the change is not made and the design is held read-only.
@@ -111,6 +107,12 @@ void TMainForm::InstallFormDesigner()
     };
     connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] { UpdateCommands(); });
     connect(FEditorPages, &QTabWidget::currentChanged, this, [this] { FCommands->Run([this] { EditorPageChanged(); }); });
+    // The user's page change asks first about edits still on the class pages; Cancel keeps the page.
+    new TPageChangeGuard(FEditorPages, [this] {
+        bool allow = true;
+        FExplorer->ClassTreeChanging(FExplorer->Selected(), allow);
+        return allow;
+    });
 
     DesignerClipboard = [surface](TClipboardCommand command) {
         switch (command) {

@@ -2,10 +2,12 @@
 // dialogs make, their undo, the first-change hook and the placement of aligned and anchored
 // controls.
 #include "formdesign/designdocument.h"
+#include "connection/tolvanerror.h"
 #include "formdesign/formlayout.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"
 
+#include <QSet>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,53 @@ TEST_F(DesignDocument, RenameKeepsTheMemberGrammarAndTellsTheCodeSide)
     EXPECT_THROW(document.Rename("Edit1", "Caption1"), ETolvanUserError);
     EXPECT_EQ(document.Text(), before);
     EXPECT_EQ(document.UndoStack()->count(), commands);
+}
+
+TEST_F(DesignDocument, AStepTheCodeSideRefusesLeavesFormCodeSideAndStackInPlace)
+{
+    // The code side as a set of names; it refuses to take Edit3 back.
+    document.Load(ThreeEdits);
+    QSet<QByteArray> code{"Edit1", "Edit2", "Edit3"};
+    QByteArray refused;
+    document.NameChanging = [&](const QByteArray &, const QByteArray &from, const QByteArray &to) {
+        if (!to.isEmpty() && to == refused)
+            throw ETolvanUserError(QStringLiteral("Property with the same name already exists!"));
+        code.remove(from);
+        if (!to.isEmpty())
+            code.insert(to);
+    };
+    ASSERT_TRUE(document.Delete({"Edit3", "Edit2"}));
+    ASSERT_TRUE(document.MoveBy({"Edit1"}, 8, 0));
+    ASSERT_TRUE(document.Undo());
+    const QByteArray deleted = document.Text();
+    const int index = document.UndoStack()->index();
+
+    // Edit2 comes back before Edit3 (form order); refused on Edit3, Edit2 is taken back too.
+    refused = "Edit3";
+    EXPECT_THROW(document.Undo(), ETolvanUserError);
+    EXPECT_EQ(document.Text(), deleted);
+    EXPECT_EQ(document.UndoStack()->index(), index);
+    EXPECT_EQ(code, QSet<QByteArray>{"Edit1"});
+    // The stack's own undo keeps the form and the code side together as well.
+    EXPECT_THROW(document.UndoStack()->undo(), ETolvanUserError);
+    EXPECT_EQ(document.Text(), deleted);
+    EXPECT_EQ(code, QSet<QByteArray>{"Edit1"});
+
+    // Once the code side takes them, the same step goes through; redo and undo follow the stack.
+    refused.clear();
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(document.ComponentNames(), (QByteArrayList{"Edit1", "Edit2", "Edit3"}));
+    EXPECT_EQ(code, (QSet<QByteArray>{"Edit1", "Edit2", "Edit3"}));
+    EXPECT_FALSE(document.Undo());
+    refused = "Edit1"; // a redo of the deletion takes nothing in
+    ASSERT_TRUE(document.Redo());
+    EXPECT_EQ(document.Text(), deleted);
+    ASSERT_TRUE(document.Redo());
+    EXPECT_EQ(bounds("Edit1").left(), 18);
+    EXPECT_FALSE(document.Redo());
+    document.SetReadOnly(true);
+    EXPECT_FALSE(document.Undo());
+    EXPECT_EQ(bounds("Edit1").left(), 18);
 }
 
 TEST_F(DesignDocument, FirstChangeHookAndReadOnlyRefuseEdits)

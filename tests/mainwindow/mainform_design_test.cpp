@@ -4,6 +4,8 @@
 // dialogs, the lock of a class another studio holds, and a design the save refuses.
 #include "mainform_fixture.h"
 
+#include "formdesign/rowclicks.h"
+
 #include "classmodel/cacheclass.h"
 #include "classmodel/cachemembers.h"
 #include "formdesign/designdocument.h"
@@ -14,7 +16,10 @@
 #include "formdesign/view/designsurface.h"
 #include "formdesign/propertymodel.h"
 #include "formdesign/view/layoutdialogs.h"
+#include "formdesign/view/menudesigner.h"
+#include "formdesign/view/objectexplorer.h"
 #include "formdesign/view/objectinspectorview.h"
+#include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
 #include "support/recordingnotifier.h"
@@ -22,8 +27,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTest>
@@ -31,6 +39,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QUndoStack>
 
 using namespace mainformtest;
 
@@ -229,6 +239,113 @@ TEST_F(DesignPageTest, LayoutCommandsWorkOnTheSelectionAndUndoRestoresTheText)
     EXPECT_TRUE(explorerWindow.isNull() || !explorerWindow->isVisible());
 }
 
+TEST_F(DesignPageTest, TheMenuDesignerOpensFromTheFormAndFromTheObjectExplorer)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenPersonForm(form), nullptr);
+    DesignWindow w{form};
+    w.showPage("tsDesign");
+
+    // The surface's pop-up, opened with the right button, offers the object explorer (the
+    // offscreen platform sends no context menu event of its own for a click).
+    const QPoint at(200, 150);
+    QTest::mouseClick(w.surface(), Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, w.surface()->mapToGlobal(at));
+    QApplication::sendEvent(w.surface(), &menuEvent);
+    auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->objectName(), "pmDesign");
+    QAction *objectExplorer = popup->findChild<QAction *>(QStringLiteral("actObjectExplorer"));
+    ASSERT_NE(objectExplorer, nullptr);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(objectExplorer).center());
+    auto *explorer = form.findChild<TObjectExplorer *>(QStringLiteral("ObjectExplorer"));
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(explorer->isVisible());
+
+    // A double-click on a menu item there opens the menu's designer with that item chosen, on a
+    // menu the designer of that menu; on an edit nothing opens.
+    const struct
+    {
+        const char *item;
+        const char *chosen; // empty: no menu designer
+    } cases[] = {{"N2: CMenuItem", "N2"}, {"MainMenu1: CMainMenu", ""}, {"Edit1: CEdit", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        if (auto *open = form.findChild<TMenuDesigner *>(QStringLiteral("MenuDesigner"))) {
+            open->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const QList<QTreeWidgetItem *> found = explorer->Tree()->findItems(QString::fromLatin1(c.item), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        DoubleClickRow(explorer->Tree(), explorer->Tree()->indexFromItem(found.first()));
+        auto *designer = form.findChild<TMenuDesigner *>(QStringLiteral("MenuDesigner"));
+        if (!c.chosen) {
+            EXPECT_EQ(designer, nullptr);
+            continue;
+        }
+        ASSERT_NE(designer, nullptr);
+        EXPECT_TRUE(designer->isVisible());
+        EXPECT_EQ(designer->MenuName(), "MainMenu1");
+        EXPECT_EQ(designer->Current(), QByteArray(c.chosen));
+        EXPECT_EQ(designer->Items()->topLevelItemCount(), 2);
+    }
+}
+
+TEST_F(DesignPageTest, TurningTheEditorPageAsksAboutEditsOnTheClassPagesFirst)
+{
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenPersonForm(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+    w.showPage("tsClass");
+    auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
+    ASSERT_NE(description, nullptr);
+    const QString stored = description->toPlainText();
+    QTabBar *tabs = form.EditorPages()->tabBar();
+    const QPoint designTab = tabs->tabRect(form.EditorPages()->indexOf(form.EditorPage("tsDesign"))).center();
+    const QString question = QStringLiteral("Save changes you made?");
+
+    // Cancel keeps the page and the edit; No drops the edit; Yes applies it to the class.
+    const struct
+    {
+        QMessageBox::StandardButton answer;
+        bool leaves;
+        bool applied;
+    } cases[] = {{QMessageBox::Cancel, false, false}, {QMessageBox::No, true, false}, {QMessageBox::Yes, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        w.showPage("tsClass");
+        description->setFocus();
+        QTest::keyClicks(description, " typed");
+        ASSERT_TRUE(form.Explorer().PaneChanged());
+        answer = c.answer;
+        messages.clear();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, designTab);
+        EXPECT_EQ(messages, QStringList{question});
+        EXPECT_EQ(form.DesignPageShown(), c.leaves);
+        EXPECT_EQ(form.Explorer().PaneChanged(), !c.leaves);
+        EXPECT_EQ(cls->Modified, c.applied);
+        EXPECT_EQ(ToUnicode(cls->Description).contains(QStringLiteral(" typed")), c.applied);
+        if (!c.leaves) {
+            EXPECT_TRUE(description->toPlainText().contains(QStringLiteral(" typed")));
+        } else if (!c.applied) {
+            EXPECT_EQ(description->toPlainText(), stored);
+        }
+        if (!c.leaves) {
+            // The edit is still there to be dropped before the next case.
+            answer = QMessageBox::No;
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, designTab);
+        }
+    }
+    // Nothing pending: no question.
+    messages.clear();
+    w.showPage("tsClass");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, designTab);
+    EXPECT_TRUE(form.DesignPageShown());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
 {
     TMConnect second;
@@ -260,6 +377,102 @@ TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
     second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
 }
 
+TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
+{
+    TMConnect second;
+    PointAt(second, server.port());
+    second.SetActive(true);
+    second.Execute("Lock +^oddDEF(\"Demo.PersonForm\"):0");
+    const QString lockMessage = QStringLiteral("Can not edit class \"Demo.PersonForm\" - it is being edited by another user.");
+    const struct
+    {
+        const char *edit;
+        std::function<void(TObjectInspectorView &)> run;
+    } edits[] = {
+        {"a text typed", [](TObjectInspectorView &inspector) {
+             QTreeView *tree = inspector.Tree();
+             tree->setFocus();
+             tree->setCurrentIndex(inspector.Model().IndexOfPath("Text", 1));
+             QTest::keyClick(tree, Qt::Key_F2);
+             auto *editor = tree->findChild<QLineEdit *>(QStringLiteral("PropertyEditor"));
+             ASSERT_NE(editor, nullptr);
+             editor->selectAll();
+             QTest::keyClicks(editor, "Locked");
+             QTest::keyClick(editor, Qt::Key_Return);
+             QCoreApplication::processEvents();
+         }},
+        {"a handler made from Events", [](TObjectInspectorView &inspector) {
+             QTest::mouseClick(inspector.Tabs(), Qt::LeftButton, {}, inspector.Tabs()->tabRect(1).center());
+             const QModelIndex onChange = inspector.Model().IndexOfPath("OnChange", 0);
+             ASSERT_TRUE(onChange.isValid());
+             DoubleClickRow(inspector.Tree(), onChange);
+         }},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.edit);
+        RecordingNotifier notes;
+        messages.clear();
+        TMainForm form(connection, vr);
+        TClassNode *node = OpenPersonForm(form);
+        ASSERT_NE(node, nullptr);
+        DesignWindow w{form};
+        w.showPage("tsDesign");
+        w.designer().Select({"Edit1"});
+        const QByteArray before = w.document().Text();
+        e.run(*form.InspectorView());
+        EXPECT_EQ(notes.messages + messages, QStringList{lockMessage});
+        EXPECT_EQ(w.document().Text(), before);
+        EXPECT_TRUE(w.designer().ReadOnly());
+        EXPECT_EQ(node->Data.Class->GetMethod("Edit1Change"), nullptr);
+        EXPECT_FALSE(node->Data.Class->Modified);
+    }
+    second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
+}
+
+TEST_F(DesignPageTest, AnUndoTheClassRefusesStaysOnTheStackAndChangesNothing)
+{
+    RecordingNotifier notes;
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenPersonForm(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+    w.showPage("tsDesign");
+    // Two components deleted in one step; their properties go with them.
+    w.paletteButton("CEdit")->click();
+    QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
+    ASSERT_NE(cls->GetProperty("Edit2"), nullptr);
+    w.designer().Select({"Edit2", "Button1"});
+    w.surface()->setFocus();
+    QTest::keyClick(w.surface(), Qt::Key_Delete);
+    ASSERT_EQ(w.designer().Component("Edit2"), nullptr);
+    ASSERT_EQ(cls->GetProperty("Edit2"), nullptr);
+    const QByteArray deleted = w.document().Text();
+    const int index = w.document().UndoStack()->index();
+
+    // Meanwhile the class got a property of another type named as the edit: the button (first
+    // on the form) would come back, the edit is refused.
+    ASSERT_EQ(cls->GetProperty("Button1"), nullptr);
+    cls->AddMember(ckProperty, "Edit2");
+    messages.clear();
+    form.UpdateCommands();
+    QTest::keySequence(&form, QKeySequence::Undo);
+    EXPECT_EQ(notes.messages + messages, QStringList{QStringLiteral("Property with the same name already exists!")});
+    EXPECT_EQ(w.document().Text(), deleted);
+    EXPECT_EQ(w.document().UndoStack()->index(), index);
+    EXPECT_EQ(cls->GetProperty("Button1"), nullptr) << "taken back with the refused step";
+
+    // Without it the same step comes back.
+    cls->DeleteProperty("Edit2");
+    QTest::keySequence(&form, QKeySequence::Undo);
+    EXPECT_NE(w.designer().Component("Button1"), nullptr);
+    EXPECT_NE(w.designer().Component("Edit2"), nullptr);
+    ASSERT_NE(cls->GetProperty("Edit2"), nullptr);
+    EXPECT_EQ(cls->GetProperty("Edit2")->Type, "%TMEdit");
+    EXPECT_NE(cls->GetProperty("Button1"), nullptr);
+    EXPECT_EQ(w.document().UndoStack()->index(), index - 1);
+}
+
 TEST_F(DesignPageTest, ASaveRefusedByTheDesignCheckSaysWhichClassAndWhy)
 {
     TMainForm form(connection, vr);
@@ -286,7 +499,11 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     TClassNode *node = OpenPersonForm(form);
     ASSERT_NE(node, nullptr);
     DesignWindow w{form};
+    // A first start shows the palette with the Design page, and only there.
+    EXPECT_TRUE(form.Command(QStringLiteral("miComponentPaletteToolbar"))->isChecked());
+    EXPECT_FALSE(form.PaletteToolbar()->isVisible());
     w.showPage("tsDesign");
+    EXPECT_TRUE(form.PaletteToolbar()->isVisible());
     w.paletteButton("CEdit")->click();
     QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(120, 140));
     ASSERT_NE(form.DesignForm()->ComponentWidget("Edit2"), nullptr);
@@ -301,10 +518,7 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     const QModelIndex onChange = inspector->Model().IndexOfPath("OnChange", 0);
     ASSERT_TRUE(onChange.isValid());
-    inspector->Tree()->scrollTo(onChange);
-    const QPoint at = inspector->Tree()->visualRect(onChange).center();
-    QTest::mouseClick(inspector->Tree()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(inspector->Tree()->viewport(), Qt::LeftButton, {}, at);
+    DoubleClickRow(inspector->Tree(), onChange);
     EXPECT_NE(node->Data.Class->GetMethod("Edit2Change"), nullptr);
     EXPECT_FALSE(form.DesignPageShown());
     ASSERT_NE(form.Explorer().Selected(), nullptr);

@@ -6,10 +6,12 @@
 #include "formdesign/view/objectinspectorview.h"
 
 #include "editors/classexplorer/classexplorer.h"
+#include "platform/forms/formclassregistry.h"
 
 #include <QAction>
 #include <QLayout>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TDesignPageParts::TDesignPageParts(TDesignerHost &host, TClassExplorer &explorer, TInheritance &inheritance,
@@ -79,10 +81,41 @@ TObjectExplorer *TDesignPageParts::ShowObjectExplorer()
     if (!FObjectExplorer) {
         FObjectExplorer = new TObjectExplorer(FHost, FWindow);
         FObjectExplorer->setAttribute(Qt::WA_DeleteOnClose);
+        connect(FObjectExplorer->Tree(), &QTreeWidget::itemActivated, this,
+                [this](QTreeWidgetItem *item) { EditComponent(item->data(0, Qt::UserRole).toByteArray()); });
     }
     FObjectExplorer->show();
     FObjectExplorer->raise();
     return FObjectExplorer;
+}
+
+bool TDesignPageParts::EditComponent(const QByteArray &name)
+{
+    // The nearest menu at or above the component.
+    const TFormClassRegistry &registry = TFormClassRegistry::Instance();
+    const auto isMenu = [&](const TFormObject &o) {
+        return registry.InheritsFrom(o.ClassName, "TMainMenu") || registry.InheritsFrom(o.ClassName, "TPopupMenu");
+    };
+    QByteArray menu;
+    const std::function<bool(const TFormObject &, const QByteArray &)> find = [&](const TFormObject &o,
+                                                                                 const QByteArray &above) {
+        const QByteArray here = isMenu(o) ? o.Name : above;
+        if (o.Name == name) {
+            menu = here;
+            return true;
+        }
+        for (const TFormObject &child : o.Children)
+            if (find(child, here))
+                return true;
+        return false;
+    };
+    if (name.isEmpty() || !find(FHost.Form(), {}) || menu.isEmpty())
+        return false;
+    TMenuDesigner *designer = ShowMenuDesigner(menu);
+    for (QTreeWidgetItemIterator it(designer->Items()); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toByteArray() == name)
+            designer->Items()->setCurrentItem(*it);
+    return true;
 }
 
 void TDesignPageParts::HideEditors()

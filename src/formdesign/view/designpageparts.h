@@ -53,6 +53,10 @@ public:
     // Opens (or raises) the menu designer of a menu component and the object explorer.
     TMenuDesigner *ShowMenuDesigner(const QByteArray &menuName);
     TObjectExplorer *ShowObjectExplorer();
+    // Opens the editor of a component (a double-click on it on the form or in the object
+    // explorer): the menu designer for a main or popup menu, or for one of its items with that
+    // item chosen. False for a component without one.
+    bool EditComponent(const QByteArray &name);
     // Closes the menu designer and the object explorer (leaving the Design page).
     void HideEditors();
 

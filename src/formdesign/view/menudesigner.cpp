@@ -150,6 +150,8 @@ void TMenuDesigner::Apply(const std::function<void()> &change)
 {
     try {
         change();
+    } catch (const EDesignChangeRefused &) {
+        // The user heard why already.
     } catch (const ETolvanUserError &e) {
         QMessageBox::warning(this, windowTitle(), e.message());
     }

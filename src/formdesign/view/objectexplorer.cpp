@@ -84,6 +84,8 @@ void TObjectExplorer::keyPressEvent(QKeyEvent *event)
     try {
         if (!names.isEmpty())
             FHost.DeleteComponents(names);
+    } catch (const EDesignChangeRefused &) {
+        // The user heard why already.
     } catch (const ETolvanUserError &e) {
         QMessageBox::warning(this, windowTitle(), e.message());
     }

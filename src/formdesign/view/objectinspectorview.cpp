@@ -6,6 +6,7 @@
 #include "formdesign/view/componentlist.h"
 
 #include "connection/tolvanerror.h"
+#include "platform/gui/messageboxes.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -164,7 +165,7 @@ TObjectInspectorView::TObjectInspectorView(TDesignerHost &host, TTolvanCodeDesig
 
 void TObjectInspectorView::ShowMessage(const QString &message)
 {
-    QMessageBox::warning(this, QStringLiteral("Object Inspector"), message);
+    ShowMessageDialog(message, QMessageBox::Ok, TMsgDlgType::mtWarning, QStringLiteral("Object Inspector"));
 }
 
 void TObjectInspectorView::ActivateRow(const QModelIndex &index)
