@@ -1,0 +1,20 @@
+#include "formdesign/components/wrappers/mcomponent.h"
+#include "formdesign/components/wrappers/propertywrappers.h"
+
+namespace {
+template <class W> void RegisterClass(const char *name)
+{
+    TWrapperClasses::Register(QString::fromLatin1(name), [](QObject *owner) -> TMComponent * { return new W(owner); });
+}
+} // namespace
+
+void RegisterWrapperClasses()
+{
+    static const bool done = [] {
+        RegisterClass<TMBrush>("TMBrush");
+        RegisterClass<TMPen>("TMPen");
+        RegisterClass<TMSizeConstraints>("TMSizeConstraints");
+        return true;
+    }();
+    (void)done;
+}
