@@ -1,0 +1,168 @@
+#include "platform/graphics/graphic.h"
+
+#include "connection/tolvanerror.h"
+#include "platform/graphics/metafileplayer.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QtEndian>
+
+namespace {
+
+QString ErrorText(const QByteArray &className)
+{
+    if (className == "TBitmap")
+        return QStringLiteral("Bitmap image is not valid");
+    if (className == "TIcon")
+        return QStringLiteral("Icon image is not valid");
+    if (className == "TJPEGImage")
+        return QStringLiteral("JPEG image is not valid");
+    if (className == "TGIFImage")
+        return QStringLiteral("GIF image is not valid");
+    return QStringLiteral("Invalid metafile");
+}
+
+QByteArray WriteImage(const QImage &image, const char *format)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return out;
+}
+
+} // namespace
+
+bool TGraphic::SizeAllowed(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide && width * height <= MaxPixels;
+}
+
+QImage TGraphic::ReadImage(const QByteArray &data, const char *format)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    if (!reader.canRead())
+        return {};
+    const QSize size = reader.size();
+    if (!size.isValid() || !SizeAllowed(size.width(), size.height()))
+        return {};
+    QImage image;
+    if (!reader.read(&image) || !SizeAllowed(image.width(), image.height()))
+        return {};
+    return image;
+}
+
+void TGraphic::LoadFromStream(const QByteArray &data)
+{
+    QImage image = Decode(data);
+    if (image.isNull())
+        throw ETolvanUserError(ErrorText(ClassName()));
+    FImage = std::move(image);
+    FData = data;
+}
+
+QByteArray TGraphic::SaveToStream() const { return FData; }
+
+void TGraphic::Draw(QPainter &painter, int x, int y) const
+{
+    if (!FImage.isNull())
+        painter.drawImage(x, y, FImage);
+}
+
+QImage TBitmap::Decode(const QByteArray &data) const { return ReadImage(data, "bmp"); }
+
+QByteArray TBitmap::SaveToStream() const
+{
+    if (!FData.isEmpty() || FImage.isNull())
+        return FData;
+    return WriteImage(FImage, "bmp");
+}
+
+void TBitmap::Assign(const QImage &image)
+{
+    FImage = image;
+    FData.clear();
+}
+
+QImage TIcon::Decode(const QByteArray &data) const { return ReadImage(data, "ico"); }
+QImage TJPEGImage::Decode(const QByteArray &data) const { return ReadImage(data, "jpeg"); }
+QImage TGIFImage::Decode(const QByteArray &data) const { return ReadImage(data, "gif"); }
+
+QImage TMetafile::Decode(const QByteArray &data) const
+{
+    try {
+        return TMetafilePlayer::Play(data);
+    } catch (const EMetafileError &) {
+        return {};
+    }
+}
+
+std::unique_ptr<TGraphic> CreateGraphic(const QByteArray &className)
+{
+    if (className == "TBitmap")
+        return std::make_unique<TBitmap>();
+    if (className == "TIcon")
+        return std::make_unique<TIcon>();
+    if (className == "TJPEGImage")
+        return std::make_unique<TJPEGImage>();
+    if (className == "TGIFImage")
+        return std::make_unique<TGIFImage>();
+    if (className == "TMetafile")
+        return std::make_unique<TMetafile>();
+    return nullptr;
+}
+
+bool IsGraphicClass(const QByteArray &className) { return CreateGraphic(className) != nullptr; }
+
+QByteArray GraphicToBitmapStream(const TGraphic &graphic)
+{
+    if (graphic.Empty())
+        return {};
+    const QByteArray cls = graphic.ClassName();
+    if (cls == "TBitmap" || cls == "TIcon")
+        return graphic.SaveToStream();
+    // A new bitmap's canvas is white; the picture is drawn onto it at its origin.
+    QImage canvas(graphic.Width(), graphic.Height(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        graphic.Draw(painter, 0, 0);
+    }
+    TBitmap bitmap;
+    bitmap.Assign(canvas);
+    return bitmap.SaveToStream();
+}
+
+TPictureData ReadPictureData(const QByteArray &bytes, bool withClassName)
+{
+    TPictureData result;
+    qsizetype at = 0;
+    if (withClassName) {
+        if (bytes.isEmpty())
+            return result;
+        const int length = uchar(bytes[0]);
+        if (bytes.size() < 1 + length)
+            return result;
+        result.ClassName = bytes.mid(1, length);
+        at = 1 + length;
+    } else {
+        result.ClassName = "TBitmap";
+    }
+    if (bytes.size() < at + 4)
+        return result;
+    result.Size = qFromLittleEndian<qint32>(bytes.constData() + at);
+    at += 4;
+    result.Valid = true;
+    const qint64 available = bytes.size() - at;
+    result.Truncated = result.Size > available;
+    if (result.Size > 0)
+        result.Data = bytes.mid(at, std::min(result.Size, available));
+    return result;
+}
