@@ -3,7 +3,9 @@
 #include "formdesign/components/wrappers/mcomponent.h"
 #include "formdesign/components/wrappers/propertywrappers.h"
 
-#include <QCoreApplication>
+#include "formdesign/components/wrappers/canvaswrapper.h"
+
+#include <QGuiApplication>
 
 #include <memory>
 #include <vector>
@@ -11,6 +13,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool setUp = [] {
+        // Text measuring and drawing need a GUI application; it draws offscreen.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "fuzz_wrappercalls";
+        static char *argv[] = {name, nullptr};
+        new QGuiApplication(argc, argv);
         RegisterWrapperClasses();
         TMComponent::SetMessageBox([](const QString &) {});
         return true;
@@ -29,9 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &c : classes)
         wrappers.emplace_back(TWrapperClasses::Create(c));
     wrappers.emplace_back(new TMFont);
+    // Canvases draw on a small image of their own.
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
     int sends = 0;
     for (auto &w : wrappers) {
         w->SetOref("1@Fuzz");
+        if (auto *canvas = qobject_cast<TMCanvas *>(w.get()))
+            canvas->Canvas()->SetImage(&image);
         w->OnEvent = [&sends](int, const QString &, QByteArray &a) {
             ++sends;
             a = a.left(64);

@@ -1,4 +1,5 @@
 #include "formdesign/components/wrappers/mcomponent.h"
+#include "formdesign/components/wrappers/canvaswrapper.h"
 #include "formdesign/components/wrappers/propertywrappers.h"
 
 namespace {
@@ -14,6 +15,7 @@ void RegisterWrapperClasses()
         RegisterClass<TMBrush>("TMBrush");
         RegisterClass<TMPen>("TMPen");
         RegisterClass<TMSizeConstraints>("TMSizeConstraints");
+        RegisterClass<TMCanvas>("TMCanvas");
         return true;
     }();
     (void)done;
