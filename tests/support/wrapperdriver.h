@@ -7,6 +7,8 @@
 // work).
 
 #include "connection/cachelist.h"
+#include "connection/mconnect.h"
+#include "support/wireclient.h"
 #include "formdesign/components/wrappers/mcomponent.h"
 
 #include <QByteArray>
@@ -43,12 +45,21 @@ public:
     TWrapperDriver(const TWrapperDriver &) = delete;
     TWrapperDriver &operator=(const TWrapperDriver &) = delete;
 
-    // Gives the wrapper its server reference, connection and project, and this driver as sink.
-    void Drive(TMComponent *wrapper, const QByteArray &oref, TMConnect *connection = nullptr,
-               const QString &project = {})
+    // Logs Connection on to a development server; false when the logon failed.
+    bool LogOn(quint16 port)
+    {
+        PointAt(Connection, port);
+        Connection.Authorization() = {true, "dev", "pw", "Developer"};
+        Connection.SetActive(true);
+        return Connection.Active();
+    }
+
+    // Gives the wrapper its server reference, connection (Connection when logged on) and project,
+    // and this driver as sink.
+    void Drive(TMComponent *wrapper, const QByteArray &oref, const QString &project = {})
     {
         wrapper->SetOref(oref);
-        wrapper->SetConnection(connection);
+        wrapper->SetConnection(Connection.Active() ? &Connection : nullptr);
         wrapper->SetProjectName(project);
         wrapper->OnEvent = [this](int sender, const QString &name, QByteArray &args) {
             TRecordedEvent e{sender, name, Decode(args)};
@@ -90,6 +101,7 @@ public:
         return out;
     }
 
+    TMConnect Connection;
     QList<TRecordedEvent> Events;
     QStringList Messages;
     TAnswer Answer;

@@ -3,6 +3,8 @@
 #include "connection/connecterror.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QVariant>
 
 #include <map>
@@ -361,4 +363,50 @@ TMComponent *TWrapperClasses::Create(const QString &className, QObject *owner)
     if (wrapper)
         wrapper->AfterConstruction();
     return wrapper;
+}
+
+namespace {
+QString &AppFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void SetApplicationFolder(const QString &folder)
+{
+    AppFolder() = folder;
+}
+
+QString ApplicationFolder()
+{
+    return AppFolder();
+}
+
+QString ConfinedFileName(const QByteArray &name)
+{
+    const QString text = QString::fromLocal8Bit(name);
+    const auto refuse = [&] {
+        return EWrapperError(QStringLiteral("EInOutError"),
+                             QStringLiteral("File name outside the application folder: %1").arg(text));
+    };
+    const QString root = QFileInfo(AppFolder()).canonicalFilePath();
+    if (AppFolder().isEmpty() || root.isEmpty() || text.isEmpty() || text.contains(QChar(0)))
+        throw refuse();
+    // Relative names only, with no step up and no drive or root of another system's form.
+    if (QDir::isAbsolutePath(text) || text.startsWith('\\') || (text.size() > 1 && text[1] == ':'))
+        throw refuse();
+    const QStringList parts = QString(text).replace('\\', '/').split('/', Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.contains(QStringLiteral("..")))
+        throw refuse();
+    const QString path = root + '/' + parts.join('/');
+    // Links: what the path, or the folder it would be made in, really is must stay inside.
+    const QFileInfo info(path);
+    const QString real = info.exists() || info.isSymLink() ? info.canonicalFilePath()
+                                                           : QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (real.isEmpty() || !(real == root || real.startsWith(root + '/')))
+        throw refuse();
+    if (info.isSymLink() && !info.exists())
+        throw refuse(); // a dangling link would be written through
+    return path;
 }

@@ -212,6 +212,13 @@ private:
     TCacheList FList;
 };
 
+// The one folder whose files "LoadFromFile" and "SaveToFile" may reach; the driver names it. A
+// name from the server must be relative and stay inside it, links included; anything else
+// raises "File name outside the application folder: %s". Empty (the start): no file is reached.
+void SetApplicationFolder(const QString &folder);
+QString ApplicationFolder();
+QString ConfinedFileName(const QByteArray &name);
+
 // Finds wrapper classes by name, as stored forms and drivers name them.
 class TWrapperClasses
 {

@@ -1,6 +1,7 @@
 #include "formdesign/components/wrappers/mcomponent.h"
 #include "formdesign/components/wrappers/canvaswrapper.h"
 #include "formdesign/components/wrappers/propertywrappers.h"
+#include "formdesign/components/wrappers/stringlistwrappers.h"
 
 namespace {
 template <class W> void RegisterClass(const char *name)
@@ -16,6 +17,7 @@ void RegisterWrapperClasses()
         RegisterClass<TMPen>("TMPen");
         RegisterClass<TMSizeConstraints>("TMSizeConstraints");
         RegisterClass<TMCanvas>("TMCanvas");
+        RegisterClass<TMStringList>("TMStringList");
         return true;
     }();
     (void)done;
