@@ -1,0 +1,22 @@
+#include "formdesign/components/wrappers/widgets/registration.h"
+
+#include "formdesign/components/wrappers/widgets/menuwrappers.h"
+
+namespace {
+template <class W> void RegisterClass(const char *name)
+{
+    TWrapperClasses::Register(QString::fromLatin1(name), [](QObject *owner) -> TMComponent * { return new W(owner); });
+}
+} // namespace
+
+void RegisterWidgetWrapperClasses()
+{
+    RegisterWrapperClasses();
+    static const bool done = [] {
+        RegisterClass<TMMenuItem>("TMMenuItem");
+        RegisterClass<TMPopupMenu>("TMPopupMenu");
+        RegisterClass<TMMainMenu>("TMMainMenu");
+        return true;
+    }();
+    (void)done;
+}
