@@ -36,7 +36,7 @@ public:
     int TabOrder = -1;
     int HelpContext = 0;
     int BevelInner = 0;
-    int BevelOuter = 1;
+    int BevelOuter = 2; // bvRaised
     int BevelWidth = 1;
     int BorderWidth = 0;
     // The last key that reached the control after its handlers (a key press of character 0 is

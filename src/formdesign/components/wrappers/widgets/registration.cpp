@@ -1,5 +1,6 @@
 #include "formdesign/components/wrappers/widgets/registration.h"
 
+#include "formdesign/components/wrappers/widgets/glwrappers.h"
 #include "formdesign/components/wrappers/widgets/menuwrappers.h"
 
 namespace {
@@ -16,6 +17,11 @@ void RegisterWidgetWrapperClasses()
         RegisterClass<TMMenuItem>("TMMenuItem");
         RegisterClass<TMPopupMenu>("TMPopupMenu");
         RegisterClass<TMMainMenu>("TMMainMenu");
+        RegisterClass<TMGLPanel>("TMGLPanel");
+        RegisterClass<TMGL>("TMGL");
+        // The palette classes on top of them, for stored forms; they are not on the palette.
+        RegisterClass<CGLPanel>("CGLPanel");
+        RegisterClass<CGL>("CGL");
         return true;
     }();
     (void)done;
