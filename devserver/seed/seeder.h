@@ -21,7 +21,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 7;
+    static constexpr int Version = 8;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);

@@ -1,5 +1,6 @@
 #include "formdesign/components/wrappers/mcomponent.h"
 #include "formdesign/components/wrappers/canvaswrapper.h"
+#include "formdesign/components/wrappers/picturewrappers.h"
 #include "formdesign/components/wrappers/propertywrappers.h"
 #include "formdesign/components/wrappers/stringlistwrappers.h"
 
@@ -18,6 +19,9 @@ void RegisterWrapperClasses()
         RegisterClass<TMSizeConstraints>("TMSizeConstraints");
         RegisterClass<TMCanvas>("TMCanvas");
         RegisterClass<TMStringList>("TMStringList");
+        RegisterClass<TMGraphic>("TMGraphic");
+        RegisterClass<TMBitmap>("TMBitmap");
+        RegisterClass<TMIcon>("TMIcon");
         return true;
     }();
     (void)done;
