@@ -249,7 +249,7 @@ void TMComponent::ReportException(const QString &methodName, const QString &exce
 {
     const int answer = FindEventHandler()(this, QStringLiteral("OnException"));
     if (answer == -1 || !OnEvent) {
-        MessageBoxHandler()(QStringLiteral("MethodName: %1 ExceptionMessage: %2").arg(methodName, message));
+        ShowMessage(QStringLiteral("MethodName: %1 ExceptionMessage: %2").arg(methodName, message));
         return;
     }
     QByteArray args;
@@ -277,6 +277,11 @@ void TMComponent::SetFindComponentEvent(TFindComponentEvent handler)
 void TMComponent::SetMessageBox(TMessageBox handler)
 {
     MessageBoxHandler() = handler ? std::move(handler) : [](const QString &text) { qWarning().noquote() << text; };
+}
+
+void TMComponent::ShowMessage(const QString &text)
+{
+    MessageBoxHandler()(text);
 }
 
 void TMComponent::SetWrappedObject(QObject *object)

@@ -147,6 +147,8 @@ public:
     // The data module's question and the message box; tests and the form player set them.
     static void SetFindComponentEvent(TFindComponentEvent handler);
     static void SetMessageBox(TMessageBox handler);
+    // Shows a plain message box through the handler set.
+    static void ShowMessage(const QString &text);
 
 protected:
     void SetWrappedObject(QObject *object);

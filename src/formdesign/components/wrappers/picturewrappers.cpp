@@ -313,17 +313,23 @@ QByteArray TMBitmap::BitmapOfPictureData(const QByteArray &data)
     return GraphicToBitmapStream(*graphic);
 }
 
-void TMBitmap::SetStreamData(const QByteArray &reference)
+QByteArray TMOwnPicture::ReadStreamObject(const QByteArray &reference)
 {
     FStreamData = reference;
     TMConnect *server = ServerOrOwners();
     if (!server || !FPicture)
-        return;
+        return {};
     QBuffer stream;
     server->ReadObjectStream(reference, stream);
-    if (stream.data().isEmpty())
+    return stream.data();
+}
+
+void TMBitmap::SetStreamData(const QByteArray &reference)
+{
+    const QByteArray data = ReadStreamObject(reference);
+    if (data.isEmpty())
         return;
-    const QByteArray bitmap = BitmapOfPictureData(stream.data());
+    const QByteArray bitmap = BitmapOfPictureData(data);
     if (!bitmap.isEmpty())
         FPicture->Load(bitmap);
 }
@@ -413,12 +419,7 @@ void TMIcon::CallReleaseHandle(QByteArray &, QByteArray &result)
 
 void TMIcon::SetStreamData(const QByteArray &reference)
 {
-    FStreamData = reference;
-    TMConnect *server = ServerOrOwners();
-    if (!server || !FPicture)
-        return;
-    QBuffer stream;
-    server->ReadObjectStream(reference, stream);
-    if (!stream.data().isEmpty())
-        FPicture->Load(stream.data());
+    const QByteArray data = ReadStreamObject(reference);
+    if (!data.isEmpty())
+        FPicture->Load(data);
 }

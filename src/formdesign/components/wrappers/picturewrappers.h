@@ -107,6 +107,8 @@ public:
     virtual void SetStreamData(const QByteArray &reference) = 0;
 
 protected:
+    // Keeps the reference and reads that server stream object; empty without a connection.
+    QByteArray ReadStreamObject(const QByteArray &reference);
     QByteArray FStreamData;
 
 private:

@@ -1,5 +1,6 @@
 #include "formdesign/components/wrappers/mcomponent.h"
 #include "formdesign/components/wrappers/canvaswrapper.h"
+#include "formdesign/components/wrappers/imagelistwrapper.h"
 #include "formdesign/components/wrappers/picturewrappers.h"
 #include "formdesign/components/wrappers/propertywrappers.h"
 #include "formdesign/components/wrappers/stringlistwrappers.h"
@@ -22,6 +23,7 @@ void RegisterWrapperClasses()
         RegisterClass<TMGraphic>("TMGraphic");
         RegisterClass<TMBitmap>("TMBitmap");
         RegisterClass<TMIcon>("TMIcon");
+        RegisterClass<TMImageList>("TMImageList");
         return true;
     }();
     (void)done;
