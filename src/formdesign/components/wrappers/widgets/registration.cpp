@@ -1,5 +1,6 @@
 #include "formdesign/components/wrappers/widgets/registration.h"
 
+#include "formdesign/components/wrappers/widgets/dateedit.h"
 #include "formdesign/components/wrappers/widgets/glwrappers.h"
 #include "formdesign/components/wrappers/widgets/menuwrappers.h"
 
@@ -17,6 +18,7 @@ void RegisterWidgetWrapperClasses()
         RegisterClass<TMMenuItem>("TMMenuItem");
         RegisterClass<TMPopupMenu>("TMPopupMenu");
         RegisterClass<TMMainMenu>("TMMainMenu");
+        RegisterClass<TMDateEdit>("TMDateEdit");
         RegisterClass<TMGLPanel>("TMGLPanel");
         RegisterClass<TMGL>("TMGL");
         // The palette classes on top of them, for stored forms; they are not on the palette.
