@@ -1,9 +1,11 @@
 // The panel and font dialog wrappers and the palette classes on top of them.
 #include "formdesign/components/wrappers/widgets/glwrappers.h"
 #include "formdesign/components/wrappers/widgets/registration.h"
+#include "platform/forms/formtext.h"
 #include "support/wrapperdriver.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 
@@ -93,6 +95,50 @@ TEST(FontDialogWrapper, ExecuteApplyAndCancel)
 
     QTimer::singleShot(0, [&] { gl.Dialog()->Shown()->accept(); });
     EXPECT_EQ(driver.Call(&gl, "Execute"), "True");
+}
+
+} // namespace
+
+namespace {
+
+// A stored form holding a CGLPanel with bevels and a CGL, as the designer meets it: the classes
+// are created by name with no sink, take the stored values, forward nothing, and the form text
+// writes back as it was read.
+TEST(PanelWrapper, StoredFormWithPaletteClasses)
+{
+    QFile file(QStringLiteral(KESTRIN_FIXTURES "/forms/GLPanel.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const TFormObject form = TFormText::Read(text);
+    EXPECT_EQ(TFormText::Write(form), text);
+
+    RegisterWidgetWrapperClasses();
+    QWidget formWidget;
+    formWidget.resize(320, 200);
+    const QMap<QByteArray, int> bevels = {{"bvNone", 0}, {"bvLowered", 1}, {"bvRaised", 2}, {"bvSpace", 3}};
+    QList<TMComponent *> created;
+    for (const TFormObject &child : form.Children) {
+        TMComponent *w = TWrapperClasses::Create(QString::fromLatin1(child.ClassName), &formWidget);
+        ASSERT_NE(w, nullptr) << child.ClassName.constData();
+        w->setParent(&formWidget);
+        created << w;
+        for (const TFormProperty &p : child.Properties) {
+            const QVariant value = p.Value.IsString() ? QVariant(QString::fromLatin1(p.Value.StringBytes()))
+                                   : bevels.contains(p.Value.Scalar()) ? QVariant(bevels[p.Value.Scalar()])
+                                                                       : QVariant(p.Value.Scalar().toInt());
+            EXPECT_TRUE(w->setProperty(p.Name.constData(), value)) << p.Name.constData();
+        }
+    }
+    auto *panel = qobject_cast<CGLPanel *>(created.value(0));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->OnEvent) << "no sink in the designer";
+    EXPECT_EQ(panel->Control()->geometry(), QRect(8, 8, 120, 60));
+    EXPECT_EQ(panel->property("ControlClass").toString(), "User.TotalsPanel");
+    const QImage image = Render(panel->Panel());
+    // The lowered inner bevel starts inside the raised outer one and the border width.
+    EXPECT_EQ(image.pixel(4, 4), TPanelObject::Shadow().rgb());
+    EXPECT_EQ(image.pixel(115, 55), TPanelObject::Highlight().rgb());
+    EXPECT_EQ(qobject_cast<CGL *>(created.value(1))->MaxFontSize(), 24);
 }
 
 } // namespace
