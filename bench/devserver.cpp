@@ -295,37 +295,65 @@ void EvaluateLatencyIdle(benchmark::State &state)
     state.counters["median_us"] = medianLatencyUs["idle"];
 }
 
-void EvaluateLatencyWhileScanning(benchmark::State &state)
+// Runs `request` over and over on a client of its own (after `setup` there) while the median
+// latency of another client's evaluations is measured, stored under `name`.
+void EvaluateLatencyWhileBusy(benchmark::State &state, const char *name, const QList<QByteArray> &setup,
+                              const QByteArray &request)
 {
-    auto scanner = loggedOn();
-    const QByteArray fill = "k ^S f i=1:1:" + QByteArray::number(ScannedNodes) + " s ^S(i)=i";
-    if (scanner->call("x", {fill}).value_or("") != QByteArray("<OK>\0", 5))
-        std::abort();
-    const QByteArray scan = "s k=\"\",n=0 f  s k=$o(^S(k)) q:k=\"\"  s n=n+1";
+    auto busy = loggedOn();
+    for (const QByteArray &code : setup)
+        if (busy->call("x", {code}).value_or("") != QByteArray("<OK>\0", 5)) {
+            std::fprintf(stderr, "set-up failed: %s\n", code.constData());
+            std::abort();
+        }
     std::atomic_bool stop = false;
-    std::atomic_int scans = 0;
-    std::atomic<double> scanMs = 0;
-    std::thread scanning([&] {
+    std::atomic_int runs = 0;
+    std::atomic<double> runMs = 0;
+    std::thread running([&] {
         while (!stop) {
             const auto start = std::chrono::steady_clock::now();
-            const QByteArray reply = scanner->call("x", {scan}).value_or("");
+            const QByteArray reply = busy->call("x", {request}).value_or("");
             if (reply != QByteArray("<OK>\0", 5)) {
-                std::fprintf(stderr, "scan failed: %s\n", reply.constData());
+                std::fprintf(stderr, "%s failed: %s\n", name, reply.constData());
                 std::abort();
             }
-            scanMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            ++scans;
+            runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ++runs;
         }
     });
     auto client = loggedOn();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the scan is under way
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the other request is under way
     for (auto _ : state)
-        medianLatencyUs["scanning"] = medianEvaluateUs(*client);
+        medianLatencyUs[name] = medianEvaluateUs(*client);
     stop = true;
-    scanning.join();
-    state.counters["median_us"] = medianLatencyUs["scanning"];
-    state.counters["scans"] = double(scans.load());
-    state.counters["scan_ms"] = scanMs.load();
+    running.join();
+    state.counters["median_us"] = medianLatencyUs[name];
+    state.counters["runs"] = double(runs.load());
+    state.counters["run_ms"] = runMs.load();
+}
+
+void EvaluateLatencyWhileScanning(benchmark::State &state)
+{
+    EvaluateLatencyWhileBusy(state, "scanning",
+                             {"k ^S f i=1:1:" + QByteArray::number(ScannedNodes) + " s ^S(i)=i"},
+                             "s k=\"\",n=0 f  s k=$o(^S(k)) q:k=\"\"  s n=n+1");
+}
+
+// The same with an SQL query over ScannedNodes rows of a persistent class (a scan of its data,
+// a condition per row and a sort), run through a result set as the studio runs class queries.
+void EvaluateLatencyWhileQuerying(benchmark::State &state)
+{
+    const QList<QByteArray> setup = {
+        "s c=##class(%Dictionary.ClassDefinition).%New(\"Bench.Row\") s c.Super=\"%Persistent\""
+        " s p=##class(%Dictionary.PropertyDefinition).%New() s p.Name=\"Val\" s p.Type=\"%Integer\""
+        " d c.Properties.Insert(p) s q=##class(%Dictionary.QueryDefinition).%New() s q.Name=\"Big\""
+        " s q.Type=\"%SQLQuery\" s q.SqlQuery=\"SELECT ID,Val FROM Bench.Row WHERE Val > 0 ORDER BY Val DESC\""
+        " d c.Queries.Insert(q) d c.%Save() d CompileList^%apiOBJ(\"Bench.Row\",\"ck\",.r) k c,p,q",
+        "k ^Bench.RowD f i=1:1:" + QByteArray::number(ScannedNodes) + " s ^Bench.RowD(i)=$lb(\"\",i)",
+    };
+    EvaluateLatencyWhileBusy(state, "querying", setup,
+                             "s rs=##class(%ResultSet).%New(\"Bench.Row:Big\") d rs.Execute() s n=0"
+                             " f  q:'rs.Next()  s n=n+1");
 }
 
 BENCHMARK(DevserverEvaluate)->UseRealTime();
@@ -338,6 +366,7 @@ BENCHMARK(DevserverInterpret)->UseRealTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(PingPongInterpret)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EvaluateLatencyIdle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(EvaluateLatencyWhileScanning)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EvaluateLatencyWhileQuerying)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -350,9 +379,17 @@ int main(int argc, char **argv)
     std::printf("\nDevelopment server time over bare loopback ping-pong of the same bytes:\n");
     for (const char *name : {"Evaluate", "SetPerRequest", "SetBulk", "Interpret"})
         reporter.printRatio(name, std::string("Devserver") + name, std::string("PingPong") + name);
-    if (medianLatencyUs.count("idle") && medianLatencyUs.count("scanning") && medianLatencyUs["idle"] > 0)
-        std::printf("Median latency of an evaluation while another client scans %d nodes, over idle: %.2f\n",
-                    ScannedNodes, medianLatencyUs["scanning"] / medianLatencyUs["idle"]);
+    const struct
+    {
+        const char *name;
+        const char *what;
+    } busyCases[] = {{"scanning", "walks %d nodes with $ORDER"}, {"querying", "runs an SQL query over %d rows"}};
+    for (const auto &b : busyCases)
+        if (medianLatencyUs.count("idle") && medianLatencyUs.count(b.name) && medianLatencyUs["idle"] > 0) {
+            std::printf("Median latency of an evaluation while another client ");
+            std::printf(b.what, ScannedNodes);
+            std::printf(", over idle: %.2f (goal 5)\n", medianLatencyUs[b.name] / medianLatencyUs["idle"]);
+        }
     benchmark::Shutdown();
     return 0;
 }

@@ -43,21 +43,9 @@ void FillProject(TTolvanProject &p)
     p.MainForm = "Bench.Class0";
 }
 
-// Counts the requests of one connection while it lives.
-struct RequestCounter
-{
-    explicit RequestCounter(TMConnect &c) : connection(c)
-    {
-        connection.OnRequestStarted = [this] { ++count; };
-    }
-    ~RequestCounter() { connection.OnRequestStarted = nullptr; }
-    TMConnect &connection;
-    qint64 count = 0;
-};
-
 void BM_OpenProject(benchmark::State &state)
 {
-    RequestCounter counter(*ConnectionFor(state));
+    roundtrip::RequestCounter counter(*ConnectionFor(state));
     for (auto _ : state) {
         TTolvanProject p(ConnectionFor(state), ProjectName, true);
         p.Open();
@@ -77,7 +65,7 @@ void BM_SaveProject(benchmark::State &state)
         state.PauseTiming();
         TTolvanProject p(ConnectionFor(state), ProjectName, true);
         FillProject(p);
-        RequestCounter counter(*ConnectionFor(state));
+        roundtrip::RequestCounter counter(*ConnectionFor(state));
         state.ResumeTiming();
         p.Save();
         requests += counter.count;

@@ -83,10 +83,24 @@ inline void CountRequests(benchmark::State &state, qint64 requests)
         benchmark::Counter(double(requests), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Counts the requests of one connection while it lives.
+struct RequestCounter
+{
+    explicit RequestCounter(TMConnect &c) : connection(c)
+    {
+        connection.OnRequestStarted = [this] { ++count; };
+    }
+    ~RequestCounter() { connection.OnRequestStarted = nullptr; }
+    TMConnect &connection;
+    qint64 count = 0;
+};
+
 // The main of a round-trip benchmark: starts the session, lets prepare store what the operations
-// read (on the direct connection), runs the benchmarks and prints the report of the operations.
+// read (on the direct connection), runs the benchmarks and prints the report of the operations,
+// then what `more` reports of the same run.
 inline int Main(int argc, char **argv, const std::function<void(TMConnect &)> &prepare,
-                std::initializer_list<Operation> operations)
+                std::initializer_list<Operation> operations,
+                const std::function<void(const testsupport::RatioReporter &)> &more = {})
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -98,6 +112,8 @@ inline int Main(int argc, char **argv, const std::function<void(TMConnect &)> &p
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintReport(reporter, operations);
+    if (more)
+        more(reporter);
     s.Stop();
     session = nullptr;
     return 0;

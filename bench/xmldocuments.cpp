@@ -25,41 +25,70 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <cerrno>
 #include <memory>
 #include <new>
 
-// ---- Heap accounting: the bytes in use and their peak, for the memory figure of the read.
+// ---- Heap accounting: the bytes in use and their peak, for the memory figure of the read. Every
+// allocation of the process counts (Qt's texts come from malloc, not from operator new), so the
+// C allocator itself is wrapped.
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void __libc_free(void *);
+}
 
 namespace {
 std::atomic<long long> heapInUse{0};
 std::atomic<long long> heapPeak{0};
 
-void *Counted(size_t size)
+void *Counted(void *p)
 {
-    void *p = std::malloc(size ? size : 1);
     if (!p)
-        throw std::bad_alloc();
+        return p;
     const long long now = heapInUse += (long long)malloc_usable_size(p);
     long long peak = heapPeak.load();
     while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {}
     return p;
 }
 
-void Uncounted(void *p) noexcept
+void Uncount(void *p) noexcept
 {
-    if (!p)
-        return;
-    heapInUse -= (long long)malloc_usable_size(p);
-    std::free(p);
+    if (p)
+        heapInUse -= (long long)malloc_usable_size(p);
 }
 } // namespace
 
-void *operator new(size_t size) { return Counted(size); }
-void *operator new[](size_t size) { return Counted(size); }
-void operator delete(void *p) noexcept { Uncounted(p); }
-void operator delete[](void *p) noexcept { Uncounted(p); }
-void operator delete(void *p, size_t) noexcept { Uncounted(p); }
-void operator delete[](void *p, size_t) noexcept { Uncounted(p); }
+extern "C" {
+void *malloc(size_t size) noexcept { return Counted(__libc_malloc(size)); }
+void *calloc(size_t n, size_t size) noexcept { return Counted(__libc_calloc(n, size)); }
+void free(void *p) noexcept
+{
+    Uncount(p);
+    __libc_free(p);
+}
+void *realloc(void *p, size_t size) noexcept
+{
+    Uncount(p);
+    void *q = __libc_realloc(p, size);
+    if (!q && size && p)
+        Counted(p); // the old block stays
+    return Counted(q);
+}
+void *memalign(size_t alignment, size_t size) noexcept { return Counted(__libc_memalign(alignment, size)); }
+void *aligned_alloc(size_t alignment, size_t size) noexcept { return Counted(__libc_memalign(alignment, size)); }
+int posix_memalign(void **out, size_t alignment, size_t size) noexcept
+{
+    void *p = Counted(__libc_memalign(alignment, size));
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
 
 namespace {
 

@@ -149,6 +149,10 @@ void Interpreter::assign(const Expr &t, const Value &v)
         return;
     }
     case ExprKind::Function: {
+        if (t.text == "PROPERTY") {
+            setProperty(objectOf(eval(*t.args[0])), eval(*t.args[1]).text, v);
+            return;
+        }
         const QByteArray updated = functionPieceSet(t, v);
         set(resolve(*t.args[0]), Value(updated));
         return;

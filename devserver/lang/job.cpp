@@ -91,6 +91,9 @@ public:
             }
         } catch (const ObjectScriptError &) {
             throw;
+        } catch (const steps::WholeWriteInterrupted &) {
+            // The transaction scope has rolled the slice back.
+            throw ObjectScriptError("<INTERRUPT>");
         } catch (const StoreError &) {
             throw ObjectScriptError("<DATABASE>");
         } catch (const std::bad_alloc &) {
@@ -121,6 +124,15 @@ public:
     }
 
     std::chrono::steady_clock::time_point sliceStart;
+
+    void stepInWholeWrite() override
+    {
+        try {
+            interpreter.pollInterrupt();
+        } catch (const ObjectScriptError &) {
+            throw steps::WholeWriteInterrupted{};
+        }
+    }
 
     void step(bool mayYield) override
     {

@@ -215,6 +215,8 @@ const std::vector<SpecialDef> &LanguageTables::specials()
         {"SYSTEM", nullptr, [](In &in) -> V { in.raise("<SYNTAX>"); }, nullptr}, // only as $SYSTEM.Class
         {"TEST", "T", [](In &in) { return V::boolean(in.FTest); },
          [](In &in, const Value &v) { in.FTest = v.isTrue(); }},
+        // Code run here belongs to no object: interpreted method code is only checked, not run.
+        {"THIS", nullptr, [](In &in) -> V { in.raise("<NO CURRENT OBJECT>"); }, nullptr},
         {"USERNAME", nullptr, [](In &) { return V("_SYSTEM"); }, nullptr},
         {"X", nullptr, [](In &in) { return V::integer(in.FX); },
          [](In &in, const Value &v) { in.FX = int(v.toInt()); }},

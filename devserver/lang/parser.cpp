@@ -301,23 +301,37 @@ public:
         return postfix(std::move(e));
     }
 
+    // The current object ($THIS, ##this).
+    ExprP thisObject()
+    {
+        auto e = make(ExprKind::Special, "THIS");
+        e->special = findSpecial("THIS");
+        return e;
+    }
+
+    // One ".Name" or ".Name(...)" after e.
+    ExprP postfixOnce(ExprP e)
+    {
+        ++pos;
+        auto m = make(ExprKind::Member);
+        if (accept('#'))
+            m->text = "#";
+        m->text2 = readName();
+        m->a = std::move(e);
+        if (peek() == '(') {
+            m->call = true;
+            arguments(m->args, true);
+        }
+        return m;
+    }
+
     ExprP postfix(ExprP e)
     {
         while (peek() == '.' && (isAlpha(peek(1)) || peek(1) == '%' || peek(1) == '#')
                && (e->kind == ExprKind::Local || e->kind == ExprKind::Member || e->kind == ExprKind::ClassMethod
                    || e->kind == ExprKind::Function || e->kind == ExprKind::Extrinsic || e->kind == ExprKind::Indirect
                    || e->kind == ExprKind::Special)) {
-            ++pos;
-            auto m = make(ExprKind::Member);
-            if (accept('#'))
-                m->text = "#";
-            m->text2 = readName();
-            m->a = std::move(e);
-            if (peek() == '(') {
-                m->call = true;
-                arguments(m->args, true);
-            }
-            e = std::move(m);
+            e = postfixOnce(std::move(e));
         }
         return e;
     }
@@ -411,9 +425,16 @@ public:
             }
             return e;
         }
+        if (c == '.' && peek(1) == '.' && (isAlpha(peek(2)) || peek(2) == '%' || peek(2) == '#')) {
+            // ..Name, ..Name(...), ..#PARAM: a member of the current object
+            ++pos;
+            return postfixOnce(thisObject());
+        }
         if (c == '#' && peek(1) == '#') {
             pos += 2;
             const QByteArray kw = readName(false).toLower();
+            if (kw == "this")
+                return thisObject();
             if (kw != "class")
                 fail("unknown ## keyword");
             expect('(');
@@ -800,7 +821,7 @@ public:
                 return t;
             break;
         case ExprKind::Function:
-            if (t->text == "PIECE" || t->text == "EXTRACT" || t->text == "LIST")
+            if (t->text == "PIECE" || t->text == "EXTRACT" || t->text == "LIST" || t->text == "PROPERTY")
                 return t;
             break;
         case ExprKind::Special:
@@ -888,7 +909,7 @@ public:
             a.indirect = std::move(e->a);
             return;
         }
-        if (peek() == '#' || peek() == '$') {
+        if (peek() == '#' || peek() == '$' || (peek() == '.' && peek(1) == '.')) {
             a.expr = atom();
             return;
         }

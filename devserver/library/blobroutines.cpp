@@ -8,6 +8,7 @@
 // The studio takes the lock ^BLOB(id) around its reads and writes; these labels take none.
 
 #include "devserver/lang/datetime.h"
+#include "devserver/store/steps.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/nativeroutines.h"
 #include "devserver/lang/number.h"
@@ -94,8 +95,10 @@ public:
     void clear(const QByteArray &id, bool compressed)
     {
         Header h = existing(id);
-        for (qint64 n = 1; n <= h.blocks; ++n)
+        for (qint64 n = 1; n <= h.blocks; ++n) {
+            steps::checkInterruptInWholeWrite();
             FStore.kill(FNs, Blob, collation::encode({id, QByteArray::number(n)}));
+        }
         h.blocks = 0;
         h.compressed = compressed;
         setHeader(id, h);
@@ -103,6 +106,7 @@ public:
 
     void addBlock(const QByteArray &id, const QByteArray &data)
     {
+        steps::checkInterruptInWholeWrite();
         Header h = existing(id);
         ++h.blocks;
         FStore.set(FNs, Blob, collation::encode({id, QByteArray::number(h.blocks)}), data);
@@ -126,6 +130,7 @@ public:
         const QByteArray parent = collation::encode({name});
         QByteArray child;
         while (const auto next = FStore.order(FNs, Blob, parent, child, 1)) {
+            steps::step();
             child = *next;
             ids.append(collation::decode(child).value(0));
         }

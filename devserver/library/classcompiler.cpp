@@ -4,6 +4,7 @@
 #include "devserver/library/classnames.h"
 #include "devserver/library/dictobject.h"
 #include "devserver/library/dictschema.h"
+#include "devserver/library/methodcheck.h"
 #include "devserver/lang/routinesource.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
@@ -130,6 +131,8 @@ bool ClassCompiler::compileClass(const QByteArray &className)
     // Names differing only in case cannot live side by side: the generated code and SQL
     // would not tell them apart.
     for (const Collection &col : kind(KindId::Class).collections) {
+        if (col.kind == KindId::UDLText) // comments: the server names them alike
+            continue;
         QHash<QByteArray, QByteArray> seen;
         for (const DictObjectP &m : def->members(col.name)) {
             const QByteArray lower = m->name().toLower();
@@ -143,10 +146,24 @@ bool ClassCompiler::compileClass(const QByteArray &className)
 
     // The include files of the class and its superclasses must be there: their macros are what
     // the method code is written with.
+    MethodCodeCheck methodCheck(FStore, FNameSpace);
     for (const QByteArray &include : includeFiles(className)) {
-        const QByteArray ns = include.startsWith('%') ? QByteArray("%SYS") : FNameSpace;
-        if (!isValidClassName(include) || !readRoutineSource(FStore, ns, "rINC", include))
+        if (!isValidClassName(include) || !methodCheck.addInclude(include))
             error("ERROR #5559: Include file '" + include + "', used by '" + className + "', does not exist");
+    }
+    const QByteArray classLanguage = def->keyword("Language").toLower();
+    for (const DictObjectP &m : def->members("Methods")) {
+        QByteArray language = m->keyword("Language").toLower();
+        if (language.isEmpty())
+            language = classLanguage;
+        if (!language.isEmpty() && language != "cache" && language != "objectscript")
+            continue;
+        QList<QByteArray> lines = m->streamData("Implementation")->text.split('\n');
+        for (QByteArray &line : lines)
+            if (line.endsWith('\r'))
+                line.chop(1);
+        for (const QByteArray &line : methodCheck.check(className, m->name(), lines, m->keyword("CodeMode")))
+            error(line);
     }
 
     const QByteArray compiledKey = collation::encode({className});

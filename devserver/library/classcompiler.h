@@ -2,7 +2,8 @@
 
 // A minimal class compiler: for each class it checks that the class, its superclasses and its
 // property types and the include files of the class and its superclasses are defined and that
-// member names are unique (ignoring case), generates the
+// member names are unique (ignoring case), checks the code of its methods (methodcheck.h),
+// generates the
 // Default storage of a persistent or serial class, and marks the class compiled in ^oddCOM.
 // It reports as terminal lines: one line per class, one per error and a summary. It leaves the
 // class's TimeChanged alone, so that a studio holding the class sees no change by another user.

@@ -1,4 +1,5 @@
 #include "devserver/library/classnames.h"
+#include "devserver/store/steps.h"
 
 #include "devserver/library/dictobject.h"
 #include "devserver/library/dictschema.h"
@@ -114,6 +115,7 @@ QList<QByteArray> definedClasses(const Store &store, const QByteArray &ns)
     QList<QByteArray> out;
     QByteArray child;
     while (auto next = store.order(ns, DefinitionGlobal, QByteArray(), child, 1)) {
+        steps::step();
         child = *next;
         int pos = 0;
         QByteArray name;

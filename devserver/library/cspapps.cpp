@@ -6,6 +6,7 @@
 // has its default application "/csp/<namespace>" (lower case, without '%') in C:\csp\<same>\.
 
 #include "devserver/lang/datetime.h"
+#include "devserver/store/steps.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/parser.h"
 #include "devserver/lang/serverlist.h"
@@ -41,6 +42,7 @@ QList<Application> applications(const Store &store)
     const QByteArray parent = collation::encode({"CSP", "Applications"});
     QByteArray child;
     while (auto next = store.order(ns, global, parent, child, 1)) {
+        steps::step();
         child = *next;
         const QByteArray url = collation::decode(parent + child).value(2);
         Application app;

@@ -1,4 +1,5 @@
 #include "devserver/library/dictobject.h"
+#include "devserver/store/steps.h"
 
 #include "devserver/lang/datetime.h"
 #include "devserver/library/classnames.h"
@@ -112,9 +113,11 @@ void writeStream(Context &ctx, const QList<QByteArray> &path, int node, const QB
     const QByteArray n = QByteArray::number(node);
     const QList<QByteArray> lines = splitLines(text);
     ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n}), QByteArray::number(lines.size()));
-    for (int i = 0; i < lines.size(); ++i)
+    for (int i = 0; i < lines.size(); ++i) {
+        steps::checkInterruptInWholeWrite();
         ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n, QByteArray::number(i + 1)}),
                       lines[i]);
+    }
 }
 
 QByteArray normalised(const Keyword &k, const QByteArray &value)
@@ -216,7 +219,13 @@ public:
             while (j < to && entries[j].subs.size() > depth + 1 && entries[j].subs[depth] == first
                    && entries[j].subs[depth + 1] == child)
                 ++j;
-            DictObjectP member = build(ctx, k.collections[size_t(index)].kind, child, entries, i, j, depth + 2);
+            const KindId memberKind = k.collections[size_t(index)].kind;
+            // A UDL text whose name an earlier one of the class has is kept as "name#n".
+            const QByteArray memberName =
+                memberKind == KindId::UDLText && child.contains(DictObject::UDLTextKeyMark)
+                    ? child.left(child.indexOf(DictObject::UDLTextKeyMark))
+                    : child;
+            DictObjectP member = build(ctx, memberKind, memberName, entries, i, j, depth + 2);
             member->FParent = o;
             o->FMembers[size_t(index)].push_back(member);
             i = j;
@@ -536,9 +545,25 @@ QList<QByteArray> DictObject::nodePath() const
             return {};
         if (FKind == KindId::StorageSQL)
             return path;
-        return path << letterOf(p->FKind, FKind) << FName;
+        return path << letterOf(p->FKind, FKind) << storageKey();
     }
     return pathOf(FKind, FIdPath, FName);
+}
+
+QByteArray DictObject::storageKey() const
+{
+    auto p = parent();
+    if (FKind != KindId::UDLText || !p)
+        return FName;
+    int same = 0;
+    for (const auto &list : p->FMembers)
+        for (const DictObjectP &m : list) {
+            if (m.get() == this)
+                return same == 0 ? FName : FName + UDLTextKeyMark + QByteArray::number(same).rightJustified(4, '0');
+            if (m->FKind == KindId::UDLText && m->FName == FName)
+                ++same;
+        }
+    return FName;
 }
 
 QByteArray DictObject::save(Context &ctx, bool touchTime)
@@ -600,7 +625,7 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     for (size_t c = 0; c < FMembers.size(); ++c)
         for (const DictObjectP &m : FMembers[c])
             if (!m->FName.isEmpty())
-                m->writeFull(ctx, path + QList<QByteArray>{k.collections[c].letter, m->FName});
+                m->writeFull(ctx, path + QList<QByteArray>{k.collections[c].letter, m->storageKey()});
     if (FSqlBinding) {
         FSqlBinding->writeFull(ctx, path);
         FValues.insert(SqlBindingNode, "1");
@@ -645,14 +670,14 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             store.kill(ns, DefinitionGlobal, sub({letter}));
             for (const DictObjectP &m : FMembers[c])
                 if (!m->FName.isEmpty())
-                    m->writeFull(ctx, path + QList<QByteArray>{letter, m->FName});
+                    m->writeFull(ctx, path + QList<QByteArray>{letter, m->storageKey()});
             FMembersDirty[c] = false;
             continue;
         }
         for (const DictObjectP &m : FMembers[c]) {
             if (m->FName.isEmpty())
                 continue;
-            const QList<QByteArray> mp = path + QList<QByteArray>{letter, m->FName};
+            const QList<QByteArray> mp = path + QList<QByteArray>{letter, m->storageKey()};
             if (m->FFresh) {
                 store.kill(ns, DefinitionGlobal, key(mp));
                 m->writeFull(ctx, mp);

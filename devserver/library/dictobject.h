@@ -110,6 +110,11 @@ public:
 
     // Subscripts of the definition's node below ^oddDEF; empty when it names no class yet.
     QList<QByteArray> nodePath() const;
+    // The subscript the definition is stored under: its name, except that UDL texts (comments
+    // between members, which the server names alike, "T") after the first of a name are kept as
+    // "name#nnnn", so that none of them overwrites another.
+    QByteArray storageKey() const;
+    static constexpr char UDLTextKeyMark = '#';
 
     // %Save: a status. touchTime sets the class's TimeChanged (the compiler does not).
     QByteArray save(Context &ctx, bool touchTime = true);

@@ -230,9 +230,17 @@ Value getWebFormDesignerFromDFM(CallContext &ctx, MethodArgs &a)
         lines << in.evaluate(src).text;
     }
     in.execute("k " + scratchNode(ref, "\"dst\""));
-    const QList<QByteArray> nodes = convertFormDesign(lines);
-    for (qsizetype i = 0; i < nodes.size(); ++i)
-        in.execute("s " + scratchNode(ref, "\"dst\"," + QByteArray::number(i + 1)) + "=" + designLiteral(nodes[i]));
+    // The objects' lines go out packed, many objects to a node, so that the studio reads a large
+    // form in a few requests.
+    QList<QByteArray> packed;
+    for (const QByteArray &node : convertFormDesign(lines)) {
+        if (!packed.isEmpty() && packed.last().size() + 2 + node.size() <= DstNodeBytes)
+            packed.last() += "\r\n" + node;
+        else
+            packed << node;
+    }
+    for (qsizetype i = 0; i < packed.size(); ++i)
+        in.execute("s " + scratchNode(ref, "\"dst\"," + QByteArray::number(i + 1)) + "=" + designLiteral(packed[i]));
     return Value();
 }
 

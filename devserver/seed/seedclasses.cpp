@@ -13,22 +13,22 @@ class %Library.RegisteredObject
     ClassMethod = 1
     FormalSpec = initvalue:%String
     ReturnType = %Library.RegisteredObject
-    | q ""
+    |  q ""
   method %Close
     ReturnType = %Library.Status
-    | q 1
+    |  q 1
   method %ClassName
     ClassMethod = 1
     FormalSpec = full:%Boolean=0
     ReturnType = %Library.String
-    | q ""
+    |  q ""
 
 class %Library.SwizzleObject
   Super = %Library.RegisteredObject
   Abstract = 1
   method %Save
     ReturnType = %Library.Status
-    | q 1
+    |  q 1
 
 class %Library.Persistent
   Description = The base of classes whose objects are stored in the database.
@@ -40,17 +40,17 @@ class %Library.Persistent
     ClassMethod = 1
     FormalSpec = id:%String,concurrency:%Integer=-1,&sc:%Library.Status
     ReturnType = %Library.Persistent
-    | q ""
+    |  q ""
   method %ExistsId
     ClassMethod = 1
     FormalSpec = id:%String
     ReturnType = %Library.Boolean
-    | q 0
+    |  q 0
   method %DeleteId
     ClassMethod = 1
     FormalSpec = id:%String
     ReturnType = %Library.Status
-    | q 1
+    |  q 1
   query Extent
     Type = %Library.ExtentSQLQuery
     P ROWSPEC = ID:%String
@@ -70,7 +70,7 @@ class %Library.DataType
     ClassMethod = 1
     FormalSpec = %val:%String
     ReturnType = %Library.Status
-    | q 1
+    |  q 1
 
 class %Library.String
   Super = %Library.DataType
@@ -172,11 +172,11 @@ class %Library.GlobalCharacterStream
   method Write
     FormalSpec = data:%String
     ReturnType = %Library.Status
-    | q 1
+    |  q 1
   method Read
     FormalSpec = &len:%Integer
     ReturnType = %Library.String
-    | q ""
+    |  q ""
 
 class %Library.GlobalBinaryStream
   Description = A binary stream kept in a global.
@@ -221,12 +221,12 @@ class %Projection.AbstractProjection
     ClassMethod = 1
     FormalSpec = classname:%String,&parameters:%String
     ReturnType = %Library.Status
-    | q 1
+    |  q 1
   method RemoveProjection
     ClassMethod = 1
     FormalSpec = classname:%String,&parameters:%String
     ReturnType = %Library.Status
-    | q 1
+    |  q 1
 
 class %Projection.Java
   Description = Projects the class as a Java class.
@@ -299,14 +299,14 @@ class %Library.ResultSet
   Super = %Library.RegisteredObject
   method Execute
     ReturnType = %Library.Status
-    | q 1
+    |  q 1
   method Next
     ReturnType = %Library.Boolean
-    | q 0
+    |  q 0
   method GetData
     FormalSpec = n:%Integer
     ReturnType = %Library.String
-    | q ""
+    |  q ""
 
 class %Library.TLProject
   Description = Server support of the studio: designed forms, relationships and time stamps.
@@ -315,27 +315,27 @@ class %Library.TLProject
     ClassMethod = 1
     FormalSpec = classname:%String
     ReturnType = %Library.Boolean
-    | q 0
+    |  q 0
   method IsWebForm
     ClassMethod = 1
     FormalSpec = classname:%String
     ReturnType = %Library.Boolean
-    | q 0
+    |  q 0
   method IsParentClass
     ClassMethod = 1
     FormalSpec = classname:%String,parent:%String
     ReturnType = %Library.Boolean
-    | q 0
+    |  q 0
   method GetRelationshipInfo
     ClassMethod = 1
     FormalSpec = classname:%String,name:%String
     ReturnType = %Library.List
-    | q ""
+    |  q ""
   method TS
     ClassMethod = 1
     FormalSpec = name:%String
     ReturnType = %Library.String
-    | q ""
+    |  q ""
 
 class %Library.MApplication
   Description = The running application of designed forms.
@@ -358,13 +358,13 @@ class %Library.TMPersistent
     Description = The object whose reference an event's arguments carry.
     ClassMethod = 1
     FormalSpec = reference:%String
-    | q $zobjref(reference)
+    |  q $zobjref(reference)
   method SetMultiProperty
     Description = Sets the properties named in names to values; kinds 1 marks a reference to another object.
     FormalSpec = names:%List,values:%List,kinds:%List
-    | n i
-    | f i=1:1:$ll(names) s $property(##this,$lg(names,i))=$lg(values,i)
-    | q
+    |  n i
+    |  f i=1:1:$ll(names) s $property(##this,$lg(names,i))=$lg(values,i)
+    |  q
 
 class %Library.TMFormClass
   Description = The base of classes that hold a designed Windows form.
@@ -424,12 +424,12 @@ class Demo.Person
     SequenceNumber = 4
   method AgeGet
     ReturnType = %Integer
-    | q:..DOB="" ""
-    | q +$h-..DOB\365.25
+    |  q:..DOB="" ""
+    |  q +$h-..DOB\365.25
   method Greet
     FormalSpec = greeting:%String="Hello"
     ReturnType = %String
-    | q greeting_", "_..Name
+    |  q greeting_", "_..Name
   query ByName
     Type = %SQLQuery
     FormalSpec = name:%String
@@ -485,8 +485,8 @@ class Demo.Employee
     ReferencedClass = Demo.Company
   method Raise
     FormalSpec = percent:%Numeric
-    | s ..Salary=..Salary*(100+percent)\100
-    | q 1
+    |  s ..Salary=..Salary*(100+percent)\100
+    |  q 1
 )";
 }
 
@@ -572,7 +572,7 @@ class Template.Abstract
   Abstract = 1
   method Describe
     ReturnType = %String
-    | q ""
+    |  q ""
 )";
 }
 

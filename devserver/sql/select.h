@@ -39,7 +39,7 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
 // The table a class is seen as: package dots become "_" in the schema, "User" is "SQLUser".
 QByteArray tableName(const QByteArray &className);
 
-// The names of a formal specification ("a:%String,&b,c:%Integer=5"), each with its default
+// The names of a argument list ("a:%String,&b,c:%Integer=5"), each with its default
 // value (unquoted) when it has one.
 struct FormalArgument
 {

@@ -14,6 +14,14 @@ public:
     virtual ~Hook() = default;
     // mayYield: the caller holds no store walk open, so the server lock may be handed on.
     virtual void step(bool mayYield) = 0;
+    // Inside a write that must land whole: an interrupt throws WholeWriteInterrupted.
+    virtual void stepInWholeWrite() = 0;
+};
+
+// An interrupt inside a write that must land whole (a class's %Save, a blob): the job rolls its
+// slice back, so no other job ever sees half of it, and answers <INTERRUPT>.
+struct WholeWriteInterrupted
+{
 };
 
 // Installs a hook for the current thread (nullptr removes it); returns the one it replaces.
@@ -31,6 +39,14 @@ inline void checkInterrupt()
 {
     if (Hook *h = current())
         h->step(false);
+}
+
+// A step inside a write that must land whole: only the interrupt is checked, and it undoes the
+// slice rather than keeping what was written.
+inline void checkInterruptInWholeWrite()
+{
+    if (Hook *h = current())
+        h->stepInWholeWrite();
 }
 
 // Installs a hook for a scope.

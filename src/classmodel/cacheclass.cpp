@@ -2,6 +2,8 @@
 #include "classnodekind.h"
 #include "memberlists.h"
 
+#include "connection/helpers.h"
+
 namespace {
 
 // Records whose list adds them with the owning class's name.
@@ -52,7 +54,7 @@ TCacheXData *TCacheClass::AddXData(const QByteArray &AName)
     return record;
 }
 
-void *TCacheClass::AddMember(int Kind, const QByteArray &AName)
+TMemberRef TCacheClass::AddMember(int Kind, const QByteArray &AName)
 {
     switch (Kind) {
     case ckProperty:
@@ -69,7 +71,7 @@ void *TCacheClass::AddMember(int Kind, const QByteArray &AName)
         return x;
     }
     default:
-        return nullptr;
+        return std::monostate();
     }
 }
 
@@ -198,4 +200,14 @@ void TCacheClass::UpdateClassTypeFlags()
         else if (Name == "%Library.SerialObject")
             Serial = true;
     }
+}
+
+void TCacheClass::EnsureDesignVersion(int ServerMajorVersion)
+{
+    if (Properties.FindName(DesignVersionName))
+        return;
+    TCacheProperty *version = AddProperty(DesignVersionName);
+    version->Type = FullClassName("%String", ServerMajorVersion);
+    version->Collection = pcNone;
+    version->InitialExpression = "3";
 }

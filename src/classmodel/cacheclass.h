@@ -69,8 +69,8 @@ public:
     TCacheTrigger *AddTrigger(const QByteArray &AName);
     TCacheXData *AddXData(const QByteArray &AName);
     // A new own member of a node kind (property, method, parameter, query, XData; an XData block
-    // names this class), or null for any other kind.
-    void *AddMember(int Kind, const QByteArray &AName);
+    // names this class), or none for any other kind.
+    TMemberRef AddMember(int Kind, const QByteArray &AName);
     TCacheProjection *AddProjection(const QByteArray &AName);
     TStorageDefinition *AddStorage(const QByteArray &AName);
     // A UDL text owned by nobody until the caller adds it to a class's or a property's UDLTexts.
@@ -123,6 +123,11 @@ public:
     void Clear();
     void DoProgress(const QString &MessageStr, int Progress);
     bool IsForm() const { return HoldsForm; }
+    // The property naming the version of a designed form's layout.
+    static constexpr const char *DesignVersionName = "KestrinDesignVersion";
+    // Adds that property (a %String of the server's version, initial value 3) when the class
+    // lacks it: a form class has it from its creation on.
+    void EnsureDesignVersion(int ServerMajorVersion);
     // Appends a resource holding a copy of Source; returns its position in StreamItems.
     int AddStreamItem(const QByteArray &AName, const QByteArray &Source, int StartPosition, int EndPosition);
     void ClearStreamItems() { StreamItems.Clear(); }

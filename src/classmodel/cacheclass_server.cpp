@@ -9,8 +9,8 @@
 
 #include "connection/blob.h"
 #include "connection/delimitedtext.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 
 namespace {

@@ -3,7 +3,9 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlwriter.h"
 #include "classmodel/recordfields.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/hexlines.h"
+#include "connection/textmatching.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 

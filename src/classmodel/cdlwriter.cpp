@@ -2,7 +2,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/recordfields.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/objectscriptstring.h"
 #include "platform/forms/binaryform.h"
 
 namespace {

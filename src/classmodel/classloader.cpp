@@ -6,7 +6,7 @@
 #include "recordfields.h"
 #include "storageloader.h"
 
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 

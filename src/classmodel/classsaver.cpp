@@ -8,7 +8,7 @@
 #include "storagesaver.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
 

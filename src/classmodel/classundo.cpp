@@ -5,22 +5,17 @@
 
 #include <stdexcept>
 
-TUndoItem UndoItemOf(int Kind, const void *Member)
+TUndoItem UndoItemOf(const TMemberRef &Member)
 {
-    switch (Kind) {
-    case ckProperty:
-        return static_cast<const TCacheProperty *>(Member);
-    case ckMethod:
-        return static_cast<const TCacheMethod *>(Member);
-    case ckParameter:
-        return static_cast<const TCacheParameter *>(Member);
-    case ckQuery:
-        return static_cast<const TCacheQuery *>(Member);
-    case ckXData:
-        return static_cast<const TCacheXData *>(Member);
-    default:
-        return std::monostate();
-    }
+    return std::visit(TOverloaded{[](std::monostate) -> TUndoItem { return std::monostate(); },
+                                  [](auto *member) -> TUndoItem {
+                                      using T = std::remove_pointer_t<decltype(member)>;
+                                      if constexpr (std::is_constructible_v<TUndoItem, const T *>)
+                                          return static_cast<const T *>(member);
+                                      else
+                                          return std::monostate();
+                                  }},
+                      Member);
 }
 
 namespace {
@@ -181,8 +176,16 @@ void TClassUndo::Restore(const TUndoEntry &entry)
     TCacheClass &c = *FOwner;
     std::visit(TOverloaded{
                    [](const std::monostate &) {},
-                   // The header comes back whatever the action; name and members stay as they are.
-                   [&](const TClassHeaderSnapshot &s) { AssignClassHeader(s.Header, c); },
+                   // The header and the name come back whatever the action; members stay as they are.
+                   [&](const TClassHeaderSnapshot &s) {
+                       if (!s.Name.isEmpty() && s.Name != c.Name) {
+                           if (RenameOwner)
+                               RenameOwner(c, s.Name);
+                           else
+                               c.SetName(s.Name);
+                       }
+                       AssignClassHeader(s.Header, c);
+                   },
                    [&](const TCacheProperty &s) {
                        RestoreMember(
                            entry, s, c.Properties, [&](const QByteArray &n) { return c.AddProperty(n); },

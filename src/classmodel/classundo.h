@@ -2,6 +2,7 @@
 
 #include "cachemembers.h"
 #include "classnodekind.h"
+#include "memberref.h"
 
 #include <QByteArray>
 
@@ -30,9 +31,9 @@ struct TClassHeaderSnapshot
 using TUndoItem = std::variant<std::monostate, const TCacheClass *, const TCacheProperty *, const TCacheMethod *,
                                const TCacheParameter *, const TCacheQuery *, const TCacheXData *>;
 
-// The undo item of a member record of a node kind (property, method, parameter, query, XData);
-// monostate for any other kind.
-TUndoItem UndoItemOf(int Kind, const void *Member);
+// The undo item of a member record (property, method, parameter, query, XData); monostate for
+// none and for any other kind.
+TUndoItem UndoItemOf(const TMemberRef &Member);
 
 // A deep copy owned by its entry; monostate for kinds without a snapshot.
 using TUndoSnapshot = std::variant<std::monostate, TClassHeaderSnapshot, TCacheProperty, TCacheMethod, TCacheParameter,
@@ -81,6 +82,9 @@ public:
     TCacheClass *Owner() const { return FOwner; }
 
     TUndoChangedEvent UndoChanged;
+    // How undo gives the owner its recorded name back; by default the class's SetName. Whoever
+    // keeps an index of classes by name sets it.
+    std::function<void(TCacheClass &Owner, const QByteArray &Name)> RenameOwner;
 
 private:
     void Changed();

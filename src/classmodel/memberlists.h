@@ -5,6 +5,8 @@
 
 #include "cacheclass.h"
 
+#include <type_traits>
+
 template <class Class, class Visit>
 void ForEachMemberList(Class &c, Visit &&visit)
 {
@@ -18,4 +20,30 @@ void ForEachMemberList(Class &c, Visit &&visit)
     visit("index", c.Indices);
     visit("foreign key", c.ForeignKeys);
     visit("trigger", c.Triggers);
+}
+
+// The class's list of records of type T.
+template <class T, class Class>
+auto &MemberListOf(Class &c)
+{
+    if constexpr (std::is_same_v<T, TCacheProperty>)
+        return c.Properties;
+    else if constexpr (std::is_same_v<T, TCacheMethod>)
+        return c.Methods;
+    else if constexpr (std::is_same_v<T, TCacheParameter>)
+        return c.Parameters;
+    else if constexpr (std::is_same_v<T, TCacheQuery>)
+        return c.Queries;
+    else if constexpr (std::is_same_v<T, TCacheIndex>)
+        return c.Indices;
+    else if constexpr (std::is_same_v<T, TCacheTrigger>)
+        return c.Triggers;
+    else if constexpr (std::is_same_v<T, TForeignKey>)
+        return c.ForeignKeys;
+    else if constexpr (std::is_same_v<T, TCacheProjection>)
+        return c.Projections;
+    else {
+        static_assert(std::is_same_v<T, TCacheXData>, "not a member record type");
+        return c.XDatas;
+    }
 }

@@ -47,9 +47,23 @@ constexpr TClassNodeKind MemberKindOf()
     }
 }
 
-// The record typed by its node kind; monostate for a null record and for kinds without records.
-TMemberRef MemberRef(int Kind, void *Member);
-inline TMemberRef MemberRef(int Kind, const void *Member) { return MemberRef(Kind, const_cast<void *>(Member)); }
+// A reference to Record: the record itself, or none for a null one.
+template <class T>
+TMemberRef MemberRefTo(T *Record)
+{
+    if (!Record)
+        return std::monostate();
+    return Record;
+}
+
+// Whether the reference holds a record (a null record of a type holds none).
+inline bool HasMember(const TMemberRef &Ref)
+{
+    return std::visit(TOverloaded{[](std::monostate) { return false; }, [](auto *member) { return member != nullptr; }},
+                      Ref);
+}
+// The node kind of the record held; ckAny for none.
+TClassNodeKind MemberKind(const TMemberRef &Ref);
 
 // The record when it is a T, else null.
 template <class T>
@@ -59,8 +73,6 @@ T *MemberAs(const TMemberRef &Ref)
     return held ? *held : nullptr;
 }
 
-// The record as an untyped pointer, for the node data that still stores one; null for none.
-void *MemberPointer(const TMemberRef &Ref);
 // The record's name; empty for none.
 QByteArray MemberName(const TMemberRef &Ref);
 // Renames the record itself (no check, no undo entry); nothing for none.

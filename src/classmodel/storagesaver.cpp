@@ -5,7 +5,7 @@
 #include "connection/servernames.h"
 #include "recordfields.h"
 
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 
 namespace {
 

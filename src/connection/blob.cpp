@@ -6,11 +6,11 @@
 #include "connection/blob.h"
 
 #include "connection/cachelist.h"
-#include "connection/helpers.h"
 #include "connection/literalchunks.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
 #include "connection/tolvanerror.h"
 
 #include <algorithm>

@@ -1,11 +1,12 @@
 #include "connection/cachecsp.h"
 
-#include "connection/cacheobjecterror.h"
 #include "connection/cachelist.h"
-#include "connection/helpers.h"
+#include "connection/cacheobjecterror.h"
+#include "connection/classnames.h"
 #include "connection/literalchunks.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
 #include "connection/tolvanerror.h"
 
 namespace {

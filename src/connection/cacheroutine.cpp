@@ -1,8 +1,9 @@
 #include "connection/cacheroutine.h"
 
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "connection/literalchunks.h"
 
-#include "connection/helpers.h"
+#include "connection/objectscriptstring.h"
 
 namespace {
 

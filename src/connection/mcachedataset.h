@@ -11,7 +11,7 @@
 
 #include "connection/blob.h"
 #include "connection/delimitedtext.h"
-#include "connection/helpers.h"
+#include "connection/horolog.h"
 #include "connection/tolvanerror.h"
 
 #include <QByteArray>

@@ -1,8 +1,9 @@
 #include "connection/mobjectholder.h"
 
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 

@@ -1,7 +1,9 @@
 #include "connection/routinesource.h"
 
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
+#include "connection/routinefiles.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 

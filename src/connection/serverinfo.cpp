@@ -1,7 +1,8 @@
 #include "connection/serverinfo.h"
 
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "platform/codepage.h"
 
 QString TServerInfo::ServerName() const

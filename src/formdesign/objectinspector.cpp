@@ -1,5 +1,7 @@
 #include "formdesign/objectinspector.h"
 
+#include "formdesign/objectinspectorrules.h"
+
 TObjectInspector::TObjectInspector(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ObjectInspector"));
@@ -7,11 +9,10 @@ TObjectInspector::TObjectInspector(QWidget *parent) : QWidget(parent)
 
 bool TObjectInspector::MarksModified(const QString &propertyName, bool longString)
 {
-    return !(longString && propertyName == QLatin1String("Data"));
+    return TObjectInspectorRules::MarksModified(propertyName, longString);
 }
 
 bool TObjectInspector::MayEdit(const QString &propertyName, const QString &propertyType)
 {
-    return !(propertyName == QLatin1String("Items")
-             && (propertyType == QLatin1String("TTreeNodes") || propertyType == QLatin1String("TListItems")));
+    return TObjectInspectorRules::MayEdit(propertyName, propertyType);
 }

@@ -1,6 +1,6 @@
 #include "mainwindow/aboutform.h"
 
-#include "connection/helpers.h"
+#include "connection/environment.h"
 #include "mainwindow/mainform.h"
 #include "platform/buildinfo.h"
 

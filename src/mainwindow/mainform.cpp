@@ -1,26 +1,25 @@
 #include "mainwindow/mainform.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "workspace/inheritance.h"
-#include "workspace/objectlocks.h"
-#include "workspace/workspace.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/codetext/textsearch.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/globals/view/globalsarea.h"
-#include "editors/routines/view/routinesarea.h"
 #include "editors/insight/templates.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
-#include "formdesign/designform.h"
+#include "editors/routines/view/routinesarea.h"
+#include "formdesign/view/designform.h"
+#include "formdesign/view/componentpaletteview.h"
+#include "formdesign/view/designpageparts.h"
+#include "formdesign/view/objectinspectorview.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
 #include "formdesign/reportdesigner.h"
@@ -38,6 +37,9 @@
 #include "platform/gui/statusbarpanels.h"
 #include "platform/gui/toolbarlayout.h"
 #include "platform/settingsfile.h"
+#include "workspace/inheritance.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -153,6 +155,10 @@ TMainForm::~TMainForm()
     UninstallCodeInsight();
     // The tree view and the member commands follow the explorer: they go before the explorer does.
     UninstallMemberCommands();
+    // The palette and the inspector hold the Design page's parts, which go before the designer.
+    delete FInspectorView;
+    delete FPaletteView;
+    delete FDesignParts;
     delete FClassPanel.data();
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
@@ -192,12 +198,8 @@ void TMainForm::FormCreate()
     FDesignForm = new TDesignForm;
     if (auto *box = findChild<QScrollArea *>(QStringLiteral("DesignBox")))
         box->setWidget(FDesignForm);
-    FFormDesigner->SetDesignedForm(FDesignForm);
+    FDesignForm->SetDesigner(FFormDesigner);
     FFormDesigner->SetActive(true);
-    FObjectInspector->OnChange = [this](const QString &property, bool longString) {
-        if (TObjectInspector::MarksModified(property, longString))
-            FFormDesigner->SetModified(true);
-    };
 
     SetHelpContexts();
     connect(FNavigator, &QTabWidget::currentChanged, this, [this] {
@@ -236,6 +238,7 @@ void TMainForm::FormCreate()
     InstallQueryTools();
     InstallCodeInsight();
     InstallPageCommands();
+    InstallFormDesigner();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
@@ -260,14 +263,9 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     Stack(classes, {placeholder});
 
     QWidget *oi = Page(FNavigator, QStringLiteral("tsOI"), QStringLiteral("Object Inspector"));
-    auto *tc = new QTabWidget(oi);
-    tc->setObjectName(QStringLiteral("tcObjectInspector"));
-    tc->setAccessibleName(QStringLiteral("Object Inspector"));
-    FObjectInspector = new TObjectInspector(tc);
-    tc->addTab(FObjectInspector, QStringLiteral("Properties"));
-    QWidget *description = Panel(oi, QStringLiteral("pnlDescription"), 66);
-    description->hide();
-    Stack(oi, {tc, description});
+    // The inspector's widgets come with the designer (InstallFormDesigner).
+    FObjectInspector = new TObjectInspector(oi);
+    Stack(oi, {FObjectInspector});
     FNavigator->setTabVisible(FNavigator->indexOf(oi), false);
 
     QWidget *globals = Page(FNavigator, QStringLiteral("tsGlobals"), QStringLiteral("Globals"));
@@ -403,8 +401,7 @@ void TMainForm::CreateToolbars()
 
     FPaletteToolbar = new QToolBar(QStringLiteral("Pallete"), this);
     FPaletteToolbar->setObjectName(QStringLiteral("tlbPallete"));
-    ToolButton(FPaletteToolbar, QStringLiteral("tbCategories"), QStringLiteral("Components categories"));
-    ToolButton(FPaletteToolbar, QStringLiteral("tbArrow"), QString());
+    // The palette's own widgets fill it (InstallFormDesigner).
     addToolBar(Qt::TopToolBarArea, FPaletteToolbar);
 
     FNavigationToolbar = new QToolBar(QStringLiteral("Navigation"), this);

@@ -30,6 +30,8 @@ class QTreeWidget;
 class QUrl;
 class QWidget;
 class TClassEditor;
+class TReadOnlyNotice;
+class TToolsArea;
 class TClassExplorer;
 class TClassCommands;
 class TClassEditor;
@@ -62,6 +64,11 @@ struct TCommandContext;
 enum class TNavigatorPage;
 struct TFindRec;
 class TFormDesigner;
+class TComponentPalette;
+class TComponentPaletteView;
+class TDesignPageParts;
+class TObjectInspectorView;
+class TCacheClass;
 class TGlobalsArea;
 class TLookUpComboBox;
 class TMemberActions;
@@ -205,6 +212,19 @@ public:
     TFormDesigner *FormDesigner() const { return FFormDesigner; }
     TReportDesigner *ReportDesigner() const { return FReportDesigner; }
     TDesignForm *DesignForm() const { return FDesignForm; }
+    // The Design page (mainform_design.cpp): the palette, the code designer bridge, loading and
+    // saving the active class's design.
+    TComponentPalette *Palette() const;
+    TComponentPaletteView *PaletteView() const { return FPaletteView; }
+    TObjectInspectorView *InspectorView() const { return FInspectorView; }
+    TDesignPageParts *DesignParts() const { return FDesignParts; }
+    bool DesignPageShown() const;
+    // Empties the designer: a new empty DesignForm, nothing selected, no undo history.
+    void FormDesignerClearForm();
+    // The active class's design into the designer; ETolvanUserError without an active class.
+    void LoadDesignOfActiveClass();
+    // The designer's form into the active class's design; the class is marked modified.
+    void SaveDesignOfActiveClass();
     TFindRec &FindRec() { return *FFindRec; }
 
     // The class editor's pages on the editor page control.
@@ -216,6 +236,11 @@ public:
     // Shows the editor pages whose Tag is tag and hides the others (the class editor's rules:
     // the Design, XData and Projections tabs follow the current class and the server).
     void ShowPagesByTag(int tag);
+    // Hides every page of the class editor (the window's own pages stay).
+    void HideClassPages();
+    // Why the current object takes no change (the lock panel's hint): a message box at the first
+    // key after it turned read-only, the status bar after that.
+    void ShowLockMessage();
     // The class editor's pages follow the server version (after logon and after a reconnect).
     void ConfigureEditorPages();
     QStringList VisibleEditorPages() const;
@@ -334,28 +359,11 @@ public:
     void miContentsClick();
     THelpViewer *HelpViewer() const { return FHelpViewer; }
 
-    // ---- Tools menu (mainform_tools.cpp)
-    // What the tools ask the user; test seams, by default the file, input and list dialogs.
-    struct TToolPrompts
-    {
-        // A local file to read; empty when cancelled.
-        std::function<QString()> OpenFile;
-        std::function<std::optional<QString>(const QString &caption, const QString &text)> InputText;
-        // The folder the Java export writes to; empty when cancelled.
-        std::function<QString()> ChooseFolder;
-        std::function<std::optional<QStringList>()> ChooseClasses;
-    };
-    TToolPrompts ToolPrompts;
+    // ---- Tools menu (mainform_tools.cpp registers it; the work is tools/view)
+    TToolsArea &Tools() const { return *FTools; }
     // The form file File > Import > External... imports; empty when cancelled. A file dialog when
     // unset.
     std::function<QString()> ChooseFormFile;
-    // The CSP file names the CSP area knows; filled by that area.
-    std::function<QStringList()> KnownCSPFiles;
-    void LoadFileIntoGlobal();
-    void LoadFileAsCode();
-    void CopyCSPExportScript();
-    void ExportJavaProjections();
-    void RunStreamTest();
 
     // ---- Options dialog and settings read at showing
     void miOptionsClick();
@@ -527,6 +535,11 @@ private:
     // Code insight of every code editor: the template store (read from the program's folder,
     // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
     void InstallCodeInsight();
+    void InstallFormDesigner();
+    // Before a form class is saved: its design must read and name only sound components. False
+    // (with the reason in the status bar and the Messages page) refuses the save.
+    bool CheckFormDesign(TCacheClass &cls);
+    void EditorPageChanged();
     void UninstallCodeInsight();
     // "Basic Routine": a new untitled routine tab with the Basic highlighter.
     void NewBasicRoutine();
@@ -555,6 +568,7 @@ private:
     QTabWidget *FEditorPages = nullptr;
     QTreeWidget *FClassTree = nullptr;
     TOutputWindow *FOutput = nullptr;
+    TToolsArea *FTools = nullptr;
     TStatusBarPanels *FStatusBar = nullptr;
     QToolBar *FMainToolbar = nullptr;
     QToolBar *FPaletteToolbar = nullptr;
@@ -585,6 +599,13 @@ private:
     TFormDesigner *FFormDesigner = nullptr;
     TReportDesigner *FReportDesigner = nullptr;
     TDesignForm *FDesignForm = nullptr;
+    TComponentPaletteView *FPaletteView = nullptr;
+    std::unique_ptr<TInheritance> FDesignInheritance;
+    TDesignPageParts *FDesignParts = nullptr;
+    TObjectInspectorView *FInspectorView = nullptr;
+    // The class whose design the designer holds (empty when none) and the Design page in front.
+    QByteArray FDesignClass;
+    bool FOnDesignPage = false;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightAdaptor> FCodeInsight;
@@ -609,6 +630,10 @@ private:
     // Off while the class selected failed to load: its commands stay off as a group.
     bool FClassCommandsEnabled = true;
     QList<QPointer<QWidget>> FReadOnlyControls;
+    // Says why typing into a page held read-only changes nothing: a message box at the first
+    // such key after the object turned read-only, the status bar after that.
+    TReadOnlyNotice *FReadOnlyNotice = nullptr;
+    bool FLockMessageShown = false;
     // The global viewer tree's search text, apart from the find record.
     QString FGlobalTreeSearchText;
     // Gone when other content replaces it on the Classes page.

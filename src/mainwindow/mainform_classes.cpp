@@ -2,6 +2,8 @@
 // and the object locks to the window's pages, questions, status bar and commands.
 #include "mainwindow/mainform.h"
 
+#include "formdesign/formdesigner.h"
+
 #include "editors/classexplorer/classexplorer.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
@@ -16,6 +18,7 @@
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/readonlynotice.h"
 #include "platform/gui/statusbarpanels.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -109,6 +112,7 @@ void TMainForm::InstallClassExplorer()
     // A class locked by another user, mapped from another namespace or refused by the hook shows
     // its pages read-only; the routine and CSP areas add their kinds.
     locks.ApplyObjectReadOnly = [this](const QByteArray &name, TObjectKind kind, bool readOnly) {
+        FLockMessageShown = false;
         if (kind == TObjectKind::Class && !name.isEmpty())
             SetClassEditorReadOnly(readOnly);
     };
@@ -140,6 +144,10 @@ void TMainForm::InstallClassExplorer()
     explorer.ClassExists = [this](const QByteArray &name) { return TServerInfo(FConnection).ClassExists(name); };
     explorer.OnClassCommandsEnabled = [this](bool enabled) {
         FClassCommandsEnabled = enabled;
+        // Without a class to work on, its pages go (last first); the next class shown brings
+        // its own back.
+        if (!enabled)
+            HideClassPages();
         UpdateCommands();
     };
     FClassPanel->Tree()->ShowPath = [](const QString &path) { ShowInfo(path); };
@@ -193,7 +201,7 @@ void TMainForm::InstallClassEditor()
         case ckParameter:
         case ckQuery:
         case ckXData:
-            FClassEditor->ShowMember(TClassNodeKind(record.Kind), record.Class, record.Member, record.Inherited);
+            FClassEditor->ShowMember(record.Class, record.Member, record.Inherited);
             break;
         case ckPropertiesGroup:
         case ckMethodsGroup:
@@ -323,6 +331,44 @@ bool WindowPage(const QString &name)
     return pages.contains(name);
 }
 
+} // namespace
+
+void TMainForm::HideClassPages()
+{
+    // The designer's pages show a class too.
+    const auto classPage = [this](int i) {
+        const QString name = FEditorPages->widget(i)->objectName();
+        return !WindowPage(name) || name == QLatin1String("tsDesign") || name == QLatin1String("DFMSheet");
+    };
+    // Leave the class pages first, so that hiding them never brings another class page (the
+    // Design page loading a design of no class) to the front on the way.
+    if (FEditorPages->currentIndex() >= 0 && classPage(FEditorPages->currentIndex()))
+        for (int i = 0; i < FEditorPages->count(); ++i)
+            if (!classPage(i) && FEditorPages->isTabVisible(i)) {
+                FEditorPages->setCurrentIndex(i);
+                break;
+            }
+    const int current = FEditorPages->currentIndex();
+    for (int i = FEditorPages->count() - 1; i >= 0; --i)
+        if (i != current && classPage(i))
+            FEditorPages->setTabVisible(i, false);
+    if (current >= 0 && classPage(current))
+        FEditorPages->setTabVisible(current, false);
+}
+
+void TMainForm::ShowLockMessage()
+{
+    const QString hint = FLocks->GetLockHint();
+    const QString text = hint.isEmpty() ? QStringLiteral("Object is locked by another user") : hint;
+    FStatusBar->SetPanelText(0, text);
+    if (!FLockMessageShown) {
+        FLockMessageShown = true;
+        ShowInfo(text);
+    }
+}
+
+namespace {
+
 bool InsideTabBar(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget())
@@ -338,6 +384,12 @@ void TMainForm::SetClassEditorReadOnly(bool ReadOnly)
     if (ReadOnly == FClassReadOnly)
         return;
     FClassReadOnly = ReadOnly;
+    // The design of the class follows its pages.
+    if (FFormDesigner && !FDesignClass.isEmpty())
+        FFormDesigner->SetReadOnly(ReadOnly);
+    FLockMessageShown = false;
+    if (!FReadOnlyNotice)
+        FReadOnlyNotice = new TReadOnlyNotice([this] { ShowLockMessage(); }, this);
     if (!ReadOnly) {
         // Back as they were: only what the read-only state changed.
         for (const QPointer<QWidget> &control : std::as_const(FReadOnlyControls))
@@ -361,6 +413,7 @@ void TMainForm::SetClassEditorReadOnly(bool ReadOnly)
             if (InsideTabBar(control))
                 continue;
             if (auto *editor = qobject_cast<QsciScintilla *>(control)) {
+                FReadOnlyNotice->Watch(editor);
                 if (!editor->isReadOnly()) {
                     editor->setReadOnly(true);
                     FReadOnlyControls.append(control);
@@ -376,6 +429,7 @@ void TMainForm::SetClassEditorReadOnly(bool ReadOnly)
                 continue;
             if (control->metaObject()->indexOfProperty("readOnly") >= 0
                 && !qobject_cast<QAbstractItemView *>(control)) {
+                FReadOnlyNotice->Watch(control);
                 if (!control->property("readOnly").toBool()) {
                     control->setProperty("readOnly", true);
                     FReadOnlyControls.append(control);

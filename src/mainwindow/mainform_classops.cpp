@@ -9,6 +9,8 @@
 #include "connection/tolvanerror.h"
 #include "editors/classops/formimport.h"
 #include "editors/classops/gui/classopscommands.h"
+#include "formdesign/designdocument.h"
+#include "formdesign/formdesigner.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
@@ -45,6 +48,11 @@ void TMainForm::InstallClassOperations()
         tree->addAction(action);
     // Undo: a text control undoes its own typing; otherwise the last change of the current class.
     HookCommand(QStringLiteral("miUndo"), [this] {
+        // On the Design page: the designer's last edit.
+        if (DesignPageShown()) {
+            FFormDesigner->Document()->UndoStack()->undo();
+            return;
+        }
         QWidget *focus = QApplication::focusWidget();
         if (focus && focus->window() == window() && !qobject_cast<QTreeWidget *>(focus)
             && QMetaObject::invokeMethod(focus, "undo"))

@@ -4,6 +4,7 @@
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"
+#include "tools/view/toolsarea.h"
 #include "workspace/objectlocks.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/csp/view/csparea.h"
@@ -74,7 +75,7 @@ void TMainForm::InstallCSP()
         return true;
     };
     cspTabs.PagesChanged = [this] { FCSP->LoadCSPTree(); };
-    KnownCSPFiles = [this] {
+    FTools->KnownCSPFiles = [this] {
         QStringList files;
         for (const QByteArray &page : FCSP->Pages())
             files.append(ToUnicode(page));

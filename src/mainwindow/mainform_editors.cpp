@@ -250,6 +250,7 @@ void TMainForm::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &naviga
                                 const std::function<void()> &ShowPage)
 {
     FDocumentTabs.append({tabs, navigatorPage, ShowPage});
+    tabs->ReadOnlyTyping = [this] { ShowLockMessage(); };
     for (TServerDocumentTab *tab : tabs->AllTabs())
         AttachCodeEditor(tab->Editor(), false, true);
     connect(tabs, &TServerDocumentTabs::TabCreated, this, [this](TServerDocumentTab *tab) {

@@ -66,8 +66,8 @@ void TMainForm::InstallCodeInsight()
             editor.ClassIsForm = cls->IsForm();
         }
         const TClassNode *node = FExplorer->Selected();
-        if (node && node->Data.Kind == ckMethod && node->Data.Member)
-            editor.FormalSpec = ToUnicode(static_cast<const TCacheMethod *>(node->Data.Member)->FormalSpec);
+        if (node && node->Data.Kind == ckMethod && HasMember(node->Data.Member))
+            editor.FormalSpec = ToUnicode(MemberAs<TCacheMethod>(node->Data.Member)->FormalSpec);
     };
 }
 

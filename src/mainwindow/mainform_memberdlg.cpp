@@ -8,7 +8,7 @@
 #include "workspace/loadedclasses.h"
 #include "workspace/objectlocks.h"
 #include "editors/classpages/classeditor.h"
-#include "mainwindow/dialogs/memberdialogs.h"
+#include "editors/memberedit/view/memberdialogs.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -117,7 +117,10 @@ void TMainForm::InstallPageCommands()
     HookPageCommand(kDelete, P::Routines, [this] { FRoutines->DeleteSelected(); },
                     [this] { return !FRoutines->SelectedRoutine().isEmpty(); });
     HookPageCommand(QStringLiteral("mmiCloseAll"), P::Routines, [&routines] { routines.CloseAll(); }, routineOpen);
-    HookPageCommand(QStringLiteral("miRefreshAll"), P::Routines, [this] { FRoutines->LoadRoutinesList(); });
+    HookPageCommand(QStringLiteral("miRefreshAll"), P::Routines, [this, &routines] {
+        FRoutines->LoadRoutinesList();
+        routines.RefreshAll();
+    });
     HookPageCommand(QStringLiteral("miRefreshClass"), P::Routines, [&routines] { routines.RefreshActive(); },
                     routineOpen);
 
@@ -135,7 +138,10 @@ void TMainForm::InstallPageCommands()
                         return FCSP->Action(QStringLiteral("mmiCSPDelete"))->isEnabled();
                     });
     HookPageCommand(QStringLiteral("mmiCloseAll"), P::CSP, [&csp] { csp.CloseAll(); }, pageOpen);
-    HookPageCommand(QStringLiteral("miRefreshAll"), P::CSP, [this] { FCSP->LoadCSPTree(); });
+    HookPageCommand(QStringLiteral("miRefreshAll"), P::CSP, [this, &csp] {
+        FCSP->LoadCSPTree();
+        csp.RefreshAll();
+    });
     HookCommand(QStringLiteral("mmiDeleteCSPFiles"),
                 [this] { FCSP->DeleteCSPFiles(CommandContext().Page == P::CSP); });
     HookPageCommand(QStringLiteral("miRefreshClass"), P::CSP, [&csp] { csp.RefreshActive(); }, pageOpen);

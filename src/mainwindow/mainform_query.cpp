@@ -4,17 +4,17 @@
 #include "mainwindow/mainform.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mcachedataset.h"
 #include "connection/mobjectholder.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "workspace/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/query/classqueriesource.h"
-#include "editors/query/view/querywizard.h"
 #include "editors/query/view/queryviewer.h"
+#include "editors/query/view/querywizard.h"
 #include "editors/query/view/sqlbuilder.h"
+#include "workspace/inheritance.h"
 
 #include <QAction>
 #include <QMenu>
@@ -97,7 +97,7 @@ void TMainForm::miNewQueryWizardClick()
         return;
     const TWizardQuery q = wizard.Result();
     TClassNode *node = MemberActions()->Commands().AddNewMember(*cls, ckQuery, q.Name);
-    auto *query = node ? static_cast<TCacheQuery *>(node->Data.Member) : nullptr;
+    auto *query = node ? MemberAs<TCacheQuery>(node->Data.Member) : nullptr;
     if (!query)
         return;
     query->Type = FullClassName("%SQLQuery", FServerMajorVersion);

@@ -14,15 +14,14 @@
 #include "mainwindow/outputwindow.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
 #include "connection/vregistry.h"
-#include "workspace/objectlocks.h"
-#include "platform/forms/binaryform.h"
 #include "platform/codepage.h"
+#include "platform/forms/binaryform.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
+#include "workspace/objectlocks.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "projects/picklists.h"
 
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "platform/codepage.h"
 
 namespace {

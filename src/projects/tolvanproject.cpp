@@ -2,7 +2,6 @@
 
 #include "classmodel/classrequests.h"
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/tolvanerror.h"

@@ -1,6 +1,6 @@
 #include "projects/xmlclass.h"
 
-#include "connection/helpers.h"
+#include "connection/hexlines.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 

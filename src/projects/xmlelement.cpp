@@ -8,12 +8,168 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-TXmlNode::TXmlNode(TXmlNodeKind AKind, QString AValue) : FKind(AKind), FValue(std::move(AValue)) {}
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+// ---- The flat store
+
+TXmlDocument::TXmlDocument()
+{
+    FDocumentNode = NewNode();
+    FDocumentNode->FLengthKind = quint32(TXmlNodeKind::Document) << TXmlNode::KindShift;
+}
+
+TXmlDocument::~TXmlDocument()
+{
+    // Nodes hold plain numbers only: the blocks go without running anything.
+    for (void *block : FBlocks)
+        std::free(block);
+}
+
+TXmlNode *TXmlDocument::At(quint32 Number) const
+{
+    if (Number == TXmlNode::None)
+        return nullptr;
+    char *block = static_cast<char *>(FBlocks[Number / NodesPerBlock]);
+    return reinterpret_cast<TXmlNode *>(block + NodesOffset) + Number % NodesPerBlock;
+}
+
+TXmlNode *TXmlDocument::NewNode()
+{
+    if (FCount == TXmlNode::None - 1)
+        throw std::length_error("too many XML nodes");
+    if (FCount % NodesPerBlock == 0) {
+        void *block = std::aligned_alloc(BlockBytes, BlockBytes);
+        if (!block)
+            throw std::bad_alloc();
+        new (block) TBlockHeader{this, FCount};
+        FBlocks.push_back(block);
+    }
+    char *block = static_cast<char *>(FBlocks.back());
+    return new (reinterpret_cast<TXmlNode *>(block + NodesOffset) + FCount++ % NodesPerBlock) TXmlNode();
+}
+
+quint32 TXmlDocument::StoreText(QStringView Text)
+{
+    const bool share = Text.size() <= 64 && (Text.size() <= 16 || Text.trimmed().isEmpty());
+    if (share) {
+        const auto it = FShared.constFind(Text);
+        if (it != FShared.constEnd())
+            return *it;
+    }
+    if (FChunks.empty() || FChunks.back().size() + Text.size() > FChunks.back().capacity()
+        || FChunks.back().size() + Text.size() > ChunkChars) {
+        // A text longer than a block gets one of its own; blocks grow to ChunkChars.
+        if ((FChunks.size() >> (32 - ChunkBits)) != 0)
+            throw std::length_error("too much XML text");
+        QString chunk;
+        chunk.reserve(std::max<qsizetype>(Text.size(), FNextChunkChars));
+        FNextChunkChars = std::min(FNextChunkChars * 2, ChunkChars);
+        FChunks.push_back(std::move(chunk));
+    }
+    QString &chunk = FChunks.back();
+    const quint32 start = quint32((FChunks.size() - 1) << ChunkBits) | quint32(chunk.size());
+    chunk.append(Text);
+    if (share && FShared.size() < 4096)
+        FShared.insert(QStringView(chunk).mid(start & (ChunkChars - 1), Text.size()), start);
+    return start;
+}
+
+QStringView TXmlDocument::TextAt(quint32 Start, quint32 Length) const
+{
+    if (Length == 0)
+        return {};
+    const QString &chunk = FChunks[Start >> ChunkBits];
+    return QStringView(chunk).mid(Start & (ChunkChars - 1), Length);
+}
+
+QString TXmlDocument::TextOf(const TXmlNode &Node) const
+{
+    return TextAt(Node.FText, Node.FLengthKind & TXmlNode::LengthMask).toString();
+}
+
+void TXmlDocument::SetText(TXmlNode &Node, QStringView Text)
+{
+    if (quint64(Text.size()) > TXmlNode::LengthMask)
+        throw std::length_error("XML text too long");
+    Node.FText = Text.isEmpty() ? 0 : StoreText(Text);
+    Node.FLengthKind = (Node.FLengthKind & ~TXmlNode::LengthMask) | quint32(Text.size());
+}
+
+TXmlDocument &TXmlNode::Document() const
+{
+    const auto block = reinterpret_cast<quintptr>(this) & ~quintptr(TXmlDocument::BlockBytes - 1);
+    return *reinterpret_cast<const TXmlDocument::TBlockHeader *>(block)->Document;
+}
+
+quint32 TXmlNode::Number() const
+{
+    const auto self = reinterpret_cast<quintptr>(this);
+    const auto block = self & ~quintptr(TXmlDocument::BlockBytes - 1);
+    const auto *header = reinterpret_cast<const TXmlDocument::TBlockHeader *>(block);
+    return header->First + quint32((self - block - TXmlDocument::NodesOffset) / sizeof(TXmlNode));
+}
+
+TXmlChildIterator &TXmlChildIterator::operator++()
+{
+    FNode = FNode->NextSibling();
+    return *this;
+}
+
+// ---- Nodes
+
+TXmlNode::TXmlNode(TXmlNodeKind AKind, const QString &AValue)
+{
+    auto *document = new TXmlDocument;
+    document->Node().Append(AKind, AValue);
+    static_assert(sizeof(document) <= sizeof(FParent) + sizeof(FNext));
+    std::memcpy(&FParent, &document, sizeof(document));
+    FLengthKind = (quint32(AKind) << KindShift) | LooseFlag;
+}
+
+TXmlNode::~TXmlNode()
+{
+    if (!IsLoose())
+        return;
+    TXmlDocument *document = nullptr;
+    std::memcpy(&document, &FParent, sizeof(document));
+    delete document;
+}
+
+TXmlNode &TXmlNode::Delegate() const
+{
+    TXmlDocument *document = nullptr;
+    std::memcpy(&document, &FParent, sizeof(document));
+    return *document->Node().FirstChild();
+}
+
+QString TXmlNode::Value() const { return IsLoose() ? Delegate().Value() : Document().TextOf(*this); }
+
+bool TXmlNode::ValueIs(const QString &AText) const
+{
+    if (IsLoose())
+        return Delegate().ValueIs(AText);
+    return Document().TextAt(FText, FLengthKind & LengthMask) == AText;
+}
+
+void TXmlNode::SetValue(const QString &AValue)
+{
+    if (IsLoose())
+        Delegate().SetValue(AValue);
+    else
+        Document().SetText(*this, AValue);
+}
 
 const TXmlNode::TAttributes &TXmlNode::Attributes() const
 {
     static const TAttributes none;
-    return FAttributes ? *FAttributes : none;
+    if (IsLoose())
+        return Delegate().Attributes();
+    if (!(FLengthKind & AttributesFlag))
+        return none;
+    return Document().FAttributes.at(Number());
 }
 
 QString TXmlNode::Attribute(const QString &AName) const
@@ -34,111 +190,161 @@ bool TXmlNode::HasAttribute(const QString &AName) const
 
 void TXmlNode::SetAttribute(const QString &AName, const QString &AValue)
 {
-    if (!FAttributes)
-        FAttributes = std::make_unique<TAttributes>();
-    for (auto &attribute : *FAttributes)
+    if (IsLoose())
+        return Delegate().SetAttribute(AName, AValue);
+    FLengthKind |= AttributesFlag;
+    TAttributes &attributes = Document().FAttributes[Number()];
+    for (auto &attribute : attributes)
         if (attribute.first == AName) {
             attribute.second = AValue;
             return;
         }
-    FAttributes->append({AName, AValue});
+    attributes.append({AName, AValue});
 }
 
-TXmlNode *TXmlNode::ParentElement() const { return FParent && FParent->IsElement() ? FParent : nullptr; }
+TXmlNode *TXmlNode::Parent() const { return IsLoose() ? nullptr : Document().At(FParent); }
 
-TXmlNode *TXmlNode::Append(std::unique_ptr<TXmlNode> Child)
+TXmlNode *TXmlNode::ParentElement() const
 {
-    Child->FParent = this;
-    FChildren.push_back(std::move(Child));
-    return FChildren.back().get();
+    TXmlNode *parent = Parent();
+    return parent && parent->IsElement() ? parent : nullptr;
 }
 
-TXmlNode *TXmlNode::AppendElement(const QString &ATag)
+TXmlNode *TXmlNode::FirstChild() const
 {
-    return Append(std::make_unique<TXmlNode>(TXmlNodeKind::Element, ATag));
+    if (IsLoose())
+        return Delegate().FirstChild();
+    return FFirst == None ? nullptr : Document().At(FFirst);
+}
+TXmlNode *TXmlNode::LastChild() const
+{
+    if (IsLoose())
+        return Delegate().LastChild();
+    return FLast == None ? nullptr : Document().At(FLast);
+}
+TXmlNode *TXmlNode::NextSibling() const { return IsLoose() || FNext == None ? nullptr : Document().At(FNext); }
+
+int TXmlNode::ChildCount() const
+{
+    int count = 0;
+    for (const TXmlNode *child = FirstChild(); child; child = child->NextSibling())
+        ++count;
+    return count;
 }
 
-TXmlNode *TXmlNode::AppendText(const QString &AText)
+TXmlNode *TXmlNode::Child(int Index) const
 {
-    return Append(std::make_unique<TXmlNode>(TXmlNodeKind::Text, AText));
+    if (IsLoose())
+        return Delegate().Child(Index);
+    if (Index < 0)
+        return nullptr;
+    TXmlDocument &document = Document();
+    const quint32 self = Number();
+    quint32 at = 0;
+    TXmlNode *child = FirstChild();
+    if (document.FCacheParent == self && document.FCacheIndex <= quint32(Index)) {
+        at = document.FCacheIndex;
+        child = document.At(document.FCacheChild);
+    }
+    for (; child && at < quint32(Index); ++at)
+        child = child->NextSibling();
+    if (child) {
+        document.FCacheParent = self;
+        document.FCacheIndex = at;
+        document.FCacheChild = child->Number();
+    }
+    return child;
 }
 
-TXmlNode *TXmlNode::AppendCData(const QString &AText)
+TXmlNode *TXmlNode::Append(TXmlNodeKind AKind, QStringView AText)
 {
-    return Append(std::make_unique<TXmlNode>(TXmlNodeKind::CData, AText));
+    if (IsLoose())
+        return Delegate().Append(AKind, AText);
+    TXmlDocument &document = Document();
+    const quint32 self = Number();
+    TXmlNode *child = document.NewNode();
+    const quint32 number = child->Number();
+    child->FLengthKind = quint32(AKind) << KindShift;
+    document.SetText(*child, AText);
+    child->FParent = self;
+    // `this` stays valid: blocks never move.
+    if (FLast == None)
+        FFirst = number;
+    else
+        document.At(FLast)->FNext = number;
+    FLast = number;
+    return child;
 }
 
-TXmlNode *TXmlNode::AppendComment(const QString &AText)
-{
-    return Append(std::make_unique<TXmlNode>(TXmlNodeKind::Comment, AText));
-}
+TXmlNode *TXmlNode::AppendElement(const QString &ATag) { return Append(TXmlNodeKind::Element, ATag); }
+TXmlNode *TXmlNode::AppendText(const QString &AText) { return Append(TXmlNodeKind::Text, AText); }
+TXmlNode *TXmlNode::AppendCData(const QString &AText) { return Append(TXmlNodeKind::CData, AText); }
+TXmlNode *TXmlNode::AppendComment(const QString &AText) { return Append(TXmlNodeKind::Comment, AText); }
 
 TXmlNode *TXmlNode::FirstChildElement(const QString &ATag) const
 {
-    for (const auto &child : FChildren)
-        if (child->IsElement() && (ATag.isEmpty() || child->FValue == ATag))
-            return child.get();
+    for (TXmlNode *child = FirstChild(); child; child = child->NextSibling())
+        if (child->IsElement() && (ATag.isEmpty() || child->ValueIs(ATag)))
+            return child;
     return nullptr;
 }
 
 TXmlNode *TXmlNode::NextSiblingElement(const QString &ATag) const
 {
-    if (!FParent)
-        return nullptr;
-    bool after = false;
-    for (const auto &sibling : FParent->FChildren) {
-        if (after && sibling->IsElement() && (ATag.isEmpty() || sibling->FValue == ATag))
-            return sibling.get();
-        if (sibling.get() == this)
-            after = true;
-    }
+    for (TXmlNode *sibling = NextSibling(); sibling; sibling = sibling->NextSibling())
+        if (sibling->IsElement() && (ATag.isEmpty() || sibling->ValueIs(ATag)))
+            return sibling;
     return nullptr;
 }
 
 QList<TXmlNode *> TXmlNode::ChildElements(const QString &ATag) const
 {
     QList<TXmlNode *> elements;
-    for (const auto &child : FChildren)
-        if (child->IsElement() && (ATag.isEmpty() || child->FValue == ATag))
-            elements.append(child.get());
+    for (TXmlNode *child = FirstChild(); child; child = child->NextSibling())
+        if (child->IsElement() && (ATag.isEmpty() || child->ValueIs(ATag)))
+            elements.append(child);
     return elements;
 }
 
 QString TXmlNode::TextContent() const
 {
-    if (FKind == TXmlNodeKind::Text || FKind == TXmlNodeKind::CData)
-        return FValue;
+    if (IsLoose())
+        return Delegate().TextContent();
+    if (Kind() == TXmlNodeKind::Text || Kind() == TXmlNodeKind::CData)
+        return Value();
     QString text;
     // Iterative walk: a deep tree must not cost stack.
-    std::vector<std::pair<const TXmlNode *, size_t>> stack{{this, 0}};
+    std::vector<const TXmlNode *> stack{FirstChild()};
     while (!stack.empty()) {
-        auto &[node, next] = stack.back();
-        if (next == node->FChildren.size()) {
+        const TXmlNode *node = stack.back();
+        if (!node) {
             stack.pop_back();
             continue;
         }
-        const TXmlNode *child = node->FChildren[next++].get();
-        if (child->FKind == TXmlNodeKind::Text || child->FKind == TXmlNodeKind::CData)
-            text += child->FValue;
-        else if (child->IsElement())
-            stack.push_back({child, 0});
+        stack.back() = node->NextSibling();
+        if (node->Kind() == TXmlNodeKind::Text || node->Kind() == TXmlNodeKind::CData)
+            text += Document().TextAt(node->FText, node->FLengthKind & LengthMask);
+        else if (node->IsElement())
+            stack.push_back(node->FirstChild());
     }
     return text;
 }
 
 QString TXmlNode::CDataContent() const
 {
+    if (IsLoose())
+        return Delegate().CDataContent();
     QString text;
-    for (const auto &child : FChildren)
-        if (child->FKind == TXmlNodeKind::CData)
-            text += child->FValue;
+    for (const TXmlNode *child = FirstChild(); child; child = child->NextSibling())
+        if (child->Kind() == TXmlNodeKind::CData)
+            text += Document().TextAt(child->FText, child->FLengthKind & LengthMask);
     return text;
 }
 
 bool TXmlNode::HasCDataChild() const
 {
-    for (const auto &child : FChildren)
-        if (child->FKind == TXmlNodeKind::CData)
+    for (const TXmlNode *child = FirstChild(); child; child = child->NextSibling())
+        if (child->Kind() == TXmlNodeKind::CData)
             return true;
     return false;
 }
@@ -151,9 +357,7 @@ int TXmlNode::Depth() const
     return depth;
 }
 
-TXmlDocument::TXmlDocument() : FNode(std::make_unique<TXmlNode>(TXmlNodeKind::Document)) {}
-
-TXmlNode *TXmlDocument::CreateRoot(const QString &ATag) { return FNode->AppendElement(ATag); }
+TXmlNode *TXmlDocument::CreateRoot(const QString &ATag) { return FDocumentNode->AppendElement(ATag); }
 
 // ---- Reading
 
@@ -173,30 +377,20 @@ std::unique_ptr<TXmlDocument> ReadXmlDocument(QIODevice &Device, QString *Error)
     reader.setEntityExpansionLimit(XmlEntityExpansionLimit);
     TXmlNode *current = &document->Node();
     int depth = 0;
-    // Tags, attribute names and the short white space between elements repeat throughout a
-    // document: each distinct text is kept once and shared by every node that holds it.
-    QHash<QString, QString> shared;
-    auto intern = [&shared](QStringView text) {
-        QString key = text.toString();
-        auto it = shared.constFind(key);
-        if (it != shared.constEnd())
-            return *it;
-        if (shared.size() < 4096)
-            shared.insert(key, key);
-        return key;
-    };
     QString failure;
-    auto appendText = [&current, &intern](TXmlNodeKind kind, QStringView text) {
+    auto appendText = [&current](TXmlNodeKind kind, QStringView text) {
         // The reader may hand one text over in several pieces; keep it as one node.
-        if (kind == TXmlNodeKind::Text && current->ChildCount() > 0) {
-            TXmlNode *last = current->Child(current->ChildCount() - 1);
-            if (last->Kind() == TXmlNodeKind::Text) {
-                last->SetValue(last->Value() + text.toString());
-                return;
-            }
+        TXmlNode *last = kind == TXmlNodeKind::Text ? current->LastChild() : nullptr;
+        if (last && last->Kind() == TXmlNodeKind::Text) {
+            QString joined = last->Value();
+            joined.append(text);
+            last->SetValue(joined);
+            return;
         }
-        const bool blank = text.size() <= 64 && text.trimmed().isEmpty();
-        current->Append(std::make_unique<TXmlNode>(kind, blank ? intern(text) : text.toString()));
+        if (kind == TXmlNodeKind::Text)
+            current->AppendText(text.toString());
+        else
+            current->AppendCData(text.toString());
     };
     while (failure.isEmpty() && !reader.atEnd()) {
         switch (reader.readNext()) {
@@ -208,10 +402,10 @@ std::unique_ptr<TXmlDocument> ReadXmlDocument(QIODevice &Device, QString *Error)
                 failure = QStringLiteral("Elements nest deeper than %1 levels.").arg(XmlMaxDepth);
                 break;
             }
-            TXmlNode *element = current->AppendElement(intern(reader.qualifiedName()));
+            TXmlNode *element = current->AppendElement(reader.qualifiedName().toString());
             const QXmlStreamAttributes attributes = reader.attributes();
             for (const QXmlStreamAttribute &attribute : attributes)
-                element->SetAttribute(intern(attribute.qualifiedName()), attribute.value().toString());
+                element->SetAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
             current = element;
             break;
         }
@@ -278,15 +472,16 @@ void WritePlainText(QXmlStreamWriter &writer, const QString &text)
 
 void WriteNode(QXmlStreamWriter &writer, const TXmlNode &top)
 {
-    // Iterative: the depth of a tree built in code is not capped like a read one.
-    std::vector<std::pair<const TXmlNode *, int>> stack;
+    // Iterative: the depth of a tree built in code is not capped like a read one. Each entry is
+    // an open element and its next child to write.
+    std::vector<std::pair<const TXmlNode *, const TXmlNode *>> stack;
     auto open = [&writer, &stack](const TXmlNode *child) {
         switch (child->Kind()) {
         case TXmlNodeKind::Element:
             writer.writeStartElement(child->Tag());
             for (const auto &[name, value] : child->Attributes())
                 writer.writeAttribute(name, WithoutControls(value));
-            stack.push_back({child, 0});
+            stack.push_back({child, child->FirstChild()});
             break;
         case TXmlNodeKind::Text:
             WritePlainText(writer, child->Value());
@@ -304,13 +499,15 @@ void WriteNode(QXmlStreamWriter &writer, const TXmlNode &top)
     open(&top);
     while (!stack.empty()) {
         auto &[node, next] = stack.back();
-        if (next == node->ChildCount()) {
+        if (!next) {
             if (node->IsElement())
                 writer.writeEndElement();
             stack.pop_back();
             continue;
         }
-        open(node->Child(next++));
+        const TXmlNode *child = next;
+        next = child->NextSibling();
+        open(child);
     }
 }
 

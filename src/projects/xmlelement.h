@@ -15,7 +15,11 @@
 #include <QPair>
 #include <QString>
 
+#include <QHash>
+#include <QStringView>
+
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QIODevice;
@@ -25,19 +29,50 @@ enum class TXmlNodeKind { Document, Element, Text, CData, Comment };
 inline constexpr int XmlMaxDepth = 1000;
 inline constexpr int XmlEntityExpansionLimit = 4096;
 
+class TXmlDocument;
+class TXmlNode;
+
+// What iterating a node's children gives: the child, used as a pointer.
+struct TXmlNodeHandle
+{
+    TXmlNode *Node;
+    TXmlNode *operator->() const { return Node; }
+    TXmlNode &operator*() const { return *Node; }
+    TXmlNode *get() const { return Node; }
+    operator TXmlNode *() const { return Node; }
+};
+
+class TXmlChildIterator
+{
+public:
+    explicit TXmlChildIterator(TXmlNode *ANode) : FNode(ANode) {}
+    TXmlNodeHandle operator*() const { return {FNode}; }
+    TXmlChildIterator &operator++();
+    bool operator==(const TXmlChildIterator &Other) const { return FNode == Other.FNode; }
+    bool operator!=(const TXmlChildIterator &Other) const { return FNode != Other.FNode; }
+
+private:
+    TXmlNode *FNode;
+};
+
+// A node of a document. Nodes live in their document's flat store (blocks of fixed-size records
+// linked by number, their texts in shared text blocks), so a large document costs a few times
+// its size; a node is valid as long as its document.
 class TXmlNode
 {
 public:
-    explicit TXmlNode(TXmlNodeKind AKind, QString AValue = {});
+    // A node of its own, outside any document (it keeps its children in a document it owns).
+    explicit TXmlNode(TXmlNodeKind AKind, const QString &AValue = {});
+    ~TXmlNode();
     TXmlNode(const TXmlNode &) = delete;
     TXmlNode &operator=(const TXmlNode &) = delete;
 
-    TXmlNodeKind Kind() const { return FKind; }
-    bool IsElement() const { return FKind == TXmlNodeKind::Element; }
+    TXmlNodeKind Kind() const { return TXmlNodeKind(FLengthKind >> KindShift); }
+    bool IsElement() const { return Kind() == TXmlNodeKind::Element; }
     // An element's tag; the text of a text, CDATA or comment node.
-    const QString &Tag() const { return FValue; }
-    const QString &Value() const { return FValue; }
-    void SetValue(const QString &AValue) { FValue = AValue; }
+    QString Tag() const { return Value(); }
+    QString Value() const;
+    void SetValue(const QString &AValue);
 
     // Attributes in the order they were set or read; a missing attribute reads as empty.
     using TAttributes = QList<QPair<QString, QString>>;
@@ -47,15 +82,18 @@ public:
     // Replaces the value in place, or appends a new attribute.
     void SetAttribute(const QString &AName, const QString &AValue);
 
-    TXmlNode *Parent() const { return FParent; }
+    TXmlNode *Parent() const;
     TXmlNode *ParentElement() const;
-    int ChildCount() const { return int(FChildren.size()); }
-    TXmlNode *Child(int Index) const { return FChildren[size_t(Index)].get(); }
-    auto begin() const { return FChildren.begin(); }
-    auto end() const { return FChildren.end(); }
+    // Children by position: walking them in order costs one step each.
+    int ChildCount() const;
+    TXmlNode *Child(int Index) const;
+    TXmlNode *FirstChild() const;
+    TXmlNode *LastChild() const;
+    TXmlNode *NextSibling() const;
+    TXmlChildIterator begin() const { return TXmlChildIterator(FirstChild()); }
+    TXmlChildIterator end() const { return TXmlChildIterator(nullptr); }
 
-    // Takes ownership; returns the child.
-    TXmlNode *Append(std::unique_ptr<TXmlNode> Child);
+    // Each returns the new last child.
     TXmlNode *AppendElement(const QString &ATag);
     TXmlNode *AppendText(const QString &AText);
     TXmlNode *AppendCData(const QString &AText);
@@ -74,28 +112,80 @@ public:
     int Depth() const;
 
 private:
-    TXmlNodeKind FKind;
-    QString FValue;
-    // Most nodes have no attributes: the list is made for the first one (keeps nodes small).
-    std::unique_ptr<TAttributes> FAttributes;
-    std::vector<std::unique_ptr<TXmlNode>> FChildren;
-    TXmlNode *FParent = nullptr;
+    friend class TXmlDocument;
+    TXmlNode() = default;
+    bool IsLoose() const { return FLengthKind & LooseFlag; }
+    // What a loose node stands for: the root element of the document it owns.
+    TXmlNode &Delegate() const;
+    TXmlDocument &Document() const;
+    quint32 Number() const;
+    bool ValueIs(const QString &AText) const;
+    TXmlNode *Append(TXmlNodeKind AKind, QStringView AText);
+
+    static constexpr quint32 None = 0xFFFFFFFFu;
+    static constexpr int KindShift = 29;
+    static constexpr quint32 AttributesFlag = 1u << 28;
+    static constexpr quint32 LooseFlag = 1u << 27;
+    static constexpr quint32 LengthMask = LooseFlag - 1;
+
+    // A loose node keeps the address of its document in FParent and FNext.
+    quint32 FParent = None;
+    quint32 FNext = None;
+    quint32 FFirst = None;
+    quint32 FLast = None;
+    quint32 FText = 0; // where the value starts in the document's text blocks
+    quint32 FLengthKind = 0; // kind, the attributes flag, the value's length
 };
 
-// A document: top-level comments and whitespace, and its root element.
+// A document: top-level comments and whitespace, and its root element. It owns every node.
 class TXmlDocument
 {
 public:
     TXmlDocument();
-    TXmlNode &Node() { return *FNode; }
-    const TXmlNode &Node() const { return *FNode; }
+    ~TXmlDocument();
+    TXmlDocument(const TXmlDocument &) = delete;
+    TXmlDocument &operator=(const TXmlDocument &) = delete;
+
+    TXmlNode &Node() { return *FDocumentNode; }
+    const TXmlNode &Node() const { return *FDocumentNode; }
     // The first top-level element, or null.
-    TXmlNode *Root() const { return FNode->FirstChildElement(); }
+    TXmlNode *Root() const { return FDocumentNode->FirstChildElement(); }
     // Makes a root element (with a line feed after the declaration) and returns it.
     TXmlNode *CreateRoot(const QString &ATag);
 
 private:
-    std::unique_ptr<TXmlNode> FNode;
+    friend class TXmlNode;
+    struct TBlockHeader
+    {
+        TXmlDocument *Document;
+        quint32 First; // number of the block's first node
+    };
+    static constexpr size_t BlockBytes = 1u << 16;
+    static constexpr size_t NodesOffset = (sizeof(TBlockHeader) + alignof(TXmlNode) - 1) / alignof(TXmlNode)
+        * alignof(TXmlNode);
+    static constexpr quint32 NodesPerBlock = quint32((BlockBytes - NodesOffset) / sizeof(TXmlNode));
+    static constexpr int ChunkBits = 20; // text offsets within a block of text
+    static constexpr qsizetype ChunkChars = qsizetype(1) << ChunkBits;
+
+    TXmlNode *At(quint32 Number) const;
+    TXmlNode *NewNode();
+    // Stores a text; answers where it starts.
+    quint32 StoreText(QStringView Text);
+    QStringView TextAt(quint32 Start, quint32 Length) const;
+    QString TextOf(const TXmlNode &Node) const;
+    void SetText(TXmlNode &Node, QStringView Text);
+
+    std::vector<void *> FBlocks;
+    quint32 FCount = 0;
+    std::vector<QString> FChunks;
+    qsizetype FNextChunkChars = 4096;
+    std::unordered_map<quint32, TXmlNode::TAttributes> FAttributes;
+    // Short texts that repeat (tags, names, the white space between elements) are stored once.
+    // Keys view texts in the blocks, which never move.
+    QHash<QStringView, quint32> FShared;
+    // The last child looked up by position, so that a walk by position goes one step at a time.
+    mutable quint32 FCacheParent = TXmlNode::None, FCacheIndex = 0, FCacheChild = TXmlNode::None;
+    TXmlNode *FDocumentNode = nullptr;
 };
 
 // Reads a document; on failure null, with the reason (and the line) in *Error.

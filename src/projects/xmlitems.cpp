@@ -2,8 +2,11 @@
 
 #include "connection/cachecsp.h"
 #include "connection/cachelist.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/horolog.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
+#include "connection/routinefiles.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
 

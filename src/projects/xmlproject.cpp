@@ -1,11 +1,11 @@
 #include "projects/xmlproject.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/cacheroutine.h"
 #include "classmodel/classrequests.h"
-#include "connection/helpers.h"
+#include "connection/cacheroutine.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
 #include "projects/projectnames.h"

@@ -1,6 +1,6 @@
 #include "startup/connectiondialog.h"
 
-#include "connection/helpers.h"
+#include "connection/environment.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/settingsfile.h"

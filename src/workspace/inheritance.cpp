@@ -3,7 +3,8 @@
 #include "workspace.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "platform/codepage.h"
 
@@ -14,9 +15,9 @@
 namespace {
 
 template <typename T>
-QList<void *> Records(TOwnedList<T> &list)
+QList<TMemberRef> Records(TOwnedList<T> &list)
 {
-    QList<void *> out;
+    QList<TMemberRef> out;
     for (T &item : list)
         out.append(&item);
     return out;
@@ -63,7 +64,7 @@ void TInheritance::Report(const QString &text)
     if (ShowMessage)
         ShowMessage(text);
     else
-        Notifier()->message(text);
+        FWorkspace.Connection().Notify().message(text);
 }
 
 QByteArray TInheritance::ResolveClassName(const QByteArray &ContextClass, const QByteArray &Name) const
@@ -86,7 +87,7 @@ QByteArrayList TInheritance::Superclasses(const TCacheClass &Class) const
     return out;
 }
 
-QList<void *> TInheritance::OwnMembers(TCacheClass &Class, quint8 Kind)
+QList<TMemberRef> TInheritance::OwnMembers(TCacheClass &Class, quint8 Kind)
 {
     switch (Kind) {
     case ckProperty:
@@ -144,8 +145,7 @@ void TInheritance::Collect(const QByteArray &ClassName, quint8 Kind, bool Includ
     walk.Path.removeLast();
     if (!IncludeOwn)
         return;
-    for (void *member : OwnMembers(*cls, Kind)) {
-        const TMemberRef ref = MemberRef(Kind, member);
+    for (const TMemberRef &ref : OwnMembers(*cls, Kind)) {
         const TCollectedMember found{MemberName(ref), ref, cls};
         const auto at = walk.Positions.constFind(found.Name);
         if (at != walk.Positions.constEnd()) {
@@ -166,28 +166,28 @@ QList<TCollectedMember> TInheritance::CollectMembers(const QByteArray &ClassName
     return walk.Members;
 }
 
-void *TInheritance::FindInherited(TCacheClass &Class, quint8 Kind, const QByteArray &Name, TReportMode Mode)
+TMemberRef TInheritance::FindInherited(TCacheClass &Class, quint8 Kind, const QByteArray &Name, TReportMode Mode)
 {
     if (Kind == ckMethod) {
         // The model may fetch a method it has not read yet.
         if (TCacheMethod *own = Class.GetMethod(Name))
             return own;
     } else {
-        for (void *own : OwnMembers(Class, Kind))
-            if (MemberName(MemberRef(Kind, own)) == Name)
+        for (const TMemberRef &own : OwnMembers(Class, Kind))
+            if (MemberName(own) == Name)
                 return own;
     }
     for (const TCollectedMember &m : CollectMembers(Class.Name, Kind, false, Mode))
         if (m.Name == Name)
-            return MemberPointer(m.Member);
-    return nullptr;
+            return m.Member;
+    return std::monostate();
 }
 
 QSet<QByteArray> TInheritance::TakenNames(TCacheClass &Class, quint8 Kind, TReportMode Mode)
 {
     QSet<QByteArray> taken;
-    for (void *own : OwnMembers(Class, Kind))
-        taken.insert(MemberName(MemberRef(Kind, own)));
+    for (const TMemberRef &own : OwnMembers(Class, Kind))
+        taken.insert(MemberName(own));
     for (const TCollectedMember &m : CollectMembers(Class.Name, Kind, false, Mode))
         taken.insert(m.Name);
     return taken;

@@ -82,13 +82,13 @@ public:
     QList<TCollectedMember> CollectMembers(const QByteArray &ClassName, quint8 Kind, bool WithOwn,
                                            TReportMode Mode = rmShow);
 
-    // The class's own member of that name, else the first inherited one; null when neither.
-    void *FindInherited(TCacheClass &Class, quint8 Kind, const QByteArray &Name, TReportMode Mode = rmShow);
+    // The class's own member of that name, else the first inherited one; none when neither.
+    TMemberRef FindInherited(TCacheClass &Class, quint8 Kind, const QByteArray &Name, TReportMode Mode = rmShow);
     template <class T>
     T *FindInheritedAs(TCacheClass &Class, const QByteArray &Name)
     {
         constexpr TClassNodeKind kind = MemberKindOf<T>();
-        return MemberAs<T>(MemberRef(kind, FindInherited(Class, kind, Name)));
+        return MemberAs<T>(FindInherited(Class, kind, Name));
     }
     TCacheProperty *FindPropertyInherited(TCacheClass &Class, const QByteArray &Name)
     {
@@ -112,7 +112,7 @@ public:
     TClassHierarchy BuildHierarchy(const QByteArray &ClassName);
 
     // Every member record of a kind of a class model.
-    static QList<void *> OwnMembers(TCacheClass &Class, quint8 Kind);
+    static QList<TMemberRef> OwnMembers(TCacheClass &Class, quint8 Kind);
 
 private:
     struct TWalk;

@@ -1,7 +1,7 @@
 #include "loadedclasses.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 
 #include <QByteArrayList>
 
@@ -25,6 +25,8 @@ TCacheClass *TLoadedClasses::FindLoadedClass(const QByteArray &ClassName, int Se
 TCacheClass *TLoadedClasses::RegisterLoadedClass(std::unique_ptr<TCacheClass> Class)
 {
     TCacheClass *c = Class.get();
+    // Undoing a rename goes through the index as the rename did.
+    c->Undo.RenameOwner = [this](TCacheClass &cls, const QByteArray &name) { RenameLoadedClass(&cls, name); };
     FIndex.insert(c->Name, int(FClasses.size()));
     FClasses.push_back(std::move(Class));
     return c;

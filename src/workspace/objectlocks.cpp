@@ -2,12 +2,12 @@
 
 #include "connection/cacheobjecterror.h"
 #include "connection/cacheroutine.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
+#include "connection/routinefiles.h"
 #include "connection/servernames.h"
 #include "platform/codepage.h"
-
 
 namespace {
 
@@ -168,11 +168,11 @@ bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObje
     if (hook.Failed) {
         // A source-control check that could not run must not let an edit through: the user
         // sees why, and the object is held read-only (or the step refused).
-        Notifier()->message(ToUnicode(hook.Message));
+        FConnection.Notify().message(ToUnicode(hook.Message));
         hook.Mode = 1;
     } else if (hook.Status != "0") {
         hook.Mode = 0;
-        Notifier()->message(ToUnicode(hook.Message));
+        FConnection.Notify().message(ToUnicode(hook.Message));
     }
 
     bool result = true;
@@ -201,7 +201,7 @@ bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObje
                 UndoActiveCodeEditor();
             const QString text = RefusedLockMessage(Kind, Name);
             if (!text.isEmpty())
-                Notifier()->message(text);
+                FConnection.Notify().message(text);
             result = false;
         }
         break;
@@ -294,9 +294,9 @@ void TObjectLocks::ToggleObjectLock(bool Locked)
     if (!GetCurrentObject(name, kind) || name.isEmpty())
         return;
     if (Locked) {
-        if (Notifier()->ask(QStringLiteral("Do you really want to unlock object?")))
+        if (FConnection.Notify().ask(QStringLiteral("Do you really want to unlock object?")))
             SetObjectUnlocked(name, kind);
-    } else if (Notifier()->ask(QStringLiteral("Do you really want to lock object?"))) {
+    } else if (FConnection.Notify().ask(QStringLiteral("Do you really want to lock object?"))) {
         SetObjectLocked(name, kind, 1);
     }
 }

@@ -4,9 +4,10 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
 #include "platform/codepage.h"
 
 TWorkspace::TWorkspace(TMConnect &connection, TObjectLocks &locks)
@@ -86,11 +87,11 @@ TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
         if (ClassUndoChanged)
             ClassUndoChanged(undo->Owner());
     };
-    cls->OnProgress = [](const void *, const QString &message, int progress, const QByteArray &className) {
-        Notifier()->status(message.contains(QLatin1String("%s"))
-                               ? QString(message).replace(QLatin1String("%s"), ToUnicode(className))
-                               : message);
-        Notifier()->progressSet(progress);
+    cls->OnProgress = [this](const void *, const QString &message, int progress, const QByteArray &className) {
+        FConnection.Notify().status(message.contains(QLatin1String("%s"))
+                                        ? QString(message).replace(QLatin1String("%s"), ToUnicode(className))
+                                        : message);
+        FConnection.Notify().progressSet(progress);
     };
     return FClasses.RegisterLoadedClass(std::move(cls));
 }
@@ -124,17 +125,17 @@ void TWorkspace::OpenClassGuarded(const QByteArray &ClassName, bool WithSupercla
     if (!FLocks.LockOperation(THookEvent::PreRead, cls->Name, TObjectKind::Class))
         return;
 
-    Notifier()->progressBegin();
+    FConnection.Notify().progressBegin();
     try {
         if (IsFormClass(name))
             cls->HoldsForm = true;
         cls->LoadFromServer(false);
     } catch (...) {
-        Notifier()->progressEnd();
+        FConnection.Notify().progressEnd();
         throw;
     }
-    Notifier()->progressEnd();
-    Notifier()->status(QStringLiteral("Ready"));
+    FConnection.Notify().progressEnd();
+    FConnection.Notify().status(QStringLiteral("Ready"));
 
     if (WithSuperclasses) {
         const QByteArray package = cls->Name.contains('.') ? cls->Name.left(cls->Name.lastIndexOf('.')) : QByteArray();

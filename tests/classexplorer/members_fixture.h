@@ -29,6 +29,15 @@ protected:
         conn.KillVarRaw("c");
     }
     TClassNode *Root(const QByteArray &name) { return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name); }
+    // Lists the classes and makes the named one current (read from the server); null when it
+    // cannot be selected.
+    TCacheClass *SelectClass(const QByteArray &name)
+    {
+        explorer.LoadClassList();
+        if (!explorer.Select(Root(name)))
+            return nullptr;
+        return explorer.FindLoadedClass(name);
+    }
 
     TObjectLocks locks{conn};
     TClassExplorer explorer{conn, locks};

@@ -176,7 +176,7 @@ TEST_F(MembersTest, NewMembersTakeTheFirstFreeDefaultNameOwnAndInheritedCounted)
     ASSERT_NE(property, nullptr);
     EXPECT_EQ(property->Text, QByteArray("NewProperty4")) << "NewProperty2 is inherited";
     EXPECT_EQ(explorer.Selected(), property);
-    EXPECT_EQ(static_cast<TCacheProperty *>(property->Data.Member)->Type, QByteArray("%Library.String"));
+    EXPECT_EQ(MemberAs<TCacheProperty>(property->Data.Member)->Type, QByteArray("%Library.String"));
     EXPECT_EQ(derived->Undo.Count(), 1);
     EXPECT_EQ(derived->Undo.Entry(0).Action, uaAdded);
 
@@ -292,7 +292,7 @@ TEST_F(MembersTest, InheritedMembersShowHideAndAnOverrideGivesWayToThemWhenDelet
     commands.OverrideInherited(inherited);
     TCacheProperty *own = derived->GetProperty("Name");
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(inherited->Data.Member, own);
+    EXPECT_EQ(inherited->Data.Member, TMemberRef(own));
     EXPECT_FALSE(inherited->Data.Inherited);
     EXPECT_EQ(inherited->ImageIndex, 5);
     EXPECT_EQ(own->Type, QByteArray("%String"));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArrayList>
+
 #include <stdexcept>
 
 namespace {
@@ -139,7 +141,7 @@ TEST(ClassUndo, PropertyUndoReplacesItsUDLTexts)
     EXPECT_TRUE(c.GetProperty("P")->UDLTexts == original.UDLTexts);
 }
 
-TEST(ClassUndo, HeaderUndoRestoresKeywordsButNotNameOrMembers)
+TEST(ClassUndo, HeaderUndoRestoresKeywordsAndNameButNotMembers)
 {
     TCacheClass c;
     c.SetName("Demo.Before");
@@ -155,8 +157,26 @@ TEST(ClassUndo, HeaderUndoRestoresKeywordsButNotNameOrMembers)
     c.Undo.Undo();
 
     EXPECT_TRUE(static_cast<const TCacheClassHeader &>(c) == samples::Header("before"));
-    EXPECT_EQ(c.Name, "Demo.After");
+    EXPECT_EQ(c.Name, "Demo.Before");
     EXPECT_EQ(c.IndexOfProperty("Added"), 0);
+}
+
+TEST(ClassUndo, TheOldNameGoesBackThroughTheOwnersRename)
+{
+    TCacheClass c;
+    c.SetName("Demo.Before");
+    QByteArrayList renames;
+    c.Undo.RenameOwner = [&](TCacheClass &owner, const QByteArray &name) {
+        renames << owner.Name + ">" + name;
+        owner.SetName(name);
+    };
+    c.Undo.Add(uaChanged, ckClass, &c);
+    c.Undo.Add(uaChanged, ckClass, &c); // a change that kept the name
+    c.SetName("Demo.After");
+    c.Undo.Undo();
+    c.Undo.Undo();
+    EXPECT_EQ(renames, QByteArrayList{"Demo.After>Demo.Before"});
+    EXPECT_EQ(c.Name, "Demo.Before");
 }
 
 TEST(ClassUndo, KeepsAtMostMaxCountEntries)

@@ -13,32 +13,33 @@ using RecordTypes = ::testing::Types<TCacheProperty, TCacheMethod, TCacheParamet
                                      TCacheTrigger, TForeignKey, TCacheXData>;
 TYPED_TEST_SUITE(MemberRefOf, RecordTypes);
 
-TYPED_TEST(MemberRefOf, TheKindTypesTheRecordAndOnlyItsKind)
+TYPED_TEST(MemberRefOf, TheRecordKnowsItsKindAndReadsOnlyAsItsType)
 {
     TypeParam record;
     record.Name = "Item";
-    const TClassNodeKind kind = MemberKindOf<TypeParam>();
-
-    const TMemberRef ref = MemberRef(kind, &record);
+    const TMemberRef ref = &record;
+    EXPECT_TRUE(HasMember(ref));
+    EXPECT_EQ(MemberKind(ref), MemberKindOf<TypeParam>());
     EXPECT_EQ(MemberAs<TypeParam>(ref), &record);
     EXPECT_EQ(MemberName(ref), "Item");
     SetMemberName(ref, "Renamed");
     EXPECT_EQ(record.Name, "Renamed");
+    // Never read as another member type.
+    if constexpr (std::is_same_v<TypeParam, TCacheProperty>)
+        EXPECT_EQ(MemberAs<TCacheMethod>(ref), nullptr);
+    else
+        EXPECT_EQ(MemberAs<TCacheProperty>(ref), nullptr);
 
-    // A kind without records: nothing, and nothing is renamed.
-    for (const int other : {int(ckClass), int(ckAny), int(ckPropertiesGroup), int(ckInheritedMethods),
-                            int(ckXDatasGroup), 0, 99}) {
-        SCOPED_TRACE(other);
-        const TMemberRef none = MemberRef(other, &record);
-        EXPECT_TRUE(std::holds_alternative<std::monostate>(none));
+    // No record, and a null record of the type, hold nothing: no name, nothing renamed.
+    for (const TMemberRef &none : {TMemberRef(), TMemberRef(static_cast<TypeParam *>(nullptr)),
+                                   MemberRefTo(static_cast<TypeParam *>(nullptr))}) {
+        EXPECT_FALSE(HasMember(none));
         EXPECT_TRUE(MemberName(none).isEmpty());
         SetMemberName(none, "Other");
     }
-    // Another member kind reads the record as that kind's type, never as this one.
-    const int another = kind == ckProperty ? ckMethod : ckProperty;
-    EXPECT_EQ(MemberAs<TypeParam>(MemberRef(another, &record)), nullptr);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(MemberRefTo(static_cast<TypeParam *>(nullptr))));
+    EXPECT_EQ(MemberKind(TMemberRef()), ckAny);
     EXPECT_EQ(record.Name, "Renamed");
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(MemberRef(kind, static_cast<void *>(nullptr))));
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "classmodel/classrequests.h"
 #include "classmodel/classsaver.h"
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"

@@ -2,6 +2,7 @@
 // classes, templates, and the member clipboard with undo.
 #include "editors/classops/classoperations.h"
 #include "editors/classops/classtemplates.h"
+#include "connection/helpers.h"
 
 #include "classops/classops_fixture.h"
 
@@ -226,6 +227,35 @@ TEST_F(ClassOpsDevServer, TemplatesAreStoredListedUsedAndDeleted)
     EXPECT_FALSE(templates.Exists(name));
     EXPECT_EQ(templates.List(QStringLiteral("\"t")), QByteArrayList{});
     EXPECT_EQ(templates.List(QStringLiteral("t")), (QByteArrayList{"Abstract class", "Persistent class"}));
+}
+
+// A class made below the form class carries the design version from the start; other classes
+// do not.
+TEST_F(ClassOpsDevServer, ANewFormClassGetsTheDesignVersion)
+{
+    const int major = explorer->ServerMajorVersion();
+    const struct
+    {
+        const char *name;
+        QByteArray super;
+        bool versioned;
+    } cases[] = {
+        {"Demo.NewForm", FullClassName("%TMFormClass", major), true},
+        {"Demo.NewPlain", FullClassName("%RegisteredObject", major), false},
+        {"Demo.NewTwoSupers", FullClassName("%TMFormClass", major) + ",Demo.Person", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClassNode *node = ops->NewClass(c.name, c.super);
+        ASSERT_NE(node, nullptr);
+        const TCacheProperty *version = node->Data.Class->GetProperty(TCacheClass::DesignVersionName);
+        ASSERT_EQ(version != nullptr, c.versioned);
+        if (version) {
+            EXPECT_EQ(version->Type, FullClassName("%String", major));
+            EXPECT_EQ(version->InitialExpression, "3");
+            EXPECT_EQ(version->Collection, pcNone);
+        }
+    }
 }
 
 TEST_F(ClassOpsDevServer, TheNullSubscriptOfTheTemplateGlobalIsAnError)

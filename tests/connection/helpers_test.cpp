@@ -1,4 +1,11 @@
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/environment.h"
+#include "connection/hexlines.h"
+#include "connection/horolog.h"
+#include "connection/objectscriptstring.h"
+#include "connection/routinefiles.h"
+#include "connection/textfunctions.h"
+#include "connection/textmatching.h"
 #include "connection/tolvanerror.h"
 
 #include <QBuffer>

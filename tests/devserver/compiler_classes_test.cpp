@@ -5,6 +5,8 @@
 
 #include "devserver/seed/classtext.h"
 
+#include <algorithm>
+
 namespace {
 
 class CompilerTest : public dicttest::DictionaryFixture
@@ -155,6 +157,81 @@ class Test.Mapped
     const QByteArray mapped = "##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Mapped\").Storages";
     EXPECT_EQ(list("$lb(" + mapped + ".Count()," + mapped + ".GetAt(1).Name," + mapped + ".GetAt(1).Data.Count())"),
               (QList<QByteArray>{"1", "SqlStore", "0"}));
+}
+
+// Method code is checked as a routine's lines are: macros of the inherited include files and
+// of the method's own defines expand, `#if 0` blocks are left out, comments and strings may hold
+// anything; each fault is one line naming the class, the method and the line within it.
+TEST_F(CompilerTest, MethodCodeIsCheckedLineByLine)
+{
+    define(R"(
+class Test.Sound
+  Super = %Library.TMFormClass
+  method Build
+    | #define LOCAL(%a) s %a=$$$OK
+    |  $$$STARTBINDING
+    |  $$$CREATECONTROL(%TMEdit,..Edit1,..Form,$$$TLVCLParentAddress,0)
+    |  $$$LOCAL(x) ; $$$NotUsedInAComment
+    |  s y="$$$NotAMacroInAString (" w !,y
+    | #if 0
+    |  this is not code ((
+    | #endif
+    | lbl $$$FINISHBINDING q
+  method Twice
+    CodeMode = expression
+    | $$$OK*2
+class Test.Faults
+  Super = %Library.TMFormClass
+  method Unknown
+    |  s x=1
+    |  frobnicate x
+  method Quote
+    |  s x="abc
+  method Paren
+    |  s x=$l("abc"
+  method Undefined
+    |  q $$$Nowhere
+  method Expression
+    CodeMode = expression
+    | 1+(2
+  method Basic
+    Language = basic
+    | this is Basic code ((
+)");
+    QByteArray result;
+    QByteArray text = compile("Test.Sound", result);
+    EXPECT_EQ(result, "0") << text.constData();
+    EXPECT_FALSE(text.contains("ERROR")) << text.constData();
+    EXPECT_EQ(eval("$d(^oddCOM(\"Test.Sound\"))"), "1");
+
+    text = compile("Test.Faults", result);
+    EXPECT_EQ(result, "5") << text.constData();
+    const struct
+    {
+        const char *place;
+        const char *line;
+    } faults[] = {
+        {"Unknown+2", "frobnicate x"},
+        {"Quote+1", "s x=\"abc"},
+        {"Paren+1", "s x=$l(\"abc\""},
+        {"Undefined+1", "q $$$Nowhere"},
+        {"Expression+1", "1+(2"},
+    };
+    QList<QByteArray> errorLines;
+    for (const QByteArray &line : text.split('\n'))
+        if (line.startsWith("ERROR"))
+            errorLines.append(line.trimmed());
+    ASSERT_EQ(errorLines.size(), std::size(faults)) << text.constData();
+    for (const auto &f : faults) {
+        SCOPED_TRACE(f.place);
+        const QByteArray prefix = "ERROR: Test.Faults.cls(" + QByteArray(f.place) + ") : ";
+        const bool found = std::any_of(errorLines.begin(), errorLines.end(), [&](const QByteArray &l) {
+            return l.startsWith(prefix) && l.endsWith(" : " + QByteArray(f.line));
+        });
+        EXPECT_TRUE(found) << text.constData();
+    }
+    EXPECT_TRUE(text.contains("Macro 'Nowhere' is not defined")) << text.constData();
+    EXPECT_EQ(eval("$d(^oddCOM(\"Test.Faults\"))"), "0");
 }
 
 TEST_F(CompilerTest, VersionTextCarriesTheConfiguredVersionAsFourthWord)

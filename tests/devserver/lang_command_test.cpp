@@ -169,11 +169,18 @@ TEST_F(LangCommand, ErrorsOfCommands)
         {"d ^NOROUTINE", "<NOROUTINE>"},
         {"r x", "<COMMAND>"},
         {"s x=$j(1,2,3,4)", "<SYNTAX>"},
+        // Method code parses here, but a request runs outside any object.
+        {"s x=..Name", "<NO CURRENT OBJECT>"},
+        {"d ..Form.SetMultiProperty($lb(\"A\"),$lb(1))", "<NO CURRENT OBJECT>"},
+        {"s x=$lb(##this,\"Button1Click\")", "<NO CURRENT OBJECT>"},
     };
     for (const ErrorCase &c : cases) {
         const QByteArray error = errorOf([&] { exec(c.line); });
         EXPECT_TRUE(error.startsWith(c.prefix)) << c.line << " -> " << error.constData();
     }
+    // $PROPERTY is a target of SET as well as a value.
+    exec("s o=##class(%Dictionary.ClassDefinition).%New(\"Test.Prop\") s $property(o,\"Description\")=\"set\"");
+    EXPECT_EQ(eval("o.Description"), QByteArray("set"));
     // What ran before the error stays done.
     errorOf([&] { exec("s ^before=1 s x=1/0"); });
     EXPECT_EQ(eval("^before"), QByteArray("1"));

@@ -2,6 +2,8 @@
 // native steps that hand the server lock on, and interrupts that belong to one request.
 
 #include "devserver/lang/nativeroutines.h"
+#include "devserver/library/dictobject.h"
+#include "devserver/library/namedblobs.h"
 #include "lang_fixture.h"
 
 #include <future>
@@ -39,6 +41,55 @@ TEST_F(LangSlices, AFailureOfNativeCodeRollsItsSliceBackAndLeavesNoTransactionOp
     // An ObjectScript error still keeps what ran before it.
     EXPECT_FALSE(errorOf([&] { exec("s ^V=3 s x=1/0"); }).isEmpty());
     EXPECT_EQ(Store(dir.path()).get("USER", "V", {}).value_or("<none>"), "3");
+}
+
+// Writes that must land whole (a class definition, a blob) check the interrupt as they go and,
+// when it comes, undo the slice: nothing of them, nor of what the slice wrote before, stays, and
+// the request answers <INTERRUPT>.
+TEST_F(LangSlices, AnInterruptInsideAWholeWriteLeavesNothingOfIt)
+{
+    QByteArray lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += " s x" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    const struct
+    {
+        const char *label;
+        std::function<void()> write;
+        const char *storedCheck;
+    } cases[] = {
+        {"class",
+         [&] {
+             dictionary::Context ctx{*store, "USER", dictionary::plainFactory()};
+             auto def = dictionary::DictObject::make(ctx, dictionary::KindId::Class, "Test.Whole");
+             auto method = dictionary::DictObject::make(ctx, dictionary::KindId::Method, "Big");
+             method->streamData("Implementation")->text = lines;
+             def->insertMember("Methods", method);
+             job->interrupt();
+             def->save(ctx);
+         },
+         "$d(^oddDEF(\"Test.Whole\"))"},
+        {"blob",
+         [&] {
+             job->interrupt();
+             library::writeNamedBlob(*store, "USER", "WholeBlob", lines.repeated(20));
+         },
+         "$d(^BLOB(\"WholeBlob\"))"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        NativeRoutines::global().add("ZKWHOLE", "write", [&c](Interpreter &, MethodArgs &) -> Value {
+            c.write();
+            return Value("");
+        });
+        exec("k ^Before");
+        EXPECT_EQ(errorOf([&] { exec("s ^Before=1 d write^ZKWHOLE"); }).left(11), "<INTERRUPT>");
+        EXPECT_FALSE(store->inTransaction());
+        EXPECT_EQ(eval(c.storedCheck), "0");
+        EXPECT_EQ(eval("$d(^Before)"), "0") << "the slice is undone whole";
+        // The next request runs as ever.
+        exec("s ^After=1");
+        EXPECT_EQ(eval("^After"), "1");
+    }
 }
 
 TEST_F(LangSlices, AnInterruptBetweenRequestsDoesNotEndTheNextOne)

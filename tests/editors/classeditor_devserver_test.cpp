@@ -81,7 +81,7 @@ TEST_F(ClassEditorOnServer, ABinaryFileBecomesLinesThatWriteItsBytes)
     auto c = Session.NewClass("Fix.Blob");
     TCacheXData *x = c->AddXData("Picture");
     x->ClassName = c->Name;
-    Editor->ShowMember(ckXData, c.get(), x);
+    Editor->ShowMember(c.get(), x);
     Editor->ChooseXDataFile = [&] { return path; };
     Editor->LoadXDataBinContent();
     const QStringList lines = Editor->XDataEditor()->text().split('\n');

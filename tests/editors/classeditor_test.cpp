@@ -160,19 +160,19 @@ TEST_F(ClassEditorTest, PagesByTagAndTheVersionGates)
 TEST_F(ClassEditorTest, EachMemberKindShowsItsPageAndMovingKindsSwitchesToItsBasicPage)
 {
     auto c = Person();
-    Editor->ShowMember(ckProperty, c.get(), c->GetProperty("Name"));
+    Editor->ShowMember(c.get(), c->GetProperty("Name"));
     EXPECT_EQ(Control<QLineEdit>("PNameEdit")->text(), "Name");
     EXPECT_EQ(Control<QComboBox>("TypeCB")->currentText(), "%Library.String");
-    Editor->ShowMember(ckMethod, c.get(), c->GetMethod("Greet"));
+    Editor->ShowMember(c.get(), c->GetMethod("Greet"));
     EXPECT_EQ(Control<QLineEdit>("ParamsEdit")->text(), "who");
     EXPECT_EQ(Control<QComboBox>("isClassMethod")->currentText(), "ClassMethod");
     EXPECT_EQ(Control<QLabel>("lblPrototype")->text(), "Demo.Person.Greet(who)");
-    Editor->ShowMember(ckParameter, c.get(), c->GetParameter("VERSION"));
+    Editor->ShowMember(c.get(), c->GetParameter("VERSION"));
     EXPECT_EQ(Control<QLineEdit>("ValueEdit")->text(), "2");
-    Editor->ShowMember(ckQuery, c.get(), c->GetQuery("All"));
+    Editor->ShowMember(c.get(), c->GetQuery("All"));
     EXPECT_EQ(Control<QComboBox>("QueryTypeCB")->currentText(), "%SQLQuery");
     EXPECT_EQ(Control<TCodeEditor>("QueryEditor")->text(), "SELECT Name FROM People");
-    Editor->ShowMember(ckXData, c.get(), c->GetXData("Data"));
+    Editor->ShowMember(c.get(), c->GetXData("Data"));
     EXPECT_EQ(Control<QComboBox>("MimeTypeXdata")->currentText(), "XML");
     EXPECT_EQ(Editor->XDataEditor()->text(), "<a/>\n<b/>");
     EXPECT_NE(Editor->XDataLexer(), nullptr);
@@ -190,7 +190,7 @@ TEST_F(ClassEditorTest, MethodCodeKeepsItsTabs)
     auto c = Person();
     TCacheMethod *m = c->GetMethod("Greet");
     const TByteLines code = m->Code;
-    Editor->ShowMember(ckMethod, c.get(), m);
+    Editor->ShowMember(c.get(), m);
     EXPECT_TRUE(Editor->CodeEditor()->text().contains('\t'));
     EXPECT_EQ(Editor->CodeEditor()->tabWidth(), 3);
     EXPECT_EQ(Editor->CodeEditor()->lexer(), Editor->ObjectScriptLexer());
@@ -256,7 +256,7 @@ TEST_F(ClassEditorTest, AnInheritedPropertyBecomesAnOwnOneWhenApplied)
     TCacheProperty *code = base.AddProperty("Code");
     code->ClassName = base.Name;
     QSignalSpy applied(Editor.get(), &TClassEditor::Applied);
-    Editor->ShowMember(ckProperty, c.get(), code, true);
+    Editor->ShowMember(c.get(), code, true);
     Control<QLineEdit>("InitValueEdit")->setText("1");
     Editor->SetPaneChanged(true);
     Editor->Apply();
@@ -264,9 +264,9 @@ TEST_F(ClassEditorTest, AnInheritedPropertyBecomesAnOwnOneWhenApplied)
     const TPageTarget target = applied.at(0).at(0).value<TPageTarget>();
     TCacheProperty *own = c->GetProperty("Code");
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(target.Member, own);
+    EXPECT_EQ(target.Member, TMemberRef(own));
     EXPECT_FALSE(target.Inherited);
-    EXPECT_EQ(Editor->Target().Member, own);
+    EXPECT_EQ(Editor->Target().Member, TMemberRef(own));
     EXPECT_EQ(own->InitialExpression, QByteArray("1"));
     EXPECT_TRUE(code->InitialExpression.isEmpty());
 }
@@ -280,7 +280,7 @@ TEST_F(ClassEditorTest, ThePropertyParameterListComesFromTheTypeClass)
     QList<QByteArray> opened;
     Editor->OpenClassWithSupers = [&](const QByteArray &name) { opened << name; };
     Editor->Hooks().FindLoadedClass = [&](const QByteArray &name) { return name == type.Name ? &type : nullptr; };
-    Editor->ShowMember(ckProperty, c.get(), c->GetProperty("Name"));
+    Editor->ShowMember(c.get(), c->GetProperty("Name"));
     EXPECT_EQ(opened, QList<QByteArray>({"%Library.String"}));
     QTreeWidget *list = Control<QTreeWidget>("ParamsView");
     ASSERT_GT(list->topLevelItemCount(), 1);
@@ -294,7 +294,7 @@ TEST_F(ClassEditorTest, ThePropertyParameterListComesFromTheTypeClass)
 
     // A type class the server does not have.
     c->GetProperty("Name")->Type = "Demo.Missing";
-    Editor->ShowMember(ckProperty, c.get(), c->GetProperty("Name"));
+    Editor->ShowMember(c.get(), c->GetProperty("Name"));
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_EQ(Messages[0], QString::fromUtf8("Класс \"Demo.Missing\" отсутствует в БД"));
     EXPECT_EQ(list->topLevelItemCount(), 0);
@@ -303,7 +303,7 @@ TEST_F(ClassEditorTest, ThePropertyParameterListComesFromTheTypeClass)
 TEST_F(ClassEditorTest, MemberListsShowSummariesAndReportDoubleClicks)
 {
     auto c = Person();
-    QList<TMemberListItem> items = {{"Inherited", ckInheritedProperties, c.get(), nullptr, false},
+    QList<TMemberListItem> items = {{"Inherited", ckInheritedProperties, c.get(), {}, false},
                                     {"Name", ckProperty, c.get(), c->GetProperty("Name"), false}};
     Editor->ShowMemberList(ckPropertiesGroup, items);
     QTreeWidget *view = Control<QTreeWidget>("PropsView");
@@ -313,7 +313,7 @@ TEST_F(ClassEditorTest, MemberListsShowSummariesAndReportDoubleClicks)
     QSignalSpy activated(Editor.get(), &TClassEditor::MemberListActivated);
     emit view->itemDoubleClicked(view->topLevelItem(1), 0);
     ASSERT_EQ(activated.count(), 1);
-    EXPECT_EQ(activated.at(0).at(0).value<TMemberListItem>().Member, c->GetProperty("Name"));
+    EXPECT_EQ(activated.at(0).at(0).value<TMemberListItem>().Member, TMemberRef(c->GetProperty("Name")));
 }
 
 TEST_F(ClassEditorTest, EveryControlHasAnAccessibleName)

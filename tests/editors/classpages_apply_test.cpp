@@ -4,6 +4,7 @@
 #include "connection/tolvanerror.h"
 #include "editors/classpages/pageapplier.h"
 #include "support/sampleclass.h"
+#include "workspace/loadedclasses.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,31 @@ TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
     TPageApplier(kOldServer, {}).ApplyClass(*old, ov);
     EXPECT_TRUE(old->Language.isEmpty());
     EXPECT_FALSE(old->Dynamic);
+}
+
+TEST(ApplyClass, OneUndoTakesBackARenameWithTheClassListsIndex)
+{
+    TLoadedClasses classes;
+    TCacheClass *c = classes.RegisterLoadedClass(SampleClass());
+    c->AddStorage("Default");
+    const QByteArray description = c->Description;
+    TApplyHooks hooks;
+    hooks.FindLoadedClass = [&](const QByteArray &name) { return classes.Find(name); };
+    hooks.RenameLoadedClass = [&](TCacheClass &cls, const QByteArray &name) { classes.RenameLoadedClass(&cls, name); };
+    TClassPageValues v = ShowClassValues(*c);
+    v.Name = "Person2";
+    v.Fields.Description = "changed";
+    TPageApplier(kNewServer, hooks).ApplyClass(*c, v);
+    ASSERT_EQ(classes.Find("User.Person2"), c);
+    ASSERT_EQ(c->Undo.Count(), 1);
+    EXPECT_EQ(c->Undo.ItemName(0), QByteArray("Demo.Person")) << "the Undo command names the old class";
+
+    c->Undo.Undo();
+    EXPECT_EQ(c->Name, QByteArray("Demo.Person"));
+    EXPECT_EQ(classes.Find("Demo.Person"), c);
+    EXPECT_EQ(classes.Find("User.Person2"), nullptr);
+    EXPECT_EQ(c->Storages[0]->ClassName, QByteArray("Demo.Person"));
+    EXPECT_EQ(c->Description, description);
 }
 
 TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
@@ -270,7 +296,7 @@ TEST_F(ApplyInheritedMember, BecomesAnOwnOverrideUndoneAsOneAddition)
 
     TCacheProperty *own = c->GetProperty("Code");
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(target.Member, own);
+    EXPECT_EQ(target.Member, TMemberRef(own));
     EXPECT_FALSE(target.Inherited);
     EXPECT_TRUE(own->Required);
     EXPECT_EQ(own->Type, QByteArray("%Library.Integer"));
@@ -294,7 +320,7 @@ TEST_F(ApplyInheritedMember, ARefusedOverrideAddsNothing)
     EXPECT_EQ(MessageOf([&] { applier.ApplyMember(target, v); }), "Method with the same name already exists!");
     EXPECT_EQ(c->Methods.Count(), 1);
     EXPECT_TRUE(target.Inherited);
-    EXPECT_EQ(target.Member, inherited);
+    EXPECT_EQ(target.Member, TMemberRef(inherited));
 
     // An own XData block of the same name already there.
     c->AddXData("Shared");

@@ -267,7 +267,7 @@ TEST_F(EditorInsightView, HintCases)
         QStringList params;
         int highlight;
     } cases[] = {
-        {"a method's formal spec", {" s p=##class(Sample.Person).%New()", " d p.Print(|"}, true, {}, 1},
+        {"a method's argument list", {" s p=##class(Sample.Person).%New()", " d p.Print(|"}, true, {}, 1},
         {"a label with no formal list", {"Run q", " d Run(|"}, true, {}, 1},
         {"a label's formal list, third argument", {"Fmt(a,b,c) q", " w $$Fmt(1,2,|"}, true, {"a", "b", "c"}, 3},
         {"a system variable", {" w $horolog(|"}, false, {}, 1},

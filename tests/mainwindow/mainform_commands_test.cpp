@@ -16,6 +16,7 @@
 #include "mainwindow/commandtable.h"
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/commandregistry.h"
+#include "support/recordingnotifier.h"
 #include "support/routinesource.h"
 
 #include <QAction>
@@ -88,6 +89,13 @@ protected:
         pages = server.dataDir() + "/files/csp/user";
         WriteFile(pages + "/menu.csp", "<p>menu</p>\r\n");
         PutMacroRoutine(connection, routine, {routine + " ;", " q"});
+    }
+    // Two routines and two pages: menu.csp and other.csp.
+    void PutTwoOfEach(const QByteArray &routine, const QByteArray &other)
+    {
+        PutPageAndRoutine(routine);
+        PutMacroRoutine(connection, other, {other + " ;", " q"});
+        WriteFile(pages + "/other.csp", "<p>other</p>\r\n");
     }
     // The server folder of the page.
     QString pages;
@@ -373,11 +381,63 @@ TEST_F(MainFormCommandsTest, EachNavigatorPageShowsItsOwnEditorAndThePagesFollow
     EXPECT_EQ(name->text(), "Demo.Company");
 }
 
+TEST_F(MainFormCommandsTest, RefreshAllReadsEveryOpenTabAgainAndKeepsAnEditWhoseQuestionIsCancelled)
+{
+    PutTwoOfEach("One", "Two");
+    TMainForm form(connection, vr);
+    form.show();
+    QStringList questions;
+    const auto answerWith = [&](TServerDocumentTabs &tabs, TServerDocumentTabs::TAnswer reply) {
+        tabs.AskYesNoCancel = [&questions, reply](const QString &question) {
+            questions << question;
+            return reply;
+        };
+    };
+
+    // Routines: the edited tab is asked about; the clean one shows the server's new text.
+    ShowPage(form, "tsRoutinesList");
+    TRoutineTabs &routines = form.Routines().Tabs();
+    routines.OpenRoutine("One.MAC", true);
+    TServerDocumentTab *one = routines.ActiveTab();
+    TypeInto(one->Editor(), QStringLiteral(" ; mine"));
+    routines.OpenRoutine("Two.MAC", true);
+    TServerDocumentTab *two = routines.ActiveTab();
+    routines.Tabs()->setCurrentWidget(one);
+    PutMacroRoutine(connection, "One", {"One ; theirs", " q"});
+    PutMacroRoutine(connection, "Two", {"Two ; theirs", " q"});
+    answerWith(routines, TServerDocumentTabs::TAnswer::Cancel);
+    QAction *refreshAll = form.Command("miRefreshAll");
+    ASSERT_TRUE(refreshAll->isEnabled());
+    refreshAll->trigger();
+    EXPECT_EQ(questions.size(), 1) << questions.join('\n').toStdString();
+    EXPECT_TRUE(one->Editor()->text().contains("mine")) << "Cancel keeps the edit";
+    EXPECT_TRUE(one->Editor()->isModified());
+    EXPECT_TRUE(two->Editor()->text().contains("theirs"));
+    EXPECT_FALSE(two->Editor()->isModified());
+    EXPECT_EQ(routines.ActiveTab(), one) << "the tab that was active stays active";
+    answerWith(routines, TServerDocumentTabs::TAnswer::No);
+    refreshAll->trigger();
+    EXPECT_TRUE(one->Editor()->text().contains("theirs"));
+    EXPECT_FALSE(one->Editor()->isModified());
+
+    // CSP: an open page shows what the server holds now.
+    ShowPage(form, "tsCSPs");
+    TCSPTabs &csp = form.CSP().Tabs();
+    csp.OpenCSP("/csp/user/menu.csp");
+    TServerDocumentTab *menu = csp.ActiveTab();
+    csp.OpenCSP("/csp/user/other.csp");
+    WriteFile(pages + "/menu.csp", "<p>theirs</p>\r\n");
+    answerWith(csp, TServerDocumentTabs::TAnswer::No);
+    questions.clear();
+    refreshAll->trigger();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
+    EXPECT_TRUE(menu->Editor()->text().contains("theirs"));
+    EXPECT_NE(csp.ActiveTab(), menu);
+}
+
 TEST_F(MainFormCommandsTest, ARoutineOrCSPPageChangedOnTheServerIsOfferedForReloadWhenItsTabIsEntered)
 {
-    PutPageAndRoutine("Changed");
-    PutMacroRoutine(connection, "Other", {"Other ;", " q"});
-    WriteFile(pages + "/other.csp", "<p>other</p>\r\n");
+    PutTwoOfEach("Changed", "Other");
     TMainForm form(connection, vr);
     form.show();
     form.ReadServerMajorVersion();
@@ -467,6 +527,33 @@ TEST_F(MainFormCommandsTest, TheClassTreesPopupHoldsTheClassCommandsBesideTheMem
     QApplication::clipboard()->clear();
     tools->actions().first()->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "Demo.Person:Name");
+}
+
+TEST_F(MainFormCommandsTest, AClassWhoseLoadFailsSaysWhyAndShowsNoPages)
+{
+    TMainForm form(connection, vr);
+    form.show();
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    ShowPage(form, "tsClasses");
+    TClassNode *person = form.Explorer().Tree().FindCaption("Demo.Person");
+    TClassNode *company = form.Explorer().Tree().FindCaption("Demo.Company");
+    ASSERT_TRUE(person && company);
+    ASSERT_TRUE(form.Explorer().Select(company));
+    ASSERT_FALSE(form.VisibleEditorPages().isEmpty());
+    // Listed, then gone from the server before it is read.
+    connection.Execute("k ^oddDEF(\"Demo.Person\")");
+    RecordingNotifier notes;
+    ASSERT_TRUE(form.Explorer().Select(person));
+    EXPECT_EQ(notes.messages, QStringList{"Class 'Demo.Person' does not exist on the server."})
+        << "the user learns why";
+    EXPECT_TRUE(form.VisibleEditorPages().isEmpty()) << form.VisibleEditorPages().join(',').toStdString();
+    EXPECT_FALSE(form.Command("miSave")->isEnabled());
+    EXPECT_TRUE(form.Command("tbDelete")->isEnabled());
+    // The next class that loads brings its pages and commands back.
+    ASSERT_TRUE(form.Explorer().Select(company));
+    EXPECT_FALSE(form.VisibleEditorPages().isEmpty());
+    EXPECT_TRUE(form.Command("miSave")->isEnabled());
 }
 
 TEST_F(MainFormCommandsTest, AClassThatFailedToLoadLeavesTheClassCommandsOffButDelete)

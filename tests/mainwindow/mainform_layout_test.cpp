@@ -2,7 +2,7 @@
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "mainform_fixture.h"
 
-#include "formdesign/designform.h"
+#include "formdesign/view/designform.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
 #include "formdesign/reportdesigner.h"
@@ -89,7 +89,9 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
               (QStringList{"tsClasses:Classes", "tsOI:Object Inspector", "tsGlobals:Globals", "tsRoutinesList:Routines",
                            "tsProject:Project", "tsCSPs:CSP"}));
     EXPECT_FALSE(form.Navigator()->isTabVisible(1)); // the object inspector's tab is hidden
-    EXPECT_EQ(form.ObjectInspector()->parentWidget()->parentWidget()->objectName(), "tcObjectInspector");
+    EXPECT_EQ(form.ObjectInspector()->parentWidget()->objectName(), "tsOI");
+    for (const char *part : {"tcObjectInspector", "sbHelpMode", "pnlDescription", "Splitter2"})
+        EXPECT_NE(form.ObjectInspector()->findChild<QWidget *>(QString::fromLatin1(part)), nullptr) << part;
     EXPECT_EQ(TabCaptions(form.Output()->Pages()),
               (QStringList{"MessagesLB:Messages", "ImportLB:Import", "lstMessages:Event Log"}));
     EXPECT_EQ(form.FormDesigner()->DesignedForm(), static_cast<QWidget *>(form.DesignForm()));

@@ -163,10 +163,10 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     TMemberCommands &members = form.MemberActions()->Commands();
     TClassNode *property = members.AddNewMember(*cls, ckProperty, "Colour");
     ASSERT_NE(property, nullptr);
-    static_cast<TCacheProperty *>(property->Data.Member)->Type = "%String";
+    MemberAs<TCacheProperty>(property->Data.Member)->Type = "%String";
     TClassNode *method = members.AddNewMember(*cls, ckMethod, "Label");
     ASSERT_NE(method, nullptr);
-    auto *code = static_cast<TCacheMethod *>(method->Data.Member);
+    auto *code = MemberAs<TCacheMethod>(method->Data.Member);
     code->ReturnType = "%String";
     code->Code = {" q ..Name_\" (\"_..Colour_\")\""};
     form.Explorer().MarkClassModified(node, true);

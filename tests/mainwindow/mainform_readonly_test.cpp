@@ -9,6 +9,7 @@
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/statusbarpanels.h"
 #include "support/hookroutine.h"
 #include "support/recordingnotifier.h"
 #include "support/routinesource.h"
@@ -70,8 +71,13 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereOrHeldByTheHookTakesNoChange)
                       QStringList{"Can not edit class \"Demo.Person\" - it is being edited by another user."});
         }
         EXPECT_TRUE(description->isReadOnly());
+        // Typing changes nothing and says why, once in a box, then in the status bar.
+        messages.clear();
         QTest::keyClicks(description, QStringLiteral("typed"));
         EXPECT_FALSE(description->toPlainText().contains("typed"));
+        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages.first().startsWith("Object is locked by")) << messages.first().toStdString();
+        EXPECT_EQ(form.StatusBar()->PanelText(0), messages.first());
         EXPECT_EQ(cls->Description, before);
         EXPECT_FALSE(cls->Modified);
         // Neither the Class menu nor the tree's pop-up adds or removes a member.
@@ -112,8 +118,11 @@ TEST_F(MainFormReadOnlyTest, ACSPPageHeldByTheHookTakesNoTyping)
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isReadOnly());
     editor->setFocus();
+    messages.clear();
     QTest::keyClicks(editor, QStringLiteral("typed"));
     EXPECT_FALSE(editor->text().contains("typed"));
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.first().startsWith("Object is locked by")) << messages.first().toStdString();
     EXPECT_FALSE(editor->isModified());
     connection.Execute("k ^KHook");
 }

@@ -2,6 +2,8 @@
 // timer, server events reaching the event log, the documentation command and server dates.
 #include "mainform_fixture.h"
 
+#include "tools/view/toolsarea.h"
+
 #include "editors/classexplorer/classexplorer.h"
 
 #include "connection/cachelist.h"
@@ -300,8 +302,8 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
         file.write(bytes);
     }
     QStringList asked;
-    form.ToolPrompts.OpenFile = [&] { return path; };
-    form.ToolPrompts.InputText = [&](const QString &caption, const QString &text) -> std::optional<QString> {
+    form.Tools().Prompts.OpenFile = [&] { return path; };
+    form.Tools().Prompts.InputText = [&](const QString &caption, const QString &text) -> std::optional<QString> {
         asked << caption << text;
         return text; // the default name, as proposed
     };
@@ -317,7 +319,7 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
     EXPECT_EQ(messages.last(), "Файл загружен в глобал. Код для получения данных находится в буфере.");
 
     // A name without "^" is refused with the message and nothing is sent.
-    form.ToolPrompts.InputText = [](const QString &, const QString &) -> std::optional<QString> { return "BLOB"; };
+    form.Tools().Prompts.InputText = [](const QString &, const QString &) -> std::optional<QString> { return "BLOB"; };
     form.Command("Bin1")->trigger();
     EXPECT_TRUE(messages.last().contains("^"));
     EXPECT_EQ(LoggedCount("GlobalNameDst=\"BLOB\""), 0);
@@ -325,8 +327,8 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
     // The Java export asks for classes and a folder, and the server says why it cannot.
     QByteArray terminal;
     connection.OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
-    form.ToolPrompts.ChooseClasses = [] { return std::optional<QStringList>(QStringList{"%Library.String"}); };
-    form.ToolPrompts.ChooseFolder = [&] { return dir.path(); };
+    form.Tools().Prompts.ChooseClasses = [] { return std::optional<QStringList>(QStringList{"%Library.String"}); };
+    form.Tools().Prompts.ChooseFolder = [&] { return dir.path(); };
     form.Command("ExportJAVA")->trigger();
     EXPECT_TRUE(terminal.contains("no Java")) << terminal.constData();
     // The log doubles the quotes of what it records.

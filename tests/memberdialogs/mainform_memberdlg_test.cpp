@@ -4,7 +4,7 @@
 #include "mainwindow/mainform_fixture.h"
 
 #include "editors/classpages/classeditor.h"
-#include "mainwindow/dialogs/memberdialogs.h"
+#include "editors/memberedit/view/memberdialogs.h"
 
 #include <QAction>
 #include <QMenuBar>

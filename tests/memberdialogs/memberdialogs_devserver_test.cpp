@@ -6,13 +6,13 @@
 #include "editors/classeditor_fixture.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
-#include "mainwindow/dialogs/foreignkeyedit.h"
-#include "mainwindow/dialogs/indexform.h"
-#include "mainwindow/dialogs/memberdialogs.h"
-#include "mainwindow/dialogs/paramforms.h"
-#include "mainwindow/dialogs/smallmemberforms.h"
+#include "editors/memberedit/view/foreignkeyedit.h"
+#include "editors/memberedit/view/indexform.h"
+#include "editors/memberedit/view/memberdialogs.h"
+#include "editors/memberedit/view/paramforms.h"
+#include "editors/memberedit/view/smallmemberforms.h"
 #include "platform/gui/duallistdialog.h"
 #include "support/recordingnotifier.h"
 #include "support/sampleclass.h"
@@ -228,7 +228,7 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
 
     // A parameter override on the Name property (an ENUM of the standard table).
     TCacheProperty *name = c->GetProperty("Name");
-    Editor->ShowMember(ckProperty, c, name);
+    Editor->ShowMember(c, name);
     Expect<TOverrideForm>([](TOverrideForm &f) {
         EXPECT_EQ(f.windowTitle(), "Value of 'XMLPROJECTION'");
         f.OverrideCB->click();
@@ -242,7 +242,7 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
 
     // The relationship of Company to Demo.Company.
     TCacheProperty *company = c->GetProperty("Company");
-    Editor->ShowMember(ckProperty, c, company);
+    Editor->ShowMember(c, company);
     Expect<TFrmRelationship>([](TFrmRelationship &f) {
         EXPECT_GE(f.cmbInverse->findText("Employees"), 0);
         f.cmbCardinality->setEditText("one ");

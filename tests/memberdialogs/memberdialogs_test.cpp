@@ -6,11 +6,11 @@
 #include "editors/classeditor_fixture.h"
 
 #include "classmodel/cacheclass.h"
-#include "mainwindow/dialogs/foreignkeyedit.h"
-#include "mainwindow/dialogs/indexform.h"
-#include "mainwindow/dialogs/memberdialogs.h"
-#include "mainwindow/dialogs/paramforms.h"
-#include "mainwindow/dialogs/smallmemberforms.h"
+#include "editors/memberedit/view/foreignkeyedit.h"
+#include "editors/memberedit/view/indexform.h"
+#include "editors/memberedit/view/memberdialogs.h"
+#include "editors/memberedit/view/paramforms.h"
+#include "editors/memberedit/view/smallmemberforms.h"
 #include "platform/gui/messageboxes.h"
 #include "support/sampleclass.h"
 

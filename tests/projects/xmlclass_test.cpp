@@ -371,30 +371,15 @@ namespace {
 class XmlClassServer : public testsupport::ConnectedDevServer
 {};
 
-// Every element path and value of a written Class element but the time stamps the server sets,
-// and a second UDL text of a name already used (the dictionary keys UDL texts by name).
-// The names of the UDL texts that appear more than once.
-QSet<QString> RepeatedUDLTextNames(const TXmlNode &cls)
-{
-    QSet<QString> seen, repeated;
-    for (const TXmlNode *text : cls.ChildElements(QStringLiteral("UDLText"))) {
-        const QString name = text->Attribute(QStringLiteral("name"));
-        (seen.contains(name) ? repeated : seen).insert(name);
-    }
-    return repeated;
-}
-
-TPathValues PathsWithoutStamps(const TXmlNode &cls, const QSet<QString> &repeatedUDLTexts)
+// Every element path and value of a written Class element but the time stamps the server sets.
+// UDL texts of one name (the server names them all "T") are kept apart by the server and come
+// back in their order.
+TPathValues PathsWithoutStamps(const TXmlNode &cls)
 {
     TPathValues paths;
     CollectPaths(cls, QStringLiteral("Class"), paths);
     paths.remove(QStringLiteral("Class/TimeChanged"));
     paths.remove(QStringLiteral("Class/TimeCreated"));
-    paths.removeIf([&repeatedUDLTexts](const auto &entry) {
-        static const QRegularExpression udl(QStringLiteral("^Class/UDLText\\[([^]]*)\\]"));
-        const auto match = udl.match(entry.key());
-        return match.hasMatch() && repeatedUDLTexts.contains(match.captured(1));
-    });
     return paths;
 }
 
@@ -432,9 +417,8 @@ TEST_F(XmlClassServer, CorpusClassesLoseNothingThroughTheServer)
             auto written = ParseOrFail(WriteClassDocument(*first));
             auto again = ParseOrFail(WriteClassDocument(loaded));
             ASSERT_TRUE(written && again);
-            const QSet<QString> repeated = RepeatedUDLTextNames(*written->Root()->FirstChildElement());
-            const TPathValues expected = PathsWithoutStamps(*written->Root()->FirstChildElement(), repeated);
-            const TPathValues actual = PathsWithoutStamps(*again->Root()->FirstChildElement(), repeated);
+            const TPathValues expected = PathsWithoutStamps(*written->Root()->FirstChildElement());
+            const TPathValues actual = PathsWithoutStamps(*again->Root()->FirstChildElement());
             for (auto it = expected.begin(); it != expected.end(); ++it)
                 EXPECT_EQ(actual.value(it.key()), it.value()) << it.key().toStdString();
             for (auto it = actual.begin(); it != actual.end(); ++it)

@@ -88,6 +88,50 @@ TEST(XmlElement, TextsSurviveWritingAndReading)
         EXPECT_EQ(RoundTripText(c.text, c.kind), c.expected) << c.what;
 }
 
+// A document past the sizes the store works in: many blocks of nodes, texts over the first text
+// blocks and one longer than a whole block, texts set again and attributes on far-apart nodes.
+// Reading it back gives every node at its place, by walking and by position.
+TEST(XmlElement, LargeDocumentsKeepEveryNodeAndText)
+{
+    TXmlDocument document;
+    TXmlNode *root = document.CreateRoot(QStringLiteral("Export"));
+    const int count = 9000;
+    const QString huge(1500000, u'h');
+    for (int i = 0; i < count; ++i) {
+        TXmlNode *item = root->AppendElement(i % 2 ? QStringLiteral("Odd") : QStringLiteral("Even"));
+        if (i % 1000 == 7)
+            item->SetAttribute(QStringLiteral("n"), QString::number(i));
+        if (i == 4000)
+            item->AppendCData(huge);
+        else
+            item->AppendText(QString(i % 300, u'x') + QString::number(i));
+    }
+    root->FirstChildElement()->FirstChild()->SetValue(QStringLiteral("first, set again"));
+    auto back = ParseOrFail(WriteXmlDocument(document));
+    ASSERT_TRUE(back);
+    const QList<TXmlNode *> items = back->Root()->ChildElements();
+    ASSERT_EQ(items.size(), count);
+    EXPECT_EQ(back->Root()->ChildCount(), count);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const TXmlNode *item = back->Root()->Child(i);
+        ASSERT_EQ(item, items[i]);
+        EXPECT_EQ(item->Tag(), i % 2 ? QStringLiteral("Odd") : QStringLiteral("Even"));
+        EXPECT_EQ(item->Attribute(QStringLiteral("n")), i % 1000 == 7 ? QString::number(i) : QString());
+        const QString expected = i == 0      ? QStringLiteral("first, set again")
+                                 : i == 4000 ? huge
+                                             : QString(i % 300, u'x') + QString::number(i);
+        if (item->TextContent() != expected)
+            ADD_FAILURE() << "text of item " << i << " differs";
+        EXPECT_EQ(item->Parent(), back->Root());
+    }
+    // Positions asked out of order still answer the right child.
+    EXPECT_EQ(back->Root()->Child(8999), items.last());
+    EXPECT_EQ(back->Root()->Child(3), items[3]);
+    EXPECT_EQ(back->Root()->Child(count), nullptr);
+    EXPECT_EQ(items[5]->NextSiblingElement(QStringLiteral("Even")), items[6]);
+}
+
 TEST(XmlElement, WritesUtf8WithDeclarationAndAttributesEscaped)
 {
     TXmlDocument document;

@@ -3,7 +3,7 @@
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cachecsp.h"
 #include "connection/cachelist.h"
-#include "connection/helpers.h"
+#include "connection/objectscriptstring.h"
 #include "projects/xmlitems.h"
 #include "support/sentlog.h"
 

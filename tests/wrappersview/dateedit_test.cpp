@@ -1,5 +1,5 @@
 // The date editor wrapper: $HOROLOG dates, the accept-date event, calls, glyph and hints.
-#include "connection/helpers.h"
+#include "connection/horolog.h"
 #include "formdesign/components/wrappers/widgets/dateedit.h"
 #include "support/devserver.h"
 #include "support/wrapperdriver.h"

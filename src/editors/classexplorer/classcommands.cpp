@@ -1,11 +1,12 @@
 #include "classcommands.h"
 
 #include "classexplorer.h"
+#include "workspace/classedits.h"
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
@@ -22,22 +23,6 @@ TClassNode *ClassNodeOf(TClassNode *node)
     while (node && node->Data.Kind != ckClass)
         node = node->Parent();
     return node;
-}
-
-TUndoItem UndoItemOf(const TClassNodeData &data)
-{
-    switch (data.Kind) {
-    case ckProperty:
-        return TClassTree::NodeProperty(&data);
-    case ckMethod:
-        return TClassTree::NodeMethod(&data);
-    case ckParameter:
-        return TClassTree::NodeParameter(&data);
-    case ckQuery:
-        return TClassTree::NodeQuery(&data);
-    default:
-        return {};
-    }
 }
 
 // The clock values of a stamp read on the server: "days,seconds".
@@ -301,7 +286,7 @@ void TClassCommands::ReloadClass(TCacheClass *Class)
 
 void TClassCommands::RenameMember(TClassNode *Node, const QByteArray &NewName)
 {
-    if (!Node || !IsMemberKind(Node->Data.Kind) || !Node->Data.Member || Node->Data.Inherited)
+    if (!Node || !IsMemberKind(Node->Data.Kind) || !HasMember(Node->Data.Member) || Node->Data.Inherited)
         return;
     const QByteArray oldName = TClassTree::NodeCaption(Node->Data, Node->Text);
     if (NewName == oldName)
@@ -314,8 +299,7 @@ void TClassCommands::RenameMember(TClassNode *Node, const QByteArray &NewName)
     TClassTree &tree = FExplorer.Tree();
     if (tree.FindClassTreeNode(Node->Data.Kind, cls->Name, classNode, NewName))
         throw ETolvanUserError(QStringLiteral("Item with the same name already exists!"));
-    cls->Undo.Add(uaChanged, TClassNodeKind(Node->Data.Kind), UndoItemOf(Node->Data));
-    TClassTree::SetNodeMemberName(&Node->Data, NewName);
+    ClassEdits::RenameMember(*cls, Node->Data.Member, NewName);
     tree.SetCaption(Node, NewName);
     FExplorer.MarkClassModified(classNode, true);
     FExplorer.SetPaneChanged(false);
@@ -333,24 +317,9 @@ void TClassCommands::DeleteMemberNode(TClassNode *Node)
         Say(QStringLiteral("Ready"));
         return;
     }
-    if (IsMemberKind(kind) && cls && Node->Data.Member) {
-        const QByteArray name = TClassTree::NodeCaption(Node->Data, Node->Text);
-        cls->Undo.Add(uaDeleted, TClassNodeKind(kind), UndoItemOf(Node->Data));
-        switch (kind) {
-        case ckProperty:
-            cls->DeleteProperty(name);
-            break;
-        case ckMethod:
-            cls->DeleteMethod(name);
-            break;
-        case ckParameter:
-            cls->DeleteParameter(name);
-            break;
-        default:
-            cls->DeleteQuery(name);
-            break;
-        }
-        Node->Data.Member = nullptr;
+    if (IsMemberKind(kind) && cls && HasMember(Node->Data.Member)) {
+        ClassEdits::DeleteMember(*cls, Node->Data.Member);
+        Node->Data.Member = std::monostate();
     }
     TClassNode *classNode = ClassNodeOf(Node);
     FExplorer.Tree().DeleteNode(Node);

@@ -5,9 +5,10 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
 
@@ -93,7 +94,7 @@ void TClassExplorer::ReportError(const QString &text)
     if (ShowError)
         ShowError(text);
     else
-        Notifier()->message(text);
+        FConnection.Notify().message(text);
 }
 
 // ---------------------------------------------------------------- selection
@@ -175,14 +176,24 @@ void TClassExplorer::ClassTreeChange(TClassNode *node)
                 CheckServerChanges(cls);
             SetClassCommandsEnabled(true);
         } else {
+            QString failure;
             try {
                 OpenClass(cls->Name, false);
-                SetCurrentClassNode(node);
-                SetClassCommandsEnabled(true);
-            } catch (const ECacheObjectError &) {
-                // A broken class keeps only its delete command.
-                SetClassCommandsEnabled(false);
+            } catch (const ECacheObjectError &e) {
+                failure = QStringLiteral("Class \"%1\" could not be loaded: %2").arg(ToUnicode(cls->Name), e.message());
             }
+            if (!cls->Loaded) {
+                // A class that did not load (refused by the server, gone from it, held back by
+                // the read hook) keeps only its delete command and shows no pages that edits
+                // could go into; the user learns why (the loader and the hook say so themselves).
+                SetClassCommandsEnabled(false);
+                FLastClassNode = node;
+                if (!failure.isEmpty())
+                    ReportError(failure);
+                return;
+            }
+            SetCurrentClassNode(node);
+            SetClassCommandsEnabled(true);
         }
         // Opening refills the class's nodes; a selection that went with them ends here.
         if (FSelected != node)
@@ -351,9 +362,9 @@ void TClassExplorer::ClassLoaded(TCacheClass &cls)
         FLocks.LockOperation(THookEvent::PostRead, cls.Name, TObjectKind::Class);
         if (FLocks.IsProtected(cls.Name, TObjectKind::Class)) {
             if (!cls.Name.startsWith('%'))
-                Notifier()->message(QStringLiteral("Class \"%1\" is mapped from another namespace.\r\n"
-                                                   "It will be opened in Read Only mode.")
-                                        .arg(ToUnicode(cls.Name)));
+                FConnection.Notify().message(QStringLiteral("Class \"%1\" is mapped from another namespace.\r\n"
+                                                            "It will be opened in Read Only mode.")
+                                                 .arg(ToUnicode(cls.Name)));
             FLocks.SetObjectLocked(cls.Name, TObjectKind::Class, 1);
         }
     }

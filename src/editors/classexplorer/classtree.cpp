@@ -92,13 +92,6 @@ QByteArray TClassTree::NodeCaption(const TClassNodeData &Data, const QByteArray 
     }
 }
 
-void TClassTree::SetNodeMemberName(TClassNodeData *Data, const QByteArray &NewName)
-{
-    // The members a user renames in the tree; indices, triggers and foreign keys are not.
-    if (Data && (IsMemberKind(Data->Kind) || Data->Kind == ckXData))
-        SetMemberName(NodeMember(Data), NewName);
-}
-
 // ---------------------------------------------------------------- shape
 
 std::vector<std::unique_ptr<TClassNode>> &TClassTree::Siblings(TClassNode *parent)
@@ -151,7 +144,7 @@ bool TClassTree::Contains(const TClassNode *node) const
 }
 
 TClassNode *TClassTree::AddClassTreeNode(TClassNode *Parent, TCacheClass *Class, int ImageIndex, quint8 Kind,
-                                         void *Member)
+                                         TMemberRef Member)
 {
     auto node = std::make_unique<TClassNode>();
     node->Data.Kind = Kind;
@@ -356,6 +349,9 @@ void TClassTree::SyncClassNode(TClassNode *ClassNode)
         return;
     TCacheClass *c = ClassNode->Data.Class;
     BeginUpdate();
+    // Undo may have given the class its old name back.
+    if (ClassNode->Text != c->Name)
+        SetCaption(ClassNode, c->Name);
     SyncGroup(ClassNode, ckPropertiesGroup, ckProperty, c->Properties, PropertyStandIns);
     SyncGroup(ClassNode, ckMethodsGroup, ckMethod, c->Methods, MethodStandIns);
     SyncGroup(ClassNode, ckParametersGroup, ckParameter, c->Parameters, nullptr);

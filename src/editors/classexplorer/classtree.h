@@ -21,12 +21,12 @@ struct TForeignKey;
 
 // The record every explorer node carries: what it shows, the class it belongs to (for an
 // inherited member the class being shown) and the member record of the class model. Neither
-// pointer is owned.
+// record is owned.
 struct TClassNodeData
 {
     quint8 Kind = 0;
     TCacheClass *Class = nullptr;
-    void *Member = nullptr;
+    TMemberRef Member;
     // On a member node: the member is a superclass's; on a group: its inherited members are shown.
     bool Inherited = false;
 };
@@ -92,13 +92,9 @@ public:
 
     // ---- Node records
     static QByteArray NodeCaption(const TClassNodeData &Data, const QByteArray &Fallback = {});
-    static void SetNodeMemberName(TClassNodeData *Data, const QByteArray &NewName);
     static TCacheClass *NodeClass(const TClassNodeData *Data) { return Data ? Data->Class : nullptr; }
     // The member as that record type; null for another kind.
-    static TMemberRef NodeMember(const TClassNodeData *Data)
-    {
-        return Data ? MemberRef(Data->Kind, Data->Member) : TMemberRef();
-    }
+    static TMemberRef NodeMember(const TClassNodeData *Data) { return Data ? Data->Member : TMemberRef(); }
     template <class T>
     static T *NodeMemberAs(const TClassNodeData *Data)
     {
@@ -123,7 +119,7 @@ public:
 
     // Adds a node as a child of Parent (a root when null) with the caption its kind gives.
     TClassNode *AddClassTreeNode(TClassNode *Parent, TCacheClass *Class, int ImageIndex, quint8 Kind,
-                                 void *Member = nullptr);
+                                 TMemberRef Member = {});
     void DeleteNode(TClassNode *node);
     void DeleteChildren(TClassNode *node);
     void Clear();

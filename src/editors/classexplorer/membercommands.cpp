@@ -1,10 +1,12 @@
 #include "membercommands.h"
 
 #include "classexplorer.h"
+#include "workspace/classedits.h"
 #include "workspace/inheritance.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
@@ -48,42 +50,6 @@ QString DeleteQuestion(quint8 kind, const QByteArray &name)
     return QString::fromLatin1(questions[kind - ckClass]).arg(ToUnicode(name));
 }
 
-// Copies every field of an inherited record into the class's own record of that kind.
-void CopyRecord(quint8 kind, const void *source, void *dest)
-{
-    switch (kind) {
-    case ckProperty:
-        AssignCacheProperty(*static_cast<const TCacheProperty *>(source), *static_cast<TCacheProperty *>(dest));
-        break;
-    case ckMethod:
-        AssignCacheMethod(*static_cast<const TCacheMethod *>(source), *static_cast<TCacheMethod *>(dest));
-        break;
-    case ckParameter:
-        AssignCacheParameter(*static_cast<const TCacheParameter *>(source), *static_cast<TCacheParameter *>(dest));
-        break;
-    case ckQuery:
-        AssignCacheQuery(*static_cast<const TCacheQuery *>(source), *static_cast<TCacheQuery *>(dest));
-        break;
-    case ckXData: {
-        auto *xdata = static_cast<TCacheXData *>(dest);
-        const QByteArray owner = xdata->ClassName;
-        AssignCacheXData(*static_cast<const TCacheXData *>(source), *xdata);
-        xdata->ClassName = owner;
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-template <typename T>
-void RemoveRecord(TOwnedList<T> &list, void *member)
-{
-    const int at = list.IndexOf(static_cast<T *>(member));
-    if (at >= 0)
-        list.Delete(at);
-}
-
 } // namespace
 
 TMemberCommands::TMemberCommands(TClassExplorer &explorer, TInheritance &inheritance)
@@ -94,7 +60,10 @@ TMemberCommands::TMemberCommands(TClassExplorer &explorer, TInheritance &inherit
 
 TMemberCommands::~TMemberCommands() { FExplorer.ExpandInheritedPlaceholder = nullptr; }
 
-bool TMemberCommands::Ask(const QString &question) { return AskYesNo ? AskYesNo(question) : Notifier()->ask(question); }
+bool TMemberCommands::Ask(const QString &question)
+{
+    return AskYesNo ? AskYesNo(question) : FExplorer.Connection().Notify().ask(question);
+}
 
 TClassNode *TMemberCommands::ClassNodeOf(TClassNode *node) const
 {
@@ -166,7 +135,8 @@ TClassNode *TMemberCommands::AddNewMember(TCacheClass &Class, quint8 Kind, const
         classNode = FExplorer.Tree().FindClassTreeNode(ckClass, Class.Name, nullptr, Class.Name);
     TClassNode *group = GroupOf(classNode, Kind);
     if (!group) {
-        const QByteArray caption = TClassTree::NodeCaption(TClassNodeData{GroupKindOf(Kind)}, "XDatas");
+        const QByteArray caption =
+            TClassTree::NodeCaption(TClassNodeData{GroupKindOf(Kind), nullptr, {}, false}, "XDatas");
         throw ETolvanUserError(QStringLiteral("Can't find node '%1'").arg(ToUnicode(caption)));
     }
 
@@ -190,13 +160,11 @@ TClassNode *TMemberCommands::AddNewMember(TCacheClass &Class, quint8 Kind, const
     if (taken.contains(name))
         throw ETolvanUserError(DuplicateMessage(Kind));
 
-    void *member = Class.AddMember(Kind, name);
-    if (Kind == ckMethod) {
-        auto *method = static_cast<TCacheMethod *>(member);
+    const TMemberRef member = ClassEdits::AddMember(Class, Kind, name);
+    if (auto *method = MemberAs<TCacheMethod>(member)) {
         method->ProcedureBlock.clear();
         method->Language = Class.Language;
     }
-    Class.Undo.Add(uaAdded, TClassNodeKind(Kind), UndoItemOf(Kind, member));
     TClassNode *node = FExplorer.Tree().AddClassTreeNode(group, classNode->Data.Class, OwnImage, Kind, member);
     if (!NoSort && Kind != ckXData)
         FExplorer.Tree().SortTree();
@@ -216,9 +184,9 @@ TClassNode *TMemberCommands::NewMember(quint8 Kind)
         return nullptr;
     const int major = FExplorer.ServerMajorVersion();
     if (Kind == ckProperty)
-        static_cast<TCacheProperty *>(node->Data.Member)->Type = FullClassName("%String", major);
+        MemberAs<TCacheProperty>(node->Data.Member)->Type = FullClassName("%String", major);
     else if (Kind == ckQuery)
-        static_cast<TCacheQuery *>(node->Data.Member)->Type = FullClassName("%SQLQuery", major);
+        MemberAs<TCacheQuery>(node->Data.Member)->Type = FullClassName("%SQLQuery", major);
     FExplorer.MarkClassModified(ClassNodeOf(node), true);
     FExplorer.Select(node);
     return node;
@@ -260,8 +228,7 @@ bool TMemberCommands::Delete()
         for (const TCollectedMember &m : FInheritance.CollectMembers(cls->Name, kind, false)) {
             if (m.Name != caption)
                 continue;
-            TClassNode *shown =
-                FExplorer.Tree().AddClassTreeNode(group, cls, InheritedImage, kind, MemberPointer(m.Member));
+            TClassNode *shown = FExplorer.Tree().AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
             shown->Data.Inherited = true;
             break;
         }
@@ -280,31 +247,17 @@ void TMemberCommands::DeleteMemberNode(TClassNode *Node)
     if (kind == ckClass) {
         // The class goes from the studio and the server; its nodes go with it.
         FExplorer.RemoveLoadedClass(cls);
-        Notifier()->status(QStringLiteral("Ready"));
+        FExplorer.Connection().Notify().status(QStringLiteral("Ready"));
         return;
     }
-    if (!IsMemberKind(kind) || !Node->Data.Member)
+    if (!IsMemberKind(kind) || !HasMember(Node->Data.Member))
         return;
-    void *member = Node->Data.Member;
-    cls->Undo.Add(uaDeleted, TClassNodeKind(kind), UndoItemOf(kind, member));
-    switch (kind) {
-    case ckProperty:
-        if (PropertyDeleting)
-            PropertyDeleting(*cls, static_cast<TCacheProperty *>(member)->Name);
-        RemoveRecord(cls->Properties, member);
-        break;
-    case ckMethod:
-        if (MethodNodeDeleting)
-            MethodNodeDeleting(Node);
-        RemoveRecord(cls->Methods, member);
-        break;
-    case ckParameter:
-        RemoveRecord(cls->Parameters, member);
-        break;
-    default:
-        RemoveRecord(cls->Queries, member);
-        break;
-    }
+    const TMemberRef member = Node->Data.Member;
+    if (auto *property = MemberAs<TCacheProperty>(member); property && PropertyDeleting)
+        PropertyDeleting(*cls, property->Name);
+    if (kind == ckMethod && MethodNodeDeleting)
+        MethodNodeDeleting(Node);
+    ClassEdits::DeleteMember(*cls, member);
     TClassNode *classNode = ClassNodeOf(Node);
     FExplorer.Tree().DeleteNode(Node);
     FExplorer.MarkClassModified(classNode, true);
@@ -326,7 +279,7 @@ void TMemberCommands::ExpandInheritedMembers(TClassNode *Placeholder)
     TClassTree &tree = FExplorer.Tree();
     tree.BeginUpdate();
     for (const TCollectedMember &m : FInheritance.CollectMembers(cls->Name, kind, false)) {
-        TClassNode *node = tree.AddClassTreeNode(group, cls, InheritedImage, kind, MemberPointer(m.Member));
+        TClassNode *node = tree.AddClassTreeNode(group, cls, InheritedImage, kind, m.Member);
         node->Data.Inherited = true;
     }
     group->Data.Inherited = true;
@@ -421,20 +374,17 @@ void TMemberCommands::HideInherited()
 
 TClassNode *TMemberCommands::OverrideInherited(TClassNode *Node)
 {
-    if (!Node || !Node->Data.Inherited || !Node->Data.Member || !Node->Data.Class)
+    if (!Node || !Node->Data.Inherited || !HasMember(Node->Data.Member) || !Node->Data.Class)
         return Node;
     const quint8 kind = Node->Data.Kind;
     if (!IsMemberKind(kind) && kind != ckXData)
         return Node;
     TCacheClass *cls = Node->Data.Class;
-    const QByteArray name = MemberName(MemberRef(kind, Node->Data.Member));
-    for (void *own : TInheritance::OwnMembers(*cls, kind))
-        if (MemberName(MemberRef(kind, own)) == name)
+    const QByteArray name = MemberName(Node->Data.Member);
+    for (const TMemberRef &own : TInheritance::OwnMembers(*cls, kind))
+        if (MemberName(own) == name)
             throw ETolvanUserError(DuplicateMessage(kind));
-    void *copy = cls->AddMember(kind, name);
-    CopyRecord(kind, Node->Data.Member, copy);
-    cls->Undo.Add(uaAdded, TClassNodeKind(kind), UndoItemOf(kind, copy));
-    Node->Data.Member = copy;
+    Node->Data.Member = ClassEdits::OverrideMember(*cls, Node->Data.Member);
     Node->Data.Inherited = false;
     FExplorer.Tree().SetImages(Node, OwnImage);
     FExplorer.MarkClassModified(ClassNodeOf(Node), true);

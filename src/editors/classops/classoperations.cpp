@@ -1,14 +1,17 @@
 #include "classoperations.h"
 
 #include "editors/classexplorer/classexplorer.h"
+#include "workspace/classedits.h"
+#include "workspace/memberclipboard.h"
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlparser.h"
 #include "classmodel/cdlwriter.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
 #include "connection/serverinfo.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
@@ -23,25 +26,6 @@ QByteArray WithoutClsExtension(const QByteArray &name)
     return name.toLower().endsWith(".cls") ? name.left(name.size() - 4) : name;
 }
 
-// The members of one kind pasted from the scratch class into the target: added when new, copied
-// over the member of the same name otherwise, each with its undo entry.
-template <class T, class Add, class Get>
-void PasteList(const TOwnedList<T> &from, TCacheClass &target, TClassNodeKind kind, Add add, Get get,
-               void (*assign)(const T &, T &))
-{
-    for (int i = 0; i < from.Count(); ++i) {
-        const T &member = *from.Items(i);
-        if (T *existing = get(member.Name)) {
-            target.Undo.Add(uaChanged, kind, static_cast<const T *>(existing));
-            assign(member, *existing);
-        } else {
-            T *added = add(member.Name);
-            assign(member, *added);
-            target.Undo.Add(uaAdded, kind, static_cast<const T *>(added));
-        }
-    }
-}
-
 } // namespace
 
 TClassOperations::TClassOperations(TClassExplorer &explorer) : FExplorer(explorer), FConnection(explorer.Connection())
@@ -52,7 +36,7 @@ void TClassOperations::Message(const QString &text)
     if (ShowMessage)
         ShowMessage(text);
     else
-        Notifier()->message(text);
+        FConnection.Notify().message(text);
 }
 
 bool TClassOperations::SupportClassPresent()
@@ -108,6 +92,9 @@ TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteA
             break;
         }
     }
+    const int major = FExplorer.ServerMajorVersion();
+    if (SuperClasses == FullClassName("%TMFormClass", major))
+        cls->EnsureDesignVersion(major);
     TClassNode *node = FExplorer.Tree().AddClassTreeNode(nullptr, cls, ModifiedClassImage, ckClass);
     FExplorer.Tree().FillClassNode(node);
     return node;
@@ -282,34 +269,15 @@ int TClassOperations::DeleteClasses(const QByteArrayList &Names)
 
 QByteArray TClassOperations::MemberText(TClassNode *Node)
 {
-    if (!Node || !Node->Data.Class || !Node->Data.Member)
+    if (!Node || !Node->Data.Class)
         return {};
-    const TServerVersion version = FExplorer.GetServerVersion();
-    TFixedCDLVersions versions(version, FExplorer.ServerMajorVersion());
-    TCDLWriter writer(versions);
-    TCDLLines lines;
-    switch (Node->Data.Kind) {
-    case ckProperty:
-        writer.WritePropertyCDL(*TClassTree::NodeProperty(&Node->Data), 0, lines);
-        break;
-    case ckMethod:
-        writer.WriteMethodCDL(*Node->Data.Class, *TClassTree::NodeMethod(&Node->Data), 0, lines);
-        break;
-    case ckParameter:
-        writer.WriteParameterCDL(*TClassTree::NodeParameter(&Node->Data), 0, lines);
-        break;
-    case ckQuery:
-        writer.WriteQueryCDL(*TClassTree::NodeQuery(&Node->Data), 0, lines);
-        break;
-    default:
-        return {};
-    }
-    return TCDLWriter::LinesToText(lines);
+    return MemberClipboard::MemberText(*Node->Data.Class, Node->Data.Member, FExplorer.GetServerVersion(),
+                                       FExplorer.ServerMajorVersion());
 }
 
 bool TClassOperations::DeleteMember(TClassNode *Node)
 {
-    if (!Node || Node->Data.Inherited || !Node->Data.Member || Node->Data.Kind < ckProperty
+    if (!Node || Node->Data.Inherited || !HasMember(Node->Data.Member) || Node->Data.Kind < ckProperty
         || Node->Data.Kind > ckQuery)
         return false;
     TClassNode *classNode = ClassNodeOf(Node);
@@ -318,29 +286,7 @@ bool TClassOperations::DeleteMember(TClassNode *Node)
         Message(refused);
         return false;
     }
-    TCacheClass &cls = *Node->Data.Class;
-    const QByteArray name = TClassTree::NodeCaption(Node->Data, Node->Text);
-    switch (Node->Data.Kind) {
-    case ckProperty:
-        cls.Undo.Add(uaDeleted, ckProperty, static_cast<const TCacheProperty *>(TClassTree::NodeProperty(&Node->Data)));
-        cls.DeleteProperty(name);
-        break;
-    case ckMethod:
-        cls.Undo.Add(uaDeleted, ckMethod, static_cast<const TCacheMethod *>(TClassTree::NodeMethod(&Node->Data)));
-        cls.DeleteMethod(name);
-        break;
-    case ckParameter:
-        cls.Undo.Add(uaDeleted, ckParameter,
-                     static_cast<const TCacheParameter *>(TClassTree::NodeParameter(&Node->Data)));
-        cls.DeleteParameter(name);
-        break;
-    case ckQuery:
-        cls.Undo.Add(uaDeleted, ckQuery, static_cast<const TCacheQuery *>(TClassTree::NodeQuery(&Node->Data)));
-        cls.DeleteQuery(name);
-        break;
-    default:
-        break;
-    }
+    ClassEdits::DeleteMember(*Node->Data.Class, Node->Data.Member);
     FExplorer.Tree().DeleteNode(Node);
     FExplorer.Tree().SyncClassNode(classNode);
     return true;
@@ -353,37 +299,17 @@ bool TClassOperations::PasteMembers(TClassNode *Node, const QByteArray &Text)
         return false;
     TCacheClass &target = *classNode->Data.Class;
 
-    QByteArray source;
-    for (const QByteArray &line : SplitCDLLines(Text))
-        source += line + "\r\n";
-    TCacheClass scratch;
+    MemberClipboard::TClipboardMembers members;
     try {
-        TCDLParser parser(source, FExplorer.ServerMajorVersion());
-        parser.ParseMembers(scratch);
-    } catch (const std::exception &e) {
-        Message(QStringLiteral("The clipboard does not hold class members that can be pasted:\n%1")
-                    .arg(QString::fromUtf8(e.what())));
+        members = MemberClipboard::ReadMembers(Text, target, FExplorer.ServerMajorVersion());
+    } catch (const ETolvanUserError &e) {
+        Message(e.message());
         return false;
     }
-    if (scratch.Properties.Count() + scratch.Methods.Count() + scratch.Parameters.Count() + scratch.Queries.Count()
-        == 0) {
-        Message(QStringLiteral("The clipboard holds no property, method, parameter or query."));
-        return false;
-    }
-    QByteArrayList replaced;
-    const auto collect = [&replaced](const auto &list, const auto &exists) {
-        for (int i = 0; i < list.Count(); ++i)
-            if (exists(list.Items(i)->Name))
-                replaced.append(list.Items(i)->Name);
-    };
-    collect(scratch.Properties, [&](const QByteArray &n) { return target.IndexOfProperty(n) >= 0; });
-    collect(scratch.Methods, [&](const QByteArray &n) { return target.IndexOfMethod(n) >= 0; });
-    collect(scratch.Parameters, [&](const QByteArray &n) { return target.IndexOfParameter(n) >= 0; });
-    collect(scratch.Queries, [&](const QByteArray &n) { return target.IndexOfQuery(n) >= 0; });
-    if (!replaced.isEmpty()
+    if (!members.Replaced.isEmpty()
         && (!AskYesNo
             || !AskYesNo(QStringLiteral("Class %1 already has %2. Replace?")
-                             .arg(Quoted(target.Name), ToUnicode(replaced.join(", "))))))
+                             .arg(Quoted(target.Name), ToUnicode(members.Replaced.join(", "))))))
         return false;
 
     const QString refused = BeginChange(classNode);
@@ -391,19 +317,7 @@ bool TClassOperations::PasteMembers(TClassNode *Node, const QByteArray &Text)
         Message(refused);
         return false;
     }
-    PasteList(
-        scratch.Properties, target, ckProperty, [&](const QByteArray &n) { return target.AddProperty(n); },
-        [&](const QByteArray &n) { return target.GetProperty(n); }, &AssignCacheProperty);
-    PasteList(
-        scratch.Methods, target, ckMethod, [&](const QByteArray &n) { return target.AddMethod(n); },
-        [&](const QByteArray &n) { return target.IndexOfMethod(n) >= 0 ? target.GetMethod(n) : nullptr; },
-        &AssignCacheMethod);
-    PasteList(
-        scratch.Parameters, target, ckParameter, [&](const QByteArray &n) { return target.AddParameter(n); },
-        [&](const QByteArray &n) { return target.GetParameter(n); }, &AssignCacheParameter);
-    PasteList(
-        scratch.Queries, target, ckQuery, [&](const QByteArray &n) { return target.AddQuery(n); },
-        [&](const QByteArray &n) { return target.GetQuery(n); }, &AssignCacheQuery);
+    MemberClipboard::PasteMembers(target, members);
 
     FExplorer.Tree().SyncClassNode(classNode);
     if (Node && FExplorer.Tree().Contains(Node))
@@ -431,7 +345,7 @@ void TClassOperations::UndoClass()
     const TUndoEntry &entry = cls->Undo.Entry(newest);
     const bool same = selected && entry.Kind == selected->Data.Kind
         && (cls->Undo.ItemName(newest) == TClassTree::NodeCaption(selected->Data, selected->Text)
-            || (entry.Position >= 0 && entry.Changed == UndoItemOf(selected->Data.Kind, selected->Data.Member)));
+            || (entry.Position >= 0 && entry.Changed == UndoItemOf(selected->Data.Member)));
     cls->Undo.Undo();
     FExplorer.Tree().SyncClassNode(classNode);
     if (same && FExplorer.Tree().Contains(selected) && FExplorer.ShowNodeDetails)

@@ -1,7 +1,7 @@
 #include "classtemplates.h"
 
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "platform/codepage.h"
 
 QByteArray TClassTemplates::Node(const QByteArray &Name) const

@@ -1,7 +1,8 @@
 #include "editors/classops/formimport.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
@@ -22,13 +23,13 @@ QString TFormImport::FileFilter()
 
 TCacheClass *TFormImport::Import(const QString &fileName, const QByteArray &contents)
 {
-    Notifier()->status(QStringLiteral("Converting DFM definition..."));
+    FExplorer.Connection().Notify().status(QStringLiteral("Converting DFM definition..."));
     try {
         TCacheClass *cls = DoImport(fileName, contents);
-        Notifier()->status(QStringLiteral("Ready"));
+        FExplorer.Connection().Notify().status(QStringLiteral("Ready"));
         return cls;
     } catch (...) {
-        Notifier()->status(QStringLiteral("Ready"));
+        FExplorer.Connection().Notify().status(QStringLiteral("Ready"));
         throw;
     }
 }
@@ -59,7 +60,8 @@ TCacheClass *TFormImport::DoImport(const QString &fileName, const QByteArray &co
     const int version = FExplorer.ServerMajorVersion();
     const QByteArray name = FullClassName(formClass, version);
     if (FExplorer.FindLoadedClass(name)) {
-        if (!Notifier()->ask(QStringLiteral("Class with the same name is already exists. Override it?")))
+        if (!FExplorer.Connection().Notify().ask(
+                QStringLiteral("Class with the same name is already exists. Override it?")))
             return nullptr;
         if (!FExplorer.ForgetClass(name))
             return nullptr;

@@ -1,7 +1,9 @@
 #include "editors/classpages/classeditor.h"
 
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/horolog.h"
 #include "connection/mconnect.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 #include "editors/insight/view/editorinsight.h"
 #include "editors/lexers/basiclexer.h"
@@ -1130,44 +1132,31 @@ void TClassEditor::Fill(const std::function<void()> &Fill)
 
 void TClassEditor::ShowClass(TCacheClass *Class)
 {
-    FTarget = {ckClass, Class, nullptr, false};
+    FTarget = {ckClass, Class, {}, false};
     Fill([&] {
         if (Class)
             ShowClassDetails(*Class);
     });
 }
 
-void TClassEditor::ShowMember(TClassNodeKind Kind, TCacheClass *Class, void *Member, bool Inherited)
+void TClassEditor::ShowMember(TCacheClass *Class, const TMemberRef &Member, bool Inherited)
 {
-    FTarget = {Kind, Class, Member, Inherited};
+    FTarget = {MemberKind(Member), Class, Member, Inherited};
     Fill([&] {
-        if (!Member)
+        if (!HasMember(Member))
             return;
-        switch (Kind) {
-        case ckProperty:
-            ShowPropertyDetails(*static_cast<TCacheProperty *>(Member));
-            break;
-        case ckMethod:
-            ShowMethodDetails(*static_cast<TCacheMethod *>(Member));
-            break;
-        case ckParameter:
-            ShowParameterDetails(*static_cast<TCacheParameter *>(Member));
-            break;
-        case ckQuery:
-            ShowQueryDetails(*static_cast<TCacheQuery *>(Member));
-            break;
-        case ckXData:
-            ShowXDataDetails(*static_cast<TCacheXData *>(Member));
-            break;
-        default:
-            break;
-        }
+        std::visit(TOverloaded{[](std::monostate) {}, [this](TCacheProperty *p) { ShowPropertyDetails(*p); },
+                               [this](TCacheMethod *m) { ShowMethodDetails(*m); },
+                               [this](TCacheParameter *p) { ShowParameterDetails(*p); },
+                               [this](TCacheQuery *q) { ShowQueryDetails(*q); },
+                               [this](TCacheXData *x) { ShowXDataDetails(*x); }, [](auto *) {}},
+                   Member);
     });
 }
 
 void TClassEditor::ShowMemberList(TClassNodeKind GroupKind, const QList<TMemberListItem> &Items)
 {
-    FTarget = {GroupKind, Items.isEmpty() ? nullptr : Items.first().Class, nullptr, false};
+    FTarget = {GroupKind, Items.isEmpty() ? nullptr : Items.first().Class, {}, false};
     FListKind = GroupKind;
     FListItems = Items;
     QTreeWidget *view = MemberList(GroupKind);
@@ -1177,22 +1166,12 @@ void TClassEditor::ShowMemberList(TClassNodeKind GroupKind, const QList<TMemberL
         view->clear();
         for (const TMemberListItem &item : Items) {
             QString summary = QStringLiteral("Double click to see inherited items");
-            if (item.Kind == memberKind && item.Member) {
-                switch (memberKind) {
-                case ckProperty:
-                    summary = U(PropertySummary(*static_cast<TCacheProperty *>(item.Member)));
-                    break;
-                case ckMethod:
-                    summary = U(static_cast<TCacheMethod *>(item.Member)->FormalSpec);
-                    break;
-                case ckParameter:
-                    summary = U(static_cast<TCacheParameter *>(item.Member)->Default);
-                    break;
-                default:
-                    summary = U(QuerySummary(*static_cast<TCacheQuery *>(item.Member)));
-                    break;
-                }
-            }
+            if (item.Kind == memberKind && HasMember(item.Member))
+                std::visit(TOverloaded{[&](TCacheProperty *p) { summary = U(PropertySummary(*p)); },
+                                       [&](TCacheMethod *m) { summary = U(m->FormalSpec); },
+                                       [&](TCacheParameter *p) { summary = U(p->Default); },
+                                       [&](TCacheQuery *q) { summary = U(QuerySummary(*q)); }, [](auto) {}},
+                           item.Member);
             auto *row = new QTreeWidgetItem(view, {item.Caption, summary});
             // Own members are renamed in place; query names are not.
             if (item.Kind == memberKind && !item.Inherited && memberKind != ckQuery)
@@ -1257,7 +1236,7 @@ void TClassEditor::Apply()
     const TClassNodeKind kind = FTarget.Kind;
     const bool editable = kind == ckClass || kind == ckProperty || kind == ckMethod || kind == ckParameter
         || kind == ckQuery || kind == ckXData;
-    if (!FTarget.Class || !editable || (kind != ckClass && !FTarget.Member))
+    if (!FTarget.Class || !editable || (kind != ckClass && !HasMember(FTarget.Member)))
         return; // the member lists hold nothing to apply
     TPageTarget target = FTarget;
     // Every value is read (and converted to server text) before anything is written.
@@ -1268,19 +1247,19 @@ void TClassEditor::Apply()
             applier.ApplyClass(*target.Class, CollectClassValues(*target.Class));
             break;
         case ckProperty:
-            applier.ApplyMember(target, CollectPropertyValues(*static_cast<TCacheProperty *>(target.Member)));
+            applier.ApplyMember(target, CollectPropertyValues(*MemberAs<TCacheProperty>(target.Member)));
             break;
         case ckMethod:
-            applier.ApplyMember(target, CollectMethodValues(*static_cast<TCacheMethod *>(target.Member)));
+            applier.ApplyMember(target, CollectMethodValues(*MemberAs<TCacheMethod>(target.Member)));
             break;
         case ckParameter:
-            applier.ApplyMember(target, CollectParameterValues(*static_cast<TCacheParameter *>(target.Member)));
+            applier.ApplyMember(target, CollectParameterValues(*MemberAs<TCacheParameter>(target.Member)));
             break;
         case ckQuery:
-            applier.ApplyMember(target, CollectQueryValues(*static_cast<TCacheQuery *>(target.Member)));
+            applier.ApplyMember(target, CollectQueryValues(*MemberAs<TCacheQuery>(target.Member)));
             break;
         case ckXData:
-            applier.ApplyMember(target, CollectXDataValues(*static_cast<TCacheXData *>(target.Member)));
+            applier.ApplyMember(target, CollectXDataValues(*MemberAs<TCacheXData>(target.Member)));
             break;
         default:
             return;
@@ -1289,7 +1268,7 @@ void TClassEditor::Apply()
     FTarget = target;
     if (FTarget.Kind == ckMethod) {
         FShownCode = FCodeEditor->text();
-        P->lblPrototype->setText(U(MethodPrototype(*static_cast<TCacheMethod *>(FTarget.Member), FVersions.Major)));
+        P->lblPrototype->setText(U(MethodPrototype(*MemberAs<TCacheMethod>(FTarget.Member), FVersions.Major)));
     }
     // Marking the class modified is the main window's (it runs the first-change hook).
     emit Applied(FTarget);
@@ -1304,8 +1283,8 @@ bool TClassEditor::ConfirmLeave(bool AskFirst)
             const TPageTarget target = FTarget;
             if (target.Kind == ckClass)
                 ShowClass(target.Class);
-            else if (target.Member)
-                ShowMember(target.Kind, target.Class, target.Member, target.Inherited);
+            else if (HasMember(target.Member))
+                ShowMember(target.Class, target.Member, target.Inherited);
             FPane.SetPaneChanged(false);
         },
         [this](const QString &message) {

@@ -35,7 +35,7 @@ struct TMemberListItem
     QString Caption;
     TClassNodeKind Kind = ckProperty; // a member kind, or the group's "Inherited" placeholder
     TCacheClass *Class = nullptr;
-    void *Member = nullptr;
+    TMemberRef Member;
     bool Inherited = false;
 };
 
@@ -91,7 +91,7 @@ public:
     // Fills the class pages from the class. The pages then hold no edits.
     void ShowClass(TCacheClass *Class);
     // Fills the pages of a member (kinds 2 to 5 and 19); Inherited for a superclass's member.
-    void ShowMember(TClassNodeKind Kind, TCacheClass *Class, void *Member, bool Inherited = false);
+    void ShowMember(TCacheClass *Class, const TMemberRef &Member, bool Inherited = false);
     // Fills the member list page of a group (kinds 11 to 14).
     void ShowMemberList(TClassNodeKind GroupKind, const QList<TMemberListItem> &Items);
     // Whatever shows nothing: no class, no member.

@@ -1,9 +1,13 @@
 #include "editors/classpages/pageapplier.h"
 
+#include "workspace/classedits.h"
+
+#include "classmodel/memberlists.h"
 #include "classmodel/memberref.h"
 #include "classmodel/recordfields.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/servernames.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 
 #include <type_traits>
@@ -153,46 +157,6 @@ void Write(TCacheXData &x, const TXDataPageValues &v, const TPageVersions &versi
 
 } // namespace
 
-void *AddOwnMember(TCacheClass &Class, TClassNodeKind Kind, const QByteArray &Name)
-{
-    return Class.AddMember(Kind, Name);
-}
-
-namespace {
-
-template <class T>
-void RemoveRecord(TOwnedList<T> &list, void *member)
-{
-    const int i = list.IndexOf(static_cast<T *>(member));
-    if (i >= 0)
-        list.Delete(i);
-}
-
-} // namespace
-
-void RemoveOwnMember(TCacheClass &Class, TClassNodeKind Kind, void *Member)
-{
-    switch (Kind) {
-    case ckProperty:
-        RemoveRecord(Class.Properties, Member);
-        break;
-    case ckMethod:
-        RemoveRecord(Class.Methods, Member);
-        break;
-    case ckParameter:
-        RemoveRecord(Class.Parameters, Member);
-        break;
-    case ckQuery:
-        RemoveRecord(Class.Queries, Member);
-        break;
-    case ckXData:
-        RemoveRecord(Class.XDatas, Member);
-        break;
-    default:
-        break;
-    }
-}
-
 TPageApplier::TPageApplier(TPageVersions Versions, TApplyHooks Hooks) : FVersions(Versions), FHooks(std::move(Hooks)) {}
 
 bool TPageApplier::IsValidClassName(const QByteArray &Name)
@@ -252,28 +216,31 @@ void TPageApplier::ApplyClass(TCacheClass &Class, const TClassPageValues &v)
                 QStringLiteral("\"%1\" is not valid Cache' class name").arg(QString::fromLatin1(newName)));
         if (FHooks.FindLoadedClass && FHooks.FindLoadedClass(newName))
             Refuse("Class with the same name is already exist!");
-        const QByteArray oldName = Class.Name;
-        if (Class.IsForm() && FHooks.FormRenamed)
-            FHooks.FormRenamed(Class, ckClass, oldName, newName);
-        if (FHooks.RenameLoadedClass)
-            FHooks.RenameLoadedClass(Class, newName);
-        else
-            Class.SetName(newName);
     }
-    Class.Undo.Add(uaChanged, ckClass, &Class);
+    // One change: Undo gives back the keywords and the old name.
+    ClassEdits::ChangeClass(Class, [&] {
+        if (newName != Class.Name) {
+            const QByteArray oldName = Class.Name;
+            if (Class.IsForm() && FHooks.FormRenamed)
+                FHooks.FormRenamed(Class, ckClass, oldName, newName);
+            if (FHooks.RenameLoadedClass)
+                FHooks.RenameLoadedClass(Class, newName);
+            else
+                Class.SetName(newName);
+        }
+        WriteHeader(Class, v, FVersions);
+        // The storage page's class type; the "Datatype" check of the Basic page decides DataType.
+        Class.Serial = v.ClassTypeIndex == 1;
+        Class.Persistent = v.ClassTypeIndex == 2;
+        Class.View = v.ClassTypeIndex == 4;
 
-    WriteHeader(Class, v, FVersions);
-    // The storage page's class type; the "Datatype" check of the Basic page decides DataType.
-    Class.Serial = v.ClassTypeIndex == 1;
-    Class.Persistent = v.ClassTypeIndex == 2;
-    Class.View = v.ClassTypeIndex == 4;
-
-    int order = 0;
-    for (const int index : v.TriggerOrder)
-        if (index >= 0 && index < Class.Triggers.Count())
-            Class.Triggers[index].Order = QByteArray::number(++order);
-    for (TStorageDefinition &storage : Class.Storages)
-        storage.ClassName = Class.Name;
+        int order = 0;
+        for (const int index : v.TriggerOrder)
+            if (index >= 0 && index < Class.Triggers.Count())
+                Class.Triggers[index].Order = QByteArray::number(++order);
+        for (TStorageDefinition &storage : Class.Storages)
+            storage.ClassName = Class.Name;
+    });
 }
 
 namespace {
@@ -295,9 +262,10 @@ void ApplyOwn(const TPageApplier &applier, const TApplyHooks &hooks, const TPage
     if (!member.Name.isEmpty())
         applier.CheckMemberRename(Class, kind, member.Name, v.Fields.Name);
     FollowFormRename(hooks, Class, kind, member.Name, v.Fields.Name);
-    if (kind != ckXData) // an XData block has no undo entry
-        Class.Undo.Add(uaChanged, kind, &member);
-    Write(member, v, versions);
+    if (kind == ckXData) // an XData block has no undo entry
+        Write(member, v, versions);
+    else
+        ClassEdits::ChangeMember(Class, &member, [&] { Write(member, v, versions); });
 }
 
 } // namespace
@@ -331,39 +299,26 @@ template <class V>
 void TPageApplier::ApplyMember(TPageTarget &Target, const V &Values)
 {
     constexpr TClassNodeKind kind = V::Kind;
-    if (!Target.Class || !Target.Member || Target.Kind != kind)
+    using Record = typename V::Record;
+    Record *member = MemberAs<Record>(Target.Member);
+    if (!Target.Class || !member || Target.Kind != kind)
         return;
     TCacheClass &cls = *Target.Class;
     if (!Target.Inherited) {
-        ApplyOwn(*this, FHooks, FVersions, cls, *static_cast<typename V::Record *>(Target.Member), Values);
+        ApplyOwn(*this, FHooks, FVersions, cls, *member, Values);
         return;
     }
     // An override: the class must not already have an own member of the page's name, and a
     // renamed one follows the kind's rule; both before the own copy is added.
-    const QByteArray inheritedName = MemberName(MemberRef(kind, Target.Member));
+    const QByteArray &inheritedName = member->Name;
     const QByteArray &name = Values.Fields.Name;
     CheckMemberRename(cls, kind, inheritedName, name);
-    if (name == inheritedName) {
-        const bool ownExists = kind == ckProperty ? cls.IndexOfProperty(name) >= 0
-            : kind == ckMethod                    ? cls.IndexOfMethod(name) >= 0
-            : kind == ckParameter                 ? cls.IndexOfParameter(name) >= 0
-            : kind == ckQuery                     ? cls.IndexOfQuery(name) >= 0
-                                                  : cls.IndexOfXData(name) >= 0;
-        if (ownExists)
-            throw ETolvanUserError(
-                QStringLiteral("The class already has its own member '%1'.").arg(QString::fromLatin1(name)));
-    }
-    void *own = AddOwnMember(cls, kind, QByteArray());
-    try {
-        Write(*static_cast<typename V::Record *>(own), Values, FVersions);
-    } catch (...) {
-        RemoveOwnMember(cls, kind, own);
-        throw;
-    }
+    if (name == inheritedName && MemberListOf<Record>(cls).IndexOfName(name) >= 0)
+        throw ETolvanUserError(
+            QStringLiteral("The class already has its own member '%1'.").arg(QString::fromLatin1(name)));
     // Undone as one addition, which takes the override away again.
-    if (kind != ckXData)
-        cls.Undo.Add(uaAdded, kind, UndoItemOf(kind, own));
-    Target.Member = own;
+    Target.Member = ClassEdits::OverrideMember(
+        cls, Target.Member, [&](const TMemberRef &own) { Write(*MemberAs<Record>(own), Values, FVersions); });
     Target.Inherited = false;
 }
 

@@ -7,18 +7,19 @@
 #include "editors/classpages/pagevalues.h"
 
 #include "classmodel/classnodekind.h"
+#include "classmodel/memberref.h"
 
 #include <QByteArray>
 
 #include <functional>
 
 // The node whose pages are applied: its kind, its class (for an inherited member the class being
-// shown) and the member record (null for the class itself).
+// shown) and the member record (none for the class itself).
 struct TPageTarget
 {
     TClassNodeKind Kind = ckClass;
     TCacheClass *Class = nullptr;
-    void *Member = nullptr;
+    TMemberRef Member;
     bool Inherited = false;
 };
 
@@ -73,9 +74,3 @@ private:
     TPageVersions FVersions;
     TApplyHooks FHooks;
 };
-
-// Makes an own member of an inherited one: for the kinds 2 to 5 and 19, adds a member of that
-// kind named Name to Class and returns it; null for other kinds.
-void *AddOwnMember(TCacheClass &Class, TClassNodeKind Kind, const QByteArray &Name);
-// Removes that member again (used when an override could not be filled).
-void RemoveOwnMember(TCacheClass &Class, TClassNodeKind Kind, void *Member);

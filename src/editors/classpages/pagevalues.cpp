@@ -1,6 +1,7 @@
 #include "editors/classpages/pagevalues.h"
 
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/textfunctions.h"
 
 #include <algorithm>
 

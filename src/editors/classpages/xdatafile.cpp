@@ -1,8 +1,8 @@
 #include "editors/classpages/xdatafile.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 

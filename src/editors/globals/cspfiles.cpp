@@ -1,6 +1,7 @@
 #include "editors/globals/cspfiles.h"
 
-#include "connection/helpers.h"
+#include "connection/objectscriptstring.h"
+#include "connection/textmatching.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "editors/globals/globalvalues.h"
 
 #include "connection/cachelist.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 
 namespace {

@@ -18,7 +18,7 @@ struct TInsightEditor {
     QStringList Lines;
     int CaretLine = 0;    // 0-based
     int CaretColumn = 0;  // characters left of the caret
-    // Class method editor: the formal spec of the method shown, the current class's include list
+    // Class method editor: the argument list of the method shown, the current class's include list
     // (its IncludeCode) and whether it holds a designed form.
     QString FormalSpec;
     QString ClassIncludeCode;

@@ -1,6 +1,6 @@
 #pragma once
 // Parameter hints: which parameter list to show while the caret stands in a call's argument list
-// (a system function's template, a method's formal spec through type inference, a "$$$" macro's
+// (a system function's template, a method's argument list through type inference, a "$$$" macro's
 // formal list or a routine label's), which part is current, and when to hide it again.
 
 #include "editors/insight/completion.h"

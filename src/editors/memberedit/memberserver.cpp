@@ -1,10 +1,11 @@
 #include "editors/memberedit/memberserver.h"
 
 #include "connection/cachelist.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
 #include "connection/mobjectholder.h"
+#include "connection/objectscriptstring.h"
 
 #include <algorithm>
 

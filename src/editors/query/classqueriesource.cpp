@@ -1,7 +1,8 @@
 #include "editors/query/classqueriesource.h"
 
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 
 bool TClassQuerySource::IsPersistent(const QByteArray &className)
 {

@@ -4,9 +4,10 @@
 #include "connection/servernames.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
+#include "connection/routinefiles.h"
 #include "connection/routinesource.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
@@ -87,9 +88,9 @@ bool TRoutineStore::LoadRoutineText(const QByteArray &name, QList<QByteArray> &l
     LoadRoutineSource(FConnection, name, lines);
     FLocks.LockOperation(THookEvent::PostRead, name, r.Kind);
     if (FLocks.IsProtected(name, r.Kind)) {
-        Notifier()->message(QStringLiteral("Routine \"%1\" is mapped from another namespace.\r\n"
-                                           "It will be opened in Read Only mode.")
-                                .arg(ToUnicode(name)));
+        FConnection.Notify().message(QStringLiteral("Routine \"%1\" is mapped from another namespace.\r\n"
+                                                    "It will be opened in Read Only mode.")
+                                         .arg(ToUnicode(name)));
         FLocks.SetObjectLocked(name, r.Kind, 1);
     }
     return true;

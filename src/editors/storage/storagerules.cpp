@@ -1,7 +1,7 @@
 #include "editors/storage/storagerules.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/tolvanerror.h"
 #include "workspace/loadedclasses.h"
 

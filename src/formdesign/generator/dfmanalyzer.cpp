@@ -2,7 +2,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/classrequests.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
+#include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
@@ -19,7 +20,6 @@ const QByteArray InitName = "Initialization";
 const QByteArray InitSpec = "initvalue:%String=\"\"";
 const QByteArray BeginUserCode = " ;Beginning of user code";
 const QByteArray EndUserCode = " ;End of user code";
-const QByteArray DesignVersionName = "KestrinDesignVersion";
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -554,15 +554,7 @@ void TDFMAnalyzer::FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch
     Batch = TBatch();
 }
 
-void TDFMAnalyzer::EnsureDesignVersion()
-{
-    if (FTarget->Properties.FindName(DesignVersionName))
-        return;
-    TCacheProperty *version = FTarget->AddProperty(DesignVersionName);
-    version->Type = FullClassName("%String", FVersion);
-    version->Collection = pcNone;
-    version->InitialExpression = "3";
-}
+void TDFMAnalyzer::EnsureDesignVersion() { FTarget->EnsureDesignVersion(FVersion); }
 
 void TDFMAnalyzer::SplitInitialization(TCacheClass &Target, TCacheMethod &Method, const QByteArray &Arguments)
 {
@@ -728,23 +720,21 @@ void TDFMAnalyzer::ConvertCollection(const QByteArray &Name, const QByteArray &I
     FResultKind = rkHandled;
 }
 
-void TDFMAnalyzer::CreateEventHandlerMethod(const QByteArray &HandlerName, const TFormTypeInfo *Event)
+TByteLines TDFMAnalyzer::EventHandlerCode(const TFormTypeInfo *Event, const TFormClassRegistry &Registry)
 {
-    TCacheMethod *method = FTarget->AddMethod(HandlerName);
-    method->FormalSpec = "Args:%String";
     QByteArrayList names;
     TByteLines code;
     const QList<TFormParameter> parameters = Event ? Event->Parameters : QList<TFormParameter>();
     for (const TFormParameter &p : parameters)
         names << p.Name;
     const QByteArray joined = names.join(',');
-    code << " ; Args format: $lb(" + joined + ')';
+    code << EventArgsLine(Event);
     if (!names.isEmpty())
         code << " ; n " + joined;
     for (qsizetype i = 0; i < parameters.size(); ++i) {
         const TFormParameter &p = parameters[i];
         const QByteArray at = QByteArray::number(i + 1);
-        if (p.TypeName == "TObject" || FRegistry.Find(p.TypeName))
+        if (p.TypeName == "TObject" || Registry.Find(p.TypeName))
             code << " s " + p.Name + "=##class(%TMPersistent).GetObjOref($lg(Args," + at + "))";
         else
             code << " s " + p.Name + "=$lg(Args," + at + ')';
@@ -753,7 +743,69 @@ void TDFMAnalyzer::CreateEventHandlerMethod(const QByteArray &HandlerName, const
     if (!names.isEmpty())
         code << " s Args=$lb(" + joined + ')';
     code << " q";
-    method->Code = code;
+    return code;
+}
+
+QByteArray TDFMAnalyzer::EventArgsLine(const TFormTypeInfo *Event)
+{
+    QByteArrayList names;
+    if (Event)
+        for (const TFormParameter &p : Event->Parameters)
+            names << p.Name;
+    return " ; Args format: $lb(" + names.join(',') + ')';
+}
+
+void TDFMAnalyzer::CreateEventHandlerMethod(const QByteArray &HandlerName, const TFormTypeInfo *Event)
+{
+    TCacheMethod *method = FTarget->AddMethod(HandlerName);
+    method->FormalSpec = "Args:%String";
+    method->Code = EventHandlerCode(Event, FRegistry);
+}
+
+bool TDFMAnalyzer::PropertyValueFits(const QByteArray &Name, TFormTypeKind Kind, const QByteArray &RawValue)
+{
+    if (Name == "ControlClass")
+        return RawValue.startsWith('\'') && IsValidClassName(Dequoted(RawValue));
+    return ValueFitsKind(Kind, RawValue);
+}
+
+bool TDFMAnalyzer::ValueFitsKind(TFormTypeKind Kind, const QByteArray &RawValue)
+{
+    switch (Kind) {
+    case TFormTypeKind::tkInteger:
+    case TFormTypeKind::tkInt64:
+        return IsDecimalInteger(RawValue) ||
+               (IsIdentifier(RawValue) && IsDefineName(QByteArray(RawValue).replace('_', QByteArray())));
+    case TFormTypeKind::tkChar: {
+        if (RawValue.startsWith('#')) {
+            bool ok = false;
+            const uint code = RawValue.mid(1).toUInt(&ok);
+            return ok && code <= 0xFFFF && QByteArray::number(code) == RawValue.mid(1);
+        }
+        QByteArray bytes;
+        return ReadFormString(RawValue, bytes) && bytes.size() == 1;
+    }
+    case TFormTypeKind::tkEnumeration:
+        return IsIdentifier(RawValue);
+    case TFormTypeKind::tkString: {
+        QByteArray bytes;
+        return ReadFormString(RawValue, bytes);
+    }
+    case TFormTypeKind::tkSet: {
+        if (!RawValue.startsWith('[') || !RawValue.endsWith(']'))
+            return false;
+        if (RawValue == "[]")
+            return true;
+        const QByteArrayList members = RawValue.mid(1, RawValue.size() - 2).split(',');
+        return std::all_of(members.begin(), members.end(), [](const QByteArray &m) { return IsIdentifier(m.trimmed()); });
+    }
+    case TFormTypeKind::tkMethod:
+        return IsValidMemberName(RawValue);
+    case TFormTypeKind::tkFloat:
+    case TFormTypeKind::tkClass:
+        return true;
+    }
+    return true;
 }
 
 QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByteArray &Name,
@@ -777,7 +829,9 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         FResultKind = rkBinary;
         return {};
     }
-    if (Name == "ControlClass") {
+    // The optimized creation lines are macro calls that name no class to replace: there the
+    // value is assigned like any other string.
+    if (Name == "ControlClass" && !FOptimized) {
         const QByteArray search = " s .." + FControlRef + "=##class(" + ServerControlClassName(ClassName) + ").%New";
         // The control's own creation line is the latest one: its properties come before its
         // children's blocks.
@@ -787,7 +841,7 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
             if (!line.contains(search))
                 continue;
             const QByteArray server = Dequoted(RawValue);
-            if (!RawValue.startsWith('\'') || !IsValidClassName(server))
+            if (!PropertyValueFits(Name, TFormTypeKind::tkString, RawValue))
                 Refuse(Name, RawValue);
             const qsizetype open = line.indexOf('('), close = line.indexOf(')');
             line = line.left(open + 1) + server + line.mid(close);
@@ -822,26 +876,22 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         if (IsDecimalInteger(RawValue))
             return RawValue;
         const QByteArray define = QByteArray(RawValue).replace('_', QByteArray());
-        if (!IsIdentifier(RawValue) || !IsDefineName(define))
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
         AddWarning("Value of property " + ClassName + '.' + Name + " converted to define value");
         return "$$$" + define;
     }
     case TFormTypeKind::tkChar: {
-        if (RawValue.startsWith('#')) {
-            bool ok = false;
-            const uint code = RawValue.mid(1).toUInt(&ok);
-            if (!ok || code > 0xFFFF || QByteArray::number(code) != RawValue.mid(1))
-                Refuse(Name, RawValue);
-            return "$c(" + QByteArray::number(code) + ')';
-        }
-        QByteArray bytes;
-        if (!ReadFormString(RawValue, bytes) || bytes.size() != 1)
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
+        if (RawValue.startsWith('#'))
+            return "$c(" + RawValue.mid(1) + ')';
+        QByteArray bytes;
+        ReadFormString(RawValue, bytes);
         return ScriptString(bytes);
     }
     case TFormTypeKind::tkEnumeration:
-        if (!IsIdentifier(RawValue))
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
         return '"' + DoubleQuotes(RawValue) + '"';
     case TFormTypeKind::tkFloat:
@@ -857,15 +907,13 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         return value;
     }
     case TFormTypeKind::tkSet: {
-        if (!RawValue.startsWith('[') || !RawValue.endsWith(']'))
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
         QByteArrayList members;
         for (const QByteArray &m : RawValue.mid(1, RawValue.size() - 2).split(',')) {
             const QByteArray member = m.trimmed();
-            if (member.isEmpty() && RawValue == "[]")
+            if (member.isEmpty())
                 continue;
-            if (!IsIdentifier(member))
-                Refuse(Name, RawValue);
             members << '"' + DoubleQuotes(member) + '"';
         }
         return LbList(members);
@@ -893,7 +941,7 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         return ".." + ControlReference(RawValue);
     }
     case TFormTypeKind::tkMethod:
-        if (!IsValidMemberName(RawValue))
+        if (!ValueFitsKind(property->Kind, RawValue))
             Refuse(Name, RawValue);
         if (!FTarget->Methods.FindName(RawValue))
             CreateEventHandlerMethod(RawValue, FRegistry.Type(property->TypeName));

@@ -54,6 +54,19 @@ public:
     // The server class of a palette class: "%TM" + the name without its first letter.
     static QByteArray ServerControlClassName(const QByteArray &ClassName);
 
+    // The code lines of a new handler of an event type: the argument line, the arguments
+    // unpacked, the user-code markers, the arguments packed back, " q".
+    static QList<QByteArray> EventHandlerCode(const TFormTypeInfo *Event,
+                                              const TFormClassRegistry &Registry = TFormClassRegistry::Instance());
+    // The first line of a handler of an event type: " ; Args format: $lb(Sender)".
+    static QByteArray EventArgsLine(const TFormTypeInfo *Event);
+    // Whether a value as the form text writes it passes the checks the generation makes on
+    // values of that kind (the ones that refuse a value); floats and object references only warn.
+    static bool ValueFitsKind(TFormTypeKind Kind, const QByteArray &RawValue);
+    // As ValueFitsKind, with the rules of particular properties: ControlClass names a server
+    // class (the class-name grammar).
+    static bool PropertyValueFits(const QByteArray &Name, TFormTypeKind Kind, const QByteArray &RawValue);
+
     // Longest code text of Initialization before it is split over Initialization1, 2, ...
     static constexpr qint64 SplitLimit = 10024000;
     // Splits Method over continuation methods <Name>1, <Name>2, ... of Target when its code text

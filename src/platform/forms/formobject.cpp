@@ -127,7 +127,11 @@ const TFormProperty *TFormObject::Property(const QByteArray &name) const
 
 TFormProperty *TFormObject::Property(const QByteArray &name)
 {
-    return const_cast<TFormProperty *>(std::as_const(*this).Property(name));
+    // Found through the constant list, the property would be changed in every copy sharing it.
+    for (TFormProperty &p : Properties)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
 }
 
 void TFormObject::SetProperty(const QByteArray &name, const TFormValue &value)

@@ -6,8 +6,9 @@
 #include "editors/globals/cspfiles.h"
 
 #include "connection/cachecsp.h"
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"

@@ -29,7 +29,7 @@ struct TCodeInsightServices {
     // Milliseconds from a typed "." or "$" to the list.
     std::function<int()> CompletionDelay;
     // Fills in what the class method editor is about: the method code page, the current class,
-    // the method's formal spec, the class's include list and form flag.
+    // the method's argument list, the class's include list and form flag.
     std::function<void(TInsightEditor &editor, TInsightModel &model)> ClassMethodContext;
     // A server error met while reading classes or include routines.
     std::function<void(const QString &message)> ShowError;

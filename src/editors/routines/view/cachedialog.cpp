@@ -1,7 +1,7 @@
 #include "editors/routines/view/cachedialog.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/helpers.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"

@@ -6,7 +6,6 @@
 #include "editors/routines/view/routinetabs.h"
 
 #include "connection/cacheroutine.h"
-#include "connection/helpers.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"

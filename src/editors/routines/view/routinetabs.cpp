@@ -8,7 +8,7 @@
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 
-#include "connection/helpers.h"
+#include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"

@@ -5,11 +5,13 @@
 
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/readonlynotice.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
 
@@ -44,7 +46,12 @@ void TServerDocumentTab::SetLines(const QList<QByteArray> &lines)
 // ---------------------------------------------------------------- TServerDocumentTabs
 
 TServerDocumentTabs::TServerDocumentTabs(QTabWidget *tabs, TObjectLocks &locks, QObject *parent)
-    : QObject(parent), FTabs(tabs), FLocks(locks)
+    : QObject(parent), FTabs(tabs), FLocks(locks), FReadOnlyNotice(new TReadOnlyNotice(
+                                                       [this] {
+                                                           if (ReadOnlyTyping)
+                                                               ReadOnlyTyping();
+                                                       },
+                                                       this))
 {
     AskYesNoCancel = [](const QString &question) {
         switch (ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -136,6 +143,7 @@ TServerDocumentTab *TServerDocumentTabs::AddTab(const QByteArray &name)
 {
     auto *tab = new TServerDocumentTab(name, FTabs);
     ConfigureEditor(tab);
+    FReadOnlyNotice->Watch(tab->Editor());
     connect(tab->Editor(), &QsciScintilla::textChanged, this, [this, tab] { EditorChanged(tab); });
     emit TabCreated(tab);
     FTabs->addTab(tab, ToUnicode(name));
@@ -301,6 +309,25 @@ bool TServerDocumentTabs::RefreshActive()
 {
     TServerDocumentTab *tab = ActiveTab();
     return tab && OfferSave(tab) && ReloadActive();
+}
+
+bool TServerDocumentTabs::RefreshAll()
+{
+    TServerDocumentTab *active = ActiveTab();
+    bool all = true;
+    {
+        // Passing through the tabs is no visit: it asks no "reload?" of its own.
+        const QSignalBlocker quiet(FTabs);
+        for (TServerDocumentTab *tab : AllTabs()) {
+            FTabs->setCurrentWidget(tab);
+            all = RefreshActive() && all;
+        }
+        if (active && FTabs->indexOf(active) >= 0)
+            FTabs->setCurrentWidget(active);
+    }
+    if (ActiveTab() != active)
+        emit ActiveTabChanged();
+    return all;
 }
 
 bool TServerDocumentTabs::ConfirmReplace(TServerDocumentTab *tab)

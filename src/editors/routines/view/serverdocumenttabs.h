@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class TReadOnlyNotice;
 class QTabWidget;
 class TObjectLocks;
 
@@ -102,6 +103,10 @@ public:
     // Refresh: the active tab's unsaved changes are offered for saving first (Cancel, or a save
     // that fails, stops), then its document is read again.
     bool RefreshActive();
+    // Refresh All: every tab is refreshed in turn (a tab whose save question is cancelled keeps
+    // its edit, and the others go on); the tab that was active is active again. False when one
+    // was not read again.
+    bool RefreshAll();
     // The document's editor takes no typing while it is held read-only (locked by another user,
     // mapped from another namespace, refused by the hook).
     void ApplyReadOnly(const QByteArray &name, bool readOnly);
@@ -118,6 +123,8 @@ public:
     std::function<TAnswer(const QString &question)> AskYesNoCancel;
     // A message for the user; tests replace it.
     std::function<void(const QString &text)> ShowMessage;
+    // A key that would edit a document held read-only: the window says why nothing changes.
+    std::function<void()> ReadOnlyTyping;
 
 signals:
     void ActiveTabChanged();
@@ -167,5 +174,6 @@ private:
 
     QTabWidget *FTabs;
     TObjectLocks &FLocks;
+    TReadOnlyNotice *FReadOnlyNotice;
     bool FInChange = false;
 };

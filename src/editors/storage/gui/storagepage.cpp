@@ -1,9 +1,8 @@
 #include "editors/storage/gui/storagepage.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "connection/tolvanerror.h"
-#include "workspace/loadedclasses.h"
 #include "editors/storage/gui/sqlstorageform.h"
 #include "editors/storage/gui/storageform.h"
 #include "editors/storage/gui/storagewidgets.h"
@@ -11,6 +10,7 @@
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/radiogroup.h"
 #include "platform/gui/servertext.h"
+#include "workspace/loadedclasses.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

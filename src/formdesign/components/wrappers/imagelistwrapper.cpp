@@ -1,8 +1,8 @@
 #include "formdesign/components/wrappers/imagelistwrapper.h"
 
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/mobjectholder.h"
+#include "connection/objectscriptstring.h"
 #include "formdesign/components/wrappers/canvaswrapper.h"
 #include "formdesign/components/wrappers/picturewrappers.h"
 

@@ -1,7 +1,7 @@
 #include "formdesign/components/wrappers/picturewrappers.h"
 
-#include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 
 #include <QBuffer>
 #include <QClipboard>

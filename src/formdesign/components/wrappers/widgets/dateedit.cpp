@@ -1,6 +1,6 @@
 #include "formdesign/components/wrappers/widgets/dateedit.h"
 
-#include "connection/helpers.h"
+#include "connection/horolog.h"
 
 #include <QDate>
 #include <QHBoxLayout>

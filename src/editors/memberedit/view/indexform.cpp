@@ -1,9 +1,9 @@
-#include "mainwindow/dialogs/indexform.h"
+#include "editors/memberedit/view/indexform.h"
 
 #include "classmodel/cacheclass.h"
 
 #include "editors/memberedit/memberrecords.h"
-#include "mainwindow/dialogs/dialogparts.h"
+#include "editors/memberedit/view/dialogparts.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/messageboxes.h"
 

@@ -1,10 +1,10 @@
-#include "mainwindow/dialogs/paramforms.h"
+#include "editors/memberedit/view/paramforms.h"
 
 #include "classmodel/cacheclass.h"
 
 #include "editors/lexers/objectscriptlexer.h"
 #include "editors/memberedit/memberrecords.h"
-#include "mainwindow/dialogs/dialogparts.h"
+#include "editors/memberedit/view/dialogparts.h"
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/messageboxes.h"

@@ -1,8 +1,8 @@
-#include "mainwindow/dialogs/foreignkeyedit.h"
+#include "editors/memberedit/view/foreignkeyedit.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/memberedit/memberserver.h"
-#include "mainwindow/dialogs/dialogparts.h"
+#include "editors/memberedit/view/dialogparts.h"
 #include "platform/gui/messageboxes.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs/dialogparts.h"
+#include "editors/memberedit/view/dialogparts.h"
 
 #include "connection/tolvanerror.h"
 #include "editors/classpages/xdatafile.h"

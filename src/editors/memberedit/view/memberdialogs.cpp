@@ -1,15 +1,15 @@
-#include "mainwindow/dialogs/memberdialogs.h"
+#include "editors/memberedit/view/memberdialogs.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/helpers.h"
+#include "connection/classnames.h"
 #include "editors/memberedit/memberrecords.h"
 #include "editors/memberedit/memberserver.h"
 #include "editors/memberedit/paramedit.h"
-#include "mainwindow/dialogs/dialogparts.h"
-#include "mainwindow/dialogs/foreignkeyedit.h"
-#include "mainwindow/dialogs/indexform.h"
-#include "mainwindow/dialogs/paramforms.h"
-#include "mainwindow/dialogs/smallmemberforms.h"
+#include "editors/memberedit/view/dialogparts.h"
+#include "editors/memberedit/view/foreignkeyedit.h"
+#include "editors/memberedit/view/indexform.h"
+#include "editors/memberedit/view/paramforms.h"
+#include "editors/memberedit/view/smallmemberforms.h"
 #include "platform/gui/duallistdialog.h"
 #include "platform/gui/messageboxes.h"
 
@@ -166,7 +166,7 @@ TCacheClass *TMemberDialogs::CurrentClass() const { return FEditor.Target().Clas
 TCacheProperty *TMemberDialogs::CurrentProperty() const
 {
     const TPageTarget &t = FEditor.Target();
-    return t.Kind == ckProperty && !t.Inherited ? static_cast<TCacheProperty *>(t.Member) : nullptr;
+    return t.Kind == ckProperty && !t.Inherited ? MemberAs<TCacheProperty>(t.Member) : nullptr;
 }
 
 bool TMemberDialogs::ReadOnly() const { return FEditor.IsCurrentObjectLocked && FEditor.IsCurrentObjectLocked(); }

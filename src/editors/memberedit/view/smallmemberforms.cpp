@@ -1,8 +1,8 @@
-#include "mainwindow/dialogs/smallmemberforms.h"
+#include "editors/memberedit/view/smallmemberforms.h"
 
 #include "classmodel/cacheclass.h"
 
-#include "mainwindow/dialogs/dialogparts.h"
+#include "editors/memberedit/view/dialogparts.h"
 #include "platform/gui/codeeditor.h"
 
 #include <QApplication>

@@ -1,0 +1,117 @@
+// Opening and leaving the Design page must cost little beyond what cannot be avoided: the same
+// run opens the design of a 500-control form (reading it, building and placing its widgets
+// under the design surface) and creates the same widgets alone, and leaves the page (the design
+// written as the class keeps it) beside writing the form text alone. Goals: both ratios at most 2.
+
+#include "formdesign/components/view/componentwidgets.h"
+#include "formdesign/designdocument.h"
+#include "formdesign/formdesigner.h"
+#include "formdesign/view/designform.h"
+#include "platform/forms/formclassregistry.h"
+#include "platform/forms/formtext.h"
+#include "support/ratioreporter.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A form of 500 controls: panels of edits, labels, buttons and check boxes, and a few timers.
+const QByteArray &Design()
+{
+    static const QByteArray text = [] {
+        const TFormClassRegistry &registry = TFormClassRegistry::Instance();
+        TDesignDocument document(registry);
+        const char *const kinds[] = {"CEdit", "CLabel", "CButton", "CCheckBox"};
+        QByteArray panel;
+        for (int i = 0; i < 500; ++i) {
+            if (i % 25 == 0) {
+                panel = document.Insert("CPanel", "DesignForm", {(i / 25) % 4 * 200, (i / 100) * 300});
+                continue;
+            }
+            if (i % 50 == 1) {
+                document.Insert("CTimer", "DesignForm", {i, 0});
+                continue;
+            }
+            document.Insert(kinds[i % 4], panel, {8, (i % 25) * 10});
+        }
+        return document.Text();
+    }();
+    return text;
+}
+
+void BM_CreateWidgetsAlone(benchmark::State &state)
+{
+    const TFormClassRegistry &registry = TFormClassRegistry::Instance();
+    const TFormObject form = TFormText::Read(Design());
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(800, 600);
+        int count = 0;
+        for (const TFormObject &o : form.Children) {
+            QWidget *w = TComponentWidgets::Create(registry, o, &host);
+            w->setGeometry(TDesignDocument::StoredBounds(o));
+            ++count;
+            for (const TFormObject &c : o.Children) {
+                TComponentWidgets::Create(registry, c, w)->setGeometry(TDesignDocument::StoredBounds(c));
+                ++count;
+            }
+        }
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+void BM_OpenDesignPage(benchmark::State &state)
+{
+    const QByteArray &text = Design();
+    for (auto _ : state) {
+        TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
+        TDesignForm form;
+        form.SetDesigner(&designer);
+        designer.Document()->Load(text);
+        if (form.ComponentCount() != 500)
+            state.SkipWithError("the design did not open whole");
+    }
+}
+
+void BM_WriteFormText(benchmark::State &state)
+{
+    const TFormObject form = TFormText::Read(Design());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TFormText::Write(form).size());
+}
+
+void BM_LeaveDesignPage(benchmark::State &state)
+{
+    TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
+    TDesignForm form;
+    form.SetDesigner(&designer);
+    designer.Document()->Load(Design());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(designer.Document()->Text().size());
+}
+
+} // namespace
+
+BENCHMARK(BM_CreateWidgetsAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDesignPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFormText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeaveDesignPage)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    testsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printRatio("design page opened / its widgets created alone (goal: at most 2)", "BM_OpenDesignPage",
+                        "BM_CreateWidgetsAlone");
+    reporter.printRatio("design page left / form text written (goal: at most 2)", "BM_LeaveDesignPage",
+                        "BM_WriteFormText");
+    return 0;
+}

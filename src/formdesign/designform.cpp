@@ -1,3 +1,0 @@
-#include "formdesign/designform.h"
-
-TDesignForm::TDesignForm(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("DesignForm")); }

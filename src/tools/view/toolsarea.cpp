@@ -1,0 +1,108 @@
+#include "tools/view/toolsarea.h"
+
+#include "connection/tolvanerror.h"
+#include "platform/codepage.h"
+#include "platform/gui/duallistdialog.h"
+#include "platform/gui/messageboxes.h"
+#include "tools/toolscommands.h"
+#include "workspace/classlistreader.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+void OpenOrRaise(QFile &file, const QString &path)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+TToolsArea::TToolsArea(TMConnect &connection, QWidget *window) : QObject(window), FConnection(connection)
+{
+    Prompts.OpenFile = [window] { return QFileDialog::getOpenFileName(window); };
+    Prompts.InputText = [window](const QString &caption, const QString &text) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(window, caption, QString(), QLineEdit::Normal, text, &ok);
+        return ok ? std::optional<QString>(answer) : std::nullopt;
+    };
+    Prompts.ChooseFolder = [window] { return QFileDialog::getExistingDirectory(window); };
+    Prompts.ChooseClasses = [this, window]() -> std::optional<QStringList> {
+        QStringList names;
+        for (const QByteArray &name : ReadClassList(FConnection))
+            names << ToUnicode(name);
+        TDualListDialog dialog(QStringLiteral("Classes"), names, {}, window);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Chosen();
+    };
+}
+
+void TToolsArea::Flush()
+{
+    if (FlushMessages)
+        FlushMessages();
+}
+
+void TToolsArea::LoadFileIntoGlobal()
+{
+    const QString path = Prompts.OpenFile();
+    if (path.isEmpty())
+        return;
+    const std::optional<QString> answer = Prompts.InputText(QStringLiteral("Введите имя Глобала"),
+                                                            QString::fromLatin1(TToolsCommands::DefaultGlobalName));
+    if (!answer || answer->isEmpty())
+        return;
+    const QByteArray global = FromUnicode(*answer);
+    if (const QString problem = TToolsCommands::GlobalNameProblem(global); !problem.isEmpty()) {
+        ShowInfo(problem);
+        return;
+    }
+    QFile file(path);
+    OpenOrRaise(file, path);
+    TToolsCommands(FConnection).LoadIntoGlobal(global, file);
+    Flush();
+    QApplication::clipboard()->setText(TToolsCommands::GlobalPageClass(path, global).join(kCRLF));
+    ShowInfo(QStringLiteral("Файл загружен в глобал. Код для получения данных находится в буфере."));
+}
+
+void TToolsArea::LoadFileAsCode()
+{
+    const QString path = Prompts.OpenFile();
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    OpenOrRaise(file, path);
+    QApplication::clipboard()->setText(TToolsCommands(FConnection).FileToCode(file).join(kCRLF));
+    ShowInfo(QStringLiteral("Загрузка прошла успешно. Результат работы в буфере обмена."));
+}
+
+void TToolsArea::CopyCSPExportScript()
+{
+    const QStringList files = KnownCSPFiles ? KnownCSPFiles() : QStringList();
+    QApplication::clipboard()->setText(TToolsCommands::CSPExportScript(files).join(kCRLF));
+    ShowInfo(QStringLiteral("Список CSP страниц находится в буфере."));
+}
+
+void TToolsArea::ExportJavaProjections()
+{
+    const std::optional<QStringList> classes = Prompts.ChooseClasses();
+    if (!classes || classes->isEmpty())
+        return;
+    const QString folder = Prompts.ChooseFolder();
+    if (folder.isEmpty())
+        return;
+    TToolsCommands(FConnection).ExportJava(*classes, folder);
+    Flush();
+}
+
+void TToolsArea::RunStreamTest() { ShowInfo(TToolsCommands(FConnection).StreamTest().join(QString())); }

@@ -1,0 +1,126 @@
+#include "classedits.h"
+
+#include "classmodel/cacheclass.h"
+#include "classmodel/memberlists.h"
+
+namespace {
+
+void Record(TCacheClass &Class, TUndoAction Action, const TMemberRef &Member)
+{
+    Class.Undo.Add(Action, MemberKind(Member), UndoItemOf(Member));
+}
+
+// Removes the record from its list without an undo entry.
+void Remove(TCacheClass &Class, const TMemberRef &Member)
+{
+    std::visit(TOverloaded{[](std::monostate) {},
+                           [&](auto *member) {
+                               auto &list = MemberListOf<std::remove_pointer_t<decltype(member)>>(Class);
+                               const int at = list.IndexOf(member);
+                               if (at >= 0)
+                                   list.Delete(at);
+                           }},
+               Member);
+}
+
+// Copies every field of Source into Dest when both are of one type; Dest keeps the class it
+// belongs to.
+void CopyFields(const TMemberRef &Source, const TMemberRef &Dest)
+{
+    std::visit(
+        [](auto from, auto to) {
+            if constexpr (std::is_same_v<decltype(from), decltype(to)> && std::is_pointer_v<decltype(to)>) {
+                if (from == to)
+                    return;
+                const QByteArray owner = to->ClassName;
+                *to = *from;
+                to->ClassName = owner;
+            }
+        },
+        Source, Dest);
+}
+
+// The class's own record of the type and name of Like; none when it has none.
+TMemberRef OwnNamedLike(TCacheClass &Class, const TMemberRef &Like)
+{
+    return std::visit(TOverloaded{[](std::monostate) -> TMemberRef { return std::monostate(); },
+                                  [&](auto *like) -> TMemberRef {
+                                      using T = std::remove_pointer_t<decltype(like)>;
+                                      return MemberRefTo(MemberListOf<T>(Class).FindName(like->Name));
+                                  }},
+                      Like);
+}
+
+} // namespace
+
+namespace ClassEdits {
+
+TMemberRef AddMember(TCacheClass &Class, int Kind, const QByteArray &Name)
+{
+    const TMemberRef added = Class.AddMember(Kind, Name);
+    if (HasMember(added))
+        Record(Class, uaAdded, added);
+    return added;
+}
+
+void DeleteMember(TCacheClass &Class, const TMemberRef &Member)
+{
+    if (!HasMember(Member))
+        return;
+    Record(Class, uaDeleted, Member);
+    Remove(Class, Member);
+}
+
+void RenameMember(TCacheClass &Class, const TMemberRef &Member, const QByteArray &Name)
+{
+    ChangeMember(Class, Member, [&] { SetMemberName(Member, Name); });
+}
+
+void ChangeMember(TCacheClass &Class, const TMemberRef &Member, const std::function<void()> &Edit)
+{
+    if (!HasMember(Member))
+        return;
+    Record(Class, uaChanged, Member);
+    Edit();
+}
+
+TMemberRef OverrideMember(TCacheClass &Class, const TMemberRef &Inherited,
+                          const std::function<void(const TMemberRef &Own)> &Fill)
+{
+    const TMemberRef own = Class.AddMember(MemberKind(Inherited), MemberName(Inherited));
+    if (!HasMember(own))
+        return own;
+    CopyFields(Inherited, own);
+    if (Fill) {
+        try {
+            Fill(own);
+        } catch (...) {
+            Remove(Class, own);
+            throw;
+        }
+    }
+    Record(Class, uaAdded, own);
+    return own;
+}
+
+TMemberRef PasteMember(TCacheClass &Class, const TMemberRef &Source)
+{
+    if (const TMemberRef existing = OwnNamedLike(Class, Source); HasMember(existing)) {
+        ChangeMember(Class, existing, [&] { CopyFields(Source, existing); });
+        return existing;
+    }
+    const TMemberRef added = Class.AddMember(MemberKind(Source), MemberName(Source));
+    if (HasMember(added)) {
+        CopyFields(Source, added);
+        Record(Class, uaAdded, added);
+    }
+    return added;
+}
+
+void ChangeClass(TCacheClass &Class, const std::function<void()> &Edit)
+{
+    Class.Undo.Add(uaChanged, ckClass, &Class);
+    Edit();
+}
+
+} // namespace ClassEdits

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "classmodel/memberref.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+class TCacheClass;
+
+// The edits of one class model that the areas make. Each records its own undo entry, so that one
+// Undo takes it back whole; no caller adds an undo entry of its own. The edits check nothing
+// (names, locks, duplicates): the command that calls them has done so.
+namespace ClassEdits {
+
+// Adds a new own member of a node kind (property, method, parameter, query, XData) named Name;
+// none for any other kind.
+TMemberRef AddMember(TCacheClass &Class, int Kind, const QByteArray &Name);
+
+// Removes an own member record; nothing when the class does not hold it.
+void DeleteMember(TCacheClass &Class, const TMemberRef &Member);
+
+// Renames an own member record.
+void RenameMember(TCacheClass &Class, const TMemberRef &Member, const QByteArray &Name);
+
+// Changes an own member record through Edit. Undo puts back every field Edit changed, its name
+// included.
+void ChangeMember(TCacheClass &Class, const TMemberRef &Member, const std::function<void()> &Edit);
+
+// Makes an own member of an inherited one: a copy of Inherited under its name, then Fill (when
+// given) on the copy. When Fill throws, the copy goes again and nothing is recorded.
+TMemberRef OverrideMember(TCacheClass &Class, const TMemberRef &Inherited,
+                          const std::function<void(const TMemberRef &Own)> &Fill = {});
+
+// Copies Source over the class's member of the same kind and name, or adds it when the class has
+// none; the member the class now holds.
+TMemberRef PasteMember(TCacheClass &Class, const TMemberRef &Source);
+
+// Changes the class's own keywords (and through Rename, when the name changes, its name) through
+// Edit. Undo puts the keywords and the name back; Rename is how the name goes back too.
+void ChangeClass(TCacheClass &Class, const std::function<void()> &Edit);
+
+} // namespace ClassEdits

@@ -1,0 +1,99 @@
+// Every control of the Design page's parts that a user works with has an accessible name: the
+// palette, the inspector with its editors, the menu designer, the object explorer and the
+// collection editor.
+#include "formdesign/view/collectioneditor.h"
+#include "formdesign/view/componentpaletteview.h"
+#include "formdesign/view/menudesigner.h"
+#include "formdesign/view/objectexplorer.h"
+#include "formdesign/view/objectinspectorview.h"
+
+#include "support/designtesthost.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace testsupport;
+
+namespace {
+
+// The focusable controls of a window without an accessible name of their own, a caption or a
+// label naming them (scroll bars and the views' own viewports aside).
+QStringList Unnamed(QWidget *root)
+{
+    QStringList unnamed;
+    QList<QWidget *> labelled;
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->buddy())
+            labelled << label->buddy();
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(root) || w->inherits("QScrollBar") ||
+            qobject_cast<QAbstractItemView *>(w->parentWidget()) ||
+            (w->parentWidget() && w->parentWidget()->inherits("QComboBox")))
+            continue;
+        // A button with a caption is named by it.
+        const auto *button = qobject_cast<QAbstractButton *>(w);
+        if (button && !button->text().remove(QLatin1Char('&')).trimmed().isEmpty())
+            continue;
+        if (w->accessibleName().isEmpty() && !labelled.contains(w))
+            unnamed << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    }
+    return unnamed;
+}
+
+} // namespace
+
+TEST(AccessibleNames, EveryControlOfTheDesignPagePartsIsNamed)
+{
+    DesignTestHost host(SmallDesign);
+    host.Select({"Edit1"});
+
+    TComponentPalette palette;
+    TComponentPaletteView paletteView(palette);
+    paletteView.FillAndShowFirst();
+    paletteView.show();
+    EXPECT_EQ(Unnamed(&paletteView), QStringList());
+
+    TObjectInspectorView inspector(host, nullptr, nullptr);
+    inspector.resize(300, 500);
+    inspector.show();
+    inspector.HelpButton()->click();
+    EXPECT_EQ(Unnamed(&inspector), QStringList());
+    // Each editor the tree opens, one per kind.
+    for (const char *path : {"Left", "BorderStyle", "PopupMenu"}) {
+        const QModelIndex value = inspector.Model().IndexOfPath(path, 1);
+        inspector.Tree()->setCurrentIndex(value);
+        inspector.Tree()->edit(value);
+        QWidget *editor = inspector.Tree()->indexWidget(value);
+        if (!editor)
+            editor = inspector.Tree()->findChild<QWidget *>("PropertyEditor");
+        ASSERT_NE(editor, nullptr) << path;
+        EXPECT_EQ(editor->accessibleName(), path);
+        inspector.Tree()->setCurrentIndex(inspector.Model().IndexOfPath("Name", 1));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TMenuDesigner menu(host, "PopupMenu1");
+    menu.show();
+    EXPECT_EQ(Unnamed(&menu), QStringList());
+
+    TObjectExplorer explorer(host);
+    explorer.show();
+    EXPECT_EQ(Unnamed(&explorer), QStringList());
+
+    const auto columns = TFormClassRegistry::Instance().FindProperty("CListView", "Columns");
+    TCollectionEditor collection("ListView1.Columns", *columns, TFormValue(), false);
+    collection.show();
+    EXPECT_EQ(Unnamed(&collection), QStringList());
+    const auto items = TFormClassRegistry::Instance().FindProperty("CComboBox", "Items");
+    TCollectionEditor strings("ComboBox1.Items", *items, TFormValue(), false);
+    strings.show();
+    EXPECT_EQ(Unnamed(&strings), QStringList());
+}

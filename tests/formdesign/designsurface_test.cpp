@@ -1,0 +1,268 @@
+// The design form and its surface driven by mouse and keyboard as a user drives them: insertion
+// of the pending palette class, selection, rubber band, moving and sizing on the grid, keyboard
+// nudges, Tab through the components, Del, the clipboard and undo.
+#include "formdesign/designdocument.h"
+#include "formdesign/formdesigner.h"
+#include "formdesign/view/designform.h"
+#include "formdesign/view/designsurface.h"
+#include "formdesign/view/layoutdialogs.h"
+#include "formdesign/components/view/componentwidgets.h"
+#include "platform/forms/formclassregistry.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakePalette : TPaletteSource
+{
+    QByteArray Pending;
+    int Inserted = 0;
+    QByteArray PendingClass() const override { return Pending; }
+    void ComponentInserted() override
+    {
+        ++Inserted;
+        Pending.clear();
+    }
+    int GlyphIndex(const QByteArray &) const override { return -1; }
+};
+
+struct DesignSurface : ::testing::Test
+{
+    TFormDesigner designer{TFormClassRegistry::Instance(), nullptr};
+    TDesignForm form;
+    FakePalette palette;
+    TDesignSurface *surface = nullptr;
+
+    void SetUp() override
+    {
+        designer.Palette = &palette;
+        form.SetDesigner(&designer);
+        designer.Document()->Load("object DesignForm: TDesignForm\r\n  ClientHeight = 240\r\n  ClientWidth = 320\r\n"
+                                  "  object Edit1: CEdit\r\n    Left = 16\r\n    Top = 16\r\n    Width = 100\r\n"
+                                  "    Height = 21\r\n  end\r\n"
+                                  "  object Button1: CButton\r\n    Left = 16\r\n    Top = 64\r\n    Width = 75\r\n"
+                                  "    Height = 25\r\n    Caption = 'OK'\r\n    TabOrder = 1\r\n  end\r\nend\r\n");
+        surface = form.Surface();
+        form.show();
+        surface->setFocus();
+    }
+    QRect bounds(const char *name) const { return designer.Document()->Bounds(name); }
+    void click(QPoint at, Qt::KeyboardModifiers mods = {}) { QTest::mouseClick(surface, Qt::LeftButton, mods, at); }
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(surface, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+    }
+};
+
+} // namespace
+
+TEST_F(DesignSurface, WidgetsFollowTheDesignAndTheSurfaceHasAName)
+{
+    EXPECT_EQ(surface->accessibleName(), QStringLiteral("Design surface"));
+    auto *button = qobject_cast<QPushButton *>(form.ComponentWidget("Button1"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("OK"));
+    EXPECT_EQ(button->geometry(), QRect(16, 64, 75, 25));
+    EXPECT_EQ(form.size(), QSize(320, 240));
+    // The designed widgets leave the mouse to the surface.
+    EXPECT_TRUE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(DesignSurface, PendingClassInsertsOnClickAndDoesNotSelectWhatIsHit)
+{
+    click({30, 20});
+    EXPECT_EQ(designer.Selection(), QByteArrayList{"Edit1"});
+    palette.Pending = "CEdit";
+    // A click on Button1 while CEdit is pending inserts a new edit there.
+    click({20, 70});
+    EXPECT_EQ(palette.Inserted, 1);
+    ASSERT_NE(designer.Component("Edit2"), nullptr);
+    EXPECT_EQ(bounds("Edit2").topLeft(), QPoint(24, 72)); // snapped to the 8-pixel grid
+    EXPECT_EQ(designer.Selection(), QByteArrayList{"Edit2"});
+    EXPECT_NE(qobject_cast<QLineEdit *>(form.ComponentWidget("Edit2")), nullptr);
+    palette.Pending = "CPanel";
+    click({160, 120});
+    ASSERT_TRUE(designer.Component("Panel1"));
+    // A timer dropped on the panel lands on the form where it was clicked.
+    palette.Pending = "CTimer";
+    click({200, 140});
+    EXPECT_EQ(designer.Document()->ParentOf("Timer1"), "DesignForm");
+    EXPECT_EQ(bounds("Timer1").topLeft(), QPoint(200, 144));
+    designer.Document()->UndoStack()->undo();
+    designer.Document()->UndoStack()->undo();
+    designer.Document()->UndoStack()->undo();
+    EXPECT_EQ(form.ComponentWidget("Edit2"), nullptr);
+    EXPECT_EQ(form.ComponentCount(), 2);
+}
+
+TEST_F(DesignSurface, DragMovesOnTheGridAndHandlesSize)
+{
+    drag({30, 20}, {53, 31});
+    EXPECT_EQ(bounds("Edit1"), QRect(40, 24, 100, 21));
+    EXPECT_EQ(form.ComponentWidget("Edit1")->geometry(), QRect(40, 24, 100, 21));
+    // The bottom-right handle of the single selection sizes it.
+    const QRect r = form.ComponentRect("Edit1");
+    EXPECT_EQ(surface->HandleAt(r.bottomRight()), 4);
+    drag(r.bottomRight(), r.bottomRight() + QPoint(20, 10));
+    EXPECT_EQ(bounds("Edit1"), QRect(40, 24, 120, 32));
+    designer.Document()->UndoStack()->undo();
+    designer.Document()->UndoStack()->undo();
+    EXPECT_EQ(bounds("Edit1"), QRect(16, 16, 100, 21));
+}
+
+TEST_F(DesignSurface, RubberBandAndShiftClickChooseSeveral)
+{
+    drag({4, 4}, {30, 80});
+    EXPECT_EQ(designer.Selection(), (QByteArrayList{"Edit1", "Button1"}));
+    click({30, 20}, Qt::ShiftModifier);
+    EXPECT_EQ(designer.Selection(), QByteArrayList{"Button1"});
+    click({300, 200});
+    EXPECT_EQ(designer.Selection(), QByteArrayList{"DesignForm"});
+}
+
+TEST_F(DesignSurface, KeyboardMovesSizesStepsAndDeletes)
+{
+    QTest::keyClick(surface, Qt::Key_Tab);
+    EXPECT_EQ(designer.Selection(), QByteArrayList{"Edit1"});
+    QTest::keyClick(surface, Qt::Key_Tab);
+    EXPECT_EQ(designer.Selection(), QByteArrayList{"Button1"});
+    QTest::keyClick(surface, Qt::Key_Right);
+    QTest::keyClick(surface, Qt::Key_Down);
+    EXPECT_EQ(bounds("Button1").topLeft(), QPoint(17, 65));
+    QTest::keyClick(surface, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(surface, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(bounds("Button1").size(), QSize(76, 24));
+    QTest::keyClick(surface, Qt::Key_Backtab);
+    EXPECT_EQ(designer.Selection(), QByteArrayList{"Edit1"});
+    QTest::keyClick(surface, Qt::Key_Delete);
+    EXPECT_EQ(designer.Component("Edit1"), nullptr);
+    EXPECT_EQ(designer.Selection(), QByteArrayList{"DesignForm"});
+    // The form itself is never deleted.
+    QTest::keyClick(surface, Qt::Key_Delete);
+    EXPECT_EQ(designer.Form().Name, "DesignForm");
+}
+
+TEST_F(DesignSurface, ClipboardCarriesFormText)
+{
+    click({30, 20});
+    surface->Copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("object Edit1: CEdit")));
+    EXPECT_TRUE(surface->Paste());
+    EXPECT_EQ(designer.Selection(), QByteArrayList{"Edit2"});
+    surface->Cut();
+    EXPECT_EQ(designer.Component("Edit2"), nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
+    EXPECT_FALSE(surface->Paste());
+}
+
+TEST_F(DesignSurface, ReadOnlyDesignTakesNoEdits)
+{
+    designer.SetReadOnly(true);
+    palette.Pending = "CEdit";
+    click({200, 200});
+    EXPECT_EQ(designer.Component("Edit2"), nullptr);
+    palette.Pending.clear();
+    drag({30, 20}, {80, 60});
+    EXPECT_EQ(bounds("Edit1"), QRect(16, 16, 100, 21));
+    EXPECT_EQ(form.ComponentWidget("Edit1")->geometry(), QRect(16, 16, 100, 21));
+    QTest::keyClick(surface, Qt::Key_Delete);
+    EXPECT_TRUE(designer.Component("Edit1"));
+    EXPECT_THROW(designer.SetProperty({"Edit1"}, "Text", TFormValue::String("x")), ETolvanUserError);
+}
+
+TEST(ComponentWidgets, EveryPaletteClassShowsSavesAndReadsBack)
+{
+    const TFormClassRegistry &registry = TFormClassRegistry::Instance();
+    TFormDesigner designer(registry, nullptr);
+    TDesignForm form;
+    form.SetDesigner(&designer);
+    QByteArrayList inserted;
+    int x = 0;
+    for (const QByteArray &cls : registry.ClassNames()) {
+        // The palette classes: C and a capital, without CQuery (a property, not a component).
+        if (cls.size() < 2 || cls[0] != 'C' || !(cls[1] >= 'A' && cls[1] <= 'Z') || cls == "CQuery")
+            continue;
+        const QByteArray name = designer.InsertComponent(cls, "DesignForm", {x % 300, x / 300 * 30});
+        x += 40;
+        ASSERT_FALSE(name.isEmpty()) << cls.constData();
+        QWidget *widget = form.ComponentWidget(name);
+        ASSERT_NE(widget, nullptr) << cls.constData();
+        EXPECT_EQ(widget->accessibleName(), QString::fromLatin1(name));
+        EXPECT_EQ(TComponentWidgets::ComponentClass(widget), cls);
+        inserted << cls;
+    }
+    EXPECT_GE(inserted.size(), 75);
+    form.show();
+    const QByteArray text = designer.Document()->Text();
+    TFormDesigner reread(registry, nullptr);
+    reread.Document()->Load(text);
+    EXPECT_EQ(reread.Document()->Text(), text);
+    EXPECT_TRUE(reread.Document()->Check().isEmpty());
+}
+
+TEST(DesignForm, ChartSeriesAndMenuItemsAreNoDesignerObjects)
+{
+    TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
+    TDesignForm form;
+    form.SetDesigner(&designer);
+    const QByteArray text = "object DesignForm: TDesignForm\r\n  Left = 0\r\n"
+                            "  object Chart1: CChart\r\n    Left = 8\r\n    Top = 8\r\n    Width = 200\r\n"
+                            "    Height = 150\r\n    object Series1: TPieSeries\r\n    end\r\n  end\r\n"
+                            "  object MainMenu1: CMainMenu\r\n    Left = 240\r\n    Top = 8\r\n"
+                            "    object N1: CMenuItem\r\n      Caption = '&File'\r\n    end\r\n  end\r\nend\r\n";
+    designer.Document()->Load(text);
+    form.show();
+    EXPECT_NE(form.ComponentWidget("Chart1"), nullptr);
+    EXPECT_NE(form.ComponentWidget("MainMenu1"), nullptr);
+    EXPECT_EQ(form.ComponentWidget("Series1"), nullptr);
+    EXPECT_EQ(form.ComponentWidget("N1"), nullptr);
+    // Tab goes from the chart to the menu and back, past the series and the item.
+    TDesignSurface *surface = form.Surface();
+    surface->setFocus();
+    QByteArrayList visited;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(surface, Qt::Key_Tab);
+        visited << designer.Selection().value(0);
+    }
+    EXPECT_EQ(visited, (QByteArrayList{"Chart1", "MainMenu1", "Chart1"}));
+    // The series reads back in place.
+    TDesignDocument reread(TFormClassRegistry::Instance());
+    reread.Load(designer.Document()->Text());
+    ASSERT_NE(reread.Find("Series1"), nullptr);
+    EXPECT_EQ(reread.ParentOf("Series1"), "Chart1");
+}
+
+TEST(LayoutDialogs, EveryControlHasAName)
+{
+    TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
+    designer.Document()->Insert("CEdit", "DesignForm", {8, 8});
+    designer.Document()->Insert("CTimer", "DesignForm", {200, 8});
+    TAlignDialog align;
+    TSizeDialog size;
+    TScaleDialog scale;
+    TCreationOrderDialog creation(designer);
+    TTabOrderDialog tabs(designer);
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&align, &size, &scale, &creation, &tabs})
+        for (QWidget *control : dialog->findChildren<QWidget *>()) {
+            // A spin box's own line edit is part of the named spin box.
+            if (qobject_cast<QAbstractSpinBox *>(control->parentWidget()))
+                continue;
+            if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(dialog)) {
+                EXPECT_FALSE(control->accessibleName().isEmpty())
+                    << dialog->objectName().toStdString() << ": " << control->metaObject()->className();
+            }
+        }
+    EXPECT_EQ(creation.Order(), QByteArrayList{"Timer1"});
+    EXPECT_EQ(tabs.Order(), QByteArrayList{"Edit1"});
+}

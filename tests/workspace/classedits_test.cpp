@@ -1,0 +1,186 @@
+// Model edits record their own undo entry: each kind of edit is taken back whole by one Undo, and
+// members travel between classes through the clipboard's text.
+#include "workspace/classedits.h"
+#include "workspace/memberclipboard.h"
+
+#include "classmodel/cacheclass.h"
+#include "classmodel/cdlwriter.h"
+#include "connection/tolvanerror.h"
+#include "support/sampleclass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using namespace testsupport;
+
+const TServerVersion Version{5, 2};
+
+// The whole class as text: the lines of its CDL and of its XData blocks (saved apart), sorted,
+// since undo puts a deleted member back at the end of its list.
+QByteArray Text(TCacheClass &c)
+{
+    TFixedCDLVersions versions(Version, Version.Major);
+    TCDLLines lines;
+    TCDLWriter(versions).SaveToCDL(c, lines);
+    lines << "name=" + c.Name;
+    for (const TCacheXData &x : c.XDatas)
+        lines << "xdata " + x.Name + "=" + x.Data;
+    std::sort(lines.begin(), lines.end());
+    return lines.join('\n');
+}
+
+void Person(TCacheClass &c)
+{
+    TSampleClass s(c, "Demo.Person", {With(&Cls::Super, "%Persistent"), With(&Cls::Description, "A person")});
+    s.Property("Name", {With(&Prop::Type, "%String"), With(&Prop::Required)});
+    s.Property("DOB", {With(&Prop::Type, "%Date")});
+    s.Method("Greet", {With(&Meth::ReturnType, "%String"), With(&Meth::Code, TByteLines{" q \"Hi\""})});
+    s.Parameter("VERSION", {With(&Parm::Default, "1")});
+    s.Query("ByName", {With(&Qry::Type, "%SQLQuery"), With(&Qry::SqlQuery, "SELECT Name FROM Person")});
+    s.XData("Data", {With(&XDat::Data, "<a/>")});
+}
+
+TEST(ClassEdits, EachEditIsTakenBackByOneUndo)
+{
+    TCacheClass base;
+    TSampleClass(base, "Demo.Base").Property("Code", {With(&Prop::Type, "%Integer"), With(&Prop::Required)});
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(TCacheClass &)> edit;
+    };
+    const Case cases[] = {
+        {"add a property", [](TCacheClass &c) { ClassEdits::AddMember(c, ckProperty, "Added"); }},
+        {"add a method", [](TCacheClass &c) { ClassEdits::AddMember(c, ckMethod, "Run"); }},
+        {"add a parameter", [](TCacheClass &c) { ClassEdits::AddMember(c, ckParameter, "P"); }},
+        {"add a query", [](TCacheClass &c) { ClassEdits::AddMember(c, ckQuery, "Q"); }},
+        {"add an XData block",
+         [](TCacheClass &c) { MemberAs<TCacheXData>(ClassEdits::AddMember(c, ckXData, "X"))->Data = "<x/>"; }},
+        {"delete a property", [](TCacheClass &c) { ClassEdits::DeleteMember(c, c.GetProperty("Name")); }},
+        {"delete a method", [](TCacheClass &c) { ClassEdits::DeleteMember(c, c.GetMethod("Greet")); }},
+        {"delete a parameter", [](TCacheClass &c) { ClassEdits::DeleteMember(c, c.GetParameter("VERSION")); }},
+        {"delete a query", [](TCacheClass &c) { ClassEdits::DeleteMember(c, c.GetQuery("ByName")); }},
+        {"delete an XData block", [](TCacheClass &c) { ClassEdits::DeleteMember(c, c.GetXData("Data")); }},
+        {"rename a property", [](TCacheClass &c) { ClassEdits::RenameMember(c, c.GetProperty("DOB"), "Born"); }},
+        {"rename a method", [](TCacheClass &c) { ClassEdits::RenameMember(c, c.GetMethod("Greet"), "Hello"); }},
+        {"rename an XData block", [](TCacheClass &c) { ClassEdits::RenameMember(c, c.GetXData("Data"), "Y"); }},
+        {"change a property and its name",
+         [](TCacheClass &c) {
+             TCacheProperty *p = c.GetProperty("Name");
+             ClassEdits::ChangeMember(c, p, [p] {
+                 p->Name = "FullName";
+                 p->Type = "%Integer";
+                 p->Required = false;
+             });
+         }},
+        {"change a query",
+         [](TCacheClass &c) {
+             TCacheQuery *q = c.GetQuery("ByName");
+             ClassEdits::ChangeMember(c, q, [q] { q->SqlQuery = "SELECT 1"; });
+         }},
+        {"override an inherited property",
+         [&base](TCacheClass &c) {
+             ClassEdits::OverrideMember(c, base.GetProperty("Code"),
+                                        [](const TMemberRef &own) { MemberAs<TCacheProperty>(own)->Required = false; });
+         }},
+        {"paste over a member",
+         [](TCacheClass &c) {
+             TCacheProperty other;
+             other.Name = "DOB";
+             other.Type = "%TimeStamp";
+             ClassEdits::PasteMember(c, &other);
+         }},
+        {"paste a new member",
+         [](TCacheClass &c) {
+             TCacheMethod other;
+             other.Name = "Fresh";
+             other.Code = TByteLines{" q 1"};
+             ClassEdits::PasteMember(c, &other);
+         }},
+        {"change the class and rename it",
+         [](TCacheClass &c) {
+             ClassEdits::ChangeClass(c, [&c] {
+                 c.SetName("Demo.Human");
+                 c.Description = "Renamed";
+                 c.Abstract = true;
+             });
+         }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TCacheClass c;
+        Person(c);
+        const QByteArray before = Text(c);
+        test.edit(c);
+        ASSERT_NE(Text(c), before) << "the edit changed nothing";
+        ASSERT_EQ(c.Undo.Count(), 1);
+        c.Undo.Undo();
+        EXPECT_EQ(Text(c), before);
+        EXPECT_EQ(c.Undo.Count(), 0);
+    }
+    EXPECT_TRUE(base.GetProperty("Code")->Required) << "an override leaves the superclass alone";
+}
+
+TEST(ClassEdits, AnOverrideCopiesTheInheritedMemberAndAFailedFillLeavesNothing)
+{
+    TCacheClass base;
+    TSampleClass(base, "Demo.Base").XData("Shared", {With(&XDat::Data, "<b/>"), With(&XDat::MimeType, "text/xml")});
+    TCacheClass c;
+    Person(c);
+    const TMemberRef own = ClassEdits::OverrideMember(c, base.GetXData("Shared"));
+    auto *x = MemberAs<TCacheXData>(own);
+    ASSERT_NE(x, nullptr);
+    EXPECT_NE(x, base.GetXData("Shared"));
+    EXPECT_EQ(x->Data, "<b/>");
+    EXPECT_EQ(x->MimeType, "text/xml");
+    EXPECT_EQ(x->ClassName, "Demo.Person") << "the copy belongs to the class that overrides";
+
+    TCacheClass other;
+    Person(other);
+    const QByteArray before = Text(other);
+    EXPECT_THROW(ClassEdits::OverrideMember(other, base.GetXData("Shared"),
+                                            [](const TMemberRef &) { throw ETolvanUserError(QStringLiteral("no")); }),
+                 ETolvanUserError);
+    EXPECT_EQ(Text(other), before);
+    EXPECT_EQ(other.Undo.Count(), 0);
+}
+
+TEST(MemberClipboard, MembersCopiedFromOneClassPasteIntoAnother)
+{
+    TCacheClass from;
+    Person(from);
+    const QByteArray text = MemberClipboard::MemberText(from, from.GetProperty("Name"), Version, Version.Major)
+        + MemberClipboard::MemberText(from, from.GetMethod("Greet"), Version, Version.Major);
+    EXPECT_TRUE(MemberClipboard::MemberText(from, TMemberRef(), Version, Version.Major).isEmpty());
+    EXPECT_TRUE(MemberClipboard::MemberText(from, from.GetXData("Data"), Version, Version.Major).isEmpty())
+        << "XData blocks are not copied as members";
+
+    TCacheClass to;
+    TSampleClass(to, "Demo.Company").Property("Name", {With(&Prop::Type, "%Integer")});
+    const MemberClipboard::TClipboardMembers read = MemberClipboard::ReadMembers(text, to, Version.Major);
+    EXPECT_EQ(read.Replaced, QByteArrayList{"Name"});
+    MemberClipboard::PasteMembers(to, read);
+    ASSERT_NE(to.GetProperty("Name"), nullptr);
+    EXPECT_EQ(to.Properties.Count(), 1);
+    EXPECT_EQ(to.GetProperty("Name")->Type, "%Library.String");
+    EXPECT_TRUE(to.GetProperty("Name")->Required);
+    EXPECT_EQ(to.GetProperty("Name")->ClassName, "Demo.Company");
+    ASSERT_EQ(to.IndexOfMethod("Greet"), 0);
+    EXPECT_EQ(to.Undo.Count(), 2) << "one entry per pasted member";
+    to.Undo.Undo();
+    to.Undo.Undo();
+    EXPECT_EQ(to.IndexOfMethod("Greet"), -1);
+    EXPECT_EQ(to.GetProperty("Name")->Type, "%Integer");
+
+    for (const QByteArray &bad : {QByteArray(), QByteArray("property {"), QByteArray("just text")}) {
+        SCOPED_TRACE(bad.constData());
+        EXPECT_THROW(MemberClipboard::ReadMembers(bad, to, Version.Major), ETolvanUserError);
+    }
+}
+
+} // namespace
