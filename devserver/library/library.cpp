@@ -23,6 +23,7 @@ void installLibrary()
         registerGlobalDirectory(NativeRoutines::global());
         registerFileAccess(registry, NativeRoutines::global());
         registerSystemObj(registry);
+        registerFormObjects(registry);
     });
 }
 

@@ -40,6 +40,7 @@ void registerProjectObjects(ClassRegistry &registry);
 void registerRoutines(NativeRoutines &routines);
 void registerSubscriptions(NativeRoutines &routines);
 void registerSystemObj(ClassRegistry &registry);
+void registerFormObjects(ClassRegistry &registry);
 void registerGlobalDirectory(NativeRoutines &routines);
 
 } // namespace library

@@ -53,6 +53,20 @@ private:
 
 } // namespace
 
+bool addProjectPicture(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &picture,
+                       const QByteArray &data, bool icon)
+{
+    if (!projectExists(store, nameSpace, project))
+        return false;
+    ProjectNodes nodes(store, nameSpace);
+    for (const QByteArray &node : PictureNodes)
+        if (nodes.defined({project, node, picture}))
+            return false;
+    nodes.set({project, PictureNodes[icon ? 1 : 0], picture}, {});
+    writeNamedBlob(store, nameSpace, pictureBlobName(project, picture), data);
+    return true;
+}
+
 bool projectExists(Store &store, const QByteArray &nameSpace, const QByteArray &name)
 {
     if (name.isEmpty())

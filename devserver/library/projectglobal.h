@@ -48,6 +48,11 @@ QByteArray otherBlobOwner(Store &store, const QByteArray &nameSpace, const QByte
 // Answers an empty text, or why nothing was written.
 QByteArray writeProject(Store &store, const QByteArray &nameSpace, const StoredProject &project);
 
+// Adds a picture (or an icon) with its bytes to a stored project that does not list it yet; false
+// when there is no such project or it lists the name already.
+bool addProjectPicture(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &picture,
+                       const QByteArray &data, bool icon);
+
 // True when the header of the stored project is $LB("TLVP",name).
 bool projectExists(Store &store, const QByteArray &nameSpace, const QByteArray &name);
 

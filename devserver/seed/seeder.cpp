@@ -69,6 +69,23 @@ QByteArray demoBitmap()
         + le(0, 4) + pixels;
 }
 
+// A 2x2 icon of 32-bit pixels: the icon directory, one entry and its DIB with an empty AND mask.
+QByteArray demoIcon()
+{
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+        return out;
+    };
+    const QByteArray pixels = QByteArray::fromHex("ff0000ff00ff00ff" "0000ffffffffffff");
+    const QByteArray mask(8, '\0'); // two rows of 4 bytes
+    const QByteArray dib = le(40, 4) + le(2, 4) + le(4, 4) + le(1, 2) + le(32, 2) + le(0, 4)
+        + le(quint32(pixels.size() + mask.size()), 4) + le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4) + pixels + mask;
+    return le(0, 2) + le(1, 2) + le(1, 2) + QByteArray("\x02\x02\x00\x00", 4) + le(1, 2) + le(32, 2)
+        + le(quint32(dib.size()), 4) + le(22, 4) + dib;
+}
+
 // The project "Demo" of the demo application: its classes in folders, a routine, a global, a
 // picture and a string table, so that a newcomer finds a project to open, export and run.
 void addDemoProject(Store &store)
@@ -204,6 +221,8 @@ void Seeder::seed(Store &store, int fromVersion)
         addDemoProject(store);
     if (fromVersion < 6)
         addClassTemplates(store);
+    if (fromVersion < 9)
+        library::addProjectPicture(store, "USER", "Demo", "logo.ico", demoIcon(), true);
     if (fromVersion >= 2 && fromVersion < 7) {
         // The base of the control classes gained the methods generated form code calls; the
         // control classes themselves come back with the lost system classes.

@@ -15,6 +15,7 @@
 //      ^%ZTLTemplate, so New Class has templates to start from
 //   7: the form include and the generated-code methods of the control base
 //   8: the bare server page base %CSP.Page in both namespaces
+//   9: the demo project's icon logo.ico beside its bitmap
 
 namespace devserver {
 
@@ -23,7 +24,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 8;
+    static constexpr int Version = 9;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);

@@ -1,6 +1,7 @@
 #include "startup/startup.h"
 
 #include "connection/mconnect.h"
+#include "formdesign/components/wrappers/widgets/registration.h"
 #include "mainwindow/findform.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/outputwindow.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 
 TStartup::TStartup()
 {
@@ -51,6 +53,11 @@ void TStartup::PrepareApplication()
     QCoreApplication::setApplicationVersion(KestrinVersion());
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
     TKestrinApplication::InstallExceptionHandling();
+    // The wrapper classes of designed forms, CGLPanel and CGL among them, for stored forms.
+    RegisterWidgetWrapperClasses();
+    TMComponent::SetMessageBox([](const QString &text) {
+        QMessageBox::information(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(), text);
+    });
     if (!FNotifier)
         FNotifier = std::make_unique<TGuiNotifier>();
 }

@@ -218,7 +218,7 @@ TEST_F(ProjectOptionsPage, FillShowsTheProjectAndIsNoEdit)
     bare.MainForm = "Start";
     page.SetProject(&bare);
     page.Fill();
-    EXPECT_EQ(page.cmbMainIcon->count(), 0);
+    EXPECT_EQ(Items(page.cmbMainIcon), (QStringList{"(None)", "logo.ico"}));
     EXPECT_EQ(page.cmbMainIcon->currentIndex(), -1);
     EXPECT_EQ(page.cmbMainForm->currentText(), QStringLiteral("User.Start"));
     EXPECT_EQ(page.edtHookRoutine->currentIndex(), -1);
@@ -664,7 +664,7 @@ TEST_F(DemoProjectPage, EightPagesShowTheDemoProjectAndEditsAreSaved)
     EXPECT_EQ(page.cmbDefLocale->currentText(), QStringLiteral("en"));
     EXPECT_EQ(page.cmbLogoImage->currentText(), QStringLiteral("logo.bmp"));
     EXPECT_EQ(page.edtLogoTime->text(), QStringLiteral("2"));
-    EXPECT_EQ(page.cmbMainIcon->count(), 0);
+    EXPECT_EQ(Items(page.cmbMainIcon), (QStringList{"(None)", "logo.ico"}));
     EXPECT_EQ(Items(page.edtPrepostRoutine), (QStringList{"", "DemoHello.INT"}));
     EXPECT_EQ(page.lbAllForms->count(), 0); // the demo's classes are persistent classes, no forms
 
@@ -674,7 +674,7 @@ TEST_F(DemoProjectPage, EightPagesShowTheDemoProjectAndEditsAreSaved)
         {K::RoutineGroup, page.listRoutines, {"DemoHello.INT"}},
         {K::CSPGroup, page.listCSP, {}},
         {K::GlobalGroup, page.listGlobals, {"Demo.PersonD"}},
-        {K::PictureGroup, page.listImages, {"logo.bmp"}},
+        {K::PictureGroup, page.listImages, {"logo.bmp", "logo.ico"}},
     };
     for (const auto &[kind, list, rows] : lists) {
         page.ShowNode(kind, {});

@@ -1,6 +1,7 @@
 // The start-up sequence: the dialog until a connection stands, the splash, the main window with
 // its caption, and the quit request when the loop ends; against a scripted listener for the
 // exact bytes and against the development server end to end.
+#include "formdesign/components/wrappers/mcomponent.h"
 #include "startup_fixture.h"
 
 #include "connection/mconnect.h"
@@ -127,6 +128,9 @@ TEST_F(StartupSequenceTest, StepsFromLogonToTheQuitRequest)
     startup.PrepareApplication();
     EXPECT_EQ(QApplication::applicationDisplayName(), "Kestrin");
     EXPECT_EQ(QApplication::applicationVersion(), KestrinVersion()); // what the About box reads
+    // Stored forms find the wrapper palette classes by name.
+    for (const char *name : {"CGLPanel", "CGL", "TMGLPanel", "TMGL", "TMBitmap"})
+        EXPECT_TRUE(TWrapperClasses::IsRegistered(QString::fromLatin1(name))) << name;
     ASSERT_TRUE(startup.Logon());
     ASSERT_NE(startup.DM(), nullptr);
     EXPECT_TRUE(startup.DM()->CC->Active());
