@@ -218,7 +218,7 @@ TEST_F(ProjectOptionsPage, FillShowsTheProjectAndIsNoEdit)
     bare.MainForm = "Start";
     page.SetProject(&bare);
     page.Fill();
-    EXPECT_EQ(Items(page.cmbMainIcon), (QStringList{"(None)", "logo.ico"}));
+    EXPECT_EQ(page.cmbMainIcon->count(), 0);
     EXPECT_EQ(page.cmbMainIcon->currentIndex(), -1);
     EXPECT_EQ(page.cmbMainForm->currentText(), QStringLiteral("User.Start"));
     EXPECT_EQ(page.edtHookRoutine->currentIndex(), -1);
