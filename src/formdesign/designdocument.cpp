@@ -277,9 +277,11 @@ QByteArrayList TDesignDocument::ComponentNames() const
     return names;
 }
 
-bool TDesignDocument::IsVisual(const QByteArray &className) const
+bool TDesignDocument::IsVisual(const QByteArray &className) const { return IsVisual(FRegistry, className); }
+
+bool TDesignDocument::IsVisual(const TFormClassRegistry &registry, const QByteArray &className)
 {
-    return FRegistry.InheritsFrom(className, "TControl");
+    return registry.InheritsFrom(className, "TControl") && !registry.InheritsFrom(className, "TMGL");
 }
 
 bool TDesignDocument::IsContainer(const QByteArray &className) const

@@ -75,6 +75,9 @@ public:
     // Every component below the form, depth first, in creation order.
     QByteArrayList ComponentNames() const;
     bool IsVisual(const QByteArray &className) const;
+    // A control the form shows; the font dialog of the wrapper layer, a control by class, shows
+    // as a tile like the non-visual components.
+    static bool IsVisual(const TFormClassRegistry &registry, const QByteArray &className);
     bool IsContainer(const QByteArray &className) const;
     // The component's bounds in its parent as stored (the form's: its client size).
     QRect Bounds(const QByteArray &name) const;

@@ -13,7 +13,7 @@ QHash<QByteArray, QRect> TFormLayout::Place(const TFormObject &container, QSize 
     const int dh = clientSize.height() - designedSize.height();
     QHash<QByteArray, QList<const TFormObject *>> aligned;
     for (const TFormObject &child : container.Children) {
-        if (child.Name.isEmpty() || !registry.Find(child.ClassName) || !registry.InheritsFrom(child.ClassName, "TControl"))
+        if (child.Name.isEmpty() || !registry.Find(child.ClassName) || !TDesignDocument::IsVisual(registry, child.ClassName))
             continue;
         const QByteArray align = registry.Value(child, "Align").Scalar();
         if (!align.isEmpty() && align != "alNone" && align != "alCustom") {

@@ -7,11 +7,18 @@
 #include "formdesign/view/designsurface.h"
 #include "formdesign/view/layoutdialogs.h"
 #include "formdesign/components/view/componentwidgets.h"
+#include "formdesign/components/view/dbcheckbox.h"
+#include "formdesign/components/view/dbedit.h"
+#include "formdesign/components/view/dbmemo.h"
+#include "formdesign/components/view/dbnumberedit.h"
+#include "formdesign/components/wrappers/widgets/glwrappers.h"
 #include "platform/forms/formclassregistry.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -211,18 +218,109 @@ TEST(ComponentWidgets, EveryPaletteClassShowsSavesAndReadsBack)
     EXPECT_TRUE(reread.Document()->Check().isEmpty());
 }
 
+// A design form showing a stored design.
+struct ShownDesign
+{
+    explicit ShownDesign(const QByteArray &text)
+    {
+        Form.SetDesigner(&Designer);
+        Designer.Document()->Load(text);
+        Form.show();
+    }
+    TFormDesigner Designer{TFormClassRegistry::Instance(), nullptr};
+    TDesignForm Form;
+};
+
+// Data-aware controls are their real widgets on the design form: with no data source they show
+// the empty value and raise nothing; the classes without a widget of their own stay frames.
+TEST(ComponentWidgets, DataAwareControlsAreTheirWidgetsAndShowEmpty)
+{
+    const QByteArray text = "object DesignForm: TDesignForm\r\n  Left = 0\r\n"
+                            "  object Edit1: CDBEdit\r\n    Left = 8\r\n    Top = 8\r\n    Width = 100\r\n"
+                            "    Height = 21\r\n    DataField = 'Name'\r\n  end\r\n"
+                            "  object Memo1: CDBMemo\r\n    Left = 8\r\n    Top = 40\r\n  end\r\n"
+                            "  object Check1: CDBCheckBox\r\n    Left = 8\r\n    Top = 80\r\n"
+                            "    Caption = 'Paid'\r\n  end\r\n"
+                            "  object Number1: CDBNumberEdit\r\n    Left = 8\r\n    Top = 110\r\n  end\r\n"
+                            "  object Grid1: CDBGrid\r\n    Left = 120\r\n    Top = 8\r\n  end\r\nend\r\n";
+    ShownDesign shown(text);
+    TFormDesigner &designer = shown.Designer;
+    TDesignForm &form = shown.Form;
+    auto *edit = qobject_cast<TDBEdit *>(form.ComponentWidget("Edit1"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(edit->geometry(), QRect(8, 8, 100, 21));
+    EXPECT_EQ(edit->accessibleName(), "Edit1");
+    auto *memo = qobject_cast<TDBMemo *>(form.ComponentWidget("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    auto *check = qobject_cast<TDBCheckBox *>(form.ComponentWidget("Check1"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), "Paid");
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_NE(qobject_cast<TDBNumberEdit *>(form.ComponentWidget("Number1")), nullptr);
+    EXPECT_NE(qobject_cast<TLabelledFrame *>(form.ComponentWidget("Grid1")), nullptr);
+    for (const char *cls : {"CDBEdit", "CDBMemo", "CDBCheckBox", "CDBNumberEdit", "CDBLookupComboBox", "CDBImage"})
+        EXPECT_FALSE(TComponentWidgets::ShowsAsFrame(TFormClassRegistry::Instance(), cls)) << cls;
+    EXPECT_EQ(designer.Document()->Text(), text);
+}
+
+// A stored panel of the wrapper layer shows as the wrapper's own control with its bevels and
+// caption, its font dialog as a tile; nothing of them reaches a sink and the text writes back.
+TEST(ComponentWidgets, WrapperPanelShowsItsBevelsAndWritesBack)
+{
+    QFile file(QStringLiteral(KESTRIN_FIXTURES "/forms/GLPanel.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    ShownDesign shown(text);
+    TFormDesigner &designer = shown.Designer;
+    TDesignForm &form = shown.Form;
+
+    auto *panel = qobject_cast<TPanelObject *>(form.ComponentWidget("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(8, 8, 120, 60));
+    EXPECT_EQ(panel->BevelOuter, TPanelObject::bvRaised);
+    EXPECT_EQ(panel->BevelInner, TPanelObject::bvLowered);
+    EXPECT_EQ(panel->BorderWidth, 3);
+    EXPECT_EQ(panel->Text, "Totals");
+    EXPECT_EQ(panel->accessibleName(), "Panel1");
+    auto *wrapper = qobject_cast<CGLPanel *>(TComponentWidgets::Wrapper(panel));
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->ControlClass, "User.TotalsPanel");
+    EXPECT_FALSE(wrapper->OnEvent);
+    QImage image(panel->size(), QImage::Format_RGB32);
+    panel->render(&image);
+    // The raised outer bevel's light edge, then the lowered inner one's shadow inside the border.
+    EXPECT_EQ(image.pixel(0, 0), TPanelObject::Highlight().rgb());
+    EXPECT_EQ(image.pixel(4, 4), TPanelObject::Shadow().rgb());
+
+    QWidget *tile = form.ComponentWidget("GL1");
+    ASSERT_NE(qobject_cast<TComponentTile *>(tile), nullptr);
+    EXPECT_FALSE(designer.Document()->IsVisual("CGL"));
+    auto *dialog = qobject_cast<CGL *>(TComponentWidgets::Wrapper(tile));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->MaxFontSize(), 24);
+    EXPECT_FALSE(dialog->OnEvent);
+
+    // A change in the inspector reaches the shown panel.
+    designer.SetProperty({"Panel1"}, "BevelInner", TFormValue::Ident("bvNone"));
+    EXPECT_EQ(form.ComponentWidget("Panel1"), panel);
+    EXPECT_EQ(panel->BevelInner, TPanelObject::bvNone);
+    designer.Document()->Undo();
+    EXPECT_EQ(panel->BevelInner, TPanelObject::bvLowered);
+    EXPECT_EQ(designer.Document()->Text(), text);
+}
+
 TEST(DesignForm, ChartSeriesAndMenuItemsAreNoDesignerObjects)
 {
-    TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
-    TDesignForm form;
-    form.SetDesigner(&designer);
     const QByteArray text = "object DesignForm: TDesignForm\r\n  Left = 0\r\n"
                             "  object Chart1: CChart\r\n    Left = 8\r\n    Top = 8\r\n    Width = 200\r\n"
                             "    Height = 150\r\n    object Series1: TPieSeries\r\n    end\r\n  end\r\n"
                             "  object MainMenu1: CMainMenu\r\n    Left = 240\r\n    Top = 8\r\n"
                             "    object N1: CMenuItem\r\n      Caption = '&File'\r\n    end\r\n  end\r\nend\r\n";
-    designer.Document()->Load(text);
-    form.show();
+    ShownDesign shown(text);
+    TFormDesigner &designer = shown.Designer;
+    TDesignForm &form = shown.Form;
     EXPECT_NE(form.ComponentWidget("Chart1"), nullptr);
     EXPECT_NE(form.ComponentWidget("MainMenu1"), nullptr);
     EXPECT_EQ(form.ComponentWidget("Series1"), nullptr);

@@ -1,5 +1,20 @@
 #include "formdesign/components/view/componentwidgets.h"
 
+#include "formdesign/components/view/dbcheckbox.h"
+#include "formdesign/components/view/dbcombobox.h"
+#include "formdesign/components/view/dbdateedit.h"
+#include "formdesign/components/view/dbedit.h"
+#include "formdesign/components/view/dbimage.h"
+#include "formdesign/components/view/dblabel.h"
+#include "formdesign/components/view/dblistbox.h"
+#include "formdesign/components/view/dblookupcombobox.h"
+#include "formdesign/components/view/dblookuplistbox.h"
+#include "formdesign/components/view/dbmemo.h"
+#include "formdesign/components/view/dbnumberedit.h"
+#include "formdesign/components/view/dbradiogroup.h"
+#include "formdesign/components/wrappers/widgets/glwrappers.h"
+#include "formdesign/components/wrappers/widgets/registration.h"
+
 #include "platform/codepage.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/gui/packwidgets.h"
@@ -12,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -33,10 +49,32 @@ using TMaker = std::function<QWidget *(QWidget *)>;
 
 template <class W> TMaker Make() { return [](QWidget *parent) { return new W(parent); }; }
 
+// A data-aware control has no data source on the design form: it shows its empty value.
+template <class W> TMaker MakeDataAware()
+{
+    return [](QWidget *parent) {
+        auto *control = new W(parent);
+        control->Loaded();
+        return control;
+    };
+}
+
 // The library and pack bases, most specific first, with the widget that shows them.
 const QList<std::pair<const char *, TMaker>> &Makers()
 {
     static const QList<std::pair<const char *, TMaker>> makers = {
+        {"TDBLookupComboBox", MakeDataAware<TDBLookupComboBox>()},
+        {"TDBLookupListBox", MakeDataAware<TDBLookupListBox>()},
+        {"TDBEdit", MakeDataAware<TDBEdit>()},
+        {"TDBCheckBox", MakeDataAware<TDBCheckBox>()},
+        {"TDBComboBox", MakeDataAware<TDBComboBox>()},
+        {"TDBDateEdit", MakeDataAware<TDBDateEdit>()},
+        {"TDBImage", MakeDataAware<TDBImage>()},
+        {"TDBLabel", MakeDataAware<TDBLabel>()},
+        {"TDBListBox", MakeDataAware<TDBListBox>()},
+        {"TDBMemo", MakeDataAware<TDBMemo>()},
+        {"TDBNumberEdit", MakeDataAware<TDBNumberEdit>()},
+        {"TDBRadioGroup", MakeDataAware<TDBRadioGroup>()},
         {"TCheckListBox", Make<QListWidget>()},
         {"TListBox", Make<QListWidget>()},
         {"TComboBox", [](QWidget *p) {
@@ -88,11 +126,110 @@ const QList<std::pair<const char *, TMaker>> &Makers()
     return makers;
 }
 
-// Controls that wait for widgets of their own: data-aware, grids, chart, wrappers and the rest.
-const char *const FrameBases[] = {"TDBEdit", "TDBCheckBox", "TDBComboBox", "TDBDateEdit", "TDBImage", "TDBLabel",
-                                  "TDBListBox", "TDBLookupComboBox", "TDBLookupListBox", "TDBMemo",
-                                  "TDBNumberEdit", "TDBRadioGroup", "TCustomGrid", "TCustomChart", "TMGL",
-                                  "TMGLPanel", "TLocator"};
+// Controls that wait for widgets of their own: grids, chart, locator and the rest.
+const char *const FrameBases[] = {"TCustomGrid", "TCustomChart", "TLocator"};
+
+// Classes the wrapper layer builds: the panel shows as its control, the font dialog as a tile.
+struct TWrapped
+{
+    const char *Base;
+    bool Visual;
+};
+const TWrapped WrappedBases[] = {{"TMGLPanel", true}, {"TMGL", false}};
+
+const TWrapped *WrappedBase(const TFormClassRegistry &registry, const QByteArray &className)
+{
+    for (const TWrapped &w : WrappedBases)
+        if (registry.InheritsFrom(className, w.Base))
+            return &w;
+    return nullptr;
+}
+
+// The identifiers of stored enumerations the wrappers take as numbers.
+int IdentValue(const QByteArray &ident)
+{
+    static const QHash<QByteArray, int> values = {
+        {"bvNone", TPanelObject::bvNone},
+        {"bvLowered", TPanelObject::bvLowered},
+        {"bvRaised", TPanelObject::bvRaised},
+        {"bvSpace", TPanelObject::bvSpace},
+        {"taLeftJustify", TPanelObject::taLeftJustify},
+        {"taRightJustify", TPanelObject::taRightJustify},
+        {"taCenter", TPanelObject::taCenter},
+        {"bsNone", 0},
+        {"bsSingle", 1},
+    };
+    return values.value(ident, -1);
+}
+
+// The stored properties the wrapper has, by name; the layout places the control itself.
+void ApplyToWrapper(TMComponent *wrapper, const TFormObject &object)
+{
+    static const QByteArrayList placed = {"Left", "Top", "Width", "Height"};
+    const QMetaObject *meta = wrapper->metaObject();
+    for (const TFormProperty &p : object.Properties) {
+        const int index = meta->indexOfProperty(p.Name.constData());
+        if (index < 0 || placed.contains(p.Name))
+            continue;
+        const QMetaProperty property = meta->property(index);
+        if (!property.isWritable())
+            continue;
+        const TFormValue &v = p.Value;
+        switch (property.typeId()) {
+        case QMetaType::Int: {
+            const int n = v.Type == TFormValueType::fvIdent ? IdentValue(v.Text) : int(v.Int);
+            if (v.Type != TFormValueType::fvIdent || n >= 0)
+                property.write(wrapper, n);
+            break;
+        }
+        case QMetaType::Bool:
+            property.write(wrapper, v.Type == TFormValueType::fvTrue);
+            break;
+        case QMetaType::QString:
+            property.write(wrapper, ToUnicode(v.StringBytes()));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void RegisterWrapperClassesOnce()
+{
+    static const bool done = [] {
+        RegisterWidgetWrapperClasses();
+        return true;
+    }();
+    (void)done;
+}
+
+const char *const WrapperProperty = "componentWrapper";
+
+// The wrapper's control, or a tile for a wrapper without one. The wrapper belongs to the parent
+// (the panel goes with its wrapper) and follows its widget out; no event of it reaches a sink:
+// the design form runs nothing.
+QWidget *CreateWrapped(const TWrapped &wrapped, const QByteArray &className, QWidget *parent)
+{
+    RegisterWrapperClassesOnce();
+    const QString name = QString::fromLatin1(
+        TWrapperClasses::IsRegistered(QString::fromLatin1(className)) ? className : QByteArray(wrapped.Base));
+    TMComponent *wrapper = TWrapperClasses::Create(name, parent);
+    if (!wrapper)
+        return nullptr;
+    QWidget *widget = nullptr;
+    if (!wrapped.Visual)
+        widget = new TComponentTile(className, parent);
+    else if (auto *control = qobject_cast<TMControl *>(wrapper))
+        widget = control->Control();
+    if (!widget) {
+        delete wrapper;
+        return nullptr;
+    }
+    widget->setProperty(WrapperProperty, QVariant::fromValue<QObject *>(wrapper));
+    // Later: while the widget goes its wrapper's guard on it still reads it alive.
+    QObject::connect(widget, &QObject::destroyed, wrapper, &QObject::deleteLater);
+    return widget;
+}
 
 QStringList Strings(const TFormObject &object, const char *name)
 {
@@ -116,6 +253,11 @@ bool TComponentWidgets::ShowsAsFrame(const TFormClassRegistry &registry, const Q
     return true;
 }
 
+TMComponent *TComponentWidgets::Wrapper(const QWidget *widget)
+{
+    return widget ? qobject_cast<TMComponent *>(widget->property(WrapperProperty).value<QObject *>()) : nullptr;
+}
+
 QByteArray TComponentWidgets::ComponentClass(const QWidget *widget)
 {
     return widget ? widget->property(ClassProperty).toByteArray() : QByteArray();
@@ -124,7 +266,9 @@ QByteArray TComponentWidgets::ComponentClass(const QWidget *widget)
 QWidget *TComponentWidgets::Create(const TFormClassRegistry &registry, const TFormObject &object, QWidget *parent)
 {
     QWidget *widget = nullptr;
-    if (!registry.InheritsFrom(object.ClassName, "TControl")) {
+    if (const TWrapped *wrapped = WrappedBase(registry, object.ClassName)) {
+        widget = CreateWrapped(*wrapped, object.ClassName, parent);
+    } else if (!registry.InheritsFrom(object.ClassName, "TControl")) {
         widget = new TComponentTile(object.ClassName, parent);
     } else if (ShowsAsFrame(registry, object.ClassName)) {
         widget = new TLabelledFrame(object.ClassName, parent);
@@ -153,6 +297,11 @@ QWidget *TComponentWidgets::Create(const TFormClassRegistry &registry, const TFo
 
 void TComponentWidgets::Apply(QWidget *widget, const TFormClassRegistry &registry, const TFormObject &object)
 {
+    if (TMComponent *wrapper = Wrapper(widget)) {
+        ApplyToWrapper(wrapper, object);
+        widget->update();
+        return;
+    }
     const auto text = [&](const char *name) { return ToUnicode(registry.Value(object, name).StringBytes()); };
     const QString caption = text("Caption");
     if (auto *label = qobject_cast<QLabel *>(widget))

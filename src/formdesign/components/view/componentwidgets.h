@@ -5,11 +5,13 @@
 #include <QFrame>
 
 class TFormClassRegistry;
+class TMComponent;
 
 // The widgets that show the components of a designed form, built from the class registry's
 // descriptors: a control of the class library or of a pack shows as the matching widget, the
-// data-aware, grid, chart and wrapper controls as a frame labelled with their name and class,
-// and a non-visual component as a small tile (its properties stay in the form's data).
+// data-aware controls as themselves with no data source, the panel of the wrapper layer as its
+// wrapper's control, grids, charts and the locator as a frame labelled with their name and class,
+// and a non-visual component (and the wrapper layer's font dialog) as a small tile.
 class TComponentWidgets
 {
 public:
@@ -21,6 +23,8 @@ public:
     // Whether the class shows as a labelled frame (no widget of its own yet).
     static bool ShowsAsFrame(const TFormClassRegistry &registry, const QByteArray &className);
     static QByteArray ComponentClass(const QWidget *widget);
+    // The wrapper behind a widget the wrapper layer made; nullptr for the others.
+    static TMComponent *Wrapper(const QWidget *widget);
 };
 
 // A non-visual component on the design form: a square with the class's initials and its name
