@@ -89,15 +89,8 @@ inline const QByteArray &Form()
 inline int RunRatio(int argc, char **argv, const char *label, const char *measured, const char *baseline,
                     const QByteArray &(*form)() = Form)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::printf("form text: %.2f MB\n", double(form().size()) / 1e6);
-    testsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printRatio(label, measured, baseline);
-    return 0;
+    return testsupport::RunRatioBenchmarks(argc, argv, {{label, measured, baseline}},
+                                           [form] { std::printf("form text: %.2f MB\n", double(form().size()) / 1e6); });
 }
 
 } // namespace benchforms

@@ -69,13 +69,7 @@ BENCHMARK(BM_WalkClientRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    testsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printRatio("client data set walk / list decoding alone (goal: at most 3)", "BM_WalkClientRows",
-                        "BM_DecodeRows");
-    return 0;
+    return testsupport::RunRatioBenchmarks(
+        argc, argv,
+        {{"client data set walk / list decoding alone (goal: at most 3)", "BM_WalkClientRows", "BM_DecodeRows"}});
 }

@@ -103,15 +103,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    testsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printRatio("design page opened / its widgets created alone (goal: at most 2)", "BM_OpenDesignPage",
-                        "BM_CreateWidgetsAlone");
-    reporter.printRatio("design page left / form text written (goal: at most 2)", "BM_LeaveDesignPage",
-                        "BM_WriteFormText");
-    return 0;
+    return testsupport::RunRatioBenchmarks(
+        argc, argv,
+        {{"design page opened / its widgets created alone (goal: at most 2)", "BM_OpenDesignPage", "BM_CreateWidgetsAlone"},
+         {"design page left / form text written (goal: at most 2)", "BM_LeaveDesignPage", "BM_WriteFormText"}});
 }

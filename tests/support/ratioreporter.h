@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -56,5 +58,31 @@ private:
     std::map<std::string, double> FTimes;
     std::map<std::string, double> FCounters;
 };
+
+// One ratio a benchmark program prints after its table: "label: measured / reference".
+struct BenchmarkRatio
+{
+    const char *label;
+    std::string measured;
+    std::string reference;
+};
+
+// The main of a benchmark program that prints ratios: reads the benchmark arguments, runs
+// before (when given) and the benchmarks, then prints each ratio.
+inline int RunRatioBenchmarks(int &argc, char **argv, std::initializer_list<BenchmarkRatio> ratios,
+                              const std::function<void()> &before = {})
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (before)
+        before();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const BenchmarkRatio &ratio : ratios)
+        reporter.printRatio(ratio.label, ratio.measured, ratio.reference);
+    return 0;
+}
 
 } // namespace testsupport
