@@ -385,7 +385,8 @@ public:
     // the export asks which stored project to write.
     std::function<TTolvanProject *()> OpenProject;
     // Regenerates a form class that arrived in a kpf file from its design text and the project's
-    // images (the form designer fills it); answers why it could not, empty when done.
+    // images (the form code generator's, set with the class commands); answers why it could not,
+    // empty when done.
     std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
     // The import wizard with FileName in its file field; afterwards the class tree and the routine
     // and global lists (when showing) are reloaded.
