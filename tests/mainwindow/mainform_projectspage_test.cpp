@@ -292,6 +292,8 @@ TEST_F(MainFormProjectPageTest, StringTablesPerLocaleSurviveSaveAndReopenWithCyr
     EXPECT_EQ(project->MainLocale, "");
     EXPECT_TRUE(NodeOf(Tree(*form), "ru").isEmpty());
     EXPECT_EQ(page->cmbLocales->currentText(), QStringLiteral("en"));
+    EXPECT_EQ(Tree(*form)->currentItem()->text(0), QStringLiteral("en"));
+    EXPECT_EQ(TreeRows(page->lstResStrings), QStringList{"hello|Hello"});
     SaveAndReopen(*form, QStringLiteral("New project"));
     EXPECT_EQ(form->Projects().GetProject()->MainLocale, "");
     EXPECT_EQ(form->Projects().GetProject()->StringTables.Count(), 1);

@@ -878,8 +878,13 @@ void TProjectArea::InstallOptionsPage(QWidget *container)
         if (TProjectNode *node = AddItemNode(K::StringTableGroup, K::StringTable, locale, ProjectImages::StringTable, table))
             FView->Select(node);
     });
-    connect(FPage, &TProjectOptionsPage::LocaleRemoved, this,
-            [this](const QByteArray &locale) { RemoveNode(K::StringTable, locale); });
+    connect(FPage, &TProjectOptionsPage::LocaleRemoved, this, [this](const QByteArray &locale) {
+        RemoveNode(K::StringTable, locale);
+        // The page shows the first locale left; so does the tree.
+        TProjectNode *root = FView->Root();
+        if (TProjectNode *first = root ? root->Find([](const TProjectNode &n) { return n.Kind == K::StringTable; }) : nullptr)
+            FView->Select(first);
+    });
     connect(FPage, &TProjectOptionsPage::ItemActivated, this, [this](TProjectNodeKind kind, const QByteArray &name) {
         TProjectNode *root = FView->Root();
         TProjectNode *node =
