@@ -116,6 +116,23 @@ void TMainForm::InstallXmlTransfer()
         };
     auto *overwrite = new TOverwriteForm(this);
     overwrite->hide();
+    // The delete commands of the routine, global and CSP areas ask about each chosen item with
+    // the same question: Yes 0, Yes to All 1, No 2, Cancel 3 in the areas' terms.
+    const auto askDelete = [this, overwrite](const QString &question) {
+        switch (overwrite->Ask(QString::fromLatin1(ProductTitle), question, RunDialog)) {
+        case OverwriteAnswer::Yes:
+            return 0;
+        case OverwriteAnswer::YesToAll:
+            return 1;
+        case OverwriteAnswer::No:
+            return 2;
+        default:
+            return 3;
+        }
+    };
+    FRoutines->AskDelete = askDelete;
+    FGlobals->AskDelete = askDelete;
+    FCSP->AskDelete = askDelete;
     auto *importForm = new TImportCDLForm(this);
     importForm->hide();
 

@@ -40,6 +40,15 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Shows the question and presses the named button, as a user does.
+int RunQuestion(QDialog &question, const char *button)
+{
+    QTimer::singleShot(0, &question, [&question, button] {
+        question.findChild<QPushButton *>(QString::fromLatin1(button))->click();
+    });
+    return question.exec();
+}
+
 class MainFormXmlTransferTest : public MainFormWithServer
 {
 protected:
@@ -314,6 +323,45 @@ TEST_F(MainFormXmlTransferTest, ANewcomerExportsAClassAndAGlobalFromThePopUps)
     const QByteArray bytes = ReadBytes(saveAs);
     EXPECT_TRUE(bytes.contains("\n<Global>")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("second")) << bytes.constData();
+}
+
+TEST_F(MainFormXmlTransferTest, TheDeleteCommandsAskThroughTheOverwriteQuestion)
+{
+    for (const QByteArray name : {"XWD1", "XWD2", "XWD3"})
+        testsupport::PutMacroRoutine(connection, name, {name + " ;", " q"});
+    auto form = Window();
+    form->show();
+    QStringList asked;
+    form->RunDialog = [&asked](QDialog *dialog) {
+        auto *question = qobject_cast<TOverwriteForm *>(dialog);
+        if (!question)
+            return int(QDialog::Rejected);
+        asked << question->MessageLabel()->text();
+        return RunQuestion(*question, "btnYesToAll");
+    };
+    AnswerServerDialog(*form, QStringLiteral("\"XWD1.MAC\",\"XWD2.MAC\",\"XWD3.MAC\""));
+    form->Routines().RunDialog = form->RunServerDialog;
+    form->Command(QStringLiteral("mmiDeleteRoutines"))->trigger();
+    EXPECT_EQ(asked, QStringList{"Are you sure you want to delete routine \"XWD1.MAC\"?"});
+    for (const char *name : {"XWD1", "XWD2", "XWD3"})
+        EXPECT_EQ(connection.GetValue("$d(^rMAC(\"" + QByteArray(name) + "\"))"), "0") << name;
+
+    // Cancel on the second of three leaves the second and third.
+    for (const QByteArray name : {"XWD1", "XWD2", "XWD3"})
+        testsupport::PutMacroRoutine(connection, name, {name + " ;", " q"});
+    asked.clear();
+    form->RunDialog = [&asked](QDialog *dialog) {
+        auto *question = qobject_cast<TOverwriteForm *>(dialog);
+        if (!question)
+            return int(QDialog::Rejected);
+        asked << question->MessageLabel()->text();
+        return RunQuestion(*question, asked.size() == 1 ? "btnYes" : "btnCancel");
+    };
+    form->Command(QStringLiteral("mmiDeleteRoutines"))->trigger();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(connection.GetValue("$d(^rMAC(\"XWD1\"))"), "0");
+    EXPECT_NE(connection.GetValue("$d(^rMAC(\"XWD2\"))"), "0");
+    EXPECT_NE(connection.GetValue("$d(^rMAC(\"XWD3\"))"), "0");
 }
 
 // ---- The CDL import
