@@ -10,6 +10,7 @@
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/routinesarea.h"
 #include "projects/overwriteanswer.h"
+#include "projects/view/projectdialogs.h"
 #include "projects/view/exportoptionsform.h"
 #include "projects/view/importcdlform.h"
 #include "projects/view/overwriteform.h"
@@ -154,6 +155,40 @@ TEST_F(MainFormXmlTransferTest, XmlOnEachPageExportsWhatThePageHolds)
         Export(*form, page);
     EXPECT_EQ(messages, QStringList({"No Files Selected", "No Files Selected", "No Files Selected"}));
     EXPECT_TRUE(saveDialogs.isEmpty() && folderDialogs.isEmpty());
+}
+
+TEST_F(MainFormXmlTransferTest, OnClassesThePickListChoosesAndOnProjectTheProjectExportRuns)
+{
+    auto form = Window();
+    form->show();
+    ASSERT_NE(ListAndSelectClass(*form, "Demo.Person"), nullptr);
+    QStringList shown;
+    form->RunDialog = [&shown](QDialog *dialog) {
+        shown << dialog->metaObject()->className();
+        auto *pick = qobject_cast<TFrmCacheClassList *>(dialog);
+        if (!pick)
+            return int(QDialog::Rejected);
+        pick->show();
+        const QList<QListWidgetItem *> rows = pick->CLS->findItems(QStringLiteral("Demo.Person"), Qt::MatchExactly);
+        if (rows.isEmpty())
+            return int(QDialog::Rejected);
+        rows.first()->setSelected(true);
+        return int(QDialog::Accepted);
+    };
+    saveAs = dir.filePath(QStringLiteral("classes.xml"));
+    Export(*form, "tsClasses");
+    EXPECT_EQ(shown, QStringList{"TFrmCacheClassList"});
+    EXPECT_EQ(saveDialogs, QStringList{"Export to XML file|"});
+    auto document = Document(saveAs);
+    ASSERT_TRUE(document);
+    ASSERT_NE(document->Root()->FirstChildElement(QStringLiteral("Class")), nullptr);
+    EXPECT_EQ(document->Root()->FirstChildElement(QStringLiteral("Class"))->Attribute(QStringLiteral("name")),
+              "Demo.Person");
+
+    // With no project open, the project export first asks which stored project to write.
+    shown.clear();
+    Export(*form, "tsProject");
+    EXPECT_EQ(shown, QStringList{"TFrmCacheProjectList"});
 }
 
 TEST_F(MainFormXmlTransferTest, RoutinesAndPagesOneFileEachOrTogether)
