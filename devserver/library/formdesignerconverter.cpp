@@ -107,8 +107,35 @@ QByteArray designValueCode(const QByteArray &raw)
 struct DesignBlock
 {
     QByteArray creation;
+    QByteArray target; // the object's reference after ".."
     QList<QByteArray> names, values;
+    QList<QByteArray> extra; // collection items and dotted properties, after the object's own
 };
+
+QByteArray multiProperty(const QByteArray &target, const QList<QByteArray> &names, const QList<QByteArray> &values)
+{
+    QList<QByteArray> kinds(names.size(), "0");
+    return " d " + target + ".SetMultiProperty($lb(" + names.join(',') + "),$lb(" + values.join(',') + "),$lb(" +
+           kinds.join(',') + "))";
+}
+
+// A property of the block: a dotted name ("Columns.Strings") is set on the object its path names.
+void assignProperty(DesignBlock &b, const QByteArray &name, const QByteArray &code)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0) {
+        b.names << '"' + name + '"';
+        b.values << code;
+        return;
+    }
+    b.extra << multiProperty(".." + b.target + '.' + name.left(dot), {'"' + name.mid(dot + 1) + '"'}, {code});
+}
+
+bool isDesignPath(const QByteArray &name)
+{
+    const QList<QByteArray> parts = name.split('.');
+    return std::all_of(parts.begin(), parts.end(), [](const QByteArray &p) { return isDesignName(p); });
+}
 
 } // namespace
 
@@ -134,7 +161,54 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
     QList<qsizetype> open;     // indices of the blocks not closed yet
     QList<QByteArray> openRef; // their references
     int pages = 0;
+    // A value written over several lines, "(" up to ")": its items so far, and whether all of
+    // them converted.
+    QByteArray listName;
+    QList<QByteArray> listItems;
+    bool listGood = true;
+    // A collection, "<" up to "end>": its name and the current item's properties.
+    QByteArray collection;
+    QList<QByteArray> itemNames, itemValues;
+    const auto flushItem = [&] {
+        if (!itemNames.isEmpty())
+            blocks[open.last()].extra << multiProperty("item", itemNames, itemValues);
+        itemNames.clear();
+        itemValues.clear();
+    };
     for (const QByteArray &l : lines) {
+        if (!listName.isEmpty()) {
+            const bool closing = l.endsWith(')');
+            const QByteArray item = closing ? l.chopped(1).trimmed() : l;
+            if (!item.isEmpty()) {
+                const QByteArray code = designValueCode(item);
+                listGood = listGood && !code.isEmpty();
+                listItems << code;
+            }
+            if (closing) {
+                if (listGood && !open.isEmpty())
+                    assignProperty(blocks[open.last()], listName, "$lb(" + listItems.join(',') + ')');
+                listName.clear();
+            }
+            continue;
+        }
+        if (!collection.isEmpty()) {
+            if (l == "end>" || l == "end >") {
+                flushItem();
+                collection.clear();
+            } else if (l == "item" || l.startsWith("item ")) {
+                flushItem();
+                blocks[open.last()].extra << " n item s item=.." + blocks[open.last()].target + '.' + collection + ".Add()";
+            } else if (l == "end") {
+                flushItem();
+            } else if (const qsizetype eq = l.indexOf(" = "); eq > 0 && isDesignName(l.left(eq))) {
+                const QByteArray code = designValueCode(l.mid(eq + 3));
+                if (!code.isEmpty()) {
+                    itemNames << '"' + l.left(eq) + '"';
+                    itemValues << code;
+                }
+            }
+            continue;
+        }
         if (l.startsWith("object ")) {
             const qsizetype colon = l.indexOf(": ");
             DesignBlock b;
@@ -157,6 +231,7 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
                 b.creation = " s .." + ref(name) + "=##class(%TM" + className.mid(1) + ").%New($lb(.." + parent +
                              ".Address,0))";
             }
+            b.target = open.isEmpty() ? QByteArray("Form") : ref(name);
             open << blocks.size();
             openRef << (open.size() == 1 ? QByteArray("Form") : ref(name));
             blocks << b;
@@ -173,26 +248,32 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
         if (eq <= 0)
             continue;
         const QByteArray name = l.left(eq), raw = l.mid(eq + 3);
-        if (!isDesignName(name) || (name == "Static" && raw == "True"))
+        if (!isDesignPath(name) || (name == "Static" && raw == "True"))
             continue;
+        if (raw == "(") {
+            listName = name;
+            listItems.clear();
+            listGood = true;
+            continue;
+        }
+        if (raw == "<") {
+            collection = name;
+            continue;
+        }
         const QByteArray code = designValueCode(raw);
         if (code.isEmpty())
             continue;
-        DesignBlock &b = blocks[open.last()];
-        b.names << '"' + name + '"';
-        b.values << code;
+        assignProperty(blocks[open.last()], name, code);
     }
 
     QList<QByteArray> nodes;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const DesignBlock &b = blocks[i];
         QByteArray node = b.creation;
-        if (!b.names.isEmpty()) {
-            const QByteArray target = i == 0 ? QByteArray("Form") : b.creation.mid(5, b.creation.indexOf("=##") - 5);
-            QList<QByteArray> kinds(b.names.size(), "0");
-            node += "\r\n d .." + target + ".SetMultiProperty($lb(" + b.names.join(',') + "),$lb(" +
-                    b.values.join(',') + "),$lb(" + kinds.join(',') + "))";
-        }
+        if (!b.names.isEmpty())
+            node += "\r\n" + multiProperty(".." + b.target, b.names, b.values);
+        for (const QByteArray &line : b.extra)
+            node += "\r\n" + line;
         nodes << node;
     }
     return nodes;

@@ -175,6 +175,46 @@ TEST(FormDesignConversion, OneNodePerObjectWithItsCreationAndItsValues)
                      }));
 }
 
+// Collections become an Add() per item, values over several lines $lb lists, and dotted names
+// are set on the object their path names; the objects after them keep their own blocks.
+TEST(FormDesignConversion, CollectionsListsAndDottedNames)
+{
+    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
+        "object DesignForm: TDesignForm",
+        "  object Grid1: CButtonGrid",
+        "    Columns = <",
+        "      item",
+        "        Caption = 'Name'",
+        "        Width = 80",
+        "      end",
+        "      item",
+        "        ColumnType = ctDate",
+        "      end>",
+        "    ColWidths = (",
+        "      80",
+        "      50)",
+        "    Left = 8",
+        "  end",
+        "  object DBGrid1: CDBGrid",
+        "    Columns.Strings = (",
+        "      'Name=Full name'",
+        "      'Age=Age')",
+        "  end",
+        "end",
+    });
+    EXPECT_EQ(nodes, (QList<QByteArray>{
+                         " s ..Form=##class(%Library.TMForm).%New(initvalue)",
+                         " s ..Grid1=##class(%TMButtonGrid).%New($lb(..Form.Address,0))\r\n"
+                         " d ..Grid1.SetMultiProperty($lb(\"ColWidths\",\"Left\"),$lb($lb(80,50),8),$lb(0,0))\r\n"
+                         " n item s item=..Grid1.Columns.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"Caption\",\"Width\"),$lb(\"Name\",80),$lb(0,0))\r\n"
+                         " n item s item=..Grid1.Columns.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"ColumnType\"),$lb(\"ctDate\"),$lb(0))",
+                         " s ..DBGrid1=##class(%TMDBGrid).%New($lb(..Form.Address,0))\r\n"
+                         " d ..DBGrid1.Columns.SetMultiProperty($lb(\"Strings\"),$lb($lb(\"Name=Full name\",\"Age=Age\")),$lb(0))",
+                     }));
+}
+
 TEST_F(FormServerClasses, TheConversionReadsAndWritesTheScratchGlobalItIsGiven)
 {
     exec("s gl=\"^mtempTest(\"_$job_\")\" k @gl");
