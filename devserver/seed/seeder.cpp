@@ -230,6 +230,9 @@ void Seeder::seed(Store &store, int fromVersion)
     }
     if (fromVersion >= 2 && fromVersion < 8)
         rewriteSystemClass(store, "%CSP.Page");
+    if (fromVersion >= 2 && fromVersion < 10)
+        for (const char *grid : {"%Library.TMButtonGrid", "%Library.TMDBGrid", "%Library.TMLocator"})
+            rewriteSystemClass(store, grid);
 }
 
 } // namespace devserver
