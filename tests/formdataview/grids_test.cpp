@@ -257,8 +257,8 @@ struct TGridFixture
     QStringList Shown() const
     {
         QStringList names;
-        for (const TRowData &row : Grid.Rows())
-            names << row.Texts.value(0);
+        for (int i = 1; i <= int(Grid.Rows().size()); ++i)
+            names << Grid.CellText(0, i);
         return names;
     }
     QString SelectedName() const { return Grid.CellText(0, Grid.Row()); }

@@ -101,16 +101,41 @@ void TCustomDBGrid::FollowCurrent()
     viewport()->update();
 }
 
+QString TCustomDBGrid::FieldName(int col) const
+{
+    return FColumns.value(col).section(QLatin1Char('='), 0, 0);
+}
+
 TRowData TCustomDBGrid::CurrentRow(TFDataSet *dataSet) const
 {
     TRowData row;
-    for (const QString &line : FColumns) {
-        // A column whose field the data set lacks gets no text.
-        const TFField *field = dataSet->FindField(line.section(QLatin1Char('='), 0, 0));
-        row.Texts << (field ? field->GetAsString() : QString());
+    for (int c = 0; c < FColumns.size(); ++c) {
+        const TFField *field = dataSet->FindField(FieldName(c));
+        row.Values << (field ? field->Value : QString());
     }
     row.Bookmark = dataSet->GetBookmark();
     return row;
+}
+
+const QStringList &TCustomDBGrid::Texts(const TRowData &row) const
+{
+    if (row.Formatted)
+        return row.Texts;
+    row.Texts.clear();
+    TFDataSet *dataSet = FDataSource ? FDataSource->DataSet() : nullptr;
+    for (int c = 0; c < row.Values.size(); ++c) {
+        // A column whose field the data set lacks gets no text.
+        TFField *field = dataSet ? dataSet->FindField(FieldName(c)) : nullptr;
+        if (!field) {
+            row.Texts << QString();
+            continue;
+        }
+        const std::unique_ptr<TFField> shown = TFDataSet::CreateField(field->ClassName(), dataSet, field->Def);
+        shown->Value = row.Values[c];
+        row.Texts << shown->GetAsString();
+    }
+    row.Formatted = true;
+    return row.Texts;
 }
 
 int TCustomDBGrid::CachedIndex(const QString &bookmark) const
@@ -135,6 +160,7 @@ void TCustomDBGrid::Refill()
         viewport()->update();
         return;
     }
+    ++FRefills;
     const int window = WindowRows();
     const QString current = dataSet->GetBookmark();
     FDataSource->DisableNotify();
@@ -142,8 +168,11 @@ void TCustomDBGrid::Refill()
         SetRow(at + 1);
     } else {
         FRows.clear();
-        while (int(FRows.size()) < window && !dataSet->Eof()) {
+        // No step past the row that fills the window: it would be walked back at once.
+        while (!dataSet->Eof()) {
             FRows.push_back(CurrentRow(dataSet));
+            if (int(FRows.size()) >= window)
+                break;
             dataSet->Next();
         }
         if (int(FRows.size()) < window) {
@@ -172,6 +201,7 @@ void TCustomDBGrid::Refill()
 template <class F> void TCustomDBGrid::Move(F move)
 {
     FBusy = true;
+    FRefills = 0;
     try {
         move();
     } catch (...) {
@@ -179,7 +209,14 @@ template <class F> void TCustomDBGrid::Move(F move)
         throw;
     }
     FBusy = false;
-    FollowCurrent();
+    // A move whose scroll notice refilled the window needs no second walk; one that sent only a
+    // record change (First, Last) is followed now.
+    if (FRefills == 0) {
+        FollowCurrent();
+    } else if (TFDataSet *dataSet = ActiveDataSet()) {
+        SetRow(CachedIndex(dataSet->GetBookmark()) + 1);
+        viewport()->update();
+    }
     UpdateScrollBars();
 }
 
@@ -297,7 +334,7 @@ QString TCustomDBGrid::CellText(int col, int row) const
         if (col >= int(FColumns.size()))
             return {};
         // The caption of the first line that names the same field.
-        const QString field = FColumns[col].section(QLatin1Char('='), 0, 0);
+        const QString field = FieldName(col);
         for (const QString &line : FColumns)
             if (line.section(QLatin1Char('='), 0, 0) == field)
                 return line.section(QLatin1Char('='), 1);
@@ -305,7 +342,7 @@ QString TCustomDBGrid::CellText(int col, int row) const
     }
     if (row - 1 >= int(FRows.size()))
         return {};
-    return FRows[size_t(row - 1)].Texts.value(col);
+    return Texts(FRows[size_t(row - 1)]).value(col);
 }
 
 void TCustomDBGrid::DrawCell(QPainter &painter, int col, int row, const QRect &rect, int state)
@@ -320,7 +357,7 @@ void TCustomDBGrid::DrawCell(QPainter &painter, int col, int row, const QRect &r
     if (row > 0) {
         TFDataSet *dataSet = FDataSource ? FDataSource->DataSet() : nullptr;
         const TFField *field =
-            dataSet && col < FColumns.size() ? dataSet->FindField(FColumns[col].section(QLatin1Char('='), 0, 0)) : nullptr;
+            dataSet ? dataSet->FindField(FieldName(col)) : nullptr;
         switch (field ? field->GetFieldType() : ftUnknown) {
         case ftSmallint:
         case ftInteger:

@@ -10,12 +10,15 @@
 
 class TFDataSet;
 
-// A cached row of the data grid: the display text of each column and the data set's bookmark
-// of the row.
+// A cached row of the data grid: the value of each column's field and the data set's bookmark
+// of the row. The display texts are made from the values when the row is first shown, so paging
+// through rows that are never painted costs no formatting.
 struct TRowData
 {
-    QStringList Texts;
+    QStringList Values;
     QString Bookmark;
+    mutable QStringList Texts;
+    mutable bool Formatted = false;
 };
 
 // The data grid of designed forms: the rows of a data set a window at a time. The data set only
@@ -68,6 +71,9 @@ private:
     // Runs a move of the data set with Busy set, then follows its current row.
     template <class F> void Move(F move);
     TRowData CurrentRow(TFDataSet *dataSet) const;
+    // The display texts of a cached row, made by fields of the data set's field classes.
+    const QStringList &Texts(const TRowData &row) const;
+    QString FieldName(int col) const;
     // Index of the cached row with the bookmark, -1 when none.
     int CachedIndex(const QString &bookmark) const;
     void ScrollAction(int action);
@@ -80,6 +86,7 @@ private:
     std::vector<TRowData> FRows;
     QString FTopBookmark;
     bool FBusy = false;
+    int FRefills = 0; // refills while the grid moves the data set
 };
 
 // The data grid as the palette publishes it.
