@@ -272,7 +272,7 @@ TEST(ComponentWidgets, GridsShowTheirStoredColumns)
 {
     const QByteArray text = "object DesignForm: TDesignForm\r\n  Left = 0\r\n"
                             "  object ButtonGrid1: CButtonGrid\r\n    Left = 8\r\n    Top = 8\r\n"
-                            "    Width = 200\r\n    Height = 100\r\n    ColCount = 2\r\n"
+                            "    Width = 200\r\n    Height = 100\r\n    Align = alClient\r\n    ColCount = 2\r\n"
                             "    Columns = <\r\n      item\r\n        Caption = 'Name'\r\n"
                             "        Width = 80\r\n      end\r\n      item\r\n        Caption = 'Born'\r\n"
                             "        ColumnType = ctDate\r\n        Visible = False\r\n      end>\r\n"
@@ -292,6 +292,7 @@ TEST(ComponentWidgets, GridsShowTheirStoredColumns)
     EXPECT_EQ(buttons->ColWidths(0), 80);
     EXPECT_EQ(buttons->ColWidths(1), 0) << "a hidden column";
     EXPECT_EQ(buttons->RowCount(), 1) << "the header and one empty row";
+    EXPECT_EQ(buttons->geometry(), QRect(8, 8, 200, 100)) << "a button grid takes no alignment";
     auto *data = qobject_cast<TDBGrid *>(form.ComponentWidget("DBGrid1"));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->ColCount(), 2);

@@ -27,6 +27,10 @@ void TCustomDBGrid::SetColumns(const QStringList &lines)
 {
     FColumns = lines;
     TRxDrawGrid::SetColCount(std::max<int>(1, int(lines.size())));
+    // The cached rows hold the old columns' values.
+    FRows.clear();
+    if (ActiveDataSet())
+        Refill();
     viewport()->update();
 }
 
