@@ -107,9 +107,9 @@ QByteArray designValueCode(const QByteArray &raw)
 struct DesignBlock
 {
     QByteArray creation;
-    QByteArray target; // the object's reference after ".."
+    QByteArray target; // what SetMultiProperty is called on
     QList<QByteArray> names, values;
-    QList<QByteArray> extra; // collection items and dotted properties, after the object's own
+    QList<QByteArray> extra; // dotted properties, after the object's own
 };
 
 QByteArray multiProperty(const QByteArray &target, const QList<QByteArray> &names, const QList<QByteArray> &values)
@@ -128,7 +128,7 @@ void assignProperty(DesignBlock &b, const QByteArray &name, const QByteArray &co
         b.values << code;
         return;
     }
-    b.extra << multiProperty(".." + b.target + '.' + name.left(dot), {'"' + name.mid(dot + 1) + '"'}, {code});
+    b.extra << multiProperty(b.target + '.' + name.left(dot), {'"' + name.mid(dot + 1) + '"'}, {code});
 }
 
 bool isDesignPath(const QByteArray &name)
@@ -161,26 +161,19 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
     QList<qsizetype> open;     // indices of the blocks not closed yet
     QList<QByteArray> openRef; // their references
     int pages = 0;
-    // A value written over several lines, "(" up to ")": its items so far, and whether all of
-    // them converted.
+    QByteArray collection; // the collection whose items are being read
+    qsizetype item = -1;   // the block of the item being read
+    // A value written over several lines, "(" up to ")": its name, its items so far, and
+    // whether all of them converted.
     QByteArray listName;
     QList<QByteArray> listItems;
     bool listGood = true;
-    // A collection, "<" up to "end>": its name and the current item's properties.
-    QByteArray collection;
-    QList<QByteArray> itemNames, itemValues;
-    const auto flushItem = [&] {
-        if (!itemNames.isEmpty())
-            blocks[open.last()].extra << multiProperty("item", itemNames, itemValues);
-        itemNames.clear();
-        itemValues.clear();
-    };
     for (const QByteArray &l : lines) {
         if (!listName.isEmpty()) {
             const bool closing = l.endsWith(')');
-            const QByteArray item = closing ? l.chopped(1).trimmed() : l;
-            if (!item.isEmpty()) {
-                const QByteArray code = designValueCode(item);
+            const QByteArray value = closing ? l.chopped(1).trimmed() : l;
+            if (!value.isEmpty()) {
+                const QByteArray code = designValueCode(value);
                 listGood = listGood && !code.isEmpty();
                 listItems << code;
             }
@@ -191,24 +184,6 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
             }
             continue;
         }
-        if (!collection.isEmpty()) {
-            if (l == "end>" || l == "end >") {
-                flushItem();
-                collection.clear();
-            } else if (l == "item" || l.startsWith("item ")) {
-                flushItem();
-                blocks[open.last()].extra << " n item s item=.." + blocks[open.last()].target + '.' + collection + ".Add()";
-            } else if (l == "end") {
-                flushItem();
-            } else if (const qsizetype eq = l.indexOf(" = "); eq > 0 && isDesignName(l.left(eq))) {
-                const QByteArray code = designValueCode(l.mid(eq + 3));
-                if (!code.isEmpty()) {
-                    itemNames << '"' + l.left(eq) + '"';
-                    itemValues << code;
-                }
-            }
-            continue;
-        }
         if (l.startsWith("object ")) {
             const qsizetype colon = l.indexOf(": ");
             DesignBlock b;
@@ -216,6 +191,7 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
             if (open.isEmpty()) {
                 name = "Form";
                 b.creation = " s ..Form=##class(%Library.TMForm).%New(initvalue)";
+                b.target = "..Form";
             } else {
                 if (colon < 0) {
                     className = l.mid(7).trimmed();
@@ -230,8 +206,8 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
                 const QByteArray parent = menu ? QByteArray("Form") : openRef.last();
                 b.creation = " s .." + ref(name) + "=##class(%TM" + className.mid(1) + ").%New($lb(.." + parent +
                              ".Address,0))";
+                b.target = ".." + ref(name);
             }
-            b.target = open.isEmpty() ? QByteArray("Form") : ref(name);
             open << blocks.size();
             openRef << (open.size() == 1 ? QByteArray("Form") : ref(name));
             blocks << b;
@@ -239,6 +215,24 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
         }
         if (open.isEmpty())
             continue;
+        // A collection ("Columns = <", items "item" ... "end", the last "end>"): each item is added
+        // to it and takes its own values.
+        if (!collection.isEmpty()) {
+            if (l == "item" || l.startsWith("item ")) {
+                item = blocks.size();
+                blocks << DesignBlock{" n item s item=" + collection + ".Add()", "item", {}, {}, {}};
+            } else if (l == "end" || l == "end>" || l == "end >") {
+                item = -1;
+                if (l != "end")
+                    collection.clear();
+            } else if (const qsizetype eq = l.indexOf(" = "); item >= 0 && eq > 0 && isDesignName(l.left(eq))) {
+                if (const QByteArray code = designValueCode(l.mid(eq + 3)); !code.isEmpty()) {
+                    blocks[item].names << '"' + l.left(eq) + '"';
+                    blocks[item].values << code;
+                }
+            }
+            continue;
+        }
         if (l == "end") {
             open.removeLast();
             openRef.removeLast();
@@ -250,14 +244,14 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
         const QByteArray name = l.left(eq), raw = l.mid(eq + 3);
         if (!isDesignPath(name) || (name == "Static" && raw == "True"))
             continue;
+        if (raw == "<" && isDesignName(name)) {
+            collection = blocks[open.last()].target + '.' + name;
+            continue;
+        }
         if (raw == "(") {
             listName = name;
             listItems.clear();
             listGood = true;
-            continue;
-        }
-        if (raw == "<") {
-            collection = name;
             continue;
         }
         const QByteArray code = designValueCode(raw);
@@ -271,7 +265,7 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
         const DesignBlock &b = blocks[i];
         QByteArray node = b.creation;
         if (!b.names.isEmpty())
-            node += "\r\n" + multiProperty(".." + b.target, b.names, b.values);
+            node += "\r\n" + multiProperty(b.target, b.names, b.values);
         for (const QByteArray &line : b.extra)
             node += "\r\n" + line;
         nodes << node;

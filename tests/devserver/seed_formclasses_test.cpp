@@ -175,18 +175,47 @@ TEST(FormDesignConversion, OneNodePerObjectWithItsCreationAndItsValues)
                      }));
 }
 
-// Collections become an Add() per item, values over several lines $lb lists, and dotted names
-// are set on the object their path names; the objects after them keep their own blocks.
-TEST(FormDesignConversion, CollectionsListsAndDottedNames)
+TEST(FormDesignConversion, CollectionItemsAreAddedToTheirCollection)
+{
+    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
+        "object DesignForm: TDesignForm",
+        "  object DataSet1: CDataSet",
+        "    FieldDefs = <",
+        "      item",
+        "        FieldName = 'Field1'",
+        "        Size = 50",
+        "      end",
+        "      item",
+        "        FieldType = ftInteger",
+        "      end>",
+        "    Left = 8",
+        "  end",
+        "  object Edit1: CEdit",
+        "    Tag = 1",
+        "  end",
+        "end",
+    });
+    EXPECT_EQ(nodes, (QList<QByteArray>{
+                         " s ..Form=##class(%Library.TMForm).%New(initvalue)",
+                         " s ..DataSet1=##class(%TMDataSet).%New($lb(..Form.Address,0))\r\n"
+                         " d ..DataSet1.SetMultiProperty($lb(\"Left\"),$lb(8),$lb(0))",
+                         " n item s item=..DataSet1.FieldDefs.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"FieldName\",\"Size\"),$lb(\"Field1\",50),$lb(0,0))",
+                         " n item s item=..DataSet1.FieldDefs.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"FieldType\"),$lb(\"ftInteger\"),$lb(0))",
+                         " s ..Edit1=##class(%TMEdit).%New($lb(..Form.Address,0))\r\n"
+                         " d ..Edit1.SetMultiProperty($lb(\"Tag\"),$lb(1),$lb(0))",
+                     }));
+}
+
+// Values written over several lines become $lb lists, and dotted names are set on the object
+// their path names; a grid's columns are items like any collection's.
+TEST(FormDesignConversion, ValueListsAndDottedNames)
 {
     const QList<QByteArray> nodes = devserver::library::convertFormDesign({
         "object DesignForm: TDesignForm",
         "  object Grid1: CButtonGrid",
         "    Columns = <",
-        "      item",
-        "        Caption = 'Name'",
-        "        Width = 80",
-        "      end",
         "      item",
         "        ColumnType = ctDate",
         "      end>",
@@ -205,9 +234,7 @@ TEST(FormDesignConversion, CollectionsListsAndDottedNames)
     EXPECT_EQ(nodes, (QList<QByteArray>{
                          " s ..Form=##class(%Library.TMForm).%New(initvalue)",
                          " s ..Grid1=##class(%TMButtonGrid).%New($lb(..Form.Address,0))\r\n"
-                         " d ..Grid1.SetMultiProperty($lb(\"ColWidths\",\"Left\"),$lb($lb(80,50),8),$lb(0,0))\r\n"
-                         " n item s item=..Grid1.Columns.Add()\r\n"
-                         " d item.SetMultiProperty($lb(\"Caption\",\"Width\"),$lb(\"Name\",80),$lb(0,0))\r\n"
+                         " d ..Grid1.SetMultiProperty($lb(\"ColWidths\",\"Left\"),$lb($lb(80,50),8),$lb(0,0))",
                          " n item s item=..Grid1.Columns.Add()\r\n"
                          " d item.SetMultiProperty($lb(\"ColumnType\"),$lb(\"ctDate\"),$lb(0))",
                          " s ..DBGrid1=##class(%TMDBGrid).%New($lb(..Form.Address,0))\r\n"
