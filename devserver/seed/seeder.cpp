@@ -249,6 +249,9 @@ void Seeder::seed(Store &store, int fromVersion)
         rewriteDemoClasses(store, {"Demo.Phone", "Demo.Person"});
         library::addProjectClass(store, "USER", "Demo", "Demo.Phone", "Model\\Parts");
     }
+    if (fromVersion >= 2 && fromVersion < 11)
+        for (const char *grid : {"%Library.TMButtonGrid", "%Library.TMDBGrid", "%Library.TMLocator"})
+            rewriteSystemClass(store, grid);
 }
 
 } // namespace devserver
