@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formdesign/designerhost.h"
+#include "formdesign/propertyeditors.h"
 #include "platform/forms/formclassregistry.h"
 
 #include <QAbstractItemModel>
@@ -33,7 +34,8 @@ public:
         edEvent,      // an editable drop-down of handler names; double-click makes a handler
         edSetMember,  // a check box
         edCollection, // the collection editor
-        edStrings     // the string list editor
+        edStrings,    // the string list editor
+        edDialog      // a dialog of the studio's own (the series list editor); never typed
     };
 
     explicit TPropertyModel(TDesignerHost &host, const TFormClassRegistry &registry = TFormClassRegistry::Instance(),
@@ -50,6 +52,8 @@ public:
     std::function<QByteArrayList(const QByteArray &eventType)> HandlersFor;
     // Makes the handler when it does not exist (the code designer's CreateMethod).
     std::function<void(const QByteArray &name, const QByteArray &eventType)> CreateHandler;
+    // The serial ports a port component's Port offers; none when unset.
+    const TComPortList *Ports = nullptr;
     // A refused value; when unset the error passes to the caller.
     std::function<void(const QString &message)> OnError;
 
@@ -88,6 +92,7 @@ private:
     TEditor EditorOf(const TRow &row) const;
     QStringList ChoicesOf(const TRow &row) const;
     QString DefaultText(const TRow &row) const;
+    TStudioPropertyEditors::TKind StudioEditorOf(const TRow &row) const;
     bool Apply(const std::function<void()> &change);
     void DesignChanged();
 
