@@ -119,6 +119,13 @@ TEST(ChartView, AStoredPieSeriesReadsBackInPlaceAndDrawsAPie)
     EXPECT_EQ(d.Form.ComponentWidget("Series1"), nullptr);
     EXPECT_EQ(d.Designer.Document()->Text(), ChartForm);
     EXPECT_EQ(d.Designer.Document()->ParentOf("Series1"), "Chart1");
+    // Chosen in the component list, the series is not moved or deleted by the surface's keys.
+    d.Designer.Select({"Series1"});
+    d.Form.Surface()->setFocus();
+    QTest::keyClick(d.Form.Surface(), Qt::Key_Right);
+    QTest::keyClick(d.Form.Surface(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(d.Form.Surface(), Qt::Key_Delete);
+    EXPECT_EQ(d.Designer.Document()->Text(), ChartForm);
 }
 
 TEST(ChartView, EachSeriesKindHasItsDrawingAndStoredColoursAreRead)
@@ -159,6 +166,12 @@ TEST(ChartView, EachSeriesKindHasItsDrawingAndStoredColoursAreRead)
                    {TFormValue::Ident("clNoSuchColour"), QColor()}};
     for (const auto &c : colours)
         EXPECT_EQ(TChartView::ColorOf(c.value), c.color) << c.value.Scalar().constData();
+    // A painted kind draws in its colour over the plot area.
+    Designed bubbles("object DesignForm: TDesignForm\r\n  Left = 0\r\n  object Chart1: CChart\r\n"
+                     "    Left = 0\r\n    Top = 0\r\n    Width = 300\r\n    Height = 200\r\n"
+                     "    Legend.Visible = False\r\n    object Bubbles: TBubbleSeries\r\n"
+                     "      SeriesColor = clBlue\r\n    end\r\n  end\r\nend\r\n");
+    EXPECT_GT(PixelsOf(bubbles.Chart("Chart1")->grab().toImage(), Qt::blue), 200);
     EXPECT_EQ(TChartView::SampleValues("LineSeries1"), TChartView::SampleValues("LineSeries1"));
     EXPECT_NE(TChartView::SampleValues("LineSeries1"), TChartView::SampleValues("LineSeries2"));
 }
@@ -249,11 +262,19 @@ TEST(ActivePage, ChoosingAPageShowsItAndMarksTheDesignModified)
     Designed d("object DesignForm: TDesignForm\r\n  Left = 0\r\n"
                "  object Notebook1: CNotebook\r\n    Left = 8\r\n    Top = 8\r\n    Width = 200\r\n    Height = 100\r\n"
                "    object TPage\r\n      Caption = 'Default'\r\n    end\r\n"
-               "    object TPage\r\n      Caption = 'Details'\r\n    end\r\n  end\r\nend\r\n");
+               "    object TPage\r\n      Caption = 'Details'\r\n"
+               "      object Edit1: CEdit\r\n        Left = 8\r\n        Top = 8\r\n        Width = 80\r\n"
+               "        Height = 21\r\n      end\r\n    end\r\n  end\r\nend\r\n");
     auto *notebook = qobject_cast<TNotebookView *>(d.Form.ComponentWidget("Notebook1"));
     ASSERT_NE(notebook, nullptr);
     EXPECT_EQ(notebook->count(), 2);
     EXPECT_EQ(notebook->ShownPage(), "Default");
+    // The edit lives on the second page: not shown, and a click there reaches the notebook.
+    QWidget *edit = d.Form.ComponentWidget("Edit1");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->parentWidget(), notebook->widget(1));
+    EXPECT_FALSE(edit->isVisibleTo(&d.Form));
+    EXPECT_EQ(d.Form.ComponentAt(QPoint(20, 20)), "Notebook1");
     TObjectInspectorView inspector(d.Designer, nullptr, nullptr);
     inspector.resize(320, 600);
     inspector.show();
@@ -272,6 +293,8 @@ TEST(ActivePage, ChoosingAPageShowsItAndMarksTheDesignModified)
     QTest::keyClick(combo, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(notebook->ShownPage(), "Details");
+    EXPECT_TRUE(edit->isVisibleTo(&d.Form));
+    EXPECT_EQ(d.Form.ComponentAt(QPoint(20, 20)), "Edit1");
     EXPECT_TRUE(d.Designer.Document()->Modified());
     EXPECT_EQ(inspector.Model().IndexOfPath("ActivePage", 1).data().toString(), "Details");
 }
