@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formdesign/designerhost.h"
+#include "formdesign/propertyeditors.h"
 #include "platform/forms/formclassregistry.h"
 
 #include <QAbstractItemModel>
@@ -35,7 +36,7 @@ public:
         edCollection, // the collection editor
         edStrings,    // the string list editor
         edSuggest,    // an editable drop-down of suggested values (RowKindOf)
-        edDialog      // a dialog the view opens (RowKindOf)
+        edDialog      // a dialog the view opens through the row's "..." button; never typed
     };
     // How a row of a component is edited beyond its type, for the designed forms' own classes:
     // shown but not typed, typed with suggestions, or edited in a dialog (Text is shown in place
@@ -64,6 +65,8 @@ public:
     std::function<void(const QByteArray &name, const QByteArray &eventType)> CreateHandler;
     // The row kind of a property path of a component of the form; every row is Plain when unset.
     std::function<TRowKind(const TFormObject &form, const TFormObject &component, const QByteArray &path)> RowKindOf;
+    // The serial ports a port component's Port offers; none when unset.
+    const TComPortList *Ports = nullptr;
     // A refused value; when unset the error passes to the caller.
     std::function<void(const QString &message)> OnError;
 
@@ -103,6 +106,7 @@ private:
     TRowKind KindOf(const TFormObject *component, const TRow &row) const;
     QStringList ChoicesOf(const TRow &row) const;
     QString DefaultText(const TRow &row) const;
+    TStudioPropertyEditors::TKind StudioEditorOf(const TRow &row) const;
     bool Apply(const std::function<void()> &change);
     void DesignChanged();
 

@@ -68,13 +68,16 @@ class TMenuItem
 TEST_F(FormServerClasses, TheSeededControlClassesAreDefinedAndCompiled)
 {
     for (const char *cls : {"%Library.TMEdit", "%Library.TMButton", "%Library.TMMenuItem", "%Library.TMPage",
-                            "%Library.TMMainMenu", "%Library.TMLabel"}) {
+                            "%Library.TMMainMenu", "%Library.TMLabel", "%Library.TMChart", "%Library.TMLineSeries",
+                            "%Library.TMPieSeries", "%Library.TMBubbleSeries"}) {
         SCOPED_TRACE(cls);
         EXPECT_EQ(eval("$d(^oddCOM(\"" + QByteArray(cls) + "\"))"), "1");
         EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"" + QByteArray(cls) + "\").Super"),
                   "%Library.TMPersistent");
     }
     EXPECT_EQ(property("%Library.TMEdit", "Text", "Type"), "%Library.String");
+    // A chart's series are created by the generated code: their classes have their properties.
+    EXPECT_EQ(property("%Library.TMLineSeries", "SeriesColor", "Type"), "%Library.Integer");
     EXPECT_FALSE(property("%Library.TMEdit", "Text", "Description").isEmpty());
     for (const char *method : {"GetObjOref", "SetMultiProperty"})
         EXPECT_EQ(eval("$d(^oddDEF(\"%Library.TMPersistent\",\"m\",\"" + QByteArray(method) + "\"))") != "0", true)

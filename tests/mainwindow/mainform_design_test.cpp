@@ -1,8 +1,9 @@
 // The Design page in the main window against the development server: the design round trip of
 // the demo form (insert from the palette, a caption change, leaving the page, Save and Compile,
 // the same form after a reload), Undo from the Edit menu, the layout commands through their
-// dialogs, the lock of a class another studio holds, a design the save refuses, and a newcomer's
-// data-aware edit on a data set that saves and compiles.
+// dialogs, the lock of a class another studio holds, a design the save refuses, a newcomer's
+// data-aware edit on a data set that saves and compiles, and a chart given two line series
+// through the Series List Editor that saves and compiles.
 #include "mainform_fixture.h"
 
 #include "formdesign/rowclicks.h"
@@ -21,6 +22,8 @@
 #include "formdesign/view/menudesigner.h"
 #include "formdesign/view/objectexplorer.h"
 #include "formdesign/view/objectinspectorview.h"
+#include "formdesign/view/serieslisteditor.h"
+#include "formdesign/components/view/chartview.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
@@ -32,6 +35,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -108,18 +112,35 @@ TClassNode *OpenPersonForm(TMainForm &form)
     return node;
 }
 
+// The demo form's Design page shown; null when the class or the page is not there.
+TClassNode *OpenPersonDesign(TMainForm &form)
+{
+    TClassNode *node = OpenPersonForm(form);
+    form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
+    return node && form.DesignPageShown() ? node : nullptr;
+}
+
+// The demo form class as the server keeps it, and its design read back.
+bool LoadStoredPersonForm(TMConnect &connection, TCacheClass &loaded, TDesignDocument &design)
+{
+    loaded.SetName("Demo.PersonForm");
+    loaded.Connection = &connection;
+    if (!loaded.LoadFromServer(false))
+        return false;
+    design.Load(loaded.DesignStream);
+    return true;
+}
+
 } // namespace
 
 TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
 {
     TMainForm form(connection, vr);
     PassTerminalOutput(connection, form);
-    TClassNode *node = OpenPersonForm(form);
+    TClassNode *node = OpenPersonDesign(form);
     ASSERT_NE(node, nullptr);
     TCacheClass *cls = node->Data.Class;
     DesignWindow w{form};
-    w.showPage("tsDesign");
-    ASSERT_TRUE(form.DesignPageShown());
     EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), "tsOI");
     ASSERT_NE(w.designer().Component("Button1"), nullptr);
     EXPECT_TRUE(form.DesignForm()->ComponentWidget("Button1")->isVisible());
@@ -171,11 +192,8 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     EXPECT_EQ(form.CompileResult(), "0");
 
     TCacheClass loaded;
-    loaded.SetName("Demo.PersonForm");
-    loaded.Connection = &connection;
-    ASSERT_TRUE(loaded.LoadFromServer(false));
     TDesignDocument reread(TFormClassRegistry::Instance());
-    reread.Load(loaded.DesignStream);
+    ASSERT_TRUE(LoadStoredPersonForm(connection, loaded, reread));
     EXPECT_EQ(reread.Text(), designed);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
@@ -613,5 +631,85 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     const QByteArray code = init->Code.join('\n');
     EXPECT_EQ(code.count(".DataSet1.FieldDefs.Add()"), 3) << code.toStdString();
     EXPECT_TRUE(code.contains("Field3")) << code.toStdString();
+}
+
+TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCompile)
+{
+    TMainForm form(connection, vr);
+    PassTerminalOutput(connection, form);
+    TClassNode *node = OpenPersonDesign(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+
+    // The chart is on the palette's "Additional" page.
+    for (QAction *category : form.PaletteView()->CategoriesMenu()->actions())
+        if (category->text() == QLatin1String("Additional"))
+            category->trigger();
+    QToolButton *chartButton = w.paletteButton("CChart");
+    ASSERT_NE(chartButton, nullptr);
+    chartButton->click();
+    QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
+    ASSERT_NE(w.designer().Component("Chart1"), nullptr);
+    auto *chart = qobject_cast<TChartView *>(form.DesignForm()->ComponentWidget("Chart1"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->isVisible());
+
+    // The inspector shows the new chart: its SeriesList row offers "…", which opens the editor.
+    TObjectInspectorView *inspector = form.InspectorView();
+    QTreeView *tree = inspector->Tree();
+    const QModelIndex row = inspector->Model().IndexOfPath("SeriesList", 0);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.siblingAtColumn(1).data().toString(), "(TMChartSeriesList)");
+    QToolButton *dots = ChooseRowForItsDialog(tree, row);
+    ASSERT_NE(dots, nullptr);
+    QStringList listed;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TSeriesListEditor *>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        opened = true;
+        for (QAction *entry : editor->AddMenu()->actions())
+            if (entry->text() == QLatin1String("Line Series")) {
+                entry->trigger();
+                entry->trigger();
+            }
+        for (int i = 0; i < editor->ListView()->topLevelItemCount(); ++i)
+            listed << editor->ListView()->topLevelItem(i)->text(1);
+        editor->CloseButton()->click();
+    });
+    dots->click();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(listed, (QStringList{"LineSeries1", "LineSeries2"}));
+
+    // The chart on the form draws two lines of 12 values.
+    ASSERT_EQ(chart->Shown().size(), 2);
+    for (const TChartView::TShownSeries &s : chart->Shown()) {
+        auto *line = qobject_cast<QLineSeries *>(s.Series);
+        ASSERT_NE(line, nullptr) << s.Name.constData();
+        EXPECT_EQ(line->count(), 12);
+    }
+    // Each series got its property on the form class, as the generated code needs.
+    ASSERT_NE(cls->GetProperty("LineSeries1"), nullptr);
+    EXPECT_EQ(cls->GetProperty("LineSeries1")->Type, "%TMLineSeries");
+
+    // Leaving the page, Save and Compile: the form with its chart generates and compiles.
+    const QByteArray designed = w.document().Text();
+    w.showPage("tsClass");
+    EXPECT_EQ(cls->DesignStream, designed);
+    form.UpdateCommands();
+    EXPECT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
+    form.Command(QStringLiteral("miSave"))->trigger();
+    const QListWidget *said = form.Output()->Messages();
+    EXPECT_FALSE(cls->Modified) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
+                                << messages.join('\n').toStdString();
+    form.Command(QStringLiteral("miCompile"))->trigger();
+    EXPECT_EQ(form.CompileResult(), "0");
+    TCacheClass loaded;
+    TDesignDocument reread(TFormClassRegistry::Instance());
+    ASSERT_TRUE(LoadStoredPersonForm(connection, loaded, reread));
+    EXPECT_EQ(reread.ParentOf("LineSeries2"), "Chart1");
+    ASSERT_NE(loaded.GetMethod("Initialization"), nullptr);
+    EXPECT_TRUE(loaded.GetMethod("Initialization")->Code.join('\n').contains("##class(%TMLineSeries).%New($lb(..Chart1.Address"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

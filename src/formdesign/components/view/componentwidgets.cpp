@@ -1,6 +1,8 @@
 #include "formdesign/components/view/componentwidgets.h"
 
 #include "formdesign/components/view/buttongrid.h"
+#include "formdesign/components/view/chartview.h"
+#include "formdesign/components/view/notebookview.h"
 #include "formdesign/components/view/dbcheckbox.h"
 #include "formdesign/components/view/dbcombobox.h"
 #include "formdesign/components/view/dbdateedit.h"
@@ -125,6 +127,8 @@ const QList<std::pair<const char *, TMaker>> &Makers()
         {"TToolbarButton97", Make<TToolbarButton97Widget>()},
         {"TToolbarSep97", Make<TToolbarSep97Widget>()},
         {"TdfsStatusBar", Make<TDfsStatusBarWidget>()},
+        {"TCustomChart", Make<TChartView>()},
+        {"TNotebook", Make<TNotebookView>()},
     };
     return makers;
 }
@@ -144,8 +148,8 @@ const QList<std::pair<const char *, TMaker>> &GridMakers()
     return makers;
 }
 
-// Controls that wait for widgets of their own: the other grids, the chart and the rest.
-const char *const FrameBases[] = {"TCustomGrid", "TCustomChart"};
+// Controls that wait for widgets of their own: the other grids.
+const char *const FrameBases[] = {"TCustomGrid"};
 
 // Classes the wrapper layer builds: the panel shows as its control, the font dialog as a tile.
 struct TWrapped
@@ -249,7 +253,9 @@ QWidget *CreateWrapped(const TWrapped &wrapped, const QByteArray &className, QWi
     return widget;
 }
 
-QStringList Strings(const TFormObject &object, const char *name)
+} // namespace
+
+QStringList TComponentWidgets::StoredLines(const TFormObject &object, const char *name)
 {
     QStringList lines;
     if (const TFormProperty *p = object.Property(name))
@@ -257,6 +263,8 @@ QStringList Strings(const TFormObject &object, const char *name)
             lines << ToUnicode(item.StringBytes());
     return lines;
 }
+
+namespace {
 
 TMaker GridMaker(const TFormClassRegistry &registry, const QByteArray &className)
 {
@@ -367,6 +375,14 @@ void TComponentWidgets::Apply(QWidget *widget, const TFormClassRegistry &registr
         widget->update();
         return;
     }
+    if (auto *chart = qobject_cast<TChartView *>(widget)) {
+        chart->Show(registry, object);
+        return;
+    }
+    if (auto *notebook = qobject_cast<TNotebookView *>(widget)) {
+        notebook->Show(registry, object);
+        return;
+    }
     const auto text = [&](const char *name) { return ToUnicode(registry.Value(object, name).StringBytes()); };
     const QString caption = text("Caption");
     if (auto *label = qobject_cast<QLabel *>(widget))
@@ -378,13 +394,13 @@ void TComponentWidgets::Apply(QWidget *widget, const TFormClassRegistry &registr
     else if (auto *edit = qobject_cast<QLineEdit *>(widget))
         edit->setText(text("Text"));
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
-        memo->setPlainText(Strings(object, "Lines.Strings").join(QLatin1Char('\n')));
+        memo->setPlainText(StoredLines(object, "Lines.Strings").join(QLatin1Char('\n')));
     else if (auto *list = qobject_cast<QListWidget *>(widget)) {
         list->clear();
-        list->addItems(Strings(object, "Items.Strings"));
+        list->addItems(StoredLines(object, "Items.Strings"));
     } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         combo->clear();
-        combo->addItems(Strings(object, "Items.Strings"));
+        combo->addItems(StoredLines(object, "Items.Strings"));
         combo->setEditText(text("Text"));
     }
     if (auto *check = qobject_cast<QCheckBox *>(widget))
@@ -396,7 +412,7 @@ void TComponentWidgets::Apply(QWidget *widget, const TFormClassRegistry &registr
     if (auto *grid = qobject_cast<TButtonGrid *>(widget))
         ApplyToButtonGrid(grid, registry, object);
     if (auto *grid = qobject_cast<TCustomDBGrid *>(widget))
-        grid->SetColumns(Strings(object, "Columns.Strings"));
+        grid->SetColumns(StoredLines(object, "Columns.Strings"));
 }
 
 // ---------------------------------------------------------------- tiles and frames
