@@ -1,0 +1,19 @@
+#include "formdesign/formreportnames.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/tolvanerror.h"
+#include "formdesign/generator/dfmanalyzer.h"
+#include "platform/codepage.h"
+#include "workspace/workspace.h"
+
+void GetFormReportNames(const TWorkspace &Workspace, const QByteArray &ClassName, bool Optimized,
+                        QByteArrayList &List)
+{
+    const TCacheClass *cls = Workspace.FindLoadedClass(ClassName);
+    if (!cls)
+        throw ETolvanUserError(QStringLiteral("Class '%1' not found!").arg(ToUnicode(ClassName)));
+    if (cls->DesignStream.isEmpty())
+        return;
+    TDFMAnalyzer analyzer(cls->DesignStream, true, Optimized);
+    analyzer.GetReportNames(List);
+}
