@@ -23,3 +23,12 @@ inline QByteArray FormReportKey(const QByteArray &ClassName, const QByteArray &R
 // setting "GenerateOptimizedInitialization".
 void GetFormReportNames(const TWorkspace &Workspace, const QByteArray &ClassName, bool Optimized,
                         QByteArrayList &List);
+
+class TMConnect;
+
+// The names of the reports the server keeps for a form class, in the server's order: the named
+// blobs whose names begin with FormReportPrefix, each less that prefix. One $o(^BLOB(...)) per
+// name, starting from the prefix itself.
+QByteArrayList ListFormReports(TMConnect &Connection, const QByteArray &ClassName);
+// The bytes of one report of a form class kept on the server; empty when there is none.
+QByteArray LoadFormReport(TMConnect &Connection, const QByteArray &ClassName, const QByteArray &Report);

@@ -288,6 +288,10 @@ TPropertyModel::TEditor TPropertyModel::EditorOf(const TRow &row) const
 {
     if (!row.Member.isEmpty())
         return edSetMember;
+    // A report component's Data is edited in the report designer.
+    if (row.Path == "Data")
+        if (const TFormObject *o = FHost.Component(CurrentComponent()); o && FRegistry.InheritsFrom(o->ClassName, "TfrReport"))
+            return edDialog;
     switch (row.Info.Kind) {
     case TFormTypeKind::tkMethod:
         return edEvent;
@@ -367,6 +371,8 @@ QVariant TPropertyModel::data(const QModelIndex &index, int role) const
             return QString::fromLatin1(row->Member.isEmpty() ? row->Info.Name : row->Member);
         if (!row->Member.isEmpty())
             return {};
+        if (role == Qt::DisplayRole && EditorOf(*row) == edDialog && ValueText(row->Path).isEmpty())
+            return DialogEmptyText();
         return ValueText(row->Path);
     case Qt::CheckStateRole: {
         if (row->Member.isEmpty() || index.column() != 1)
@@ -408,7 +414,7 @@ Qt::ItemFlags TPropertyModel::flags(const QModelIndex &index) const
     const bool rootName = row->Path == "Name" && FHost.Component(CurrentComponent()) == &FHost.Form();
     if (editor == edSetMember)
         f |= Qt::ItemIsUserCheckable;
-    else if (editor != edNone && !rootName && TObjectInspectorRules::MayEdit(QString::fromLatin1(row->Info.Name), QString::fromLatin1(row->Info.TypeName)))
+    else if (editor != edNone && editor != edDialog && !rootName && TObjectInspectorRules::MayEdit(QString::fromLatin1(row->Info.Name), QString::fromLatin1(row->Info.TypeName)))
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -33,7 +33,8 @@ public:
         edEvent,      // an editable drop-down of handler names; double-click makes a handler
         edSetMember,  // a check box
         edCollection, // the collection editor
-        edStrings     // the string list editor
+        edStrings,    // the string list editor
+        edDialog      // a dialog of the property's own; the value is not typed
     };
 
     explicit TPropertyModel(TDesignerHost &host, const TFormClassRegistry &registry = TFormClassRegistry::Instance(),
@@ -50,6 +51,8 @@ public:
     std::function<QByteArrayList(const QByteArray &eventType)> HandlersFor;
     // Makes the handler when it does not exist (the code designer's CreateMethod).
     std::function<void(const QByteArray &name, const QByteArray &eventType)> CreateHandler;
+    // The text a dialog property shows when it holds no value ("(None)" for a report's Data).
+    static QString DialogEmptyText() { return QStringLiteral("(None)"); }
     // A refused value; when unset the error passes to the caller.
     std::function<void(const QString &message)> OnError;
 

@@ -95,15 +95,7 @@ TClassNode *NodeBelow(TClassNode *parent, const QByteArray &caption)
     return nullptr;
 }
 
-TClassNode *OpenPersonForm(TMainForm &form)
-{
-    form.show();
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    TClassNode *node = ListAndSelectClass(form, "Demo.PersonForm");
-    ShowPage(form, "tsClasses");
-    return node;
-}
+TClassNode *OpenPersonForm(TMainForm &form) { return OpenClassInWindow(form, "Demo.PersonForm"); }
 
 } // namespace
 

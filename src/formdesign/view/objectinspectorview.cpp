@@ -194,6 +194,10 @@ void TObjectInspectorView::ActivateRow(const QModelIndex &index)
         }
         return;
     }
+    case TPropertyModel::edDialog:
+        if (EditDialog && !FHost.ReadOnly())
+            EditDialog(FModel.CurrentComponent(), path);
+        return;
     case TPropertyModel::edCollection:
     case TPropertyModel::edStrings: {
         const bool strings = value.data(TPropertyModel::EditorRole).toInt() == TPropertyModel::edStrings;

@@ -40,6 +40,8 @@ public:
     // Shows the help of the current row when the help button is down.
     void RefreshHelp();
 
+    // Opens the dialog of a dialog property (a report's Data) for a component.
+    std::function<void(const QByteArray &component, const QByteArray &path)> EditDialog;
     // How a handler's code is shown; the bridge's ShowMethod when unset.
     std::function<void(const QByteArray &name)> ShowHandler;
 
