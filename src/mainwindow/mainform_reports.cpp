@@ -21,8 +21,10 @@ void TMainForm::InstallReports()
         frDesigner1SaveReport(report, name, saveAs, saved);
     };
     // The inspector's Data of a report component, and a double-click on the component.
-    FInspectorView->EditDialog = [this](const QByteArray &component, const QByteArray &) {
-        FReportDesigner->EditDataProperty(*FFormDesigner, component, this);
+    FInspectorView->EditDialog = [this](const QByteArray &component, const QByteArray &path) {
+        const TFormObject *object = FFormDesigner->Component(component);
+        if (path == "Data" && object && TReportDesigner::IsReportClass(object->ClassName))
+            FReportDesigner->EditDataProperty(*FFormDesigner, component, this);
     };
     FDesignParts->EditOtherComponent = [this](const QByteArray &name, const QByteArray &className) {
         if (!TReportDesigner::IsReportClass(className) || FFormDesigner->ReadOnly())

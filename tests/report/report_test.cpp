@@ -343,3 +343,25 @@ TEST(ReportPainting, ThePdfOfAOnePageReportHasOnePage)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(PdfPageCount(file.readAll()), 1);
 }
+
+TEST(ReportEngine, ADataSetThatNeverEndsStopsAtThePageOrRowCap)
+{
+    for (const int height : {0, 24}) {
+        TRDataSet endless;
+        AddField(endless, "Name", ftString);
+        int steps = 0;
+        endless.OnNext = [&](TFDataSet *) { ++steps; };
+        endless.OnCheckEOF = [](TFDataSet *, bool &eof) { eof = false; };
+        TfrReport report;
+        report.Pages.first().Bands = {{TfrBandType::btMasterData, height, "Endless", {}}};
+        TfrEngine engine(report, [&](const QString &) -> TfrDataset * { return &endless; });
+        const QList<TfrPreparedPage> pages = engine.Prepare();
+        if (height == 0) {
+            EXPECT_EQ(pages.size(), 1);
+            EXPECT_EQ(steps, TfrEngine::MaxBandRows);
+        } else {
+            EXPECT_EQ(pages.size(), TfrEngine::MaxPreparedPages);
+            EXPECT_LT(steps, TfrEngine::MaxBandRows);
+        }
+    }
+}

@@ -110,7 +110,7 @@ QList<TfrPreparedPage> TfrEngine::Prepare()
                 continue;
             dataSet->Init();
             dataSet->First();
-            while (!dataSet->Eof() && FPages.size() <= MaxPreparedPages) {
+            for (int rows = 0; rows < MaxBandRows && FPages.size() <= MaxPreparedPages && !dataSet->Eof(); ++rows) {
                 if (!fits(band)) {
                     const QString kept = dataSet->GetBookmark();
                     EndPage();

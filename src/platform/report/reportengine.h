@@ -41,8 +41,10 @@ public:
     // The form's data set of a component name; null when the form has none of that name.
     using TDataSets = std::function<TfrDataset *(const QString &name)>;
 
-    // A run stops after this many pages (a data set that never reaches its end).
+    // A run stops after this many pages, and a band after this many rows (a data set that never
+    // reaches its end, bands of no height).
     static constexpr int MaxPreparedPages = 1000;
+    static constexpr int MaxBandRows = 100000;
 
     TfrEngine(const TfrReport &report, TDataSets dataSets);
     QList<TfrPreparedPage> Prepare();
