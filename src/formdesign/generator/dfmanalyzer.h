@@ -11,7 +11,7 @@
 #include <optional>
 
 class TCacheClass;
-class TCacheProperty;
+struct TCacheProperty;
 class TMConnect;
 struct TCacheMethod;
 
