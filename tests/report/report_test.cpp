@@ -365,3 +365,15 @@ TEST(ReportEngine, ADataSetThatNeverEndsStopsAtThePageOrRowCap)
         }
     }
 }
+
+TEST(ReportStream, AMemoAtTheLengthLimitInWideCharactersReadsBack)
+{
+    TfrReport report;
+    report.Pages.first().Bands = {{TfrBandType::btReportTitle, 30, {}, {
+        Memo("Memo1", QRect(0, 0, 100, 20), QString(TfrReport::MaxText, QChar(0x4E2D)))}}};
+    TfrReport read;
+    read.LoadFromStream(report.SaveToStream());
+    EXPECT_EQ(read, report);
+    report.Pages.first().Bands.first().Views.first().Text += u'x';
+    EXPECT_THROW(read.LoadFromStream(report.SaveToStream()), EReportError) << "one character past the limit";
+}

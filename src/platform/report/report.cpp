@@ -15,7 +15,11 @@ bool IsNameChar(QChar c) { return IsNameStart(c) || (c >= u'0' && c <= u'9'); }
 
 void AppendRecord(QByteArray &out, const QList<TListValue> &values)
 {
-    const QByteArray list = TCacheList::Build(values);
+    // Framed element by element: a long memo may pass the list builder's 32 KB while each element
+    // stays within its 64 KB frame.
+    QByteArray list;
+    for (const TListValue &value : values)
+        list.append(TCacheList::Frame(TCacheList::EncodeValue(value)));
     char length[4];
     qToLittleEndian<quint32>(quint32(list.size()), length);
     out.append(length, 4);

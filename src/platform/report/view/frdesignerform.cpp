@@ -95,6 +95,7 @@ TfrDesignerForm::TfrDesignerForm(TfrDesigner &designer, const TfrReport &report,
     FPageWidth = Spin(props, QStringLiteral("sePageWidth"));
     FPageHeight = Spin(props, QStringLiteral("sePageHeight"));
     FMargin = Spin(props, QStringLiteral("seMargin"));
+    FMargin->setMaximum(TfrReport::MaxExtent / 2 - 1); // a page is wider than both margins
     FBandHeight = Spin(props, QStringLiteral("seBandHeight"));
     FBandDataSet = new QComboBox(props);
     FBandDataSet->setObjectName(QStringLiteral("cbBandDataSet"));
@@ -103,6 +104,7 @@ TfrDesignerForm::TfrDesignerForm(TfrDesigner &designer, const TfrReport &report,
         FBandDataSet->addItem(entry.first);
     FName = new QLineEdit(props);
     FName->setObjectName(QStringLiteral("edtObjectName"));
+    FName->setMaxLength(100);
     FLeft = Spin(props, QStringLiteral("seLeft"));
     FTop = Spin(props, QStringLiteral("seTop"));
     FWidth = Spin(props, QStringLiteral("seWidth"));
@@ -322,7 +324,8 @@ void TfrDesignerForm::UpdateCommands()
     const bool view = CurrentView() != nullptr;
     const bool band = CurrentBand() != nullptr;
     const bool create = !FDesigner.Restricted(frdrDontCreateObj);
-    const bool objects = FReport.ViewCount() < TfrReport::MaxViews;
+    // Inserting a field into a band adds two objects.
+    const bool objects = FReport.ViewCount() + 2 <= TfrReport::MaxViews;
     enable("actNew", !FDesigner.Restricted(frdrDontCreateReport));
     enable("actOpen", !FDesigner.Restricted(frdrDontLoadReport) && bool(FDesigner.OnLoadReport));
     enable("actSave", !FDesigner.Restricted(frdrDontSaveReport));
