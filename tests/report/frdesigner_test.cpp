@@ -4,6 +4,7 @@
 #include "platform/report/view/frdesigner.h"
 #include "platform/report/view/frdesignerform.h"
 
+#include "connection/cachelist.h"
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/fielddefs.h"
 #include "support/unnamedcontrols.h"
@@ -189,4 +190,26 @@ TEST(ReportDesigner, EveryControlOfTheDesignerAndThePreviewHasAnAccessibleName)
         EXPECT_EQ(Unnamed(&form), QStringList()) << band << view;
     }
     EXPECT_EQ(Unnamed(&preview), QStringList());
+}
+
+TEST(ReportDesigner, PreviewRunsTheReportOverTheFormsDataSets)
+{
+    DesignerFixture f;
+    f.people.AddRow(TCacheList::Build({"Ann", "Oslo"}));
+    f.report.Pages.first().Bands.first().Views = {{TfrViewKind::vkMemo, "Memo1", QRect(0, 0, 100, 20), "[People.\"City\"]"}};
+    TfrDesignerForm form(f.designer, f.report, f.dataSets);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *preview = qobject_cast<TfrPreviewForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        seen = true;
+        ASSERT_EQ(preview->Pages().size(), 1);
+        ASSERT_EQ(preview->Pages()[0].Objects.size(), 1);
+        EXPECT_EQ(preview->Pages()[0].Objects[0].Text, "Oslo");
+        EXPECT_EQ(preview->findChild<QLabel *>("lblPage")->text(), "Page 1 of 1");
+        EXPECT_FALSE(preview->PageView()->pixmap().isNull());
+        preview->reject();
+    });
+    form.Action("actPreview")->trigger();
+    EXPECT_TRUE(seen);
 }
