@@ -36,14 +36,13 @@ TClassUse ClassUse(const TFormClassRegistry &registry, const QByteArray &type)
 
 constexpr int MaxNesting = 4;
 
-// Properties shown but not edited here: a button grid's ColCount follows its Columns only, a data
-// set's LogicalName is the data layer's.
+// Properties shown but not edited here: a button grid's ColCount follows its Columns only.
 bool ShownOnly(const TFormClassRegistry &registry, const QByteArray &className, const QByteArray &path)
 {
     static const struct
     {
         const char *ancestor, *path;
-    } rules[] = {{"TButtonGrid", "ColCount"}, {"TFDataSet", "LogicalName"}};
+    } rules[] = {{"TButtonGrid", "ColCount"}};
     for (const auto &r : rules)
         if (path == r.path && registry.Find(r.ancestor) && registry.InheritsFrom(className, r.ancestor))
             return true;
@@ -240,6 +239,9 @@ QString TPropertyModel::ValueText(const QByteArray &Path) const
         QString text;
         if (Path == "Name")
             text = QString::fromLatin1(object->Name);
+        else if (const TRowKind kind = RowKindOf ? RowKindOf(FHost.Form(), *object, Path) : TRowKind();
+                 kind.Kind != TRowKind::Plain && !kind.Text.isEmpty())
+            text = kind.Text;
         else if (const TFormProperty *p = object->Property(Path))
             text = InspectorText(p->Value);
         else if (const QModelIndex at = IndexOfPath(Path); at.isValid())
@@ -284,14 +286,25 @@ QString TPropertyModel::DefaultText(const TRow &row) const
     }
 }
 
+TPropertyModel::TRowKind TPropertyModel::KindOf(const TFormObject *component, const TRow &row) const
+{
+    if (!RowKindOf || !component || !row.Member.isEmpty())
+        return {};
+    return RowKindOf(FHost.Form(), *component, row.Path);
+}
+
 TPropertyModel::TEditor TPropertyModel::EditorOf(const TRow &row) const
 {
     if (!row.Member.isEmpty())
         return edSetMember;
-    // A report component's Data is edited in the report designer.
-    if (row.Path == "Data")
-        if (const TFormObject *o = FHost.Component(CurrentComponent()); o && FRegistry.InheritsFrom(o->ClassName, "TfrReport"))
-            return edDialog;
+    switch (KindOf(FHost.Component(CurrentComponent()), row).Kind) {
+    case TRowKind::Suggestions:
+        return edSuggest;
+    case TRowKind::Dialog:
+        return edDialog;
+    default:
+        break;
+    }
     switch (row.Info.Kind) {
     case TFormTypeKind::tkMethod:
         return edEvent;
@@ -333,6 +346,8 @@ QStringList TPropertyModel::ChoicesOf(const TRow &row) const
             walk(FHost.Form());
             return names;
         }
+    case edSuggest:
+        return KindOf(FHost.Component(CurrentComponent()), row).Choices;
     case edEvent: {
         QStringList names;
         if (HandlersFor)
@@ -371,8 +386,6 @@ QVariant TPropertyModel::data(const QModelIndex &index, int role) const
             return QString::fromLatin1(row->Member.isEmpty() ? row->Info.Name : row->Member);
         if (!row->Member.isEmpty())
             return {};
-        if (role == Qt::DisplayRole && EditorOf(*row) == edDialog && ValueText(row->Path).isEmpty())
-            return DialogEmptyText();
         return ValueText(row->Path);
     case Qt::CheckStateRole: {
         if (row->Member.isEmpty() || index.column() != 1)
@@ -408,13 +421,17 @@ Qt::ItemFlags TPropertyModel::flags(const QModelIndex &index) const
     if (index.column() != 1 || FHost.ReadOnly() || row->Info.ReadOnly)
         return f;
     for (const QByteArray &name : FSelection)
-        if (const TFormObject *o = FHost.Component(name); o && ShownOnly(FRegistry, o->ClassName, row->Path))
+        if (const TFormObject *o = FHost.Component(name);
+            o && (ShownOnly(FRegistry, o->ClassName, row->Path) || KindOf(o, *row).Kind == TRowKind::ShownOnly))
             return f;
     const TEditor editor = EditorOf(*row);
+    // A dialog row is opened by the view, never typed into.
+    if (editor == edDialog)
+        return f;
     const bool rootName = row->Path == "Name" && FHost.Component(CurrentComponent()) == &FHost.Form();
     if (editor == edSetMember)
         f |= Qt::ItemIsUserCheckable;
-    else if (editor != edNone && editor != edDialog && !rootName && TObjectInspectorRules::MayEdit(QString::fromLatin1(row->Info.Name), QString::fromLatin1(row->Info.TypeName)))
+    else if (editor != edNone && !rootName && TObjectInspectorRules::MayEdit(QString::fromLatin1(row->Info.Name), QString::fromLatin1(row->Info.TypeName)))
         f |= Qt::ItemIsEditable;
     return f;
 }

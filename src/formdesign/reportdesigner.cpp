@@ -1,8 +1,7 @@
 #include "formdesign/reportdesigner.h"
 
-#include "formdesign/components/clientdataset.h"
+#include "formdesign/components/designeditors.h"
 #include "formdesign/components/fdataset.h"
-#include "formdesign/components/fielddefs.h"
 #include "formdesign/designerhost.h"
 #include "platform/codepage.h"
 #include "platform/forms/formclassregistry.h"
@@ -106,29 +105,12 @@ TReportDataSets::TReportDataSets(const TFormObject &form, const TFormClassRegist
 {
     QList<const TFormObject *> found;
     CollectDataSets(form, registry, found);
-    const TFormTypeInfo *types = registry.Type("TFieldType");
     for (const TFormObject *object : found) {
-        std::unique_ptr<TFDataSet> dataSet;
-        if (registry.InheritsFrom(object->ClassName, "TClientDataSet"))
-            dataSet = std::make_unique<TClientDataSet>();
-        else
-            dataSet = std::make_unique<TRDataSet>();
-        dataSet->setObjectName(ToUnicode(object->Name));
-        if (const TFormProperty *defs = object->Property("FieldDefs")) {
-            for (const TFormCollectionItem &item : defs->Value.CollectionItems) {
-                TFFieldDef *def = dataSet->FieldDefs().Add();
-                for (const TFormProperty &p : item.Properties) {
-                    if (p.Name == "FieldName")
-                        def->FieldName = ToUnicode(p.Value.StringBytes());
-                    else if (p.Name == "Size")
-                        def->Size = int(p.Value.Int);
-                    else if (p.Name == "FieldType" && types)
-                        def->FieldType = TFieldType(qMax(0, int(types->Members.indexOf(p.Value.Text))));
-                }
-            }
-        }
-        FList.append({dataSet->objectName(), dataSet.get()});
-        FDataSets.push_back(std::move(dataSet));
+        TDesignDataSet live = DesignDataSet(form, *object, registry);
+        if (!live.DataSet)
+            continue;
+        FList.append({live.DataSet->objectName(), live.DataSet.get()});
+        FDataSets.push_back(std::move(live));
     }
 }
 

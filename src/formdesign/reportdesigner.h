@@ -8,7 +8,7 @@
 #include <vector>
 
 class TDesignerHost;
-class TFDataSet;
+struct TDesignDataSet;
 class TFormClassRegistry;
 struct TFormObject;
 
@@ -44,8 +44,8 @@ public:
 };
 
 // The data sets of a designed form as the report designer lists them: one data set per data
-// set component (CDataSet, CClientDataSet and their kind), named by the component and with
-// its field definitions, holding no rows.
+// set component (CDataSet, CClientDataSet and their kind) as the design gives it (DesignDataSet:
+// named by the component, with its field definitions and master), holding no rows.
 class TReportDataSets
 {
 public:
@@ -54,6 +54,6 @@ public:
     const TfrDataSetList &List() const { return FList; }
 
 private:
-    std::vector<std::unique_ptr<TFDataSet>> FDataSets;
+    std::vector<TDesignDataSet> FDataSets;
     TfrDataSetList FList;
 };

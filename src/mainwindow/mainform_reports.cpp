@@ -23,8 +23,10 @@ void TMainForm::InstallReports()
     // The inspector's Data of a report component, and a double-click on the component.
     FInspectorView->EditDialog = [this](const QByteArray &component, const QByteArray &path) {
         const TFormObject *object = FFormDesigner->Component(component);
-        if (path == "Data" && object && TReportDesigner::IsReportClass(object->ClassName))
-            FReportDesigner->EditDataProperty(*FFormDesigner, component, this);
+        if (path != "Data" || !object || !TReportDesigner::IsReportClass(object->ClassName))
+            return false;
+        FReportDesigner->EditDataProperty(*FFormDesigner, component, this);
+        return true;
     };
     FDesignParts->EditOtherComponent = [this](const QByteArray &name, const QByteArray &className) {
         if (!TReportDesigner::IsReportClass(className) || FFormDesigner->ReadOnly())

@@ -8,7 +8,7 @@
 #include "formdesign/view/objectinspectorview.h"
 
 #include "support/designtesthost.h"
-#include "support/unnamedcontrols.h"
+#include "unnamedcontrols.h"
 
 #include <gtest/gtest.h>
 

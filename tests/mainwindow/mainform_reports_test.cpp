@@ -16,7 +16,7 @@
 #include "mainwindow/outputwindow.h"
 #include "platform/report/view/frdesignerform.h"
 #include "support/sentlog.h"
-#include "support/unnamedcontrols.h"
+#include "formdesign/unnamedcontrols.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,7 +85,7 @@ TEST_F(ReportsTest, TheDialogListsTheReportsOfItsClassAndRefusesATakenName)
     bool seen = false;
     WhenShown<TReportsForm>(seen, [this](TReportsForm &d) {
         EXPECT_EQ(d.Reports()->count(), 2);
-        EXPECT_EQ(testsupport::Unnamed(&d), QStringList());
+        EXPECT_EQ(Unnamed(&d), QStringList());
         TypeReportName(d, "Sales");
         EXPECT_EQ(messages, QStringList{"Report with the same name already exists!"});
         EXPECT_TRUE(d.isVisible());
@@ -163,7 +163,7 @@ TEST_F(ReportsTest, AReportDesignedOnTheFormIsCompiledIntoItsBlobAndOpensAgain)
     bool seenDesigner = false, seenName = false;
     WhenShown<TfrDesignerForm>(seenDesigner, [&](TfrDesignerForm &d) {
         EXPECT_EQ(d.windowTitle(), "Report Designer - Untitled");
-        EXPECT_EQ(testsupport::Unnamed(&d), QStringList());
+        EXPECT_EQ(Unnamed(&d), QStringList());
         d.SelectItem(0);
         d.Action("actAddTitle")->trigger();
         d.Action("actAddMemo")->trigger();

@@ -7,7 +7,7 @@
 #include "connection/cachelist.h"
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/fielddefs.h"
-#include "support/unnamedcontrols.h"
+#include "formdesign/unnamedcontrols.h"
 
 #include <QAction>
 #include <QAbstractItemView>
@@ -21,8 +21,6 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
-
-using testsupport::Unnamed;
 
 namespace {
 

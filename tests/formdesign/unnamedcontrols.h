@@ -1,16 +1,14 @@
 #pragma once
 
-// The focusable controls of a window without an accessible name of their own, a caption or a
-// label naming them (scroll bars and the views' and combo boxes' own parts aside).
-
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
 
-namespace testsupport {
-
+// The focusable controls of a window without an accessible name of their own, a caption or a
+// label naming them (scroll bars, the views' own viewports and the editors inside combo and spin
+// boxes aside).
 inline QStringList Unnamed(QWidget *root)
 {
     QStringList unnamed;
@@ -33,4 +31,3 @@ inline QStringList Unnamed(QWidget *root)
     return unnamed;
 }
 
-} // namespace testsupport
