@@ -30,6 +30,7 @@ class QTreeWidget;
 class QUrl;
 class QWidget;
 class TClassEditor;
+class TfrReport;
 class TReadOnlyNotice;
 class TToolsArea;
 class TClassExplorer;
@@ -220,6 +221,12 @@ public:
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
     TFormDesigner *FormDesigner() const { return FFormDesigner; }
     TReportDesigner *ReportDesigner() const { return FReportDesigner; }
+    // Reports of form classes (mainform_reports.cpp): the report designer's load and save events
+    // answered with "Tolvan Reports" for the class on the Design page, and the report names of a
+    // loaded class's design (ETolvanUserError "Class '<name>' not found!").
+    void frDesigner1LoadReport(TfrReport &Report, QString &ReportName, bool &Opened);
+    void frDesigner1SaveReport(TfrReport &Report, QString &ReportName, bool SaveAs, bool &Saved);
+    void GetFormReportNames(const QByteArray &ClassName, QByteArrayList &List);
     TDesignForm *DesignForm() const { return FDesignForm; }
     // The Design page (mainform_design.cpp): the palette, the code designer bridge, loading and
     // saving the active class's design.
@@ -601,6 +608,7 @@ private:
     // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
     void InstallCodeInsight();
     void InstallFormDesigner();
+    void InstallReports();
     // Tools > Wizards > Form Wizard... (mainform_formwizard.cpp).
     void InstallFormWizard();
     void RunFormWizard();

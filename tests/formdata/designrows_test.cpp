@@ -35,6 +35,8 @@ const QByteArray Design = "object DesignForm: TDesignForm\r\n"
                           "    MasterFields = 'Total'\r\n  end\r\n"
                           "  object Loop: CDataSet\r\n    MasterSource = LoopSource\r\n  end\r\n"
                           "  object LoopSource: CDataSource\r\n    DataSet = Loop\r\n  end\r\n"
+                          "  object FReport1: CFReport\r\n  end\r\n"
+                          "  object Composite1: CCompositeReport\r\n    Data = 'Sales'\r\n  end\r\n"
                           "end\r\n";
 
 TEST(DesignRows, WhatTheInspectorOffersForEachRow)
@@ -60,6 +62,9 @@ TEST(DesignRows, WhatTheInspectorOffersForEachRow)
         {"Orders", "MasterFields", TDesignRow::Dialog, {}, "(MasterFields)"},
         {"Details", "MasterFields", TDesignRow::Dialog, {}, "(MasterFields)"},
         {"Source1", "DataSet", TDesignRow::Plain, {}, {}},
+        {"FReport1", "Data", TDesignRow::Dialog, {}, "(None)"},
+        {"Composite1", "Data", TDesignRow::Dialog, {}, {}}, // shows its own value
+        {"Orders", "Data", TDesignRow::Plain, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.component) + "." + c.path);
@@ -114,3 +119,19 @@ TEST(DesignRows, NewFieldDefinitionsFollowTheLargestNumber)
 }
 
 } // namespace
+
+TEST(DesignRows, DefinitionsKeepTheirTypesAndSizes)
+{
+    const TFormObject form = TFormText::Read("object DesignForm: TDesignForm\r\n"
+                                             "  object Items: CClientDataSet\r\n    FieldDefs = <\r\n"
+                                             "      item\r\n        Size = 8\r\n        FieldName = 'Photo'\r\n"
+                                             "        FieldType = ftGraphic\r\n      end\r\n"
+                                             "      item\r\n        FieldName = 'Name'\r\n      end>\r\n"
+                                             "  end\r\nend\r\n");
+    const TDesignDataSet items = DesignDataSet(form, *form.Find("Items"), TFormClassRegistry::Instance());
+    ASSERT_NE(items.DataSet, nullptr);
+    ASSERT_EQ(items.DataSet->FieldDefs().Count(), 2);
+    EXPECT_EQ(items.DataSet->FieldDefs().Items(0)->FieldType, ftGraphic);
+    EXPECT_EQ(items.DataSet->FieldDefs().Items(0)->Size, 8);
+    EXPECT_EQ(items.DataSet->FieldDefs().Items(1)->FieldType, ftString);
+}

@@ -102,15 +102,7 @@ TClassNode *NodeBelow(TClassNode *parent, const QByteArray &caption)
     return nullptr;
 }
 
-TClassNode *OpenPersonForm(TMainForm &form)
-{
-    form.show();
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    TClassNode *node = ListAndSelectClass(form, "Demo.PersonForm");
-    ShowPage(form, "tsClasses");
-    return node;
-}
+TClassNode *OpenPersonForm(TMainForm &form) { return OpenClassInWindow(form, "Demo.PersonForm"); }
 
 // The demo form's Design page shown; null when the class or the page is not there.
 TClassNode *OpenPersonDesign(TMainForm &form)

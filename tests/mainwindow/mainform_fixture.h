@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -170,6 +171,18 @@ inline TClassNode *ListAndSelectClass(TMainForm &form, const QByteArray &caption
     form.TimerFirstRunTimer();
     TClassNode *node = form.Explorer().Tree().FindCaption(caption);
     return node && form.Explorer().Select(node) ? node : nullptr;
+}
+
+// The window shown and active, the classes listed, the class of that caption chosen on the
+// Classes page; null when it is not there.
+inline TClassNode *OpenClassInWindow(TMainForm &form, const QByteArray &caption)
+{
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    TClassNode *node = ListAndSelectClass(form, caption);
+    ShowPage(form, "tsClasses");
+    return node;
 }
 
 // Runs act on the modal window the next trigger opens; false when none opened.

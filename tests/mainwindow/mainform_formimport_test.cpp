@@ -100,12 +100,8 @@ TEST_F(FormImportWindowTest, SavingTheDemoFormGeneratesItsCodeAndItCompilesClean
 {
     TMainForm form(connection, vr);
     PassTerminalOutput(connection, form);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    TClassNode *node = ListAndSelectClass(form, "Demo.PersonForm");
+    TClassNode *node = OpenClassInWindow(form, "Demo.PersonForm");
     ASSERT_NE(node, nullptr);
-    ShowPage(form, "tsClasses");
     auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
     ASSERT_NE(description, nullptr);
     description->setPlainText(QStringLiteral("The demo form, saved from the studio."));

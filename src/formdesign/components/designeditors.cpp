@@ -71,10 +71,20 @@ QString StoredText(const QList<TFormProperty> &properties, const QByteArray &nam
     return {};
 }
 
+// The definitions with their names, types and sizes (the report designer tells pictures by type).
 void AddDefinitions(TFFieldDefs &defs, const QList<TFormCollectionItem> &items)
 {
-    for (const TFormCollectionItem &item : items)
-        defs.Add()->FieldName = StoredText(item.Properties, "FieldName");
+    const TFormTypeInfo *types = TFormClassRegistry::Instance().Type("TFieldType");
+    for (const TFormCollectionItem &item : items) {
+        TFFieldDef *def = defs.Add();
+        def->FieldName = StoredText(item.Properties, "FieldName");
+        for (const TFormProperty &p : item.Properties) {
+            if (p.Name == "FieldType" && types && p.Value.Type == TFormValueType::fvIdent)
+                def->FieldType = TFieldType(qMax(0, int(types->Members.indexOf(p.Value.Text))));
+            else if (p.Name == "Size" && p.Value.Type == TFormValueType::fvInteger)
+                def->Size = int(p.Value.Int);
+        }
+    }
 }
 
 // A data set of the design with its definitions and MasterFields; null for another class.
@@ -133,6 +143,11 @@ TDesignRow DesignRow(const TFormObject &form, const TFormObject &component, cons
             row.Kind = TDesignRow::ShownOnly;
             row.Text = live.DataSet->LogicalName();
         }
+    } else if (path == "Data" && registry.InheritsFrom(component.ClassName, "TfrReport")) {
+        // The report designer edits it; an empty one shows as "(None)".
+        row.Kind = TDesignRow::Dialog;
+        if (StoredText(component.Properties, "Data").isEmpty())
+            row.Text = QStringLiteral("(None)");
     } else if (path == "DataField" && registry.FindProperty(component.ClassName, "DataSource")) {
         // The data source as the design has it, on the data set it names.
         row.Kind = TDesignRow::Suggestions;

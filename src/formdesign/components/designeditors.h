@@ -53,7 +53,8 @@ struct TDesignRow
     QString Text;
 };
 // DataField of a data-aware control: the field names of its DataSource's data set; LogicalName of
-// a data set: its name, not typed; MasterFields: edited in the MasterFields editor.
+// a data set: its name, not typed; MasterFields: edited in the MasterFields editor; Data of a
+// report component: edited in the report designer, "(None)" when empty.
 TDesignRow DesignRow(const TFormObject &form, const TFormObject &component, const QByteArray &path,
                      const TFormClassRegistry &registry);
 // A new item of a FieldDefs collection is named Field<n> after the items' names; items of other

@@ -302,6 +302,8 @@ void TObjectInspectorView::ActivateRow(const QModelIndex &index)
         const TFormObject *component = FHost.Component(FModel.CurrentComponent());
         if (!component || FHost.ReadOnly())
             return;
+        if (EditDialog && EditDialog(FModel.CurrentComponent(), path))
+            return;
         if (const std::optional<QString> text =
                 EditDesignProperty(FHost.Form(), *component, path, this, TFormClassRegistry::Instance()))
             FModel.SetValue(path, text->isEmpty() ? TFormValue() : TFormValue::String(FromUnicode(*text)));

@@ -43,6 +43,9 @@ public:
     // Shows the help of the current row when the help button is down.
     void RefreshHelp();
 
+    // Opens the dialog of a dialog property the window answers (a report's Data) for a
+    // component; false leaves the property to the data layer's dialogs.
+    std::function<bool(const QByteArray &component, const QByteArray &path)> EditDialog;
     // How a handler's code is shown; the bridge's ShowMethod when unset.
     std::function<void(const QByteArray &name)> ShowHandler;
 
