@@ -239,7 +239,9 @@ TEST_F(ReportsTest, TheInspectorsDataOpensTheDesignerWithoutNewLoadOrPreviewAndC
     const QModelIndex data = inspector->Model().IndexOfPath("Data", 1);
     ASSERT_TRUE(data.isValid());
     EXPECT_EQ(data.data().toString(), "(None)");
-    EXPECT_FALSE(inspector->Model().flags(data) & Qt::ItemIsEditable) << "the value is not typed";
+    EXPECT_EQ(data.data(TPropertyModel::EditorRole).toInt(), int(TPropertyModel::edDialog));
+    EXPECT_FALSE(inspector->Model().SetText("Data", QStringLiteral("Typed"))) << "the value is not typed";
+    EXPECT_EQ(data.data().toString(), "(None)");
     form.ReportDesigner()->Restrictions = frdrDontDeleteObj;
 
     // Cancel after an edit and a save under a name: the component is as it was.
