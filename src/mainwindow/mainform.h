@@ -385,6 +385,27 @@ public:
     // Regenerates a form class that arrived in a kpf file from its design text and the project's
     // images (the form designer fills it); answers why it could not, empty when done.
     std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
+    // Why an imported class did not replace the studio's copy, empty when it did: a copy with
+    // unsaved changes is asked about first (No keeps it and the class is not imported).
+    QString ReplaceLoadedClass(const QByteArray &name);
+
+    // ---- Class and form definition files, XML import through the server (mainform_definitions.cpp)
+    // Export > "Class Definition..." (form false) or "Form Definition..." (form true): the current
+    // class of the Classes page to a kcf or kff file chosen in a save dialog.
+    void ExportDefinitionFile(bool form);
+    // Import > "Class Definition...": the kcf and kff files chosen; only the classes imported are
+    // registered in the class explorer, a file of another extension is refused.
+    void ImportDefinitionFiles();
+    // The CDL files chosen with Import > "Class Definition...", in order, one overwrite answer
+    // for all of them; the CDL import fills it (unset: CDL files are not offered).
+    std::function<void(const QStringList &files)> ImportCDLFiles;
+    // The report names of a form class from its design (the form designer fills it); unset: the
+    // kff export takes the reports whose blobs are stored under the class's report prefix.
+    std::function<QByteArrayList(const QByteArray &className)> FormReportNames;
+    // Import > "XML...": a local file loaded by the server's loader, its lines in Messages; the
+    // class list is loaded anew afterwards.
+    void ImportXMLFile();
+
     // The import wizard with FileName in its file field; afterwards the class tree and the routine
     // and global lists (when showing) are reloaded.
     void ImportProject(const QString &FileName);
@@ -540,6 +561,11 @@ private:
                                                      const QString &filter, const QByteArray &fileName,
                                                      bool multiSelect, bool namespaceItemsOnly);
     void InstallProjectTransfer();
+    // The definition file and XML import commands (mainform_definitions.cpp).
+    void InstallDefinitionFiles();
+    // The files a file dialog of the window gives (through RunDialog); empty when cancelled.
+    QStringList ChooseFiles(const QString &caption, const QString &folder, const QStringList &filters,
+                            const QString &proposed, bool save, bool several);
     // The viewer's font and page limits from the editor settings.
     void ApplyGlobalViewerSettings();
     // The viewer is emptied and a loaded globals list shows the namespace now connected.

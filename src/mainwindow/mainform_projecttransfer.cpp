@@ -21,12 +21,9 @@
 
 #include <QTabWidget>
 
-namespace {
-
-// Why an imported class did not replace the studio's copy, or empty when it did.
-QString ReplaceLoadedClass(TWorkspace &workspace, TClassExplorer &explorer, const QByteArray &name)
+QString TMainForm::ReplaceLoadedClass(const QByteArray &name)
 {
-    TCacheClass *loaded = workspace.FindLoadedClass(name);
+    TCacheClass *loaded = FWorkspace->FindLoadedClass(name);
     if (!loaded)
         return {};
     const QString caption = ToUnicode(name);
@@ -36,12 +33,10 @@ QString ReplaceLoadedClass(TWorkspace &workspace, TClassExplorer &explorer, cons
             return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
         loaded->Modified = false;
     }
-    if (!explorer.ForgetClass(name))
+    if (!FExplorer->ForgetClass(name))
         return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);
     return {};
 }
-
-} // namespace
 
 void TMainForm::InstallProjectTransfer()
 {
@@ -99,7 +94,7 @@ void TMainForm::ImportProject(const QString &FileName)
     wizard.OnClassImported = [this, &wizard](TTolvanProject &project, std::unique_ptr<TCacheClass> cls,
                                              int format) -> QString {
         const QByteArray name = cls->Name;
-        if (QString kept = ReplaceLoadedClass(*FWorkspace, *FExplorer, name); !kept.isEmpty())
+        if (QString kept = ReplaceLoadedClass(name); !kept.isEmpty())
             return kept;
         cls->Loaded = true;
         cls->Modified = true;

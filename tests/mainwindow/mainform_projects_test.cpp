@@ -3,6 +3,7 @@
 // Save All and Compile, and the project's hook routine.
 #include "mainform_fixture.h"
 
+#include "classmodel/cacheclass.h"
 #include "connection/cacheroutine.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/csp/view/csparea.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QToolButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
