@@ -145,14 +145,12 @@ TEST_F(MainFormDefinitionsTest, ImportXMLLoadsAClassAndAGlobalIntoTheSecondNames
     user.SetActive(true);
     ASSERT_TRUE(user.Active());
     user.Execute("k ^WalkData s ^WalkData(1)=\"one\",^WalkData(\"a\",2)=\"two\"");
-    TCacheClass address;
-    address.Connection = &user;
-    address.SetName("Demo.Address");
-    ASSERT_TRUE(address.LoadFromServer(false));
+    const std::unique_ptr<TCacheClass> address = ServerClass(user, "Demo.Address");
+    ASSERT_NE(address, nullptr);
     TXmlDocument document;
     TXmlNode *root = document.CreateRoot(QStringLiteral("Export"));
     root->SetAttribute(QStringLiteral("generator"), QStringLiteral("Cache"));
-    ExportClassToXML(*root->AppendElement(QStringLiteral("Class")), address);
+    ExportClassToXML(*root->AppendElement(QStringLiteral("Class")), *address);
     ASSERT_TRUE(ExportGlobalToXML(user, *root->AppendElement(QStringLiteral("Global")), "^WalkData"));
     QTemporaryDir dir;
     const QString path = dir.filePath("walk.xml");

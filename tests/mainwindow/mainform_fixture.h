@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
@@ -149,6 +150,15 @@ inline void PassTerminalOutput(TMConnect &connection, TMainForm &form)
                 lines << QString::fromLatin1(line.trimmed());
         form.Output()->AddMessages(lines);
     };
+}
+
+// A class read from the server as the studio reads it; null when it could not be read.
+inline std::unique_ptr<TCacheClass> ServerClass(TMConnect &connection, const QByteArray &name)
+{
+    auto cls = std::make_unique<TCacheClass>();
+    cls->Connection = &connection;
+    cls->SetName(name);
+    return cls->LoadFromServer(false) ? std::move(cls) : nullptr;
 }
 
 // Lists the classes as the first run does and selects the class of that caption; null when it

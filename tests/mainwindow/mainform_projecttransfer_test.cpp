@@ -46,12 +46,10 @@ void WriteDocument(TMConnect &connection, const QString &path, const QByteArray 
     TTolvanProject p(&connection, "WzWin", true);
     p.AddClass("Demo.Person");
     p.AddRoutine("WzWinR.MAC");
-    TCacheClass person;
-    person.Connection = &connection;
-    person.SetName("Demo.Person");
-    ASSERT_TRUE(person.LoadFromServer(false));
+    const std::unique_ptr<TCacheClass> person = ServerClass(connection, "Demo.Person");
+    ASSERT_NE(person, nullptr);
     TXmlProjectExport options;
-    options.Classes = {&person};
+    options.Classes = {person.get()};
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     TNotifier quiet;
