@@ -24,7 +24,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 9;
+    static constexpr int Version = 10;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);

@@ -242,6 +242,7 @@ void TMainForm::FormCreate()
     InstallPageCommands();
     InstallProjects();
     InstallFormDesigner();
+    InstallFormWizard();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {

@@ -41,6 +41,8 @@ class TCommandRegistry;
 class TClassOpsCommands;
 class TFrmSqlQueryUnit;
 struct TWizardProperty;
+struct TWizardServices;
+class TMemberQueries;
 class TDesignForm;
 class TCodeEditor;
 class TEditorBookmarks;
@@ -588,6 +590,10 @@ private:
     // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
     void InstallCodeInsight();
     void InstallFormDesigner();
+    // Tools > Wizards > Form Wizard... (mainform_formwizard.cpp).
+    void InstallFormWizard();
+    void RunFormWizard();
+    TWizardServices FormWizardServices(TMemberQueries &Queries);
     // Before a form class is saved: its design must read and name only sound components. False
     // (with the reason in the status bar and the Messages page) refuses the save.
     bool CheckFormDesign(TCacheClass &cls);

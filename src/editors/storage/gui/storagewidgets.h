@@ -2,13 +2,17 @@
 
 // Small pieces the storage page and the two storage dialogs share.
 
+#include "classmodel/storagedefinitions.h"
 #include "platform/gui/controlhelpers.h"
+#include "platform/gui/formrows.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <QTreeWidgetItem>
+
+#include <variant>
 
 class QComboBox;
 class QDialog;
@@ -35,33 +39,27 @@ void BuildStorageDialogFrame(QDialog *Dialog, QTreeWidget *&Tree, QStackedWidget
 // A grid of the storage editors: no row header, and no corner button (named all the same).
 void PrepareGrid(QTableWidget *Grid);
 
-// A button whose object name and accessible name are set.
-QPushButton *NamedButton(QWidget *Parent, const char *Name, const QString &Caption);
+
+// The model item a node of a storage dialog's tree stands for, typed: a node asked for an item
+// of another type answers none.
+using TStorageNodeTarget =
+    std::variant<std::monostate, TStorageDefinition *, TStorageDataDefinition *, TStorageIndexDefinition *,
+                 TSQLDefinition *, TSQLMapDefinition *, TSQLMapDataDefinition *, TSQLMapSubscriptDefinition *,
+                 TSQLMapRowIdSpecDefinition *>;
 
 // The tree of a storage dialog: every node carries its kind (also the number of its page) and
 // the model item it stands for.
-void SetNodeData(QTreeWidgetItem *Node, int Kind, void *Item);
+void SetNodeData(QTreeWidgetItem *Node, int Kind, TStorageNodeTarget Item);
 inline int NodeKind(const QTreeWidgetItem *Node) { return Node ? Node->data(0, Qt::UserRole).toInt() : 0; }
+TStorageNodeTarget NodeTarget(const QTreeWidgetItem *Node);
 template <class T>
 T *NodeItem(const QTreeWidgetItem *Node)
 {
-    return Node ? reinterpret_cast<T *>(Node->data(0, Qt::UserRole + 1).value<quintptr>()) : nullptr;
+    const TStorageNodeTarget target = NodeTarget(Node);
+    T *const *item = std::get_if<T *>(&target);
+    return item ? *item : nullptr;
 }
 // A list row that stands for a tree node, and the node it stands for.
 void SetRowNode(QTreeWidgetItem *Row, QTreeWidgetItem *Node);
 QTreeWidgetItem *RowNode(const QTreeWidgetItem *Row);
 
-// Adds labelled rows to a form layout: each control gets its object name, a buddy label and
-// the caption as its accessible name.
-class TFormRows
-{
-public:
-    explicit TFormRows(QFormLayout *Form) : FForm(Form) {}
-    QFormLayout *Form() const { return FForm; }
-    QWidget *Row(QWidget *Control, const char *Name, const QString &Caption);
-    QLineEdit *Edit(const char *Name, const QString &Caption, bool ReadOnly = false);
-    QComboBox *List(const char *Name, const QString &Caption, const QStringList &Items);
-
-private:
-    QFormLayout *FForm;
-};
