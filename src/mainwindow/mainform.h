@@ -385,7 +385,8 @@ public:
     // the export asks which stored project to write.
     std::function<TTolvanProject *()> OpenProject;
     // Regenerates a form class that arrived in a kpf file from its design text and the project's
-    // images (the form designer fills it); answers why it could not, empty when done.
+    // images (the form code generator's, set with the class commands); answers why it could not,
+    // empty when done.
     std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
     // Why an imported class did not replace the studio's copy, empty when it did: a copy with
     // unsaved changes is asked about first (No keeps it and the class is not imported).

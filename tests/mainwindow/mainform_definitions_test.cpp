@@ -145,7 +145,7 @@ TEST_F(MainFormDefinitionsTest, ImportXMLLoadsAClassAndAGlobalIntoTheSecondNames
     user.SetActive(true);
     ASSERT_TRUE(user.Active());
     user.Execute("k ^WalkData s ^WalkData(1)=\"one\",^WalkData(\"a\",2)=\"two\"");
-    const std::unique_ptr<TCacheClass> address = ServerClass(user, "Demo.Address");
+    const std::unique_ptr<TCacheClass> address = StoredClass(user, "Demo.Address");
     ASSERT_NE(address, nullptr);
     TXmlDocument document;
     TXmlNode *root = document.CreateRoot(QStringLiteral("Export"));

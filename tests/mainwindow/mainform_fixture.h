@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace mainformtest {
 
@@ -152,12 +153,12 @@ inline void PassTerminalOutput(TMConnect &connection, TMainForm &form)
     };
 }
 
-// A class read from the server as the studio reads it; null when it could not be read.
-inline std::unique_ptr<TCacheClass> ServerClass(TMConnect &connection, const QByteArray &name)
+// The class as the server stores it, loaded anew; null when it cannot be loaded.
+inline std::unique_ptr<TCacheClass> StoredClass(TMConnect &connection, const QByteArray &name)
 {
     auto cls = std::make_unique<TCacheClass>();
-    cls->Connection = &connection;
     cls->SetName(name);
+    cls->Connection = &connection;
     return cls->LoadFromServer(false) ? std::move(cls) : nullptr;
 }
 
