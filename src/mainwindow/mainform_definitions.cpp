@@ -1,7 +1,7 @@
 // The main window's part of the class and form definition files and of the XML import through
 // the server: Export > "Class Definition..." and "Form Definition..." write the current class of
 // the Classes page (the form item only for a form class), Import > "Class Definition..." reads
-// kcf and kff files (and hands CDL files to the CDL import), Import > "XML..." has the server's
+// kcf and kff files (and CDL files through the CDL import), Import > "XML..." has the server's
 // loader read a local file. The work is headless (projects/classdeffile.h, projects/xmlupload.h).
 #include "mainwindow/mainform.h"
 
@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/classdeffile.h"
+#include "projects/overwriteanswer.h"
 #include "projects/readonlyprompt.h"
 #include "projects/xmlupload.h"
 
@@ -79,18 +80,24 @@ void TMainForm::ExportDefinitionFile(bool form)
 
 void TMainForm::ImportDefinitionFiles()
 {
-    QStringList filters = {QStringLiteral("All import files (*.kcf *.kff%1)").arg(ImportCDLFiles ? " *.cdl" : ""),
-                           QStringLiteral("Kestrin Class Files (*.kcf)"), QStringLiteral("Kestrin Form Files (*.kff)")};
-    if (ImportCDLFiles)
-        filters << QStringLiteral("CDL Files (*.cdl)");
-    const QStringList files = ChooseFiles(QStringLiteral("Import Class Definition"),
-                                          FSettings.ReadValue(EximPathKey).toString(), filters, {}, false, true);
-    QStringList cdl;
+    const QStringList files = ChooseFiles(
+        QStringLiteral("Import Class Definition"), FSettings.ReadValue(EximPathKey).toString(),
+        {QStringLiteral("All import files (*.kcf *.kff *.cdl)"), QStringLiteral("Kestrin Class Files (*.kcf)"),
+         QStringLiteral("Kestrin Form Files (*.kff)"), QStringLiteral("CDL Files (*.cdl)")},
+        {}, false, true);
+    // One overwrite answer serves every CDL file of the command.
+    int overwrite = OverwriteAnswer::Ask;
     QByteArrayList touched;
     for (const QString &fileName : files) {
         FSettings.WriteValue(EximPathKey, QDir::toNativeSeparators(QFileInfo(fileName).path()) + QDir::separator());
-        if (ImportCDLFiles && QFileInfo(fileName).suffix().compare(QLatin1String("cdl"), Qt::CaseInsensitive) == 0) {
-            cdl << fileName;
+        if (QFileInfo(fileName).suffix().compare(QLatin1String("cdl"), Qt::CaseInsensitive) == 0) {
+            try {
+                ImportCDLFile(fileName, overwrite);
+            } catch (...) {
+                ShowErrorOf(std::current_exception());
+            }
+            if (overwrite == OverwriteAnswer::Cancel)
+                break;
             continue;
         }
         QStringList problems;
@@ -133,8 +140,6 @@ void TMainForm::ImportDefinitionFiles()
         FExplorer->GotoClass(touched.last());
     }
     SetStatusText(QStringLiteral("Ready"));
-    if (!cdl.isEmpty())
-        ImportCDLFiles(cdl);
 }
 
 void TMainForm::ImportXMLFile()

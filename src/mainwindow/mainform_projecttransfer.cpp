@@ -21,6 +21,8 @@
 
 #include <QTabWidget>
 
+
+// Why an imported class did not replace the studio's copy, or empty when it did.
 QString TMainForm::ReplaceLoadedClass(const QByteArray &name)
 {
     TCacheClass *loaded = FWorkspace->FindLoadedClass(name);
@@ -67,12 +69,7 @@ void TMainForm::ExportProject()
         project = stored.get();
     }
     TProjectExportForm wizard(FConnection, FSettings, this);
-    wizard.FindClass = [this](const QByteArray &name) -> TCacheClass * {
-        TCacheClass *cls = FWorkspace->FindLoadedClass(name);
-        if (cls && !cls->Loaded)
-            FWorkspace->OpenClass(name, false);
-        return cls && cls->Loaded ? cls : nullptr;
-    };
+    wizard.FindClass = [this](const QByteArray &name) { return ClassForExport(name); };
     wizard.RoutineExists = [this](const QByteArray &name) { return FRoutines->Store().RoutineExists(name); };
     wizard.SetProject(*project);
     RunDialog(&wizard);

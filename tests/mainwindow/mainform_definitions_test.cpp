@@ -91,6 +91,19 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     EXPECT_NE(form.Explorer().Tree().FindCaption("Demo.Person"), nullptr);
     EXPECT_EQ(form.Explorer().CurrentClassName(), "Demo.Person");
 
+    // A CDL file chosen with the same command goes through the CDL import.
+    const QString cdl = dir.filePath("one.cdl");
+    QFile text(cdl);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("class Demo.CdlOne\r\n{\r\n\tdescription = \"From CDL\";\r\n}\r\n");
+    text.close();
+    form.RunDialog = PickFile(cdl, dialogs);
+    messages.clear();
+    Trigger(form, "miImportClassDefinition");
+    EXPECT_TRUE(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.CdlOne\").Description")
+                    .startsWith("From CDL"))
+        << messages.join('\n').toStdString();
+
     // Another extension is refused before anything is sent.
     const QString other = dir.filePath("Demo.Person.txt");
     QFile::copy(path, other);
