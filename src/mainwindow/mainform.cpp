@@ -240,6 +240,7 @@ void TMainForm::FormCreate()
     InstallCodeInsight();
     InstallPageCommands();
     InstallProjects();
+    InstallRun();
     InstallFormDesigner();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));

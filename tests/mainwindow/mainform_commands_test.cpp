@@ -44,7 +44,7 @@ namespace {
 const QStringList kLaterAreas = {
     "miImportXML",
     "miExporttoXML", "miImportClassDefinition", "miExportClassDefinition",
-    "tbRun",         "miRun",                "miDesignWindow",      "miExportFormDefinition",
+    "miDesignWindow", "miExportFormDefinition",
 };
 
 const struct
