@@ -185,12 +185,19 @@ template <class T> T *TakeOrAdd(TOwnedList<T> &list, const QByteArray &name, TCa
 // record (callers may hold it), changed where the generation changed it.
 template <class T> void TakeOver(TOwnedList<T> &target, TOwnedList<T> &source)
 {
+    // By name, first record of a name first, as a search of the list would find them.
+    QHash<QByteArray, QList<int>> byName;
+    for (int i = 0; i < target.Count(); ++i)
+        byName[target[i].Name] << i;
+    std::vector<std::unique_ptr<T>> kept(size_t(target.Count()));
+    for (int i = target.Count() - 1; i >= 0; --i)
+        kept[size_t(i)] = target.Take(i);
     TOwnedList<T> result;
     for (int i = 0; i < source.Count(); ++i) {
-        const int at = target.IndexOfName(source[i].Name);
         std::unique_ptr<T> item;
-        if (at >= 0) {
-            item = target.Take(at);
+        auto at = byName.find(source[i].Name);
+        if (at != byName.end() && !at->isEmpty()) {
+            item = std::move(kept[size_t(at->takeFirst())]);
             if (!(*item == source[i]))
                 *item = source[i];
         } else {
@@ -421,8 +428,14 @@ void TDFMAnalyzer::ConvertForm()
     form->Collection = pcNone;
     form->InitialExpression = "\"\"";
 
+    FPropertyByName.clear();
+    for (TCacheProperty &property : cls.Properties)
+        if (!FPropertyByName.contains(property.Name))
+            FPropertyByName.insert(property.Name, &property);
+
     ++FCreatePos;
     WalkObject("Form", "TForm", true);
+    FPropertyByName.clear();
 }
 
 void TDFMAnalyzer::ConvertObject(const QByteArray &ObjectLine, const QByteArray &ParentRef,
@@ -447,11 +460,18 @@ void TDFMAnalyzer::ConvertObject(const QByteArray &ObjectLine, const QByteArray 
 
     const bool isStatic = IsStaticControl(name);
     const QByteArray server = ServerControlClassName(className);
-    if (!isStatic && !cls.Properties.FindName(name))
-        cls.AddProperty(name);
-    else if (isStatic)
+    // Object names are looked up by the index: a search of the list for each of thousands of
+    // controls made the walk quadratic.
+    TCacheProperty *property = FPropertyByName.value(name);
+    if (isStatic && property) {
+        FPropertyByName.remove(name);
         cls.DeleteProperty(name);
-    if (TCacheProperty *property = cls.Properties.FindName(name)) {
+        property = nullptr;
+    } else if (!isStatic && !property) {
+        property = cls.AddProperty(name);
+        FPropertyByName.insert(name, property);
+    }
+    if (property) {
         property->Type = server;
         property->Collection = pcNone;
         property->InitialExpression = "\"\"";

@@ -11,6 +11,7 @@
 #include <optional>
 
 class TCacheClass;
+class TCacheProperty;
 class TMConnect;
 struct TCacheMethod;
 
@@ -145,6 +146,7 @@ private:
     QSet<QByteArray> FObjectNameSet;
     QByteArrayList FReportNames;
     QSet<QByteArray> FStaticNames; // lower case
+    QHash<QByteArray, TCacheProperty *> FPropertyByName; // the working class's properties during the walk
     QHash<QByteArray, std::optional<TFormPropertyInfo>> FProperties;
     QByteArrayList FWarnings;
 };

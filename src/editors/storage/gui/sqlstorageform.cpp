@@ -290,7 +290,7 @@ void TSQLStorageForm::BuildPages()
 bool TSQLStorageForm::Newer() const { return FVersion.AtLeast(4, 2); }
 
 QTreeWidgetItem *TSQLStorageForm::AddNode(QTreeWidgetItem *Parent, TNodeKind Kind, const QByteArray &Caption,
-                                          void *Item)
+                                          TStorageNodeTarget Item)
 {
     auto *node =
         Parent ? new QTreeWidgetItem(Parent, {ToUnicode(Caption)}) : new QTreeWidgetItem(FTree, {ToUnicode(Caption)});

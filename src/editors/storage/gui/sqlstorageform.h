@@ -2,6 +2,7 @@
 
 #include "editors/storage/sqlstoragerules.h"
 #include "editors/storage/storagerules.h"
+#include "editors/storage/gui/storagewidgets.h"
 #include "editors/storage/storageworkingcopy.h"
 
 #include <QDialog>
@@ -75,7 +76,7 @@ private:
     void FillList(QTreeWidgetItem *Group);
     void ShowSubscriptGrids(const TSQLMapSubscriptDefinition &Subscript);
     void GridEdited(QTableWidget *Grid, int Row, int Column);
-    QTreeWidgetItem *AddNode(QTreeWidgetItem *Parent, TNodeKind Kind, const QByteArray &Caption, void *Item);
+    QTreeWidgetItem *AddNode(QTreeWidgetItem *Parent, TNodeKind Kind, const QByteArray &Caption, TStorageNodeTarget Item);
     QTreeWidgetItem *AddMapNodes(QTreeWidgetItem *Parent, TSQLMapDefinition &Map);
     TSQLMapSubscriptDefinition *ShownSubscript() const;
     bool Newer() const;

@@ -204,7 +204,7 @@ void TStorageForm::BuildPages()
 }
 
 QTreeWidgetItem *TStorageForm::AddTreeNode(QTreeWidgetItem *Parent, TNodeKind Kind, const QByteArray &Caption,
-                                           void *Item)
+                                           TStorageNodeTarget Item)
 {
     auto *node =
         Parent ? new QTreeWidgetItem(Parent, {ToUnicode(Caption)}) : new QTreeWidgetItem(FTree, {ToUnicode(Caption)});
@@ -222,8 +222,8 @@ void TStorageForm::SetStorage(TStorageDefinition &Storage, const QList<TStorageP
     FWork = std::make_unique<TStorageWorkingCopy>(Storage);
     TStorageDefinition &copy = FWork->Copy();
     FRootNode = AddTreeNode(nullptr, nkStorage, copy.Name, &copy);
-    FDataNodesNode = AddTreeNode(FRootNode, nkDataNodes, "Data Nodes", nullptr);
-    FIndexNodesNode = AddTreeNode(FRootNode, nkIndexNodes, "Index Nodes", nullptr);
+    FDataNodesNode = AddTreeNode(FRootNode, nkDataNodes, "Data Nodes", {});
+    FIndexNodesNode = AddTreeNode(FRootNode, nkIndexNodes, "Index Nodes", {});
     for (TStorageDataDefinition &d : copy.Data)
         AddTreeNode(FDataNodesNode, nkDataNode, d.Name, &d);
     for (TStorageIndexDefinition &i : copy.Indices)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/storage/storagenodes.h"
+#include "editors/storage/gui/storagewidgets.h"
 #include "editors/storage/storageworkingcopy.h"
 
 #include <QDialog>
@@ -62,7 +63,7 @@ private:
     void FillDataNodeList();
     void FillIndexNodeList();
     void DeleteTreeNode(QTreeWidgetItem *Node);
-    QTreeWidgetItem *AddTreeNode(QTreeWidgetItem *Parent, TNodeKind Kind, const QByteArray &Caption, void *Item);
+    QTreeWidgetItem *AddTreeNode(QTreeWidgetItem *Parent, TNodeKind Kind, const QByteArray &Caption, TStorageNodeTarget Item);
     void MoveSeveral(int Step);
     void ArmReference();
 

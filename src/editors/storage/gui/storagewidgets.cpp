@@ -79,10 +79,15 @@ QPushButton *NamedButton(QWidget *Parent, const char *Name, const QString &Capti
     return b;
 }
 
-void SetNodeData(QTreeWidgetItem *Node, int Kind, void *Item)
+void SetNodeData(QTreeWidgetItem *Node, int Kind, TStorageNodeTarget Item)
 {
     Node->setData(0, Qt::UserRole, Kind);
-    Node->setData(0, Qt::UserRole + 1, QVariant::fromValue(reinterpret_cast<quintptr>(Item)));
+    Node->setData(0, Qt::UserRole + 1, QVariant::fromValue(Item));
+}
+
+TStorageNodeTarget NodeTarget(const QTreeWidgetItem *Node)
+{
+    return Node ? Node->data(0, Qt::UserRole + 1).value<TStorageNodeTarget>() : TStorageNodeTarget();
 }
 
 void SetRowNode(QTreeWidgetItem *Row, QTreeWidgetItem *Node)

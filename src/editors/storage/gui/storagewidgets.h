@@ -2,6 +2,7 @@
 
 // Small pieces the storage page and the two storage dialogs share.
 
+#include "classmodel/storagedefinitions.h"
 #include "platform/gui/controlhelpers.h"
 
 #include <QByteArray>
@@ -9,6 +10,8 @@
 #include <QStringList>
 
 #include <QTreeWidgetItem>
+
+#include <variant>
 
 class QComboBox;
 class QDialog;
@@ -38,14 +41,24 @@ void PrepareGrid(QTableWidget *Grid);
 // A button whose object name and accessible name are set.
 QPushButton *NamedButton(QWidget *Parent, const char *Name, const QString &Caption);
 
+// The model item a node of a storage dialog's tree stands for, typed: a node asked for an item
+// of another type answers none.
+using TStorageNodeTarget =
+    std::variant<std::monostate, TStorageDefinition *, TStorageDataDefinition *, TStorageIndexDefinition *,
+                 TSQLDefinition *, TSQLMapDefinition *, TSQLMapDataDefinition *, TSQLMapSubscriptDefinition *,
+                 TSQLMapRowIdSpecDefinition *>;
+
 // The tree of a storage dialog: every node carries its kind (also the number of its page) and
 // the model item it stands for.
-void SetNodeData(QTreeWidgetItem *Node, int Kind, void *Item);
+void SetNodeData(QTreeWidgetItem *Node, int Kind, TStorageNodeTarget Item);
 inline int NodeKind(const QTreeWidgetItem *Node) { return Node ? Node->data(0, Qt::UserRole).toInt() : 0; }
+TStorageNodeTarget NodeTarget(const QTreeWidgetItem *Node);
 template <class T>
 T *NodeItem(const QTreeWidgetItem *Node)
 {
-    return Node ? reinterpret_cast<T *>(Node->data(0, Qt::UserRole + 1).value<quintptr>()) : nullptr;
+    const TStorageNodeTarget target = NodeTarget(Node);
+    T *const *item = std::get_if<T *>(&target);
+    return item ? *item : nullptr;
 }
 // A list row that stands for a tree node, and the node it stands for.
 void SetRowNode(QTreeWidgetItem *Row, QTreeWidgetItem *Node);
