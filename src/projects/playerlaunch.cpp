@@ -75,6 +75,9 @@ bool StartPlayer(const QString &program, const QStringList &arguments, const QBy
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(ends[0]));
+    // The player outlives the studio: it holds none of the studio's output channels open.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     if (!process.startDetached(pid)) {
         closeBoth();
         return false;
