@@ -107,6 +107,7 @@ QByteArray designValueCode(const QByteArray &raw)
 struct DesignBlock
 {
     QByteArray creation;
+    QByteArray target; // what SetMultiProperty is called on
     QList<QByteArray> names, values;
 };
 
@@ -134,6 +135,8 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
     QList<qsizetype> open;     // indices of the blocks not closed yet
     QList<QByteArray> openRef; // their references
     int pages = 0;
+    QByteArray collection; // the collection whose items are being read
+    qsizetype item = -1;   // the block of the item being read
     for (const QByteArray &l : lines) {
         if (l.startsWith("object ")) {
             const qsizetype colon = l.indexOf(": ");
@@ -142,6 +145,7 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
             if (open.isEmpty()) {
                 name = "Form";
                 b.creation = " s ..Form=##class(%Library.TMForm).%New(initvalue)";
+                b.target = "..Form";
             } else {
                 if (colon < 0) {
                     className = l.mid(7).trimmed();
@@ -156,6 +160,7 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
                 const QByteArray parent = menu ? QByteArray("Form") : openRef.last();
                 b.creation = " s .." + ref(name) + "=##class(%TM" + className.mid(1) + ").%New($lb(.." + parent +
                              ".Address,0))";
+                b.target = ".." + ref(name);
             }
             open << blocks.size();
             openRef << (open.size() == 1 ? QByteArray("Form") : ref(name));
@@ -164,6 +169,24 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
         }
         if (open.isEmpty())
             continue;
+        // A collection ("Columns = <", items "item" ... "end", the last "end>"): each item is added
+        // to it and takes its own values.
+        if (!collection.isEmpty()) {
+            if (l == "item" || l.startsWith("item ")) {
+                item = blocks.size();
+                blocks << DesignBlock{" n item s item=" + collection + ".Add()", "item", {}, {}};
+            } else if (l == "end" || l == "end>") {
+                item = -1;
+                if (l == "end>")
+                    collection.clear();
+            } else if (const qsizetype eq = l.indexOf(" = "); item >= 0 && eq > 0 && isDesignName(l.left(eq))) {
+                if (const QByteArray code = designValueCode(l.mid(eq + 3)); !code.isEmpty()) {
+                    blocks[item].names << '"' + l.left(eq) + '"';
+                    blocks[item].values << code;
+                }
+            }
+            continue;
+        }
         if (l == "end") {
             open.removeLast();
             openRef.removeLast();
@@ -175,6 +198,10 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
         const QByteArray name = l.left(eq), raw = l.mid(eq + 3);
         if (!isDesignName(name) || (name == "Static" && raw == "True"))
             continue;
+        if (raw == "<") {
+            collection = blocks[open.last()].target + '.' + name;
+            continue;
+        }
         const QByteArray code = designValueCode(raw);
         if (code.isEmpty())
             continue;
@@ -188,9 +215,8 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
         const DesignBlock &b = blocks[i];
         QByteArray node = b.creation;
         if (!b.names.isEmpty()) {
-            const QByteArray target = i == 0 ? QByteArray("Form") : b.creation.mid(5, b.creation.indexOf("=##") - 5);
             QList<QByteArray> kinds(b.names.size(), "0");
-            node += "\r\n d .." + target + ".SetMultiProperty($lb(" + b.names.join(',') + "),$lb(" +
+            node += "\r\n d " + b.target + ".SetMultiProperty($lb(" + b.names.join(',') + "),$lb(" +
                     b.values.join(',') + "),$lb(" + kinds.join(',') + "))";
         }
         nodes << node;

@@ -406,6 +406,18 @@ class Demo.Address
     SequenceNumber = 3
     P MAXLEN = 10
 
+class Demo.Phone
+  Description = A telephone number, kept inside the objects that use it.
+  Super = %SerialObject
+  property Kind
+    Type = %String
+    SequenceNumber = 1
+    P CAPTION = Kind
+  property Number
+    Type = %String
+    SequenceNumber = 2
+    P MAXLEN = 30
+
 class Demo.Person
   Description = A person known to the demo application.
   Super = %Persistent
@@ -417,9 +429,11 @@ class Demo.Person
     Required = 1
     SequenceNumber = 1
     P MAXLEN = 80
+    P CAPTION = Full name
   property DOB
     Type = %Date
     SequenceNumber = 2
+    P CAPTION = Date of birth
   property Home
     Type = Address
     SequenceNumber = 3
@@ -427,6 +441,13 @@ class Demo.Person
     Type = %Integer
     Calculated = 1
     SequenceNumber = 4
+  property Employer
+    Type = Company
+    SequenceNumber = 5
+  property Phones
+    Type = Phone
+    Collection = list
+    SequenceNumber = 6
   method AgeGet
     ReturnType = %Integer
     |  q:..DOB="" ""

@@ -134,17 +134,29 @@ void addClassTemplates(Store &store)
     }
 }
 
-// The seeded system classes one by one: name and text.
-QList<QPair<QByteArray, QByteArray>> systemClassTexts()
+// The classes of a seed text one by one: name and text.
+QList<QPair<QByteArray, QByteArray>> classTexts(const QByteArray &seedText)
 {
     QList<QPair<QByteArray, QByteArray>> out;
-    for (const QByteArray &line : seed::systemClasses().split('\n')) {
+    for (const QByteArray &line : seedText.split('\n')) {
         if (line.startsWith("class "))
             out.append({line.mid(6).trimmed(), QByteArray()});
         if (!out.isEmpty())
             out.last().second += line + '\n';
     }
     return out;
+}
+
+QList<QPair<QByteArray, QByteArray>> systemClassTexts() { return classTexts(seed::systemClasses()); }
+
+// Writes the named demo classes again in USER from the demo text and compiles them.
+void rewriteDemoClasses(Store &store, const QList<QByteArray> &classNames)
+{
+    QByteArray text;
+    for (const auto &[name, classText] : classTexts(seed::demoClasses()))
+        if (classNames.contains(name))
+            text += classText;
+    compileQuietly(store, "USER", ClassText::write(store, "USER", text));
 }
 
 // Writes one seeded system class again in both namespaces and compiles it.
@@ -256,9 +268,14 @@ void Seeder::seed(Store &store, int fromVersion)
     }
     if (fromVersion >= 2 && fromVersion < 8)
         rewriteSystemClass(store, "%CSP.Page");
-    if (fromVersion >= 2 && fromVersion < 10)
+    if (fromVersion >= 2 && fromVersion < 10) {
+        // Demo.Person gained captions, an employer and a list of phones (the Form Wizard shows
+        // every kind of field on it).
+        rewriteDemoClasses(store, {"Demo.Phone", "Demo.Person"});
+    }
+    if (fromVersion >= 2 && fromVersion < 11)
         moveParameterDefaults(store);
-    if (fromVersion < 10)
+    if (fromVersion < 11)
         library::setProjectMainForm(store, "USER", "Demo", "Demo.PersonForm", "PersonForm");
 }
 

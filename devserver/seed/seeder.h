@@ -16,7 +16,8 @@
 //   7: the form include and the generated-code methods of the control base
 //   8: the bare server page base %CSP.Page in both namespaces
 //   9: the demo project's icon logo.ico beside its bitmap
-//   10: a parameter's Default moves from node 5 to node 22 of its ^oddDEF entry, where the
+//   10: Demo.Person with captions, an employer and a list of phones (Demo.Phone)
+//   11: a parameter's Default moves from node 5 to node 22 of its ^oddDEF entry, where the
 //       studio reads a class's declared CSP URL; the demo project's main form Demo.PersonForm,
 //       created at start as PersonForm
 
@@ -27,7 +28,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 10;
+    static constexpr int Version = 11;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);

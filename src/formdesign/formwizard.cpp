@@ -46,7 +46,7 @@ void TWizardTree::Fill(const QByteArray &DataClass)
 
 void TWizardTree::AddProperties(TNode *Parent, const QByteArray &ClassName, bool TopLevel)
 {
-    for (TWizardProperty p : FProperties(ClassName)) {
+    for (TFormWizardProperty p : FProperties(ClassName)) {
         if (p.Name.startsWith('%') || p.Collection == pcBinaryStream || p.Collection == pcCharacterStream)
             continue;
         if (!TopLevel && p.Collection != pcNone)

@@ -18,13 +18,13 @@
 class TVRegistry;
 
 // The class query that fills a lookup combo box.
-struct TWizardQuery
+struct TLookupQuery
 {
     QByteArray QueryClass;
     QByteArray QueryName;
     QByteArray LookupField;
     QByteArray IdField;
-    bool operator==(const TWizardQuery &) const = default;
+    bool operator==(const TLookupQuery &) const = default;
 };
 
 // One chosen field, or an array with its chosen sub-fields.
@@ -39,12 +39,12 @@ struct TPropData
     QByteArray ReferenceClass;
     QByteArray ReferenceField;
     bool IsLookup = false;
-    TWizardQuery Query;
+    TLookupQuery Query;
     QList<TPropData> Fields; // an array's sub-fields
 };
 
 // A property as the wizard offers it: own and inherited members of a class.
-struct TWizardProperty
+struct TFormWizardProperty
 {
     QByteArray Name;
     QByteArray Type;
@@ -79,7 +79,7 @@ public:
 
     // The properties of a class, own and inherited; whether a type is a loaded class that is not
     // a data type (its properties can be shown below it).
-    using TPropertySource = std::function<QList<TWizardProperty>(const QByteArray &ClassName)>;
+    using TPropertySource = std::function<QList<TFormWizardProperty>(const QByteArray &ClassName)>;
     using TObjectTypeTest = std::function<bool(const QByteArray &Type)>;
 
     TWizardTree(TPropertySource Properties, TObjectTypeTest IsObjectType);

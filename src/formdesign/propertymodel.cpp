@@ -36,14 +36,13 @@ TClassUse ClassUse(const TFormClassRegistry &registry, const QByteArray &type)
 
 constexpr int MaxNesting = 4;
 
-// Properties shown but not edited here: a button grid's ColCount follows its Columns only, a data
-// set's LogicalName is the data layer's.
+// Properties shown but not edited here: a button grid's ColCount follows its Columns only.
 bool ShownOnly(const TFormClassRegistry &registry, const QByteArray &className, const QByteArray &path)
 {
     static const struct
     {
         const char *ancestor, *path;
-    } rules[] = {{"TButtonGrid", "ColCount"}, {"TFDataSet", "LogicalName"}};
+    } rules[] = {{"TButtonGrid", "ColCount"}};
     for (const auto &r : rules)
         if (path == r.path && registry.Find(r.ancestor) && registry.InheritsFrom(className, r.ancestor))
             return true;
@@ -240,6 +239,9 @@ QString TPropertyModel::ValueText(const QByteArray &Path) const
         QString text;
         if (Path == "Name")
             text = QString::fromLatin1(object->Name);
+        else if (const TRowKind kind = RowKindOf ? RowKindOf(FHost.Form(), *object, Path) : TRowKind();
+                 kind.Kind != TRowKind::Plain && !kind.Text.isEmpty())
+            text = kind.Text;
         else if (const TFormProperty *p = object->Property(Path))
             text = InspectorText(p->Value);
         else if (const QModelIndex at = IndexOfPath(Path); at.isValid())
@@ -284,10 +286,25 @@ QString TPropertyModel::DefaultText(const TRow &row) const
     }
 }
 
+TPropertyModel::TRowKind TPropertyModel::KindOf(const TFormObject *component, const TRow &row) const
+{
+    if (!RowKindOf || !component || !row.Member.isEmpty())
+        return {};
+    return RowKindOf(FHost.Form(), *component, row.Path);
+}
+
 TPropertyModel::TEditor TPropertyModel::EditorOf(const TRow &row) const
 {
     if (!row.Member.isEmpty())
         return edSetMember;
+    switch (KindOf(FHost.Component(CurrentComponent()), row).Kind) {
+    case TRowKind::Suggestions:
+        return edSuggest;
+    case TRowKind::Dialog:
+        return edDialog;
+    default:
+        break;
+    }
     switch (row.Info.Kind) {
     case TFormTypeKind::tkMethod:
         return edEvent;
@@ -329,6 +346,8 @@ QStringList TPropertyModel::ChoicesOf(const TRow &row) const
             walk(FHost.Form());
             return names;
         }
+    case edSuggest:
+        return KindOf(FHost.Component(CurrentComponent()), row).Choices;
     case edEvent: {
         QStringList names;
         if (HandlersFor)
@@ -402,9 +421,13 @@ Qt::ItemFlags TPropertyModel::flags(const QModelIndex &index) const
     if (index.column() != 1 || FHost.ReadOnly() || row->Info.ReadOnly)
         return f;
     for (const QByteArray &name : FSelection)
-        if (const TFormObject *o = FHost.Component(name); o && ShownOnly(FRegistry, o->ClassName, row->Path))
+        if (const TFormObject *o = FHost.Component(name);
+            o && (ShownOnly(FRegistry, o->ClassName, row->Path) || KindOf(o, *row).Kind == TRowKind::ShownOnly))
             return f;
     const TEditor editor = EditorOf(*row);
+    // A dialog row is opened by the view, never typed into.
+    if (editor == edDialog)
+        return f;
     const bool rootName = row->Path == "Name" && FHost.Component(CurrentComponent()) == &FHost.Form();
     if (editor == edSetMember)
         f |= Qt::ItemIsUserCheckable;

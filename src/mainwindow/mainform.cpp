@@ -242,6 +242,7 @@ void TMainForm::FormCreate()
     InstallProjects();
     InstallRun();
     InstallFormDesigner();
+    InstallFormWizard();
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {

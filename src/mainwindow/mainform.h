@@ -41,6 +41,8 @@ class TCommandRegistry;
 class TClassOpsCommands;
 class TFrmSqlQueryUnit;
 struct TWizardProperty;
+struct TWizardServices;
+class TMemberQueries;
 class TDesignForm;
 class TCodeEditor;
 class TEditorBookmarks;
@@ -404,7 +406,8 @@ public:
     // the export asks which stored project to write.
     std::function<TTolvanProject *()> OpenProject;
     // Regenerates a form class that arrived in a kpf file from its design text and the project's
-    // images (the form designer fills it); answers why it could not, empty when done.
+    // images (the form code generator's, set with the class commands); answers why it could not,
+    // empty when done.
     std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
     // The import wizard with FileName in its file field; afterwards the class tree and the routine
     // and global lists (when showing) are reloaded.
@@ -592,6 +595,10 @@ private:
     // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
     void InstallCodeInsight();
     void InstallFormDesigner();
+    // Tools > Wizards > Form Wizard... (mainform_formwizard.cpp).
+    void InstallFormWizard();
+    void RunFormWizard();
+    TWizardServices FormWizardServices(TMemberQueries &Queries);
     // Before a form class is saved: its design must read and name only sound components. False
     // (with the reason in the status bar and the Messages page) refuses the save.
     bool CheckFormDesign(TCacheClass &cls);

@@ -106,11 +106,8 @@ void TMainForm::ImportProject(const QString &FileName)
         const bool form = cls->HoldsForm || !cls->DesignStream.isEmpty();
         TCacheClass &registered = *FWorkspace->Classes().RegisterLoadedClass(std::move(cls));
         if (form && format == ImportFormatKpf) {
-            const QString notDone = RegenerateImportedForm
-                ? RegenerateImportedForm(registered, project)
-                : QStringLiteral("The form code of class '%1' was not regenerated; it was saved as read.")
-                      .arg(ToUnicode(name));
-            wizard.AddStatus(notDone);
+            if (const QString notDone = RegenerateImportedForm(registered, project); !notDone.isEmpty())
+                wizard.AddStatus(notDone);
         }
         if (!SaveClass(name))
             throw ETolvanUserError(QStringLiteral("Error while saving class!"));

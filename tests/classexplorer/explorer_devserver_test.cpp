@@ -123,7 +123,7 @@ TEST_F(ExplorerDevServer, SelectingAClassLoadsItsMembersUnderIt)
 
     TClassTree &tree = s.explorer.Tree();
     EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckPropertiesGroup)),
-              (QByteArrayList{"Age", "DOB", "Home", "Inherited", "Name"}));
+              (QByteArrayList{"Age", "DOB", "Employer", "Home", "Inherited", "Name", "Phones"}));
     EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckMethodsGroup)), (QByteArrayList{"AgeGet", "Greet", "Inherited"}));
     EXPECT_EQ(ChildCaptions(tree.FindGroup(person, ckParametersGroup)),
               (QByteArrayList{"EXTENTQUERYSPEC", "Inherited"}));

@@ -175,6 +175,39 @@ TEST(FormDesignConversion, OneNodePerObjectWithItsCreationAndItsValues)
                      }));
 }
 
+TEST(FormDesignConversion, CollectionItemsAreAddedToTheirCollection)
+{
+    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
+        "object DesignForm: TDesignForm",
+        "  object DataSet1: CDataSet",
+        "    FieldDefs = <",
+        "      item",
+        "        FieldName = 'Field1'",
+        "        Size = 50",
+        "      end",
+        "      item",
+        "        FieldType = ftInteger",
+        "      end>",
+        "    Left = 8",
+        "  end",
+        "  object Edit1: CEdit",
+        "    Tag = 1",
+        "  end",
+        "end",
+    });
+    EXPECT_EQ(nodes, (QList<QByteArray>{
+                         " s ..Form=##class(%Library.TMForm).%New(initvalue)",
+                         " s ..DataSet1=##class(%TMDataSet).%New($lb(..Form.Address,0))\r\n"
+                         " d ..DataSet1.SetMultiProperty($lb(\"Left\"),$lb(8),$lb(0))",
+                         " n item s item=..DataSet1.FieldDefs.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"FieldName\",\"Size\"),$lb(\"Field1\",50),$lb(0,0))",
+                         " n item s item=..DataSet1.FieldDefs.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"FieldType\"),$lb(\"ftInteger\"),$lb(0))",
+                         " s ..Edit1=##class(%TMEdit).%New($lb(..Form.Address,0))\r\n"
+                         " d ..Edit1.SetMultiProperty($lb(\"Tag\"),$lb(1),$lb(0))",
+                     }));
+}
+
 TEST_F(FormServerClasses, TheConversionReadsAndWritesTheScratchGlobalItIsGiven)
 {
     exec("s gl=\"^mtempTest(\"_$job_\")\" k @gl");

@@ -13,7 +13,7 @@ const TTextWidth kFixedFont = [](const QString &text) { return int(text.size()) 
 
 // Demo.Person: simple fields, a reference to Demo.Address, a list of strings, a list of
 // Demo.Phone (two properties), and what the tree leaves out.
-QList<TWizardProperty> DemoProperties(const QByteArray &cls)
+QList<TFormWizardProperty> DemoProperties(const QByteArray &cls)
 {
     if (cls == "Demo.Person")
         return {{"Name", "%String", pcNone, "Full name"},

@@ -41,9 +41,11 @@ TEST_F(InsightDevServer, MembersOfAVariableCreatedFromAServerClass)
         completion.Build(Routine({"Run", " s p=##class(Demo.Person).%New()", " w p."}), model);
     ASSERT_TRUE(list.CanExecute);
     // Own members first, sorted; the Get accessor of Age is left out.
-    EXPECT_EQ(list.Items.mid(0, 5), (QStringList{"Age=property : %Integer", "DOB=property : %Date",
+    EXPECT_EQ(list.Items.mid(0, 7), (QStringList{"Age=property : %Integer", "DOB=property : %Date",
+                                                 "Employer=property : Company",
                                                  "Greet=function (greeting:%String=\"Hello\"):%String",
-                                                 "Home=property : Address", "Name=property : %String"}));
+                                                 "Home=property : Address", "Name=property : %String",
+                                                 "Phones=property : Phone"}));
     EXPECT_FALSE(list.Inserts.contains("AgeGet"));
     // Then what %Persistent and its superclasses bring.
     EXPECT_TRUE(list.Inserts.contains("%Save"));

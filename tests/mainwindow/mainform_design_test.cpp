@@ -1,7 +1,8 @@
 // The Design page in the main window against the development server: the design round trip of
 // the demo form (insert from the palette, a caption change, leaving the page, Save and Compile,
 // the same form after a reload), Undo from the Edit menu, the layout commands through their
-// dialogs, the lock of a class another studio holds, and a design the save refuses.
+// dialogs, the lock of a class another studio holds, a design the save refuses, and a newcomer's
+// data-aware edit on a data set that saves and compiles.
 #include "mainform_fixture.h"
 
 #include "formdesign/rowclicks.h"
@@ -11,6 +12,7 @@
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/palette.h"
+#include "formdesign/view/collectioneditor.h"
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designsurface.h"
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -525,4 +528,90 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     EXPECT_EQ(form.Explorer().Selected()->Text, "Edit2Change");
     // Leaving the page stored the design with the handler named.
     EXPECT_TRUE(node->Data.Class->DesignStream.contains("OnChange = Edit2Change"));
+}
+
+TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
+{
+    TMainForm form(connection, vr);
+    PassTerminalOutput(connection, form);
+    TClassNode *node = OpenPersonForm(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+    w.showPage("tsDesign");
+    TObjectInspectorView *inspector = form.InspectorView();
+    ASSERT_NE(inspector, nullptr);
+    QTreeView *tree = inspector->Tree();
+    // The palette category by its menu, the class's button, a click on the form.
+    const auto drop = [&](const char *category, const char *palette, QPoint at, const QByteArray &name) {
+        for (QAction *page : form.PaletteView()->CategoriesMenu()->actions())
+            if (page->text().remove(QLatin1Char('&')) == QLatin1String(category))
+                page->trigger();
+        QToolButton *button = w.paletteButton(palette);
+        ASSERT_NE(button, nullptr) << palette;
+        button->click();
+        QTest::mouseClick(w.surface(), Qt::LeftButton, {}, at);
+        ASSERT_NE(w.designer().Component(name), nullptr) << palette;
+        EXPECT_EQ(w.designer().Selection(), QByteArrayList{name});
+    };
+    // Picks a value from the drop-down of a property row as a user does: F2, choose, Enter.
+    const auto choose = [&](const QByteArray &path, const QString &value) -> QStringList {
+        tree->setFocus();
+        tree->setCurrentIndex(inspector->Model().IndexOfPath(path, 1));
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto *combo = tree->findChild<QComboBox *>(QStringLiteral("PropertyEditor"));
+        if (!combo)
+            return {};
+        EXPECT_EQ(combo->accessibleName(), QString::fromLatin1(path));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        combo->setCurrentIndex(combo->findText(value));
+        QTest::keyClick(combo, Qt::Key_Return);
+        // The delegate commits and closes the editor queued, and deletes it later.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return items;
+    };
+
+    // A data set with three field definitions from the collection editor.
+    drop("Report", "CDataSet", QPoint(200, 20), "DataSet1");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TCollectionEditor *>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        seen = true;
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(editor->AddButton(), Qt::LeftButton);
+        editor->accept();
+    });
+    DoubleClickRow(tree, inspector->Model().IndexOfPath("FieldDefs", 0));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(inspector->Model().IndexOfPath("LogicalName", 1).data().toString(), "DataSet1");
+
+    // Its source, and an edit on the source: DataField offers the three names.
+    drop("Report", "CDataSource", QPoint(240, 20), "DataSource1");
+    EXPECT_TRUE(choose("DataSet", "DataSet1").contains("DataSet1"));
+    drop("Data Controls", "CDBEdit", QPoint(100, 130), "DBEdit1");
+    EXPECT_TRUE(choose("DataSource", "DataSource1").contains("DataSource1"));
+    EXPECT_EQ(choose("DataField", "Field2"), (QStringList{"Field1", "Field2", "Field3"}));
+    EXPECT_TRUE(form.DesignForm()->ComponentWidget("DBEdit1")->isVisible());
+
+    // Saved, the form's code creates the definitions and the class compiles on the server.
+    w.showPage("tsClass");
+    EXPECT_TRUE(cls->DesignStream.contains("DataField = 'Field2'"));
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
+    form.Command(QStringLiteral("miSave"))->trigger();
+    EXPECT_FALSE(cls->Modified) << messages.join('\n').toStdString();
+    form.Command(QStringLiteral("miCompile"))->trigger();
+    EXPECT_EQ(form.CompileResult(), "0");
+    const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
+    ASSERT_NE(stored, nullptr);
+    const TCacheMethod *init = stored->GetMethod("Initialization");
+    ASSERT_NE(init, nullptr);
+    const QByteArray code = init->Code.join('\n');
+    EXPECT_EQ(code.count(".DataSet1.FieldDefs.Add()"), 3) << code.toStdString();
+    EXPECT_TRUE(code.contains("Field3")) << code.toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

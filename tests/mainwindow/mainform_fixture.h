@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace mainformtest {
 
@@ -149,6 +151,15 @@ inline void PassTerminalOutput(TMConnect &connection, TMainForm &form)
                 lines << QString::fromLatin1(line.trimmed());
         form.Output()->AddMessages(lines);
     };
+}
+
+// The class as the server stores it, loaded anew; null when it cannot be loaded.
+inline std::unique_ptr<TCacheClass> StoredClass(TMConnect &connection, const QByteArray &name)
+{
+    auto cls = std::make_unique<TCacheClass>();
+    cls->SetName(name);
+    cls->Connection = &connection;
+    return cls->LoadFromServer(false) ? std::move(cls) : nullptr;
 }
 
 // Lists the classes as the first run does and selects the class of that caption; null when it

@@ -71,7 +71,8 @@ QString TClassOperations::BeginChange(TClassNode *ClassNode)
     return {};
 }
 
-TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteArray &SuperClasses)
+TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteArray &SuperClasses,
+                                      const std::function<void(TCacheClass &)> &Build)
 {
     CheckClassName(ClassName);
     if (FExplorer.FindLoadedClass(ClassName))
@@ -95,6 +96,14 @@ TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteA
     const int major = FExplorer.ServerMajorVersion();
     if (SuperClasses == FullClassName("%TMFormClass", major))
         cls->EnsureDesignVersion(major);
+    if (Build) {
+        try {
+            Build(*cls);
+        } catch (...) {
+            FExplorer.Classes().Remove(cls);
+            throw;
+        }
+    }
     TClassNode *node = FExplorer.Tree().AddClassTreeNode(nullptr, cls, ModifiedClassImage, ckClass);
     FExplorer.Tree().FillClassNode(node);
     return node;

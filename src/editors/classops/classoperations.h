@@ -46,8 +46,10 @@ public:
     // a copy or rename that did not happen says why. The new class node is selected.
     void CopyOrRenameClass(TClassNode *ClassNode, const QByteArray &Answer, bool Rename);
     // A class in the studio that is not yet on the server: modified, loaded, with its node.
-    // ETolvanUserError when a class of that name is known.
-    TClassNode *NewClass(const QByteArray &ClassName, const QByteArray &SuperClasses);
+    // ETolvanUserError when a class of that name is known. Build, when given, completes the
+    // class before it is shown; what it raises leaves no class behind.
+    TClassNode *NewClass(const QByteArray &ClassName, const QByteArray &SuperClasses,
+                         const std::function<void(TCacheClass &)> &Build = {});
     // The New Class command with the chosen template: the template's class copied as NewName,
     // then read again from the server when it is shown. False when nothing was created.
     bool NewClassFromTemplate(const QByteArray &NewName, const QByteArray &TemplateClass);

@@ -71,16 +71,25 @@ QList<QList<QByteArray>> TMemberQueries::Rows(const QByteArray &ClassName, const
     return rows;
 }
 
-QList<QByteArray> TMemberQueries::ReferenceClasses()
+const QList<QList<QByteArray>> &TMemberQueries::ClassRows()
 {
     if (!FClassRowsRead) {
         FClassRows = Rows("%ClassDefinition", "ClassInfo");
         FClassRowsRead = true;
     }
+    return FClassRows;
+}
+
+QList<QByteArray> TMemberQueries::ReferenceClasses() { return ClassNames(false); }
+
+QList<QByteArray> TMemberQueries::DataTypeClasses() { return ClassNames(true); }
+
+QList<QByteArray> TMemberQueries::ClassNames(bool DataTypesOnly)
+{
     QList<QByteArray> names;
-    for (const QList<QByteArray> &row : FClassRows) {
+    for (const QList<QByteArray> &row : ClassRows()) {
         const QByteArray name = row.value(0).trimmed();
-        if (!name.isEmpty() && row.value(2) != "1")
+        if (!name.isEmpty() && row.value(2) != "1" && (!DataTypesOnly || row.value(3) == "1"))
             names.append(name);
     }
     std::sort(names.begin(), names.end());
@@ -108,10 +117,7 @@ QList<QByteArray> TMemberQueries::KeysOf(const QByteArray &ClassName)
 
 QList<QByteArray> TMemberQueries::Subclasses(const QByteArray &ClassName)
 {
-    if (!FClassRowsRead) {
-        FClassRows = Rows("%ClassDefinition", "ClassInfo");
-        FClassRowsRead = true;
-    }
+    ClassRows();
     const auto full = [this](const QByteArray &n) { return FullClassName(n.trimmed(), FVersion); };
     QList<QByteArray> found{full(ClassName)};
     // Repeated passes reach subclasses listed before their superclass.

@@ -31,6 +31,8 @@ public:
 
     // The classes that are not hidden, trimmed, sorted, each once.
     QList<QByteArray> ReferenceClasses();
+    // Those of them that are data types, in the same order.
+    QList<QByteArray> DataTypeClasses();
     // The keys a foreign key may reference in that class, in the server's order; read once per
     // class for the life of this object.
     QList<QByteArray> KeysOf(const QByteArray &ClassName);
@@ -39,6 +41,8 @@ public:
     QList<QByteArray> Subclasses(const QByteArray &ClassName);
 
 private:
+    const QList<QList<QByteArray>> &ClassRows();
+    QList<QByteArray> ClassNames(bool DataTypesOnly);
     QList<QList<QByteArray>> Rows(const QByteArray &ClassName, const QByteArray &Query, const QByteArray &Arg = {});
 
     TMConnect &FConnection;

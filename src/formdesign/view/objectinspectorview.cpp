@@ -5,7 +5,11 @@
 #include "formdesign/view/collectioneditor.h"
 #include "formdesign/view/componentlist.h"
 
+#include "formdesign/components/designeditors.h"
+#include "formdesign/components/view/masterfieldsedit.h"
+
 #include "connection/tolvanerror.h"
+#include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 
 #include <QComboBox>
@@ -39,9 +43,10 @@ public:
             widget = new QLineEdit(parent);
             break;
         case TPropertyModel::edChoice:
-        case TPropertyModel::edEvent: {
+        case TPropertyModel::edEvent:
+        case TPropertyModel::edSuggest: {
             auto *combo = new QComboBox(parent);
-            combo->setEditable(editor == TPropertyModel::edEvent);
+            combo->setEditable(editor != TPropertyModel::edChoice);
             combo->addItems(index.data(TPropertyModel::ChoicesRole).toStringList());
             widget = combo;
             break;
@@ -90,6 +95,16 @@ TObjectInspectorView::TObjectInspectorView(TDesignerHost &host, TTolvanCodeDesig
         FModel.CreateHandler = [this](const QByteArray &name, const QByteArray &type) { FBridge->CreateMethod(name, type); };
     }
     FModel.OnError = [this](const QString &message) { ShowMessage(message); };
+    // The data layer's own editors: DataField's field names, LogicalName, MasterFields.
+    FModel.RowKindOf = [](const TFormObject &form, const TFormObject &component, const QByteArray &path) {
+        const TDesignRow row = DesignRow(form, component, path, TFormClassRegistry::Instance());
+        static_assert(int(TDesignRow::Dialog) == int(TPropertyModel::TRowKind::Dialog));
+        TPropertyModel::TRowKind kind;
+        kind.Kind = TPropertyModel::TRowKind::TKind(row.Kind);
+        kind.Choices = row.Choices;
+        kind.Text = row.Text;
+        return kind;
+    };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -203,8 +218,20 @@ void TObjectInspectorView::ActivateRow(const QModelIndex &index)
             return;
         TCollectionEditor editor(FModel.CurrentComponent() + '.' + path, *info, FModel.StoredValue(stored),
                                  FHost.ReadOnly(), this);
+        editor.InitItem = [&editor](const QList<TFormCollectionItem> &items, TFormCollectionItem &item) {
+            InitCollectionItem(editor.ItemClass(), items, item);
+        };
         if (editor.exec() == QDialog::Accepted)
             FModel.SetValue(stored, editor.Value());
+        return;
+    }
+    case TPropertyModel::edDialog: {
+        const TFormObject *component = FHost.Component(FModel.CurrentComponent());
+        if (!component || FHost.ReadOnly())
+            return;
+        if (const std::optional<QString> text =
+                EditDesignProperty(FHost.Form(), *component, path, this, TFormClassRegistry::Instance()))
+            FModel.SetValue(path, text->isEmpty() ? TFormValue() : TFormValue::String(FromUnicode(*text)));
         return;
     }
     default:

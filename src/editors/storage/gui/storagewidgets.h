@@ -4,6 +4,7 @@
 
 #include "classmodel/storagedefinitions.h"
 #include "platform/gui/controlhelpers.h"
+#include "platform/gui/formrows.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,8 +39,6 @@ void BuildStorageDialogFrame(QDialog *Dialog, QTreeWidget *&Tree, QStackedWidget
 // A grid of the storage editors: no row header, and no corner button (named all the same).
 void PrepareGrid(QTableWidget *Grid);
 
-// A button whose object name and accessible name are set.
-QPushButton *NamedButton(QWidget *Parent, const char *Name, const QString &Caption);
 
 // The model item a node of a storage dialog's tree stands for, typed: a node asked for an item
 // of another type answers none.
@@ -64,17 +63,3 @@ T *NodeItem(const QTreeWidgetItem *Node)
 void SetRowNode(QTreeWidgetItem *Row, QTreeWidgetItem *Node);
 QTreeWidgetItem *RowNode(const QTreeWidgetItem *Row);
 
-// Adds labelled rows to a form layout: each control gets its object name, a buddy label and
-// the caption as its accessible name.
-class TFormRows
-{
-public:
-    explicit TFormRows(QFormLayout *Form) : FForm(Form) {}
-    QFormLayout *Form() const { return FForm; }
-    QWidget *Row(QWidget *Control, const char *Name, const QString &Caption);
-    QLineEdit *Edit(const char *Name, const QString &Caption, bool ReadOnly = false);
-    QComboBox *List(const char *Name, const QString &Caption, const QStringList &Items);
-
-private:
-    QFormLayout *FForm;
-};
