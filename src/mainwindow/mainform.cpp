@@ -241,6 +241,7 @@ void TMainForm::FormCreate()
     InstallPageCommands();
     InstallProjects();
     InstallRun();
+    InstallXmlTransfer();
     InstallFormDesigner();
     InstallFormWizard();
     FNavigator->setCurrentIndex(0);

@@ -69,6 +69,7 @@ struct TCommandContext;
 enum class TNavigatorPage;
 enum class TPlayerRun;
 struct TRunUrl;
+enum class TXmlExportKind;
 struct TFindRec;
 class TFormDesigner;
 class TComponentPalette;
@@ -413,6 +414,22 @@ public:
     // and global lists (when showing) are reloaded.
     void ImportProject(const QString &FileName);
     void ExportProject();
+
+    // ---- XML export files and the CDL import (mainform_xmltransfer.cpp)
+    // The save dialog of the XML exports (title, filter, start folder, proposed name): the file
+    // chosen, empty when cancelled. Test seam; by default a file dialog that asks before it
+    // replaces a file.
+    std::function<QString(const QString &title, const QString &filter, const QString &folder, const QString &name)>
+        ChooseXmlFile;
+    // The folder of a one-file-per-item export, empty when cancelled. Test seam; by default a
+    // folder dialog.
+    std::function<QString(const QString &title, const QString &folder)> ChooseExportFolder;
+    // Takes the classes of a CDL file into the studio and saves them, after the selection dialog
+    // when the file holds several and the overwrite question for each that exists in the studio
+    // or on the server. Answer carries that question's answer across the classes and the files
+    // of one command: start it at OverwriteAnswer::Ask and stop when it comes back Cancel. A parse
+    // error raises after the class tree, progress and Import page were brought up to date.
+    void ImportCDLFile(const QString &FileName, int &Answer);
     // The editor settings the window applies (code completion, global viewer, colours).
     struct TEditorSettings
     {
@@ -573,6 +590,25 @@ private:
     void OpenRunUrl(const TRunUrl &url);
     // Starts the player for a project or a form class; says so when it cannot be started.
     void StartPlayerFor(TPlayerRun run, const QByteArray &name);
+    // Why an imported class did not replace the studio's copy (its unsaved edits kept), or empty
+    // when the copy is gone.
+    QString ReplaceLoadedClass(const QByteArray &name);
+    // The loaded class of that name (read from the server when only listed), or null.
+    TCacheClass *ClassForExport(const QByteArray &Name);
+    void InstallXmlTransfer();
+    // An item an area's pop-up gets from the window: its work runs inside the command wrapper.
+    QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work);
+    // A line for Messages; texts of two characters or fewer are left out.
+    void TerminalOutput(const QString &Text);
+    // "XML..." by the navigator's page.
+    void ExportToXmlByPage();
+    void ExportClassesByDialog();
+    // Globals, routines or CSP pages chosen in the server dialog (Given unset), or the given
+    // names, into one file or one file per item, with the progress lines.
+    void ExportServerItems(TXmlExportKind Kind, const std::optional<QList<QByteArray>> &Given);
+    // The pop-up exports: the names into a file chosen in the save dialog.
+    void ExportNamesToChosenFile(TXmlExportKind Kind, const QList<QByteArray> &Names);
+    int WriteXmlExportFile(TXmlExportKind Kind, const QString &FileName, const QList<QByteArray> &Names);
     // The viewer's font and page limits from the editor settings.
     void ApplyGlobalViewerSettings();
     // The viewer is emptied and a loaded globals list shows the namespace now connected.

@@ -226,7 +226,7 @@ TEST_F(CspApplications, AParameterDefaultIsTheNodeTheDeclaredCspUrlIsReadFrom)
     using devserver::collation::encode;
     store->kill("USER", "oddDEF", encode({"Test.Web", "p", "CSPURL", "22"}));
     store->set("USER", "oddDEF", encode({"Test.Web", "p", "CSPURL", "5"}), "/csp/user/old.csp");
-    store->setSeedVersion(10);
+    store->setSeedVersion(11);
     job.reset();
     store.reset();
     store = devserver::openSeededStore(dir.path());

@@ -208,6 +208,40 @@ TEST(FormDesignConversion, CollectionItemsAreAddedToTheirCollection)
                      }));
 }
 
+// Values written over several lines become $lb lists, and dotted names are set on the object
+// their path names; a grid's columns are items like any collection's.
+TEST(FormDesignConversion, ValueListsAndDottedNames)
+{
+    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
+        "object DesignForm: TDesignForm",
+        "  object Grid1: CButtonGrid",
+        "    Columns = <",
+        "      item",
+        "        ColumnType = ctDate",
+        "      end>",
+        "    ColWidths = (",
+        "      80",
+        "      50)",
+        "    Left = 8",
+        "  end",
+        "  object DBGrid1: CDBGrid",
+        "    Columns.Strings = (",
+        "      'Name=Full name'",
+        "      'Age=Age')",
+        "  end",
+        "end",
+    });
+    EXPECT_EQ(nodes, (QList<QByteArray>{
+                         " s ..Form=##class(%Library.TMForm).%New(initvalue)",
+                         " s ..Grid1=##class(%TMButtonGrid).%New($lb(..Form.Address,0))\r\n"
+                         " d ..Grid1.SetMultiProperty($lb(\"ColWidths\",\"Left\"),$lb($lb(80,50),8),$lb(0,0))",
+                         " n item s item=..Grid1.Columns.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"ColumnType\"),$lb(\"ctDate\"),$lb(0))",
+                         " s ..DBGrid1=##class(%TMDBGrid).%New($lb(..Form.Address,0))\r\n"
+                         " d ..DBGrid1.Columns.SetMultiProperty($lb(\"Strings\"),$lb($lb(\"Name=Full name\",\"Age=Age\")),$lb(0))",
+                     }));
+}
+
 TEST_F(FormServerClasses, TheConversionReadsAndWritesTheScratchGlobalItIsGiven)
 {
     exec("s gl=\"^mtempTest(\"_$job_\")\" k @gl");

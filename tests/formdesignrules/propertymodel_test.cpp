@@ -187,6 +187,17 @@ TEST(PropertyModel, SetMembersNamesSelectionsOfSeveralAndReadOnlyDesigns)
     EXPECT_FALSE(model.flags(model.IndexOfPath("ColCount", 1)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.setData(model.IndexOfPath("ColCount", 1), "9"));
     EXPECT_EQ(host.Component(grid)->Property("ColCount"), nullptr);
+    // The grids and the locator show what they publish.
+    for (const char *path : {"Columns", "ShowHeader", "Delimiter", "RowCount", "Query"})
+        EXPECT_TRUE(model.IndexOfPath(path).isValid()) << path;
+    const QByteArray dbGrid = host.InsertComponent("CDBGrid", "DesignForm", {0, 0});
+    host.Select({dbGrid});
+    for (const char *path : {"Columns", "DataSource", "ReadOnly"})
+        EXPECT_TRUE(model.IndexOfPath(path).isValid()) << path;
+    const QByteArray locator = host.InsertComponent("CLocator", "DesignForm", {0, 0});
+    host.Select({locator});
+    for (const char *path : {"Grid", "Edit", "ComboBox"})
+        EXPECT_TRUE(model.IndexOfPath(path).isValid()) << path;
     host.Select({"Edit2", "ComboBox1"});
 
     host.SetReadOnly(true);

@@ -43,8 +43,7 @@ namespace {
 // designer, import and export, running): offered by the table, never enabled.
 const QStringList kLaterAreas = {
     "miImportXML",
-    "miExporttoXML", "miImportClassDefinition", "miExportClassDefinition",
-    "miDesignWindow", "miExportFormDefinition",
+    "miImportClassDefinition", "miExportClassDefinition", "miDesignWindow", "miExportFormDefinition",
 };
 
 const struct

@@ -700,7 +700,7 @@ TEST_F(DemoProjectPage, EightPagesShowTheDemoProjectAndEditsAreSaved)
     EXPECT_EQ(page.lbAllForms->count(), 0); // the demo's classes are persistent classes, no forms
 
     const std::vector<std::tuple<K, QListWidget *, QStringList>> lists = {
-        {K::ClassGroup, page.listClasses, {"Demo.Address", "Demo.Company", "Demo.Employee", "Demo.Person"}},
+        {K::ClassGroup, page.listClasses, {"Demo.Address", "Demo.Company", "Demo.Employee", "Demo.Person", "Demo.Phone"}},
         {K::IncludeGroup, page.listIncludes, {}},
         {K::RoutineGroup, page.listRoutines, {"DemoHello.INT"}},
         {K::CSPGroup, page.listCSP, {}},

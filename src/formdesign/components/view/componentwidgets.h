@@ -9,9 +9,11 @@ class TMComponent;
 
 // The widgets that show the components of a designed form, built from the class registry's
 // descriptors: a control of the class library or of a pack shows as the matching widget, the
-// data-aware controls as themselves with no data source, the panel of the wrapper layer as its
-// wrapper's control, grids, charts and the locator as a frame labelled with their name and class,
-// and a non-visual component (and the wrapper layer's font dialog) as a small tile.
+// data-aware controls as themselves with no data source, the button grid, data grid and draw
+// grid as themselves with their stored columns, the panel of the wrapper layer as its wrapper's
+// control, the other grids and the chart as a frame labelled with their name and class, and a
+// non-visual component (the locator among them, and the wrapper layer's font dialog) as a small
+// tile.
 class TComponentWidgets
 {
 public:
