@@ -241,6 +241,7 @@ void TMainForm::FormCreate()
     InstallCodeInsight();
     InstallPageCommands();
     InstallProjects();
+    InstallRun();
     InstallXmlTransfer();
     InstallFormDesigner();
     InstallFormWizard();

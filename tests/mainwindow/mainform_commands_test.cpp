@@ -42,7 +42,7 @@ namespace {
 // The commands whose work belongs to areas the studio does not have yet (projects, the form
 // designer, import and export, running): offered by the table, never enabled.
 const QStringList kLaterAreas = {
-    "tbRun", "miRun", "miDesignWindow",
+    "miDesignWindow",
 };
 
 const struct
