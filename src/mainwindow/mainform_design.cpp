@@ -54,6 +54,22 @@ bool TMainForm::DesignPageShown() const
 
 void TMainForm::InstallFormDesigner()
 {
+    // View > Toggle Design Window: between the Design page and the visible page before it.
+    HookCommand(QStringLiteral("miDesignWindow"), [this] {
+        QWidget *design = EditorPage(QStringLiteral("tsDesign"));
+        const int at = FEditorPages->indexOf(design);
+        if (at < 0 || !FEditorPages->isTabVisible(at))
+            return;
+        if (FEditorPages->currentIndex() != at) {
+            FEditorPages->setCurrentIndex(at);
+            return;
+        }
+        for (int i = at - 1; i >= 0; --i)
+            if (FEditorPages->isTabVisible(i)) {
+                FEditorPages->setCurrentIndex(i);
+                return;
+            }
+    });
     // The palette on the palette tool window (shown with the Design page), the inspector on the
     // Object Inspector page, the code designer bridge and the property help over the designer.
     FDesignInheritance = std::make_unique<TInheritance>(FExplorer->Workspace());

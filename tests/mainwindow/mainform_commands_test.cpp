@@ -39,12 +39,6 @@ using namespace mainformtest;
 namespace {
 
 
-// The commands whose work belongs to areas the studio does not have yet (projects, the form
-// designer, import and export, running): offered by the table, never enabled.
-const QStringList kLaterAreas = {
-    "miDesignWindow",
-};
-
 const struct
 {
     const char *tab;
@@ -113,10 +107,7 @@ TEST_F(MainFormCommandsTest, EveryCommandOfferedOnAPageHasItsWorkThere)
         for (auto it = offered.constBegin(); it != offered.constEnd(); ++it) {
             if (!it.value())
                 continue;
-            if (kLaterAreas.contains(it.key()))
-                EXPECT_FALSE(form.Command(it.key())->isEnabled()) << it.key().toStdString() << " has no work yet";
-            else
-                EXPECT_TRUE(commands.HasHandler(it.key(), int(p.page))) << it.key().toStdString() << " has no work here";
+            EXPECT_TRUE(commands.HasHandler(it.key(), int(p.page))) << it.key().toStdString() << " has no work here";
         }
         // Whatever the menus and tool bars show enabled runs a handler of this page.
         QList<QAction *> shown = form.menuBar()->findChildren<QAction *>();

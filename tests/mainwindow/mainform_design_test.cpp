@@ -705,3 +705,29 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     EXPECT_TRUE(loaded.GetMethod("Initialization")->Code.join('\n').contains("##class(%TMLineSeries).%New($lb(..Chart1.Address"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
+
+TEST_F(DesignPageTest, ToggleDesignWindowGoesToTheDesignPageAndBack)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenPersonForm(form), nullptr);
+    DesignWindow w{form};
+    w.showPage("tsClass");
+    QAction *toggle = form.Command(QStringLiteral("miDesignWindow"));
+    form.UpdateCommands();
+    ASSERT_TRUE(toggle->isEnabled());
+    toggle->trigger();
+    EXPECT_TRUE(form.DesignPageShown());
+    // Back to the visible page before the Design page.
+    toggle->trigger();
+    EXPECT_FALSE(form.DesignPageShown());
+    const int design = form.EditorPages()->indexOf(form.EditorPage(QStringLiteral("tsDesign")));
+    int previous = design - 1;
+    while (previous >= 0 && !form.EditorPages()->isTabVisible(previous))
+        --previous;
+    EXPECT_EQ(form.EditorPages()->currentIndex(), previous);
+
+    // A class that holds no form has no Design page: the command is off.
+    ListAndSelectClass(form, "Demo.Person");
+    form.UpdateCommands();
+    EXPECT_FALSE(toggle->isEnabled());
+}
