@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -347,4 +348,86 @@ TEST(ClientDataSet, WalksItsRowsAndBookmarksFindTheirRows)
     EXPECT_FALSE(ds.Active());
     EXPECT_TRUE(ds.Rows().isEmpty());
     EXPECT_EQ(ds.Field(0)->Value, "");
+}
+
+namespace {
+
+// A client data set that counts its row loads, and one that reaches bookmarks by the walk of
+// the data set base, step by step: what a direct jump must agree with.
+class TCountingClientDataSet : public TClientDataSet
+{
+public:
+    void LoadRow() override
+    {
+        ++Loads;
+        TClientDataSet::LoadRow();
+    }
+    int Loads = 0;
+};
+
+class TWalkingClientDataSet : public TClientDataSet
+{
+public:
+    void GotoBookmark(const QString &bookmark) override { TFDataSet::GotoBookmark(bookmark); }
+};
+
+} // namespace
+
+TEST(ClientDataSet, GotoBookmarkEndsWhereTheWalkEndsAndLoadsOneRow)
+{
+    enum TStart { AtFirst, AtFourth, PastEnd, BackAtFirst, AddedPastEnd };
+    const struct { TStart Start; const char *Name; } starts[] = {
+        {AtFirst, "first row"}, {AtFourth, "fifth row"}, {PastEnd, "past the end"},
+        {BackAtFirst, "first row after Next, Prior"}, {AddedPastEnd, "a row added past the end"}};
+    const char *targets[] = {"", "0", "1", "3", "5", "6", "9", "x", " 2", "-1", "04"};
+    for (const auto &start : starts) {
+        for (const char *target : targets) {
+            SCOPED_TRACE(std::string(start.Name) + " to \"" + target + "\"");
+            TDataFixture jumping(std::make_unique<TCountingClientDataSet>());
+            TDataFixture walking(std::make_unique<TWalkingClientDataSet>());
+            for (TDataFixture *f : {&jumping, &walking}) {
+                auto &ds = static_cast<TClientDataSet &>(*f->DataSet);
+                ds.FieldDefs().Add();
+                for (int i = 0; i < 6; ++i)
+                    ds.AddRow(Row({QByteArray("r") + QByteArray::number(i)}));
+                switch (start.Start) {
+                case AtFirst: break;
+                case AtFourth: ds.MoveBy(4); break;
+                case PastEnd: ds.MoveBy(10); break;
+                case BackAtFirst: ds.Next(); ds.Prior(); break;
+                case AddedPastEnd: ds.MoveBy(10); ds.AddRow(Row({"r6"})); break;
+                }
+                f->Take();
+            }
+            auto &jump = static_cast<TCountingClientDataSet &>(*jumping.DataSet);
+            auto &walk = static_cast<TClientDataSet &>(*walking.DataSet);
+            const int loadsBefore = jump.Loads;
+            jump.GotoBookmark(target);
+            walk.GotoBookmark(target);
+            EXPECT_EQ(jump.RowIndex(), walk.RowIndex());
+            EXPECT_EQ(jump.RowBookmark(), walk.RowBookmark());
+            EXPECT_EQ(jump.Field(0)->Value, walk.Field(0)->Value);
+            EXPECT_EQ(jumping.Take(), walking.Take());
+            if (start.Start != AddedPastEnd) {
+                EXPECT_LE(jump.Loads - loadsBefore, 1) << "the row reached is the only row loaded";
+            }
+        }
+    }
+
+    // Far back and forth through many rows: one load each way.
+    TDataFixture f(std::make_unique<TCountingClientDataSet>());
+    auto &ds = static_cast<TCountingClientDataSet &>(*f.DataSet);
+    ds.FieldDefs().Add();
+    for (int i = 0; i < 1000; ++i)
+        ds.AddRow(Row({i}));
+    ds.MoveBy(900);
+    f.Take();
+    ds.Loads = 0;
+    ds.GotoBookmark("100");
+    EXPECT_EQ(ds.Field(0)->Value, "100");
+    EXPECT_EQ(f.Take(), (std::vector<TEvent>{{3, -799}}));
+    ds.GotoBookmark("950");
+    EXPECT_EQ(ds.Field(0)->Value, "950");
+    EXPECT_EQ(f.Take(), (std::vector<TEvent>{{3, 849}}));
+    EXPECT_EQ(ds.Loads, 2);
 }

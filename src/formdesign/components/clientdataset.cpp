@@ -1,5 +1,7 @@
 #include "formdesign/components/clientdataset.h"
 
+#include <cstdlib>
+
 void TClientDataSet::Open()
 {
     TFDataSet::Open();
@@ -63,6 +65,37 @@ void TClientDataSet::Last()
     SendEvent(deRecordChange);
     // The last row lies Rows.Count - 1 steps from the first.
     FRowBookmark = FRowIndex > 0 ? QString::number(FRowIndex) : QString();
+}
+
+void TClientDataSet::GotoBookmark(const QString &bookmark)
+{
+    // The rows are in memory and the bookmark counts the steps from the first row, so the row
+    // it names is reached at once and loaded once, where the inherited walk loads every row on
+    // the way. The row, the bookmark text, the fields and the one scroll notice are those the
+    // walk ends with: forward it stops on the row whose bookmark text matches, else past the
+    // end; backward also on the first row (bookmark "0"). From a counter out of step with the
+    // row, or where no step would be made, the walk itself runs.
+    const int count = int(FRows.size());
+    const int here = Eof() ? count : FRowIndex;
+    const bool inStep = FActive && count > 0 && FRowIndex >= 0 && (FRowIndex < count || FRowIndex == count + 1) &&
+                        BookmarkNumber(FRowBookmark) == here;
+    const int there = BookmarkNumber(bookmark);
+    const bool namesRow = bookmark == QString::number(there);
+    int target = -1;
+    if (inStep && there > here && here < count)
+        target = there < count && namesRow ? there : count;
+    else if (inStep && there < here && here > 0)
+        target = there > 0 && namesRow ? there : 0;
+    if (target < 0) {
+        TFDataSet::GotoBookmark(bookmark);
+        return;
+    }
+    FRowIndex = target == count ? count + 1 : target;
+    FRowBookmark = QString::number(target);
+    LoadRow();
+    // As in the walk, the step that arrives is not counted.
+    const int steps = std::abs(target - here) - 1;
+    SendEvent(deScroll, target > here ? steps : -steps);
 }
 
 bool TClientDataSet::Eof()

@@ -29,6 +29,8 @@ public:
     bool Eof() override;
     bool Bof() override { return FRowIndex < 1; }
     QString GetBookmark() const override { return FRowBookmark; }
+    // Goes straight to the row a bookmark names, with the outcome of the inherited walk.
+    void GotoBookmark(const QString &bookmark) override;
 
     // Copies the current row into the fields (or empties them when there is none).
     virtual void LoadRow();

@@ -26,6 +26,10 @@ TCustomDBGrid::~TCustomDBGrid()
 void TCustomDBGrid::SetColumns(const QStringList &lines)
 {
     FColumns = lines;
+    // Each row the grid caches looks its columns' fields up by name: split the lines once.
+    FFieldNames.clear();
+    for (const QString &line : lines)
+        FFieldNames << line.section(QLatin1Char('='), 0, 0);
     TRxDrawGrid::SetColCount(std::max<int>(1, int(lines.size())));
     // The cached rows hold the old columns' values.
     FRows.clear();
@@ -107,14 +111,15 @@ void TCustomDBGrid::FollowCurrent()
 
 QString TCustomDBGrid::FieldName(int col) const
 {
-    return FColumns.value(col).section(QLatin1Char('='), 0, 0);
+    return FFieldNames.value(col);
 }
 
 TRowData TCustomDBGrid::CurrentRow(TFDataSet *dataSet) const
 {
     TRowData row;
-    for (int c = 0; c < FColumns.size(); ++c) {
-        const TFField *field = dataSet->FindField(FieldName(c));
+    row.Values.reserve(FFieldNames.size());
+    for (const QString &name : FFieldNames) {
+        const TFField *field = dataSet->FindField(name);
         row.Values << (field ? field->Value : QString());
     }
     row.Bookmark = dataSet->GetBookmark();
@@ -335,14 +340,10 @@ void TCustomDBGrid::ThumbReleased()
 QString TCustomDBGrid::CellText(int col, int row) const
 {
     if (row == 0) {
-        if (col >= int(FColumns.size()))
+        if (col < 0 || col >= int(FColumns.size()))
             return {};
         // The caption of the first line that names the same field.
-        const QString field = FieldName(col);
-        for (const QString &line : FColumns)
-            if (line.section(QLatin1Char('='), 0, 0) == field)
-                return line.section(QLatin1Char('='), 1);
-        return {};
+        return FColumns.at(FFieldNames.indexOf(FieldName(col))).section(QLatin1Char('='), 1);
     }
     if (row - 1 >= int(FRows.size()))
         return {};

@@ -81,6 +81,7 @@ private:
     int ScrollPosition(TFDataSet *dataSet) const;
 
     QStringList FColumns;
+    QStringList FFieldNames; // the field name of each line of FColumns
     TFDataSource *FDataSource = nullptr;
     std::unique_ptr<TFDataLink> FLink;
     std::vector<TRowData> FRows;
