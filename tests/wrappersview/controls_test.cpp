@@ -110,6 +110,20 @@ TEST_F(ControlWrappers, KeysMouseAndFocusFromQtEvents)
     EXPECT_EQ(driver.Named("OnMouseUp")[0].Args[1], "mbLeft");
 }
 
+TEST_F(ControlWrappers, AnAutomaticDragStartsWhenTheLeftButtonGoesDown)
+{
+    driver.Drive(&control, "5@C");
+    QTest::mousePress(control.Control(), Qt::LeftButton, {}, QPoint(3, 4));
+    QTest::mouseRelease(control.Control(), Qt::LeftButton, {}, QPoint(3, 4));
+    EXPECT_TRUE(driver.Named("OnStartDrag").isEmpty()) << "dmManual";
+    ASSERT_TRUE(control.setProperty("DragMode", 1)); // dmAutomatic
+    QTest::mousePress(control.Control(), Qt::RightButton, {}, QPoint(3, 4));
+    EXPECT_TRUE(driver.Named("OnStartDrag").isEmpty()) << "the right button";
+    QTest::mousePress(control.Control(), Qt::LeftButton, {}, QPoint(3, 4));
+    EXPECT_EQ(driver.Named("OnStartDrag").size(), 1);
+    EXPECT_TRUE(control.Control()->Dragging());
+}
+
 TEST_F(ControlWrappers, DockEventsComeFromTheDockSite)
 {
     driver.Drive(&control, "7");

@@ -126,6 +126,36 @@ TEST_F(MenuWrappers, PopupMenuChangesPopsUpAndRefersToWrappers)
     EXPECT_EQ(popup->Images(), nullptr);
 }
 
+TEST_F(MenuWrappers, AutoCheckTurnsCheckedOverAndTheBitmapIsTheActionsIcon)
+{
+    auto *popup = new TMPopupMenu(&form);
+    popup->AfterConstruction();
+    driver.Drive(popup, "40@M");
+    TMMenuItem *bold = NewItem("41@M", "Bold");
+    driver.Call(popup->Items(), "Add", {TWrapperDriver::Handle(bold)});
+    ASSERT_TRUE(bold->setProperty("AutoCheck", true));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    bold->Bitmap()->Picture()->Image = red;
+    bold->Bitmap()->Picture()->Touch();
+
+    driver.Events.clear();
+    driver.Call(bold, "Click");
+    EXPECT_TRUE(bold->Checked());
+    ASSERT_EQ(driver.Named("OnClick").size(), 1);
+    driver.Call(popup, "Popup", {5, 6});
+    ASSERT_NE(popup->Popup()->Shown(), nullptr);
+    QAction *action = popup->Popup()->Shown()->actions().value(0);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isCheckable() && action->isChecked());
+    EXPECT_EQ(action->icon().pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::red));
+    action->trigger();
+    EXPECT_FALSE(bold->Checked()) << "a second click clears the check";
+    bold->SetAutoCheck(false);
+    driver.Call(bold, "Click");
+    EXPECT_FALSE(bold->Checked());
+}
+
 TEST(MenuWrapperRegistry, MenuClassesByName)
 {
     RegisterWidgetWrapperClasses();

@@ -67,6 +67,9 @@ class TMImageList : public TMComponent
     Q_PROPERTY(int BkColor READ BkColor WRITE SetBkColor)
     Q_PROPERTY(int BlendColor READ BlendColor WRITE SetBlendColor)
     Q_PROPERTY(int Count READ Count WRITE SetCount)
+    Q_PROPERTY(int DrawingStyle READ DrawingStyle WRITE SetDrawingStyle)
+    Q_PROPERTY(int ImageType READ ImageType WRITE SetImageType)
+    Q_PROPERTY(bool ShareImages READ ShareImages WRITE SetShareImages)
     Q_PROPERTY(int Height READ Height WRITE SetHeight)
     Q_PROPERTY(bool Masked READ Masked WRITE SetMasked)
     Q_PROPERTY(int Width READ Width WRITE SetWidth)
@@ -86,6 +89,12 @@ public:
     void SetBlendColor(int v) { FList->BlendColor = v; }
     int Count() const { return FList->Count(); }
     void SetCount(int) {}
+    int DrawingStyle() const { return FList->DrawingStyle; }
+    void SetDrawingStyle(int v) { FList->DrawingStyle = v; }
+    int ImageType() const { return FList->ImageType; }
+    void SetImageType(int v) { FList->ImageType = v; }
+    bool ShareImages() const { return FList->ShareImages; }
+    void SetShareImages(bool v) { FList->ShareImages = v; }
     int Height() const { return FList->Height; }
     void SetHeight(int v) { FList->Height = std::clamp(v, 1, 1024); }
     bool Masked() const { return FList->Masked; }

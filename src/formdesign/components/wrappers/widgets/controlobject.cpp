@@ -123,6 +123,8 @@ void TControlObject::mousePressEvent(QMouseEvent *e)
     FPressed = e->button() == Qt::LeftButton;
     const QPoint p = e->position().toPoint();
     Call(OnMouseDown, ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    if (FPressed && DragMode == dmAutomatic && !FDragging)
+        BeginDrag(true);
 }
 
 void TControlObject::mouseReleaseEvent(QMouseEvent *e)

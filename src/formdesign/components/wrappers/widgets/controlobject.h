@@ -32,6 +32,14 @@ public:
     int Color() const { return FBrush->Color(); }
     void SetColor(int color) { FBrush->SetColor(color); }
     bool ShowHint = false;
+    // What the class library keeps of a control's relation to its parent and of drags; a
+    // control whose DragMode is dmAutomatic starts a drag when the left button goes down.
+    enum { dmManual, dmAutomatic };
+    int DragCursor = -12; // crDrag
+    int DragMode = dmManual;
+    bool ParentColor = false;
+    bool ParentFont = true;
+    bool ParentShowHint = true;
     bool DockSite = false;
     int TabOrder = -1;
     int HelpContext = 0;

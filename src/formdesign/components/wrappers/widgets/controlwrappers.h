@@ -21,11 +21,16 @@ class TMControl : public TMComponent
     Q_PROPERTY(int Color READ Color WRITE SetColor)
     Q_PROPERTY(TMSizeConstraints *Constraints READ Constraints WRITE SetConstraints)
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
+    Q_PROPERTY(int DragCursor READ DragCursor WRITE SetDragCursor)
+    Q_PROPERTY(int DragMode READ DragMode WRITE SetDragMode)
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
     Q_PROPERTY(TMFont *Font READ Font WRITE SetFont)
     Q_PROPERTY(int Height READ Height WRITE SetHeight)
     Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
     Q_PROPERTY(int Left READ Left WRITE SetLeft)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    Q_PROPERTY(bool ParentFont READ ParentFont WRITE SetParentFont)
+    Q_PROPERTY(bool ParentShowHint READ ParentShowHint WRITE SetParentShowHint)
     Q_PROPERTY(TMPopupMenu *PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
     Q_PROPERTY(QString Text READ Text WRITE SetText)
@@ -60,6 +65,16 @@ public:
     void SetConstraints(TMSizeConstraints *v) { if (v) FConstraints->Assign(v); }
     int Cursor() const { return FCursor; }
     void SetCursor(int v) { FCursor = v; }
+    int DragCursor() const { return Control() ? Control()->DragCursor : -12; }
+    void SetDragCursor(int v) { if (Control()) Control()->DragCursor = v; }
+    int DragMode() const { return Control() ? Control()->DragMode : 0; }
+    void SetDragMode(int v) { if (Control()) Control()->DragMode = v; }
+    bool ParentColor() const { return Control() && Control()->ParentColor; }
+    void SetParentColor(bool v) { if (Control()) Control()->ParentColor = v; }
+    bool ParentFont() const { return Control() && Control()->ParentFont; }
+    void SetParentFont(bool v) { if (Control()) Control()->ParentFont = v; }
+    bool ParentShowHint() const { return Control() && Control()->ParentShowHint; }
+    void SetParentShowHint(bool v) { if (Control()) Control()->ParentShowHint = v; }
     bool Enabled() const { return Control() && Control()->isEnabled(); }
     void SetEnabled(bool v) { if (Control()) Control()->setEnabled(v); }
     TMFont *Font() const { return FFont; }
@@ -76,8 +91,12 @@ public:
     void SetShowHint(bool v) { if (Control()) Control()->ShowHint = v; }
     int Top() const { return Control() ? Control()->y() : 0; }
     void SetTop(int v) { if (Control()) Control()->move(Control()->x(), v); }
-    // Whether the control is to be shown (its own flag, whatever its parents are).
-    bool Visible() const { return Control() && !Control()->isHidden(); }
+    // Whether the control is to be shown (its own flag, whatever its parents are): a control not
+    // yet shown is visible unless it was hidden.
+    bool Visible() const
+    {
+        return Control() && !(Control()->isHidden() && Control()->testAttribute(Qt::WA_WState_ExplicitShowHide));
+    }
     void SetVisible(bool v) { if (Control()) Control()->setVisible(v); }
     int Width() const { return Control() ? Control()->width() : 0; }
     void SetWidth(int v) { if (Control()) Control()->resize(v, Control()->height()); }
@@ -142,7 +161,7 @@ public:
     void SetHelpContext(int v) { if (Control()) Control()->HelpContext = v; }
     int TabOrder() const { return Control() ? Control()->TabOrder : -1; }
     void SetTabOrder(int v) { if (Control()) Control()->TabOrder = v; }
-    bool TabStop() const { return Control() && Control()->focusPolicy() != Qt::NoFocus; }
+    bool TabStop() const { return Control() && (Control()->focusPolicy() & Qt::TabFocus); }
     void SetTabStop(bool v) { if (Control()) Control()->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus); }
     bool DockSite() const { return Control() && Control()->DockSite; }
     void SetDockSite(bool v) { if (Control()) Control()->DockSite = v; }

@@ -34,6 +34,8 @@ TPanelObject::TPanelObject(QWidget *parent) : TControlObject(parent)
 {
     SetColor(0xC0C0C0);
     setAccessibleName(QStringLiteral("Panel"));
+    // A panel takes the focus when clicked but is no tab stop until it is made one.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void TPanelObject::paintEvent(QPaintEvent *)

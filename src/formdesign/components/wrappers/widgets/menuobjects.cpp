@@ -3,6 +3,8 @@
 #include "formdesign/components/wrappers/mcomponent.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 #include <QMenu>
 
 namespace {
@@ -13,7 +15,11 @@ int NextCommand()
 }
 } // namespace
 
-TMenuItemObject::TMenuItemObject(QObject *owner) : QObject(owner), FCommand(NextCommand()) {}
+TMenuItemObject::TMenuItemObject(QObject *owner)
+    : QObject(owner), FCommand(NextCommand()), FBitmap(new TPictureObject("TBitmap", this))
+{
+    connect(FBitmap, &TPictureObject::Changed, this, [this] { MenuChanged(true); });
+}
 
 TMenuItemObject::~TMenuItemObject()
 {
@@ -82,8 +88,13 @@ void TMenuItemObject::SetMenuIndex(int index)
 
 void TMenuItemObject::Click()
 {
-    if (Enabled)
-        emit Clicked();
+    if (!Enabled)
+        return;
+    if (AutoCheck) {
+        Checked = !Checked;
+        MenuChanged(false);
+    }
+    emit Clicked();
 }
 
 void TMenuItemObject::MenuChanged(bool rebuild)
@@ -111,9 +122,11 @@ void TMenuItemObject::FillMenu(QMenu &menu)
         }
         QAction *action = menu.addAction(item->Caption);
         action->setEnabled(item->Enabled);
-        action->setCheckable(item->Checked || item->RadioItem);
+        action->setCheckable(item->Checked || item->RadioItem || item->AutoCheck);
         action->setChecked(item->Checked);
         action->setStatusTip(item->Hint);
+        if (!item->Bitmap()->Empty())
+            action->setIcon(QIcon(QPixmap::fromImage(item->Bitmap()->Image)));
         QPointer<TMenuItemObject> target = item;
         QObject::connect(action, &QAction::triggered, item, [target] {
             if (target)

@@ -10,6 +10,8 @@
 
 #include <QMenu>
 
+#include "formdesign/components/wrappers/picturewrappers.h"
+
 class TMenuItemObject : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,7 @@ public:
 
     QString Caption;
     QString Hint;
+    bool AutoCheck = false; // a click turns Checked over before it is told
     bool Checked = false;
     bool Default = false;
     bool Enabled = true;
@@ -29,6 +32,8 @@ public:
     int HelpContext = 0;
     int ImageIndex = -1;
     int ShortCut = 0;
+    // Shown beside the caption when not empty.
+    TPictureObject *Bitmap() const { return FBitmap; }
 
     int Count() const { return int(FItems.size()); }
     // Index errors raise "List index out of bounds (%d)".
@@ -58,6 +63,7 @@ private:
     QList<TMenuItemObject *> FItems;
     TMenuItemObject *FParent = nullptr;
     int FCommand;
+    TPictureObject *FBitmap;
 };
 
 class TMenuObject : public QObject
@@ -67,6 +73,7 @@ public:
     explicit TMenuObject(QObject *owner = nullptr);
     TMenuItemObject *Items() const { return FItems; }
     QPointer<QObject> Images;
+    bool AutoMerge = false;
 
 signals:
     void Change(TMenuItemObject *source, bool rebuild);

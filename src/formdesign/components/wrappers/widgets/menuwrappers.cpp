@@ -18,7 +18,32 @@ TMMenuItem::TMMenuItem(QObject *owner, bool noItem) : TMComponent(owner)
     // The item belongs to the wrapper's owner, as the form's components do.
     FItem = new TMenuItemObject(owner ? owner : this);
     SetWrappedObject(FItem);
+    AttachBitmap();
     HookEvents();
+}
+
+void TMMenuItem::AttachBitmap()
+{
+    // A bitmap wrapper's canvas keeps to the first picture it was given: a new item, a new wrapper.
+    delete FBitmap;
+    FBitmap = new TMBitmap(this);
+    FBitmap->SetConnection(Connection());
+    FBitmap->SetProjectName(ProjectName());
+    FBitmap->AttachObject(FItem->Bitmap());
+}
+
+void TMMenuItem::SetConnection(TMConnect *connection)
+{
+    TMComponent::SetConnection(connection);
+    if (FBitmap)
+        FBitmap->SetConnection(connection);
+}
+
+void TMMenuItem::SetProjectName(const QString &name)
+{
+    TMComponent::SetProjectName(name);
+    if (FBitmap)
+        FBitmap->SetProjectName(name);
 }
 
 void TMMenuItem::AttachItem(TMenuItemObject *item)
@@ -28,6 +53,8 @@ void TMMenuItem::AttachItem(TMenuItemObject *item)
     FAttached = true;
     FItem = item;
     SetWrappedObject(item);
+    if (item)
+        AttachBitmap();
 }
 
 void TMMenuItem::HookEvents()

@@ -8,6 +8,8 @@
 class TMMenuItem : public TMComponent
 {
     Q_OBJECT
+    Q_PROPERTY(bool AutoCheck READ AutoCheck WRITE SetAutoCheck)
+    Q_PROPERTY(TMBitmap *Bitmap READ Bitmap WRITE SetBitmap)
     Q_PROPERTY(int Count READ Count WRITE SetCount)
     Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
     Q_PROPERTY(int Break READ Break WRITE SetBreak)
@@ -31,6 +33,13 @@ public:
     void HookEvents() override;
     void CallMethod(const QByteArray &methodName, QByteArray &args, QByteArray &result) override;
 
+    bool AutoCheck() const { return FItem && FItem->AutoCheck; }
+    void SetAutoCheck(bool v) { Set(&TMenuItemObject::AutoCheck, v, true); }
+    // The wrapper of the item's bitmap; nil while there is no item.
+    TMBitmap *Bitmap() const { return FBitmap; }
+    void SetBitmap(TMBitmap *v) { if (v && FBitmap) FBitmap->Assign(v); }
+    void SetConnection(TMConnect *connection) override;
+    void SetProjectName(const QString &name) override;
     int Count() const { return FItem ? FItem->Count() : 0; }
     void SetCount(int) {}
     int ImageIndex() const { return FItem ? FItem->ImageIndex : -1; }
@@ -85,8 +94,10 @@ private:
     void CallInsert(QByteArray &args, QByteArray &result);
     void CallRemove(QByteArray &args, QByteArray &result);
 
+    void AttachBitmap();
     QPointer<TMenuItemObject> FItem;
     bool FAttached = false;
+    TMBitmap *FBitmap = nullptr;
     QMetaObject::Connection FClickHook;
 };
 
@@ -113,10 +124,13 @@ protected:
 class TMMainMenu : public TMMenuBase
 {
     Q_OBJECT
+    Q_PROPERTY(bool AutoMerge READ AutoMerge WRITE SetAutoMerge)
     Q_PROPERTY(TMComponent *Images READ Images WRITE SetImages)
     Q_PROPERTY(TMMenuItem *Items READ Items)
 public:
     explicit TMMainMenu(QObject *owner = nullptr);
+    bool AutoMerge() const { return FMenu && FMenu->AutoMerge; }
+    void SetAutoMerge(bool v) { if (FMenu) FMenu->AutoMerge = v; }
     void CallMethod(const QByteArray &methodName, QByteArray &args, QByteArray &result) override;
 };
 
