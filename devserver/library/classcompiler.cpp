@@ -5,6 +5,7 @@
 #include "devserver/library/dictobject.h"
 #include "devserver/library/dictschema.h"
 #include "devserver/library/methodcheck.h"
+#include "devserver/library/reportblobs.h"
 #include "devserver/lang/routinesource.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
@@ -174,6 +175,7 @@ bool ClassCompiler::compileClass(const QByteArray &className)
     const QByteArray type = effectiveClassType(FStore, FNameSpace, className);
     if ((type == "persistent" || type == "serial") && def->keyword("Abstract") != "1")
         generateStorage(className, type);
+    storeReports(className, *def);
     FStore.set(FNameSpace, CompiledGlobal, compiledKey, datetime::horolog());
     return true;
 }
@@ -256,6 +258,28 @@ void ClassCompiler::generateStorage(const QByteArray &className, const QByteArra
         present.append(w);
     }
     def->save(ctx, false);
+}
+
+void ClassCompiler::storeReports(const QByteArray &className, DictObject &def)
+{
+    // The design's pieces in order: DesignDefinition, DesignDefinition1, ...
+    QHash<QByteArray, DictObjectP> methods;
+    for (const DictObjectP &m : def.members("Methods"))
+        methods.insert(m->name(), m);
+    QList<QList<QByteArray>> pieces;
+    for (int n = 0;; ++n) {
+        const QByteArray name = n == 0 ? QByteArray("DesignDefinition") : "DesignDefinition" + QByteArray::number(n);
+        const DictObjectP m = methods.value(name);
+        if (!m)
+            break;
+        QList<QByteArray> lines = m->streamData("Implementation")->text.split('\n');
+        for (QByteArray &line : lines)
+            if (line.endsWith('\r'))
+                line.chop(1);
+        pieces.append(lines);
+    }
+    if (!pieces.isEmpty())
+        library::storeFormReports(FStore, FNameSpace, className, library::storedDesignLines(pieces));
 }
 
 QList<QByteArray> ClassCompiler::includeFiles(const QByteArray &className) const

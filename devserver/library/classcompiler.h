@@ -16,6 +16,9 @@
 namespace devserver {
 
 class Store;
+namespace dictionary {
+class DictObject;
+}
 
 class ClassCompiler
 {
@@ -37,6 +40,8 @@ private:
     bool compileClass(const QByteArray &className);
     void error(const QByteArray &text);
     void generateStorage(const QByteArray &className, const QByteArray &classType);
+    // A form class's reports into their named blobs (reportblobs.h).
+    void storeReports(const QByteArray &className, dictionary::DictObject &def);
 
     Store &FStore;
     QByteArray FNameSpace;

@@ -107,8 +107,35 @@ QByteArray designValueCode(const QByteArray &raw)
 struct DesignBlock
 {
     QByteArray creation;
+    QByteArray target; // what SetMultiProperty is called on
     QList<QByteArray> names, values;
+    QList<QByteArray> extra; // dotted properties, after the object's own
 };
+
+QByteArray multiProperty(const QByteArray &target, const QList<QByteArray> &names, const QList<QByteArray> &values)
+{
+    QList<QByteArray> kinds(names.size(), "0");
+    return " d " + target + ".SetMultiProperty($lb(" + names.join(',') + "),$lb(" + values.join(',') + "),$lb(" +
+           kinds.join(',') + "))";
+}
+
+// A property of the block: a dotted name ("Columns.Strings") is set on the object its path names.
+void assignProperty(DesignBlock &b, const QByteArray &name, const QByteArray &code)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0) {
+        b.names << '"' + name + '"';
+        b.values << code;
+        return;
+    }
+    b.extra << multiProperty(b.target + '.' + name.left(dot), {'"' + name.mid(dot + 1) + '"'}, {code});
+}
+
+bool isDesignPath(const QByteArray &name)
+{
+    const QList<QByteArray> parts = name.split('.');
+    return std::all_of(parts.begin(), parts.end(), [](const QByteArray &p) { return isDesignName(p); });
+}
 
 } // namespace
 
@@ -134,7 +161,29 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
     QList<qsizetype> open;     // indices of the blocks not closed yet
     QList<QByteArray> openRef; // their references
     int pages = 0;
+    QByteArray collection; // the collection whose items are being read
+    qsizetype item = -1;   // the block of the item being read
+    // A value written over several lines, "(" up to ")": its name, its items so far, and
+    // whether all of them converted.
+    QByteArray listName;
+    QList<QByteArray> listItems;
+    bool listGood = true;
     for (const QByteArray &l : lines) {
+        if (!listName.isEmpty()) {
+            const bool closing = l.endsWith(')');
+            const QByteArray value = closing ? l.chopped(1).trimmed() : l;
+            if (!value.isEmpty()) {
+                const QByteArray code = designValueCode(value);
+                listGood = listGood && !code.isEmpty();
+                listItems << code;
+            }
+            if (closing) {
+                if (listGood && !open.isEmpty())
+                    assignProperty(blocks[open.last()], listName, "$lb(" + listItems.join(',') + ')');
+                listName.clear();
+            }
+            continue;
+        }
         if (l.startsWith("object ")) {
             const qsizetype colon = l.indexOf(": ");
             DesignBlock b;
@@ -142,6 +191,7 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
             if (open.isEmpty()) {
                 name = "Form";
                 b.creation = " s ..Form=##class(%Library.TMForm).%New(initvalue)";
+                b.target = "..Form";
             } else {
                 if (colon < 0) {
                     className = l.mid(7).trimmed();
@@ -156,6 +206,7 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
                 const QByteArray parent = menu ? QByteArray("Form") : openRef.last();
                 b.creation = " s .." + ref(name) + "=##class(%TM" + className.mid(1) + ").%New($lb(.." + parent +
                              ".Address,0))";
+                b.target = ".." + ref(name);
             }
             open << blocks.size();
             openRef << (open.size() == 1 ? QByteArray("Form") : ref(name));
@@ -164,6 +215,24 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
         }
         if (open.isEmpty())
             continue;
+        // A collection ("Columns = <", items "item" ... "end", the last "end>"): each item is added
+        // to it and takes its own values.
+        if (!collection.isEmpty()) {
+            if (l == "item" || l.startsWith("item ")) {
+                item = blocks.size();
+                blocks << DesignBlock{" n item s item=" + collection + ".Add()", "item", {}, {}, {}};
+            } else if (l == "end" || l == "end>" || l == "end >") {
+                item = -1;
+                if (l != "end")
+                    collection.clear();
+            } else if (const qsizetype eq = l.indexOf(" = "); item >= 0 && eq > 0 && isDesignName(l.left(eq))) {
+                if (const QByteArray code = designValueCode(l.mid(eq + 3)); !code.isEmpty()) {
+                    blocks[item].names << '"' + l.left(eq) + '"';
+                    blocks[item].values << code;
+                }
+            }
+            continue;
+        }
         if (l == "end") {
             open.removeLast();
             openRef.removeLast();
@@ -173,26 +242,32 @@ QList<QByteArray> convertFormDesign(const QList<QByteArray> &rawLines)
         if (eq <= 0)
             continue;
         const QByteArray name = l.left(eq), raw = l.mid(eq + 3);
-        if (!isDesignName(name) || (name == "Static" && raw == "True"))
+        if (!isDesignPath(name) || (name == "Static" && raw == "True"))
             continue;
+        if (raw == "<" && isDesignName(name)) {
+            collection = blocks[open.last()].target + '.' + name;
+            continue;
+        }
+        if (raw == "(") {
+            listName = name;
+            listItems.clear();
+            listGood = true;
+            continue;
+        }
         const QByteArray code = designValueCode(raw);
         if (code.isEmpty())
             continue;
-        DesignBlock &b = blocks[open.last()];
-        b.names << '"' + name + '"';
-        b.values << code;
+        assignProperty(blocks[open.last()], name, code);
     }
 
     QList<QByteArray> nodes;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const DesignBlock &b = blocks[i];
         QByteArray node = b.creation;
-        if (!b.names.isEmpty()) {
-            const QByteArray target = i == 0 ? QByteArray("Form") : b.creation.mid(5, b.creation.indexOf("=##") - 5);
-            QList<QByteArray> kinds(b.names.size(), "0");
-            node += "\r\n d .." + target + ".SetMultiProperty($lb(" + b.names.join(',') + "),$lb(" +
-                    b.values.join(',') + "),$lb(" + kinds.join(',') + "))";
-        }
+        if (!b.names.isEmpty())
+            node += "\r\n" + multiProperty(b.target, b.names, b.values);
+        for (const QByteArray &line : b.extra)
+            node += "\r\n" + line;
         nodes << node;
     }
     return nodes;

@@ -67,6 +67,15 @@ bool addProjectPicture(Store &store, const QByteArray &nameSpace, const QByteArr
     return true;
 }
 
+bool addProjectClass(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &className,
+                     const QByteArray &folder)
+{
+    if (!projectExists(store, nameSpace, project))
+        return false;
+    ProjectNodes(store, nameSpace).set({project, "Classes", className}, folder);
+    return true;
+}
+
 bool projectExists(Store &store, const QByteArray &nameSpace, const QByteArray &name)
 {
     if (name.isEmpty())

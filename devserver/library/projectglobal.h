@@ -54,6 +54,10 @@ bool addProjectPicture(Store &store, const QByteArray &nameSpace, const QByteArr
                        const QByteArray &data, bool icon);
 
 // True when the header of the stored project is $LB("TLVP",name).
+// Adds a class in a folder to a stored project; false when there is no such project.
+bool addProjectClass(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &className,
+                     const QByteArray &folder);
+
 bool projectExists(Store &store, const QByteArray &nameSpace, const QByteArray &name);
 
 // Kills the project's subtree and the blobs of its pictures and icons; a blob another project also

@@ -143,12 +143,19 @@ QByteArray serverType(const Table &table, QByteArray type)
 QByteArray formServerClasses(const QByteArray &tableText)
 {
     const Table table = readTable(tableText);
-    // The palette classes publish Static themselves; menu items and notebook pages are created
-    // by the generated code too.
+    // The palette classes publish Static themselves; menu items, notebook pages and a chart's
+    // series are created by the generated code too.
     QList<QByteArray> names = {"TMenuItem", "TPage"};
+    const auto isSeries = [&table](QByteArray c) {
+        for (int depth = 0; depth < 32 && table.classes.contains(c); ++depth, c = table.classes.value(c).parent)
+            if (c == "TChartSeries")
+                return true;
+        return false;
+    };
     for (auto it = table.classes.begin(); it != table.classes.end(); ++it)
-        if (it.key().startsWith('C') && std::any_of(it->own.begin(), it->own.end(),
-                                                    [](const TableProperty &p) { return p.name == "Static"; }))
+        if ((it.key().startsWith('C') && std::any_of(it->own.begin(), it->own.end(),
+                                                     [](const TableProperty &p) { return p.name == "Static"; })) ||
+            isSeries(it.key()))
             names.append(it.key());
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());

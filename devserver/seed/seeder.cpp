@@ -104,7 +104,8 @@ void addDemoProject(Store &store)
     p.classes = {{"Demo.Person", "Model"},
                  {"Demo.Company", "Model"},
                  {"Demo.Employee", "Model"},
-                 {"Demo.Address", "Model\\Parts"}};
+                 {"Demo.Address", "Model\\Parts"},
+                 {"Demo.Phone", "Model\\Parts"}};
     p.routines = {"DemoHello.INT"};
     p.globals = {"Demo.PersonD"};
     p.pictures = {"logo.bmp"};
@@ -246,7 +247,11 @@ void Seeder::seed(Store &store, int fromVersion)
         // Demo.Person gained captions, an employer and a list of phones (the Form Wizard shows
         // every kind of field on it).
         rewriteDemoClasses(store, {"Demo.Phone", "Demo.Person"});
+        library::addProjectClass(store, "USER", "Demo", "Demo.Phone", "Model\\Parts");
     }
+    if (fromVersion >= 2 && fromVersion < 11)
+        for (const char *grid : {"%Library.TMButtonGrid", "%Library.TMDBGrid", "%Library.TMLocator"})
+            rewriteSystemClass(store, grid);
 }
 
 } // namespace devserver

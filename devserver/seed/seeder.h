@@ -16,6 +16,9 @@
 //   7: the form include and the generated-code methods of the control base
 //   8: the bare server page base %CSP.Page in both namespaces
 //   9: the demo project's icon logo.ico beside its bitmap
+//  10: Demo.Person and Demo.Phone again, with every kind of field a form can hold
+//  11: the server classes of the button grid, data grid and locator with their published
+//      properties as the grids of designed forms publish them
 
 namespace devserver {
 
@@ -24,7 +27,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 10;
+    static constexpr int Version = 11;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);

@@ -10,12 +10,26 @@ QString TServerInfo::ServerName() const
     return FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
 }
 
+namespace {
+
+bool ExistsIn(TMConnect &connection, const QByteArray &dictionaryClass, const QByteArray &className)
+{
+    const int version = connection.GetServerVersion();
+    const QByteArray dictionary = FullClassName(dictionaryClass, version);
+    const QByteArray name = FullClassName(className, version);
+    return connection.GetValueRaw("##class(" + dictionary + ").%ExistsId(\"" + DoubleQuotes(name) + "\")") == "1";
+}
+
+} // namespace
+
 bool TServerInfo::ClassExists(const QByteArray &className)
 {
-    const int version = FConnection.GetServerVersion();
-    const QByteArray dictionary = FullClassName("%CompiledClass", version);
-    const QByteArray name = FullClassName(className, version);
-    return FConnection.GetValueRaw("##class(" + dictionary + ").%ExistsId(\"" + DoubleQuotes(name) + "\")") == "1";
+    return ExistsIn(FConnection, "%CompiledClass", className);
+}
+
+bool TServerInfo::ClassDefined(const QByteArray &className)
+{
+    return ExistsIn(FConnection, "%Dictionary.ClassDefinition", className);
 }
 
 int TServerInfo::WebServerPort()

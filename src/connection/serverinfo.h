@@ -21,6 +21,8 @@ public:
     // True when the compiled class exists on the server (the name is qualified for the server's
     // version first).
     bool ClassExists(const QByteArray &className);
+    // True when the server holds a definition of the class, compiled or not.
+    bool ClassDefined(const QByteArray &className);
 
     // The port of the server's web server as stored on the server; 0 when none is set or it is
     // not a port number.

@@ -521,6 +521,14 @@ bool TDesignDocument::SetProperties(const QByteArrayList &names, const QByteArra
     });
 }
 
+bool TDesignDocument::SetChildren(const QByteArray &name, const QString &text, const QList<TFormObject> &children)
+{
+    return Change(text, [&](TFormObject &form) {
+        if (TFormObject *o = FindMutable(form, name))
+            o->Children = children;
+    });
+}
+
 QByteArray TDesignDocument::CopyText(const QByteArrayList &names) const
 {
     QByteArray text;

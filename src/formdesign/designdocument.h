@@ -93,6 +93,8 @@ public:
     // container); its name, or empty when refused.
     QByteArray Insert(const QByteArray &className, const QByteArray &parent, QPoint pos);
     bool Delete(const QByteArrayList &names);
+    // Replaces the child objects of a component (a chart's series).
+    bool SetChildren(const QByteArray &name, const QString &text, const QList<TFormObject> &children);
     bool SetBounds(const QHash<QByteArray, QRect> &bounds, const QString &text);
     bool MoveBy(const QByteArrayList &names, int dx, int dy);
     bool SizeBy(const QByteArrayList &names, int dw, int dh);

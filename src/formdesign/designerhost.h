@@ -108,6 +108,10 @@ public:
     virtual void RenameComponent(const QByteArray &OldName, const QByteArray &NewName) = 0;
     // Deletes the named components with their children.
     virtual void DeleteComponents(const QByteArrayList &Names) = 0;
+    // Replaces the objects inside a component that are no designer objects of their own (a
+    // chart's series) with Children, as one step named Text. Named objects that come or go are
+    // told to the code link as inserted and deleted components are.
+    virtual void SetChildren(const QByteArray &Component, const QString &Text, const QList<TFormObject> &Children) = 0;
 
     // ---- Links (owned elsewhere; null when absent)
     TDesignCodeLink *CodeLink = nullptr;

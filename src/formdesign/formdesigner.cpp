@@ -131,3 +131,9 @@ void TFormDesigner::DeleteComponents(const QByteArrayList &Names)
     PermitChange();
     FDocument->Delete(Names);
 }
+
+void TFormDesigner::SetChildren(const QByteArray &Component, const QString &Text, const QList<TFormObject> &Children)
+{
+    PermitChange();
+    FDocument->SetChildren(Component, Text, Children);
+}

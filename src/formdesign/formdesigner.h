@@ -48,6 +48,7 @@ public:
                                const QPoint &Position) override;
     void RenameComponent(const QByteArray &OldName, const QByteArray &NewName) override;
     void DeleteComponents(const QByteArrayList &Names) override;
+    void SetChildren(const QByteArray &Component, const QString &Text, const QList<TFormObject> &Children) override;
 
 private:
     // After a refused edit: why, as the user reads it.

@@ -15,7 +15,10 @@ QHash<QByteArray, QRect> TFormLayout::Place(const TFormObject &container, QSize 
     for (const TFormObject &child : container.Children) {
         if (child.Name.isEmpty() || !registry.Find(child.ClassName) || !TDesignDocument::IsVisual(registry, child.ClassName))
             continue;
-        const QByteArray align = registry.Value(child, "Align").Scalar();
+        // A button grid publishes Align but takes no alignment from it.
+        const QByteArray align = registry.InheritsFrom(child.ClassName, "TButtonGrid")
+                                     ? QByteArray()
+                                     : registry.Value(child, "Align").Scalar();
         if (!align.isEmpty() && align != "alNone" && align != "alCustom") {
             aligned[align].append(&child);
             continue;

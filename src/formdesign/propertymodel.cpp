@@ -2,6 +2,7 @@
 
 #include "formdesign/objectinspectorrules.h"
 #include "formdesign/propertyvalues.h"
+#include "formdesign/serieslist.h"
 
 #include "connection/tolvanerror.h"
 
@@ -36,14 +37,13 @@ TClassUse ClassUse(const TFormClassRegistry &registry, const QByteArray &type)
 
 constexpr int MaxNesting = 4;
 
-// Properties shown but not edited here: a button grid's ColCount follows its Columns only, a data
-// set's LogicalName is the data layer's.
+// Properties shown but not edited here: a button grid's ColCount follows its Columns only.
 bool ShownOnly(const TFormClassRegistry &registry, const QByteArray &className, const QByteArray &path)
 {
     static const struct
     {
         const char *ancestor, *path;
-    } rules[] = {{"TButtonGrid", "ColCount"}, {"TFDataSet", "LogicalName"}};
+    } rules[] = {{"TButtonGrid", "ColCount"}};
     for (const auto &r : rules)
         if (path == r.path && registry.Find(r.ancestor) && registry.InheritsFrom(className, r.ancestor))
             return true;
@@ -111,7 +111,10 @@ void TPropertyModel::AddRows(TRow *parent, const QList<TFormPropertyInfo> &props
     QList<TFormPropertyInfo> sorted;
     for (const TFormPropertyInfo &p : props) {
         const bool event = p.Kind == TFormTypeKind::tkMethod;
-        const bool nested = p.Kind == TFormTypeKind::tkClass && ClassUse(FRegistry, p.TypeName) == TClassUse::Nested;
+        const bool studio = TStudioPropertyEditors::KindOf(FRegistry, CurrentClassName(), prefix + p.Name) !=
+                            TStudioPropertyEditors::skNone;
+        const bool nested =
+            !studio && p.Kind == TFormTypeKind::tkClass && ClassUse(FRegistry, p.TypeName) == TClassUse::Nested;
         if (FEvents ? !(event || nested) : event)
             continue;
         if (std::any_of(sorted.begin(), sorted.end(), [&](const TFormPropertyInfo &s) { return s.Name == p.Name; }))
@@ -140,7 +143,7 @@ void TPropertyModel::AddRows(TRow *parent, const QList<TFormPropertyInfo> &props
                 member->Index = int(raw->Children.size());
                 raw->Children.push_back(std::move(member));
             }
-        } else if (p.Kind == TFormTypeKind::tkClass && depth < MaxNesting &&
+        } else if (p.Kind == TFormTypeKind::tkClass && depth < MaxNesting && EditorOf(*raw) == edNone &&
                    ClassUse(FRegistry, p.TypeName) == TClassUse::Nested) {
             AddRows(raw, FRegistry.Published(p.TypeName), raw->Path + '.', depth + 1);
             // A nested class with nothing of the tab's kind is not shown.
@@ -238,8 +241,16 @@ QString TPropertyModel::ValueText(const QByteArray &Path) const
         if (!object)
             continue;
         QString text;
+        const TStudioPropertyEditors::TKind studio = TStudioPropertyEditors::KindOf(FRegistry, object->ClassName, Path);
         if (Path == "Name")
             text = QString::fromLatin1(object->Name);
+        else if (studio == TStudioPropertyEditors::skSeriesList)
+            text = QString::fromLatin1(TSeriesList::DisplayText);
+        else if (studio == TStudioPropertyEditors::skActivePage)
+            text = TStudioPropertyEditors::ActivePage(FRegistry, object);
+        else if (const TRowKind kind = RowKindOf ? RowKindOf(FHost.Form(), *object, Path) : TRowKind();
+                 kind.Kind != TRowKind::Plain && !kind.Text.isEmpty())
+            text = kind.Text;
         else if (const TFormProperty *p = object->Property(Path))
             text = InspectorText(p->Value);
         else if (const QModelIndex at = IndexOfPath(Path); at.isValid())
@@ -284,10 +295,40 @@ QString TPropertyModel::DefaultText(const TRow &row) const
     }
 }
 
+TPropertyModel::TRowKind TPropertyModel::KindOf(const TFormObject *component, const TRow &row) const
+{
+    if (!RowKindOf || !component || !row.Member.isEmpty())
+        return {};
+    return RowKindOf(FHost.Form(), *component, row.Path);
+}
+
+TStudioPropertyEditors::TKind TPropertyModel::StudioEditorOf(const TRow &row) const
+{
+    return row.Member.isEmpty() ? TStudioPropertyEditors::KindOf(FRegistry, CurrentClassName(), row.Path)
+                                : TStudioPropertyEditors::skNone;
+}
+
 TPropertyModel::TEditor TPropertyModel::EditorOf(const TRow &row) const
 {
     if (!row.Member.isEmpty())
         return edSetMember;
+    switch (StudioEditorOf(row)) {
+    case TStudioPropertyEditors::skSeriesList:
+        return edDialog;
+    case TStudioPropertyEditors::skComPort:
+    case TStudioPropertyEditors::skActivePage:
+        return edChoice;
+    case TStudioPropertyEditors::skNone:
+        break;
+    }
+    switch (KindOf(FHost.Component(CurrentComponent()), row).Kind) {
+    case TRowKind::Suggestions:
+        return edSuggest;
+    case TRowKind::Dialog:
+        return edDialog;
+    default:
+        break;
+    }
     switch (row.Info.Kind) {
     case TFormTypeKind::tkMethod:
         return edEvent;
@@ -314,7 +355,14 @@ QStringList TPropertyModel::ChoicesOf(const TRow &row) const
 {
     switch (EditorOf(row)) {
     case edChoice:
-        if (row.Info.Kind == TFormTypeKind::tkEnumeration)
+        if (StudioEditorOf(row) == TStudioPropertyEditors::skComPort) {
+            QStringList ports = Ports ? Ports->PortNames() : QStringList();
+            ports.sort();
+            return ports;
+        } else if (StudioEditorOf(row) == TStudioPropertyEditors::skActivePage) {
+            const TFormObject *notebook = FHost.Component(CurrentComponent());
+            return notebook ? TStudioPropertyEditors::NotebookPages(*notebook) : QStringList();
+        } else if (row.Info.Kind == TFormTypeKind::tkEnumeration)
             return EnumChoices(row.Info, FRegistry);
         else {
             // The form's components of the property's class, and none.
@@ -329,6 +377,8 @@ QStringList TPropertyModel::ChoicesOf(const TRow &row) const
             walk(FHost.Form());
             return names;
         }
+    case edSuggest:
+        return KindOf(FHost.Component(CurrentComponent()), row).Choices;
     case edEvent: {
         QStringList names;
         if (HandlersFor)
@@ -399,12 +449,14 @@ Qt::ItemFlags TPropertyModel::flags(const QModelIndex &index) const
     if (!row)
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() != 1 || FHost.ReadOnly() || row->Info.ReadOnly)
+    const TEditor editor = EditorOf(*row);
+    // The series list is read-only as a value; its dialog is how it changes.
+    if (index.column() != 1 || FHost.ReadOnly() || (row->Info.ReadOnly && editor != edDialog))
         return f;
     for (const QByteArray &name : FSelection)
-        if (const TFormObject *o = FHost.Component(name); o && ShownOnly(FRegistry, o->ClassName, row->Path))
+        if (const TFormObject *o = FHost.Component(name);
+            o && (ShownOnly(FRegistry, o->ClassName, row->Path) || KindOf(o, *row).Kind == TRowKind::ShownOnly))
             return f;
-    const TEditor editor = EditorOf(*row);
     const bool rootName = row->Path == "Name" && FHost.Component(CurrentComponent()) == &FHost.Form();
     if (editor == edSetMember)
         f |= Qt::ItemIsUserCheckable;
@@ -433,11 +485,22 @@ bool TPropertyModel::SetText(const QByteArray &Path, const QString &Text)
 {
     const QModelIndex at = IndexOfPath(Path);
     const TRow *row = RowOf(at);
-    if (!row || !(flags(at.siblingAtColumn(1)) & Qt::ItemIsEditable))
+    // A value a dialog edits is never typed.
+    if (!row || !(flags(at.siblingAtColumn(1)) & Qt::ItemIsEditable) || EditorOf(*row) == edDialog)
         return false;
     return Apply([&] {
         if (Path == "Name") {
             FHost.RenameComponent(CurrentComponent(), Text.trimmed().toLatin1());
+            return;
+        }
+        if (StudioEditorOf(*row) == TStudioPropertyEditors::skActivePage) {
+            // The notebook shows the chosen page: its index is what the form keeps.
+            const TFormObject *notebook = FHost.Component(CurrentComponent());
+            const int page = notebook ? TStudioPropertyEditors::PageIndexOf(*notebook, Text) : -1;
+            if (page < 0)
+                throw ETolvanUserError(QStringLiteral("'%1' is not a valid value for %2")
+                                           .arg(Text, QString::fromLatin1(row->Info.Name)));
+            FHost.SetProperty({CurrentComponent()}, "PageIndex", TFormValue::Integer(page));
             return;
         }
         const TFormValue value = ParseInspectorValue(row->Info, Text, FRegistry);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formdesign/designerhost.h"
+#include "formdesign/propertyeditors.h"
 #include "platform/forms/formclassregistry.h"
 
 #include <QAbstractItemModel>
@@ -33,7 +34,19 @@ public:
         edEvent,      // an editable drop-down of handler names; double-click makes a handler
         edSetMember,  // a check box
         edCollection, // the collection editor
-        edStrings     // the string list editor
+        edStrings,    // the string list editor
+        edSuggest,    // an editable drop-down of suggested values (RowKindOf)
+        edDialog      // a dialog the view opens through the row's "..." button; never typed
+    };
+    // How a row of a component is edited beyond its type, for the designed forms' own classes:
+    // shown but not typed, typed with suggestions, or edited in a dialog (Text is shown in place
+    // of the stored value when not empty).
+    struct TRowKind
+    {
+        enum TKind { Plain, ShownOnly, Suggestions, Dialog };
+        TKind Kind = Plain;
+        QStringList Choices;
+        QString Text;
     };
 
     explicit TPropertyModel(TDesignerHost &host, const TFormClassRegistry &registry = TFormClassRegistry::Instance(),
@@ -50,6 +63,10 @@ public:
     std::function<QByteArrayList(const QByteArray &eventType)> HandlersFor;
     // Makes the handler when it does not exist (the code designer's CreateMethod).
     std::function<void(const QByteArray &name, const QByteArray &eventType)> CreateHandler;
+    // The row kind of a property path of a component of the form; every row is Plain when unset.
+    std::function<TRowKind(const TFormObject &form, const TFormObject &component, const QByteArray &path)> RowKindOf;
+    // The serial ports a port component's Port offers; none when unset.
+    const TComPortList *Ports = nullptr;
     // A refused value; when unset the error passes to the caller.
     std::function<void(const QString &message)> OnError;
 
@@ -86,8 +103,10 @@ private:
     void AddRows(TRow *parent, const QList<TFormPropertyInfo> &props, const QByteArray &prefix, int depth);
     TRow *RowOf(const QModelIndex &index) const;
     TEditor EditorOf(const TRow &row) const;
+    TRowKind KindOf(const TFormObject *component, const TRow &row) const;
     QStringList ChoicesOf(const TRow &row) const;
     QString DefaultText(const TRow &row) const;
+    TStudioPropertyEditors::TKind StudioEditorOf(const TRow &row) const;
     bool Apply(const std::function<void()> &change);
     void DesignChanged();
 

@@ -240,6 +240,7 @@ void TMainForm::FormCreate()
     InstallCodeInsight();
     InstallPageCommands();
     InstallProjects();
+    InstallXmlTransfer();
     InstallFormDesigner();
     InstallFormWizard();
     FNavigator->setCurrentIndex(0);

@@ -30,6 +30,7 @@ class QTreeWidget;
 class QUrl;
 class QWidget;
 class TClassEditor;
+class TfrReport;
 class TReadOnlyNotice;
 class TToolsArea;
 class TClassExplorer;
@@ -67,6 +68,7 @@ class TCacheClass;
 class TImportProjectForm;
 struct TCommandContext;
 enum class TNavigatorPage;
+enum class TXmlExportKind;
 struct TFindRec;
 class TFormDesigner;
 class TComponentPalette;
@@ -219,6 +221,12 @@ public:
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
     TFormDesigner *FormDesigner() const { return FFormDesigner; }
     TReportDesigner *ReportDesigner() const { return FReportDesigner; }
+    // Reports of form classes (mainform_reports.cpp): the report designer's load and save events
+    // answered with "Tolvan Reports" for the class on the Design page, and the report names of a
+    // loaded class's design (ETolvanUserError "Class '<name>' not found!").
+    void frDesigner1LoadReport(TfrReport &Report, QString &ReportName, bool &Opened);
+    void frDesigner1SaveReport(TfrReport &Report, QString &ReportName, bool SaveAs, bool &Saved);
+    void GetFormReportNames(const QByteArray &ClassName, QByteArrayList &List);
     TDesignForm *DesignForm() const { return FDesignForm; }
     // The Design page (mainform_design.cpp): the palette, the code designer bridge, loading and
     // saving the active class's design.
@@ -385,12 +393,29 @@ public:
     // the export asks which stored project to write.
     std::function<TTolvanProject *()> OpenProject;
     // Regenerates a form class that arrived in a kpf file from its design text and the project's
-    // images (the form designer fills it); answers why it could not, empty when done.
+    // images (the form code generator's, set with the class commands); answers why it could not,
+    // empty when done.
     std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
     // The import wizard with FileName in its file field; afterwards the class tree and the routine
     // and global lists (when showing) are reloaded.
     void ImportProject(const QString &FileName);
     void ExportProject();
+
+    // ---- XML export files and the CDL import (mainform_xmltransfer.cpp)
+    // The save dialog of the XML exports (title, filter, start folder, proposed name): the file
+    // chosen, empty when cancelled. Test seam; by default a file dialog that asks before it
+    // replaces a file.
+    std::function<QString(const QString &title, const QString &filter, const QString &folder, const QString &name)>
+        ChooseXmlFile;
+    // The folder of a one-file-per-item export, empty when cancelled. Test seam; by default a
+    // folder dialog.
+    std::function<QString(const QString &title, const QString &folder)> ChooseExportFolder;
+    // Takes the classes of a CDL file into the studio and saves them, after the selection dialog
+    // when the file holds several and the overwrite question for each that exists in the studio
+    // or on the server. Answer carries that question's answer across the classes and the files
+    // of one command: start it at OverwriteAnswer::Ask and stop when it comes back Cancel. A parse
+    // error raises after the class tree, progress and Import page were brought up to date.
+    void ImportCDLFile(const QString &FileName, int &Answer);
     // The editor settings the window applies (code completion, global viewer, colours).
     struct TEditorSettings
     {
@@ -542,6 +567,25 @@ private:
                                                      const QString &filter, const QByteArray &fileName,
                                                      bool multiSelect, bool namespaceItemsOnly);
     void InstallProjectTransfer();
+    // Why an imported class did not replace the studio's copy (its unsaved edits kept), or empty
+    // when the copy is gone.
+    QString ReplaceLoadedClass(const QByteArray &name);
+    // The loaded class of that name (read from the server when only listed), or null.
+    TCacheClass *ClassForExport(const QByteArray &Name);
+    void InstallXmlTransfer();
+    // An item an area's pop-up gets from the window: its work runs inside the command wrapper.
+    QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work);
+    // A line for Messages; texts of two characters or fewer are left out.
+    void TerminalOutput(const QString &Text);
+    // "XML..." by the navigator's page.
+    void ExportToXmlByPage();
+    void ExportClassesByDialog();
+    // Globals, routines or CSP pages chosen in the server dialog (Given unset), or the given
+    // names, into one file or one file per item, with the progress lines.
+    void ExportServerItems(TXmlExportKind Kind, const std::optional<QList<QByteArray>> &Given);
+    // The pop-up exports: the names into a file chosen in the save dialog.
+    void ExportNamesToChosenFile(TXmlExportKind Kind, const QList<QByteArray> &Names);
+    int WriteXmlExportFile(TXmlExportKind Kind, const QString &FileName, const QList<QByteArray> &Names);
     // The viewer's font and page limits from the editor settings.
     void ApplyGlobalViewerSettings();
     // The viewer is emptied and a loaded globals list shows the namespace now connected.
@@ -564,6 +608,7 @@ private:
     // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
     void InstallCodeInsight();
     void InstallFormDesigner();
+    void InstallReports();
     // Tools > Wizards > Form Wizard... (mainform_formwizard.cpp).
     void InstallFormWizard();
     void RunFormWizard();

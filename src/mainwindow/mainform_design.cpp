@@ -138,6 +138,7 @@ void TMainForm::InstallFormDesigner()
     layoutCommand("miEditTabOrder", [this] { return std::make_unique<TTabOrderDialog>(*FFormDesigner, this); });
 
     FClassCommands->CheckFormDesign = [this](TCacheClass &cls) { return CheckFormDesign(cls); };
+    InstallReports();
 }
 
 void TMainForm::FormDesignerClearForm()

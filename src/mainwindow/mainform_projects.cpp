@@ -246,10 +246,7 @@ void TMainForm::InstallProjects()
 
     // "Add to project" on the class explorer's and the routine list's pop-ups.
     const auto addToProject = [this](const char *name, const QString &text, const std::function<void()> &work) {
-        auto *action = new QAction(text, this);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, work] { FCommands->Run(work); });
-        return action;
+        return PopupAction(name, text, work);
     };
     QAction *addClass = addToProject("Addtoproject3", QStringLiteral("Добавить класс в проект"), [this] {
         if (const TClassNode *node = FExplorer->Selected(); node && node->Data.Kind == ckClass && node->Data.Class)

@@ -21,12 +21,11 @@
 
 #include <QTabWidget>
 
-namespace {
 
 // Why an imported class did not replace the studio's copy, or empty when it did.
-QString ReplaceLoadedClass(TWorkspace &workspace, TClassExplorer &explorer, const QByteArray &name)
+QString TMainForm::ReplaceLoadedClass(const QByteArray &name)
 {
-    TCacheClass *loaded = workspace.FindLoadedClass(name);
+    TCacheClass *loaded = FWorkspace->FindLoadedClass(name);
     if (!loaded)
         return {};
     const QString caption = ToUnicode(name);
@@ -36,12 +35,10 @@ QString ReplaceLoadedClass(TWorkspace &workspace, TClassExplorer &explorer, cons
             return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
         loaded->Modified = false;
     }
-    if (!explorer.ForgetClass(name))
+    if (!FExplorer->ForgetClass(name))
         return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);
     return {};
 }
-
-} // namespace
 
 void TMainForm::InstallProjectTransfer()
 {
@@ -72,12 +69,7 @@ void TMainForm::ExportProject()
         project = stored.get();
     }
     TProjectExportForm wizard(FConnection, FSettings, this);
-    wizard.FindClass = [this](const QByteArray &name) -> TCacheClass * {
-        TCacheClass *cls = FWorkspace->FindLoadedClass(name);
-        if (cls && !cls->Loaded)
-            FWorkspace->OpenClass(name, false);
-        return cls && cls->Loaded ? cls : nullptr;
-    };
+    wizard.FindClass = [this](const QByteArray &name) { return ClassForExport(name); };
     wizard.RoutineExists = [this](const QByteArray &name) { return FRoutines->Store().RoutineExists(name); };
     wizard.SetProject(*project);
     RunDialog(&wizard);
@@ -99,18 +91,15 @@ void TMainForm::ImportProject(const QString &FileName)
     wizard.OnClassImported = [this, &wizard](TTolvanProject &project, std::unique_ptr<TCacheClass> cls,
                                              int format) -> QString {
         const QByteArray name = cls->Name;
-        if (QString kept = ReplaceLoadedClass(*FWorkspace, *FExplorer, name); !kept.isEmpty())
+        if (QString kept = ReplaceLoadedClass(name); !kept.isEmpty())
             return kept;
         cls->Loaded = true;
         cls->Modified = true;
         const bool form = cls->HoldsForm || !cls->DesignStream.isEmpty();
         TCacheClass &registered = *FWorkspace->Classes().RegisterLoadedClass(std::move(cls));
         if (form && format == ImportFormatKpf) {
-            const QString notDone = RegenerateImportedForm
-                ? RegenerateImportedForm(registered, project)
-                : QStringLiteral("The form code of class '%1' was not regenerated; it was saved as read.")
-                      .arg(ToUnicode(name));
-            wizard.AddStatus(notDone);
+            if (const QString notDone = RegenerateImportedForm(registered, project); !notDone.isEmpty())
+                wizard.AddStatus(notDone);
         }
         if (!SaveClass(name))
             throw ETolvanUserError(QStringLiteral("Error while saving class!"));

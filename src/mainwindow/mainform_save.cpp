@@ -18,9 +18,9 @@
 #include "connection/serverinfo.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
-#include "platform/forms/binaryform.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
+#include "projects/tolvanproject.h"
 #include "workspace/objectlocks.h"
 
 #include <QAction>
@@ -72,9 +72,14 @@ void TMainForm::InstallClassCommands()
     commands.EditorApplying = [this] { return FClassEditor->Applying(); };
     commands.ProgressBegin = [this] { ProgressBegin(); };
     commands.ProgressEnd = [this] { ProgressEnd(); };
-    commands.GenerateFormCode = [this](TCacheClass &cls) {
-        const bool optimized = FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool();
-        TDFMAnalyzer(TBinaryForm::DesignToText(cls.DesignStream), true, optimized).Generate(cls);
+    const auto optimized = [this] { return FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool(); };
+    commands.GenerateFormCode = [optimized](TCacheClass &cls) { GenerateFormCode(cls, optimized()); };
+    // A form class from a kpf file: the project's images go with it and its code is made anew.
+    RegenerateImportedForm = [optimized](TCacheClass &cls, const TTolvanProject &project) {
+        QList<std::pair<QByteArray, QByteArray>> images;
+        for (int i = 0; i < project.Images.Count(); ++i)
+            images.append({project.Images.Items(i)->Name, project.Images.Items(i)->Data()});
+        return RegenerateImportedFormClass(cls, images, optimized());
     };
 
     FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };

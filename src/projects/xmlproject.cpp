@@ -166,7 +166,11 @@ bool ExportProjectToXML(TXmlNode &Root, const TTolvanProject &Project, const QSt
                 progress.Step();
             }
         };
-        addAll(Project.Globals, "GLB");
+        // A project may name its global without the caret ("Demo.PersonD"): the same global.
+        for (const auto &global : Project.Globals) {
+            AddProjectItem(*items, ProjectGlobalName(global->Name), nullptr, "GLB");
+            progress.Step();
+        }
         addAll(Project.CSP, "CSP");
         addAll(Project.Icons, "ICO");
         addAll(Project.Images, "IMG");
@@ -242,8 +246,9 @@ bool ExportProjectItemsToXML(TMConnect &Connection, TXmlNode &Root, const TTolva
             progress.Step();
         }
         for (const auto &global : Project.Globals) {
-            AddContent(Root, QStringLiteral("Global"), global->Name, [&](TXmlNode &element, QString *reason) {
-                return ExportGlobalToXML(Connection, element, global->Name, reason);
+            const QByteArray reference = ProjectGlobalName(global->Name);
+            AddContent(Root, QStringLiteral("Global"), reference, [&](TXmlNode &element, QString *reason) {
+                return ExportGlobalToXML(Connection, element, reference, reason);
             });
             progress.Step();
         }

@@ -357,6 +357,45 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
     EXPECT_EQ(cls->Undo.Count(), undo + 1 + 2);
 }
 
+// A form with a button grid of two typed columns and a data grid: the columns become collection
+// lines, the column widths a $lb list, and the class compiles.
+TEST_F(ClassCommandsDevServer, AFormWithGridsSavesGeneratesAndCompiles)
+{
+    CommandsStudio s(conn);
+    s.commands.GenerateFormCode = [](TCacheClass &cls) { TDFMAnalyzer(cls.DesignStream, true, false).Generate(cls); };
+    TCacheClass *cls = s.Open("Demo.PersonForm");
+    ASSERT_NE(cls, nullptr);
+    cls->DesignStream = "object DesignForm: TDesignForm\r\n  Left = 0\r\n"
+                        "  object ButtonGrid1: CButtonGrid\r\n    Left = 8\r\n    Top = 8\r\n"
+                        "    Width = 200\r\n    Height = 100\r\n    ColCount = 2\r\n"
+                        "    Columns = <\r\n      item\r\n        Caption = 'Name'\r\n"
+                        "        Width = 80\r\n      end\r\n      item\r\n        Caption = 'Born'\r\n"
+                        "        ColumnType = ctDate\r\n        Alignment = taRightJustify\r\n      end>\r\n"
+                        "    ColWidths = (\r\n      80\r\n      50)\r\n  end\r\n"
+                        "  object DBGrid1: CDBGrid\r\n    Left = 8\r\n    Top = 120\r\n"
+                        "    Width = 200\r\n    Height = 100\r\n"
+                        "    Columns.Strings = (\r\n      'Name=Full name'\r\n      'Age=Age')\r\n  end\r\nend\r\n";
+    s.Modify(cls, "Grids");
+    ASSERT_EQ(s.commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
+
+    TCacheClass loaded;
+    loaded.SetName("Demo.PersonForm");
+    loaded.Connection = &conn;
+    ASSERT_TRUE(loaded.LoadFromServer(false));
+    EXPECT_EQ(loaded.GetProperty("ButtonGrid1")->Type, "%TMButtonGrid");
+    EXPECT_EQ(loaded.GetProperty("DBGrid1")->Type, "%TMDBGrid");
+    QByteArray code;
+    for (int i = 0; i < loaded.Methods.Count(); ++i)
+        code += loaded.Methods.Items(i)->Code.join('\n') + '\n';
+    EXPECT_TRUE(code.contains("ButtonGrid1.Columns.Add()")) << code.constData();
+    EXPECT_TRUE(code.contains("\"Born\"")) << code.constData();
+    EXPECT_TRUE(code.contains("ColWidths")) << code.constData();
+    EXPECT_TRUE(code.contains("$lb(80,50)")) << code.constData();
+    s.messages.clear();
+    EXPECT_TRUE(s.commands.CompileClass("Demo.PersonForm"));
+    EXPECT_FALSE(s.messages.join('\n').contains(QStringLiteral("ERROR"))) << s.messages.join('\n').toStdString();
+}
+
 TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesignSavesNothing)
 {
     CommandsStudio s(conn);

@@ -3,6 +3,8 @@
 
 #include "dictionary_fixture.h"
 
+#include "devserver/library/namedblobs.h"
+#include "devserver/library/reportblobs.h"
 #include "devserver/seed/classtext.h"
 
 #include <algorithm>
@@ -243,3 +245,64 @@ TEST_F(CompilerTest, VersionTextCarriesTheConfiguredVersionAsFourthWord)
 }
 
 } // namespace
+
+TEST_F(CompilerTest, AFormClassKeepsEachReportOfItsDesignInANamedBlob)
+{
+    // Sales names its report by Data and spans two lines and two design pieces; Stock has none
+    // and goes by its name; a string ReportForm and an empty block make no blob; "end" inside a
+    // collection does not close the report component.
+    define(R"(
+class User.F
+  Super = %Library.TMFormClass
+  method DesignDefinition
+    | #if 0
+    |  ;object DesignForm: TDesignForm
+    |  ;  object FReport1: CFReport
+    |  ;    Data = 'Sales'
+    |  ;    Items = <
+    |  ;      item
+    |  ;        Name = 'x'
+    |  ;      end>
+    |  ;    ReportForm = {
+    |  ;      4B52
+    | #endif
+  method DesignDefinition1
+    | #if 0
+    |  ;      5054}
+    |  ;  end
+    |  ;  object Stock: CCompositeReport
+    |  ;    ReportForm = {0102}
+    |  ;  end
+    |  ;  object Named: CFReport
+    |  ;    ReportForm = 'Other'
+    |  ;  end
+    |  ;  object Empty: CFReport
+    |  ;    ReportForm = {}
+    |  ;  end
+    |  ;end
+    | #endif
+)");
+    QByteArray result;
+    compile("User.F", result);
+    EXPECT_EQ(result, "0");
+    const auto blob = [&](const QByteArray &name) {
+        return eval("$d(^BLOB(\"" + name + "\"))");
+    };
+    EXPECT_EQ(blob("User.F.TLVReport.Sales"), "10");
+    EXPECT_EQ(blob("User.F.TLVReport.Stock"), "10");
+    EXPECT_EQ(blob("User.F.TLVReport.Named"), "0");
+    EXPECT_EQ(blob("User.F.TLVReport.Other"), "0");
+    EXPECT_EQ(blob("User.F.TLVReport.Empty"), "0");
+    const auto content = [&](const QByteArray &name) {
+        const auto id = devserver::library::namedBlobId(*store, "USER", name);
+        return id ? devserver::library::blobContent(*store, "USER", *id).value_or("?") : QByteArray("none");
+    };
+    EXPECT_EQ(content("User.F.TLVReport.Sales"), "KRPT");
+    EXPECT_EQ(content("User.F.TLVReport.Stock"), QByteArray("\x01\x02", 2));
+    const auto reports = devserver::library::designReports(
+        {"object DesignForm: TDesignForm", "  object FReport1: CFReport", "    Data = 'It''s'",
+         "    ReportForm = {", "      4B52", "      5054}", "  end", "end"});
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].first, "It's");
+    EXPECT_EQ(reports[0].second, "KRPT");
+}

@@ -68,13 +68,16 @@ class TMenuItem
 TEST_F(FormServerClasses, TheSeededControlClassesAreDefinedAndCompiled)
 {
     for (const char *cls : {"%Library.TMEdit", "%Library.TMButton", "%Library.TMMenuItem", "%Library.TMPage",
-                            "%Library.TMMainMenu", "%Library.TMLabel"}) {
+                            "%Library.TMMainMenu", "%Library.TMLabel", "%Library.TMChart", "%Library.TMLineSeries",
+                            "%Library.TMPieSeries", "%Library.TMBubbleSeries"}) {
         SCOPED_TRACE(cls);
         EXPECT_EQ(eval("$d(^oddCOM(\"" + QByteArray(cls) + "\"))"), "1");
         EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"" + QByteArray(cls) + "\").Super"),
                   "%Library.TMPersistent");
     }
     EXPECT_EQ(property("%Library.TMEdit", "Text", "Type"), "%Library.String");
+    // A chart's series are created by the generated code: their classes have their properties.
+    EXPECT_EQ(property("%Library.TMLineSeries", "SeriesColor", "Type"), "%Library.Integer");
     EXPECT_FALSE(property("%Library.TMEdit", "Text", "Description").isEmpty());
     for (const char *method : {"GetObjOref", "SetMultiProperty"})
         EXPECT_EQ(eval("$d(^oddDEF(\"%Library.TMPersistent\",\"m\",\"" + QByteArray(method) + "\"))") != "0", true)
@@ -172,6 +175,73 @@ TEST(FormDesignConversion, OneNodePerObjectWithItsCreationAndItsValues)
                          " d ..StaticControl(\"Label1\").SetMultiProperty($lb(\"Left\"),$lb(8),$lb(0))",
                          " s ..MainMenu1=##class(%TMMainMenu).%New($lb(..Form.Address,0))",
                          " s ..N1=##class(%TMMenuItem).%New($lb(..Form.Address,0))",
+                     }));
+}
+
+TEST(FormDesignConversion, CollectionItemsAreAddedToTheirCollection)
+{
+    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
+        "object DesignForm: TDesignForm",
+        "  object DataSet1: CDataSet",
+        "    FieldDefs = <",
+        "      item",
+        "        FieldName = 'Field1'",
+        "        Size = 50",
+        "      end",
+        "      item",
+        "        FieldType = ftInteger",
+        "      end>",
+        "    Left = 8",
+        "  end",
+        "  object Edit1: CEdit",
+        "    Tag = 1",
+        "  end",
+        "end",
+    });
+    EXPECT_EQ(nodes, (QList<QByteArray>{
+                         " s ..Form=##class(%Library.TMForm).%New(initvalue)",
+                         " s ..DataSet1=##class(%TMDataSet).%New($lb(..Form.Address,0))\r\n"
+                         " d ..DataSet1.SetMultiProperty($lb(\"Left\"),$lb(8),$lb(0))",
+                         " n item s item=..DataSet1.FieldDefs.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"FieldName\",\"Size\"),$lb(\"Field1\",50),$lb(0,0))",
+                         " n item s item=..DataSet1.FieldDefs.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"FieldType\"),$lb(\"ftInteger\"),$lb(0))",
+                         " s ..Edit1=##class(%TMEdit).%New($lb(..Form.Address,0))\r\n"
+                         " d ..Edit1.SetMultiProperty($lb(\"Tag\"),$lb(1),$lb(0))",
+                     }));
+}
+
+// Values written over several lines become $lb lists, and dotted names are set on the object
+// their path names; a grid's columns are items like any collection's.
+TEST(FormDesignConversion, ValueListsAndDottedNames)
+{
+    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
+        "object DesignForm: TDesignForm",
+        "  object Grid1: CButtonGrid",
+        "    Columns = <",
+        "      item",
+        "        ColumnType = ctDate",
+        "      end>",
+        "    ColWidths = (",
+        "      80",
+        "      50)",
+        "    Left = 8",
+        "  end",
+        "  object DBGrid1: CDBGrid",
+        "    Columns.Strings = (",
+        "      'Name=Full name'",
+        "      'Age=Age')",
+        "  end",
+        "end",
+    });
+    EXPECT_EQ(nodes, (QList<QByteArray>{
+                         " s ..Form=##class(%Library.TMForm).%New(initvalue)",
+                         " s ..Grid1=##class(%TMButtonGrid).%New($lb(..Form.Address,0))\r\n"
+                         " d ..Grid1.SetMultiProperty($lb(\"ColWidths\",\"Left\"),$lb($lb(80,50),8),$lb(0,0))",
+                         " n item s item=..Grid1.Columns.Add()\r\n"
+                         " d item.SetMultiProperty($lb(\"ColumnType\"),$lb(\"ctDate\"),$lb(0))",
+                         " s ..DBGrid1=##class(%TMDBGrid).%New($lb(..Form.Address,0))\r\n"
+                         " d ..DBGrid1.Columns.SetMultiProperty($lb(\"Strings\"),$lb($lb(\"Name=Full name\",\"Age=Age\")),$lb(0))",
                      }));
 }
 

@@ -1,11 +1,12 @@
 // Every control of the Design page's parts that a user works with has an accessible name: the
 // palette, the inspector with its editors, the menu designer, the object explorer and the
-// collection editor.
+// collection editor and the series list editor.
 #include "formdesign/view/collectioneditor.h"
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/menudesigner.h"
 #include "formdesign/view/objectexplorer.h"
 #include "formdesign/view/objectinspectorview.h"
+#include "formdesign/view/serieslisteditor.h"
 
 #include "support/designtesthost.h"
 #include "unnamedcontrols.h"
@@ -69,4 +70,10 @@ TEST(AccessibleNames, EveryControlOfTheDesignPagePartsIsNamed)
     TCollectionEditor strings("ComboBox1.Items", *items, TFormValue(), false);
     strings.show();
     EXPECT_EQ(Unnamed(&strings), QStringList());
+
+    DesignTestHost charted("object DesignForm: TDesignForm\r\n  object Chart1: CChart\r\n"
+                           "    object Series1: TLineSeries\r\n    end\r\n  end\r\nend\r\n");
+    TSeriesListEditor series(charted, "Chart1");
+    series.show();
+    EXPECT_EQ(Unnamed(&series), QStringList());
 }

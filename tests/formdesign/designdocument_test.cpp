@@ -124,6 +124,44 @@ TEST_F(DesignDocument, InsertNamesComponentsAfterTheirClassAndUndoTakesThemOut)
     EXPECT_EQ(document.ComponentNames(), QByteArrayList{"Edit1"});
 }
 
+TEST_F(DesignDocument, DataAwareControlsStoreReadOnlyByTheirClass)
+{
+    // New controls: the lists, the combo box and the radio group start read-only and store it;
+    // the check box and the image are read-only for good and never store it; the edit stores
+    // nothing until it is set.
+    const struct
+    {
+        const char *cls;
+        bool stored;
+    } cases[] = {{"CDBEdit", false},      {"CDBListBox", true},  {"CDBComboBox", true},
+                 {"CDBRadioGroup", true}, {"CDBCheckBox", false}, {"CDBImage", false}};
+    const TFormClassRegistry &registry = TFormClassRegistry::Instance();
+    for (const auto &c : cases) {
+        const QByteArray name = document.Insert(c.cls, "DesignForm", {8, 8});
+        ASSERT_FALSE(name.isEmpty()) << c.cls;
+        const TFormProperty *readOnly = document.Find(name)->Property("ReadOnly");
+        EXPECT_EQ(readOnly != nullptr, c.stored) << c.cls;
+        if (readOnly) {
+            EXPECT_EQ(readOnly->Value.Type, TFormValueType::fvTrue) << c.cls;
+        }
+        const bool always = QByteArray(c.cls) == "CDBCheckBox" || QByteArray(c.cls) == "CDBImage";
+        EXPECT_EQ(registry.Value(*document.Find(name), "ReadOnly").Type,
+                  always || c.stored ? TFormValueType::fvTrue : TFormValueType::fvFalse)
+            << c.cls;
+        EXPECT_EQ(registry.FindProperty(c.cls, "ReadOnly")->ReadOnly, always) << c.cls;
+        // Turned off it is the default of the three and the edit, and has no effect on the two.
+        document.SetProperties({name}, "ReadOnly", TFormValue::Boolean(false));
+        EXPECT_EQ(document.Find(name)->Property("ReadOnly"), nullptr) << c.cls;
+        EXPECT_EQ(registry.Value(*document.Find(name), "ReadOnly").Type,
+                  always ? TFormValueType::fvTrue : TFormValueType::fvFalse)
+            << c.cls;
+    }
+    // A written text carries ReadOnly only for the three that start read-only.
+    EXPECT_FALSE(document.Text().contains("ReadOnly"));
+    document.Insert("CDBListBox", "DesignForm", {8, 8});
+    EXPECT_TRUE(document.Text().contains("ReadOnly = True"));
+}
+
 TEST_F(DesignDocument, RenameKeepsTheMemberGrammarAndTellsTheCodeSide)
 {
     document.Load(ThreeEdits);

@@ -7,7 +7,9 @@
 #include "formdesign/view/designsurface.h"
 #include "formdesign/view/layoutdialogs.h"
 #include "formdesign/components/view/componentwidgets.h"
+#include "formdesign/components/view/buttongrid.h"
 #include "formdesign/components/view/dbcheckbox.h"
+#include "formdesign/components/view/dbgrid.h"
 #include "formdesign/components/view/dbedit.h"
 #include "formdesign/components/view/dbmemo.h"
 #include "formdesign/components/view/dbnumberedit.h"
@@ -259,10 +261,45 @@ TEST(ComponentWidgets, DataAwareControlsAreTheirWidgetsAndShowEmpty)
     EXPECT_EQ(check->text(), "Paid");
     EXPECT_FALSE(check->isChecked());
     EXPECT_NE(qobject_cast<TDBNumberEdit *>(form.ComponentWidget("Number1")), nullptr);
-    EXPECT_NE(qobject_cast<TLabelledFrame *>(form.ComponentWidget("Grid1")), nullptr);
-    for (const char *cls : {"CDBEdit", "CDBMemo", "CDBCheckBox", "CDBNumberEdit", "CDBLookupComboBox", "CDBImage"})
+    EXPECT_NE(qobject_cast<TDBGrid *>(form.ComponentWidget("Grid1")), nullptr);
+    for (const char *cls : {"CDBEdit", "CDBMemo", "CDBCheckBox", "CDBNumberEdit", "CDBLookupComboBox", "CDBImage", "CDBGrid"})
         EXPECT_FALSE(TComponentWidgets::ShowsAsFrame(TFormClassRegistry::Instance(), cls)) << cls;
     EXPECT_EQ(designer.Document()->Text(), text);
+}
+
+// The grids are their own widgets with the stored columns; the locator, a component, is a tile.
+TEST(ComponentWidgets, GridsShowTheirStoredColumns)
+{
+    const QByteArray text = "object DesignForm: TDesignForm\r\n  Left = 0\r\n"
+                            "  object ButtonGrid1: CButtonGrid\r\n    Left = 8\r\n    Top = 8\r\n"
+                            "    Width = 200\r\n    Height = 100\r\n    Align = alClient\r\n    ColCount = 2\r\n"
+                            "    Columns = <\r\n      item\r\n        Caption = 'Name'\r\n"
+                            "        Width = 80\r\n      end\r\n      item\r\n        Caption = 'Born'\r\n"
+                            "        ColumnType = ctDate\r\n        Visible = False\r\n      end>\r\n"
+                            "    ColWidths = (\r\n      80\r\n      50)\r\n  end\r\n"
+                            "  object DBGrid1: CDBGrid\r\n    Left = 8\r\n    Top = 120\r\n"
+                            "    Columns.Strings = (\r\n      'Name=Full name'\r\n      'Age=Age')\r\n  end\r\n"
+                            "  object RxDrawGrid1: CRxDrawGrid\r\n    Left = 220\r\n    Top = 8\r\n  end\r\n"
+                            "  object Locator1: CLocator\r\n    Left = 220\r\n    Top = 120\r\n"
+                            "    Grid = ButtonGrid1\r\n  end\r\nend\r\n";
+    ShownDesign shown(text);
+    TDesignForm &form = shown.Form;
+    auto *buttons = qobject_cast<TButtonGrid *>(form.ComponentWidget("ButtonGrid1"));
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_EQ(buttons->Columns().Count(), 2);
+    EXPECT_EQ(buttons->CellText(0, 0), "Name");
+    EXPECT_EQ(buttons->Columns().Items(1)->ColumnType(), ctDate);
+    EXPECT_EQ(buttons->ColWidths(0), 80);
+    EXPECT_EQ(buttons->ColWidths(1), 0) << "a hidden column";
+    EXPECT_EQ(buttons->RowCount(), 1) << "the header and one empty row";
+    EXPECT_EQ(buttons->geometry(), QRect(8, 8, 200, 100)) << "a button grid takes no alignment";
+    auto *data = qobject_cast<TDBGrid *>(form.ComponentWidget("DBGrid1"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->ColCount(), 2);
+    EXPECT_EQ(data->CellText(0, 0), "Full name");
+    EXPECT_NE(qobject_cast<TRxDrawGrid *>(form.ComponentWidget("RxDrawGrid1")), nullptr);
+    EXPECT_NE(qobject_cast<TComponentTile *>(form.ComponentWidget("Locator1")), nullptr);
+    EXPECT_EQ(shown.Designer.Document()->Text(), text);
 }
 
 // A stored panel of the wrapper layer shows as the wrapper's own control with its bevels and

@@ -4,6 +4,7 @@
 #include "formdesign/view/collectioneditor.h"
 #include "formdesign/view/componentlist.h"
 #include "formdesign/view/objectinspectorview.h"
+#include "formdesign/components/view/masterfieldsedit.h"
 
 #include "classexplorer/members_fixture.h"
 #include "formdesign/rowclicks.h"
@@ -14,6 +15,7 @@
 #include "formdesign/codedesigner.h"
 #include "formdesign/palette.h"
 #include "formdesign/propertyhelp.h"
+#include "platform/gui/messageboxes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -300,4 +303,125 @@ TEST_F(InspectorDevServer, AnInsertedEditGetsItsPropertyAndADoubleClickedEventIt
     EXPECT_NE(form->GetProperty("Invoice"), nullptr);
     host.DeleteComponents({"Invoice"});
     EXPECT_EQ(form->GetProperty("Invoice"), nullptr);
+}
+
+namespace {
+
+// A data set with no definitions yet, its source, an edit on the source and one without, and
+// detail data sets whose masters are the source, nothing, and a source without a data set.
+const QByteArray DataDesign = "object DesignForm: TDesignForm\r\n"
+                              "  Left = 0\r\n"
+                              "  object DataSet1: CDataSet\r\n  end\r\n"
+                              "  object DataSource1: CDataSource\r\n    DataSet = DataSet1\r\n  end\r\n"
+                              "  object DBEdit1: CDBEdit\r\n    Left = 8\r\n    DataSource = DataSource1\r\n  end\r\n"
+                              "  object DBEdit2: CDBEdit\r\n    Left = 8\r\n  end\r\n"
+                              "  object Orders: CDataSet\r\n    MasterSource = DataSource1\r\n"
+                              "    MasterFields = 'Field3,Gone,Field1'\r\n  end\r\n"
+                              "  object Lonely: CClientDataSet\r\n  end\r\n"
+                              "  object DataSource2: CDataSource\r\n  end\r\n"
+                              "  object Stranded: CDataSet\r\n    MasterSource = DataSource2\r\n  end\r\n"
+                              "end\r\n";
+
+// Runs work on the modal dialog a double-click on the row opens; false when none opened.
+template <class Dialog>
+bool OnDialogOf(TObjectInspectorView &view, const QByteArray &path, std::function<void(Dialog &)> work)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        work(*dialog);
+    });
+    DoubleClickRow(view.Tree(), view.Model().IndexOfPath(path, 0));
+    return seen;
+}
+
+} // namespace
+
+TEST(ObjectInspectorView, DataSetsSourcesAndDataAwareControls)
+{
+    DesignTestHost host(DataDesign);
+    TObjectInspectorView view(host, nullptr, nullptr);
+    view.resize(300, 600);
+    view.show();
+    QTreeView *tree = view.Tree();
+
+    // FieldDefs in the collection editor: each Add names its definition after the others.
+    host.Select({"DataSet1"});
+    ASSERT_TRUE(OnDialogOf<TCollectionEditor>(view, "FieldDefs", [](TCollectionEditor &editor) {
+        for (int i = 0; i < 3; ++i)
+            editor.AddButton()->click();
+        EXPECT_EQ(editor.Items()->item(2)->text(), "2 - Field3");
+        editor.accept();
+    }));
+    const TFormProperty *defs = host.Component("DataSet1")->Property("FieldDefs");
+    ASSERT_NE(defs, nullptr);
+    ASSERT_EQ(defs->Value.CollectionItems.size(), 3);
+    TFormObject item;
+    item.Properties = defs->Value.CollectionItems[1].Properties;
+    ASSERT_NE(item.Property("FieldName"), nullptr);
+    EXPECT_EQ(item.Property("FieldName")->Value.StringBytes(), "Field2");
+    ASSERT_NE(item.Property("Size"), nullptr);
+    EXPECT_EQ(item.Property("Size")->Value.Int, 50);
+    ASSERT_NE(item.Property("FieldType"), nullptr);
+    EXPECT_EQ(item.Property("FieldType")->Value.Text, "ftString");
+
+    // LogicalName shows the component's name and takes no typing.
+    const QModelIndex logical = view.Model().IndexOfPath("LogicalName", 1);
+    EXPECT_EQ(logical.data().toString(), "DataSet1");
+    tree->setCurrentIndex(logical);
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_EQ(tree->findChild<QLineEdit *>("PropertyEditor"), nullptr);
+    EXPECT_EQ(host.Component("DataSet1")->Property("LogicalName"), nullptr);
+
+    // The edit's DataField drops down the definitions of its source's data set; typed text stays.
+    host.Select({"DBEdit1"});
+    tree->setCurrentIndex(view.Model().IndexOfPath("DataField", 1));
+    QTest::keyClick(tree, Qt::Key_F2);
+    auto *combo = tree->findChild<QComboBox *>("PropertyEditor");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->accessibleName(), "DataField");
+    EXPECT_TRUE(combo->isEditable());
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), "Field1");
+    combo->setCurrentIndex(1);
+    Commit(combo);
+    ASSERT_NE(host.Component("DBEdit1")->Property("DataField"), nullptr);
+    EXPECT_EQ(host.Component("DBEdit1")->Property("DataField")->Value.StringBytes(), "Field2");
+    host.Select({"DBEdit2"});
+    EXPECT_TRUE(view.Model().IndexOfPath("DataField", 1).data(TPropertyModel::ChoicesRole).toStringList().isEmpty());
+
+    // MasterFields: the names of the master's definitions, checked as stored (an unknown name
+    // dropped); OK writes the checked names in list order, Cancel nothing.
+    host.Select({"Orders"});
+    EXPECT_EQ(view.Model().IndexOfPath("MasterFields", 1).data().toString(), "(MasterFields)");
+    for (const bool confirm : {false, true}) {
+        ASSERT_TRUE(OnDialogOf<TMasterFieldsEdit>(view, "MasterFields", [confirm](TMasterFieldsEdit &dialog) {
+            ASSERT_EQ(dialog.CheckListBox1->count(), 3);
+            EXPECT_EQ(dialog.Checked(), (QList<bool>{true, false, true}));
+            dialog.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+            dialog.CheckListBox1->item(1)->setCheckState(Qt::Checked);
+            (confirm ? dialog.Button1 : dialog.Button2)->click();
+        }));
+        EXPECT_EQ(host.Component("Orders")->Property("MasterFields")->Value.StringBytes(),
+                  confirm ? "Field2,Field3" : "Field3,Gone,Field1");
+    }
+
+    // Without a master source, or with one that has no data set: the message, no dialog.
+    QStringList shown;
+    SetMessageBoxResponder([&](QMessageBox &box) {
+        shown << box.text();
+        return int(QMessageBox::Ok);
+    });
+    const int changes = host.Changes;
+    for (const QByteArray name : {"Lonely", "Stranded"}) {
+        host.Select({name});
+        EXPECT_FALSE(OnDialogOf<TMasterFieldsEdit>(view, "MasterFields", [](TMasterFieldsEdit &d) { d.reject(); }));
+    }
+    SetMessageBoxResponder(nullptr);
+    EXPECT_EQ(shown, (QStringList{"MasterSource property is empty.",
+                                  "MasterSource property should point to dataset object."}));
+    EXPECT_EQ(host.Changes, changes);
 }

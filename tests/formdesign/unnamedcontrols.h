@@ -7,7 +7,8 @@
 #include <QWidget>
 
 // The focusable controls of a window without an accessible name of their own, a caption or a
-// label naming them (scroll bars and the views' own viewports aside).
+// label naming them (scroll bars, the views' own viewports and the editors inside combo and spin
+// boxes aside).
 inline QStringList Unnamed(QWidget *root)
 {
     QStringList unnamed;
@@ -18,7 +19,7 @@ inline QStringList Unnamed(QWidget *root)
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(root) || w->inherits("QScrollBar") ||
             qobject_cast<QAbstractItemView *>(w->parentWidget()) ||
-            (w->parentWidget() && w->parentWidget()->inherits("QComboBox")))
+            (w->parentWidget() && (w->parentWidget()->inherits("QComboBox") || w->parentWidget()->inherits("QAbstractSpinBox"))))
             continue;
         // A button with a caption is named by it.
         const auto *button = qobject_cast<QAbstractButton *>(w);

@@ -187,6 +187,17 @@ TEST(PropertyModel, SetMembersNamesSelectionsOfSeveralAndReadOnlyDesigns)
     EXPECT_FALSE(model.flags(model.IndexOfPath("ColCount", 1)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.setData(model.IndexOfPath("ColCount", 1), "9"));
     EXPECT_EQ(host.Component(grid)->Property("ColCount"), nullptr);
+    // The grids and the locator show what they publish.
+    for (const char *path : {"Columns", "ShowHeader", "Delimiter", "RowCount", "Query"})
+        EXPECT_TRUE(model.IndexOfPath(path).isValid()) << path;
+    const QByteArray dbGrid = host.InsertComponent("CDBGrid", "DesignForm", {0, 0});
+    host.Select({dbGrid});
+    for (const char *path : {"Columns", "DataSource", "ReadOnly"})
+        EXPECT_TRUE(model.IndexOfPath(path).isValid()) << path;
+    const QByteArray locator = host.InsertComponent("CLocator", "DesignForm", {0, 0});
+    host.Select({locator});
+    for (const char *path : {"Grid", "Edit", "ComboBox"})
+        EXPECT_TRUE(model.IndexOfPath(path).isValid()) << path;
     host.Select({"Edit2", "ComboBox1"});
 
     host.SetReadOnly(true);
@@ -206,4 +217,26 @@ TEST(PropertyValues, ParsedValuesHaveTheFormsTypes)
     EXPECT_EQ(InspectorText(ParseInspectorValue(Info("CEdit", "Anchors"), "[]", registry)), "[]");
     EXPECT_THROW(ParseInspectorValue(Info("CEdit", "Text"), QString(QChar(0x4E2D)), registry), ETolvanUserError)
         << "the code page cannot hold it";
+}
+
+TEST(PropertyModel, ReportComponentsOfferTheirEventsAndTheDesignersRestrictions)
+{
+    DesignTestHost host("object DesignForm: TDesignForm\r\n"
+                        "  object FReport1: CFReport\r\n  end\r\n"
+                        "  object Designer1: CFDesigner\r\n    DesignerRestrictions = [frdrDontEditObj]\r\n  end\r\n"
+                        "end\r\n");
+    TPropertyModel model(host);
+    host.Select({"FReport1"});
+    EXPECT_TRUE(model.IndexOfPath("Data", 1).isValid());
+    model.SetEventsShown(true);
+    for (const char *event : {"OnGetValue", "OnBeginBand", "OnEndBand", "OnBeforePrint", "OnObjectClick"})
+        EXPECT_TRUE(TopNames(model).contains(event)) << event;
+
+    model.SetEventsShown(false);
+    host.Select({"Designer1"});
+    const QModelIndex restrictions = model.IndexOfPath("DesignerRestrictions", 0);
+    ASSERT_TRUE(restrictions.isValid());
+    EXPECT_EQ(model.rowCount(restrictions), 15);
+    EXPECT_EQ(model.index(0, 1, restrictions).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model.index(14, 0, restrictions).data().toString(), "frdrDontChangeReportOptions");
 }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 using namespace testpictures;
 
@@ -119,6 +121,55 @@ TEST(GraphicToBitmapStream, NothingForAnEmptyPicture)
     TJPEGImage empty;
     EXPECT_TRUE(GraphicToBitmapStream(empty).isEmpty());
     EXPECT_FALSE(CreateGraphic("TPicture"));
+}
+
+TEST(LoadGraphicFile, TellsThePictureByItsContent)
+{
+    QImage translucent(4, 2, QImage::Format_ARGB32);
+    translucent.fill(Qt::transparent);
+    translucent.setPixelColor(1, 1, Qt::blue);
+    const struct
+    {
+        QByteArray Data, Class;
+        QSize Size;
+    } cases[] = {
+        {Write(Filled(6, 5, Qt::red), "bmp"), "TBitmap", {6, 5}},
+        {Write(Filled(16, 16, Qt::red), "ico"), "TIcon", {16, 16}},
+        {Write(Filled(7, 3, Qt::red), "jpeg"), "TJPEGImage", {7, 3}},
+        {Gif(3, 2, {0, 1, 0, 1, 1, 0}), "TGIFImage", {3, 2}},
+        {Write(translucent, "png"), "TPNGImage", {4, 2}},
+        {WmfDrawing().Placeable(0, 0, 40, 30), "TMetafile", {40, 30}},
+        {EmfDrawing().Build(0, 0, 39, 29), "TMetafile", {40, 30}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Class.constData());
+        const std::unique_ptr<TGraphic> graphic = LoadGraphicFile(c.Data);
+        ASSERT_TRUE(graphic);
+        EXPECT_EQ(graphic->ClassName(), c.Class);
+        EXPECT_EQ(QSize(graphic->Width(), graphic->Height()), c.Size);
+    }
+    // A PNG is drawn onto white like the other drawn pictures; an icon can be drawn too.
+    const QImage fromPng = ReadBmp(GraphicToBitmapStream(*LoadGraphicFile(Write(translucent, "png"))));
+    EXPECT_EQ(fromPng.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(fromPng.pixelColor(1, 1), QColor(Qt::blue));
+    const QByteArray drawnIcon = DrawnBitmapStream(*LoadGraphicFile(Write(Filled(16, 16, Qt::red), "ico")));
+    ASSERT_TRUE(drawnIcon.startsWith("BM"));
+    EXPECT_EQ(ReadBmp(drawnIcon).pixelColor(8, 8), QColor(Qt::red));
+}
+
+TEST(LoadGraphicFile, RefusesWhatNoReaderTakesAndPicturesPastTheLimit)
+{
+    // The header is sound: the reader sees the size it declares.
+    QBuffer header;
+    header.setData(PngHeader(64000, 64000));
+    header.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QImageReader(&header, "png").size(), QSize(64000, 64000));
+
+    QByteArray hugeBmp = Write(Filled(2, 2, Qt::red), "bmp");
+    qToLittleEndian<qint32>(20000, hugeBmp.data() + 18);
+    for (const QByteArray &data : {PngHeader(64000, 64000), PngHeader(5000, 5000), hugeBmp, QByteArray("plain text"),
+                                   QByteArray(), QByteArray("\x01\x00\x09\x00", 4)})
+        EXPECT_FALSE(LoadGraphicFile(data)) << data.left(16).toHex().constData();
 }
 
 TEST(Graphic, DataAPictureCannotReadIsRefusedWithItsClassMessage)

@@ -43,7 +43,7 @@ namespace {
 // designer, import and export, running): offered by the table, never enabled.
 const QStringList kLaterAreas = {
     "miImportXML",
-    "miExporttoXML", "miImportClassDefinition", "miExportClassDefinition",
+    "miImportClassDefinition", "miExportClassDefinition",
     "tbRun",         "miRun",                "miDesignWindow",      "miExportFormDefinition",
 };
 

@@ -1,7 +1,9 @@
 // The Design page in the main window against the development server: the design round trip of
 // the demo form (insert from the palette, a caption change, leaving the page, Save and Compile,
 // the same form after a reload), Undo from the Edit menu, the layout commands through their
-// dialogs, the lock of a class another studio holds, and a design the save refuses.
+// dialogs, the lock of a class another studio holds, a design the save refuses, a newcomer's
+// data-aware edit on a data set that saves and compiles, and a chart given two line series
+// through the Series List Editor that saves and compiles.
 #include "mainform_fixture.h"
 
 #include "formdesign/rowclicks.h"
@@ -11,6 +13,7 @@
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/palette.h"
+#include "formdesign/view/collectioneditor.h"
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designsurface.h"
@@ -19,6 +22,8 @@
 #include "formdesign/view/menudesigner.h"
 #include "formdesign/view/objectexplorer.h"
 #include "formdesign/view/objectinspectorview.h"
+#include "formdesign/view/serieslisteditor.h"
+#include "formdesign/components/view/chartview.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
@@ -27,8 +32,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -95,14 +102,25 @@ TClassNode *NodeBelow(TClassNode *parent, const QByteArray &caption)
     return nullptr;
 }
 
-TClassNode *OpenPersonForm(TMainForm &form)
+TClassNode *OpenPersonForm(TMainForm &form) { return OpenClassInWindow(form, "Demo.PersonForm"); }
+
+// The demo form's Design page shown; null when the class or the page is not there.
+TClassNode *OpenPersonDesign(TMainForm &form)
 {
-    form.show();
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    TClassNode *node = ListAndSelectClass(form, "Demo.PersonForm");
-    ShowPage(form, "tsClasses");
-    return node;
+    TClassNode *node = OpenPersonForm(form);
+    form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
+    return node && form.DesignPageShown() ? node : nullptr;
+}
+
+// The demo form class as the server keeps it, and its design read back.
+bool LoadStoredPersonForm(TMConnect &connection, TCacheClass &loaded, TDesignDocument &design)
+{
+    loaded.SetName("Demo.PersonForm");
+    loaded.Connection = &connection;
+    if (!loaded.LoadFromServer(false))
+        return false;
+    design.Load(loaded.DesignStream);
+    return true;
 }
 
 } // namespace
@@ -111,12 +129,10 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
 {
     TMainForm form(connection, vr);
     PassTerminalOutput(connection, form);
-    TClassNode *node = OpenPersonForm(form);
+    TClassNode *node = OpenPersonDesign(form);
     ASSERT_NE(node, nullptr);
     TCacheClass *cls = node->Data.Class;
     DesignWindow w{form};
-    w.showPage("tsDesign");
-    ASSERT_TRUE(form.DesignPageShown());
     EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), "tsOI");
     ASSERT_NE(w.designer().Component("Button1"), nullptr);
     EXPECT_TRUE(form.DesignForm()->ComponentWidget("Button1")->isVisible());
@@ -168,11 +184,8 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     EXPECT_EQ(form.CompileResult(), "0");
 
     TCacheClass loaded;
-    loaded.SetName("Demo.PersonForm");
-    loaded.Connection = &connection;
-    ASSERT_TRUE(loaded.LoadFromServer(false));
     TDesignDocument reread(TFormClassRegistry::Instance());
-    reread.Load(loaded.DesignStream);
+    ASSERT_TRUE(LoadStoredPersonForm(connection, loaded, reread));
     EXPECT_EQ(reread.Text(), designed);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
@@ -525,4 +538,170 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     EXPECT_EQ(form.Explorer().Selected()->Text, "Edit2Change");
     // Leaving the page stored the design with the handler named.
     EXPECT_TRUE(node->Data.Class->DesignStream.contains("OnChange = Edit2Change"));
+}
+
+TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
+{
+    TMainForm form(connection, vr);
+    PassTerminalOutput(connection, form);
+    TClassNode *node = OpenPersonForm(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+    w.showPage("tsDesign");
+    TObjectInspectorView *inspector = form.InspectorView();
+    ASSERT_NE(inspector, nullptr);
+    QTreeView *tree = inspector->Tree();
+    // The palette category by its menu, the class's button, a click on the form.
+    const auto drop = [&](const char *category, const char *palette, QPoint at, const QByteArray &name) {
+        for (QAction *page : form.PaletteView()->CategoriesMenu()->actions())
+            if (page->text().remove(QLatin1Char('&')) == QLatin1String(category))
+                page->trigger();
+        QToolButton *button = w.paletteButton(palette);
+        ASSERT_NE(button, nullptr) << palette;
+        button->click();
+        QTest::mouseClick(w.surface(), Qt::LeftButton, {}, at);
+        ASSERT_NE(w.designer().Component(name), nullptr) << palette;
+        EXPECT_EQ(w.designer().Selection(), QByteArrayList{name});
+    };
+    // Picks a value from the drop-down of a property row as a user does: F2, choose, Enter.
+    const auto choose = [&](const QByteArray &path, const QString &value) -> QStringList {
+        tree->setFocus();
+        tree->setCurrentIndex(inspector->Model().IndexOfPath(path, 1));
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto *combo = tree->findChild<QComboBox *>(QStringLiteral("PropertyEditor"));
+        if (!combo)
+            return {};
+        EXPECT_EQ(combo->accessibleName(), QString::fromLatin1(path));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        combo->setCurrentIndex(combo->findText(value));
+        QTest::keyClick(combo, Qt::Key_Return);
+        // The delegate commits and closes the editor queued, and deletes it later.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return items;
+    };
+
+    // A data set with three field definitions from the collection editor.
+    drop("Report", "CDataSet", QPoint(200, 20), "DataSet1");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TCollectionEditor *>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        seen = true;
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(editor->AddButton(), Qt::LeftButton);
+        editor->accept();
+    });
+    DoubleClickRow(tree, inspector->Model().IndexOfPath("FieldDefs", 0));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(inspector->Model().IndexOfPath("LogicalName", 1).data().toString(), "DataSet1");
+
+    // Its source, and an edit on the source: DataField offers the three names.
+    drop("Report", "CDataSource", QPoint(240, 20), "DataSource1");
+    EXPECT_TRUE(choose("DataSet", "DataSet1").contains("DataSet1"));
+    drop("Data Controls", "CDBEdit", QPoint(100, 130), "DBEdit1");
+    EXPECT_TRUE(choose("DataSource", "DataSource1").contains("DataSource1"));
+    EXPECT_EQ(choose("DataField", "Field2"), (QStringList{"Field1", "Field2", "Field3"}));
+    EXPECT_TRUE(form.DesignForm()->ComponentWidget("DBEdit1")->isVisible());
+
+    // Saved, the form's code creates the definitions and the class compiles on the server.
+    w.showPage("tsClass");
+    EXPECT_TRUE(cls->DesignStream.contains("DataField = 'Field2'"));
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
+    form.Command(QStringLiteral("miSave"))->trigger();
+    EXPECT_FALSE(cls->Modified) << messages.join('\n').toStdString();
+    form.Command(QStringLiteral("miCompile"))->trigger();
+    EXPECT_EQ(form.CompileResult(), "0");
+    const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
+    ASSERT_NE(stored, nullptr);
+    const TCacheMethod *init = stored->GetMethod("Initialization");
+    ASSERT_NE(init, nullptr);
+    const QByteArray code = init->Code.join('\n');
+    EXPECT_EQ(code.count(".DataSet1.FieldDefs.Add()"), 3) << code.toStdString();
+    EXPECT_TRUE(code.contains("Field3")) << code.toStdString();
+}
+
+TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCompile)
+{
+    TMainForm form(connection, vr);
+    PassTerminalOutput(connection, form);
+    TClassNode *node = OpenPersonDesign(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+
+    // The chart is on the palette's "Additional" page.
+    for (QAction *category : form.PaletteView()->CategoriesMenu()->actions())
+        if (category->text() == QLatin1String("Additional"))
+            category->trigger();
+    QToolButton *chartButton = w.paletteButton("CChart");
+    ASSERT_NE(chartButton, nullptr);
+    chartButton->click();
+    QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
+    ASSERT_NE(w.designer().Component("Chart1"), nullptr);
+    auto *chart = qobject_cast<TChartView *>(form.DesignForm()->ComponentWidget("Chart1"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->isVisible());
+
+    // The inspector shows the new chart: its SeriesList row offers "…", which opens the editor.
+    TObjectInspectorView *inspector = form.InspectorView();
+    QTreeView *tree = inspector->Tree();
+    const QModelIndex row = inspector->Model().IndexOfPath("SeriesList", 0);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.siblingAtColumn(1).data().toString(), "(TMChartSeriesList)");
+    QToolButton *dots = ChooseRowForItsDialog(tree, row);
+    ASSERT_NE(dots, nullptr);
+    QStringList listed;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TSeriesListEditor *>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        opened = true;
+        for (QAction *entry : editor->AddMenu()->actions())
+            if (entry->text() == QLatin1String("Line Series")) {
+                entry->trigger();
+                entry->trigger();
+            }
+        for (int i = 0; i < editor->ListView()->topLevelItemCount(); ++i)
+            listed << editor->ListView()->topLevelItem(i)->text(1);
+        editor->CloseButton()->click();
+    });
+    dots->click();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(listed, (QStringList{"LineSeries1", "LineSeries2"}));
+
+    // The chart on the form draws two lines of 12 values.
+    ASSERT_EQ(chart->Shown().size(), 2);
+    for (const TChartView::TShownSeries &s : chart->Shown()) {
+        auto *line = qobject_cast<QLineSeries *>(s.Series);
+        ASSERT_NE(line, nullptr) << s.Name.constData();
+        EXPECT_EQ(line->count(), 12);
+    }
+    // Each series got its property on the form class, as the generated code needs.
+    ASSERT_NE(cls->GetProperty("LineSeries1"), nullptr);
+    EXPECT_EQ(cls->GetProperty("LineSeries1")->Type, "%TMLineSeries");
+
+    // Leaving the page, Save and Compile: the form with its chart generates and compiles.
+    const QByteArray designed = w.document().Text();
+    w.showPage("tsClass");
+    EXPECT_EQ(cls->DesignStream, designed);
+    form.UpdateCommands();
+    EXPECT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
+    form.Command(QStringLiteral("miSave"))->trigger();
+    const QListWidget *said = form.Output()->Messages();
+    EXPECT_FALSE(cls->Modified) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
+                                << messages.join('\n').toStdString();
+    form.Command(QStringLiteral("miCompile"))->trigger();
+    EXPECT_EQ(form.CompileResult(), "0");
+    TCacheClass loaded;
+    TDesignDocument reread(TFormClassRegistry::Instance());
+    ASSERT_TRUE(LoadStoredPersonForm(connection, loaded, reread));
+    EXPECT_EQ(reread.ParentOf("LineSeries2"), "Chart1");
+    ASSERT_NE(loaded.GetMethod("Initialization"), nullptr);
+    EXPECT_TRUE(loaded.GetMethod("Initialization")->Code.join('\n').contains("##class(%TMLineSeries).%New($lb(..Chart1.Address"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
@@ -19,10 +20,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace mainformtest {
 
@@ -151,6 +154,15 @@ inline void PassTerminalOutput(TMConnect &connection, TMainForm &form)
     };
 }
 
+// The class as the server stores it, loaded anew; null when it cannot be loaded.
+inline std::unique_ptr<TCacheClass> StoredClass(TMConnect &connection, const QByteArray &name)
+{
+    auto cls = std::make_unique<TCacheClass>();
+    cls->SetName(name);
+    cls->Connection = &connection;
+    return cls->LoadFromServer(false) ? std::move(cls) : nullptr;
+}
+
 // Lists the classes as the first run does and selects the class of that caption; null when it
 // is not there or the selection was refused.
 inline TClassNode *ListAndSelectClass(TMainForm &form, const QByteArray &caption)
@@ -159,6 +171,18 @@ inline TClassNode *ListAndSelectClass(TMainForm &form, const QByteArray &caption
     form.TimerFirstRunTimer();
     TClassNode *node = form.Explorer().Tree().FindCaption(caption);
     return node && form.Explorer().Select(node) ? node : nullptr;
+}
+
+// The window shown and active, the classes listed, the class of that caption chosen on the
+// Classes page; null when it is not there.
+inline TClassNode *OpenClassInWindow(TMainForm &form, const QByteArray &caption)
+{
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    TClassNode *node = ListAndSelectClass(form, caption);
+    ShowPage(form, "tsClasses");
+    return node;
 }
 
 // Runs act on the modal window the next trigger opens; false when none opened.

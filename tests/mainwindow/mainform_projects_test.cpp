@@ -1,7 +1,7 @@
 // The project area inside the main window, against the development server: the life-cycle
 // commands, the items and folders of the tree, the closing questions, navigation to the editors,
 // Save All and Compile, and the project's hook routine.
-#include "mainform_fixture.h"
+#include "mainform_projectfixture.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/cacheroutine.h"
@@ -61,22 +61,12 @@ std::string Dump(const QTreeWidget *tree)
 
 std::string Lines(const QStringList &lines) { return lines.join('\n').toStdString(); }
 
-QTreeWidgetItem *FindItem(QTreeWidgetItem *item, const QString &caption)
-{
-    if (item->text(0) == caption)
-        return item;
-    for (int i = 0; i < item->childCount(); ++i)
-        if (QTreeWidgetItem *found = FindItem(item->child(i), caption))
-            return found;
-    return nullptr;
-}
-
-class MainFormProjectsTest : public MainFormWithServer
+class MainFormProjectsTest : public MainFormProjectFixture
 {
 protected:
     void SetUp() override
     {
-        MainFormWithServer::SetUp();
+        MainFormProjectFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Test.Home\",c.Super=\"%CSP.Page\" "
@@ -95,45 +85,13 @@ protected:
         ListAndSelectClass(*form, "Demo.Person");
         form->Routines().Store().WriteRoutine("PrjInt.INT", {"PrjInt ; an intermediate routine", " q"});
         form->Routines().Store().WriteRoutine("PrjInc.INC", {"#define PrjOne 1"});
-        form->RunDialog = [this](QDialog *dialog) {
-            dialog->show();
-            auto *list = dialog->findChild<QListWidget *>();
-            list->clearSelection();
-            bool any = false;
-            for (const QString &name : picks)
-                for (QListWidgetItem *item : list->findItems(name, Qt::MatchExactly)) {
-                    item->setSelected(true);
-                    list->setCurrentItem(item);
-                    any = true;
-                }
-            dialog->hide();
-            return any ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        };
+        AnswerPickLists(*form);
         form->RunServerDialog = [this](TCacheDialogForm &dialog) {
             dialogCaptions << dialog.windowTitle();
             dialog.FileNameBox()->setEditText(fileName);
             return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
         return form;
-    }
-
-    static QTreeWidget *Tree(TMainForm &form) { return form.findChild<QTreeWidget *>(QStringLiteral("treeProject")); }
-
-    // Triggers a command as the menu does, after checking that it is offered.
-    static void Run(TMainForm &form, const char *name)
-    {
-        form.UpdateCommands();
-        QAction *action = form.Command(QString::fromLatin1(name));
-        ASSERT_NE(action, nullptr) << name;
-        ASSERT_TRUE(action->isEnabled()) << name << " on " << form.Navigator()->currentWidget()->objectName().toStdString();
-        action->trigger();
-    }
-
-    static void SelectNode(TMainForm &form, const QString &caption)
-    {
-        QTreeWidgetItem *item = FindItem(Tree(form)->topLevelItem(0), caption);
-        ASSERT_NE(item, nullptr) << caption.toStdString();
-        Tree(form)->setCurrentItem(item);
     }
 
     // New project with classes, routines, an include, a global and a CSP page.
@@ -153,7 +111,6 @@ protected:
         Run(form, "mmiAddCSPpage");
     }
 
-    QStringList picks;
     QString fileName;
     QStringList dialogCaptions;
 };

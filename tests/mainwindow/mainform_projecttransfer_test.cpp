@@ -1,26 +1,38 @@
 // The project files from the window: Import > Project runs the import wizard; afterwards the
-// class explorer shows the new classes and the routine list, when showing, lists the new
-// routines; "Compile Project After Import" fails the import on a class that does not compile.
+// class explorer shows the new classes and the routine or global list, when showing, lists the
+// new ones; "Compile Project After Import" fails the import on a class that does not compile; a
+// form class from a kpf file gets its code generated; the wizard's browse, compile options and
+// status copy; a newcomer takes the demo project to a second namespace.
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "editors/globals/view/globalsarea.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "mainwindow/dialogs/compileoptionsform.h"
 #include "projects/projectexportrun.h"
 #include "projects/tolvanproject.h"
+#include "projects/view/projectdialogs.h"
 #include "projects/view/projectexportform.h"
 #include "projects/view/projectimportform.h"
 #include "projects/xmlproject.h"
 #include "support/routinesource.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+#include <QToolButton>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -39,13 +51,19 @@ QStringList Texts(QTreeWidget *tree)
 }
 
 // A project document holding a copy of Demo.Person renamed to className (its superclass
-// replaced when super is given) and the routine WzWinR.MAC, written to path.
-void WriteDocument(TMConnect &connection, const QString &path, const QByteArray &className, const QByteArray &super = {})
+// replaced when super is given), the routine WzWinR.MAC and, when named, a global, written to
+// path; the routine and the global are taken off the server again.
+void WriteDocument(TMConnect &connection, const QString &path, const QByteArray &className, const QByteArray &super = {},
+                   const QByteArray &global = {})
 {
     PutMacroRoutine(connection, "WzWinR", {"WzWinR ; window import", " q 1"});
     TTolvanProject p(&connection, "WzWin", true);
     p.AddClass("Demo.Person");
     p.AddRoutine("WzWinR.MAC");
+    if (!global.isEmpty()) {
+        connection.Execute("s ^" + global + "(1)=\"one\"");
+        p.AddGlobal("^" + global);
+    }
     TCacheClass person;
     person.Connection = &connection;
     person.SetName("Demo.Person");
@@ -61,6 +79,8 @@ void WriteDocument(TMConnect &connection, const QString &path, const QByteArray 
     if (!super.isEmpty())
         bytes.replace("<Super>%Persistent</Super>", "<Super>" + super + "</Super>");
     connection.Execute("k ^rMAC(\"WzWinR\")");
+    if (!global.isEmpty())
+        connection.Execute("k ^" + global);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -110,6 +130,78 @@ TEST_F(MainFormProjectTransferTest, ImportShowsTheNewClassesAndReloadsTheRoutine
     EXPECT_TRUE(Texts(form.ClassExplorerPanel()->Tree()).contains("Demo.WzPerson"));
     EXPECT_TRUE(Texts(form.Routines().List()).join(' ').contains("WzWinR")) << Texts(form.Routines().List()).join(' ').toStdString();
     EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.WzPerson\"))>0"), "1");
+}
+
+TEST_F(MainFormProjectTransferTest, ImportReloadsTheGlobalListWhenItShows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("globals.xml");
+    WriteDocument(connection, path, "Demo.WzGlobal", {}, "WzWinG");
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    ShowPage(form, "tsGlobals");
+    EXPECT_FALSE(Texts(form.Globals().List()).join(' ').contains("WzWinG"));
+    QStringList status;
+    form.RunDialog = DriveImport(path, false, status);
+    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
+    EXPECT_TRUE(Texts(form.Globals().List()).join(' ').contains("WzWinG")) << Texts(form.Globals().List()).join(' ').toStdString();
+    EXPECT_EQ(connection.GetValue("$g(^WzWinG(1))"), "one");
+}
+
+TEST_F(MainFormProjectTransferTest, TheImportWizardBrowsesOpensCompileOptionsAndCopiesItsStatus)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("browse.xml");
+    WriteDocument(connection, path, "Demo.WzBrowse");
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    QStringList status, shown;
+    QString copied;
+    form.RunDialog = [&](QDialog *dialog) {
+        if (auto *options = qobject_cast<TCompileOptionsForm *>(dialog)) {
+            shown << options->windowTitle();
+            return int(QDialog::Rejected);
+        }
+        auto *wizard = qobject_cast<TImportProjectForm *>(dialog);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        wizard->show();
+        wizard->NextButton()->click();
+        // The file comes from the open dialog, which the setting's folder starts in.
+        QTimer::singleShot(0, [&] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!files)
+                return;
+            shown << QDir(files->directory()).absolutePath();
+            files->selectFile(path);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        wizard->findChild<QToolButton *>(QStringLiteral("sbSelectFile"))->click();
+        EXPECT_EQ(wizard->FileNameEdit()->text(), path);
+        while (wizard->Step() != StepSummary && wizard->NextButton()->isEnabled())
+            wizard->NextButton()->click();
+        wizard->findChild<QPushButton *>(QStringLiteral("btnCompileOptions"))->click();
+        wizard->NextButton()->click();
+        for (int i = 0; i < wizard->StatusList()->count(); ++i)
+            status << wizard->StatusList()->item(i)->text();
+        QApplication::clipboard()->clear();
+        wizard->StatusList()->findChild<QAction *>(QStringLiteral("CopyToClipboard"))->trigger();
+        copied = QApplication::clipboard()->text();
+        return int(QDialog::Accepted);
+    };
+    vr.WriteValue(QStringLiteral("EXIMPath"), dir.path() + QLatin1Char('/'));
+    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+    EXPECT_EQ(shown[0], QDir(dir.path()).absolutePath());
+    EXPECT_EQ(shown[1], "Compile options");
+    EXPECT_EQ(vr.ReadValue(QStringLiteral("EXIMPath")).toString(), dir.path() + QLatin1Char('/'));
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last(), "Project was successfully imported!");
+    EXPECT_EQ(copied, status.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 TEST_F(MainFormProjectTransferTest, AClassThatDoesNotCompileFailsTheImport)
@@ -208,7 +300,7 @@ TEST_F(MainFormProjectTransferTest, ExportWritesTheOpenProjectFromTheProjectPage
     EXPECT_EQ(contents.Classes, QList<QByteArray>{"Demo.Person"});
 }
 
-TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileGoesToTheFormHook)
+TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgain)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("form.kpf");
@@ -221,6 +313,9 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileGoesToTheFormHook)
         form.Connection = &connection;
         form.SetName("Demo.PersonForm");
         ASSERT_TRUE(form.LoadFromServer(false));
+        // The file carries the form's design, but no code made from it yet.
+        ASSERT_EQ(form.GetMethod("Initialization"), nullptr);
+        ASSERT_FALSE(form.DesignStream.isEmpty());
         TProjectExportJob job;
         job.FileName = path;
         job.ClassLines = {"Demo.PersonForm="};
@@ -235,17 +330,112 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileGoesToTheFormHook)
     form.RunDialog = DriveImport(path, false, status);
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
     ASSERT_FALSE(status.isEmpty());
-    EXPECT_TRUE(status.contains("The form code of class 'Demo.PersonForm' was not regenerated; it was saved as read."))
-        << status.join('\n').toStdString();
-    EXPECT_EQ(status.last(), "Project was successfully imported!");
+    EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
+    EXPECT_FALSE(status.join('\n').contains("not regenerated")) << status.join('\n').toStdString();
+    EXPECT_FALSE(status.contains(QString())) << "an empty status line";
+    const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->GetMethod("Initialization"), nullptr);
+    const QByteArray init = stored->GetMethod("Initialization")->Code.join('\n');
+    EXPECT_TRUE(init.contains("Button1")) << init.toStdString();
+    EXPECT_NE(stored->GetMethod("LoadResources"), nullptr);
 
+    // What the generator could not do is a status line; the class still arrives.
     QByteArrayList regenerated;
     form.RegenerateImportedForm = [&regenerated](TCacheClass &cls, const TTolvanProject &project) {
         regenerated << cls.Name + '@' + project.Name;
-        return QString();
+        return QStringLiteral("The form code of class 'Demo.PersonForm' was not regenerated: refused");
     };
     status.clear();
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
     EXPECT_EQ(regenerated, QByteArrayList{"Demo.PersonForm@WzForm"});
-    EXPECT_FALSE(status.join('\n').contains("not regenerated"));
+    EXPECT_TRUE(status.contains("The form code of class 'Demo.PersonForm' was not regenerated: refused"));
+    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.PersonForm\"))>0"), "1");
+}
+
+TEST_F(MainFormProjectTransferTest, ANewcomerTakesTheDemoProjectToASecondNamespaceThroughTheMenus)
+{
+    // A server that also has a second namespace, with the system classes only.
+    testsupport::DevServer twoSpaces;
+    KESTRIN_START_DEVSERVER(twoSpaces, {}, {"--namespace", "SECOND"});
+    TMConnect first, second;
+    for (auto [c, space] : {std::pair{&first, "USER"}, std::pair{&second, "SECOND"}}) {
+        PointAt(*c, twoSpaces.port(), space);
+        c->SetActive(true);
+        ASSERT_TRUE(c->Active()) << space;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("demo.xml");
+    {
+        // File > Open Project picks the demo project from the list; Export > Project goes through
+        // the wizard's pages with Next, XML being the format offered.
+        TMainForm form(first, vr);
+        form.ReadServerMajorVersion();
+        form.TimerFirstRunTimer();
+        QString end;
+        form.RunDialog = [&](QDialog *dialog) {
+            if (auto *pick = qobject_cast<TFrmCacheProjectList *>(dialog)) {
+                pick->show();
+                const QList<QListWidgetItem *> demo = pick->PRJ->findItems("Demo", Qt::MatchExactly);
+                EXPECT_EQ(demo.size(), 1) << pick->PRJ->count();
+                if (demo.isEmpty())
+                    return int(QDialog::Rejected);
+                pick->PRJ->setCurrentItem(demo.first());
+                demo.first()->setSelected(true);
+                EXPECT_EQ(pick->SelectedName(), "Demo");
+                return int(QDialog::Accepted);
+            }
+            auto *wizard = qobject_cast<TProjectExportForm *>(dialog);
+            EXPECT_NE(wizard, nullptr) << dialog->metaObject()->className();
+            if (!wizard)
+                return int(QDialog::Rejected);
+            wizard->show();
+            wizard->NextButton()->click();
+            EXPECT_TRUE(wizard->findChild<QRadioButton *>(QStringLiteral("rbXML"))->isChecked());
+            wizard->FileNameEdit()->setText(path);
+            while (wizard->Step() != StepProgress && wizard->NextButton()->isEnabled())
+                wizard->NextButton()->click();
+            end = wizard->findChild<QLabel *>(QStringLiteral("lblStatus"))->text();
+            EXPECT_EQ(wizard->Step(), StepProgress);
+            return int(QDialog::Accepted);
+        };
+        form.UpdateCommands();
+        form.Command(QStringLiteral("miProjectOpen"))->trigger();
+        ShowPage(form, "tsProject");
+        form.UpdateCommands();
+        QAction *exportProject = form.Command(QStringLiteral("miProjectExport"));
+        ASSERT_TRUE(exportProject->isEnabled());
+        exportProject->trigger();
+        ASSERT_EQ(end, "Project was exported successfully!") << messages.join('\n').toStdString();
+    }
+
+    // Project > Import in a studio logged on to the second namespace.
+    TMainForm form(second, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    QStringList status;
+    form.RunDialog = DriveImport(path, true, status);
+    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
+
+    TTolvanProject original(&first, "Demo", true), copy(&second, "Demo", true);
+    ASSERT_TRUE(original.Open());
+    ASSERT_TRUE(copy.Open());
+    ASSERT_GT(original.Classes.Count(), 0);
+    ASSERT_EQ(copy.Classes.Count(), original.Classes.Count());
+    for (int i = 0; i < original.Classes.Count(); ++i) {
+        const QByteArray name = original.Classes.Items(i)->Name;
+        EXPECT_NE(copy.Classes.FindName(name), nullptr) << name.constData();
+        EXPECT_EQ(second.GetValue("$d(^oddDEF(\"" + name + "\"))>0"), "1") << name.constData();
+    }
+    ASSERT_EQ(copy.Images.Count(), original.Images.Count());
+    for (int i = 0; i < original.Images.Count(); ++i) {
+        const TImageItem *picture = copy.Images.FindName(original.Images.Items(i)->Name);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->Data(), original.Images.Items(i)->Data());
+    }
+    EXPECT_TRUE(Texts(form.ClassExplorerPanel()->Tree()).contains(QString::fromLatin1(original.Classes.Items(0)->Name)));
+    first.SetActive(false);
+    second.SetActive(false);
 }

@@ -103,6 +103,16 @@ TEST(ProjectDialogs, StringDialogNeedsAnIdAndCancelAlwaysCloses)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.Id(), "greeting");
     EXPECT_EQ(form.Value(), S("Привет"));
+
+    // A table's line is the id, "=" and the text: the id box takes no "=", typed or set.
+    form.SetValues("", "");
+    form.show();
+    QTest::keyClicks(form.edtId, QStringLiteral("a=b"));
+    EXPECT_EQ(form.edtId->text(), QStringLiteral("ab"));
+    form.edtId->setText(QStringLiteral("x=y"));
+    QTest::mouseClick(form.btnOK, Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible());
+    QTest::mouseClick(form.btnCancel, Qt::LeftButton);
 }
 
 TEST(ProjectDialogs, LocaleDialogGivesWhatWasTyped)

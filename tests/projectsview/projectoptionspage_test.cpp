@@ -108,7 +108,7 @@ protected:
     {
         SetMessageBoxResponder([this](QMessageBox &box) {
             Messages << box.text();
-            return int(QMessageBox::Ok);
+            return int(Answer);
         });
         host.Forms = {"Demo.Main", "Demo.Aux"};
         host.CspPages = {"Demo.Web"};
@@ -154,6 +154,7 @@ protected:
     TTolvanProject p{nullptr, "Shop", false};
     TProjectOptionsPage page{host};
     QStringList Messages;
+    QMessageBox::StandardButton Answer = QMessageBox::Ok;
 };
 
 TEST_F(ProjectOptionsPage, EightNamedPagesAndEveryControlHasAnAccessibleName)
@@ -450,6 +451,7 @@ TEST_F(ProjectOptionsPage, LocalesAreAddedOnceAndDeleted)
     EXPECT_TRUE(Rows(page.lstResStrings).isEmpty());
     QSignalSpy added(&page, &TProjectOptionsPage::LocaleAdded);
     QSignalSpy removed(&page, &TProjectOptionsPage::LocaleRemoved);
+    QSignalSpy addMarker(&page, &TProjectOptionsPage::BeginEditProject);
     AnswerDialog<TNewLocaleForm>(page.NewLocaleForm(), [](TNewLocaleForm &f) {
         EXPECT_TRUE(f.edtLocaleName->text().isEmpty());
         f.edtLocaleName->setText(QStringLiteral("EN"));
@@ -461,22 +463,38 @@ TEST_F(ProjectOptionsPage, LocalesAreAddedOnceAndDeleted)
     QTest::mouseClick(page.sbNewLocale, Qt::LeftButton);
     ASSERT_EQ(added.count(), 1);
     EXPECT_EQ(added.at(0).at(0).toByteArray(), "de");
+    EXPECT_EQ(addMarker.count(), 1); // only the locale added
     EXPECT_EQ(p.StringTables.Items(2)->Locale, "de");
     EXPECT_EQ(page.cmbLocales->currentText(), QStringLiteral("de"));
+    EXPECT_EQ(Items(page.cmbDefLocale), (QStringList{"(None)", "en", "ru", "de"}));
 
     // Deleting selects the first locale; the last one leaves the combo empty and the strings shown.
+    // A locale without strings goes unasked.
     QSignalSpy marker(&page, &TProjectOptionsPage::BeginEditProject);
     QTest::mouseClick(page.sbDeleteLocale, Qt::LeftButton);
+    EXPECT_TRUE(Messages.isEmpty());
     EXPECT_EQ(page.cmbLocales->currentText(), QStringLiteral("en"));
     EXPECT_EQ(Rows(page.lstResStrings).size(), 2);
+    // One with strings is asked for: No keeps it and marks nothing.
     QTest::mouseClick(page.sbDeleteLocale, Qt::LeftButton);
+    EXPECT_EQ(Messages, QStringList{"Delete locale 'en' with its strings?"});
+    EXPECT_EQ(p.StringTables.Count(), 2);
+    EXPECT_EQ(marker.count(), 1);
+    Answer = QMessageBox::Yes;
     QTest::mouseClick(page.sbDeleteLocale, Qt::LeftButton);
+    EXPECT_EQ(page.cmbLocales->currentText(), QStringLiteral("ru"));
+    // The default locale named the last one: deleting it empties the default.
+    EXPECT_EQ(p.MainLocale, "ru");
+    QTest::mouseClick(page.sbDeleteLocale, Qt::LeftButton);
+    EXPECT_EQ(p.MainLocale, "");
     EXPECT_EQ(page.cmbLocales->count(), 0);
+    EXPECT_EQ(page.cmbDefLocale->count(), 0);
     EXPECT_EQ(p.StringTables.Count(), 0);
     EXPECT_EQ(removed.count(), 3);
     EXPECT_EQ(marker.count(), 3);
     QTest::mouseClick(page.sbDeleteLocale, Qt::LeftButton);
     EXPECT_EQ(removed.count(), 3);
+    EXPECT_EQ(Messages.size(), 2); // asked for "en" twice, for nothing else
 }
 
 TEST_F(ProjectOptionsPage, PicturesArePreviewedDeletedAndSaved)
@@ -490,10 +508,13 @@ TEST_F(ProjectOptionsPage, PicturesArePreviewedDeletedAndSaved)
     page.SelectImage("app.ico");
     EXPECT_EQ(page.imgPreview->pixmap().toImage().pixelColor(0, 0), QColor(Qt::green));
 
-    // A picture that cannot be read leaves the preview as it was.
+    // A picture that cannot be read leaves the preview as it was, and is not saved as that one.
     p.FindImage("a.bmp")->SetData("not a picture");
     page.SelectImage("a.bmp");
     EXPECT_EQ(page.imgPreview->pixmap().toImage().pixelColor(0, 0), QColor(Qt::green));
+    QTest::mouseClick(page.sbSaveImage, Qt::LeftButton); // SaveFile fails the test when asked
+    EXPECT_EQ(Messages, QStringList{"Unknown image format"});
+    Messages.clear();
 
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -519,15 +540,25 @@ TEST_F(ProjectOptionsPage, PicturesArePreviewedDeletedAndSaved)
     EXPECT_EQ(offered, QStringLiteral("Icons (*.ico)|app.ico"));
     EXPECT_FALSE(QImage(dir.filePath("app.ico")).isNull());
 
+    // Deleting asks first: No keeps the picture.
     QSignalSpy removed(&page, &TProjectOptionsPage::PictureRemoved);
+    QSignalSpy marker(&page, &TProjectOptionsPage::BeginEditProject);
+    Answer = QMessageBox::No;
     QTest::mouseClick(page.sbDeleteImage, Qt::LeftButton);
+    EXPECT_EQ(Messages, QStringList{"Delete picture 'app.ico'?"});
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(marker.count(), 0);
+    EXPECT_EQ(p.Icons.Count(), 1);
+    Answer = QMessageBox::Yes;
+    QTest::mouseClick(page.sbDeleteImage, Qt::LeftButton);
+    EXPECT_EQ(marker.count(), 1);
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.at(0).at(0).value<TProjectNodeKind>(), K::Icon);
     EXPECT_EQ(removed.at(0).at(1).toByteArray(), "app.ico");
     EXPECT_EQ(p.Icons.Count(), 0);
     EXPECT_TRUE(page.imgPreview->pixmap().isNull());
     EXPECT_EQ(Rows(page.listImages), (QStringList{"a.bmp", "b.bmp"}));
-    EXPECT_TRUE(Messages.isEmpty());
+    EXPECT_EQ(Messages.size(), 2);
 }
 
 TEST_F(ProjectOptionsPage, ListPagesShowTheItemsAndActivateThem)
@@ -669,7 +700,7 @@ TEST_F(DemoProjectPage, EightPagesShowTheDemoProjectAndEditsAreSaved)
     EXPECT_EQ(page.lbAllForms->count(), 0); // the demo's classes are persistent classes, no forms
 
     const std::vector<std::tuple<K, QListWidget *, QStringList>> lists = {
-        {K::ClassGroup, page.listClasses, {"Demo.Address", "Demo.Company", "Demo.Employee", "Demo.Person"}},
+        {K::ClassGroup, page.listClasses, {"Demo.Address", "Demo.Company", "Demo.Employee", "Demo.Person", "Demo.Phone"}},
         {K::IncludeGroup, page.listIncludes, {}},
         {K::RoutineGroup, page.listRoutines, {"DemoHello.INT"}},
         {K::CSPGroup, page.listCSP, {}},

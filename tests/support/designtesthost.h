@@ -8,6 +8,7 @@
 #include "formdesign/designerhost.h"
 
 #include "connection/servernames.h"
+#include <QHash>
 #include "connection/tolvanerror.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"
@@ -135,6 +136,32 @@ public:
         ++Changes;
         emit DesignChanged();
         emit SelectionChanged();
+    }
+
+    void SetChildren(const QByteArray &Component, const QString &, const QList<TFormObject> &Children) override
+    {
+        Refuse();
+        TFormObject *object = Find(FForm, Component);
+        if (!object)
+            return;
+        const auto names = [](const QList<TFormObject> &list) {
+            QHash<QByteArray, QByteArray> out;
+            for (const TFormObject &o : list)
+                out.insert(o.Name, o.ClassName);
+            return out;
+        };
+        const QHash<QByteArray, QByteArray> before = names(object->Children), after = names(Children);
+        if (CodeLink) {
+            for (auto it = before.begin(); it != before.end(); ++it)
+                if (!after.contains(it.key()))
+                    CodeLink->ControlNameChanging(it.value(), it.key(), {});
+            for (auto it = after.begin(); it != after.end(); ++it)
+                if (!before.contains(it.key()))
+                    CodeLink->ControlNameChanging(it.value(), {}, it.key());
+        }
+        object->Children = Children;
+        ++Changes;
+        emit DesignChanged();
     }
 
     int Changes = 0;

@@ -212,4 +212,37 @@ inline QByteArray Gif(int width, int height, const QList<quint8> &pixels)
     return out;
 }
 
+// A PNG file of a few bytes declaring a picture of that size: the signature, a sound IHDR chunk
+// (8-bit RGBA), an empty IDAT chunk and the end chunk. A reader learns the size from it; decoding
+// would allocate the whole picture before finding the data missing.
+inline QByteArray PngHeader(quint32 width, quint32 height)
+{
+    const auto big = [](QByteArray &out, quint32 v) {
+        char b[4];
+        qToBigEndian(v, b);
+        out.append(b, 4);
+    };
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&](const char *type, const QByteArray &data) {
+        big(out, quint32(data.size()));
+        const QByteArray typed = QByteArray(type) + data;
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char c : typed) {
+            crc ^= uchar(c);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        out += typed;
+        big(out, ~crc);
+    };
+    QByteArray header;
+    big(header, width);
+    big(header, height);
+    header.append("\x08\x06\x00\x00\x00", 5);
+    chunk("IHDR", header);
+    chunk("IDAT", {});
+    chunk("IEND", {});
+    return out;
+}
+
 } // namespace testpictures

@@ -1,9 +1,12 @@
-// The date editor wrapper: $HOROLOG dates, the accept-date event, calls, glyph and hints.
+// The date editor wrapper: $HOROLOG dates, the accept-date event, calls, glyph and hints; an
+// icon of a window's wrapper as the window's icon.
 #include "connection/horolog.h"
+#include "formdesign/components/wrappers/picturewrappers.h"
 #include "formdesign/components/wrappers/widgets/dateedit.h"
 #include "support/devserver.h"
 #include "support/wrapperdriver.h"
 
+#include <QIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,6 +121,34 @@ TEST(DateEditWrapper, GlyphLoadsAProjectPictureThroughTheDateWrapper)
     driver.Drive(&edit, "3", QStringLiteral("Demo"));
     edit.Glyph()->SetData("logo.bmp");
     EXPECT_EQ(edit.Editor()->Glyph()->Image.size(), QSize(2, 2));
+}
+
+} // namespace
+
+namespace {
+
+// An icon owned by the wrapper of a window becomes that window's icon when its project picture
+// loads; owned by the wrapper of a control inside a window, it leaves the window alone.
+TEST(IconWrapper, AProjectIconOfAWindowsWrapperIsTheWindowsIcon)
+{
+    KESTRIN_REQUIRE_DEVSERVER();
+    DevServer server;
+    ASSERT_TRUE(server.start());
+    TWrapperDriver driver;
+    ASSERT_TRUE(driver.LogOn(server.port()));
+    QWidget window;
+    for (const bool isWindow : {true, false}) {
+        SCOPED_TRACE(isWindow ? "a window" : "a control");
+        TMDateEdit edit;
+        edit.AfterConstruction();
+        driver.Drive(&edit, isWindow ? "3" : "4", QStringLiteral("Demo"));
+        if (!isWindow)
+            edit.Editor()->setParent(&window);
+        auto *icon = new TMIcon(&edit);
+        icon->SetData("logo.ico");
+        EXPECT_EQ(edit.Editor()->windowIcon().availableSizes().isEmpty(), !isWindow);
+        EXPECT_TRUE(window.windowIcon().availableSizes().isEmpty());
+    }
 }
 
 } // namespace

@@ -1231,3 +1231,21 @@ void TDFMAnalyzer::GenerateLoadResources(TCacheClass &Target) const
     }
     code << " q";
 }
+
+void GenerateFormCode(TCacheClass &cls, bool optimized)
+{
+    TDFMAnalyzer(TBinaryForm::DesignToText(cls.DesignStream), true, optimized).Generate(cls);
+}
+
+QString RegenerateImportedFormClass(TCacheClass &cls, const QList<std::pair<QByteArray, QByteArray>> &images,
+                                    bool optimized)
+{
+    for (const auto &[name, bytes] : images)
+        cls.AddStreamItem(name, bytes, 0, 0);
+    try {
+        GenerateFormCode(cls, optimized);
+    } catch (const ETolvanUserError &e) {
+        return QStringLiteral("The form code of class '%1' was not regenerated: %2").arg(ToUnicode(cls.Name), e.message());
+    }
+    return {};
+}

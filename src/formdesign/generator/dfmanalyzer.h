@@ -11,7 +11,7 @@
 #include <optional>
 
 class TCacheClass;
-class TCacheProperty;
+struct TCacheProperty;
 class TMConnect;
 struct TCacheMethod;
 
@@ -150,3 +150,12 @@ private:
     QHash<QByteArray, std::optional<TFormPropertyInfo>> FProperties;
     QByteArrayList FWarnings;
 };
+
+// Generates the form's code into cls from the design it stores, as a save does.
+void GenerateFormCode(TCacheClass &cls, bool optimized);
+// A form class that arrived in a project file: every image (name, bytes) of the project becomes a
+// stream item of the class, then its form code is generated from its stored design. Answers why
+// the code could not be generated (the class then keeps the members it came with); empty when
+// done.
+QString RegenerateImportedFormClass(TCacheClass &cls, const QList<std::pair<QByteArray, QByteArray>> &images,
+                                    bool optimized);

@@ -47,11 +47,11 @@ TCollectionEditor::TCollectionEditor(const QByteArray &caption, const TFormPrope
         return;
     }
 
-    QByteArray itemClass = property.ItemClass;
-    if (itemClass.isEmpty())
+    FItemClass = property.ItemClass;
+    if (FItemClass.isEmpty())
         if (const TFormClassDescriptor *d = registry.Find(property.TypeName))
-            itemClass = d->ItemClass;
-    for (const TFormPropertyInfo &p : registry.Published(itemClass))
+            FItemClass = d->ItemClass;
+    for (const TFormPropertyInfo &p : registry.Published(FItemClass))
         if (p.Kind != TFormTypeKind::tkClass && p.Kind != TFormTypeKind::tkMethod && !p.ReadOnly)
             FItemProperties << p;
     FCollection = value.CollectionItems;
@@ -90,7 +90,13 @@ TCollectionEditor::TCollectionEditor(const QByteArray &caption, const TFormPrope
     layout->addWidget(buttons);
 
     connect(FAdd, &QPushButton::clicked, this, [this] {
-        FCollection.append(TFormCollectionItem());
+        TFormCollectionItem item;
+        for (const TFormPropertyInfo &p : std::as_const(FItemProperties))
+            if (!p.Initial.isEmpty())
+                item.Properties.append({p.Name, ParseInspectorValue(p, QString::fromLatin1(p.Initial), FRegistry), {}});
+        if (InitItem)
+            InitItem(FCollection, item);
+        FCollection.append(item);
         FillItems(int(FCollection.size()) - 1);
     });
     connect(FDelete, &QPushButton::clicked, this, [this] {
@@ -114,7 +120,7 @@ void TCollectionEditor::FillItems(int select)
     for (int i = 0; i < FCollection.size(); ++i) {
         QString label = QStringLiteral("Item");
         for (const TFormProperty &p : FCollection[i].Properties)
-            if (p.Name == "Caption" || p.Name == "Text" || p.Name == "Title.Caption")
+            if (p.Name == "Caption" || p.Name == "Text" || p.Name == "Title.Caption" || p.Name == "FieldName")
                 label = InspectorText(p.Value);
         FItems->addItem(QStringLiteral("%1 - %2").arg(i).arg(label));
     }

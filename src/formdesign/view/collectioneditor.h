@@ -21,6 +21,8 @@ public:
                       const TFormClassRegistry &registry = TFormClassRegistry::Instance());
 
     bool EditsStrings() const { return FStrings; }
+    // The class of the collection's items; empty for a string list.
+    const QByteArray &ItemClass() const { return FItemClass; }
     TFormValue Value() const;
 
     QListWidget *Items() const { return FItems; }
@@ -31,6 +33,8 @@ public:
     QPushButton *UpButton() const { return FUp; }
     QPushButton *DownButton() const { return FDown; }
 
+    // Fills an item Add made (after the item class's initial values), given the items before it.
+    std::function<void(const QList<TFormCollectionItem> &items, TFormCollectionItem &item)> InitItem;
     // A refused item value; a message box when unset.
     std::function<void(const QString &message)> OnError;
 
@@ -42,6 +46,7 @@ private:
 
     const TFormClassRegistry &FRegistry;
     bool FStrings = false;
+    QByteArray FItemClass;
     QList<TFormPropertyInfo> FItemProperties;
     QList<TFormCollectionItem> FCollection;
     QListWidget *FItems = nullptr;

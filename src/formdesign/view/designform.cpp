@@ -1,6 +1,7 @@
 #include "formdesign/view/designform.h"
 
 #include "formdesign/components/view/componentwidgets.h"
+#include "formdesign/components/view/notebookview.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/formlayout.h"
@@ -51,9 +52,8 @@ void TDesignForm::Sync()
     QSet<QByteArray> present;
     const std::function<void(const TFormObject &)> collect = [&](const TFormObject &o) {
         for (const TFormObject &c : o.Children) {
-            if (c.Name.isEmpty())
-                continue;
-            if (QWidget *w = FWidgets.value(c.Name); w && TComponentWidgets::ComponentClass(w) == c.ClassName)
+            // An unnamed block (a notebook's page) holds components of its own.
+            if (QWidget *w = FWidgets.value(c.Name); !c.Name.isEmpty() && w && TComponentWidgets::ComponentClass(w) == c.ClassName)
                 present.insert(c.Name);
             collect(c);
         }
@@ -78,6 +78,14 @@ void TDesignForm::SyncChildren(const TFormObject &container, QWidget *host, QSiz
 {
     const TFormClassRegistry &registry = FDesigner->Document()->Registry();
     const QHash<QByteArray, QRect> places = TFormLayout::Place(container, designed, actual, registry);
+    // A notebook's pages are unnamed blocks: their controls live on the page widgets, which take
+    // the notebook's whole area.
+    if (auto *notebook = qobject_cast<TNotebookView *>(host)) {
+        int page = 0;
+        for (const TFormObject &c : container.Children)
+            if (c.Name.isEmpty() && c.ClassName.compare("TPage", Qt::CaseInsensitive) == 0 && page < notebook->count())
+                SyncChildren(c, notebook->widget(page++), designed, actual);
+    }
     for (const TFormObject &c : container.Children) {
         if (c.Name.isEmpty() || !registry.Find(c.ClassName))
             continue;
@@ -125,7 +133,8 @@ QByteArray TDesignForm::ComponentAt(QPoint pos) const
     const TDesignDocument &document = *FDesigner->Document();
     for (auto it = FWidgets.begin(); it != FWidgets.end(); ++it) {
         const QWidget *w = it.value();
-        if (!w || !ComponentRect(it.key()).contains(pos))
+        // Controls on a notebook page not shown are out of reach.
+        if (!w || !w->isVisibleTo(this) || !ComponentRect(it.key()).contains(pos))
             continue;
         int depth = 0;
         for (const QWidget *p = w; p && p != this; p = p->parentWidget())

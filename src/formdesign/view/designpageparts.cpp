@@ -109,8 +109,12 @@ bool TDesignPageParts::EditComponent(const QByteArray &name)
                 return true;
         return false;
     };
-    if (name.isEmpty() || !find(FHost.Form(), {}) || menu.isEmpty())
+    if (name.isEmpty() || !find(FHost.Form(), {}))
         return false;
+    if (menu.isEmpty()) {
+        const TFormObject *component = FHost.Component(name);
+        return component && EditOtherComponent && EditOtherComponent(name, component->ClassName);
+    }
     TMenuDesigner *designer = ShowMenuDesigner(menu);
     for (QTreeWidgetItemIterator it(designer->Items()); *it; ++it)
         if ((*it)->data(0, Qt::UserRole).toByteArray() == name)

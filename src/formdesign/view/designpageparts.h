@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QToolBar;
 class QWidget;
 class TClassExplorer;
@@ -57,6 +59,9 @@ public:
     // explorer): the menu designer for a main or popup menu, or for one of its items with that
     // item chosen. False for a component without one.
     bool EditComponent(const QByteArray &name);
+    // The editor of a component the page has none for (a report's designer); false when the
+    // component has none either.
+    std::function<bool(const QByteArray &name, const QByteArray &className)> EditOtherComponent;
     // Closes the menu designer and the object explorer (leaving the Design page).
     void HideEditors();
 

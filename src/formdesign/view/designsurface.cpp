@@ -42,8 +42,10 @@ QByteArrayList TDesignSurface::MovableSelection() const
     QByteArrayList names;
     if (!FDesigner)
         return names;
+    // Objects inside a component that the form shows no widget for (a chart's series, a menu's
+    // items) are chosen in the component list only: the surface neither shows nor moves them.
     for (const QByteArray &name : FDesigner->Selection())
-        if (name != FDesigner->Form().Name && FDesigner->Component(name))
+        if (name != FDesigner->Form().Name && FDesigner->Component(name) && FForm->ComponentWidget(name))
             names << name;
     return names;
 }

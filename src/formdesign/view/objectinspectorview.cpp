@@ -4,8 +4,14 @@
 #include "formdesign/propertyhelp.h"
 #include "formdesign/view/collectioneditor.h"
 #include "formdesign/view/componentlist.h"
+#include "formdesign/view/serieslisteditor.h"
+#include "formdesign/components/view/comport.h"
+
+#include "formdesign/components/designeditors.h"
+#include "formdesign/components/view/masterfieldsedit.h"
 
 #include "connection/tolvanerror.h"
+#include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 
 #include <QComboBox>
@@ -23,11 +29,34 @@
 
 namespace {
 
-// Line edits and drop-downs for the value column, named after their property.
+// The ports the machine has, as the serial port layer finds them.
+class TSystemComPortList : public TComPortList
+{
+public:
+    QStringList PortNames() const override { return TComPort::AvailablePortNames(); }
+};
+
+bool OpensDialog(const QModelIndex &index)
+{
+    switch (index.data(TPropertyModel::EditorRole).toInt()) {
+    case TPropertyModel::edCollection:
+    case TPropertyModel::edStrings:
+    case TPropertyModel::edDialog:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Line edits and drop-downs for the value column, named after their property; a "…" button for
+// the rows whose value a dialog edits.
 class TPropertyDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TPropertyDelegate(std::function<void(const QModelIndex &)> openDialog, QObject *parent)
+        : QStyledItemDelegate(parent), FOpenDialog(std::move(openDialog))
+    {
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -35,13 +64,29 @@ public:
         const QString name = index.siblingAtColumn(0).data().toString();
         QWidget *widget = nullptr;
         switch (editor) {
+        case TPropertyModel::edCollection:
+        case TPropertyModel::edStrings:
+        case TPropertyModel::edDialog: {
+            auto *button = new QToolButton(parent);
+            button->setText(QStringLiteral("\u2026"));
+            button->setToolTip(QStringLiteral("Edit %1").arg(name));
+            button->setAccessibleName(QStringLiteral("Edit %1").arg(name));
+            button->setObjectName(QStringLiteral("PropertyDialogButton"));
+            const QPersistentModelIndex at(index);
+            connect(button, &QToolButton::clicked, button, [this, at] {
+                if (at.isValid())
+                    FOpenDialog(at);
+            });
+            return button;
+        }
         case TPropertyModel::edText:
             widget = new QLineEdit(parent);
             break;
         case TPropertyModel::edChoice:
-        case TPropertyModel::edEvent: {
+        case TPropertyModel::edEvent:
+        case TPropertyModel::edSuggest: {
             auto *combo = new QComboBox(parent);
-            combo->setEditable(editor == TPropertyModel::edEvent);
+            combo->setEditable(editor != TPropertyModel::edChoice);
             combo->addItems(index.data(TPropertyModel::ChoicesRole).toStringList());
             widget = combo;
             break;
@@ -52,6 +97,16 @@ public:
         widget->setObjectName(QStringLiteral("PropertyEditor"));
         widget->setAccessibleName(name);
         return widget;
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // The dialog button sits at the right end of the value, which stays readable.
+        if (auto *button = qobject_cast<QToolButton *>(editor)) {
+            const int side = option.rect.height();
+            button->setGeometry(option.rect.right() - side + 1, option.rect.top(), side, side);
+            return;
+        }
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
@@ -70,11 +125,16 @@ public:
             text = line->text();
         else if (auto *combo = qobject_cast<QComboBox *>(editor))
             text = combo->currentText();
+        else if (qobject_cast<QToolButton *>(editor))
+            return;
         else
             return QStyledItemDelegate::setModelData(editor, model, index);
         if (text != index.data(Qt::EditRole).toString())
             model->setData(index, text);
     }
+
+private:
+    std::function<void(const QModelIndex &)> FOpenDialog;
 };
 
 } // namespace
@@ -90,6 +150,18 @@ TObjectInspectorView::TObjectInspectorView(TDesignerHost &host, TTolvanCodeDesig
         FModel.CreateHandler = [this](const QByteArray &name, const QByteArray &type) { FBridge->CreateMethod(name, type); };
     }
     FModel.OnError = [this](const QString &message) { ShowMessage(message); };
+    // The data layer's own editors: DataField's field names, LogicalName, MasterFields.
+    FModel.RowKindOf = [](const TFormObject &form, const TFormObject &component, const QByteArray &path) {
+        const TDesignRow row = DesignRow(form, component, path, TFormClassRegistry::Instance());
+        static_assert(int(TDesignRow::Dialog) == int(TPropertyModel::TRowKind::Dialog));
+        TPropertyModel::TRowKind kind;
+        kind.Kind = TPropertyModel::TRowKind::TKind(row.Kind);
+        kind.Choices = row.Choices;
+        kind.Text = row.Text;
+        return kind;
+    };
+    static const TSystemComPortList systemPorts;
+    FModel.Ports = &systemPorts;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +192,7 @@ TObjectInspectorView::TObjectInspectorView(TDesignerHost &host, TTolvanCodeDesig
     FTree->setObjectName(QStringLiteral("InspectorTree"));
     FTree->setAccessibleName(QStringLiteral("Properties"));
     FTree->setModel(&FModel);
-    FTree->setItemDelegate(new TPropertyDelegate(FTree));
+    FTree->setItemDelegate(new TPropertyDelegate([this](const QModelIndex &at) { ActivateRow(at); }, FTree));
     FTree->setAlternatingRowColors(true);
     FTree->setUniformRowHeights(true);
     FTree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
@@ -148,7 +220,17 @@ TObjectInspectorView::TObjectInspectorView(TDesignerHost &host, TTolvanCodeDesig
         RefreshHelp();
     });
     connect(FTree, &QTreeView::activated, this, &TObjectInspectorView::ActivateRow);
-    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { RefreshHelp(); });
+    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                // The row chosen shows its "…" button when a dialog edits its value.
+                const QModelIndex before = previous.siblingAtColumn(1);
+                if (before.isValid() && FTree->isPersistentEditorOpen(before))
+                    FTree->closePersistentEditor(before);
+                const QModelIndex value = current.siblingAtColumn(1);
+                if (value.isValid() && OpensDialog(value) && (FModel.flags(value) & Qt::ItemIsEditable))
+                    FTree->openPersistentEditor(value);
+                RefreshHelp();
+            });
     // Another component keeps the property row chosen, as far as it has that property.
     connect(&FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         FCurrentPath = FTree->currentIndex().data(TPropertyModel::PathRole).toByteArray();
@@ -203,8 +285,28 @@ void TObjectInspectorView::ActivateRow(const QModelIndex &index)
             return;
         TCollectionEditor editor(FModel.CurrentComponent() + '.' + path, *info, FModel.StoredValue(stored),
                                  FHost.ReadOnly(), this);
+        editor.InitItem = [&editor](const QList<TFormCollectionItem> &items, TFormCollectionItem &item) {
+            InitCollectionItem(editor.ItemClass(), items, item);
+        };
         if (editor.exec() == QDialog::Accepted)
             FModel.SetValue(stored, editor.Value());
+        return;
+    }
+    case TPropertyModel::edDialog: {
+        if (TStudioPropertyEditors::KindOf(TFormClassRegistry::Instance(), FModel.CurrentClassName(), path)
+            == TStudioPropertyEditors::skSeriesList) {
+            TSeriesListEditor editor(FHost, FModel.CurrentComponent(), this);
+            editor.exec();
+            return;
+        }
+        const TFormObject *component = FHost.Component(FModel.CurrentComponent());
+        if (!component || FHost.ReadOnly())
+            return;
+        if (EditDialog && EditDialog(FModel.CurrentComponent(), path))
+            return;
+        if (const std::optional<QString> text =
+                EditDesignProperty(FHost.Form(), *component, path, this, TFormClassRegistry::Instance()))
+            FModel.SetValue(path, text->isEmpty() ? TFormValue() : TFormValue::String(FromUnicode(*text)));
         return;
     }
     default:

@@ -18,7 +18,9 @@ class TTolvanCodeDesigner;
 // "Events" (tcObjectInspector) over the property tree, the help button sbHelpMode and the help
 // pane pnlDescription below the splitter Splitter2. The main window puts it on its Object
 // Inspector page. A double-click (or Enter) on an event makes its handler (the value, else
-// <Component><Event>) and shows its code; on a collection or string list it opens its editor.
+// <Component><Event>) and shows its code; on a collection, a string list or a chart's series list
+// it opens its editor, which the chosen row also offers as a "…" button. The Port drop-down of a
+// port component lists the machine's serial ports.
 class TObjectInspectorView : public QWidget
 {
     Q_OBJECT
@@ -35,11 +37,15 @@ public:
     QWidget *DescriptionPanel() const { return FDescription; }
     QTextEdit *PropertyHelp() const { return FHelpText; }
 
-    // Opens the editor of a row (handler, collection, string list), as a double-click does.
+    // Opens the editor of a row (handler, collection, string list, series list), as a double-click
+    // does.
     void ActivateRow(const QModelIndex &index);
     // Shows the help of the current row when the help button is down.
     void RefreshHelp();
 
+    // Opens the dialog of a dialog property the window answers (a report's Data) for a
+    // component; false leaves the property to the data layer's dialogs.
+    std::function<bool(const QByteArray &component, const QByteArray &path)> EditDialog;
     // How a handler's code is shown; the bridge's ShowMethod when unset.
     std::function<void(const QByteArray &name)> ShowHandler;
 

@@ -94,6 +94,7 @@ void TBitmap::Assign(const QImage &image)
 QImage TIcon::Decode(const QByteArray &data) const { return ReadImage(data, "ico"); }
 QImage TJPEGImage::Decode(const QByteArray &data) const { return ReadImage(data, "jpeg"); }
 QImage TGIFImage::Decode(const QByteArray &data) const { return ReadImage(data, "gif"); }
+QImage TPNGImage::Decode(const QByteArray &data) const { return ReadImage(data, "png"); }
 
 QImage TMetafile::Decode(const QByteArray &data) const
 {
@@ -128,6 +129,13 @@ QByteArray GraphicToBitmapStream(const TGraphic &graphic)
     const QByteArray cls = graphic.ClassName();
     if (cls == "TBitmap" || cls == "TIcon")
         return graphic.SaveToStream();
+    return DrawnBitmapStream(graphic);
+}
+
+QByteArray DrawnBitmapStream(const TGraphic &graphic)
+{
+    if (graphic.Empty())
+        return {};
     // A new bitmap's canvas is white; the picture is drawn onto it at its origin.
     QImage canvas(graphic.Width(), graphic.Height(), QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -138,6 +146,33 @@ QByteArray GraphicToBitmapStream(const TGraphic &graphic)
     TBitmap bitmap;
     bitmap.Assign(canvas);
     return bitmap.SaveToStream();
+}
+
+std::unique_ptr<TGraphic> LoadGraphicFile(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    std::unique_ptr<TGraphic> graphic;
+    if (format == "bmp")
+        graphic = std::make_unique<TBitmap>();
+    else if (format == "ico")
+        graphic = std::make_unique<TIcon>();
+    else if (format == "jpeg")
+        graphic = std::make_unique<TJPEGImage>();
+    else if (format == "gif")
+        graphic = std::make_unique<TGIFImage>();
+    else if (format == "png")
+        graphic = std::make_unique<TPNGImage>();
+    else // Qt reads no metafile (and some of its readers claim data on a weak test)
+        graphic = std::make_unique<TMetafile>();
+    try {
+        graphic->LoadFromStream(bytes);
+    } catch (const ETolvanUserError &) {
+        return nullptr;
+    }
+    return graphic;
 }
 
 TPictureData ReadPictureData(const QByteArray &bytes, bool withClassName)

@@ -86,6 +86,17 @@ protected:
     QImage Decode(const QByteArray &data) const override;
 };
 
+// A PNG image. Forms never name this class; it stands for a PNG file a user picks as a picture,
+// which is kept drawn into a bitmap.
+class TPNGImage : public TGraphic
+{
+public:
+    QByteArray ClassName() const override { return "TPNGImage"; }
+
+protected:
+    QImage Decode(const QByteArray &data) const override;
+};
+
 // A placeable or plain Windows metafile or an enhanced metafile, played onto an image of its
 // own size by TMetafilePlayer.
 class TMetafile : public TGraphic
@@ -106,6 +117,14 @@ bool IsGraphicClass(const QByteArray &className);
 // 0,0 onto a bitmap of its width and height; a bitmap and an icon give their own stream
 // unchanged; nothing for an empty picture.
 QByteArray GraphicToBitmapStream(const TGraphic &graphic);
+// The picture drawn at 0,0 onto a white bitmap of its size, as a BMP stream, whatever its class
+// (an icon too); nothing for an empty picture.
+QByteArray DrawnBitmapStream(const TGraphic &graphic);
+
+// A picture file a user chose, told by its content: a bitmap, an icon, a JPEG, GIF or PNG image,
+// or a metafile. Null when the bytes are none of these, cannot be read, or declare a picture
+// larger than the readers allow (refused before anything is decoded).
+std::unique_ptr<TGraphic> LoadGraphicFile(const QByteArray &bytes);
 
 // The graphic data a form keeps for a picture property: for "Picture.Data" a length byte and the
 // name of the picture class come first; then (and at the start of "Glyph.Data") a 4-byte

@@ -1,6 +1,8 @@
 #include "projects/view/projectarea.h"
 
+#include "platform/graphics/graphic.h"
 #include "projects/projectnames.h"
+#include "projects/projectpictures.h"
 #include "projects/projectroutines.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projecttreeview.h"
@@ -13,11 +15,8 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -879,8 +878,13 @@ void TProjectArea::InstallOptionsPage(QWidget *container)
         if (TProjectNode *node = AddItemNode(K::StringTableGroup, K::StringTable, locale, ProjectImages::StringTable, table))
             FView->Select(node);
     });
-    connect(FPage, &TProjectOptionsPage::LocaleRemoved, this,
-            [this](const QByteArray &locale) { RemoveNode(K::StringTable, locale); });
+    connect(FPage, &TProjectOptionsPage::LocaleRemoved, this, [this](const QByteArray &locale) {
+        RemoveNode(K::StringTable, locale);
+        // The page shows the first locale left; so does the tree.
+        TProjectNode *root = FView->Root();
+        if (TProjectNode *first = root ? root->Find([](const TProjectNode &n) { return n.Kind == K::StringTable; }) : nullptr)
+            FView->Select(first);
+    });
     connect(FPage, &TProjectOptionsPage::ItemActivated, this, [this](TProjectNodeKind kind, const QByteArray &name) {
         TProjectNode *root = FView->Root();
         TProjectNode *node =
@@ -934,36 +938,26 @@ void TProjectArea::NewPicture()
     if (!FProject || !FPage || !FPage->Prompts.OpenFile)
         return;
     const QString path = FPage->Prompts.OpenFile(
-        QStringLiteral("Open picture"), QStringLiteral("Pictures (*.bmp *.jpg *.jpeg *.gif *.ico *.wmf *.emf)"));
+        QStringLiteral("Open picture"), QStringLiteral("Pictures (*.bmp *.jpg *.jpeg *.gif *.png *.ico *.wmf *.emf)"));
     if (path.isEmpty())
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\".").arg(path));
-    const QByteArray bytes = file.readAll();
+    const std::unique_ptr<TGraphic> picture = ReadProjectPicture(file.readAll());
     const QByteArray name = FromUnicode(QFileInfo(path).fileName());
-    const QByteArray format = QImageReader::imageFormat(path);
-    const bool icon = format == "ico" || name.toLower().endsWith(".ico");
-    QByteArray data = bytes;
-    if (!icon) {
-        // Pictures are kept as bitmaps.
-        QImage image;
-        if (!image.loadFromData(bytes))
-            throw ETolvanUserError(QStringLiteral("Unknown image format"));
-        QBuffer buffer(&data);
-        data.clear();
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "BMP");
-    }
-    if (TImageItem *existing = FProject->FindImage(name) ? FProject->FindImage(name) : FProject->FindIcon(name)) {
+    TImageItem *existing = FProject->FindImage(name);
+    const bool existingIcon = !existing && (existing = FProject->FindIcon(name)) != nullptr;
+    if (existing) {
         if (!AskYesNo(QStringLiteral("Picture with the same name\r\nis already exist. Overwrite it?")))
             return;
         BeginEditProject();
-        existing->SetData(data);
+        existing->SetData(ProjectPictureData(*picture, existingIcon));
     } else {
         BeginEditProject();
+        const bool icon = IsIconPicture(*picture);
         TImageItem *item = icon ? FProject->AddIcon(name) : FProject->AddImage(name);
-        item->SetData(data);
+        item->SetData(ProjectPictureData(*picture, icon));
         AddItemNode(icon ? K::IconGroup : K::PictureGroup, icon ? K::Icon : K::Picture, name, ProjectImages::Picture,
                     item);
     }

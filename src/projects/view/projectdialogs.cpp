@@ -5,6 +5,8 @@
 #include "projects/picklists.h"
 
 #include <QFormLayout>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +252,8 @@ TStringResourceForm::TStringResourceForm(QWidget *parent)
       edtId(new QLineEdit(this)), edtValue(new QLineEdit(this))
 {
     edtId->setObjectName(QStringLiteral("edtId"));
+    // A line of a string table is the id, "=" and the text: an id holding "=" would be read back cut.
+    edtId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^=]*")), edtId));
     edtValue->setObjectName(QStringLiteral("edtValue"));
     edtValue->setMinimumWidth(300);
     auto *form = new QFormLayout;
@@ -271,7 +275,7 @@ QByteArray TStringResourceForm::Value() const { return FromUnicode(edtValue->tex
 
 void TStringResourceForm::accept()
 {
-    if (edtId->text().isEmpty()) {
+    if (edtId->text().isEmpty() || !edtId->hasAcceptableInput()) {
         edtId->setFocus();
         return;
     }

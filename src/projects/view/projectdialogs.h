@@ -162,7 +162,7 @@ public:
     void SetValues(const QByteArray &id, const QByteArray &value);
     QByteArray Id() const;
     QByteArray Value() const;
-    // Closes with OK only while the id box is not empty.
+    // Closes with OK only while the id box holds an id: not empty, without "=".
     void accept() override;
 
     QLineEdit *edtId;

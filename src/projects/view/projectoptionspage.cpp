@@ -5,6 +5,7 @@
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/projectnames.h"
+#include "projects/projectpictures.h"
 #include "projects/projectroutines.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectdialogs.h"
@@ -267,6 +268,9 @@ QWidget *TProjectOptionsPage::BuildSettingsPage()
                               {QStringLiteral("Auto-Create froms"), QStringLiteral("Variable name (oref)")});
     lwAutoCreate->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ff->addWidget(lwAutoCreate, 2, 3);
+    // The two lists share the width.
+    ff->setColumnStretch(1, 1);
+    ff->setColumnStretch(3, 2);
     v->addWidget(forms);
     v->addStretch();
     return page;
@@ -554,12 +558,8 @@ void TProjectOptionsPage::Fill()
     edtHelpFile->setText(ToUnicode(p.HelpFile));
     cbSingleInstance->setChecked(p.RunSingleCopy);
 
-    QList<QByteArray> locales;
-    for (const auto &table : p.StringTables)
-        locales.append(table->Locale);
-    FillChoice(cmbMainIcon, NamesOf(p.Icons), p.MainIcon);
-    FillChoice(cmbLogoImage, NamesOf(p.Images), p.AppLogo);
-    FillChoice(cmbDefLocale, locales, p.MainLocale);
+    FillPictureChoices();
+    FillLocaleChoice();
     edtLogoTime->setText(QString::number(p.AppLogoTime));
 
     lbAllForms->clear();
@@ -582,6 +582,22 @@ void TProjectOptionsPage::Fill()
     if (lwAutoCreate->topLevelItemCount() > 0)
         lwAutoCreate->setCurrentItem(lwAutoCreate->topLevelItem(0));
     ClearPreview();
+}
+
+void TProjectOptionsPage::FillPictureChoices()
+{
+    const QScopedValueRollback<bool> filling(FFilling, true);
+    FillChoice(cmbMainIcon, NamesOf(FProject->Icons), FProject->MainIcon);
+    FillChoice(cmbLogoImage, NamesOf(FProject->Images), FProject->AppLogo);
+}
+
+void TProjectOptionsPage::FillLocaleChoice()
+{
+    const QScopedValueRollback<bool> filling(FFilling, true);
+    QList<QByteArray> locales;
+    for (const auto &table : FProject->StringTables)
+        locales.append(table->Locale);
+    FillChoice(cmbDefLocale, locales, FProject->MainLocale);
 }
 
 void TProjectOptionsPage::FillChoice(QComboBox *combo, const QList<QByteArray> &names, const QByteArray &field)
@@ -788,6 +804,7 @@ void TProjectOptionsPage::FillImagesList()
     };
     add(FProject->Images, TProjectNodeKind::Picture);
     add(FProject->Icons, TProjectNodeKind::Icon);
+    FillPictureChoices();
 }
 
 void TProjectOptionsPage::SelectImage(const QByteArray &name)
@@ -799,7 +816,11 @@ void TProjectOptionsPage::SelectImage(const QByteArray &name)
         }
 }
 
-void TProjectOptionsPage::ClearPreview() { imgPreview->setPixmap(QPixmap()); }
+void TProjectOptionsPage::ClearPreview()
+{
+    imgPreview->setPixmap(QPixmap());
+    FPreviewName.clear();
+}
 
 void TProjectOptionsPage::ShowPreview()
 {
@@ -809,10 +830,14 @@ void TProjectOptionsPage::ShowPreview()
     const QByteArray name = row->data(RowNameRole).toByteArray();
     const bool picture = FProject->FindImage(name) != nullptr;
     const TImageItem *item = picture ? FProject->FindImage(name) : FProject->FindIcon(name);
-    QPixmap pixmap;
-    // A picture that cannot be read leaves the preview as it was.
-    if (item && pixmap.loadFromData(item->Data(), picture ? "BMP" : "ICO"))
-        imgPreview->setPixmap(pixmap);
+    if (!item)
+        return;
+    // A picture that cannot be read (or is larger than the readers allow) leaves the preview as it was.
+    const QImage image = ProjectPictureImage(item->Data(), !picture);
+    if (image.isNull())
+        return;
+    imgPreview->setPixmap(QPixmap::fromImage(image));
+    FPreviewName = name;
 }
 
 void TProjectOptionsPage::DeleteSelectedImage()
@@ -820,9 +845,12 @@ void TProjectOptionsPage::DeleteSelectedImage()
     QListWidgetItem *row = listImages->currentItem();
     if (!FProject || !row)
         return;
+    const QByteArray name = row->data(RowNameRole).toByteArray();
+    // Nothing brings a deleted picture back.
+    if (!AskYesNo(QStringLiteral("Delete picture '%1'?").arg(ToUnicode(name))))
+        return;
     emit BeginEditProject();
     ClearPreview();
-    const QByteArray name = row->data(RowNameRole).toByteArray();
     TProjectNodeKind kind = TProjectNodeKind::Picture;
     if (FProject->Images.RemoveName(name) < 0) {
         kind = TProjectNodeKind::Icon;
@@ -848,6 +876,9 @@ void TProjectOptionsPage::SaveSelectedImage()
     const QString filter = QtFilter(icon ? QStringLiteral("Icons (*.ico)|*.ico") : QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
     const QString extension = icon ? QStringLiteral(".ico") : QStringLiteral(".bmp");
     const QFileInfo info(ToUnicode(name));
+    // The preview still shows another picture when this one could not be read.
+    if (FPreviewName != name)
+        throw ETolvanUserError(QString::fromLatin1(UnknownImageFormat));
     const QString file = Prompts.SaveFile(filter, info.completeBaseName() + extension);
     if (file.isEmpty())
         return;
@@ -908,10 +939,12 @@ void TProjectOptionsPage::NewLocale()
     const QByteArray locale = FNewLocaleForm->LocaleName();
     if (locale.isEmpty() || cmbLocales->findText(ToUnicode(locale), Qt::MatchFixedString) >= 0)
         return;
+    emit BeginEditProject();
     FProject->StringTables.Add()->Locale = locale;
     cmbLocales->addItem(ToUnicode(locale));
     cmbLocales->setCurrentIndex(cmbLocales->count() - 1);
     lstResStrings->clear();
+    FillLocaleChoice();
     emit LocaleAdded(locale);
 }
 
@@ -921,11 +954,19 @@ void TProjectOptionsPage::DeleteLocale()
     if (!FProject || locale.isEmpty())
         return;
     const int index = FProject->IndexOfStringTable(locale);
+    // Nothing brings the strings of a deleted locale back.
+    if (index >= 0 && !FProject->StringTables.Items(index)->Strings.isEmpty()
+        && !AskYesNo(QStringLiteral("Delete locale '%1' with its strings?").arg(ToUnicode(locale))))
+        return;
+    emit BeginEditProject();
     if (index >= 0)
         FProject->StringTables.Delete(index);
+    // The default locale names no deleted locale.
+    if (FProject->MainLocale == locale)
+        FProject->MainLocale.clear();
     cmbLocales->removeItem(cmbLocales->currentIndex());
+    FillLocaleChoice();
     emit LocaleRemoved(locale);
-    emit BeginEditProject();
     if (cmbLocales->count() > 0) {
         cmbLocales->setCurrentIndex(0);
         FillResStrings(ServerText(cmbLocales->itemText(0)));

@@ -210,6 +210,9 @@ private:
     void Edited(const std::function<void(TTolvanProject &)> &write);
     void FillRoutineCombo(QComboBox *combo, const QByteArray &selected);
     void RoutineChosen(TProjectRoutineKind kind);
+    // The icon and logo choices and the default locale choice of Page1, kept in step with Pages 2 and 3.
+    void FillPictureChoices();
+    void FillLocaleChoice();
     void FillChoice(QComboBox *combo, const QList<QByteArray> &names, const QByteArray &field);
     void FillNameList(QListWidget *list, const QList<QByteArray> &names, const std::function<int(const QByteArray &)> &image);
     void ShowPreview();
@@ -220,6 +223,8 @@ private:
     TTolvanProject *FProject = nullptr;
     QList<QIcon> FImages;
     bool FFilling = false;
+    // The name of the picture the preview shows; empty when it shows none.
+    QByteArray FPreviewName;
     bool FReadOnly = false;
     std::unique_ptr<TNewLocaleForm> FNewLocaleForm;
     std::unique_ptr<TStringResourceForm> FStringResourceForm;

@@ -52,6 +52,8 @@ public:
     void OpenSelected();
     void DeleteSelected();
     void AddSelectedToProject();
+    // The URL of the page selected in the list or the tree, empty when none is.
+    QByteArray SelectedUrl() const;
     void CompileActive();
     // Save As: the active page copied to a name chosen in the server's save dialog, the lists
     // read again and the copy opened; false when nothing was copied.
@@ -95,7 +97,6 @@ private:
     QAction *AddAction(const QString &name, const QString &text, void (TCSPArea::*slot)());
     QTreeWidgetItem *SelectedNode() const;
     bool ListShown() const;
-    QByteArray SelectedUrl() const;
 
     TMConnect &FConnection;
     TCSPTabs *FTabs;

@@ -458,6 +458,12 @@ QTreeWidgetItem *TGlobalsArea::SelectedNode() const
     return item && item->isSelected() ? item : nullptr;
 }
 
+QByteArray TGlobalsArea::SelectedNodeReference() const
+{
+    const QTreeWidgetItem *selected = SelectedNode();
+    return selected && !IsMoreMarker(selected) ? StemReference(ItemStem(selected)) : QByteArray();
+}
+
 void TGlobalsArea::FetchNext()
 {
     QTreeWidgetItem *selected = SelectedNode();

@@ -86,6 +86,8 @@ public:
     void SetNode();
     // "Kill node": kills the selected node after the question.
     void KillNode();
+    // The reference of the viewer's selected node ("^ABC(1,2)"), empty without one.
+    QByteArray SelectedNodeReference() const;
     // The "..." marker of a further page.
     static bool IsMoreMarker(const QTreeWidgetItem *item);
 

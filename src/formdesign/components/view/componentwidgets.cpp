@@ -1,9 +1,13 @@
 #include "formdesign/components/view/componentwidgets.h"
 
+#include "formdesign/components/view/buttongrid.h"
+#include "formdesign/components/view/chartview.h"
+#include "formdesign/components/view/notebookview.h"
 #include "formdesign/components/view/dbcheckbox.h"
 #include "formdesign/components/view/dbcombobox.h"
 #include "formdesign/components/view/dbdateedit.h"
 #include "formdesign/components/view/dbedit.h"
+#include "formdesign/components/view/dbgrid.h"
 #include "formdesign/components/view/dbimage.h"
 #include "formdesign/components/view/dblabel.h"
 #include "formdesign/components/view/dblistbox.h"
@@ -20,6 +24,7 @@
 #include "platform/gui/packwidgets.h"
 #include "platform/gui/rxcalcedit.h"
 #include "platform/gui/rxdateedit.h"
+#include "platform/gui/rxdrawgrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,12 +127,29 @@ const QList<std::pair<const char *, TMaker>> &Makers()
         {"TToolbarButton97", Make<TToolbarButton97Widget>()},
         {"TToolbarSep97", Make<TToolbarSep97Widget>()},
         {"TdfsStatusBar", Make<TDfsStatusBarWidget>()},
+        {"TCustomChart", Make<TChartView>()},
+        {"TNotebook", Make<TNotebookView>()},
     };
     return makers;
 }
 
-// Controls that wait for widgets of their own: grids, chart, locator and the rest.
-const char *const FrameBases[] = {"TCustomGrid", "TCustomChart", "TLocator"};
+// The grids of our own, found before the other grids' frames.
+const QList<std::pair<const char *, TMaker>> &GridMakers()
+{
+    static const QList<std::pair<const char *, TMaker>> makers = {
+        {"TButtonGrid", Make<TButtonGrid>()},
+        {"TCustomDBGrid", [](QWidget *p) {
+             auto *grid = new TDBGrid(p);
+             grid->Designing = true;
+             return grid;
+         }},
+        {"TRxDrawGrid", Make<TRxDrawGrid>()},
+    };
+    return makers;
+}
+
+// Controls that wait for widgets of their own: the other grids.
+const char *const FrameBases[] = {"TCustomGrid"};
 
 // Classes the wrapper layer builds: the panel shows as its control, the font dialog as a tile.
 struct TWrapped
@@ -231,7 +253,9 @@ QWidget *CreateWrapped(const TWrapped &wrapped, const QByteArray &className, QWi
     return widget;
 }
 
-QStringList Strings(const TFormObject &object, const char *name)
+} // namespace
+
+QStringList TComponentWidgets::StoredLines(const TFormObject &object, const char *name)
 {
     QStringList lines;
     if (const TFormProperty *p = object.Property(name))
@@ -240,10 +264,57 @@ QStringList Strings(const TFormObject &object, const char *name)
     return lines;
 }
 
+namespace {
+
+TMaker GridMaker(const TFormClassRegistry &registry, const QByteArray &className)
+{
+    for (const auto &maker : GridMakers())
+        if (registry.InheritsFrom(className, maker.first))
+            return maker.second;
+    return {};
+}
+
+// A stored enumeration identifier's place among names; fallback when it is none of them.
+template <class E> E IdentIndex(const TFormValue &value, const QByteArrayList &names, E fallback)
+{
+    const qsizetype at = names.indexOf(value.Text);
+    return value.Type == TFormValueType::fvIdent && at >= 0 ? E(at) : fallback;
+}
+
+// The button grid's columns and header as the form stores them.
+void ApplyToButtonGrid(TButtonGrid *grid, const TFormClassRegistry &registry, const TFormObject &object)
+{
+    grid->SetShowHeader(registry.Value(object, "ShowHeader").Type != TFormValueType::fvFalse);
+    TGridColumns columns;
+    if (const TFormProperty *p = object.Property("Columns"))
+        for (const TFormCollectionItem &item : p->Value.CollectionItems) {
+            TGridColumn *column = columns.Add();
+            for (const TFormProperty &q : item.Properties) {
+                if (q.Name == "Caption")
+                    column->SetCaption(ToUnicode(q.Value.StringBytes()));
+                else if (q.Name == "Alignment")
+                    column->SetAlignment(IdentIndex(q.Value, {"taLeftJustify", "taRightJustify", "taCenter"}, taLeftJustify));
+                else if (q.Name == "ColumnType")
+                    column->SetColumnType(
+                        IdentIndex(q.Value, {"ctString", "ctInteger", "ctDouble", "ctDate", "ctCurrency"}, ctString));
+                else if (q.Name == "Width")
+                    column->SetWidth(int(q.Value.Int));
+                else if (q.Name == "Visible")
+                    column->SetVisible(q.Value.Type != TFormValueType::fvFalse);
+                else if (q.Name == "State")
+                    column->SetState(IdentIndex(q.Value, {"csRead", "csWrite"}, csRead));
+            }
+        }
+    grid->SetColumns(columns);
+}
+
 } // namespace
 
 bool TComponentWidgets::ShowsAsFrame(const TFormClassRegistry &registry, const QByteArray &className)
 {
+    for (const auto &maker : GridMakers())
+        if (registry.InheritsFrom(className, maker.first))
+            return false;
     for (const char *base : FrameBases)
         if (registry.InheritsFrom(className, base))
             return true;
@@ -270,6 +341,8 @@ QWidget *TComponentWidgets::Create(const TFormClassRegistry &registry, const TFo
         widget = CreateWrapped(*wrapped, object.ClassName, parent);
     } else if (!registry.InheritsFrom(object.ClassName, "TControl")) {
         widget = new TComponentTile(object.ClassName, parent);
+    } else if (const TMaker grid = GridMaker(registry, object.ClassName)) {
+        widget = grid(parent);
     } else if (ShowsAsFrame(registry, object.ClassName)) {
         widget = new TLabelledFrame(object.ClassName, parent);
     } else {
@@ -302,6 +375,14 @@ void TComponentWidgets::Apply(QWidget *widget, const TFormClassRegistry &registr
         widget->update();
         return;
     }
+    if (auto *chart = qobject_cast<TChartView *>(widget)) {
+        chart->Show(registry, object);
+        return;
+    }
+    if (auto *notebook = qobject_cast<TNotebookView *>(widget)) {
+        notebook->Show(registry, object);
+        return;
+    }
     const auto text = [&](const char *name) { return ToUnicode(registry.Value(object, name).StringBytes()); };
     const QString caption = text("Caption");
     if (auto *label = qobject_cast<QLabel *>(widget))
@@ -313,13 +394,13 @@ void TComponentWidgets::Apply(QWidget *widget, const TFormClassRegistry &registr
     else if (auto *edit = qobject_cast<QLineEdit *>(widget))
         edit->setText(text("Text"));
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
-        memo->setPlainText(Strings(object, "Lines.Strings").join(QLatin1Char('\n')));
+        memo->setPlainText(StoredLines(object, "Lines.Strings").join(QLatin1Char('\n')));
     else if (auto *list = qobject_cast<QListWidget *>(widget)) {
         list->clear();
-        list->addItems(Strings(object, "Items.Strings"));
+        list->addItems(StoredLines(object, "Items.Strings"));
     } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         combo->clear();
-        combo->addItems(Strings(object, "Items.Strings"));
+        combo->addItems(StoredLines(object, "Items.Strings"));
         combo->setEditText(text("Text"));
     }
     if (auto *check = qobject_cast<QCheckBox *>(widget))
@@ -328,6 +409,10 @@ void TComponentWidgets::Apply(QWidget *widget, const TFormClassRegistry &registr
         radio->setChecked(registry.Value(object, "Checked").Type == TFormValueType::fvTrue);
     if (auto *bar = qobject_cast<QProgressBar *>(widget))
         bar->setValue(int(registry.Value(object, "Position").Int));
+    if (auto *grid = qobject_cast<TButtonGrid *>(widget))
+        ApplyToButtonGrid(grid, registry, object);
+    if (auto *grid = qobject_cast<TCustomDBGrid *>(widget))
+        grid->SetColumns(StoredLines(object, "Columns.Strings"));
 }
 
 // ---------------------------------------------------------------- tiles and frames

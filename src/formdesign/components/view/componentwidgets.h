@@ -9,9 +9,11 @@ class TMComponent;
 
 // The widgets that show the components of a designed form, built from the class registry's
 // descriptors: a control of the class library or of a pack shows as the matching widget, the
-// data-aware controls as themselves with no data source, the panel of the wrapper layer as its
-// wrapper's control, grids, charts and the locator as a frame labelled with their name and class,
-// and a non-visual component (and the wrapper layer's font dialog) as a small tile.
+// data-aware controls as themselves with no data source, the button grid, data grid and draw
+// grid as themselves with their stored columns, the panel of the wrapper layer as its wrapper's
+// control, the chart as its Qt Charts view with its series, a notebook as its stack of pages, the
+// other grids as a frame labelled with their name and class, and a non-visual component (the
+// locator among them, and the wrapper layer's font dialog) as a small tile.
 class TComponentWidgets
 {
 public:
@@ -23,6 +25,8 @@ public:
     // Whether the class shows as a labelled frame (no widget of its own yet).
     static bool ShowsAsFrame(const TFormClassRegistry &registry, const QByteArray &className);
     static QByteArray ComponentClass(const QWidget *widget);
+    // The lines of a stored string list ("Lines.Strings"), in the server's code page converted.
+    static QStringList StoredLines(const TFormObject &object, const char *name);
     // The wrapper behind a widget the wrapper layer made; nullptr for the others.
     static TMComponent *Wrapper(const QWidget *widget);
 };

@@ -65,3 +65,15 @@ bool EditMasterFields(TFDataSet &dataSet, QWidget *parent)
     dataSet.MasterFields = CheckedMasterFields(choice.Names, dialog.Checked());
     return true;
 }
+
+std::optional<QString> EditDesignProperty(const TFormObject &form, const TFormObject &component,
+                                          const QByteArray &path, QWidget *parent,
+                                          const TFormClassRegistry &registry)
+{
+    if (path != "MasterFields")
+        return std::nullopt;
+    const TDesignDataSet live = DesignDataSet(form, component, registry);
+    if (!live.DataSet || !EditMasterFields(*live.DataSet, parent))
+        return std::nullopt;
+    return live.DataSet->MasterFields;
+}

@@ -4,6 +4,8 @@
 #include "connection/objectscriptstring.h"
 
 #include <QBuffer>
+#include <QIcon>
+#include <QPixmap>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -260,6 +262,12 @@ void TMOwnPicture::AttachObject(TPictureObject *picture)
 void TMOwnPicture::SetData(const QByteArray &name)
 {
     FData = name;
+    LoadProjectPicture(name);
+    DataWritten();
+}
+
+void TMOwnPicture::LoadProjectPicture(const QByteArray &name)
+{
     TMConnect *server = ServerOrOwners();
     const QString project = ProjectOrOwners();
     if (!server || project.isEmpty() || !FPicture)
@@ -422,4 +430,15 @@ void TMIcon::SetStreamData(const QByteArray &reference)
     const QByteArray data = ReadStreamObject(reference);
     if (!data.isEmpty())
         FPicture->Load(data);
+    SetOwnerFormIcon();
+}
+
+void TMIcon::SetOwnerFormIcon()
+{
+    auto *owner = qobject_cast<TMComponent *>(parent());
+    QObject *wrapped = owner ? owner->WrappedObject() : nullptr;
+    // Only a widget tells a window (one without a parent widget) from a control.
+    if (!wrapped || !wrapped->isWidgetType() || (wrapped->parent() && wrapped->parent()->isWidgetType()))
+        return;
+    wrapped->setProperty("windowIcon", FPicture->Image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(FPicture->Image)));
 }

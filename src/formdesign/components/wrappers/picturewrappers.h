@@ -109,9 +109,12 @@ public:
 protected:
     // Keeps the reference and reads that server stream object; empty without a connection.
     QByteArray ReadStreamObject(const QByteArray &reference);
+    // After Data was written, whether or not a picture loaded.
+    virtual void DataWritten() {}
     QByteArray FStreamData;
 
 private:
+    void LoadProjectPicture(const QByteArray &name);
     QByteArray FData;
 };
 
@@ -149,6 +152,11 @@ public:
     void CallMethod(const QByteArray &methodName, QByteArray &args, QByteArray &result) override;
     void SetStreamData(const QByteArray &reference) override;
 
+protected:
+    void DataWritten() override { SetOwnerFormIcon(); }
+
 private:
     void CallReleaseHandle(QByteArray &args, QByteArray &result);
+    // When the owner wraps a form (a widget that is a window), the icon becomes its window icon.
+    void SetOwnerFormIcon();
 };

@@ -1,0 +1,45 @@
+#include "formdesign/formreportnames.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/blob.h"
+#include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
+#include "connection/tolvanerror.h"
+#include "formdesign/generator/dfmanalyzer.h"
+#include "platform/codepage.h"
+#include "workspace/workspace.h"
+
+void GetFormReportNames(const TWorkspace &Workspace, const QByteArray &ClassName, bool Optimized,
+                        QByteArrayList &List)
+{
+    const TCacheClass *cls = Workspace.FindLoadedClass(ClassName);
+    if (!cls)
+        throw ETolvanUserError(QStringLiteral("Class '%1' not found!").arg(ToUnicode(ClassName)));
+    if (cls->DesignStream.isEmpty())
+        return;
+    TDFMAnalyzer analyzer(cls->DesignStream, true, Optimized);
+    analyzer.GetReportNames(List);
+}
+
+QByteArrayList ListFormReports(TMConnect &Connection, const QByteArray &ClassName)
+{
+    const QByteArray prefix = FormReportPrefix(ClassName);
+    QByteArrayList names;
+    QByteArray key = prefix;
+    for (;;) {
+        key = Connection.GetValue("$o(^BLOB(" + ObjectScriptString(key) + "))");
+        // Names that merely contain the prefix belong to another class.
+        if (!key.startsWith(prefix))
+            break;
+        names << key.mid(prefix.size());
+    }
+    return names;
+}
+
+QByteArray LoadFormReport(TMConnect &Connection, const QByteArray &ClassName, const QByteArray &Report)
+{
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    ReadNamedBlob(Connection, FormReportKey(ClassName, Report), stream);
+    return stream.data();
+}
