@@ -5,12 +5,14 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QStringList>
 
 namespace testsupport {
 
 // Records what core code reports through the connections it is attached to, for its scope;
-// questions get a fixed answer. Each connection gets its previous notifier back at the end.
+// questions get a fixed answer. Each connection still alive gets its previous notifier back at the
+// end, so a recorder may outlive the connections it was attached to.
 class RecordingNotifier : public TNotifier
 {
 public:
@@ -19,7 +21,8 @@ public:
     ~RecordingNotifier() override
     {
         for (auto it = FAttached.crbegin(); it != FAttached.crend(); ++it)
-            it->first->SetNotifier(it->second);
+            if (it->first)
+                it->first->SetNotifier(it->second);
     }
     RecordingNotifier(const RecordingNotifier &) = delete;
     RecordingNotifier &operator=(const RecordingNotifier &) = delete;
@@ -44,7 +47,7 @@ public:
 
 private:
     bool FAnswer;
-    QList<QPair<TMConnect *, TNotifier *>> FAttached;
+    QList<QPair<QPointer<TMConnect>, TNotifier *>> FAttached;
 };
 
 } // namespace testsupport
