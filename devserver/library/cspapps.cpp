@@ -120,10 +120,6 @@ std::optional<files::ServerPath> pageFile(const Store &store, const QString &fil
     return file;
 }
 
-std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
-{
-    return pageFile(*i.environment().store, i.environment().fileRoot, url);
-}
 
 // The entries of a server folder, by name: their server paths, and whether each is a folder.
 // Entries whose path would leave the file root (links leading out) are left out.
@@ -144,7 +140,7 @@ QList<std::pair<files::ServerPath, bool>> folderEntries(const QString &fileRoot,
 
 QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
 {
-    const auto file = pageFile(i, url);
+    const auto file = library::pageFile(i, url);
     return file ? file->windows : QByteArray();
 }
 
@@ -247,7 +243,7 @@ Value loadPage(Interpreter &i, const QByteArray &url, const QByteArray &flags)
 {
     i.write("\r\nCompilation started on " + QDateTime::currentDateTime().toString("MM/dd/yyyy HH:mm:ss").toLatin1()
             + " with qualifiers '" + flags + "'");
-    const auto file = pageFile(i, url);
+    const auto file = library::pageFile(i, url);
     QFile f(file ? file->local : QString());
     if (!file || !QFileInfo(file->local).isFile() || !f.open(QIODevice::ReadOnly)) {
         const QByteArray error = "CSP page '" + url + "' does not exist";
@@ -280,6 +276,11 @@ QList<Application> applicationsOf(const Store &store, const QByteArray &nameSpac
 }
 
 } // namespace
+
+std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
+{
+    return pageFile(*i.environment().store, i.environment().fileRoot, url);
+}
 
 QByteArray pageStamp(Interpreter &i, const QByteArray &url)
 {

@@ -233,6 +233,7 @@ void TMainForm::FormCreate()
     InstallEditors();
     InstallGlobals();
     InstallProjectTransfer();
+    InstallDefinitionFiles();
     InstallCSP();
     InstallMemberCommands();
     InstallClassOperations();

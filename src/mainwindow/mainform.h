@@ -396,6 +396,21 @@ public:
     // images (the form code generator's, set with the class commands); answers why it could not,
     // empty when done.
     std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
+    // ---- Class and form definition files, XML import through the server (mainform_definitions.cpp)
+    // Export > "Class Definition..." (form false) or "Form Definition..." (form true): the current
+    // class of the Classes page to a kcf or kff file chosen in a save dialog.
+    void ExportDefinitionFile(bool form);
+    // Import > "Class Definition...": the kcf, kff and CDL files chosen, in order (one overwrite
+    // answer for all CDL files); only the classes imported from kcf and kff files are registered
+    // in the class explorer, a file of another extension is refused.
+    void ImportDefinitionFiles();
+    // The report names of a form class from its design (the form designer fills it); unset: the
+    // kff export takes the reports whose blobs are stored under the class's report prefix.
+    std::function<QByteArrayList(const QByteArray &className)> FormReportNames;
+    // Import > "XML...": a local file loaded by the server's loader, its lines in Messages; the
+    // class list is loaded anew afterwards.
+    void ImportXMLFile();
+
     // The import wizard with FileName in its file field; afterwards the class tree and the routine
     // and global lists (when showing) are reloaded.
     void ImportProject(const QString &FileName);
@@ -567,6 +582,11 @@ private:
                                                      const QString &filter, const QByteArray &fileName,
                                                      bool multiSelect, bool namespaceItemsOnly);
     void InstallProjectTransfer();
+    // The definition file and XML import commands (mainform_definitions.cpp).
+    void InstallDefinitionFiles();
+    // The files a file dialog of the window gives (through RunDialog); empty when cancelled.
+    QStringList ChooseFiles(const QString &caption, const QString &folder, const QStringList &filters,
+                            const QString &proposed, bool save, bool several);
     // Why an imported class did not replace the studio's copy (its unsaved edits kept), or empty
     // when the copy is gone.
     QString ReplaceLoadedClass(const QByteArray &name);
