@@ -328,7 +328,7 @@ TNotifier &TBlobStream::ReportTo() const
 {
     TMCacheDataSet *dataSet = FField ? FField->DataSet() : nullptr;
     TMConnect *connection = dataSet ? dataSet->CacheConnect() : nullptr;
-    return connection ? connection->Notify() : *Notifier();
+    return connection ? connection->Notify() : LoggingNotifier();
 }
 
 qint64 TBlobStream::writeData(const char *data, qint64 len)

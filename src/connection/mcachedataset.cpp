@@ -339,7 +339,7 @@ void TMCacheDataSet::InternalClose()
 
 void TMCacheDataSet::InternalRefresh() {}
 
-TNotifier &TMCacheDataSet::ReportTo() const { return FConnect ? FConnect->Notify() : *Notifier(); }
+TNotifier &TMCacheDataSet::ReportTo() const { return FConnect ? FConnect->Notify() : LoggingNotifier(); }
 
 bool TMCacheDataSet::Offer(TMCacheRow *row)
 {

@@ -391,7 +391,7 @@ QByteArray TMConnect::CallFunctionRaw(const QByteArray &expression, const TChunk
     return Request("fl", {expression}, false, onChunk);
 }
 
-TNotifier &TMConnect::Notify() const { return FNotifier ? *FNotifier : *Notifier(); }
+TNotifier &TMConnect::Notify() const { return FNotifier ? *FNotifier : LoggingNotifier(); }
 
 QByteArray TMConnect::Checked(const QByteArray &result) const
 {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QBuffer;
 class TNotifier;
@@ -110,8 +111,8 @@ public:
     TReplyKind LastReplyKind() const { return FLastReply; }
 
     // Where this connection and the work done through it report to the user (messages, questions,
-    // progress); not owned. Without one, the application's notifier (Notifier()).
-    void SetNotifier(TNotifier *notifier) { FNotifier = notifier; }
+    // progress); not owned. Without one, the log (LoggingNotifier()). Answers the previous one.
+    TNotifier *SetNotifier(TNotifier *notifier) { return std::exchange(FNotifier, notifier); }
     TNotifier &Notify() const;
 
     // The server's major version; 4 when the answer has none or is an error answer. A reply that

@@ -6,9 +6,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcNotify, "kestrin.notify")
 
-TNotifier gDefault;
-TNotifier *gCurrent = &gDefault;
-
 } // namespace
 
 void TNotifier::message(const QString &text) { qCInfo(lcNotify).noquote() << text; }
@@ -24,11 +21,8 @@ void TNotifier::progressBegin() {}
 void TNotifier::progressSet(int) {}
 void TNotifier::progressEnd() {}
 
-TNotifier *Notifier() { return gCurrent; }
-
-TNotifier *SetNotifier(TNotifier *notifier)
+TNotifier &LoggingNotifier()
 {
-    TNotifier *previous = gCurrent == &gDefault ? nullptr : gCurrent;
-    gCurrent = notifier ? notifier : &gDefault;
-    return previous;
+    static TNotifier logging;
+    return logging;
 }

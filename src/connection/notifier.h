@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// How core code reports to the user without opening dialogs itself. The GUI installs an
-// implementation with message boxes and the status bar; tests install a recorder. The default
-// writes messages to the log and answers every question with No.
+// How core code reports to the user without opening dialogs itself. The GUI gives its connection
+// an implementation with message boxes and the status bar; tests give theirs a recorder. The base
+// class writes messages to the log and answers every question with No.
 class TNotifier
 {
 public:
@@ -22,9 +22,6 @@ public:
     virtual void progressEnd();
 };
 
-// The notifier in use; never null.
-TNotifier *Notifier();
-
-// Installs a notifier (not owned); nullptr restores the default. Returns the previous one so that
-// a scope can put it back.
-TNotifier *SetNotifier(TNotifier *notifier);
+// What a connection reports through when none was given to it: the log, and No to every
+// question. It cannot be replaced; a connection is given its notifier (TMConnect::SetNotifier).
+TNotifier &LoggingNotifier();

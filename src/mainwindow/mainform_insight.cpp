@@ -46,7 +46,7 @@ void TMainForm::InstallCodeInsight()
     }
     // Told once the window is up; the window opens either way.
     if (!problems.isEmpty())
-        TGuiWaitHook::RunWhenIdle(this, [problems] { Notifier()->message(problems.join(u'\n')); });
+        TGuiWaitHook::RunWhenIdle(this, [this, problems] { FConnection.Notify().message(problems.join(u'\n')); });
 
     HookCommand(QStringLiteral("miNewBasicRoutine"), [this] { NewBasicRoutine(); });
 
@@ -56,7 +56,7 @@ void TMainForm::InstallCodeInsight()
     services.Model = [this] { return ServerInsightModel(*FExplorer, *FInsightInheritance); };
     services.Setting = [this](const QString &name) { return FSettings.ReadValue(name).toBool(); };
     services.CompletionDelay = [this] { return std::max(0, FEditorSettings.CodeCompleteDelay); };
-    services.ShowError = [](const QString &message) { Notifier()->message(message); };
+    services.ShowError = [this](const QString &message) { FConnection.Notify().message(message); };
     services.ClassMethodContext = [this](TInsightEditor &editor, TInsightModel &model) {
         QWidget *page = EditorPage(QStringLiteral("tsMethodCode"));
         model.MethodCodePage = page && page->isVisible();

@@ -98,7 +98,7 @@ void TMainForm::InstallMemberCommands()
         try {
             view->BuildHierarchy(Explorer().CurrentClassName());
         } catch (const ETolvanException &e) {
-            Notifier()->message(e.message());
+            FConnection.Notify().message(e.message());
         }
     };
     // In the view's context: the connections end with the view.

@@ -170,7 +170,7 @@ bool TDM::Reconnect()
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     }
-    Notifier()->message(failure);
+    CC->Notify().message(failure);
 
     CC->SetActive(false);
     CC->SetServerAddress(address);
@@ -242,8 +242,8 @@ void TDM::CCServerEvent(const QByteArray &eventName, const QByteArray &eventPara
 
 void TDM::ShowProgress(const void *, const QString &messageStr, int progress, const QByteArray &className)
 {
-    Notifier()->status(FormatWithName(messageStr, ToUnicode(className)));
-    Notifier()->progressSet(progress);
+    CC->Notify().status(FormatWithName(messageStr, ToUnicode(className)));
+    CC->Notify().progressSet(progress);
 }
 
 void TDM::AddSubclasses(QStringList &list, const QList<TClassInfoRow> &rows, const QByteArray &className,

@@ -3,15 +3,6 @@
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
 
-TGuiNotifier::TGuiNotifier() : FPrevious(SetNotifier(this)) {}
-
-TGuiNotifier::~TGuiNotifier()
-{
-    // Only undo our own installation: a notifier installed after us keeps its place.
-    if (Notifier() == this)
-        SetNotifier(FPrevious);
-}
-
 void TGuiNotifier::message(const QString &text) { ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom); }
 
 bool TGuiNotifier::ask(const QString &question) { return AskYesNo(question); }

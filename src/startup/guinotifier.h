@@ -9,13 +9,11 @@
 // What core code reports, shown the desktop way: messages and questions in boxes centred on the
 // screen, status text in panel 0 of the main window's status bar and progress on its gauge.
 // Until a status bar is attached, status and progress have nowhere to go and are dropped.
-//
-// Installs itself as the notifier for its lifetime and puts the previous one back afterwards.
+// The start-up gives it to the data module's connection.
 class TGuiNotifier : public TNotifier
 {
 public:
-    TGuiNotifier();
-    ~TGuiNotifier() override;
+    TGuiNotifier() = default;
     TGuiNotifier(const TGuiNotifier &) = delete;
     TGuiNotifier &operator=(const TGuiNotifier &) = delete;
 
@@ -30,6 +28,5 @@ public:
     void progressEnd() override;
 
 private:
-    TNotifier *FPrevious;
     QPointer<TStatusBarPanels> FStatusBar;
 };

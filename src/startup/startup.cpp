@@ -82,6 +82,7 @@ bool TStartup::Logon()
 std::unique_ptr<TDM> TStartup::CreateDataModule()
 {
     auto dm = std::make_unique<TDM>(*FConForm);
+    dm->CC->SetNotifier(FNotifier.get());
     try {
         dm->DataModule1Create();
     } catch (...) {

@@ -128,6 +128,7 @@ protected:
     void SaveFromAnotherJob(const QByteArray &className, const QByteArray &description)
     {
         TMConnect other;
+        notes.Attach(other);
         Open(other);
         CommandsStudio o(other);
         NextServerSecond();

@@ -182,6 +182,7 @@ TEST_F(ExplorerDevServer, GoingToAClassByName)
 TEST_F(ExplorerDevServer, ASecondStudioCannotChangeAClassTheFirstHoldsModified)
 {
     TMConnect otherConn;
+    notes.Attach(otherConn);
     Open(otherConn);
     if (const std::string missing = MissingSharedLocks(otherConn); !missing.empty())
         GTEST_SKIP() << missing;

@@ -51,8 +51,8 @@ protected:
 
     TClassNode *Root(const QByteArray &name) { return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name); }
 
-    testsupport::RecordingNotifier notes;
     TMConnect conn; // never connected: nothing here may reach a server
+    testsupport::RecordingNotifier notes{conn};
     TObjectLocks locks{conn};
     TClassExplorer explorer{conn, locks};
     QByteArrayList shown, applied;

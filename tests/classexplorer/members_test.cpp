@@ -76,8 +76,8 @@ protected:
     TClassNode *Root(const QByteArray &name) { return explorer.Tree().FindClassTreeNode(ckClass, name, nullptr, name); }
     TClassNode *Group(const QByteArray &name, quint8 kind) { return explorer.Tree().FindGroup(Root(name), kind); }
 
-    testsupport::RecordingNotifier notes;
     TMConnect conn; // never connected: nothing here may reach a server
+    testsupport::RecordingNotifier notes{conn};
     TObjectLocks locks{conn};
     TClassExplorer explorer{conn, locks};
     TInheritance inheritance{explorer.Workspace()};

@@ -45,6 +45,7 @@ protected:
     {
         FakeListener listener({LogonScript() + script + QuitScript()});
         TMConnect conn;
+        notes.Attach(conn);
         PointAt(conn, listener.port());
         conn.Authorization() = {false, "dev", {}, {}};
         conn.SetActive(true);

@@ -48,8 +48,8 @@ protected:
         explorer.RebuildClassTree();
     }
 
-    testsupport::RecordingNotifier notes;
     TMConnect conn; // never connected
+    testsupport::RecordingNotifier notes{conn};
     TObjectLocks locks{conn};
     TClassExplorer explorer{conn, locks};
     TClassExplorer::TAnswer answer = TClassExplorer::TAnswer::Cancel;

@@ -202,7 +202,7 @@ TEST(LoadFromOldServers, RequestsAndAnswersFollowTheOldDictionaryNames)
             // Neither kind of form.
             return RespondingListener::Value("0");
         });
-        ListenerSession session(listener.port(), "Person");
+        ListenerSession session(listener.port(), "Person", notes);
         TCacheClass &cls = session.cls;
         // A full load replaces what the model held.
         cls.AddProperty("Stale");

@@ -56,7 +56,7 @@ TEST(RequestsOnCurrentServers, SaveFollowsTheRecordedSequence)
                 return RespondingListener::Value(VersionAnswer(version));
             return RespondingListener::Value("0");
         });
-        ListenerSession session(listener.port(), "Demo.Person");
+        ListenerSession session(listener.port(), "Demo.Person", notes);
         FillFixtureClass(session.cls, "Demo.Person");
         // The long method's pieces would fill most of the recording; other tests send it.
         session.cls.DeleteMethod("Big");
@@ -94,7 +94,7 @@ TEST(RequestsOnCurrentServers, LoadFollowsTheRecordedSequenceAndReadsTheKeywords
             return RespondingListener::Value(WireList({"1", records}));
         return RespondingListener::Value("0");
     });
-    ListenerSession session(listener.port(), "Demo.Person");
+    ListenerSession session(listener.port(), "Demo.Person", notes);
     TCacheClass &c = session.cls;
     const QByteArray difference = session.LoadAgainstGolden(listener, GoldenPath(QStringLiteral("load-5.0.txt")));
     EXPECT_TRUE(difference.isEmpty()) << difference.constData();

@@ -88,7 +88,7 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         SCOPED_TRACE(c.version);
         RecordingNotifier notes;
         RespondingListener listener([&](const WireCall &call) { return SaveAnswer(call, c.version); });
-        ListenerSession session(listener.port(), c.name);
+        ListenerSession session(listener.port(), c.name, notes);
         TCacheClass &cls = session.cls;
         FillOldClass(cls, c.name);
         cls.Modified = true;
@@ -150,7 +150,7 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
                 return RespondingListener::Value(WireList({"1", "1", "ERROR #5001: no space left"}));
             return SaveAnswer(call, "4.1");
         });
-        ListenerSession session(listener.port(), "User.New");
+        ListenerSession session(listener.port(), "User.New", notes);
         TCacheClass &cls = session.cls;
         cls.ServerName = "User.Old";
         c.fill(cls);

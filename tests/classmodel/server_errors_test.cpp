@@ -72,7 +72,7 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
             }
             return RespondingListener::Value({});
         });
-        ListenerSession session(listener.port(), "User.Person");
+        ListenerSession session(listener.port(), "User.Person", notes);
         TCacheClass &cls = session.cls;
         for (const char *name : {"First", "Middle", "Last"})
             cls.AddProperty(name)->Type = QByteArray(name) == "Middle" ? "%Date" : "%String";
@@ -120,7 +120,7 @@ TEST(ServerErrors, ARefusedLoadStepIsAnErrorNotAnEmptyClass)
             return RespondingListener::Error("<PROPERTY DOES NOT EXIST> *SqlCategory");
         return RespondingListener::Value({});
     });
-    ListenerSession session(listener.port(), "User.Person");
+    ListenerSession session(listener.port(), "User.Person", notes);
     TCacheClass &cls = session.cls;
     QString message;
     try {

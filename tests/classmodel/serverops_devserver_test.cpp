@@ -36,6 +36,7 @@ protected:
     {
         KESTRIN_REQUIRE_DEVSERVER();
         ASSERT_TRUE(Session) << "development server did not start: " << StartError.toStdString();
+        notes.Attach(Conn());
     }
     TMConnect &Conn() { return *Session->Connection; }
     bool ExistsOnServer(const QByteArray &name)

@@ -7,6 +7,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "support/fakelistener.h"
+#include "support/recordingnotifier.h"
 #include "support/respondinglistener.h"
 #include "support/wireclient.h"
 #include "support/wirescript.h"
@@ -76,11 +77,13 @@ inline QList<testsupport::Step> ScriptOf(const QList<Exchange> &exchanges)
 inline QByteArray VersionAnswer(const QByteArray &word) { return "Class Server Version " + word + " (Build 100)"; }
 
 // A connection to a listener on this host, active, and a class named name that uses it. The
-// connection is closed (the quit sent) when the session ends.
+// connection reports to notes from its logon on, and is closed (the quit sent) when the session
+// ends.
 struct ListenerSession
 {
-    ListenerSession(quint16 port, const QByteArray &name)
+    ListenerSession(quint16 port, const QByteArray &name, testsupport::RecordingNotifier &notes)
     {
+        notes.Attach(conn);
         testsupport::PointAt(conn, port);
         conn.SetTimeOutMilliseconds(3000);
         conn.SetActive(true);

@@ -226,6 +226,7 @@ protected:
     {
         FakeListener listener({ScriptOf(exchanges)});
         TMConnect conn;
+        notes.Attach(conn);
         PointAt(conn, listener.port());
         conn.SetTimeOutMilliseconds(3000);
         conn.SetActive(true);

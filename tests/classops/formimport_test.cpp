@@ -143,7 +143,7 @@ TEST_F(FormImportDevServer, OverridingForgetsTheStudiosCopyAndLeavesTheServersUn
     EXPECT_EQ(notes.questions.last(), QStringLiteral("Class with the same name is already exists. Override it?"));
     EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), first);
 
-    RecordingNotifier yes(true);
+    RecordingNotifier yes{conn, true};
     TCacheClass *second = TFormImport(*explorer).Import(QStringLiteral("Form1.txt"), other);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), second);
@@ -157,6 +157,37 @@ TEST_F(FormImportDevServer, OverridingForgetsTheStudiosCopyAndLeavesTheServersUn
     EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), nullptr);
     EXPECT_TRUE(OnServer("User.TForm1"));
     EXPECT_EQ(LoadFresh("User.TForm1")->DesignStream, serverDesign);
+}
+
+TEST_F(FormImportDevServer, DecliningTheOverrideKeepsTheUnsavedImport)
+{
+    // No from the user, and No from a connection that has no notifier and only logs.
+    for (const bool logged : {false, true}) {
+        SCOPED_TRACE(logged ? "logged" : "asked");
+        const QByteArray form1 = FormFixture(QStringLiteral("Form1.txt"));
+        TCacheClass *first = TFormImport(*explorer).Import(QStringLiteral("Form1.txt"), form1);
+        ASSERT_NE(first, nullptr);
+        const QByteArray design = first->DesignStream;
+        notes.questions.clear();
+        notes.statuses.clear();
+        TNotifier *previous = logged ? conn.SetNotifier(nullptr) : nullptr;
+        const QByteArray other = "object Form1: TForm1\r\n  Caption = 'Other'\r\nend\r\n";
+        EXPECT_EQ(TFormImport(*explorer).Import(QStringLiteral("Form1.txt"), other), nullptr);
+        if (logged)
+            conn.SetNotifier(previous);
+        const QStringList asked{"Class with the same name is already exists. Override it?"};
+        EXPECT_EQ(notes.questions, logged ? QStringList{} : asked);
+        EXPECT_EQ(notes.statuses, logged ? QStringList{} : QStringList({"Converting DFM definition...", "Ready"}));
+        // The first import stands as it was: loaded, unsaved, in the tree and selected.
+        EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), first);
+        EXPECT_TRUE(first->Modified);
+        EXPECT_EQ(first->DesignStream, design);
+        ASSERT_NE(Root("User.TForm1"), nullptr);
+        EXPECT_EQ(explorer->Selected(), Root("User.TForm1"));
+        EXPECT_FALSE(OnServer("User.TForm1"));
+        ASSERT_TRUE(explorer->ForgetClass("User.TForm1"));
+        EXPECT_EQ(Root("User.TForm1"), nullptr);
+    }
 }
 
 } // namespace

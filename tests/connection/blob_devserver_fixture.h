@@ -30,8 +30,8 @@ protected:
     }
 
     DevServer server;
-    RecordingNotifier notes;
     TMConnect conn;
+    RecordingNotifier notes{conn};
 };
 
 } // namespace testsupport

@@ -75,8 +75,8 @@ TEST(BlobRequests, WriteSendsTheStreamInBlocksOf2048UnderTheLock)
         for (int b = 0; b < c.blocks; ++b)
             script += OkStep("x", {"d AddBLOBBlock(5," + literal(data.mid(b * 2048, 2048)) + ')'});
         FakeListener listener({script + unlockSteps(5) + QuitScript()});
-        RecordingNotifier notes;
         TMConnect conn;
+        RecordingNotifier notes{conn};
         Connect(conn, listener);
         QBuffer stream;
         stream.setData(data);
@@ -104,8 +104,8 @@ TEST(BlobRequests, LockNotObtainedGivesMinusOneReportsAndMovesNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeListener listener({LogonScript() + lockSteps(9, "-1", c.deleting) + unlockSteps(9) + QuitScript()});
-        RecordingNotifier notes;
         TMConnect conn;
+        RecordingNotifier notes{conn};
         Connect(conn, listener);
         QBuffer stream;
         stream.setData("kept as it was");
@@ -125,8 +125,8 @@ TEST(BlobRequests, AFailedCreateWritesNothing)
         {LogonScript() + ValueStep("$o(^BLOB(\"pic\"\"1\",\"\"))", "")
          + QList<Step>{expect(WireRequest("r", {"$$CreateBLOB(\"pic\"\"1\")"})), send(B("<NOROUTINE>CreateBLOB\0"))}
          + QuitScript()});
-    RecordingNotifier notes;
     TMConnect conn;
+    RecordingNotifier notes{conn};
     Connect(conn, listener);
     QBuffer stream;
     stream.setData("picture");
@@ -167,8 +167,8 @@ TEST(BlobRequests, CompressedReadInflatesAndACorruptBlobKeepsTheRawBytes)
         blocks3.append(packed.mid(at, 2048));
     ASSERT_GT(blocks3.size(), 14);
     FakeListener listener({LogonScript() + readScript(3, blocks3) + readScript(4, {corrupt}) + QuitScript()});
-    RecordingNotifier notes;
     TMConnect conn;
+    RecordingNotifier notes{conn};
     Connect(conn, listener);
     QBuffer stream;
     EXPECT_EQ(conn.ReadBlob(3, stream), 3);

@@ -12,9 +12,9 @@ TEST(WireDevServer, RequestsOfEveryKind)
 {
     DevServer server;
     KESTRIN_START_DEVSERVER(server);
-    RecordingNotifier notes;
-
     TMConnect c;
+    RecordingNotifier notes{c};
+
     PointAt(c, server.port());
     c.Authorization() = {true, "dev", "any-password", "Developer"};
     c.SetActive(true);

@@ -34,8 +34,8 @@ protected:
         conn.SetActive(true);
     }
 
-    RecordingNotifier notes;
     TMConnect conn;
+    RecordingNotifier notes{conn};
 };
 
 } // namespace
@@ -394,8 +394,8 @@ TEST_F(Wire, SilentOrClosingServerIsGivenUpAndTheConnectionRenewed)
                                LogonScript("USER", logon)
                                    + QList<Step>{expect(WireRequest("r", {"$H"})), send(GoOn("FRESH") + B("<OK>\0"))}
                                    + QuitScript()});
-        RecordingNotifier recorder;
         TMConnect connection;
+        RecordingNotifier recorder{connection};
         PointAt(connection, listener.port());
         connection.SetTimeOutMilliseconds(600);
         connection.Authorization() = {true, "me", "Pw-9c1e4", "Developer"};
@@ -677,6 +677,7 @@ TEST_F(Wire, PasswordNeverLoggedNorShown)
                                    + QuitScript()});
         for (FakeListener *l : {&refused, &accepted}) {
             TMConnect connection;
+            notes.Attach(connection);
             PointAt(connection, l->port());
             connection.SetTimeOutMilliseconds(200);
             connection.Authorization() = {true, "me", password, "Developer"};
@@ -736,8 +737,8 @@ TEST(ErrorContract, CheckedRaisesRawAnswers)
                                             LogonScript() + next + QuitScript()}
                        : QList<QList<Step>>{LogonScript() + QList<Step>{expect(WireRequest("r", {"V"}))} + c.reply
                                             + next + QuitScript()});
-            RecordingNotifier notes;
             TMConnect connection;
+            RecordingNotifier notes{connection};
             PointAt(connection, listener.port());
             connection.SetTimeOutMilliseconds(500);
             connection.SetActive(true);

@@ -86,8 +86,8 @@ TEST(ClassQueryRequests, RunSendsTheQueryWithItsArgumentsAndDefinesTheColumns)
         + OkStep("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"%Library.ClassDefinition.Nope\")"})
         + ValueStep("MOREFTEMP", "") + QuitScript();
     FakeListener listener({script});
-    RecordingNotifier notes;
     TMConnect conn;
+    RecordingNotifier notes{conn};
     PointAt(conn, listener.port());
     conn.SetActive(true);
     TMListQuery clq;

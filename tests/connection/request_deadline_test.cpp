@@ -75,8 +75,8 @@ TEST(RequestDeadline, TrickledOrOversizedRepliesEndTheRequestAndTheConnectionIsR
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FakeListener listener(AbandonThenFresh(c.abandon));
-        RecordingNotifier notes;
         TMConnect connection;
+        RecordingNotifier notes{connection};
         PointAt(connection, listener.port());
         connection.SetTimeOutMilliseconds(TimeOutMs);
         connection.SetActive(true);
@@ -110,8 +110,8 @@ protected:
 
     static constexpr int TimeOutMs = 1500;
     DevServer server;
-    RecordingNotifier notes;
     TMConnect connection;
+    RecordingNotifier notes{connection};
 };
 
 TEST_F(StalledServer, AStoppedServerEndsTheRequestAtTheTimeOut)

@@ -48,8 +48,8 @@ TEST(RoutineRequests, OldServersCollectTheErrorLinesWhenAsked)
         script += OkStep("k", {"output"}) + OkStep("k", {"errmsgs"}) + OkStep("x", {"d RtnObj.%Close()"})
             + OkStep("k", {"RtnObj"}) + ValueStep("$G(TmpRes)", "0 errors") + OkStep("k", {"TmpRes"}) + QuitScript();
         FakeListener listener({script});
-        RecordingNotifier notes;
         TMConnect conn;
+        RecordingNotifier notes{conn};
         PointAt(conn, listener.port());
         conn.SetActive(true);
         QList<QByteArray> errors;
@@ -70,8 +70,8 @@ TEST(RoutineRequests, AnUnansweredOpenStopsTheCompile)
         {LogonScript() + OkStep("k", {"TmpRes"})
              + QList<Step>{expect(WireRequest("x", {"s RtnObj=##class(%Routine).%New(\"ABC.MAC\")"}))},
          LogonScript() + OkStep("k", {"RtnObj"}) + QuitScript()});
-    RecordingNotifier notes;
     TMConnect conn;
+    RecordingNotifier notes{conn};
     PointAt(conn, listener.port());
     conn.SetTimeOutMilliseconds(200);
     conn.SetActive(true);

@@ -20,6 +20,7 @@ protected:
     {
         KESTRIN_START_SESSION(Session);
         Connection = Session.Connection.get();
+        notes.Attach(*Connection);
         ClassEditorTest::SetUp();
         Editor->ConfigureEditorPages({Connection->GetServerVersion(), {5, 2}});
     }

@@ -137,8 +137,8 @@ TEST(DocumentLoadFailures, NothingPartialIsHandedOut)
             Listener listener([&](const WireCall &call) {
                 return ++count == kind.faultAt ? fault.answer : kind.answer(call);
             });
-            RecordingNotifier notes;
             TMConnect c;
+            RecordingNotifier notes{c};
             PointAt(c, listener.port());
             c.SetTimeOutMilliseconds(400);
             c.SetActive(true);

@@ -31,6 +31,7 @@ public:
     void status(const QString &) override {}
 };
 
+Quiet g_quiet;
 int g_listen = -1;
 quint16 g_port = 0;
 
@@ -75,8 +76,6 @@ void serve(const QList<QByteArray> &segments, const std::atomic_bool &clientDone
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    static Quiet quiet;
-    SetNotifier(&quiet);
     listenOnce();
     return 0;
 }
@@ -102,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::thread server([&] { serve(segments, clientDone); });
     {
         TMConnect connection;
+        connection.SetNotifier(&g_quiet);
         connection.SetHost(QStringLiteral("127.0.0.1"));
         connection.SetServerPort(g_port);
         connection.SetNameSpace("USER");

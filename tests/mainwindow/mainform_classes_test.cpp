@@ -73,7 +73,7 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     // Held read-only: the panel shows it; a double click and Yes unlock without asking the server.
     form.Locks().SetObjectLocked("Demo.Person", TObjectKind::Class, 1);
     EXPECT_EQ(form.StatusBar()->PanelText(5), QStringLiteral("RO"));
-    testsupport::RecordingNotifier notes(true); // the window's notifier asks the user; Yes here
+    testsupport::RecordingNotifier notes{connection, true}; // the connection's notifier asks the user; Yes here
     emit form.StatusBar()->PanelDoubleClicked(5);
     EXPECT_EQ(notes.questions, QStringList{QStringLiteral("Do you really want to unlock object?")});
     EXPECT_EQ(form.StatusBar()->PanelText(5), QString());
@@ -303,7 +303,7 @@ TEST_F(MainFormClassesTest, TheClassMenuAndTheHierarchyDockForwardToTheExplorer)
     tree->setCurrentItem(tree->topLevelItem(0));
     ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
     EXPECT_TRUE(form.MemberActions()->NewParameterAction()->isEnabled()) << "follows the selection";
-    testsupport::RecordingNotifier notes;
+    testsupport::RecordingNotifier notes{connection};
     form.findChild<QAction *>(QStringLiteral("miNewParameter"))->trigger();
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
     ASSERT_NE(tree->currentItem(), nullptr);

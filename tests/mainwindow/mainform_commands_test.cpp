@@ -532,7 +532,7 @@ TEST_F(MainFormCommandsTest, AClassWhoseLoadFailsSaysWhyAndShowsNoPages)
     ASSERT_FALSE(form.VisibleEditorPages().isEmpty());
     // Listed, then gone from the server before it is read.
     connection.Execute("k ^oddDEF(\"Demo.Person\")");
-    RecordingNotifier notes;
+    RecordingNotifier notes{connection};
     ASSERT_TRUE(form.Explorer().Select(person));
     EXPECT_EQ(notes.messages, QStringList{"Class 'Demo.Person' does not exist on the server."})
         << "the user learns why";

@@ -365,7 +365,7 @@ TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
     PointAt(second, server.port());
     second.SetActive(true);
     second.Execute("Lock +^oddDEF(\"Demo.PersonForm\"):0");
-    RecordingNotifier notes;
+    RecordingNotifier notes{connection};
     TMainForm form(connection, vr);
     TClassNode *node = OpenPersonForm(form);
     ASSERT_NE(node, nullptr);
@@ -423,7 +423,7 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
     };
     for (const auto &e : edits) {
         SCOPED_TRACE(e.edit);
-        RecordingNotifier notes;
+        RecordingNotifier notes{connection};
         messages.clear();
         TMainForm form(connection, vr);
         TClassNode *node = OpenPersonForm(form);
@@ -444,7 +444,7 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
 
 TEST_F(DesignPageTest, AnUndoTheClassRefusesStaysOnTheStackAndChangesNothing)
 {
-    RecordingNotifier notes;
+    RecordingNotifier notes{connection};
     TMainForm form(connection, vr);
     TClassNode *node = OpenPersonForm(form);
     ASSERT_NE(node, nullptr);

@@ -35,7 +35,7 @@ TEST_F(MainFormInsightTest, AMalformedTemplateStoreIsReportedAndTheWindowOpens)
     file.write("<Templates><COS>");
     file.close();
 
-    testsupport::RecordingNotifier notes;
+    testsupport::RecordingNotifier notes{connection};
     TMainForm form(connection, vr);
     QApplication::processEvents();
     ASSERT_EQ(notes.messages.size(), 1);

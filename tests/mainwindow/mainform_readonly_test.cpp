@@ -52,7 +52,7 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereOrHeldByTheHookTakesNoChange)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         c.hold();
-        RecordingNotifier notes;
+        RecordingNotifier notes{connection};
         TMainForm form(connection, vr);
         form.show();
         TClassNode *person = ListAndSelectClass(form, "Demo.Person");

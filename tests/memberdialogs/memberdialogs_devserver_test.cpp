@@ -33,7 +33,7 @@ protected:
     {
         KESTRIN_START_SESSION(Session);
         Connection = Session.Connection.get();
-        Connection->SetNotifier(&notes);
+        notes.Attach(*Connection);
         ClassEditorTest::SetUp();
         Editor->ConfigureEditorPages({Connection->GetServerVersion(), {5, 2}});
         Editor->Hooks().FindLoadedClass = [this](const QByteArray &name) { return Find(name); };

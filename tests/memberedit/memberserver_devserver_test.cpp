@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         KESTRIN_START_SESSION(Session);
-        Conn().SetNotifier(&notes);
+        notes.Attach(Conn());
     }
     void TearDown() override { Session.Stop(); }
     TMConnect &Conn() { return *Session.Connection; }

@@ -27,6 +27,7 @@ protected:
         ServerTest::SetUp();
         if (!Shared)
             return;
+        notes.Attach(Conn());
         for (const char *name : {"KpfA", "KpfB"})
             TTolvanProject::DeleteProject(Conn(), name, true);
         auto p = NewProject("KpfA");
@@ -201,6 +202,7 @@ TEST_F(KpfTransfer, AFileImportsIntoAnotherNamespace)
 
     std::unique_ptr<TMConnect> second = Shared->Connect(Shared->Server.port(), "SECOND");
     ASSERT_TRUE(second->Active());
+    notes.Attach(*second);
     EXPECT_EQ(second->GetValue("$d(^TLProject(\"Demo\"))"), "0") << "no demo in a further namespace";
     EXPECT_NE(second->GetValue("$d(^oddDEF(\"%Library.TLProject\"))"), "0") << "the system classes are there";
     second->KillVar("^TLProject(\"KpfA\")");

@@ -69,7 +69,7 @@ void FillNew(TTolvanProject &p)
 
 TEST_F(ProjectCut, EveryCutLeavesThePreviousOrTheNewProjectWhole)
 {
-    testsupport::RecordingNotifier notes;
+    testsupport::RecordingNotifier notes{Conn()};
     const QByteArray name = "Cut";
     const auto saveOld = [&] {
         auto old = NewProject(name);
@@ -89,6 +89,7 @@ TEST_F(ProjectCut, EveryCutLeavesThePreviousOrTheNewProjectWhole)
     {
         testsupport::CutProxy proxy(Shared->Server.port());
         auto connection = Shared->Connect(proxy.port());
+        notes.Attach(*connection);
         TTolvanProject p(connection.get(), name, true);
         FillNew(p);
         const int start = proxy.requests();
@@ -103,6 +104,7 @@ TEST_F(ProjectCut, EveryCutLeavesThePreviousOrTheNewProjectWhole)
         saveOld();
         testsupport::CutProxy proxy(Shared->Server.port());
         auto connection = Shared->Connect(proxy.port());
+        notes.Attach(*connection);
         // Some requests end only at the time-out when their connection is dropped.
         connection->SetTimeOutMilliseconds(1000);
         TTolvanProject p(connection.get(), name, true);

@@ -19,6 +19,12 @@ namespace {
 class ProjectStore : public ServerTest
 {
 protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (Shared)
+            notes.Attach(Conn());
+    }
     QByteArray Blob(const QByteArray &name)
     {
         QBuffer data;

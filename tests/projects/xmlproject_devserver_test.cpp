@@ -37,6 +37,8 @@ protected:
             return;
         Second = Shared->Connect(Shared->Server.port(), "SECOND");
         ASSERT_TRUE(Second->Active());
+        notes.Attach(Conn());
+        notes.Attach(*Second);
         for (TMConnect *c : {&Conn(), Second.get()}) {
             TTolvanProject::DeleteProject(*c, "XmlP", true);
             c->KillVar("^XmlPrePostRan");

@@ -133,7 +133,7 @@ TEST_F(DataModuleTest, ReconnectSucceedsOrReportsAndRestoresThePreviousConnectio
         other.Login = second.Login;
         other.Password = second.Password;
         ConnectTyped(form, other);
-        RecordingNotifier notes;
+        RecordingNotifier notes{*dm.CC};
         const bool result = dm.Reconnect();
 
         EXPECT_EQ(result, c.outcome == Succeeds);
@@ -170,6 +170,7 @@ TEST_F(DataModuleTest, ReconnectToAServerThatIsGoneReportsItOnce)
         typed = Loopback(listener.port());
         ConnectTyped(form, typed);
         dm = std::make_unique<TDM>(form);
+        notes.Attach(*dm->CC);
         dm->DataModule1Create();
         ASSERT_TRUE(dm->CC->Active());
     }
@@ -307,7 +308,7 @@ TEST_F(DataModuleTest, ProgressGoesToTheStatusTextAndTheGauge)
 {
     TConForm form;
     TDM dm(form);
-    RecordingNotifier notes;
+    RecordingNotifier notes{*dm.CC};
     dm.ShowProgress(nullptr, "Importing CDL definition for '%s' class...", 40, "User.Person");
     dm.ShowProgress(nullptr, "100%% of %s", 100, "A.B");
     EXPECT_EQ(notes.statuses, QStringList({"Importing CDL definition for 'User.Person' class...", "100% of A.B"}));

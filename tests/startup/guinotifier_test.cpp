@@ -1,6 +1,7 @@
 // The desktop notifier: messages and questions in boxes, status and progress on the status bar.
 #include "startup_fixture.h"
 
+#include "connection/mconnect.h"
 #include "platform/gui/statusbarpanels.h"
 #include "startup/guinotifier.h"
 #include "support/recordingnotifier.h"
@@ -15,14 +16,28 @@ using GuiNotifierTest = StartupTest;
 
 } // namespace
 
-TEST_F(GuiNotifierTest, InstallsItselfForItsLifetime)
+TEST_F(GuiNotifierTest, AConnectionReportsThroughTheNotifierItWasGiven)
 {
-    testsupport::RecordingNotifier outer;
+    SetMessageBoxResponder([&](QMessageBox &box) {
+        messages << box.text();
+        return int(QMessageBox::Ok);
+    });
+    TMConnect connection;
+    // Without one, the log: no box.
+    EXPECT_EQ(&connection.Notify(), &LoggingNotifier());
+    connection.Notify().message("logged only");
+    EXPECT_TRUE(messages.isEmpty());
+
+    TGuiNotifier notifier;
+    EXPECT_EQ(connection.SetNotifier(&notifier), nullptr);
+    connection.Notify().message("Server does not response.");
+    EXPECT_EQ(messages, QStringList{"Server does not response."});
     {
-        TGuiNotifier notifier;
-        EXPECT_EQ(Notifier(), &notifier);
+        testsupport::RecordingNotifier recorder(connection);
+        connection.Notify().message("recorded");
+        EXPECT_EQ(recorder.messages, QStringList{"recorded"});
     }
-    EXPECT_EQ(Notifier(), &outer);
+    EXPECT_EQ(&connection.Notify(), &notifier) << "the recorder gives the connection its notifier back";
 }
 
 TEST_F(GuiNotifierTest, MessagesAndQuestionsGoToBoxes)
@@ -36,11 +51,11 @@ TEST_F(GuiNotifierTest, MessagesAndQuestionsGoToBoxes)
         icons << box.icon();
         return int(answer);
     });
-    Notifier()->message("Server does not response.");
+    notifier.message("Server does not response.");
     answer = QMessageBox::Yes;
-    EXPECT_TRUE(Notifier()->ask("Save changes?"));
+    EXPECT_TRUE(notifier.ask("Save changes?"));
     answer = QMessageBox::No;
-    EXPECT_FALSE(Notifier()->ask("Save changes?"));
+    EXPECT_FALSE(notifier.ask("Save changes?"));
     EXPECT_EQ(messages, QStringList({"Server does not response.", "Save changes?", "Save changes?"}));
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_EQ(buttons[0], QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -51,8 +66,8 @@ TEST_F(GuiNotifierTest, MessagesAndQuestionsGoToBoxes)
 TEST_F(GuiNotifierTest, StatusAndProgressReachTheAttachedStatusBar)
 {
     TGuiNotifier notifier;
-    Notifier()->status("dropped: no status bar yet");
-    Notifier()->progressSet(30);
+    notifier.status("dropped: no status bar yet");
+    notifier.progressSet(30);
 
     TStatusBarPanels bar;
     bar.AddPanel({});
@@ -63,13 +78,13 @@ TEST_F(GuiNotifierTest, StatusAndProgressReachTheAttachedStatusBar)
     notifier.SetStatusBar(&bar);
     EXPECT_EQ(bar.PanelText(0), "");
 
-    Notifier()->status("Loading class User.Person...");
+    notifier.status("Loading class User.Person...");
     EXPECT_EQ(bar.PanelText(0), "Loading class User.Person...");
-    Notifier()->progressBegin();
+    notifier.progressBegin();
     EXPECT_TRUE(bar.PanelEnabled(1));
-    Notifier()->progressSet(45);
+    notifier.progressSet(45);
     EXPECT_EQ(bar.GaugePosition(1), 45);
-    Notifier()->progressEnd();
+    notifier.progressEnd();
     EXPECT_EQ(bar.GaugePosition(1), 0);
     EXPECT_FALSE(bar.PanelEnabled(1));
 }

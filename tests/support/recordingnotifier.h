@@ -1,18 +1,33 @@
 #pragma once
 
+#include "connection/mconnect.h"
 #include "connection/notifier.h"
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QStringList>
 
 namespace testsupport {
 
-// Records what core code reports, installed for the scope of a test; questions get a fixed
-// answer.
+// Records what core code reports through the connections it is attached to, for its scope;
+// questions get a fixed answer. Each connection still alive gets its previous notifier back at the
+// end, so a recorder may outlive the connections it was attached to.
 class RecordingNotifier : public TNotifier
 {
 public:
-    explicit RecordingNotifier(bool answer = false) : FAnswer(answer) { FPrevious = SetNotifier(this); }
-    ~RecordingNotifier() override { SetNotifier(FPrevious); }
+    explicit RecordingNotifier(bool answer = false) : FAnswer(answer) {}
+    explicit RecordingNotifier(TMConnect &connection, bool answer = false) : FAnswer(answer) { Attach(connection); }
+    ~RecordingNotifier() override
+    {
+        for (auto it = FAttached.crbegin(); it != FAttached.crend(); ++it)
+            if (it->first)
+                it->first->SetNotifier(it->second);
+    }
+    RecordingNotifier(const RecordingNotifier &) = delete;
+    RecordingNotifier &operator=(const RecordingNotifier &) = delete;
+
+    void Attach(TMConnect &connection) { FAttached.append({&connection, connection.SetNotifier(this)}); }
 
     void message(const QString &text) override { messages.append(text); }
     bool ask(const QString &question) override
@@ -32,7 +47,7 @@ public:
 
 private:
     bool FAnswer;
-    TNotifier *FPrevious = nullptr;
+    QList<QPair<QPointer<TMConnect>, TNotifier *>> FAttached;
 };
 
 } // namespace testsupport

@@ -87,10 +87,11 @@ void THierarchyView::GotoItemClass(QTreeWidgetItem *item)
     if (name.isEmpty())
         return;
     bool found = false;
-    Guarded([&] {
+    TNotifier &notifier = FExplorer.Connection().Notify();
+    Guarded(notifier, [&] {
         found = FExplorer.GotoClass(name);
         if (!found)
-            Notifier()->message(QStringLiteral("Class '%1' not found").arg(ToUnicode(name)));
+            notifier.message(QStringLiteral("Class '%1' not found").arg(ToUnicode(name)));
     });
     if (!found)
         return;

@@ -1,9 +1,9 @@
 #include "mainwindow/dialogs/optionsform.h"
 
-#include "connection/notifier.h"
 #include "connection/vregistry.h"
 #include "mainwindow/dialogs/compileoptionsform.h"
 #include "mainwindow/dialogs/optionsrules.h"
+#include "platform/gui/messageboxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -450,7 +450,8 @@ void TOptionsForm::Apply()
         if (FTemplateStore->SaveTemplates(&error))
             FTemplatesChanged = false;
         else
-            Notifier()->message(QStringLiteral("The code templates could not be saved: %1").arg(error));
+            ShowMessageDialog(QStringLiteral("The code templates could not be saved: %1").arg(error), QMessageBox::Ok,
+                              TMsgDlgType::mtCustom);
     }
 }
 

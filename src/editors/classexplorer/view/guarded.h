@@ -1,20 +1,21 @@
 #pragma once
 
+#include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/tolvanerror.h"
 
 #include <exception>
 
-// Runs work started by a widget's signal: an error is shown here, since it must not travel back
-// through the widget's own code.
+// Runs work started by a widget's signal: an error is reported to notifier here, since it must
+// not travel back through the widget's own code.
 template <typename Work>
-void Guarded(Work &&work)
+void Guarded(TNotifier &notifier, Work &&work)
 {
     try {
         work();
     } catch (const ETolvanException &e) {
-        Notifier()->message(e.message());
+        notifier.message(e.message());
     } catch (const std::exception &e) {
-        Notifier()->message(QString::fromUtf8(e.what()));
+        notifier.message(QString::fromUtf8(e.what()));
     }
 }

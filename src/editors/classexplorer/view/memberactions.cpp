@@ -68,7 +68,7 @@ QAction *TMemberActions::MakeAction(const char *objectName, const QString &text,
     auto *action = new QAction(text, parent());
     action->setObjectName(QString::fromLatin1(objectName));
     connect(action, &QAction::triggered, this, [this, work] {
-        Guarded(work);
+        Guarded(FExplorer.Connection().Notify(), work);
         UpdateActions();
     });
     return action;
