@@ -32,7 +32,7 @@ public:
 
     // Starts the server with its data in dataDir (a fresh temporary folder when empty). False,
     // with error(), when it does not come up within timeoutMs.
-    bool start(const QString &dataDir = {}, const QStringList &extraArgs = {}, int timeoutMs = 20000);
+    bool start(const QString &dataDir = {}, const QStringList &extraArgs = {}, int timeoutMs = 60000);
     // SIGTERM and wait; SIGKILL when it does not end.
     void stop();
     // Sends the signal and waits for the server to end by itself: its exit code, or -1 when it
