@@ -1,5 +1,6 @@
 // The intrinsic functions ($PIECE, $ORDER, $LISTBUILD ...).
 
+#include "devserver/library/fileroot.h"
 #include "devserver/lang/datetime.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/intrinsics.h"
@@ -11,12 +12,20 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include <cmath>
 #include <stdexcept>
 
 namespace devserver {
+
+QByteArray serverCodePage()
+{
+    const QByteArray env = qgetenv("KESTRIN_CODEPAGE");
+    return env.isEmpty() ? QByteArray("windows-1251") : env;
+}
 
 namespace {
 
@@ -67,14 +76,7 @@ qint64 pieceCount(const QByteArray &s, const QByteArray &delim)
     return s.count(delim) + 1;
 }
 
-// The server keeps 8-bit text in the code page the studio uses (KESTRIN_CODEPAGE, windows-1251
-// by default); "I"/"O" with the UTF8 table convert between that and UTF-8.
-QByteArray serverCodePage()
-{
-    const QByteArray env = qgetenv("KESTRIN_CODEPAGE");
-    return env.isEmpty() ? QByteArray("windows-1251") : env;
-}
-
+// "I"/"O" with the UTF8 table convert between the server's code page and UTF-8.
 QByteArray convertTable(const QByteArray &s, bool input, const QByteArray &table)
 {
     const QByteArray t = table.toUpper();
@@ -860,6 +862,11 @@ Value FunctionCall::zutil()
             return Value(in.nameSpace());
         }
         return Value(in.nameSpace());
+    }
+    // $ZU(140,5,file): deletes a file inside the file root; 0 when deleted, -2 otherwise.
+    if (code == 140 && n > 2 && integer(1) == 5) {
+        const auto path = files::resolve(in.environment().fileRoot, text(2));
+        return Value(path && QFileInfo(path->local).isFile() && QFile::remove(path->local) ? "0" : "-2");
     }
     raise("<FUNCTION>");
 }

@@ -16,6 +16,10 @@ class FunctionCall;
 struct CommandLine;
 struct Value;
 
+// The code page the server keeps its 8-bit text in: the studio's (KESTRIN_CODEPAGE,
+// windows-1251 by default).
+QByteArray serverCodePage();
+
 // How a command or block ends.
 enum class Flow { Normal, Quit, Return, Continue, Goto };
 

@@ -154,7 +154,9 @@ const std::vector<CommandDef> &LanguageTables::commands()
         {"ELSEIF", nullptr, S::Expressions, [](In &in, Line, size_t, bool &) -> Flow { in.raise("<SYNTAX>"); }},
         {"FOR", "F", S::For,
          [](In &in, Line line, size_t i, bool &lineDone) {
-             lineDone = true;
+             // A FOR without a block takes the rest of the line as its body; after a block the
+             // line goes on.
+             lineDone = at(line, i).blocks.empty();
              return in.cmdFor(line, i);
          }},
         {"GOTO", "G", S::Entries, gotoCommand},

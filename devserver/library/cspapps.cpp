@@ -10,7 +10,9 @@
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/parser.h"
 #include "devserver/lang/serverlist.h"
+#include "devserver/library/classcompiler.h"
 #include "devserver/library/classnames.h"
+#include "devserver/library/dictobject.h"
 #include "devserver/library/fileaccess.h"
 #include "devserver/library/fileroot.h"
 #include "devserver/objects/object.h"
@@ -120,10 +122,6 @@ std::optional<files::ServerPath> pageFile(const Store &store, const QString &fil
     return file;
 }
 
-std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
-{
-    return pageFile(*i.environment().store, i.environment().fileRoot, url);
-}
 
 // The entries of a server folder, by name: their server paths, and whether each is a folder.
 // Entries whose path would leave the file root (links leading out) are left out.
@@ -144,7 +142,7 @@ QList<std::pair<files::ServerPath, bool>> folderEntries(const QString &fileRoot,
 
 QByteArray fileNameByUrl(Interpreter &i, const QByteArray &url)
 {
-    const auto file = pageFile(i, url);
+    const auto file = library::pageFile(i, url);
     return file ? file->windows : QByteArray();
 }
 
@@ -240,14 +238,71 @@ QList<QByteArray> pageErrors(const QByteArray &text)
     return errors;
 }
 
+// The class a compiled page registers: "csp" followed by the page's path below its application,
+// one package part per folder and the file name without its extension, each part keeping only
+// its ASCII letters and digits ("x" put before a part that starts with a digit, empty parts
+// left out): /csp/user/sub/my-page.csp is csp.sub.mypage. Empty for a URL no application serves.
+QByteArray pageClassName(const Store &store, const QByteArray &url)
+{
+    QByteArray path = url;
+    if (const qsizetype query = path.indexOf('?'); query >= 0)
+        path.truncate(query);
+    if (!safePagePath(path))
+        return {};
+    const QList<Application> apps = applications(store);
+    const Application *app = serving(apps, path);
+    if (!app)
+        return {};
+    QList<QByteArray> parts = path.mid(app->url.size()).split('/');
+    if (QByteArray &file = parts.last(); file.lastIndexOf('.') > 0)
+        file.truncate(file.lastIndexOf('.'));
+    QByteArray name = "csp";
+    for (const QByteArray &part : parts) {
+        QByteArray kept;
+        for (const char c : part)
+            if (std::isalnum(uchar(c)))
+                kept += c;
+        if (kept.isEmpty())
+            continue;
+        if (std::isdigit(uchar(kept[0])))
+            kept.prepend('x');
+        name += '.' + kept;
+    }
+    return name == "csp" ? QByteArray() : name;
+}
+
+// Registers the class of a compiled page: a class extending %CSP.Page, written again at every
+// compile and compiled. A class of that name that is no page class is left alone (false).
+bool registerPageClass(Interpreter &i, const QByteArray &className, const QByteArray &url)
+{
+    Store &store = *i.environment().store;
+    const QByteArray ns = i.nameSpace();
+    using namespace dictionary;
+    if (classDefined(store, ns, className) && !inherits(store, ns, className, "%CSP.Page"))
+        return false;
+    const auto key = [&className](const QByteArray &node) {
+        return collation::encode(node.isEmpty() ? QList<QByteArray>{className} : QList<QByteArray>{className, node});
+    };
+    const QByteArray created = classKeyword(store, ns, className, node::TimeCreated);
+    const QByteArray now = datetime::horolog();
+    store.kill(ns, DefinitionGlobal, key({}));
+    store.set(ns, DefinitionGlobal, key({}), QByteArray());
+    store.set(ns, DefinitionGlobal, key(QByteArray::number(node::Super)), "%CSP.Page");
+    store.set(ns, DefinitionGlobal, key(QByteArray::number(node::Description)), "Generated from the CSP page " + url);
+    store.set(ns, DefinitionGlobal, key(QByteArray::number(node::TimeChanged)), now);
+    store.set(ns, DefinitionGlobal, key(QByteArray::number(node::TimeCreated)), created.isEmpty() ? now : created);
+    ClassCompiler compiler(store, ns, [](const QByteArray &) {});
+    return compiler.compile({className}, "k") == 0;
+}
+
 // $System.CSP.LoadPage(url, flags): loads the page's file and compiles it, telling the terminal
-// what it does; answers a %Status. This server keeps no generated page classes: compiling is the
-// check of the page's tags and #(...)# expressions.
+// what it does; answers a %Status. Compiling checks the page's tags and #(...)# expressions and
+// registers the page's class (pageClassName).
 Value loadPage(Interpreter &i, const QByteArray &url, const QByteArray &flags)
 {
     i.write("\r\nCompilation started on " + QDateTime::currentDateTime().toString("MM/dd/yyyy HH:mm:ss").toLatin1()
             + " with qualifiers '" + flags + "'");
-    const auto file = pageFile(i, url);
+    const auto file = library::pageFile(i, url);
     QFile f(file ? file->local : QString());
     if (!file || !QFileInfo(file->local).isFile() || !f.open(QIODevice::ReadOnly)) {
         const QByteArray error = "CSP page '" + url + "' does not exist";
@@ -265,6 +320,16 @@ Value loadPage(Interpreter &i, const QByteArray &url, const QByteArray &flags)
         i.write("\r\nDetected " + QByteArray::number(errors.size()) + " errors during compilation");
         return Value(status::error(5001, url + " " + errors.first()));
     }
+    const QByteArray className = pageClassName(*i.environment().store, url);
+    if (!className.isEmpty()) {
+        i.write("\r\nCompiling class " + className);
+        if (!registerPageClass(i, className, url)) {
+            const QByteArray error = "class " + className + " exists and is no page class";
+            i.write("\r\nERROR: " + url + " " + error);
+            i.write("\r\nDetected 1 errors during compilation");
+            return Value(status::error(5001, url + " " + error));
+        }
+    }
     i.write("\r\nCompilation finished successfully");
     return Value(status::ok());
 }
@@ -280,6 +345,11 @@ QList<Application> applicationsOf(const Store &store, const QByteArray &nameSpac
 }
 
 } // namespace
+
+std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url)
+{
+    return pageFile(*i.environment().store, i.environment().fileRoot, url);
+}
 
 QByteArray pageStamp(Interpreter &i, const QByteArray &url)
 {
@@ -326,6 +396,10 @@ void registerCspMethods(ClassRegistry &registry)
         const QByteArray ns = a.has(0) ? a.text(0) : ctx.interpreter.nameSpace();
         const QList<Application> apps = applicationsOf(*ctx.interpreter.environment().store, ns);
         return Value(apps.isEmpty() ? QByteArray() : apps.first().url);
+    });
+    // The class compiling the page registers (pageClassName); "" for a URL no application serves.
+    system.methods.insert("GetClassName", [](CallContext &ctx, MethodArgs &a) {
+        return Value(pageClassName(*ctx.interpreter.environment().store, a.text(0)));
     });
     // 1 for a class that is a server page: one that extends %CSP.Page.
     system.methods.insert("WebPage", [](CallContext &ctx, MethodArgs &a) {

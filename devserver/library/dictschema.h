@@ -125,4 +125,9 @@ constexpr int TimeChanged = 63;
 constexpr int TimeCreated = 64;
 } // namespace node
 
+// The node of a parameter's Default below ^oddDEF(class,"p",name), where the studio reads a
+// class's declared CSP URL. Stores seeded before version 12 kept it in OldParameterDefaultNode.
+constexpr int ParameterDefaultNode = 22;
+constexpr int OldParameterDefaultNode = 5;
+
 } // namespace devserver::dictionary

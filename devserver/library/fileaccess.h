@@ -5,6 +5,9 @@
 // the page methods of the studio's project class, and rows sent by streamed functions.
 
 #include "devserver/library/classqueries.h"
+#include "devserver/library/fileroot.h"
+
+#include <optional>
 
 namespace devserver {
 
@@ -23,6 +26,15 @@ void registerBlobRoutines(NativeRoutines &routines);
 // %ZGLEXIM: a global's or local's subtree into a blob and back (eximroutines.cpp).
 void registerTransferRoutines(NativeRoutines &routines);
 void registerCspMethods(ClassRegistry &registry);
+// The file of a page URL below the folder of the application serving it; nullopt when none
+// serves it, the URL is not a safe page path or the file would lie outside that folder.
+std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url);
+// Whether name and extension (upper case: MAC, INT, INC, BAS) name a routine.
+bool isRoutineFile(const QByteArray &name, const QByteArray &extension);
+// Stores a routine's source lines as saving it does (a '%' name in %SYS); with check, compiles
+// it as %Routine's Compile does, the compiler's lines appended to output. The number of errors.
+int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const QList<QByteArray> &lines,
+                bool check, QList<QByteArray> &output);
 // GlobalNodes of the project class: the nodes below a global reference, many per request.
 void registerGlobalWalk(ClassRegistry &registry);
 // The class queries of %CSP.Apps: the applications of the namespace (URL, namespace, server

@@ -58,8 +58,9 @@ std::optional<ServerPath> resolve(const QString &root, const QByteArray &path)
         if (p != cleanRoot && !p.startsWith(cleanRoot + '/'))
             return std::nullopt;
         relative = p.mid(cleanRoot.size());
-    } else {
-        relative = p;
+    } else if (!p.isEmpty()) {
+        // A relative name lies in the server's one working folder.
+        relative = QString::fromLatin1(WorkingFolder) + '/' + p;
     }
     QStringList parts;
     for (const QString &part : relative.split('/', Qt::SkipEmptyParts)) {

@@ -2,9 +2,9 @@
 
 // Server file paths over the confined file root. The studio names server files in Windows form
 // ("C:\csp\user\menu.csp"); they map onto the file root, which stands for drive C:. Relative
-// paths are taken from the root; an absolute POSIX path is accepted only inside the root. A
-// ".." component, another drive, or a path that leaves the root through a symbolic link is
-// refused.
+// paths lie in the one working folder C:\Work; an absolute POSIX path is accepted only inside
+// the root. A ".." component, another drive, or a path that leaves the root through a symbolic
+// link is refused.
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +12,9 @@
 #include <optional>
 
 namespace devserver::files {
+
+// The folder below the root where relative names lie.
+constexpr const char *WorkingFolder = "Work";
 
 struct ServerPath
 {

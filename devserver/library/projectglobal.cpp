@@ -67,6 +67,20 @@ bool addProjectPicture(Store &store, const QByteArray &nameSpace, const QByteArr
     return true;
 }
 
+bool setProjectMainForm(Store &store, const QByteArray &nameSpace, const QByteArray &project,
+                        const QByteArray &className, const QByteArray &variable)
+{
+    if (!projectExists(store, nameSpace, project))
+        return false;
+    ProjectNodes nodes(store, nameSpace);
+    const auto mainForm = serverlist::items(nodes.get({project, "MainForm"}).value_or(QByteArray()));
+    if (mainForm && !mainForm->empty() && !(*mainForm)[0].value.isEmpty())
+        return false;
+    nodes.set({project, "MainForm"}, serverlist::build({className, variable}));
+    nodes.set({project, "AUTO", className}, variable);
+    return true;
+}
+
 bool addProjectClass(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &className,
                      const QByteArray &folder)
 {

@@ -53,6 +53,11 @@ QByteArray writeProject(Store &store, const QByteArray &nameSpace, const StoredP
 bool addProjectPicture(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &picture,
                        const QByteArray &data, bool icon);
 
+// Makes a form class the main form of a stored project that has none, and a form it creates at
+// start under variable; false when there is no such project or it has a main form.
+bool setProjectMainForm(Store &store, const QByteArray &nameSpace, const QByteArray &project,
+                        const QByteArray &className, const QByteArray &variable);
+
 // True when the header of the stored project is $LB("TLVP",name).
 // Adds a class in a folder to a stored project; false when there is no such project.
 bool addProjectClass(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &className,

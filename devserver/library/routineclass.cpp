@@ -294,6 +294,26 @@ void registerRoutineClass(ClassRegistry &registry)
     registry.add(std::move(c));
 }
 
+bool isRoutineFile(const QByteArray &name, const QByteArray &extension)
+{
+    return isRoutineName(name) && !sourceGlobal(extension).isEmpty();
+}
+
+int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const QList<QByteArray> &lines,
+                bool check, QList<QByteArray> &output)
+{
+    writeLines(*i.environment().store, routineNamespace(i, name), sourceGlobal(extension), name,
+               RoutineSource::fromLines(lines));
+    if (!check)
+        return 0;
+    RoutineObject routine(nullptr);
+    routine.name = name;
+    routine.extension = extension;
+    const CompileResult result = compileRoutine(i, routine);
+    output += result.output;
+    return int(result.errors.size());
+}
+
 void writeRoutineSource(Store &store, const QByteArray &nameSpace, const QByteArray &global, const QByteArray &name,
                         const QList<QByteArray> &lines)
 {

@@ -2,7 +2,9 @@
 
 #include "devserver/lang/serverlist.h"
 #include "devserver/library/classcompiler.h"
+#include "devserver/library/classnames.h"
 #include "devserver/library/dictobject.h"
+#include "devserver/library/dictschema.h"
 #include "devserver/library/library.h"
 #include "devserver/library/projectglobal.h"
 #include "devserver/seed/classtext.h"
@@ -167,6 +169,30 @@ void rewriteSystemClass(Store &store, const QByteArray &className)
                 compileQuietly(store, ns, ClassText::write(store, ns, text, {{"System", "1"}}));
 }
 
+// Parameters of stored classes keep their Default in the node the dictionary now uses for it.
+void moveParameterDefaults(Store &store)
+{
+    const QByteArray global = dictionary::DefinitionGlobal;
+    const QByteArray oldNode = QByteArray::number(dictionary::OldParameterDefaultNode);
+    const QByteArray newNode = QByteArray::number(dictionary::ParameterDefaultNode);
+    for (const QByteArray &ns : store.namespaces()) {
+        for (const QByteArray &cls : dictionary::definedClasses(store, ns)) {
+            const QByteArray parameters = collation::encode({cls, "p"});
+            QByteArray child;
+            while (const auto next = store.order(ns, global, parameters, child, 1)) {
+                child = *next;
+                const QByteArray name = collation::decode(parameters + child).value(2);
+                const QByteArray from = collation::encode({cls, "p", name, oldNode});
+                const std::optional<QByteArray> value = store.get(ns, global, from);
+                if (!value)
+                    continue;
+                store.set(ns, global, collation::encode({cls, "p", name, newNode}), *value);
+                store.killValue(ns, global, from);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int Seeder::restoreSystemClasses(Store &store)
@@ -252,6 +278,10 @@ void Seeder::seed(Store &store, int fromVersion)
     if (fromVersion >= 2 && fromVersion < 11)
         for (const char *grid : {"%Library.TMButtonGrid", "%Library.TMDBGrid", "%Library.TMLocator"})
             rewriteSystemClass(store, grid);
+    if (fromVersion >= 2 && fromVersion < 12)
+        moveParameterDefaults(store);
+    if (fromVersion < 12)
+        library::setProjectMainForm(store, "USER", "Demo", "Demo.PersonForm", "PersonForm");
 }
 
 } // namespace devserver

@@ -19,6 +19,9 @@
 //  10: Demo.Person and Demo.Phone again, with every kind of field a form can hold
 //  11: the server classes of the button grid, data grid and locator with their published
 //      properties as the grids of designed forms publish them
+//  12: a parameter's Default moves from node 5 to node 22 of its ^oddDEF entry, where the
+//      studio reads a class's declared CSP URL; the demo project's main form Demo.PersonForm,
+//      created at start as PersonForm
 
 namespace devserver {
 
@@ -27,7 +30,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 11;
+    static constexpr int Version = 12;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);

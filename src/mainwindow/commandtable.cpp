@@ -39,7 +39,8 @@ const QList<TRule> &Rules()
         // The form's definition exists only for a class that holds a form.
         {{"miExportFormDefinition"},
          [](const TCommandContext &c) { return c.Page == P::Classes && c.DesignTabVisible; }},
-        {{"tbRun", "miRun"}, [](const TCommandContext &c) { return c.Page == P::Classes || c.Page == P::Project; }},
+        // Run has work everywhere but on the Globals page.
+        {{"tbRun", "miRun"}, [](const TCommandContext &c) { return c.Page != P::Globals; }},
         {{"miCloseRoutine", "mmiCloseAll"},
          [](const TCommandContext &c) { return c.Page == P::Routines || c.Page == P::CSP; }},
         {{"miProjectClose", "miProjectExport", "mmiAddclasses", "mmiNewFolder", "mmiAddInclude", "mmiAddRoutine",

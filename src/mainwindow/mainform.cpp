@@ -233,6 +233,7 @@ void TMainForm::FormCreate()
     InstallEditors();
     InstallGlobals();
     InstallProjectTransfer();
+    InstallDefinitionFiles();
     InstallCSP();
     InstallMemberCommands();
     InstallClassOperations();
@@ -240,6 +241,7 @@ void TMainForm::FormCreate()
     InstallCodeInsight();
     InstallPageCommands();
     InstallProjects();
+    InstallRun();
     InstallXmlTransfer();
     InstallFormDesigner();
     InstallFormWizard();

@@ -68,6 +68,8 @@ class TCacheClass;
 class TImportProjectForm;
 struct TCommandContext;
 enum class TNavigatorPage;
+enum class TPlayerRun;
+struct TRunUrl;
 enum class TXmlExportKind;
 struct TFindRec;
 class TFormDesigner;
@@ -388,6 +390,25 @@ public:
     // Runs the options dialog; test seam, by default exec().
     std::function<int(QDialog *dialog)> RunDialog;
 
+    // ---- Running (mainform_run.cpp)
+    // Run (F9, the Run button, "Run..." in the code editor): after the page's compile, the
+    // project page starts the player with the open project; on the class pages a designed form
+    // runs in the player and a CSP page class opens in the browser (the class of the selected
+    // node, at most three levels down); a CSP page is saved and opened in the browser, a routine
+    // saved and compiled. With the run mode "Project" and a project open, the other pages run
+    // the project (RunProject).
+    void tbRunClick();
+    // Runs a project by its main form: compiled first; then a designed form starts the player,
+    // a CSP page class opens in the browser. Nothing without a main form; ETolvanUserError
+    // "No active project!" without a project.
+    void RunProject(TTolvanProject *project);
+    // "GoTo Class...": on the CSP page, the active page is saved (which compiles it) and the
+    // class the server generated for it is selected in the class explorer.
+    void tbGotoClass();
+    // The folders the player is looked for in; test seam, by default the studio's own folder
+    // and then PATH.
+    std::function<QStringList()> PlayerFolders;
+
     // ---- Project files
     // The project the project area has open, or null; the export wizard writes it. Without one,
     // the export asks which stored project to write.
@@ -396,6 +417,21 @@ public:
     // images (the form code generator's, set with the class commands); answers why it could not,
     // empty when done.
     std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
+    // ---- Class and form definition files, XML import through the server (mainform_definitions.cpp)
+    // Export > "Class Definition..." (form false) or "Form Definition..." (form true): the current
+    // class of the Classes page to a kcf or kff file chosen in a save dialog.
+    void ExportDefinitionFile(bool form);
+    // Import > "Class Definition...": the kcf, kff and CDL files chosen, in order (one overwrite
+    // answer for all CDL files); only the classes imported from kcf and kff files are registered
+    // in the class explorer, a file of another extension is refused.
+    void ImportDefinitionFiles();
+    // The report names of a form class from its design (the form designer fills it); unset: the
+    // kff export takes the reports whose blobs are stored under the class's report prefix.
+    std::function<QByteArrayList(const QByteArray &className)> FormReportNames;
+    // Import > "XML...": a local file loaded by the server's loader, its lines in Messages; the
+    // class list is loaded anew afterwards.
+    void ImportXMLFile();
+
     // The import wizard with FileName in its file field; afterwards the class tree and the routine
     // and global lists (when showing) are reloaded.
     void ImportProject(const QString &FileName);
@@ -567,6 +603,20 @@ private:
                                                      const QString &filter, const QByteArray &fileName,
                                                      bool multiSelect, bool namespaceItemsOnly);
     void InstallProjectTransfer();
+    // The definition file and XML import commands (mainform_definitions.cpp).
+    void InstallDefinitionFiles();
+    // The files a file dialog of the window gives (through RunDialog); empty when cancelled.
+    QStringList ChooseFiles(const QString &caption, const QString &folder, const QStringList &filters,
+                            const QString &proposed, bool save, bool several);
+    // Run and "GoTo Class..." per navigator page (mainform_run.cpp).
+    void InstallRun();
+    // The CSP root a run opens addresses below, and the server's address they are built on.
+    QString RunCSPRootNow();
+    QString RunServerAddress() const;
+    // Opens a run's address, or says why there is none.
+    void OpenRunUrl(const TRunUrl &url);
+    // Starts the player for a project or a form class; says so when it cannot be started.
+    void StartPlayerFor(TPlayerRun run, const QByteArray &name);
     // Why an imported class did not replace the studio's copy (its unsaved edits kept), or empty
     // when the copy is gone.
     QString ReplaceLoadedClass(const QByteArray &name);

@@ -367,6 +367,8 @@ void TMainForm::InstallProjects()
             add->trigger();
     };
     area.RunRequested = [this] {
+        // The run mode just chosen decides whether Run has work here.
+        UpdateCommands();
         if (QAction *run = Command(QStringLiteral("tbRun")); run && run->isEnabled())
             run->trigger();
     };

@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "projects/projectimport.h"
 #include "projects/tolvanproject.h"
+#include "projects/transferblob.h"
 
 #include <QBuffer>
 
@@ -19,25 +20,6 @@
 #include <cmath>
 
 namespace {
-
-const QByteArray TransferBlobName = "EXIMBLOB";
-
-QByteArray StringLiteral(const QByteArray &text) { return '"' + DoubleQuotes(text) + '"'; }
-
-// Runs work with a new transfer blob and deletes the blob afterwards, also when work raises.
-template <typename Work> void WithTransferBlob(TMConnect &connection, const char *failure, Work work)
-{
-    const qint32 id = connection.CreateBlob(TransferBlobName);
-    if (id <= 0)
-        throw ETolvanUserError(QString::fromLatin1(failure));
-    try {
-        work(QByteArray::number(id));
-    } catch (...) {
-        connection.DeleteBlob(id);
-        throw;
-    }
-    connection.DeleteBlob(id);
-}
 
 QString Latin(const QByteArray &serverText) { return ToUnicode(serverText); }
 
@@ -105,30 +87,20 @@ void ImportProjectNode(TMConnect &connection, const TFileItem &record)
         payload.open(QIODevice::ReadOnly);
         if (connection.WriteRawBlob(id.toInt(), payload) < 0)
             throw ETolvanUserError(QString::fromLatin1(failure));
-        const TCacheList roots(connection.GetValue("$$ListBLOB^%ZGLEXIM(" + id + ')'));
-        if (roots.Count() != 1 || roots.Item(1) != reference) {
-            QByteArrayList held;
-            for (int k = 1; k <= roots.Count(); ++k)
-                held.append(roots.Item(k));
+        const QList<QByteArray> roots = TransferBlobRoots(connection, id);
+        if (roots.size() != 1 || roots.first() != reference)
             throw ETolvanUserError(QStringLiteral("The project file does not hold the project %1 alone: it holds %2.")
-                                       .arg(Latin(reference), held.isEmpty() ? QStringLiteral("nothing readable")
-                                                                            : Latin(held.join(", "))));
-        }
-        // Where the node is restored before it replaces the stored project: the job's scratch
-        // node, named literally since the transfer routine evaluates nothing.
-        const QByteArray job = connection.GetValue("$j");
-        if (job.isEmpty() || job.size() > 20 || !std::all_of(job.begin(), job.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            throw ETolvanUserError(QString::fromLatin1(failure));
-        const QByteArray scratch = "^mtempTolvanProject(" + job + ",\"K\")";
-        connection.KillVar(scratch);
+                                       .arg(Latin(reference), roots.isEmpty() ? QStringLiteral("nothing readable")
+                                                                              : Latin(QByteArrayList(roots).join(", "))));
+        // Where the node is restored before it replaces the stored project: the job's scratch node.
+        const QByteArray scratch = TransferScratch(connection, "^mtempTolvanProject", "K", failure);
+        RestoreAside(connection, id, reference, scratch, failure);
         try {
-            const QByteArray count = connection.GetValue("$$ImportFromBLOB^%ZGLEXIM(" + id + ',' + StringLiteral(reference)
-                                                         + ',' + StringLiteral(scratch) + ')');
             const QByteArray header = connection.GetValue("$g(" + scratch + ")=$lb(\"TLVP\","
                                                           + StringLiteral(record.Name) + ')');
-            if (count.toInt() < 1 || header != "1")
+            if (header != "1")
                 throw ETolvanUserError(QString::fromLatin1(failure));
-            connection.Execute("k " + reference + " m " + reference + '=' + scratch + " k " + scratch);
+            ReplaceFromScratch(connection, reference, scratch);
         } catch (...) {
             if (connection.Active())
                 connection.KillVarRaw(scratch);

@@ -171,3 +171,70 @@ TEST_F(CspApplications, LoadPageReportsFaultsOfTagsAndExpressions)
         }
     }
 }
+
+TEST_F(CspApplications, CompilingAPageRegistersItsClassByTheNameRule)
+{
+    const struct
+    {
+        QByteArray url, className;
+    } names[] = {
+        {"/csp/user/menu.csp", "csp.menu"},
+        {"/CSP/User/sub/my-page.csp?x=1", "csp.sub.mypage"},
+        {"/csp/user/2023/report.v2.csp", "csp.x2023.reportv2"},
+        {"/csp/user/../menu.csp", ""},
+        {"/other/menu.csp", ""},
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(eval("$System.CSP.GetClassName(\"" + n.url + "\")"), n.className) << n.url.constData();
+
+    writeFile(env.fileRoot + "/csp/user/sub/my-page.csp", "<p>#($h)#</p>");
+    EXPECT_EQ(eval("$d(^oddDEF(\"csp.sub.mypage\"))"), QByteArray("0"));
+    exec("s sc=$System.CSP.LoadPage(\"/csp/user/sub/my-page.csp\",\"ck\")");
+    EXPECT_EQ(eval("sc"), QByteArray("1")) << out.terminal.constData();
+    EXPECT_TRUE(out.terminal.contains("Compiling class csp.sub.mypage")) << out.terminal.constData();
+    // A class like any other: defined, compiled and a server page.
+    EXPECT_EQ(eval("$d(^oddDEF(\"csp.sub.mypage\"))"), QByteArray("11"));
+    EXPECT_EQ(eval("$System.CSP.WebPage(\"csp.sub.mypage\")"), QByteArray("1"));
+    EXPECT_EQ(eval("##class(%Library.CompiledClass).%ExistsId(\"csp.sub.mypage\")"), QByteArray("1"));
+    // Compiled again, it is the same class.
+    exec("s sc=$System.CSP.LoadPage(\"/csp/user/sub/my-page.csp\",\"ck\")");
+    EXPECT_EQ(eval("sc"), QByteArray("1"));
+
+    // A class of that name that is no page is left alone and the compile says why.
+    exec("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"csp.menu\" s sc=c.%Save()");
+    writeFile(env.fileRoot + "/csp/user/menu.csp", "<p>menu</p>");
+    out.terminal.clear();
+    exec("s sc=$System.CSP.LoadPage(\"/csp/user/menu.csp\",\"ck\")");
+    EXPECT_EQ(eval("$system.Status.IsError(sc)"), QByteArray("1"));
+    EXPECT_TRUE(out.terminal.contains("class csp.menu exists and is no page class")) << out.terminal.constData();
+    EXPECT_EQ(eval("$System.CSP.WebPage(\"csp.menu\")"), QByteArray("0"));
+}
+
+TEST_F(CspApplications, AParameterDefaultIsTheNodeTheDeclaredCspUrlIsReadFrom)
+{
+    exec("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Test.Web\",c.Super=\"%CSP.Page\""
+         " s p=##class(%Dictionary.ParameterDefinition).%New(\"Test.Web:CSPURL\") d c.Parameters.Insert(p)"
+         " s p.Default=\"/csp/user/web.csp\" s sc=c.%Save()");
+    EXPECT_EQ(eval("sc"), QByteArray("1"));
+    EXPECT_EQ(eval("$d(^oddDEF(\"Test.Web\",\"p\",\"CSPURL\",22))"), QByteArray("1"));
+    EXPECT_EQ(eval("^oddDEF(\"Test.Web\",\"p\",\"CSPURL\",22)"), QByteArray("/csp/user/web.csp"));
+    EXPECT_EQ(eval("$d(^oddDEF(\"Test.Web\",\"p\",\"CSPURL\",5))"), QByteArray("0"));
+    EXPECT_EQ(eval("##class(%ParameterDefinition).%OpenId(\"Test.Web.CSPURL\").Default"),
+              QByteArray("/csp/user/web.csp"));
+
+    // A store seeded before kept the Default in node 5: opening it moves it, and reads find it.
+    using devserver::collation::encode;
+    store->kill("USER", "oddDEF", encode({"Test.Web", "p", "CSPURL", "22"}));
+    store->set("USER", "oddDEF", encode({"Test.Web", "p", "CSPURL", "5"}), "/csp/user/old.csp");
+    store->setSeedVersion(11);
+    job.reset();
+    store.reset();
+    store = devserver::openSeededStore(dir.path());
+    env.store = store.get();
+    job = std::make_unique<devserver::Job>(env, 1, "USER");
+    EXPECT_EQ(eval("^oddDEF(\"Test.Web\",\"p\",\"CSPURL\",22)"), QByteArray("/csp/user/old.csp"));
+    EXPECT_EQ(eval("$d(^oddDEF(\"Test.Web\",\"p\",\"CSPURL\",5))"), QByteArray("0"));
+    // The demo project gained its main form, created at start.
+    EXPECT_EQ(eval("$lg(^TLProject(\"Demo\",\"MainForm\"),1)"), QByteArray("Demo.PersonForm"));
+    EXPECT_EQ(eval("^TLProject(\"Demo\",\"AUTO\",\"Demo.PersonForm\")"), QByteArray("PersonForm"));
+}

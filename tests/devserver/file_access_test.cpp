@@ -42,7 +42,7 @@ TEST_F(FileRoot, PathsMapOntoTheRootOrAreRefused)
     const QList<Case> cases = {
         {"C:\\csp\\user\\menu.csp", "csp/user/menu.csp", "C:\\csp\\user\\menu.csp"},
         {"c:/csp/./user//menu.csp", "csp/user/menu.csp", "C:\\csp\\user\\menu.csp"},
-        {"csp\\user\\menu.csp", "csp/user/menu.csp", "C:\\csp\\user\\menu.csp"},
+        {"csp\\user\\menu.csp", "Work/csp/user/menu.csp", "C:\\Work\\csp\\user\\menu.csp"},
         {QByteArray(), "", "C:\\"},
         {"C:\\csp\\..\\..\\etc\\passwd", {}, {}},
         {"..\\x", {}, {}},
@@ -122,7 +122,19 @@ TEST_F(FileRoot, WritesReadsAndRefusesThroughTheFileClass)
     EXPECT_EQ(eval("##class(%File).Exists(\"/etc/passwd\")"), QByteArray("0"));
     EXPECT_EQ(eval("##class(%File).Delete(\"C:\\..\\files\\csp\\user\\a.csp\")"), QByteArray("0"));
     EXPECT_FALSE(QFile::exists(dir.path() + "/escape.txt"));
-    EXPECT_EQ(eval("##class(%File).NormalizeFilename(\"csp/user/a.csp\")"), QByteArray("C:\\csp\\user\\a.csp"));
+    // A relative name lies in the working folder.
+    EXPECT_EQ(eval("##class(%File).NormalizeFilename(\"csp/user/a.csp\")"), QByteArray("C:\\Work\\csp\\user\\a.csp"));
+    // $ZU(140,5) deletes a file inside the root and nothing outside it.
+    exec("s f=##class(%File).%New(\"Tmp.xml\") d f.Open(\"WSN\"),f.Write(\"x\"),f.Close()");
+    EXPECT_TRUE(QFile::exists(root + "/Work/Tmp.xml"));
+    EXPECT_EQ(eval("$zu(140,5,\"Tmp.xml\")"), QByteArray("0"));
+    EXPECT_FALSE(QFile::exists(root + "/Work/Tmp.xml"));
+    EXPECT_EQ(eval("$zu(140,5,\"Tmp.xml\")"), QByteArray("-2"));
+    QFile outside(dir.path() + "/outside.txt");
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    EXPECT_EQ(eval("$zu(140,5,\"C:\\..\\outside.txt\")"), QByteArray("-2"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/outside.txt"));
 }
 
 TEST_F(FileRoot, ALineOfExactlyThePieceLengthKeepsItsBreak)

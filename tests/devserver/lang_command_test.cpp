@@ -94,6 +94,7 @@ TEST_F(LangCommand, ControlFlow)
         {"for without end stops at quit", {"s n=0 f i=1:1 s n=n+1 q:i=4"}, {{"n", "4"}}},
         {"argumentless for", {"s n=0 f  s n=n+1 q:n>4"}, {{"n", "5"}}},
         {"for with braces", {"s n=0 for { s n=n+1 quit:n=3 }"}, {{"n", "3"}}},
+        {"the line goes on after a for block", {"s n=0 for { s n=n+1 quit:n=3 } s m=n*2"}, {{"m", "6"}}},
         {"nested for braces", {"s c=0 for i=1:1:3 { for j=1:1:3 { continue:j=2  s c=c+1 } }"}, {{"c", "6"}}},
         {"if line scope", {"s r=0 i 0 s r=1", "e  s r=2"}, {{"r", "2"}, {"$t", "0"}}},
         {"if true sets test", {"i 1,1 s r=1", "e  s r=2"}, {{"r", "1"}, {"$t", "1"}}},

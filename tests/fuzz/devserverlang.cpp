@@ -1,13 +1,16 @@
 // Fuzz target for the development server's parser and interpreter: whatever a logged-on user
 // sends as a command line or an expression must end in a value or an ObjectScript error, never
 // in a crash, a hang or a C++ exception of another kind. The first byte chooses the request
-// kind; the rest is its text. A request that runs on (an endless loop, a long HANG) is
+// kind; the rest is its text. An input that begins with '<' is an XML export document that
+// $system.OBJ.Load reads from a file. A request that runs on (an endless loop, a long HANG) is
 // interrupted after a moment, as the listener does when its studio goes away.
 #include "devserver/lang/job.h"
 #include "devserver/seed/seededstore.h"
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -91,7 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         w.started = std::chrono::steady_clock::now();
     }
     try {
-        switch (kind) {
+        if (data[0] == '<') {
+            const QString folder = w.env.fileRoot + QStringLiteral("/Work");
+            QDir().mkpath(folder);
+            QFile file(folder + QStringLiteral("/fuzz.xml"));
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                file.write(reinterpret_cast<const char *>(data), qint64(size));
+                file.close();
+            }
+            job.execute("d $system.OBJ.Load(\"fuzz.xml\",\"c\")", out);
+        } else switch (kind) {
         case 0:
             job.execute(text, out);
             break;

@@ -51,8 +51,9 @@ TEST(CommandTable, EachPageEnablesItsRows)
                     "miImportDFM", "miExportClassDefinition", "miNewMethod", "miNewProperty", "miNewParameter",
                     "miNewQuery", "mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger", "mmiNewProjection",
                     "miNewQueryWizard"})},
-        {"Routines", P::Routines, common + editor + Set({"tbCompile", "miCompile", "miCloseRoutine", "mmiCloseAll"})},
-        {"CSP", P::CSP, common + editor + Set({"tbCompile", "miCompile", "miCloseRoutine", "mmiCloseAll"})},
+        {"Routines", P::Routines,
+         common + editor + Set({"tbCompile", "miCompile", "tbRun", "miRun", "miCloseRoutine", "mmiCloseAll"})},
+        {"CSP", P::CSP, common + editor + Set({"tbCompile", "miCompile", "tbRun", "miRun", "miCloseRoutine", "mmiCloseAll"})},
         {"Project", P::Project,
          common
              + Set({"tbNew",
@@ -83,7 +84,7 @@ TEST(CommandTable, EachPageEnablesItsRows)
                     "miSearchAgain"})},
         {"Object Inspector", P::ObjectInspector,
          Set({"tbDelete", "miDelete", "miCut", "miCopy", "miPaste", "miUndo", "miAlign", "miSize", "miScale",
-              "miCreationOrder", "miEditTabOrder"})},
+              "miCreationOrder", "miEditTabOrder", "tbRun", "miRun"})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

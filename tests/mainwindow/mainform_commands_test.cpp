@@ -42,9 +42,7 @@ namespace {
 // The commands whose work belongs to areas the studio does not have yet (projects, the form
 // designer, import and export, running): offered by the table, never enabled.
 const QStringList kLaterAreas = {
-    "miImportXML",
-    "miImportClassDefinition", "miExportClassDefinition",
-    "tbRun",         "miRun",                "miDesignWindow",      "miExportFormDefinition",
+    "miDesignWindow",
 };
 
 const struct

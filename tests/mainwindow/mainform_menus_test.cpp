@@ -119,8 +119,8 @@ TEST_F(MainFormTest, CommandsFollowThePageAndTheirHandlersRules)
             EXPECT_TRUE(form.Command(name)->isEnabled()) << name.toStdString();
         for (const QString &name : c.off)
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name.toStdString();
-        // Commands of work that is not in the studio yet stay off on every page; with no class
-        // and no open tab, Save and Compile have nothing to act on.
+        // Commands of work that is not in the studio yet stay off on every page; with no class,
+        // no open tab and no project, Run, Save and Compile have nothing to act on.
         for (const char *name : {"mmiAddclasses", "miRun", "miSave", "miCompile"})
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
         // The Class menu is there only on the Classes page; the "Go to" box only on Routines.

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -612,7 +613,13 @@ TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
     EXPECT_TRUE(projectMode->isEnabled());
     EXPECT_FALSE(formMode->isEnabled());
     EXPECT_TRUE(formMode->isChecked());
+    // Choosing it runs the project: here no player is found.
+    QTemporaryDir noPlayer;
+    form->PlayerFolders = [&noPlayer] { return QStringList{noPlayer.path()}; };
+    messages.clear();
     projectMode->trigger();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Cannot run Tolvan player. Check KPlayer.exe available in PATH.")))
+        << messages.join('|').toStdString();
     EXPECT_TRUE(form->Projects().RunProject());
     EXPECT_TRUE(projectMode->isChecked());
     // The tree shows each node with the picture of its image index.

@@ -65,12 +65,10 @@ void WriteDocument(TMConnect &connection, const QString &path, const QByteArray 
         connection.Execute("s ^" + global + "(1)=\"one\"");
         p.AddGlobal("^" + global);
     }
-    TCacheClass person;
-    person.Connection = &connection;
-    person.SetName("Demo.Person");
-    ASSERT_TRUE(person.LoadFromServer(false));
+    const std::unique_ptr<TCacheClass> person = StoredClass(connection, "Demo.Person");
+    ASSERT_NE(person, nullptr);
     TXmlProjectExport options;
-    options.Classes = {&person};
+    options.Classes = {person.get()};
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     TNotifier quiet;

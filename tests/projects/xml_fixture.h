@@ -88,4 +88,17 @@ inline QByteArray WriteClassDocument(const TCacheClass &cls)
     return WriteXmlDocument(document);
 }
 
+// Every path of the class's written Class element but the time stamps the server sets.
+inline TPathValues ClassPathsWithoutStamps(const TCacheClass &cls)
+{
+    TPathValues paths;
+    auto document = ParseOrFail(WriteClassDocument(cls));
+    if (!document)
+        return paths;
+    CollectPaths(*document->Root()->FirstChildElement(), QStringLiteral("Class"), paths);
+    paths.remove(QStringLiteral("Class/TimeChanged"));
+    paths.remove(QStringLiteral("Class/TimeCreated"));
+    return paths;
+}
+
 } // namespace xmltest

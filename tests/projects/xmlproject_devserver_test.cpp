@@ -168,14 +168,7 @@ protected:
         cls.Connection = &c;
         cls.SetName(name);
         EXPECT_TRUE(cls.LoadFromServer(false)) << name.constData();
-        auto document = xmltest::ParseOrFail(xmltest::WriteClassDocument(cls));
-        xmltest::TPathValues paths;
-        if (!document)
-            return paths;
-        xmltest::CollectPaths(*document->Root()->FirstChildElement(), QStringLiteral("Class"), paths);
-        paths.remove(QStringLiteral("Class/TimeChanged"));
-        paths.remove(QStringLiteral("Class/TimeCreated"));
-        return paths;
+        return xmltest::ClassPathsWithoutStamps(cls);
     }
 
     std::unique_ptr<TMConnect> Second;

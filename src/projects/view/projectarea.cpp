@@ -4,6 +4,7 @@
 #include "projects/projectnames.h"
 #include "projects/projectpictures.h"
 #include "projects/projectroutines.h"
+#include "projects/runurl.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projecttreeview.h"
 
@@ -814,16 +815,9 @@ void TProjectArea::SelectProjectRoutine(TProjectRoutineKind which)
 
 // ---------------------------------------------------------------- the options page
 
-bool TProjectArea::IsTolvanForm(const QByteArray &className)
-{
-    return FConnection.GetValue("##class(%Library.TLProject).IsTolvanForm(" + ObjectScriptString(className) + ')')
-        == "1";
-}
+bool TProjectArea::IsTolvanForm(const QByteArray &className) { return ::IsTolvanForm(FConnection, className); }
 
-bool TProjectArea::IsCspPageClass(const QByteArray &className)
-{
-    return FConnection.GetValue("$System.CSP.WebPage(" + ObjectScriptString(className) + ')') == "1";
-}
+bool TProjectArea::IsCspPageClass(const QByteArray &className) { return ::IsCspPageClass(FConnection, className); }
 
 bool TProjectArea::IsFormClass(const QByteArray &className) { return KnownFormClass && KnownFormClass(className); }
 

@@ -1,0 +1,203 @@
+// Class and form definition files and the XML import from the window: Export > "Class
+// Definition..." and "Form Definition..." write the current class of the Classes page (the form
+// item only for a form class), Import > "Class Definition..." brings it back, asking about unsaved
+// changes first and refusing other files; Import > "XML..." has the server load a file the
+// studio's writers made, into a second namespace.
+
+#include "mainform_fixture.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/blob.h"
+#include "projects/xmlclass.h"
+#include "projects/xmlelement.h"
+#include "projects/xmlitems.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+using namespace mainformtest;
+
+namespace {
+
+using MainFormDefinitionsTest = MainFormWithServer;
+
+// Answers the next file dialogs with the file a user picks; counts them.
+std::function<int(QDialog *)> PickFile(const QString &path, int &dialogs)
+{
+    return [path, &dialogs](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        ++dialogs;
+        files->selectFile(path);
+        return int(QDialog::Accepted);
+    };
+}
+
+void Trigger(TMainForm &form, const char *command)
+{
+    form.UpdateCommands();
+    QAction *action = form.findChild<QAction *>(QString::fromLatin1(command));
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isEnabled()) << command;
+    action->trigger();
+}
+
+TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAskedAbout)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(ListAndSelectClass(form, "Demo.Person"), nullptr);
+    ShowPage(form, "tsClasses");
+    form.UpdateCommands();
+    EXPECT_FALSE(form.Command("miExportFormDefinition")->isEnabled()) << "not a form class";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Demo.Person.kcf");
+    int dialogs = 0;
+    form.RunDialog = PickFile(path, dialogs);
+    Trigger(form, "miExportClassDefinition");
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(QFileInfo(path).size() > 0);
+    EXPECT_EQ(QDir(vr.ReadValue("EXIMPath").toString()).canonicalPath(), QDir(dir.path()).canonicalPath());
+
+    // A studio copy with unsaved changes: No keeps it, and the class is not imported.
+    const QByteArray described = "##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description";
+    const QByteArray stored = connection.GetValue(described);
+    connection.Execute("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\"),c.Description=\"changed since\" d c.%Save()");
+    form.Explorer().OpenClass("Demo.Person", false);
+    TCacheClass *copy = form.Explorer().FindLoadedClass("Demo.Person");
+    ASSERT_NE(copy, nullptr);
+    copy->Description = "edited in the studio";
+    copy->Modified = true;
+    answer = QMessageBox::No;
+    Trigger(form, "miImportClassDefinition");
+    EXPECT_TRUE(messages.join('\n').contains("Class 'Demo.Person' has changes that are not saved.")) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.join('\n').contains("its unsaved changes in the studio were kept"));
+    EXPECT_EQ(connection.GetValue(described), "changed since");
+    ASSERT_EQ(form.Explorer().FindLoadedClass("Demo.Person"), copy);
+    EXPECT_TRUE(copy->Modified);
+
+    // Yes: the file's class replaces both, and the explorer shows the class again.
+    answer = QMessageBox::Yes;
+    messages.clear();
+    Trigger(form, "miImportClassDefinition");
+    EXPECT_EQ(connection.GetValue(described), stored);
+    TCacheClass *now = form.Explorer().FindLoadedClass("Demo.Person");
+    ASSERT_NE(now, nullptr);
+    EXPECT_FALSE(now->Modified);
+    EXPECT_NE(form.Explorer().Tree().FindCaption("Demo.Person"), nullptr);
+    EXPECT_EQ(form.Explorer().CurrentClassName(), "Demo.Person");
+
+    // A CDL file chosen with the same command goes through the CDL import.
+    const QString cdl = dir.filePath("one.cdl");
+    QFile text(cdl);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("class Demo.CdlOne\r\n{\r\n\tdescription = \"From CDL\";\r\n}\r\n");
+    text.close();
+    form.RunDialog = PickFile(cdl, dialogs);
+    messages.clear();
+    Trigger(form, "miImportClassDefinition");
+    EXPECT_TRUE(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.CdlOne\").Description")
+                    .startsWith("From CDL"))
+        << messages.join('\n').toStdString();
+
+    // Another extension is refused before anything is sent.
+    const QString other = dir.filePath("Demo.Person.txt");
+    QFile::copy(path, other);
+    form.RunDialog = PickFile(other, dialogs);
+    messages.clear();
+    Trigger(form, "miImportClassDefinition");
+    EXPECT_TRUE(messages.join('\n').contains("is not a class definition file (.kcf) or a form definition file (.kff)"))
+        << messages.join('\n').toStdString();
+}
+
+TEST_F(MainFormDefinitionsTest, TheFormItemWritesAFormClassWithItsDesignAndReports)
+{
+    for (const auto &[name, bytes] : {std::pair<QByteArray, QByteArray>{"Demo.PersonForm", "design"},
+                                      {"Demo.PersonForm.TLVReport.List", "report"}}) {
+        QBuffer data;
+        data.setData(bytes);
+        data.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(WriteNamedBlob(connection, name, data));
+    }
+    TMainForm form(connection, vr);
+    ASSERT_NE(ListAndSelectClass(form, "Demo.PersonForm"), nullptr);
+    ShowPage(form, "tsClasses");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Demo.PersonForm.kff");
+    int dialogs = 0;
+    form.RunDialog = PickFile(path, dialogs);
+    Trigger(form, "miExportFormDefinition");
+    ASSERT_TRUE(QFile::exists(path));
+
+    const qint32 design = NamedBlobId(connection, "Demo.PersonForm");
+    for (const char *name : {"Demo.PersonForm", "Demo.PersonForm.TLVReport.List"})
+        connection.DeleteBlob(NamedBlobId(connection, name));
+    connection.Execute("k ^oddDEF(\"Demo.PersonForm\")");
+    Trigger(form, "miImportClassDefinition");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.PersonForm\"))"), "11");
+    EXPECT_GT(NamedBlobId(connection, "Demo.PersonForm"), design);
+    QBuffer report;
+    report.open(QIODevice::ReadWrite);
+    ReadNamedBlob(connection, "Demo.PersonForm.TLVReport.List", report);
+    EXPECT_EQ(report.data(), "report");
+}
+
+// The import half of a newcomer's walk: a class and a global exported to one XML file arrive in
+// the second namespace through Import > "XML...", the loader's lines in Messages.
+TEST_F(MainFormDefinitionsTest, ImportXMLLoadsAClassAndAGlobalIntoTheSecondNamespace)
+{
+    testsupport::DevServer two;
+    KESTRIN_START_DEVSERVER(two, {}, {"--namespace", "SECOND"});
+    TMConnect user;
+    testsupport::PointAt(user, two.port(), "USER");
+    user.SetActive(true);
+    ASSERT_TRUE(user.Active());
+    user.Execute("k ^WalkData s ^WalkData(1)=\"one\",^WalkData(\"a\",2)=\"two\"");
+    const std::unique_ptr<TCacheClass> address = StoredClass(user, "Demo.Address");
+    ASSERT_NE(address, nullptr);
+    TXmlDocument document;
+    TXmlNode *root = document.CreateRoot(QStringLiteral("Export"));
+    root->SetAttribute(QStringLiteral("generator"), QStringLiteral("Cache"));
+    ExportClassToXML(*root->AppendElement(QStringLiteral("Class")), *address);
+    ASSERT_TRUE(ExportGlobalToXML(user, *root->AppendElement(QStringLiteral("Global")), "^WalkData"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("walk.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WriteXmlDocument(document));
+    file.close();
+    user.SetActive(false);
+
+    TMConnect second;
+    testsupport::PointAt(second, two.port(), "SECOND");
+    second.SetActive(true);
+    ASSERT_TRUE(second.Active());
+    ASSERT_EQ(second.GetValue("$d(^oddDEF(\"Demo.Address\"))_$d(^WalkData)"), "00");
+    TMainForm form(second, vr);
+    PassTerminalOutput(second, form);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    int dialogs = 0;
+    form.RunDialog = PickFile(path, dialogs);
+    Trigger(form, "miImportXML");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(second.GetValue("$d(^oddDEF(\"Demo.Address\"))"), "11");
+    EXPECT_EQ(second.GetValue("^WalkData(1)_^WalkData(\"a\",2)"), "onetwo");
+    EXPECT_NE(form.Explorer().Tree().FindCaption("Demo.Address"), nullptr) << "the class list is loaded anew";
+    QStringList lines;
+    for (int k = 0; k < form.Output()->Messages()->count(); ++k)
+        lines << form.Output()->Messages()->item(k)->text();
+    const QString shown = lines.join('\n');
+    EXPECT_TRUE(shown.contains("Loading class Demo.Address")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Loading global ^WalkData"));
+    EXPECT_TRUE(shown.contains("Load finished with 0 error(s).")) << shown.toStdString();
+    EXPECT_TRUE(QDir(two.dataDir() + "/files/Work").entryList({"TmpFile*"}, QDir::Files).isEmpty());
+    second.SetActive(false);
+}
+
+} // namespace
