@@ -5,6 +5,7 @@
 #include "classmodel/recordfields.h"
 #include "connection/classnames.h"
 #include "connection/hexlines.h"
+#include "connection/textfunctions.h"
 #include "connection/textmatching.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
@@ -926,7 +927,8 @@ void TCDLParser::SetPropertyValue(const QByteArray &Key, const QByteArray &Value
     if (SetPrivate(p.Private, Key, Value))
         return;
     if (Key == "type")
-        p.Type = FullClassName(Value, MajorVersion);
+        // A type without a package is one of the class's own package, as the server reads it.
+        p.Type = QualifyClassName(Value, MajorVersion, FClass ? NameWithoutExt(FClass->Name) : QByteArray());
     else if (Key == "propertyparameters")
         p.Parameters = ParseTypeParameters(Value);
     else if (!SetField(p, Key, Value))

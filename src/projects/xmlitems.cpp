@@ -221,7 +221,11 @@ bool ImportCSPFromXML(TMConnect &Connection, const TXmlNode &Element, QString *E
         const QByteArray url = CSPUrlOfElement(Element);
         if (!url.startsWith('/') || url.contains("..") || url.contains('\\') || HasControl(url))
             Refuse(QStringLiteral("\"%1\" is not a page of a CSP application.").arg(XmlTextOf(url)));
-        const QByteArray text = ServerTextOf(BodyOfElement(Element));
+        // The document holds the page with bare line feeds (the export takes the CR away); the
+        // page goes back with CR LF, as the studio reads and saves pages.
+        QByteArray text = ServerTextOf(BodyOfElement(Element));
+        text.replace("\r\n", "\n");
+        text.replace('\n', "\r\n");
         const QByteArray path = TCacheCSP::GetFileNameByUrl(Connection, url);
         if (Connection.LastReplyKind() != TReplyKind::rkValue || path.isEmpty())
             Refuse(QStringLiteral("No CSP application holds the page \"%1\".").arg(XmlTextOf(url)));

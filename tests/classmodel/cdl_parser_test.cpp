@@ -248,6 +248,20 @@ TEST(CDLParser, Statements)
         ASSERT_EQ(classes.size(), 1u);
         k.check(*classes.front());
     }
+
+    // A property type without a package is one of the class's own package; "User" serves a class
+    // without one.
+    for (const auto &[cls, types] :
+         {std::pair<QByteArray, QList<QByteArray>>{"Sample.Customer", {"Sample.Address2", "%Library.String", "Other.Kind"}},
+          std::pair<QByteArray, QList<QByteArray>>{"A", {"User.Address2", "%Library.String", "Other.Kind"}}}) {
+        auto classes = ParseText("class " + cls + " {\r\n attribute P1 { type = Address2; }\r\n attribute P2 { type = "
+                                 "%String; }\r\n attribute P3 { type = Other.Kind; }\r\n}\r\n");
+        ASSERT_EQ(classes.size(), 1u);
+        QList<QByteArray> read;
+        for (int i = 0; i < classes.front()->Properties.Count(); ++i)
+            read << classes.front()->Properties[i].Type;
+        EXPECT_EQ(read, types) << cls.constData();
+    }
 }
 
 TEST(CDLParser, SyntaxErrors)

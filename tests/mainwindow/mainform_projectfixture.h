@@ -6,6 +6,8 @@
 
 #include "mainform_fixture.h"
 
+#include "projects/view/projecttreeview.h"
+
 #include <QDialog>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -20,6 +22,33 @@ inline QTreeWidgetItem *FindItem(QTreeWidgetItem *item, const QString &caption)
         if (QTreeWidgetItem *found = FindItem(item->child(i), caption))
             return found;
     return nullptr;
+}
+
+// The tree as lines "<indent><caption> <kind>/<image>".
+inline void DumpItem(const QTreeWidgetItem *item, int depth, QStringList &lines)
+{
+    lines << QString(depth * 2, ' ') + item->text(0) + ' ' + item->data(0, TProjectTreeView::KindRole).toString() + '/'
+            + item->data(0, TProjectTreeView::ImageRole).toString();
+    for (int i = 0; i < item->childCount(); ++i)
+        DumpItem(item->child(i), depth + 1, lines);
+}
+
+inline std::string Dump(const QTreeWidget *tree)
+{
+    QStringList lines;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        DumpItem(tree->topLevelItem(i), 0, lines);
+    return lines.join('\n').toStdString();
+}
+
+// Triggers a command as the menu does, after checking that it is offered.
+inline void RunCommand(TMainForm &form, const char *name)
+{
+    form.UpdateCommands();
+    QAction *action = form.Command(QString::fromLatin1(name));
+    ASSERT_NE(action, nullptr) << name;
+    ASSERT_TRUE(action->isEnabled()) << name << " on " << form.Navigator()->currentWidget()->objectName().toStdString();
+    action->trigger();
 }
 
 class MainFormProjectFixture : public MainFormWithServer
@@ -46,15 +75,7 @@ protected:
 
     static QTreeWidget *Tree(TMainForm &form) { return form.findChild<QTreeWidget *>(QStringLiteral("treeProject")); }
 
-    // Triggers a command as the menu does, after checking that it is offered.
-    static void Run(TMainForm &form, const char *name)
-    {
-        form.UpdateCommands();
-        QAction *action = form.Command(QString::fromLatin1(name));
-        ASSERT_NE(action, nullptr) << name;
-        ASSERT_TRUE(action->isEnabled()) << name << " on " << form.Navigator()->currentWidget()->objectName().toStdString();
-        action->trigger();
-    }
+    static void Run(TMainForm &form, const char *name) { RunCommand(form, name); }
 
     static void SelectNode(TMainForm &form, const QString &caption)
     {

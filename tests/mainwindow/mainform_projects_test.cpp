@@ -43,23 +43,6 @@ QStringList MessageLines(TMainForm &form)
     return TOutputWindow::ListText(form.Output()->Messages()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
-// The tree as lines "<indent><caption> <kind>/<image>".
-void DumpItem(const QTreeWidgetItem *item, int depth, QStringList &lines)
-{
-    lines << QString(depth * 2, ' ') + item->text(0) + ' ' + item->data(0, TProjectTreeView::KindRole).toString() + '/'
-            + item->data(0, TProjectTreeView::ImageRole).toString();
-    for (int i = 0; i < item->childCount(); ++i)
-        DumpItem(item->child(i), depth + 1, lines);
-}
-
-std::string Dump(const QTreeWidget *tree)
-{
-    QStringList lines;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        DumpItem(tree->topLevelItem(i), 0, lines);
-    return lines.join('\n').toStdString();
-}
-
 std::string Lines(const QStringList &lines) { return lines.join('\n').toStdString(); }
 
 class MainFormProjectsTest : public MainFormProjectFixture

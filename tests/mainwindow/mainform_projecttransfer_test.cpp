@@ -4,6 +4,7 @@
 // form class from a kpf file gets its code generated; the wizard's browse, compile options and
 // status copy; a newcomer takes the demo project to a second namespace.
 #include "mainform_fixture.h"
+#include "mainform_transferfixture.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/view/classtreeview.h"
@@ -82,27 +83,6 @@ void WriteDocument(TMConnect &connection, const QString &path, const QByteArray 
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-// Answers the import wizard as a user would: the file, Next up to the summary, the compile box,
-// Next; the status lines are kept.
-std::function<int(QDialog *)> DriveImport(const QString &path, bool compile, QStringList &status)
-{
-    return [path, compile, &status](QDialog *dialog) {
-        auto *wizard = qobject_cast<TImportProjectForm *>(dialog);
-        if (!wizard)
-            return int(QDialog::Rejected);
-        wizard->show();
-        wizard->NextButton()->click();
-        wizard->FileNameEdit()->setText(path);
-        while (wizard->Step() != StepSummary && wizard->NextButton()->isEnabled())
-            wizard->NextButton()->click();
-        wizard->findChild<QCheckBox *>(QStringLiteral("cbCompileProject"))->setChecked(compile);
-        wizard->NextButton()->click();
-        for (int i = 0; i < wizard->StatusList()->count(); ++i)
-            status << wizard->StatusList()->item(i)->text();
-        return int(QDialog::Accepted);
-    };
 }
 
 } // namespace
@@ -277,12 +257,7 @@ TEST_F(MainFormProjectTransferTest, ExportWritesTheOpenProjectFromTheProjectPage
         auto *wizard = qobject_cast<TProjectExportForm *>(dialog);
         if (!wizard)
             return int(QDialog::Rejected);
-        wizard->show();
-        wizard->NextButton()->click();
-        wizard->FileNameEdit()->setText(path);
-        while (wizard->Step() != StepProgress && wizard->NextButton()->isEnabled())
-            wizard->NextButton()->click();
-        end = wizard->findChild<QLabel *>(QStringLiteral("lblStatus"))->text();
+        end = RunExportWizard(*wizard, path);
         return int(QDialog::Accepted);
     };
     ShowPage(form, "tsProject");
@@ -372,29 +347,18 @@ TEST_F(MainFormProjectTransferTest, ANewcomerTakesTheDemoProjectToASecondNamespa
         form.TimerFirstRunTimer();
         QString end;
         form.RunDialog = [&](QDialog *dialog) {
-            if (auto *pick = qobject_cast<TFrmCacheProjectList *>(dialog)) {
-                pick->show();
-                const QList<QListWidgetItem *> demo = pick->PRJ->findItems("Demo", Qt::MatchExactly);
-                EXPECT_EQ(demo.size(), 1) << pick->PRJ->count();
-                if (demo.isEmpty())
-                    return int(QDialog::Rejected);
-                pick->PRJ->setCurrentItem(demo.first());
-                demo.first()->setSelected(true);
-                EXPECT_EQ(pick->SelectedName(), "Demo");
-                return int(QDialog::Accepted);
-            }
+            if (auto *pick = qobject_cast<TFrmCacheProjectList *>(dialog))
+                return PickProject(*pick, QStringLiteral("Demo")) ? int(QDialog::Accepted) : int(QDialog::Rejected);
             auto *wizard = qobject_cast<TProjectExportForm *>(dialog);
             EXPECT_NE(wizard, nullptr) << dialog->metaObject()->className();
             if (!wizard)
                 return int(QDialog::Rejected);
+            // XML is the format offered.
             wizard->show();
             wizard->NextButton()->click();
             EXPECT_TRUE(wizard->findChild<QRadioButton *>(QStringLiteral("rbXML"))->isChecked());
-            wizard->FileNameEdit()->setText(path);
-            while (wizard->Step() != StepProgress && wizard->NextButton()->isEnabled())
-                wizard->NextButton()->click();
-            end = wizard->findChild<QLabel *>(QStringLiteral("lblStatus"))->text();
-            EXPECT_EQ(wizard->Step(), StepProgress);
+            wizard->BackButton()->click();
+            end = RunExportWizard(*wizard, path);
             return int(QDialog::Accepted);
         };
         form.UpdateCommands();

@@ -492,8 +492,6 @@ void TClassExplorer::RebuildClassTree()
             FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
         FTree.FillClassNode(node);
     }
-    if (FTree.RootCount() == 0)
-        SetClassCommandsEnabled(false);
     // The current class keeps a node only when it is still shown.
     if (!FCurrentClassName.isEmpty())
         FCurrentClassNode = FTree.FindClassTreeNode(ckClass, FCurrentClassName, nullptr, FCurrentClassName);
@@ -503,6 +501,10 @@ void TClassExplorer::RebuildClassTree()
             Select(again);
             FLastClassNode = again;
         }
+    // Without a selected class the commands follow the tree: off while it is empty, on again once
+    // it shows classes (an import into an empty namespace brings the first ones).
+    if (FTree.RootCount() == 0 || !FSelected)
+        SetClassCommandsEnabled(FTree.RootCount() > 0);
     FTree.EndUpdate();
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// The project wizards answered as a user answers them: the stored project picked from the
+// project list, the export wizard taken to its end with Next, the import wizard to its status.
+
+#include "projects/transferwizardsteps.h"
+#include "projects/view/projectdialogs.h"
+#include "projects/view/projectexportform.h"
+#include "projects/view/projectimportform.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace mainformtest {
+
+// Picks the project of that name in the project list; false (rejected) when it is not listed.
+inline bool PickProject(TFrmCacheProjectList &pick, const QString &name)
+{
+    pick.show();
+    const QList<QListWidgetItem *> found = pick.PRJ->findItems(name, Qt::MatchExactly);
+    EXPECT_EQ(found.size(), 1) << name.toStdString() << " among " << pick.PRJ->count();
+    if (found.isEmpty())
+        return false;
+    pick.PRJ->setCurrentItem(found.first());
+    found.first()->setSelected(true);
+    EXPECT_EQ(pick.SelectedName(), name.toLatin1());
+    return true;
+}
+
+// Next to the file page, the file named (its extension chooses the format), Next to the end;
+// the last status line.
+inline QString RunExportWizard(TProjectExportForm &wizard, const QString &path)
+{
+    wizard.show();
+    wizard.NextButton()->click();
+    wizard.FileNameEdit()->setText(path);
+    while (wizard.Step() != StepProgress && wizard.NextButton()->isEnabled())
+        wizard.NextButton()->click();
+    EXPECT_EQ(wizard.Step(), StepProgress);
+    return wizard.findChild<QLabel *>(QStringLiteral("lblStatus"))->text();
+}
+
+// Answers the import wizard as a user would: the file, Next up to the summary, the compile box,
+// Next; the status lines are kept.
+inline std::function<int(QDialog *)> DriveImport(const QString &path, bool compile, QStringList &status)
+{
+    return [path, compile, &status](QDialog *dialog) {
+        auto *wizard = qobject_cast<TImportProjectForm *>(dialog);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        wizard->show();
+        wizard->NextButton()->click();
+        wizard->FileNameEdit()->setText(path);
+        while (wizard->Step() != StepSummary && wizard->NextButton()->isEnabled())
+            wizard->NextButton()->click();
+        wizard->findChild<QCheckBox *>(QStringLiteral("cbCompileProject"))->setChecked(compile);
+        wizard->NextButton()->click();
+        for (int i = 0; i < wizard->StatusList()->count(); ++i)
+            status << wizard->StatusList()->item(i)->text();
+        return int(QDialog::Accepted);
+    };
+}
+
+} // namespace mainformtest
