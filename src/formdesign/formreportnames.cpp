@@ -21,21 +21,6 @@ void GetFormReportNames(const TWorkspace &Workspace, const QByteArray &ClassName
     analyzer.GetReportNames(List);
 }
 
-QByteArrayList ListFormReports(TMConnect &Connection, const QByteArray &ClassName)
-{
-    const QByteArray prefix = FormReportPrefix(ClassName);
-    QByteArrayList names;
-    QByteArray key = prefix;
-    for (;;) {
-        key = Connection.GetValue("$o(^BLOB(" + ObjectScriptString(key) + "))");
-        // Names that merely contain the prefix belong to another class.
-        if (!key.startsWith(prefix))
-            break;
-        names << key.mid(prefix.size());
-    }
-    return names;
-}
-
 QByteArray LoadFormReport(TMConnect &Connection, const QByteArray &ClassName, const QByteArray &Report)
 {
     QBuffer stream;

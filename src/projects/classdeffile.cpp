@@ -1,5 +1,6 @@
 #include "projects/classdeffile.h"
 
+#include "classmodel/formreports.h"
 #include "connection/mconnect.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
@@ -16,7 +17,6 @@ namespace {
 
 const char *ExportFailure = "Error while exporting class!";
 const char *ImportFailure = "Error while importing class!";
-const QByteArray ReportInfix = ".TLVReport.";
 // The local the carried blob id of a name entry is restored into.
 const QByteArray CarriedName = "KestrinCarriedBlob";
 
@@ -135,7 +135,7 @@ void RestoreClass(TMConnect &connection, TDefinitionFile kind, const QByteArray 
         RestoreAside(connection, transfer, DefinitionReference(className), scratch, ImportFailure);
         if (kind == TDefinitionFile::Form) {
             RestoreBlob(connection, transfer, roots, className, made);
-            const QByteArray prefix = className + ReportInfix;
+            const QByteArray prefix = FormReportPrefix(className);
             for (const QByteArray &root : roots)
                 if (const auto name = StringSubscript(root, "^BLOB"); name && name->startsWith(prefix))
                     RestoreBlob(connection, transfer, roots, *name, made);
@@ -170,22 +170,6 @@ QString DefinitionFileExtension(TDefinitionFile kind)
     return kind == TDefinitionFile::Class ? QStringLiteral(".kcf") : QStringLiteral(".kff");
 }
 
-QByteArray ReportBlobName(const QByteArray &className, const QByteArray &report) { return className + ReportInfix + report; }
-
-QByteArrayList StoredReportNames(TMConnect &connection, const QByteArray &className)
-{
-    const QByteArray prefix = className + ReportInfix;
-    QByteArrayList names;
-    QByteArray name = prefix;
-    for (;;) {
-        name = connection.GetValue("$o(" + NamedBlobReference(name) + ')');
-        if (!name.startsWith(prefix))
-            return names;
-        if (name.size() > prefix.size())
-            names.append(name.mid(prefix.size()));
-    }
-}
-
 QByteArray ExportDefinition(TMConnect &connection, TDefinitionFile kind, const QByteArray &className,
                             const TReportNames &reportNames)
 {
@@ -201,9 +185,9 @@ QByteArray ExportDefinition(TMConnect &connection, TDefinitionFile kind, const Q
             Export(connection, id, DefinitionReference(className));
             Export(connection, id, NamedBlobReference(className));
             Export(connection, id, BlobReference(design));
-            const QByteArrayList reports = reportNames ? reportNames(className) : StoredReportNames(connection, className);
+            const QByteArrayList reports = reportNames ? reportNames(className) : ListFormReports(connection, className);
             for (const QByteArray &report : reports) {
-                const QByteArray name = ReportBlobName(className, report);
+                const QByteArray name = FormReportKey(className, report);
                 const QByteArray data = FirstBlobId(connection, name);
                 if (!IsBlobId(data))
                     throw ETolvanUserError(QStringLiteral("Can't find data for '%1' report!").arg(ToUnicode(report)));
@@ -253,7 +237,7 @@ QByteArrayList DefinitionClasses(const QList<QByteArray> &roots, TDefinitionFile
                 continue;
             if (const auto name = StringSubscript(root, "^BLOB"); name && root == NamedBlobReference(*name)) {
                 const bool owned = std::any_of(classes.begin(), classes.end(), [&](const QByteArray &cls) {
-                    return *name == cls || (name->startsWith(cls + ReportInfix) && name->size() > cls.size() + ReportInfix.size());
+                    return *name == cls || (name->startsWith(FormReportPrefix(cls)) && name->size() > FormReportPrefix(cls).size());
                 });
                 if (owned)
                     continue;

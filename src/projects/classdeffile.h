@@ -28,12 +28,8 @@ std::optional<TDefinitionFile> DefinitionFileOf(const QString &fileName);
 // ".kcf" or ".kff".
 QString DefinitionFileExtension(TDefinitionFile kind);
 
-// The blob name of a form's report: "<Class>.TLVReport.<Report>", as the form designer keeps it.
-QByteArray ReportBlobName(const QByteArray &className, const QByteArray &report);
-// The reports whose blobs are stored under the class's report prefix, in the server's order.
-QByteArrayList StoredReportNames(TMConnect &connection, const QByteArray &className);
-
-// The report names of a form class; empty function: StoredReportNames.
+// The report names of a form class; empty function: ListFormReports (classmodel/formreports.h),
+// the reports whose blobs are stored under the class's report prefix.
 using TReportNames = std::function<QByteArrayList(const QByteArray &className)>;
 
 // The file contents for one class. ETolvanUserError "Error while exporting class!", "Class '%s'

@@ -9,6 +9,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/blob.h"
 #include "connection/tolvanerror.h"
+#include "classmodel/formreports.h"
 #include "projects/classdeffile.h"
 #include "projects/transferblob.h"
 
@@ -123,7 +124,7 @@ TEST_F(DefinitionFiles, AFormReturnsWithItsDesignAndReportsUnderNewBlobsAndTheOl
     const QByteArray classBefore = ClassText("Kff.Form");
     const QByteArray sales = Blob("Kff.Form.TLVReport.Sales");
     const QByteArray stock = Blob("Kff.Form.TLVReport.Stock");
-    EXPECT_EQ(StoredReportNames(Conn(), "Kff.Form"), (QByteArrayList{"Sales", "Stock"}));
+    EXPECT_EQ(ListFormReports(Conn(), "Kff.Form"), (QByteArrayList{"Sales", "Stock"}));
     const QByteArray contents = ExportDefinition(Conn(), TDefinitionFile::Form, "Kff.Form");
     const qint32 oldDesign = NamedBlobId(Conn(), "Kff.Form");
 
