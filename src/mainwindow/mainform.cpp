@@ -24,7 +24,7 @@
 #include "formdesign/objectinspector.h"
 #include "formdesign/reportdesigner.h"
 #include "mainwindow/aboutform.h"
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
@@ -803,6 +803,38 @@ void TMainForm::ProgressBegin() { FStatusBar->ProgressBegin(); }
 void TMainForm::ProgressSet(int position) { FStatusBar->ProgressSet(position); }
 
 void TMainForm::ProgressEnd() { FStatusBar->ProgressEnd(); }
+
+void TMainForm::ClearMessages() { FOutput->ClearMessages(FOutput->Messages()); }
+
+void TMainForm::AddMessages(const QStringList &lines)
+{
+    FOutput->FlushMessages();
+    FOutput->AddMessages(lines);
+    FOutput->FlushMessages();
+}
+
+void TMainForm::ShowMessagesPage()
+{
+    ShowOutputWindow(true);
+    FOutput->Pages()->setCurrentIndex(0);
+}
+
+int TMainForm::RunModal(QDialog &dialog) { return RunDialog ? RunDialog(&dialog) : dialog.exec(); }
+
+// ---------------------------------------------------------------- navigator pages
+
+TNavigatorPage TMainForm::CurrentPage() const { return CommandContext().Page; }
+
+QWidget *TMainForm::NavigatorTab(TNavigatorPage page) const
+{
+    return FNavigator->findChild<QWidget *>(TCommandTable::TabOfPage(page));
+}
+
+void TMainForm::ShowNavigatorPage(TNavigatorPage page)
+{
+    if (QWidget *tab = NavigatorTab(page))
+        FNavigator->setCurrentWidget(tab);
+}
 
 // ---------------------------------------------------------------- shared routines
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/serverversion.h"
+#include "shell/studioshell.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -102,7 +103,7 @@ class TVRegistry;
 // terminal command box, the output pages and the status bar at the bottom, the run-time toolbars
 // on top. Commands whose work belongs to later parts of the studio are created disabled until
 // that work exists.
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public TStudioShell
 {
     Q_OBJECT
 public:
@@ -161,11 +162,46 @@ public:
 
     void AddCloseQuery(const TCloseQuery &query);
 
+    // ---- The shell's services to the areas (see shell/studioshell.h)
+    TMConnect &Connection() const override { return FConnection; }
+    TVRegistry &Settings() const override { return FSettings; }
+    TWorkspace &Workspace() const override { return *FWorkspace; }
+    TObjectLocks &Locks() const override { return *FLocks; }
+    QWidget *Window() override { return this; }
+    TCommandRegistry &Commands() const override { return *FCommands; }
+    QAction *Command(const QString &name) const override;
+    QAction *HookCommand(const QString &name, const std::function<void()> &handler) override;
+    void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
+                         const std::function<bool()> &condition = {}) override;
+    void HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
+                         const std::function<bool()> &condition = {}) override;
+    void SetCommandCondition(const QString &name, const std::function<bool()> &condition) override;
+    void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
+                         TNavigatorPage page, const QStringList &pageBound = {}) override;
+    QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work) override;
+    void UpdateCommands() override;
+    void UpdateViewMenus() override;
+    TNavigatorPage CurrentPage() const override;
+    void ShowNavigatorPage(TNavigatorPage page) override;
+    QWidget *NavigatorTab(TNavigatorPage page) const override;
+    QTabWidget *EditorPages() const override { return FEditorPages; }
+    QWidget *EditorPage(const QString &name) const override;
+    void ShowPagesByTag(int tag) override;
+    void ShowOutput(bool show) override { ShowOutputWindow(show); }
+    void ClearMessages() override;
+    void AddMessages(const QStringList &lines) override;
+    void ShowMessagesPage() override;
+    void SetStatusText(const QString &text) override;
+    void ProgressBegin() override;
+    void ProgressSet(int position) override;
+    void ProgressEnd() override;
+    void ShowLockMessage() override;
+    int RunModal(QDialog &dialog) override;
+
     // ---- Layout
     // The navigator on the left: Classes, Object Inspector, Globals, Routines, Project, CSP.
     QTabWidget *Navigator() const { return FNavigator; }
     // The editor pages in the middle, chosen by their Tag.
-    QTabWidget *EditorPages() const { return FEditorPages; }
     // The terminal command box, the output pages and the status bar at the bottom.
     TOutputWindow *Output() const { return FOutput; }
     TStatusBarPanels *StatusBar() const { return FStatusBar; }
@@ -200,7 +236,6 @@ public:
 
     // The class explorer on the Classes page and the locks of edited objects.
     TClassExplorer &Explorer() const { return *FExplorer; }
-    TObjectLocks &Locks() const { return *FLocks; }
     TClassExplorerPanel *ClassExplorerPanel() const;
     // The routine list, the routine editor tabs and the routine commands.
     TRoutinesArea &Routines() const { return *FRoutines; }
@@ -249,16 +284,13 @@ public:
     TClassEditor &ClassEditor() const { return *FClassEditor; }
 
     // The editor page of that object name, and its Tag.
-    QWidget *EditorPage(const QString &name) const;
     static int PageTag(const QWidget *page);
     // Shows the editor pages whose Tag is tag and hides the others (the class editor's rules:
     // the Design, XData and Projections tabs follow the current class and the server).
-    void ShowPagesByTag(int tag);
     // Hides every page of the class editor (the window's own pages stay).
     void HideClassPages();
     // Why the current object takes no change (the lock panel's hint): a message box at the first
     // key after it turned read-only, the status bar after that.
-    void ShowLockMessage();
     // The class editor's pages follow the server version (after logon and after a reconnect).
     void ConfigureEditorPages();
     QStringList VisibleEditorPages() const;
@@ -309,9 +341,6 @@ public:
     // module's terminal output.
     void ExecuteTerminalCommand(const QString &commandLine);
 
-    void ProgressBegin();
-    void ProgressSet(int position);
-    void ProgressEnd();
 
     // ---- Shared routines
     static bool IsIdentChar(QChar ch);
@@ -333,28 +362,16 @@ public:
     // An area gives a command its work for the pages where it acts (HookPageCommand) or for every
     // page (HookCommand); until then it stays disabled. The command table says on which pages a
     // command is offered at all; the handler's own rule says when it can run there.
-    TCommandRegistry &Commands() const { return *FCommands; }
-    QAction *Command(const QString &name) const;
-    QAction *HookCommand(const QString &name, const std::function<void()> &handler);
-    void SetCommandCondition(const QString &name, const std::function<bool()> &condition);
     // A command several areas share (Save, Delete, Save As...): handler runs while the navigator
     // shows page, and there the command is enabled when condition holds (no condition: always).
     // On other pages their own handlers, or the one for every page, decide.
-    void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
-                         const std::function<bool()> &condition = {});
-    void HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
-                         const std::function<bool()> &condition = {});
     // An area's commands: those the shell's menus offer by name run from there, the others go
     // into a menu of the area's own before the last menu.
     // The commands named in pageBound run the area's action only while the navigator shows page
     // (another area hooks them for its own page).
-    void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
-                         TNavigatorPage page, const QStringList &pageBound = {});
     static bool CommandLive(const QAction *action);
     // Recomputes what depends on the pages: the palette, the Class menu, the commands and the
     // output window around the Design page. Areas call it after they show or hide pages.
-    void UpdateViewMenus();
-    void UpdateCommands();
     TCommandContext CommandContext() const;
     void EnableNavigationControls(bool enabled);
     // Inserts "&Replace..." into menu at index, once.
@@ -569,7 +586,6 @@ private:
     void InstallClassEditor();
     // Wires Save, Compile, the close question and the activation check (mainform_save.cpp).
     void InstallClassCommands();
-    void SetStatusText(const QString &text);
     // Save and Compile act on classes on the Classes (or designer's) page, after the pending page
     // edits were applied; false when the command is not for classes or the apply was refused.
     bool ApplyBeforeClassCommand();
@@ -624,7 +640,6 @@ private:
     TCacheClass *ClassForExport(const QByteArray &Name);
     void InstallXmlTransfer();
     // An item an area's pop-up gets from the window: its work runs inside the command wrapper.
-    QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work);
     // A line for Messages; texts of two characters or fewer are left out.
     void TerminalOutput(const QString &Text);
     // "XML..." by the navigator's page.

@@ -1,6 +1,6 @@
 // The main window's part of the CSP area: the CSP page of the navigator, the CSP commands in the
 // menus, the lock hooks for CSP tabs and the closing question.
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"

@@ -7,7 +7,7 @@
 #include "connection/vregistry.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/routines/view/cachedialog.h"
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "platform/codepage.h"
 
 #include <QComboBox>

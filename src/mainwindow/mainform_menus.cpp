@@ -6,7 +6,7 @@
 #include "connection/vregistry.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "mainwindow/menutexts.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/gui/commandregistry.h"

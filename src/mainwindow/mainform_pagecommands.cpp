@@ -2,7 +2,7 @@
 // Compile, Save As, Delete, New, Close All and the refresh commands act on the area of the page
 // shown. Each page's rule says when the command can do its work there, so that no command is
 // shown enabled that would do nothing.
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "mainwindow/mainform.h"
 
 #include "classmodel/cacheclass.h"

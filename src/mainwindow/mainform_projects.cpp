@@ -1,7 +1,7 @@
 // The main window's part of the project area: the Project page of the navigator, the project
 // commands of the menus and of the Project page, the hooks the other areas left for the open
 // project, the run-mode menu of the Run button and the project's closing question.
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "mainwindow/mainform.h"
 
 #include "classmodel/cacheclass.h"
@@ -43,15 +43,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace {
-
-QWidget *NavigatorTab(QTabWidget *navigator, const char *name)
-{
-    return navigator->findChild<QWidget *>(QString::fromLatin1(name));
-}
-
-} // namespace
-
 void TMainForm::InstallProjects()
 {
     using P = TNavigatorPage;
@@ -86,10 +77,10 @@ void TMainForm::InstallProjects()
     area.KnownFormClass = [this](const QByteArray &name) { return FWorkspace->IsFormClass(name, true); };
     area.InstallOptionsPage(EditorPage(QStringLiteral("tsProjOptions")));
     area.ShowProjectPage = [this](bool show) {
-        QWidget *page = NavigatorTab(FNavigator, "tsProject");
+        QWidget *page = NavigatorTab(TNavigatorPage::Project);
         const bool shown = FNavigator->currentWidget() == page;
         if (!show && shown)
-            FNavigator->setCurrentWidget(NavigatorTab(FNavigator, "tsClasses"));
+            ShowNavigatorPage(TNavigatorPage::Classes);
         FNavigator->setTabVisible(FNavigator->indexOf(page), show);
         if (show)
             FNavigator->setCurrentWidget(page);
@@ -166,7 +157,7 @@ void TMainForm::InstallProjects()
         TClassNode *node = FExplorer->Tree().FindCaption(FullClassName(name, FServerMajorVersion));
         if (!node)
             return false;
-        FNavigator->setCurrentWidget(NavigatorTab(FNavigator, "tsClasses"));
+        ShowNavigatorPage(TNavigatorPage::Classes);
         FExplorer->Select(node);
         FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
         return true;
@@ -177,7 +168,7 @@ void TMainForm::InstallProjects()
         FRoutines->Tabs().OpenRoutine(name, true);
     };
     area.ShowGlobal = [this](const QByteArray &name) {
-        FNavigator->setCurrentWidget(NavigatorTab(FNavigator, "tsGlobals"));
+        ShowNavigatorPage(TNavigatorPage::Globals);
         FGlobals->ReferenceBox()->setCurrentText(ToUnicode(name));
         FGlobals->ShowReference();
     };
@@ -381,7 +372,7 @@ void TMainForm::InstallProjects()
 
     // The Project page brings the "Project Options" page to the front.
     connect(FNavigator, &QTabWidget::currentChanged, this, [this] {
-        if (FNavigator->currentWidget() == NavigatorTab(FNavigator, "tsProject")) {
+        if (FNavigator->currentWidget() == NavigatorTab(TNavigatorPage::Project)) {
             // In front before the other pages hide, so that no other page (the Design page)
             // comes to the front on the way.
             QWidget *options = EditorPage(QStringLiteral("tsProjOptions"));

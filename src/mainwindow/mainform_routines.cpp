@@ -1,7 +1,7 @@
 // The main window's part of the routine area: the Routines pages, the routine commands in the
 // menus, the messages list's jump to a compiler message, the lock hooks for routine tabs and the
 // closing question.
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "mainwindow/mainform.h"
 
 #include "editors/classexplorer/classexplorer.h"

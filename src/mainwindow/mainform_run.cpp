@@ -2,7 +2,7 @@
 // player program, a CSP page or CSP page class opens in the browser, a routine is saved and
 // compiled. The argument list, the addresses and the server's answers are the headless
 // projects/playerlaunch.h and projects/runurl.h.
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "mainwindow/mainform.h"
 
 #include "connection/mconnect.h"

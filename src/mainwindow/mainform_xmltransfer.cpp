@@ -3,7 +3,7 @@
 // pop-ups and on the global viewer's, the progress lines in Messages, and the classes of a CDL
 // file taken into the studio. The documents and the file names are projects/xmlexport.h's, the
 // import's rules projects/cdlimport.h's.
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "mainwindow/mainform.h"
 
 #include "classmodel/cacheclass.h"

@@ -1,5 +1,5 @@
 // The enabling rules as a table: which commands each navigator page and selection enables.
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

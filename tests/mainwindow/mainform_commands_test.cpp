@@ -13,7 +13,7 @@
 #include "editors/routines/view/cachedialog.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/commandregistry.h"
 #include "support/recordingnotifier.h"

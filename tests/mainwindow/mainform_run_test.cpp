@@ -8,7 +8,7 @@
 #include "editors/classexplorer/classtree.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectarea.h"
 #include "support/playerdouble.h"

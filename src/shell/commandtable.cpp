@@ -1,4 +1,4 @@
-#include "mainwindow/commandtable.h"
+#include "shell/commandtable.h"
 
 #include <functional>
 
@@ -168,12 +168,22 @@ QHash<QString, bool> TCommandTable::Evaluate(const TCommandContext &context)
     return states;
 }
 
-std::optional<TNavigatorPage> TCommandTable::PageOfTab(const QString &tabName)
+namespace {
+const QHash<QString, TNavigatorPage> &PageTabs()
 {
     static const QHash<QString, TNavigatorPage> pages = {
         {"tsClasses", P::Classes},       {"tsOI", P::ObjectInspector}, {"tsGlobals", P::Globals},
         {"tsRoutinesList", P::Routines}, {"tsProject", P::Project},    {"tsCSPs", P::CSP},
     };
+    return pages;
+}
+} // namespace
+
+QString TCommandTable::TabOfPage(TNavigatorPage page) { return PageTabs().key(page); }
+
+std::optional<TNavigatorPage> TCommandTable::PageOfTab(const QString &tabName)
+{
+    const QHash<QString, TNavigatorPage> &pages = PageTabs();
     const auto it = pages.constFind(tabName);
     if (it == pages.constEnd())
         return std::nullopt;

@@ -41,6 +41,8 @@ public:
     // The page of a navigator tab's object name ("tsClasses", "tsOI", "tsGlobals",
     // "tsRoutinesList", "tsProject", "tsCSPs").
     static std::optional<TNavigatorPage> PageOfTab(const QString &tabName);
+    // The object name of a page's navigator tab.
+    static QString TabOfPage(TNavigatorPage page);
 
     // The View menu item checked for a page (the Object Inspector has none).
     static QString ViewItemOfPage(TNavigatorPage page);

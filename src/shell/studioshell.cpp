@@ -1,0 +1,3 @@
+#include "shell/studioshell.h"
+
+TStudioShell::~TStudioShell() = default;
