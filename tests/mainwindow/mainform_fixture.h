@@ -8,6 +8,7 @@
 #include "platform/gui/messageboxes.h"
 #include "support/devserver.h"
 #include "support/fakelistener.h"
+#include "support/modalscript.h"
 #include "support/scopedenvdir.h"
 #include "support/wireclient.h"
 #include "support/wirescript.h"

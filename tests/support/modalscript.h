@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace testsupport {
+
+// Plays a user's part in the modal windows a command opens, in the order they open: the first
+// step acts on the first modal window, the second on the next one, and so on. A step does what
+// the user would (fills a field, presses a button found by its accessible name) and should end
+// with the window closed; a window a step leaves open is not acted on again. Steps run from the
+// modal window's own event loop, so the command under test runs as it does for a user.
+class TModalScript
+{
+public:
+    using TStep = std::function<void(QWidget *modal)>;
+
+    explicit TModalScript(QList<TStep> steps) : FSteps(std::move(steps))
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+        FTimer.start();
+    }
+    TModalScript(const TModalScript &) = delete;
+    TModalScript &operator=(const TModalScript &) = delete;
+
+    // How many modal windows a step has acted on.
+    int Seen() const { return FSeen; }
+    // Whether every step has run.
+    bool Done() const { return FSeen >= FSteps.size(); }
+    // The window titles seen, in order.
+    const QStringList &Titles() const { return FTitles; }
+
+    // Steps for the common cases.
+    static TStep Accept()
+    {
+        return [](QWidget *w) {
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->accept();
+        };
+    }
+    static TStep Reject()
+    {
+        return [](QWidget *w) {
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->reject();
+        };
+    }
+    // Presses the button whose accessible name (or text without '&') is name.
+    static TStep Press(const QString &name)
+    {
+        return [name](QWidget *w) {
+            if (QPushButton *b = Button(w, name))
+                b->click();
+        };
+    }
+    // Chooses a file (or folder) in a file dialog and accepts it.
+    static TStep ChooseFile(const QString &path)
+    {
+        return [path](QWidget *w) {
+            if (auto *d = qobject_cast<QFileDialog *>(w)) {
+                d->selectFile(path);
+                static_cast<QDialog *>(d)->accept();
+            }
+        };
+    }
+    static QPushButton *Button(QWidget *window, const QString &name)
+    {
+        for (QPushButton *b : window->findChildren<QPushButton *>()) {
+            if (b->accessibleName() == name || QString(b->text()).remove(QLatin1Char('&')) == name)
+                return b;
+        }
+        return nullptr;
+    }
+
+private:
+    void Poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == FLast.data() || FSeen >= FSteps.size())
+            return;
+        FLast = modal;
+        FTitles << modal->windowTitle();
+        const TStep step = FSteps.at(FSeen++);
+        step(modal);
+    }
+
+    QList<TStep> FSteps;
+    QTimer FTimer;
+    QPointer<QWidget> FLast;
+    int FSeen = 0;
+    QStringList FTitles;
+};
+
+} // namespace testsupport
