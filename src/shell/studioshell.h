@@ -89,4 +89,22 @@ public:
     // ---- Dialogs
     // Runs a dialog modally over the window; its result.
     virtual int RunModal(QDialog &dialog) = 0;
+
+    // ---- What the shell answers for other areas: Class pages (classes, members, class operations)
+    // (none yet)
+
+    // ---- What the shell answers for other areas: Code editors and search
+    // (none yet)
+
+    // ---- What the shell answers for other areas: Design (form and report designers, Form Wizard)
+    // (none yet)
+
+    // ---- What the shell answers for other areas: Projects and running
+    // (none yet)
+
+    // ---- What the shell answers for other areas: File transfer (XML, definition files, project files)
+    // (none yet)
+
+    // ---- What the shell answers for other areas: Routines, CSP, globals, queries, code insight, tools
+    // (none yet)
 };
