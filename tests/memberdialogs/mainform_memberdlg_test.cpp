@@ -11,12 +11,44 @@
 #include "editors/memberedit/view/memberdialogs.h"
 
 #include <QAction>
+#include <QInputDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 using namespace mainformtest;
+
+namespace {
+
+// The window shown with Demo.Person chosen on the Classes page.
+class MemberAreaOnPerson : public MainFormWithServer
+{
+protected:
+    void SetUp() override
+    {
+        MainFormWithServer::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Window = std::make_unique<TMainForm>(connection, vr);
+        person = OpenClassInWindow(*Window, "Demo.Person");
+        ASSERT_NE(person, nullptr);
+        cls = person->Data.Class;
+        ASSERT_NE(cls, nullptr);
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        MainFormWithServer::TearDown();
+    }
+
+    std::unique_ptr<TMainForm> Window;
+    TClassNode *person = nullptr;
+    TCacheClass *cls = nullptr;
+};
+
+} // namespace
 
 TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsExist)
 {
@@ -68,13 +100,9 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
     ExpectScriptKept(listener);
 }
 
-TEST_F(MainFormWithServer, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAddsWhatTheDialogTakes)
+TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAddsWhatTheDialogTakes)
 {
-    TMainForm form(connection, vr);
-    TClassNode *person = OpenClassInWindow(form, "Demo.Person");
-    ASSERT_NE(person, nullptr);
-    TCacheClass *cls = person->Data.Class;
-    ASSERT_NE(cls, nullptr);
+    TMainForm &form = *Window;
     // From a member node: the class node is selected first, so that the class pages show.
     TClassNode *member = MemberNode(person, ckProperty, "DOB");
     ASSERT_NE(member, nullptr);
@@ -112,5 +140,34 @@ TEST_F(MainFormWithServer, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
         EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), "tsClasses");
         EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsProjections");
     }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(MemberAreaOnPerson, ClassMenuNewXDataTakesTheNameTypedInItsBox)
+{
+    TMainForm &form = *Window;
+    auto *classMenu = form.findChild<QMenu *>(QStringLiteral("mmiClass"));
+    ASSERT_NE(classMenu, nullptr);
+    QAction *newXData = nullptr;
+    for (QAction *action : classMenu->actions())
+        if (action->objectName() == "actNewXData")
+            newXData = action;
+    ASSERT_NE(newXData, nullptr);
+    emit classMenu->aboutToShow();
+    ASSERT_TRUE(newXData->isEnabled());
+
+    TModalScript script({[](QWidget *box) {
+        auto *input = qobject_cast<QInputDialog *>(box);
+        ASSERT_NE(input, nullptr);
+        EXPECT_FALSE(input->textValue().isEmpty()) << "a free name is proposed";
+        input->setTextValue(QStringLiteral("Notes"));
+        input->accept();
+    }});
+    newXData->trigger();
+    EXPECT_EQ(script.Seen(), 1);
+    EXPECT_NE(cls->GetXData("Notes"), nullptr);
+    EXPECT_TRUE(cls->Modified);
+    ASSERT_NE(form.Explorer().Selected(), nullptr);
+    EXPECT_EQ(form.Explorer().Selected()->Text, QByteArray("Notes"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

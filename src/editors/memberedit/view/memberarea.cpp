@@ -118,6 +118,7 @@ void TMemberArea::InstallClassMenu()
     TClassTreeView *tree = ClassTreeOf(FShell);
     TMemberActions *actions = new TMemberActions(FShell.Explorer(), tree, FShell.Window());
     FActions = actions;
+    actions->RunDialog = [this](QDialog &dialog) { return FShell.RunModal(dialog); };
 
     // The shell's Class menu offers the new-member items: they run these actions; the member
     // commands it has no item for join it.
