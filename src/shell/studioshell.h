@@ -13,7 +13,12 @@ class QDialog;
 class QMenu;
 class QTabWidget;
 class QWidget;
+class TClassEditor;
+class TClassExplorer;
+class TClassOperations;
 class TCommandRegistry;
+class TInheritance;
+class TMemberCommands;
 class TMConnect;
 class TObjectLocks;
 class TVRegistry;
@@ -91,13 +96,25 @@ public:
     virtual int RunModal(QDialog &dialog) = 0;
 
     // ---- What the shell answers for other areas: Class pages (classes, members, class operations)
-    // (none yet)
+    // The class explorer (the loaded classes, the tree's selection, the current class) and the
+    // class editor's pages.
+    virtual TClassExplorer &Explorer() const = 0;
+    virtual TClassEditor &ClassEditor() const = 0;
+    // The current class is held read-only (locked by another user, mapped from another
+    // namespace, refused by a hook): it takes no change from pages, dialogs or commands.
+    virtual bool ClassReadOnly() const = 0;
+    // The member commands (new, delete, override members) with the inheritance they read, and
+    // the class operations (copy, rename, delete, new from a template, paste members).
+    virtual TInheritance &MemberInheritance() const = 0;
+    virtual TMemberCommands &MemberCommands() const = 0;
+    virtual TClassOperations &ClassOperations() const = 0;
 
     // ---- What the shell answers for other areas: Code editors and search
     // (none yet)
 
     // ---- What the shell answers for other areas: Design (form and report designers, Form Wizard)
-    // (none yet)
+    // With the Design page in front, undoes the designer's last edit; false on other pages.
+    virtual bool UndoDesignEdit() = 0;
 
     // ---- What the shell answers for other areas: Projects and running
     // (none yet)
