@@ -12,10 +12,14 @@ class QAction;
 class QDialog;
 class QMenu;
 class QTabWidget;
+class QTreeWidget;
 class QWidget;
+class TClassExplorer;
+class TCodeEditor;
 class TCommandRegistry;
 class TMConnect;
 class TObjectLocks;
+class TServerDocumentTabs;
 class TVRegistry;
 class TWorkspace;
 
@@ -91,10 +95,28 @@ public:
     virtual int RunModal(QDialog &dialog) = 0;
 
     // ---- What the shell answers for other areas: Class pages (classes, members, class operations)
-    // (none yet)
+    // The class explorer: the class tree, the current class and the selected node.
+    virtual TClassExplorer &Explorer() const = 0;
+    // The Code page's editor of the selected method, and the XData page's editor (null when the
+    // class pages have none).
+    virtual TCodeEditor *MethodCodeEditor() const = 0;
+    virtual TCodeEditor *XDataCodeEditor() const = 0;
 
     // ---- What the shell answers for other areas: Code editors and search
-    // (none yet)
+    // The code editor the commands act on: the focused one, else the one the navigator's page
+    // shows (the method code on Classes, the active tab on Routines or CSP); null for none.
+    virtual TCodeEditor *ActiveCodeEditor() const = 0;
+    // Gives an editor the code editors' commands, keyboard macros, incremental search, caret
+    // status, pop-up menu and settings, and (with bookmarks) the shared bookmarks.
+    virtual void AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks) = 0;
+    // Tabs of documents (routines, CSP pages) whose editors take the commands, the find target
+    // and the bookmarks; navigatorTab names the navigator page showing them, showPage brings
+    // their navigator and editor pages to the front.
+    virtual void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
+                                 const std::function<void()> &showPage) = 0;
+    // A tree whose node captions Find and Search Again search while it has the focus, or its
+    // editor page is shown and no code editor has it.
+    virtual void AddSearchedTree(QTreeWidget *tree) = 0;
 
     // ---- What the shell answers for other areas: Design (form and report designers, Form Wizard)
     // (none yet)
