@@ -14,6 +14,7 @@
 #include "editors/search/view/replaceform.h"
 #include "editors/search/view/searcharea.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/helpviewer.h"
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/radiogroup.h"
 #include "platform/gui/statusbarpanels.h"
@@ -489,4 +490,24 @@ TEST_F(MainFormEditorsTest, TheCaretComesBackToAMethodShownAgain)
     EXPECT_EQ(code->CaretLine(), 1);
     EXPECT_EQ(code->CaretColumn(), 5);
     EXPECT_FALSE(form.ClassEditor().HasUnappliedChanges()) << "showing a method is no edit";
+}
+
+TEST_F(MainFormEditorsTest, ReplaceDialogHelpOpensItsTopicOnFirstUse)
+{
+    PutMacroRoutine(connection, "EdHelp", {"EdHelp ;", " q"});
+    TMainForm form(connection, vr);
+    form.show();
+    ASSERT_NE(OpenRoutine(form, "EdHelp.MAC"), nullptr);
+    ASSERT_EQ(form.HelpViewer(), nullptr) << "no help window before it is asked for";
+    // Help in the dialog, before Help > Contents was ever used, then Cancel.
+    EXPECT_TRUE(RunCommand(form, "miReplace", {[](QWidget *modal) {
+                               QPushButton *help = TModalScript::Button(modal, QStringLiteral("Help"));
+                               ASSERT_NE(help, nullptr);
+                               help->click();
+                               TModalScript::Reject()(modal);
+                           }}));
+    ASSERT_NE(form.HelpViewer(), nullptr);
+    EXPECT_TRUE(form.HelpViewer()->isVisible());
+    EXPECT_EQ(form.HelpViewer()->Source().fragment(), QStringLiteral("context-1066"));
+    form.HelpViewer()->close();
 }

@@ -123,8 +123,13 @@ TSearchArea::TSearchArea(TStudioShell &shell)
     FBookmarks = new TEditorBookmarks(this);
     FFindForm = new TFindForm(window);
     FReplaceForm = new TReplaceForm(window);
-    FReplaceForm->ShowHelp = [window](int context) {
-        if (auto *help = window->findChild<THelpViewer *>())
+    FReplaceForm->ShowHelp = [this, window](int context) {
+        // The help window is the window's, made by Help > Contents the first time it is asked for.
+        auto *help = window->findChild<THelpViewer *>();
+        if (!help)
+            if (QAction *contents = FShell.Command(QStringLiteral("miContents")))
+                contents->trigger();
+        if ((help = window->findChild<THelpViewer *>()))
             help->ShowContext(context);
     };
     BuildCodeEditorPopup();
