@@ -12,7 +12,6 @@
 #include "editors/classops/gui/classopsarea.h"
 #include "editors/classops/gui/classopscommands.h"
 #include "editors/classpages/classeditor.h"
-#include "editors/codetext/textsearch.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/insight/templates.h"
@@ -21,6 +20,8 @@
 #include "editors/memberedit/view/memberarea.h"
 #include "editors/routines/view/routinesarea.h"
 #include "formdesign/designdocument.h"
+#include "editors/routines/view/routinetabs.h"
+#include "editors/search/view/searcharea.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designpageparts.h"
@@ -156,7 +157,7 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 TMainForm::~TMainForm()
 {
     // Focus moves while the widgets go: the editors' focus handling ends first.
-    disconnect(FFocusConnection);
+    disconnect(qApp, &QApplication::focusChanged, FSearch, nullptr);
     UninstallCodeInsight();
     // The member commands and the hierarchy follow the explorer: they go before the explorer does.
     delete FMemberArea;
@@ -212,9 +213,6 @@ void TMainForm::FormCreate()
         NavigatorPageChanged();
         UpdateViewMenus();
     });
-    FFindRec = std::make_unique<TFindRec>();
-    // A fresh search covers the entire scope.
-    FFindRec->Origin = 1;
     FToolbarSettings = OpenSettingsFile();
     FToolbarLayout = std::make_unique<TToolbarLayout>(this, *FToolbarSettings, kToolbarsKey);
     ApplyToolbarDefaults();
@@ -228,16 +226,16 @@ void TMainForm::FormCreate()
     FConnectTimer->setObjectName(QStringLiteral("ConnectTimer"));
     FConnectTimer->setInterval(60000);
     connect(FConnectTimer, &QTimer::timeout, this, &TMainForm::RxTimerEvent1Timer);
-    FControlFocusTimer = new QTimer(this);
-    FControlFocusTimer->setObjectName(QStringLiteral("tmControlFocus"));
-    FControlFocusTimer->setSingleShot(true);
 
     InstallClassExplorer();
     InstallClassEditor();
     InstallClassCommands();
     InstallRoutines();
-    InstallEditors();
+    FSearch = new TSearchArea(*this);
+    AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"), FRoutines->ShowRoutinesPage);
     InstallGlobals();
+    // Find and Search Again act on the global viewer's nodes where it is in front.
+    AddSearchedTree(FGlobals->Tree());
     InstallProjectTransfer();
     InstallDefinitionFiles();
     InstallCSP();
@@ -578,7 +576,8 @@ void TMainForm::ReadEditorSettings()
         FBasicLexer = new TBasicLexer(this);
     FObjectScriptLexer->ReadColours();
     FBasicLexer->ReadColours();
-    ApplyEditorOptionsToAll();
+    if (FSearch)
+        FSearch->ApplyEditorOptionsToAll();
     ApplyGlobalViewerSettings();
 }
 
@@ -641,7 +640,6 @@ void TMainForm::FormShow()
     FOutput->SetPaneHeight(qMax(height() / 6 - 25, FOutput->HeightForLines(FirstOutputLines)));
     FNavigationAction->setChecked(FSettings.ReadValue(QStringLiteral("NavigationVisible")).toBool());
     AddReplaceMenuItem(FSearchMenu, 3);
-    FControlFocusTimer->setInterval(50);
     FillFilterHistories();
     FGlobals->SetBitStringAvailable(FHasProjectClass);
     if (QAction *brace = Command(QStringLiteral("btJumpNextBrance")))
@@ -840,6 +838,22 @@ bool TMainForm::UndoDesignEdit()
 }
 
 int TMainForm::RunModal(QDialog &dialog) { return RunDialog ? RunDialog(&dialog) : dialog.exec(); }
+
+// ---------------------------------------------------------------- code editors and search
+
+TCodeEditor *TMainForm::MethodCodeEditor() const { return FClassEditor->CodeEditor(); }
+TCodeEditor *TMainForm::XDataCodeEditor() const { return FClassEditor->XDataEditor(); }
+TCodeEditor *TMainForm::ActiveCodeEditor() const { return FSearch->ActiveCodeEditor(); }
+void TMainForm::AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks)
+{
+    FSearch->AttachCodeEditor(editor, classEditor, bookmarks);
+}
+void TMainForm::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
+                                const std::function<void()> &showPage)
+{
+    FSearch->AddDocumentTabs(tabs, navigatorTab, showPage);
+}
+void TMainForm::AddSearchedTree(QTreeWidget *tree) { FSearch->AddSearchedTree(tree); }
 
 // ---------------------------------------------------------------- navigator pages
 

@@ -17,8 +17,6 @@
 #include <optional>
 
 class QAction;
-class QKeyEvent;
-class QPoint;
 class QDialog;
 class QKeySequence;
 class QMenu;
@@ -47,14 +45,7 @@ struct TWizardServices;
 class TMemberQueries;
 class TDesignForm;
 class TCodeEditor;
-class TEditorBookmarks;
-class TFindForm;
-class TSearchOptionsForm;
-class TReplaceForm;
-class TSearchTarget;
 class TServerDocumentTabs;
-struct TEditorOptions;
-struct TBookmarkOwner;
 class TFilterControl;
 class THelpViewer;
 class TOptionsForm;
@@ -71,7 +62,6 @@ enum class TNavigatorPage;
 enum class TPlayerRun;
 struct TRunUrl;
 enum class TXmlExportKind;
-struct TFindRec;
 class TFormDesigner;
 class TComponentPalette;
 class TComponentPaletteView;
@@ -87,6 +77,7 @@ class TObjectLocks;
 class TOutputWindow;
 class TReportDesigner;
 class TRoutinesArea;
+class TSearchArea;
 class TCSPArea;
 class TProjectArea;
 class TStatusBarPanels;
@@ -206,7 +197,6 @@ public:
     QToolBar *MainToolbar() const { return FMainToolbar; }
     QToolBar *PaletteToolbar() const { return FPaletteToolbar; }
     QToolBar *NavigationToolbar() const { return FNavigationToolbar; }
-    TLookUpComboBox *LabelsList() const { return FLabelsList; }
     TFilterControl *CSPListFilter() const { return FCSPListFilter; }
     QTimer *FirstRunTimer() const { return FTimerFirstRun; }
     QTimer *KeepAliveTimer() const { return FConnectTimer; }
@@ -275,7 +265,6 @@ public:
     void LoadDesignOfActiveClass();
     // The designer's form into the active class's design; the class is marked modified.
     void SaveDesignOfActiveClass();
-    TFindRec &FindRec() { return *FFindRec; }
 
     // The class editor's pages on the editor page control.
     TClassEditor &ClassEditor() const override { return *FClassEditor; }
@@ -483,35 +472,15 @@ public:
     TObjectScriptLexer *ObjectScriptLexer() const { return FObjectScriptLexer; }
     TBasicLexer *BasicLexer() const { return FBasicLexer; }
 
-    // ---- Code editors: commands, find and replace, bookmarks (mainform_editors.cpp)
-    // The code editor the commands act on: the focused one, else the one the navigator's page
-    // shows (the method code on Classes, the active tab on Routines or CSP); null for none.
-    TCodeEditor *ActiveCodeEditor() const;
-    TEditorBookmarks &Bookmarks() const { return *FBookmarks; }
-    TFindForm *FindForm() const { return FFindForm; }
-    TReplaceForm *ReplaceForm() const { return FReplaceForm; }
-    // Tabs of documents (routines, CSP pages) whose editors take the commands, the find target
-    // and the bookmarks; ShowPage brings their navigator and editor pages to the front.
-    void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorPage,
-                         const std::function<void()> &ShowPage);
-    void miFindClick();
-    void miSearchAgainClick();
-    void ReplaceText();
-    void miIncrementalSearchClick();
-    void StopIncrementalSearch();
-    bool IncrementalSearchOn() const { return FIncrementalSearch; }
-    // Writes the caret of the editor to the status bar ("column:line"); null clears it.
-    void UpdateCaretStatus(TCodeEditor *editor);
-    void tbJumpNextBraceClick();
-    // The label box: the labels of the active code editor; a chosen label moves the caret there.
-    void FillLabelsList();
-    void cbLabelsListClick();
-    TEditorOptions ReadEditorOptions() const;
-    void ApplyEditorOptions(TCodeEditor *editor);
-    void ApplyEditorOptionsToAll();
-    QMenu *CodeEditorPopup() const { return FCodeEditorPopup; }
-    // Asks the replace question; test seam, by default a message box.
-    std::function<int(const QString &question, bool offerYesToAll)> AskReplace;
+    // ---- Code editors: commands, find and replace, bookmarks (editors/search/view)
+    TSearchArea &Search() const { return *FSearch; }
+    TCodeEditor *MethodCodeEditor() const override;
+    TCodeEditor *XDataCodeEditor() const override;
+    TCodeEditor *ActiveCodeEditor() const override;
+    void AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks) override;
+    void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
+                         const std::function<void()> &showPage) override;
+    void AddSearchedTree(QTreeWidget *tree) override;
 
     // ---- Toolbars
     void ApplyToolbarDefaults();
@@ -576,25 +545,6 @@ private:
     bool ApplyBeforeClassCommand();
     // Puts the routine area on the Routines pages and wires it (mainform_routines.cpp).
     void InstallRoutines();
-    // The code editors' commands, find and replace and the bookmarks (mainform_editors.cpp).
-    void InstallEditors();
-    void AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks);
-    void BuildCodeEditorPopup();
-    void ShowCodeEditorPopup(TCodeEditor *editor, const QPoint &at);
-    // The search target of the focused control and page; null when none.
-    std::unique_ptr<TSearchTarget> SearchTarget(bool &methods, bool &fromEditor);
-    bool IncrementalKey(TCodeEditor &editor, QKeyEvent *event);
-    TCodeEditor *ShowBookmarkOwner(const TBookmarkOwner &owner);
-    void ShowNotFound(const QString &text);
-    // The global viewer tree is where the find commands act: it holds nodes and has the focus,
-    // or its page is shown and no code editor has the focus.
-    bool GlobalTreeSearched() const;
-    // Finds the tree's search text in node captions from the selected node (with the dialog) or
-    // from the node after it (before it, backward); the match is selected.
-    void FindInGlobalTree(bool showDialog);
-    // Runs the find or replace dialog for a target (the scope preset and fixed by the target's
-    // rule) and takes its text and choices into the find record unless cancelled; the answer.
-    int RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope);
     // Puts the globals area on the Globals page and the "View Global" page (mainform_globals.cpp).
     void InstallGlobals();
     // The server save dialog (which does not ask before a replace: the caller does) and the
@@ -682,7 +632,6 @@ private:
     QString FServerAddress;
     QString FCSPRoot;
     QList<TCloseQuery> FCloseQueries;
-    std::unique_ptr<TFindRec> FFindRec;
     std::unique_ptr<QSettings> FToolbarSettings;
     std::unique_ptr<TToolbarLayout> FToolbarLayout;
 
@@ -699,7 +648,6 @@ private:
     TFilterControl *FCSPListFilter = nullptr;
     QTimer *FTimerFirstRun = nullptr;
     QTimer *FConnectTimer = nullptr;
-    QTimer *FControlFocusTimer = nullptr;
     QAction *FReconnectAction = nullptr;
     QAction *FMainToolbarAction = nullptr;
     QAction *FPaletteToolbarAction = nullptr;
@@ -757,24 +705,10 @@ private:
     // such key after the object turned read-only, the status bar after that.
     TReadOnlyNotice *FReadOnlyNotice = nullptr;
     bool FLockMessageShown = false;
-    // The global viewer tree's search text, apart from the find record.
-    QString FGlobalTreeSearchText;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
     TMemberArea *FMemberArea = nullptr;
     TClassOpsArea *FClassOpsArea = nullptr;
     QPointer<TFrmSqlQueryUnit> FSqlBuilder;
-    TEditorBookmarks *FBookmarks = nullptr;
-    TFindForm *FFindForm = nullptr;
-    TReplaceForm *FReplaceForm = nullptr;
-    QMenu *FCodeEditorPopup = nullptr;
-    bool FIncrementalSearch = false;
-    QMetaObject::Connection FFocusConnection;
-    struct TDocumentTabs
-    {
-        TServerDocumentTabs *Tabs;
-        QString NavigatorPage;
-        std::function<void()> ShowPage;
-    };
-    QList<TDocumentTabs> FDocumentTabs;
+    TSearchArea *FSearch = nullptr;
 };

@@ -231,7 +231,6 @@ void TMainForm::AddReplaceMenuItem(QMenu *menu, int index)
     QAction *action =
         FCommands->Register(QStringLiteral("miReplace"), QStringLiteral("&Replace..."), QKeySequence(QStringLiteral("Ctrl+R")), this);
     action->setStatusTip(TMenuTexts::Hint(action->objectName()).mid(1));
-    FCommands->AddHandler(action->objectName(), TCommandRegistry::AnyContext, [this] { ReplaceText(); });
     UpdateCommands();
     const QList<QAction *> actions = menu->actions();
     menu->insertAction(index < actions.size() ? actions.at(index) : nullptr, action);

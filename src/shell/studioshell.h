@@ -12,15 +12,18 @@ class QAction;
 class QDialog;
 class QMenu;
 class QTabWidget;
+class QTreeWidget;
 class QWidget;
 class TClassEditor;
 class TClassExplorer;
 class TClassOperations;
+class TCodeEditor;
 class TCommandRegistry;
 class TInheritance;
 class TMemberCommands;
 class TMConnect;
 class TObjectLocks;
+class TServerDocumentTabs;
 class TVRegistry;
 class TWorkspace;
 
@@ -108,9 +111,26 @@ public:
     virtual TInheritance &MemberInheritance() const = 0;
     virtual TMemberCommands &MemberCommands() const = 0;
     virtual TClassOperations &ClassOperations() const = 0;
+    // The Code page's editor of the selected method, and the XData page's editor (null when the
+    // class pages have none).
+    virtual TCodeEditor *MethodCodeEditor() const = 0;
+    virtual TCodeEditor *XDataCodeEditor() const = 0;
 
     // ---- What the shell answers for other areas: Code editors and search
-    // (none yet)
+    // The code editor the commands act on: the focused one, else the one the navigator's page
+    // shows (the method code on Classes, the active tab on Routines or CSP); null for none.
+    virtual TCodeEditor *ActiveCodeEditor() const = 0;
+    // Gives an editor the code editors' commands, keyboard macros, incremental search, caret
+    // status, pop-up menu and settings, and (with bookmarks) the shared bookmarks.
+    virtual void AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks) = 0;
+    // Tabs of documents (routines, CSP pages) whose editors take the commands, the find target
+    // and the bookmarks; navigatorTab names the navigator page showing them, showPage brings
+    // their navigator and editor pages to the front.
+    virtual void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
+                                 const std::function<void()> &showPage) = 0;
+    // A tree whose node captions Find and Search Again search while it has the focus, or its
+    // editor page is shown and no code editor has it.
+    virtual void AddSearchedTree(QTreeWidget *tree) = 0;
 
     // ---- What the shell answers for other areas: Design (form and report designers, Form Wizard)
     // With the Design page in front, undoes the designer's last edit; false on other pages.

@@ -2,7 +2,7 @@
 
 #include "connection/mconnect.h"
 #include "formdesign/components/wrappers/widgets/registration.h"
-#include "mainwindow/findform.h"
+#include "editors/search/view/findform.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/buildinfo.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/findform.h"
+#include "editors/search/view/findform.h"
 #include "platform/gui/radiogroup.h"
 
 #include <QApplication>

@@ -10,9 +10,11 @@
 #include "editors/codetext/view/editorbookmarks.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
-#include "mainwindow/findform.h"
-#include "mainwindow/replaceform.h"
+#include "editors/search/view/findform.h"
+#include "editors/search/view/replaceform.h"
+#include "editors/search/view/searcharea.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/helpviewer.h"
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/radiogroup.h"
 #include "platform/gui/statusbarpanels.h"
@@ -51,44 +53,54 @@ struct Request
     bool prompt;
 };
 
-// Answers the dialogs the window runs with the request; records the scope the window preset.
-void AnswerDialogs(TMainForm &form, const Request &r, int *presetScope = nullptr, bool *scopeFixed = nullptr)
+// The user's part in the find or replace dialog a command opens: fills it with the request and
+// presses OK (or "Replace All"); records the scope the area preset and whether it was fixed.
+TModalScript::TStep AnswerDialog(const Request &r, int *presetScope = nullptr, bool *scopeFixed = nullptr)
 {
-    form.RunDialog = [&form, r, presetScope, scopeFixed](QDialog *dialog) {
-        if (dialog == form.FindForm()) {
-            TFindForm *f = form.FindForm();
-            if (presetScope)
-                *presetScope = f->rgScope->ItemIndex();
-            if (scopeFixed)
-                *scopeFixed = !f->rgScope->isEnabled();
-            f->TextCB->setEditText(r.text);
-            f->cbWholeWords->setChecked(r.wholeWord);
-            f->cbCaseSensitive->setChecked(r.caseSensitive);
-            f->rgDirection->SetItemIndex(r.backward ? 1 : 0);
-            f->rgOrigin->SetItemIndex(r.origin);
-            if (r.scope >= 0)
-                f->rgScope->SetItemIndex(r.scope);
-            f->btnOKClick();
-            return f->result();
-        }
-        TReplaceForm *f = form.ReplaceForm();
+    return [r, presetScope, scopeFixed](QWidget *modal) {
+        auto *f = qobject_cast<TSearchOptionsForm *>(modal);
+        ASSERT_NE(f, nullptr) << modal->windowTitle().toStdString();
+        auto *replace = qobject_cast<TReplaceForm *>(f);
+        EXPECT_EQ(f->windowTitle(), replace ? QStringLiteral("Replace Text") : QStringLiteral("Find Text"));
         if (presetScope)
             *presetScope = f->rgScope->ItemIndex();
         if (scopeFixed)
             *scopeFixed = !f->rgScope->isEnabled();
         f->TextCB->setEditText(r.text);
-        f->ReplaceCB->setEditText(r.replacement);
         f->cbWholeWords->setChecked(r.wholeWord);
         f->cbCaseSensitive->setChecked(r.caseSensitive);
         f->rgDirection->SetItemIndex(r.backward ? 1 : 0);
         f->rgOrigin->SetItemIndex(r.origin);
-        f->cbPrompt->setChecked(r.prompt);
         if (r.scope >= 0)
             f->rgScope->SetItemIndex(r.scope);
-        f->btnOKClick(r.all);
-        return f->result();
+        if (!replace) {
+            f->btnOK->click();
+            return;
+        }
+        replace->ReplaceCB->setEditText(r.replacement);
+        replace->cbPrompt->setChecked(r.prompt);
+        (r.all ? replace->btnReplaceAll : replace->btnOK)->click();
     };
 }
+
+// Triggers a command as its menu item does, with the user's part in the modal windows it opens;
+// false (with the reason) when the command is off or a window was left unanswered.
+::testing::AssertionResult RunCommand(TMainForm &form, const char *name, QList<TModalScript::TStep> steps = {})
+{
+    QAction *action = form.Command(QString::fromLatin1(name));
+    if (!action)
+        return ::testing::AssertionFailure() << name << " is not registered";
+    if (!action->isEnabled())
+        return ::testing::AssertionFailure() << name << " is disabled";
+    TModalScript script(steps);
+    action->trigger();
+    if (!script.Done())
+        return ::testing::AssertionFailure() << name << ": " << script.Seen() << " of " << steps.size()
+                                             << " modal windows opened";
+    return ::testing::AssertionSuccess();
+}
+
+TLookUpComboBox *LabelsBox(TMainForm &form) { return form.findChild<TLookUpComboBox *>(QStringLiteral("cbLabelsList")); }
 
 TCodeEditor *OpenRoutine(TMainForm &form, const QByteArray &name)
 {
@@ -155,8 +167,11 @@ TEST_F(MainFormEditorsTest, RoutineEditorCommandsCaretStatusAndLabelBox)
     EXPECT_EQ(form.StatusBar()->PanelText(7), QStringLiteral("2:5"));
 
     // The label box lists the routine's labels and jumps to the chosen one.
-    TLookUpComboBox *labels = form.LabelsList();
-    form.FillLabelsList();
+    TLookUpComboBox *labels = LabelsBox(form);
+    ASSERT_NE(labels, nullptr);
+    // Its drop-down fills it.
+    QTest::keyClick(labels, Qt::Key_F4);
+    labels->hidePopup();
     ASSERT_EQ(labels->count(), 2);
     EXPECT_EQ(labels->itemText(0), QStringLiteral("EdCmd"));
     EXPECT_EQ(labels->itemText(1), QStringLiteral("Sub"));
@@ -165,16 +180,17 @@ TEST_F(MainFormEditorsTest, RoutineEditorCommandsCaretStatusAndLabelBox)
     EXPECT_EQ(editor->CaretLine(), 6);
     EXPECT_EQ(editor->CaretColumn(), 1);
     labels->setEditText(QStringLiteral("EdCmd+2"));
-    form.cbLabelsListClick();
+    QTest::keyClick(labels->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(editor->CaretLine(), 3);
 
     // The context menu offers the bookmarks.
-    ASSERT_NE(form.CodeEditorPopup(), nullptr);
-    EXPECT_NE(form.CodeEditorPopup()->findChild<QMenu *>(QStringLiteral("CodeEditorPMGotoBookmarks")), nullptr);
+    auto *popup = form.findChild<QMenu *>(QStringLiteral("CodeEditorPopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(popup->findChild<QMenu *>(QStringLiteral("CodeEditorPMGotoBookmarks")), nullptr);
 
     // Incremental search: typing a, b and Backspace searches a, then ab, and shows a.
     editor->SetCaret(1, 1);
-    form.miIncrementalSearchClick();
+    ASSERT_TRUE(RunCommand(form, "miIncrementalSearch"));
     EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("Search for: "));
     QTest::keyClicks(editor, QStringLiteral("s "));
     EXPECT_EQ(Where(editor), QStringLiteral("2:4 s "));
@@ -183,7 +199,7 @@ TEST_F(MainFormEditorsTest, RoutineEditorCommandsCaretStatusAndLabelBox)
     QTest::keyClick(editor, Qt::Key_Backspace);
     EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("Search for: s "));
     QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_FALSE(form.IncrementalSearchOn());
+    EXPECT_FALSE(form.Search().IncrementalSearchOn());
     EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("Ready"));
     EXPECT_EQ(editor->LineText(1), QStringLiteral("EdCmd ; commands")) << "the typed keys went to the search";
 }
@@ -193,6 +209,8 @@ TEST_F(MainFormEditorsTest, FindSearchAgainAndReplaceInARoutineEditor)
     const QList<QByteArray> source = {"EdFind ;", " s abc=1,xabc=2", "\ts ABC=abc", " q abc"};
     PutMacroRoutine(connection, "EdFind", source);
     TMainForm form(connection, vr);
+    // The Search menu's Replace item comes with the window's first showing.
+    form.show();
     TCodeEditor *editor = OpenRoutine(form, "EdFind.MAC");
     ASSERT_NE(editor, nullptr);
     QStringList original;
@@ -244,21 +262,13 @@ TEST_F(MainFormEditorsTest, FindSearchAgainAndReplaceInARoutineEditor)
         editor->SetCaret(row.caretLine, row.caretColumn);
         for (const Step &step : row.steps) {
             messages.clear();
-            if (step.command != Again)
-                AnswerDialogs(form, step.request);
-            switch (step.command) {
-            case Find:
-                form.miFindClick();
-                break;
-            case Again:
-                form.miSearchAgainClick();
-                break;
-            case Replace:
-                form.ReplaceText();
-                break;
-            }
             const QString context = QStringLiteral("%1: %2").arg(QString::fromLatin1(row.name), QString::fromLatin1(step.what));
-            EXPECT_EQ(messages, step.notFound ? QStringList{QStringLiteral("Search string '%1' not found").arg(form.FindRec().Text)}
+            const char *const commands[] = {"miFind", "miSearchAgain", "miReplace"};
+            QList<TModalScript::TStep> dialogs;
+            if (step.command != Again)
+                dialogs << AnswerDialog(step.request);
+            EXPECT_TRUE(RunCommand(form, commands[step.command], dialogs)) << context.toStdString();
+            EXPECT_EQ(messages, step.notFound ? QStringList{QStringLiteral("Search string '%1' not found").arg(form.Search().FindRec().Text)}
                                               : QStringList{})
                 << context.toStdString();
             if (step.command == Replace && !step.notFound) {
@@ -273,17 +283,23 @@ TEST_F(MainFormEditorsTest, FindSearchAgainAndReplaceInARoutineEditor)
     // With the question, No leaves an occurrence and Replace All goes on with the next.
     editor->SetLines(original);
     editor->SetCaret(1, 1);
-    QList<int> answers = {QMessageBox::Yes, QMessageBox::No, QMessageBox::YesToAll};
     QStringList questions;
-    form.AskReplace = [&](const QString &question, bool offerYesToAll) {
-        questions.append(question);
-        EXPECT_TRUE(offerYesToAll) << "a routine editor is its whole scope";
-        return answers.takeFirst();
+    const auto press = [&questions](QMessageBox::StandardButton button) {
+        return [&questions, button](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            ASSERT_NE(box, nullptr);
+            questions.append(box->text());
+            EXPECT_NE(box->button(QMessageBox::YesToAll), nullptr) << "a routine editor is its whole scope";
+            ASSERT_NE(box->button(button), nullptr);
+            box->button(button)->click();
+        };
     };
     int scope = -1;
     bool fixed = false;
-    AnswerDialogs(form, {"abc", true, false, false, 0, -1, "n", true, true}, &scope, &fixed);
-    form.ReplaceText();
+    SetMessageBoxResponder({});
+    EXPECT_TRUE(RunCommand(form, "miReplace",
+                           {AnswerDialog({"abc", true, false, false, 0, -1, "n", true, true}, &scope, &fixed),
+                            press(QMessageBox::Yes), press(QMessageBox::No), press(QMessageBox::YesToAll)}));
     EXPECT_EQ(scope, 1);
     EXPECT_TRUE(fixed);
     EXPECT_EQ(questions.size(), 3);
@@ -294,6 +310,7 @@ TEST_F(MainFormEditorsTest, FindSearchAgainAndReplaceInARoutineEditor)
 TEST_F(MainFormEditorsTest, FindAndReplaceInClassMethodCode)
 {
     TMainForm form(connection, vr);
+    form.show();
     TClassExplorer &explorer = form.Explorer();
     const auto [ageGet, greet] = PersonMethods(form);
     ASSERT_TRUE(ageGet && greet);
@@ -305,39 +322,35 @@ TEST_F(MainFormEditorsTest, FindAndReplaceInClassMethodCode)
     // The scope starts as "Selected method" on a method and can be changed from the tree.
     int scope = -1;
     bool fixed = true;
-    AnswerDialogs(form, {"dob", true, false, false, 0}, &scope, &fixed);
-    form.miFindClick();
+    ASSERT_TRUE(RunCommand(form, "miFind", {AnswerDialog({"dob", true, false, false, 0}, &scope, &fixed)}));
     EXPECT_EQ(scope, 1);
     EXPECT_FALSE(fixed);
-    EXPECT_EQ(form.FindRec().FoundMethod, QStringLiteral("AgeGet"));
+    EXPECT_EQ(form.Search().FindRec().FoundMethod, QStringLiteral("AgeGet"));
     EXPECT_EQ(code->SelText(), QStringLiteral("DOB"));
     const int firstLine = code->CaretLine();
-    form.miSearchAgainClick();
+    ASSERT_TRUE(RunCommand(form, "miSearchAgain"));
     EXPECT_GT(code->CaretLine(), firstLine);
     EXPECT_EQ(code->SelText(), QStringLiteral("DOB"));
     messages.clear();
-    form.miSearchAgainClick();
+    ASSERT_TRUE(RunCommand(form, "miSearchAgain"));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Search string 'dob' not found")}) << "only the selected method";
 
     // Global: the search moves on to the next method that holds the text and selects it.
-    AnswerDialogs(form, {"Name", true, true, false, 0, 0});
-    form.miFindClick();
-    EXPECT_EQ(form.FindRec().FoundMethod, QStringLiteral("Greet"));
+    ASSERT_TRUE(RunCommand(form, "miFind", {AnswerDialog({"Name", true, true, false, 0, 0})}));
+    EXPECT_EQ(form.Search().FindRec().FoundMethod, QStringLiteral("Greet"));
     EXPECT_EQ(explorer.Selected(), greet);
     EXPECT_EQ(code->SelText(), QStringLiteral("Name"));
     EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), QStringLiteral("tsMethodCode"));
 
     // Backward from Greet, global: back in AgeGet, at its last DOB.
-    AnswerDialogs(form, {"DOB", true, true, true, 0, 0});
-    form.miFindClick();
+    ASSERT_TRUE(RunCommand(form, "miFind", {AnswerDialog({"DOB", true, true, true, 0, 0})}));
     EXPECT_EQ(explorer.Selected(), ageGet);
     EXPECT_EQ(code->SelText(), QStringLiteral("DOB"));
     EXPECT_EQ(code->CaretLine(), code->LineCount());
 
     // Replace All in the selected method, whole word: each DOB, never inside another word.
     code->SetCaret(1, 1);
-    AnswerDialogs(form, {"DOB", true, true, false, 1, 1, "Born", true});
-    form.ReplaceText();
+    ASSERT_TRUE(RunCommand(form, "miReplace", {AnswerDialog({"DOB", true, true, false, 1, 1, "Born", true})}));
     EXPECT_FALSE(code->text().contains(QStringLiteral("DOB")));
     EXPECT_EQ(code->text().count(QStringLiteral("..Born")), 2);
 }
@@ -368,13 +381,13 @@ TEST_F(MainFormEditorsTest, BookmarksAcrossTwoRoutineTabsAndAMethod)
     for (int n = 0; n < 10; ++n) {
         const Mark &m = marks[n];
         if (m.editor == code)
-            ASSERT_EQ(form.Bookmarks().ShowOwner(form.Bookmarks().OwnerOf(code)), code);
+            ASSERT_EQ(form.Search().Bookmarks().ShowOwner(form.Search().Bookmarks().OwnerOf(code)), code);
         else
             tabs.Tabs()->setCurrentWidget(m.editor->parentWidget());
         m.editor->SetCaret(m.line, 3);
         QTest::keyClick(m.editor, Qt::Key(Qt::Key_0 + n), Qt::ControlModifier | Qt::ShiftModifier);
     }
-    EXPECT_EQ(form.Bookmarks().Table().Numbers().size(), 10);
+    EXPECT_EQ(form.Search().Bookmarks().Table().Numbers().size(), 10);
 
     // Ctrl+digit from any editor shows the owner and puts the caret on the mark.
     for (int n = 9; n >= 0; --n) {
@@ -406,11 +419,11 @@ TEST_F(MainFormEditorsTest, BookmarksAcrossTwoRoutineTabsAndAMethod)
     a->SetCaret(2, 1);
     QTest::keyClick(a, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(a->HasBookmark(0));
-    EXPECT_FALSE(form.Bookmarks().Table().FindBookmark(0));
+    EXPECT_FALSE(form.Search().Bookmarks().Table().FindBookmark(0));
 
     // Closing the first tab drops its bookmarks; going to one of them changes nothing.
     ASSERT_TRUE(tabs.CloseTab(tabs.FindTab("EdMarkA.MAC")));
-    const QList<int> left = form.Bookmarks().Table().Numbers();
+    const QList<int> left = form.Search().Bookmarks().Table().Numbers();
     EXPECT_EQ(left, (QList<int>{4, 5, 6, 7, 8, 9}));
     b->SetCaret(1, 1);
     QTest::keyClick(b, Qt::Key_1, Qt::ControlModifier);
@@ -428,7 +441,8 @@ TEST_F(MainFormEditorsTest, MacroRecorderStatusAndTheLabelBoxFollowTheEditors)
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
     QApplication::processEvents();
-    TLookUpComboBox *labels = form.LabelsList();
+    TLookUpComboBox *labels = LabelsBox(form);
+    ASSERT_NE(labels, nullptr);
     EXPECT_EQ(labels->count(), 2) << "entering the editor fills the label box";
 
     // Ctrl+Shift+R records, with "Recording" in the status bar until it is pressed again.
@@ -476,4 +490,24 @@ TEST_F(MainFormEditorsTest, TheCaretComesBackToAMethodShownAgain)
     EXPECT_EQ(code->CaretLine(), 1);
     EXPECT_EQ(code->CaretColumn(), 5);
     EXPECT_FALSE(form.ClassEditor().HasUnappliedChanges()) << "showing a method is no edit";
+}
+
+TEST_F(MainFormEditorsTest, ReplaceDialogHelpOpensItsTopicOnFirstUse)
+{
+    PutMacroRoutine(connection, "EdHelp", {"EdHelp ;", " q"});
+    TMainForm form(connection, vr);
+    form.show();
+    ASSERT_NE(OpenRoutine(form, "EdHelp.MAC"), nullptr);
+    ASSERT_EQ(form.HelpViewer(), nullptr) << "no help window before it is asked for";
+    // Help in the dialog, before Help > Contents was ever used, then Cancel.
+    EXPECT_TRUE(RunCommand(form, "miReplace", {[](QWidget *modal) {
+                               QPushButton *help = TModalScript::Button(modal, QStringLiteral("Help"));
+                               ASSERT_NE(help, nullptr);
+                               help->click();
+                               TModalScript::Reject()(modal);
+                           }}));
+    ASSERT_NE(form.HelpViewer(), nullptr);
+    EXPECT_TRUE(form.HelpViewer()->isVisible());
+    EXPECT_EQ(form.HelpViewer()->Source().fragment(), QStringLiteral("context-1066"));
+    form.HelpViewer()->close();
 }

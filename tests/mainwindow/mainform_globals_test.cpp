@@ -6,7 +6,8 @@
 #include "editors/codetext/textsearch.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/routines/view/cachedialog.h"
-#include "mainwindow/findform.h"
+#include "editors/search/view/findform.h"
+#include "editors/search/view/searcharea.h"
 #include "platform/gui/radiogroup.h"
 
 #include <QAction>
@@ -108,25 +109,25 @@ TEST_F(MainFormGlobalsTest, FindAndSearchAgainWalkTheViewerTreesCaptions)
     ASSERT_TRUE(again->isEnabled());
 
     bool groupsDisabled = false;
-    form.RunDialog = [&form, &groupsDisabled](QDialog *dialog) {
-        TFindForm *f = form.FindForm();
-        EXPECT_EQ(dialog, f);
+    TModalScript script({[&groupsDisabled](QWidget *modal) {
+        auto *f = qobject_cast<TFindForm *>(modal);
+        ASSERT_NE(f, nullptr);
         groupsDisabled = !f->rgScope->isEnabled() && !f->rgOrigin->isEnabled();
         f->TextCB->setEditText(QStringLiteral("apple"));
         // Captions separate words by blanks only: `="apple"` is no whole word.
         f->cbWholeWords->setChecked(false);
         f->rgDirection->SetItemIndex(0);
-        f->btnOKClick();
-        return f->result();
-    };
+        f->btnOK->click();
+    }});
     find->trigger();
+    EXPECT_TRUE(script.Done());
     EXPECT_TRUE(groupsDisabled);
     EXPECT_TRUE(tree->currentItem()->text(0).contains("apple")) << tree->currentItem()->text(0).toStdString();
     EXPECT_FALSE(tree->currentItem()->text(0).contains("pie"));
     again->trigger();
     EXPECT_TRUE(tree->currentItem()->text(0).contains("apple pie")) << tree->currentItem()->text(0).toStdString();
     // The find record of the code editors is not the tree's.
-    EXPECT_TRUE(form.FindRec().Text.isEmpty());
+    EXPECT_TRUE(form.Search().FindRec().Text.isEmpty());
     again->trigger();
     EXPECT_EQ(messages, QStringList{"Search string 'apple' not found"});
     EXPECT_TRUE(tree->currentItem()->text(0).contains("apple pie"));

@@ -125,7 +125,7 @@ TEST_F(MainFormTest, CommandsFollowThePageAndTheirHandlersRules)
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
         // The Class menu is there only on the Classes page; the "Go to" box only on Routines.
         EXPECT_EQ(form.Command("mmiClass")->isVisible(), QString(c.tab) == "tsClasses");
-        EXPECT_EQ(form.LabelsList()->isEnabled(), QString(c.tab) == "tsRoutinesList");
+        EXPECT_EQ(form.findChild<QWidget *>("cbLabelsList")->isEnabled(), QString(c.tab) == "tsRoutinesList");
     }
     // An area's own condition joins the table's answer.
     undoable = true;

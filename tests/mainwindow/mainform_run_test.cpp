@@ -255,7 +255,7 @@ TEST_F(MainFormRunTest, OnTheCspPageRunOpensThePageAndGoToClassFindsItsClass)
     // "GoTo Class..." in the code editor's menu: the page is saved and compiled, and its class
     // selected in the class explorer.
     form->UpdateCommands();
-    QAction *gotoClass = form->CodeEditorPopup()->findChild<QAction *>(QStringLiteral("CodeEditorPMGotoClass"));
+    QAction *gotoClass = form->findChild<QMenu *>(QStringLiteral("CodeEditorPopup"))->findChild<QAction *>(QStringLiteral("CodeEditorPMGotoClass"));
     ASSERT_NE(gotoClass, nullptr);
     gotoClass->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();

@@ -5,7 +5,7 @@
 #include "startup_fixture.h"
 
 #include "connection/mconnect.h"
-#include "mainwindow/findform.h"
+#include "editors/search/view/findform.h"
 #include "mainwindow/mainform.h"
 #include "platform/buildinfo.h"
 #include "startup/dm.h"

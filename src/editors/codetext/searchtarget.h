@@ -7,7 +7,7 @@
 #include <functional>
 
 // Where Find, Search Again and Replace act, below any widget: one editor's text, the methods of
-// a class, or (built elsewhere) the nodes of the global viewer tree. The main window picks the
+// a class, or (built elsewhere) the nodes of the global viewer tree. The search area picks the
 // target by the focused control and hands it the shared find record.
 
 // The text of one code editor as the find commands see it: lines joined by CR LF, so an offset is

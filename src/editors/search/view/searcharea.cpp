@@ -1,29 +1,23 @@
-// The main window's part of the code editors: the commands every code editor takes (comment
-// toggle, Enter continuation, brace jump, caret status, label box, settings, context menu), Find,
-// Search Again, Replace and the incremental search, and the bookmarks shared by all editors.
-#include "mainwindow/mainform.h"
+#include "editors/search/view/searcharea.h"
 
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classpages/classeditor.h"
 #include "editors/codetext/searchtarget.h"
 #include "editors/codetext/view/editorbookmarks.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/codetext/view/editordocument.h"
 #include "editors/codetext/view/macrorecorder.h"
-#include "editors/globals/view/globalsarea.h"
-#include "editors/routines/view/routinesarea.h"
-#include "editors/routines/view/routinetabs.h"
-#include "mainwindow/findform.h"
-#include "mainwindow/replaceform.h"
+#include "editors/routines/view/serverdocumenttabs.h"
+#include "editors/search/classmethodlist.h"
+#include "editors/search/view/findform.h"
+#include "editors/search/view/replaceform.h"
+#include "shell/studioshell.h"
 
-#include "classmodel/cachemembers.h"
 #include "connection/vregistry.h"
-#include "platform/codepage.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/commandregistry.h"
 #include "platform/gui/helpviewer.h"
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/messageboxes.h"
-#include "platform/gui/radiogroup.h"
 #include "platform/gui/statusbarpanels.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -33,15 +27,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-
-#include <memory>
 
 namespace {
 
@@ -68,113 +59,108 @@ private:
 constexpr int ReadyPanel = 0;
 constexpr int CaretPanel = 7;
 
-QString NavigatorPageName(QTabWidget *navigator)
-{
-    return navigator->currentWidget() ? navigator->currentWidget()->objectName() : QString();
-}
-
-// The methods of the current class as the class explorer holds them; the selected one is shown
-// in the method code editor.
-class TClassMethods : public TMethodList
-{
-public:
-    TClassMethods(TClassExplorer &explorer, TCodeEditor &editor, std::function<void()> showCodePage)
-        : FExplorer(explorer), FDocument(editor), FShowCodePage(std::move(showCodePage))
-    {
-        TClassNode *classNode = explorer.CurrentClassNode();
-        if (TClassNode *group = classNode ? explorer.Tree().FindGroup(classNode, ckMethodsGroup) : nullptr)
-            for (int i = 0; i < group->ChildCount(); ++i)
-                if (group->Child(i)->Data.Kind == ckMethod)
-                    FNodes.append(group->Child(i));
-        FClassName = classNode ? ToUnicode(classNode->Text) : QString();
-    }
-
-    QString ClassName() const override { return FClassName; }
-    int MethodCount() const override { return int(FNodes.size()); }
-    QString MethodName(int index) const override { return ToUnicode(FNodes.at(index)->Text); }
-    QString StoredCode(int index) const override
-    {
-        const TCacheMethod *method = TClassTree::NodeMethod(&FNodes.at(index)->Data);
-        QStringList lines;
-        if (method)
-            for (const QByteArray &line : method->Code)
-                lines.append(ToUnicode(line));
-        return lines.join(QStringLiteral("\r\n"));
-    }
-    int SelectedMethod() const override { return int(FNodes.indexOf(FExplorer.Selected())); }
-    bool SelectMethod(int index) override
-    {
-        TClassNode *node = FNodes.at(index);
-        if (!FExplorer.Select(node))
-            return false;
-        FShowCodePage();
-        return FExplorer.Selected() == node;
-    }
-    TSearchDocument &CodeEditor() override { return FDocument; }
-
-private:
-    TClassExplorer &FExplorer;
-    TCodeEditorDocument FDocument;
-    std::function<void()> FShowCodePage;
-    QList<TClassNode *> FNodes;
-    QString FClassName;
-};
-
-// A target that owns what it searches through.
-template <typename Target, typename Source>
+// A search target with the editor document (and the method list) it searches through.
 class TOwningTarget : public TSearchTarget
 {
 public:
-    explicit TOwningTarget(std::unique_ptr<Source> source) : FSource(std::move(source)), FTarget(*FSource) {}
-    bool FindNext(TFindRec &rec) override { return FTarget.FindNext(rec); }
-    bool ReplaceFound(const TFindRec &rec, const QString &text) override { return FTarget.ReplaceFound(rec, text); }
-    void SkipFound(const TFindRec &rec) override { FTarget.SkipFound(rec); }
+    // The editor's own text.
+    explicit TOwningTarget(TCodeEditor &editor)
+        : FDocument(std::make_unique<TCodeEditorDocument>(editor)),
+          FTarget(std::make_unique<TTextSearchTarget>(*FDocument))
+    {}
+    // The methods of the current class, the selected one in the method code editor.
+    TOwningTarget(TCodeEditor &code, TClassExplorer &explorer, std::function<void()> showCodePage)
+        : FDocument(std::make_unique<TCodeEditorDocument>(code)),
+          FMethods(std::make_unique<TClassMethodList>(explorer, *FDocument, std::move(showCodePage))),
+          FTarget(std::make_unique<TMethodsSearchTarget>(*FMethods))
+    {}
+    bool FindNext(TFindRec &rec) override { return FTarget->FindNext(rec); }
+    bool ReplaceFound(const TFindRec &rec, const QString &text) override { return FTarget->ReplaceFound(rec, text); }
+    void SkipFound(const TFindRec &rec) override { FTarget->SkipFound(rec); }
 
 private:
-    std::unique_ptr<Source> FSource;
-    Target FTarget;
+    std::unique_ptr<TCodeEditorDocument> FDocument;
+    std::unique_ptr<TMethodList> FMethods;
+    std::unique_ptr<TSearchTarget> FTarget;
 };
 
 QWidget *PageHolding(QTabWidget *pages, QWidget *widget)
 {
-    for (QWidget *w = widget; w; w = w->parentWidget())
+    for (QWidget *w = widget; w && pages; w = w->parentWidget())
         if (pages->indexOf(w) >= 0)
             return w;
     return nullptr;
+}
+
+TReplaceAnswer AskReplace(const QString &question, bool offerYesToAll)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    if (offerYesToAll)
+        buttons |= QMessageBox::YesToAll;
+    switch (ShowMessageDialog(question, buttons, TMsgDlgType::mtConfirmation)) {
+    case QMessageBox::Yes:
+        return TReplaceAnswer::Yes;
+    case QMessageBox::YesToAll:
+        return TReplaceAnswer::YesToAll;
+    case QMessageBox::No:
+        return TReplaceAnswer::No;
+    default:
+        return TReplaceAnswer::Cancel;
+    }
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- installing
 
-void TMainForm::InstallEditors()
+TSearchArea::TSearchArea(TStudioShell &shell)
+    : QObject(shell.Window()), FShell(shell), FFindRec(std::make_unique<TFindRec>())
 {
+    // A fresh search covers the entire scope.
+    FFindRec->Origin = 1;
+    QWidget *window = shell.Window();
+    FStatusBar = window->findChild<TStatusBarPanels *>();
     FBookmarks = new TEditorBookmarks(this);
-    FFindForm = new TFindForm(this);
-    FReplaceForm = new TReplaceForm(this);
-    FReplaceForm->ShowHelp = [this](int context) {
-        if (FHelpViewer)
-            FHelpViewer->ShowContext(context);
-    };
-    AskReplace = [](const QString &question, bool offerYesToAll) {
-        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-        if (offerYesToAll)
-            buttons |= QMessageBox::YesToAll;
-        return ShowMessageDialog(question, buttons, TMsgDlgType::mtConfirmation);
+    FFindForm = new TFindForm(window);
+    FReplaceForm = new TReplaceForm(window);
+    FReplaceForm->ShowHelp = [this, window](int context) {
+        // The help window is the window's, made by Help > Contents the first time it is asked for.
+        auto *help = window->findChild<THelpViewer *>();
+        if (!help)
+            if (QAction *contents = FShell.Command(QStringLiteral("miContents")))
+                contents->trigger();
+        if ((help = window->findChild<THelpViewer *>()))
+            help->ShowContext(context);
     };
     BuildCodeEditorPopup();
 
-    TCodeEditor *code = FClassEditor->CodeEditor();
-    AttachCodeEditor(code, true, true);
-    if (TCodeEditor *xdata = FClassEditor->XDataEditor())
+    AttachCodeEditor(shell.MethodCodeEditor(), true, true);
+    if (TCodeEditor *xdata = shell.XDataCodeEditor())
         AttachCodeEditor(xdata, true, false);
+    InstallBookmarks();
+    InstallCommands();
+    InstallLabelsList();
+    FollowFocus();
+}
 
+TSearchArea::~TSearchArea()
+{
+    disconnect(FFocusConnection);
+    delete FFindForm.data();
+    delete FReplaceForm.data();
+    delete FCodeEditorPopup.data();
+}
+
+void TSearchArea::InstallBookmarks()
+{
     // A method's bookmarks show while its code is on the Code page; they follow their lines. The
     // caret comes back where it was in a method shown before, else stays at the editor's offset
     // (within the new text), without a selection and without a change event.
-    auto showDetails = FExplorer->ShowNodeDetails;
+    TClassExplorer &explorer = FShell.Explorer();
+    TCodeEditor *code = FShell.MethodCodeEditor();
+    auto showDetails = explorer.ShowNodeDetails;
     auto carets = std::make_shared<QHash<QString, int>>();
-    FExplorer->ShowNodeDetails = [this, code, showDetails, carets](TClassNode *node) {
+    explorer.ShowNodeDetails = [this, code, showDetails, carets](TClassNode *node) {
         FBookmarks->Keep(code);
         const int former = int(code->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
         if (const QString leaving = FBookmarks->OwnerOf(code).Id; !leaving.isEmpty())
@@ -190,40 +176,62 @@ void TMainForm::InstallEditors()
             code->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, at);
         }
     };
-    auto deletion = FExplorer->Tree().OnDeletion;
-    FExplorer->Tree().OnDeletion = [this, deletion](TClassNode *node) {
+    auto deletion = explorer.Tree().OnDeletion;
+    explorer.Tree().OnDeletion = [this, deletion](TClassNode *node) {
         if (deletion)
             deletion(node);
         if (node->Data.Kind == ckMethod)
             FBookmarks->RemoveOwner(TEditorBookmarks::MethodOwner(node));
     };
     FBookmarks->ShowOwner = [this](const TBookmarkOwner &owner) { return ShowBookmarkOwner(owner); };
+}
 
-    AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"), FRoutines->ShowRoutinesPage);
-
-    HookCommand(QStringLiteral("miFind"), [this] { miFindClick(); });
-    HookCommand(QStringLiteral("miSearchAgain"), [this] { miSearchAgainClick(); });
-    HookCommand(QStringLiteral("miIncrementalSearch"), [this] { miIncrementalSearchClick(); });
-    if (QAction *search = Command(QStringLiteral("miIncrementalSearch")))
+void TSearchArea::InstallCommands()
+{
+    FShell.HookCommand(QStringLiteral("miFind"), [this] { FindNext(true); });
+    FShell.HookCommand(QStringLiteral("miSearchAgain"), [this] { FindNext(false); });
+    FShell.HookCommand(QStringLiteral("miIncrementalSearch"), [this] { StartIncrementalSearch(); });
+    if (QAction *search = FShell.Command(QStringLiteral("miIncrementalSearch")))
         search->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
-    HookCommand(QStringLiteral("btJumpNextBrance"), [this] { tbJumpNextBraceClick(); });
+    FShell.HookCommand(QStringLiteral("btJumpNextBrance"), [this] { JumpToMatchingBrace(); });
+    // The Search menu gets its Replace item when the window is first shown; its work is here.
+    FShell.Commands().AddHandler(QStringLiteral("miReplace"), TCommandRegistry::AnyContext, [this] { ReplaceText(); });
+}
 
-    // The label box: its drop-down lists the labels of the active editor; a chosen label (or
-    // Enter on a typed one) moves the caret.
-    FLabelsList->installEventFilter(new TBeforeDropDown([this] { FillLabelsList(); }, FLabelsList));
-    connect(FLabelsList, qOverload<int>(&QComboBox::activated), this, [this] { cbLabelsListClick(); });
-    if (QLineEdit *edit = FLabelsList->lineEdit())
-        connect(edit, &QLineEdit::returnPressed, this, [this] { cbLabelsListClick(); });
+void TSearchArea::InstallLabelsList()
+{
+    // The label box on the navigation toolbar: its drop-down lists the labels of the active
+    // editor; a chosen label (or Enter on a typed one) moves the caret.
+    FLabelsList = FShell.Window()->findChild<TLookUpComboBox *>(QStringLiteral("cbLabelsList"));
+    FControlFocusTimer = new QTimer(this);
+    FControlFocusTimer->setObjectName(QStringLiteral("tmControlFocus"));
+    FControlFocusTimer->setSingleShot(true);
+    FControlFocusTimer->setInterval(50);
     connect(FControlFocusTimer, &QTimer::timeout, this, [this] {
         if (auto *editor = qobject_cast<QWidget *>(FControlFocusTimer->property("Target").value<QObject *>()))
             editor->setFocus();
     });
+    if (!FLabelsList)
+        return;
+    FLabelsList->installEventFilter(new TBeforeDropDown([this] { FillLabelsList(); }, FLabelsList));
+    connect(FLabelsList, qOverload<int>(&QComboBox::activated), this, [this] { GotoChosenLabel(); });
+    if (QLineEdit *edit = FLabelsList->lineEdit())
+        connect(edit, &QLineEdit::returnPressed, this, [this] { GotoChosenLabel(); });
+}
 
+void TSearchArea::FollowFocus()
+{
     // The caret status and the incremental search follow the focus. The focus also moves while a
-    // window's children are being destroyed, so the handler walks no child list: the action it
-    // needs is looked up once, here.
-    const QPointer<QAction> braceAction = Command(QStringLiteral("btJumpNextBrance"));
-    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this, braceAction](QWidget *old, QWidget *now) {
+    // window's children are being destroyed, so the handler walks no child list: what it needs
+    // is looked up once, here.
+    const QPointer<QAction> braceAction = FShell.Command(QStringLiteral("btJumpNextBrance"));
+    QWidget *window = FShell.Window();
+    QToolBar *labelsBar = nullptr;
+    for (QWidget *w = FLabelsList; w && !labelsBar; w = w->parentWidget())
+        labelsBar = qobject_cast<QToolBar *>(w);
+    const QPointer<QToolBar> navigation = labelsBar;
+    FFocusConnection = connect(qApp, &QApplication::focusChanged, this,
+                               [this, braceAction, window, navigation](QWidget *old, QWidget *now) {
         if (qobject_cast<TCodeEditor *>(old) && old != now)
             StopIncrementalSearch();
         auto *editor = qobject_cast<TCodeEditor *>(now);
@@ -233,9 +241,9 @@ void TMainForm::InstallEditors()
             FillLabelsList();
             if (brace)
                 brace->setEnabled(TEditorCommands::IsObjectScript(*editor));
-        } else if (now && window() == now->window() && !FNavigationToolbar->isAncestorOf(now)) {
+        } else if (now && window == now->window() && !(navigation && navigation->isAncestorOf(now))) {
             // Leaving the editors empties the label box; its drop-down fills it again.
-            if (qobject_cast<TCodeEditor *>(old)) {
+            if (qobject_cast<TCodeEditor *>(old) && FLabelsList) {
                 FLabelsList->clear();
                 FLabelsList->setEditText(QString());
             }
@@ -246,11 +254,11 @@ void TMainForm::InstallEditors()
     });
 }
 
-void TMainForm::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorPage,
-                                const std::function<void()> &ShowPage)
+void TSearchArea::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
+                                  const std::function<void()> &showPage)
 {
-    FDocumentTabs.append({tabs, navigatorPage, ShowPage});
-    tabs->ReadOnlyTyping = [this] { ShowLockMessage(); };
+    FDocumentTabs.append({tabs, navigatorTab, showPage});
+    tabs->ReadOnlyTyping = [this] { FShell.ShowLockMessage(); };
     for (TServerDocumentTab *tab : tabs->AllTabs())
         AttachCodeEditor(tab->Editor(), false, true);
     connect(tabs, &TServerDocumentTabs::TabCreated, this, [this](TServerDocumentTab *tab) {
@@ -266,16 +274,26 @@ void TMainForm::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &naviga
     });
 }
 
-void TMainForm::AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks)
+void TSearchArea::AddSearchedTree(QTreeWidget *tree)
 {
+    if (tree && !FSearchedTrees.contains(tree))
+        FSearchedTrees.append(tree);
+}
+
+void TSearchArea::AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks)
+{
+    if (!editor)
+        return;
     TEditorCommands *commands = TEditorCommands::Attach(editor, classEditor);
     // One keyboard macro for every editor; its state shows in the status bar.
-    auto *macros = findChild<TMacroRecorder *>(QStringLiteral("SynMacroRecorder"), Qt::FindDirectChildrenOnly);
+    QWidget *window = FShell.Window();
+    auto *macros = window->findChild<TMacroRecorder *>(QStringLiteral("SynMacroRecorder"), Qt::FindDirectChildrenOnly);
     if (!macros) {
-        macros = new TMacroRecorder(this);
+        macros = new TMacroRecorder(window);
         macros->setObjectName(QStringLiteral("SynMacroRecorder"));
         connect(macros, &TMacroRecorder::StateChanged, this, [this](TMacroRecorder::TState state) {
-            FStatusBar->SetPanelText(ReadyPanel, TMacroRecorder::StateText(state));
+            if (FStatusBar)
+                FStatusBar->SetPanelText(ReadyPanel, TMacroRecorder::StateText(state));
         });
     }
     macros->Attach(editor);
@@ -292,40 +310,50 @@ void TMainForm::AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool boo
 
 // ---------------------------------------------------------------- the editor in front
 
-TCodeEditor *TMainForm::ActiveCodeEditor() const
+bool TSearchArea::ClassesPageShown() const { return FShell.CurrentPage() == TNavigatorPage::Classes; }
+
+TCodeEditor *TSearchArea::ActiveCodeEditor() const
 {
     auto *focused = qobject_cast<TCodeEditor *>(QApplication::focusWidget());
-    if (focused && TEditorCommands::Of(focused) && focused->window() == window())
+    if (focused && TEditorCommands::Of(focused) && focused->window() == FShell.Window()->window())
         return focused;
-    const QString page = NavigatorPageName(FNavigator);
-    if (page == QLatin1String("tsClasses")) {
-        const TClassNode *node = FExplorer->Selected();
-        return node && node->Data.Kind == ckMethod ? FClassEditor->CodeEditor() : nullptr;
-    }
+    if (ClassesPageShown())
+        return TClassMethodList::MethodSelected(FShell.Explorer()) ? FShell.MethodCodeEditor() : nullptr;
+    const QString page = TCommandTable::TabOfPage(FShell.CurrentPage());
     for (const TDocumentTabs &tabs : FDocumentTabs)
-        if (tabs.NavigatorPage == page)
+        if (tabs.NavigatorTab == page)
             return tabs.Tabs->ActiveEditor();
     return nullptr;
 }
 
-void TMainForm::UpdateCaretStatus(TCodeEditor *editor)
+void TSearchArea::ShowMethodCodePage()
 {
+    if (QWidget *page = PageHolding(FShell.EditorPages(), FShell.MethodCodeEditor()))
+        FShell.EditorPages()->setCurrentWidget(page);
+}
+
+void TSearchArea::UpdateCaretStatus(TCodeEditor *editor)
+{
+    if (!FStatusBar)
+        return;
     if (!editor) {
         FStatusBar->SetPanelText(CaretPanel, QString());
         return;
     }
-    const bool countEmpty = FSettings.ReadValue(QStringLiteral("CalculateEmptyLines")).toBool();
+    const bool countEmpty = FShell.Settings().ReadValue(QStringLiteral("CalculateEmptyLines")).toBool();
     FStatusBar->SetPanelText(CaretPanel, TEditorCommands::CaretStatus(*editor, countEmpty));
 }
 
-void TMainForm::tbJumpNextBraceClick()
+void TSearchArea::JumpToMatchingBrace()
 {
     if (TCodeEditor *editor = ActiveCodeEditor(); editor && TEditorCommands::JumpToMatchingBrace(*editor))
         UpdateCaretStatus(editor);
 }
 
-void TMainForm::FillLabelsList()
+void TSearchArea::FillLabelsList()
 {
+    if (!FLabelsList)
+        return;
     TCodeEditor *editor = ActiveCodeEditor();
     FLabelsList->clear();
     if (editor && TEditorCommands::IsObjectScript(*editor))
@@ -333,10 +361,10 @@ void TMainForm::FillLabelsList()
     FLabelsList->setEditText(QString());
 }
 
-void TMainForm::cbLabelsListClick()
+void TSearchArea::GotoChosenLabel()
 {
     TCodeEditor *editor = ActiveCodeEditor();
-    if (!editor || !TEditorCommands::GotoLabel(*editor, FLabelsList->currentText()))
+    if (!editor || !FLabelsList || !TEditorCommands::GotoLabel(*editor, FLabelsList->currentText()))
         return;
     UpdateCaretStatus(editor);
     // The box keeps the focus until its own key or click is over.
@@ -346,9 +374,9 @@ void TMainForm::cbLabelsListClick()
 
 // ---------------------------------------------------------------- settings
 
-TEditorOptions TMainForm::ReadEditorOptions() const
+TEditorOptions TSearchArea::ReadEditorOptions() const
 {
-    const auto value = [this](const char *name) { return FSettings.ReadValue(QString::fromLatin1(name)); };
+    const auto value = [this](const char *name) { return FShell.Settings().ReadValue(QString::fromLatin1(name)); };
     TEditorOptions options;
     options.FontName = value("FontName").toString();
     bool numeric = false;
@@ -362,34 +390,35 @@ TEditorOptions TMainForm::ReadEditorOptions() const
     return options;
 }
 
-void TMainForm::ApplyEditorOptions(TCodeEditor *editor)
+void TSearchArea::ApplyEditorOptions(TCodeEditor *editor)
 {
     if (editor)
         TEditorCommands::ApplyOptions(*editor, ReadEditorOptions());
 }
 
-void TMainForm::ApplyEditorOptionsToAll()
+void TSearchArea::ApplyEditorOptionsToAll()
 {
-    if (!FClassEditor)
-        return;
-    ApplyEditorOptions(FClassEditor->CodeEditor());
+    ApplyEditorOptions(FShell.MethodCodeEditor());
     // The CSP editors keep their own settings.
-    if (FRoutines)
-        for (TServerDocumentTab *tab : FRoutines->Tabs().AllTabs())
-            ApplyEditorOptions(tab->Editor());
+    const QString csp = TCommandTable::TabOfPage(TNavigatorPage::CSP);
+    for (const TDocumentTabs &tabs : FDocumentTabs)
+        if (tabs.NavigatorTab != csp)
+            for (TServerDocumentTab *tab : tabs.Tabs->AllTabs())
+                ApplyEditorOptions(tab->Editor());
 }
 
 // ---------------------------------------------------------------- context menu
 
-void TMainForm::BuildCodeEditorPopup()
+void TSearchArea::BuildCodeEditorPopup()
 {
     if (!FCodeEditorPopup) {
-        FCodeEditorPopup = new QMenu(this);
+        FCodeEditorPopup = new QMenu(FShell.Window());
         FCodeEditorPopup->setObjectName(QStringLiteral("CodeEditorPopup"));
+        FCodeEditorPopup->setAccessibleName(QStringLiteral("Code editor menu"));
     }
     FCodeEditorPopup->clear();
     const auto copy = [this](const QString &name) {
-        QAction *item = Command(name);
+        QAction *item = FShell.Command(name);
         if (!item)
             return;
         auto *copied = new QAction(item->icon(), item->text(), FCodeEditorPopup);
@@ -399,18 +428,16 @@ void TMainForm::BuildCodeEditorPopup()
         connect(copied, &QAction::triggered, item, &QAction::trigger);
         FCodeEditorPopup->addAction(copied);
     };
-    auto *run = FCodeEditorPopup->addAction(QStringLiteral("Run..."));
-    run->setObjectName(QStringLiteral("CodeEditorPMRun"));
-    connect(run, &QAction::triggered, this, [this] {
-        if (QAction *item = Command(QStringLiteral("tbRun")))
-            item->trigger();
-    });
-    auto *gotoClass = FCodeEditorPopup->addAction(QStringLiteral("GoTo Class..."));
-    gotoClass->setObjectName(QStringLiteral("CodeEditorPMGotoClass"));
-    connect(gotoClass, &QAction::triggered, this, [this] {
-        if (QAction *item = Command(QStringLiteral("tbGotoClass")))
-            item->trigger();
-    });
+    const auto forward = [this](const char *name, const QString &text, const char *command) {
+        auto *item = FCodeEditorPopup->addAction(text);
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, [this, command] {
+            if (QAction *target = FShell.Command(QString::fromLatin1(command)))
+                target->trigger();
+        });
+    };
+    forward("CodeEditorPMRun", QStringLiteral("Run..."), "tbRun");
+    forward("CodeEditorPMGotoClass", QStringLiteral("GoTo Class..."), "tbGotoClass");
     copy(QStringLiteral("miCloseRoutine"));
     FCodeEditorPopup->addSeparator();
     for (const char *name : {"miCut", "miCopy", "miPaste"})
@@ -434,11 +461,11 @@ void TMainForm::BuildCodeEditorPopup()
     connect(go, &QMenu::triggered, this, [this](QAction *item) { FBookmarks->GoTo(item->data().toInt() - 10); });
 }
 
-void TMainForm::ShowCodeEditorPopup(TCodeEditor *editor, const QPoint &at)
+void TSearchArea::ShowCodeEditorPopup(TCodeEditor *editor, const QPoint &at)
 {
     FCodeEditorPopup->setProperty("Editor", QVariant::fromValue<QObject *>(editor));
     // "Run..." and "GoTo Class..." belong to routines and CSP pages, not to classes.
-    const bool classes = NavigatorPageName(FNavigator) == QLatin1String("tsClasses");
+    const bool classes = ClassesPageShown();
     const QList<QAction *> items = FCodeEditorPopup->actions();
     for (QAction *item : items)
         item->setVisible(true);
@@ -454,7 +481,7 @@ void TMainForm::ShowCodeEditorPopup(TCodeEditor *editor, const QPoint &at)
 
 // ---------------------------------------------------------------- bookmarks
 
-TCodeEditor *TMainForm::ShowBookmarkOwner(const TBookmarkOwner &owner)
+TCodeEditor *TSearchArea::ShowBookmarkOwner(const TBookmarkOwner &owner)
 {
     if (owner.IsTab) {
         for (const TDocumentTabs &tabs : FDocumentTabs)
@@ -467,76 +494,72 @@ TCodeEditor *TMainForm::ShowBookmarkOwner(const TBookmarkOwner &owner)
                 }
         return nullptr;
     }
-    for (TClassNode *node = FExplorer->Tree().First(); node; node = FExplorer->Tree().Next(node)) {
+    TClassExplorer &explorer = FShell.Explorer();
+    for (TClassNode *node = explorer.Tree().First(); node; node = explorer.Tree().Next(node)) {
         if (node->Data.Kind != ckMethod || !(TEditorBookmarks::MethodOwner(node) == owner))
             continue;
-        if (QWidget *classes = FNavigator->findChild<QWidget *>(QStringLiteral("tsClasses")))
-            FNavigator->setCurrentWidget(classes);
-        if (FExplorer->Selected() != node && !FExplorer->Select(node))
+        FShell.ShowNavigatorPage(TNavigatorPage::Classes);
+        if (explorer.Selected() != node && !explorer.Select(node))
             return nullptr;
-        if (QWidget *page = PageHolding(FEditorPages, FClassEditor->CodeEditor()))
-            FEditorPages->setCurrentWidget(page);
-        return FClassEditor->CodeEditor();
+        ShowMethodCodePage();
+        return FShell.MethodCodeEditor();
     }
     return nullptr;
 }
 
 // ---------------------------------------------------------------- find and replace
 
-std::unique_ptr<TSearchTarget> TMainForm::SearchTarget(bool &methods, bool &fromEditor)
+std::unique_ptr<TSearchTarget> TSearchArea::SearchTarget(bool &methods, bool &fromEditor)
 {
     methods = false;
     fromEditor = false;
-    TCodeEditor *code = FClassEditor->CodeEditor();
-    QWidget *focused = QApplication::focusWidget();
-    auto *focusedEditor = qobject_cast<TCodeEditor *>(focused);
-    const bool classPage = NavigatorPageName(FNavigator) == QLatin1String("tsClasses");
-    if (focusedEditor == code || (classPage && (!focusedEditor || focusedEditor == code))) {
+    TCodeEditor *code = FShell.MethodCodeEditor();
+    auto *focusedEditor = qobject_cast<TCodeEditor *>(QApplication::focusWidget());
+    if (focusedEditor == code || (ClassesPageShown() && (!focusedEditor || focusedEditor == code))) {
         methods = true;
         fromEditor = focusedEditor == code;
-        auto list = std::make_unique<TClassMethods>(*FExplorer, *code, [this, code] {
-            if (QWidget *page = PageHolding(FEditorPages, code))
-                FEditorPages->setCurrentWidget(page);
-        });
-        return std::make_unique<TOwningTarget<TMethodsSearchTarget, TClassMethods>>(std::move(list));
+        return std::make_unique<TOwningTarget>(*code, FShell.Explorer(), [this] { ShowMethodCodePage(); });
     }
     TCodeEditor *editor = focusedEditor && TEditorCommands::Of(focusedEditor) ? focusedEditor : ActiveCodeEditor();
     if (!editor || editor == code)
         return nullptr;
     fromEditor = true;
-    return std::make_unique<TOwningTarget<TTextSearchTarget, TCodeEditorDocument>>(
-        std::make_unique<TCodeEditorDocument>(*editor));
+    return std::make_unique<TOwningTarget>(*editor);
 }
 
-void TMainForm::ShowNotFound(const QString &text)
+void TSearchArea::ShowNotFound(const QString &text)
 {
     ShowMessageDialog(QStringLiteral("Search string '%1' not found").arg(text), QMessageBox::Ok,
                       TMsgDlgType::mtInformation);
 }
 
-bool TMainForm::GlobalTreeSearched() const
+QTreeWidget *TSearchArea::SearchedTree() const
 {
-    QTreeWidget *tree = FGlobals ? FGlobals->Tree() : nullptr;
-    if (!tree || tree->topLevelItemCount() == 0)
-        return false;
     QWidget *focused = QApplication::focusWidget();
-    if (focused == tree)
-        return true;
-    return !qobject_cast<TCodeEditor *>(focused) && FEditorPages->currentWidget() == PageHolding(FEditorPages, tree);
+    for (const QPointer<QTreeWidget> &tree : FSearchedTrees) {
+        if (!tree || tree->topLevelItemCount() == 0)
+            continue;
+        if (focused == tree)
+            return tree;
+        QTabWidget *pages = FShell.EditorPages();
+        if (!qobject_cast<TCodeEditor *>(focused) && pages && pages->currentWidget()
+            && pages->currentWidget() == PageHolding(pages, tree))
+            return tree;
+    }
+    return nullptr;
 }
 
-void TMainForm::FindInGlobalTree(bool showDialog)
+void TSearchArea::FindInTree(QTreeWidget *tree, bool showDialog)
 {
-    QTreeWidget *tree = FGlobals->Tree();
     QTreeWidgetItem *selected = tree->currentItem();
     if (!selected)
         return;
     if (showDialog) {
-        if (FFindForm->RunWithoutScope(RunDialog) != QDialog::Accepted)
+        if (FFindForm->RunWithoutScope([this](QDialog *dialog) { return FShell.RunModal(*dialog); }) != QDialog::Accepted)
             return;
-        FGlobalTreeSearchText = FFindForm->Text();
+        FTreeSearchText = FFindForm->Text();
     }
-    if (FGlobalTreeSearchText.isEmpty())
+    if (FTreeSearchText.isEmpty())
         return;
     QList<QTreeWidgetItem *> items;
     QStringList captions;
@@ -549,40 +572,50 @@ void TMainForm::FindInGlobalTree(bool showDialog)
     if (!showDialog)
         from += backward ? -1 : 1;
     const int found =
-        FindCaption(captions, from, FGlobalTreeSearchText, FFindForm->CaseSensitive, FFindForm->WholeWords, backward);
+        FindCaption(captions, from, FTreeSearchText, FFindForm->CaseSensitive, FFindForm->WholeWords, backward);
     if (found < 0) {
-        ShowNotFound(FGlobalTreeSearchText);
+        ShowNotFound(FTreeSearchText);
         return;
     }
     tree->setCurrentItem(items[found]);
     tree->scrollToItem(items[found]);
 }
 
-void TMainForm::miFindClick()
+void TSearchArea::FindNext(bool showDialog)
 {
-    if (GlobalTreeSearched()) {
-        FindInGlobalTree(true);
+    if (QTreeWidget *tree = SearchedTree()) {
+        FindInTree(tree, showDialog);
         return;
     }
+    TFindRec &rec = *FFindRec;
+    if (!showDialog && rec.Text.isEmpty())
+        return;
     bool methods = false;
     bool fromEditor = false;
     std::unique_ptr<TSearchTarget> target = SearchTarget(methods, fromEditor);
     if (!target)
         return;
-    // An editor of its own is searched whole: "Global".
-    if (RunSearchDialog(*FFindForm, methods, fromEditor, 0) != QDialog::Accepted)
-        return;
-    if (!target->FindNext(*FFindRec))
-        ShowNotFound(FFindRec->Text);
+    if (showDialog) {
+        // An editor of its own is searched whole: "Global".
+        if (RunSearchDialog(*FFindForm, methods, fromEditor, 0) != QDialog::Accepted)
+            return;
+    } else {
+        rec.Origin = 0;
+        if (!methods)
+            rec.SelectedMethodOnly = true;
+    }
+    if (!target->FindNext(rec))
+        ShowNotFound(rec.Text);
 }
 
-int TMainForm::RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope)
+int TSearchArea::RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope)
 {
     // In class methods the scope follows the selection and is fixed from the code editor; an
     // editor of its own has its scope fixed.
-    const bool methodSelected = FExplorer->Selected() && FExplorer->Selected()->Data.Kind == ckMethod;
+    const bool methodSelected = TClassMethodList::MethodSelected(FShell.Explorer());
     const int scope = methods ? (methodSelected ? 1 : 0) : editorScope;
-    const int result = form.RunWithScope(scope, !methods || fromEditor, RunDialog);
+    const int result =
+        form.RunWithScope(scope, !methods || fromEditor, [this](QDialog *dialog) { return FShell.RunModal(*dialog); });
     if (result == QDialog::Rejected)
         return result;
     TFindRec &rec = *FFindRec;
@@ -596,28 +629,7 @@ int TMainForm::RunSearchDialog(TSearchOptionsForm &form, bool methods, bool from
     return result;
 }
 
-void TMainForm::miSearchAgainClick()
-{
-    if (GlobalTreeSearched()) {
-        FindInGlobalTree(false);
-        return;
-    }
-    TFindRec &rec = *FFindRec;
-    if (rec.Text.isEmpty())
-        return;
-    bool methods = false;
-    bool fromEditor = false;
-    std::unique_ptr<TSearchTarget> target = SearchTarget(methods, fromEditor);
-    if (!target)
-        return;
-    rec.Origin = 0;
-    if (!methods)
-        rec.SelectedMethodOnly = true;
-    if (!target->FindNext(rec))
-        ShowNotFound(rec.Text);
-}
-
-void TMainForm::ReplaceText()
+void TSearchArea::ReplaceText()
 {
     bool methods = false;
     bool fromEditor = false;
@@ -634,53 +646,44 @@ void TMainForm::ReplaceText()
     request.All = FReplaceForm->ReplaceAll;
     request.Prompt = FReplaceForm->PromptOnReplace;
     request.OfferYesToAll = rec.SelectedMethodOnly;
-    const TReplaceResult done = RunReplace(*target, rec, request, [this](const QString &question, bool yesToAll) {
-        switch (AskReplace(question, yesToAll)) {
-        case QMessageBox::Yes:
-            return TReplaceAnswer::Yes;
-        case QMessageBox::YesToAll:
-            return TReplaceAnswer::YesToAll;
-        case QMessageBox::No:
-            return TReplaceAnswer::No;
-        default:
-            return TReplaceAnswer::Cancel;
-        }
-    });
+    const TReplaceResult done = RunReplace(*target, rec, request, AskReplace);
     if (done.NotFound)
         ShowNotFound(rec.Text);
 }
 
 // ---------------------------------------------------------------- incremental search
 
-void TMainForm::miIncrementalSearchClick()
+void TSearchArea::ShowIncrementalText()
+{
+    FShell.SetStatusText(QStringLiteral("Search for: %1").arg(FFindRec->Text));
+}
+
+void TSearchArea::StartIncrementalSearch()
 {
     StopIncrementalSearch();
     FIncrementalSearch = true;
     FFindRec->Text.clear();
-    FStatusBar->SetPanelText(ReadyPanel, QStringLiteral("Search for: %1").arg(FFindRec->Text));
+    ShowIncrementalText();
 }
 
-void TMainForm::StopIncrementalSearch()
+void TSearchArea::StopIncrementalSearch()
 {
     if (!FIncrementalSearch)
         return;
     FIncrementalSearch = false;
     FFindRec->Text.clear();
-    FStatusBar->SetPanelText(ReadyPanel, QStringLiteral("Ready"));
+    FShell.SetStatusText(QStringLiteral("Ready"));
 }
 
-bool TMainForm::IncrementalKey(TCodeEditor &editor, QKeyEvent *event)
+bool TSearchArea::IncrementalKey(TCodeEditor &editor, QKeyEvent *event)
 {
     if (!FIncrementalSearch)
         return false;
     TFindRec &rec = *FFindRec;
-    const auto showStatus = [&] {
-        FStatusBar->SetPanelText(ReadyPanel, QStringLiteral("Search for: %1").arg(rec.Text));
-    };
     if (event->key() == Qt::Key_Backspace) {
         if (!rec.Text.isEmpty())
             rec.Text.chop(1);
-        showStatus();
+        ShowIncrementalText();
         return true;
     }
     const QString typed = event->text();
@@ -695,7 +698,7 @@ bool TMainForm::IncrementalKey(TCodeEditor &editor, QKeyEvent *event)
         return false;
     }
     rec.Text += typed;
-    showStatus();
+    ShowIncrementalText();
     // The search goes on from the start of the text found so far, so a longer text can match
     // at the same place.
     TCodeEditorDocument document(editor);

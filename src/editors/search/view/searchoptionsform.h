@@ -12,7 +12,7 @@ class QPushButton;
 class TRadioGroup;
 
 // What the find and replace dialogs share: the text to find with its history, the direction,
-// scope and origin groups, the case and whole-word options and OK and Cancel. The main window
+// scope and origin groups, the case and whole-word options and OK and Cancel. The search area
 // keeps one instance of each dialog for the whole run, so histories and choices carry over.
 class TSearchOptionsForm : public QDialog
 {

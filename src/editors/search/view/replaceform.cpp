@@ -1,4 +1,4 @@
-#include "mainwindow/replaceform.h"
+#include "editors/search/view/replaceform.h"
 
 #include "platform/gui/historycombo.h"
 #include "platform/gui/radiogroup.h"

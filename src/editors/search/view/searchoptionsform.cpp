@@ -1,4 +1,4 @@
-#include "mainwindow/searchoptionsform.h"
+#include "editors/search/view/searchoptionsform.h"
 
 #include "platform/gui/historycombo.h"
 #include "platform/gui/radiogroup.h"

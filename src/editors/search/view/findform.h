@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/searchoptionsform.h"
+#include "editors/search/view/searchoptionsform.h"
 
 // "Find Text": asks for the text to find and the search options. The dialog only collects the
 // request; the find commands do the searching.

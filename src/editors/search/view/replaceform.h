@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/searchoptionsform.h"
+#include "editors/search/view/searchoptionsform.h"
 
 #include <functional>
 
