@@ -11,6 +11,8 @@
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/classops/gui/classopsarea.h"
 #include "editors/classops/gui/classopscommands.h"
+#include "classmodel/cacheclass.h"
+#include "classmodel/formreports.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/globals/view/globalsarea.h"
@@ -43,6 +45,9 @@
 #include "platform/gui/statusbarpanels.h"
 #include "platform/gui/toolbarlayout.h"
 #include "platform/settingsfile.h"
+#include "projects/transfer/view/filetransferarea.h"
+#include "projects/view/projectarea.h"
+#include "projects/view/projecttreeview.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
@@ -51,6 +56,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -237,7 +244,6 @@ void TMainForm::FormCreate()
     // Find and Search Again act on the global viewer's nodes where it is in front.
     AddSearchedTree(FGlobals->Tree());
     InstallProjectTransfer();
-    InstallDefinitionFiles();
     InstallCSP();
     FMemberArea = new TMemberArea(*this);
     FClassOpsArea = new TClassOpsArea(*this);
@@ -246,7 +252,13 @@ void TMainForm::FormCreate()
     InstallPageCommands();
     InstallProjects();
     InstallRun();
-    InstallXmlTransfer();
+    FTransfer = new TFileTransferArea(*this);
+    // The delete commands of the routine, global and CSP areas ask about each chosen item with
+    // the transfer's overwrite question.
+    const auto askDelete = [this](const QString &question) { return AskForEachItem(question); };
+    FRoutines->AskDelete = askDelete;
+    FGlobals->AskDelete = askDelete;
+    FCSP->AskDelete = askDelete;
     InstallFormDesigner();
     InstallFormWizard();
     FNavigator->setCurrentIndex(0);
@@ -854,6 +866,141 @@ void TMainForm::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &naviga
     FSearch->AddDocumentTabs(tabs, navigatorTab, showPage);
 }
 void TMainForm::AddSearchedTree(QTreeWidget *tree) { FSearch->AddSearchedTree(tree); }
+
+QAction *TMainForm::PopupAction(const char *name, const QString &text, const std::function<void()> &work)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, [this, work] { FCommands->Run(work); });
+    return action;
+}
+
+void TMainForm::ShowImportMessages(const QStringList &lines)
+{
+    QListWidget *list = FOutput->Import();
+    list->clear();
+    list->addItems(lines);
+    if (list->count() > 0) {
+        ShowOutputWindow(true);
+        FOutput->Pages()->setCurrentWidget(list);
+    }
+}
+
+// ---------------------------------------------------------------- what the areas answer the file transfer
+
+namespace {
+
+// The texts of the selected rows of a flat list, in list order.
+QList<QByteArray> SelectedRowTexts(const QTreeWidget *list)
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (const QTreeWidgetItem *item = list->topLevelItem(i); item->isSelected())
+            names << FromUnicode(item->text(0));
+    return names;
+}
+
+} // namespace
+
+QByteArray TMainForm::CurrentClassName() const { return FExplorer->CurrentClassName(); }
+
+QByteArray TMainForm::SelectedClassName() const
+{
+    const TClassNode *node = FExplorer->Selected();
+    return node && node->Data.Kind == ckClass && node->Data.Class ? node->Data.Class->Name : QByteArray();
+}
+
+void TMainForm::AddClassPopupItem(QAction *action, const std::function<bool()> &enabled)
+{
+    if (QMenu *popup = findChild<QMenu *>(QStringLiteral("PopupMenu2"))) {
+        popup->addAction(action);
+        connect(popup, &QMenu::aboutToShow, action, [action, enabled] { action->setEnabled(enabled()); });
+    }
+}
+
+void TMainForm::ReloadClassList() { FExplorer->RefreshAll(); }
+
+void TMainForm::RebuildClassTree() { FExplorer->RebuildClassTree(); }
+
+void TMainForm::ListClass(const QByteArray &name)
+{
+    if (!FExplorer->FindLoadedClass(name))
+        FExplorer->AddListedClass(name);
+}
+
+bool TMainForm::ForgetClass(const QByteArray &name) { return FExplorer->ForgetClass(name); }
+
+bool TMainForm::GotoClass(const QByteArray &name) { return FExplorer->GotoClass(name); }
+
+void TMainForm::SelectClassNode(const QByteArray &name)
+{
+    if (TClassNode *node = FExplorer->Tree().FindCaption(name))
+        FExplorer->Select(node);
+}
+
+QByteArrayList TMainForm::FormReportNames(const QByteArray &className) { return ListFormReports(FConnection, className); }
+
+std::optional<QByteArrayList> TMainForm::PickClasses()
+{
+    return FProjects->ChooseClasses ? FProjects->ChooseClasses() : std::nullopt;
+}
+
+QByteArray TMainForm::SelectedProjectRoutine() const
+{
+    const TProjectNode *node = FProjects->View().SelectedNode();
+    return node && node->Kind == TProjectNodeKind::Routine ? node->Caption : QByteArray();
+}
+
+QList<QByteArray> TMainForm::SelectedItems(TItemList list) const
+{
+    switch (list) {
+    case TItemList::Routines:
+        return SelectedRowTexts(FRoutines->List());
+    case TItemList::Globals:
+        return SelectedRowTexts(FGlobals->List());
+    case TItemList::GlobalNodes:
+    case TItemList::CSP:
+        break;
+    }
+    const QByteArray item = CurrentItem(list);
+    return item.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{item};
+}
+
+QByteArray TMainForm::CurrentItem(TItemList list) const
+{
+    switch (list) {
+    case TItemList::Routines:
+        return FRoutines->SelectedRoutine();
+    case TItemList::Globals:
+        return FGlobals->SelectedGlobal();
+    case TItemList::GlobalNodes:
+        return FGlobals->SelectedNodeReference();
+    case TItemList::CSP:
+        return FCSP->SelectedUrl();
+    }
+    return {};
+}
+
+void TMainForm::AddItemPopupItem(TItemList list, QAction *action)
+{
+    const QList<QTreeWidget *> widgets = list == TItemList::Routines  ? QList<QTreeWidget *>{FRoutines->List()}
+                                       : list == TItemList::Globals   ? QList<QTreeWidget *>{FGlobals->List()}
+                                       : list == TItemList::GlobalNodes ? QList<QTreeWidget *>{FGlobals->Tree()}
+                                                                        : QList<QTreeWidget *>{FCSP->Tree(), FCSP->List()};
+    const auto state = [this, list, action] { action->setEnabled(!SelectedItems(list).isEmpty()); };
+    for (QTreeWidget *widget : widgets) {
+        widget->setContextMenuPolicy(Qt::ActionsContextMenu);
+        widget->addAction(action);
+        connect(widget, &QTreeWidget::itemSelectionChanged, action, state);
+    }
+    state();
+}
+
+QString TMainForm::ReplaceLoadedClass(const QByteArray &name) { return FTransfer->ReplaceLoadedClass(name); }
+
+TCacheClass *TMainForm::ClassForExport(const QByteArray &name) { return FTransfer->ClassForExport(name); }
+
+int TMainForm::AskForEachItem(const QString &question) { return FTransfer->AskForEachItem(question); }
 
 // ---------------------------------------------------------------- navigator pages
 

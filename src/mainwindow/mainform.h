@@ -62,6 +62,7 @@ enum class TNavigatorPage;
 enum class TPlayerRun;
 struct TRunUrl;
 enum class TXmlExportKind;
+struct TFindRec;
 class TFormDesigner;
 class TComponentPalette;
 class TComponentPaletteView;
@@ -79,6 +80,7 @@ class TReportDesigner;
 class TRoutinesArea;
 class TSearchArea;
 class TCSPArea;
+class TFileTransferArea;
 class TProjectArea;
 class TStatusBarPanels;
 class TToolbarLayout;
@@ -186,6 +188,27 @@ public:
     void ProgressEnd() override;
     void ShowLockMessage() override;
     int RunModal(QDialog &dialog) override;
+    void ShowImportMessages(const QStringList &lines) override;
+    // Answered for the file transfer area by the areas that own them.
+    QByteArray CurrentClassName() const override;
+    QByteArray SelectedClassName() const override;
+    void AddClassPopupItem(QAction *action, const std::function<bool()> &enabled) override;
+    void ReloadClassList() override;
+    void RebuildClassTree() override;
+    void ListClass(const QByteArray &name) override;
+    bool ForgetClass(const QByteArray &name) override;
+    bool GotoClass(const QByteArray &name) override;
+    void SelectClassNode(const QByteArray &name) override;
+    QByteArrayList FormReportNames(const QByteArray &className) override;
+    std::optional<QByteArrayList> PickClasses() override;
+    QByteArray SelectedProjectRoutine() const override;
+    QList<QByteArray> SelectedItems(TItemList list) const override;
+    QByteArray CurrentItem(TItemList list) const override;
+    void AddItemPopupItem(TItemList list, QAction *action) override;
+    // The file transfer area's answers.
+    QString ReplaceLoadedClass(const QByteArray &name) override;
+    TCacheClass *ClassForExport(const QByteArray &name) override;
+    int AskForEachItem(const QString &question) override;
 
     // ---- Layout
     // The navigator on the left: Classes, Object Inspector, Globals, Routines, Project, CSP.
@@ -240,6 +263,8 @@ public:
     // The class operations: copy, rename, delete, new class, templates, refresh, member clipboard
     // and Undo (editors/classops/gui).
     TClassOpsArea &ClassOpsArea() const { return *FClassOpsArea; }
+    // XML exports, class and form definition files, the CDL and XML imports.
+    TFileTransferArea &Transfer() const { return *FTransfer; }
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -288,7 +313,7 @@ public:
 
     // ---- Server facts kept by the window
     bool ProjectClassFlag() const { return FHasProjectClass; }
-    int ServerMajorVersion() const { return FServerMajorVersion; }
+    int ServerMajorVersion() const override { return FServerMajorVersion; }
     QString CSPRoot() const { return FCSPRoot; }
     QString KeptServerAddress() const { return FServerAddress; }
 
@@ -308,7 +333,7 @@ public:
     // "Apply Changes": the page edits into the model.
     void miApplyChangesClick();
     // Saves one loaded class; false when it was not saved (refused, or an error was shown).
-    bool SaveClass(const QByteArray &ClassName);
+    bool SaveClass(const QByteArray &ClassName) override;
     // Asks about every modified class (Yes saves, No keeps it unsaved); false on Cancel.
     bool SaveModifiedClasses();
     bool ClassExists(const QByteArray &ClassName);
@@ -421,41 +446,11 @@ public:
     // images (the form code generator's, set with the class commands); answers why it could not,
     // empty when done.
     std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
-    // ---- Class and form definition files, XML import through the server (mainform_definitions.cpp)
-    // Export > "Class Definition..." (form false) or "Form Definition..." (form true): the current
-    // class of the Classes page to a kcf or kff file chosen in a save dialog.
-    void ExportDefinitionFile(bool form);
-    // Import > "Class Definition...": the kcf, kff and CDL files chosen, in order (one overwrite
-    // answer for all CDL files); only the classes imported from kcf and kff files are registered
-    // in the class explorer, a file of another extension is refused.
-    void ImportDefinitionFiles();
-    // The report names of a form class from its design (the form designer fills it); unset: the
-    // kff export takes the reports whose blobs are stored under the class's report prefix.
-    std::function<QByteArrayList(const QByteArray &className)> FormReportNames;
-    // Import > "XML...": a local file loaded by the server's loader, its lines in Messages; the
-    // class list is loaded anew afterwards.
-    void ImportXMLFile();
-
     // The import wizard with FileName in its file field; afterwards the class tree and the routine
     // and global lists (when showing) are reloaded.
     void ImportProject(const QString &FileName);
     void ExportProject();
 
-    // ---- XML export files and the CDL import (mainform_xmltransfer.cpp)
-    // The save dialog of the XML exports (title, filter, start folder, proposed name): the file
-    // chosen, empty when cancelled. Test seam; by default a file dialog that asks before it
-    // replaces a file.
-    std::function<QString(const QString &title, const QString &filter, const QString &folder, const QString &name)>
-        ChooseXmlFile;
-    // The folder of a one-file-per-item export, empty when cancelled. Test seam; by default a
-    // folder dialog.
-    std::function<QString(const QString &title, const QString &folder)> ChooseExportFolder;
-    // Takes the classes of a CDL file into the studio and saves them, after the selection dialog
-    // when the file holds several and the overwrite question for each that exists in the studio
-    // or on the server. Answer carries that question's answer across the classes and the files
-    // of one command: start it at OverwriteAnswer::Ask and stop when it comes back Cancel. A parse
-    // error raises after the class tree, progress and Import page were brought up to date.
-    void ImportCDLFile(const QString &FileName, int &Answer);
     // The editor settings the window applies (code completion, global viewer, colours).
     struct TEditorSettings
     {
@@ -554,11 +549,6 @@ private:
                                                      const QString &filter, const QByteArray &fileName,
                                                      bool multiSelect, bool namespaceItemsOnly);
     void InstallProjectTransfer();
-    // The definition file and XML import commands (mainform_definitions.cpp).
-    void InstallDefinitionFiles();
-    // The files a file dialog of the window gives (through RunDialog); empty when cancelled.
-    QStringList ChooseFiles(const QString &caption, const QString &folder, const QStringList &filters,
-                            const QString &proposed, bool save, bool several);
     // Run and "GoTo Class..." per navigator page (mainform_run.cpp).
     void InstallRun();
     // The CSP root a run opens addresses below, and the server's address they are built on.
@@ -568,24 +558,6 @@ private:
     void OpenRunUrl(const TRunUrl &url);
     // Starts the player for a project or a form class; says so when it cannot be started.
     void StartPlayerFor(TPlayerRun run, const QByteArray &name);
-    // Why an imported class did not replace the studio's copy (its unsaved edits kept), or empty
-    // when the copy is gone.
-    QString ReplaceLoadedClass(const QByteArray &name);
-    // The loaded class of that name (read from the server when only listed), or null.
-    TCacheClass *ClassForExport(const QByteArray &Name);
-    void InstallXmlTransfer();
-    // An item an area's pop-up gets from the window: its work runs inside the command wrapper.
-    // A line for Messages; texts of two characters or fewer are left out.
-    void TerminalOutput(const QString &Text);
-    // "XML..." by the navigator's page.
-    void ExportToXmlByPage();
-    void ExportClassesByDialog();
-    // Globals, routines or CSP pages chosen in the server dialog (Given unset), or the given
-    // names, into one file or one file per item, with the progress lines.
-    void ExportServerItems(TXmlExportKind Kind, const std::optional<QList<QByteArray>> &Given);
-    // The pop-up exports: the names into a file chosen in the save dialog.
-    void ExportNamesToChosenFile(TXmlExportKind Kind, const QList<QByteArray> &Names);
-    int WriteXmlExportFile(TXmlExportKind Kind, const QString &FileName, const QList<QByteArray> &Names);
     // The viewer's font and page limits from the editor settings.
     void ApplyGlobalViewerSettings();
     // The viewer is emptied and a loaded globals list shows the namespace now connected.
@@ -689,6 +661,7 @@ private:
     TGlobalsArea *FGlobals = nullptr;
     TCSPArea *FCSP = nullptr;
     TProjectArea *FProjects = nullptr;
+    TFileTransferArea *FTransfer = nullptr;
     bool FCSPLoaded = false;
     bool FRoutinesLoaded = false;
     // The navigator page shown last, and the class editor page in front when the navigator left

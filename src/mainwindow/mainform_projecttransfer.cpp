@@ -22,24 +22,6 @@
 #include <QTabWidget>
 
 
-// Why an imported class did not replace the studio's copy, or empty when it did.
-QString TMainForm::ReplaceLoadedClass(const QByteArray &name)
-{
-    TCacheClass *loaded = FWorkspace->FindLoadedClass(name);
-    if (!loaded)
-        return {};
-    const QString caption = ToUnicode(name);
-    if (loaded->Modified) {
-        if (!AskYesNo(QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
-                          .arg(caption)))
-            return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
-        loaded->Modified = false;
-    }
-    if (!FExplorer->ForgetClass(name))
-        return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);
-    return {};
-}
-
 void TMainForm::InstallProjectTransfer()
 {
     const auto guarded = [this](const std::function<void()> &work) {

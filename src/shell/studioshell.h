@@ -2,11 +2,13 @@
 
 #include "shell/commandtable.h"
 
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QDialog;
@@ -18,6 +20,7 @@ class TClassEditor;
 class TClassExplorer;
 class TClassOperations;
 class TCodeEditor;
+class TCacheClass;
 class TCommandRegistry;
 class TInheritance;
 class TMemberCommands;
@@ -44,6 +47,8 @@ public:
     virtual TObjectLocks &Locks() const = 0;
     // The parent of the dialogs an area opens.
     virtual QWidget *Window() = 0;
+    // The major version of the server connected (class names and class files follow it).
+    virtual int ServerMajorVersion() const = 0;
 
     // ---- Commands: each is registered once under its object name; an area gives it its work
     // on the pages where it acts (HookPageCommand) or on every page (HookCommand). A command
@@ -90,6 +95,8 @@ public:
     virtual void ProgressBegin() = 0;
     virtual void ProgressSet(int position) = 0;
     virtual void ProgressEnd() = 0;
+    // The Import page: its lines replaced by these; brought to the front when there are any.
+    virtual void ShowImportMessages(const QStringList &lines) = 0;
     // Why the current object takes no change: a message box at the first key after it turned
     // read-only, the status bar after that.
     virtual void ShowLockMessage() = 0;
@@ -115,6 +122,27 @@ public:
     // class pages have none).
     virtual TCodeEditor *MethodCodeEditor() const = 0;
     virtual TCodeEditor *XDataCodeEditor() const = 0;
+    // The class the class pages show, and the class of the node selected in the class tree
+    // (empty when none, or when that node is no class).
+    virtual QByteArray CurrentClassName() const = 0;
+    virtual QByteArray SelectedClassName() const = 0;
+    // An item of the class tree's pop-up, enabled as `enabled` says each time the pop-up opens.
+    virtual void AddClassPopupItem(QAction *action, const std::function<bool()> &enabled) = 0;
+    // The class list read from the server anew.
+    virtual void ReloadClassList() = 0;
+    // The class tree built anew from the classes the studio holds.
+    virtual void RebuildClassTree() = 0;
+    // A class the server holds is listed in the studio (unless it is loaded there).
+    virtual void ListClass(const QByteArray &name) = 0;
+    // Drops the studio's copy of a class (its pages closed); false when it could not be closed.
+    virtual bool ForgetClass(const QByteArray &name) = 0;
+    // Selects a class on the server in the class tree and shows its pages; false when the
+    // server has no such class.
+    virtual bool GotoClass(const QByteArray &name) = 0;
+    // Selects the class tree's node of a class, when the tree shows it.
+    virtual void SelectClassNode(const QByteArray &name) = 0;
+    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
+    virtual bool SaveClass(const QByteArray &name) = 0;
 
     // ---- What the shell answers for other areas: Code editors and search
     // The code editor the commands act on: the focused one, else the one the navigator's page
@@ -135,13 +163,33 @@ public:
     // ---- What the shell answers for other areas: Design (form and report designers, Form Wizard)
     // With the Design page in front, undoes the designer's last edit; false on other pages.
     virtual bool UndoDesignEdit() = 0;
+    // The names of the reports a form class holds.
+    virtual QByteArrayList FormReportNames(const QByteArray &className) = 0;
 
     // ---- What the shell answers for other areas: Projects and running
-    // (none yet)
+    // Classes chosen in the class pick list; none when cancelled.
+    virtual std::optional<QByteArrayList> PickClasses() = 0;
+    // The routine of the node selected in the project tree, empty when that is no routine.
+    virtual QByteArray SelectedProjectRoutine() const = 0;
 
     // ---- What the shell answers for other areas: File transfer (XML, definition files, project files)
-    // (none yet)
+    // Why an imported class did not replace the studio's copy (its unsaved edits kept, after
+    // asking), or empty when the copy is gone.
+    virtual QString ReplaceLoadedClass(const QByteArray &name) = 0;
+    // The loaded class of that name (read from the server when only listed), or null.
+    virtual TCacheClass *ClassForExport(const QByteArray &name) = 0;
+    // The question asked about each chosen item before it is deleted: Yes 0, Yes to All 1, No 2,
+    // Cancel 3.
+    virtual int AskForEachItem(const QString &question) = 0;
 
     // ---- What the shell answers for other areas: Routines, CSP, globals, queries, code insight, tools
-    // (none yet)
+    // The navigator lists whose items other areas act on.
+    enum class TItemList { Routines, Globals, GlobalNodes, CSP };
+    // Routines, Globals: the selected rows, in list order; GlobalNodes: the reference of the
+    // global viewer's selected node; CSP: the selected page. Empty when nothing is selected.
+    virtual QList<QByteArray> SelectedItems(TItemList list) const = 0;
+    // The item a dialog about the list proposes: the current selected row (the selected page).
+    virtual QByteArray CurrentItem(TItemList list) const = 0;
+    // An item of the list's pop-up, enabled while something is selected there.
+    virtual void AddItemPopupItem(TItemList list, QAction *action) = 0;
 };

@@ -24,26 +24,29 @@ namespace {
 
 using MainFormDefinitionsTest = MainFormWithServer;
 
-// Answers the next file dialogs with the file a user picks; counts them.
-std::function<int(QDialog *)> PickFile(const QString &path, int &dialogs)
+// The file dialog answered with the file a user picks; file dialogs are counted.
+TModalScript::TStep PickFile(const QString &path, int &dialogs)
 {
-    return [path, &dialogs](QDialog *dialog) {
-        auto *files = qobject_cast<QFileDialog *>(dialog);
-        if (!files)
-            return int(QDialog::Rejected);
+    return [path, &dialogs](QWidget *modal) {
+        if (!qobject_cast<QFileDialog *>(modal)) {
+            static_cast<QDialog *>(modal)->reject();
+            return;
+        }
         ++dialogs;
-        files->selectFile(path);
-        return int(QDialog::Accepted);
+        TModalScript::ChooseFile(path)(modal);
     };
 }
 
-void Trigger(TMainForm &form, const char *command)
+// Runs a command as a user does, answering the windows it opens with steps; every step is used.
+void Trigger(TMainForm &form, const char *command, QList<TModalScript::TStep> steps)
 {
     form.UpdateCommands();
     QAction *action = form.findChild<QAction *>(QString::fromLatin1(command));
     ASSERT_NE(action, nullptr);
     ASSERT_TRUE(action->isEnabled()) << command;
+    TModalScript script(std::move(steps));
     action->trigger();
+    EXPECT_TRUE(script.Done()) << command << ": " << script.Titles().join(", ").toStdString();
 }
 
 TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAskedAbout)
@@ -57,8 +60,7 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     QTemporaryDir dir;
     const QString path = dir.filePath("Demo.Person.kcf");
     int dialogs = 0;
-    form.RunDialog = PickFile(path, dialogs);
-    Trigger(form, "miExportClassDefinition");
+    Trigger(form, "miExportClassDefinition", {PickFile(path, dialogs)});
     EXPECT_EQ(dialogs, 1);
     ASSERT_TRUE(QFileInfo(path).size() > 0);
     EXPECT_EQ(QDir(vr.ReadValue("EXIMPath").toString()).canonicalPath(), QDir(dir.path()).canonicalPath());
@@ -73,7 +75,7 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     copy->Description = "edited in the studio";
     copy->Modified = true;
     answer = QMessageBox::No;
-    Trigger(form, "miImportClassDefinition");
+    Trigger(form, "miImportClassDefinition", {PickFile(path, dialogs)});
     EXPECT_TRUE(messages.join('\n').contains("Class 'Demo.Person' has changes that are not saved.")) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.join('\n').contains("its unsaved changes in the studio were kept"));
     EXPECT_EQ(connection.GetValue(described), "changed since");
@@ -83,7 +85,7 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     // Yes: the file's class replaces both, and the explorer shows the class again.
     answer = QMessageBox::Yes;
     messages.clear();
-    Trigger(form, "miImportClassDefinition");
+    Trigger(form, "miImportClassDefinition", {PickFile(path, dialogs)});
     EXPECT_EQ(connection.GetValue(described), stored);
     TCacheClass *now = form.Explorer().FindLoadedClass("Demo.Person");
     ASSERT_NE(now, nullptr);
@@ -97,9 +99,8 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("class Demo.CdlOne\r\n{\r\n\tdescription = \"From CDL\";\r\n}\r\n");
     text.close();
-    form.RunDialog = PickFile(cdl, dialogs);
     messages.clear();
-    Trigger(form, "miImportClassDefinition");
+    Trigger(form, "miImportClassDefinition", {PickFile(cdl, dialogs)});
     EXPECT_TRUE(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.CdlOne\").Description")
                     .startsWith("From CDL"))
         << messages.join('\n').toStdString();
@@ -107,9 +108,8 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     // Another extension is refused before anything is sent.
     const QString other = dir.filePath("Demo.Person.txt");
     QFile::copy(path, other);
-    form.RunDialog = PickFile(other, dialogs);
     messages.clear();
-    Trigger(form, "miImportClassDefinition");
+    Trigger(form, "miImportClassDefinition", {PickFile(other, dialogs)});
     EXPECT_TRUE(messages.join('\n').contains("is not a class definition file (.kcf) or a form definition file (.kff)"))
         << messages.join('\n').toStdString();
 }
@@ -129,15 +129,14 @@ TEST_F(MainFormDefinitionsTest, TheFormItemWritesAFormClassWithItsDesignAndRepor
     QTemporaryDir dir;
     const QString path = dir.filePath("Demo.PersonForm.kff");
     int dialogs = 0;
-    form.RunDialog = PickFile(path, dialogs);
-    Trigger(form, "miExportFormDefinition");
+    Trigger(form, "miExportFormDefinition", {PickFile(path, dialogs)});
     ASSERT_TRUE(QFile::exists(path));
 
     const qint32 design = NamedBlobId(connection, "Demo.PersonForm");
     for (const char *name : {"Demo.PersonForm", "Demo.PersonForm.TLVReport.List"})
         connection.DeleteBlob(NamedBlobId(connection, name));
     connection.Execute("k ^oddDEF(\"Demo.PersonForm\")");
-    Trigger(form, "miImportClassDefinition");
+    Trigger(form, "miImportClassDefinition", {PickFile(path, dialogs)});
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.PersonForm\"))"), "11");
     EXPECT_GT(NamedBlobId(connection, "Demo.PersonForm"), design);
@@ -183,8 +182,7 @@ TEST_F(MainFormDefinitionsTest, ImportXMLLoadsAClassAndAGlobalIntoTheSecondNames
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     int dialogs = 0;
-    form.RunDialog = PickFile(path, dialogs);
-    Trigger(form, "miImportXML");
+    Trigger(form, "miImportXML", {PickFile(path, dialogs)});
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(second.GetValue("$d(^oddDEF(\"Demo.Address\"))"), "11");
     EXPECT_EQ(second.GetValue("^WalkData(1)_^WalkData(\"a\",2)"), "onetwo");

@@ -10,6 +10,7 @@
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/routinesarea.h"
 #include "projects/overwriteanswer.h"
+#include "projects/transfer/view/filetransferarea.h"
 #include "projects/view/projectdialogs.h"
 #include "projects/view/exportoptionsform.h"
 #include "projects/view/importcdlform.h"
@@ -18,6 +19,7 @@
 #include "support/routinesource.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -41,46 +43,83 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// Shows the question and presses the named button, as a user does.
-int RunQuestion(QDialog &question, const char *button)
-{
-    QTimer::singleShot(0, &question, [&question, button] {
-        question.findChild<QPushButton *>(QString::fromLatin1(button))->click();
-    });
-    return question.exec();
-}
-
 class MainFormXmlTransferTest : public MainFormWithServer
 {
 protected:
-    // The window with its file dialogs answered from `saveAs` and `folder`; each save dialog's
-    // title and proposed name are kept.
-    std::unique_ptr<TMainForm> Window()
+    using TStep = TModalScript::TStep;
+
+    std::unique_ptr<TMainForm> Window() { return std::make_unique<TMainForm>(connection, vr); }
+    // The save dialog answered with path; its title and the name it proposed are kept.
+    TStep SaveAs(const QString &path)
     {
-        auto form = std::make_unique<TMainForm>(connection, vr);
-        form->ChooseXmlFile = [this](const QString &title, const QString &, const QString &, const QString &name) {
-            saveDialogs << title + '|' + name;
-            return saveAs;
+        return [this, path](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog) {
+                saveDialogs << QStringLiteral("not a file dialog: ") + modal->windowTitle();
+                static_cast<QDialog *>(modal)->reject();
+                return;
+            }
+            const QFileInfo proposed(dialog->selectedFiles().value(0));
+            saveDialogs << dialog->windowTitle() + '|' + (proposed.isDir() ? QString() : proposed.fileName());
+            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+            // Accepted once this step is over, so that the script answers the question the
+            // dialog asks before it replaces a file.
+            dialog->selectFile(path);
+            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog *>(dialog)->accept(); });
         };
-        form->ChooseExportFolder = [this](const QString &title, const QString &) {
-            folderDialogs << title;
-            return folder;
+    }
+    // The folder dialog answered with path; its title is kept.
+    TStep Folder(const QString &path)
+    {
+        return [this, path](QWidget *modal) {
+            folderDialogs << modal->windowTitle();
+            EXPECT_EQ(qobject_cast<QFileDialog *>(modal)->fileMode(), QFileDialog::Directory);
+            TModalScript::ChooseFile(path)(modal);
         };
-        return form;
     }
     // The server dialog answered with typed (nothing typed: closed with OK and nothing chosen),
     // the export option chosen first.
-    void AnswerServerDialog(TMainForm &form, const QString &typed, int option = 0)
+    TStep Server(TMainForm &form, const QString &typed, int option = 0)
     {
-        form.RunServerDialog = [this, &form, typed, option](TCacheDialogForm &dialog) {
-            serverDialogs << dialog.windowTitle();
+        return [this, &form, typed, option](QWidget *modal) {
+            auto *dialog = qobject_cast<TCacheDialogForm *>(modal);
+            serverDialogs << modal->windowTitle();
+            if (!dialog) {
+                static_cast<QDialog *>(modal)->reject();
+                return;
+            }
             if (auto *options = form.findChild<TExportOptionsForm *>())
                 options->SetItemIndex(option);
-            if (typed.isEmpty())
-                return int(QDialog::Accepted);
-            dialog.FileNameBox()->setEditText(typed);
-            return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            if (typed.isEmpty()) {
+                dialog->accept();
+                return;
+            }
+            dialog->FileNameBox()->setEditText(typed);
+            if (!dialog->OKClick())
+                dialog->reject();
         };
+    }
+    // The overwrite question answered with the button of that object name; the questions are
+    // recorded.
+    TStep Overwrite(const char *button)
+    {
+        return [this, button](QWidget *modal) {
+            auto *question = qobject_cast<TOverwriteForm *>(modal);
+            if (!question) {
+                static_cast<QDialog *>(modal)->reject();
+                return;
+            }
+            questions << question->MessageLabel()->text();
+            question->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+        };
+    }
+    // Runs a command with the user's answers to the windows it opens; every answer is used.
+    static void Run(QAction *command, QList<TStep> steps)
+    {
+        TModalScript script(std::move(steps));
+        command->trigger();
+        EXPECT_TRUE(script.Done()) << command->objectName().toStdString() << ": "
+                                   << script.Titles().join(", ").toStdString();
     }
     static QStringList Lines(TMainForm &form)
     {
@@ -90,12 +129,12 @@ protected:
             lines << form.Output()->Messages()->item(i)->text();
         return lines;
     }
-    static void Export(TMainForm &form, const char *page)
+    static void Export(TMainForm &form, const char *page, QList<TStep> steps)
     {
         ShowPage(form, page);
         QAction *command = form.Command(QStringLiteral("miExporttoXML"));
         ASSERT_TRUE(command->isEnabled()) << page;
-        command->trigger();
+        Run(command, std::move(steps));
     }
     // A document's root.
     std::unique_ptr<TXmlDocument> Document(const QString &path)
@@ -107,9 +146,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    QString saveAs;
-    QString folder;
     QStringList saveDialogs, folderDialogs, serverDialogs;
+    QStringList questions;
 };
 
 TEST_F(MainFormXmlTransferTest, XmlOnEachPageExportsWhatThePageHolds)
@@ -135,9 +173,8 @@ TEST_F(MainFormXmlTransferTest, XmlOnEachPageExportsWhatThePageHolds)
     messages.clear();
 
     // Globals into one file: the global proposes the name, the document is version 8.
-    saveAs = dir.filePath(QStringLiteral("g.xml"));
-    AnswerServerDialog(*form, QStringLiteral("^XWG.glb"));
-    Export(*form, "tsGlobals");
+    const QString saveAs = dir.filePath(QStringLiteral("g.xml"));
+    Export(*form, "tsGlobals", {Server(*form, QStringLiteral("^XWG.glb")), SaveAs(saveAs)});
     EXPECT_EQ(serverDialogs, QStringList{"Export Globals"});
     EXPECT_EQ(saveDialogs, QStringList{"Save As|^XWG.xml"});
     EXPECT_EQ(Lines(*form).mid(Lines(*form).size() - 3),
@@ -150,9 +187,8 @@ TEST_F(MainFormXmlTransferTest, XmlOnEachPageExportsWhatThePageHolds)
 
     // Nothing chosen in the server dialog: "No Files Selected" on each page, no file dialog.
     saveDialogs.clear();
-    AnswerServerDialog(*form, QString());
     for (const char *page : {"tsGlobals", "tsRoutinesList", "tsCSPs"})
-        Export(*form, page);
+        Export(*form, page, {Server(*form, QString())});
     EXPECT_EQ(messages, QStringList({"No Files Selected", "No Files Selected", "No Files Selected"}));
     EXPECT_TRUE(saveDialogs.isEmpty() && folderDialogs.isEmpty());
 }
@@ -163,20 +199,20 @@ TEST_F(MainFormXmlTransferTest, OnClassesThePickListChoosesAndOnProjectTheProjec
     form->show();
     ASSERT_NE(ListAndSelectClass(*form, "Demo.Person"), nullptr);
     QStringList shown;
-    form->RunDialog = [&shown](QDialog *dialog) {
-        shown << dialog->metaObject()->className();
-        auto *pick = qobject_cast<TFrmCacheClassList *>(dialog);
-        if (!pick)
-            return int(QDialog::Rejected);
-        pick->show();
-        const QList<QListWidgetItem *> rows = pick->CLS->findItems(QStringLiteral("Demo.Person"), Qt::MatchExactly);
-        if (rows.isEmpty())
-            return int(QDialog::Rejected);
+    const TStep pickPerson = [&shown](QWidget *modal) {
+        shown << modal->metaObject()->className();
+        auto *pick = qobject_cast<TFrmCacheClassList *>(modal);
+        const QList<QListWidgetItem *> rows =
+            pick ? pick->CLS->findItems(QStringLiteral("Demo.Person"), Qt::MatchExactly) : QList<QListWidgetItem *>();
+        if (rows.isEmpty()) {
+            static_cast<QDialog *>(modal)->reject();
+            return;
+        }
         rows.first()->setSelected(true);
-        return int(QDialog::Accepted);
+        pick->accept();
     };
-    saveAs = dir.filePath(QStringLiteral("classes.xml"));
-    Export(*form, "tsClasses");
+    const QString saveAs = dir.filePath(QStringLiteral("classes.xml"));
+    Export(*form, "tsClasses", {pickPerson, SaveAs(saveAs)});
     EXPECT_EQ(shown, QStringList{"TFrmCacheClassList"});
     EXPECT_EQ(saveDialogs, QStringList{"Export to XML file|"});
     auto document = Document(saveAs);
@@ -187,7 +223,10 @@ TEST_F(MainFormXmlTransferTest, OnClassesThePickListChoosesAndOnProjectTheProjec
 
     // With no project open, the project export first asks which stored project to write.
     shown.clear();
-    Export(*form, "tsProject");
+    Export(*form, "tsProject", {[&shown](QWidget *modal) {
+               shown << modal->metaObject()->className();
+               static_cast<QDialog *>(modal)->reject();
+           }});
     EXPECT_EQ(shown, QStringList{"TFrmCacheProjectList"});
 }
 
@@ -200,10 +239,9 @@ TEST_F(MainFormXmlTransferTest, RoutinesAndPagesOneFileEachOrTogether)
     form->Routines().Store().WriteRoutine("XWB.INT", {"XWB ;", " q"});
 
     // Two routines, one file each.
-    folder = dir.filePath(QStringLiteral("each"));
+    const QString folder = dir.filePath(QStringLiteral("each"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    AnswerServerDialog(*form, QStringLiteral("\"XWA.MAC\",\"XWB.INT\""), 1);
-    Export(*form, "tsRoutinesList");
+    Export(*form, "tsRoutinesList", {Server(*form, QStringLiteral("\"XWA.MAC\",\"XWB.INT\""), 1), Folder(folder)});
     EXPECT_EQ(folderDialogs, QStringList{"Select Folder For Multiple Routines Export"}) << messages.join('\n').toStdString();
     EXPECT_TRUE(saveDialogs.isEmpty());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"XWA.MAC.xml", "XWB.INT.xml"}));
@@ -216,21 +254,19 @@ TEST_F(MainFormXmlTransferTest, RoutinesAndPagesOneFileEachOrTogether)
 
     // The same option with one routine writes one file through the save dialog.
     folderDialogs.clear();
-    saveAs = dir.filePath(QStringLiteral("one.xml"));
-    AnswerServerDialog(*form, QStringLiteral("XWA.MAC"), 1);
-    Export(*form, "tsRoutinesList");
+    const QString saveAs = dir.filePath(QStringLiteral("one.xml"));
+    Export(*form, "tsRoutinesList", {Server(*form, QStringLiteral("XWA.MAC"), 1), SaveAs(saveAs)});
     EXPECT_TRUE(folderDialogs.isEmpty());
     EXPECT_EQ(saveDialogs, QStringList{"Save As|XWA.MAC.xml"});
     EXPECT_TRUE(QFile::exists(saveAs));
 
     // A CSP page is offered under its last path step without ".csp".
     saveDialogs.clear();
-    saveAs = dir.filePath(QStringLiteral("page.xml"));
-    AnswerServerDialog(*form, QStringLiteral("/csp/user/a.csp"));
-    Export(*form, "tsCSPs");
+    const QString pageFile = dir.filePath(QStringLiteral("page.xml"));
+    Export(*form, "tsCSPs", {Server(*form, QStringLiteral("/csp/user/a.csp")), SaveAs(pageFile)});
     EXPECT_EQ(serverDialogs.last(), "Export CSPs");
     EXPECT_EQ(saveDialogs, QStringList{"Save As|a.xml"});
-    auto page = Document(saveAs);
+    auto page = Document(pageFile);
     ASSERT_TRUE(page);
     EXPECT_NE(page->Root()->FirstChildElement(QStringLiteral("CSP")), nullptr);
 }
@@ -241,11 +277,12 @@ TEST_F(MainFormXmlTransferTest, AReplaceQuestionAnsweredCancelStopsTheExportTher
     testsupport::PutMacroRoutine(connection, "XWC", {"XWC ;", " q"});
     auto form = Window();
     form->show();
-    folder = dir.path();
     WriteBytes(dir.filePath(QStringLiteral("XWA.MAC.xml")), "earlier");
     answer = QMessageBox::Cancel;
-    AnswerServerDialog(*form, QStringLiteral("\"XWA.MAC\",\"XWC.MAC\""), 1);
-    Export(*form, "tsRoutinesList");
+    const auto steps = [&] {
+        return QList<TStep>{Server(*form, QStringLiteral("\"XWA.MAC\",\"XWC.MAC\""), 1), Folder(dir.path())};
+    };
+    Export(*form, "tsRoutinesList", steps());
     EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.value(0).startsWith("File \"")) << messages.value(0).toStdString();
     EXPECT_TRUE(messages.value(0).endsWith("XWA.MAC.xml\" exists. Do you want to replace it?"));
@@ -256,7 +293,7 @@ TEST_F(MainFormXmlTransferTest, AReplaceQuestionAnsweredCancelStopsTheExportTher
     // No skips the file; the other is written and the export completes.
     messages.clear();
     answer = QMessageBox::No;
-    Export(*form, "tsRoutinesList");
+    Export(*form, "tsRoutinesList", steps());
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("XWA.MAC.xml"))), "earlier");
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("XWC.MAC.xml"))));
     EXPECT_EQ(Lines(*form).last(), "Export complete");
@@ -275,18 +312,18 @@ TEST_F(MainFormXmlTransferTest, TheViewersNodeExportNamesAFailedItemAndKeepsTheT
             nodeExport = a;
     ASSERT_NE(nodeExport, nullptr);
     EXPECT_EQ(viewer->contextMenuPolicy(), Qt::ActionsContextMenu);
-    const auto exportNode = [&](const QString &reference) {
+    const auto exportNode = [&](const QString &reference, QList<TStep> steps) {
         form->Globals().ReferenceBox()->setEditText(reference);
         form->Globals().ShowReference();
         ASSERT_GT(viewer->topLevelItemCount(), 0);
         viewer->setCurrentItem(viewer->topLevelItem(0));
         ASSERT_TRUE(nodeExport->isEnabled());
-        nodeExport->trigger();
+        Run(nodeExport, std::move(steps));
     };
 
     // The node ^XWG(1,2) alone, into the file its global names.
-    saveAs = dir.filePath(QStringLiteral("node.xml"));
-    exportNode(QStringLiteral("^XWG(1,2)"));
+    QString saveAs = dir.filePath(QStringLiteral("node.xml"));
+    exportNode(QStringLiteral("^XWG(1,2)"), {SaveAs(saveAs)});
     EXPECT_EQ(saveDialogs, QStringList{"Save As|^XWG.xml"});
     EXPECT_EQ(Lines(*form).mid(Lines(*form).size() - 3),
               QStringList({"Exporting to XML", "Exporting Global: ^XWG(1,2)", "Export complete"}));
@@ -295,11 +332,16 @@ TEST_F(MainFormXmlTransferTest, TheViewersNodeExportNamesAFailedItemAndKeepsTheT
     EXPECT_FALSE(node.contains("^XWG(3)")) << node.constData();
 
     // A global the studio never exports: a line names it, the last line counts it, and the
-    // file there before stays as it was.
+    // file there before stays as it was. The save dialog asks before it replaces that file.
     saveDialogs.clear();
     saveAs = dir.filePath(QStringLiteral("g.xml"));
     WriteBytes(saveAs, "earlier export");
-    exportNode(QStringLiteral("^oddDEF"));
+    QStringList replaceQuestions;
+    exportNode(QStringLiteral("^oddDEF"), {SaveAs(saveAs), [&replaceQuestions](QWidget *modal) {
+                                               replaceQuestions << modal->windowTitle();
+                                               TModalScript::Press(QStringLiteral("Yes"))(modal);
+                                           }});
+    EXPECT_EQ(replaceQuestions.size(), 1);
     EXPECT_EQ(saveDialogs, QStringList{"Save As|^oddDEF.xml"});
     const QStringList lines = Lines(*form);
     EXPECT_EQ(lines.filter(QStringLiteral("Failed to export ^oddDEF")).size(), 1) << lines.join('\n').toStdString();
@@ -323,8 +365,8 @@ TEST_F(MainFormXmlTransferTest, ANewcomerExportsAClassAndAGlobalFromThePopUps)
     ASSERT_NE(exportClass, nullptr);
     ASSERT_TRUE(popup->actions().contains(exportClass));
     ASSERT_TRUE(exportClass->isEnabled());
-    saveAs = dir.filePath(QStringLiteral("person.xml"));
-    exportClass->trigger();
+    const QString saveAs = dir.filePath(QStringLiteral("person.xml"));
+    Run(exportClass, {SaveAs(saveAs)});
     EXPECT_EQ(saveDialogs, QStringList{"Export to XML file|"});
     auto classes = Document(saveAs);
     ASSERT_TRUE(classes);
@@ -350,12 +392,12 @@ TEST_F(MainFormXmlTransferTest, ANewcomerExportsAClassAndAGlobalFromThePopUps)
     ASSERT_NE(exportGlobal, nullptr);
     EXPECT_EQ(exportGlobal->text(), "Выгрузить в XML");
     ASSERT_TRUE(exportGlobal->isEnabled());
-    saveAs = dir.filePath(QStringLiteral("global.xml"));
-    exportGlobal->trigger();
-    auto global = Document(saveAs);
+    const QString globalFile = dir.filePath(QStringLiteral("global.xml"));
+    Run(exportGlobal, {SaveAs(globalFile)});
+    auto global = Document(globalFile);
     ASSERT_TRUE(global);
     EXPECT_EQ(global->Root()->Attribute(QStringLiteral("version")), "8");
-    const QByteArray bytes = ReadBytes(saveAs);
+    const QByteArray bytes = ReadBytes(globalFile);
     EXPECT_TRUE(bytes.contains("\n<Global>")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("second")) << bytes.constData();
 }
@@ -366,47 +408,26 @@ TEST_F(MainFormXmlTransferTest, TheDeleteCommandsAskThroughTheOverwriteQuestion)
         testsupport::PutMacroRoutine(connection, name, {name + " ;", " q"});
     auto form = Window();
     form->show();
-    QStringList asked;
-    form->RunDialog = [&asked](QDialog *dialog) {
-        auto *question = qobject_cast<TOverwriteForm *>(dialog);
-        if (!question)
-            return int(QDialog::Rejected);
-        asked << question->MessageLabel()->text();
-        return RunQuestion(*question, "btnYesToAll");
-    };
-    AnswerServerDialog(*form, QStringLiteral("\"XWD1.MAC\",\"XWD2.MAC\",\"XWD3.MAC\""));
-    form->Routines().RunDialog = form->RunServerDialog;
-    form->Command(QStringLiteral("mmiDeleteRoutines"))->trigger();
-    EXPECT_EQ(asked, QStringList{"Are you sure you want to delete routine \"XWD1.MAC\"?"});
+    QAction *remove = form->Command(QStringLiteral("mmiDeleteRoutines"));
+    ShowPage(*form, "tsRoutinesList");
+    const QString chosen = QStringLiteral("\"XWD1.MAC\",\"XWD2.MAC\",\"XWD3.MAC\"");
+    Run(remove, {Server(*form, chosen), Overwrite("btnYesToAll")});
+    EXPECT_EQ(questions, QStringList{"Are you sure you want to delete routine \"XWD1.MAC\"?"});
     for (const char *name : {"XWD1", "XWD2", "XWD3"})
         EXPECT_EQ(connection.GetValue("$d(^rMAC(\"" + QByteArray(name) + "\"))"), "0") << name;
 
     // Cancel on the second of three leaves the second and third.
     for (const QByteArray name : {"XWD1", "XWD2", "XWD3"})
         testsupport::PutMacroRoutine(connection, name, {name + " ;", " q"});
-    asked.clear();
-    form->RunDialog = [&asked](QDialog *dialog) {
-        auto *question = qobject_cast<TOverwriteForm *>(dialog);
-        if (!question)
-            return int(QDialog::Rejected);
-        asked << question->MessageLabel()->text();
-        return RunQuestion(*question, asked.size() == 1 ? "btnYes" : "btnCancel");
-    };
-    form->Command(QStringLiteral("mmiDeleteRoutines"))->trigger();
-    EXPECT_EQ(asked.size(), 2);
+    questions.clear();
+    Run(remove, {Server(*form, chosen), Overwrite("btnYes"), Overwrite("btnCancel")});
+    EXPECT_EQ(questions.size(), 2);
     EXPECT_EQ(connection.GetValue("$d(^rMAC(\"XWD1\"))"), "0");
     EXPECT_NE(connection.GetValue("$d(^rMAC(\"XWD2\"))"), "0");
     EXPECT_NE(connection.GetValue("$d(^rMAC(\"XWD3\"))"), "0");
 }
 
 // ---- The CDL import
-
-#define RUN_IMPORT(window, ...)                                                                             \
-    try {                                                                                                  \
-        window->ImportCDLFile(__VA_ARGS__);                                                                \
-    } catch (const ETolvanException &error) {                                                              \
-        ADD_FAILURE() << error.message().toStdString() << messages.join('\n').toStdString();               \
-    }
 
 const QByteArray kClassA = "class Demo.CdlA {\r\n super = %RegisteredObject;\r\n attribute Name { type = %String; }\r\n}\r\n";
 const QByteArray kClassB = "class Demo.CdlB {\r\n super = %RegisteredObject;\r\n}\r\n";
@@ -425,41 +446,44 @@ protected:
     {
         return connection.GetValue("##class(%Dictionary.ClassDefinition).%ExistsId(\"" + name + "\")") == "1";
     }
-    // Dialogs run through the window's seam: the selection unchecks `unchecked`, the overwrite
-    // question answers from `answers` in turn; both are recorded.
-    void AnswerDialogs(TMainForm &form)
+    // The selection dialog, unchecking `unchecked`; counted.
+    TStep Select()
     {
-        form.RunDialog = [this](QDialog *dialog) {
-            if (auto *choose = qobject_cast<TImportCDLForm *>(dialog)) {
-                choose->show();
-                ++selections;
-                for (int i = 0; i < choose->Items()->topLevelItemCount(); ++i)
-                    if (unchecked.contains(choose->Items()->topLevelItem(i)->text(0)))
-                        choose->Items()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-                choose->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-                return choose->result();
+        return [this](QWidget *modal) {
+            auto *choose = qobject_cast<TImportCDLForm *>(modal);
+            if (!choose) {
+                static_cast<QDialog *>(modal)->reject();
+                return;
             }
-            if (auto *question = qobject_cast<TOverwriteForm *>(dialog)) {
-                questions << question->MessageLabel()->text();
-                return answers.isEmpty() ? int(OverwriteAnswer::Cancel) : answers.takeFirst();
-            }
-            return int(QDialog::Rejected);
+            ++selections;
+            for (int i = 0; i < choose->Items()->topLevelItemCount(); ++i)
+                if (unchecked.contains(choose->Items()->topLevelItem(i)->text(0)))
+                    choose->Items()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+            choose->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         };
+    }
+    // Imports a file with the user's answers to the windows it opens; every answer is used.
+    void Import(TMainForm &form, const QString &file, int &carried, QList<TStep> steps = {})
+    {
+        TModalScript script(std::move(steps));
+        try {
+            form.Transfer().ImportCDLFile(file, carried);
+        } catch (const ETolvanException &error) {
+            ADD_FAILURE() << error.message().toStdString() << messages.join('\n').toStdString();
+        }
+        EXPECT_TRUE(script.Done()) << script.Titles().join(", ").toStdString();
     }
     int selections = 0;
     QStringList unchecked;
-    QStringList questions;
-    QList<int> answers;
 };
 
 TEST_F(MainFormCDLImportTest, OneClassComesInUnaskedAndOfThreeTheUncheckedStaysOut)
 {
     connection.Execute("k ^oddDEF(\"Demo.CdlA\"),^oddDEF(\"Demo.CdlB\"),^oddDEF(\"Demo.CdlC\")");
     auto form = Window();
-    AnswerDialogs(*form);
     ListAndSelectClass(*form, "Demo.Person");
     int carried = OverwriteAnswer::Ask;
-    form->ImportCDLFile(File("one.cdl", kClassA), carried);
+    Import(*form, File("one.cdl", kClassA), carried);
     EXPECT_EQ(selections, 0);
     EXPECT_TRUE(OnServer("Demo.CdlA"));
     EXPECT_NE(form->Explorer().Tree().FindCaption("Demo.CdlA"), nullptr);
@@ -470,7 +494,7 @@ TEST_F(MainFormCDLImportTest, OneClassComesInUnaskedAndOfThreeTheUncheckedStaysO
     connection.Execute("k ^oddDEF(\"Demo.CdlA\")");
     form->Explorer().LoadClassList();
     unchecked = {QStringLiteral("Demo.CdlB")};
-    form->ImportCDLFile(File("three.cdl", kClassA + kClassB + kClassC), carried);
+    Import(*form, File("three.cdl", kClassA + kClassB + kClassC), carried, {Select()});
     EXPECT_EQ(selections, 1);
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_TRUE(OnServer("Demo.CdlA"));
@@ -478,33 +502,30 @@ TEST_F(MainFormCDLImportTest, OneClassComesInUnaskedAndOfThreeTheUncheckedStaysO
     EXPECT_TRUE(OnServer("Demo.CdlC"));
 
     // A file that is not there imports nothing.
-    form->ImportCDLFile(dir.filePath(QStringLiteral("missing.cdl")), carried);
+    Import(*form, dir.filePath(QStringLiteral("missing.cdl")), carried);
     EXPECT_EQ(selections, 1);
 }
 
 TEST_F(MainFormCDLImportTest, ExistingClassesAskAndYesToAllCoversTheFollowingFiles)
 {
     auto form = Window();
-    AnswerDialogs(*form);
     ListAndSelectClass(*form, "Demo.Person");
     // Both classes exist on the server only: the studio's list was read before they came.
     int carried = OverwriteAnswer::Ask;
     connection.Execute("k ^oddDEF(\"Demo.CdlA\"),^oddDEF(\"Demo.CdlB\")");
     {
         auto other = Window();
-        AnswerDialogs(*other);
         other->ReadServerMajorVersion();
-        RUN_IMPORT(other, File("a.cdl", kClassA), carried);
-        RUN_IMPORT(other, File("b.cdl", kClassB), carried);
+        Import(*other, File("a.cdl", kClassA), carried);
+        Import(*other, File("b.cdl", kClassB), carried);
     }
     ASSERT_TRUE(OnServer("Demo.CdlA") && OnServer("Demo.CdlB")) << messages.join('\n').toStdString();
     ASSERT_EQ(form->Explorer().FindLoadedClass("Demo.CdlA"), nullptr);
 
     // No keeps the server's class as it is.
     carried = OverwriteAnswer::Ask;
-    answers = {OverwriteAnswer::No};
     const QByteArray described = "class Demo.CdlA {\r\n super = %RegisteredObject;\r\n description = \"from file\";\r\n}\r\n";
-    RUN_IMPORT(form, File("a2.cdl", described), carried);
+    Import(*form, File("a2.cdl", described), carried, {Overwrite("btnNo")});
     EXPECT_EQ(questions, QStringList{"Class 'Demo.CdlA' already exists. Overwrite it?"});
     EXPECT_NE(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.CdlA\").Description").trimmed(),
               "from file");
@@ -512,10 +533,9 @@ TEST_F(MainFormCDLImportTest, ExistingClassesAskAndYesToAllCoversTheFollowingFil
     // Yes to All on the first question answers for the rest of this file and the next file.
     questions.clear();
     carried = OverwriteAnswer::Ask;
-    answers = {OverwriteAnswer::YesToAll};
     unchecked.clear();
-    RUN_IMPORT(form, File("ab.cdl", described + kClassB), carried);
-    RUN_IMPORT(form, File("b2.cdl", kClassB), carried);
+    Import(*form, File("ab.cdl", described + kClassB), carried, {Select(), Overwrite("btnYesToAll")});
+    Import(*form, File("b2.cdl", kClassB), carried);
     EXPECT_EQ(questions.size(), 1) << messages.join('\n').toStdString();
     EXPECT_EQ(carried, OverwriteAnswer::YesToAll);
     EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.CdlA\").Description").trimmed(),
@@ -526,13 +546,12 @@ TEST_F(MainFormCDLImportTest, AParseErrorReachesTheCallerAfterTheCleanUpAndEarli
 {
     connection.Execute("k ^oddDEF(\"Demo.CdlC\")");
     auto form = Window();
-    AnswerDialogs(*form);
     ListAndSelectClass(*form, "Demo.Person");
     int carried = OverwriteAnswer::Ask;
-    form->ImportCDLFile(File("c.cdl", kClassC), carried);
+    Import(*form, File("c.cdl", kClassC), carried);
     ASSERT_TRUE(OnServer("Demo.CdlC"));
     try {
-        form->ImportCDLFile(File("bad.cdl", "class Demo.CdlBad {\r\n  # }"), carried);
+        form->Transfer().ImportCDLFile(File("bad.cdl", "class Demo.CdlBad {\r\n  # }"), carried);
         ADD_FAILURE() << "no parse error";
     } catch (const ETolvanUserError &error) {
         EXPECT_TRUE(error.message().startsWith("Error while parsing ")) << error.message().toStdString();

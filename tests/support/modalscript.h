@@ -88,6 +88,13 @@ private:
         if (!modal || modal == FLast.data() || FSeen >= FSteps.size())
             return;
         FLast = modal;
+        // A window kept between showings (a question asked once per item) is acted on again
+        // each time it opens.
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            QObject::connect(dialog, &QDialog::finished, &FTimer, [this, dialog] {
+                if (FLast == dialog)
+                    FLast = nullptr;
+            }, Qt::SingleShotConnection);
         FTitles << modal->windowTitle();
         const TStep step = FSteps.at(FSeen++);
         step(modal);
