@@ -10,12 +10,16 @@
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/codetext/textsearch.h"
+#include "editors/codetext/view/editorcommands.h"
 #include "editors/csp/view/csparea.h"
+#include "editors/csp/view/csptabs.h"
 #include "editors/globals/view/globalsarea.h"
-#include "editors/insight/templates.h"
+#include "editors/insight/view/codeinsightarea.h"
+#include "editors/query/view/querytools.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 #include "editors/routines/view/routinesarea.h"
+#include "editors/routines/view/routinetabs.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designpageparts.h"
@@ -152,7 +156,7 @@ TMainForm::~TMainForm()
 {
     // Focus moves while the widgets go: the editors' focus handling ends first.
     disconnect(FFocusConnection);
-    UninstallCodeInsight();
+    FCodeInsight.reset();
     // The tree view and the member commands follow the explorer: they go before the explorer does.
     UninstallMemberCommands();
     // The palette and the inspector hold the Design page's parts, which go before the designer.
@@ -229,16 +233,25 @@ void TMainForm::FormCreate()
     InstallClassExplorer();
     InstallClassEditor();
     InstallClassCommands();
-    InstallRoutines();
+    FRoutines = new TRoutinesArea(*this);
+    AddCloseQuery(DocumentCloseQuery(QStringLiteral("routines"), FRoutines->Tabs()));
+    InstallMessageJump();
     InstallEditors();
-    InstallGlobals();
+    FGlobals = new TGlobalsArea(*this);
     InstallProjectTransfer();
     InstallDefinitionFiles();
-    InstallCSP();
+    FCSP = new TCSPArea(*this, FCSPListFilter);
+    // Find, the editor commands and the bookmarks, as on routine tabs; a page has no ";" comments.
+    AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), FCSP->ShowCSPPage);
+    connect(&FCSP->Tabs(), &TServerDocumentTabs::TabCreated, this, [](TServerDocumentTab *tab) {
+        if (TEditorCommands *commands = TEditorCommands::Of(tab->Editor()))
+            commands->CommentKey = false;
+    });
+    AddCloseQuery(DocumentCloseQuery(QStringLiteral("CSP pages"), FCSP->Tabs()));
     InstallMemberCommands();
     InstallClassOperations();
-    InstallQueryTools();
-    InstallCodeInsight();
+    FQueryTools = new TQueryTools(*this);
+    FCodeInsight = std::make_unique<TCodeInsightArea>(*this, [this] { return FEditorSettings.CodeCompleteDelay; });
     InstallPageCommands();
     InstallProjects();
     InstallRun();
@@ -333,7 +346,7 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     auto *box = new QScrollArea(design);
     box->setObjectName(QStringLiteral("DesignBox"));
     Stack(design, {box});
-    // The "View Global" page gets its viewer from the globals area (InstallGlobals).
+    // The "View Global" page gets its viewer from the globals area (TGlobalsArea).
     auto *routines = new QTabWidget(EditorPage(QStringLiteral("tsRoutinesView")));
     routines->setObjectName(QStringLiteral("RoutinesControl"));
     routines->setAccessibleName(QStringLiteral("Open routines"));
@@ -573,7 +586,9 @@ void TMainForm::ReadEditorSettings()
     FObjectScriptLexer->ReadColours();
     FBasicLexer->ReadColours();
     ApplyEditorOptionsToAll();
-    ApplyGlobalViewerSettings();
+    if (FGlobals)
+        FGlobals->ApplyViewerSettings(FEditorSettings.FetchTimes, FEditorSettings.MaxLen,
+                                      FEditorSettings.GlobalViewerFontName, FEditorSettings.GlobalViewerFontSize);
 }
 
 void TMainForm::ReadCSPRoot()
@@ -918,11 +933,11 @@ void TMainForm::miReconnectClick()
             // The class list of the namespace now connected; nothing of the former one is saved
             // into it (the user was asked above).
             FExplorer->AfterReconnect();
-            GlobalsAfterReconnect();
+            FGlobals->AfterReconnect(FHasProjectClass);
             // The routine list and the CSP tree of the namespace now connected.
-            if (FRoutinesLoaded)
+            if (FRoutines->ListLoaded())
                 FRoutines->LoadRoutinesList();
-            if (FCSPLoaded)
+            if (FCSP->TreeLoaded())
                 FCSP->LoadCSPTree();
             FillFilterHistories();
             if (FClassTree && FClassTree->topLevelItemCount() > 0)

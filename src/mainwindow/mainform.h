@@ -41,8 +41,7 @@ class TClassExplorerPanel;
 class TClassNode;
 class TCommandRegistry;
 class TClassOpsCommands;
-class TFrmSqlQueryUnit;
-struct TWizardProperty;
+class TQueryTools;
 struct TWizardServices;
 class TMemberQueries;
 class TDesignForm;
@@ -61,7 +60,7 @@ class THierarchyView;
 class TOptionsForm;
 class TObjectScriptLexer;
 class TBasicLexer;
-class TCodeInsightAdaptor;
+class TCodeInsightArea;
 class TInheritance;
 class TWorkspace;
 class TTolvanProject;
@@ -197,6 +196,15 @@ public:
     void ProgressEnd() override;
     void ShowLockMessage() override;
     int RunModal(QDialog &dialog) override;
+    QStringList KnownCSPFiles() const override;
+    TMemberCommands &MemberCommands() const override;
+    TInheritance &MemberInheritance() const override;
+    bool HasOpenProject() const override { return ProjectOpen && ProjectOpen(); }
+    std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter,
+                                             const QByteArray &fileName) override;
+    std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
+                                                     const QString &filter, const QByteArray &fileName,
+                                                     bool multiSelect, bool namespaceItemsOnly) override;
 
     // ---- Layout
     // The navigator on the left: Classes, Object Inspector, Globals, Routines, Project, CSP.
@@ -235,15 +243,12 @@ public:
     std::function<std::optional<TClassSelection>()> CurrentClassSelection;
 
     // The class explorer on the Classes page and the locks of edited objects.
-    TClassExplorer &Explorer() const { return *FExplorer; }
+    TClassExplorer &Explorer() const override { return *FExplorer; }
     TClassExplorerPanel *ClassExplorerPanel() const;
     // The routine list, the routine editor tabs and the routine commands.
     TRoutinesArea &Routines() const { return *FRoutines; }
-    // The globals list and the global viewer (mainform_globals.cpp).
+    // The globals list and the global viewer.
     TGlobalsArea &Globals() const { return *FGlobals; }
-    // Runs the server dialogs of the globals' Save As and "Delete globals..."; test seam, by
-    // default modal.
-    std::function<int(class TCacheDialogForm &form)> RunServerDialog;
     TCSPArea &CSP() const { return *FCSP; }
     // The open project, its tree and its commands (mainform_projects.cpp).
     TProjectArea &Projects() const { return *FProjects; }
@@ -296,10 +301,10 @@ public:
     QStringList VisibleEditorPages() const;
 
     // ---- Server facts kept by the window
-    bool ProjectClassFlag() const { return FHasProjectClass; }
-    int ServerMajorVersion() const { return FServerMajorVersion; }
+    bool ProjectClassFlag() const override { return FHasProjectClass; }
+    int ServerMajorVersion() const override { return FServerMajorVersion; }
     QString CSPRoot() const { return FCSPRoot; }
-    QString KeptServerAddress() const { return FServerAddress; }
+    QString KeptServerAddress() const override { return FServerAddress; }
 
     // Whether "%TLProject" exists; shows a message when the class is missing.
     bool HasProjectClass();
@@ -326,9 +331,6 @@ public:
     // The activation check, also on entering a routine or CSP tab: the current class, or the
     // document of the active tab, against the server's time stamp.
     void CheckServerChanges();
-    // Loads and compiles a CSP page on the server, its output in Messages (after the page's file
-    // was saved).
-    void LoadCSPPage(const QString &path);
     // Removes a member node (or a class node with its class) through the member lists' Delete.
     void DeleteMemberNode(TClassNode *node);
     // The class names to compile; by default asked in a box that proposes the current class.
@@ -394,11 +396,8 @@ public:
     void miContentsClick();
     THelpViewer *HelpViewer() const { return FHelpViewer; }
 
-    // ---- Tools menu (mainform_tools.cpp registers it; the work is tools/view)
+    // ---- Tools menu (the work is tools/view)
     TToolsArea &Tools() const { return *FTools; }
-    // The form file File > Import > External... imports; empty when cancelled. A file dialog when
-    // unset.
-    std::function<QString()> ChooseFormFile;
 
     // ---- Options dialog and settings read at showing
     void miOptionsClick();
@@ -566,8 +565,6 @@ private:
     void CreateHelpMenu();
     QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut);
     QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption);
-    // Hooks the Tools menu's commands (mainform_tools.cpp).
-    void InstallTools();
     void CreateToolbars();
     void CreateStatusBar();
     void ReadCSPRoot();
@@ -589,8 +586,11 @@ private:
     // Save and Compile act on classes on the Classes (or designer's) page, after the pending page
     // edits were applied; false when the command is not for classes or the apply was refused.
     bool ApplyBeforeClassCommand();
-    // Puts the routine area on the Routines pages and wires it (mainform_routines.cpp).
-    void InstallRoutines();
+    // A compiler message leads to its source line: the messages list's menu item and a double
+    // click ask the CSP area, then the routine area.
+    void InstallMessageJump();
+    // The closing question of a kind of document tabs: saves the modified ones or cancels.
+    TCloseQuery DocumentCloseQuery(const QString &name, TServerDocumentTabs &tabs);
     // The code editors' commands, find and replace and the bookmarks (mainform_editors.cpp).
     void InstallEditors();
     void AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks);
@@ -610,14 +610,6 @@ private:
     // Runs the find or replace dialog for a target (the scope preset and fixed by the target's
     // rule) and takes its text and choices into the find record unless cancelled; the answer.
     int RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fromEditor, int editorScope);
-    // Puts the globals area on the Globals page and the "View Global" page (mainform_globals.cpp).
-    void InstallGlobals();
-    // The server save dialog (which does not ask before a replace: the caller does) and the
-    // server open dialog, run through RunServerDialog; none when cancelled.
-    std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter, const QByteArray &fileName);
-    std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
-                                                     const QString &filter, const QByteArray &fileName,
-                                                     bool multiSelect, bool namespaceItemsOnly);
     void InstallProjectTransfer();
     // The definition file and XML import commands (mainform_definitions.cpp).
     void InstallDefinitionFiles();
@@ -651,11 +643,6 @@ private:
     // The pop-up exports: the names into a file chosen in the save dialog.
     void ExportNamesToChosenFile(TXmlExportKind Kind, const QList<QByteArray> &Names);
     int WriteXmlExportFile(TXmlExportKind Kind, const QString &FileName, const QList<QByteArray> &Names);
-    // The viewer's font and page limits from the editor settings.
-    void ApplyGlobalViewerSettings();
-    // The viewer is emptied and a loaded globals list shows the namespace now connected.
-    void GlobalsAfterReconnect();
-    void InstallCSP();
     void InstallProjects();
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
@@ -667,11 +654,6 @@ private:
     void SaveAll();
     // Creates the class commands and puts them on the class tree (mainform_classops.cpp).
     void InstallClassOperations();
-    // The query wizard, the query viewer and the SQL builder (mainform_query.cpp).
-    void InstallQueryTools();
-    // Code insight of every code editor: the template store (read from the program's folder,
-    // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
-    void InstallCodeInsight();
     void InstallFormDesigner();
     void InstallReports();
     // Tools > Wizards > Form Wizard... (mainform_formwizard.cpp).
@@ -682,14 +664,6 @@ private:
     // (with the reason in the status bar and the Messages page) refuses the save.
     bool CheckFormDesign(TCacheClass &cls);
     void EditorPageChanged();
-    void UninstallCodeInsight();
-    // "Basic Routine": a new untitled routine tab with the Basic highlighter.
-    void NewBasicRoutine();
-    void miNewQueryWizardClick();
-    void miQueryViewerClick();
-    void SQLbuilder1Click();
-    // The properties the query wizard offers for a class: own and inherited, single-valued.
-    QList<TWizardProperty> WizardProperties(const QByteArray &ClassName);
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -750,8 +724,7 @@ private:
     bool FOnDesignPage = false;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TWorkspace> FWorkspace;
-    std::unique_ptr<TCodeInsightAdaptor> FCodeInsight;
-    std::unique_ptr<TInheritance> FInsightInheritance;
+    std::unique_ptr<TCodeInsightArea> FCodeInsight;
     std::unique_ptr<TClassExplorer> FExplorer;
     TClassEditor *FClassEditor = nullptr;
     std::unique_ptr<TClassCommands> FClassCommands;
@@ -761,8 +734,6 @@ private:
     TGlobalsArea *FGlobals = nullptr;
     TCSPArea *FCSP = nullptr;
     TProjectArea *FProjects = nullptr;
-    bool FCSPLoaded = false;
-    bool FRoutinesLoaded = false;
     // The navigator page shown last, and the class editor page in front when the navigator left
     // the Classes page.
     QString FNavigatorPage;
@@ -786,7 +757,7 @@ private:
     void AddNavigatorViewItems();
     void RunClassMenuNew(const QString &Page, void (TMemberDialogs::*DialogCommand)(), bool ShowClassesPage);
     TClassOpsCommands *FClassOps = nullptr;
-    QPointer<TFrmSqlQueryUnit> FSqlBuilder;
+    TQueryTools *FQueryTools = nullptr;
     TEditorBookmarks *FBookmarks = nullptr;
     TFindForm *FFindForm = nullptr;
     TReplaceForm *FReplaceForm = nullptr;

@@ -63,10 +63,13 @@ void TMainForm::InstallClassOperations()
     HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FClassOps->DeleteClassesAction()->trigger(); });
     // File > Import > External...: a form file becomes a new form class.
     HookCommand(QStringLiteral("miImportDFM"), [this] {
-        const QString fileName = ChooseFormFile ? ChooseFormFile()
-                                                : QFileDialog::getOpenFileName(this, {}, {}, TFormImport::FileFilter());
-        if (fileName.isEmpty())
+        QFileDialog dialog(this, {}, {}, TFormImport::FileFilter());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAccessibleName(QStringLiteral("Form file to import"));
+        if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
+        const QString fileName = dialog.selectedFiles().constFirst();
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));

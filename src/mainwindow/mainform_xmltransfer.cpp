@@ -298,8 +298,7 @@ void TMainForm::ExportServerItems(TXmlExportKind Kind, const std::optional<QList
         dialog.OptionsForm = &options;
         dialog.Parent = this;
         dialog.SetFileName(preset);
-        if (RunServerDialog)
-            dialog.RunModal = RunServerDialog;
+        dialog.RunModal = [this](TCacheDialogForm &form) { return RunModal(form); };
         if (!dialog.Execute())
             return;
         for (QByteArray name : dialog.Files()) {

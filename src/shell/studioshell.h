@@ -2,18 +2,23 @@
 
 #include "shell/commandtable.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QDialog;
 class QMenu;
 class QTabWidget;
 class QWidget;
+class TClassExplorer;
 class TCommandRegistry;
+class TInheritance;
+class TMemberCommands;
 class TMConnect;
 class TObjectLocks;
 class TVRegistry;
@@ -92,6 +97,13 @@ public:
 
     // ---- What the shell answers for other areas: Class pages (classes, members, class operations)
     // (none yet)
+    // -- for code insight and the query tools
+    // The loaded classes, the current class and the selected node of the class explorer.
+    virtual TClassExplorer &Explorer() const = 0;
+    // The member commands of the class tree (a new member with its undo entry and node) and
+    // the inheritance they collect members through.
+    virtual TMemberCommands &MemberCommands() const = 0;
+    virtual TInheritance &MemberInheritance() const = 0;
 
     // ---- What the shell answers for other areas: Code editors and search
     // (none yet)
@@ -101,10 +113,26 @@ public:
 
     // ---- What the shell answers for other areas: Projects and running
     // (none yet)
+    // -- for the CSP area
+    // Whether a project is open.
+    virtual bool HasOpenProject() const = 0;
 
     // ---- What the shell answers for other areas: File transfer (XML, definition files, project files)
     // (none yet)
 
     // ---- What the shell answers for other areas: Routines, CSP, globals, queries, code insight, tools
-    // (none yet)
+    // The server's major version as read at logon (0 before it was read), whether the server
+    // has the studio's project class, and the server address kept at logon (empty when none).
+    virtual int ServerMajorVersion() const = 0;
+    virtual bool ProjectClassFlag() const = 0;
+    virtual QString KeptServerAddress() const = 0;
+    // The server save dialog (which does not ask before a replace: the caller does) and the
+    // server open dialog; none when cancelled.
+    virtual std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter,
+                                                     const QByteArray &fileName) = 0;
+    virtual std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
+                                                             const QString &filter, const QByteArray &fileName,
+                                                             bool multiSelect, bool namespaceItemsOnly) = 0;
+    // The CSP files the CSP area lists (none before its tree was read).
+    virtual QStringList KnownCSPFiles() const = 0;
 };

@@ -38,13 +38,20 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     EXPECT_EQ(TMenuTexts::Hint(QStringLiteral("miImportDFM")), QStringLiteral("| Import From External File"));
 
     // Cancelling the file dialog does nothing.
-    form.ChooseFormFile = [] { return QString(); };
-    import->trigger();
+    {
+        testsupport::TModalScript script({testsupport::TModalScript::Reject()});
+        import->trigger();
+        EXPECT_TRUE(script.Done());
+    }
     EXPECT_EQ(form.Explorer().FindLoadedClass("User.TForm1"), nullptr);
 
-    form.ChooseFormFile = [] { return QStringLiteral(KESTRIN_FIXTURES "/forms/Form1.txt"); };
     ASSERT_TRUE(import->isEnabled());
-    import->trigger();
+    {
+        testsupport::TModalScript script(
+            {testsupport::TModalScript::ChooseFile(QStringLiteral(KESTRIN_FIXTURES "/forms/Form1.txt"))});
+        import->trigger();
+        EXPECT_TRUE(script.Done());
+    }
     TCacheClass *cls = form.Explorer().FindLoadedClass("User.TForm1");
     ASSERT_NE(cls, nullptr);
     EXPECT_TRUE(cls->Modified);
@@ -142,8 +149,15 @@ TEST_F(FormImportWindowTest, AnImportedFormWithPicturesSavesAndCompilesWithItsRe
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.ChooseFormFile = [] { return QStringLiteral(KESTRIN_FIXTURES "/forms/Picture.txt"); };
-    form.Command(QStringLiteral("miImportDFM"))->trigger();
+    {
+        testsupport::TModalScript script(
+            {testsupport::TModalScript::ChooseFile(QStringLiteral(KESTRIN_FIXTURES "/forms/Picture.txt"))});
+        form.Command(QStringLiteral("miImportDFM"))->trigger();
+        EXPECT_TRUE(script.Done());
+    }
+    // The file dialog had the focus: the window takes it back, as after a user's choice.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     TCacheClass *cls = form.Explorer().FindLoadedClass("User.TPictureForm");
     ASSERT_NE(cls, nullptr);
     form.UpdateCommands();
@@ -185,8 +199,12 @@ TEST_F(FormImportWindowTest, AnImportedWrapperPanelShowsItsBevelsAndThePaletteLa
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.TimerFirstRunTimer();
-    form.ChooseFormFile = [] { return QStringLiteral(KESTRIN_FIXTURES "/forms/GLPanel.txt"); };
-    form.Command(QStringLiteral("miImportDFM"))->trigger();
+    {
+        testsupport::TModalScript script(
+            {testsupport::TModalScript::ChooseFile(QStringLiteral(KESTRIN_FIXTURES "/forms/GLPanel.txt"))});
+        form.Command(QStringLiteral("miImportDFM"))->trigger();
+        EXPECT_TRUE(script.Done());
+    }
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     TCacheClass *cls = form.Explorer().Selected()->Data.Class;
     ASSERT_NE(cls, nullptr);

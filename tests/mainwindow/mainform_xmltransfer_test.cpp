@@ -2,6 +2,7 @@
 // exports of the lists and the global viewer, the progress lines in Messages; and the classes of
 // a CDL file taken into the studio.
 #include "mainform_fixture.h"
+#include "serverdialogstep.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/csp/view/csparea.h"
@@ -72,15 +73,11 @@ protected:
     // the export option chosen first.
     void AnswerServerDialog(TMainForm &form, const QString &typed, int option = 0)
     {
-        form.RunServerDialog = [this, &form, typed, option](TCacheDialogForm &dialog) {
-            serverDialogs << dialog.windowTitle();
+        serverScript.reset();
+        serverScript = AnswerServerDialogs([typed] { return typed; }, &serverDialogs, [&form, option] {
             if (auto *options = form.findChild<TExportOptionsForm *>())
                 options->SetItemIndex(option);
-            if (typed.isEmpty())
-                return int(QDialog::Accepted);
-            dialog.FileNameBox()->setEditText(typed);
-            return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        };
+        });
     }
     static QStringList Lines(TMainForm &form)
     {
@@ -110,6 +107,7 @@ protected:
     QString saveAs;
     QString folder;
     QStringList saveDialogs, folderDialogs, serverDialogs;
+    std::unique_ptr<testsupport::TModalScript> serverScript;
 };
 
 TEST_F(MainFormXmlTransferTest, XmlOnEachPageExportsWhatThePageHolds)
@@ -370,12 +368,11 @@ TEST_F(MainFormXmlTransferTest, TheDeleteCommandsAskThroughTheOverwriteQuestion)
     form->RunDialog = [&asked](QDialog *dialog) {
         auto *question = qobject_cast<TOverwriteForm *>(dialog);
         if (!question)
-            return int(QDialog::Rejected);
+            return dialog->exec();
         asked << question->MessageLabel()->text();
         return RunQuestion(*question, "btnYesToAll");
     };
     AnswerServerDialog(*form, QStringLiteral("\"XWD1.MAC\",\"XWD2.MAC\",\"XWD3.MAC\""));
-    form->Routines().RunDialog = form->RunServerDialog;
     form->Command(QStringLiteral("mmiDeleteRoutines"))->trigger();
     EXPECT_EQ(asked, QStringList{"Are you sure you want to delete routine \"XWD1.MAC\"?"});
     for (const char *name : {"XWD1", "XWD2", "XWD3"})
@@ -388,7 +385,7 @@ TEST_F(MainFormXmlTransferTest, TheDeleteCommandsAskThroughTheOverwriteQuestion)
     form->RunDialog = [&asked](QDialog *dialog) {
         auto *question = qobject_cast<TOverwriteForm *>(dialog);
         if (!question)
-            return int(QDialog::Rejected);
+            return dialog->exec();
         asked << question->MessageLabel()->text();
         return RunQuestion(*question, asked.size() == 1 ? "btnYes" : "btnCancel");
     };

@@ -4,6 +4,7 @@
 #include "platform/codepage.h"
 #include "platform/gui/duallistdialog.h"
 #include "platform/gui/messageboxes.h"
+#include "shell/studioshell.h"
 #include "tools/toolscommands.h"
 #include "workspace/classlistreader.h"
 
@@ -27,8 +28,10 @@ void OpenOrRaise(QFile &file, const QString &path)
 
 } // namespace
 
-TToolsArea::TToolsArea(TMConnect &connection, QWidget *window) : QObject(window), FConnection(connection)
+TToolsArea::TToolsArea(TStudioShell &shell)
+    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection())
 {
+    QWidget *window = shell.Window();
     Prompts.OpenFile = [window] { return QFileDialog::getOpenFileName(window); };
     Prompts.InputText = [window](const QString &caption, const QString &text) -> std::optional<QString> {
         bool ok = false;
@@ -41,16 +44,27 @@ TToolsArea::TToolsArea(TMConnect &connection, QWidget *window) : QObject(window)
         for (const QByteArray &name : ReadClassList(FConnection))
             names << ToUnicode(name);
         TDualListDialog dialog(QStringLiteral("Classes"), names, {}, window);
-        if (dialog.exec() != QDialog::Accepted)
+        if (FShell.RunModal(dialog) != QDialog::Accepted)
             return std::nullopt;
         return dialog.Chosen();
     };
+
+    // The shell's command wrapper shows what a tool throws.
+    const auto hook = [this](const char *name, void (TToolsArea::*command)()) {
+        FShell.HookCommand(QString::fromLatin1(name), [this, command] { (this->*command)(); });
+    };
+    hook("Bin1", &TToolsArea::LoadFileIntoGlobal);
+    hook("BinCachel1", &TToolsArea::LoadFileIntoGlobal);
+    hook("Cache1", &TToolsArea::LoadFileAsCode);
+    hook("CSP1", &TToolsArea::CopyCSPExportScript);
+    hook("ExportJAVA", &TToolsArea::ExportJavaProjections);
+    hook("N19", &TToolsArea::RunStreamTest);
 }
 
 void TToolsArea::Flush()
 {
-    if (FlushMessages)
-        FlushMessages();
+    // No lines of its own: what the server printed while the tool ran is shown now.
+    FShell.AddMessages({});
 }
 
 void TToolsArea::LoadFileIntoGlobal()
@@ -88,7 +102,7 @@ void TToolsArea::LoadFileAsCode()
 
 void TToolsArea::CopyCSPExportScript()
 {
-    const QStringList files = KnownCSPFiles ? KnownCSPFiles() : QStringList();
+    const QStringList files = FShell.KnownCSPFiles();
     QApplication::clipboard()->setText(TToolsCommands::CSPExportScript(files).join(kCRLF));
     ShowInfo(QStringLiteral("Список CSP страниц находится в буфере."));
 }
