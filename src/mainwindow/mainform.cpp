@@ -35,7 +35,6 @@
 #include "platform/gui/applicationhandler.h"
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/controlhelpers.h"
-#include "platform/gui/filtercontrol.h"
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
@@ -240,7 +239,7 @@ void TMainForm::FormCreate()
     FGlobals = new TGlobalsArea(*this);
     InstallProjectTransfer();
     InstallDefinitionFiles();
-    FCSP = new TCSPArea(*this, FCSPListFilter);
+    FCSP = new TCSPArea(*this);
     // Find, the editor commands and the bookmarks, as on routine tabs; a page has no ";" comments.
     AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), FCSP->ShowCSPPage);
     connect(&FCSP->Tabs(), &TServerDocumentTabs::TabCreated, this, [](TServerDocumentTab *tab) {
@@ -299,10 +298,8 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     Stack(project, {Tree(project, QStringLiteral("treeProject"), QStringLiteral("Project"))});
 
     QWidget *csps = Page(FNavigator, QStringLiteral("tsCSPs"), QStringLiteral("CSP"));
+    // The CSP area puts its filter on this panel.
     QWidget *cspFilter = Panel(csps, QStringLiteral("pnlCSPFilter"), 24);
-    FCSPListFilter = new TFilterControl(this, cspFilter, 150);
-    FCSPListFilter->ComboBox()->setAccessibleName(QStringLiteral("CSP filter"));
-    FCSPListFilter->Button()->setAccessibleName(QStringLiteral("Apply CSP filter"));
     cspFilter->hide();
     auto *sub = new QTabWidget(csps);
     sub->setObjectName(QStringLiteral("SubPageCSPList"));
@@ -464,13 +461,6 @@ void TMainForm::SaveToolbars()
         FToolbarLayout->SaveAll();
         FToolbarSettings->sync();
     }
-}
-
-void TMainForm::FillFilterHistories()
-{
-    FCSPListFilter->ClearHistory();
-    for (const char *mask : {"*", "*.CSP", "*.CSR", "*.CSP;*.CSR"})
-        FCSPListFilter->AddToHistory(QString::fromLatin1(mask));
 }
 
 QWidget *TMainForm::EditorPage(const QString &name) const
@@ -651,7 +641,7 @@ void TMainForm::FormShow()
     FNavigationAction->setChecked(FSettings.ReadValue(QStringLiteral("NavigationVisible")).toBool());
     AddReplaceMenuItem(FSearchMenu, 3);
     FControlFocusTimer->setInterval(50);
-    FillFilterHistories();
+    FCSP->FillFilterHistory();
     FGlobals->SetBitStringAvailable(FHasProjectClass);
     if (QAction *brace = Command(QStringLiteral("btJumpNextBrance")))
         brace->setEnabled(false);
@@ -939,7 +929,7 @@ void TMainForm::miReconnectClick()
                 FRoutines->LoadRoutinesList();
             if (FCSP->TreeLoaded())
                 FCSP->LoadCSPTree();
-            FillFilterHistories();
+            FCSP->FillFilterHistory();
             if (FClassTree && FClassTree->topLevelItemCount() > 0)
                 FClassTree->setCurrentItem(FClassTree->topLevelItem(0));
             SetCaption(GetTitleText());

@@ -54,7 +54,6 @@ class TSearchTarget;
 class TServerDocumentTabs;
 struct TEditorOptions;
 struct TBookmarkOwner;
-class TFilterControl;
 class THelpViewer;
 class THierarchyView;
 class TOptionsForm;
@@ -217,7 +216,6 @@ public:
     QToolBar *PaletteToolbar() const { return FPaletteToolbar; }
     QToolBar *NavigationToolbar() const { return FNavigationToolbar; }
     TLookUpComboBox *LabelsList() const { return FLabelsList; }
-    TFilterControl *CSPListFilter() const { return FCSPListFilter; }
     QTimer *FirstRunTimer() const { return FTimerFirstRun; }
     QTimer *KeepAliveTimer() const { return FConnectTimer; }
     // The View menu's "Output Window" item.
@@ -517,7 +515,6 @@ public:
     // ---- Toolbars
     void ApplyToolbarDefaults();
     void SaveToolbars();
-    void FillFilterHistories();
 
     // ---- Member dialogs (mainform_memberdlg.cpp)
     // Puts the member commands on the class editor's pages and the Class menu's New commands
@@ -690,7 +687,6 @@ private:
     QToolBar *FPaletteToolbar = nullptr;
     QToolBar *FNavigationToolbar = nullptr;
     TLookUpComboBox *FLabelsList = nullptr;
-    TFilterControl *FCSPListFilter = nullptr;
     QTimer *FTimerFirstRun = nullptr;
     QTimer *FConnectTimer = nullptr;
     QTimer *FControlFocusTimer = nullptr;

@@ -138,16 +138,30 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
     UpdateActions();
 }
 
-TCSPArea::TCSPArea(TStudioShell &shell, TFilterControl *filter)
+namespace {
+
+// The filter on the panel above the CSP tree, shown from now on.
+TFilterControl *NewCSPFilter(TStudioShell &shell)
+{
+    auto *panel = shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QWidget *>(QStringLiteral("pnlCSPFilter"));
+    auto *filter = new TFilterControl(shell.Window(), panel, 150);
+    filter->ComboBox()->setAccessibleName(QStringLiteral("CSP filter"));
+    filter->Button()->setAccessibleName(QStringLiteral("Apply CSP filter"));
+    panel->show();
+    return filter;
+}
+
+} // namespace
+
+TCSPArea::TCSPArea(TStudioShell &shell)
     : TCSPArea(shell.Connection(), shell.Locks(),
                shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QTreeWidget *>(QStringLiteral("treeCSPs")),
                shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QTreeWidget *>(QStringLiteral("CSPListTreeView")),
-               filter, shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls")), shell.Window())
+               NewCSPFilter(shell), shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls")),
+               shell.Window())
 {
     using P = TNavigatorPage;
     FShell = &shell;
-    if (auto *filterPanel = shell.NavigatorTab(P::CSP)->findChild<QWidget *>(QStringLiteral("pnlCSPFilter")))
-        filterPanel->show();
     ProjectClassInstalled = [&shell] { return shell.ProjectClassFlag(); };
     ServerAddress = [this, &shell] {
         const QString kept = shell.KeptServerAddress();
@@ -215,6 +229,13 @@ TCSPArea::TCSPArea(TStudioShell &shell, TFilterControl *filter)
     shell.HookCommand(QStringLiteral("mmiDeleteCSPFiles"),
                       [this, &shell] { DeleteCSPFiles(shell.CurrentPage() == P::CSP); });
     connect(FTree, &QTreeWidget::itemSelectionChanged, this, [&shell] { shell.UpdateCommands(); });
+}
+
+void TCSPArea::FillFilterHistory()
+{
+    FFilter->ClearHistory();
+    for (const char *mask : {"*", "*.CSP", "*.CSR", "*.CSP;*.CSR"})
+        FFilter->AddToHistory(QString::fromLatin1(mask));
 }
 
 void TCSPArea::LoadCSPPage(const QString &path)

@@ -33,11 +33,11 @@ public:
 
     TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree, QTreeWidget *list, TFilterControl *filter,
              QTabWidget *tabs, QWidget *window);
-    // The area on the shell's CSP pages with the filter the window put above the tree: the tree
+    // The area on the shell's CSP pages, with its filter above the tree: the tree
     // read when the page is first shown in the shown window, the CSP menu, the page's Save,
     // Compile, Save As, New, Delete, Close, Close All and refresh commands, "Delete CSP...", the
     // locks of CSP tabs; the window's output, facts and dialogs serve it.
-    TCSPArea(TStudioShell &shell, TFilterControl *filter);
+    explicit TCSPArea(TStudioShell &shell);
     ~TCSPArea() override;
     // Whether the tree was read since the window was created (or is to be read no more on
     // first showing).
@@ -49,6 +49,10 @@ public:
     TCSPTabs &Tabs() const { return *FTabs; }
     QTreeWidget *Tree() const { return FTree; }
     QTreeWidget *List() const { return FList; }
+    // The filter above the tree, and its history of masks ("*", "*.CSP", "*.CSR", "*.CSP;*.CSR")
+    // filled anew.
+    TFilterControl *Filter() const { return FFilter; }
+    void FillFilterHistory();
     // The text box above the flat list.
     QComboBox *ListFilter() const { return FListFilter; }
     // The page URLs met by the last load, masks or not.
