@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -32,13 +31,31 @@ TToolsArea::TToolsArea(TStudioShell &shell)
     : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection())
 {
     QWidget *window = shell.Window();
-    Prompts.OpenFile = [window] { return QFileDialog::getOpenFileName(window); };
-    Prompts.InputText = [window](const QString &caption, const QString &text) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(window, caption, QString(), QLineEdit::Normal, text, &ok);
-        return ok ? std::optional<QString>(answer) : std::nullopt;
+    // The file and folder dialogs are our own (not the desktop's), run through the shell.
+    const auto choose = [this, window](QFileDialog::FileMode mode, const QString &name) {
+        QFileDialog dialog(window);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(mode);
+        if (mode == QFileDialog::Directory)
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setAccessibleName(name);
+        if (FShell.RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
     };
-    Prompts.ChooseFolder = [window] { return QFileDialog::getExistingDirectory(window); };
+    Prompts.OpenFile = [choose] { return choose(QFileDialog::ExistingFile, QStringLiteral("File to load")); };
+    Prompts.InputText = [this, window](const QString &caption, const QString &text) -> std::optional<QString> {
+        QInputDialog dialog(window);
+        dialog.setWindowTitle(caption);
+        dialog.setTextValue(text);
+        dialog.setAccessibleName(caption);
+        if (FShell.RunModal(dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
+    };
+    Prompts.ChooseFolder = [choose] {
+        return choose(QFileDialog::Directory, QStringLiteral("Folder for the Java projections"));
+    };
     Prompts.ChooseClasses = [this, window]() -> std::optional<QStringList> {
         QStringList names;
         for (const QByteArray &name : ReadClassList(FConnection))
