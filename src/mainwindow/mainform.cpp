@@ -14,9 +14,13 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/formreports.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/codetext/textsearch.h"
+#include "editors/codetext/view/editorcommands.h"
 #include "editors/csp/view/csparea.h"
+#include "editors/csp/view/csptabs.h"
 #include "editors/globals/view/globalsarea.h"
-#include "editors/insight/templates.h"
+#include "editors/insight/view/codeinsightarea.h"
+#include "editors/query/view/querytools.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 #include "editors/memberedit/view/memberarea.h"
@@ -39,7 +43,6 @@
 #include "platform/gui/applicationhandler.h"
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/controlhelpers.h"
-#include "platform/gui/filtercontrol.h"
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
@@ -165,7 +168,7 @@ TMainForm::~TMainForm()
 {
     // Focus moves while the widgets go: the editors' focus handling ends first.
     disconnect(qApp, &QApplication::focusChanged, FSearch, nullptr);
-    UninstallCodeInsight();
+    FCodeInsight.reset();
     // The member commands and the hierarchy follow the explorer: they go before the explorer does.
     delete FMemberArea;
     FMemberArea = nullptr;
@@ -237,18 +240,27 @@ void TMainForm::FormCreate()
     InstallClassExplorer();
     InstallClassEditor();
     InstallClassCommands();
-    InstallRoutines();
+    FRoutines = new TRoutinesArea(*this);
+    AddCloseQuery(DocumentCloseQuery(QStringLiteral("routines"), FRoutines->Tabs()));
+    InstallMessageJump();
     FSearch = new TSearchArea(*this);
     AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"), FRoutines->ShowRoutinesPage);
-    InstallGlobals();
+    FGlobals = new TGlobalsArea(*this);
     // Find and Search Again act on the global viewer's nodes where it is in front.
     AddSearchedTree(FGlobals->Tree());
     InstallProjectTransfer();
-    InstallCSP();
+    FCSP = new TCSPArea(*this);
+    // Find, the editor commands and the bookmarks, as on routine tabs; a page has no ";" comments.
+    AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), FCSP->ShowCSPPage);
+    connect(&FCSP->Tabs(), &TServerDocumentTabs::TabCreated, this, [](TServerDocumentTab *tab) {
+        if (TEditorCommands *commands = TEditorCommands::Of(tab->Editor()))
+            commands->CommentKey = false;
+    });
+    AddCloseQuery(DocumentCloseQuery(QStringLiteral("CSP pages"), FCSP->Tabs()));
     FMemberArea = new TMemberArea(*this);
     FClassOpsArea = new TClassOpsArea(*this);
-    InstallQueryTools();
-    InstallCodeInsight();
+    FQueryTools = new TQueryTools(*this);
+    FCodeInsight = std::make_unique<TCodeInsightArea>(*this, [this] { return FEditorSettings.CodeCompleteDelay; });
     InstallPageCommands();
     InstallProjects();
     InstallRun();
@@ -302,10 +314,8 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     Stack(project, {Tree(project, QStringLiteral("treeProject"), QStringLiteral("Project"))});
 
     QWidget *csps = Page(FNavigator, QStringLiteral("tsCSPs"), QStringLiteral("CSP"));
+    // The CSP area puts its filter on this panel.
     QWidget *cspFilter = Panel(csps, QStringLiteral("pnlCSPFilter"), 24);
-    FCSPListFilter = new TFilterControl(this, cspFilter, 150);
-    FCSPListFilter->ComboBox()->setAccessibleName(QStringLiteral("CSP filter"));
-    FCSPListFilter->Button()->setAccessibleName(QStringLiteral("Apply CSP filter"));
     cspFilter->hide();
     auto *sub = new QTabWidget(csps);
     sub->setObjectName(QStringLiteral("SubPageCSPList"));
@@ -349,7 +359,7 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     auto *box = new QScrollArea(design);
     box->setObjectName(QStringLiteral("DesignBox"));
     Stack(design, {box});
-    // The "View Global" page gets its viewer from the globals area (InstallGlobals).
+    // The "View Global" page gets its viewer from the globals area (TGlobalsArea).
     auto *routines = new QTabWidget(EditorPage(QStringLiteral("tsRoutinesView")));
     routines->setObjectName(QStringLiteral("RoutinesControl"));
     routines->setAccessibleName(QStringLiteral("Open routines"));
@@ -469,13 +479,6 @@ void TMainForm::SaveToolbars()
     }
 }
 
-void TMainForm::FillFilterHistories()
-{
-    FCSPListFilter->ClearHistory();
-    for (const char *mask : {"*", "*.CSP", "*.CSR", "*.CSP;*.CSR"})
-        FCSPListFilter->AddToHistory(QString::fromLatin1(mask));
-}
-
 QWidget *TMainForm::EditorPage(const QString &name) const
 {
     for (int i = 0; i < FEditorPages->count(); ++i)
@@ -590,7 +593,9 @@ void TMainForm::ReadEditorSettings()
     FBasicLexer->ReadColours();
     if (FSearch)
         FSearch->ApplyEditorOptionsToAll();
-    ApplyGlobalViewerSettings();
+    if (FGlobals)
+        FGlobals->ApplyViewerSettings(FEditorSettings.FetchTimes, FEditorSettings.MaxLen,
+                                      FEditorSettings.GlobalViewerFontName, FEditorSettings.GlobalViewerFontSize);
 }
 
 void TMainForm::ReadCSPRoot()
@@ -652,7 +657,7 @@ void TMainForm::FormShow()
     FOutput->SetPaneHeight(qMax(height() / 6 - 25, FOutput->HeightForLines(FirstOutputLines)));
     FNavigationAction->setChecked(FSettings.ReadValue(QStringLiteral("NavigationVisible")).toBool());
     AddReplaceMenuItem(FSearchMenu, 3);
-    FillFilterHistories();
+    FCSP->FillFilterHistory();
     FGlobals->SetBitStringAvailable(FHasProjectClass);
     if (QAction *brace = Command(QStringLiteral("btJumpNextBrance")))
         brace->setEnabled(false);
@@ -1099,13 +1104,13 @@ void TMainForm::miReconnectClick()
             // The class list of the namespace now connected; nothing of the former one is saved
             // into it (the user was asked above).
             FExplorer->AfterReconnect();
-            GlobalsAfterReconnect();
+            FGlobals->AfterReconnect(FHasProjectClass);
             // The routine list and the CSP tree of the namespace now connected.
-            if (FRoutinesLoaded)
+            if (FRoutines->ListLoaded())
                 FRoutines->LoadRoutinesList();
-            if (FCSPLoaded)
+            if (FCSP->TreeLoaded())
                 FCSP->LoadCSPTree();
-            FillFilterHistories();
+            FCSP->FillFilterHistory();
             if (FClassTree && FClassTree->topLevelItemCount() > 0)
                 FClassTree->setCurrentItem(FClassTree->topLevelItem(0));
             SetCaption(GetTitleText());

@@ -41,17 +41,21 @@ class TCommandRegistry;
 class TClassOpsArea;
 class TFrmSqlQueryUnit;
 struct TWizardProperty;
+class TClassOpsCommands;
+class TQueryTools;
 struct TWizardServices;
 class TMemberQueries;
 class TDesignForm;
 class TCodeEditor;
 class TServerDocumentTabs;
 class TFilterControl;
+struct TEditorOptions;
+struct TBookmarkOwner;
 class THelpViewer;
 class TOptionsForm;
 class TObjectScriptLexer;
 class TBasicLexer;
-class TCodeInsightAdaptor;
+class TCodeInsightArea;
 class TInheritance;
 class TWorkspace;
 class TTolvanProject;
@@ -209,6 +213,13 @@ public:
     QString ReplaceLoadedClass(const QByteArray &name) override;
     TCacheClass *ClassForExport(const QByteArray &name) override;
     int AskForEachItem(const QString &question) override;
+    QStringList KnownCSPFiles() const override;
+    bool HasOpenProject() const override { return ProjectOpen && ProjectOpen(); }
+    std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter,
+                                             const QByteArray &fileName) override;
+    std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
+                                                     const QString &filter, const QByteArray &fileName,
+                                                     bool multiSelect, bool namespaceItemsOnly) override;
 
     // ---- Layout
     // The navigator on the left: Classes, Object Inspector, Globals, Routines, Project, CSP.
@@ -220,7 +231,6 @@ public:
     QToolBar *MainToolbar() const { return FMainToolbar; }
     QToolBar *PaletteToolbar() const { return FPaletteToolbar; }
     QToolBar *NavigationToolbar() const { return FNavigationToolbar; }
-    TFilterControl *CSPListFilter() const { return FCSPListFilter; }
     QTimer *FirstRunTimer() const { return FTimerFirstRun; }
     QTimer *KeepAliveTimer() const { return FConnectTimer; }
     // The View menu's "Output Window" item.
@@ -250,11 +260,8 @@ public:
     TClassExplorerPanel *ClassExplorerPanel() const;
     // The routine list, the routine editor tabs and the routine commands.
     TRoutinesArea &Routines() const { return *FRoutines; }
-    // The globals list and the global viewer (mainform_globals.cpp).
+    // The globals list and the global viewer.
     TGlobalsArea &Globals() const { return *FGlobals; }
-    // Runs the server dialogs of the globals' Save As and "Delete globals..."; test seam, by
-    // default modal.
-    std::function<int(class TCacheDialogForm &form)> RunServerDialog;
     TCSPArea &CSP() const { return *FCSP; }
     // The open project, its tree and its commands (mainform_projects.cpp).
     TProjectArea &Projects() const { return *FProjects; }
@@ -312,10 +319,10 @@ public:
     QStringList VisibleEditorPages() const;
 
     // ---- Server facts kept by the window
-    bool ProjectClassFlag() const { return FHasProjectClass; }
+    bool ProjectClassFlag() const override { return FHasProjectClass; }
     int ServerMajorVersion() const override { return FServerMajorVersion; }
     QString CSPRoot() const { return FCSPRoot; }
-    QString KeptServerAddress() const { return FServerAddress; }
+    QString KeptServerAddress() const override { return FServerAddress; }
 
     // Whether "%TLProject" exists; shows a message when the class is missing.
     bool HasProjectClass();
@@ -342,9 +349,6 @@ public:
     // The activation check, also on entering a routine or CSP tab: the current class, or the
     // document of the active tab, against the server's time stamp.
     void CheckServerChanges();
-    // Loads and compiles a CSP page on the server, its output in Messages (after the page's file
-    // was saved).
-    void LoadCSPPage(const QString &path);
     // Removes a member node (or a class node with its class) through the member lists' Delete.
     void DeleteMemberNode(TClassNode *node);
     // The class names to compile; by default asked in a box that proposes the current class.
@@ -409,7 +413,7 @@ public:
     void miContentsClick();
     THelpViewer *HelpViewer() const { return FHelpViewer; }
 
-    // ---- Tools menu (mainform_tools.cpp registers it; the work is tools/view)
+    // ---- Tools menu (the work is tools/view)
     TToolsArea &Tools() const { return *FTools; }
 
     // ---- Options dialog and settings read at showing
@@ -480,7 +484,6 @@ public:
     // ---- Toolbars
     void ApplyToolbarDefaults();
     void SaveToolbars();
-    void FillFilterHistories();
 
 signals:
     // The window has been shown for the first time; the splash goes now.
@@ -515,8 +518,6 @@ private:
     void CreateHelpMenu();
     QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut);
     QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption);
-    // Hooks the Tools menu's commands (mainform_tools.cpp).
-    void InstallTools();
     void CreateToolbars();
     void CreateStatusBar();
     void ReadCSPRoot();
@@ -538,16 +539,11 @@ private:
     // Save and Compile act on classes on the Classes (or designer's) page, after the pending page
     // edits were applied; false when the command is not for classes or the apply was refused.
     bool ApplyBeforeClassCommand();
-    // Puts the routine area on the Routines pages and wires it (mainform_routines.cpp).
-    void InstallRoutines();
-    // Puts the globals area on the Globals page and the "View Global" page (mainform_globals.cpp).
-    void InstallGlobals();
-    // The server save dialog (which does not ask before a replace: the caller does) and the
-    // server open dialog, run through RunServerDialog; none when cancelled.
-    std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter, const QByteArray &fileName);
-    std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
-                                                     const QString &filter, const QByteArray &fileName,
-                                                     bool multiSelect, bool namespaceItemsOnly);
+    // A compiler message leads to its source line: the messages list's menu item and a double
+    // click ask the CSP area, then the routine area.
+    void InstallMessageJump();
+    // The closing question of a kind of document tabs: saves the modified ones or cancels.
+    TCloseQuery DocumentCloseQuery(const QString &name, TServerDocumentTabs &tabs);
     void InstallProjectTransfer();
     // Run and "GoTo Class..." per navigator page (mainform_run.cpp).
     void InstallRun();
@@ -558,22 +554,12 @@ private:
     void OpenRunUrl(const TRunUrl &url);
     // Starts the player for a project or a form class; says so when it cannot be started.
     void StartPlayerFor(TPlayerRun run, const QByteArray &name);
-    // The viewer's font and page limits from the editor settings.
-    void ApplyGlobalViewerSettings();
-    // The viewer is emptied and a loaded globals list shows the namespace now connected.
-    void GlobalsAfterReconnect();
-    void InstallCSP();
     void InstallProjects();
     // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
     // navigator page (mainform_pagecommands.cpp).
     void InstallPageCommands();
     // Save All: the page edits applied, then every modified class, routine and CSP page saved.
     void SaveAll();
-    // The query wizard, the query viewer and the SQL builder (mainform_query.cpp).
-    void InstallQueryTools();
-    // Code insight of every code editor: the template store (read from the program's folder,
-    // written under the user's data folder), settings and class lookups (mainform_insight.cpp).
-    void InstallCodeInsight();
     void InstallFormDesigner();
     void InstallReports();
     // Tools > Wizards > Form Wizard... (mainform_formwizard.cpp).
@@ -584,14 +570,6 @@ private:
     // (with the reason in the status bar and the Messages page) refuses the save.
     bool CheckFormDesign(TCacheClass &cls);
     void EditorPageChanged();
-    void UninstallCodeInsight();
-    // "Basic Routine": a new untitled routine tab with the Basic highlighter.
-    void NewBasicRoutine();
-    void miNewQueryWizardClick();
-    void miQueryViewerClick();
-    void SQLbuilder1Click();
-    // The properties the query wizard offers for a class: own and inherited, single-valued.
-    QList<TWizardProperty> WizardProperties(const QByteArray &ClassName);
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -617,7 +595,6 @@ private:
     QToolBar *FPaletteToolbar = nullptr;
     QToolBar *FNavigationToolbar = nullptr;
     TLookUpComboBox *FLabelsList = nullptr;
-    TFilterControl *FCSPListFilter = nullptr;
     QTimer *FTimerFirstRun = nullptr;
     QTimer *FConnectTimer = nullptr;
     QAction *FReconnectAction = nullptr;
@@ -650,8 +627,7 @@ private:
     bool FOnDesignPage = false;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TWorkspace> FWorkspace;
-    std::unique_ptr<TCodeInsightAdaptor> FCodeInsight;
-    std::unique_ptr<TInheritance> FInsightInheritance;
+    std::unique_ptr<TCodeInsightArea> FCodeInsight;
     std::unique_ptr<TClassExplorer> FExplorer;
     TClassEditor *FClassEditor = nullptr;
     std::unique_ptr<TClassCommands> FClassCommands;
@@ -662,8 +638,6 @@ private:
     TCSPArea *FCSP = nullptr;
     TProjectArea *FProjects = nullptr;
     TFileTransferArea *FTransfer = nullptr;
-    bool FCSPLoaded = false;
-    bool FRoutinesLoaded = false;
     // The navigator page shown last, and the class editor page in front when the navigator left
     // the Classes page.
     QString FNavigatorPage;
@@ -682,6 +656,6 @@ private:
     QPointer<TClassExplorerPanel> FClassPanel;
     TMemberArea *FMemberArea = nullptr;
     TClassOpsArea *FClassOpsArea = nullptr;
-    QPointer<TFrmSqlQueryUnit> FSqlBuilder;
     TSearchArea *FSearch = nullptr;
+    TQueryTools *FQueryTools = nullptr;
 };

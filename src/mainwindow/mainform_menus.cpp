@@ -3,6 +3,8 @@
 // work for a page; the command table then decides on which navigator pages they are offered.
 #include "mainwindow/mainform.h"
 
+#include "tools/view/toolsarea.h"
+
 #include "connection/vregistry.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
@@ -356,7 +358,7 @@ void TMainForm::CreateToolsMenu()
     auto *javaPacket = new QAction(QStringLiteral("Export Java Packet"), this);
     javaPacket->setObjectName(QStringLiteral("ExportJavaPacket1"));
     javaPacket->setEnabled(false);
-    InstallTools();
+    FTools = new TToolsArea(*this);
 }
 
 void TMainForm::CreateHelpMenu()

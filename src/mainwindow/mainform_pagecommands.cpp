@@ -102,52 +102,6 @@ void TMainForm::InstallPageCommands()
     HookCommand(QStringLiteral("N18"), [this] { FExplorer->RefreshAll(); });
     HookCommand(QStringLiteral("miCompileClasses"), [this] { miCompileClassesClick(); });
 
-    // ---- Routines
-    const auto routineOpen = [&routines] { return routines.ActiveTab() != nullptr; };
-    const auto saveActive = [this](TServerDocumentTabs &tabs, bool (TServerDocumentTabs::*save)()) {
-        return [this, &tabs, save] {
-            (tabs.*save)();
-            FStatusBar->SetPanelText(0, QStringLiteral("Ready"));
-        };
-    };
-    // Apply Changes on a document page is its save.
-    HookPageCommand(kSave + QStringList{QStringLiteral("miApplyChanges")}, P::Routines,
-                    saveActive(routines, &TServerDocumentTabs::SaveActive), routineOpen);
-    HookPageCommand(kCompile, P::Routines, [this] { FRoutines->CompileActive(); }, routineOpen);
-    HookPageCommand(QStringLiteral("miSaveAs"), P::Routines, [&routines] { routines.SaveActiveAs(); }, routineOpen);
-    HookPageCommand(QStringLiteral("tbNew"), P::Routines, [this] { FRoutines->Action(QStringLiteral("miNewRoutine"))->trigger(); });
-    HookPageCommand(kDelete, P::Routines, [this] { FRoutines->DeleteSelected(); },
-                    [this] { return !FRoutines->SelectedRoutine().isEmpty(); });
-    HookPageCommand(QStringLiteral("mmiCloseAll"), P::Routines, [&routines] { routines.CloseAll(); }, routineOpen);
-    HookPageCommand(QStringLiteral("miRefreshAll"), P::Routines, [this, &routines] {
-        FRoutines->LoadRoutinesList();
-        routines.RefreshAll();
-    });
-    HookPageCommand(QStringLiteral("miRefreshClass"), P::Routines, [&routines] { routines.RefreshActive(); },
-                    routineOpen);
-
-    // ---- CSP
-    const auto pageOpen = [&csp] { return csp.ActiveTab() != nullptr; };
-    // The page's save loads and compiles it on the server, its output in the messages.
-    HookPageCommand(kSave + QStringList{QStringLiteral("miApplyChanges")}, P::CSP,
-                    saveActive(csp, &TServerDocumentTabs::SaveActive), pageOpen);
-    HookPageCommand(kCompile, P::CSP, [&csp] { csp.CompileActive(); }, pageOpen);
-    HookPageCommand(QStringLiteral("miSaveAs"), P::CSP, [this] { FCSP->SaveActiveAs(); }, pageOpen);
-    HookPageCommand(QStringLiteral("tbNew"), P::CSP, [&csp] { csp.NewCSP(); });
-    HookPageCommand(kDelete, P::CSP, [this] { FCSP->DeleteSelected(); },
-                    [this] {
-                        FCSP->UpdateActions();
-                        return FCSP->Action(QStringLiteral("mmiCSPDelete"))->isEnabled();
-                    });
-    HookPageCommand(QStringLiteral("mmiCloseAll"), P::CSP, [&csp] { csp.CloseAll(); }, pageOpen);
-    HookPageCommand(QStringLiteral("miRefreshAll"), P::CSP, [this, &csp] {
-        FCSP->LoadCSPTree();
-        csp.RefreshAll();
-    });
-    HookCommand(QStringLiteral("mmiDeleteCSPFiles"),
-                [this] { FCSP->DeleteCSPFiles(CommandContext().Page == P::CSP); });
-    HookPageCommand(QStringLiteral("miRefreshClass"), P::CSP, [&csp] { csp.RefreshActive(); }, pageOpen);
-
     // ---- Save All: every modified class, routine and CSP page, from any of their pages.
     for (const P page : {P::Classes, P::Routines, P::CSP})
         HookPageCommand(kSaveAll, page, [this] { SaveAll(); },
@@ -163,15 +117,9 @@ void TMainForm::InstallPageCommands()
         connect(panel->Tree(), &QTreeWidget::itemSelectionChanged, this, update);
         connect(panel->Tree(), &QTreeWidget::currentItemChanged, this, update);
     }
-    for (TServerDocumentTabs *tabs : {static_cast<TServerDocumentTabs *>(&routines), static_cast<TServerDocumentTabs *>(&csp)}) {
-        connect(tabs, &TServerDocumentTabs::ActiveTabChanged, this, update);
-        connect(tabs, &TServerDocumentTabs::TabsChanged, this, update);
-    }
     // Entering a routine or CSP tab compares its time stamp with the server's.
     for (TServerDocumentTabs *tabs : {static_cast<TServerDocumentTabs *>(&routines), static_cast<TServerDocumentTabs *>(&csp)})
         connect(tabs, &TServerDocumentTabs::ActiveTabChanged, this, [this] { FCommands->Run([this] { CheckServerChanges(); }); });
-    connect(FRoutines->List(), &QTreeWidget::itemSelectionChanged, this, update);
-    connect(FCSP->Tree(), &QTreeWidget::itemSelectionChanged, this, update);
     UpdateCommands();
 }
 

@@ -175,7 +175,7 @@ void TMainForm::InstallProjects()
     area.OpenCSP = [this](const QByteArray &url) {
         if (FCSP->Tree()->topLevelItemCount() == 0)
             FCSP->LoadCSPTree();
-        FCSPLoaded = true;
+        FCSP->SetTreeLoaded();
         if (FCSP->ShowCSPPage)
             FCSP->ShowCSPPage();
         FCSP->Tabs().OpenCSP(url);

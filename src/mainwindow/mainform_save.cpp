@@ -7,7 +7,6 @@
 #include "editors/classpages/classeditor.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
-#include "editors/globals/cspfiles.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "formdesign/generator/dfmanalyzer.h"
@@ -188,8 +187,8 @@ bool TMainForm::ApplyBeforeClassCommand()
 
 void TMainForm::tbSaveClick()
 {
-    // Routines, CSP pages and the project are saved by their own editors (LoadCSPPage follows a
-    // CSP page's save).
+    // Routines, CSP pages and the project are saved by their own editors (the CSP area's
+    // LoadCSPPage follows a CSP page's save).
     if (!ApplyBeforeClassCommand())
         return;
     {
@@ -240,20 +239,6 @@ void TMainForm::miCompileClassesClick()
     } catch (...) {
         ShowErrorOf(std::current_exception());
     }
-}
-
-void TMainForm::LoadCSPPage(const QString &path)
-{
-    if (path.isEmpty())
-        return;
-    SetStatusText(QStringLiteral("Ready"));
-    try {
-        // The path is the user's: it travels as a quoted literal.
-        FConnection.ExecuteTerminalRaw(CSPCompileCommand(FromUnicode(path)));
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
-    }
-    FOutput->FlushMessages();
 }
 
 void TMainForm::CheckServerChanges()

@@ -3,6 +3,7 @@
 #include "shell/commandtable.h"
 
 #include <QByteArrayList>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,8 +48,12 @@ public:
     virtual TObjectLocks &Locks() const = 0;
     // The parent of the dialogs an area opens.
     virtual QWidget *Window() = 0;
-    // The major version of the server connected (class names and class files follow it).
+    // The major version of the server connected (class names and class files follow it; 0
+    // before it was read), whether the server has the studio's project class, and the server
+    // address kept at logon (empty when none).
     virtual int ServerMajorVersion() const = 0;
+    virtual bool ProjectClassFlag() const = 0;
+    virtual QString KeptServerAddress() const = 0;
 
     // ---- Commands: each is registered once under its object name; an area gives it its work
     // on the pages where it acts (HookPageCommand) or on every page (HookCommand). A command
@@ -171,6 +176,9 @@ public:
     virtual std::optional<QByteArrayList> PickClasses() = 0;
     // The routine of the node selected in the project tree, empty when that is no routine.
     virtual QByteArray SelectedProjectRoutine() const = 0;
+    // -- for the CSP area
+    // Whether a project is open.
+    virtual bool HasOpenProject() const = 0;
 
     // ---- What the shell answers for other areas: File transfer (XML, definition files, project files)
     // Why an imported class did not replace the studio's copy (its unsaved edits kept, after
@@ -192,4 +200,15 @@ public:
     virtual QByteArray CurrentItem(TItemList list) const = 0;
     // An item of the list's pop-up, enabled while something is selected there.
     virtual void AddItemPopupItem(TItemList list, QAction *action) = 0;
+    // The server's major version as read at logon (0 before it was read), whether the server
+    // has the studio's project class, and the server address kept at logon (empty when none).
+    // The server save dialog (which does not ask before a replace: the caller does) and the
+    // server open dialog; none when cancelled.
+    virtual std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter,
+                                                     const QByteArray &fileName) = 0;
+    virtual std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
+                                                             const QString &filter, const QByteArray &fileName,
+                                                             bool multiSelect, bool namespaceItemsOnly) = 0;
+    // The CSP files the CSP area lists (none before its tree was read).
+    virtual QStringList KnownCSPFiles() const = 0;
 };

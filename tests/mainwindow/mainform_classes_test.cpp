@@ -3,6 +3,8 @@
 // and unlocks after the question.
 #include "mainform_fixture.h"
 
+#include "editors/csp/view/csparea.h"
+
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "workspace/objectlocks.h"
@@ -276,7 +278,7 @@ TEST_F(MainFormClassesTest, ACSPPathReachesTheServerAsOneLiteral)
     connection.OnTerminalOutput = [&output](const QByteArray &text) { output += text; };
     // A quote in the path stays inside the literal: the server looks for exactly this page.
     const QString path = QStringLiteral("/csp/user/a\",\"x\")_$zf(-1,\"rm\")_(\"b.csp");
-    form.LoadCSPPage(path);
+    form.CSP().LoadCSPPage(path);
     EXPECT_TRUE(output.contains("ERROR: CSP page '" + FromUnicode(path) + "' does not exist")) << output.constData();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     connection.OnTerminalOutput = nullptr;

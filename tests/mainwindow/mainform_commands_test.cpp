@@ -250,10 +250,15 @@ TEST_F(MainFormCommandsTest, SaveAsAndDeleteActOnThePageShownAndDeleteAsksFirst)
         asked << question;
         return 0;
     };
-    form.CSP().RunDialog = [](TCacheDialogForm &dialog) {
-        return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-    };
-    form.Command("mmiDeleteCSPFiles")->trigger();
+    {
+        // The dialog proposes the selected page: OK takes it.
+        testsupport::TModalScript script({[](QWidget *modal) {
+            if (auto *dialog = qobject_cast<TCacheDialogForm *>(modal); dialog && !dialog->OKClick())
+                dialog->reject();
+        }});
+        form.Command("mmiDeleteCSPFiles")->trigger();
+        EXPECT_TRUE(script.Done());
+    }
     EXPECT_EQ(asked, QStringList{"Are you sure you want to delete CSP \"/csp/user/gone.csp\"?"});
     EXPECT_FALSE(QFile::exists(pages + "/gone.csp"));
     EXPECT_TRUE(tree->findItems("gone.csp", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());

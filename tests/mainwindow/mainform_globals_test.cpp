@@ -2,6 +2,7 @@
 // its page is first shown, a double click shows the global on the "View Global" page, and Save
 // As and Delete run from the shell's commands on the Globals page only.
 #include "mainform_fixture.h"
+#include "serverdialogstep.h"
 
 #include "editors/codetext/textsearch.h"
 #include "editors/globals/view/globalsarea.h"
@@ -60,14 +61,13 @@ TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
     EXPECT_EQ(area.Tree()->topLevelItem(0)->text(0), "^MWa=0");
 
     // Save As through the server dialog copies the whole tree.
-    QString caption;
-    form.RunServerDialog = [&caption](TCacheDialogForm &dialog) {
-        caption = dialog.windowTitle();
-        dialog.FileNameBox()->setEditText(QStringLiteral("^MWcopy.glb"));
-        return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-    };
-    saveAs->trigger();
-    EXPECT_EQ(caption, "Save Global ^MWa As");
+    QStringList captions;
+    {
+        testsupport::TModalScript script({AnswerServerDialogStep(QStringLiteral("^MWcopy.glb"), &captions)});
+        saveAs->trigger();
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(captions, QStringList{"Save Global ^MWa As"});
     EXPECT_EQ(connection.GetValue("^MWcopy(1,2)"), "two");
     ASSERT_NE(Item(list, "^MWcopy"), nullptr);
 

@@ -2,6 +2,7 @@
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "mainform_fixture.h"
 
+#include "editors/csp/view/csparea.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
@@ -237,7 +238,7 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
             EXPECT_TRUE(form.KeepAliveTimer()->isActive());
             EXPECT_FALSE(form.EditorPages()->isVisible()); // until the first run
             // The filter control keeps its history sorted.
-            EXPECT_EQ(form.CSPListFilter()->History(), (QStringList{"*", "*.CSP", "*.CSP;*.CSR", "*.CSR"}));
+            EXPECT_EQ(form.CSP().Filter()->History(), (QStringList{"*", "*.CSP", "*.CSP;*.CSR", "*.CSR"}));
             // The output window is up at its first height.
             EXPECT_GT(form.Output()->PaneHeight(), 1);
             EXPECT_TRUE(form.OutputWindowAction()->isChecked());

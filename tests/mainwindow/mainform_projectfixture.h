@@ -6,6 +6,8 @@
 
 #include "mainform_fixture.h"
 
+#include "editors/routines/view/cachedialog.h"
+
 #include "projects/view/projecttreeview.h"
 
 #include <QDialog>
@@ -58,6 +60,9 @@ protected:
     void AnswerPickLists(TMainForm &form)
     {
         form.RunDialog = [this](QDialog *dialog) {
+            // The server dialogs are modal: a test's script answers them.
+            if (qobject_cast<TCacheDialogForm *>(dialog))
+                return dialog->exec();
             dialog->show();
             auto *list = dialog->findChild<QListWidget *>();
             list->clearSelection();

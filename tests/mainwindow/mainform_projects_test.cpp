@@ -2,6 +2,7 @@
 // commands, the items and folders of the tree, the closing questions, navigation to the editors,
 // Save All and Compile, and the project's hook routine.
 #include "mainform_projectfixture.h"
+#include "serverdialogstep.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/cacheroutine.h"
@@ -70,11 +71,7 @@ protected:
         form->Routines().Store().WriteRoutine("PrjInt.INT", {"PrjInt ; an intermediate routine", " q"});
         form->Routines().Store().WriteRoutine("PrjInc.INC", {"#define PrjOne 1"});
         AnswerPickLists(*form);
-        form->RunServerDialog = [this](TCacheDialogForm &dialog) {
-            dialogCaptions << dialog.windowTitle();
-            dialog.FileNameBox()->setEditText(fileName);
-            return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        };
+        serverScript = AnswerServerDialogs([this] { return fileName; }, &dialogCaptions);
         return form;
     }
 
@@ -97,6 +94,7 @@ protected:
 
     QString fileName;
     QStringList dialogCaptions;
+    std::unique_ptr<testsupport::TModalScript> serverScript;
 };
 
 } // namespace
@@ -525,14 +523,10 @@ TEST_F(MainFormProjectsTest, TheProjectsOwnRoutinesOnTheOptionsPage)
     TProjectOptionsPage *page = form->Projects().OptionsPage();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisibleTo(form.get()));
-    QString routineName;
-    form->Routines().RunDialog = [&routineName](TCacheDialogForm &dialog) {
-        dialog.FileNameBox()->setEditText(routineName);
-        return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-    };
+    // The server dialogs answer with fileName.
 
     // A new pre/post routine gets the template, joins the project and is its routine.
-    routineName = "PrjPrePost.MAC";
+    fileName = "PrjPrePost.MAC";
     page->sbCreateNewPrePostRoutine->click();
     TTolvanProject &project = *form->Projects().GetProject();
     EXPECT_EQ(project.PrePostRoutine, "PrjPrePost.MAC");
@@ -546,12 +540,12 @@ TEST_F(MainFormProjectsTest, TheProjectsOwnRoutinesOnTheOptionsPage)
 
     // A routine without the hook labels is refused as hook routine, chosen or picked.
     messages.clear();
-    routineName = "PrjMac.MAC";
+    fileName = "PrjMac.MAC";
     page->sbSelectHookRoutine->click();
     EXPECT_EQ(messages, QStringList{"This routine is not valid hook routine"});
     EXPECT_TRUE(project.HookRoutine.isEmpty());
     // A new hook routine has the six labels and becomes the project's.
-    routineName = "PrjHook.MAC";
+    fileName = "PrjHook.MAC";
     page->sbCreateNewHookRoutine->click();
     EXPECT_EQ(project.HookRoutine, "PrjHook.MAC");
     QList<QByteArray> lines;

@@ -2,6 +2,7 @@
 // object names, a compile from the dialog fills the messages list, and a double click on the
 // error line opens the routine at that line; the closing question covers modified routines.
 #include "mainform_fixture.h"
+#include "serverdialogstep.h"
 
 #include "editors/routines/view/cachedialog.h"
 #include "editors/routines/view/routinesarea.h"
@@ -38,11 +39,11 @@ TEST_F(MainFormRoutinesTest, ACompileErrorInTheMessagesLeadsToItsLine)
     connection.OnTerminalOutput = [&form](const QByteArray &text) {
         form.Output()->AddMessages(QString::fromLatin1(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
     };
-    form.Routines().RunDialog = [](TCacheDialogForm &dialog) {
-        dialog.FileNameBox()->setEditText(QStringLiteral("Faulty.MAC"));
-        return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-    };
-    form.findChild<QAction *>(QStringLiteral("miCompileRoutines"))->trigger();
+    {
+        testsupport::TModalScript script({AnswerServerDialogStep(QStringLiteral("Faulty.MAC"))});
+        form.findChild<QAction *>(QStringLiteral("miCompileRoutines"))->trigger();
+        EXPECT_TRUE(script.Done());
+    }
     form.Output()->FlushMessages();
     QListWidget *list = form.Output()->Messages();
     ASSERT_GT(list->count(), 0);

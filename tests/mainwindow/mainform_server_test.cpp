@@ -11,6 +11,7 @@
 #include "support/devserver.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -302,12 +303,17 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
         file.write(bytes);
     }
     QStringList asked;
-    form.Tools().Prompts.OpenFile = [&] { return path; };
-    form.Tools().Prompts.InputText = [&](const QString &caption, const QString &text) -> std::optional<QString> {
-        asked << caption << text;
-        return text; // the default name, as proposed
-    };
-    form.Command("Bin1")->trigger();
+    {
+        // The file dialog, then the global name box, which is taken as proposed.
+        testsupport::TModalScript script({testsupport::TModalScript::ChooseFile(path), [&](QWidget *modal) {
+                                              auto *box = qobject_cast<QInputDialog *>(modal);
+                                              ASSERT_NE(box, nullptr);
+                                              asked << box->windowTitle() << box->textValue();
+                                              box->accept();
+                                          }});
+        form.Command("Bin1")->trigger();
+        EXPECT_TRUE(script.Done());
+    }
     EXPECT_EQ(asked, (QStringList{"Введите имя Глобала", "^BLOB(\"image.jpg\")"}));
     // The two terminal requests of the blocks, and the global holds 5000 and 1 bytes.
     EXPECT_EQ(LoggedCount("s @GlobalNameDst@("), 2);
@@ -319,8 +325,16 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
     EXPECT_EQ(messages.last(), "Файл загружен в глобал. Код для получения данных находится в буфере.");
 
     // A name without "^" is refused with the message and nothing is sent.
-    form.Tools().Prompts.InputText = [](const QString &, const QString &) -> std::optional<QString> { return "BLOB"; };
-    form.Command("Bin1")->trigger();
+    {
+        testsupport::TModalScript script({testsupport::TModalScript::ChooseFile(path), [](QWidget *modal) {
+                                              auto *box = qobject_cast<QInputDialog *>(modal);
+                                              ASSERT_NE(box, nullptr);
+                                              box->setTextValue(QStringLiteral("BLOB"));
+                                              box->accept();
+                                          }});
+        form.Command("Bin1")->trigger();
+        EXPECT_TRUE(script.Done());
+    }
     EXPECT_TRUE(messages.last().contains("^"));
     EXPECT_EQ(LoggedCount("GlobalNameDst=\"BLOB\""), 0);
 
@@ -328,8 +342,11 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
     QByteArray terminal;
     connection.OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
     form.Tools().Prompts.ChooseClasses = [] { return std::optional<QStringList>(QStringList{"%Library.String"}); };
-    form.Tools().Prompts.ChooseFolder = [&] { return dir.path(); };
-    form.Command("ExportJAVA")->trigger();
+    {
+        testsupport::TModalScript script({testsupport::TModalScript::ChooseFile(dir.path())});
+        form.Command("ExportJAVA")->trigger();
+        EXPECT_TRUE(script.Done());
+    }
     EXPECT_TRUE(terminal.contains("no Java")) << terminal.constData();
     // The log doubles the quotes of what it records.
     EXPECT_EQ(LoggedCount("ExportJava(\"\"%Library.String\"\",\"\"" + dir.path().toUtf8() + "\"\")"), 1);

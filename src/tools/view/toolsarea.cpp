@@ -4,6 +4,7 @@
 #include "platform/codepage.h"
 #include "platform/gui/duallistdialog.h"
 #include "platform/gui/messageboxes.h"
+#include "shell/studioshell.h"
 #include "tools/toolscommands.h"
 #include "workspace/classlistreader.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -27,30 +27,61 @@ void OpenOrRaise(QFile &file, const QString &path)
 
 } // namespace
 
-TToolsArea::TToolsArea(TMConnect &connection, QWidget *window) : QObject(window), FConnection(connection)
+TToolsArea::TToolsArea(TStudioShell &shell)
+    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection())
 {
-    Prompts.OpenFile = [window] { return QFileDialog::getOpenFileName(window); };
-    Prompts.InputText = [window](const QString &caption, const QString &text) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(window, caption, QString(), QLineEdit::Normal, text, &ok);
-        return ok ? std::optional<QString>(answer) : std::nullopt;
+    QWidget *window = shell.Window();
+    // The file and folder dialogs are our own (not the desktop's), run through the shell.
+    const auto choose = [this, window](QFileDialog::FileMode mode, const QString &name) {
+        QFileDialog dialog(window);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(mode);
+        if (mode == QFileDialog::Directory)
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setAccessibleName(name);
+        if (FShell.RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
     };
-    Prompts.ChooseFolder = [window] { return QFileDialog::getExistingDirectory(window); };
+    Prompts.OpenFile = [choose] { return choose(QFileDialog::ExistingFile, QStringLiteral("File to load")); };
+    Prompts.InputText = [this, window](const QString &caption, const QString &text) -> std::optional<QString> {
+        QInputDialog dialog(window);
+        dialog.setWindowTitle(caption);
+        dialog.setTextValue(text);
+        dialog.setAccessibleName(caption);
+        if (FShell.RunModal(dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
+    };
+    Prompts.ChooseFolder = [choose] {
+        return choose(QFileDialog::Directory, QStringLiteral("Folder for the Java projections"));
+    };
     Prompts.ChooseClasses = [this, window]() -> std::optional<QStringList> {
         QStringList names;
         for (const QByteArray &name : ReadClassList(FConnection))
             names << ToUnicode(name);
         TDualListDialog dialog(QStringLiteral("Classes"), names, {}, window);
-        if (dialog.exec() != QDialog::Accepted)
+        if (FShell.RunModal(dialog) != QDialog::Accepted)
             return std::nullopt;
         return dialog.Chosen();
     };
+
+    // The shell's command wrapper shows what a tool throws.
+    const auto hook = [this](const char *name, void (TToolsArea::*command)()) {
+        FShell.HookCommand(QString::fromLatin1(name), [this, command] { (this->*command)(); });
+    };
+    hook("Bin1", &TToolsArea::LoadFileIntoGlobal);
+    hook("BinCachel1", &TToolsArea::LoadFileIntoGlobal);
+    hook("Cache1", &TToolsArea::LoadFileAsCode);
+    hook("CSP1", &TToolsArea::CopyCSPExportScript);
+    hook("ExportJAVA", &TToolsArea::ExportJavaProjections);
+    hook("N19", &TToolsArea::RunStreamTest);
 }
 
 void TToolsArea::Flush()
 {
-    if (FlushMessages)
-        FlushMessages();
+    // No lines of its own: what the server printed while the tool ran is shown now.
+    FShell.AddMessages({});
 }
 
 void TToolsArea::LoadFileIntoGlobal()
@@ -88,7 +119,7 @@ void TToolsArea::LoadFileAsCode()
 
 void TToolsArea::CopyCSPExportScript()
 {
-    const QStringList files = KnownCSPFiles ? KnownCSPFiles() : QStringList();
+    const QStringList files = FShell.KnownCSPFiles();
     QApplication::clipboard()->setText(TToolsCommands::CSPExportScript(files).join(kCRLF));
     ShowInfo(QStringLiteral("Список CSP страниц находится в буфере."));
 }

@@ -7,17 +7,17 @@
 #include <functional>
 #include <optional>
 
-class QWidget;
 class TMConnect;
+class TStudioShell;
 
 // The Tools menu's work as a user meets it: each command asks for what it needs (a file, a
 // global name, classes and a folder), runs the server work of TToolsCommands and puts its
-// result on the clipboard or in a message. The window registers the commands and hands it the
-// CSP pages known and the output window's flush.
+// result on the clipboard or in a message. It gives the Tools menu's commands their work and
+// asks the shell for the CSP pages known.
 class TToolsArea : public QObject
 {
 public:
-    TToolsArea(TMConnect &connection, QWidget *window);
+    explicit TToolsArea(TStudioShell &shell);
 
     // What the tools ask the user; by default the file, input and list dialogs.
     struct TPrompts
@@ -30,10 +30,6 @@ public:
         std::function<std::optional<QStringList>()> ChooseClasses;
     };
     TPrompts Prompts;
-    // The CSP file names the CSP area knows; none when unset.
-    std::function<QStringList()> KnownCSPFiles;
-    // Shows what the server printed while a tool ran.
-    std::function<void()> FlushMessages;
 
     // Tools > a file into a global, with a CSP page class serving it on the clipboard.
     void LoadFileIntoGlobal();
@@ -48,5 +44,6 @@ public:
 private:
     void Flush();
 
+    TStudioShell &FShell;
     TMConnect &FConnection;
 };

@@ -14,6 +14,11 @@
 #include "platform/gui/filtercontrol.h"
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/commandregistry.h"
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/routines/view/serverdocumenttabs.h"
+#include "shell/commandtable.h"
+#include "shell/studioshell.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -131,6 +136,117 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
         FList->addAction(action);
     }
     UpdateActions();
+}
+
+namespace {
+
+// The filter on the panel above the CSP tree, shown from now on.
+TFilterControl *NewCSPFilter(TStudioShell &shell)
+{
+    auto *panel = shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QWidget *>(QStringLiteral("pnlCSPFilter"));
+    auto *filter = new TFilterControl(shell.Window(), panel, 150);
+    filter->ComboBox()->setAccessibleName(QStringLiteral("CSP filter"));
+    filter->Button()->setAccessibleName(QStringLiteral("Apply CSP filter"));
+    panel->show();
+    return filter;
+}
+
+} // namespace
+
+TCSPArea::TCSPArea(TStudioShell &shell)
+    : TCSPArea(shell.Connection(), shell.Locks(),
+               shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QTreeWidget *>(QStringLiteral("treeCSPs")),
+               shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QTreeWidget *>(QStringLiteral("CSPListTreeView")),
+               NewCSPFilter(shell), shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls")),
+               shell.Window())
+{
+    using P = TNavigatorPage;
+    FShell = &shell;
+    ProjectClassInstalled = [&shell] { return shell.ProjectClassFlag(); };
+    ServerAddress = [this, &shell] {
+        const QString kept = shell.KeptServerAddress();
+        return kept.isEmpty() ? FConnection.ServerAddress() : kept;
+    };
+    ProjectOpen = [&shell] { return shell.HasOpenProject(); };
+    ShowCSPPage = [&shell] {
+        shell.ShowNavigatorPage(P::CSP);
+        shell.ShowPagesByTag(400);
+        shell.EditorPages()->setCurrentWidget(shell.EditorPage(QStringLiteral("tsCSPsView")));
+    };
+    RunDialog = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
+    TCSPTabs &tabs = Tabs();
+    TClassExplorer &explorer = shell.Explorer();
+    tabs.ObjectTimeStamp = [&explorer](const QByteArray &url) { return explorer.GetObjectTimeStamp(url); };
+    tabs.RunCompile = [this, &shell](const QByteArray &command) {
+        shell.ShowMessagesPage();
+        FConnection.ExecuteTerminalRaw(command);
+        // What the compiler printed is shown now.
+        shell.AddMessages({});
+    };
+    // The page's own save asks before it replaces a page.
+    tabs.ChooseSaveName = [&shell](const QString &caption, const QString &fileFilter, int filterIndex,
+                                   QByteArray &name) {
+        const std::optional<QByteArray> chosen = ServerSaveName(shell, caption, fileFilter, name, filterIndex, true);
+        if (chosen)
+            name = *chosen;
+        return chosen.has_value();
+    };
+    tabs.PagesChanged = [this] { LoadCSPTree(); };
+
+    // The tree is loaded when the CSP page is first shown in the shown window.
+    QWidget *cspPage = shell.NavigatorTab(P::CSP);
+    if (auto *navigator = qobject_cast<QTabWidget *>(cspPage->parentWidget()->parentWidget()))
+        connect(navigator, &QTabWidget::currentChanged, this, [this, &shell, navigator, cspPage] {
+            if (!FTreeLoaded && shell.Window()->isVisible() && navigator->currentWidget() == cspPage
+                && FConnection.Active()) {
+                FTreeLoaded = true;
+                LoadCSPTree();
+            }
+        });
+
+    // The CSP tab is the current object while the CSP page shows.
+    InstallDocumentTabs(shell, tabs, P::CSP, &TCSPTabs::KindOf,
+                        [](TObjectKind kind) { return kind == TObjectKind::Csp || kind == TObjectKind::Csr; });
+
+    shell.InstallAreaMenu(QStringLiteral("&CSP"), QStringLiteral("mnCSP"), Actions(), P::CSP);
+    const auto pageOpen = [&tabs] { return tabs.ActiveTab() != nullptr; };
+    // The shell's Close closes the active CSP page while the CSP page is shown.
+    shell.HookPageCommand(QStringLiteral("miCloseRoutine"), P::CSP, [&tabs] { tabs.CloseActive(); }, pageOpen);
+    shell.HookPageCommand(QStringList{QStringLiteral("miCompile"), QStringLiteral("tbCompile")}, P::CSP,
+                          [&tabs] { tabs.CompileActive(); }, pageOpen);
+    shell.HookPageCommand(QStringLiteral("miSaveAs"), P::CSP, [this] { SaveActiveAs(); }, pageOpen);
+    shell.HookPageCommand(QStringLiteral("tbNew"), P::CSP, [&tabs] { tabs.NewCSP(); });
+    shell.HookPageCommand(QStringList{QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, P::CSP,
+                          [this] { DeleteSelected(); },
+                          [this] {
+                              UpdateActions();
+                              return Action(QStringLiteral("mmiCSPDelete"))->isEnabled();
+                          });
+    shell.HookPageCommand(QStringLiteral("miRefreshAll"), P::CSP, [this, &tabs] {
+        LoadCSPTree();
+        tabs.RefreshAll();
+    });
+    shell.HookCommand(QStringLiteral("mmiDeleteCSPFiles"),
+                      [this, &shell] { DeleteCSPFiles(shell.CurrentPage() == P::CSP); });
+    connect(FTree, &QTreeWidget::itemSelectionChanged, this, [&shell] { shell.UpdateCommands(); });
+}
+
+void TCSPArea::FillFilterHistory()
+{
+    FFilter->ClearHistory();
+    for (const char *mask : {"*", "*.CSP", "*.CSR", "*.CSP;*.CSR"})
+        FFilter->AddToHistory(QString::fromLatin1(mask));
+}
+
+void TCSPArea::LoadCSPPage(const QString &path)
+{
+    if (path.isEmpty() || !FShell)
+        return;
+    TStudioShell &shell = *FShell;
+    shell.SetStatusText(QStringLiteral("Ready"));
+    // The path is the user's: it travels as a quoted literal.
+    shell.Commands().Run([this, &path] { FConnection.ExecuteTerminalRaw(CSPCompileCommand(FromUnicode(path))); });
+    shell.AddMessages({});
 }
 
 TCSPArea::~TCSPArea() = default;

@@ -3,7 +3,9 @@
 // The CSP area of the main window: the tree of applications, folders and pages and the flat
 // list of pages on the navigator's CSP page, their filters, and the commands that open, delete,
 // compile, view in the browser and add pages to the project; the CSP editor tabs belong to it.
-// The main window hands over its widgets and wires the commands (actions with object names).
+// Installed on the shell, it fills the CSP pages the window made and gives the shell's commands
+// their work on the CSP page; made from widgets alone (its own tests), the window side below is
+// left to the caller.
 
 #include <QObject>
 #include <QUrl>
@@ -20,6 +22,7 @@ class TCSPTabs;
 class TFilterControl;
 class TMConnect;
 class TObjectLocks;
+class TStudioShell;
 
 class TCSPArea : public QObject
 {
@@ -30,11 +33,26 @@ public:
 
     TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree, QTreeWidget *list, TFilterControl *filter,
              QTabWidget *tabs, QWidget *window);
+    // The area on the shell's CSP pages, with its filter above the tree: the tree
+    // read when the page is first shown in the shown window, the CSP menu, the page's Save,
+    // Compile, Save As, New, Delete, Close, Close All and refresh commands, "Delete CSP...", the
+    // locks of CSP tabs; the window's output, facts and dialogs serve it.
+    explicit TCSPArea(TStudioShell &shell);
     ~TCSPArea() override;
+    // Whether the tree was read since the window was created (or is to be read no more on
+    // first showing).
+    bool TreeLoaded() const { return FTreeLoaded; }
+    void SetTreeLoaded() { FTreeLoaded = true; }
+    // Loads and compiles a page on the server (after its file was saved), its output in Messages.
+    void LoadCSPPage(const QString &path);
 
     TCSPTabs &Tabs() const { return *FTabs; }
     QTreeWidget *Tree() const { return FTree; }
     QTreeWidget *List() const { return FList; }
+    // The filter above the tree, and its history of masks ("*", "*.CSP", "*.CSR", "*.CSP;*.CSR")
+    // filled anew.
+    TFilterControl *Filter() const { return FFilter; }
+    void FillFilterHistory();
     // The text box above the flat list.
     QComboBox *ListFilter() const { return FListFilter; }
     // The page URLs met by the last load, masks or not.
@@ -108,4 +126,7 @@ private:
     QList<QAction *> FActions;
     QList<QByteArray> FPages;
     bool FLoading = false;
+    bool FTreeLoaded = false;
+    // The shell the area was installed on; null when made from widgets alone.
+    TStudioShell *FShell = nullptr;
 };

@@ -1,13 +1,18 @@
 #include "editors/globals/view/globalsarea.h"
 
 #include "connection/mconnect.h"
+#include "connection/vregistry.h"
+#include "shell/commandtable.h"
+#include "shell/studioshell.h"
 #include "platform/codepage.h"
+#include "platform/gui/commandregistry.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,6 +62,76 @@ bool IsEnterKey(const QKeyEvent *key) { return key->key() == Qt::Key_Return || k
 TGlobalsArea::TGlobalsArea(TMConnect &connection, QTreeWidget *list, QWidget *filterPanel, QWidget *viewerPage,
                            QWidget *window)
     : QObject(window), FServer(GlobalServerOf(connection)), FList(list), FConnection(connection)
+{
+    Build(filterPanel, viewerPage);
+}
+
+TGlobalsArea::TGlobalsArea(TStudioShell &shell)
+    : TGlobalsArea(shell.Connection(),
+                   shell.NavigatorTab(TNavigatorPage::Globals)->findChild<QTreeWidget *>(QStringLiteral("GlobalsListView")),
+                   shell.NavigatorTab(TNavigatorPage::Globals)->findChild<QWidget *>(QStringLiteral("pnlGlobalsFilter")),
+                   shell.EditorPage(QStringLiteral("tsGlobalView")), shell.Window())
+{
+    using P = TNavigatorPage;
+    QWidget *globalsPage = shell.NavigatorTab(P::Globals);
+    TVRegistry &settings = shell.Settings();
+    ConfirmNodeDelete = [&settings] { return settings.ReadValue(QStringLiteral("GlobalConfirmNodeDelete")).toBool(); };
+    ShowViewerPage = [&shell] {
+        shell.ShowNavigatorPage(P::Globals);
+        shell.ShowPagesByTag(200);
+        shell.EditorPages()->setCurrentWidget(shell.EditorPage(QStringLiteral("tsGlobalView")));
+    };
+    // The copy asks before it replaces a global, once.
+    ChooseSaveName = [&shell](const QString &caption, const QString &filter,
+                              const QString &fileName) -> std::optional<QString> {
+        const std::optional<QByteArray> name = shell.ServerSaveName(caption, filter, FromUnicode(fileName));
+        return name ? std::optional<QString>(ToUnicode(*name)) : std::nullopt;
+    };
+    ChooseOpenNames = [&shell](const QString &caption, const QString &okCaption, const QString &filter,
+                               const QString &fileName) {
+        return shell.ServerOpenNames(caption, okCaption, filter, FromUnicode(fileName), false, false);
+    };
+
+    // The list is loaded when its page is first shown.
+    // (The page sits in the navigator's page stack, inside the navigator.)
+    if (auto *navigator = qobject_cast<QTabWidget *>(globalsPage->parentWidget()->parentWidget()))
+        connect(navigator, &QTabWidget::currentChanged, this, [this, &shell, navigator, globalsPage] {
+            if (navigator->currentWidget() != globalsPage || ListLoaded() || !FConnection.Active())
+                return;
+            shell.Commands().Run([this] { LoadGlobalList(); });
+        });
+    const auto selected = [this] { return !SelectedGlobal().isEmpty(); };
+    shell.HookPageCommand(QStringList{QStringLiteral("tbDelete"), QStringLiteral("miDelete")}, P::Globals,
+                          [this] { DeleteSelectedGlobal(); }, selected);
+    shell.HookPageCommand(QStringLiteral("miSaveAs"), P::Globals, [this] { SaveSelectedGlobalAs(); }, selected);
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, [&shell] { shell.UpdateCommands(); });
+    shell.HookCommand(QStringLiteral("mmiDeleteGlobals"),
+                      [this, &shell] { DeleteGlobals(shell.CurrentPage() == P::Globals); });
+    // Refresh All on this page reads the globals list again and leaves the class list alone.
+    shell.HookPageCommand(QStringLiteral("miRefreshAll"), P::Globals, [this] { LoadGlobalList(); });
+    // Refresh reads the viewer's global again.
+    shell.HookPageCommand(
+        QStringLiteral("miRefreshClass"), P::Globals, [this] { ShowReference(); },
+        [this] { return !ReferenceBox()->currentText().trimmed().isEmpty(); });
+}
+
+void TGlobalsArea::ApplyViewerSettings(int fetchTimes, int maxLen, const QString &fontName, int fontSize)
+{
+    SetLimits(fetchTimes, maxLen);
+    QFont font(fontName);
+    font.setPointSize(fontSize > 0 ? fontSize : 10);
+    SetViewerFont(font);
+}
+
+void TGlobalsArea::AfterReconnect(bool bitStringAvailable)
+{
+    SetBitStringAvailable(bitStringAvailable);
+    ClearGlobalView();
+    if (ListLoaded())
+        LoadGlobalList();
+}
+
+void TGlobalsArea::Build(QWidget *filterPanel, QWidget *viewerPage)
 {
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
     ShowMessage = [](const QString &text) { ShowInfo(text); };

@@ -3,8 +3,9 @@
 // The globals area of the main window: the globals list with its filter on the navigator's
 // Globals page, and the global viewer on the "View Global" editor page (the reference box with its
 // history, the node tree fetched page by page, the value in three renderings, Set node and Kill
-// node). The list's Delete and Save As are commands the main window forwards here. Every request
-// goes through the global viewer's core (globalvalues.h); the widgets only show and forward.
+// node). Installed on the shell, it gives the Globals page's Delete, Save As and refresh commands
+// their work. Every request goes through the global viewer's core (globalvalues.h); the widgets
+// only show and forward.
 
 #include "editors/globals/globalvalues.h"
 
@@ -24,6 +25,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TMConnect;
+class TStudioShell;
 
 class TGlobalsArea : public QObject
 {
@@ -33,6 +35,10 @@ public:
     // the editor page that gets the viewer.
     TGlobalsArea(TMConnect &connection, QTreeWidget *list, QWidget *filterPanel, QWidget *viewerPage,
                  QWidget *window);
+    // The area on the shell's Globals page and "View Global" page: the list loaded when its page
+    // is first shown, the page's Delete, Save As, Refresh and Refresh All, "Delete globals..."
+    // and the server dialogs of the shell.
+    explicit TGlobalsArea(TStudioShell &shell);
     ~TGlobalsArea() override;
 
     QTreeWidget *List() const { return FList; }
@@ -50,6 +56,11 @@ public:
 
     // Children per page (fetchTimes + 1) and the length a node's value is cut to in its text.
     void SetLimits(int fetchTimes, int maxLen);
+    // The viewer's limits and font from the editor settings (font size 10 when none is set).
+    void ApplyViewerSettings(int fetchTimes, int maxLen, const QString &fontName, int fontSize);
+    // After a reconnect: the viewer is emptied and a loaded list shows the namespace now
+    // connected.
+    void AfterReconnect(bool bitStringAvailable);
     // The font of the tree and of the "As String" and "As list" memos.
     void SetViewerFont(const QFont &font);
     // "As Bit String" needs the studio's project class on the server.
@@ -112,6 +123,8 @@ public:
     std::function<void(const QByteArray &name)> GlobalDeleted;
 
 private:
+    // The filter box and the viewer on the pages given.
+    void Build(QWidget *filterPanel, QWidget *viewerPage);
     bool eventFilter(QObject *watched, QEvent *event) override;
     QTreeWidgetItem *AddNode(QTreeWidgetItem *parent, int index, const TGlobalNode &node);
     void UpdateNodeText(QTreeWidgetItem *item, const TGlobalNode &node);

@@ -1,5 +1,7 @@
 #include "editors/routines/view/cachedialog.h"
 
+#include "shell/studioshell.h"
+
 #include "connection/cacheobjecterror.h"
 #include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
@@ -571,4 +573,41 @@ void ForEachConfirmed(const QList<QByteArray> &names, const QString &question,
         }
         act(name);
     }
+}
+
+std::optional<QByteArray> ServerSaveName(TStudioShell &shell, const QString &caption, const QString &filter,
+                                         const QByteArray &fileName, int filterIndex, bool askReplace)
+{
+    TCacheSaveDialog dialog(shell.Connection());
+    dialog.Caption = caption;
+    dialog.Filter = filter;
+    dialog.FilterIndex = filterIndex;
+    dialog.Parent = shell.Window();
+    dialog.SetFileName(fileName);
+    if (!askReplace)
+        dialog.AskReplace = [](const QString &, const QString &) { return true; };
+    dialog.RunModal = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
+    if (!dialog.Execute())
+        return std::nullopt;
+    return dialog.FileName();
+}
+
+std::optional<QList<QByteArray>> ServerOpenNames(TStudioShell &shell, const QString &caption,
+                                                 const QString &okCaption, const QString &filter,
+                                                 const QByteArray &fileName, bool multiSelect,
+                                                 bool namespaceItemsOnly)
+{
+    TCacheOpenDialog dialog(shell.Connection());
+    dialog.Caption = caption;
+    dialog.OKCaption = okCaption;
+    dialog.Filter = filter;
+    dialog.FilterIndex = 1;
+    dialog.MultiSelect = multiSelect;
+    dialog.DoNotDisplayNonNamspaceItems = namespaceItemsOnly;
+    dialog.Parent = shell.Window();
+    dialog.SetFileName(fileName);
+    dialog.RunModal = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
+    if (!dialog.Execute())
+        return std::nullopt;
+    return dialog.Files();
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +20,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TStudioShell;
 
 class TCacheDialogForm : public QDialog
 {
@@ -156,3 +158,13 @@ public:
     std::function<bool(const QString &question, const QString &caption)> AskReplace;
     bool Execute() override;
 };
+
+// The server save dialog (which asks before a replace only with askReplace: else the caller
+// does) and the server open dialog over the shell's window, run through its RunModal; none when
+// cancelled.
+std::optional<QByteArray> ServerSaveName(TStudioShell &shell, const QString &caption, const QString &filter,
+                                         const QByteArray &fileName, int filterIndex = 1, bool askReplace = false);
+std::optional<QList<QByteArray>> ServerOpenNames(TStudioShell &shell, const QString &caption,
+                                                 const QString &okCaption, const QString &filter,
+                                                 const QByteArray &fileName, bool multiSelect,
+                                                 bool namespaceItemsOnly);

@@ -4,8 +4,15 @@
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/cachedialog.h"
 #include "editors/routines/view/routinetabs.h"
+#include "editors/lexers/basiclexer.h"
+#include "shell/commandtable.h"
+#include "shell/studioshell.h"
+#include "platform/gui/commandregistry.h"
+#include "workspace/objectlocks.h"
+#include "editors/classexplorer/classexplorer.h"
 
 #include "connection/cacheroutine.h"
+#include "connection/mconnect.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
@@ -100,6 +107,76 @@ TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWi
         AddAction(QStringLiteral("miRoutineDelete"), QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
     FList->addAction(
         AddAction(QStringLiteral("miRefreshRoutines"), QStringLiteral("Re&fresh"), &TRoutinesArea::LoadRoutinesList));
+}
+
+TRoutinesArea::TRoutinesArea(TStudioShell &shell)
+    : TRoutinesArea(shell.Connection(), shell.Locks(),
+                    shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QTreeWidget *>(QStringLiteral("RoutinesListView")),
+                    shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QWidget *>(QStringLiteral("pnlRoutinesFilter")),
+                    shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("RoutinesControl")), shell.Window())
+{
+    using P = TNavigatorPage;
+    FShell = &shell;
+    TClassExplorer &explorer = shell.Explorer();
+    Store().ObjectTimeStamp = [&explorer](const QByteArray &name) { return explorer.GetObjectTimeStamp(name); };
+    ShowRoutinesPage = [&shell] {
+        shell.ShowNavigatorPage(P::Routines);
+        shell.ShowPagesByTag(300);
+        shell.EditorPages()->setCurrentWidget(shell.EditorPage(QStringLiteral("tsRoutinesView")));
+    };
+    ClearMessages = [&shell] { shell.ClearMessages(); };
+    AddMessage = [&shell](const QString &line) { shell.AddMessages({line}); };
+    ShowOutput = [&shell] { shell.ShowMessagesPage(); };
+    ShowStatus = [&shell](const QString &text) { shell.SetStatusText(text); };
+    RunDialog = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
+
+    // The routine tab is the current object while the Routines page shows; the classes keep
+    // theirs otherwise.
+    InstallDocumentTabs(shell, Tabs(), P::Routines, &TRoutineTabs::KindOf,
+                        [](TObjectKind kind) { return kind >= TObjectKind::Include && kind <= TObjectKind::Bas; });
+
+    // The list is read when the Routines page is first shown in the shown window.
+    QWidget *routinesPage = shell.NavigatorTab(P::Routines);
+    if (auto *navigator = qobject_cast<QTabWidget *>(routinesPage->parentWidget()->parentWidget()))
+        connect(navigator, &QTabWidget::currentChanged, this, [this, &shell, navigator, routinesPage] {
+            if (FListLoaded || !shell.Window()->isVisible() || navigator->currentWidget() != routinesPage
+                || !FConnection.Active())
+                return;
+            FListLoaded = true;
+            shell.Commands().Run([this] { LoadRoutinesList(); });
+        });
+
+    shell.InstallAreaMenu(QStringLiteral("&Routines"), QStringLiteral("mnRoutines"), Actions(), P::Routines,
+                          {QStringLiteral("miCloseRoutine")});
+
+    const auto routineOpen = [this] { return Tabs().ActiveTab() != nullptr; };
+    shell.HookPageCommand(QStringList{QStringLiteral("miCompile"), QStringLiteral("tbCompile")}, P::Routines,
+                          [this] { CompileActive(); }, routineOpen);
+    shell.HookPageCommand(QStringLiteral("miSaveAs"), P::Routines, [this] { Tabs().SaveActiveAs(); }, routineOpen);
+    shell.HookPageCommand(QStringLiteral("tbNew"), P::Routines, [this] { Action(QStringLiteral("miNewRoutine"))->trigger(); });
+    shell.HookPageCommand(QStringList{QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, P::Routines,
+                          [this] { DeleteSelected(); }, [this] { return !SelectedRoutine().isEmpty(); });
+    shell.HookPageCommand(QStringLiteral("miRefreshAll"), P::Routines, [this] {
+        LoadRoutinesList();
+        Tabs().RefreshAll();
+    });
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, [&shell] { shell.UpdateCommands(); });
+    shell.HookCommand(QStringLiteral("miNewBasicRoutine"), [this] { NewBasicRoutine(); });
+}
+
+void TRoutinesArea::NewBasicRoutine()
+{
+    // A new untitled routine, written in Basic: the Basic highlighter binds Basic completion.
+    QAction *newRoutine = FShell ? FShell->Command(QStringLiteral("miNewRoutine")) : Action(QStringLiteral("miNewRoutine"));
+    if (!newRoutine)
+        return;
+    newRoutine->trigger();
+    TCodeEditor *editor = Tabs().ActiveEditor();
+    if (!editor)
+        return;
+    QsciLexer *old = editor->lexer();
+    editor->setLexer(new TBasicLexer(editor));
+    delete old;
 }
 
 TRoutinesArea::~TRoutinesArea() = default;

@@ -2,8 +2,9 @@
 
 // The routine area of the main window: the routine list on the navigator's Routines page, the
 // routine editor tabs, and the commands that open, save, compile and delete routines through the
-// server dialogs. The main window hands over its widgets and wires the commands (actions with
-// object names) into its menus.
+// server dialogs. Installed on the shell, it fills the Routines pages the window made and gives
+// the shell's commands their work on the Routines page; made from widgets alone (its own tests),
+// the window side below is left to the caller.
 
 #include <QObject>
 #include <QStringList>
@@ -18,6 +19,7 @@ class QTreeWidget;
 class QWidget;
 class TMConnect;
 class TObjectLocks;
+class TStudioShell;
 class TRoutineStore;
 class TRoutineTabs;
 
@@ -27,7 +29,16 @@ class TRoutinesArea : public QObject
 public:
     TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *list, QWidget *filterPanel, QTabWidget *tabs,
                   QWidget *window);
+    // The area on the shell's Routines pages: the list read when the page is first shown in the
+    // shown window, the Routines menu, the page's Save, Compile, Save As, New, Delete, Close All
+    // and refresh commands, "Basic Routine", the locks of routine tabs; the window's output,
+    // status and dialogs serve it.
+    explicit TRoutinesArea(TStudioShell &shell);
     ~TRoutinesArea() override;
+    // Whether the list was read since the window was created.
+    bool ListLoaded() const { return FListLoaded; }
+    // "Basic Routine": a new untitled routine tab with the Basic highlighter.
+    void NewBasicRoutine();
 
     TRoutineStore &Store() const { return *FStore; }
     TRoutineTabs &Tabs() const { return *FTabs; }
@@ -93,5 +104,8 @@ private:
     QTreeWidget *FList;
     QComboBox *FFilter;
     QWidget *FWindow;
+    bool FListLoaded = false;
+    // The shell the area was installed on; null when made from widgets alone.
+    TStudioShell *FShell = nullptr;
     QList<QAction *> FActions;
 };

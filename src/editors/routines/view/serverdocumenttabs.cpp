@@ -1,6 +1,9 @@
 #include "editors/routines/view/serverdocumenttabs.h"
 
 #include "connection/tolvanerror.h"
+#include "platform/gui/commandregistry.h"
+#include "shell/commandtable.h"
+#include "shell/studioshell.h"
 #include "workspace/objectlocks.h"
 
 #include "platform/codepage.h"
@@ -399,4 +402,53 @@ void TServerDocumentTabs::ShowLine(TServerDocumentTab *tab, int line)
     editor->setFirstVisibleLine(std::max(0, line - 1 - visible / 3));
     editor->ensureCursorVisible();
     editor->setFocus();
+}
+
+bool NavigatorShows(TStudioShell &shell, TNavigatorPage page)
+{
+    QWidget *tab = shell.NavigatorTab(page);
+    // The tab sits in the navigator's page stack, inside the navigator.
+    auto *navigator = tab && tab->parentWidget() ? qobject_cast<QTabWidget *>(tab->parentWidget()->parentWidget())
+                                                 : nullptr;
+    return navigator && navigator->currentWidget() == tab;
+}
+
+void InstallDocumentTabs(TStudioShell &shell, TServerDocumentTabs &tabs, TNavigatorPage page,
+                         TObjectKind (*kindOf)(const QByteArray &name), bool (*ownKind)(TObjectKind kind))
+{
+    TObjectLocks &locks = shell.Locks();
+    auto otherObject = locks.CurrentObject;
+    locks.CurrentObject = [&shell, &tabs, page, kindOf, otherObject](QByteArray &name, TObjectKind &kind) {
+        if (NavigatorShows(shell, page)) {
+            TServerDocumentTab *tab = tabs.ActiveTab();
+            name = tab ? tab->Name() : QByteArray();
+            kind = kindOf(name);
+            return true;
+        }
+        return otherObject && otherObject(name, kind);
+    };
+    auto otherReadOnly = locks.ApplyObjectReadOnly;
+    locks.ApplyObjectReadOnly = [&tabs, ownKind, otherReadOnly](const QByteArray &name, TObjectKind kind,
+                                                                bool readOnly) {
+        if (ownKind(kind))
+            tabs.ApplyReadOnly(name, readOnly);
+        else if (otherReadOnly)
+            otherReadOnly(name, kind, readOnly);
+    };
+    QObject::connect(&tabs, &TServerDocumentTabs::ActiveTabChanged, &tabs, [&locks] { locks.RefreshLockState(); });
+
+    const auto tabOpen = [&tabs] { return tabs.ActiveTab() != nullptr; };
+    // Apply Changes on a document page is its save.
+    shell.HookPageCommand(
+        QStringList{QStringLiteral("miSave"), QStringLiteral("tbSave"), QStringLiteral("miApplyChanges")}, page,
+        [&shell, &tabs] {
+            tabs.SaveActive();
+            shell.SetStatusText(QStringLiteral("Ready"));
+        },
+        tabOpen);
+    shell.HookPageCommand(QStringLiteral("mmiCloseAll"), page, [&tabs] { tabs.CloseAll(); }, tabOpen);
+    shell.HookPageCommand(QStringLiteral("miRefreshClass"), page, [&tabs] { tabs.RefreshActive(); }, tabOpen);
+    // The rules read the open tabs and their edits: the commands follow them.
+    QObject::connect(&tabs, &TServerDocumentTabs::ActiveTabChanged, &tabs, [&shell] { shell.UpdateCommands(); });
+    QObject::connect(&tabs, &TServerDocumentTabs::TabsChanged, &tabs, [&shell] { shell.UpdateCommands(); });
 }

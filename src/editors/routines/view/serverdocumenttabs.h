@@ -177,3 +177,16 @@ private:
     TReadOnlyNotice *FReadOnlyNotice;
     bool FInChange = false;
 };
+
+class TStudioShell;
+enum class TNavigatorPage;
+
+// What routine and CSP tabs share on their navigator page of the shell: Save and Apply Changes
+// save the active tab, Close All closes the tabs, Refresh reads the active tab again; the
+// commands follow the tabs. While the page shows, the active tab is the current object of the
+// locks (its kind by kindOf), and the read-only state of the kinds ownKind accepts goes to the
+// tabs; the other objects stay with the handlers installed before.
+void InstallDocumentTabs(TStudioShell &shell, TServerDocumentTabs &tabs, TNavigatorPage page,
+                         TObjectKind (*kindOf)(const QByteArray &name), bool (*ownKind)(TObjectKind kind));
+// Whether the navigator shows page (the tab widget the shell's navigator page sits in).
+bool NavigatorShows(TStudioShell &shell, TNavigatorPage page);

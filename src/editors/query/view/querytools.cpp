@@ -1,7 +1,4 @@
-// The main window's part of the query tools: the query wizard on the Class menu, the query viewer
-// and the SQL builder on the Tools menu. The windows take what they know of classes from the
-// loaded classes (own and inherited members) and the server; this file only feeds and forwards.
-#include "mainwindow/mainform.h"
+#include "editors/query/view/querytools.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
@@ -9,16 +6,15 @@
 #include "connection/mobjectholder.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/membercommands.h"
-#include "editors/classexplorer/view/memberactions.h"
 #include "editors/query/classqueriesource.h"
 #include "editors/query/view/queryviewer.h"
 #include "editors/query/view/querywizard.h"
 #include "editors/query/view/sqlbuilder.h"
+#include "shell/studioshell.h"
 #include "workspace/inheritance.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QPointer>
 
 namespace {
 
@@ -42,10 +38,11 @@ QByteArray parameterLine(const TByteLines &lines, const QByteArray &name)
 
 } // namespace
 
-QList<TWizardProperty> TMainForm::WizardProperties(const QByteArray &ClassName)
+QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName)
 {
     QList<TWizardProperty> out;
-    TInheritance &inheritance = MemberInheritance();
+    TInheritance &inheritance = FShell.MemberInheritance();
+    TClassExplorer &explorer = FShell.Explorer();
     for (const TCollectedMember &m : inheritance.CollectMembers(ClassName, ckProperty, true, rmSilent)) {
         const auto *p = MemberAs<TCacheProperty>(m.Member);
         // Single-valued properties only; streams and collections make no column.
@@ -54,8 +51,8 @@ QList<TWizardProperty> TMainForm::WizardProperties(const QByteArray &ClassName)
         QByteArray type = p->Type == "%CacheString" ? QByteArray("%String") : p->Type;
         type = type.isEmpty() ? QByteArray("%Library.String")
                               : inheritance.ResolveClassName(m.Owner ? m.Owner->Name : ClassName, type);
-        TWizardProperty w{p->Name, FullClassName(type, FServerMajorVersion)};
-        if (TCacheClass *typeClass = FExplorer->FindLoadedClass(w.Type); typeClass && !typeClass->DataType) {
+        TWizardProperty w{p->Name, FullClassName(type, FShell.ServerMajorVersion())};
+        if (TCacheClass *typeClass = explorer.FindLoadedClass(w.Type); typeClass && !typeClass->DataType) {
             w.Object = true;
             w.Persistent = typeClass->Persistent;
         }
@@ -64,15 +61,15 @@ QList<TWizardProperty> TMainForm::WizardProperties(const QByteArray &ClassName)
     return out;
 }
 
-void TMainForm::InstallQueryTools()
+TQueryTools::TQueryTools(TStudioShell &shell) : QObject(shell.Window()), FShell(shell)
 {
     // The Wizards sub-menu holds the query wizard: shown, enabled with the class commands.
-    if (QAction *wizards = Command(QStringLiteral("miWizards")))
+    if (QAction *wizards = shell.Command(QStringLiteral("miWizards")))
         wizards->setVisible(true);
-    HookCommand(QStringLiteral("miNewQueryWizard"), [this] { miNewQueryWizardClick(); });
-    HookCommand(QStringLiteral("miQueryViewer"), [this] { miQueryViewerClick(); });
-    if (!Command(QStringLiteral("SQLbuilder1")))
-        if (QAction *viewer = Command(QStringLiteral("miQueryViewer")))
+    shell.HookCommand(QStringLiteral("miNewQueryWizard"), [this] { NewQueryByWizard(); });
+    shell.HookCommand(QStringLiteral("miQueryViewer"), [this] { ShowQueryViewer(); });
+    if (!shell.Command(QStringLiteral("SQLbuilder1")))
+        if (QAction *viewer = shell.Command(QStringLiteral("miQueryViewer")))
             if (auto *tools = qobject_cast<QMenu *>(viewer->parent())) {
                 QAction *builder = new QAction(QStringLiteral("SQL builder"), tools);
                 builder->setObjectName(QStringLiteral("SQLbuilder1"));
@@ -80,42 +77,43 @@ void TMainForm::InstallQueryTools()
                 const qsizetype at = items.indexOf(viewer);
                 tools->insertAction(at + 1 < items.size() ? items.at(at + 1) : nullptr, builder);
             }
-    HookCommand(QStringLiteral("SQLbuilder1"), [this] { SQLbuilder1Click(); });
+    shell.HookCommand(QStringLiteral("SQLbuilder1"), [this] { ShowSqlBuilder(); });
 }
 
-void TMainForm::miNewQueryWizardClick()
+void TQueryTools::NewQueryByWizard()
 {
-    TClassNode *classNode = FExplorer->CurrentClassNode();
+    TClassExplorer &explorer = FShell.Explorer();
+    TClassNode *classNode = explorer.CurrentClassNode();
     TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
     if (!cls)
         return;
-    TQueryWizardForm wizard(this);
+    TQueryWizardForm wizard(FShell.Window());
     wizard.SetQueryClass(
         cls->Name, [this](const QByteArray &name) { return WizardProperties(name); },
         [cls](const QByteArray &name) { return cls->IndexOfQuery(name) >= 0; });
-    if (wizard.exec() != QDialog::Accepted)
+    if (FShell.RunModal(wizard) != QDialog::Accepted)
         return;
     const TWizardQuery q = wizard.Result();
-    TClassNode *node = MemberCommands().AddNewMember(*cls, ckQuery, q.Name);
+    TClassNode *node = FShell.MemberCommands().AddNewMember(*cls, ckQuery, q.Name);
     auto *query = node ? MemberAs<TCacheQuery>(node->Data.Member) : nullptr;
     if (!query)
         return;
-    query->Type = FullClassName("%SQLQuery", FServerMajorVersion);
+    query->Type = FullClassName("%SQLQuery", FShell.ServerMajorVersion());
     query->FormalSpec = q.FormalSpec;
     query->Description = q.Description;
     query->Parameters = WizardParameters(q);
     query->SqlQuery = WizardSqlText(q);
-    FExplorer->MarkClassModified(classNode, true);
-    FExplorer->Select(node);
+    explorer.MarkClassModified(classNode, true);
+    explorer.Select(node);
 }
 
-void TMainForm::miQueryViewerClick()
+void TQueryTools::ShowQueryViewer()
 {
     TQueryViewSource source;
-    source.ClassNames = [this] { return loadedClassNames(*FExplorer); };
+    source.ClassNames = [this] { return loadedClassNames(FShell.Explorer()); };
     source.Queries = [this](const QByteArray &cls) {
         QList<TViewerQuery> out;
-        for (const TCollectedMember &m : MemberInheritance().CollectMembers(cls, ckQuery, true)) {
+        for (const TCollectedMember &m : FShell.MemberInheritance().CollectMembers(cls, ckQuery, true)) {
             const auto *q = MemberAs<TCacheQuery>(m.Member);
             const QByteArray rowSpec = parameterLine(q->Parameters, "ROWSPEC");
             out.append({q->Name, q->FormalSpec, rowSpec.isEmpty() ? q->RowSpec : rowSpec});
@@ -124,7 +122,7 @@ void TMainForm::miQueryViewerClick()
     };
     source.Parameter = [this](const QByteArray &cls, const QByteArray &name) {
         QByteArray value;
-        for (const TCollectedMember &m : MemberInheritance().CollectMembers(cls, ckParameter, true))
+        for (const TCollectedMember &m : FShell.MemberInheritance().CollectMembers(cls, ckParameter, true))
             if (m.Name == name)
                 value = MemberAs<TCacheParameter>(m.Member)->Default; // the last one wins
         return value;
@@ -132,9 +130,9 @@ void TMainForm::miQueryViewerClick()
     source.Run = [this](const QByteArray &cls, const QByteArray &query, const QVariantList &args) {
         TMListQuery list;
         list.setObjectName(QStringLiteral("CLQView"));
-        list.SetCacheConnect(&FConnection);
+        list.SetCacheConnect(&FShell.Connection());
         TMObjectHolder holder;
-        holder.SetCacheConnect(&FConnection);
+        holder.SetCacheConnect(&FShell.Connection());
         holder.SetCacheListQuery(&list);
         holder.RunClassQuery(cls, query, args);
         QList<TQueryRow> rows;
@@ -146,19 +144,19 @@ void TMainForm::miQueryViewerClick()
         }
         return rows;
     };
-    TQueryViewForm viewer(source, this);
-    viewer.exec();
+    TQueryViewForm viewer(source, FShell.Window());
+    FShell.RunModal(viewer);
 }
 
-void TMainForm::SQLbuilder1Click()
+void TQueryTools::ShowSqlBuilder()
 {
     if (!FSqlBuilder) {
-        auto server = std::make_shared<TClassQuerySource>(FConnection);
+        auto server = std::make_shared<TClassQuerySource>(FShell.Connection());
         TSqlBuilderSource source;
-        source.ClassNames = [this] { return loadedClassNames(*FExplorer); };
+        source.ClassNames = [this] { return loadedClassNames(FShell.Explorer()); };
         source.IsPersistent = [server](const QByteArray &cls) { return server->IsPersistent(cls); };
         source.Properties = [server](const QByteArray &cls) { return server->Properties(cls); };
-        FSqlBuilder = new TFrmSqlQueryUnit(source, this);
+        FSqlBuilder = new TFrmSqlQueryUnit(source, FShell.Window());
     }
     FSqlBuilder->show();
     FSqlBuilder->raise();

@@ -1,38 +1,15 @@
-// The Tools menu's commands (their work is the tools area's) and the options dialog.
+// Tools > Options: the settings dialog and what the window takes from it.
 #include "mainwindow/mainform.h"
 
 #include "connection/vregistry.h"
+#include "editors/insight/view/codeinsightarea.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "workspace/workspace.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
 #include "mainwindow/dialogs/optionsform.h"
 #include "mainwindow/outputwindow.h"
-#include "tools/view/toolsarea.h"
 
 #include <QSpinBox>
-
-void TMainForm::InstallTools()
-{
-    FTools = new TToolsArea(FConnection, this);
-    FTools->FlushMessages = [this] { FOutput->FlushMessages(); };
-    const auto guarded = [this](void (TToolsArea::*command)()) {
-        return [this, command] {
-            try {
-                (FTools->*command)();
-            } catch (...) {
-                ShowErrorOf(std::current_exception());
-            }
-        };
-    };
-    HookCommand(QStringLiteral("Bin1"), guarded(&TToolsArea::LoadFileIntoGlobal));
-    HookCommand(QStringLiteral("BinCachel1"), guarded(&TToolsArea::LoadFileIntoGlobal));
-    HookCommand(QStringLiteral("Cache1"), guarded(&TToolsArea::LoadFileAsCode));
-    HookCommand(QStringLiteral("CSP1"), guarded(&TToolsArea::CopyCSPExportScript));
-    HookCommand(QStringLiteral("ExportJAVA"), guarded(&TToolsArea::ExportJavaProjections));
-    HookCommand(QStringLiteral("N19"), guarded(&TToolsArea::RunStreamTest));
-}
-
-// ---------------------------------------------------------------- options
 
 void TMainForm::miOptionsClick()
 {
@@ -49,7 +26,7 @@ void TMainForm::miOptionsClick()
     if (OptionsFormShown)
         OptionsFormShown(form);
     form.LoadSettings();
-    form.SetTemplates(FCodeInsight.get());
+    form.SetTemplates(FCodeInsight->Templates());
     form.FetchEdit()->setValue(FEditorSettings.FetchTimes);
     form.LenEdit()->setValue(FEditorSettings.MaxLen);
     if (RunDialog(&form) != QDialog::Accepted)

@@ -1,0 +1,69 @@
+#include "editors/insight/view/codeinsightarea.h"
+
+#include "classmodel/cacheclass.h"
+#include "classmodel/cachemembers.h"
+#include "classmodel/classnodekind.h"
+#include "connection/mconnect.h"
+#include "connection/notifier.h"
+#include "connection/vregistry.h"
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/insight/serverinsight.h"
+#include "editors/insight/templates.h"
+#include "editors/insight/view/editorinsight.h"
+#include "platform/codepage.h"
+#include "platform/gui/busyindicator.h"
+#include "shell/studioshell.h"
+#include "workspace/inheritance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QWidget>
+
+TCodeInsightArea::TCodeInsightArea(TStudioShell &shell, std::function<int()> completionDelay)
+{
+    // The program's folder is not writable for a user: the store is written under the user's
+    // data folder, and read from there once it exists.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataDir);
+    FTemplates = std::make_unique<TCodeInsightAdaptor>(QDir(programDir).filePath(QStringLiteral("studio.dci")),
+                                                       QDir(dataDir).filePath(QStringLiteral("studio.dci")));
+    QStringList problems;
+    QString error;
+    if (!FTemplates->LoadTemplates(&error))
+        problems << QStringLiteral("The code templates could not be read: %1").arg(error);
+    for (const QString &dir : {programDir, dataDir}) {
+        if (!FTemplates->ImportOldTemplates(QDir(dir).filePath(QStringLiteral("tlvdev.dci")), &error))
+            problems << QStringLiteral("The old code templates could not be imported: %1").arg(error);
+    }
+    // Told once the window is up; the window opens either way.
+    TMConnect &connection = shell.Connection();
+    if (!problems.isEmpty())
+        TGuiWaitHook::RunWhenIdle(shell.Window(),
+                                  [&connection, problems] { connection.Notify().message(problems.join(u'\n')); });
+
+    TClassExplorer &explorer = shell.Explorer();
+    FInheritance = std::make_unique<TInheritance>(explorer.Workspace());
+    TCodeInsightServices &services = CodeInsightServices();
+    services.Templates = FTemplates.get();
+    services.Model = [&explorer, inheritance = FInheritance.get()] { return ServerInsightModel(explorer, *inheritance); };
+    TVRegistry &settings = shell.Settings();
+    services.Setting = [&settings](const QString &name) { return settings.ReadValue(name).toBool(); };
+    services.CompletionDelay = [completionDelay] { return std::max(0, completionDelay()); };
+    services.ShowError = [&connection](const QString &message) { connection.Notify().message(message); };
+    services.ClassMethodContext = [&shell, &explorer](TInsightEditor &editor, TInsightModel &model) {
+        QWidget *page = shell.EditorPage(QStringLiteral("tsMethodCode"));
+        model.MethodCodePage = page && page->isVisible();
+        model.CurrentClassName = ToUnicode(explorer.CurrentClassName());
+        if (const TCacheClass *cls = explorer.FindLoadedClass(explorer.CurrentClassName())) {
+            editor.ClassIncludeCode = ToUnicode(cls->IncludeCode);
+            editor.ClassIsForm = cls->IsForm();
+        }
+        const TClassNode *node = explorer.Selected();
+        if (node && node->Data.Kind == ckMethod && HasMember(node->Data.Member))
+            editor.FormalSpec = ToUnicode(MemberAs<TCacheMethod>(node->Data.Member)->FormalSpec);
+    };
+}
+
+TCodeInsightArea::~TCodeInsightArea() { CodeInsightServices() = TCodeInsightServices(); }
