@@ -37,6 +37,9 @@
 #include "platform/gui/statusbarpanels.h"
 #include "platform/gui/toolbarlayout.h"
 #include "platform/settingsfile.h"
+#include "projects/tolvanproject.h"
+#include "projects/view/projectarea.h"
+#include "projects/view/runarea.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
@@ -120,7 +123,6 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
     setObjectName(QStringLiteral("MainForm"));
     ShowAboutBox = [](QWidget *about) { static_cast<QDialog *>(about)->exec(); };
     RunDialog = [](QDialog *dialog) { return dialog->exec(); };
-    OpenUrl = [](const QUrl &url) { ShellOpen(url.toString(QUrl::FullyEncoded)); };
     CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
         const QTreeWidgetItem *node = FClassTree ? FClassTree->currentItem() : nullptr;
         if (!node)
@@ -232,7 +234,6 @@ void TMainForm::FormCreate()
     InstallRoutines();
     InstallEditors();
     InstallGlobals();
-    InstallProjectTransfer();
     InstallDefinitionFiles();
     InstallCSP();
     InstallMemberCommands();
@@ -240,8 +241,23 @@ void TMainForm::FormCreate()
     InstallQueryTools();
     InstallCodeInsight();
     InstallPageCommands();
-    InstallProjects();
-    InstallRun();
+    FProjects = new TProjectArea(*this);
+    // The hooks the other areas left for the open project.
+    FCSP->AddToProject = [this](const QByteArray &url, const QByteArray &filePath) { FProjects->AddCSP(url, filePath); };
+    FGlobals->GlobalDeleted = [this](const QByteArray &name) { FProjects->GlobalDeleted(name); };
+    FExplorer->ProjectClassNames = [this]() -> std::optional<QByteArrayList> {
+        if (!FProjects->GetProject())
+            return std::nullopt;
+        return FProjects->ClassNames();
+    };
+    AddCloseQuery({QStringLiteral("Project"),
+                   [this] { return FProjects->GetProject() && FProjects->GetProject()->Modified; },
+                   [this] {
+                       bool saved = false;
+                       FCommands->Run([this, &saved] { saved = FProjects->QuerySaveProject(); });
+                       return saved ? TCloseAnswer::Saved : TCloseAnswer::Cancel;
+                   }});
+    FRun = new TRunArea(*this, *FProjects);
     InstallXmlTransfer();
     InstallFormDesigner();
     InstallFormWizard();

@@ -91,6 +91,7 @@ class TReportDesigner;
 class TRoutinesArea;
 class TCSPArea;
 class TProjectArea;
+class TRunArea;
 class TStatusBarPanels;
 class TToolbarLayout;
 class TVRegistry;
@@ -168,6 +169,12 @@ public:
     TWorkspace &Workspace() const override { return *FWorkspace; }
     TObjectLocks &Locks() const override { return *FLocks; }
     QWidget *Window() override { return this; }
+    bool ProjectClassFlag() const override { return FHasProjectClass; }
+    int ServerMajorVersion() const override { return FServerMajorVersion; }
+    QString KeptServerAddress() const override { return FServerAddress; }
+    // Hands the address to the desktop through ShellOpen.
+    void OpenUrl(const QUrl &url) override;
+    void SaveAll() override;
     TCommandRegistry &Commands() const override { return *FCommands; }
     QAction *Command(const QString &name) const override;
     QAction *HookCommand(const QString &name, const std::function<void()> &handler) override;
@@ -197,6 +204,46 @@ public:
     void ProgressEnd() override;
     void ShowLockMessage() override;
     int RunModal(QDialog &dialog) override;
+    // Class pages
+    QByteArrayList ClassListNames() const override;
+    void WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener) override;
+    bool ShowClass(const QByteArray &name) override;
+    bool GotoClass(const QByteArray &name) override;
+    QByteArray SelectedClassName(int deepest) const override;
+    QByteArray CurrentClassName() const override;
+    void ReloadSelectedClass() override;
+    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
+    bool SaveClass(const QByteArray &ClassName) override;
+    bool CompileClasses(const QByteArrayList &names) override;
+    void ShowCompileOptions(QWidget *parent) override;
+    void RefreshClassTree() override;
+    void RebuildClassTree() override;
+    // Why an imported class did not replace the studio's copy (its unsaved edits kept), or empty
+    // when the copy is gone.
+    QString ReplaceLoadedClass(const QByteArray &name) override;
+    void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) override;
+    // Design
+    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) override;
+    // Projects and running
+    bool ProjectOpen() const override;
+    TTolvanProject *OpenProject() const override;
+    // Routines, CSP, globals
+    std::optional<QByteArray> ChooseRoutine(bool createNew) override;
+    bool RoutineExists(const QByteArray &name) override;
+    QList<QByteArray> RoutineLines(const QByteArray &name) override;
+    void DeleteRoutine(const QByteArray &name) override;
+    void OpenRoutine(const QByteArray &name, bool load) override;
+    void WriteNewRoutine(const QByteArray &name, const QByteArray &text) override;
+    QByteArray SelectedRoutine() const override;
+    void AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged) override;
+    bool RoutineTabOpen() const override;
+    void SaveAndCompileRoutine() override;
+    void ReloadRoutineList() override;
+    void OpenCSP(const QByteArray &url) override;
+    bool CSPTabOpen() const override;
+    std::optional<QByteArray> SaveActiveCSP() override;
+    void ShowGlobal(const QByteArray &name) override;
+    void ReloadGlobalList() override;
 
     // ---- Layout
     // The navigator on the left: Classes, Object Inspector, Globals, Routines, Project, CSP.
@@ -245,8 +292,10 @@ public:
     // default modal.
     std::function<int(class TCacheDialogForm &form)> RunServerDialog;
     TCSPArea &CSP() const { return *FCSP; }
-    // The open project, its tree and its commands (mainform_projects.cpp).
+    // The open project, its tree, its commands and the project files (projects/view).
     TProjectArea &Projects() const { return *FProjects; }
+    // Run and "GoTo Class..." (projects/view).
+    TRunArea &Running() const { return *FRun; }
     // The member commands and the hierarchy view (mainform_members.cpp).
     TMemberActions *MemberActions() const;
     THierarchyView *HierarchyView() const;
@@ -296,10 +345,7 @@ public:
     QStringList VisibleEditorPages() const;
 
     // ---- Server facts kept by the window
-    bool ProjectClassFlag() const { return FHasProjectClass; }
-    int ServerMajorVersion() const { return FServerMajorVersion; }
     QString CSPRoot() const { return FCSPRoot; }
-    QString KeptServerAddress() const { return FServerAddress; }
 
     // Whether "%TLProject" exists; shows a message when the class is missing.
     bool HasProjectClass();
@@ -316,8 +362,6 @@ public:
     void miCompileClassesClick();
     // "Apply Changes": the page edits into the model.
     void miApplyChangesClick();
-    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
-    bool SaveClass(const QByteArray &ClassName);
     // Asks about every modified class (Yes saves, No keeps it unsaved); false on Cancel.
     bool SaveModifiedClasses();
     bool ClassExists(const QByteArray &ClassName);
@@ -354,8 +398,6 @@ public:
     void miAboutClick();
     // Builds the About box; test seam, by default shows it modally.
     std::function<void(QWidget *about)> ShowAboutBox;
-    // Opens a URL; test seam, by default ShellOpen.
-    std::function<void(const QUrl &url)> OpenUrl;
 
     // ---- Menus and command enabling (mainform_menus.cpp)
     // Every menu item and tool button is a command of the registry, under a stable object name.
@@ -385,8 +427,6 @@ public:
     // Filled by the areas that own these clipboards.
     std::function<void(TClipboardCommand)> DesignerClipboard;
     std::function<void(TClipboardCommand)> ClassTreeClipboard;
-    // Whether a project is open; filled by the project area.
-    std::function<bool()> ProjectOpen;
 
     void miMainToolbarClick();
     void miComponentPaletteToolbarClick();
@@ -407,33 +447,6 @@ public:
     // Runs the options dialog; test seam, by default exec().
     std::function<int(QDialog *dialog)> RunDialog;
 
-    // ---- Running (mainform_run.cpp)
-    // Run (F9, the Run button, "Run..." in the code editor): after the page's compile, the
-    // project page starts the player with the open project; on the class pages a designed form
-    // runs in the player and a CSP page class opens in the browser (the class of the selected
-    // node, at most three levels down); a CSP page is saved and opened in the browser, a routine
-    // saved and compiled. With the run mode "Project" and a project open, the other pages run
-    // the project (RunProject).
-    void tbRunClick();
-    // Runs a project by its main form: compiled first; then a designed form starts the player,
-    // a CSP page class opens in the browser. Nothing without a main form; ETolvanUserError
-    // "No active project!" without a project.
-    void RunProject(TTolvanProject *project);
-    // "GoTo Class...": on the CSP page, the active page is saved (which compiles it) and the
-    // class the server generated for it is selected in the class explorer.
-    void tbGotoClass();
-    // The folders the player is looked for in; test seam, by default the studio's own folder
-    // and then PATH.
-    std::function<QStringList()> PlayerFolders;
-
-    // ---- Project files
-    // The project the project area has open, or null; the export wizard writes it. Without one,
-    // the export asks which stored project to write.
-    std::function<TTolvanProject *()> OpenProject;
-    // Regenerates a form class that arrived in a kpf file from its design text and the project's
-    // images (the form code generator's, set with the class commands); answers why it could not,
-    // empty when done.
-    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
     // ---- Class and form definition files, XML import through the server (mainform_definitions.cpp)
     // Export > "Class Definition..." (form false) or "Form Definition..." (form true): the current
     // class of the Classes page to a kcf or kff file chosen in a save dialog.
@@ -448,11 +461,6 @@ public:
     // Import > "XML...": a local file loaded by the server's loader, its lines in Messages; the
     // class list is loaded anew afterwards.
     void ImportXMLFile();
-
-    // The import wizard with FileName in its file field; afterwards the class tree and the routine
-    // and global lists (when showing) are reloaded.
-    void ImportProject(const QString &FileName);
-    void ExportProject();
 
     // ---- XML export files and the CDL import (mainform_xmltransfer.cpp)
     // The save dialog of the XML exports (title, filter, start folder, proposed name): the file
@@ -618,24 +626,11 @@ private:
     std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
                                                      const QString &filter, const QByteArray &fileName,
                                                      bool multiSelect, bool namespaceItemsOnly);
-    void InstallProjectTransfer();
     // The definition file and XML import commands (mainform_definitions.cpp).
     void InstallDefinitionFiles();
     // The files a file dialog of the window gives (through RunDialog); empty when cancelled.
     QStringList ChooseFiles(const QString &caption, const QString &folder, const QStringList &filters,
                             const QString &proposed, bool save, bool several);
-    // Run and "GoTo Class..." per navigator page (mainform_run.cpp).
-    void InstallRun();
-    // The CSP root a run opens addresses below, and the server's address they are built on.
-    QString RunCSPRootNow();
-    QString RunServerAddress() const;
-    // Opens a run's address, or says why there is none.
-    void OpenRunUrl(const TRunUrl &url);
-    // Starts the player for a project or a form class; says so when it cannot be started.
-    void StartPlayerFor(TPlayerRun run, const QByteArray &name);
-    // Why an imported class did not replace the studio's copy (its unsaved edits kept), or empty
-    // when the copy is gone.
-    QString ReplaceLoadedClass(const QByteArray &name);
     // The loaded class of that name (read from the server when only listed), or null.
     TCacheClass *ClassForExport(const QByteArray &Name);
     void InstallXmlTransfer();
@@ -656,15 +651,12 @@ private:
     // The viewer is emptied and a loaded globals list shows the namespace now connected.
     void GlobalsAfterReconnect();
     void InstallCSP();
-    void InstallProjects();
     // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
     void InstallMemberCommands();
     void UninstallMemberCommands();
     // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
     // navigator page (mainform_pagecommands.cpp).
     void InstallPageCommands();
-    // Save All: the page edits applied, then every modified class, routine and CSP page saved.
-    void SaveAll();
     // Creates the class commands and puts them on the class tree (mainform_classops.cpp).
     void InstallClassOperations();
     // The query wizard, the query viewer and the SQL builder (mainform_query.cpp).
@@ -761,6 +753,9 @@ private:
     TGlobalsArea *FGlobals = nullptr;
     TCSPArea *FCSP = nullptr;
     TProjectArea *FProjects = nullptr;
+    TRunArea *FRun = nullptr;
+    // Makes a kpf file's form class's code anew (set with the class commands).
+    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> FRegenerateImportedForm;
     bool FCSPLoaded = false;
     bool FRoutinesLoaded = false;
     // The navigator page shown last, and the class editor page in front when the navigator left

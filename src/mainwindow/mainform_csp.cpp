@@ -42,7 +42,7 @@ void TMainForm::InstallCSP()
 
     area.ProjectClassInstalled = [this] { return FHasProjectClass; };
     area.ServerAddress = [this] { return FServerAddress.isEmpty() ? FConnection.ServerAddress() : FServerAddress; };
-    area.ProjectOpen = [this] { return ProjectOpen && ProjectOpen(); };
+    area.ProjectOpen = [this] { return ProjectOpen(); };
     area.ShowCSPPage = [this] {
         FNavigator->setCurrentWidget(FNavigator->findChild<QWidget *>(QStringLiteral("tsCSPs")));
         ShowPagesByTag(400);

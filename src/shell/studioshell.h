@@ -2,20 +2,26 @@
 
 #include "shell/commandtable.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QDialog;
+class QUrl;
 class QMenu;
 class QTabWidget;
 class QWidget;
+class TCacheClass;
 class TCommandRegistry;
 class TMConnect;
 class TObjectLocks;
+class TTolvanProject;
 class TVRegistry;
 class TWorkspace;
 
@@ -36,6 +42,15 @@ public:
     virtual TObjectLocks &Locks() const = 0;
     // The parent of the dialogs an area opens.
     virtual QWidget *Window() = 0;
+    // Server facts the window keeps from the logon: whether the project class is installed, the
+    // server's major version and the address the studio reached it by.
+    virtual bool ProjectClassFlag() const = 0;
+    virtual int ServerMajorVersion() const = 0;
+    virtual QString KeptServerAddress() const = 0;
+    // Hands an address to the desktop (the browser); only web addresses and existing files open.
+    virtual void OpenUrl(const QUrl &url) = 0;
+    // Save All: the page edits applied, then every modified class, routine and CSP page saved.
+    virtual void SaveAll() = 0;
 
     // ---- Commands: each is registered once under its object name; an area gives it its work
     // on the pages where it acts (HookPageCommand) or on every page (HookCommand). A command
@@ -91,20 +106,79 @@ public:
     virtual int RunModal(QDialog &dialog) = 0;
 
     // ---- What the shell answers for other areas: Class pages (classes, members, class operations)
-    // (none yet)
+    // The names of the class list in its order, and a listener told each list loaded anew.
+    virtual QByteArrayList ClassListNames() const = 0;
+    virtual void WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener) = 0;
+    // The class in the class pages (the Classes page and the class page in front); false when the
+    // class list has no class of that name.
+    virtual bool ShowClass(const QByteArray &name) = 0;
+    // Selects a class in the class explorer, listing it first when needed; false when not found.
+    virtual bool GotoClass(const QByteArray &name) = 0;
+    // The class of the node selected in the explorer when that node lies at most deepest levels
+    // below its class node (0: the class node itself); empty otherwise.
+    virtual QByteArray SelectedClassName(int deepest) const = 0;
+    // The class the class pages show; empty when none.
+    virtual QByteArray CurrentClassName() const = 0;
+    // Loads the pages of the selected node's class again.
+    virtual void ReloadSelectedClass() = 0;
+    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
+    virtual bool SaveClass(const QByteArray &name) = 0;
+    // Compiles server classes in one compiler run, its output in Messages; the compiler's answer.
+    virtual bool CompileClasses(const QByteArrayList &names) = 0;
+    // The compile options dialog over parent.
+    virtual void ShowCompileOptions(QWidget *parent) = 0;
+    // Reads the class list again (it may show only the open project's classes).
+    virtual void RefreshClassTree() = 0;
+    // Builds the class tree again from the classes the studio holds.
+    virtual void RebuildClassTree() = 0;
+    // Makes way for an imported class: why the studio's copy was kept (its unsaved edits), or
+    // empty when the copy is gone.
+    virtual QString ReplaceLoadedClass(const QByteArray &name) = 0;
+    // An item at the end of the class tree's pop-up; beforeShow runs each time it opens.
+    virtual void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) = 0;
 
     // ---- What the shell answers for other areas: Code editors and search
     // (none yet)
 
     // ---- What the shell answers for other areas: Design (form and report designers, Form Wizard)
-    // (none yet)
+    // Regenerates a form class that arrived in a kpf file from its design text and the project's
+    // images; why it could not, empty when done.
+    virtual QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) = 0;
 
     // ---- What the shell answers for other areas: Projects and running
-    // (none yet)
+    // Whether a project is open, and that project (null when none).
+    virtual bool ProjectOpen() const = 0;
+    virtual TTolvanProject *OpenProject() const = 0;
 
     // ---- What the shell answers for other areas: File transfer (XML, definition files, project files)
     // (none yet)
 
     // ---- What the shell answers for other areas: Routines, CSP, globals, queries, code insight, tools
-    // (none yet)
+    // The routine dialog (open, or name a new routine): the name, none when cancelled.
+    virtual std::optional<QByteArray> ChooseRoutine(bool createNew) = 0;
+    // The routine store: whether a routine exists, its lines, delete it (raises why not).
+    virtual bool RoutineExists(const QByteArray &name) = 0;
+    virtual QList<QByteArray> RoutineLines(const QByteArray &name) = 0;
+    virtual void DeleteRoutine(const QByteArray &name) = 0;
+    // Opens a routine's tab on the Routines page (read from the server when load).
+    virtual void OpenRoutine(const QByteArray &name, bool load) = 0;
+    // A new routine's tab with text in it, saved.
+    virtual void WriteNewRoutine(const QByteArray &name, const QByteArray &text) = 0;
+    // The routine selected in the list; an item at the end of the list's pop-up, and a listener
+    // told when the selection moves.
+    virtual QByteArray SelectedRoutine() const = 0;
+    virtual void AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged) = 0;
+    // Whether a routine tab is open; saves the active one and compiles it when saved.
+    virtual bool RoutineTabOpen() const = 0;
+    virtual void SaveAndCompileRoutine() = 0;
+    virtual void ReloadRoutineList() = 0;
+    // Opens a CSP page's tab on the CSP page.
+    virtual void OpenCSP(const QByteArray &url) = 0;
+    // Whether a CSP tab is open; saves the active one (which compiles it): its path, none when
+    // it was not saved.
+    virtual bool CSPTabOpen() const = 0;
+    virtual std::optional<QByteArray> SaveActiveCSP() = 0;
+    // Shows a global in the viewer on the Globals page; reads the globals list again.
+    virtual void ShowGlobal(const QByteArray &name) = 0;
+    virtual void ReloadGlobalList() = 0;
 };

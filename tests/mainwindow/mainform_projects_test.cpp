@@ -14,6 +14,7 @@
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "platform/gui/codeeditor.h"
+#include "projects/playerlaunch.h"
 #include "projects/projectroutines.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectoptionspage.h"
@@ -70,10 +71,14 @@ protected:
         form->Routines().Store().WriteRoutine("PrjInt.INT", {"PrjInt ; an intermediate routine", " q"});
         form->Routines().Store().WriteRoutine("PrjInc.INC", {"#define PrjOne 1"});
         AnswerPickLists(*form);
-        form->RunServerDialog = [this](TCacheDialogForm &dialog) {
-            dialogCaptions << dialog.windowTitle();
-            dialog.FileNameBox()->setEditText(fileName);
-            return dialog.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        // The server dialogs take fileName; the pick lists answer as above.
+        form->RunDialog = [this, picked = form->RunDialog](QDialog *dialog) {
+            auto *serverDialog = qobject_cast<TCacheDialogForm *>(dialog);
+            if (!serverDialog)
+                return picked(dialog);
+            dialogCaptions << serverDialog->windowTitle();
+            serverDialog->FileNameBox()->setEditText(fileName);
+            return serverDialog->OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
         return form;
     }
@@ -615,7 +620,7 @@ TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
     EXPECT_TRUE(formMode->isChecked());
     // Choosing it runs the project: here no player is found.
     QTemporaryDir noPlayer;
-    form->PlayerFolders = [&noPlayer] { return QStringList{noPlayer.path()}; };
+    testsupport::ScopedEnv playerFolder(PlayerFolderVariable, noPlayer.path().toLocal8Bit());
     messages.clear();
     projectMode->trigger();
     EXPECT_TRUE(messages.contains(QStringLiteral("Cannot run Tolvan player. Check KPlayer.exe available in PATH.")))

@@ -43,6 +43,18 @@ namespace {
 
 using MainFormProjectTransferTest = MainFormWithServer;
 
+// The window with the form code made for an imported form class by Regenerate when it is set.
+class RegenerationForm : public TMainForm
+{
+public:
+    using TMainForm::TMainForm;
+    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) override
+    {
+        return Regenerate ? Regenerate(cls, project) : TMainForm::RegenerateImportedForm(cls, project);
+    }
+    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> Regenerate;
+};
+
 QStringList Texts(QTreeWidget *tree)
 {
     QStringList out;
@@ -249,9 +261,9 @@ TEST_F(MainFormProjectTransferTest, ExportWritesTheOpenProjectFromTheProjectPage
     TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
-    TTolvanProject open(&connection, "WzOpen", true);
-    open.AddClass("Demo.Person");
-    form.OpenProject = [&open] { return &open; };
+    auto open = std::make_unique<TTolvanProject>(&connection, "WzOpen", true);
+    open->AddClass("Demo.Person");
+    form.Projects().SetProject(std::move(open));
     QString end;
     form.RunDialog = [&](QDialog *dialog) {
         auto *wizard = qobject_cast<TProjectExportForm *>(dialog);
@@ -296,7 +308,7 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
         TNotifier quiet;
         ASSERT_TRUE(RunProjectExport(connection, p, job, quiet));
     }
-    TMainForm form(connection, vr);
+    RegenerationForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     QStringList status;
@@ -315,7 +327,7 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
 
     // What the generator could not do is a status line; the class still arrives.
     QByteArrayList regenerated;
-    form.RegenerateImportedForm = [&regenerated](TCacheClass &cls, const TTolvanProject &project) {
+    form.Regenerate = [&regenerated](TCacheClass &cls, const TTolvanProject &project) {
         regenerated << cls.Name + '@' + project.Name;
         return QStringLiteral("The form code of class 'Demo.PersonForm' was not regenerated: refused");
     };

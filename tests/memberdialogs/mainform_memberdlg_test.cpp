@@ -5,6 +5,8 @@
 
 #include "editors/classpages/classeditor.h"
 #include "editors/memberedit/view/memberdialogs.h"
+#include "projects/tolvanproject.h"
+#include "projects/view/projectarea.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -30,7 +32,7 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
         EXPECT_NE(form.MemberDialogs()->IndicesList(), nullptr);
 
         // The Project item is offered while a project is open.
-        form.ProjectOpen = [] { return true; };
+        form.Projects().SetProject(std::make_unique<TTolvanProject>(&connection, "Open", form.ProjectClassFlag()));
         form.UpdateCommands();
         const struct
         {
