@@ -154,6 +154,11 @@ bool ClassCompiler::compileClass(const QByteArray &className)
     }
     const QByteArray classLanguage = def->keyword("Language").toLower();
     for (const DictObjectP &m : def->members("Methods")) {
+        // A method whose stored code is damaged cannot be read, so the class does not compile.
+        if (const QByteArray missing = m->unreadableLine("Implementation"); !missing.isEmpty()) {
+            error("ERROR #5002: ObjectScript error: <UNDEFINED> *" + missing);
+            continue;
+        }
         QByteArray language = m->keyword("Language").toLower();
         if (language.isEmpty())
             language = classLanguage;

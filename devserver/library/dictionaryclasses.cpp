@@ -156,6 +156,10 @@ void addDefinitionClass(ClassRegistry &registry, const QByteArray &className, Ki
         const QByteArray streamName = st.name;
         c.properties.insert(streamName,
                             PropertyDef{[streamName](CallContext &ctx) {
+                                            // A stream whose stored lines are damaged cannot be read.
+                                            const QByteArray missing = self(ctx)->unreadableLine(streamName);
+                                            if (!missing.isEmpty())
+                                                ctx.interpreter.raise("<UNDEFINED>", missing);
                                             return wrapper(ctx, "stream:" + streamName, StreamClassName,
                                                            [&](Object &w, const DictObjectP &o) {
                                                                static_cast<CharacterStream &>(w).attach(

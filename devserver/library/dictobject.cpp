@@ -2,6 +2,7 @@
 #include "devserver/store/steps.h"
 
 #include "devserver/lang/datetime.h"
+#include "devserver/lang/interpreter.h"
 #include "devserver/library/classnames.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
@@ -161,6 +162,33 @@ const ClassDef *definitionClass(KindId kind)
     return ClassRegistry::global().find(k.newClass.isEmpty() ? k.oldClasses.value(0) : k.newClass);
 }
 
+// The nodes of one stream of a definition: (node) = line count, (node, i) = line i.
+struct StoredLines
+{
+    QByteArray count;
+    QList<QByteArray> node; // subscripts of the count node
+    QSet<QByteArray> numbers;
+    QList<QByteArray> texts;
+
+    // The reference of the first line the count promises and the store lacks; empty when the
+    // stream is whole (or was stored without a count).
+    QByteArray missingLine() const
+    {
+        const qint64 promised = count.toLongLong();
+        for (qint64 line = 1; line <= promised; ++line) {
+            const QByteArray number = QByteArray::number(line);
+            if (numbers.contains(number))
+                continue;
+            Ref missing;
+            missing.global = true;
+            missing.name = DefinitionGlobal;
+            missing.subs = node + QList<QByteArray>{number};
+            return missing.text();
+        }
+        return {};
+    }
+};
+
 // Builds definitions from the nodes of one ^oddDEF subtree.
 class Loader
 {
@@ -177,7 +205,7 @@ public:
         DictObjectP o = DictObject::make(ctx, kind, name);
         o->FFresh = false;
         const Kind &k = o->kind();
-        QHash<int, QList<QByteArray>> streamLines;
+        QHash<int, StoredLines> streamLines;
         size_t i = from;
         while (i < to) {
             const QList<QByteArray> &s = entries[i].subs;
@@ -192,8 +220,14 @@ public:
                 for (const Stream &st : k.streams)
                     isStream = isStream || st.node == n;
                 if (isStream) {
-                    if (s.size() == depth + 2)
-                        streamLines[n].append(entries[i].value);
+                    StoredLines &lines = streamLines[n];
+                    if (s.size() == depth + 2) {
+                        lines.numbers.insert(s[depth + 1]);
+                        lines.texts.append(entries[i].value);
+                    } else if (s.size() == depth + 1) {
+                        lines.count = entries[i].value;
+                        lines.node = s;
+                    }
                 } else if (s.size() == depth + 1) {
                     o->FValues.insert(n, entries[i].value);
                 }
@@ -230,9 +264,15 @@ public:
             o->FMembers[size_t(index)].push_back(member);
             i = j;
         }
-        for (const Stream &st : k.streams)
-            if (streamLines.contains(st.node))
-                o->streamData(st.name)->text = streamLines.value(st.node).join("\r\n");
+        for (const Stream &st : k.streams) {
+            if (!streamLines.contains(st.node))
+                continue;
+            const StoredLines &lines = streamLines[st.node];
+            o->streamData(st.name)->text = lines.texts.join("\r\n");
+            const QByteArray missing = lines.missingLine();
+            if (!missing.isEmpty())
+                o->FUnreadable.insert(st.node, missing);
+        }
         if (kind == KindId::Storage && o->FValues.value(SqlBindingNode) == "1") {
             DictObjectP binding = DictObject::make(ctx, KindId::StorageSQL, name);
             binding->FFresh = false;
@@ -498,6 +538,12 @@ QByteArray DictObject::nextParameter(const QByteArray &name) const
 {
     auto it = name.isEmpty() ? FParameters.constBegin() : FParameters.upperBound(collation::encode({name}));
     return it == FParameters.constEnd() ? QByteArray() : it.value().first;
+}
+
+QByteArray DictObject::unreadableLine(const QByteArray &stream) const
+{
+    const Stream *s = kind().stream(stream);
+    return s ? FUnreadable.value(s->node) : QByteArray();
 }
 
 std::shared_ptr<StreamData> DictObject::streamData(const QByteArray &name)

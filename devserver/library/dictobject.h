@@ -96,6 +96,9 @@ public:
     int parameterCount() const { return int(FParameters.size()); }
 
     std::shared_ptr<StreamData> streamData(const QByteArray &name);
+    // The stored line a stream's line count promises and ^oddDEF lacks (a damaged definition),
+    // as a global reference; empty when the stream reads whole.
+    QByteArray unreadableLine(const QByteArray &stream) const;
     // The collection, parameter and stream objects handed to ObjectScript while they live,
     // so that one property answers one object. They hold the definition, not it them.
     QHash<QByteArray, std::weak_ptr<Object>> wrappers;
@@ -143,6 +146,7 @@ private:
     QMap<QByteArray, QPair<QByteArray, QByteArray>> FParameters; // collation key -> name, value
     bool FParametersDirty = false;
     QHash<int, std::shared_ptr<StreamData>> FStreams;
+    QHash<int, QByteArray> FUnreadable; // by stream node: the first missing line's reference
     DictObjectP FSqlBinding;
 };
 

@@ -8,6 +8,9 @@
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classexplorer/view/memberactions.h"
+#include "editors/classops/gui/classopsarea.h"
+#include "editors/classops/gui/classopscommands.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/codetext/textsearch.h"
 #include "editors/csp/view/csparea.h"
@@ -15,7 +18,9 @@
 #include "editors/insight/templates.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
+#include "editors/memberedit/view/memberarea.h"
 #include "editors/routines/view/routinesarea.h"
+#include "formdesign/designdocument.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designpageparts.h"
@@ -155,8 +160,9 @@ TMainForm::~TMainForm()
     // Focus moves while the widgets go: the editors' focus handling ends first.
     disconnect(FFocusConnection);
     UninstallCodeInsight();
-    // The tree view and the member commands follow the explorer: they go before the explorer does.
-    UninstallMemberCommands();
+    // The member commands and the hierarchy follow the explorer: they go before the explorer does.
+    delete FMemberArea;
+    FMemberArea = nullptr;
     // The palette and the inspector hold the Design page's parts, which go before the designer.
     delete FInspectorView;
     delete FPaletteView;
@@ -236,8 +242,8 @@ void TMainForm::FormCreate()
     InstallGlobals();
     InstallDefinitionFiles();
     InstallCSP();
-    InstallMemberCommands();
-    InstallClassOperations();
+    FMemberArea = new TMemberArea(*this);
+    FClassOpsArea = new TClassOpsArea(*this);
     InstallQueryTools();
     InstallCodeInsight();
     InstallPageCommands();
@@ -833,6 +839,20 @@ void TMainForm::ShowMessagesPage()
 {
     ShowOutputWindow(true);
     FOutput->Pages()->setCurrentIndex(0);
+}
+
+TInheritance &TMainForm::MemberInheritance() const { return FMemberArea->Actions().Inheritance(); }
+
+TMemberCommands &TMainForm::MemberCommands() const { return FMemberArea->Actions().Commands(); }
+
+TClassOperations &TMainForm::ClassOperations() const { return FClassOpsArea->Commands().Operations(); }
+
+bool TMainForm::UndoDesignEdit()
+{
+    if (!DesignPageShown())
+        return false;
+    FFormDesigner->Document()->Undo();
+    return true;
 }
 
 int TMainForm::RunModal(QDialog &dialog) { return RunDialog ? RunDialog(&dialog) : dialog.exec(); }

@@ -40,7 +40,7 @@ class TClassEditor;
 class TClassExplorerPanel;
 class TClassNode;
 class TCommandRegistry;
-class TClassOpsCommands;
+class TClassOpsArea;
 class TFrmSqlQueryUnit;
 struct TWizardProperty;
 struct TWizardServices;
@@ -57,7 +57,6 @@ struct TEditorOptions;
 struct TBookmarkOwner;
 class TFilterControl;
 class THelpViewer;
-class THierarchyView;
 class TOptionsForm;
 class TObjectScriptLexer;
 class TBasicLexer;
@@ -78,8 +77,7 @@ class TObjectInspectorView;
 class TCacheClass;
 class TGlobalsArea;
 class TLookUpComboBox;
-class TMemberActions;
-class TMemberDialogs;
+class TMemberArea;
 class TMConnect;
 class TObjectInspector;
 class TObjectLocks;
@@ -279,7 +277,7 @@ public:
     std::function<std::optional<TClassSelection>()> CurrentClassSelection;
 
     // The class explorer on the Classes page and the locks of edited objects.
-    TClassExplorer &Explorer() const { return *FExplorer; }
+    TClassExplorer &Explorer() const override { return *FExplorer; }
     TClassExplorerPanel *ClassExplorerPanel() const;
     // The routine list, the routine editor tabs and the routine commands.
     TRoutinesArea &Routines() const { return *FRoutines; }
@@ -293,12 +291,11 @@ public:
     TProjectArea &Projects() const { return *FProjects; }
     // Run and "GoTo Class..." (projects/view).
     TRunArea &Running() const { return *FRun; }
-    // The member commands and the hierarchy view (mainform_members.cpp).
-    TMemberActions *MemberActions() const;
-    THierarchyView *HierarchyView() const;
-    // The class commands: copy, rename, delete, new class, templates, refresh, member clipboard
-    // and Undo (mainform_classops.cpp).
-    TClassOpsCommands *ClassOps() const { return FClassOps; }
+    // The member commands, member dialogs and the hierarchy dock (editors/memberedit/view).
+    TMemberArea &MemberArea() const { return *FMemberArea; }
+    // The class operations: copy, rename, delete, new class, templates, refresh, member clipboard
+    // and Undo (editors/classops/gui).
+    TClassOpsArea &ClassOpsArea() const { return *FClassOpsArea; }
 
     // Stand-ins the form design work fills.
     TObjectInspector *ObjectInspector() const { return FObjectInspector; }
@@ -327,7 +324,12 @@ public:
     TFindRec &FindRec() { return *FFindRec; }
 
     // The class editor's pages on the editor page control.
-    TClassEditor &ClassEditor() const { return *FClassEditor; }
+    TClassEditor &ClassEditor() const override { return *FClassEditor; }
+    bool ClassReadOnly() const override { return FClassReadOnly; }
+    TInheritance &MemberInheritance() const override;
+    TMemberCommands &MemberCommands() const override;
+    TClassOperations &ClassOperations() const override;
+    bool UndoDesignEdit() override;
 
     // The editor page of that object name, and its Tag.
     static int PageTag(const QWidget *page);
@@ -423,7 +425,6 @@ public:
     void ClipboardCommand(TClipboardCommand command);
     // Filled by the areas that own these clipboards.
     std::function<void(TClipboardCommand)> DesignerClipboard;
-    std::function<void(TClipboardCommand)> ClassTreeClipboard;
 
     void miMainToolbarClick();
     void miComponentPaletteToolbarClick();
@@ -433,9 +434,6 @@ public:
 
     // ---- Tools menu (mainform_tools.cpp registers it; the work is tools/view)
     TToolsArea &Tools() const { return *FTools; }
-    // The form file File > Import > External... imports; empty when cancelled. A file dialog when
-    // unset.
-    std::function<QString()> ChooseFormFile;
 
     // ---- Options dialog and settings read at showing
     void miOptionsClick();
@@ -524,19 +522,6 @@ public:
     void ApplyToolbarDefaults();
     void SaveToolbars();
     void FillFilterHistories();
-
-    // ---- Member dialogs (mainform_memberdlg.cpp)
-    // Puts the member commands on the class editor's pages and the Class menu's New commands
-    // into the menu bar; called once the class editor exists.
-    void InstallMemberDialogs(TClassEditor &Editor);
-    TMemberDialogs *MemberDialogs() const;
-    // The View menu's navigator items (tags 100 to 104: Project, Classes, Routines, Globals,
-    // CSP); items without such a tag are ignored.
-    void ViewItemClick(QAction *Item);
-    void mmiNewIndexClick();
-    void mmiNewForeignKeyClick();
-    void mmiNewSQLTriggerClick();
-    void mmiNewProjectionClick();
 
 signals:
     // The window has been shown for the first time; the splash goes now.
@@ -648,14 +633,9 @@ private:
     // The viewer is emptied and a loaded globals list shows the namespace now connected.
     void GlobalsAfterReconnect();
     void InstallCSP();
-    // The Class menu, the tree's Delete and the hierarchy dock (mainform_members.cpp).
-    void InstallMemberCommands();
-    void UninstallMemberCommands();
     // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
     // navigator page (mainform_pagecommands.cpp).
     void InstallPageCommands();
-    // Creates the class commands and puts them on the class tree (mainform_classops.cpp).
-    void InstallClassOperations();
     // The query wizard, the query viewer and the SQL builder (mainform_query.cpp).
     void InstallQueryTools();
     // Code insight of every code editor: the template store (read from the program's folder,
@@ -773,11 +753,8 @@ private:
     QString FGlobalTreeSearchText;
     // Gone when other content replaces it on the Classes page.
     QPointer<TClassExplorerPanel> FClassPanel;
-    QPointer<TMemberDialogs> FMemberDialogs;
-    QPointer<TClassEditor> FMemberEditor;
-    void AddNavigatorViewItems();
-    void RunClassMenuNew(const QString &Page, void (TMemberDialogs::*DialogCommand)(), bool ShowClassesPage);
-    TClassOpsCommands *FClassOps = nullptr;
+    TMemberArea *FMemberArea = nullptr;
+    TClassOpsArea *FClassOpsArea = nullptr;
     QPointer<TFrmSqlQueryUnit> FSqlBuilder;
     TEditorBookmarks *FBookmarks = nullptr;
     TFindForm *FFindForm = nullptr;

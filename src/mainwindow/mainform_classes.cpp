@@ -305,7 +305,6 @@ void TMainForm::InstallClassEditor()
     };
     editor.OpenClassWithSupers = [this](const QByteArray &name) { FExplorer->OpenClass(name, true); };
     editor.IsCurrentObjectLocked = [this] { return FLocks->IsCurrentObjectLocked(); };
-    InstallMemberDialogs(editor);
     // The storage page offers the storage classes that are loaded, as the server version names them.
     editor.StoragePage()->StorageTypes = [this](bool persistent) {
         return StorageTypeChoices(FExplorer->Classes(), persistent, FServerMajorVersion);

@@ -73,9 +73,7 @@ void TMainForm::InstallFormDesigner()
     // The palette on the palette tool window (shown with the Design page), the inspector on the
     // Object Inspector page, the code designer bridge and the property help over the designer.
     FDesignInheritance = std::make_unique<TInheritance>(FExplorer->Workspace());
-    TMemberActions *actions = MemberActions();
-    Q_ASSERT(actions);
-    FDesignParts = new TDesignPageParts(*FFormDesigner, *FExplorer, *FDesignInheritance, actions->Commands(), this);
+    FDesignParts = new TDesignPageParts(*FFormDesigner, *FExplorer, *FDesignInheritance, MemberCommands(), this);
     FPaletteView = FDesignParts->InstallPalette(FPaletteToolbar);
     FInspectorView = FDesignParts->InstallInspector(FObjectInspector);
     TTolvanCodeDesigner &bridge = FDesignParts->CodeDesigner();

@@ -35,7 +35,7 @@ TWizardServices TMainForm::FormWizardServices(TMemberQueries &Queries)
         name = FullClassName(name, major);
     for (QByteArray &name : s.DataTypes)
         name = FullClassName(name, major);
-    TInheritance &inheritance = MemberActions()->Inheritance();
+    TInheritance &inheritance = MemberInheritance();
     s.ClassExists = [this](const QByteArray &name) {
         return FExplorer->FindLoadedClass(FullClassName(name, FServerMajorVersion)) != nullptr;
     };
@@ -94,7 +94,7 @@ void TMainForm::RunFormWizard()
     CheckClassName(dataClass);
     const bool optimized = FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool();
     QByteArrayList warnings;
-    TClassOperations &ops = FClassOps->Operations();
+    TClassOperations &ops = ClassOperations();
     // The class is complete (code, design, both methods) before it is listed: a failure on the way
     // leaves no class behind.
     TClassNode *node = ops.NewClass(name, FullClassName("%TMFormClass", major), [&](TCacheClass &cls) {

@@ -6,6 +6,7 @@
 #include "connection/vregistry.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "editors/classops/gui/classopsarea.h"
 #include "shell/commandtable.h"
 #include "mainwindow/menutexts.h"
 #include "mainwindow/outputwindow.h"
@@ -496,8 +497,9 @@ void TMainForm::ClipboardCommand(TClipboardCommand command)
         focus = combo->lineEdit();
     TClassTreeView *tree = FClassPanel ? FClassPanel->Tree() : nullptr;
     if (tree && (focus == tree || tree->isAncestorOf(focus))) {
-        if (ClassTreeClipboard)
-            ClassTreeClipboard(command);
+        FClassOpsArea->TreeClipboard(command == TClipboardCommand::Copy ? TClassOpsArea::TTreeClipboard::Copy
+                                     : command == TClipboardCommand::Cut ? TClassOpsArea::TTreeClipboard::Cut
+                                                                         : TClassOpsArea::TTreeClipboard::Paste);
         return;
     }
     if (auto *list = qobject_cast<QListWidget *>(focus)) {

@@ -10,7 +10,9 @@
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classexplorer/view/memberactions.h"
+#include "editors/classops/gui/classopsarea.h"
 #include "editors/classops/gui/classopscommands.h"
+#include "editors/memberedit/view/memberarea.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
 #include "editors/globals/view/globalsarea.h"
@@ -38,7 +40,7 @@ void TMainForm::InstallPageCommands()
     using P = TNavigatorPage;
     TRoutineTabs &routines = FRoutines->Tabs();
     TCSPTabs &csp = FCSP->Tabs();
-    TMemberActions *members = MemberActions();
+    TMemberActions *members = &FMemberArea->Actions();
 
     // ---- Classes
     const auto classShown = [this] { return FExplorer->CurrentClassNode() != nullptr; };
@@ -46,7 +48,7 @@ void TMainForm::InstallPageCommands()
     HookPageCommand(kCompile, P::Classes, [this] { tbCompileClick(); }, classShown);
     HookPageCommand(QStringLiteral("miApplyChanges"), P::Classes, [this] { miApplyChangesClick(); },
                     [this] { return FExplorer->PaneChanged(); });
-    HookPageCommand(QStringLiteral("miSaveAs"), P::Classes, [this] { FClassOps->CopyClassAction()->trigger(); },
+    HookPageCommand(QStringLiteral("miSaveAs"), P::Classes, [this] { FClassOpsArea->Commands().CopyClassAction()->trigger(); },
                     classShown);
     HookPageCommand(
         kDelete, P::Classes, [members] { members->DeleteAction()->trigger(); },
@@ -59,10 +61,10 @@ void TMainForm::InstallPageCommands()
     const auto newAction = [this, members]() -> QAction * {
         TClassNode *node = FExplorer->Selected();
         if (!node)
-            return FClassOps->NewClassAction();
+            return FClassOpsArea->Commands().NewClassAction();
         switch (node->Data.Kind) {
         case ckClass:
-            return FClassOps->NewClassAction();
+            return FClassOpsArea->Commands().NewClassAction();
         case ckProperty:
         case ckInheritedProperties:
         case ckPropertiesGroup:
@@ -92,7 +94,7 @@ void TMainForm::InstallPageCommands()
         [this, newAction, members] {
             members->UpdateActions();
             QAction *action = newAction();
-            return action && action->isEnabled() && (!FClassReadOnly || action == FClassOps->NewClassAction());
+            return action && action->isEnabled() && (!FClassReadOnly || action == FClassOpsArea->Commands().NewClassAction());
         });
     HookPageCommand(QStringLiteral("miRefreshAll"), P::Classes, [this] { FExplorer->RefreshAll(); });
     HookPageCommand(QStringLiteral("miRefreshClass"), P::Classes, [this] { FExplorer->RefreshClass(); }, classShown);

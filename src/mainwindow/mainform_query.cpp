@@ -45,7 +45,7 @@ QByteArray parameterLine(const TByteLines &lines, const QByteArray &name)
 QList<TWizardProperty> TMainForm::WizardProperties(const QByteArray &ClassName)
 {
     QList<TWizardProperty> out;
-    TInheritance &inheritance = MemberActions()->Inheritance();
+    TInheritance &inheritance = MemberInheritance();
     for (const TCollectedMember &m : inheritance.CollectMembers(ClassName, ckProperty, true, rmSilent)) {
         const auto *p = MemberAs<TCacheProperty>(m.Member);
         // Single-valued properties only; streams and collections make no column.
@@ -96,7 +96,7 @@ void TMainForm::miNewQueryWizardClick()
     if (wizard.exec() != QDialog::Accepted)
         return;
     const TWizardQuery q = wizard.Result();
-    TClassNode *node = MemberActions()->Commands().AddNewMember(*cls, ckQuery, q.Name);
+    TClassNode *node = MemberCommands().AddNewMember(*cls, ckQuery, q.Name);
     auto *query = node ? MemberAs<TCacheQuery>(node->Data.Member) : nullptr;
     if (!query)
         return;
@@ -115,7 +115,7 @@ void TMainForm::miQueryViewerClick()
     source.ClassNames = [this] { return loadedClassNames(*FExplorer); };
     source.Queries = [this](const QByteArray &cls) {
         QList<TViewerQuery> out;
-        for (const TCollectedMember &m : MemberActions()->Inheritance().CollectMembers(cls, ckQuery, true)) {
+        for (const TCollectedMember &m : MemberInheritance().CollectMembers(cls, ckQuery, true)) {
             const auto *q = MemberAs<TCacheQuery>(m.Member);
             const QByteArray rowSpec = parameterLine(q->Parameters, "ROWSPEC");
             out.append({q->Name, q->FormalSpec, rowSpec.isEmpty() ? q->RowSpec : rowSpec});
@@ -124,7 +124,7 @@ void TMainForm::miQueryViewerClick()
     };
     source.Parameter = [this](const QByteArray &cls, const QByteArray &name) {
         QByteArray value;
-        for (const TCollectedMember &m : MemberActions()->Inheritance().CollectMembers(cls, ckParameter, true))
+        for (const TCollectedMember &m : MemberInheritance().CollectMembers(cls, ckParameter, true))
             if (m.Name == name)
                 value = MemberAs<TCacheParameter>(m.Member)->Default; // the last one wins
         return value;

@@ -18,7 +18,12 @@ class QMenu;
 class QTabWidget;
 class QWidget;
 class TCacheClass;
+class TClassEditor;
+class TClassExplorer;
+class TClassOperations;
 class TCommandRegistry;
+class TInheritance;
+class TMemberCommands;
 class TMConnect;
 class TObjectLocks;
 class TTolvanProject;
@@ -136,6 +141,18 @@ public:
     virtual QString ReplaceLoadedClass(const QByteArray &name) = 0;
     // An item at the end of the class tree's pop-up; beforeShow runs each time it opens.
     virtual void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) = 0;
+    // The class explorer (the loaded classes, the tree's selection, the current class) and the
+    // class editor's pages.
+    virtual TClassExplorer &Explorer() const = 0;
+    virtual TClassEditor &ClassEditor() const = 0;
+    // The current class is held read-only (locked by another user, mapped from another
+    // namespace, refused by a hook): it takes no change from pages, dialogs or commands.
+    virtual bool ClassReadOnly() const = 0;
+    // The member commands (new, delete, override members) with the inheritance they read, and
+    // the class operations (copy, rename, delete, new from a template, paste members).
+    virtual TInheritance &MemberInheritance() const = 0;
+    virtual TMemberCommands &MemberCommands() const = 0;
+    virtual TClassOperations &ClassOperations() const = 0;
 
     // ---- What the shell answers for other areas: Code editors and search
     // (none yet)
@@ -144,6 +161,8 @@ public:
     // Regenerates a form class that arrived in a kpf file from its design text and the project's
     // images; why it could not, empty when done.
     virtual QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) = 0;
+    // With the Design page in front, undoes the designer's last edit; false on other pages.
+    virtual bool UndoDesignEdit() = 0;
 
     // ---- What the shell answers for other areas: Projects and running
     // Whether a project is open, and that project (null when none).

@@ -420,4 +420,39 @@ TEST_F(DictionaryRoundTrip, OpeningSavingAndDeletingByIdAndStatus)
     EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%ExistsId(\"Test.Shop\")"), "0");
 }
 
+TEST_F(DictionaryRoundTrip, ACodeLineMissingFromTheStoreLeavesTheMethodUnreadableAndTheClassUncompiled)
+{
+    saveShop();
+    const QByteArray total = "##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Shop\").Methods.GetAt(1)";
+    const auto compiled = [this](QByteArray &text) {
+        text = terminal("d CompileList^%apiOBJ(\"Test.Shop\",\"ck\",.MArCompileResult)");
+        return eval("MArCompileResult");
+    };
+    QByteArray text;
+    ASSERT_EQ(compiled(text), "0") << text.constData();
+    ASSERT_EQ(eval("^oddDEF(\"Test.Shop\",\"m\",\"Total\",30)"), "3");
+
+    // The count promises three lines; the second is gone, as after a damaged write.
+    exec("k ^oddDEF(\"Test.Shop\",\"m\",\"Total\",30,2)");
+    const QByteArray missing = "*^oddDEF(\"Test.Shop\",\"m\",\"Total\",30,2)";
+    EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%ExistsId(\"Test.Shop\")"), "1");
+    EXPECT_EQ(eval(total + ".Name"), "Total");
+    EXPECT_EQ(eval(total + ".FormalSpec"), "a:%Integer,b:%Integer");
+    const QByteArray error = errorOf([&] { eval(total + ".Implementation.Size"); });
+    EXPECT_TRUE(error.startsWith("<UNDEFINED>") && error.endsWith(missing)) << error.constData();
+    EXPECT_EQ(compiled(text), "1");
+    EXPECT_TRUE(text.contains("\r\nERROR #5002: ObjectScript error: <UNDEFINED> " + missing)) << text.constData();
+    EXPECT_EQ(eval("$d(^oddCOM(\"Test.Shop\"))"), "0");
+
+    // The line put back, the stream reads whole again.
+    exec("s ^oddDEF(\"Test.Shop\",\"m\",\"Total\",30,2)=\" q x\"");
+    EXPECT_EQ(eval(total + ".Implementation.Size"), "16");
+
+    // A damaged class can still be deleted.
+    exec("k ^oddDEF(\"Test.Shop\",\"m\",\"Total\",30,1)");
+    ASSERT_FALSE(errorOf([&] { eval(total + ".Implementation.Size"); }).isEmpty());
+    EXPECT_EQ(script({"d Delete^%apiOBJ(\"Test.Shop\")"}), QByteArray());
+    EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%ExistsId(\"Test.Shop\")"), "0");
+}
+
 } // namespace

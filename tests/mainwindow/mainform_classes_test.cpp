@@ -10,6 +10,7 @@
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/hierarchy/hierarchyview.h"
+#include "editors/memberedit/view/memberarea.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/statusbarpanels.h"
@@ -302,7 +303,7 @@ TEST_F(MainFormClassesTest, TheClassMenuAndTheHierarchyDockForwardToTheExplorer)
     form.ClassExplorerPanel()->ApplyFilter();
     tree->setCurrentItem(tree->topLevelItem(0));
     ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
-    EXPECT_TRUE(form.MemberActions()->NewParameterAction()->isEnabled()) << "follows the selection";
+    EXPECT_TRUE(form.MemberArea().Actions().NewParameterAction()->isEnabled()) << "follows the selection";
     testsupport::RecordingNotifier notes{connection};
     form.findChild<QAction *>(QStringLiteral("miNewParameter"))->trigger();
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
@@ -314,8 +315,7 @@ TEST_F(MainFormClassesTest, TheClassMenuAndTheHierarchyDockForwardToTheExplorer)
     ASSERT_NE(toggle, nullptr);
     form.show();
     toggle->trigger();
-    ASSERT_NE(form.HierarchyView(), nullptr);
-    EXPECT_EQ(form.HierarchyView()->ShownClass(), QByteArray("Demo.Person"));
-    ASSERT_GE(form.HierarchyView()->topLevelItemCount(), 1);
-    EXPECT_EQ(form.HierarchyView()->topLevelItem(0)->text(0), QStringLiteral("Demo.Person"));
+    EXPECT_EQ(form.MemberArea().Hierarchy().ShownClass(), QByteArray("Demo.Person"));
+    ASSERT_GE(form.MemberArea().Hierarchy().topLevelItemCount(), 1);
+    EXPECT_EQ(form.MemberArea().Hierarchy().topLevelItem(0)->text(0), QStringLiteral("Demo.Person"));
 }

@@ -4,9 +4,17 @@
 
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "editors/classops/gui/classopsarea.h"
 #include "editors/classops/gui/classopscommands.h"
 
+#include "classmodel/cacheclass.h"
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/classtree.h"
+#include "platform/gui/clipboardformat.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 
 using namespace mainformtest;
 
@@ -14,25 +22,52 @@ TEST_F(MainFormTest, ClassCommandsAreNamedActionsOfTheWindow)
 {
     TMConnect connection;
     TMainForm form(connection, vr);
-    ASSERT_NE(form.ClassOps(), nullptr);
+    TClassOpsCommands &ops = form.ClassOpsArea().Commands();
     for (const char *name : {"actCopyClass", "actRenameClass", "actDeleteClasses", "actNewClass",
                              "actAddClassToTemplate", "actRefreshAll", "actRefreshClass", "actUndo"}) {
         QAction *action = form.findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         EXPECT_TRUE(form.actions().contains(action)) << name;
     }
-    EXPECT_FALSE(form.ClassOps()->UndoAction()->isEnabled());
+    EXPECT_FALSE(ops.UndoAction()->isEnabled());
     // Edit ▸ Undo, New Class and Delete Classes of the shell's menus run the class commands.
     for (const char *name : {"miUndo", "miNewClass", "mmiDeleteClasses"})
         EXPECT_TRUE(TMainForm::CommandLive(form.Command(QString::fromLatin1(name)))) << name;
 
     // The member clipboard is on the class tree, and the Edit menu's Cut, Copy and Paste (and
-    // their keys) reach it through the class tree's clipboard hook: one shortcut per key.
+    // their keys) reach it: one shortcut per key.
     const QList<QAction *> onTree = form.ClassExplorerPanel()->Tree()->actions();
-    for (QAction *action : {form.ClassOps()->CopyMemberAction(), form.ClassOps()->CutMemberAction(),
-                            form.ClassOps()->PasteMemberAction()}) {
+    for (QAction *action : {ops.CopyMemberAction(), ops.CutMemberAction(),
+                            ops.PasteMemberAction()}) {
         EXPECT_TRUE(onTree.contains(action)) << action->objectName().toStdString();
         EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
     }
-    EXPECT_TRUE(bool(form.ClassTreeClipboard));
+}
+
+TEST_F(MainFormWithServer, EditMenuCopyAndPasteWithTheFocusOnTheClassTreeCarryMembers)
+{
+    TMainForm form(connection, vr);
+    TClassNode *person = OpenClassInWindow(form, "Demo.Person");
+    ASSERT_NE(person, nullptr);
+    TClassNode *dob = MemberNode(person, ckProperty, "DOB");
+    ASSERT_NE(dob, nullptr);
+    ASSERT_TRUE(form.Explorer().Select(dob));
+    QTreeWidget *tree = form.ClassExplorerPanel()->Tree();
+    tree->setFocus();
+    QApplication::clipboard()->clear();
+    form.Command("miCopy")->trigger();
+    ASSERT_TRUE(TClipboardFormat::HasMembers());
+    EXPECT_TRUE(TClipboardFormat::Get().contains("DOB"));
+
+    TClassNode *phone = form.Explorer().Tree().FindCaption("Demo.Phone");
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(form.Explorer().Select(phone));
+    ASSERT_NE(phone->Data.Class, nullptr);
+    EXPECT_EQ(phone->Data.Class->GetProperty("DOB"), nullptr);
+    tree->setFocus();
+    form.Command("miPaste")->trigger();
+    EXPECT_NE(phone->Data.Class->GetProperty("DOB"), nullptr);
+    EXPECT_TRUE(phone->Data.Class->Modified);
+    EXPECT_NE(MemberNode(phone, ckProperty, "DOB"), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

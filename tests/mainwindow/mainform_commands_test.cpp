@@ -20,6 +20,7 @@
 #include "support/routinesource.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -260,9 +261,16 @@ TEST_F(MainFormCommandsTest, SaveAsAndDeleteActOnThePageShownAndDeleteAsksFirst)
     // Classes: Save As makes a copy of the class shown.
     ASSERT_NE(ListAndSelectClass(form, "Demo.Person"), nullptr);
     ShowPage(form, "tsClasses");
-    form.ClassOps()->InputBox = [](const QString &, const QString &) { return std::optional<QString>("Demo.Copy"); };
     ASSERT_TRUE(saveAs->isEnabled());
+    TModalScript script({[](QWidget *box) {
+        auto *input = qobject_cast<QInputDialog *>(box);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->textValue(), "Demo.Person");
+        input->setTextValue(QStringLiteral("Demo.Copy"));
+        input->accept();
+    }});
     saveAs->trigger();
+    EXPECT_EQ(script.Seen(), 1);
     EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%ExistsId(\"Demo.Copy\")"), "1");
     EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%ExistsId(\"Demo.Person\")"), "1");
 }

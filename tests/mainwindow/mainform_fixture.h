@@ -187,6 +187,16 @@ inline TClassNode *OpenClassInWindow(TMainForm &form, const QByteArray &caption)
     return node;
 }
 
+// The member of that kind and name below a class node's groups; null when it is not there.
+inline TClassNode *MemberNode(TClassNode *classNode, TClassNodeKind kind, const QByteArray &name)
+{
+    for (int i = 0; classNode && i < classNode->ChildCount(); ++i)
+        for (int j = 0; j < classNode->Child(i)->ChildCount(); ++j)
+            if (TClassNode *n = classNode->Child(i)->Child(j); n->Data.Kind == kind && n->Text == name)
+                return n;
+    return nullptr;
+}
+
 // Runs act on the modal window the next trigger opens; false when none opened.
 inline bool OnNextModal(const std::function<void(QWidget *)> &act, QAction *trigger)
 {

@@ -38,11 +38,12 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     EXPECT_EQ(TMenuTexts::Hint(QStringLiteral("miImportDFM")), QStringLiteral("| Import From External File"));
 
     // Cancelling the file dialog does nothing.
-    form.ChooseFormFile = [] { return QString(); };
+    TModalScript cancel({TModalScript::Reject()});
     import->trigger();
+    EXPECT_EQ(cancel.Seen(), 1);
     EXPECT_EQ(form.Explorer().FindLoadedClass("User.TForm1"), nullptr);
 
-    form.ChooseFormFile = [] { return QStringLiteral(KESTRIN_FIXTURES "/forms/Form1.txt"); };
+    TModalScript choose({TModalScript::ChooseFile(QStringLiteral(KESTRIN_FIXTURES "/forms/Form1.txt"))});
     ASSERT_TRUE(import->isEnabled());
     import->trigger();
     TCacheClass *cls = form.Explorer().FindLoadedClass("User.TForm1");
@@ -142,10 +143,13 @@ TEST_F(FormImportWindowTest, AnImportedFormWithPicturesSavesAndCompilesWithItsRe
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.ChooseFormFile = [] { return QStringLiteral(KESTRIN_FIXTURES "/forms/Picture.txt"); };
+    TModalScript choose({TModalScript::ChooseFile(QStringLiteral(KESTRIN_FIXTURES "/forms/Picture.txt"))});
     form.Command(QStringLiteral("miImportDFM"))->trigger();
     TCacheClass *cls = form.Explorer().FindLoadedClass("User.TPictureForm");
     ASSERT_NE(cls, nullptr);
+    // The window is active again once the file dialog has gone.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
     EXPECT_FALSE(cls->Modified);
@@ -185,7 +189,7 @@ TEST_F(FormImportWindowTest, AnImportedWrapperPanelShowsItsBevelsAndThePaletteLa
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.TimerFirstRunTimer();
-    form.ChooseFormFile = [] { return QStringLiteral(KESTRIN_FIXTURES "/forms/GLPanel.txt"); };
+    TModalScript choose({TModalScript::ChooseFile(QStringLiteral(KESTRIN_FIXTURES "/forms/GLPanel.txt"))});
     form.Command(QStringLiteral("miImportDFM"))->trigger();
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     TCacheClass *cls = form.Explorer().Selected()->Data.Class;

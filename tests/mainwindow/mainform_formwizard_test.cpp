@@ -108,7 +108,7 @@ TEST_F(FormWizardWindow, AClassWhoseBuildFailsIsNotLeftBehind)
 {
     TMainForm form(connection, vr);
     form.Explorer().LoadClassList();
-    TClassOperations &ops = form.ClassOps()->Operations();
+    TClassOperations &ops = form.ClassOperations();
     EXPECT_THROW(ops.NewClass("User.Broken", "%Library.TMFormClass",
                               [](TCacheClass &) { throw ETolvanUserError(QStringLiteral("generation failed")); }),
                  ETolvanUserError);

@@ -138,7 +138,7 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     ASSERT_TRUE(cls->Loaded) << "selecting the class loads it";
 
     // A property and a method, then the Compile button saves and compiles.
-    TMemberCommands &members = form.MemberActions()->Commands();
+    TMemberCommands &members = form.MemberCommands();
     TClassNode *property = members.AddNewMember(*cls, ckProperty, "Colour");
     ASSERT_NE(property, nullptr);
     MemberAs<TCacheProperty>(property->Data.Member)->Type = "%String";

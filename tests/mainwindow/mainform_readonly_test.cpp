@@ -1,6 +1,7 @@
 // Objects the studio may not change stay unchanged in the window: a class locked by another
-// connection or held by the source-control hook, and a CSP page the hook holds, take no typing,
-// no member command and no apply.
+// connection, held by the source-control hook or mapped from another namespace, and a CSP page
+// the hook holds, take no typing, no member command and no apply. A class whose definition the
+// server cannot read offers only its deletion.
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
@@ -15,11 +16,13 @@
 #include "support/routinesource.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace mainformtest;
 
@@ -27,9 +30,31 @@ namespace {
 
 using MainFormReadOnlyTest = MainFormWithServer;
 
+// Finds a class as a user does: the classes listed, its name typed into the class filter (which
+// is how '%' classes are shown) with Return, then its node chosen in the tree. Null when the
+// class is not listed or the choice did not take.
+TClassNode *FilterAndChoose(TMainForm &form, const QString &name)
+{
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    auto *filter = form.findChild<QComboBox *>(QStringLiteral("EditFiltrClass"));
+    auto *tree = form.findChild<QTreeWidget *>(QStringLiteral("ClassTree"));
+    if (!filter || !tree)
+        return nullptr;
+    filter->setEditText(QString());
+    QTest::keyClicks(filter->lineEdit(), name);
+    QTest::keyClick(filter->lineEdit(), Qt::Key_Return);
+    QTreeWidgetItem *item = tree->findItems(name, Qt::MatchExactly).value(0);
+    if (!item)
+        return nullptr;
+    tree->setCurrentItem(item);
+    TClassNode *node = form.Explorer().Tree().FindCaption(name.toLatin1());
+    return node && form.Explorer().Selected() == node ? node : nullptr;
+}
+
 } // namespace
 
-TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereOrHeldByTheHookTakesNoChange)
+TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereHeldByTheHookOrMappedTakesNoChange)
 {
     TMConnect second;
     PointAt(second, server.port());
@@ -37,17 +62,23 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereOrHeldByTheHookTakesNoChange)
     const struct
     {
         const char *name;
+        const char *className;
         std::function<void()> hold;
-        // The lock shows at the first change; the hook's mode at opening.
+        // The lock shows at the first change; the hook's mode and the mapping at opening.
         bool heldAtOpening;
+        const char *lockMessage;
     } cases[] = {
-        {"locked by another connection", [&] { second.Execute("Lock +^oddDEF(\"Demo.Person\"):0"); }, false},
-        {"held by the hook",
+        {"locked by another connection", "Demo.Person",
+         [&] { second.Execute("Lock +^oddDEF(\"Demo.Person\"):0"); }, false, "Object is locked by another user"},
+        {"held by the hook", "Demo.Person",
          [&] {
              InstallHooks(connection);
              connection.Execute("s ^KHook(\"PostRead\")=1");
          },
-         true},
+         true, "Object is locked by another user"},
+        // '%' classes belong to the system namespace: the server answers them as protected here.
+        {"mapped from another namespace", "%Library.Persistent", [] {}, true,
+         "Object is mapped from another namespace"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,10 +86,11 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereOrHeldByTheHookTakesNoChange)
         RecordingNotifier notes{connection};
         TMainForm form(connection, vr);
         form.show();
-        TClassNode *person = ListAndSelectClass(form, "Demo.Person");
-        ASSERT_NE(person, nullptr);
+        TClassNode *chosen = FilterAndChoose(form, QString::fromLatin1(c.className));
+        ASSERT_NE(chosen, nullptr);
         ShowPage(form, "tsClasses");
-        TCacheClass *cls = person->Data.Class;
+        TCacheClass *cls = chosen->Data.Class;
+        ASSERT_TRUE(cls->Loaded);
         const QByteArray before = cls->Description;
         auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
         ASSERT_NE(description, nullptr);
@@ -76,7 +108,7 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereOrHeldByTheHookTakesNoChange)
         QTest::keyClicks(description, QStringLiteral("typed"));
         EXPECT_FALSE(description->toPlainText().contains("typed"));
         ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-        EXPECT_TRUE(messages.first().startsWith("Object is locked by")) << messages.first().toStdString();
+        EXPECT_EQ(messages.first(), QString::fromLatin1(c.lockMessage));
         EXPECT_EQ(form.StatusBar()->PanelText(0), messages.first());
         EXPECT_EQ(cls->Description, before);
         EXPECT_FALSE(cls->Modified);
@@ -92,7 +124,8 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereOrHeldByTheHookTakesNoChange)
                 EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
             }
         }
-        EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
+        EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"" + QByteArray(c.className)
+                                      + "\").Description"),
                   before);
         second.Execute("Lock -^oddDEF(\"Demo.Person\")");
         connection.Execute("k ^KHook");
@@ -125,4 +158,53 @@ TEST_F(MainFormReadOnlyTest, ACSPPageHeldByTheHookTakesNoTyping)
     EXPECT_TRUE(messages.first().startsWith("Object is locked by")) << messages.first().toStdString();
     EXPECT_FALSE(editor->isModified());
     connection.Execute("k ^KHook");
+}
+
+TEST_F(MainFormReadOnlyTest, AClassWhoseDefinitionCannotBeReadSaysWhyAndOffersOnlyDelete)
+{
+    // A class whose stored method code lost a line: the definition opens, its code cannot be read.
+    for (const QByteArray &command : {
+             QByteArray("s c=##class(%Dictionary.ClassDefinition).%New(\"Demo.Broken\")"),
+             QByteArray("s c.Super=\"%RegisteredObject\""),
+             QByteArray("s m=##class(%Dictionary.MethodDefinition).%New(\"Demo.Broken:Run\")"),
+             QByteArray("d m.Implementation.WriteLine(\" s x=1\")"),
+             QByteArray("d m.Implementation.WriteLine(\" q x\")"),
+             QByteArray("d c.Methods.Insert(m)"),
+             QByteArray("s sc=c.%Save() k c,m"),
+         })
+        connection.Execute(command);
+    ASSERT_EQ(connection.GetValue("sc"), "1");
+    connection.Execute("k ^oddDEF(\"Demo.Broken\",\"m\",\"Run\",30,2)");
+
+    RecordingNotifier notes{connection};
+    TMainForm form(connection, vr);
+    form.show();
+    TClassNode *broken = FilterAndChoose(form, QStringLiteral("Demo.Broken"));
+    ASSERT_NE(broken, nullptr);
+    ShowPage(form, "tsClasses");
+    EXPECT_FALSE(broken->Data.Class->Loaded);
+    ASSERT_EQ(notes.messages.size(), 1) << notes.messages.join('\n').toStdString();
+    const QString said = notes.messages.first();
+    EXPECT_TRUE(said.startsWith("Class \"Demo.Broken\" could not be loaded: <UNDEFINED>")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith("*^oddDEF(\"Demo.Broken\",\"m\",\"Run\",30,2)")) << said.toStdString();
+
+    // No page shows for edits to go into, and the class commands are off as a group.
+    auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
+    ASSERT_NE(description, nullptr);
+    EXPECT_FALSE(description->isVisible());
+    form.UpdateCommands();
+    for (const char *name : {"miSave", "tbSave", "miSaveAll", "miCompile", "tbCompile", "miNewMethod", "miNewProperty",
+                             "miApplyChanges", "miShowDocumentation"})
+        EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
+
+    // Delete stays, asks and takes the class from the server and the tree.
+    QAction *remove = form.Command("miDelete");
+    ASSERT_TRUE(remove->isEnabled());
+    EXPECT_TRUE(form.Command("tbDelete")->isEnabled());
+    messages.clear();
+    answer = QMessageBox::Yes;
+    remove->trigger();
+    EXPECT_EQ(messages, QStringList{"Are you sure you want to delete class \"Demo.Broken\"?"});
+    EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%ExistsId(\"Demo.Broken\")"), "0");
+    EXPECT_EQ(form.Explorer().Tree().FindCaption("Demo.Broken"), nullptr);
 }

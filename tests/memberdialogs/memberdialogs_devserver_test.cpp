@@ -14,6 +14,7 @@
 #include "editors/memberedit/view/paramforms.h"
 #include "editors/memberedit/view/smallmemberforms.h"
 #include "platform/gui/duallistdialog.h"
+#include "memberdialogs/dialoganswers.h"
 #include "support/recordingnotifier.h"
 #include "support/sampleclass.h"
 
@@ -47,14 +48,14 @@ protected:
             return names;
         };
         Dialogs->MarkClassModified = [](TCacheClass &c) { c.Modified = true; };
-        Dialogs->RunDialog = [this](QDialog &dialog) {
+        Player = testsupport::AnswerEveryDialog([this](QDialog &dialog) {
             EXPECT_FALSE(Steps.empty()) << dialog.objectName().toStdString();
             if (Steps.empty())
                 return int(QDialog::Rejected);
             auto step = std::move(Steps.front());
             Steps.pop_front();
             return step(dialog);
-        };
+        });
     }
     void TearDown() override
     {
@@ -104,6 +105,7 @@ protected:
     std::unique_ptr<TMemberDialogs> Dialogs;
     std::map<QByteArray, std::unique_ptr<TCacheClass>> Loaded;
     std::deque<std::function<int(QDialog &)>> Steps;
+    std::unique_ptr<testsupport::TModalScript> Player;
     bool Locked = false;
 };
 

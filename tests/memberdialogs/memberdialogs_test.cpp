@@ -12,6 +12,7 @@
 #include "editors/memberedit/view/paramforms.h"
 #include "editors/memberedit/view/smallmemberforms.h"
 #include "platform/gui/messageboxes.h"
+#include "memberdialogs/dialoganswers.h"
 #include "support/sampleclass.h"
 
 #include <QTest>
@@ -43,10 +44,10 @@ protected:
         Editor->ShowClass(&Class);
         Dialogs = std::make_unique<TMemberDialogs>(*Editor, nullptr);
         Dialogs->MarkClassModified = [](TCacheClass &c) { c.Modified = true; };
-        Dialogs->RunDialog = [this](QDialog &dialog) {
+        Player = testsupport::AnswerEveryDialog([this](QDialog &dialog) {
             Shown << dialog.objectName();
             return Work ? Work(dialog) : int(QDialog::Rejected);
-        };
+        });
         SetMessageBoxResponder([this](QMessageBox &box) {
             Boxes << box.text();
             return int(QMessageBox::Ok);
@@ -71,6 +72,7 @@ protected:
     std::unique_ptr<TMemberDialogs> Dialogs;
     QStringList Shown, Boxes;
     std::function<int(QDialog &)> Work;
+    std::unique_ptr<testsupport::TModalScript> Player;
     QByteArrayList Before;
 };
 

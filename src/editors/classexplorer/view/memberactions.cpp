@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
 
@@ -22,14 +21,17 @@ TMemberActions::TMemberActions(TClassExplorer &explorer, TClassTreeView *tree, Q
 {
     setObjectName(QStringLiteral("MemberActions"));
     FCommands->AskYesNo = [](const QString &question) { return AskYesNo(question); };
-    FCommands->AskXDataName = [parent](const QString &caption,
-                                       const QByteArray &proposed) -> std::optional<QByteArray> {
-        bool ok = false;
-        const QString typed =
-            QInputDialog::getText(parent, caption, QString(), QLineEdit::Normal, ToUnicode(proposed), &ok);
-        if (!ok)
+    FCommands->AskXDataName = [this, parent](const QString &caption,
+                                             const QByteArray &proposed) -> std::optional<QByteArray> {
+        QInputDialog box(parent);
+        box.setObjectName(QStringLiteral("XDataNameBox"));
+        box.setWindowTitle(caption);
+        box.setAccessibleName(caption);
+        box.setInputMode(QInputDialog::TextInput);
+        box.setTextValue(ToUnicode(proposed));
+        if ((RunDialog ? RunDialog(box) : box.exec()) != QDialog::Accepted)
             return std::nullopt;
-        return FromUnicode(typed);
+        return FromUnicode(box.textValue());
     };
 
     FNewProperty =

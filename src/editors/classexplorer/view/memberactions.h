@@ -6,6 +6,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -25,6 +26,9 @@ public:
     // The actions belong to parent (the window whose shortcuts they serve).
     TMemberActions(TClassExplorer &explorer, TClassTreeView *tree, QWidget *parent);
     ~TMemberActions() override;
+
+    // Runs the name box of New XData modally; unset, it runs on its own.
+    std::function<int(QDialog &dialog)> RunDialog;
 
     TInheritance &Inheritance() const { return *FInheritance; }
     TMemberCommands &Commands() const { return *FCommands; }

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <optional>
 #include <Qsci/qsciscintilla.h>
 
 namespace {
@@ -91,19 +92,20 @@ void TClassOpsCommands::CopyOrRename(bool Rename)
     if (!node || node->Parent() || node->Data.Kind != ckClass)
         return;
     const QString caption = Rename ? QStringLiteral("Переименовать класс") : QStringLiteral("Копировать класс");
+    QInputDialog dialog(FWindow);
+    dialog.setObjectName(QStringLiteral("ClassNameBox"));
+    dialog.setWindowTitle(caption);
+    dialog.setAccessibleName(caption);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(ToUnicode(node->Text));
     std::optional<QString> typed;
-    if (InputBox) {
-        typed = InputBox(caption, ToUnicode(node->Text));
-    } else {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(FWindow, caption, QString(), QLineEdit::Normal, ToUnicode(node->Text), &ok);
-        if (ok)
-            typed = text;
-    }
+    if (Run(dialog) == QDialog::Accepted)
+        typed = dialog.textValue();
     if (typed)
         FOps.CopyOrRenameClass(node, FromUnicode(*typed), Rename);
 }
+
+int TClassOpsCommands::Run(QDialog &dialog) { return RunDialog ? RunDialog(dialog) : dialog.exec(); }
 
 void TClassOpsCommands::Copy1Click() { CopyOrRename(false); }
 
@@ -117,7 +119,7 @@ void TClassOpsCommands::mmiDeleteClassesClick()
     const QByteArray proposed =
         FExplorer.CurrentClassNode() ? FExplorer.CurrentClassNode()->Text + ".cls" : QByteArray();
     TDeleteClassesDialog dialog(names, proposed, FWindow);
-    if (dialog.exec() != QDialog::Accepted)
+    if (Run(dialog) != QDialog::Accepted)
         return;
     if (BeforeDeleteClasses)
         BeforeDeleteClasses();
@@ -134,7 +136,7 @@ void TClassOpsCommands::mmiDeleteClassesClick()
 void TClassOpsCommands::miNewClassClick()
 {
     TFrmAddNewClassUnit dialog(FTemplates, FWindow);
-    if (dialog.exec() != QDialog::Accepted)
+    if (Run(dialog) != QDialog::Accepted)
         return;
     FOps.NewClassFromTemplate(FromUnicode(dialog.EditNewClassName()->text()),
                               FromUnicode(dialog.LabelClassName()->text()));
@@ -147,7 +149,7 @@ void TClassOpsCommands::miAddClassToTemplateClick()
         return;
     TFrmAddNewClassToTemplateUnit dialog(FTemplates, FWindow);
     dialog.SetClassName(ToUnicode(root->Text));
-    dialog.exec();
+    Run(dialog);
 }
 
 void TClassOpsCommands::miRefreshAllClick()

@@ -6,9 +6,9 @@
 #include <QObject>
 
 #include <functional>
-#include <optional>
 
 class QAction;
+class QDialog;
 class QWidget;
 class TCacheClass;
 class TClassExplorer;
@@ -43,8 +43,9 @@ public:
     // Before the delete command works: the window shows its output window with the messages
     // list emptied.
     std::function<void()> BeforeDeleteClasses;
-    // Test seam for the Copy and Rename input box: the typed name, or nullopt when cancelled.
-    std::function<std::optional<QString>(const QString &caption, const QString &text)> InputBox;
+    // Runs the dialogs of the commands modally (the input box of Copy and Rename, the delete,
+    // new class and template dialogs); unset, they run on their own.
+    std::function<int(QDialog &dialog)> RunDialog;
 
     void Copy1Click();
     void Rename3Click();
@@ -64,6 +65,7 @@ public:
 
 private:
     void CopyOrRename(bool Rename);
+    int Run(QDialog &dialog);
     QAction *MakeAction(const char *name, const QString &text, void (TClassOpsCommands::*slot)());
 
     TClassExplorer &FExplorer;

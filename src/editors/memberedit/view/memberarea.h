@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QDockWidget;
+class QMenu;
+class QString;
+class TMemberActions;
+class TMemberDialogs;
+class THierarchyView;
+class TStudioShell;
+
+// The member commands of the Classes page: the Class menu's New commands (property, method,
+// parameter, query, XData, index, foreign key, SQL trigger, projection), Delete and Hide
+// Inherited, the class tree's member pop-up and Delete key, the member dialogs on the class
+// editor's pages and the class hierarchy dock beside the explorer. It reaches the class explorer
+// and the class editor through the shell.
+class TMemberArea : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TMemberArea(TStudioShell &shell);
+    // The member actions and the hierarchy refer to the explorer: they go with the area, before
+    // the explorer does.
+    ~TMemberArea() override;
+
+    TMemberActions &Actions() const;
+    TMemberDialogs &Dialogs() const;
+    THierarchyView &Hierarchy() const;
+
+private:
+    void InstallDialogs();
+    void InstallClassMenu();
+    void InstallHierarchy();
+    // A Class menu New command of the member dialogs: the class's page that lists the kind comes
+    // to the front (the Classes page too when showClassesPage), then the dialog runs.
+    void RunClassMenuNew(const QString &page, void (TMemberDialogs::*dialogCommand)(), bool showClassesPage);
+
+    TStudioShell &FShell;
+    QPointer<TMemberActions> FActions;
+    QPointer<TMemberDialogs> FDialogs;
+    QPointer<QDockWidget> FDock;
+    QPointer<THierarchyView> FHierarchy;
+};
