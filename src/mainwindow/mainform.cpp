@@ -51,6 +51,9 @@
 #include "projects/transfer/view/filetransferarea.h"
 #include "projects/view/projectarea.h"
 #include "projects/view/projecttreeview.h"
+#include "projects/tolvanproject.h"
+#include "projects/view/projectarea.h"
+#include "projects/view/runarea.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
@@ -136,7 +139,6 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
     setObjectName(QStringLiteral("MainForm"));
     ShowAboutBox = [](QWidget *about) { static_cast<QDialog *>(about)->exec(); };
     RunDialog = [](QDialog *dialog) { return dialog->exec(); };
-    OpenUrl = [](const QUrl &url) { ShellOpen(url.toString(QUrl::FullyEncoded)); };
     CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
         const QTreeWidgetItem *node = FClassTree ? FClassTree->currentItem() : nullptr;
         if (!node)
@@ -248,7 +250,6 @@ void TMainForm::FormCreate()
     FGlobals = new TGlobalsArea(*this);
     // Find and Search Again act on the global viewer's nodes where it is in front.
     AddSearchedTree(FGlobals->Tree());
-    InstallProjectTransfer();
     FCSP = new TCSPArea(*this);
     // Find, the editor commands and the bookmarks, as on routine tabs; a page has no ";" comments.
     AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), FCSP->ShowCSPPage);
@@ -262,8 +263,23 @@ void TMainForm::FormCreate()
     FQueryTools = new TQueryTools(*this);
     FCodeInsight = std::make_unique<TCodeInsightArea>(*this, [this] { return FEditorSettings.CodeCompleteDelay; });
     InstallPageCommands();
-    InstallProjects();
-    InstallRun();
+    FProjects = new TProjectArea(*this);
+    // The hooks the other areas left for the open project.
+    FCSP->AddToProject = [this](const QByteArray &url, const QByteArray &filePath) { FProjects->AddCSP(url, filePath); };
+    FGlobals->GlobalDeleted = [this](const QByteArray &name) { FProjects->GlobalDeleted(name); };
+    FExplorer->ProjectClassNames = [this]() -> std::optional<QByteArrayList> {
+        if (!FProjects->GetProject())
+            return std::nullopt;
+        return FProjects->ClassNames();
+    };
+    AddCloseQuery({QStringLiteral("Project"),
+                   [this] { return FProjects->GetProject() && FProjects->GetProject()->Modified; },
+                   [this] {
+                       bool saved = false;
+                       FCommands->Run([this, &saved] { saved = FProjects->QuerySaveProject(); });
+                       return saved ? TCloseAnswer::Saved : TCloseAnswer::Cancel;
+                   }});
+    FRun = new TRunArea(*this, *FProjects);
     FTransfer = new TFileTransferArea(*this);
     // The delete commands of the routine, global and CSP areas ask about each chosen item with
     // the transfer's overwrite question.
@@ -909,23 +925,7 @@ QList<QByteArray> SelectedRowTexts(const QTreeWidget *list)
 
 QByteArray TMainForm::CurrentClassName() const { return FExplorer->CurrentClassName(); }
 
-QByteArray TMainForm::SelectedClassName() const
-{
-    const TClassNode *node = FExplorer->Selected();
-    return node && node->Data.Kind == ckClass && node->Data.Class ? node->Data.Class->Name : QByteArray();
-}
-
-void TMainForm::AddClassPopupItem(QAction *action, const std::function<bool()> &enabled)
-{
-    if (QMenu *popup = findChild<QMenu *>(QStringLiteral("PopupMenu2"))) {
-        popup->addAction(action);
-        connect(popup, &QMenu::aboutToShow, action, [action, enabled] { action->setEnabled(enabled()); });
-    }
-}
-
 void TMainForm::ReloadClassList() { FExplorer->RefreshAll(); }
-
-void TMainForm::RebuildClassTree() { FExplorer->RebuildClassTree(); }
 
 void TMainForm::ListClass(const QByteArray &name)
 {
@@ -934,8 +934,6 @@ void TMainForm::ListClass(const QByteArray &name)
 }
 
 bool TMainForm::ForgetClass(const QByteArray &name) { return FExplorer->ForgetClass(name); }
-
-bool TMainForm::GotoClass(const QByteArray &name) { return FExplorer->GotoClass(name); }
 
 void TMainForm::SelectClassNode(const QByteArray &name)
 {

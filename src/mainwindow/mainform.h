@@ -60,11 +60,8 @@ class TInheritance;
 class TWorkspace;
 class TTolvanProject;
 class TCacheClass;
-class TImportProjectForm;
 struct TCommandContext;
 enum class TNavigatorPage;
-enum class TPlayerRun;
-struct TRunUrl;
 enum class TXmlExportKind;
 struct TFindRec;
 class TFormDesigner;
@@ -86,6 +83,7 @@ class TSearchArea;
 class TCSPArea;
 class TFileTransferArea;
 class TProjectArea;
+class TRunArea;
 class TStatusBarPanels;
 class TToolbarLayout;
 class TVRegistry;
@@ -163,6 +161,12 @@ public:
     TWorkspace &Workspace() const override { return *FWorkspace; }
     TObjectLocks &Locks() const override { return *FLocks; }
     QWidget *Window() override { return this; }
+    bool ProjectClassFlag() const override { return FHasProjectClass; }
+    int ServerMajorVersion() const override { return FServerMajorVersion; }
+    QString KeptServerAddress() const override { return FServerAddress; }
+    // Hands the address to the desktop through ShellOpen.
+    void OpenUrl(const QUrl &url) override;
+    void SaveAll() override;
     TCommandRegistry &Commands() const override { return *FCommands; }
     QAction *Command(const QString &name) const override;
     QAction *HookCommand(const QString &name, const std::function<void()> &handler) override;
@@ -195,8 +199,6 @@ public:
     void ShowImportMessages(const QStringList &lines) override;
     // Answered for the file transfer area by the areas that own them.
     QByteArray CurrentClassName() const override;
-    QByteArray SelectedClassName() const override;
-    void AddClassPopupItem(QAction *action, const std::function<bool()> &enabled) override;
     void ReloadClassList() override;
     void RebuildClassTree() override;
     void ListClass(const QByteArray &name) override;
@@ -214,12 +216,45 @@ public:
     TCacheClass *ClassForExport(const QByteArray &name) override;
     int AskForEachItem(const QString &question) override;
     QStringList KnownCSPFiles() const override;
-    bool HasOpenProject() const override { return ProjectOpen && ProjectOpen(); }
     std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter,
                                              const QByteArray &fileName) override;
     std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
                                                      const QString &filter, const QByteArray &fileName,
                                                      bool multiSelect, bool namespaceItemsOnly) override;
+    // Class pages
+    QByteArrayList ClassListNames() const override;
+    void WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener) override;
+    bool ShowClass(const QByteArray &name) override;
+    QByteArray SelectedClassName(int deepest) const override;
+    void ReloadSelectedClass() override;
+    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
+    bool SaveClass(const QByteArray &ClassName) override;
+    bool CompileClasses(const QByteArrayList &names) override;
+    void ShowCompileOptions(QWidget *parent) override;
+    void RefreshClassTree() override;
+    void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) override;
+    // Design
+    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) override;
+    // Projects and running
+    bool ProjectOpen() const override;
+    TTolvanProject *OpenProject() const override;
+    // Routines, CSP, globals
+    std::optional<QByteArray> ChooseRoutine(bool createNew) override;
+    bool RoutineExists(const QByteArray &name) override;
+    QList<QByteArray> RoutineLines(const QByteArray &name) override;
+    void DeleteRoutine(const QByteArray &name) override;
+    void OpenRoutine(const QByteArray &name, bool load) override;
+    void WriteNewRoutine(const QByteArray &name, const QByteArray &text) override;
+    QByteArray SelectedRoutine() const override;
+    void AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged) override;
+    bool RoutineTabOpen() const override;
+    void SaveAndCompileRoutine() override;
+    void ReloadRoutineList() override;
+    void OpenCSP(const QByteArray &url) override;
+    bool CSPTabOpen() const override;
+    std::optional<QByteArray> SaveActiveCSP() override;
+    void ShowGlobal(const QByteArray &name) override;
+    void ReloadGlobalList() override;
 
     // ---- Layout
     // The navigator on the left: Classes, Object Inspector, Globals, Routines, Project, CSP.
@@ -263,8 +298,10 @@ public:
     // The globals list and the global viewer.
     TGlobalsArea &Globals() const { return *FGlobals; }
     TCSPArea &CSP() const { return *FCSP; }
-    // The open project, its tree and its commands (mainform_projects.cpp).
+    // The open project, its tree, its commands and the project files (projects/view).
     TProjectArea &Projects() const { return *FProjects; }
+    // Run and "GoTo Class..." (projects/view).
+    TRunArea &Running() const { return *FRun; }
     // The member commands, member dialogs and the hierarchy dock (editors/memberedit/view).
     TMemberArea &MemberArea() const { return *FMemberArea; }
     // The class operations: copy, rename, delete, new class, templates, refresh, member clipboard
@@ -319,10 +356,7 @@ public:
     QStringList VisibleEditorPages() const;
 
     // ---- Server facts kept by the window
-    bool ProjectClassFlag() const override { return FHasProjectClass; }
-    int ServerMajorVersion() const override { return FServerMajorVersion; }
     QString CSPRoot() const { return FCSPRoot; }
-    QString KeptServerAddress() const override { return FServerAddress; }
 
     // Whether "%TLProject" exists; shows a message when the class is missing.
     bool HasProjectClass();
@@ -339,8 +373,6 @@ public:
     void miCompileClassesClick();
     // "Apply Changes": the page edits into the model.
     void miApplyChangesClick();
-    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
-    bool SaveClass(const QByteArray &ClassName) override;
     // Asks about every modified class (Yes saves, No keeps it unsaved); false on Cancel.
     bool SaveModifiedClasses();
     bool ClassExists(const QByteArray &ClassName);
@@ -374,8 +406,6 @@ public:
     void miAboutClick();
     // Builds the About box; test seam, by default shows it modally.
     std::function<void(QWidget *about)> ShowAboutBox;
-    // Opens a URL; test seam, by default ShellOpen.
-    std::function<void(const QUrl &url)> OpenUrl;
 
     // ---- Menus and command enabling (mainform_menus.cpp)
     // Every menu item and tool button is a command of the registry, under a stable object name.
@@ -404,8 +434,6 @@ public:
     void ClipboardCommand(TClipboardCommand command);
     // Filled by the areas that own these clipboards.
     std::function<void(TClipboardCommand)> DesignerClipboard;
-    // Whether a project is open; filled by the project area.
-    std::function<bool()> ProjectOpen;
 
     void miMainToolbarClick();
     void miComponentPaletteToolbarClick();
@@ -422,38 +450,6 @@ public:
     std::function<void(TOptionsForm &form)> OptionsFormShown;
     // Runs the options dialog; test seam, by default exec().
     std::function<int(QDialog *dialog)> RunDialog;
-
-    // ---- Running (mainform_run.cpp)
-    // Run (F9, the Run button, "Run..." in the code editor): after the page's compile, the
-    // project page starts the player with the open project; on the class pages a designed form
-    // runs in the player and a CSP page class opens in the browser (the class of the selected
-    // node, at most three levels down); a CSP page is saved and opened in the browser, a routine
-    // saved and compiled. With the run mode "Project" and a project open, the other pages run
-    // the project (RunProject).
-    void tbRunClick();
-    // Runs a project by its main form: compiled first; then a designed form starts the player,
-    // a CSP page class opens in the browser. Nothing without a main form; ETolvanUserError
-    // "No active project!" without a project.
-    void RunProject(TTolvanProject *project);
-    // "GoTo Class...": on the CSP page, the active page is saved (which compiles it) and the
-    // class the server generated for it is selected in the class explorer.
-    void tbGotoClass();
-    // The folders the player is looked for in; test seam, by default the studio's own folder
-    // and then PATH.
-    std::function<QStringList()> PlayerFolders;
-
-    // ---- Project files
-    // The project the project area has open, or null; the export wizard writes it. Without one,
-    // the export asks which stored project to write.
-    std::function<TTolvanProject *()> OpenProject;
-    // Regenerates a form class that arrived in a kpf file from its design text and the project's
-    // images (the form code generator's, set with the class commands); answers why it could not,
-    // empty when done.
-    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> RegenerateImportedForm;
-    // The import wizard with FileName in its file field; afterwards the class tree and the routine
-    // and global lists (when showing) are reloaded.
-    void ImportProject(const QString &FileName);
-    void ExportProject();
 
     // The editor settings the window applies (code completion, global viewer, colours).
     struct TEditorSettings
@@ -544,22 +540,9 @@ private:
     void InstallMessageJump();
     // The closing question of a kind of document tabs: saves the modified ones or cancels.
     TCloseQuery DocumentCloseQuery(const QString &name, TServerDocumentTabs &tabs);
-    void InstallProjectTransfer();
-    // Run and "GoTo Class..." per navigator page (mainform_run.cpp).
-    void InstallRun();
-    // The CSP root a run opens addresses below, and the server's address they are built on.
-    QString RunCSPRootNow();
-    QString RunServerAddress() const;
-    // Opens a run's address, or says why there is none.
-    void OpenRunUrl(const TRunUrl &url);
-    // Starts the player for a project or a form class; says so when it cannot be started.
-    void StartPlayerFor(TPlayerRun run, const QByteArray &name);
-    void InstallProjects();
     // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
     // navigator page (mainform_pagecommands.cpp).
     void InstallPageCommands();
-    // Save All: the page edits applied, then every modified class, routine and CSP page saved.
-    void SaveAll();
     void InstallFormDesigner();
     void InstallReports();
     // Tools > Wizards > Form Wizard... (mainform_formwizard.cpp).
@@ -638,6 +621,9 @@ private:
     TCSPArea *FCSP = nullptr;
     TProjectArea *FProjects = nullptr;
     TFileTransferArea *FTransfer = nullptr;
+    TRunArea *FRun = nullptr;
+    // Makes a kpf file's form class's code anew (set with the class commands).
+    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> FRegenerateImportedForm;
     // The navigator page shown last, and the class editor page in front when the navigator left
     // the Classes page.
     QString FNavigatorPage;

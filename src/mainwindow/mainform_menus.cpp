@@ -415,7 +415,7 @@ TCommandContext TMainForm::CommandContext() const
     context.Page = TCommandTable::PageOfTab(tab ? tab->objectName() : QString()).value_or(TNavigatorPage::Classes);
     const QWidget *design = EditorPage(QStringLiteral("tsDesign"));
     context.DesignTabVisible = design && FEditorPages->isTabVisible(FEditorPages->indexOf(design));
-    context.ProjectOpen = ProjectOpen ? ProjectOpen() : false;
+    context.ProjectOpen = ProjectOpen();
     return context;
 }
 

@@ -74,7 +74,7 @@ void TMainForm::InstallClassCommands()
     const auto optimized = [this] { return FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool(); };
     commands.GenerateFormCode = [optimized](TCacheClass &cls) { GenerateFormCode(cls, optimized()); };
     // A form class from a kpf file: the project's images go with it and its code is made anew.
-    RegenerateImportedForm = [optimized](TCacheClass &cls, const TTolvanProject &project) {
+    FRegenerateImportedForm = [optimized](TCacheClass &cls, const TTolvanProject &project) {
         QList<std::pair<QByteArray, QByteArray>> images;
         for (int i = 0; i < project.Images.Count(); ++i)
             images.append({project.Images.Items(i)->Name, project.Images.Items(i)->Data()});

@@ -52,6 +52,8 @@ QString FindPlayer(const QStringList &folders)
 
 QStringList DefaultPlayerFolders()
 {
+    if (const QString named = qEnvironmentVariable(PlayerFolderVariable); !named.isEmpty())
+        return {named};
     QStringList folders{QCoreApplication::applicationDirPath()};
     folders += qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
     return folders;

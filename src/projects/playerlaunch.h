@@ -46,7 +46,11 @@ QStringList PlayerArguments(TPlayerRun run, const QByteArray &name, const TPlaye
 // The player's path: the first executable PlayerProgramName in folders, in order; empty when
 // none holds one.
 QString FindPlayer(const QStringList &folders);
-// Where the studio looks: its own folder, then the folders of PATH.
+// The environment variable that names the player's folder: when set, the player is looked for
+// there only.
+inline constexpr const char *PlayerFolderVariable = "KESTRIN_PLAYER_DIR";
+// Where the studio looks: the folder PlayerFolderVariable names, or else its own folder and
+// then the folders of PATH.
 QStringList DefaultPlayerFolders();
 
 // Starts program detached with arguments, writes password and a line end to its standard input

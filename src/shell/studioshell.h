@@ -13,10 +13,12 @@
 
 class QAction;
 class QDialog;
+class QUrl;
 class QMenu;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
+class TCacheClass;
 class TClassEditor;
 class TClassExplorer;
 class TClassOperations;
@@ -28,6 +30,7 @@ class TMemberCommands;
 class TMConnect;
 class TObjectLocks;
 class TServerDocumentTabs;
+class TTolvanProject;
 class TVRegistry;
 class TWorkspace;
 
@@ -48,12 +51,15 @@ public:
     virtual TObjectLocks &Locks() const = 0;
     // The parent of the dialogs an area opens.
     virtual QWidget *Window() = 0;
-    // The major version of the server connected (class names and class files follow it; 0
-    // before it was read), whether the server has the studio's project class, and the server
-    // address kept at logon (empty when none).
-    virtual int ServerMajorVersion() const = 0;
+    // Server facts the window keeps from the logon: whether the project class is installed, the
+    // server's major version and the address the studio reached it by.
     virtual bool ProjectClassFlag() const = 0;
+    virtual int ServerMajorVersion() const = 0;
     virtual QString KeptServerAddress() const = 0;
+    // Hands an address to the desktop (the browser); only web addresses and existing files open.
+    virtual void OpenUrl(const QUrl &url) = 0;
+    // Save All: the page edits applied, then every modified class, routine and CSP page saved.
+    virtual void SaveAll() = 0;
 
     // ---- Commands: each is registered once under its object name; an area gives it its work
     // on the pages where it acts (HookPageCommand) or on every page (HookCommand). A command
@@ -111,6 +117,34 @@ public:
     virtual int RunModal(QDialog &dialog) = 0;
 
     // ---- What the shell answers for other areas: Class pages (classes, members, class operations)
+    // The names of the class list in its order, and a listener told each list loaded anew.
+    virtual QByteArrayList ClassListNames() const = 0;
+    virtual void WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener) = 0;
+    // The class in the class pages (the Classes page and the class page in front); false when the
+    // class list has no class of that name.
+    virtual bool ShowClass(const QByteArray &name) = 0;
+    // Selects a class in the class explorer, listing it first when needed; false when not found.
+    virtual bool GotoClass(const QByteArray &name) = 0;
+    // The class of the node selected in the explorer when that node lies at most deepest levels
+    // below its class node (0: the class node itself); empty otherwise.
+    virtual QByteArray SelectedClassName(int deepest) const = 0;
+    // The class the class pages show; empty when none.
+    virtual QByteArray CurrentClassName() const = 0;
+    // Loads the pages of the selected node's class again.
+    virtual void ReloadSelectedClass() = 0;
+    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
+    virtual bool SaveClass(const QByteArray &name) = 0;
+    // Compiles server classes in one compiler run, its output in Messages; the compiler's answer.
+    virtual bool CompileClasses(const QByteArrayList &names) = 0;
+    // The compile options dialog over parent.
+    virtual void ShowCompileOptions(QWidget *parent) = 0;
+    // Reads the class list again (it may show only the open project's classes).
+    virtual void RefreshClassTree() = 0;
+    // Builds the class tree again from the classes the studio holds.
+    virtual void RebuildClassTree() = 0;
+    // An item at the end of the class tree's pop-up (a separator action adds a separator);
+    // beforeShow, when given, runs each time the pop-up opens.
+    virtual void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) = 0;
     // The class explorer (the loaded classes, the tree's selection, the current class) and the
     // class editor's pages.
     virtual TClassExplorer &Explorer() const = 0;
@@ -127,27 +161,14 @@ public:
     // class pages have none).
     virtual TCodeEditor *MethodCodeEditor() const = 0;
     virtual TCodeEditor *XDataCodeEditor() const = 0;
-    // The class the class pages show, and the class of the node selected in the class tree
-    // (empty when none, or when that node is no class).
-    virtual QByteArray CurrentClassName() const = 0;
-    virtual QByteArray SelectedClassName() const = 0;
-    // An item of the class tree's pop-up, enabled as `enabled` says each time the pop-up opens.
-    virtual void AddClassPopupItem(QAction *action, const std::function<bool()> &enabled) = 0;
     // The class list read from the server anew.
     virtual void ReloadClassList() = 0;
-    // The class tree built anew from the classes the studio holds.
-    virtual void RebuildClassTree() = 0;
     // A class the server holds is listed in the studio (unless it is loaded there).
     virtual void ListClass(const QByteArray &name) = 0;
     // Drops the studio's copy of a class (its pages closed); false when it could not be closed.
     virtual bool ForgetClass(const QByteArray &name) = 0;
-    // Selects a class on the server in the class tree and shows its pages; false when the
-    // server has no such class.
-    virtual bool GotoClass(const QByteArray &name) = 0;
     // Selects the class tree's node of a class, when the tree shows it.
     virtual void SelectClassNode(const QByteArray &name) = 0;
-    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
-    virtual bool SaveClass(const QByteArray &name) = 0;
 
     // ---- What the shell answers for other areas: Code editors and search
     // The code editor the commands act on: the focused one, else the one the navigator's page
@@ -166,6 +187,9 @@ public:
     virtual void AddSearchedTree(QTreeWidget *tree) = 0;
 
     // ---- What the shell answers for other areas: Design (form and report designers, Form Wizard)
+    // Regenerates a form class that arrived in a kpf file from its design text and the project's
+    // images; why it could not, empty when done.
+    virtual QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) = 0;
     // With the Design page in front, undoes the designer's last edit; false on other pages.
     virtual bool UndoDesignEdit() = 0;
     // The names of the reports a form class holds.
@@ -176,9 +200,9 @@ public:
     virtual std::optional<QByteArrayList> PickClasses() = 0;
     // The routine of the node selected in the project tree, empty when that is no routine.
     virtual QByteArray SelectedProjectRoutine() const = 0;
-    // -- for the CSP area
-    // Whether a project is open.
-    virtual bool HasOpenProject() const = 0;
+    // Whether a project is open, and that project (null when none).
+    virtual bool ProjectOpen() const = 0;
+    virtual TTolvanProject *OpenProject() const = 0;
 
     // ---- What the shell answers for other areas: File transfer (XML, definition files, project files)
     // Why an imported class did not replace the studio's copy (its unsaved edits kept, after
@@ -211,4 +235,31 @@ public:
                                                              bool multiSelect, bool namespaceItemsOnly) = 0;
     // The CSP files the CSP area lists (none before its tree was read).
     virtual QStringList KnownCSPFiles() const = 0;
+    // The routine dialog (open, or name a new routine): the name, none when cancelled.
+    virtual std::optional<QByteArray> ChooseRoutine(bool createNew) = 0;
+    // The routine store: whether a routine exists, its lines, delete it (raises why not).
+    virtual bool RoutineExists(const QByteArray &name) = 0;
+    virtual QList<QByteArray> RoutineLines(const QByteArray &name) = 0;
+    virtual void DeleteRoutine(const QByteArray &name) = 0;
+    // Opens a routine's tab on the Routines page (read from the server when load).
+    virtual void OpenRoutine(const QByteArray &name, bool load) = 0;
+    // A new routine's tab with text in it, saved.
+    virtual void WriteNewRoutine(const QByteArray &name, const QByteArray &text) = 0;
+    // The routine selected in the list; an item at the end of the list's pop-up, and a listener
+    // told when the selection moves.
+    virtual QByteArray SelectedRoutine() const = 0;
+    virtual void AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged) = 0;
+    // Whether a routine tab is open; saves the active one and compiles it when saved.
+    virtual bool RoutineTabOpen() const = 0;
+    virtual void SaveAndCompileRoutine() = 0;
+    virtual void ReloadRoutineList() = 0;
+    // Opens a CSP page's tab on the CSP page.
+    virtual void OpenCSP(const QByteArray &url) = 0;
+    // Whether a CSP tab is open; saves the active one (which compiles it): its path, none when
+    // it was not saved.
+    virtual bool CSPTabOpen() const = 0;
+    virtual std::optional<QByteArray> SaveActiveCSP() = 0;
+    // Shows a global in the viewer on the Globals page; reads the globals list again.
+    virtual void ShowGlobal(const QByteArray &name) = 0;
+    virtual void ReloadGlobalList() = 0;
 };

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -217,5 +218,14 @@ inline QPushButton *ButtonNamed(QWidget *window, const QString &name)
             return b;
     return nullptr;
 }
+
+// The window with the desktop's side of OpenUrl recorded: the addresses it would have opened.
+class UrlRecordingForm : public TMainForm
+{
+public:
+    UrlRecordingForm(TMConnect &connection, TVRegistry &settings) : TMainForm(connection, settings) {}
+    void OpenUrl(const QUrl &url) override { Opened << url.toString(QUrl::FullyEncoded); }
+    QStringList Opened;
+};
 
 } // namespace mainformtest

@@ -15,6 +15,7 @@
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "platform/gui/codeeditor.h"
+#include "projects/playerlaunch.h"
 #include "projects/projectroutines.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectoptionspage.h"
@@ -609,7 +610,7 @@ TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
     EXPECT_TRUE(formMode->isChecked());
     // Choosing it runs the project: here no player is found.
     QTemporaryDir noPlayer;
-    form->PlayerFolders = [&noPlayer] { return QStringList{noPlayer.path()}; };
+    testsupport::ScopedEnv playerFolder(PlayerFolderVariable, noPlayer.path().toLocal8Bit());
     messages.clear();
     projectMode->trigger();
     EXPECT_TRUE(messages.contains(QStringLiteral("Cannot run Tolvan player. Check KPlayer.exe available in PATH.")))

@@ -20,6 +20,7 @@
 #include "projects/xmlproject.h"
 #include "support/routinesource.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -42,6 +43,18 @@ using namespace mainformtest;
 namespace {
 
 using MainFormProjectTransferTest = MainFormWithServer;
+
+// The window with the form code made for an imported form class by Regenerate when it is set.
+class RegenerationForm : public TMainForm
+{
+public:
+    using TMainForm::TMainForm;
+    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) override
+    {
+        return Regenerate ? Regenerate(cls, project) : TMainForm::RegenerateImportedForm(cls, project);
+    }
+    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> Regenerate;
+};
 
 QStringList Texts(QTreeWidget *tree)
 {
@@ -100,8 +113,9 @@ TEST_F(MainFormProjectTransferTest, ImportShowsTheNewClassesAndReloadsTheRoutine
     QStringList status;
     QByteArray out;
     connection.OnTerminalOutput = [&out](const QByteArray &text) { out += text; };
-    form.RunDialog = DriveImport(path, true, status);
+    testsupport::TModalScript user({ImportStep(path, true, status)});
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << out.toStdString() << status.join('\n').toStdString();
     EXPECT_TRUE(status.contains("Compiling project..."));
@@ -121,8 +135,9 @@ TEST_F(MainFormProjectTransferTest, ImportReloadsTheGlobalListWhenItShows)
     ShowPage(form, "tsGlobals");
     EXPECT_FALSE(Texts(form.Globals().List()).join(' ').contains("WzWinG"));
     QStringList status;
-    form.RunDialog = DriveImport(path, false, status);
+    testsupport::TModalScript user({ImportStep(path, false, status)});
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
     EXPECT_TRUE(Texts(form.Globals().List()).join(' ').contains("WzWinG")) << Texts(form.Globals().List()).join(' ').toStdString();
@@ -139,40 +154,52 @@ TEST_F(MainFormProjectTransferTest, TheImportWizardBrowsesOpensCompileOptionsAnd
     form.TimerFirstRunTimer();
     QStringList status, shown;
     QString copied;
-    form.RunDialog = [&](QDialog *dialog) {
-        if (auto *options = qobject_cast<TCompileOptionsForm *>(dialog)) {
-            shown << options->windowTitle();
-            return int(QDialog::Rejected);
-        }
-        auto *wizard = qobject_cast<TImportProjectForm *>(dialog);
-        if (!wizard)
-            return int(QDialog::Rejected);
-        wizard->show();
-        wizard->NextButton()->click();
-        // The file comes from the open dialog, which the setting's folder starts in.
-        QTimer::singleShot(0, [&] {
-            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!files)
-                return;
+    // The wizard; inside it the open dialog, which the setting's folder starts in, and the
+    // compile options. A step's own modal windows are answered from timers of their own.
+    const auto fileStep = [&](QWidget *modal) {
+        auto *files = qobject_cast<QFileDialog *>(modal);
+        EXPECT_NE(files, nullptr) << modal->metaObject()->className();
+        if (files) {
             shown << QDir(files->directory()).absolutePath();
             files->selectFile(path);
-            QMetaObject::invokeMethod(files, "accept");
-        });
-        wizard->findChild<QToolButton *>(QStringLiteral("sbSelectFile"))->click();
-        EXPECT_EQ(wizard->FileNameEdit()->text(), path);
-        while (wizard->Step() != StepSummary && wizard->NextButton()->isEnabled())
-            wizard->NextButton()->click();
-        wizard->findChild<QPushButton *>(QStringLiteral("btnCompileOptions"))->click();
-        wizard->NextButton()->click();
-        for (int i = 0; i < wizard->StatusList()->count(); ++i)
-            status << wizard->StatusList()->item(i)->text();
-        QApplication::clipboard()->clear();
-        wizard->StatusList()->findChild<QAction *>(QStringLiteral("CopyToClipboard"))->trigger();
-        copied = QApplication::clipboard()->text();
-        return int(QDialog::Accepted);
+        }
+        QMetaObject::invokeMethod(modal, "accept");
     };
+    const auto optionsStep = [&](QWidget *modal) {
+        EXPECT_NE(qobject_cast<TCompileOptionsForm *>(modal), nullptr) << modal->metaObject()->className();
+        shown << modal->windowTitle();
+        static_cast<QDialog *>(modal)->reject();
+    };
+    const auto pressWith = [](QAbstractButton *button, const std::function<void(QWidget *)> &step) {
+        QTimer::singleShot(0, [step] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                step(modal);
+        });
+        button->click();
+    };
+    const auto wizardStep = [&](QWidget *modal) {
+        auto *wizard = qobject_cast<TImportProjectForm *>(modal);
+        EXPECT_NE(wizard, nullptr) << modal->metaObject()->className();
+        if (wizard) {
+            wizard->NextButton()->click();
+            pressWith(wizard->findChild<QToolButton *>(QStringLiteral("sbSelectFile")), fileStep);
+            EXPECT_EQ(wizard->FileNameEdit()->text(), path);
+            while (wizard->Step() != StepSummary && wizard->NextButton()->isEnabled())
+                wizard->NextButton()->click();
+            pressWith(wizard->findChild<QPushButton *>(QStringLiteral("btnCompileOptions")), optionsStep);
+            wizard->NextButton()->click();
+            for (int i = 0; i < wizard->StatusList()->count(); ++i)
+                status << wizard->StatusList()->item(i)->text();
+            QApplication::clipboard()->clear();
+            wizard->StatusList()->findChild<QAction *>(QStringLiteral("CopyToClipboard"))->trigger();
+            copied = QApplication::clipboard()->text();
+        }
+        static_cast<QDialog *>(modal)->done(QDialog::Accepted);
+    };
+    testsupport::TModalScript user({wizardStep});
     vr.WriteValue(QStringLiteral("EXIMPath"), dir.path() + QLatin1Char('/'));
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    EXPECT_TRUE(user.Done());
     ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
     EXPECT_EQ(shown[0], QDir(dir.path()).absolutePath());
     EXPECT_EQ(shown[1], "Compile options");
@@ -191,8 +218,9 @@ TEST_F(MainFormProjectTransferTest, AClassThatDoesNotCompileFailsTheImport)
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     QStringList status;
-    form.RunDialog = DriveImport(path, true, status);
+    testsupport::TModalScript user({ImportStep(path, true, status)});
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project imported failed!") << status.join('\n').toStdString();
     EXPECT_TRUE(status.contains("Cache' Compiler Errors!")) << status.join('\n').toStdString();
@@ -207,8 +235,9 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     QStringList status;
-    form.RunDialog = DriveImport(path, false, status);
+    testsupport::TModalScript user({ImportStep(path, false, status)});
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    EXPECT_TRUE(user.Done());
     ASSERT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
 
     TCacheClass *copy = form.Explorer().Workspace().FindLoadedClass("Demo.WzEdited");
@@ -224,7 +253,9 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
         answer = c.answer;
         messages.clear();
         status.clear();
+        testsupport::TModalScript again({ImportStep(path, false, status)});
         form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+        EXPECT_TRUE(again.Done());
         ASSERT_FALSE(status.isEmpty());
         EXPECT_TRUE(messages.join('\n').contains("Class 'Demo.WzEdited' has changes that are not saved."))
             << messages.join('\n').toStdString();
@@ -249,21 +280,20 @@ TEST_F(MainFormProjectTransferTest, ExportWritesTheOpenProjectFromTheProjectPage
     TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
-    TTolvanProject open(&connection, "WzOpen", true);
-    open.AddClass("Demo.Person");
-    form.OpenProject = [&open] { return &open; };
+    auto open = std::make_unique<TTolvanProject>(&connection, "WzOpen", true);
+    open->AddClass("Demo.Person");
+    form.Projects().SetProject(std::move(open));
     QString end;
-    form.RunDialog = [&](QDialog *dialog) {
-        auto *wizard = qobject_cast<TProjectExportForm *>(dialog);
-        if (!wizard)
-            return int(QDialog::Rejected);
-        end = RunExportWizard(*wizard, path);
-        return int(QDialog::Accepted);
-    };
+    testsupport::TModalScript user({[&](QWidget *modal) {
+        if (auto *wizard = qobject_cast<TProjectExportForm *>(modal))
+            end = RunExportWizard(*wizard, path);
+        static_cast<QDialog *>(modal)->done(QDialog::Accepted);
+    }});
     ShowPage(form, "tsProject");
     QAction *command = form.findChild<QAction *>(QStringLiteral("miProjectExport"));
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
+    EXPECT_EQ(user.Titles().size(), 1);
     EXPECT_EQ(end, "Project was exported successfully!");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -296,12 +326,13 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
         TNotifier quiet;
         ASSERT_TRUE(RunProjectExport(connection, p, job, quiet));
     }
-    TMainForm form(connection, vr);
+    RegenerationForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     QStringList status;
-    form.RunDialog = DriveImport(path, false, status);
+    testsupport::TModalScript user({ImportStep(path, false, status)});
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
     EXPECT_FALSE(status.join('\n').contains("not regenerated")) << status.join('\n').toStdString();
@@ -315,12 +346,14 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
 
     // What the generator could not do is a status line; the class still arrives.
     QByteArrayList regenerated;
-    form.RegenerateImportedForm = [&regenerated](TCacheClass &cls, const TTolvanProject &project) {
+    form.Regenerate = [&regenerated](TCacheClass &cls, const TTolvanProject &project) {
         regenerated << cls.Name + '@' + project.Name;
         return QStringLiteral("The form code of class 'Demo.PersonForm' was not regenerated: refused");
     };
     status.clear();
+    testsupport::TModalScript again({ImportStep(path, false, status)});
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    EXPECT_TRUE(again.Done());
     EXPECT_EQ(regenerated, QByteArrayList{"Demo.PersonForm@WzForm"});
     EXPECT_TRUE(status.contains("The form code of class 'Demo.PersonForm' was not regenerated: refused"));
     EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.PersonForm\"))>0"), "1");
@@ -346,21 +379,25 @@ TEST_F(MainFormProjectTransferTest, ANewcomerTakesTheDemoProjectToASecondNamespa
         form.ReadServerMajorVersion();
         form.TimerFirstRunTimer();
         QString end;
-        form.RunDialog = [&](QDialog *dialog) {
-            if (auto *pick = qobject_cast<TFrmCacheProjectList *>(dialog))
-                return PickProject(*pick, QStringLiteral("Demo")) ? int(QDialog::Accepted) : int(QDialog::Rejected);
-            auto *wizard = qobject_cast<TProjectExportForm *>(dialog);
-            EXPECT_NE(wizard, nullptr) << dialog->metaObject()->className();
-            if (!wizard)
-                return int(QDialog::Rejected);
-            // XML is the format offered.
-            wizard->show();
-            wizard->NextButton()->click();
-            EXPECT_TRUE(wizard->findChild<QRadioButton *>(QStringLiteral("rbXML"))->isChecked());
-            wizard->BackButton()->click();
-            end = RunExportWizard(*wizard, path);
-            return int(QDialog::Accepted);
+        const auto pickDemo = [](QWidget *modal) {
+            auto *pick = qobject_cast<TFrmCacheProjectList *>(modal);
+            EXPECT_NE(pick, nullptr) << modal->metaObject()->className();
+            const bool picked = pick && PickProject(*pick, QStringLiteral("Demo"));
+            static_cast<QDialog *>(modal)->done(picked ? QDialog::Accepted : QDialog::Rejected);
         };
+        const auto exportXml = [&](QWidget *modal) {
+            auto *wizard = qobject_cast<TProjectExportForm *>(modal);
+            EXPECT_NE(wizard, nullptr) << modal->metaObject()->className();
+            if (wizard) {
+                // XML is the format offered.
+                wizard->NextButton()->click();
+                EXPECT_TRUE(wizard->findChild<QRadioButton *>(QStringLiteral("rbXML"))->isChecked());
+                wizard->BackButton()->click();
+                end = RunExportWizard(*wizard, path);
+            }
+            static_cast<QDialog *>(modal)->done(QDialog::Accepted);
+        };
+        testsupport::TModalScript user({pickDemo, exportXml});
         form.UpdateCommands();
         form.Command(QStringLiteral("miProjectOpen"))->trigger();
         ShowPage(form, "tsProject");
@@ -376,8 +413,9 @@ TEST_F(MainFormProjectTransferTest, ANewcomerTakesTheDemoProjectToASecondNamespa
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     QStringList status;
-    form.RunDialog = DriveImport(path, true, status);
+    testsupport::TModalScript user({ImportStep(path, true, status)});
     form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
 

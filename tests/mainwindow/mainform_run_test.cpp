@@ -11,7 +11,10 @@
 #include "shell/commandtable.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectarea.h"
+#include "projects/playerlaunch.h"
+#include "projects/view/runarea.h"
 #include "support/playerdouble.h"
+#include "support/scopedenvdir.h"
 
 #include <QMenu>
 #include <QTabWidget>
@@ -37,9 +40,8 @@ protected:
         connection.Authorization().Password = kPassword;
         connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Test.WebPage\","
                               "c.Super=\"%CSP.Page\" d c.%Save()");
-        form = std::make_unique<TMainForm>(connection, vr);
-        form->PlayerFolders = [this] { return QStringList{player.folder()}; };
-        form->OpenUrl = [this](const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); };
+        playerFolder = std::make_unique<testsupport::ScopedEnv>(PlayerFolderVariable, player.folder().toLocal8Bit());
+        form = std::make_unique<UrlRecordingForm>(connection, vr);
         form->show();
         form->ReadServerMajorVersion();
         form->TimerFirstRunTimer();
@@ -47,6 +49,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        playerFolder.reset();
         MainFormWithServer::TearDown();
     }
 
@@ -91,8 +94,11 @@ protected:
     }
 
     testsupport::PlayerDouble player;
-    std::unique_ptr<TMainForm> form;
-    QStringList opened;
+    // The studio looks for the player in the double's folder.
+    std::unique_ptr<testsupport::ScopedEnv> playerFolder;
+    std::unique_ptr<UrlRecordingForm> form;
+    // The addresses handed to the desktop.
+    QStringList &opened() { return form->Opened; }
 };
 
 } // namespace
@@ -114,7 +120,7 @@ TEST_F(MainFormRunTest, TheProjectPageStartsThePlayerWithThePasswordOnItsStandar
 
     // No player where the studio looks: said so, and the studio goes on.
     QTemporaryDir empty;
-    form->PlayerFolders = [&empty] { return QStringList{empty.path()}; };
+    testsupport::ScopedEnv noPlayer(PlayerFolderVariable, empty.path().toLocal8Bit());
     Run("miRun");
     EXPECT_EQ(messages, QStringList{kFailure});
 }
@@ -144,7 +150,7 @@ TEST_F(MainFormRunTest, OnTheClassPagesAFormRunsInThePlayerByTheSelectedNodesCla
 
     // Four levels down nothing runs: Run is off there.
     testsupport::PlayerDouble second;
-    form->PlayerFolders = [&second] { return QStringList{second.folder()}; };
+    testsupport::ScopedEnv secondFolder(PlayerFolderVariable, second.folder().toLocal8Bit());
     ASSERT_TRUE(form->Explorer().Select(fourth));
     form->UpdateCommands();
     EXPECT_FALSE(form->Command("tbRun")->isEnabled());
@@ -153,7 +159,7 @@ TEST_F(MainFormRunTest, OnTheClassPagesAFormRunsInThePlayerByTheSelectedNodesCla
     Run();
     QTest::qWait(200);
     EXPECT_FALSE(second.started());
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opened().isEmpty());
 }
 
 TEST_F(MainFormRunTest, APageClassOpensItsAddressBelowTheCspRoot)
@@ -161,7 +167,7 @@ TEST_F(MainFormRunTest, APageClassOpensItsAddressBelowTheCspRoot)
     ShowPage(*form, "tsClasses");
     ASSERT_NE(Select("Test.WebPage"), nullptr);
     Run();
-    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:1972/csp/user/Test.WebPage.cls"});
+    EXPECT_EQ(opened(), QStringList{"http://127.0.0.1:1972/csp/user/Test.WebPage.cls"});
 
     // A declared CSP URL follows the root, without the default application; one that leaves the
     // server's address opens nothing and says why.
@@ -177,31 +183,31 @@ TEST_F(MainFormRunTest, APageClassOpensItsAddressBelowTheCspRoot)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.declared.constData());
         connection.ExecuteRaw("s ^oddDEF(\"Test.WebPage\",\"p\",\"CSPURL\",22)=\"" + c.declared + '"');
-        opened.clear();
+        opened().clear();
         messages.clear();
         Run();
         if (c.url.isEmpty()) {
-            EXPECT_TRUE(opened.isEmpty());
+            EXPECT_TRUE(opened().isEmpty());
             ASSERT_EQ(messages.size(), 1);
             EXPECT_TRUE(messages.first().contains(QString::fromLatin1(c.declared))) << messages.first().toStdString();
         } else {
-            EXPECT_EQ(opened, QStringList{c.url});
+            EXPECT_EQ(opened(), QStringList{c.url});
             EXPECT_TRUE(messages.isEmpty());
         }
     }
     // A root of the user's own is used as it stands.
     connection.ExecuteRaw("k ^oddDEF(\"Test.WebPage\",\"p\",\"CSPURL\")");
     vr.WriteValue("CSPRoot", "https://web.example:8443");
-    opened.clear();
+    opened().clear();
     Run();
-    EXPECT_EQ(opened, QStringList{"https://web.example:8443/csp/user/Test.WebPage.cls"});
+    EXPECT_EQ(opened(), QStringList{"https://web.example:8443/csp/user/Test.WebPage.cls"});
     EXPECT_FALSE(player.started());
 }
 
 TEST_F(MainFormRunTest, RunProjectCompilesFirstAndRunsTheMainForm)
 {
     try {
-        form->RunProject(nullptr);
+        form->Running().RunProject(nullptr);
         ADD_FAILURE() << "ran without a project";
     } catch (const ETolvanUserError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("No active project!"));
@@ -236,12 +242,12 @@ TEST_F(MainFormRunTest, RunProjectCompilesFirstAndRunsTheMainForm)
     runAsProject();
     ASSERT_TRUE(player.waitDone());
     EXPECT_EQ(player.arguments(), Expected("-gShop"));
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opened().isEmpty());
 
     // A page class as the main form opens in the browser.
     OpenProject("Web", "Test.WebPage", {"Test.WebPage"});
     runAsProject();
-    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:1972/csp/user/Test.WebPage.cls"});
+    EXPECT_EQ(opened(), QStringList{"http://127.0.0.1:1972/csp/user/Test.WebPage.cls"});
 }
 
 TEST_F(MainFormRunTest, OnTheCspPageRunOpensThePageAndGoToClassFindsItsClass)
@@ -250,7 +256,7 @@ TEST_F(MainFormRunTest, OnTheCspPageRunOpensThePageAndGoToClassFindsItsClass)
     form->CSP().Tabs().OpenCSP("/csp/user/menu.csp");
     ShowPage(*form, "tsCSPs");
     Run();
-    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:1972/csp/user/menu.csp"});
+    EXPECT_EQ(opened(), QStringList{"http://127.0.0.1:1972/csp/user/menu.csp"});
 
     // "GoTo Class..." in the code editor's menu: the page is saved and compiled, and its class
     // selected in the class explorer.

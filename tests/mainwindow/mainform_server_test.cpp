@@ -262,9 +262,8 @@ TEST_F(MainFormServerTest, SubscribedDebugEventsReachTheEventLog)
 TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
 {
     connection.ExecuteRaw("s ^%SYS(\"WebServer\",\"Port\")=57772");
-    TMainForm form(connection, vr);
-    QStringList opened;
-    form.OpenUrl = [&](const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); };
+    UrlRecordingForm form(connection, vr);
+    const QStringList &opened = form.Opened;
     form.tbShowDocumentationClick(); // no selection: nothing
     EXPECT_TRUE(opened.isEmpty());
 

@@ -8,6 +8,8 @@
 #include "projects/view/projectexportform.h"
 #include "projects/view/projectimportform.h"
 
+#include "support/modalscript.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -67,6 +69,15 @@ inline std::function<int(QDialog *)> DriveImport(const QString &path, bool compi
         for (int i = 0; i < wizard->StatusList()->count(); ++i)
             status << wizard->StatusList()->item(i)->text();
         return int(QDialog::Accepted);
+    };
+}
+
+// DriveImport as a step of a modal script: the import wizard driven, then closed with its answer.
+inline testsupport::TModalScript::TStep ImportStep(const QString &path, bool compile, QStringList &status)
+{
+    return [drive = DriveImport(path, compile, status)](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(drive(dialog));
     };
 }
 

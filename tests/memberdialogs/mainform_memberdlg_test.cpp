@@ -9,6 +9,8 @@
 #include "editors/classpages/classeditor.h"
 #include "editors/memberedit/view/memberarea.h"
 #include "editors/memberedit/view/memberdialogs.h"
+#include "projects/tolvanproject.h"
+#include "projects/view/projectarea.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -76,7 +78,7 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
         }
 
         // The Project item is offered while a project is open.
-        form.ProjectOpen = [] { return true; };
+        form.Projects().SetProject(std::make_unique<TTolvanProject>(&connection, "Open", form.ProjectClassFlag()));
         form.UpdateCommands();
         const struct
         {

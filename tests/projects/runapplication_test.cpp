@@ -5,6 +5,7 @@
 #include "projects/runurl.h"
 
 #include "support/playerdouble.h"
+#include "support/scopedenvdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,16 @@ TEST(PlayerStart, ThePasswordArrivesOnStandardInputAndOnNoCommandLine)
     plain.close();
     EXPECT_EQ(FindPlayer({empty.path(), notExecutable.path(), player.folder()}), player.program());
     EXPECT_EQ(FindPlayer({empty.path(), notExecutable.path()}), QString());
-    EXPECT_EQ(DefaultPlayerFolders().first(), QCoreApplication::applicationDirPath());
+    // The studio's own folder first; a folder named in the environment alone.
+    {
+        testsupport::ScopedEnv unset(PlayerFolderVariable, {});
+        EXPECT_EQ(DefaultPlayerFolders().first(), QCoreApplication::applicationDirPath());
+    }
+    {
+        testsupport::ScopedEnv named(PlayerFolderVariable, player.folder().toLocal8Bit());
+        EXPECT_EQ(DefaultPlayerFolders(), QStringList{player.folder()});
+        EXPECT_EQ(FindPlayer(DefaultPlayerFolders()), player.program());
+    }
 
     const QByteArray password = "pass word \"-x\"";
     const QStringList arguments = PlayerArguments(TPlayerRun::Project, "De\"mo", Logon());

@@ -26,6 +26,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TMConnect;
 class TProjectTreeView;
+class TStudioShell;
 class TTolvanProject;
 
 class TProjectArea : public QObject, public TProjectPageHost
@@ -38,6 +39,12 @@ public:
 
     // tree is the navigator's "treeProject"; window parents the questions and the pop-up.
     TProjectArea(TMConnect &connection, QTreeWidget *tree, QWidget *window);
+    // The area in the studio's window: the tree of the navigator's "Project" page, the "Project
+    // Options" editor page, the project commands of the menus and of the Project page, the run
+    // mode on the Run button, "Add to project" on the class tree and the routine list, and the
+    // project file wizards (Import and Export > Project...). The other areas are reached through
+    // the shell.
+    explicit TProjectArea(TStudioShell &shell);
     ~TProjectArea() override;
 
     TProjectTreeView &View() const { return *FView; }
@@ -116,6 +123,14 @@ public:
     // Double click on a node: to the item's editor.
     void Navigate(TProjectNode *node);
 
+    // ---- Project files (installed in the shell only)
+    // The import wizard with fileName in its file field; afterwards the class tree and the
+    // routine and global lists (when showing) are read again. An imported class replaces the
+    // studio's copy (asking first when that copy holds unsaved changes) and is saved.
+    void ImportProject(const QString &fileName);
+    // The export wizard on the open project; without one, it asks which stored project to write.
+    void ExportProject();
+
     // ---- TProjectPageHost
     bool IsTolvanForm(const QByteArray &className) override;
     bool IsCspPageClass(const QByteArray &className) override;
@@ -188,6 +203,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The hooks, commands and pages of the shell's window (projectareashell.cpp).
+    void InstallInShell();
+    void InstallShellCommands();
     void Guarded(const std::function<void()> &work);
     QAction *AddAction(const QString &name, const QString &text, void (TProjectArea::*slot)());
     void FillProjectTree();
@@ -214,6 +232,8 @@ private:
     std::optional<QByteArrayList> ChooseFiles(const QString &caption, const QString &filter);
 
     TMConnect &FConnection;
+    // The window the area was installed in; null for an area on its own.
+    TStudioShell *FShell = nullptr;
     QTreeWidget *FTree;
     QWidget *FWindow;
     TProjectTreeView *FView;

@@ -167,7 +167,7 @@ TCSPArea::TCSPArea(TStudioShell &shell)
         const QString kept = shell.KeptServerAddress();
         return kept.isEmpty() ? FConnection.ServerAddress() : kept;
     };
-    ProjectOpen = [&shell] { return shell.HasOpenProject(); };
+    ProjectOpen = [&shell] { return shell.ProjectOpen(); };
     ShowCSPPage = [&shell] {
         shell.ShowNavigatorPage(P::CSP);
         shell.ShowPagesByTag(400);

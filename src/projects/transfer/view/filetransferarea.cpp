@@ -107,11 +107,12 @@ void TFileTransferArea::InstallPopupItems()
 {
     // "export to XML" on the pop-ups of the lists and of the global viewer.
     QAction *exportClass = FShell.PopupAction("ExportClassXml", QStringLiteral("Выгрузить класс в XML"), [this] {
-        const QByteArray name = FShell.SelectedClassName();
+        const QByteArray name = FShell.SelectedClassName(0);
         if (!name.isEmpty())
             ExportNamesToChosenFile(TXmlExportKind::Classes, {name});
     });
-    FShell.AddClassPopupItem(exportClass, [this] { return !FShell.SelectedClassName().isEmpty(); });
+    FShell.AddClassPopupItem(exportClass,
+                            [this, exportClass] { exportClass->setEnabled(!FShell.SelectedClassName(0).isEmpty()); });
     using TItemList = TStudioShell::TItemList;
     const auto listAction = [this](TItemList list, const char *name, TXmlExportKind kind) {
         FShell.AddItemPopupItem(list, FShell.PopupAction(name, QStringLiteral("Выгрузить в XML"), [this, list, kind] {

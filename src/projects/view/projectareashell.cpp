@@ -1,0 +1,348 @@
+// The project area in the studio's window: the Project page of the navigator, the project
+// commands of the menus and of the Project page, the "Add to project" items of the other areas,
+// the run-mode menu of the Run button and the pick lists. What belongs to other areas (classes,
+// routines, CSP pages, globals) is reached through the shell's services.
+#include "projects/view/projectarea.h"
+
+#include "connection/classnames.h"
+#include "connection/cachecsp.h"
+#include "connection/mconnect.h"
+#include "connection/vregistry.h"
+#include "connection/tolvanerror.h"
+#include "editors/routines/view/cachedialog.h"
+#include "platform/gui/commandregistry.h"
+#include "platform/gui/messageboxes.h"
+#include "projects/tolvanproject.h"
+#include "projects/view/projectdialogs.h"
+#include "projects/view/projecttreeview.h"
+#include "shell/studioshell.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
+
+#include "classmodel/cacheclass.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// The tab widget that holds page (the navigator, for the Project page).
+QTabWidget *HoldingTabs(QWidget *page)
+{
+    for (QWidget *w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *tabs = qobject_cast<QTabWidget *>(w))
+            return tabs;
+    return nullptr;
+}
+
+QTreeWidget *ProjectTree(TStudioShell &shell)
+{
+    QWidget *page = shell.NavigatorTab(TNavigatorPage::Project);
+    return page ? page->findChild<QTreeWidget *>(QStringLiteral("treeProject")) : nullptr;
+}
+
+// The tree's pictures, one per image index, from the style's standard icons.
+QList<QIcon> ProjectTreeImages(const QStyle &style)
+{
+    const auto icon = [&style](QStyle::StandardPixmap pixmap) { return style.standardIcon(pixmap); };
+    const QIcon folder = icon(QStyle::SP_DirIcon), file = icon(QStyle::SP_FileIcon), group = icon(QStyle::SP_DirClosedIcon);
+    QList<QIcon> images(ProjectImages::Count, file);
+    images[ProjectImages::Project] = icon(QStyle::SP_DirHomeIcon);
+    for (const int index : {ProjectImages::ClassGroup, ProjectImages::PictureGroup, ProjectImages::IconGroup,
+                            ProjectImages::StringTableGroup, ProjectImages::IncludeGroup, ProjectImages::RoutineGroup,
+                            ProjectImages::GlobalGroup, ProjectImages::CSPGroup})
+        images[index] = group;
+    images[ProjectImages::Folder] = folder;
+    images[ProjectImages::FormClass] = icon(QStyle::SP_TitleBarNormalButton);
+    images[ProjectImages::CSPPageClass] = icon(QStyle::SP_FileDialogContentsView);
+    images[ProjectImages::Global] = icon(QStyle::SP_DriveHDIcon);
+    images[ProjectImages::CSPPage] = icon(QStyle::SP_FileLinkIcon);
+    return images;
+}
+
+} // namespace
+
+TProjectArea::TProjectArea(TStudioShell &shell) : TProjectArea(shell.Connection(), ProjectTree(shell), shell.Window())
+{
+    FShell = &shell;
+    InstallInShell();
+    InstallShellCommands();
+}
+
+void TProjectArea::InstallInShell()
+{
+    TStudioShell &shell = *FShell;
+    using P = TNavigatorPage;
+
+    // ---- What the area asks of the window
+    LockOperation = [&shell](THookEvent event, const QByteArray &name) {
+        return shell.Locks().LockOperation(event, name, TObjectKind::Project);
+    };
+    ProjectClassInstalled = [&shell] { return shell.ProjectClassFlag(); };
+    ServerMajorVersion = [&shell] { return shell.ServerMajorVersion(); };
+    View().SetImages(ProjectTreeImages(*shell.Window()->style()));
+    KnownFormClass = [&shell](const QByteArray &name) { return shell.Workspace().IsFormClass(name, true); };
+    InstallOptionsPage(shell.EditorPage(QStringLiteral("tsProjOptions")));
+    ShowProjectPage = [&shell](bool show) {
+        QWidget *page = shell.NavigatorTab(P::Project);
+        QTabWidget *navigator = HoldingTabs(page);
+        if (!navigator)
+            return;
+        if (!show && navigator->currentWidget() == page)
+            shell.ShowNavigatorPage(P::Classes);
+        navigator->setTabVisible(navigator->indexOf(page), show);
+        if (show)
+            navigator->setCurrentWidget(page);
+    };
+    ChooseServerItems = [&shell](const QString &caption, const QString &okCaption, const QString &filter,
+                                 bool multiSelect) -> std::optional<QByteArrayList> {
+        TCacheOpenDialog dialog(shell.Connection());
+        dialog.Caption = caption;
+        dialog.OKCaption = okCaption;
+        dialog.Filter = filter;
+        dialog.FilterIndex = 1;
+        dialog.MultiSelect = multiSelect;
+        dialog.DoNotDisplayNonNamspaceItems = true;
+        dialog.Parent = shell.Window();
+        dialog.RunModal = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
+        if (!dialog.Execute())
+            return std::nullopt;
+        return dialog.Files();
+    };
+    // The project's own save asks before it replaces a stored project.
+    ChooseSaveName = [&shell](const QString &caption, const QString &filter,
+                              const QByteArray &fileName) -> std::optional<QByteArray> {
+        TCacheSaveDialog dialog(shell.Connection());
+        dialog.Caption = caption;
+        dialog.Filter = filter;
+        dialog.FilterIndex = 1;
+        dialog.Parent = shell.Window();
+        dialog.SetFileName(fileName);
+        dialog.AskReplace = [](const QString &, const QString &) { return true; };
+        dialog.RunModal = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
+        if (!dialog.Execute())
+            return std::nullopt;
+        return dialog.FileName();
+    };
+    ChooseRoutine = [&shell](bool createNew) { return shell.ChooseRoutine(createNew); };
+    CSPFileName = [&shell](const QByteArray &url) { return TCacheCSP::GetFileNameByUrl(shell.Connection(), url); };
+    RoutineExists = [&shell](const QByteArray &name) { return shell.RoutineExists(name); };
+    RoutineLines = [&shell](const QByteArray &name) { return shell.RoutineLines(name); };
+    DeleteRoutine = [&shell](const QByteArray &name) { shell.DeleteRoutine(name); };
+    WriteNewRoutine = [&shell](const QByteArray &name, const QByteArray &text) { shell.WriteNewRoutine(name, text); };
+
+    // ---- The pick lists, created once and kept: their lists stay between showings.
+    auto *classList = new TFrmCacheClassList([&shell] { return shell.ClassListNames(); }, shell.Window());
+    shell.WhenClassListLoaded([classList](const QByteArrayList &names) { classList->SetClassNames(names); });
+    auto *projectList = new TFrmCacheProjectList(shell.Connection(), shell.Window());
+    auto *routineList = new TFrmCacheRoutineList(shell.Connection(), shell.Window());
+    auto *globalList = new TFrmCacheGlobalList(shell.Connection(), shell.Window());
+    const auto picked = [&shell](TNamePickDialog *dialog) -> std::optional<QByteArrayList> {
+        if (shell.RunModal(*dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog->SelectedNames();
+    };
+    ChooseClasses = [picked, classList] { return picked(classList); };
+    ChooseRoutines = [picked, routineList] { return picked(routineList); };
+    ChooseGlobals = [picked, globalList] { return picked(globalList); };
+    ChooseProject = [&shell, projectList]() -> std::optional<QByteArray> {
+        if (shell.RunModal(*projectList) != QDialog::Accepted)
+            return std::nullopt;
+        return projectList->SelectedName();
+    };
+
+    // ---- Navigation to the editors
+    ShowClass = [&shell](const QByteArray &name) {
+        return shell.ShowClass(FullClassName(name, shell.ServerMajorVersion()));
+    };
+    OpenRoutine = [&shell](const QByteArray &name) { shell.OpenRoutine(name, true); };
+    ShowGlobal = [&shell](const QByteArray &name) { shell.ShowGlobal(name); };
+    OpenCSP = [&shell](const QByteArray &url) { shell.OpenCSP(url); };
+
+    // ---- Save All and Compile on the project's classes
+    ClassKnown = [&shell](const QByteArray &name) {
+        return shell.Workspace().FindLoadedClass(FullClassName(name, shell.ServerMajorVersion())) != nullptr;
+    };
+    SaveClass = [&shell](const QByteArray &name) {
+        const TCacheClass *cls = shell.Workspace().FindLoadedClass(FullClassName(name, shell.ServerMajorVersion()));
+        return !cls || !cls->Modified || shell.SaveClass(cls->Name);
+    };
+    CompileClasses = [&shell](const QByteArrayList &names) { return shell.CompileClasses(names); };
+    RefreshClassExplorer = [&shell] {
+        if (shell.Settings().ReadValue(QStringLiteral("Project"), QStringLiteral("ClassExplorer")).toBool())
+            shell.RefreshClassTree();
+    };
+
+    RunGuarded = [&shell](const std::function<void()> &work) { shell.Commands().Run(work); };
+
+    // ---- Questions
+    AskYesNoCancel = [](const QString &question) {
+        return ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 TMsgDlgType::mtConfirmation);
+    };
+    AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
+    ShowMessage = [](const QString &text) { ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom); };
+    ShowInformation = [](const QString &text) { ShowInfo(text); };
+
+    // ---- The source-control hooks run the open project's hook routine.
+    shell.Locks().ProjectHookRoutine = [this] {
+        const TTolvanProject *project = GetProject();
+        return project ? project->HookRoutine : QByteArray();
+    };
+
+    // "Add to project" on the class explorer's and the routine list's pop-ups.
+    QAction *addClass = shell.PopupAction("Addtoproject3", QStringLiteral("Добавить класс в проект"), [this, &shell] {
+        if (const QByteArray name = shell.SelectedClassName(0); !name.isEmpty())
+            AddClass(name);
+    });
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    shell.AddClassPopupItem(separator, {});
+    shell.AddClassPopupItem(addClass, [this, &shell, addClass] {
+        addClass->setEnabled(GetProject() && !shell.SelectedClassName(0).isEmpty());
+    });
+    QAction *addRoutine = shell.PopupAction("Addtoproject1", QStringLiteral("Добавить в проект"),
+                                            [this, &shell] { AddRoutineOrInclude(shell.SelectedRoutine()); });
+    const auto routineState = [this, &shell, addRoutine] {
+        addRoutine->setEnabled(GetProject() && !shell.SelectedRoutine().isEmpty());
+    };
+    shell.AddRoutineListItem(addRoutine, routineState);
+    connect(this, &TProjectArea::ProjectChanged, this, routineState);
+    routineState();
+}
+
+void TProjectArea::InstallShellCommands()
+{
+    TStudioShell &shell = *FShell;
+    using P = TNavigatorPage;
+    const auto projectOpen = [this] { return GetProject() != nullptr; };
+    const auto hook = [&shell, projectOpen](const QString &name, const std::function<void()> &work, bool needsProject) {
+        shell.HookCommand(name, work);
+        if (needsProject)
+            shell.SetCommandCondition(name, projectOpen);
+    };
+    hook(QStringLiteral("miProjectNew"), [this] { NewProject(); }, false);
+    hook(QStringLiteral("miProjectOpen"), [this] { OpenProject(); }, false);
+    hook(QStringLiteral("tbOpenProject"), [this] { OpenProject(); }, false);
+    hook(QStringLiteral("miProjectDelete"), [this] { DeleteProject(); }, false);
+    hook(QStringLiteral("miProjectClose"), [this] { CloseProject(); }, true);
+    hook(QStringLiteral("miProjectSave"), [this] { SaveProject(); }, true);
+    hook(QStringLiteral("mmiSaveProjectAs"), [this] { SaveProjectAs(); }, true);
+    hook(QStringLiteral("miProjectImport"), [this] { ImportProject({}); }, false);
+    hook(QStringLiteral("miProjectExport"), [this] { ExportProject(); }, false);
+    const struct
+    {
+        const char *menu, *popup;
+    } items[] = {
+        {"mmiAddclasses", "pmiAddClass"},   {"mmiAddRoutine", "pmiAddRoutine"},   {"mmiAddInclude", "pmiAddInclude"},
+        {"mmiAddGlobal", "pmiAddGlobal"},   {"mmiAddCSPpage", "pmiAddCSP"},       {"mmiNewFolder", "pmiNewFolder"},
+        {"mmiDeleteFolder", "pmiDeletefolder"}, {"mmiDeleteProjectItem", "pmiDeleteProjectItem"},
+    };
+    for (const auto &item : items) {
+        QAction *popup = Action(QString::fromLatin1(item.popup));
+        hook(QString::fromLatin1(item.menu), [popup] { popup->trigger(); }, true);
+    }
+    // The folder deletion is offered on the Project page while a folder is selected there.
+    TCommandRegistry &commands = shell.Commands();
+    auto offered = commands.Offered;
+    commands.Offered = [this, &shell, offered](int context) {
+        QHash<QString, bool> offers = offered(context);
+        const TProjectNode *node = View().SelectedNode();
+        offers.insert(QStringLiteral("mmiDeleteFolder"), shell.CurrentPage() == P::Project && GetProject() && node
+                                                             && node->Kind == TProjectNodeKind::Folder);
+        return offers;
+    };
+    // The Project page's Save, Save All, Compile, New and Delete.
+    shell.HookPageCommand({QStringLiteral("miSave"), QStringLiteral("tbSave")}, P::Project, [this] { SaveProject(); },
+                          projectOpen);
+    shell.HookPageCommand(
+        {QStringLiteral("miSaveAll"), QStringLiteral("tbSaveAll")}, P::Project,
+        [this, &shell] {
+            SaveProject();
+            shell.SaveAll();
+        },
+        projectOpen);
+    shell.HookPageCommand({QStringLiteral("miCompile"), QStringLiteral("tbCompile")}, P::Project,
+                          [this] { CompileProject(); }, projectOpen);
+    shell.HookPageCommand({QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, P::Project,
+                          [this] { Action(QStringLiteral("pmiDeleteProjectItem"))->trigger(); }, projectOpen);
+    // New adds to the group of the selected node.
+    const auto newAction = [this]() -> QAction * {
+        const TProjectNode *node = View().SelectedNode();
+        if (!GetProject() || !node)
+            return nullptr;
+        switch (node->Kind) {
+        case TProjectNodeKind::ClassGroup:
+        case TProjectNodeKind::Class:
+        case TProjectNodeKind::Folder:
+            return Action(QStringLiteral("pmiAddClass"));
+        case TProjectNodeKind::RoutineGroup:
+        case TProjectNodeKind::Routine:
+            return Action(QStringLiteral("pmiAddRoutine"));
+        case TProjectNodeKind::IncludeGroup:
+        case TProjectNodeKind::Include:
+            return Action(QStringLiteral("pmiAddInclude"));
+        case TProjectNodeKind::GlobalGroup:
+        case TProjectNodeKind::Global:
+            return Action(QStringLiteral("pmiAddGlobal"));
+        case TProjectNodeKind::CSPGroup:
+        case TProjectNodeKind::CSPPage:
+            return Action(QStringLiteral("pmiAddCSP"));
+        default:
+            return nullptr;
+        }
+    };
+    shell.HookPageCommand(
+        QStringLiteral("tbNew"), P::Project,
+        [newAction] {
+            if (QAction *action = newAction())
+                action->trigger();
+        },
+        [newAction] { return newAction() != nullptr; });
+
+    // ---- The run mode: the Run button's drop-down.
+    if (QAction *run = shell.Command(QStringLiteral("tbRun")))
+        for (QObject *object : run->associatedObjects())
+            if (auto *button = qobject_cast<QToolButton *>(object)) {
+                button->setMenu(RunModeMenu());
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+            }
+    InsertRequested = [&shell] {
+        shell.UpdateCommands();
+        if (QAction *add = shell.Command(QStringLiteral("tbNew")); add && add->isEnabled())
+            add->trigger();
+    };
+    RunRequested = [&shell] {
+        // The run mode just chosen decides whether Run has work here.
+        shell.UpdateCommands();
+        if (QAction *run = shell.Command(QStringLiteral("tbRun")); run && run->isEnabled())
+            run->trigger();
+    };
+    connect(RunModeMenu(), &QMenu::aboutToShow, this, [this, &shell] {
+        const bool projectPage = shell.CurrentPage() == P::Project;
+        Action(QStringLiteral("pmiCurrentProject"))->setEnabled(projectPage || GetProject());
+        const QByteArray current = shell.CurrentClassName();
+        Action(QStringLiteral("pmiActiveForm"))
+            ->setEnabled(!projectPage && !current.isEmpty() && shell.Workspace().IsFormClass(current));
+    });
+
+    // The Project page brings the "Project Options" page to the front.
+    if (QTabWidget *navigator = HoldingTabs(shell.NavigatorTab(P::Project)))
+        connect(navigator, &QTabWidget::currentChanged, this, [&shell, navigator] {
+            if (navigator->currentWidget() != shell.NavigatorTab(P::Project))
+                return;
+            // In front before the other pages hide, so that no other page (the Design page)
+            // comes to the front on the way.
+            QWidget *options = shell.EditorPage(QStringLiteral("tsProjOptions"));
+            QTabWidget *pages = shell.EditorPages();
+            pages->setTabVisible(pages->indexOf(options), true);
+            pages->setCurrentWidget(options);
+            shell.ShowPagesByTag(100);
+        });
+    connect(this, &TProjectArea::ProjectChanged, this, [&shell] { shell.UpdateCommands(); });
+    connect(this, &TProjectArea::SelectionChanged, this, [&shell] { shell.UpdateCommands(); });
+}

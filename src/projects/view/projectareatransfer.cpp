@@ -1,0 +1,78 @@
+// The project files: Import and Export > Project... run the wizards; an imported class replaces
+// the studio's copy (asking first when that copy holds unsaved changes) and is saved through the
+// class pages' save.
+#include "projects/view/projectarea.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/tolvanerror.h"
+#include "projects/tolvanproject.h"
+#include "projects/view/projectdialogs.h"
+#include "projects/view/projectexportform.h"
+#include "projects/view/projectimportform.h"
+#include "shell/studioshell.h"
+#include "workspace/workspace.h"
+
+#include <QLineEdit>
+
+void TProjectArea::ExportProject()
+{
+    TStudioShell &shell = *FShell;
+    TTolvanProject *project = GetProject();
+    std::unique_ptr<TTolvanProject> stored;
+    if (!project) {
+        TFrmCacheProjectList pick(shell.Connection(), shell.Window());
+        if (shell.RunModal(pick) != QDialog::Accepted || pick.SelectedName().isEmpty())
+            return;
+        stored = std::make_unique<TTolvanProject>(&shell.Connection(), pick.SelectedName(), shell.ProjectClassFlag());
+        if (!stored->Open())
+            return;
+        project = stored.get();
+    }
+    TProjectExportForm wizard(shell.Connection(), shell.Settings(), shell.Window());
+    // A class the studio only lists is read from the server for the export.
+    wizard.FindClass = [&shell](const QByteArray &name) -> TCacheClass * {
+        TCacheClass *cls = shell.Workspace().FindLoadedClass(name);
+        if (cls && !cls->Loaded)
+            shell.Workspace().OpenClass(name, false);
+        return cls && cls->Loaded ? cls : nullptr;
+    };
+    wizard.RoutineExists = [&shell](const QByteArray &name) { return shell.RoutineExists(name); };
+    wizard.SetProject(*project);
+    shell.RunModal(wizard);
+}
+
+void TProjectArea::ImportProject(const QString &fileName)
+{
+    TStudioShell &shell = *FShell;
+    TImportProjectForm wizard(shell.Connection(), shell.Settings(), shell.Window());
+    wizard.HasProjectClass = shell.ProjectClassFlag();
+    wizard.FileNameEdit()->setText(fileName);
+    bool routines = false;
+    bool globals = false;
+    wizard.OnRoutineImported = [&routines] { routines = true; };
+    wizard.OnGlobalImported = [&globals] { globals = true; };
+    wizard.ShowCompileOptions = [&shell, &wizard] { shell.ShowCompileOptions(&wizard); };
+    wizard.OnClassImported = [&shell, &wizard](TTolvanProject &project, std::unique_ptr<TCacheClass> cls,
+                                               int format) -> QString {
+        const QByteArray name = cls->Name;
+        if (QString kept = shell.ReplaceLoadedClass(name); !kept.isEmpty())
+            return kept;
+        cls->Loaded = true;
+        cls->Modified = true;
+        const bool form = cls->HoldsForm || !cls->DesignStream.isEmpty();
+        TCacheClass &registered = *shell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
+        if (form && format == ImportFormatKpf) {
+            if (const QString notDone = shell.RegenerateImportedForm(registered, project); !notDone.isEmpty())
+                wizard.AddStatus(notDone);
+        }
+        if (!shell.SaveClass(name))
+            throw ETolvanUserError(QStringLiteral("Error while saving class!"));
+        return {};
+    };
+    shell.RunModal(wizard);
+    shell.RebuildClassTree();
+    if (routines && shell.CurrentPage() == TNavigatorPage::Routines)
+        shell.ReloadRoutineList();
+    if (globals && shell.CurrentPage() == TNavigatorPage::Globals)
+        shell.ReloadGlobalList();
+}
