@@ -137,8 +137,6 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
     : QMainWindow(parent), FConnection(connection), FSettings(settings)
 {
     setObjectName(QStringLiteral("MainForm"));
-    ShowAboutBox = [](QWidget *about) { static_cast<QDialog *>(about)->exec(); };
-    RunDialog = [](QDialog *dialog) { return dialog->exec(); };
     CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
         const QTreeWidgetItem *node = FClassTree ? FClassTree->currentItem() : nullptr;
         if (!node)
@@ -870,7 +868,7 @@ bool TMainForm::UndoDesignEdit()
     return true;
 }
 
-int TMainForm::RunModal(QDialog &dialog) { return RunDialog ? RunDialog(&dialog) : dialog.exec(); }
+int TMainForm::RunModal(QDialog &dialog) { return dialog.exec(); }
 
 // ---------------------------------------------------------------- code editors and search
 
@@ -1145,5 +1143,5 @@ void TMainForm::SetCaption(const QString &caption)
 void TMainForm::miAboutClick()
 {
     TAboutForm about(this);
-    ShowAboutBox(&about);
+    RunModal(about);
 }

@@ -404,8 +404,6 @@ public:
     void miReconnectClick();
     void tbShowDocumentationClick();
     void miAboutClick();
-    // Builds the About box; test seam, by default shows it modally.
-    std::function<void(QWidget *about)> ShowAboutBox;
 
     // ---- Menus and command enabling (mainform_menus.cpp)
     // Every menu item and tool button is a command of the registry, under a stable object name.
@@ -446,10 +444,6 @@ public:
 
     // ---- Options dialog and settings read at showing
     void miOptionsClick();
-    // Called with the options dialog before it is shown; test seam.
-    std::function<void(TOptionsForm &form)> OptionsFormShown;
-    // Runs the options dialog; test seam, by default exec().
-    std::function<int(QDialog *dialog)> RunDialog;
 
     // The editor settings the window applies (code completion, global viewer, colours).
     struct TEditorSettings

@@ -23,13 +23,11 @@ void TMainForm::miOptionsClick()
         FEditorSettings.CodeComplete = automatic;
         FEditorSettings.CodeCompleteDelay = delay;
     };
-    if (OptionsFormShown)
-        OptionsFormShown(form);
     form.LoadSettings();
     form.SetTemplates(FCodeInsight->Templates());
     form.FetchEdit()->setValue(FEditorSettings.FetchTimes);
     form.LenEdit()->setValue(FEditorSettings.MaxLen);
-    if (RunDialog(&form) != QDialog::Accepted)
+    if (RunModal(form) != QDialog::Accepted)
         return;
     if (form.ExplorerOptionsChanged())
         FExplorer->RefreshClassTree();

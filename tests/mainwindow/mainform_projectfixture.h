@@ -56,15 +56,15 @@ inline void RunCommand(TMainForm &form, const char *name)
 class MainFormProjectFixture : public MainFormWithServer
 {
 protected:
-    // The window's pick-list dialogs choose the rows named in picks; none there cancels.
-    void AnswerPickLists(TMainForm &form)
+    // The window's pick-list dialogs choose the rows named in picks; none there cancels. Other
+    // windows are left to the test's own scripts.
+    void AnswerPickLists(TMainForm &)
     {
-        form.RunDialog = [this](QDialog *dialog) {
-            // The server dialogs are modal: a test's script answers them.
-            if (qobject_cast<TCacheDialogForm *>(dialog))
-                return dialog->exec();
-            dialog->show();
-            auto *list = dialog->findChild<QListWidget *>();
+        pickScript = std::make_unique<TModalScript>(TModalScript::TEvery{}, [this](QWidget *modal) {
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            auto *list = modal->findChild<QListWidget *>();
+            if (!dialog || !list || qobject_cast<TCacheDialogForm *>(modal))
+                return;
             list->clearSelection();
             bool any = false;
             for (const QString &name : picks)
@@ -73,10 +73,10 @@ protected:
                     list->setCurrentItem(item);
                     any = true;
                 }
-            dialog->hide();
-            return any ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        };
+            any ? dialog->accept() : dialog->reject();
+        });
     }
+    std::unique_ptr<TModalScript> pickScript;
 
     static QTreeWidget *Tree(TMainForm &form) { return form.findChild<QTreeWidget *>(QStringLiteral("treeProject")); }
 

@@ -324,15 +324,15 @@ TEST_F(MainFormProjectsTest, DeletingProjects)
 
     // Gone from the project pick list.
     QStringList listed;
-    form->RunDialog = [&listed](QDialog *dialog) {
-        dialog->show();
+    pickScript.reset();
+    TModalScript pickList({[&listed](QWidget *dialog) {
         auto *list = dialog->findChild<QListWidget *>();
-        for (int i = 0; i < list->count(); ++i)
+        for (int i = 0; list && i < list->count(); ++i)
             listed << list->item(i)->text();
-        dialog->hide();
-        return int(QDialog::Rejected);
-    };
+        static_cast<QDialog *>(dialog)->reject();
+    }});
     Run(*form, "miProjectOpen");
+    EXPECT_TRUE(pickList.Done());
     EXPECT_TRUE(listed.contains("New project"));
     EXPECT_FALSE(listed.contains("Demo"));
 }

@@ -161,7 +161,7 @@ TEST_F(MainFormProjectTransferTest, TheImportWizardBrowsesOpensCompileOptionsAnd
         EXPECT_NE(files, nullptr) << modal->metaObject()->className();
         if (files) {
             shown << QDir(files->directory()).absolutePath();
-            files->selectFile(path);
+            TModalScript::TypeFileName(files, path);
         }
         QMetaObject::invokeMethod(modal, "accept");
     };

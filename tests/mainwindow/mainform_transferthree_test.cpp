@@ -149,15 +149,16 @@ protected:
         form->show();
         form->ReadServerMajorVersion();
         form->TimerFirstRunTimer();
-        form->RunDialog = [this](QDialog *dialog) {
-            if (auto *pick = qobject_cast<TFrmCacheProjectList *>(dialog))
-                return PickProject(*pick, QStringLiteral("Three")) ? int(QDialog::Accepted) : int(QDialog::Rejected);
-            if (auto *wizard = qobject_cast<TProjectExportForm *>(dialog)) {
+        user = std::make_unique<testsupport::TModalScript>(testsupport::TModalScript::TEvery{}, [this](QWidget *modal) {
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            if (auto *pick = qobject_cast<TFrmCacheProjectList *>(modal))
+                dialog->done(PickProject(*pick, QStringLiteral("Three")) ? QDialog::Accepted : QDialog::Rejected);
+            else if (auto *wizard = qobject_cast<TProjectExportForm *>(modal)) {
                 exportEnd = RunExportWizard(*wizard, exportTo);
-                return int(QDialog::Accepted);
-            }
-            return DriveImport(importFrom, false, status)(dialog);
-        };
+                dialog->done(QDialog::Accepted);
+            } else if (dialog)
+                dialog->done(DriveImport(importFrom, false, status)(dialog));
+        });
         return form;
     }
 
@@ -172,6 +173,8 @@ protected:
 
     QString exportTo, importFrom, exportEnd;
     QStringList status;
+    // Plays the user in the project list and the two wizards.
+    std::unique_ptr<testsupport::TModalScript> user;
 };
 
 TEST_F(MainFormTransferThreeTest, AProjectOfEveryItemKindArrivesAsXmlAndAsKpfInTwoMoreNamespaces)

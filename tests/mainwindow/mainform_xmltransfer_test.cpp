@@ -64,7 +64,7 @@ protected:
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
             // Accepted once this step is over, so that the script answers the question the
             // dialog asks before it replaces a file.
-            dialog->selectFile(path);
+            TModalScript::TypeFileName(dialog, path);
             QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog *>(dialog)->accept(); });
         };
     }

@@ -1,5 +1,6 @@
 // The options dialog and the compile options dialog: every setting shown is read and written,
 // the completion delay's positions, the compile flags' texts and the global viewer's values.
+#include "support/modalscript.h"
 #include "mainform_fixture.h"
 
 #include "editors/lexers/objectscriptlexer.h"
@@ -190,37 +191,41 @@ TEST_F(MainFormTest, OptionsCommandKeepsTheGlobalViewerValuesAndFont)
     TMainForm form(connection, vr);
     // A fresh profile: no global viewer values stored yet.
     EXPECT_FALSE(OpenSettingsFile()->contains("GlobalViewer/MaxLen"));
-    form.OptionsFormShown = [](TOptionsForm &options) {
-        options.ChooseFont = [](QFont &font) {
-            font.setFamily("Chosen Font");
-            font.setPointSize(15);
-            return true;
-        };
-    };
     // OK with new values: stored, also without a key there before.
-    form.RunDialog = [](QDialog *dialog) {
-        auto *options = static_cast<TOptionsForm *>(dialog);
-        EXPECT_EQ(options->FetchEdit()->value(), 40);
-        EXPECT_EQ(options->LenEdit()->value(), 200);
-        options->FetchEdit()->setValue(75);
-        options->LenEdit()->setValue(300);
-        options->Apply();
-        return int(QDialog::Accepted);
-    };
-    form.miOptionsClick();
+    const auto options = [](QWidget *modal) { return qobject_cast<TOptionsForm *>(modal); };
+    {
+        testsupport::TModalScript user({[&](QWidget *modal) {
+            ASSERT_NE(options(modal), nullptr);
+            EXPECT_EQ(options(modal)->FetchEdit()->value(), 40);
+            EXPECT_EQ(options(modal)->LenEdit()->value(), 200);
+            options(modal)->FetchEdit()->setValue(75);
+            options(modal)->LenEdit()->setValue(300);
+            testsupport::TModalScript::Button(modal, QStringLiteral("OK"))->click();
+        }});
+        form.Command(QStringLiteral("miOptions"))->trigger();
+        EXPECT_TRUE(user.Done());
+    }
     EXPECT_EQ(TGlobalViewerLimits::Read().FetchTimes, 75);
     EXPECT_EQ(TGlobalViewerLimits::Read().MaxLen, 300);
     EXPECT_EQ(form.EditorSettings().MaxLen, 300);
 
     // Cancel after choosing the global viewer's font: the font stays applied, the values stay.
-    form.RunDialog = [](QDialog *dialog) {
-        auto *options = static_cast<TOptionsForm *>(dialog);
-        EXPECT_EQ(options->LenEdit()->value(), 300);
-        options->LenEdit()->setValue(10);
-        options->ChangeGlobalViewerFont();
-        return int(QDialog::Rejected);
-    };
-    form.miOptionsClick();
+    {
+        testsupport::TModalScript user({[&](QWidget *modal) {
+            ASSERT_NE(options(modal), nullptr);
+            options(modal)->ChooseFont = [](QFont &font) {
+                font.setFamily("Chosen Font");
+                font.setPointSize(15);
+                return true;
+            };
+            EXPECT_EQ(options(modal)->LenEdit()->value(), 300);
+            options(modal)->LenEdit()->setValue(10);
+            testsupport::TModalScript::Button(modal, QStringLiteral("Change global viewer font"))->click();
+            options(modal)->reject();
+        }});
+        form.Command(QStringLiteral("miOptions"))->trigger();
+        EXPECT_TRUE(user.Done());
+    }
     EXPECT_EQ(form.EditorSettings().GlobalViewerFontName, "Chosen Font");
     EXPECT_EQ(form.EditorSettings().GlobalViewerFontSize, 15);
     EXPECT_EQ(TGlobalViewerLimits::Read().MaxLen, 300);

@@ -42,11 +42,11 @@ inline testsupport::TModalScript::TStep AnswerServerDialogStep(const QString &ty
     return AnswerServerDialogStep([typed] { return typed; }, captions, before);
 }
 
-// A script that answers every server dialog the same way (up to a limit no test reaches).
+// A script that answers every server dialog the same way while it lives.
 inline std::unique_ptr<testsupport::TModalScript>
 AnswerServerDialogs(const std::function<QString()> &typedNow, QStringList *captions = nullptr,
                     const std::function<void()> &before = {})
 {
-    return std::make_unique<testsupport::TModalScript>(
-        QList<testsupport::TModalScript::TStep>(64, AnswerServerDialogStep(typedNow, captions, before)));
+    return std::make_unique<testsupport::TModalScript>(testsupport::TModalScript::TEvery{},
+                                                       AnswerServerDialogStep(typedNow, captions, before));
 }
