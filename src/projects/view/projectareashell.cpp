@@ -9,7 +9,6 @@
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "connection/tolvanerror.h"
-#include "editors/routines/view/cachedialog.h"
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/tolvanproject.h"
@@ -100,33 +99,11 @@ void TProjectArea::InstallInShell()
     };
     ChooseServerItems = [&shell](const QString &caption, const QString &okCaption, const QString &filter,
                                  bool multiSelect) -> std::optional<QByteArrayList> {
-        TCacheOpenDialog dialog(shell.Connection());
-        dialog.Caption = caption;
-        dialog.OKCaption = okCaption;
-        dialog.Filter = filter;
-        dialog.FilterIndex = 1;
-        dialog.MultiSelect = multiSelect;
-        dialog.DoNotDisplayNonNamspaceItems = true;
-        dialog.Parent = shell.Window();
-        dialog.RunModal = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
-        if (!dialog.Execute())
-            return std::nullopt;
-        return dialog.Files();
+        return shell.ServerOpenNames(caption, okCaption, filter, QByteArray(), multiSelect, true);
     };
     // The project's own save asks before it replaces a stored project.
-    ChooseSaveName = [&shell](const QString &caption, const QString &filter,
-                              const QByteArray &fileName) -> std::optional<QByteArray> {
-        TCacheSaveDialog dialog(shell.Connection());
-        dialog.Caption = caption;
-        dialog.Filter = filter;
-        dialog.FilterIndex = 1;
-        dialog.Parent = shell.Window();
-        dialog.SetFileName(fileName);
-        dialog.AskReplace = [](const QString &, const QString &) { return true; };
-        dialog.RunModal = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
-        if (!dialog.Execute())
-            return std::nullopt;
-        return dialog.FileName();
+    ChooseSaveName = [&shell](const QString &caption, const QString &filter, const QByteArray &fileName) {
+        return shell.ServerSaveName(caption, filter, fileName);
     };
     ChooseRoutine = [&shell](bool createNew) { return shell.ChooseRoutine(createNew); };
     CSPFileName = [&shell](const QByteArray &url) { return TCacheCSP::GetFileNameByUrl(shell.Connection(), url); };
