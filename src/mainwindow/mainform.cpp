@@ -433,7 +433,7 @@ void TMainForm::CreateToolbars()
 
     FPaletteToolbar = new QToolBar(QStringLiteral("Pallete"), this);
     FPaletteToolbar->setObjectName(QStringLiteral("tlbPallete"));
-    // The palette's own widgets fill it (InstallFormDesigner).
+    // The palette's own widgets fill it (TDesignArea).
     addToolBar(Qt::TopToolBarArea, FPaletteToolbar);
 
     FNavigationToolbar = new QToolBar(QStringLiteral("Navigation"), this);
