@@ -13,6 +13,8 @@
 #include "editors/classops/gui/classopscommands.h"
 #include "classmodel/cacheclass.h"
 #include "classmodel/formreports.h"
+#include "formdesign/view/designarea.h"
+#include "platform/gui/pagechangeguard.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/codetext/textsearch.h"
 #include "editors/codetext/view/editorcommands.h"
@@ -25,16 +27,8 @@
 #include "editors/lexers/objectscriptlexer.h"
 #include "editors/memberedit/view/memberarea.h"
 #include "editors/routines/view/routinesarea.h"
-#include "formdesign/designdocument.h"
 #include "editors/routines/view/routinetabs.h"
 #include "editors/search/view/searcharea.h"
-#include "formdesign/view/designform.h"
-#include "formdesign/view/componentpaletteview.h"
-#include "formdesign/view/designpageparts.h"
-#include "formdesign/view/objectinspectorview.h"
-#include "formdesign/formdesigner.h"
-#include "formdesign/objectinspector.h"
-#include "formdesign/reportdesigner.h"
 #include "mainwindow/aboutform.h"
 #include "shell/commandtable.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
@@ -172,10 +166,9 @@ TMainForm::~TMainForm()
     // The member commands and the hierarchy follow the explorer: they go before the explorer does.
     delete FMemberArea;
     FMemberArea = nullptr;
-    // The palette and the inspector hold the Design page's parts, which go before the designer.
-    delete FInspectorView;
-    delete FPaletteView;
-    delete FDesignParts;
+    // The Design page's parts go before the explorer and the widgets they show.
+    delete FDesign;
+    FDesign = nullptr;
     delete FClassPanel.data();
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
@@ -208,15 +201,8 @@ void TMainForm::FormCreate()
     setCentralWidget(central);
     CreateToolbars();
 
-    FReportDesigner = new TReportDesigner(this);
-    FFormDesigner = new TFormDesigner(this);
     // The window's first place; the stored placement replaces it when shown.
     move(265, 8);
-    FDesignForm = new TDesignForm;
-    if (auto *box = findChild<QScrollArea *>(QStringLiteral("DesignBox")))
-        box->setWidget(FDesignForm);
-    FDesignForm->SetDesigner(FFormDesigner);
-    FFormDesigner->SetActive(true);
 
     SetHelpContexts();
     connect(FNavigator, &QTabWidget::currentChanged, this, [this] {
@@ -285,8 +271,13 @@ void TMainForm::FormCreate()
     FRoutines->AskDelete = askDelete;
     FGlobals->AskDelete = askDelete;
     FCSP->AskDelete = askDelete;
-    InstallFormDesigner();
-    InstallFormWizard();
+    FDesign = new TDesignArea(*this, FPaletteToolbar);
+    // The user's page change asks first about edits still on the class pages; Cancel keeps the page.
+    new TPageChangeGuard(FEditorPages, [this] {
+        bool allow = true;
+        FExplorer->ClassTreeChanging(FExplorer->Selected(), allow);
+        return allow;
+    });
     FNavigator->setCurrentIndex(0);
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
@@ -310,10 +301,8 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     Stack(placeholder, {Panel(placeholder, QStringLiteral("pnlClassesFilter"), 24), FClassTree});
     Stack(classes, {placeholder});
 
+    // The inspector's widgets come with the Design page (TDesignArea).
     QWidget *oi = Page(FNavigator, QStringLiteral("tsOI"), QStringLiteral("Object Inspector"));
-    // The inspector's widgets come with the designer (InstallFormDesigner).
-    FObjectInspector = new TObjectInspector(oi);
-    Stack(oi, {FObjectInspector});
     FNavigator->setTabVisible(FNavigator->indexOf(oi), false);
 
     QWidget *globals = Page(FNavigator, QStringLiteral("tsGlobals"), QStringLiteral("Globals"));
@@ -369,10 +358,7 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     for (const auto &p : pages)
         Page(FEditorPages, QString::fromLatin1(p.name), QString::fromLatin1(p.caption), p.tag);
 
-    QWidget *design = EditorPage(QStringLiteral("tsDesign"));
-    auto *box = new QScrollArea(design);
-    box->setObjectName(QStringLiteral("DesignBox"));
-    Stack(design, {box});
+    // The Design page gets its designed form from the Design area (TDesignArea).
     // The "View Global" page gets its viewer from the globals area (TGlobalsArea).
     auto *routines = new QTabWidget(EditorPage(QStringLiteral("tsRoutinesView")));
     routines->setObjectName(QStringLiteral("RoutinesControl"));
@@ -447,7 +433,7 @@ void TMainForm::CreateToolbars()
 
     FPaletteToolbar = new QToolBar(QStringLiteral("Pallete"), this);
     FPaletteToolbar->setObjectName(QStringLiteral("tlbPallete"));
-    // The palette's own widgets fill it (InstallFormDesigner).
+    // The palette's own widgets fill it (TDesignArea).
     addToolBar(Qt::TopToolBarArea, FPaletteToolbar);
 
     FNavigationToolbar = new QToolBar(QStringLiteral("Navigation"), this);
@@ -860,13 +846,7 @@ TMemberCommands &TMainForm::MemberCommands() const { return FMemberArea->Actions
 
 TClassOperations &TMainForm::ClassOperations() const { return FClassOpsArea->Commands().Operations(); }
 
-bool TMainForm::UndoDesignEdit()
-{
-    if (!DesignPageShown())
-        return false;
-    FFormDesigner->Document()->Undo();
-    return true;
-}
+bool TMainForm::UndoDesignEdit() { return FDesign && FDesign->UndoDesignEdit(); }
 
 int TMainForm::RunModal(QDialog &dialog) { return dialog.exec(); }
 
@@ -939,7 +919,7 @@ void TMainForm::SelectClassNode(const QByteArray &name)
         FExplorer->Select(node);
 }
 
-QByteArrayList TMainForm::FormReportNames(const QByteArray &className) { return ListFormReports(FConnection, className); }
+QByteArrayList TMainForm::FormReportNames(const QByteArray &className) { return FDesign->FormReportNames(className); }
 
 std::optional<QByteArrayList> TMainForm::PickClasses()
 {
@@ -1017,6 +997,14 @@ void TMainForm::ShowNavigatorPage(TNavigatorPage page)
     if (QWidget *tab = NavigatorTab(page))
         FNavigator->setCurrentWidget(tab);
 }
+
+void TMainForm::SetNavigatorTabVisible(TNavigatorPage page, bool visible)
+{
+    if (QWidget *tab = NavigatorTab(page))
+        FNavigator->setTabVisible(FNavigator->indexOf(tab), visible);
+}
+
+void TMainForm::KeepEditorPage() { FLastEditorPage = FEditorPages->currentWidget(); }
 
 // ---------------------------------------------------------------- shared routines
 

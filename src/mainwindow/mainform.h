@@ -29,7 +29,6 @@ class QTreeWidget;
 class QUrl;
 class QWidget;
 class TClassEditor;
-class TfrReport;
 class TReadOnlyNotice;
 class TToolsArea;
 class TClassExplorer;
@@ -40,12 +39,8 @@ class TClassNode;
 class TCommandRegistry;
 class TClassOpsArea;
 class TFrmSqlQueryUnit;
-struct TWizardProperty;
 class TClassOpsCommands;
 class TQueryTools;
-struct TWizardServices;
-class TMemberQueries;
-class TDesignForm;
 class TCodeEditor;
 class TServerDocumentTabs;
 class TFilterControl;
@@ -64,23 +59,17 @@ struct TCommandContext;
 enum class TNavigatorPage;
 enum class TXmlExportKind;
 struct TFindRec;
-class TFormDesigner;
-class TComponentPalette;
-class TComponentPaletteView;
-class TDesignPageParts;
-class TObjectInspectorView;
 class TCacheClass;
 class TGlobalsArea;
 class TLookUpComboBox;
 class TMemberArea;
 class TMConnect;
-class TObjectInspector;
 class TObjectLocks;
 class TOutputWindow;
-class TReportDesigner;
 class TRoutinesArea;
 class TSearchArea;
 class TCSPArea;
+class TDesignArea;
 class TFileTransferArea;
 class TProjectArea;
 class TRunArea;
@@ -95,7 +84,9 @@ class TVRegistry;
 // Layout: the navigator on the left, the editor pages (chosen by their Tag) in the middle, the
 // terminal command box, the output pages and the status bar at the bottom, the run-time toolbars
 // on top. Commands whose work belongs to later parts of the studio are created disabled until
-// that work exists.
+// that work exists. The areas (routines, CSP, globals, members, class operations, search, tools,
+// projects, transfer, the Design page) are created with the window as their shell; the window
+// answers the shell's services by forwarding to the area that owns the work.
 class TMainForm : public QMainWindow, public TStudioShell
 {
     Q_OBJECT
@@ -186,6 +177,9 @@ public:
     QTabWidget *EditorPages() const override { return FEditorPages; }
     QWidget *EditorPage(const QString &name) const override;
     void ShowPagesByTag(int tag) override;
+    void SetNavigatorTabVisible(TNavigatorPage page, bool visible) override;
+    void KeepEditorPage() override;
+    void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler) override;
     void ShowOutput(bool show) override { ShowOutputWindow(show); }
     void ClearMessages() override;
     void AddMessages(const QStringList &lines) override;
@@ -235,6 +229,8 @@ public:
     void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) override;
     // Design
     QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) override;
+    bool CheckFormDesign(TCacheClass &cls) override;
+    void SetDesignReadOnly(bool readOnly) override;
     // Projects and running
     bool ProjectOpen() const override;
     TTolvanProject *OpenProject() const override;
@@ -310,30 +306,9 @@ public:
     // XML exports, class and form definition files, the CDL and XML imports.
     TFileTransferArea &Transfer() const { return *FTransfer; }
 
-    // Stand-ins the form design work fills.
-    TObjectInspector *ObjectInspector() const { return FObjectInspector; }
-    TFormDesigner *FormDesigner() const { return FFormDesigner; }
-    TReportDesigner *ReportDesigner() const { return FReportDesigner; }
-    // Reports of form classes (mainform_reports.cpp): the report designer's load and save events
-    // answered with "Tolvan Reports" for the class on the Design page, and the report names of a
-    // loaded class's design (ETolvanUserError "Class '<name>' not found!").
-    void frDesigner1LoadReport(TfrReport &Report, QString &ReportName, bool &Opened);
-    void frDesigner1SaveReport(TfrReport &Report, QString &ReportName, bool SaveAs, bool &Saved);
-    void GetFormReportNames(const QByteArray &ClassName, QByteArrayList &List);
-    TDesignForm *DesignForm() const { return FDesignForm; }
-    // The Design page (mainform_design.cpp): the palette, the code designer bridge, loading and
-    // saving the active class's design.
-    TComponentPalette *Palette() const;
-    TComponentPaletteView *PaletteView() const { return FPaletteView; }
-    TObjectInspectorView *InspectorView() const { return FInspectorView; }
-    TDesignPageParts *DesignParts() const { return FDesignParts; }
-    bool DesignPageShown() const;
-    // Empties the designer: a new empty DesignForm, nothing selected, no undo history.
-    void FormDesignerClearForm();
-    // The active class's design into the designer; ETolvanUserError without an active class.
-    void LoadDesignOfActiveClass();
-    // The designer's form into the active class's design; the class is marked modified.
-    void SaveDesignOfActiveClass();
+    // The Design page: the form and report designers, the palette, the object inspector, the
+    // design of the active class, the layout commands and the Form Wizard (formdesign/view).
+    TDesignArea &Design() const { return *FDesign; }
 
     // The class editor's pages on the editor page control.
     TClassEditor &ClassEditor() const override { return *FClassEditor; }
@@ -427,11 +402,9 @@ public:
     void SetMenuHints();
     void SetHelpContexts();
 
-    enum class TClipboardCommand { Cut, Copy, Paste };
-    // Cut, Copy and Paste: to the form designer on the Design page, else to the focused control.
+    // Cut, Copy and Paste: to the first area's handler that takes them (the form designer on
+    // the Design page), else to the focused control.
     void ClipboardCommand(TClipboardCommand command);
-    // Filled by the areas that own these clipboards.
-    std::function<void(TClipboardCommand)> DesignerClipboard;
 
     void miMainToolbarClick();
     void miComponentPaletteToolbarClick();
@@ -537,16 +510,6 @@ private:
     // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
     // navigator page (mainform_pagecommands.cpp).
     void InstallPageCommands();
-    void InstallFormDesigner();
-    void InstallReports();
-    // Tools > Wizards > Form Wizard... (mainform_formwizard.cpp).
-    void InstallFormWizard();
-    void RunFormWizard();
-    TWizardServices FormWizardServices(TMemberQueries &Queries);
-    // Before a form class is saved: its design must read and name only sound components. False
-    // (with the reason in the status bar and the Messages page) refuses the save.
-    bool CheckFormDesign(TCacheClass &cls);
-    void EditorPageChanged();
 
     TMConnect &FConnection;
     TVRegistry &FSettings;
@@ -591,17 +554,9 @@ private:
     TEditorSettings FEditorSettings;
     TObjectScriptLexer *FObjectScriptLexer = nullptr;
     TBasicLexer *FBasicLexer = nullptr;
-    TObjectInspector *FObjectInspector = nullptr;
-    TFormDesigner *FFormDesigner = nullptr;
-    TReportDesigner *FReportDesigner = nullptr;
-    TDesignForm *FDesignForm = nullptr;
-    TComponentPaletteView *FPaletteView = nullptr;
-    std::unique_ptr<TInheritance> FDesignInheritance;
-    TDesignPageParts *FDesignParts = nullptr;
-    TObjectInspectorView *FInspectorView = nullptr;
-    // The class whose design the designer holds (empty when none) and the Design page in front.
-    QByteArray FDesignClass;
-    bool FOnDesignPage = false;
+    TDesignArea *FDesign = nullptr;
+    // Asked in turn by Cut, Copy and Paste before the focused control.
+    QList<std::function<bool(TClipboardCommand)>> FClipboardHandlers;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightArea> FCodeInsight;
@@ -616,8 +571,6 @@ private:
     TProjectArea *FProjects = nullptr;
     TFileTransferArea *FTransfer = nullptr;
     TRunArea *FRun = nullptr;
-    // Makes a kpf file's form class's code anew (set with the class commands).
-    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> FRegenerateImportedForm;
     // The navigator page shown last, and the class editor page in front when the navigator left
     // the Classes page.
     QString FNavigatorPage;

@@ -384,8 +384,7 @@ void TMainForm::SetClassEditorReadOnly(bool ReadOnly)
         return;
     FClassReadOnly = ReadOnly;
     // The design of the class follows its pages.
-    if (FFormDesigner && !FDesignClass.isEmpty())
-        FFormDesigner->SetReadOnly(ReadOnly);
+    SetDesignReadOnly(ReadOnly);
     FLockMessageShown = false;
     if (!FReadOnlyNotice)
         FReadOnlyNotice = new TReadOnlyNotice([this] { ShowLockMessage(); }, this);

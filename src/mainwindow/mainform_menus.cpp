@@ -483,13 +483,16 @@ void TMainForm::Navigation1Click()
 
 // ---------------------------------------------------------------- clipboard
 
+void TMainForm::AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler)
+{
+    FClipboardHandlers.append(handler);
+}
+
 void TMainForm::ClipboardCommand(TClipboardCommand command)
 {
-    if (FEditorPages->currentWidget() == EditorPage(QStringLiteral("tsDesign"))) {
-        if (DesignerClipboard)
-            DesignerClipboard(command);
-        return;
-    }
+    for (const auto &handler : std::as_const(FClipboardHandlers))
+        if (handler(command))
+            return;
     // A control of this program only: with the focus elsewhere nothing happens.
     QWidget *focus = QApplication::focusWidget();
     if (!focus || focus->window() != window())

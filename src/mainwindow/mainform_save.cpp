@@ -73,13 +73,8 @@ void TMainForm::InstallClassCommands()
     commands.ProgressEnd = [this] { ProgressEnd(); };
     const auto optimized = [this] { return FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool(); };
     commands.GenerateFormCode = [optimized](TCacheClass &cls) { GenerateFormCode(cls, optimized()); };
-    // A form class from a kpf file: the project's images go with it and its code is made anew.
-    FRegenerateImportedForm = [optimized](TCacheClass &cls, const TTolvanProject &project) {
-        QList<std::pair<QByteArray, QByteArray>> images;
-        for (int i = 0; i < project.Images.Count(); ++i)
-            images.append({project.Images.Items(i)->Name, project.Images.Items(i)->Data()});
-        return RegenerateImportedFormClass(cls, images, optimized());
-    };
+    // A form class's design is checked before it is saved (the Design area answers).
+    commands.CheckFormDesign = [this](TCacheClass &cls) { return CheckFormDesign(cls); };
 
     FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };
     FExplorer->CheckServerChanges = [this](TCacheClass *cls) {

@@ -2,6 +2,8 @@
 // that holds the work.
 #include "mainwindow/mainform.h"
 
+#include "formdesign/view/designarea.h"
+
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
 #include "connection/tolvanerror.h"
@@ -124,7 +126,16 @@ void TMainForm::AddClassPopupItem(QAction *item, const std::function<void()> &be
 
 QString TMainForm::RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project)
 {
-    return FRegenerateImportedForm ? FRegenerateImportedForm(cls, project) : QString();
+    return FDesign->RegenerateImportedForm(cls, project);
+}
+
+bool TMainForm::CheckFormDesign(TCacheClass &cls) { return FDesign->CheckFormDesign(cls); }
+
+void TMainForm::SetDesignReadOnly(bool readOnly)
+{
+    // The class pages turn read-only before the Design page exists.
+    if (FDesign)
+        FDesign->SetReadOnly(readOnly);
 }
 
 // ---------------------------------------------------------------- projects and running

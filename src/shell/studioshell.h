@@ -95,6 +95,17 @@ public:
     virtual QWidget *EditorPage(const QString &name) const = 0;
     // Shows the editor pages whose Tag is tag and hides the others.
     virtual void ShowPagesByTag(int tag) = 0;
+    // Shows or hides a navigator page's tab (a hidden page is never in front).
+    virtual void SetNavigatorTabVisible(TNavigatorPage page, bool visible) = 0;
+    // The editor page now in front is the one the Classes page brings back when the navigator
+    // returns to it.
+    virtual void KeepEditorPage() = 0;
+
+    // ---- Clipboard
+    enum class TClipboardCommand { Cut, Copy, Paste };
+    // Cut, Copy and Paste of the Edit menu ask the handlers first, in the order they were added;
+    // one that answers true has done the command. Otherwise the focused control takes it.
+    virtual void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler) = 0;
 
     // ---- Output and status
     virtual void ShowOutput(bool show) = 0;
@@ -194,6 +205,12 @@ public:
     virtual bool UndoDesignEdit() = 0;
     // The names of the reports a form class holds.
     virtual QByteArrayList FormReportNames(const QByteArray &className) = 0;
+    // Before a form class is saved: its design (the one on the Design page first) must read and
+    // name only sound components. False, with the reason in the status bar and the Messages
+    // page, refuses the save.
+    virtual bool CheckFormDesign(TCacheClass &cls) = 0;
+    // The design on the Design page follows its class's pages: held read-only with them.
+    virtual void SetDesignReadOnly(bool readOnly) = 0;
 
     // ---- What the shell answers for other areas: Projects and running
     // Classes chosen in the class pick list; none when cancelled.

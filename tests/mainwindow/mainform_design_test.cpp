@@ -4,6 +4,7 @@
 // dialogs, the lock of a class another studio holds, a design the save refuses, a newcomer's
 // data-aware edit on a data set that saves and compiles, and a chart given two line series
 // through the Series List Editor that saves and compiles.
+#include "formdesign/view/designarea.h"
 #include "mainform_fixture.h"
 
 #include "formdesign/rowclicks.h"
@@ -58,16 +59,16 @@ using DesignPageTest = MainFormWithServer;
 struct DesignWindow
 {
     TMainForm &form;
-    TFormDesigner &designer() const { return *form.FormDesigner(); }
-    TDesignDocument &document() const { return *form.FormDesigner()->Document(); }
-    TDesignSurface *surface() const { return form.DesignForm()->Surface(); }
+    TFormDesigner &designer() const { return *form.Design().FormDesigner(); }
+    TDesignDocument &document() const { return *form.Design().FormDesigner()->Document(); }
+    TDesignSurface *surface() const { return form.Design().DesignForm()->Surface(); }
     void showPage(const char *name) const
     {
         form.EditorPages()->setCurrentWidget(form.EditorPage(QString::fromLatin1(name)));
     }
     QToolButton *paletteButton(const char *cls) const
     {
-        for (QToolButton *b : form.PaletteView()->PaletteButtons())
+        for (QToolButton *b : form.Design().PaletteView()->PaletteButtons())
             if (b->accessibleName() == QLatin1String(cls))
                 return b;
         return nullptr;
@@ -109,7 +110,7 @@ TClassNode *OpenPersonDesign(TMainForm &form)
 {
     TClassNode *node = OpenPersonForm(form);
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
-    return node && form.DesignPageShown() ? node : nullptr;
+    return node && form.Design().DesignPageShown() ? node : nullptr;
 }
 
 // The demo form class as the server keeps it, and its design read back.
@@ -135,16 +136,16 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     DesignWindow w{form};
     EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), "tsOI");
     ASSERT_NE(w.designer().Component("Button1"), nullptr);
-    EXPECT_TRUE(form.DesignForm()->ComponentWidget("Button1")->isVisible());
+    EXPECT_TRUE(form.Design().DesignForm()->ComponentWidget("Button1")->isVisible());
 
     // Palette "Standard", CEdit, a click on the form's free area.
     QToolButton *edit = w.paletteButton("CEdit");
     ASSERT_NE(edit, nullptr);
     edit->click();
-    EXPECT_EQ(form.Palette()->PendingClass(), "CEdit");
+    EXPECT_EQ(form.Design().Palette()->PendingClass(), "CEdit");
     QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
     ASSERT_NE(w.designer().Component("Edit2"), nullptr);
-    EXPECT_TRUE(form.Palette()->PendingClass().isEmpty());
+    EXPECT_TRUE(form.Design().Palette()->PendingClass().isEmpty());
     // The bridge gave the class a property for it.
     ASSERT_NE(cls->GetProperty("Edit2"), nullptr);
     EXPECT_EQ(cls->GetProperty("Edit2")->Type, "%TMEdit");
@@ -172,7 +173,7 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
 
     // Leaving the page stores the design and marks the class modified.
     w.showPage("tsClass");
-    EXPECT_FALSE(form.DesignPageShown());
+    EXPECT_FALSE(form.Design().DesignPageShown());
     EXPECT_TRUE(cls->Modified);
     EXPECT_EQ(cls->DesignStream, designed);
 
@@ -228,7 +229,7 @@ TEST_F(DesignPageTest, LayoutCommandsWorkOnTheSelectionAndUndoRestoresTheText)
     EXPECT_EQ(w.document().TabOrderNames({}), (QByteArrayList{"Button1", "Edit1"}));
 
     // A double-click on the menu's tile opens the menu designer; leaving the page closes it.
-    const QPoint menuAt = form.DesignForm()->ComponentRect("MainMenu1").center();
+    const QPoint menuAt = form.Design().DesignForm()->ComponentRect("MainMenu1").center();
     QTest::mouseDClick(w.surface(), Qt::LeftButton, {}, menuAt);
     QPointer<QWidget> menuDesigner = form.findChild<QWidget *>(QStringLiteral("MenuDesigner"));
     ASSERT_FALSE(menuDesigner.isNull());
@@ -336,7 +337,7 @@ TEST_F(DesignPageTest, TurningTheEditorPageAsksAboutEditsOnTheClassPagesFirst)
         messages.clear();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, designTab);
         EXPECT_EQ(messages, QStringList{question});
-        EXPECT_EQ(form.DesignPageShown(), c.leaves);
+        EXPECT_EQ(form.Design().DesignPageShown(), c.leaves);
         EXPECT_EQ(form.Explorer().PaneChanged(), !c.leaves);
         EXPECT_EQ(cls->Modified, c.applied);
         EXPECT_EQ(ToUnicode(cls->Description).contains(QStringLiteral(" typed")), c.applied);
@@ -355,7 +356,7 @@ TEST_F(DesignPageTest, TurningTheEditorPageAsksAboutEditsOnTheClassPagesFirst)
     messages.clear();
     w.showPage("tsClass");
     QTest::mouseClick(tabs, Qt::LeftButton, {}, designTab);
-    EXPECT_TRUE(form.DesignPageShown());
+    EXPECT_TRUE(form.Design().DesignPageShown());
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -432,7 +433,7 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
         w.showPage("tsDesign");
         w.designer().Select({"Edit1"});
         const QByteArray before = w.document().Text();
-        e.run(*form.InspectorView());
+        e.run(*form.Design().InspectorView());
         EXPECT_EQ(notes.messages + messages, QStringList{lockMessage});
         EXPECT_EQ(w.document().Text(), before);
         EXPECT_TRUE(w.designer().ReadOnly());
@@ -519,13 +520,13 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     EXPECT_TRUE(form.PaletteToolbar()->isVisible());
     w.paletteButton("CEdit")->click();
     QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(120, 140));
-    ASSERT_NE(form.DesignForm()->ComponentWidget("Edit2"), nullptr);
-    EXPECT_TRUE(form.DesignForm()->ComponentWidget("Edit2")->isVisible());
+    ASSERT_NE(form.Design().DesignForm()->ComponentWidget("Edit2"), nullptr);
+    EXPECT_TRUE(form.Design().DesignForm()->ComponentWidget("Edit2")->isVisible());
     EXPECT_NE(NodeBelow(node, "Edit2"), nullptr);
 
     // The inspector shows the new edit; on Events a double-click on OnChange makes its handler
     // and shows its code on the class pages.
-    TObjectInspectorView *inspector = form.InspectorView();
+    TObjectInspectorView *inspector = form.Design().InspectorView();
     ASSERT_NE(inspector, nullptr);
     QTabBar *tabs = inspector->Tabs();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
@@ -533,7 +534,7 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     ASSERT_TRUE(onChange.isValid());
     DoubleClickRow(inspector->Tree(), onChange);
     EXPECT_NE(node->Data.Class->GetMethod("Edit2Change"), nullptr);
-    EXPECT_FALSE(form.DesignPageShown());
+    EXPECT_FALSE(form.Design().DesignPageShown());
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     EXPECT_EQ(form.Explorer().Selected()->Text, "Edit2Change");
     // Leaving the page stored the design with the handler named.
@@ -549,12 +550,12 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     TCacheClass *cls = node->Data.Class;
     DesignWindow w{form};
     w.showPage("tsDesign");
-    TObjectInspectorView *inspector = form.InspectorView();
+    TObjectInspectorView *inspector = form.Design().InspectorView();
     ASSERT_NE(inspector, nullptr);
     QTreeView *tree = inspector->Tree();
     // The palette category by its menu, the class's button, a click on the form.
     const auto drop = [&](const char *category, const char *palette, QPoint at, const QByteArray &name) {
-        for (QAction *page : form.PaletteView()->CategoriesMenu()->actions())
+        for (QAction *page : form.Design().PaletteView()->CategoriesMenu()->actions())
             if (page->text().remove(QLatin1Char('&')) == QLatin1String(category))
                 page->trigger();
         QToolButton *button = w.paletteButton(palette);
@@ -605,7 +606,7 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     drop("Data Controls", "CDBEdit", QPoint(100, 130), "DBEdit1");
     EXPECT_TRUE(choose("DataSource", "DataSource1").contains("DataSource1"));
     EXPECT_EQ(choose("DataField", "Field2"), (QStringList{"Field1", "Field2", "Field3"}));
-    EXPECT_TRUE(form.DesignForm()->ComponentWidget("DBEdit1")->isVisible());
+    EXPECT_TRUE(form.Design().DesignForm()->ComponentWidget("DBEdit1")->isVisible());
 
     // Saved, the form's code creates the definitions and the class compiles on the server.
     w.showPage("tsClass");
@@ -635,7 +636,7 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     DesignWindow w{form};
 
     // The chart is on the palette's "Additional" page.
-    for (QAction *category : form.PaletteView()->CategoriesMenu()->actions())
+    for (QAction *category : form.Design().PaletteView()->CategoriesMenu()->actions())
         if (category->text() == QLatin1String("Additional"))
             category->trigger();
     QToolButton *chartButton = w.paletteButton("CChart");
@@ -643,12 +644,12 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     chartButton->click();
     QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
     ASSERT_NE(w.designer().Component("Chart1"), nullptr);
-    auto *chart = qobject_cast<TChartView *>(form.DesignForm()->ComponentWidget("Chart1"));
+    auto *chart = qobject_cast<TChartView *>(form.Design().DesignForm()->ComponentWidget("Chart1"));
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isVisible());
 
     // The inspector shows the new chart: its SeriesList row offers "…", which opens the editor.
-    TObjectInspectorView *inspector = form.InspectorView();
+    TObjectInspectorView *inspector = form.Design().InspectorView();
     QTreeView *tree = inspector->Tree();
     const QModelIndex row = inspector->Model().IndexOfPath("SeriesList", 0);
     ASSERT_TRUE(row.isValid());
@@ -716,10 +717,10 @@ TEST_F(DesignPageTest, ToggleDesignWindowGoesToTheDesignPageAndBack)
     form.UpdateCommands();
     ASSERT_TRUE(toggle->isEnabled());
     toggle->trigger();
-    EXPECT_TRUE(form.DesignPageShown());
+    EXPECT_TRUE(form.Design().DesignPageShown());
     // Back to the visible page before the Design page.
     toggle->trigger();
-    EXPECT_FALSE(form.DesignPageShown());
+    EXPECT_FALSE(form.Design().DesignPageShown());
     const int design = form.EditorPages()->indexOf(form.EditorPage(QStringLiteral("tsDesign")));
     int previous = design - 1;
     while (previous >= 0 && !form.EditorPages()->isTabVisible(previous))

@@ -2,6 +2,7 @@
 // the form file becomes a modified form class in the class explorer, and Ctrl+S stores its design
 // and the code generated from it. Saving the demo form generates its code; it compiles clean. A
 // form with a panel of the wrapper layer shows it on the Design page as it looks.
+#include "formdesign/view/designarea.h"
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
@@ -198,8 +199,8 @@ TEST_F(FormImportWindowTest, AnImportedWrapperPanelShowsItsBevelsAndThePaletteLa
 
     ShowPage(form, "tsClasses");
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
-    ASSERT_TRUE(form.DesignPageShown());
-    auto *panel = qobject_cast<TPanelObject *>(form.DesignForm()->ComponentWidget("Panel1"));
+    ASSERT_TRUE(form.Design().DesignPageShown());
+    auto *panel = qobject_cast<TPanelObject *>(form.Design().DesignForm()->ComponentWidget("Panel1"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     QImage image(panel->size(), QImage::Format_RGB32);
@@ -208,7 +209,7 @@ TEST_F(FormImportWindowTest, AnImportedWrapperPanelShowsItsBevelsAndThePaletteLa
     EXPECT_EQ(image.pixel(0, 0), TPanelObject::Highlight().rgb());
     EXPECT_EQ(image.pixel(4, 4), TPanelObject::Shadow().rgb());
 
-    TComponentPaletteView *palette = form.PaletteView();
+    TComponentPaletteView *palette = form.Design().PaletteView();
     ASSERT_EQ(palette->CategoriesMenu()->actions().size(), 6);
     QStringList classes;
     for (QAction *category : palette->CategoriesMenu()->actions()) {

@@ -2,6 +2,7 @@
 // newcomer uses it: Demo.Person, two properties ticked, Next to the end, Finish; the new form
 // class, its two methods, Save, Compile and its Design page after a reload. A class whose build
 // fails is not left behind.
+#include "formdesign/view/designarea.h"
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
@@ -97,8 +98,8 @@ TEST_F(FormWizardWindow, ANewcomerBuildsAFormClassOverDemoPerson)
     EXPECT_TRUE(loaded.IsForm());
     EXPECT_TRUE(loaded.DesignStream.contains("edtName")) << loaded.DesignStream.left(300).data();
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
-    ASSERT_TRUE(form.DesignPageShown());
-    TFormDesigner &designer = *form.FormDesigner();
+    ASSERT_TRUE(form.Design().DesignPageShown());
+    TFormDesigner &designer = *form.Design().FormDesigner();
     for (const char *name : {"lblName", "edtName", "lblDOB", "edtDOB"})
         EXPECT_NE(designer.Component(name), nullptr) << name;
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

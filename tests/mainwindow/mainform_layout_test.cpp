@@ -1,5 +1,6 @@
 // The main window's creation traffic, its layout (navigator, editor pages by Tag, output area,
 // toolbars, status bar), toolbar persistence and the closing questions.
+#include "formdesign/view/designarea.h"
 #include "mainform_fixture.h"
 
 #include "editors/csp/view/csparea.h"
@@ -90,14 +91,14 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
               (QStringList{"tsClasses:Classes", "tsOI:Object Inspector", "tsGlobals:Globals", "tsRoutinesList:Routines",
                            "tsProject:Project", "tsCSPs:CSP"}));
     EXPECT_FALSE(form.Navigator()->isTabVisible(1)); // the object inspector's tab is hidden
-    EXPECT_EQ(form.ObjectInspector()->parentWidget()->objectName(), "tsOI");
+    EXPECT_EQ(form.Design().ObjectInspector()->parentWidget()->objectName(), "tsOI");
     for (const char *part : {"tcObjectInspector", "sbHelpMode", "pnlDescription", "Splitter2"})
-        EXPECT_NE(form.ObjectInspector()->findChild<QWidget *>(QString::fromLatin1(part)), nullptr) << part;
+        EXPECT_NE(form.Design().ObjectInspector()->findChild<QWidget *>(QString::fromLatin1(part)), nullptr) << part;
     EXPECT_EQ(TabCaptions(form.Output()->Pages()),
               (QStringList{"MessagesLB:Messages", "ImportLB:Import", "lstMessages:Event Log"}));
-    EXPECT_EQ(form.FormDesigner()->DesignedForm(), static_cast<QWidget *>(form.DesignForm()));
-    EXPECT_TRUE(form.FormDesigner()->Active());
-    ASSERT_NE(form.ReportDesigner(), nullptr);
+    EXPECT_EQ(form.Design().FormDesigner()->DesignedForm(), static_cast<QWidget *>(form.Design().DesignForm()));
+    EXPECT_TRUE(form.Design().FormDesigner()->Active());
+    ASSERT_NE(form.Design().ReportDesigner(), nullptr);
 
     const int widths[] = {350, 150, 5, 38, 34, 25, 10, 60, 50};
     ASSERT_EQ(form.StatusBar()->PanelCount(), 9);

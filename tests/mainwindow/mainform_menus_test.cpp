@@ -1,5 +1,6 @@
 // The main window's menus: every item in place with its hint, command enabling by page, the
 // clipboard commands, the View toggles and their settings, the output window's drag and Help.
+#include "formdesign/view/designarea.h"
 #include "mainform_fixture.h"
 
 #include "mainwindow/menutexts.h"
@@ -178,13 +179,20 @@ TEST_F(MainFormTest, ClipboardCommandsReachTheFocusedControl)
     EXPECT_EQ(clipboard->text(), "kept");
     EXPECT_EQ(form.Output()->Messages()->count(), 2);
 
-    // The Design page sends them to the form designer.
-    QList<TMainForm::TClipboardCommand> designer;
-    form.DesignerClipboard = [&](TMainForm::TClipboardCommand command) { designer << command; };
+    // The Design page sends them to the form designer, whatever control has the focus: the
+    // focused box's selection is neither copied nor replaced.
     form.EditorPages()->setCurrentWidget(form.EditorPage("tsDesign"));
-    form.Command("miPaste")->trigger();
-    EXPECT_EQ(designer, QList<TMainForm::TClipboardCommand>{TMainForm::TClipboardCommand::Paste});
-    EXPECT_EQ(clipboard->text(), "kept");
+    ASSERT_TRUE(form.Design().DesignPageShown());
+    auto *inspectorEdit = new QLineEdit("inspected", form.NavigatorTab(TNavigatorPage::ObjectInspector));
+    inspectorEdit->show();
+    inspectorEdit->setFocus();
+    ASSERT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == inspectorEdit; }));
+    inspectorEdit->selectAll();
+    form.Command("miCopy")->trigger();
+    EXPECT_NE(clipboard->text(), "inspected");
+    clipboard->setText("kept");
+    form.Command("miCut")->trigger();
+    EXPECT_EQ(inspectorEdit->text(), "inspected");
     form.hide();
 }
 

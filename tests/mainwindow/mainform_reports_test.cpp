@@ -1,6 +1,7 @@
 // Reports of a form class in the main window against the development server: "Tolvan Reports"
 // over the server's report blobs, the report designer's save and open events, and a report
 // designed on the Design page, saved with the form, compiled into its blob and opened again.
+#include "formdesign/view/designarea.h"
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
@@ -124,7 +125,7 @@ TEST_F(ReportsTest, SavingAnUntitledReportAsksForANameAndANamedOneDoesNot)
             modal->close();
         }
     });
-    form.frDesigner1SaveReport(report, name, false, saved);
+    form.Design().frDesigner1SaveReport(report, name, false, saved);
     QApplication::processEvents();
     EXPECT_FALSE(seen);
     EXPECT_TRUE(saved);
@@ -135,7 +136,7 @@ TEST_F(ReportsTest, SavingAnUntitledReportAsksForANameAndANamedOneDoesNot)
         EXPECT_TRUE(d.NewMode());
         TypeReportName(d, "Q1");
     });
-    form.frDesigner1SaveReport(report, name, false, saved);
+    form.Design().frDesigner1SaveReport(report, name, false, saved);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(saved);
     EXPECT_EQ(name, "Q1");
@@ -148,13 +149,13 @@ TEST_F(ReportsTest, AReportDesignedOnTheFormIsCompiledIntoItsBlobAndOpensAgain)
     TClassNode *node = OpenClassInWindow(form, "Demo.PersonForm");
     ASSERT_NE(node, nullptr);
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
-    ASSERT_TRUE(form.DesignPageShown());
-    TFormDesigner &designer = *form.FormDesigner();
+    ASSERT_TRUE(form.Design().DesignPageShown());
+    TFormDesigner &designer = *form.Design().FormDesigner();
     const QByteArray report = designer.InsertComponent("CFReport", "DesignForm", {250, 120});
     const auto doubleClick = [&] {
-        QWidget *tile = form.DesignForm()->ComponentWidget(report);
+        QWidget *tile = form.Design().DesignForm()->ComponentWidget(report);
         ASSERT_NE(tile, nullptr);
-        TDesignSurface *surface = form.DesignForm()->Surface();
+        TDesignSurface *surface = form.Design().DesignForm()->Surface();
         QTest::mouseDClick(surface, Qt::LeftButton, {}, surface->mapFromGlobal(tile->mapToGlobal(tile->rect().center())));
     };
 
@@ -194,9 +195,9 @@ TEST_F(ReportsTest, AReportDesignedOnTheFormIsCompiledIntoItsBlobAndOpensAgain)
     EXPECT_EQ(form.CompileResult(), "0");
     EXPECT_EQ(LoadFormReport(connection, "Demo.PersonForm", "Sales"), designed.SaveToStream());
     QByteArrayList names;
-    form.GetFormReportNames("Demo.PersonForm", names);
+    form.Design().GetFormReportNames("Demo.PersonForm", names);
     EXPECT_EQ(names, QByteArrayList{QByteArray()}) << "the design holds the report itself";
-    EXPECT_THROW(form.GetFormReportNames("Demo.Nowhere", names), ETolvanUserError);
+    EXPECT_THROW(form.Design().GetFormReportNames("Demo.Nowhere", names), ETolvanUserError);
 
     // Open lists it and brings back an equal report; Cancel leaves the component as it was.
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
@@ -232,17 +233,17 @@ TEST_F(ReportsTest, TheInspectorsDataOpensTheDesignerWithoutNewLoadOrPreviewAndC
     TMainForm form(connection, vr);
     ASSERT_NE(OpenClassInWindow(form, "Demo.PersonForm"), nullptr);
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
-    TFormDesigner &designer = *form.FormDesigner();
+    TFormDesigner &designer = *form.Design().FormDesigner();
     const QByteArray report = designer.InsertComponent("CFReport", "DesignForm", {250, 120});
     designer.Select({report});
-    TObjectInspectorView *inspector = form.InspectorView();
+    TObjectInspectorView *inspector = form.Design().InspectorView();
     const QModelIndex data = inspector->Model().IndexOfPath("Data", 1);
     ASSERT_TRUE(data.isValid());
     EXPECT_EQ(data.data().toString(), "(None)");
     EXPECT_EQ(data.data(TPropertyModel::EditorRole).toInt(), int(TPropertyModel::edDialog));
     EXPECT_FALSE(inspector->Model().SetText("Data", QStringLiteral("Typed"))) << "the value is not typed";
     EXPECT_EQ(data.data().toString(), "(None)");
-    form.ReportDesigner()->Restrictions = frdrDontDeleteObj;
+    form.Design().ReportDesigner()->Restrictions = frdrDontDeleteObj;
 
     // Cancel after an edit and a save under a name: the component is as it was.
     bool seen = false, seenName = false;
@@ -261,7 +262,7 @@ TEST_F(ReportsTest, TheInspectorsDataOpensTheDesignerWithoutNewLoadOrPreviewAndC
     EXPECT_TRUE(seenName);
     EXPECT_EQ(designer.Component(report)->Property("ReportForm"), nullptr);
     EXPECT_EQ(designer.Component(report)->Property("Data"), nullptr);
-    EXPECT_EQ(form.ReportDesigner()->Restrictions, quint32(frdrDontDeleteObj)) << "restored";
+    EXPECT_EQ(form.Design().ReportDesigner()->Restrictions, quint32(frdrDontDeleteObj)) << "restored";
 
     // OK: Data takes the report's name and ReportForm the report.
     TfrReport designed;

@@ -1,27 +1,21 @@
 // Tools > Wizards > Form Wizard...: a new form class over a persistent class, with the code that
 // copies an object's values into its controls and back.
-#include "mainwindow/mainform.h"
+#include "formdesign/view/designarea.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
-#include "connection/mconnect.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
-#include "editors/classexplorer/view/memberactions.h"
 #include "editors/classops/classoperations.h"
-#include "editors/classops/gui/classopscommands.h"
 #include "editors/classpages/pagevalues.h"
 #include "editors/memberedit/memberserver.h"
 #include "formdesign/generator/dfmanalyzer.h"
 #include "formdesign/view/formwizardform.h"
-#include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "workspace/inheritance.h"
 
-#include <QListWidget>
-
-TWizardServices TMainForm::FormWizardServices(TMemberQueries &Queries)
+TWizardServices TDesignArea::FormWizardServices(TMemberQueries &Queries)
 {
     TWizardServices s;
     {
@@ -30,16 +24,16 @@ TWizardServices TMainForm::FormWizardServices(TMemberQueries &Queries)
         s.DataTypes = Queries.DataTypeClasses();
     }
     s.DataTypes << "%CacheString";
-    const int major = FServerMajorVersion;
+    const int major = FShell.ServerMajorVersion();
     for (QByteArray &name : s.Classes)
         name = FullClassName(name, major);
     for (QByteArray &name : s.DataTypes)
         name = FullClassName(name, major);
-    TInheritance &inheritance = MemberInheritance();
-    s.ClassExists = [this](const QByteArray &name) {
-        return FExplorer->FindLoadedClass(FullClassName(name, FServerMajorVersion)) != nullptr;
+    TInheritance &inheritance = FShell.MemberInheritance();
+    s.ClassExists = [this, major](const QByteArray &name) {
+        return FShell.Explorer().FindLoadedClass(FullClassName(name, major)) != nullptr;
     };
-    s.Properties = [this, &inheritance](const QByteArray &ClassName) {
+    s.Properties = [major, &inheritance](const QByteArray &ClassName) {
         QList<TFormWizardProperty> out;
         for (const TCollectedMember &m : inheritance.CollectMembers(ClassName, ckProperty, true, rmSilent)) {
             const auto *p = MemberAs<TCacheProperty>(m.Member);
@@ -47,7 +41,7 @@ TWizardServices TMainForm::FormWizardServices(TMemberQueries &Queries)
                 continue;
             QByteArray type = p->Type.isEmpty() ? QByteArray("%Library.String")
                                                 : inheritance.ResolveClassName(m.Owner ? m.Owner->Name : ClassName, p->Type);
-            out.append({p->Name, FullClassName(type, FServerMajorVersion), p->Collection,
+            out.append({p->Name, FullClassName(type, major), p->Collection,
                         ToUnicode(ParameterLineValue(p->Parameters, "CAPTION"))});
         }
         return out;
@@ -79,22 +73,22 @@ TWizardServices TMainForm::FormWizardServices(TMemberQueries &Queries)
     return s;
 }
 
-void TMainForm::RunFormWizard()
+void TDesignArea::RunFormWizard()
 {
-    TMemberQueries queries(FConnection, FServerMajorVersion);
+    TMemberQueries queries(FShell.Connection(), FShell.ServerMajorVersion());
     const TWizardServices services = FormWizardServices(queries);
-    TWizardForm wizard(services, FSettings, this);
+    TWizardForm wizard(services, FShell.Settings(), FShell.Window());
     wizard.setObjectName(QStringLiteral("WizardForm"));
-    if (wizard.exec() != QDialog::Accepted || !wizard.Result())
+    if (FShell.RunModal(wizard) != QDialog::Accepted || !wizard.Result())
         return;
     const TWizardResult &result = *wizard.Result();
-    const int major = FServerMajorVersion;
+    const int major = FShell.ServerMajorVersion();
     const QByteArray name = FullClassName(wizard.FormClassName(), major);
     const QByteArray dataClass = FullClassName(wizard.DataClassName(), major);
     CheckClassName(dataClass);
-    const bool optimized = FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool();
+    const bool optimized = GenerateOptimized();
     QByteArrayList warnings;
-    TClassOperations &ops = ClassOperations();
+    TClassOperations &ops = FShell.ClassOperations();
     // The class is complete (code, design, both methods) before it is listed: a failure on the way
     // leaves no class behind.
     TClassNode *node = ops.NewClass(name, FullClassName("%TMFormClass", major), [&](TCacheClass &cls) {
@@ -115,19 +109,14 @@ void TMainForm::RunFormWizard()
         // A form class stores its design and shows its Design page.
         cls.HoldsForm = true;
     });
-    if (QListWidget *import = FOutput->Import()) {
-        import->clear();
-        for (const QByteArray &line : std::as_const(warnings))
-            import->addItem(ToUnicode(line));
-    }
-    TClassTree &tree = FExplorer->Tree();
+    QStringList lines;
+    for (const QByteArray &line : std::as_const(warnings))
+        lines << ToUnicode(line);
+    FShell.ShowImportMessages(lines);
+    TClassExplorer &explorer = FShell.Explorer();
+    TClassTree &tree = explorer.Tree();
     tree.FillClassNode(node);
     tree.SortTree();
-    FExplorer->Select(node);
-    FExplorer->SetCurrentClassNode(node);
-}
-
-void TMainForm::InstallFormWizard()
-{
-    HookCommand(QStringLiteral("miFormWizard"), [this] { RunFormWizard(); });
+    explorer.Select(node);
+    explorer.SetCurrentClassNode(node);
 }

@@ -1,0 +1,416 @@
+// The Design page: the designer, the palette and the code designer bridge, the design's load and
+// save around the page, the layout commands, the designer's clipboard, the design check of a save
+// and the reports of form classes.
+#include "formdesign/view/designarea.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/tolvanerror.h"
+#include "connection/vregistry.h"
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/classtree.h"
+#include "formdesign/codedesigner.h"
+#include "formdesign/designdocument.h"
+#include "formdesign/formdesigner.h"
+#include "formdesign/formreportnames.h"
+#include "formdesign/generator/dfmanalyzer.h"
+#include "formdesign/objectinspector.h"
+#include "formdesign/palette.h"
+#include "formdesign/reportdesigner.h"
+#include "formdesign/view/designform.h"
+#include "formdesign/view/designpageparts.h"
+#include "formdesign/view/designsurface.h"
+#include "formdesign/view/layoutdialogs.h"
+#include "formdesign/view/objectinspectorview.h"
+#include "formdesign/view/reportsform.h"
+#include "platform/codepage.h"
+#include "platform/forms/formclassregistry.h"
+#include "platform/gui/codeeditor.h"
+#include "platform/gui/commandregistry.h"
+#include "projects/tolvanproject.h"
+#include "workspace/inheritance.h"
+#include "workspace/objectlocks.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace {
+
+TClassNode *NodeOfClass(TClassExplorer &explorer, const QByteArray &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    TClassTree &tree = explorer.Tree();
+    for (TClassNode *node = tree.First(); node; node = tree.Next(node))
+        if (node->Data.Kind == ckClass && node->Data.Class && node->Data.Class->Name == name)
+            return node;
+    return nullptr;
+}
+
+// Fills page with one widget, edge to edge.
+void Fill(QWidget *page, QWidget *content)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+}
+
+// "Tolvan Reports" for the class on the Design page; the chosen or typed name, empty when cancelled.
+QString AskReportName(TStudioShell &shell, const QByteArray &className, bool newMode)
+{
+    TMConnect &connection = shell.Connection();
+    TReportsForm form([&connection](const QByteArray &cls) { return ListFormReports(connection, cls); },
+                      shell.Window());
+    form.ClassName = className;
+    form.SetNewMode(newMode);
+    return shell.RunModal(form) == QDialog::Accepted ? form.ReportName : QString();
+}
+
+} // namespace
+
+TDesignArea::TDesignArea(TStudioShell &shell, QToolBar *paletteBar)
+    : QObject(shell.Window()), FShell(shell)
+{
+    setObjectName(QStringLiteral("DesignArea"));
+    CreateDesigner(paletteBar);
+    InstallCommands();
+    InstallReports();
+}
+
+TDesignArea::~TDesignArea()
+{
+    delete FInspectorView;
+    delete FPaletteView;
+    delete FDesignParts;
+    // The designed form shows the designer's document: it goes before the designer does.
+    delete FDesignForm;
+}
+
+void TDesignArea::CreateDesigner(QToolBar *paletteBar)
+{
+    // The inspector's widgets on the Object Inspector page, the designed form on the Design page.
+    FObjectInspector = new TObjectInspector(FShell.NavigatorTab(TNavigatorPage::ObjectInspector));
+    Fill(FShell.NavigatorTab(TNavigatorPage::ObjectInspector), FObjectInspector);
+    QWidget *design = FShell.EditorPage(QStringLiteral("tsDesign"));
+    auto *box = new QScrollArea(design);
+    box->setObjectName(QStringLiteral("DesignBox"));
+    Fill(design, box);
+    FReportDesigner = new TReportDesigner(this);
+    FFormDesigner = new TFormDesigner(this);
+    FDesignForm = new TDesignForm;
+    box->setWidget(FDesignForm);
+    FDesignForm->SetDesigner(FFormDesigner);
+    FFormDesigner->SetActive(true);
+
+    // The palette on the palette tool window (shown with the Design page), the inspector on the
+    // Object Inspector page, the code designer bridge and the property help over the designer.
+    TClassExplorer &explorer = FShell.Explorer();
+    FDesignInheritance = std::make_unique<TInheritance>(explorer.Workspace());
+    FDesignParts = new TDesignPageParts(*FFormDesigner, explorer, *FDesignInheritance, FShell.MemberCommands(), FShell.Window());
+    FPaletteView = FDesignParts->InstallPalette(paletteBar);
+    FInspectorView = FDesignParts->InstallInspector(FObjectInspector);
+    TTolvanCodeDesigner &bridge = FDesignParts->CodeDesigner();
+    bridge.DesignPageActive = [this] { return DesignPageShown(); };
+    bridge.ShowMethodNode = [this](TClassNode *node) {
+        // Leaving the Design page stores the design; the method shows on the class pages.
+        FShell.ShowNavigatorPage(TNavigatorPage::Classes);
+        FShell.Explorer().Select(node);
+        if (TCodeEditor *editor = FShell.MethodCodeEditor())
+            editor->setFocus();
+    };
+    bridge.UndoStateChanged = [this] { FShell.UpdateCommands(); };
+
+    // The surface's pop-up: the object explorer and the layout commands.
+    auto *popup = new QMenu(FShell.Window());
+    popup->setObjectName(QStringLiteral("pmDesign"));
+    QAction *objectExplorer = popup->addAction(QStringLiteral("Object Explorer"));
+    objectExplorer->setObjectName(QStringLiteral("actObjectExplorer"));
+    connect(objectExplorer, &QAction::triggered, this, [this] { FDesignParts->ShowObjectExplorer(); });
+    popup->addSeparator();
+    for (const char *name : {"miAlign", "miSize", "miScale", "miCreationOrder", "miEditTabOrder"})
+        if (QAction *command = FShell.Command(QString::fromLatin1(name)))
+            popup->addAction(command);
+    TDesignSurface *surface = FDesignForm->Surface();
+    surface->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(surface, &QWidget::customContextMenuRequested, this, [this, popup, surface](const QPoint &at) {
+        FShell.UpdateCommands();
+        popup->popup(surface->mapToGlobal(at));
+    });
+    // A double-click on a menu component opens the menu designer.
+    connect(surface, &TDesignSurface::ComponentDoubleClicked, FDesignParts, &TDesignPageParts::EditComponent);
+
+    // The first change of a design needs the class's lock, as every class page does; refused,
+    // the change is not made and the design is held read-only.
+    FFormDesigner->Document()->AllowFirstChange = [this] {
+        TCacheClass *cls = FShell.Explorer().FindLoadedClass(FDesignClass);
+        if (!cls || cls->Modified)
+            return true;
+        TObjectLocks &locks = FShell.Locks();
+        if (!locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
+            locks.SetObjectLocked(cls->Name, TObjectKind::Class, 1);
+            FFormDesigner->SetReadOnly(true);
+            return false;
+        }
+        locks.UnlockItem(cls->Name, TObjectKind::Class);
+        return true;
+    };
+    connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] { FShell.UpdateCommands(); });
+    connect(FShell.EditorPages(), &QTabWidget::currentChanged, this,
+            [this] { FShell.Commands().Run([this] { EditorPageChanged(); }); });
+}
+
+void TDesignArea::InstallCommands()
+{
+    // View > Toggle Design Window: between the Design page and the visible page before it.
+    FShell.HookCommand(QStringLiteral("miDesignWindow"), [this] {
+        QTabWidget *pages = FShell.EditorPages();
+        const int at = pages->indexOf(FShell.EditorPage(QStringLiteral("tsDesign")));
+        if (at < 0 || !pages->isTabVisible(at))
+            return;
+        if (pages->currentIndex() != at) {
+            pages->setCurrentIndex(at);
+            return;
+        }
+        for (int i = at - 1; i >= 0; --i)
+            if (pages->isTabVisible(i)) {
+                pages->setCurrentIndex(i);
+                return;
+            }
+    });
+
+    // Cut, Copy and Paste on the Design page go to the designer, whatever has the focus.
+    FShell.AddClipboardHandler([this](TStudioShell::TClipboardCommand command) {
+        if (!DesignPageShown())
+            return false;
+        TDesignSurface *surface = FDesignForm->Surface();
+        switch (command) {
+        case TStudioShell::TClipboardCommand::Copy: surface->Copy(); break;
+        case TStudioShell::TClipboardCommand::Cut: surface->Cut(); break;
+        case TStudioShell::TClipboardCommand::Paste: surface->Paste(); break;
+        }
+        return true;
+    });
+
+    // The layout commands of the Edit menu open their dialogs over the designer.
+    const auto layoutCommand = [this](const char *name, auto makeDialog) {
+        FShell.HookCommand(QString::fromLatin1(name), [this, makeDialog] {
+            auto dialog = makeDialog();
+            if (FShell.RunModal(*dialog) == QDialog::Accepted)
+                dialog->Apply(*FFormDesigner);
+        });
+        FShell.SetCommandCondition(QString::fromLatin1(name), [this] { return !FFormDesigner->ReadOnly(); });
+    };
+    QWidget *window = FShell.Window();
+    layoutCommand("miAlign", [window] { return std::make_unique<TAlignDialog>(window); });
+    layoutCommand("miSize", [window] { return std::make_unique<TSizeDialog>(window); });
+    layoutCommand("miScale", [window] { return std::make_unique<TScaleDialog>(window); });
+    layoutCommand("miCreationOrder", [this, window] { return std::make_unique<TCreationOrderDialog>(*FFormDesigner, window); });
+    layoutCommand("miEditTabOrder", [this, window] { return std::make_unique<TTabOrderDialog>(*FFormDesigner, window); });
+
+    FShell.HookCommand(QStringLiteral("miFormWizard"), [this] { RunFormWizard(); });
+}
+
+bool TDesignArea::DesignPageShown() const
+{
+    const QTabWidget *pages = FShell.EditorPages();
+    return pages && pages->currentWidget() == FShell.EditorPage(QStringLiteral("tsDesign"));
+}
+
+TComponentPalette *TDesignArea::Palette() const { return FDesignParts ? &FDesignParts->Palette() : nullptr; }
+
+void TDesignArea::FormDesignerClearForm()
+{
+    FFormDesigner->Document()->Clear();
+    FFormDesigner->Select({});
+    FFormDesigner->SetReadOnly(false);
+    FFormDesigner->SetModified(false);
+    FDesignClass.clear();
+}
+
+void TDesignArea::LoadDesignOfActiveClass()
+{
+    QApplication::processEvents();
+    TClassNode *node = FShell.Explorer().CurrentClassNode();
+    if (!node)
+        throw ETolvanUserError(QStringLiteral("Cannnot load design because of null active class!"));
+    TCacheClass *cls = node->Data.Class;
+    FormDesignerClearForm();
+    if (!cls)
+        return;
+    FDesignClass = cls->Name;
+    // A class held read-only (locked by another user, protected) opens its design read-only.
+    FFormDesigner->SetReadOnly(FShell.ClassReadOnly()
+                               || FShell.Locks().Items().IndexOf(TObjectKind::Class, cls->Name) >= 0);
+    FFormDesigner->Document()->Load(cls->DesignStream);
+    FFormDesigner->SetModified(false);
+    FFormDesigner->Select({FFormDesigner->Form().Name});
+}
+
+void TDesignArea::SaveDesignOfActiveClass()
+{
+    TClassExplorer &explorer = FShell.Explorer();
+    TClassNode *node = NodeOfClass(explorer, FDesignClass);
+    TCacheClass *cls = node ? node->Data.Class : explorer.FindLoadedClass(FDesignClass);
+    if (!cls)
+        return;
+    cls->DesignStream = FFormDesigner->Document()->Text();
+    cls->HoldsForm = true;
+    FFormDesigner->SetModified(false);
+    if (node)
+        explorer.MarkClassModified(node, true);
+    else
+        cls->Modified = true;
+}
+
+void TDesignArea::EditorPageChanged()
+{
+    const bool design = DesignPageShown();
+    if (FOnDesignPage && !design) {
+        FOnDesignPage = false;
+        FDesignParts->HideEditors();
+        if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly())
+            SaveDesignOfActiveClass();
+        FShell.KeepEditorPage();
+        if (FShell.CurrentPage() == TNavigatorPage::ObjectInspector)
+            FShell.ShowNavigatorPage(TNavigatorPage::Classes);
+        FShell.SetNavigatorTabVisible(TNavigatorPage::ObjectInspector, false);
+    } else if (design && !FOnDesignPage) {
+        FOnDesignPage = true;
+        FShell.SetNavigatorTabVisible(TNavigatorPage::ObjectInspector, true);
+        FShell.ShowNavigatorPage(TNavigatorPage::ObjectInspector);
+        FDesignParts->DesignPageShown();
+        LoadDesignOfActiveClass();
+        FDesignForm->Surface()->setFocus();
+    }
+    FShell.UpdateViewMenus();
+}
+
+bool TDesignArea::CheckFormDesign(TCacheClass &cls)
+{
+    // The design on the page goes into the class first.
+    if (cls.Name == FDesignClass && FFormDesigner->Modified() && !FFormDesigner->ReadOnly())
+        SaveDesignOfActiveClass();
+    TTolvanCodeDesigner &bridge = FDesignParts->CodeDesigner();
+    bridge.Class = &cls;
+    QString reason;
+    TDesignDocument document(TFormClassRegistry::Instance());
+    try {
+        document.Load(cls.DesignStream);
+        reason = document.Check();
+    } catch (const EFormError &e) {
+        reason = e.message();
+    }
+    bridge.Class = nullptr;
+    if (!reason.isEmpty()) {
+        const QString text = QStringLiteral("Class \"%1\" was not saved: its form design is not valid (%2).")
+                                 .arg(ToUnicode(cls.Name), reason);
+        FShell.SetStatusText(text);
+        FShell.ShowOutput(true);
+        FShell.AddMessages({text});
+        return false;
+    }
+    // The design is kept as form text.
+    cls.DesignStream = document.Text();
+    return true;
+}
+
+void TDesignArea::SetReadOnly(bool readOnly)
+{
+    if (!FDesignClass.isEmpty())
+        FFormDesigner->SetReadOnly(readOnly);
+}
+
+bool TDesignArea::UndoDesignEdit()
+{
+    if (!DesignPageShown())
+        return false;
+    FFormDesigner->Document()->Undo();
+    return true;
+}
+
+bool TDesignArea::GenerateOptimized() const
+{
+    return FShell.Settings().ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool();
+}
+
+QString TDesignArea::RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project)
+{
+    QList<std::pair<QByteArray, QByteArray>> images;
+    for (int i = 0; i < project.Images.Count(); ++i)
+        images.append({project.Images.Items(i)->Name, project.Images.Items(i)->Data()});
+    return RegenerateImportedFormClass(cls, images, GenerateOptimized());
+}
+
+// ---------------------------------------------------------------- reports
+
+void TDesignArea::InstallReports()
+{
+    FReportDesigner->OnLoadReport = [this](TfrReport &report, QString &name, bool &opened) {
+        frDesigner1LoadReport(report, name, opened);
+    };
+    FReportDesigner->OnSaveReport = [this](TfrReport &report, QString &name, bool saveAs, bool &saved) {
+        frDesigner1SaveReport(report, name, saveAs, saved);
+    };
+    // The inspector's Data of a report component, and a double-click on the component.
+    FInspectorView->EditDialog = [this](const QByteArray &component, const QByteArray &path) {
+        const TFormObject *object = FFormDesigner->Component(component);
+        if (path != "Data" || !object || !TReportDesigner::IsReportClass(object->ClassName))
+            return false;
+        FReportDesigner->EditDataProperty(*FFormDesigner, component, FShell.Window());
+        return true;
+    };
+    FDesignParts->EditOtherComponent = [this](const QByteArray &name, const QByteArray &className) {
+        if (!TReportDesigner::IsReportClass(className) || FFormDesigner->ReadOnly())
+            return false;
+        FReportDesigner->DesignComponent(*FFormDesigner, name, FShell.Window());
+        return true;
+    };
+}
+
+QByteArrayList TDesignArea::FormReportNames(const QByteArray &className)
+{
+    return ListFormReports(FShell.Connection(), className);
+}
+
+void TDesignArea::frDesigner1LoadReport(TfrReport &Report, QString &ReportName, bool &Opened)
+{
+    Opened = false;
+    const QString name = AskReportName(FShell, FDesignClass, false);
+    if (name.isEmpty())
+        return;
+    Report.LoadFromStream(LoadFormReport(FShell.Connection(), FDesignClass, FromUnicode(name)));
+    ReportName = name;
+    Opened = true;
+}
+
+void TDesignArea::frDesigner1SaveReport(TfrReport &Report, QString &ReportName, bool SaveAs, bool &Saved)
+{
+    // The report goes into its component; the form carries it as the component's ReportForm.
+    const auto store = [this, &Report] {
+        FFormDesigner->SetModified(true);
+        FReportDesigner->StoreReport(Report);
+    };
+    if (!SaveAs)
+        store();
+    Saved = !SaveAs;
+    if (ReportName != TfrReport::DefaultName() && !SaveAs)
+        return;
+    Saved = false;
+    const QString name = AskReportName(FShell, FDesignClass, true);
+    if (name.isEmpty())
+        return;
+    ReportName = name;
+    Saved = true;
+    if (SaveAs)
+        store();
+}
+
+void TDesignArea::GetFormReportNames(const QByteArray &ClassName, QByteArrayList &List)
+{
+    ::GetFormReportNames(FShell.Explorer().Workspace(), ClassName, GenerateOptimized(), List);
+}

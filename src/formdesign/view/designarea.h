@@ -1,0 +1,105 @@
+#pragma once
+
+#include "shell/studioshell.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QToolBar;
+class TCacheClass;
+class TComponentPalette;
+class TComponentPaletteView;
+class TDesignForm;
+class TDesignPageParts;
+class TFormDesigner;
+class TInheritance;
+class TMemberQueries;
+class TObjectInspector;
+class TObjectInspectorView;
+class TReportDesigner;
+class TTolvanProject;
+class TfrReport;
+struct TWizardServices;
+
+// The Design page as a user meets it: the form designer on the page, the component palette on
+// its tool bar, the object inspector on the navigator's Object Inspector page, the code designer
+// bridge between the design and the class's methods, the report designer over report
+// components, the designer's clipboard and undo, the layout commands of the Edit menu, View >
+// Toggle Design Window and Tools > Wizards > Form Wizard. Entering the page loads the design of
+// the active class; leaving it stores the design back into the class. It reaches the class
+// explorer, the class pages and the other areas through the shell.
+class TDesignArea : public QObject
+{
+    Q_OBJECT
+public:
+    // paletteBar is the window's palette tool bar, which the palette fills.
+    TDesignArea(TStudioShell &shell, QToolBar *paletteBar);
+    // The palette and the inspector hold the page's parts, which go before the designer.
+    ~TDesignArea() override;
+
+    TObjectInspector *ObjectInspector() const { return FObjectInspector; }
+    TFormDesigner *FormDesigner() const { return FFormDesigner; }
+    TReportDesigner *ReportDesigner() const { return FReportDesigner; }
+    TDesignForm *DesignForm() const { return FDesignForm; }
+    TComponentPalette *Palette() const;
+    TComponentPaletteView *PaletteView() const { return FPaletteView; }
+    TObjectInspectorView *InspectorView() const { return FInspectorView; }
+    TDesignPageParts *DesignParts() const { return FDesignParts; }
+    // The Design page is the editor page in front.
+    bool DesignPageShown() const;
+
+    // Empties the designer: a new empty DesignForm, nothing selected, no undo history.
+    void FormDesignerClearForm();
+    // The active class's design into the designer; ETolvanUserError without an active class.
+    void LoadDesignOfActiveClass();
+    // The designer's form into the active class's design; the class is marked modified.
+    void SaveDesignOfActiveClass();
+
+    // ---- What the area answers the shell
+    // Before a form class is saved: its design must read and name only sound components. False
+    // (with the reason in the status bar and the Messages page) refuses the save.
+    bool CheckFormDesign(TCacheClass &cls);
+    // The design follows its class's pages when they turn read-only or writable again.
+    void SetReadOnly(bool readOnly);
+    // With the Design page in front, undoes the designer's last edit; false on other pages.
+    bool UndoDesignEdit();
+    QByteArrayList FormReportNames(const QByteArray &className);
+    // A form class from a kpf file: the project's images go with it and its code is made anew.
+    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project);
+
+    // ---- Reports of form classes: the report designer's load and save events answered with
+    // "Tolvan Reports" for the class on the Design page, and the report names of a loaded class's
+    // design (ETolvanUserError "Class '<name>' not found!").
+    void frDesigner1LoadReport(TfrReport &Report, QString &ReportName, bool &Opened);
+    void frDesigner1SaveReport(TfrReport &Report, QString &ReportName, bool SaveAs, bool &Saved);
+    void GetFormReportNames(const QByteArray &ClassName, QByteArrayList &List);
+
+private:
+    void CreateDesigner(QToolBar *paletteBar);
+    void InstallCommands();
+    void InstallReports();
+    // The editor page in front changed: the design is stored on leaving the page, loaded on
+    // entering it, and the Object Inspector page follows.
+    void EditorPageChanged();
+    // Tools > Wizards > Form Wizard... (designarea_formwizard.cpp).
+    void RunFormWizard();
+    TWizardServices FormWizardServices(TMemberQueries &Queries);
+    bool GenerateOptimized() const;
+
+    TStudioShell &FShell;
+    TObjectInspector *FObjectInspector = nullptr;
+    TFormDesigner *FFormDesigner = nullptr;
+    TReportDesigner *FReportDesigner = nullptr;
+    TDesignForm *FDesignForm = nullptr;
+    TComponentPaletteView *FPaletteView = nullptr;
+    std::unique_ptr<TInheritance> FDesignInheritance;
+    TDesignPageParts *FDesignParts = nullptr;
+    TObjectInspectorView *FInspectorView = nullptr;
+    // The class whose design the designer holds (empty when none) and the Design page in front.
+    QByteArray FDesignClass;
+    bool FOnDesignPage = false;
+};
