@@ -14,6 +14,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/formreports.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "editors/codetext/textsearch.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/csp/view/csparea.h"
@@ -137,15 +138,6 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
     : QMainWindow(parent), FConnection(connection), FSettings(settings)
 {
     setObjectName(QStringLiteral("MainForm"));
-    CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
-        const QTreeWidgetItem *node = FClassTree ? FClassTree->currentItem() : nullptr;
-        if (!node)
-            return std::nullopt;
-        const QTreeWidgetItem *classNode = node;
-        while (classNode->parent())
-            classNode = classNode->parent();
-        return TClassSelection{classNode->text(0), node == classNode ? QString() : node->text(0)};
-    };
     FCommands = new TCommandRegistry(this);
     FCommands->setObjectName(QStringLiteral("Commands"));
     FCommands->CurrentContext = [this] { return int(CommandContext().Page); };
@@ -154,7 +146,7 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
         QHash<QString, bool> offered = TCommandTable::Evaluate(context);
         // A class that failed to load leaves the class commands off as a group; Delete stays,
         // so that the broken class can be removed.
-        if (!FClassCommandsEnabled && context.Page == TNavigatorPage::Classes)
+        if (FClassPages && !FClassPages->ClassCommandsEnabled() && context.Page == TNavigatorPage::Classes)
             for (const QString &name : TCommandTable::ClassCommandGroup())
                 offered.insert(name, false);
         return offered;
@@ -176,7 +168,11 @@ TMainForm::~TMainForm()
     delete FInspectorView;
     delete FPaletteView;
     delete FDesignParts;
-    delete FClassPanel.data();
+    // The class pages hold the explorer the other parts read: they go after those parts and
+    // before the workspace.
+    delete FClassPages;
+    FClassPages = nullptr;
+    FExplorer = nullptr;
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
     if (FShownOnce)
@@ -237,9 +233,7 @@ void TMainForm::FormCreate()
     FConnectTimer->setInterval(60000);
     connect(FConnectTimer, &QTimer::timeout, this, &TMainForm::RxTimerEvent1Timer);
 
-    InstallClassExplorer();
-    InstallClassEditor();
-    InstallClassCommands();
+    InstallClassPages();
     FRoutines = new TRoutinesArea(*this);
     AddCloseQuery(DocumentCloseQuery(QStringLiteral("routines"), FRoutines->Tabs()));
     InstallMessageJump();
@@ -347,9 +341,6 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     // The class and member pages are the class editor's; the window adds the pages of the
     // designer, the project, the globals, routines and CSP files.
     FClassEditor = new TClassEditor(FEditorPages, &FConnection, this);
-    FClassEditor->IsFormClass = [this](const QByteArray &name) {
-        return FConnection.Active() && FWorkspace->IsFormClass(name, true);
-    };
     // The pages' controls do not hold the window larger than the user (or the first placement)
     // makes it.
     FEditorPages->setMinimumSize(1, 1);
@@ -507,10 +498,10 @@ void TMainForm::NavigatorPageChanged()
 {
     const QWidget *shown = FNavigator->currentWidget();
     const QString page = shown ? shown->objectName() : QString();
-    if (FNavigatorPage == QLatin1String("tsClasses") && page != FNavigatorPage)
-        FLastEditorPage = FEditorPages->currentWidget();
+    if (FClassPages && FNavigatorPage == QLatin1String("tsClasses") && page != FNavigatorPage)
+        FClassPages->LeaveClassesPage();
     FNavigatorPage = page;
-    if (!FClassEditor)
+    if (!FClassPages)
         return;
     // Each page shows its own editor: the class pages never stay in front of a routine, a global
     // or a CSP page, where typing would go into the class.
@@ -532,26 +523,17 @@ void TMainForm::NavigatorPageChanged()
                 FCommands->Run([this] { CheckServerChanges(); });
             return;
         }
-    if (page != QLatin1String("tsClasses"))
-        return;
-    // Back on the classes: the pages of the selected node, on the page left last. From the project
-    // page that page comes to the front first, so that hiding "Project Options" never puts the
-    // Design page in front on the way.
-    if (FEditorPages->currentWidget() == EditorPage(QStringLiteral("tsProjOptions"))) {
-        QWidget *back = FLastEditorPage ? FLastEditorPage.data() : EditorPage(QStringLiteral("tsClass"));
-        FEditorPages->setTabVisible(FEditorPages->indexOf(back), true);
-        FEditorPages->setCurrentWidget(back);
-    }
-    TClassNode *node = FExplorer ? FExplorer->Selected() : nullptr;
-    ShowPagesByTag(node ? node->Data.Kind - 1 : 0);
-    if (FLastEditorPage && FEditorPages->isTabVisible(FEditorPages->indexOf(FLastEditorPage)))
-        FEditorPages->setCurrentWidget(FLastEditorPage);
+    // Back on the classes: the pages of the selected node, on the page left last.
+    if (page == QLatin1String("tsClasses"))
+        FClassPages->EnterClassesPage();
 }
 
 void TMainForm::ShowPagesByTag(int tag)
 {
-    TClassNode *current = FExplorer ? FExplorer->CurrentClassNode() : nullptr;
-    FClassEditor->ShowPagesByTag(tag, current ? current->Data.Class : nullptr);
+    if (FClassPages)
+        FClassPages->ShowPagesByTag(tag);
+    else
+        FClassEditor->ShowPagesByTag(tag, nullptr);
 }
 
 QStringList TMainForm::VisibleEditorPages() const
@@ -1119,7 +1101,7 @@ void TMainForm::miReconnectClick()
 
 void TMainForm::tbShowDocumentationClick()
 {
-    const std::optional<TClassSelection> selection = CurrentClassSelection ? CurrentClassSelection() : std::nullopt;
+    const std::optional<TClassPagesArea::TSelection> selection = FClassPages->Selection();
     if (!selection || selection->ClassName.isEmpty())
         return;
     try {

@@ -9,6 +9,7 @@
 #include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "formdesign/codedesigner.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
@@ -151,7 +152,7 @@ void TMainForm::InstallFormDesigner()
     layoutCommand("miCreationOrder", [this] { return std::make_unique<TCreationOrderDialog>(*FFormDesigner, this); });
     layoutCommand("miEditTabOrder", [this] { return std::make_unique<TTabOrderDialog>(*FFormDesigner, this); });
 
-    FClassCommands->CheckFormDesign = [this](TCacheClass &cls) { return CheckFormDesign(cls); };
+    FClassPages->Commands().CheckFormDesign = [this](TCacheClass &cls) { return CheckFormDesign(cls); };
     InstallReports();
 }
 
@@ -176,7 +177,7 @@ void TMainForm::LoadDesignOfActiveClass()
         return;
     FDesignClass = cls->Name;
     // A class held read-only (locked by another user, protected) opens its design read-only.
-    FFormDesigner->SetReadOnly(FClassReadOnly || FLocks->Items().IndexOf(TObjectKind::Class, cls->Name) >= 0);
+    FFormDesigner->SetReadOnly(ClassReadOnly() || FLocks->Items().IndexOf(TObjectKind::Class, cls->Name) >= 0);
     FFormDesigner->Document()->Load(cls->DesignStream);
     FFormDesigner->SetModified(false);
     FFormDesigner->Select({FFormDesigner->Form().Name});
@@ -207,7 +208,7 @@ void TMainForm::EditorPageChanged()
         FDesignParts->HideEditors();
         if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly())
             SaveDesignOfActiveClass();
-        FLastEditorPage = FEditorPages->currentWidget();
+        FClassPages->SetLastEditorPage(FEditorPages->currentWidget());
         if (FNavigator->currentWidget() == inspectorPage)
             FNavigator->setCurrentWidget(classesPage);
         FNavigator->setTabVisible(FNavigator->indexOf(inspectorPage), false);

@@ -7,6 +7,7 @@
 #include "connection/tolvanerror.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
 #include "editors/globals/view/globalsarea.h"
@@ -83,13 +84,15 @@ void TMainForm::ReloadSelectedClass()
         FExplorer->ClassTreeChange(node);
 }
 
+bool TMainForm::SaveClass(const QByteArray &ClassName) { return FClassPages->SaveClass(ClassName); }
+
 bool TMainForm::CompileClasses(const QByteArrayList &names)
 {
     SetStatusText(QStringLiteral("Compiling classes..."));
     ShowOutputWindow(true);
     bool ok = false;
     try {
-        ok = FClassCommands->CompileClasses(names);
+        ok = FClassPages->Commands().CompileClasses(names);
     } catch (...) {
         FOutput->FlushMessages();
         SetStatusText(QStringLiteral("Ready"));
