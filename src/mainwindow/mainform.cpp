@@ -282,6 +282,9 @@ void TMainForm::FormCreate()
     InstallFormDesigner();
     InstallFormWizard();
     FNavigator->setCurrentIndex(0);
+    // The navigator opens on the Classes page without a change of page: leaving it the first
+    // time is a leave like any other.
+    FNavigatorPage = FNavigator->currentWidget()->objectName();
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
         FHasProjectClass = HasProjectClass();

@@ -151,6 +151,52 @@ TEST_F(MainFormClassesTest, CompileClassesAsksForTheNamesProposingTheCurrentClas
     }
 }
 
+TEST_F(MainFormClassesTest, BackOnTheClassesPageShowsTheSelectedClassOrNoClassPageAtAll)
+{
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    TClassExplorerPanel *panel = form.ClassPages().Panel();
+    QTreeWidget *tree = panel->Tree();
+    QWidget *classes = form.Navigator()->findChild<QWidget *>(QStringLiteral("tsClasses"));
+    const auto front = [&form] {
+        QWidget *page = form.EditorPages()->currentWidget();
+        return page ? page->objectName() : QString();
+    };
+
+    for (const char *away : {"tsGlobals", "tsRoutinesList"}) {
+        SCOPED_TRACE(away);
+        QWidget *other = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(away));
+        ASSERT_NE(other, nullptr);
+
+        // No class selected (the filter matches none): nothing to show, and no error about it.
+        panel->FilterBox()->setEditText(QStringLiteral("no class is called so"));
+        panel->ApplyFilter();
+        ASSERT_EQ(form.Explorer().Selected(), nullptr);
+        form.Navigator()->setCurrentWidget(other);
+        messages.clear();
+        form.Navigator()->setCurrentWidget(classes);
+        EXPECT_EQ(messages, QStringList());
+        const QStringList shown = form.VisibleEditorPages();
+        EXPECT_FALSE(shown.contains(QStringLiteral("tsDesign"))) << shown.join(' ').toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("tsClass"))) << shown.join(' ').toStdString();
+
+        // A class selected: its page is back in front.
+        panel->FilterBox()->setEditText(QStringLiteral("demo.person"));
+        panel->ApplyFilter();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
+        form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
+        form.Navigator()->setCurrentWidget(other);
+        EXPECT_NE(front(), QStringLiteral("tsClass")) << "the other page shows its own editor";
+        messages.clear();
+        form.Navigator()->setCurrentWidget(classes);
+        EXPECT_EQ(messages, QStringList());
+        EXPECT_EQ(front(), QStringLiteral("tsClass"));
+        EXPECT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
+    }
+}
+
 namespace {
 
 // The first member node of a kind below the class node.

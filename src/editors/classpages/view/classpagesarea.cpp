@@ -324,15 +324,24 @@ void TClassPagesArea::LeaveClassesPage() { FLastEditorPage = FShell.EditorPages(
 void TClassPagesArea::EnterClassesPage()
 {
     QTabWidget *pages = FShell.EditorPages();
-    // From the project page the page left last comes to the front first, so that hiding
-    // "Project Options" never puts the Design page in front on the way.
-    if (pages->currentWidget() == FShell.EditorPage(QStringLiteral("tsProjOptions"))) {
+    TClassNode *node = FExplorer->Selected();
+    // With no node selected there is no class to show: the Design page (tag 0) would try to
+    // load the design of no class.
+    if (!node) {
+        HideClassPages();
+        return;
+    }
+    // From another page's editor (the project options, a global, a routine or CSP view) the page
+    // left last comes to the front first: hiding that editor would otherwise put its neighbour,
+    // the Design page, in front on the way, which loads a design and takes the navigator along.
+    QWidget *current = pages->currentWidget();
+    const QString currentName = current ? current->objectName() : QString();
+    if (WindowPage(currentName) && currentName != QLatin1String("tsDesign") && currentName != QLatin1String("DFMSheet")) {
         QWidget *back = FLastEditorPage ? FLastEditorPage.data() : FShell.EditorPage(QStringLiteral("tsClass"));
         pages->setTabVisible(pages->indexOf(back), true);
         pages->setCurrentWidget(back);
     }
-    TClassNode *node = FExplorer->Selected();
-    ShowPagesByTag(node ? node->Data.Kind - 1 : 0);
+    ShowPagesByTag(node->Data.Kind - 1);
     if (FLastEditorPage && pages->isTabVisible(pages->indexOf(FLastEditorPage)))
         pages->setCurrentWidget(FLastEditorPage);
 }

@@ -58,7 +58,8 @@ public:
     void LeaveClassesPage();
     // The editor page to come back to on the Classes page.
     void SetLastEditorPage(QWidget *page) { FLastEditorPage = page; }
-    // Back on the Classes page: the pages of the selected node, on the page left last.
+    // Back on the Classes page: the pages of the selected node, on the page left last; with no
+    // node selected no class page shows.
     void EnterClassesPage();
 
     // The class and member (empty for the class itself) selected in the explorer.
