@@ -910,19 +910,11 @@ QByteArray TMainForm::CurrentClassName() const { return FExplorer->CurrentClassN
 
 void TMainForm::ReloadClassList() { FExplorer->RefreshAll(); }
 
-void TMainForm::ListClass(const QByteArray &name)
-{
-    if (!FExplorer->FindLoadedClass(name))
-        FExplorer->AddListedClass(name);
-}
+void TMainForm::ListClass(const QByteArray &name) { FClassPages->ListClass(name); }
 
 bool TMainForm::ForgetClass(const QByteArray &name) { return FExplorer->ForgetClass(name); }
 
-void TMainForm::SelectClassNode(const QByteArray &name)
-{
-    if (TClassNode *node = FExplorer->Tree().FindCaption(name))
-        FExplorer->Select(node);
-}
+void TMainForm::SelectClassNode(const QByteArray &name) { FClassPages->SelectClassNode(name); }
 
 QByteArrayList TMainForm::FormReportNames(const QByteArray &className) { return ListFormReports(FConnection, className); }
 

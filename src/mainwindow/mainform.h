@@ -30,7 +30,6 @@ class QUrl;
 class QWidget;
 class TClassEditor;
 class TfrReport;
-class TReadOnlyNotice;
 class TToolsArea;
 class TClassExplorer;
 class TClassCommands;
@@ -341,10 +340,6 @@ public:
 
     // The editor page of that object name, and its Tag.
     static int PageTag(const QWidget *page);
-    // Shows the editor pages whose Tag is tag and hides the others (the class editor's rules:
-    // the Design, XData and Projections tabs follow the current class and the server).
-    // Why the current object takes no change (the lock panel's hint): a message box at the first
-    // key after it turned read-only, the status bar after that.
     // The class editor's pages follow the server version (after logon and after a reconnect).
     void ConfigureEditorPages();
     QStringList VisibleEditorPages() const;

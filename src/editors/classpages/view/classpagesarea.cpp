@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -145,6 +146,75 @@ std::optional<TClassPagesArea::TSelection> TClassPagesArea::Selection() const
     if (!classNode)
         return std::nullopt;
     return TSelection{ToUnicode(classNode->Text), node == classNode ? QString() : ToUnicode(node->Text)};
+}
+
+// ---------------------------------------------------------------- answers for the other areas
+
+QByteArrayList TClassPagesArea::ClassListNames() const
+{
+    QByteArrayList names;
+    for (int i = 0; i < FExplorer->Classes().Count(); ++i)
+        names << FExplorer->Classes().At(i)->Name;
+    return names;
+}
+
+void TClassPagesArea::WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener)
+{
+    auto chained = FExplorer->OnClassNamesLoaded;
+    FExplorer->OnClassNamesLoaded = [listener, chained](const QByteArrayList &names) {
+        listener(names);
+        if (chained)
+            chained(names);
+    };
+}
+
+bool TClassPagesArea::ShowClass(const QByteArray &name)
+{
+    TClassNode *node = FExplorer->Tree().FindCaption(name);
+    if (!node)
+        return false;
+    FShell.ShowNavigatorPage(TNavigatorPage::Classes);
+    FExplorer->Select(node);
+    FShell.EditorPages()->setCurrentWidget(FShell.EditorPage(QStringLiteral("tsClass")));
+    return true;
+}
+
+QByteArray TClassPagesArea::SelectedClassName(int deepest) const
+{
+    const TClassNode *node = FExplorer->Selected();
+    if (!node || node->Level() > deepest)
+        return {};
+    while (node->Parent())
+        node = node->Parent();
+    return node->Text;
+}
+
+void TClassPagesArea::ReloadSelectedClass()
+{
+    if (TClassNode *node = FExplorer->Selected())
+        FExplorer->ClassTreeChange(node);
+}
+
+void TClassPagesArea::ListClass(const QByteArray &name)
+{
+    if (!FExplorer->FindLoadedClass(name))
+        FExplorer->AddListedClass(name);
+}
+
+void TClassPagesArea::SelectClassNode(const QByteArray &name)
+{
+    if (TClassNode *node = FExplorer->Tree().FindCaption(name))
+        FExplorer->Select(node);
+}
+
+void TClassPagesArea::AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow)
+{
+    QMenu *popup = FShell.Window()->findChild<QMenu *>(QStringLiteral("PopupMenu2"));
+    if (!popup)
+        return;
+    popup->addAction(item);
+    if (beforeShow)
+        connect(popup, &QMenu::aboutToShow, item, beforeShow);
 }
 
 // ---------------------------------------------------------------- the class editor's pages

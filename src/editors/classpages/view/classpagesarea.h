@@ -15,9 +15,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QAction;
 class QWidget;
 class TClassCommands;
 class TClassEditor;
@@ -69,6 +71,16 @@ public:
         QString Member;
     };
     std::optional<TSelection> Selection() const;
+
+    // The shell's class-page services the window forwards here (see shell/studioshell.h).
+    QByteArrayList ClassListNames() const;
+    void WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener);
+    bool ShowClass(const QByteArray &name);
+    QByteArray SelectedClassName(int deepest) const;
+    void ReloadSelectedClass();
+    void ListClass(const QByteArray &name);
+    void SelectClassNode(const QByteArray &name);
+    void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow);
 
     // Saves one loaded class; false when it was not saved (refused, or an error was shown).
     bool SaveClass(const QByteArray &name);
