@@ -16,6 +16,7 @@
 #include "formdesign/view/designarea.h"
 #include "platform/gui/pagechangeguard.h"
 #include "editors/classpages/classeditor.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "editors/codetext/textsearch.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/csp/view/csparea.h"
@@ -131,15 +132,6 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
     : QMainWindow(parent), FConnection(connection), FSettings(settings)
 {
     setObjectName(QStringLiteral("MainForm"));
-    CurrentClassSelection = [this]() -> std::optional<TClassSelection> {
-        const QTreeWidgetItem *node = FClassTree ? FClassTree->currentItem() : nullptr;
-        if (!node)
-            return std::nullopt;
-        const QTreeWidgetItem *classNode = node;
-        while (classNode->parent())
-            classNode = classNode->parent();
-        return TClassSelection{classNode->text(0), node == classNode ? QString() : node->text(0)};
-    };
     FCommands = new TCommandRegistry(this);
     FCommands->setObjectName(QStringLiteral("Commands"));
     FCommands->CurrentContext = [this] { return int(CommandContext().Page); };
@@ -148,7 +140,7 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
         QHash<QString, bool> offered = TCommandTable::Evaluate(context);
         // A class that failed to load leaves the class commands off as a group; Delete stays,
         // so that the broken class can be removed.
-        if (!FClassCommandsEnabled && context.Page == TNavigatorPage::Classes)
+        if (FClassPages && !FClassPages->ClassCommandsEnabled() && context.Page == TNavigatorPage::Classes)
             for (const QString &name : TCommandTable::ClassCommandGroup())
                 offered.insert(name, false);
         return offered;
@@ -169,7 +161,11 @@ TMainForm::~TMainForm()
     // The Design page's parts go before the explorer and the widgets they show.
     delete FDesign;
     FDesign = nullptr;
-    delete FClassPanel.data();
+    // The class pages hold the explorer the other parts read: they go after those parts and
+    // before the workspace.
+    delete FClassPages;
+    FClassPages = nullptr;
+    FExplorer = nullptr;
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
     if (FShownOnce)
@@ -223,9 +219,7 @@ void TMainForm::FormCreate()
     FConnectTimer->setInterval(60000);
     connect(FConnectTimer, &QTimer::timeout, this, &TMainForm::RxTimerEvent1Timer);
 
-    InstallClassExplorer();
-    InstallClassEditor();
-    InstallClassCommands();
+    InstallClassPages();
     FRoutines = new TRoutinesArea(*this);
     AddCloseQuery(DocumentCloseQuery(QStringLiteral("routines"), FRoutines->Tabs()));
     InstallMessageJump();
@@ -279,6 +273,9 @@ void TMainForm::FormCreate()
         return allow;
     });
     FNavigator->setCurrentIndex(0);
+    // The navigator opens on the Classes page without a change of page: leaving it the first
+    // time is a leave like any other.
+    FNavigatorPage = FNavigator->currentWidget()->objectName();
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
     if (FConnection.Active()) {
         FHasProjectClass = HasProjectClass();
@@ -336,9 +333,6 @@ void TMainForm::CreateEditorPages(QSplitter *splitter)
     // The class and member pages are the class editor's; the window adds the pages of the
     // designer, the project, the globals, routines and CSP files.
     FClassEditor = new TClassEditor(FEditorPages, &FConnection, this);
-    FClassEditor->IsFormClass = [this](const QByteArray &name) {
-        return FConnection.Active() && FWorkspace->IsFormClass(name, true);
-    };
     // The pages' controls do not hold the window larger than the user (or the first placement)
     // makes it.
     FEditorPages->setMinimumSize(1, 1);
@@ -493,10 +487,10 @@ void TMainForm::NavigatorPageChanged()
 {
     const QWidget *shown = FNavigator->currentWidget();
     const QString page = shown ? shown->objectName() : QString();
-    if (FNavigatorPage == QLatin1String("tsClasses") && page != FNavigatorPage)
-        FLastEditorPage = FEditorPages->currentWidget();
+    if (FClassPages && FNavigatorPage == QLatin1String("tsClasses") && page != FNavigatorPage)
+        FClassPages->LeaveClassesPage();
     FNavigatorPage = page;
-    if (!FClassEditor)
+    if (!FClassPages)
         return;
     // Each page shows its own editor: the class pages never stay in front of a routine, a global
     // or a CSP page, where typing would go into the class.
@@ -518,26 +512,17 @@ void TMainForm::NavigatorPageChanged()
                 FCommands->Run([this] { CheckServerChanges(); });
             return;
         }
-    if (page != QLatin1String("tsClasses"))
-        return;
-    // Back on the classes: the pages of the selected node, on the page left last. From the project
-    // page that page comes to the front first, so that hiding "Project Options" never puts the
-    // Design page in front on the way.
-    if (FEditorPages->currentWidget() == EditorPage(QStringLiteral("tsProjOptions"))) {
-        QWidget *back = FLastEditorPage ? FLastEditorPage.data() : EditorPage(QStringLiteral("tsClass"));
-        FEditorPages->setTabVisible(FEditorPages->indexOf(back), true);
-        FEditorPages->setCurrentWidget(back);
-    }
-    TClassNode *node = FExplorer ? FExplorer->Selected() : nullptr;
-    ShowPagesByTag(node ? node->Data.Kind - 1 : 0);
-    if (FLastEditorPage && FEditorPages->isTabVisible(FEditorPages->indexOf(FLastEditorPage)))
-        FEditorPages->setCurrentWidget(FLastEditorPage);
+    // Back on the classes: the pages of the selected node, on the page left last.
+    if (page == QLatin1String("tsClasses"))
+        FClassPages->EnterClassesPage();
 }
 
 void TMainForm::ShowPagesByTag(int tag)
 {
-    TClassNode *current = FExplorer ? FExplorer->CurrentClassNode() : nullptr;
-    FClassEditor->ShowPagesByTag(tag, current ? current->Data.Class : nullptr);
+    if (FClassPages)
+        FClassPages->ShowPagesByTag(tag);
+    else
+        FClassEditor->ShowPagesByTag(tag, nullptr);
 }
 
 QStringList TMainForm::VisibleEditorPages() const
@@ -905,19 +890,11 @@ QByteArray TMainForm::CurrentClassName() const { return FExplorer->CurrentClassN
 
 void TMainForm::ReloadClassList() { FExplorer->RefreshAll(); }
 
-void TMainForm::ListClass(const QByteArray &name)
-{
-    if (!FExplorer->FindLoadedClass(name))
-        FExplorer->AddListedClass(name);
-}
+void TMainForm::ListClass(const QByteArray &name) { FClassPages->ListClass(name); }
 
 bool TMainForm::ForgetClass(const QByteArray &name) { return FExplorer->ForgetClass(name); }
 
-void TMainForm::SelectClassNode(const QByteArray &name)
-{
-    if (TClassNode *node = FExplorer->Tree().FindCaption(name))
-        FExplorer->Select(node);
-}
+void TMainForm::SelectClassNode(const QByteArray &name) { FClassPages->SelectClassNode(name); }
 
 QByteArrayList TMainForm::FormReportNames(const QByteArray &className) { return FDesign->FormReportNames(className); }
 
@@ -1004,7 +981,7 @@ void TMainForm::SetNavigatorTabVisible(TNavigatorPage page, bool visible)
         FNavigator->setTabVisible(FNavigator->indexOf(tab), visible);
 }
 
-void TMainForm::KeepEditorPage() { FLastEditorPage = FEditorPages->currentWidget(); }
+void TMainForm::KeepEditorPage() { FClassPages->SetLastEditorPage(FEditorPages->currentWidget()); }
 
 // ---------------------------------------------------------------- shared routines
 
@@ -1107,7 +1084,7 @@ void TMainForm::miReconnectClick()
 
 void TMainForm::tbShowDocumentationClick()
 {
-    const std::optional<TClassSelection> selection = CurrentClassSelection ? CurrentClassSelection() : std::nullopt;
+    const std::optional<TClassPagesArea::TSelection> selection = FClassPages->Selection();
     if (!selection || selection->ClassName.isEmpty())
         return;
     try {

@@ -29,12 +29,12 @@ class QTreeWidget;
 class QUrl;
 class QWidget;
 class TClassEditor;
-class TReadOnlyNotice;
 class TToolsArea;
 class TClassExplorer;
 class TClassCommands;
 class TClassEditor;
 class TClassExplorerPanel;
+class TClassPagesArea;
 class TClassNode;
 class TCommandRegistry;
 class TClassOpsArea;
@@ -83,10 +83,12 @@ class TVRegistry;
 //
 // Layout: the navigator on the left, the editor pages (chosen by their Tag) in the middle, the
 // terminal command box, the output pages and the status bar at the bottom, the run-time toolbars
-// on top. Commands whose work belongs to later parts of the studio are created disabled until
-// that work exists. The areas (routines, CSP, globals, members, class operations, search, tools,
-// projects, transfer, the Design page) are created with the window as their shell; the window
-// answers the shell's services by forwarding to the area that owns the work.
+// on top. The window keeps the layout, the placement, the close sequence and the command
+// registry's menus and tool bars; the areas do the work of their pages (the class pages in
+// editors/classpages/view, the Design page in formdesign/view, routines, CSP, globals, members,
+// class operations, search, tools, projects, transfer), each created here with the shell and
+// answering the shell's services for the others through the window. Commands whose work belongs
+// to later parts of the studio are created disabled until that work exists.
 class TMainForm : public QMainWindow, public TStudioShell
 {
     Q_OBJECT
@@ -276,19 +278,10 @@ public:
     // nullptr.
     QTreeWidget *ClassTree() const { return FClassTree; }
 
-    // The class and member (empty for the class itself) chosen in the Classes page.
-    struct TClassSelection
-    {
-        QString ClassName;
-        QString Member;
-    };
-    // By default read from the placeholder tree: a top-level item is a class, an item below it
-    // one of its members. The class explorer replaces it when it installs itself.
-    std::function<std::optional<TClassSelection>()> CurrentClassSelection;
-
-    // The class explorer on the Classes page and the locks of edited objects.
-    TClassExplorer &Explorer() const override { return *FExplorer; }
-    TClassExplorerPanel *ClassExplorerPanel() const;
+    // The class pages: the class explorer on the Classes page, the class editor's pages and the
+    // class commands (editors/classpages/view).
+    TClassPagesArea &ClassPages() const { return *FClassPages; }
+    TClassExplorer &Explorer() const override;
     // The routine list, the routine editor tabs and the routine commands.
     TRoutinesArea &Routines() const { return *FRoutines; }
     // The globals list and the global viewer.
@@ -312,7 +305,7 @@ public:
 
     // The class editor's pages on the editor page control.
     TClassEditor &ClassEditor() const override { return *FClassEditor; }
-    bool ClassReadOnly() const override { return FClassReadOnly; }
+    bool ClassReadOnly() const override;
     TInheritance &MemberInheritance() const override;
     TMemberCommands &MemberCommands() const override;
     TClassOperations &ClassOperations() const override;
@@ -320,12 +313,6 @@ public:
 
     // The editor page of that object name, and its Tag.
     static int PageTag(const QWidget *page);
-    // Shows the editor pages whose Tag is tag and hides the others (the class editor's rules:
-    // the Design, XData and Projections tabs follow the current class and the server).
-    // Hides every page of the class editor (the window's own pages stay).
-    void HideClassPages();
-    // Why the current object takes no change (the lock panel's hint): a message box at the first
-    // key after it turned read-only, the status bar after that.
     // The class editor's pages follow the server version (after logon and after a reconnect).
     void ConfigureEditorPages();
     QStringList VisibleEditorPages() const;
@@ -337,29 +324,10 @@ public:
     bool HasProjectClass();
     int ReadServerMajorVersion();
 
-    // ---- Saving and compiling (mainform_save.cpp)
-    TClassCommands &ClassCommands() const { return *FClassCommands; }
-    // "Save": the current class (pending page edits applied first).
-    void tbSaveClick();
-    // "Compile": the current class, saved first when modified, with the compiler's output in
-    // Messages.
-    void tbCompileClick();
-    // Compile > Class...: several server classes in one compiler run.
-    void miCompileClassesClick();
-    // "Apply Changes": the page edits into the model.
-    void miApplyChangesClick();
-    // Asks about every modified class (Yes saves, No keeps it unsaved); false on Cancel.
-    bool SaveModifiedClasses();
-    bool ClassExists(const QByteArray &ClassName);
-    // The compiler's result of the last class compile ("0": no error).
-    QByteArray CompileResult() const;
+    // ---- Server changes (mainform_save.cpp)
     // The activation check, also on entering a routine or CSP tab: the current class, or the
     // document of the active tab, against the server's time stamp.
     void CheckServerChanges();
-    // Removes a member node (or a class node with its class) through the member lists' Delete.
-    void DeleteMemberNode(TClassNode *node);
-    // The class names to compile; by default asked in a box that proposes the current class.
-    std::function<QByteArrayList(const QString &proposed)> ChooseClassesToCompile;
 
     // ---- Output window
     void ShowOutputWindow(bool show);
@@ -485,23 +453,13 @@ private:
     void CreateStatusBar();
     void ReadCSPRoot();
     void ShowErrorOf(std::exception_ptr error);
-    // The class pages, member lists and Class menu of a class held read-only (locked by another
-    // user, mapped from another namespace, refused by the hook) take no change.
-    void SetClassEditorReadOnly(bool ReadOnly);
     // Asks to reload the active tab's document when the server changed it since it was read.
     void CheckDocumentChanges(class TServerDocumentTabs &tabs, const QString &kindWord);
     // The navigator shows another page: the editor pages of that page come to the front.
     void NavigatorPageChanged();
-    // Puts the class explorer on the Classes page and wires it to the window
-    // (mainform_classes.cpp).
-    void InstallClassExplorer();
-    // Wires the class editor's pages to the explorer (mainform_classes.cpp).
-    void InstallClassEditor();
-    // Wires Save, Compile, the close question and the activation check (mainform_save.cpp).
-    void InstallClassCommands();
-    // Save and Compile act on classes on the Classes (or designer's) page, after the pending page
-    // edits were applied; false when the command is not for classes or the apply was refused.
-    bool ApplyBeforeClassCommand();
+    // Creates the class pages, puts their explorer on the Classes page and wires them to the
+    // window's status bar, output, designer and close sequence (mainform_classes.cpp).
+    void InstallClassPages();
     // A compiler message leads to its source line: the messages list's menu item and a double
     // click ask the CSP area, then the routine area.
     void InstallMessageJump();
@@ -560,33 +518,20 @@ private:
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightArea> FCodeInsight;
-    std::unique_ptr<TClassExplorer> FExplorer;
+    // The class editor's pages, laid out among the editor pages; the class pages area works them.
     TClassEditor *FClassEditor = nullptr;
-    std::unique_ptr<TClassCommands> FClassCommands;
-    // The node whose pages are being applied (the explorer names it), for the Applied step.
-    TClassNode *FApplyingNode = nullptr;
+    TClassPagesArea *FClassPages = nullptr;
+    // The class pages' explorer, for the window's own parts that read it (the designer).
+    TClassExplorer *FExplorer = nullptr;
     TRoutinesArea *FRoutines = nullptr;
     TGlobalsArea *FGlobals = nullptr;
     TCSPArea *FCSP = nullptr;
     TProjectArea *FProjects = nullptr;
     TFileTransferArea *FTransfer = nullptr;
     TRunArea *FRun = nullptr;
-    // The navigator page shown last, and the class editor page in front when the navigator left
-    // the Classes page.
+    // The navigator page shown last.
     QString FNavigatorPage;
-    QPointer<QWidget> FLastEditorPage;
-    // The current class is held read-only, and the controls that state changed.
-    bool FClassReadOnly = false;
     bool FCheckingDocument = false;
-    // Off while the class selected failed to load: its commands stay off as a group.
-    bool FClassCommandsEnabled = true;
-    QList<QPointer<QWidget>> FReadOnlyControls;
-    // Says why typing into a page held read-only changes nothing: a message box at the first
-    // such key after the object turned read-only, the status bar after that.
-    TReadOnlyNotice *FReadOnlyNotice = nullptr;
-    bool FLockMessageShown = false;
-    // Gone when other content replaces it on the Classes page.
-    QPointer<TClassExplorerPanel> FClassPanel;
     TMemberArea *FMemberArea = nullptr;
     TClassOpsArea *FClassOpsArea = nullptr;
     TSearchArea *FSearch = nullptr;

@@ -7,6 +7,7 @@
 
 #include "connection/vregistry.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classops/gui/classopsarea.h"
 #include "shell/commandtable.h"
@@ -499,7 +500,7 @@ void TMainForm::ClipboardCommand(TClipboardCommand command)
         return;
     if (auto *combo = qobject_cast<QComboBox *>(focus); combo && combo->lineEdit())
         focus = combo->lineEdit();
-    TClassTreeView *tree = FClassPanel ? FClassPanel->Tree() : nullptr;
+    TClassTreeView *tree = FClassPages->Panel() ? FClassPages->Panel()->Tree() : nullptr;
     if (tree && (focus == tree || tree->isAncestorOf(focus))) {
         FClassOpsArea->TreeClipboard(command == TClipboardCommand::Copy ? TClassOpsArea::TTreeClipboard::Copy
                                      : command == TClipboardCommand::Cut ? TClassOpsArea::TTreeClipboard::Cut

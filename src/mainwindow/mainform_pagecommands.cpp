@@ -1,17 +1,17 @@
-// The document commands of the shell, given their work per navigator page: Save, Save All,
-// Compile, Save As, Delete, New, Close All and the refresh commands act on the area of the page
-// shown. Each page's rule says when the command can do its work there, so that no command is
+// The document commands of the shell that join areas: Save All over the classes, routines and
+// CSP pages, and Save As, Delete and New on the Classes page, which run the member or class
+// operation the selected node calls for (the class pages hook their own Save, Compile, Apply
+// Changes and refresh commands). Each page's rule says when the command can do its work there, so that no command is
 // shown enabled that would do nothing.
 #include "shell/commandtable.h"
 #include "mainwindow/mainform.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "editors/classexplorer/view/classexplorerpanel.h"
-#include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/classops/gui/classopsarea.h"
 #include "editors/classops/gui/classopscommands.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "editors/memberedit/view/memberarea.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
@@ -28,9 +28,7 @@
 
 namespace {
 
-const QStringList kSave{QStringLiteral("miSave"), QStringLiteral("tbSave")};
 const QStringList kSaveAll{QStringLiteral("miSaveAll"), QStringLiteral("tbSaveAll")};
-const QStringList kCompile{QStringLiteral("miCompile"), QStringLiteral("tbCompile")};
 const QStringList kDelete{QStringLiteral("miDelete"), QStringLiteral("tbDelete")};
 
 } // namespace
@@ -44,17 +42,13 @@ void TMainForm::InstallPageCommands()
 
     // ---- Classes
     const auto classShown = [this] { return FExplorer->CurrentClassNode() != nullptr; };
-    HookPageCommand(kSave, P::Classes, [this] { tbSaveClick(); }, classShown);
-    HookPageCommand(kCompile, P::Classes, [this] { tbCompileClick(); }, classShown);
-    HookPageCommand(QStringLiteral("miApplyChanges"), P::Classes, [this] { miApplyChangesClick(); },
-                    [this] { return FExplorer->PaneChanged(); });
     HookPageCommand(QStringLiteral("miSaveAs"), P::Classes, [this] { FClassOpsArea->Commands().CopyClassAction()->trigger(); },
                     classShown);
     HookPageCommand(
         kDelete, P::Classes, [members] { members->DeleteAction()->trigger(); },
         [this, members] {
             members->UpdateActions();
-            return members->DeleteAction()->isEnabled() && !FClassReadOnly;
+            return members->DeleteAction()->isEnabled() && !FClassPages->ReadOnly();
         });
     // New, by the kind of the selected node: a class on the class, a member of the group's kind
     // on a member or a group.
@@ -94,29 +88,16 @@ void TMainForm::InstallPageCommands()
         [this, newAction, members] {
             members->UpdateActions();
             QAction *action = newAction();
-            return action && action->isEnabled() && (!FClassReadOnly || action == FClassOpsArea->Commands().NewClassAction());
+            return action && action->isEnabled() && (!FClassPages->ReadOnly() || action == FClassOpsArea->Commands().NewClassAction());
         });
-    HookPageCommand(QStringLiteral("miRefreshAll"), P::Classes, [this] { FExplorer->RefreshAll(); });
-    HookPageCommand(QStringLiteral("miRefreshClass"), P::Classes, [this] { FExplorer->RefreshClass(); }, classShown);
-    // "Reload all classes": the class list again, the class selected before selected again.
-    HookCommand(QStringLiteral("N18"), [this] { FExplorer->RefreshAll(); });
-    HookCommand(QStringLiteral("miCompileClasses"), [this] { miCompileClassesClick(); });
 
     // ---- Save All: every modified class, routine and CSP page, from any of their pages.
     for (const P page : {P::Classes, P::Routines, P::CSP})
         HookPageCommand(kSaveAll, page, [this] { SaveAll(); },
                         [this, &routines, &csp] {
-                            return FExplorer->PaneChanged() || FExplorer->Classes().AnyModified()
-                                || routines.AnyModified() || csp.AnyModified();
+                            return FClassPages->AnyUnsaved() || routines.AnyModified() || csp.AnyModified();
                         });
 
-    // The rules read the selection, the open tabs and the edits: the commands follow them.
-    const auto update = [this] { UpdateCommands(); };
-    // After the explorer's own handling of the tree, which makes the selected class current.
-    if (TClassExplorerPanel *panel = ClassExplorerPanel()) {
-        connect(panel->Tree(), &QTreeWidget::itemSelectionChanged, this, update);
-        connect(panel->Tree(), &QTreeWidget::currentItemChanged, this, update);
-    }
     // Entering a routine or CSP tab compares its time stamp with the server's.
     for (TServerDocumentTabs *tabs : {static_cast<TServerDocumentTabs *>(&routines), static_cast<TServerDocumentTabs *>(&csp)})
         connect(tabs, &TServerDocumentTabs::ActiveTabChanged, this, [this] { FCommands->Run([this] { CheckServerChanges(); }); });
@@ -126,15 +107,8 @@ void TMainForm::InstallPageCommands()
 void TMainForm::SaveAll()
 {
     // A refused apply throws: the edits stay on the pages and nothing is saved.
-    if (FExplorer->PaneChanged())
-        FExplorer->ApplyNodeChanges(FExplorer->Selected());
-    QByteArrayList modified;
-    for (int i = 0; i < FExplorer->Classes().Count(); ++i)
-        if (const TCacheClass *cls = FExplorer->Classes().At(i); cls->Modified && !cls->System)
-            modified << cls->Name;
-    for (const QByteArray &name : modified)
-        if (!SaveClass(name))
-            return;
+    if (!FClassPages->SaveAllClasses())
+        return;
     FRoutines->Tabs().SaveAllModified();
     FCSP->Tabs().SaveAllModified();
     if (TClassNode *node = FExplorer->Selected())

@@ -9,6 +9,7 @@
 #include "connection/tolvanerror.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
 #include "editors/globals/view/globalsarea.h"
@@ -38,52 +39,22 @@ void TMainForm::OpenUrl(const QUrl &url) { ShellOpen(url.toString(QUrl::FullyEnc
 
 // ---------------------------------------------------------------- class pages
 
-QByteArrayList TMainForm::ClassListNames() const
-{
-    QByteArrayList names;
-    for (int i = 0; i < FExplorer->Classes().Count(); ++i)
-        names << FExplorer->Classes().At(i)->Name;
-    return names;
-}
+QByteArrayList TMainForm::ClassListNames() const { return FClassPages->ClassListNames(); }
 
 void TMainForm::WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener)
 {
-    auto chained = FExplorer->OnClassNamesLoaded;
-    FExplorer->OnClassNamesLoaded = [listener, chained](const QByteArrayList &names) {
-        listener(names);
-        if (chained)
-            chained(names);
-    };
+    FClassPages->WhenClassListLoaded(listener);
 }
 
-bool TMainForm::ShowClass(const QByteArray &name)
-{
-    TClassNode *node = FExplorer->Tree().FindCaption(name);
-    if (!node)
-        return false;
-    ShowNavigatorPage(TNavigatorPage::Classes);
-    FExplorer->Select(node);
-    FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
-    return true;
-}
+bool TMainForm::ShowClass(const QByteArray &name) { return FClassPages->ShowClass(name); }
 
 bool TMainForm::GotoClass(const QByteArray &name) { return FExplorer->GotoClass(name); }
 
-QByteArray TMainForm::SelectedClassName(int deepest) const
-{
-    const TClassNode *node = FExplorer->Selected();
-    if (!node || node->Level() > deepest)
-        return {};
-    while (node->Parent())
-        node = node->Parent();
-    return node->Text;
-}
+QByteArray TMainForm::SelectedClassName(int deepest) const { return FClassPages->SelectedClassName(deepest); }
 
-void TMainForm::ReloadSelectedClass()
-{
-    if (TClassNode *node = FExplorer->Selected())
-        FExplorer->ClassTreeChange(node);
-}
+void TMainForm::ReloadSelectedClass() { FClassPages->ReloadSelectedClass(); }
+
+bool TMainForm::SaveClass(const QByteArray &ClassName) { return FClassPages->SaveClass(ClassName); }
 
 bool TMainForm::CompileClasses(const QByteArrayList &names)
 {
@@ -91,7 +62,7 @@ bool TMainForm::CompileClasses(const QByteArrayList &names)
     ShowOutputWindow(true);
     bool ok = false;
     try {
-        ok = FClassCommands->CompileClasses(names);
+        ok = FClassPages->Commands().CompileClasses(names);
     } catch (...) {
         FOutput->FlushMessages();
         SetStatusText(QStringLiteral("Ready"));
@@ -114,12 +85,7 @@ void TMainForm::RebuildClassTree() { FExplorer->RebuildClassTree(); }
 
 void TMainForm::AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow)
 {
-    QMenu *popup = findChild<QMenu *>(QStringLiteral("PopupMenu2"));
-    if (!popup)
-        return;
-    popup->addAction(item);
-    if (beforeShow)
-        connect(popup, &QMenu::aboutToShow, item, beforeShow);
+    FClassPages->AddClassPopupItem(item, beforeShow);
 }
 
 // ---------------------------------------------------------------- design

@@ -42,6 +42,16 @@ QStringList TopLevelTexts(QTreeWidget *tree)
     return out;
 }
 
+// The class list read as at start-up, the compiler's output passed to Messages and a class
+// selected; false when the class is not listed.
+bool StartWithClassSelected(TMainForm &form, TMConnect &connection, const QByteArray &name)
+{
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    PassTerminalOutput(connection, form);
+    return form.Explorer().Select(form.Explorer().Tree().FindCaption(name));
+}
+
 } // namespace
 
 TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurrentClass)
@@ -49,29 +59,30 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
-    QTreeWidget *tree = form.ClassExplorerPanel()->Tree();
+    QTreeWidget *tree = form.ClassPages().Panel()->Tree();
     EXPECT_EQ(form.ClassTree(), nullptr) << "the explorer took the placeholder's place";
     const QStringList shown = TopLevelTexts(tree);
     EXPECT_TRUE(shown.contains(QStringLiteral("Demo.Person"))) << shown.join(' ').toStdString();
     EXPECT_FALSE(shown.join(' ').contains(QLatin1Char('%')));
     ASSERT_NE(tree->currentItem(), nullptr) << "the first class is selected";
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
-    EXPECT_FALSE(form.ClassExplorerPanel()->FilterBox()->accessibleName().isEmpty());
+    EXPECT_FALSE(form.ClassPages().Panel()->FilterBox()->accessibleName().isEmpty());
 
     // The class commands follow the tree.
     EXPECT_TRUE(form.DocumentationAction()->isEnabled());
-    form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("no class is called so"));
-    form.ClassExplorerPanel()->ApplyFilter();
+    form.ClassPages().Panel()->FilterBox()->setEditText(QStringLiteral("no class is called so"));
+    form.ClassPages().Panel()->ApplyFilter();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_FALSE(form.DocumentationAction()->isEnabled());
-    form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
-    form.ClassExplorerPanel()->ApplyFilter();
+    form.ClassPages().Panel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
+    form.ClassPages().Panel()->ApplyFilter();
     // The filter is a part of the name: the demo form class matches too.
     ASSERT_EQ(TopLevelTexts(tree), (QStringList{QStringLiteral("Demo.Person"), QStringLiteral("Demo.PersonForm")}));
     tree->setCurrentItem(tree->topLevelItem(0));
     EXPECT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
-    ASSERT_TRUE(form.CurrentClassSelection());
-    EXPECT_EQ(form.CurrentClassSelection()->ClassName, QStringLiteral("Demo.Person"));
+    ASSERT_TRUE(form.ClassPages().Selection());
+    EXPECT_EQ(form.ClassPages().Selection()->ClassName, QStringLiteral("Demo.Person"));
+    EXPECT_TRUE(form.ClassPages().Selection()->Member.isEmpty());
 
     // Held read-only: the panel shows it; a double click and Yes unlock without asking the server.
     form.Locks().SetObjectLocked("Demo.Person", TObjectKind::Class, 1);
@@ -87,6 +98,103 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     // Another navigator page has no class as its object.
     form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
     EXPECT_EQ(form.StatusBar()->PanelText(5), QString());
+}
+
+TEST_F(MainFormClassesTest, CompileClassesAsksForTheNamesProposingTheCurrentClass)
+{
+    TMainForm form(connection, vr);
+    ASSERT_TRUE(StartWithClassSelected(form, connection, "Demo.Person"));
+    QAction *command = form.Command(QStringLiteral("miCompileClasses"));
+    ASSERT_TRUE(command->isEnabled());
+    QListWidget *list = form.Output()->Messages();
+    using testsupport::TModalScript;
+
+    // Cancel compiles nothing and leaves the messages as they were.
+    list->clear();
+    list->addItem(QStringLiteral("before"));
+    QString proposed;
+    {
+        TModalScript script({[&proposed](QWidget *box) {
+            auto *edit = box->findChild<QLineEdit *>();
+            proposed = edit ? edit->text() : QStringLiteral("<no field>");
+            TModalScript::Reject()(box);
+        }});
+        command->trigger();
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.Titles(), QStringList{QStringLiteral("Cоmpile classes")});
+    }
+    EXPECT_EQ(proposed, QStringLiteral("Demo.Person.cls"));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("before"));
+
+    // The names typed, with or without ".cls", go to one compiler run; its verdict ends Messages.
+    const struct
+    {
+        const char *typed, *lastLine;
+    } cases[] = {
+        {"Demo.Person.cls, Demo.PersonForm", "Ready"},
+        {"Demo.Person.CLS", "Ready"},
+        {"No.SuchClass", "Cache' Compiler Errors!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TModalScript script({[&c](QWidget *box) {
+            if (auto *edit = box->findChild<QLineEdit *>())
+                edit->setText(QString::fromLatin1(c.typed));
+            TModalScript::Accept()(box);
+        }});
+        command->trigger();
+        EXPECT_TRUE(script.Done());
+        ASSERT_GT(list->count(), 0);
+        EXPECT_NE(list->item(0)->text(), QStringLiteral("before")) << "the run empties Messages first";
+        EXPECT_EQ(list->item(list->count() - 1)->text(), QString::fromLatin1(c.lastLine));
+    }
+}
+
+TEST_F(MainFormClassesTest, BackOnTheClassesPageShowsTheSelectedClassOrNoClassPageAtAll)
+{
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    TClassExplorerPanel *panel = form.ClassPages().Panel();
+    QTreeWidget *tree = panel->Tree();
+    QWidget *classes = form.Navigator()->findChild<QWidget *>(QStringLiteral("tsClasses"));
+    const auto front = [&form] {
+        QWidget *page = form.EditorPages()->currentWidget();
+        return page ? page->objectName() : QString();
+    };
+
+    for (const char *away : {"tsGlobals", "tsRoutinesList"}) {
+        SCOPED_TRACE(away);
+        QWidget *other = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(away));
+        ASSERT_NE(other, nullptr);
+
+        // No class selected (the filter matches none): nothing to show, and no error about it.
+        panel->FilterBox()->setEditText(QStringLiteral("no class is called so"));
+        panel->ApplyFilter();
+        ASSERT_EQ(form.Explorer().Selected(), nullptr);
+        form.Navigator()->setCurrentWidget(other);
+        messages.clear();
+        form.Navigator()->setCurrentWidget(classes);
+        EXPECT_EQ(messages, QStringList());
+        const QStringList shown = form.VisibleEditorPages();
+        EXPECT_FALSE(shown.contains(QStringLiteral("tsDesign"))) << shown.join(' ').toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("tsClass"))) << shown.join(' ').toStdString();
+
+        // A class selected: its page is back in front.
+        panel->FilterBox()->setEditText(QStringLiteral("demo.person"));
+        panel->ApplyFilter();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
+        form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
+        form.Navigator()->setCurrentWidget(other);
+        EXPECT_NE(front(), QStringLiteral("tsClass")) << "the other page shows its own editor";
+        messages.clear();
+        form.Navigator()->setCurrentWidget(classes);
+        EXPECT_EQ(messages, QStringList());
+        EXPECT_EQ(front(), QStringLiteral("tsClass"));
+        EXPECT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
+    }
 }
 
 namespace {
@@ -221,20 +329,17 @@ TEST_F(MainFormClassesTest, ASelectedClassFillsItsPagesAndAnAppliedCyrillicDescr
 TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIsUnsaved)
 {
     TMainForm form(connection, vr);
-    form.ReadServerMajorVersion();
-    form.TimerFirstRunTimer();
-    PassTerminalOutput(connection, form);
+    ASSERT_TRUE(StartWithClassSelected(form, connection, "Demo.Person"));
     TClassExplorer &explorer = form.Explorer();
-    ASSERT_TRUE(explorer.Select(explorer.Tree().FindCaption("Demo.Person")));
     auto *description = form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
     ASSERT_NE(description, nullptr);
     const QByteArray ask = "##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description";
 
     // Compile takes the edit on the pages, saves it and compiles, the compiler's lines in Messages.
     description->setPlainText(QStringLiteral("compiled from the window"));
-    form.tbCompileClick();
+    form.Command(QStringLiteral("tbCompile"))->trigger();
     EXPECT_EQ(connection.GetValueRaw(ask), "compiled from the window");
-    EXPECT_EQ(form.CompileResult(), "0");
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     QListWidget *list = form.Output()->Messages();
     ASSERT_GE(list->count(), 2);
     EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("Ready"));
@@ -253,7 +358,8 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     // window closes.
     const QString classQuestion = QStringLiteral("Class 'Demo.Person' was changed. Do\r\nyou want to save changes?");
     answer = QMessageBox::Yes;
-    form.miApplyChangesClick();
+    ASSERT_TRUE(form.Command(QStringLiteral("miApplyChanges"))->isEnabled());
+    form.Command(QStringLiteral("miApplyChanges"))->trigger();
     EXPECT_TRUE(explorer.CurrentClassNode()->Data.Class->Modified);
     answer = QMessageBox::No;
     messages.clear();
@@ -300,9 +406,9 @@ TEST_F(MainFormClassesTest, TheClassMenuAndTheHierarchyDockForwardToTheExplorer)
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(names.contains(QStringLiteral("actNewProperty"))) << "one item per command";
 
-    QTreeWidget *tree = form.ClassExplorerPanel()->Tree();
-    form.ClassExplorerPanel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
-    form.ClassExplorerPanel()->ApplyFilter();
+    QTreeWidget *tree = form.ClassPages().Panel()->Tree();
+    form.ClassPages().Panel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
+    form.ClassPages().Panel()->ApplyFilter();
     tree->setCurrentItem(tree->topLevelItem(0));
     ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
     EXPECT_TRUE(form.MemberArea().Actions().NewParameterAction()->isEnabled()) << "follows the selection";

@@ -36,7 +36,7 @@ TEST_F(MainFormTest, ClassCommandsAreNamedActionsOfTheWindow)
 
     // The member clipboard is on the class tree, and the Edit menu's Cut, Copy and Paste (and
     // their keys) reach it: one shortcut per key.
-    const QList<QAction *> onTree = form.ClassExplorerPanel()->Tree()->actions();
+    const QList<QAction *> onTree = form.ClassPages().Panel()->Tree()->actions();
     for (QAction *action : {ops.CopyMemberAction(), ops.CutMemberAction(),
                             ops.PasteMemberAction()}) {
         EXPECT_TRUE(onTree.contains(action)) << action->objectName().toStdString();
@@ -52,7 +52,7 @@ TEST_F(MainFormWithServer, EditMenuCopyAndPasteWithTheFocusOnTheClassTreeCarryMe
     TClassNode *dob = MemberNode(person, ckProperty, "DOB");
     ASSERT_NE(dob, nullptr);
     ASSERT_TRUE(form.Explorer().Select(dob));
-    QTreeWidget *tree = form.ClassExplorerPanel()->Tree();
+    QTreeWidget *tree = form.ClassPages().Panel()->Tree();
     tree->setFocus();
     QApplication::clipboard()->clear();
     form.Command("miCopy")->trigger();

@@ -146,7 +146,7 @@ TEST_F(MainFormCommandsTest, CtrlSSavesTheClassRoutineAndCSPPageShownAndCompileM
     EXPECT_FALSE(form.Explorer().CurrentClassNode()->Data.Class->Modified);
     ASSERT_TRUE(form.Command("miCompile")->isEnabled());
     form.Command("miCompile")->trigger();
-    EXPECT_EQ(form.CompileResult(), "0");
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     TMConnect second;
     PointAt(second, server.port());
     second.SetActive(true);
@@ -373,7 +373,7 @@ TEST_F(MainFormCommandsTest, EachNavigatorPageShowsItsOwnEditorAndThePagesFollow
 
     // A class selected without moving the current item (as assistive technology does) is the
     // class the pages show.
-    QTreeWidget *tree = form.ClassExplorerPanel()->Tree();
+    QTreeWidget *tree = form.ClassPages().Panel()->Tree();
     QTreeWidgetItem *company = tree->findItems("Demo.Company", Qt::MatchExactly).value(0);
     ASSERT_NE(company, nullptr);
     tree->selectionModel()->select(tree->indexFromItem(company), QItemSelectionModel::ClearAndSelect);

@@ -182,7 +182,7 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     EXPECT_FALSE(cls->Modified);
     form.Output()->Messages()->clear();
     form.Command(QStringLiteral("miCompile"))->trigger();
-    EXPECT_EQ(form.CompileResult(), "0");
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
 
     TCacheClass loaded;
     TDesignDocument reread(TFormClassRegistry::Instance());
@@ -616,7 +616,7 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     form.Command(QStringLiteral("miSave"))->trigger();
     EXPECT_FALSE(cls->Modified) << messages.join('\n').toStdString();
     form.Command(QStringLiteral("miCompile"))->trigger();
-    EXPECT_EQ(form.CompileResult(), "0");
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
     ASSERT_NE(stored, nullptr);
     const TCacheMethod *init = stored->GetMethod("Initialization");
@@ -697,7 +697,7 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     EXPECT_FALSE(cls->Modified) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
                                 << messages.join('\n').toStdString();
     form.Command(QStringLiteral("miCompile"))->trigger();
-    EXPECT_EQ(form.CompileResult(), "0");
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     TCacheClass loaded;
     TDesignDocument reread(TFormClassRegistry::Instance());
     ASSERT_TRUE(LoadStoredPersonForm(connection, loaded, reread));

@@ -4,6 +4,7 @@
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "mainwindow/mainform.h"
 #include "platform/gui/messageboxes.h"
 #include "support/devserver.h"

@@ -116,7 +116,7 @@ TEST_F(FormImportWindowTest, SavingTheDemoFormGeneratesItsCodeAndItCompilesClean
     form.Output()->Messages()->clear();
     ASSERT_TRUE(form.Command(QStringLiteral("miCompile"))->isEnabled());
     form.Command(QStringLiteral("miCompile"))->trigger();
-    EXPECT_EQ(form.CompileResult(), "0") << "no compile errors";
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0") << "no compile errors";
     for (int i = 0; i < form.Output()->Messages()->count(); ++i)
         EXPECT_FALSE(form.Output()->Messages()->item(i)->text().contains(QStringLiteral("ERROR")))
             << form.Output()->Messages()->item(i)->text().toStdString();
@@ -160,7 +160,7 @@ TEST_F(FormImportWindowTest, AnImportedFormWithPicturesSavesAndCompilesWithItsRe
     form.UpdateCommands();
     ASSERT_TRUE(form.Command(QStringLiteral("miCompile"))->isEnabled());
     form.Command(QStringLiteral("miCompile"))->trigger();
-    EXPECT_EQ(form.CompileResult(), "0") << "no compile errors";
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0") << "no compile errors";
     for (int i = 0; i < form.Output()->Messages()->count(); ++i)
         EXPECT_FALSE(form.Output()->Messages()->item(i)->text().contains(QStringLiteral("ERROR")))
             << form.Output()->Messages()->item(i)->text().toStdString();

@@ -85,7 +85,7 @@ TEST_F(FormWizardWindow, ANewcomerBuildsAFormClassOverDemoPerson)
     EXPECT_FALSE(cls->Modified);
     form.Output()->Messages()->clear();
     form.Command(QStringLiteral("miCompile"))->trigger();
-    EXPECT_EQ(form.CompileResult(), "0");
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     for (int i = 0; i < form.Output()->Messages()->count(); ++i)
         EXPECT_FALSE(form.Output()->Messages()->item(i)->text().contains(QStringLiteral("ERROR")))
             << form.Output()->Messages()->item(i)->text().toStdString();

@@ -2,6 +2,7 @@
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "formdesign/view/designarea.h"
 #include "mainform_fixture.h"
+#include "editors/classexplorer/view/classexplorerpanel.h"
 
 #include "editors/csp/view/csparea.h"
 #include "formdesign/view/designform.h"
@@ -403,7 +404,8 @@ TEST_F(MainFormTest, ClassesPageTakesInstalledContent)
     EXPECT_EQ(form.ClassTree(), nullptr);
     QPointer<QWidget> explorer = form.ClassesPage()->findChild<QWidget *>("pnlClassExplorer");
     ASSERT_FALSE(explorer.isNull());
-    EXPECT_FALSE(form.CurrentClassSelection().has_value()); // nothing chosen yet
+    EXPECT_EQ(static_cast<QWidget *>(form.ClassPages().Panel()), explorer.data());
+    EXPECT_FALSE(form.ClassPages().Selection().has_value()); // nothing chosen yet
 
     // Other content fills the page in its place; the window still runs.
     auto *content = new QWidget;
@@ -412,7 +414,8 @@ TEST_F(MainFormTest, ClassesPageTakesInstalledContent)
     EXPECT_EQ(form.Navigator()->widget(0), form.ClassesPage());
     EXPECT_TRUE(explorer.isNull());
     EXPECT_EQ(form.ClassesPage()->layout()->count(), 1);
-    EXPECT_FALSE(form.CurrentClassSelection().has_value());
+    EXPECT_EQ(form.ClassPages().Panel(), nullptr) << "the area does not keep the panel that went";
+    EXPECT_FALSE(form.ClassPages().Selection().has_value());
     form.TimerFirstRunTimer(); // not connected: the class list reports that and nothing breaks
 }
 

@@ -156,7 +156,7 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     ASSERT_TRUE(compile->isEnabled()) << form.Navigator()->currentWidget()->objectName().toStdString();
     compile->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-    EXPECT_EQ(form.CompileResult(), "0");
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     // Saved and compiled, with the new members in the dictionary.
     const struct
     {

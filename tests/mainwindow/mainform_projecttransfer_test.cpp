@@ -119,7 +119,7 @@ TEST_F(MainFormProjectTransferTest, ImportShowsTheNewClassesAndReloadsTheRoutine
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << out.toStdString() << status.join('\n').toStdString();
     EXPECT_TRUE(status.contains("Compiling project..."));
-    EXPECT_TRUE(Texts(form.ClassExplorerPanel()->Tree()).contains("Demo.WzPerson"));
+    EXPECT_TRUE(Texts(form.ClassPages().Panel()->Tree()).contains("Demo.WzPerson"));
     EXPECT_TRUE(Texts(form.Routines().List()).join(' ').contains("WzWinR")) << Texts(form.Routines().List()).join(' ').toStdString();
     EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.WzPerson\"))>0"), "1");
 }
@@ -435,7 +435,7 @@ TEST_F(MainFormProjectTransferTest, ANewcomerTakesTheDemoProjectToASecondNamespa
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->Data(), original.Images.Items(i)->Data());
     }
-    EXPECT_TRUE(Texts(form.ClassExplorerPanel()->Tree()).contains(QString::fromLatin1(original.Classes.Items(0)->Name)));
+    EXPECT_TRUE(Texts(form.ClassPages().Panel()->Tree()).contains(QString::fromLatin1(original.Classes.Items(0)->Name)));
     first.SetActive(false);
     second.SetActive(false);
 }

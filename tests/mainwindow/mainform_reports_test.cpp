@@ -192,7 +192,7 @@ TEST_F(ReportsTest, AReportDesignedOnTheFormIsCompiledIntoItsBlobAndOpensAgain)
     QTest::keySequence(&form, QKeySequence::Save);
     EXPECT_FALSE(node->Data.Class->Modified) << messages.join('\n').toStdString() << form.statusBar()->currentMessage().toStdString();
     form.Command(QStringLiteral("miCompile"))->trigger();
-    EXPECT_EQ(form.CompileResult(), "0");
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     EXPECT_EQ(LoadFormReport(connection, "Demo.PersonForm", "Sales"), designed.SaveToStream());
     QByteArrayList names;
     form.Design().GetFormReportNames("Demo.PersonForm", names);

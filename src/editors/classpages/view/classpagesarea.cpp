@@ -1,0 +1,716 @@
+#include "editors/classpages/view/classpagesarea.h"
+
+#include "editors/classexplorer/classcommands.h"
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classexplorer/view/classtreeview.h"
+#include "editors/classpages/classeditor.h"
+#include "editors/storage/gui/storagepage.h"
+#include "editors/storage/storagerules.h"
+#include "shell/commandtable.h"
+#include "shell/studioshell.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/mconnect.h"
+#include "connection/serverinfo.h"
+#include "connection/tolvanerror.h"
+#include "connection/vregistry.h"
+#include "platform/codepage.h"
+#include "platform/gui/applicationhandler.h"
+#include "platform/gui/busycursor.h"
+#include "platform/gui/messageboxes.h"
+#include "platform/gui/readonlynotice.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int OwnMemberImage = 5;
+
+const QStringList kSave{QStringLiteral("miSave"), QStringLiteral("tbSave")};
+const QStringList kCompile{QStringLiteral("miCompile"), QStringLiteral("tbCompile")};
+
+// The user's and the server's errors become a plain message box and the program goes on;
+// anything else is the crash handler's.
+void ShowErrorOf(std::exception_ptr error)
+{
+    if (!TKestrinApplication::ShowUserException(error))
+        std::rethrow_exception(error);
+}
+
+TClassNode *ClassNodeOf(TClassNode *node)
+{
+    while (node && node->Data.Kind != ckClass)
+        node = node->Parent();
+    return node;
+}
+
+// The pages the window adds beside the class editor's own.
+bool WindowPage(const QString &name)
+{
+    static const QStringList pages = {"tsDesign",       "DFMSheet",   "tsProjOptions",
+                                      "tsGlobalView",   "tsRoutinesView", "tsCSPsView"};
+    return pages.contains(name);
+}
+
+bool InsideTabBar(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const QTabBar *>(w))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TClassPagesArea::TClassPagesArea(TStudioShell &shell, TClassEditor &editor)
+    : QObject(shell.Window()), FShell(shell), FEditor(editor)
+{
+    setObjectName(QStringLiteral("ClassPagesArea"));
+    FExplorer = std::make_unique<TClassExplorer>(shell.Workspace(), &shell.Settings());
+    FPanel = new TClassExplorerPanel(*FExplorer);
+    InstallExplorer();
+    InstallEditor();
+    InstallCommands();
+}
+
+TClassPagesArea::~TClassPagesArea() { delete FPanel.data(); }
+
+// ---------------------------------------------------------------- the class explorer
+
+void TClassPagesArea::InstallExplorer()
+{
+    TClassExplorer &explorer = *FExplorer;
+    // A class locked by another user, mapped from another namespace or refused by the hook shows
+    // its pages read-only; the routine and CSP areas add their kinds.
+    FShell.Locks().ApplyObjectReadOnly = [this](const QByteArray &name, TObjectKind kind, bool readOnly) {
+        FLockMessageShown = false;
+        if (kind == TObjectKind::Class && !name.isEmpty())
+            SetReadOnly(readOnly);
+    };
+    explorer.AskYesNoCancel = [](const QString &question) {
+        switch (ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  TMsgDlgType::mtConfirmation)) {
+        case QMessageBox::Yes:
+            return TClassExplorer::TAnswer::Yes;
+        case QMessageBox::No:
+            return TClassExplorer::TAnswer::No;
+        default:
+            return TClassExplorer::TAnswer::Cancel;
+        }
+    };
+    explorer.ShowPagesByTag = [this](int tag) { FShell.ShowPagesByTag(tag); };
+    explorer.ClassesPageShown = [this] {
+        const TNavigatorPage page = FShell.CurrentPage();
+        return page == TNavigatorPage::Classes || page == TNavigatorPage::ObjectInspector;
+    };
+    explorer.ClassExists = [this](const QByteArray &name) { return TServerInfo(FShell.Connection()).ClassExists(name); };
+    explorer.OnClassCommandsEnabled = [this](bool enabled) {
+        FClassCommandsEnabled = enabled;
+        // Without a class to work on, its pages go (last first); the next class shown brings
+        // its own back.
+        if (!enabled)
+            HideClassPages();
+        FShell.UpdateCommands();
+    };
+    FPanel->Tree()->ShowPath = [](const QString &path) { ShowInfo(path); };
+    // The pages show the class the tree shows selected: a selection made without moving the
+    // current item (assistive technology, a click with a modifier) moves it too.
+    QTreeWidget *tree = FPanel->Tree();
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, [tree] {
+        const QList<QTreeWidgetItem *> selected = tree->selectedItems();
+        if (selected.size() == 1 && selected.first() != tree->currentItem())
+            tree->setCurrentItem(selected.first());
+    });
+}
+
+std::optional<TClassPagesArea::TSelection> TClassPagesArea::Selection() const
+{
+    TClassNode *node = FExplorer->Selected();
+    TClassNode *classNode = ClassNodeOf(node);
+    if (!classNode)
+        return std::nullopt;
+    return TSelection{ToUnicode(classNode->Text), node == classNode ? QString() : ToUnicode(node->Text)};
+}
+
+// ---------------------------------------------------------------- answers for the other areas
+
+QByteArrayList TClassPagesArea::ClassListNames() const
+{
+    QByteArrayList names;
+    for (int i = 0; i < FExplorer->Classes().Count(); ++i)
+        names << FExplorer->Classes().At(i)->Name;
+    return names;
+}
+
+void TClassPagesArea::WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener)
+{
+    auto chained = FExplorer->OnClassNamesLoaded;
+    FExplorer->OnClassNamesLoaded = [listener, chained](const QByteArrayList &names) {
+        listener(names);
+        if (chained)
+            chained(names);
+    };
+}
+
+bool TClassPagesArea::ShowClass(const QByteArray &name)
+{
+    TClassNode *node = FExplorer->Tree().FindCaption(name);
+    if (!node)
+        return false;
+    FShell.ShowNavigatorPage(TNavigatorPage::Classes);
+    FExplorer->Select(node);
+    FShell.EditorPages()->setCurrentWidget(FShell.EditorPage(QStringLiteral("tsClass")));
+    return true;
+}
+
+QByteArray TClassPagesArea::SelectedClassName(int deepest) const
+{
+    const TClassNode *node = FExplorer->Selected();
+    if (!node || node->Level() > deepest)
+        return {};
+    while (node->Parent())
+        node = node->Parent();
+    return node->Text;
+}
+
+void TClassPagesArea::ReloadSelectedClass()
+{
+    if (TClassNode *node = FExplorer->Selected())
+        FExplorer->ClassTreeChange(node);
+}
+
+void TClassPagesArea::ListClass(const QByteArray &name)
+{
+    if (!FExplorer->FindLoadedClass(name))
+        FExplorer->AddListedClass(name);
+}
+
+void TClassPagesArea::SelectClassNode(const QByteArray &name)
+{
+    if (TClassNode *node = FExplorer->Tree().FindCaption(name))
+        FExplorer->Select(node);
+}
+
+void TClassPagesArea::AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow)
+{
+    QMenu *popup = FShell.Window()->findChild<QMenu *>(QStringLiteral("PopupMenu2"));
+    if (!popup)
+        return;
+    popup->addAction(item);
+    if (beforeShow)
+        connect(popup, &QMenu::aboutToShow, item, beforeShow);
+}
+
+// ---------------------------------------------------------------- the class editor's pages
+
+void TClassPagesArea::InstallEditor()
+{
+    TClassEditor &editor = FEditor;
+    TClassExplorer &explorer = *FExplorer;
+
+    editor.IsFormClass = [this](const QByteArray &name) {
+        return FShell.Connection().Active() && FShell.Workspace().IsFormClass(name, true);
+    };
+    explorer.ShowNodeDetails = [this](TClassNode *node) {
+        if (!node) {
+            FEditor.Clear();
+            return;
+        }
+        const TClassNodeData &record = node->Data;
+        switch (record.Kind) {
+        case ckClass:
+            FEditor.ShowClass(record.Class);
+            break;
+        case ckProperty:
+        case ckMethod:
+        case ckParameter:
+        case ckQuery:
+        case ckXData:
+            FEditor.ShowMember(record.Class, record.Member, record.Inherited);
+            break;
+        case ckPropertiesGroup:
+        case ckMethodsGroup:
+        case ckParametersGroup:
+        case ckQueriesGroup: {
+            QList<TMemberListItem> items;
+            for (int i = 0; i < node->ChildCount(); ++i) {
+                const TClassNode *child = node->Child(i);
+                items.append({ToUnicode(child->Text), TClassNodeKind(child->Data.Kind), child->Data.Class,
+                              child->Data.Member, child->Data.Inherited});
+            }
+            FEditor.ShowMemberList(TClassNodeKind(record.Kind), items);
+            break;
+        }
+        default:
+            // Placeholders and the XDatas group show no page of their own.
+            break;
+        }
+        FExplorer->SetPaneChanged(false);
+    };
+    explorer.ApplyNodeChanges = [this](TClassNode *node) {
+        if (!node || !FEditor.HasUnappliedChanges())
+            return;
+        TObjectLocks &locks = FShell.Locks();
+        // Nothing reaches the model of a class held read-only.
+        if (FReadOnly)
+            throw ETolvanUserError(locks.GetLockHint().isEmpty() ? QStringLiteral("Object is locked by another user")
+                                                                 : locks.GetLockHint());
+        // The first change of a class needs its lock (and the hook's consent) before the model
+        // takes it: refused, the pages show the class as it is and it is held read-only. The
+        // lock is taken for good when the class is marked modified.
+        TClassNode *classNode = ClassNodeOf(node);
+        TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
+        if (cls && !cls->Modified) {
+            if (!locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
+                FExplorer->SetPaneChanged(false);
+                locks.SetObjectLocked(cls->Name, TObjectKind::Class, 1);
+                FExplorer->ShowNodeDetails(node);
+                return;
+            }
+            locks.UnlockItem(cls->Name, TObjectKind::Class);
+        }
+        FApplyingNode = node;
+        try {
+            FEditor.Apply();
+        } catch (...) {
+            FApplyingNode = nullptr;
+            throw;
+        }
+        FApplyingNode = nullptr;
+        FExplorer->SetPaneChanged(false);
+    };
+    explorer.ShowMemberPage = [this](TClassNode *last, TClassNode *node) {
+        if (last && node)
+            FEditor.ShowMemberPage(last->Data.Kind, node->Data.Kind);
+    };
+    // An edit on the pages is a pending edit of the node they show: leaving it asks first.
+    connect(&editor, &TClassEditor::ValueChanged, this, [this] {
+        // Apply Changes and Save follow the first edit.
+        const bool first = !FExplorer->PaneChanged();
+        FExplorer->SetPaneChanged(true);
+        if (first)
+            FShell.UpdateCommands();
+    });
+    connect(&editor, &TClassEditor::Applied, this, [this](const TPageTarget &target) {
+        TClassNode *node = FApplyingNode ? FApplyingNode : FExplorer->LastClassNode();
+        if (node && node->Data.Kind == target.Kind && target.Kind != ckClass) {
+            // An applied inherited member is now the class's own (an override).
+            node->Data.Member = target.Member;
+            node->Data.Inherited = false;
+            if (IsMemberKind(target.Kind))
+                FExplorer->Tree().SetImages(node, OwnMemberImage);
+        }
+        TClassNode *classNode = ClassNodeOf(node);
+        if (!classNode)
+            classNode = FExplorer->CurrentClassNode();
+        FExplorer->SetCurrentClassNode(classNode);
+        FExplorer->MarkClassModified(classNode, true);
+    });
+    connect(&editor, &TClassEditor::MemberListActivated, this, [this](const TMemberListItem &item) {
+        TClassNode *group = FExplorer->Selected();
+        if (!group)
+            return;
+        for (int i = 0; i < group->ChildCount(); ++i) {
+            TClassNode *child = group->Child(i);
+            if (child->Data.Kind != item.Kind || child->Data.Member != item.Member)
+                continue;
+            if (item.Kind >= ckInheritedProperties && item.Kind <= ckInheritedQueries) {
+                FExplorer->ClassTreeDblClick(child, {});
+                FExplorer->ShowNodeDetails(group);
+            } else {
+                FExplorer->Select(child);
+            }
+            return;
+        }
+    });
+
+    TApplyHooks &hooks = editor.Hooks();
+    hooks.FindLoadedClass = [this](const QByteArray &name) { return FExplorer->FindLoadedClass(name); };
+    hooks.RenameLoadedClass = [this](TCacheClass &cls, const QByteArray &name) {
+        FExplorer->Classes().RenameLoadedClass(&cls, name);
+    };
+    editor.OpenClassWithSupers = [this](const QByteArray &name) { FExplorer->OpenClass(name, true); };
+    editor.IsCurrentObjectLocked = [this] { return FShell.Locks().IsCurrentObjectLocked(); };
+    // The storage page offers the storage classes that are loaded, as the server version names them.
+    editor.StoragePage()->StorageTypes = [this](bool persistent) {
+        return StorageTypeChoices(FExplorer->Classes(), persistent, FShell.ServerMajorVersion());
+    };
+    connect(&editor, &TClassEditor::StoragesChanged, this, [this](TCacheClass *cls) {
+        if (TClassNode *node = FExplorer->CurrentClassNode(); node && node->Data.Class == cls)
+            FExplorer->MarkClassModified(node, true);
+        else if (cls)
+            cls->Modified = true;
+    });
+}
+
+void TClassPagesArea::ShowPagesByTag(int tag)
+{
+    TClassNode *current = FExplorer->CurrentClassNode();
+    FEditor.ShowPagesByTag(tag, current ? current->Data.Class : nullptr);
+}
+
+void TClassPagesArea::HideClassPages()
+{
+    QTabWidget *pages = FShell.EditorPages();
+    // The designer's pages show a class too.
+    const auto classPage = [pages](int i) {
+        const QString name = pages->widget(i)->objectName();
+        return !WindowPage(name) || name == QLatin1String("tsDesign") || name == QLatin1String("DFMSheet");
+    };
+    // Leave the class pages first, so that hiding them never brings another class page (the
+    // Design page loading a design of no class) to the front on the way.
+    if (pages->currentIndex() >= 0 && classPage(pages->currentIndex()))
+        for (int i = 0; i < pages->count(); ++i)
+            if (!classPage(i) && pages->isTabVisible(i)) {
+                pages->setCurrentIndex(i);
+                break;
+            }
+    const int current = pages->currentIndex();
+    for (int i = pages->count() - 1; i >= 0; --i)
+        if (i != current && classPage(i))
+            pages->setTabVisible(i, false);
+    if (current >= 0 && classPage(current))
+        pages->setTabVisible(current, false);
+}
+
+void TClassPagesArea::LeaveClassesPage() { FLastEditorPage = FShell.EditorPages()->currentWidget(); }
+
+void TClassPagesArea::EnterClassesPage()
+{
+    QTabWidget *pages = FShell.EditorPages();
+    TClassNode *node = FExplorer->Selected();
+    // With no node selected there is no class to show: the Design page (tag 0) would try to
+    // load the design of no class.
+    if (!node) {
+        HideClassPages();
+        return;
+    }
+    // From another page's editor (the project options, a global, a routine or CSP view) the page
+    // left last comes to the front first: hiding that editor would otherwise put its neighbour,
+    // the Design page, in front on the way, which loads a design and takes the navigator along.
+    QWidget *current = pages->currentWidget();
+    const QString currentName = current ? current->objectName() : QString();
+    if (WindowPage(currentName) && currentName != QLatin1String("tsDesign") && currentName != QLatin1String("DFMSheet")) {
+        QWidget *back = FLastEditorPage ? FLastEditorPage.data() : FShell.EditorPage(QStringLiteral("tsClass"));
+        pages->setTabVisible(pages->indexOf(back), true);
+        pages->setCurrentWidget(back);
+    }
+    ShowPagesByTag(node->Data.Kind - 1);
+    if (FLastEditorPage && pages->isTabVisible(pages->indexOf(FLastEditorPage)))
+        pages->setCurrentWidget(FLastEditorPage);
+}
+
+// ---------------------------------------------------------------- read-only classes
+
+void TClassPagesArea::ShowLockMessage()
+{
+    const QString hint = FShell.Locks().GetLockHint();
+    const QString text = hint.isEmpty() ? QStringLiteral("Object is locked by another user") : hint;
+    FShell.SetStatusText(text);
+    if (!FLockMessageShown) {
+        FLockMessageShown = true;
+        ShowInfo(text);
+    }
+}
+
+void TClassPagesArea::SetReadOnly(bool readOnly)
+{
+    if (readOnly == FReadOnly)
+        return;
+    FReadOnly = readOnly;
+    // The design of the class follows its pages.
+    emit ReadOnlyChanged(readOnly);
+    FLockMessageShown = false;
+    if (!FReadOnlyNotice)
+        FReadOnlyNotice = new TReadOnlyNotice([this] { ShowLockMessage(); }, this);
+    if (!readOnly) {
+        // Back as they were: only what the read-only state changed.
+        for (const QPointer<QWidget> &control : std::as_const(FReadOnlyControls))
+            if (control) {
+                if (auto *editor = qobject_cast<QsciScintilla *>(control.data()))
+                    editor->setReadOnly(false);
+                else if (control->metaObject()->indexOfProperty("readOnly") >= 0)
+                    control->setProperty("readOnly", false);
+                else
+                    control->setEnabled(true);
+            }
+        FReadOnlyControls.clear();
+        FShell.UpdateCommands();
+        return;
+    }
+    QTabWidget *pages = FShell.EditorPages();
+    for (int i = 0; i < pages->count(); ++i) {
+        QWidget *page = pages->widget(i);
+        if (WindowPage(page->objectName()))
+            continue;
+        for (QWidget *control : page->findChildren<QWidget *>()) {
+            if (InsideTabBar(control))
+                continue;
+            if (auto *editor = qobject_cast<QsciScintilla *>(control)) {
+                FReadOnlyNotice->Watch(editor);
+                if (!editor->isReadOnly()) {
+                    editor->setReadOnly(true);
+                    FReadOnlyControls.append(control);
+                }
+                continue;
+            }
+            const bool input = qobject_cast<QLineEdit *>(control) || qobject_cast<QPlainTextEdit *>(control)
+                || qobject_cast<QTextEdit *>(control) || qobject_cast<QAbstractSpinBox *>(control)
+                || qobject_cast<QComboBox *>(control) || qobject_cast<QAbstractButton *>(control)
+                || qobject_cast<QAbstractItemView *>(control);
+            // A line edit inside a combo box follows its box.
+            if (!input || qobject_cast<QComboBox *>(control->parentWidget()))
+                continue;
+            if (control->metaObject()->indexOfProperty("readOnly") >= 0
+                && !qobject_cast<QAbstractItemView *>(control)) {
+                FReadOnlyNotice->Watch(control);
+                if (!control->property("readOnly").toBool()) {
+                    control->setProperty("readOnly", true);
+                    FReadOnlyControls.append(control);
+                }
+            } else if (control->isEnabled()) {
+                control->setEnabled(false);
+                FReadOnlyControls.append(control);
+            }
+        }
+    }
+    FShell.UpdateCommands();
+}
+
+// ---------------------------------------------------------------- saving and compiling
+
+void TClassPagesArea::InstallCommands()
+{
+    FCommands = std::make_unique<TClassCommands>(*FExplorer, &FShell.Settings());
+    TClassCommands &commands = *FCommands;
+    commands.Status = [this](const QString &text) { FShell.SetStatusText(text); };
+    commands.AskYesNo = [](const QString &question) { return AskYesNo(question); };
+    commands.EditorApplying = [this] { return FEditor.Applying(); };
+    commands.ProgressBegin = [this] { FShell.ProgressBegin(); };
+    commands.ProgressEnd = [this] { FShell.ProgressEnd(); };
+
+    FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };
+    FExplorer->CheckServerChanges = [this](TCacheClass *cls) {
+        if (!FShell.Connection().IsBusy())
+            FCommands->CheckServerChanges(cls);
+    };
+
+    // The member lists on the group pages: rename in place and delete.
+    const auto memberNode = [this](TClassNodeKind kind, const QByteArray &name) -> TClassNode * {
+        TClassNode *group = FExplorer->Selected();
+        for (int i = 0; group && i < group->ChildCount(); ++i)
+            if (group->Child(i)->Data.Kind == kind && !group->Child(i)->Data.Inherited && group->Child(i)->Text == name)
+                return group->Child(i);
+        return nullptr;
+    };
+    FEditor.RenameMember = [this, memberNode](TClassNodeKind kind, const QByteArray &oldName,
+                                              const QByteArray &newName) {
+        if (TClassNode *node = memberNode(kind, oldName))
+            FCommands->RenameMember(node, newName);
+    };
+    FEditor.DeleteMembers = [this, memberNode](TClassNodeKind kind, const QList<QByteArray> &names) {
+        if (!AskYesNo(QStringLiteral("Remove selected item(s)?")))
+            return;
+        TClassNode *group = FExplorer->Selected();
+        for (const QByteArray &name : names) {
+            TClassNode *classNode = FExplorer->CurrentClassNode();
+            if (classNode && classNode->Data.Class && classNode->Data.Class->System)
+                break;
+            if (TClassNode *node = memberNode(kind, name))
+                DeleteMemberNode(node);
+        }
+        if (group && FExplorer->Selected() == group)
+            FExplorer->ShowNodeDetails(group);
+    };
+    InstallPageCommands();
+}
+
+void TClassPagesArea::InstallPageCommands()
+{
+    using P = TNavigatorPage;
+    const auto classShown = [this] { return FExplorer->CurrentClassNode() != nullptr; };
+    FShell.HookPageCommand(kSave, P::Classes, [this] { Save(); }, classShown);
+    FShell.HookPageCommand(kCompile, P::Classes, [this] { Compile(); }, classShown);
+    FShell.HookPageCommand(QStringLiteral("miApplyChanges"), P::Classes, [this] { ApplyChanges(); },
+                           [this] { return FExplorer->PaneChanged(); });
+    FShell.HookPageCommand(QStringLiteral("miRefreshAll"), P::Classes, [this] { FExplorer->RefreshAll(); });
+    FShell.HookPageCommand(QStringLiteral("miRefreshClass"), P::Classes, [this] { FExplorer->RefreshClass(); },
+                           classShown);
+    // "Reload all classes": the class list again, the class selected before selected again.
+    FShell.HookCommand(QStringLiteral("N18"), [this] { FExplorer->RefreshAll(); });
+    FShell.HookCommand(QStringLiteral("miCompileClasses"), [this] { CompileSeveral(); });
+
+    // The rules read the selection and the edits: the commands follow them, after the explorer's
+    // own handling of the tree, which makes the selected class current.
+    const auto update = [this] { FShell.UpdateCommands(); };
+    connect(FPanel->Tree(), &QTreeWidget::itemSelectionChanged, this, update);
+    connect(FPanel->Tree(), &QTreeWidget::currentItemChanged, this, update);
+}
+
+bool TClassPagesArea::SaveClass(const QByteArray &name)
+{
+    try {
+        return FCommands->SaveClass(name) != TClassCommands::TSaveResult::Refused;
+    } catch (...) {
+        ShowErrorOf(std::current_exception());
+        return false;
+    }
+}
+
+bool TClassPagesArea::SaveModifiedClasses() { return FExplorer->SaveModifiedClasses(); }
+
+bool TClassPagesArea::SaveAllClasses()
+{
+    // A refused apply throws: the edits stay on the pages and nothing is saved.
+    if (FExplorer->PaneChanged())
+        FExplorer->ApplyNodeChanges(FExplorer->Selected());
+    QByteArrayList modified;
+    for (int i = 0; i < FExplorer->Classes().Count(); ++i)
+        if (const TCacheClass *cls = FExplorer->Classes().At(i); cls->Modified && !cls->System)
+            modified << cls->Name;
+    for (const QByteArray &name : modified)
+        if (!SaveClass(name))
+            return false;
+    return true;
+}
+
+bool TClassPagesArea::AnyUnsaved() const { return FExplorer->PaneChanged() || FExplorer->Classes().AnyModified(); }
+
+bool TClassPagesArea::AskClose()
+{
+    bool allow = true;
+    FExplorer->ClassTreeChanging(FExplorer->Selected(), allow);
+    return allow && SaveModifiedClasses();
+}
+
+void TClassPagesArea::ApplyChanges()
+{
+    if (!FExplorer->PaneChanged())
+        return;
+    try {
+        FExplorer->ApplyNodeChanges(FExplorer->Selected());
+    } catch (...) {
+        ShowErrorOf(std::current_exception());
+    }
+}
+
+bool TClassPagesArea::ApplyBeforeClassCommand()
+{
+    const TNavigatorPage page = FShell.CurrentPage();
+    if (page != TNavigatorPage::Classes && page != TNavigatorPage::ObjectInspector)
+        return false;
+    if (!FExplorer->PaneChanged())
+        return true;
+    try {
+        FExplorer->ApplyNodeChanges(FExplorer->Selected());
+        return true;
+    } catch (...) {
+        // A refused apply keeps the edits on the pages; nothing is saved or compiled.
+        ShowErrorOf(std::current_exception());
+        return false;
+    }
+}
+
+void TClassPagesArea::Save()
+{
+    // Routines, CSP pages and the project are saved by their own editors.
+    if (!ApplyBeforeClassCommand())
+        return;
+    {
+        TBusyCursor wait;
+        try {
+            FCommands->SaveClass(FExplorer->CurrentClassName());
+        } catch (...) {
+            FShell.SetStatusText(QStringLiteral("Ready"));
+            ShowErrorOf(std::current_exception());
+        }
+        FShell.SetStatusText(QStringLiteral("Ready"));
+    }
+    if (TClassNode *node = FExplorer->Selected())
+        FExplorer->ClassTreeChange(node);
+}
+
+void TClassPagesArea::Compile()
+{
+    if (!ApplyBeforeClassCommand())
+        return;
+    {
+        TBusyCursor wait;
+        try {
+            FCommands->CompileClass(FExplorer->CurrentClassName());
+        } catch (...) {
+            ShowErrorOf(std::current_exception());
+        }
+        FShell.SetStatusText(QStringLiteral("Ready"));
+        FShell.ProgressSet(0);
+    }
+    if (TClassNode *node = FExplorer->Selected())
+        FExplorer->ClassTreeChange(node);
+}
+
+void TClassPagesArea::CompileSeveral()
+{
+    const QString proposed =
+        FExplorer->CurrentClassNode() ? ToUnicode(FExplorer->CurrentClassName()) + QStringLiteral(".cls") : QString();
+    bool ok = false;
+    // The caption's second letter is a Cyrillic "о", as the studio has always shown it.
+    const QString text = QInputDialog::getText(FShell.Window(), QStringLiteral("Cоmpile classes"),
+                                               QStringLiteral("Classes (separated by commas):"), QLineEdit::Normal,
+                                               proposed, &ok);
+    QByteArrayList names;
+    if (ok)
+        for (const QString &name : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            names << FromUnicode(name.trimmed());
+    if (names.isEmpty())
+        return;
+    for (QByteArray &name : names)
+        if (name.toLower().endsWith(".cls"))
+            name.chop(4);
+    TBusyCursor wait;
+    try {
+        FCommands->CompileClasses(names);
+    } catch (...) {
+        ShowErrorOf(std::current_exception());
+    }
+}
+
+QByteArray TClassPagesArea::CompileResult() const { return FCommands->CompileResult(); }
+
+void TClassPagesArea::CheckServerChanges()
+{
+    TClassNode *node = FExplorer->CurrentClassNode();
+    TCacheClass *cls = node ? node->Data.Class : nullptr;
+    if (!cls || !cls->Loaded)
+        return;
+    try {
+        FCommands->CheckServerChanges(cls);
+    } catch (...) {
+        ShowErrorOf(std::current_exception());
+    }
+}
+
+void TClassPagesArea::DeleteMemberNode(TClassNode *node)
+{
+    try {
+        FCommands->DeleteMemberNode(node);
+    } catch (...) {
+        ShowErrorOf(std::current_exception());
+    }
+    FEditor.Clear();
+}
