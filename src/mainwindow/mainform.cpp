@@ -291,12 +291,9 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     FNavigator = new QTabWidget(splitter);
     FNavigator->setObjectName(QStringLiteral("pcClasses"));
     FNavigator->setAccessibleName(QStringLiteral("Navigator"));
+    // The class pages put the class explorer here (SetClassesPage).
     QWidget *classes = Page(FNavigator, QStringLiteral("tsClasses"), QStringLiteral("Classes"));
-    auto *placeholder = new QWidget(classes);
-    placeholder->setObjectName(QStringLiteral("ClassesContent"));
-    FClassTree = Tree(placeholder, QStringLiteral("ClassTree"), QStringLiteral("Classes"));
-    Stack(placeholder, {Panel(placeholder, QStringLiteral("pnlClassesFilter"), 24), FClassTree});
-    Stack(classes, {placeholder});
+    Stack(classes, {});
 
     // The inspector's widgets come with the Design page (TDesignArea).
     QWidget *oi = Page(FNavigator, QStringLiteral("tsOI"), QStringLiteral("Object Inspector"));
@@ -1008,8 +1005,6 @@ void TMainForm::SetClassesPage(QWidget *content)
             delete old;
         delete item;
     }
-    // The placeholder goes with its tree; the installed content answers for the selection.
-    FClassTree = nullptr;
     content->setParent(page);
     layout->addWidget(content);
 }
@@ -1072,8 +1067,6 @@ void TMainForm::miReconnectClick()
             if (FCSP->TreeLoaded())
                 FCSP->LoadCSPTree();
             FCSP->FillFilterHistory();
-            if (FClassTree && FClassTree->topLevelItemCount() > 0)
-                FClassTree->setCurrentItem(FClassTree->topLevelItem(0));
             SetCaption(GetTitleText());
         } catch (...) {
             ShowErrorOf(std::current_exception());

@@ -254,29 +254,14 @@ public:
     void ShowGlobal(const QByteArray &name) override;
     void ReloadGlobalList() override;
 
-    // ---- Layout
-    // The navigator on the left: Classes, Object Inspector, Globals, Routines, Project, CSP.
-    QTabWidget *Navigator() const { return FNavigator; }
-    // The editor pages in the middle, chosen by their Tag.
-    // The terminal command box, the output pages and the status bar at the bottom.
+    // ---- Layout. The window's parts carry object names (the navigator "pcClasses", the tool
+    // bars "tlbMain", "tlbPallete" and "tlbNavigation", the status bar "STB") and accessible
+    // names; start-up wires the output window and the status bar to the data module.
     TOutputWindow *Output() const { return FOutput; }
     TStatusBarPanels *StatusBar() const { return FStatusBar; }
-    QToolBar *MainToolbar() const { return FMainToolbar; }
-    QToolBar *PaletteToolbar() const { return FPaletteToolbar; }
-    QToolBar *NavigationToolbar() const { return FNavigationToolbar; }
-    QTimer *FirstRunTimer() const { return FTimerFirstRun; }
-    QTimer *KeepAliveTimer() const { return FConnectTimer; }
-    // The View menu's "Output Window" item.
-    QAction *OutputWindowAction() const { return FOutputWindowAction; }
-    QAction *DocumentationAction() const { return FDocumentationAction; }
-
-    // The navigator's "Classes" page shows content in place of what it shows now (at first a
-    // placeholder tree); the page takes ownership. The class explorer installs itself here.
+    // The navigator's "Classes" page shows content (the class explorer); the page takes ownership.
     void SetClassesPage(QWidget *content);
     QWidget *ClassesPage() const;
-    // The placeholder class tree of the Classes page until another content is installed, then
-    // nullptr.
-    QTreeWidget *ClassTree() const { return FClassTree; }
 
     // The class pages: the class explorer on the Classes page, the class editor's pages and the
     // class commands (editors/classpages/view).
@@ -378,7 +363,6 @@ public:
     void miComponentPaletteToolbarClick();
     void Navigation1Click();
     void miContentsClick();
-    THelpViewer *HelpViewer() const { return FHelpViewer; }
 
     // ---- Tools menu (the work is tools/view)
     TToolsArea &Tools() const { return *FTools; }
@@ -485,7 +469,6 @@ private:
 
     QTabWidget *FNavigator = nullptr;
     QTabWidget *FEditorPages = nullptr;
-    QTreeWidget *FClassTree = nullptr;
     TOutputWindow *FOutput = nullptr;
     TToolsArea *FTools = nullptr;
     TStatusBarPanels *FStatusBar = nullptr;

@@ -60,7 +60,6 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     QTreeWidget *tree = form.ClassPages().Panel()->Tree();
-    EXPECT_EQ(form.ClassTree(), nullptr) << "the explorer took the placeholder's place";
     const QStringList shown = TopLevelTexts(tree);
     EXPECT_TRUE(shown.contains(QStringLiteral("Demo.Person"))) << shown.join(' ').toStdString();
     EXPECT_FALSE(shown.join(' ').contains(QLatin1Char('%')));
@@ -69,11 +68,11 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     EXPECT_FALSE(form.ClassPages().Panel()->FilterBox()->accessibleName().isEmpty());
 
     // The class commands follow the tree.
-    EXPECT_TRUE(form.DocumentationAction()->isEnabled());
+    EXPECT_TRUE(form.Command(QStringLiteral("tbShowDocumentation"))->isEnabled());
     form.ClassPages().Panel()->FilterBox()->setEditText(QStringLiteral("no class is called so"));
     form.ClassPages().Panel()->ApplyFilter();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_FALSE(form.DocumentationAction()->isEnabled());
+    EXPECT_FALSE(form.Command(QStringLiteral("tbShowDocumentation"))->isEnabled());
     form.ClassPages().Panel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
     form.ClassPages().Panel()->ApplyFilter();
     // The filter is a part of the name: the demo form class matches too.
@@ -96,7 +95,7 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     EXPECT_EQ(form.StatusBar()->PanelText(5), QStringLiteral("RO"));
 
     // Another navigator page has no class as its object.
-    form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
+    Navigator(form)->setCurrentWidget(Navigator(form)->findChild<QWidget *>(QStringLiteral("tsGlobals")));
     EXPECT_EQ(form.StatusBar()->PanelText(5), QString());
 }
 
@@ -158,7 +157,7 @@ TEST_F(MainFormClassesTest, BackOnTheClassesPageShowsTheSelectedClassOrNoClassPa
     form.TimerFirstRunTimer();
     TClassExplorerPanel *panel = form.ClassPages().Panel();
     QTreeWidget *tree = panel->Tree();
-    QWidget *classes = form.Navigator()->findChild<QWidget *>(QStringLiteral("tsClasses"));
+    QWidget *classes = Navigator(form)->findChild<QWidget *>(QStringLiteral("tsClasses"));
     const auto front = [&form] {
         QWidget *page = form.EditorPages()->currentWidget();
         return page ? page->objectName() : QString();
@@ -166,16 +165,16 @@ TEST_F(MainFormClassesTest, BackOnTheClassesPageShowsTheSelectedClassOrNoClassPa
 
     for (const char *away : {"tsGlobals", "tsRoutinesList"}) {
         SCOPED_TRACE(away);
-        QWidget *other = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(away));
+        QWidget *other = Navigator(form)->findChild<QWidget *>(QString::fromLatin1(away));
         ASSERT_NE(other, nullptr);
 
         // No class selected (the filter matches none): nothing to show, and no error about it.
         panel->FilterBox()->setEditText(QStringLiteral("no class is called so"));
         panel->ApplyFilter();
         ASSERT_EQ(form.Explorer().Selected(), nullptr);
-        form.Navigator()->setCurrentWidget(other);
+        Navigator(form)->setCurrentWidget(other);
         messages.clear();
-        form.Navigator()->setCurrentWidget(classes);
+        Navigator(form)->setCurrentWidget(classes);
         EXPECT_EQ(messages, QStringList());
         const QStringList shown = form.VisibleEditorPages();
         EXPECT_FALSE(shown.contains(QStringLiteral("tsDesign"))) << shown.join(' ').toStdString();
@@ -187,10 +186,10 @@ TEST_F(MainFormClassesTest, BackOnTheClassesPageShowsTheSelectedClassOrNoClassPa
         tree->setCurrentItem(tree->topLevelItem(0));
         ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
         form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
-        form.Navigator()->setCurrentWidget(other);
+        Navigator(form)->setCurrentWidget(other);
         EXPECT_NE(front(), QStringLiteral("tsClass")) << "the other page shows its own editor";
         messages.clear();
-        form.Navigator()->setCurrentWidget(classes);
+        Navigator(form)->setCurrentWidget(classes);
         EXPECT_EQ(messages, QStringList());
         EXPECT_EQ(front(), QStringLiteral("tsClass"));
         EXPECT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));

@@ -37,7 +37,7 @@ TEST_F(MainFormCSPTest, TheCSPPageTabsAndTheClosingQuestion)
     auto *tree = form.findChild<QTreeWidget *>(QStringLiteral("treeCSPs"));
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->topLevelItemCount(), 0) << "nothing is asked before the page shows";
-    form.Navigator()->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsCSPs")));
+    Navigator(form)->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsCSPs")));
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("/csp/user"));
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
@@ -54,7 +54,7 @@ TEST_F(MainFormCSPTest, TheCSPPageTabsAndTheClosingQuestion)
     form.Command(QStringLiteral("miNewRoutine"))->trigger();
     const qsizetype routineTabs = form.Routines().Tabs().AllTabs().size();
     ASSERT_EQ(routineTabs, 1);
-    form.Navigator()->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsCSPs")));
+    Navigator(form)->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsCSPs")));
     form.UpdateCommands();
     answer = QMessageBox::No;
     form.Command(QStringLiteral("miCloseRoutine"))->trigger();

@@ -134,7 +134,7 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     ASSERT_NE(node, nullptr);
     TCacheClass *cls = node->Data.Class;
     DesignWindow w{form};
-    EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), "tsOI");
+    EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), "tsOI");
     ASSERT_NE(w.designer().Component("Button1"), nullptr);
     EXPECT_TRUE(form.Design().DesignForm()->ComponentWidget("Button1")->isVisible());
 
@@ -515,9 +515,9 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     DesignWindow w{form};
     // A first start shows the palette with the Design page, and only there.
     EXPECT_TRUE(form.Command(QStringLiteral("miComponentPaletteToolbar"))->isChecked());
-    EXPECT_FALSE(form.PaletteToolbar()->isVisible());
+    EXPECT_FALSE(PaletteToolbar(form)->isVisible());
     w.showPage("tsDesign");
-    EXPECT_TRUE(form.PaletteToolbar()->isVisible());
+    EXPECT_TRUE(PaletteToolbar(form)->isVisible());
     w.paletteButton("CEdit")->click();
     QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(120, 140));
     ASSERT_NE(form.Design().DesignForm()->ComponentWidget("Edit2"), nullptr);

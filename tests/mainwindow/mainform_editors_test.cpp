@@ -398,10 +398,10 @@ TEST_F(MainFormEditorsTest, BookmarksAcrossTwoRoutineTabsAndAMethod)
         EXPECT_EQ(m.editor->CaretColumn(), 3) << n;
         if (m.editor == code) {
             EXPECT_EQ(explorer.Selected(), ageGet) << n;
-            EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), QStringLiteral("tsClasses")) << n;
+            EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), QStringLiteral("tsClasses")) << n;
         } else {
             EXPECT_EQ(tabs.ActiveEditor(), m.editor) << n;
-            EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), QStringLiteral("tsRoutinesList")) << n;
+            EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), QStringLiteral("tsRoutinesList")) << n;
         }
         if (n == 9) {
             // Another method shows none of them; back on AgeGet its two are there again.
@@ -498,7 +498,7 @@ TEST_F(MainFormEditorsTest, ReplaceDialogHelpOpensItsTopicOnFirstUse)
     TMainForm form(connection, vr);
     form.show();
     ASSERT_NE(OpenRoutine(form, "EdHelp.MAC"), nullptr);
-    ASSERT_EQ(form.HelpViewer(), nullptr) << "no help window before it is asked for";
+    ASSERT_EQ(HelpViewer(form), nullptr) << "no help window before it is asked for";
     // Help in the dialog, before Help > Contents was ever used, then Cancel.
     EXPECT_TRUE(RunCommand(form, "miReplace", {[](QWidget *modal) {
                                QPushButton *help = TModalScript::Button(modal, QStringLiteral("Help"));
@@ -506,8 +506,8 @@ TEST_F(MainFormEditorsTest, ReplaceDialogHelpOpensItsTopicOnFirstUse)
                                help->click();
                                TModalScript::Reject()(modal);
                            }}));
-    ASSERT_NE(form.HelpViewer(), nullptr);
-    EXPECT_TRUE(form.HelpViewer()->isVisible());
-    EXPECT_EQ(form.HelpViewer()->Source().fragment(), QStringLiteral("context-1066"));
-    form.HelpViewer()->close();
+    ASSERT_NE(HelpViewer(form), nullptr);
+    EXPECT_TRUE(HelpViewer(form)->isVisible());
+    EXPECT_EQ(HelpViewer(form)->Source().fragment(), QStringLiteral("context-1066"));
+    HelpViewer(form)->close();
 }

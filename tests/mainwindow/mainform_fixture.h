@@ -15,6 +15,7 @@
 #include "support/wirescript.h"
 
 #include "mainwindow/outputwindow.h"
+#include "platform/gui/helpviewer.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -33,6 +36,19 @@
 namespace mainformtest {
 
 using namespace testsupport;
+
+// The window's parts, found as an automation tool finds them: by object name.
+inline QTabWidget *Navigator(const TMainForm &form) { return form.findChild<QTabWidget *>(QStringLiteral("pcClasses")); }
+inline QToolBar *MainToolbar(const TMainForm &form) { return form.findChild<QToolBar *>(QStringLiteral("tlbMain")); }
+inline QToolBar *PaletteToolbar(const TMainForm &form) { return form.findChild<QToolBar *>(QStringLiteral("tlbPallete")); }
+inline QToolBar *NavigationToolbar(const TMainForm &form)
+{
+    return form.findChild<QToolBar *>(QStringLiteral("tlbNavigation"));
+}
+inline QTimer *FirstRunTimer(const TMainForm &form) { return form.findChild<QTimer *>(QStringLiteral("TimerFirstRun")); }
+inline QTimer *KeepAliveTimer(const TMainForm &form) { return form.findChild<QTimer *>(QStringLiteral("ConnectTimer")); }
+// The help window, once Help has opened it.
+inline THelpViewer *HelpViewer(const TMainForm &form) { return form.findChild<THelpViewer *>(); }
 
 inline const QByteArray kVersionAsk = "$$GetVersion^%apiOBJ()";
 inline const QByteArray kProjectClassAsk = "##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")";
@@ -127,10 +143,10 @@ protected:
 // Brings a navigator page to the front as its tab does.
 inline void ShowPage(TMainForm &form, const char *tab)
 {
-    QWidget *page = form.Navigator()->findChild<QWidget *>(QString::fromLatin1(tab));
-    const int index = form.Navigator()->indexOf(page);
-    form.Navigator()->setTabVisible(index, true);
-    form.Navigator()->setCurrentIndex(index);
+    QWidget *page = Navigator(form)->findChild<QWidget *>(QString::fromLatin1(tab));
+    const int index = Navigator(form)->indexOf(page);
+    Navigator(form)->setTabVisible(index, true);
+    Navigator(form)->setCurrentIndex(index);
     // A page already in front changes nothing: the commands are brought up to date anyway.
     form.UpdateViewMenus();
 }

@@ -39,7 +39,7 @@ TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
     EXPECT_EQ(list->objectName(), "GlobalsListView");
     EXPECT_FALSE(area.ListLoaded());
 
-    form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
+    Navigator(form)->setCurrentWidget(Navigator(form)->findChild<QWidget *>(QStringLiteral("tsGlobals")));
     ASSERT_TRUE(area.ListLoaded());
     ASSERT_NE(Item(list, "^MWa"), nullptr);
 
@@ -81,7 +81,7 @@ TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
 
     // Elsewhere the commands are not the globals'.
     list->setCurrentItem(Item(list, "^MWa"));
-    form.Navigator()->setCurrentIndex(0);
+    Navigator(form)->setCurrentIndex(0);
     EXPECT_FALSE(saveAs->isEnabled());
     EXPECT_FALSE(remove->isEnabled());
     remove->trigger();
@@ -93,7 +93,7 @@ TEST_F(MainFormGlobalsTest, FindAndSearchAgainWalkTheViewerTreesCaptions)
     connection.Execute("k ^MWf s ^MWf(1)=\"apple\",^MWf(2)=\"pear\",^MWf(3)=\"apple pie\"");
     TMainForm form(connection, vr);
     TGlobalsArea &area = form.Globals();
-    form.Navigator()->setCurrentWidget(form.Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
+    Navigator(form)->setCurrentWidget(Navigator(form)->findChild<QWidget *>(QStringLiteral("tsGlobals")));
     ASSERT_TRUE(area.ListLoaded());
     area.List()->setCurrentItem(Item(area.List(), "^MWf"));
     emit area.List()->itemDoubleClicked(Item(area.List(), "^MWf"), 0);

@@ -69,8 +69,8 @@ TEST_F(MainFormTest, CreationAsksOnlyForTheProjectSupportClass)
             TMainForm form(connection, vr);
             EXPECT_EQ(form.ProjectClassFlag(), c.flag);
             EXPECT_EQ(form.KeptServerAddress(), "127.0.0.1");
-            EXPECT_TRUE(form.FirstRunTimer()->isActive());
-            EXPECT_FALSE(form.KeepAliveTimer()->isActive());
+            EXPECT_TRUE(FirstRunTimer(form)->isActive());
+            EXPECT_FALSE(KeepAliveTimer(form)->isActive());
         }
         ASSERT_EQ(messages.size(), c.messages);
         if (c.messages) {
@@ -88,10 +88,10 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
 {
     TMConnect connection;
     TMainForm form(connection, vr);
-    EXPECT_EQ(TabCaptions(form.Navigator()),
+    EXPECT_EQ(TabCaptions(Navigator(form)),
               (QStringList{"tsClasses:Classes", "tsOI:Object Inspector", "tsGlobals:Globals", "tsRoutinesList:Routines",
                            "tsProject:Project", "tsCSPs:CSP"}));
-    EXPECT_FALSE(form.Navigator()->isTabVisible(1)); // the object inspector's tab is hidden
+    EXPECT_FALSE(Navigator(form)->isTabVisible(1)); // the object inspector's tab is hidden
     EXPECT_EQ(form.Design().ObjectInspector()->parentWidget()->objectName(), "tsOI");
     for (const char *part : {"tcObjectInspector", "sbHelpMode", "pnlDescription", "Splitter2"})
         EXPECT_NE(form.Design().ObjectInspector()->findChild<QWidget *>(QString::fromLatin1(part)), nullptr) << part;
@@ -111,18 +111,18 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
     EXPECT_EQ(form.StatusBar()->PanelHint(7), "Code lines");
 
     // The timers of the window, before it is shown.
-    EXPECT_EQ(form.FirstRunTimer()->interval(), 1000);
-    EXPECT_EQ(form.KeepAliveTimer()->interval(), 60000);
+    EXPECT_EQ(FirstRunTimer(form)->interval(), 1000);
+    EXPECT_EQ(KeepAliveTimer(form)->interval(), 60000);
     // With no class shown, the class commands are there but off; New makes a class; Run has no
     // work in the studio yet.
     for (const char *name : {"tbDelete", "tbRun", "tbSave", "tbCompile"}) {
-        auto *action = form.MainToolbar()->findChild<QAction *>(QString::fromLatin1(name));
+        auto *action = MainToolbar(form)->findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         EXPECT_FALSE(action->isEnabled()) << name;
     }
-    ASSERT_NE(form.MainToolbar()->findChild<QAction *>(QStringLiteral("tbNew")), nullptr);
-    EXPECT_TRUE(form.MainToolbar()->findChild<QAction *>(QStringLiteral("tbNew"))->isEnabled());
-    EXPECT_TRUE(form.DocumentationAction()->isEnabled());
+    ASSERT_NE(MainToolbar(form)->findChild<QAction *>(QStringLiteral("tbNew")), nullptr);
+    EXPECT_TRUE(MainToolbar(form)->findChild<QAction *>(QStringLiteral("tbNew"))->isEnabled());
+    EXPECT_TRUE(form.Command(QStringLiteral("tbShowDocumentation"))->isEnabled());
 
     // Every list, tree, box and page set a user works with has a name for screen readers.
     QList<QWidget *> controls;
@@ -174,19 +174,19 @@ TEST_F(MainFormTest, FirstStartPlacesToolbarsAndTheirLayoutPersists)
     {
         TMainForm form(connection, vr);
         form.show();
-        ASSERT_TRUE(SpinUntil([&] { return form.MainToolbar()->isVisible(); }));
+        ASSERT_TRUE(SpinUntil([&] { return MainToolbar(form)->isVisible(); }));
         auto settings = OpenSettingsFile();
         TToolbarLayout layout(&form, *settings);
         EXPECT_FALSE(layout.HasStored("tlbMain"));
-        EXPECT_EQ(layout.Current(form.MainToolbar()).Row, 0);
-        EXPECT_EQ(layout.Current(form.MainToolbar()).Position, 0);
-        EXPECT_FALSE(form.PaletteToolbar()->isVisible());
+        EXPECT_EQ(layout.Current(MainToolbar(form)).Row, 0);
+        EXPECT_EQ(layout.Current(MainToolbar(form)).Position, 0);
+        EXPECT_FALSE(PaletteToolbar(form)->isVisible());
         // The user drags the navigation bar to a row of its own.
-        TToolbarPlace moved = layout.Current(form.NavigationToolbar());
+        TToolbarPlace moved = layout.Current(NavigationToolbar(form));
         moved.Row = 1;
         moved.Position = 0;
-        layout.Arrange({{form.NavigationToolbar(), moved}});
-        ASSERT_TRUE(SpinUntil([&] { return layout.Current(form.NavigationToolbar()).Row == 1; }));
+        layout.Arrange({{NavigationToolbar(form), moved}});
+        ASSERT_TRUE(SpinUntil([&] { return layout.Current(NavigationToolbar(form)).Row == 1; }));
         EXPECT_TRUE(form.close());
     }
     // Destroying the window stored every bar, the hidden palette at its first-start place.
@@ -203,8 +203,8 @@ TEST_F(MainFormTest, FirstStartPlacesToolbarsAndTheirLayoutPersists)
     next.show();
     auto settings = OpenSettingsFile();
     TToolbarLayout layout(&next, *settings);
-    EXPECT_TRUE(SpinUntil([&] { return layout.Current(next.NavigationToolbar()).Row == 1; }));
-    EXPECT_EQ(layout.Current(next.MainToolbar()).Row, 0);
+    EXPECT_TRUE(SpinUntil([&] { return layout.Current(NavigationToolbar(next)).Row == 1; }));
+    EXPECT_EQ(layout.Current(MainToolbar(next)).Row, 0);
     next.hide();
 }
 
@@ -237,15 +237,15 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
             form.show();
             EXPECT_EQ(form.CSPRoot(), c.root);
             EXPECT_EQ(form.ServerMajorVersion(), 5);
-            EXPECT_TRUE(form.KeepAliveTimer()->isActive());
+            EXPECT_TRUE(KeepAliveTimer(form)->isActive());
             EXPECT_FALSE(form.EditorPages()->isVisible()); // until the first run
             // The filter control keeps its history sorted.
             EXPECT_EQ(form.CSP().Filter()->History(), (QStringList{"*", "*.CSP", "*.CSP;*.CSR", "*.CSR"}));
             // The output window is up at its first height.
             EXPECT_GT(form.Output()->PaneHeight(), 1);
-            EXPECT_TRUE(form.OutputWindowAction()->isChecked());
+            EXPECT_TRUE(form.Command(QStringLiteral("miOutputWindow"))->isChecked());
             form.TimerFirstRunTimer();
-            EXPECT_FALSE(form.FirstRunTimer()->isActive());
+            EXPECT_FALSE(FirstRunTimer(form)->isActive());
             EXPECT_TRUE(form.EditorPages()->isVisible());
             form.hide();
         }
@@ -401,7 +401,6 @@ TEST_F(MainFormTest, ClassesPageTakesInstalledContent)
     TMConnect connection;
     TMainForm form(connection, vr);
     // The class explorer is the page's content from the start.
-    EXPECT_EQ(form.ClassTree(), nullptr);
     QPointer<QWidget> explorer = form.ClassesPage()->findChild<QWidget *>("pnlClassExplorer");
     ASSERT_FALSE(explorer.isNull());
     EXPECT_EQ(static_cast<QWidget *>(form.ClassPages().Panel()), explorer.data());
@@ -411,7 +410,7 @@ TEST_F(MainFormTest, ClassesPageTakesInstalledContent)
     auto *content = new QWidget;
     form.SetClassesPage(content);
     EXPECT_EQ(content->parentWidget(), form.ClassesPage());
-    EXPECT_EQ(form.Navigator()->widget(0), form.ClassesPage());
+    EXPECT_EQ(Navigator(form)->widget(0), form.ClassesPage());
     EXPECT_TRUE(explorer.isNull());
     EXPECT_EQ(form.ClassesPage()->layout()->count(), 1);
     EXPECT_EQ(form.ClassPages().Panel(), nullptr) << "the area does not keep the panel that went";
@@ -450,9 +449,9 @@ TEST_F(MainFormTest, ClickingAnEmptyPaneTakesTheKeyboardFromTheTerminalBox)
         int page;
     } cases[] = {{"pnlClassExplorer", 0}, {"pnlGlobalsFilter", 2}};
     for (const auto &[pane, page] : cases) {
-        auto *empty = form.Navigator()->findChild<QWidget *>(pane);
+        auto *empty = Navigator(form)->findChild<QWidget *>(pane);
         ASSERT_NE(empty, nullptr) << pane;
-        form.Navigator()->setCurrentIndex(page);
+        Navigator(form)->setCurrentIndex(page);
         form.Output()->TerminalBox()->setFocus();
         ASSERT_TRUE(SpinUntil([&] { return form.Output()->TerminalBox()->hasFocus(); }));
         // A click as the desktop delivers it, on a panel that takes no keyboard itself.

@@ -140,7 +140,7 @@ TEST_F(MainFormTest, CommandsFollowThePageAndTheirHandlersRules)
     EXPECT_TRUE(form.Command("Globals1")->isChecked());
     EXPECT_FALSE(form.Command("Classes1")->isChecked());
     form.Command("Classes1")->trigger();
-    EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), "tsClasses");
+    EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), "tsClasses");
     EXPECT_TRUE(form.Command("Classes1")->isChecked());
 }
 
@@ -202,19 +202,19 @@ TEST_F(MainFormTest, ViewTogglesAreStoredAtOnceAndComeBack)
     {
         TMainForm form(connection, vr);
         form.show();
-        ASSERT_TRUE(SpinUntil([&] { return form.MainToolbar()->isVisible(); }));
+        ASSERT_TRUE(SpinUntil([&] { return MainToolbar(form)->isVisible(); }));
         EXPECT_TRUE(form.Command("miMainToolbar")->isChecked());
         EXPECT_TRUE(form.Command("Navigation1")->isChecked());
-        EXPECT_TRUE(form.NavigationToolbar()->isVisible());
+        EXPECT_TRUE(NavigationToolbar(form)->isVisible());
         form.Command("miMainToolbar")->trigger();
         form.Command("Navigation1")->trigger();
         form.Command("miComponentPaletteToolbar")->trigger();
-        EXPECT_FALSE(form.MainToolbar()->isVisible());
+        EXPECT_FALSE(MainToolbar(form)->isVisible());
         // Navigation hides the navigation toolbar, never the navigator.
-        EXPECT_FALSE(form.NavigationToolbar()->isVisible());
-        EXPECT_TRUE(form.Navigator()->isVisible());
+        EXPECT_FALSE(NavigationToolbar(form)->isVisible());
+        EXPECT_TRUE(Navigator(form)->isVisible());
         // The palette shows only on the Design page.
-        EXPECT_FALSE(form.PaletteToolbar()->isVisible());
+        EXPECT_FALSE(PaletteToolbar(form)->isVisible());
         // Written when changed, without a close.
         TVRegistry reread;
         reread.Load();
@@ -230,14 +230,14 @@ TEST_F(MainFormTest, ViewTogglesAreStoredAtOnceAndComeBack)
     form.show();
     ASSERT_TRUE(SpinUntil([&] { return form.isVisible(); }));
     EXPECT_FALSE(form.Command("miMainToolbar")->isChecked());
-    EXPECT_FALSE(form.MainToolbar()->isVisible());
+    EXPECT_FALSE(MainToolbar(form)->isVisible());
     EXPECT_FALSE(form.Command("Navigation1")->isChecked());
-    EXPECT_FALSE(form.NavigationToolbar()->isVisible());
-    EXPECT_TRUE(form.Navigator()->isVisible());
+    EXPECT_FALSE(NavigationToolbar(form)->isVisible());
+    EXPECT_TRUE(Navigator(form)->isVisible());
     EXPECT_TRUE(form.Command("miComponentPaletteToolbar")->isChecked());
     form.EditorPages()->setCurrentWidget(form.EditorPage("tsDesign"));
     form.UpdateViewMenus();
-    EXPECT_TRUE(form.PaletteToolbar()->isVisible());
+    EXPECT_TRUE(PaletteToolbar(form)->isVisible());
     form.hide();
 }
 
@@ -271,12 +271,12 @@ TEST_F(MainFormTest, HelpContentsOpensTheHelpPages)
     TMConnect connection;
     TMainForm form(connection, vr);
     form.Command("miContents")->trigger();
-    ASSERT_NE(form.HelpViewer(), nullptr);
-    EXPECT_TRUE(form.HelpViewer()->HelpFile().endsWith("docs/help/index.html"))
-        << form.HelpViewer()->HelpFile().toStdString();
-    EXPECT_TRUE(form.HelpViewer()->isVisible());
-    EXPECT_FALSE(form.HelpViewer()->Browser()->toPlainText().isEmpty());
-    form.HelpViewer()->close();
+    ASSERT_NE(HelpViewer(form), nullptr);
+    EXPECT_TRUE(HelpViewer(form)->HelpFile().endsWith("docs/help/index.html"))
+        << HelpViewer(form)->HelpFile().toStdString();
+    EXPECT_TRUE(HelpViewer(form)->isVisible());
+    EXPECT_FALSE(HelpViewer(form)->Browser()->toPlainText().isEmpty());
+    HelpViewer(form)->close();
 }
 
 TEST_F(MainFormTest, DesignPageLendsTheOutputWindowsRoomAndGivesItBack)
@@ -295,7 +295,7 @@ TEST_F(MainFormTest, DesignPageLendsTheOutputWindowsRoomAndGivesItBack)
         form.UpdateViewMenus();
         // A page change elsewhere leaves the window and its check mark alone.
         EXPECT_EQ(form.Output()->OutputShown(), c.shownBefore);
-        EXPECT_EQ(form.OutputWindowAction()->isChecked(), c.shownBefore);
+        EXPECT_EQ(form.Command(QStringLiteral("miOutputWindow"))->isChecked(), c.shownBefore);
         form.EditorPages()->setCurrentWidget(form.EditorPage("tsDesign"));
         form.UpdateViewMenus();
         EXPECT_FALSE(form.Output()->OutputShown());
@@ -303,6 +303,6 @@ TEST_F(MainFormTest, DesignPageLendsTheOutputWindowsRoomAndGivesItBack)
         form.EditorPages()->setCurrentWidget(form.EditorPage("tsClass"));
         form.UpdateViewMenus();
         EXPECT_EQ(form.Output()->OutputShown(), c.shownBefore);
-        EXPECT_EQ(form.OutputWindowAction()->isChecked(), c.shownBefore);
+        EXPECT_EQ(form.Command(QStringLiteral("miOutputWindow"))->isChecked(), c.shownBefore);
     }
 }

@@ -149,11 +149,11 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     code->Code = {" q ..Name_\" (\"_..Colour_\")\""};
     form.Explorer().MarkClassModified(node, true);
     form.Explorer().Select(node);
-    form.Navigator()->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsClasses")));
+    Navigator(form)->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsClasses")));
     form.UpdateCommands();
     QAction *compile = form.Command(QStringLiteral("tbCompile"));
     ASSERT_NE(compile, nullptr);
-    ASSERT_TRUE(compile->isEnabled()) << form.Navigator()->currentWidget()->objectName().toStdString();
+    ASSERT_TRUE(compile->isEnabled()) << Navigator(form)->currentWidget()->objectName().toStdString();
     compile->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");

@@ -49,7 +49,7 @@ inline void RunCommand(TMainForm &form, const char *name)
     form.UpdateCommands();
     QAction *action = form.Command(QString::fromLatin1(name));
     ASSERT_NE(action, nullptr) << name;
-    ASSERT_TRUE(action->isEnabled()) << name << " on " << form.Navigator()->currentWidget()->objectName().toStdString();
+    ASSERT_TRUE(action->isEnabled()) << name << " on " << Navigator(form)->currentWidget()->objectName().toStdString();
     action->trigger();
 }
 

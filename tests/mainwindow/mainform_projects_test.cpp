@@ -104,14 +104,14 @@ TEST_F(MainFormProjectsTest, NewProjectItemsSaveCloseAndOpenAgain)
 {
     auto form = Window();
     QTreeWidget *tree = Tree(*form);
-    EXPECT_FALSE(form->Navigator()->isTabVisible(form->Navigator()->indexOf(
+    EXPECT_FALSE(Navigator(*form)->isTabVisible(Navigator(*form)->indexOf(
         form->findChild<QWidget *>(QStringLiteral("tsProject")))));
     EXPECT_FALSE(form->Command(QStringLiteral("miProjectClose"))->isEnabled());
 
     Run(*form, "miProjectNew");
     ASSERT_NE(form->Projects().GetProject(), nullptr);
     EXPECT_TRUE(form->Projects().GetProject()->Modified);
-    EXPECT_EQ(form->Navigator()->currentWidget()->objectName(), QStringLiteral("tsProject"));
+    EXPECT_EQ(Navigator(*form)->currentWidget()->objectName(), QStringLiteral("tsProject"));
     EXPECT_EQ(form->EditorPages()->currentWidget()->objectName(), QStringLiteral("tsProjOptions"));
     EXPECT_EQ(Dump(tree), Lines({"New project 2/0", "  Classes 3/1", "  Images 4/5", "  Icons 5/20",
                                        "  StringTables 6/7", "  Includes 11/15", "  Routines 13/14", "  Globals 17/18",
@@ -153,7 +153,7 @@ TEST_F(MainFormProjectsTest, NewProjectItemsSaveCloseAndOpenAgain)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(form->Projects().GetProject(), nullptr);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(form->Navigator()->currentWidget()->objectName(), QStringLiteral("tsClasses"));
+    EXPECT_EQ(Navigator(*form)->currentWidget()->objectName(), QStringLiteral("tsClasses"));
 
     picks = {"New project"};
     Run(*form, "miProjectOpen");
@@ -345,7 +345,7 @@ TEST_F(MainFormProjectsTest, DoubleClicksReachTheEditors)
     const auto doubleClick = [&](const QString &caption) {
         QTreeWidgetItem *item = FindItem(tree->topLevelItem(0), caption);
         ASSERT_NE(item, nullptr);
-        form->Navigator()->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("tsProject")));
+        Navigator(*form)->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("tsProject")));
         tree->scrollToItem(item);
         const QPoint at = tree->visualItemRect(item).center();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
@@ -353,21 +353,21 @@ TEST_F(MainFormProjectsTest, DoubleClicksReachTheEditors)
     };
 
     doubleClick("Test.Home");
-    EXPECT_EQ(form->Navigator()->currentWidget()->objectName(), QStringLiteral("tsClasses"));
+    EXPECT_EQ(Navigator(*form)->currentWidget()->objectName(), QStringLiteral("tsClasses"));
     EXPECT_EQ(form->Explorer().CurrentClassName(), "Test.Home");
     EXPECT_EQ(form->EditorPages()->currentWidget()->objectName(), QStringLiteral("tsClass"));
 
     doubleClick("PrjMac.MAC");
-    EXPECT_EQ(form->Navigator()->currentWidget()->objectName(), QStringLiteral("tsRoutinesList"));
+    EXPECT_EQ(Navigator(*form)->currentWidget()->objectName(), QStringLiteral("tsRoutinesList"));
     ASSERT_NE(form->Routines().Tabs().ActiveTab(), nullptr);
     EXPECT_EQ(form->Routines().Tabs().ActiveTab()->Name(), "PrjMac.MAC");
 
     doubleClick("^PrjGlobal");
-    EXPECT_EQ(form->Navigator()->currentWidget()->objectName(), QStringLiteral("tsGlobals"));
+    EXPECT_EQ(Navigator(*form)->currentWidget()->objectName(), QStringLiteral("tsGlobals"));
     EXPECT_EQ(form->Globals().ReferenceBox()->currentText(), QStringLiteral("^PrjGlobal"));
 
     doubleClick("/csp/user/menu.csp");
-    EXPECT_EQ(form->Navigator()->currentWidget()->objectName(), QStringLiteral("tsCSPs"));
+    EXPECT_EQ(Navigator(*form)->currentWidget()->objectName(), QStringLiteral("tsCSPs"));
     ASSERT_NE(form->CSP().Tabs().ActiveTab(), nullptr);
     EXPECT_EQ(form->CSP().Tabs().ActiveTab()->Name(), "/csp/user/menu.csp");
 
@@ -423,7 +423,7 @@ TEST_F(MainFormProjectsTest, CompileAndSaveAll)
     form->Routines().Tabs().ActiveEditor()->setText(QStringLiteral("PrjMac ; changed\r\n q"));
     form->CSP().Tabs().OpenCSP("/csp/user/menu.csp");
     form->CSP().Tabs().ActiveEditor()->setText(QStringLiteral("<p>changed</p>"));
-    form->Navigator()->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("tsProject")));
+    Navigator(*form)->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("tsProject")));
     Run(*form, "tbSaveAll");
     EXPECT_FALSE(form->Projects().GetProject()->Modified);
     EXPECT_EQ(connection.GetValue("$g(^TLProject(\"New project\",\"Description\"))"), "described");

@@ -265,7 +265,7 @@ TEST_F(MainFormRunTest, OnTheCspPageRunOpensThePageAndGoToClassFindsItsClass)
     ASSERT_NE(gotoClass, nullptr);
     gotoClass->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    EXPECT_EQ(form->Navigator()->currentWidget()->objectName(), QStringLiteral("tsClasses"));
+    EXPECT_EQ(Navigator(*form)->currentWidget()->objectName(), QStringLiteral("tsClasses"));
     ASSERT_NE(form->Explorer().CurrentClassNode(), nullptr);
     EXPECT_EQ(form->Explorer().CurrentClassNode()->Text, QByteArray("csp.menu"));
     EXPECT_EQ(connection.GetValue("$System.CSP.WebPage(\"csp.menu\")"), QByteArray("1"));

@@ -165,8 +165,8 @@ TEST_F(MainFormXmlTransferTest, XmlOnEachPageExportsWhatThePageHolds)
     // A page the command has no export for says so.
     auto *other = new QWidget;
     other->setObjectName(QStringLiteral("tsOther"));
-    form->Navigator()->addTab(other, QStringLiteral("Other"));
-    form->Navigator()->setCurrentWidget(other);
+    Navigator(*form)->addTab(other, QStringLiteral("Other"));
+    Navigator(*form)->setCurrentWidget(other);
     form->UpdateCommands();
     command->trigger();
     EXPECT_EQ(messages, QStringList{"Nothing to export"});
@@ -304,7 +304,7 @@ TEST_F(MainFormXmlTransferTest, TheViewersNodeExportNamesAFailedItemAndKeepsTheT
     connection.Execute("k ^XWG s ^XWG(1,2)=\"v\",^XWG(3)=\"w\"");
     auto form = Window();
     form->show();
-    form->Navigator()->setCurrentWidget(form->Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
+    Navigator(*form)->setCurrentWidget(Navigator(*form)->findChild<QWidget *>(QStringLiteral("tsGlobals")));
     QTreeWidget *viewer = form->Globals().Tree();
     QAction *nodeExport = nullptr;
     for (QAction *a : viewer->actions())
@@ -379,7 +379,7 @@ TEST_F(MainFormXmlTransferTest, ANewcomerExportsAClassAndAGlobalFromThePopUps)
     EXPECT_TRUE(Lines(*form).contains(QStringLiteral("Exporting Class: Demo.Person")));
 
     // A global: the Globals page, select it in the list, its pop-up's "export to XML".
-    form->Navigator()->setCurrentWidget(form->Navigator()->findChild<QWidget *>(QStringLiteral("tsGlobals")));
+    Navigator(*form)->setCurrentWidget(Navigator(*form)->findChild<QWidget *>(QStringLiteral("tsGlobals")));
     QTreeWidget *globals = form->Globals().List();
     QTreeWidgetItem *item = globals->findItems(QStringLiteral("^XWNew"), Qt::MatchExactly).value(0);
     ASSERT_NE(item, nullptr);

@@ -27,7 +27,7 @@ TEST_F(MainFormTest, OutputWindowShowsHidesAndKeepsItsHeight)
     // The first showing takes 65 pixels in all; a second showing changes nothing.
     form.ShowOutputWindow(true);
     EXPECT_EQ(form.Output()->DockHeight(), TOutputWindow::DefaultOutputHeight);
-    EXPECT_TRUE(form.OutputWindowAction()->isChecked());
+    EXPECT_TRUE(form.Command(QStringLiteral("miOutputWindow"))->isChecked());
     form.Output()->DockCanResize(200);
     EXPECT_EQ(form.Output()->PaneHeight(), 200 - bar);
     form.ShowOutputWindow(true);
@@ -39,7 +39,7 @@ TEST_F(MainFormTest, OutputWindowShowsHidesAndKeepsItsHeight)
     EXPECT_EQ(form.Output()->PaneHeight(), 0);
     EXPECT_EQ(form.Output()->DockHeight(), bar);
     EXPECT_EQ(form.Output()->OutputHeight(), 200 - bar);
-    EXPECT_FALSE(form.OutputWindowAction()->isChecked());
+    EXPECT_FALSE(form.Command(QStringLiteral("miOutputWindow"))->isChecked());
     form.ShowOutputWindow(true);
     EXPECT_EQ(form.Output()->PaneHeight(), 200 - bar);
 
@@ -51,9 +51,9 @@ TEST_F(MainFormTest, OutputWindowShowsHidesAndKeepsItsHeight)
     EXPECT_EQ(form.Output()->Dock()->maximumHeight(), bar);
 
     // The View menu item toggles it.
-    form.OutputWindowAction()->trigger();
+    form.Command(QStringLiteral("miOutputWindow"))->trigger();
     EXPECT_EQ(form.Output()->PaneHeight(), 200 - bar);
-    form.OutputWindowAction()->trigger();
+    form.Command(QStringLiteral("miOutputWindow"))->trigger();
     EXPECT_EQ(form.Output()->PaneHeight(), 0);
 }
 

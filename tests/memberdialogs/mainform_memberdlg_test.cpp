@@ -91,7 +91,7 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
             const auto found = form.findChildren<QAction *>(QString::fromLatin1(v.action));
             ASSERT_EQ(found.size(), 1) << v.action;
             found.front()->trigger();
-            EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), v.page) << v.action;
+            EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), v.page) << v.action;
             EXPECT_TRUE(found.front()->isChecked());
         }
         // The shell's View menu has the navigator items: none are added a second time.
@@ -139,7 +139,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
         TModalScript script({TModalScript::Reject()});
         form.Command("mmiNewProjection")->trigger();
         EXPECT_EQ(script.Seen(), 1);
-        EXPECT_EQ(form.Navigator()->currentWidget()->objectName(), "tsClasses");
+        EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), "tsClasses");
         EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsProjections");
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
