@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 
 #include "connection/cacheobjecterror.h"
+#include "editors/classexplorer/classtree.h"
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
 #include "connection/tolvanerror.h"
@@ -140,9 +141,16 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
         QHash<QString, bool> offered = TCommandTable::Evaluate(context);
         // A class that failed to load leaves the class commands off as a group; Delete stays,
         // so that the broken class can be removed.
-        if (FClassPages && !FClassPages->ClassCommandsEnabled() && context.Page == TNavigatorPage::Classes)
+        // An empty class list (a new namespace) leaves the commands that need no class: the
+        // first class, another namespace and the projects stay within reach.
+        if (FClassPages && !FClassPages->ClassCommandsEnabled() && context.Page == TNavigatorPage::Classes) {
+            static const QStringList needNoClass = {"miNewClass", "miReconnect", "tbOpenProject", "miProjectOpen",
+                                                    "miProjectNew"};
+            const bool empty = FExplorer->Tree().RootCount() == 0;
             for (const QString &name : TCommandTable::ClassCommandGroup())
-                offered.insert(name, false);
+                if (!empty || !needNoClass.contains(name))
+                    offered.insert(name, false);
+        }
         return offered;
     };
     // A command may change what the others can do (a save clears the modified class...).

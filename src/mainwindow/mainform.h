@@ -305,8 +305,6 @@ public:
     // ---- Server facts kept by the window
     QString CSPRoot() const { return FCSPRoot; }
 
-    // Whether "%TLProject" exists; shows a message when the class is missing.
-    bool HasProjectClass();
     int ReadServerMajorVersion();
 
     // ---- Server changes (mainform_save.cpp)
@@ -316,22 +314,15 @@ public:
 
     // ---- Output window
     void ShowOutputWindow(bool show);
-    void miOutputWindowClick();
-    // Runs a terminal command line; its output reaches the Messages list through the data
-    // module's terminal output.
-    void ExecuteTerminalCommand(const QString &commandLine);
 
 
     // ---- Shared routines
     static bool IsIdentChar(QChar ch);
     static QString StripLastDotPart(const QString &text);
 
-    // ---- Timers, reconnect, documentation, About
+    // ---- Timers: the first run after showing (the class list) and the keep-alive
     void TimerFirstRunTimer();
     void RxTimerEvent1Timer();
-    void miReconnectClick();
-    void tbShowDocumentationClick();
-    void miAboutClick();
 
     // ---- Menus and command enabling (mainform_menus.cpp)
     // Every menu item and tool button is a command of the registry, under a stable object name.
@@ -349,26 +340,15 @@ public:
     // Recomputes what depends on the pages: the palette, the Class menu, the commands and the
     // output window around the Design page. Areas call it after they show or hide pages.
     TCommandContext CommandContext() const;
-    void EnableNavigationControls(bool enabled);
     // Inserts "&Replace..." into menu at index, once.
     void AddReplaceMenuItem(QMenu *menu, int index);
     void SetMenuHints();
-    void SetHelpContexts();
 
-    // Cut, Copy and Paste: to the first area's handler that takes them (the form designer on
-    // the Design page), else to the focused control.
-    void ClipboardCommand(TClipboardCommand command);
 
-    void miMainToolbarClick();
-    void miComponentPaletteToolbarClick();
-    void Navigation1Click();
-    void miContentsClick();
 
     // ---- Tools menu (the work is tools/view)
     TToolsArea &Tools() const { return *FTools; }
 
-    // ---- Options dialog and settings read at showing
-    void miOptionsClick();
 
     // The editor settings the window applies (code completion, global viewer, colours).
     struct TEditorSettings
@@ -382,7 +362,6 @@ public:
         int MaxLen = 200;
     };
     const TEditorSettings &EditorSettings() const { return FEditorSettings; }
-    void ReadEditorSettings();
     TObjectScriptLexer *ObjectScriptLexer() const { return FObjectScriptLexer; }
     TBasicLexer *BasicLexer() const { return FBasicLexer; }
 
@@ -396,9 +375,6 @@ public:
                          const std::function<void()> &showPage) override;
     void AddSearchedTree(QTreeWidget *tree) override;
 
-    // ---- Toolbars
-    void ApplyToolbarDefaults();
-    void SaveToolbars();
 
 signals:
     // The window has been shown for the first time; the splash goes now.
@@ -411,6 +387,32 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // ---- The window's own commands and settings
+    // Whether "%TLProject" exists; shows a message when the class is missing.
+    bool HasProjectClass();
+    void miOutputWindowClick();
+    void miAboutClick();
+    void EnableNavigationControls(bool enabled);
+    void SetHelpContexts();
+    // Cut, Copy and Paste: to the first area's handler that takes them (the form designer on
+    // the Design page), else to the focused control.
+    void ClipboardCommand(TClipboardCommand command);
+    void miMainToolbarClick();
+    void miComponentPaletteToolbarClick();
+    void Navigation1Click();
+    void miContentsClick();
+    void tbShowDocumentationClick();
+    void miReconnectClick();
+    // Runs a terminal command line; its output reaches the Messages list through the data
+    // module's terminal output.
+    void ExecuteTerminalCommand(const QString &commandLine);
+    void miOptionsClick();
+    // The editor settings, read at showing and after the options dialog.
+    void ReadEditorSettings();
+    // The tool bars' default places and their places kept in the settings.
+    void ApplyToolbarDefaults();
+    void SaveToolbars();
+
     void FormCreate();
     // FormShow: runs once, when start-up makes the window visible.
     void FormShow();

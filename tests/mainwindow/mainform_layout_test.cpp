@@ -386,7 +386,7 @@ TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
                                     ++asked;
                                     return c.answer;
                                 }});
-            form.miReconnectClick();
+            form.Command(QStringLiteral("miReconnect"))->trigger();
             EXPECT_TRUE(connection.Active());
         }
         EXPECT_EQ(reconnects, 0);

@@ -5,6 +5,7 @@
 #include "tools/view/toolsarea.h"
 
 #include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/classtree.h"
 
 #include "connection/cachelist.h"
 #include "mainwindow/outputwindow.h"
@@ -147,7 +148,8 @@ TEST_F(MainFormServerTest, AFloodOfTerminalOutputEndsInABoundedList)
         }
     };
     const int total = TOutputWindow::MaxMessageLines + TOutputWindow::MaxMessageLines / 2;
-    form.ExecuteTerminalCommand(QStringLiteral("f i=1:1:%1 w \"loop \",i,!").arg(total));
+    output->TerminalBox()->setEditText(QStringLiteral("f i=1:1:%1 w \"loop \",i,!").arg(total));
+    PressEnter(output->TerminalBox());
     EXPECT_GT(pieces, 1);
     EXPECT_EQ(output->PendingMessageCount(), 0); // all that came is in the list when the command ends
     output->AddMessages(linesOf(held));
@@ -189,9 +191,16 @@ TEST_F(MainFormServerTest, ReconnectReplacesTheCaption)
             connection.SetActive(true);
             return connection.Active();
         };
-        form.miReconnectClick();
+        form.Command(QStringLiteral("miReconnect"))->trigger();
         EXPECT_EQ(form.windowTitle(), QStringLiteral("[127.0.0.1,%1] Tolvan Developer").arg(nameSpace));
         EXPECT_EQ(QGuiApplication::applicationDisplayName(), form.windowTitle());
+        // %SYS lists no class here: the class commands are off, but a first class, another
+        // namespace and the projects stay within reach.
+        if (form.Explorer().Tree().RootCount() == 0) {
+            EXPECT_FALSE(form.Command(QStringLiteral("tbCompile"))->isEnabled()) << nameSpace;
+            for (const char *name : {"miReconnect", "miNewClass", "miProjectOpen", "miProjectNew"})
+                EXPECT_TRUE(form.Command(QString::fromLatin1(name))->isEnabled()) << name << " in " << nameSpace;
+        }
     }
     EXPECT_TRUE(watch.added.isEmpty()) << watch.added.join('\n').toStdString();
     form.removeEventFilter(&watch);
@@ -264,7 +273,8 @@ TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
     connection.ExecuteRaw("s ^%SYS(\"WebServer\",\"Port\")=57772");
     UrlRecordingForm form(connection, vr);
     const QStringList &opened = form.Opened;
-    form.tbShowDocumentationClick(); // no selection: nothing
+    QAction *documentation = form.Command(QStringLiteral("tbShowDocumentation"));
+    documentation->trigger(); // no selection: nothing
     EXPECT_TRUE(opened.isEmpty());
 
     // A class and then one of its members, chosen in the class explorer.
@@ -275,13 +285,15 @@ TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
     TClassNode *cls = explorer.Tree().FindClassTreeNode(ckClass, "%Library.String", nullptr, "%Library.String");
     ASSERT_NE(cls, nullptr);
     ASSERT_TRUE(explorer.Select(cls));
-    form.tbShowDocumentationClick();
+    ASSERT_TRUE(documentation->isEnabled());
+    documentation->trigger();
     TClassNode *member = explorer.Tree().FindClassTreeNode(ckMethodsGroup, "%Library.String", cls, "Methods");
     ASSERT_NE(member, nullptr);
     ASSERT_GT(member->ChildCount(), 0);
     member = member->Child(member->ChildCount() - 1);
     ASSERT_TRUE(explorer.Select(member));
-    form.tbShowDocumentationClick();
+    ASSERT_TRUE(documentation->isEnabled());
+    documentation->trigger();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0],
               "http://127.0.0.1:57772/csp/documatic/%25CSP.Documatic.cls?LIBRARY=USER"
