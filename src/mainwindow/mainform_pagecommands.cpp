@@ -1,8 +1,9 @@
 // The document commands of the shell that join areas: Save All over the classes, routines and
-// CSP pages, and Save As, Delete and New on the Classes page, which run the member or class
-// operation the selected node calls for (the class pages hook their own Save, Compile, Apply
-// Changes and refresh commands). Each page's rule says when the command can do its work there, so that no command is
-// shown enabled that would do nothing.
+// CSP pages, and New on the Classes page, which runs the class operation or the member command
+// the selected node calls for (the class pages hook their own Save, Compile, Apply Changes and
+// refresh commands, the class operations Save As, the member area Delete). Each page's rule
+// says when the command can do its work there, so that no command is shown enabled that would
+// do nothing.
 #include "shell/commandtable.h"
 #include "mainwindow/mainform.h"
 
@@ -29,7 +30,6 @@
 namespace {
 
 const QStringList kSaveAll{QStringLiteral("miSaveAll"), QStringLiteral("tbSaveAll")};
-const QStringList kDelete{QStringLiteral("miDelete"), QStringLiteral("tbDelete")};
 
 } // namespace
 
@@ -41,15 +41,6 @@ void TMainForm::InstallPageCommands()
     TMemberActions *members = &FMemberArea->Actions();
 
     // ---- Classes
-    const auto classShown = [this] { return FExplorer->CurrentClassNode() != nullptr; };
-    HookPageCommand(QStringLiteral("miSaveAs"), P::Classes, [this] { FClassOpsArea->Commands().CopyClassAction()->trigger(); },
-                    classShown);
-    HookPageCommand(
-        kDelete, P::Classes, [members] { members->DeleteAction()->trigger(); },
-        [this, members] {
-            members->UpdateActions();
-            return members->DeleteAction()->isEnabled() && !FClassPages->ReadOnly();
-        });
     // New, by the kind of the selected node: a class on the class, a member of the group's kind
     // on a member or a group.
     const auto newAction = [this, members]() -> QAction * {

@@ -50,6 +50,10 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FSh
         FCommands->UndoAction()->trigger();
     });
     shell.HookCommand(QStringLiteral("miNewClass"), [this] { FCommands->NewClassAction()->trigger(); });
+    // Save As on the Classes page copies the class shown under a new name.
+    shell.HookPageCommand(QStringLiteral("miSaveAs"), TNavigatorPage::Classes,
+                          [this] { FCommands->CopyClassAction()->trigger(); },
+                          [this] { return FShell.Explorer().CurrentClassNode() != nullptr; });
     shell.HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FCommands->DeleteClassesAction()->trigger(); });
     shell.HookCommand(QStringLiteral("miImportDFM"), [this] { ImportFormFile(); });
     InstallPopup();

@@ -135,6 +135,14 @@ void TMemberArea::InstallClassMenu()
                 return target->isEnabled() && !FShell.ClassReadOnly();
             });
     }
+    // Delete on the Classes page deletes the selected member (or class) node.
+    FShell.HookPageCommand(
+        QStringList{QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, TNavigatorPage::Classes,
+        [actions] { actions->DeleteAction()->trigger(); },
+        [this, actions] {
+            actions->UpdateActions();
+            return actions->DeleteAction()->isEnabled() && !FShell.ClassReadOnly();
+        });
     // A class held read-only takes no new or deleted member from the menus, the tree's pop-up
     // or the tree's Delete key: after the actions follow the selection, they are switched off.
     const auto readOnlyMembers = [this, actions] {
