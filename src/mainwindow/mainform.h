@@ -28,54 +28,41 @@ class QToolBar;
 class QTreeWidget;
 class QUrl;
 class QWidget;
-class TClassEditor;
-class TToolsArea;
-class TClassExplorer;
-class TClassCommands;
-class TClassEditor;
-class TClassExplorerPanel;
-class TClassPagesArea;
-class TClassNode;
-class TCommandRegistry;
-class TClassOpsArea;
-class TFrmSqlQueryUnit;
-class TClassOpsCommands;
-class TQueryTools;
-class TCodeEditor;
-class TServerDocumentTabs;
-class TFilterControl;
-struct TEditorOptions;
-struct TBookmarkOwner;
-class THelpViewer;
-class TOptionsForm;
-class TObjectScriptLexer;
 class TBasicLexer;
-class TCodeInsightArea;
-class TInheritance;
-class TWorkspace;
-class TTolvanProject;
-class TCacheClass;
-struct TCommandContext;
-enum class TNavigatorPage;
-enum class TXmlExportKind;
-struct TFindRec;
-class TCacheClass;
-class TGlobalsArea;
-class TLookUpComboBox;
-class TMemberArea;
-class TMConnect;
-class TObjectLocks;
-class TOutputWindow;
-class TRoutinesArea;
-class TSearchArea;
 class TCSPArea;
+class TCacheClass;
+class TClassEditor;
+class TClassExplorer;
+class TClassOpsArea;
+class TClassPagesArea;
+class TCodeEditor;
+class TCodeInsightArea;
+struct TCommandContext;
+class TCommandRegistry;
 class TDesignArea;
 class TFileTransferArea;
+class TGlobalsArea;
+class THelpViewer;
+class TInheritance;
+class TLookUpComboBox;
+class TMConnect;
+class TMemberArea;
+enum class TNavigatorPage;
+class TObjectLocks;
+class TObjectScriptLexer;
+class TOutputWindow;
 class TProjectArea;
+class TQueryTools;
+class TRoutinesArea;
 class TRunArea;
+class TSearchArea;
+class TServerDocumentTabs;
 class TStatusBarPanels;
+class TTolvanProject;
 class TToolbarLayout;
+class TToolsArea;
 class TVRegistry;
+class TWorkspace;
 
 // The studio's main window, the hub of the user interface. It is created after the logon and
 // lives until the program ends; closing it ends the message loop, after which start-up sends the
@@ -87,8 +74,8 @@ class TVRegistry;
 // registry's menus and tool bars; the areas do the work of their pages (the class pages in
 // editors/classpages/view, the Design page in formdesign/view, routines, CSP, globals, members,
 // class operations, search, tools, projects, transfer), each created here with the shell and
-// answering the shell's services for the others through the window. Commands whose work belongs
-// to later parts of the studio are created disabled until that work exists.
+// answering the shell's services for the others through the window. A command with no work on
+// the page shown stays disabled there.
 class TMainForm : public QMainWindow, public TStudioShell
 {
     Q_OBJECT
