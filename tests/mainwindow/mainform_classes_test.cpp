@@ -180,12 +180,17 @@ TEST_F(MainFormClassesTest, BackOnTheClassesPageShowsTheSelectedClassOrNoClassPa
         EXPECT_FALSE(shown.contains(QStringLiteral("tsDesign"))) << shown.join(' ').toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("tsClass"))) << shown.join(' ').toStdString();
 
-        // A class selected: its page is back in front.
+        // A class selected: its page comes to the front, and comes back after another page.
         panel->FilterBox()->setEditText(QStringLiteral("demo.person"));
         panel->ApplyFilter();
+        QStringList passed;
+        const auto watch = QObject::connect(form.EditorPages(), &QTabWidget::currentChanged, [&] { passed << front(); });
         tree->setCurrentItem(tree->topLevelItem(0));
+        QObject::disconnect(watch);
         ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
-        form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
+        // Straight to the class's page: not through the Design page, not onto another class page.
+        EXPECT_EQ(passed, QStringList{QStringLiteral("tsClass")});
+        EXPECT_EQ(Navigator(form)->currentWidget(), classes);
         Navigator(form)->setCurrentWidget(other);
         EXPECT_NE(front(), QStringLiteral("tsClass")) << "the other page shows its own editor";
         messages.clear();

@@ -1068,6 +1068,19 @@ bool TClassEditor::ShowPagesByTag(int Tag, TCacheClass *CurrentClass)
     QTabWidget *pc = FPageControl;
     if (!pc)
         return false;
+    // A page of another tag (or none) in front: the first page of this tag comes to the front
+    // before the others change, so that the front never passes through the Design page (which
+    // loads a design) nor stays on whichever page Qt picks as the hidden one's neighbour.
+    const int front = pc->currentIndex();
+    if (front < 0 || !pc->isTabVisible(front) || PageTag(pc->widget(front)) != Tag)
+        for (int i = 0; i < pc->count(); ++i) {
+            const QString name = pc->widget(i)->objectName();
+            if (PageTag(pc->widget(i)) == Tag && name != QLatin1String("tsDesign") && name != QLatin1String("tsXData")) {
+                pc->setTabVisible(i, true);
+                pc->setCurrentIndex(i);
+                break;
+            }
+        }
     for (int i = pc->count() - 1; i >= 0; --i)
         pc->setTabVisible(i, PageTag(pc->widget(i)) == Tag);
     auto setTab = [pc](const QString &name, bool visible) {
