@@ -217,23 +217,9 @@ inline TClassNode *MemberNode(TClassNode *classNode, TClassNodeKind kind, const 
 // Runs act on the modal window the next trigger opens; false when none opened.
 inline bool OnNextModal(const std::function<void(QWidget *)> &act, QAction *trigger)
 {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            seen = true;
-            act(modal);
-        }
-    });
+    TModalScript script({act});
     trigger->trigger();
-    return seen;
-}
-
-inline QPushButton *ButtonNamed(QWidget *window, const QString &name)
-{
-    for (QPushButton *b : window->findChildren<QPushButton *>())
-        if (b->accessibleName() == name)
-            return b;
-    return nullptr;
+    return script.Done();
 }
 
 // The window with the desktop's side of OpenUrl recorded: the addresses it would have opened.

@@ -74,7 +74,7 @@ TEST_F(MainFormNewcomer, QueryViewerRunsFailsAndClosesWithoutHarm)
                 view->ChooseClass("Demo.Person");
                 view->ChooseQuery("Extent");
                 TickAll(view->Fields());
-                ButtonNamed(view, QStringLiteral("Execute"))->click();
+                TModalScript::Button(view, QStringLiteral("Execute"))->click();
                 rows = view->Results()->topLevelItemCount();
                 // Full names: the box is wide enough for its longest class name.
                 for (const QString &name : classes)
@@ -85,11 +85,11 @@ TEST_F(MainFormNewcomer, QueryViewerRunsFailsAndClosesWithoutHarm)
                 view->ChooseQuery("ByName");
                 view->QueryName()->setFocus();
                 try {
-                    ButtonNamed(view, QStringLiteral("Execute"))->click();
+                    TModalScript::Button(view, QStringLiteral("Execute"))->click();
                 } catch (const std::exception &) {
                     failed = true;
                 }
-                ButtonNamed(view, QStringLiteral("Close"))->click();
+                TModalScript::Button(view, QStringLiteral("Close"))->click();
             },
             viewer);
         ASSERT_TRUE(opened);
@@ -177,10 +177,10 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
             view->ChooseClass("Demo.Thing");
             view->ChooseQuery("Extent");
             TickAll(view->Fields());
-            ButtonNamed(view, QStringLiteral("Execute"))->click();
+            TModalScript::Button(view, QStringLiteral("Execute"))->click();
             for (int i = 0; i < view->Results()->columnCount(); ++i)
                 shown << view->Results()->headerItem()->text(i);
-            ButtonNamed(view, QStringLiteral("Close"))->click();
+            TModalScript::Button(view, QStringLiteral("Close"))->click();
         },
         form.Command(QStringLiteral("miQueryViewer"))));
     EXPECT_EQ(shown, (QStringList{"Name", "ID"}));

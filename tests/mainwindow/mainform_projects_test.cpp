@@ -641,7 +641,7 @@ TEST_F(MainFormProjectsTest, ANewcomersProjectThroughTheRealDialogsSurvivesARest
                     list = candidate;
             const QList<QListWidgetItem *> found =
                 list ? list->findItems(row, Qt::MatchExactly) : QList<QListWidgetItem *>();
-            QPushButton *ok = ButtonNamed(dialog, QStringLiteral("OK"));
+            QPushButton *ok = TModalScript::Button(dialog, QStringLiteral("OK"));
             EXPECT_EQ(found.size(), 1) << row.toStdString() << " in " << listName.toStdString();
             if (found.size() != 1 || !ok) {
                 static_cast<QDialog *>(dialog)->reject();

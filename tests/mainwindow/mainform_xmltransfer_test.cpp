@@ -2,6 +2,7 @@
 // exports of the lists and the global viewer, the progress lines in Messages; and the classes of
 // a CDL file taken into the studio.
 #include "mainform_fixture.h"
+#include "serverdialogstep.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/csp/view/csparea.h"
@@ -81,22 +82,17 @@ protected:
     // the export option chosen first.
     TStep Server(TMainForm &form, const QString &typed, int option = 0)
     {
-        return [this, &form, typed, option](QWidget *modal) {
-            auto *dialog = qobject_cast<TCacheDialogForm *>(modal);
+        const TStep typeAndOk = AnswerServerDialogStep(typed, nullptr, [&form, option] {
+            if (auto *options = form.findChild<TExportOptionsForm *>())
+                options->SetItemIndex(option);
+        });
+        return [this, typeAndOk](QWidget *modal) {
             serverDialogs << modal->windowTitle();
-            if (!dialog) {
+            if (!qobject_cast<TCacheDialogForm *>(modal)) {
                 static_cast<QDialog *>(modal)->reject();
                 return;
             }
-            if (auto *options = form.findChild<TExportOptionsForm *>())
-                options->SetItemIndex(option);
-            if (typed.isEmpty()) {
-                dialog->accept();
-                return;
-            }
-            dialog->FileNameBox()->setEditText(typed);
-            if (!dialog->OKClick())
-                dialog->reject();
+            typeAndOk(modal);
         };
     }
     // The overwrite question answered with the button of that object name; the questions are
