@@ -101,8 +101,6 @@ void TMainForm::InstallClassPages()
     if (QWidget *panel = FStatusBar->PanelWidget(LockPanel))
         new TLockPanelHint(panel, locks);
     connect(FNavigator, &QTabWidget::currentChanged, this, [this] { FLocks->RefreshLockState(); });
-    // The design of the class follows its pages.
-    connect(FClassPages, &TClassPagesArea::ReadOnlyChanged, this, [this](bool readOnly) { SetDesignReadOnly(readOnly); });
 
     TClassCommands &commands = FClassPages->Commands();
     commands.ClearMessages = [this] {

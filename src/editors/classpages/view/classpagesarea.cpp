@@ -435,7 +435,7 @@ void TClassPagesArea::SetReadOnly(bool readOnly)
         return;
     FReadOnly = readOnly;
     // The design of the class follows its pages.
-    emit ReadOnlyChanged(readOnly);
+    FShell.SetDesignReadOnly(readOnly);
     FLockMessageShown = false;
     if (!FReadOnlyNotice)
         FReadOnlyNotice = new TReadOnlyNotice([this] { ShowLockMessage(); }, this);

@@ -100,10 +100,6 @@ public:
     // The compiler's result of the last class compile ("0": no error).
     QByteArray CompileResult() const;
 
-signals:
-    // The current class turned read-only or back; the design of the class follows its pages.
-    void ReadOnlyChanged(bool readOnly);
-
 private:
     void InstallExplorer();
     void InstallEditor();
