@@ -1,4 +1,5 @@
 #include "tools/view/toolsarea.h"
+#include "platform/gui/textprompt.h"
 
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
@@ -12,7 +13,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QWidget>
 
 namespace {
@@ -45,13 +45,8 @@ TToolsArea::TToolsArea(TStudioShell &shell)
     };
     Prompts.OpenFile = [choose] { return choose(QFileDialog::ExistingFile, QStringLiteral("File to load")); };
     Prompts.InputText = [this, window](const QString &caption, const QString &text) -> std::optional<QString> {
-        QInputDialog dialog(window);
-        dialog.setWindowTitle(caption);
-        dialog.setTextValue(text);
-        dialog.setAccessibleName(caption);
-        if (FShell.RunModal(dialog) != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.textValue();
+        return AskText(window, caption, QString(), text, QString(),
+                       [this](QDialog &dialog) { return FShell.RunModal(dialog); });
     };
     Prompts.ChooseFolder = [choose] {
         return choose(QFileDialog::Directory, QStringLiteral("Folder for the Java projections"));

@@ -1,4 +1,5 @@
 #include "memberactions.h"
+#include "platform/gui/textprompt.h"
 
 #include "classtreeview.h"
 #include "guarded.h"
@@ -11,7 +12,6 @@
 #include "platform/gui/messageboxes.h"
 
 #include <QAction>
-#include <QInputDialog>
 #include <QMenu>
 #include <QWidget>
 
@@ -23,15 +23,11 @@ TMemberActions::TMemberActions(TClassExplorer &explorer, TClassTreeView *tree, Q
     FCommands->AskYesNo = [](const QString &question) { return AskYesNo(question); };
     FCommands->AskXDataName = [this, parent](const QString &caption,
                                              const QByteArray &proposed) -> std::optional<QByteArray> {
-        QInputDialog box(parent);
-        box.setObjectName(QStringLiteral("XDataNameBox"));
-        box.setWindowTitle(caption);
-        box.setAccessibleName(caption);
-        box.setInputMode(QInputDialog::TextInput);
-        box.setTextValue(ToUnicode(proposed));
-        if ((RunDialog ? RunDialog(box) : box.exec()) != QDialog::Accepted)
+        const std::optional<QString> typed =
+            AskText(parent, caption, QString(), ToUnicode(proposed), QStringLiteral("XDataNameBox"), RunDialog);
+        if (!typed)
             return std::nullopt;
-        return FromUnicode(box.textValue());
+        return FromUnicode(*typed);
     };
 
     FNewProperty =

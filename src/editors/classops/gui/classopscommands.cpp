@@ -1,4 +1,5 @@
 #include "classopscommands.h"
+#include "platform/gui/textprompt.h"
 
 #include "deleteclassesdialog.h"
 #include "frmaddnewclasstotemplateunit.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -92,15 +92,8 @@ void TClassOpsCommands::CopyOrRename(bool Rename)
     if (!node || node->Parent() || node->Data.Kind != ckClass)
         return;
     const QString caption = Rename ? QStringLiteral("Переименовать класс") : QStringLiteral("Копировать класс");
-    QInputDialog dialog(FWindow);
-    dialog.setObjectName(QStringLiteral("ClassNameBox"));
-    dialog.setWindowTitle(caption);
-    dialog.setAccessibleName(caption);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextValue(ToUnicode(node->Text));
-    std::optional<QString> typed;
-    if (Run(dialog) == QDialog::Accepted)
-        typed = dialog.textValue();
+    const std::optional<QString> typed = AskText(FWindow, caption, QString(), ToUnicode(node->Text),
+                                                 QStringLiteral("ClassNameBox"), RunDialog);
     if (typed)
         FOps.CopyOrRenameClass(node, FromUnicode(*typed), Rename);
 }

@@ -21,6 +21,7 @@
 #include "platform/gui/applicationhandler.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/textprompt.h"
 #include "platform/gui/readonlynotice.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -29,7 +30,6 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -668,14 +668,13 @@ void TClassPagesArea::CompileSeveral()
 {
     const QString proposed =
         FExplorer->CurrentClassNode() ? ToUnicode(FExplorer->CurrentClassName()) + QStringLiteral(".cls") : QString();
-    bool ok = false;
     // The caption's second letter is a Cyrillic "о", as the studio has always shown it.
-    const QString text = QInputDialog::getText(FShell.Window(), QStringLiteral("Cоmpile classes"),
-                                               QStringLiteral("Classes (separated by commas):"), QLineEdit::Normal,
-                                               proposed, &ok);
+    const std::optional<QString> text =
+        AskText(FShell.Window(), QStringLiteral("Cоmpile classes"), QStringLiteral("Classes (separated by commas):"),
+                proposed, QStringLiteral("CompileClassesBox"), [this](QDialog &dialog) { return FShell.RunModal(dialog); });
     QByteArrayList names;
-    if (ok)
-        for (const QString &name : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (text)
+        for (const QString &name : text->split(QLatin1Char(','), Qt::SkipEmptyParts))
             names << FromUnicode(name.trimmed());
     if (names.isEmpty())
         return;

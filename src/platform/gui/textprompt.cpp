@@ -1,0 +1,18 @@
+#include "platform/gui/textprompt.h"
+
+#include <QInputDialog>
+
+std::optional<QString> AskText(QWidget *parent, const QString &caption, const QString &label, const QString &text,
+                               const QString &objectName, const std::function<int(QDialog &)> &run)
+{
+    QInputDialog box(parent);
+    box.setObjectName(objectName);
+    box.setWindowTitle(caption);
+    box.setAccessibleName(caption);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setLabelText(label);
+    box.setTextValue(text);
+    if ((run ? run(box) : box.exec()) != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
