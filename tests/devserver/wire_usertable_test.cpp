@@ -144,13 +144,18 @@ TEST(UserTable, OnlyAFewPasswordHashesRunAtOnce)
     UserTable users;
     ASSERT_TRUE(users.load(dir.filePath("users"), nullptr));
     using Clock = std::chrono::steady_clock;
-    // The quickest of a few single logons is what one hash costs at best.
+    // The quickest of a few single logons is what one hash costs at best. They are timed before
+    // and after the crowd, so that other work on the machine slowing one side down does not
+    // pass for a slower hash.
     Clock::duration single = Clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
-        EXPECT_FALSE(users.verify("ann", "wrong"));
-        single = std::min(single, Clock::now() - start);
-    }
+    const auto timeSingles = [&] {
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Clock::now();
+            EXPECT_FALSE(users.verify("nobody", "pw"));
+            single = std::min(single, Clock::now() - start);
+        }
+    };
+    timeSingles();
     // Four times as many logons as may hash together take at least four hash times, however
     // many cores there are (with room for timer slack: three).
     constexpr int attempts = 4 * UserTable::ConcurrentHashes;
@@ -160,7 +165,9 @@ TEST(UserTable, OnlyAFewPasswordHashesRunAtOnce)
         threads.emplace_back([&users] { users.verify("nobody", "pw"); });
     for (std::thread &t : threads)
         t.join();
-    EXPECT_GE(Clock::now() - start, 3 * single);
+    const auto crowd = Clock::now() - start;
+    timeSingles();
+    EXPECT_GE(crowd, 3 * single);
 }
 
 // A crowd of logons does not queue for minutes: past a small queue they are refused at once,
