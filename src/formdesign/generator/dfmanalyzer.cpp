@@ -990,6 +990,8 @@ TByteLines TDFMAnalyzer::ServerInitialization(TMConnect &Connection) const
     requests.Execute(" s glTolvanDesigner=\"^mtempTolvanWebDesigner(\"_$job_\")\"");
     requests.Execute(" k @glTolvanDesigner");
     requests.BeginBatch();
+    // The class's name keys its resources: the conversion assigns them by it.
+    requests.Exec(" s @glTolvanDesigner@(\"class\")=\"%s\"", Lit(FTarget->Name));
     for (int i = 0; i < FLines.size(); ++i)
         requests.Exec(" s @glTolvanDesigner@(\"src\",%d)=\"%s\"", i, Lit(FLines[i]));
     requests.EndBatch();
