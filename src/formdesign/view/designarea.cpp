@@ -159,7 +159,18 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
         locks.UnlockItem(cls->Name, TObjectKind::Class);
         return true;
     };
-    connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] { FShell.UpdateCommands(); });
+    // A changed design is a change of its class: Save, Save All and Compile take it from the
+    // Design page (the save writes the design into the class first).
+    connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly()) {
+            TClassExplorer &classes = FShell.Explorer();
+            TCacheClass *cls = classes.FindLoadedClass(FDesignClass);
+            TClassNode *node = NodeOfClass(classes, FDesignClass);
+            if (cls && !cls->Modified && node)
+                classes.MarkClassModified(node, true);
+        }
+        FShell.UpdateCommands();
+    });
     connect(FShell.EditorPages(), &QTabWidget::currentChanged, this,
             [this] { FShell.Commands().Run([this] { EditorPageChanged(); }); });
 }
