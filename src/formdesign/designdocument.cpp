@@ -451,6 +451,10 @@ QByteArray TDesignDocument::Insert(const QByteArray &className, const QByteArray
     const TFormObject *target = Find(parent);
     // Non-visual components and controls dropped outside a container live on the form.
     const QByteArray owner = visual && target && IsContainer(target->ClassName) ? parent : FForm.Name;
+    // A control that takes the focus comes last in its container's tab order.
+    if (FRegistry.InheritsFrom(descriptor->Name, "TWinControl") && FRegistry.FindProperty(descriptor->Name, "TabOrder"))
+        FRegistry.SetValue(component, "TabOrder",
+                           TFormValue::Integer(TabOrderNames(owner == FForm.Name ? QByteArray() : owner).size()));
     const bool done = Change(QStringLiteral("Insert %1").arg(QString::fromLatin1(name)), [&](TFormObject &form) {
         if (TFormObject *o = FindMutable(form, owner))
             o->Children.append(component);

@@ -68,6 +68,29 @@ TEST(PropertyModel, TabsSplitEventsFromOtherPropertiesAndClassPropertiesNest)
     EXPECT_EQ(host.Component("ComboBox1")->Property("Query.QueryClass")->Value.StringBytes(), "Demo.Person");
 }
 
+// Values a control has without storing them read as it has them, not as zero.
+TEST(PropertyModel, UnstoredValuesReadAsTheControlHasThem)
+{
+    DesignTestHost host("object DesignForm: TDesignForm\r\n  ClientHeight = 300\r\n  ClientWidth = 400\r\n"
+                        "  object Edit1: CEdit\r\n    Left = 8\r\n  end\r\n"
+                        "  object Panel1: CPanel\r\n    Left = 8\r\n  end\r\n"
+                        "  object Label1: CLabel\r\n    Left = 8\r\n  end\r\nend\r\n");
+    TPropertyModel model(host);
+    const struct
+    {
+        const char *component, *property, *text;
+    } cases[] = {
+        {"Edit1", "TabStop", "True"},          {"Edit1", "Color", "clWindow"},
+        {"Panel1", "Color", "clBtnFace"},      {"Label1", "Color", "clBtnFace"},
+        {"DesignForm", "PixelsPerInch", "96"}, {"DesignForm", "TextHeight", "13"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.component) + "." + c.property);
+        host.Select({c.component});
+        EXPECT_EQ(model.ValueText(c.property), QString::fromLatin1(c.text));
+    }
+}
+
 TEST(PropertyModel, EditorsOfEachKindAndTheirChoices)
 {
     DesignTestHost host(SmallDesign);
