@@ -76,6 +76,17 @@ struct DesignSurface : ::testing::Test
 
 } // namespace
 
+TEST_F(DesignSurface, TheFormsEdgeIsDrawn)
+{
+    const QImage image = form.grab().toImage();
+    ASSERT_GT(image.width(), 100);
+    const int midX = image.width() / 2, midY = image.height() / 2;
+    for (const QPoint edge : {QPoint(0, midY), QPoint(image.width() - 1, midY), QPoint(midX, 0),
+                              QPoint(midX, image.height() - 1)})
+        EXPECT_EQ(image.pixelColor(edge), TDesignSurface::BoundaryColor) << edge.x() << "," << edge.y();
+    EXPECT_NE(image.pixelColor(QPoint(image.width() - 2, midY)), TDesignSurface::BoundaryColor);
+}
+
 TEST_F(DesignSurface, WidgetsFollowTheDesignAndTheSurfaceHasAName)
 {
     EXPECT_EQ(surface->accessibleName(), QStringLiteral("Design surface"));
