@@ -83,11 +83,20 @@ TEST(PropertyModel, UnstoredValuesReadAsTheControlHasThem)
         {"Edit1", "TabStop", "True"},          {"Edit1", "Color", "clWindow"},
         {"Panel1", "Color", "clBtnFace"},      {"Label1", "Color", "clBtnFace"},
         {"DesignForm", "PixelsPerInch", "96"}, {"DesignForm", "TextHeight", "13"},
+        {"DesignForm", "Width", "400"},        {"DesignForm", "Height", "300"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.component) + "." + c.property);
         host.Select({c.component});
         EXPECT_EQ(model.ValueText(c.property), QString::fromLatin1(c.text));
+    }
+    // A form drawn at its stored size without a client size, or at the size it was given.
+    for (const auto &[text, width] : {std::pair{QByteArray("  Width = 250\r\n  Height = 120\r\n"), "250"},
+                                      std::pair{QByteArray("  Left = 0\r\n"), "400"}}) {
+        DesignTestHost sized("object DesignForm: TDesignForm\r\n" + text + "end\r\n");
+        TPropertyModel sizedModel(sized);
+        sized.Select({"DesignForm"});
+        EXPECT_EQ(sizedModel.ValueText("Width"), QString::fromLatin1(width));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/formlayout.h"
+#include "formdesign/propertyvalues.h"
 #include "formdesign/view/designsurface.h"
 #include "platform/codepage.h"
 #include "platform/forms/formclassregistry.h"
@@ -45,8 +46,7 @@ void TDesignForm::Sync()
     if (!FDesigner)
         return;
     const TFormObject &form = FDesigner->Form();
-    const QSize size = TDesignDocument::StoredBounds(form).size();
-    const QSize client = size.isEmpty() ? QSize(400, 300) : size;
+    const QSize client = DesignClientSize(form);
     setWindowTitle(ToUnicode(FDesigner->Document()->Registry().Value(form, "Caption").StringBytes()));
     // Widgets whose component went (or changed its class) go first.
     QSet<QByteArray> present;
