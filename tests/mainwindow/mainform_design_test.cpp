@@ -175,6 +175,12 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), "tsOI");
     ASSERT_NE(w.designer().Component("Button1"), nullptr);
     EXPECT_TRUE(form.Design().DesignForm()->ComponentWidget("Button1")->isVisible());
+    // The form's main menu shows above its client area with its items' captions.
+    auto *menuStrip = form.findChild<TDesignMenuStrip *>(QStringLiteral("DesignMenuStrip"));
+    ASSERT_NE(menuStrip, nullptr);
+    EXPECT_TRUE(menuStrip->isVisible());
+    EXPECT_EQ(menuStrip->Captions(), (QStringList{"File", "Help"}));
+    EXPECT_LE(menuStrip->geometry().bottom(), form.Design().DesignForm()->geometry().top());
 
     // Palette "Standard", CEdit, a click on the form's free area.
     QToolButton *edit = w.paletteButton("CEdit");

@@ -102,8 +102,19 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     Fill(design, box);
     FReportDesigner = new TReportDesigner(this);
     FFormDesigner = new TFormDesigner(this);
-    FDesignForm = new TDesignForm;
-    box->setWidget(FDesignForm);
+    // The form's main menu stands above its client area, as the form shows it.
+    auto *frame = new QWidget;
+    frame->setObjectName(QStringLiteral("DesignFrame"));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    auto *menuStrip = new TDesignMenuStrip(frame);
+    column->addWidget(menuStrip);
+    FDesignForm = new TDesignForm(frame);
+    column->addWidget(FDesignForm, 0, Qt::AlignLeft | Qt::AlignTop);
+    box->setWidget(frame);
+    FDesignForm->SetMenuStrip(menuStrip);
     FDesignForm->SetDesigner(FFormDesigner);
     FFormDesigner->SetActive(true);
 
