@@ -145,7 +145,10 @@ void Interpreter::assign(const Expr &t, const Value &v)
         return;
     case ExprKind::Member: {
         std::shared_ptr<Object> obj = objectOf(eval(*t.a));
-        setProperty(obj, t.text2, v);
+        if (t.call)
+            setPropertyNode(obj, t, v);
+        else
+            setProperty(obj, t.text2, v);
         return;
     }
     case ExprKind::Function: {

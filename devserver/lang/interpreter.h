@@ -74,6 +74,9 @@ public:
     Value callMethod(const std::shared_ptr<Object> &obj, const QByteArray &method, MethodArgs &args);
     Value property(const std::shared_ptr<Object> &obj, const QByteArray &name);
     void setProperty(const std::shared_ptr<Object> &obj, const QByteArray &name, const Value &v);
+    // A node of a multidimensional property, ".Name(subscripts)".
+    void setPropertyNode(const std::shared_ptr<Object> &obj, const Expr &e, const Value &v);
+    QByteArray propertyNodeKey(const std::shared_ptr<Object> &obj, const Expr &e);
 
     // Variable access by reference.
     std::optional<Value> get(const Ref &r);

@@ -1,6 +1,7 @@
 #include "devserver/lang/interpreterparts.h"
 
 #include "devserver/objects/object.h"
+#include "devserver/store/collation.h"
 
 namespace devserver {
 
@@ -137,6 +138,23 @@ void Interpreter::setProperty(const std::shared_ptr<Object> &obj, const QByteArr
     obj->properties.insert(name, v);
 }
 
+QByteArray Interpreter::propertyNodeKey(const std::shared_ptr<Object> &obj, const Expr &e)
+{
+    const ClassDef *cls = obj->classDef();
+    if (!ClassRegistry::global().property(cls, e.text2))
+        raise("<PROPERTY DOES NOT EXIST>", e.text2 + ',' + cls->name);
+    // The node's subscripts in collation form after the property's name: no name holds a NUL.
+    QByteArray key = e.text2 + '\0';
+    for (const ExprP &sub : e.args)
+        collation::appendSubscript(key, eval(*sub).text);
+    return key;
+}
+
+void Interpreter::setPropertyNode(const std::shared_ptr<Object> &obj, const Expr &e, const Value &v)
+{
+    obj->properties.insert(propertyNodeKey(obj, e), v);
+}
+
 Value Interpreter::evalClassMethod(const Expr &e)
 {
     MethodArgs args;
@@ -152,6 +170,10 @@ Value Interpreter::evalMember(const Expr &e)
         raise("<PROPERTY DOES NOT EXIST>", '#' + e.text2 + ',' + obj->className());
     if (!e.call)
         return property(obj, e.text2);
+    // A class without the method may hold a multidimensional property of that name.
+    if (!ClassRegistry::global().method(obj->classDef(), e.text2) &&
+        ClassRegistry::global().property(obj->classDef(), e.text2))
+        return obj->properties.value(propertyNodeKey(obj, e));
     MethodArgs args;
     buildArgs(e.args, args);
     return callMethod(obj, e.text2, args);

@@ -191,7 +191,7 @@ public:
             blanks();
             if (peek() == ',' || peek() == ')') {
                 out.push_back(make(ExprKind::Omitted));
-            } else if (byRef && peek() == '.' && !isDigit(peek(1))) {
+            } else if (byRef && peek() == '.' && !isDigit(peek(1)) && peek(1) != '.') { // "..Name" is a member
                 ++pos;
                 auto r = make(ExprKind::ByRef);
                 if (peek() == '@') {
@@ -805,6 +805,9 @@ public:
             cmd.args.push_back(std::move(a));
             if (!accept(','))
                 return;
+            // Generated form code puts a blank after the comma: "s a=1, b=2".
+            if (peek() == ' ' && pos + 1 < n && s[pos + 1] != ' ')
+                ++pos;
         }
     }
 
@@ -817,9 +820,8 @@ public:
         case ExprKind::Indirect:
             return t;
         case ExprKind::Member:
-            if (!t->call)
-                return t;
-            break;
+            // ".Name(...)" is a node of a multidimensional property as a target.
+            return t;
         case ExprKind::Function:
             if (t->text == "PIECE" || t->text == "EXTRACT" || t->text == "LIST" || t->text == "PROPERTY")
                 return t;

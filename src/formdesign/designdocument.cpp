@@ -286,7 +286,8 @@ bool TDesignDocument::IsVisual(const TFormClassRegistry &registry, const QByteAr
 
 bool TDesignDocument::IsContainer(const QByteArray &className) const
 {
-    for (const char *base : {"TCustomForm", "TPanel", "TGroupBox", "TScrollBox", "TTabSheet", "TDock97", "TToolbar97"})
+    for (const char *base :
+         {"TCustomForm", "TPanel", "TGroupBox", "TScrollBox", "TTabSheet", "TDock97", "TToolbar97", "TNotebook"})
         if (FRegistry.InheritsFrom(className, base))
             return true;
     return false;
@@ -451,9 +452,25 @@ QByteArray TDesignDocument::Insert(const QByteArray &className, const QByteArray
     const TFormObject *target = Find(parent);
     // Non-visual components and controls dropped outside a container live on the form.
     const QByteArray owner = visual && target && IsContainer(target->ClassName) ? parent : FForm.Name;
+    // A control that takes the focus comes last in its container's tab order.
+    if (FRegistry.InheritsFrom(descriptor->Name, "TWinControl") && FRegistry.FindProperty(descriptor->Name, "TabOrder"))
+        FRegistry.SetValue(component, "TabOrder",
+                           TFormValue::Integer(TabOrderNames(owner == FForm.Name ? QByteArray() : owner).size()));
     const bool done = Change(QStringLiteral("Insert %1").arg(QString::fromLatin1(name)), [&](TFormObject &form) {
-        if (TFormObject *o = FindMutable(form, owner))
-            o->Children.append(component);
+        TFormObject *o = FindMutable(form, owner);
+        if (!o)
+            return;
+        // A notebook keeps its controls on its pages (unnamed blocks): a control goes to the
+        // page shown.
+        QList<TFormObject *> pages;
+        for (TFormObject &c : o->Children)
+            if (c.Name.isEmpty() && c.ClassName.compare("TPage", Qt::CaseInsensitive) == 0)
+                pages << &c;
+        if (!pages.isEmpty() && FRegistry.InheritsFrom(o->ClassName, "TNotebook")) {
+            const qint64 shown = IntProperty(*o, "PageIndex", 0);
+            o = pages[shown >= 0 && shown < pages.size() ? shown : 0];
+        }
+        o->Children.append(component);
     });
     return done ? name : QByteArray();
 }

@@ -253,6 +253,8 @@ QString TPropertyModel::ValueText(const QByteArray &Path) const
             text = kind.Text;
         else if (const TFormProperty *p = object->Property(Path))
             text = InspectorText(p->Value);
+        else if (object == &FHost.Form() && (Path == "Width" || Path == "Height"))
+            text = QString::number(Path == "Width" ? DesignClientSize(*object).width() : DesignClientSize(*object).height());
         else if (const QModelIndex at = IndexOfPath(Path); at.isValid())
             text = DefaultText(*RowOf(at));
         if (i == 0)

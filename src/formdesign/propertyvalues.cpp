@@ -35,6 +35,20 @@ void CheckDesignName(const char *what, const QByteArray &Name)
                                    .arg(PrintableServerName(Name), QString::fromLatin1(what)));
 }
 
+QSize DesignClientSize(const TFormObject &Form)
+{
+    const auto number = [&Form](const char *name, int fallback) {
+        const TFormProperty *p = Form.Property(name);
+        return p && (p->Value.Type == TFormValueType::fvInteger || p->Value.Type == TFormValueType::fvInt64)
+                   ? int(p->Value.Int)
+                   : fallback;
+    };
+    const QSize size = Form.Property("ClientWidth") || Form.Property("ClientHeight")
+                           ? QSize(number("ClientWidth", 400), number("ClientHeight", 300))
+                           : QSize(number("Width", 0), number("Height", 0));
+    return size.isEmpty() ? QSize(400, 300) : size;
+}
+
 QString InspectorText(const TFormValue &Value)
 {
     switch (Value.Type) {

@@ -2,6 +2,7 @@
 
 #include "platform/forms/formclassregistry.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,10 @@ void CheckDesignName(const char *what, const QByteArray &Name);
 // The value as the inspector shows it: numbers and identifiers as written, strings as text,
 // sets "[akLeft,akTop]", lists "(TStrings)", collections "(TCollection)", binary data "(Binary)".
 QString InspectorText(const TFormValue &Value);
+
+// The size a design form is drawn at: its stored client size, else its stored size, else 400 x 300.
+// The inspector reads an unstored Width and Height of the form from it.
+QSize DesignClientSize(const TFormObject &Form);
 
 // The choices of a property of an enumeration (Boolean gives False, True), empty for others.
 QStringList EnumChoices(const TFormPropertyInfo &Info, const TFormClassRegistry &Registry);

@@ -68,6 +68,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -447,6 +448,10 @@ void TMainForm::CreateToolbars()
     ToolButton(FNavigationToolbar, QStringLiteral("btJumpNextBrance"),
                QStringLiteral("Jump to matching brace/parenthesis"));
     addToolBar(Qt::TopToolBarArea, FNavigationToolbar);
+    // The button a too short tool bar shows for the tools that do not fit is named for its bar.
+    for (QToolBar *bar : {FMainToolbar, FPaletteToolbar, FNavigationToolbar})
+        if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+            more->setAccessibleName(QStringLiteral("More of %1").arg(bar->windowTitle()));
     // The tool buttons are commands of their own: an area gives each its work per page.
     for (QToolBar *bar : {FMainToolbar, FPaletteToolbar, FNavigationToolbar})
         for (QAction *action : bar->actions())

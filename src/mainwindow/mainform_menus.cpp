@@ -210,11 +210,11 @@ void TMainForm::CreateEditMenu()
     HookCommand(QStringLiteral("miPaste"), [this] { ClipboardCommand(TClipboardCommand::Paste); });
     MenuItem(edit, QStringLiteral("miDelete"), QStringLiteral("&Delete"));
     edit->addSeparator();
-    MenuItem(edit, QStringLiteral("miAlign"), QStringLiteral("A&lign..."));
-    MenuItem(edit, QStringLiteral("miSize"), QStringLiteral("&Size..."));
-    MenuItem(edit, QStringLiteral("miScale"), QStringLiteral("Scal&e..."));
-    MenuItem(edit, QStringLiteral("miCreationOrder"), QStringLiteral("Creation &Order..."));
-    MenuItem(edit, QStringLiteral("miEditTabOrder"), QStringLiteral("Tab Order..."));
+    MenuItem(edit, QStringLiteral("miAlign"), QStringLiteral("Align..."));
+    MenuItem(edit, QStringLiteral("miSize"), QStringLiteral("Size..."));
+    MenuItem(edit, QStringLiteral("miScale"), QStringLiteral("Scale..."));
+    MenuItem(edit, QStringLiteral("miCreationOrder"), QStringLiteral("Creation Order..."));
+    MenuItem(edit, QStringLiteral("miEditTabOrder"), QStringLiteral("Tab O&rder..."));
 }
 
 void TMainForm::CreateSearchMenu()

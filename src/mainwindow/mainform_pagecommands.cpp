@@ -82,8 +82,9 @@ void TMainForm::InstallPageCommands()
             return action && action->isEnabled() && (!FClassPages->ReadOnly() || action == FClassOpsArea->Commands().NewClassAction());
         });
 
-    // ---- Save All: every modified class, routine and CSP page, from any of their pages.
-    for (const P page : {P::Classes, P::Routines, P::CSP})
+    // ---- Save All: every modified class, routine and CSP page, from any of their pages and
+    // from the Design page.
+    for (const P page : {P::Classes, P::Routines, P::CSP, P::ObjectInspector})
         HookPageCommand(kSaveAll, page, [this] { SaveAll(); },
                         [this, &routines, &csp] {
                             return FClassPages->AnyUnsaved() || routines.AnyModified() || csp.AnyModified();

@@ -26,11 +26,17 @@ const QList<TRule> &Rules()
           "miProjectNew", "miNewClass", "miNewRoutine", "miNewBasicRoutine", "mmiNewCSP", "miCompileClasses",
           "miReconnect"},
          [](const TCommandContext &c) { return c.Page != P::ObjectInspector; }},
+        // The Design page (its navigator page is the Object Inspector) saves and compiles the
+        // class whose form it shows.
         {{"miSave", "tbSave", "miSaveAll", "tbSaveAll"},
-         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Project; }},
+         [](const TCommandContext &c) {
+             return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector;
+         }},
         // On the CSP page Compile loads and compiles the page shown.
         {{"tbCompile", "miCompile"},
-         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Project; }},
+         [](const TCommandContext &c) {
+             return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector;
+         }},
         {{"tbShowDocumentation", "miShowDocumentation", "miImportDFM", "miExportClassDefinition", "miNewMethod",
           "miNewProperty", "miNewParameter", "miNewQuery", "mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger",
           "mmiNewProjection", "miNewQueryWizard"},

@@ -98,6 +98,8 @@ TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
 
 bool TWorkspace::IsFormClass(const QByteArray &ClassName, bool WebForms)
 {
+    if (FFormClasses.contains(ClassName))
+        return true;
     const auto ask = [&](const char *method) {
         return FConnection.GetValueRaw("##class(%Library.TLProject)." + QByteArray(method) + "("
                                     + ObjectScriptString(ClassName) + ")")

@@ -6,6 +6,7 @@
 #include "connection/serverversion.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QList>
 
 #include <functional>
@@ -60,8 +61,13 @@ public:
     // PreRead hook refuses stays unloaded. OnClassLoaded follows each class read.
     void OpenClass(const QByteArray &ClassName, bool WithSuperclasses);
     // Whether the server holds the class as a designed form (and, with WebForms, as a web form):
-    // the one place the areas ask.
+    // the one place the areas ask. A class on the list of form classes made here (a form file
+    // imported, not saved yet) is one without asking.
     bool IsFormClass(const QByteArray &ClassName, bool WebForms = false);
+    // The list of form classes the studio made: a class joins it when a form file becomes it and
+    // leaves it when the studio forgets the class.
+    void AddFormClass(const QByteArray &ClassName) { FFormClasses.insert(ClassName); }
+    void ForgetFormClass(const QByteArray &ClassName) { FFormClasses.remove(ClassName); }
 
     // A class was read (the explorer fills its node and runs the PostRead hook there).
     std::function<void(TCacheClass &cls)> OnClassLoaded;
@@ -73,6 +79,7 @@ private:
 
     TMConnect &FConnection;
     TObjectLocks &FLocks;
+    QSet<QByteArray> FFormClasses;
     TLoadedClasses FClasses;
     TServerFacts FFacts;
     int FServerMajorVersion = 4;

@@ -421,7 +421,8 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
     // A form class of the server: the body of Initialization is the server's conversion, whose
     // input went many lines to a request, and the scratch global is gone.
     const TByteLines init = loaded.GetMethod("Initialization")->Code;
-    EXPECT_EQ(init.value(0), " s ..Form=##class(%Library.TMForm).%New(initvalue)");
+    EXPECT_EQ(init.value(0), " s MApplication.ClientState=\"Loading\", %MApplication=MApplication ");
+    EXPECT_EQ(init.value(2), " s ..Form=##class(%Library.TMForm).%New(initvalue)");
     EXPECT_TRUE(init.contains(" s ..Edit1=##class(%TMEdit).%New($lb(..Form.Address,0))"));
     EXPECT_EQ(init.last(), " q");
     EXPECT_EQ(conn.GetValue("$d(^mtempTolvanWebDesigner)"), "0");

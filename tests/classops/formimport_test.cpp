@@ -61,6 +61,8 @@ TEST_F(FormImportDevServer, ATextFormBecomesAnUnsavedFormClassThatSavesAsFormTex
     EXPECT_TRUE(cls->Modified);
     EXPECT_FALSE(cls->ExistsOnServer);
     EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), cls);
+    // On the list of form classes: a form class before the server knows it.
+    EXPECT_TRUE(explorer->Workspace().IsFormClass("User.TForm1"));
     EXPECT_NE(Root("User.TForm1"), nullptr);
     EXPECT_EQ(explorer->Selected(), Root("User.TForm1"));
     EXPECT_EQ(notes.statuses.last(), QStringLiteral("Ready"));

@@ -54,6 +54,10 @@ TEST_F(LangCommand, SetKillAndData)
         {"increment", {"k ^cnt s a=$i(^cnt),b=$i(^cnt,10)"}, {{"a", "1"}, {"b", "11"}, {"$i(n)", "1"}}},
         {"get with default", {"s x(1)=5"}, {{"$g(x(1))", "5"}, {"$g(x(2),\"d\")", "d"}, {"$g(nope)", ""}}},
         {"data copies the value", {"s v=7", "s d=$d(v,w)"}, {{"w", "7"}}},
+        {"a blank after a set's comma", {"s a=1, b=2"}, {{"a+b", "3"}}},
+        {"node of a multidimensional property",
+         {"s o=##class(%Exception.SystemException).%New(\"<X>\")", "s o.Data(\"Label1\")=3,o.Data(2,\"b\")=4"},
+         {{"o.Data(\"Label1\")", "3"}, {"o.Data(2,\"b\")", "4"}, {"o.Data(2)", ""}, {"o.Name", "<X>"}}},
     });
 }
 

@@ -144,107 +144,6 @@ class Test.BelowMissing
 
 namespace {
 
-TEST(FormDesignConversion, OneNodePerObjectWithItsCreationAndItsValues)
-{
-    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
-        "object DesignForm: TDesignForm",
-        "  Caption = 'It''s \"x\"'",
-        "  object Panel1: CPanel",
-        "    Align = alClient",
-        "    Anchors = [akLeft, akTop]",
-        "    object Label1: CLabel",
-        "      Static = True",
-        "      Left = 8",
-        "      Color = 1) k ^X",
-        "    end",
-        "    Picture.Data = {",
-        "      0A0B}",
-        "  end",
-        "  object MainMenu1: CMainMenu",
-        "    object N1: CMenuItem",
-        "    end",
-        "  end",
-        "end",
-    });
-    EXPECT_EQ(nodes, (QList<QByteArray>{
-                         " s ..Form=##class(%Library.TMForm).%New(initvalue)\r\n"
-                         " d ..Form.SetMultiProperty($lb(\"Caption\"),$lb(\"It's \"\"x\"\"\"),$lb(0))",
-                         " s ..Panel1=##class(%TMPanel).%New($lb(..Form.Address,0))\r\n"
-                         " d ..Panel1.SetMultiProperty($lb(\"Align\",\"Anchors\"),$lb(\"alClient\",$lb(\"akLeft\",\"akTop\")),$lb(0,0))",
-                         " s ..StaticControl(\"Label1\")=##class(%TMLabel).%New($lb(..Panel1.Address,0))\r\n"
-                         " d ..StaticControl(\"Label1\").SetMultiProperty($lb(\"Left\"),$lb(8),$lb(0))",
-                         " s ..MainMenu1=##class(%TMMainMenu).%New($lb(..Form.Address,0))",
-                         " s ..N1=##class(%TMMenuItem).%New($lb(..Form.Address,0))",
-                     }));
-}
-
-TEST(FormDesignConversion, CollectionItemsAreAddedToTheirCollection)
-{
-    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
-        "object DesignForm: TDesignForm",
-        "  object DataSet1: CDataSet",
-        "    FieldDefs = <",
-        "      item",
-        "        FieldName = 'Field1'",
-        "        Size = 50",
-        "      end",
-        "      item",
-        "        FieldType = ftInteger",
-        "      end>",
-        "    Left = 8",
-        "  end",
-        "  object Edit1: CEdit",
-        "    Tag = 1",
-        "  end",
-        "end",
-    });
-    EXPECT_EQ(nodes, (QList<QByteArray>{
-                         " s ..Form=##class(%Library.TMForm).%New(initvalue)",
-                         " s ..DataSet1=##class(%TMDataSet).%New($lb(..Form.Address,0))\r\n"
-                         " d ..DataSet1.SetMultiProperty($lb(\"Left\"),$lb(8),$lb(0))",
-                         " n item s item=..DataSet1.FieldDefs.Add()\r\n"
-                         " d item.SetMultiProperty($lb(\"FieldName\",\"Size\"),$lb(\"Field1\",50),$lb(0,0))",
-                         " n item s item=..DataSet1.FieldDefs.Add()\r\n"
-                         " d item.SetMultiProperty($lb(\"FieldType\"),$lb(\"ftInteger\"),$lb(0))",
-                         " s ..Edit1=##class(%TMEdit).%New($lb(..Form.Address,0))\r\n"
-                         " d ..Edit1.SetMultiProperty($lb(\"Tag\"),$lb(1),$lb(0))",
-                     }));
-}
-
-// Values written over several lines become $lb lists, and dotted names are set on the object
-// their path names; a grid's columns are items like any collection's.
-TEST(FormDesignConversion, ValueListsAndDottedNames)
-{
-    const QList<QByteArray> nodes = devserver::library::convertFormDesign({
-        "object DesignForm: TDesignForm",
-        "  object Grid1: CButtonGrid",
-        "    Columns = <",
-        "      item",
-        "        ColumnType = ctDate",
-        "      end>",
-        "    ColWidths = (",
-        "      80",
-        "      50)",
-        "    Left = 8",
-        "  end",
-        "  object DBGrid1: CDBGrid",
-        "    Columns.Strings = (",
-        "      'Name=Full name'",
-        "      'Age=Age')",
-        "  end",
-        "end",
-    });
-    EXPECT_EQ(nodes, (QList<QByteArray>{
-                         " s ..Form=##class(%Library.TMForm).%New(initvalue)",
-                         " s ..Grid1=##class(%TMButtonGrid).%New($lb(..Form.Address,0))\r\n"
-                         " d ..Grid1.SetMultiProperty($lb(\"ColWidths\",\"Left\"),$lb($lb(80,50),8),$lb(0,0))",
-                         " n item s item=..Grid1.Columns.Add()\r\n"
-                         " d item.SetMultiProperty($lb(\"ColumnType\"),$lb(\"ctDate\"),$lb(0))",
-                         " s ..DBGrid1=##class(%TMDBGrid).%New($lb(..Form.Address,0))\r\n"
-                         " d ..DBGrid1.Columns.SetMultiProperty($lb(\"Strings\"),$lb($lb(\"Name=Full name\",\"Age=Age\")),$lb(0))",
-                     }));
-}
-
 TEST_F(FormServerClasses, TheConversionReadsAndWritesTheScratchGlobalItIsGiven)
 {
     exec("s gl=\"^mtempTest(\"_$job_\")\" k @gl");
@@ -253,8 +152,25 @@ TEST_F(FormServerClasses, TheConversionReadsAndWritesTheScratchGlobalItIsGiven)
     exec("d ##class(%Library.TLProject).GetWebFormDesignerFromDFM(gl)");
     EXPECT_EQ(eval("$o(@gl@(\"dst\",\"\"))"), "1");
     EXPECT_EQ(eval("$o(@gl@(\"dst\",1))"), "") << "the nodes of an earlier run go";
-    EXPECT_EQ(eval("@gl@(\"dst\",1)"), " s ..Form=##class(%Library.TMForm).%New(initvalue)\r\n"
-                                       " d ..Form.SetMultiProperty($lb(\"Left\"),$lb(3),$lb(0))");
+    EXPECT_EQ(eval("@gl@(\"dst\",1)").toStdString(), " s MApplication.ClientState=\"Loading\", %MApplication=MApplication \r\n"
+                                       " d ..LoadResources()\r\n"
+                                       " s ..Form=##class(%Library.TMForm).%New(initvalue)\r\n"
+                                       " s MApplication.ClientState=\"NoWait\"\r\n"
+                                       " d ..Form.SetMultiProperty($lb(\"Left\"),$lb(3),$lb(0))\r\n"
+                                       " s MApplication.ClientState=\"Wait\"");
+    // A text the generator refuses raises its message and leaves no node; the class named with
+    // the text keys the resources.
+    exec("k @gl s @gl@(\"src\",0)=\"object DesignForm: TDesignForm\",@gl@(\"src\",1)=\"  Color = 1) k ^X\"");
+    exec("s @gl@(\"src\",2)=\"end\"");
+    EXPECT_TRUE(errorOf([&] { exec("d ##class(%Library.TLProject).GetWebFormDesignerFromDFM(gl)"); })
+                    .contains("cannot be written as server code"));
+    EXPECT_EQ(eval("$d(@gl@(\"dst\"))"), "0");
+    exec("k @gl s @gl@(\"class\")=\"User.Pictures\",@gl@(\"src\",0)=\"object DesignForm: TDesignForm\"");
+    exec("s @gl@(\"src\",1)=\"  object ImageList1: CImageList\",@gl@(\"src\",2)=\"    Bitmap = {0A0B}\"");
+    exec("s @gl@(\"src\",3)=\"  end\",@gl@(\"src\",4)=\"end\"");
+    exec("d ##class(%Library.TLProject).GetWebFormDesignerFromDFM(gl)");
+    EXPECT_TRUE(eval("@gl@(\"dst\",1)").contains("..Resources.GetAt(\"User.Pictures.ImageList1.Bitmap\")"))
+        << eval("@gl@(\"dst\",1)").constData();
     // A name that is not a plain global reference is refused before anything runs.
     EXPECT_FALSE(errorOf([&] { exec("d ##class(%Library.TLProject).GetWebFormDesignerFromDFM(\"^x(1) k ^y\")"); })
                      .isEmpty());

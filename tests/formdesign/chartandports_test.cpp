@@ -297,6 +297,25 @@ TEST(ActivePage, ChoosingAPageShowsItAndMarksTheDesignModified)
     EXPECT_EQ(d.Form.ComponentAt(QPoint(20, 20)), "Edit1");
     EXPECT_TRUE(d.Designer.Document()->Modified());
     EXPECT_EQ(inspector.Model().IndexOfPath("ActivePage", 1).data().toString(), "Details");
+
+    // A button dropped from the palette on the notebook goes to the page shown, and shows there.
+    struct : TPaletteSource
+    {
+        QByteArray Pending = "CButton";
+        QByteArray PendingClass() const override { return Pending; }
+        void ComponentInserted() override { Pending.clear(); }
+        int GlyphIndex(const QByteArray &) const override { return -1; }
+    } palette;
+    d.Designer.Palette = &palette;
+    QTest::mouseClick(d.Form.Surface(), Qt::LeftButton, {}, QPoint(100, 40));
+    const QByteArray dropped = "Button1";
+    const TFormObject *book = d.Designer.Document()->Find("Notebook1");
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(book->Children.size(), 2);
+    EXPECT_NE(book->Children[1].Find(dropped), nullptr) << d.Designer.Document()->Text().constData();
+    EXPECT_EQ(book->Children[0].Find(dropped), nullptr);
+    ASSERT_NE(d.Form.ComponentWidget(dropped), nullptr);
+    EXPECT_EQ(d.Form.ComponentWidget(dropped)->parentWidget(), notebook->widget(1));
 }
 
 TEST(ComPort, StoredSettingsBecomeTheSerialPortsSettings)

@@ -324,6 +324,35 @@ TEST_F(DesignDocument, CreationOrderAndTabOrderAreWrittenIntoTheText)
         << document.Text().constData();
 }
 
+TEST_F(DesignDocument, ANewControlComesLastInItsContainersTabOrderAndStoresIt)
+{
+    document.Load(ThreeEdits);
+    const QByteArray edit = document.Insert("CEdit", "DesignForm", {0, 100});
+    const QByteArray button = document.Insert("CButton", "DesignForm", {0, 140});
+    const QByteArray panel = document.Insert("CPanel", "DesignForm", {150, 100});
+    const QByteArray inner = document.Insert("CEdit", panel, {8, 8});
+    const QByteArray timer = document.Insert("CTimer", "DesignForm", {0, 0});
+    const struct
+    {
+        QByteArray name;
+        qint64 order; // -1: no tab order
+    } cases[] = {{edit, 3}, {button, 4}, {panel, 5}, {inner, 0}, {timer, -1}};
+    const TFormObject stored = TFormText::Read(document.Text());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.constData());
+        const TFormObject *o = stored.Find(c.name);
+        ASSERT_NE(o, nullptr);
+        const TFormProperty *order = o->Property("TabOrder");
+        if (c.order < 0) {
+            EXPECT_EQ(order, nullptr);
+            continue;
+        }
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->Value.Int, c.order);
+    }
+    EXPECT_EQ(document.TabOrderNames({}).first(3), (QByteArrayList{edit, button, panel}));
+}
+
 TEST_F(DesignDocument, CopiedComponentsPasteUnderNewNamesWithTheirChildren)
 {
     document.Load(ThreeEdits);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,49 @@ struct DesignSurface : ::testing::Test
 };
 
 } // namespace
+
+TEST_F(DesignSurface, TheFormsEdgeIsDrawn)
+{
+    const QImage image = form.grab().toImage();
+    ASSERT_GT(image.width(), 100);
+    const int midX = image.width() / 2, midY = image.height() / 2;
+    for (const QPoint edge : {QPoint(0, midY), QPoint(image.width() - 1, midY), QPoint(midX, 0),
+                              QPoint(midX, image.height() - 1)})
+        EXPECT_EQ(image.pixelColor(edge), TDesignSurface::BoundaryColor) << edge.x() << "," << edge.y();
+    EXPECT_NE(image.pixelColor(QPoint(image.width() - 2, midY)), TDesignSurface::BoundaryColor);
+}
+
+// A list view shows its stored columns in the report style, and no header in the others.
+TEST_F(DesignSurface, AListViewShowsItsColumnsInTheReportStyle)
+{
+    const QByteArray view = "  object ListView1: CListView\r\n    Left = 8\r\n    Top = 100\r\n    Width = 200\r\n"
+                            "    Height = 80\r\n    Columns = <\r\n      item\r\n        Caption = 'Name'\r\n"
+                            "        Width = 70\r\n      end\r\n      item\r\n        Caption = 'Size'\r\n      end>\r\n";
+    const struct
+    {
+        const char *style;
+        QStringList header; // empty: hidden
+        QList<int> widths;
+    } cases[] = {{"    ViewStyle = vsReport\r\n", {"Name", "Size"}, {70, 50}}, {"", {}, {}}, {"    ViewStyle = vsList\r\n", {}, {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.style);
+        designer.Document()->Load("object DesignForm: TDesignForm\r\n  ClientHeight = 240\r\n  ClientWidth = 320\r\n" + view +
+                                  c.style + "  end\r\nend\r\n");
+        auto *list = qobject_cast<QTreeWidget *>(form.ComponentWidget("ListView1"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->isHeaderHidden(), c.header.isEmpty());
+        if (c.header.isEmpty())
+            continue;
+        QStringList header;
+        QList<int> widths;
+        for (int i = 0; i < list->columnCount(); ++i) {
+            header << list->headerItem()->text(i);
+            widths << list->columnWidth(i);
+        }
+        EXPECT_EQ(header, c.header);
+        EXPECT_EQ(widths, c.widths);
+    }
+}
 
 TEST_F(DesignSurface, WidgetsFollowTheDesignAndTheSurfaceHasAName)
 {

@@ -68,6 +68,38 @@ TEST(PropertyModel, TabsSplitEventsFromOtherPropertiesAndClassPropertiesNest)
     EXPECT_EQ(host.Component("ComboBox1")->Property("Query.QueryClass")->Value.StringBytes(), "Demo.Person");
 }
 
+// Values a control has without storing them read as it has them, not as zero.
+TEST(PropertyModel, UnstoredValuesReadAsTheControlHasThem)
+{
+    DesignTestHost host("object DesignForm: TDesignForm\r\n  ClientHeight = 300\r\n  ClientWidth = 400\r\n"
+                        "  object Edit1: CEdit\r\n    Left = 8\r\n  end\r\n"
+                        "  object Panel1: CPanel\r\n    Left = 8\r\n  end\r\n"
+                        "  object Label1: CLabel\r\n    Left = 8\r\n  end\r\nend\r\n");
+    TPropertyModel model(host);
+    const struct
+    {
+        const char *component, *property, *text;
+    } cases[] = {
+        {"Edit1", "TabStop", "True"},          {"Edit1", "Color", "clWindow"},
+        {"Panel1", "Color", "clBtnFace"},      {"Label1", "Color", "clBtnFace"},
+        {"DesignForm", "PixelsPerInch", "96"}, {"DesignForm", "TextHeight", "13"},
+        {"DesignForm", "Width", "400"},        {"DesignForm", "Height", "300"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.component) + "." + c.property);
+        host.Select({c.component});
+        EXPECT_EQ(model.ValueText(c.property), QString::fromLatin1(c.text));
+    }
+    // A form drawn at its stored size without a client size, or at the size it was given.
+    for (const auto &[text, width] : {std::pair{QByteArray("  Width = 250\r\n  Height = 120\r\n"), "250"},
+                                      std::pair{QByteArray("  Left = 0\r\n"), "400"}}) {
+        DesignTestHost sized("object DesignForm: TDesignForm\r\n" + text + "end\r\n");
+        TPropertyModel sizedModel(sized);
+        sized.Select({"DesignForm"});
+        EXPECT_EQ(sizedModel.ValueText("Width"), QString::fromLatin1(width));
+    }
+}
+
 TEST(PropertyModel, EditorsOfEachKindAndTheirChoices)
 {
     DesignTestHost host(SmallDesign);

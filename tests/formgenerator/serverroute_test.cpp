@@ -1,5 +1,6 @@
 // The server route of the form code generator against a listener that records every request:
-// the exact commands in order, the form text's quotes doubled, a result node of two lines.
+// the exact commands in order (the class's name, which keys its resources, goes with the text),
+// the form text's quotes doubled, a result node of two lines.
 
 #include "formdesign/generator/dfmanalyzer.h"
 
@@ -49,10 +50,9 @@ TEST(FormServerRoute, SendsTheFormTextAndReadsTheConvertedBodyExactly)
     ASSERT_TRUE(listener.wait());
     ASSERT_TRUE(listener.error().isEmpty()) << listener.error().constData();
 
-    QByteArray sources;
+    QByteArray sources = " s @glTolvanDesigner@(\"class\")=\"Demo.Routed\"";
     for (int i = 0; i < form.size(); ++i) {
-        if (i)
-            sources += ' ';
+        sources += ' ';
         sources += " s @glTolvanDesigner@(\"src\"," + QByteArray::number(i) + ")=\""
             + QByteArray(form[i]).replace("\"", "\"\"") + '"';
     }

@@ -84,7 +84,8 @@ TEST(CommandTable, EachPageEnablesItsRows)
                     "miSearchAgain"})},
         {"Object Inspector", P::ObjectInspector,
          Set({"tbDelete", "miDelete", "miCut", "miCopy", "miPaste", "miUndo", "miAlign", "miSize", "miScale",
-              "miCreationOrder", "miEditTabOrder", "tbRun", "miRun"})},
+              "miCreationOrder", "miEditTabOrder", "tbRun", "miRun", "miSave", "tbSave", "miSaveAll", "tbSaveAll",
+              "miCompile", "tbCompile"})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

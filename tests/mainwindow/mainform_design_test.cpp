@@ -35,10 +35,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
@@ -72,6 +74,42 @@ struct DesignWindow
             if (b->accessibleName() == QLatin1String(cls))
                 return b;
         return nullptr;
+    }
+    // The palette category by its menu, the class's button, a click on the form.
+    void drop(const char *category, const char *palette, QPoint at, const QByteArray &name) const
+    {
+        for (QAction *page : form.Design().PaletteView()->CategoriesMenu()->actions())
+            if (page->text().remove(QLatin1Char('&')) == QLatin1String(category))
+                page->trigger();
+        QToolButton *button = paletteButton(palette);
+        ASSERT_NE(button, nullptr) << palette;
+        button->click();
+        QTest::mouseClick(surface(), Qt::LeftButton, {}, at);
+        ASSERT_NE(designer().Component(name), nullptr) << palette;
+        EXPECT_EQ(designer().Selection(), QByteArrayList{name});
+    }
+    // Picks a value from the drop-down of a property row of the selected object as a user does:
+    // F2, choose, Enter. Answers the values offered.
+    QStringList choose(const QByteArray &path, const QString &value) const
+    {
+        TObjectInspectorView *inspector = form.Design().InspectorView();
+        QTreeView *tree = inspector->Tree();
+        tree->setFocus();
+        tree->setCurrentIndex(inspector->Model().IndexOfPath(path, 1));
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto *combo = tree->findChild<QComboBox *>(QStringLiteral("PropertyEditor"));
+        if (!combo)
+            return {};
+        EXPECT_EQ(combo->accessibleName(), QString::fromLatin1(path));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        combo->setCurrentIndex(combo->findText(value));
+        QTest::keyClick(combo, Qt::Key_Return);
+        // The delegate commits and closes the editor queued, and deletes it later.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return items;
     }
     // Runs a layout command as the Edit menu does; `work` fills the dialog, which is accepted.
     template <class Dialog> void layoutCommand(const char *command, std::function<void(Dialog &)> work) const
@@ -137,6 +175,12 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), "tsOI");
     ASSERT_NE(w.designer().Component("Button1"), nullptr);
     EXPECT_TRUE(form.Design().DesignForm()->ComponentWidget("Button1")->isVisible());
+    // The form's main menu shows above its client area with its items' captions.
+    auto *menuStrip = form.findChild<TDesignMenuStrip *>(QStringLiteral("DesignMenuStrip"));
+    ASSERT_NE(menuStrip, nullptr);
+    EXPECT_TRUE(menuStrip->isVisible());
+    EXPECT_EQ(menuStrip->Captions(), (QStringList{"File", "Help"}));
+    EXPECT_LE(menuStrip->geometry().bottom(), form.Design().DesignForm()->geometry().top());
 
     // Palette "Standard", CEdit, a click on the form's free area.
     QToolButton *edit = w.paletteButton("CEdit");
@@ -199,6 +243,12 @@ TEST_F(DesignPageTest, LayoutCommandsWorkOnTheSelectionAndUndoRestoresTheText)
     w.showPage("tsDesign");
     const QByteArray original = w.document().Text();
     w.designer().Select({"Edit1", "Button1", "Label1"});
+    // The Edit menu's layout items, in order with their captions.
+    QStringList captions;
+    for (QAction *action : form.menuBar()->findChild<QMenu *>(QStringLiteral("Edit1"))->actions())
+        if (action->text().endsWith(QLatin1String("...")))
+            captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"Align...", "Size...", "Scale...", "Creation Order...", "Tab O&rder..."}));
 
     w.layoutCommand<TAlignDialog>("miAlign", [](TAlignDialog &d) {
         d.SetHorizontal(TDesignDocument::THorzAlign::Lefts);
@@ -553,38 +603,10 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     TObjectInspectorView *inspector = form.Design().InspectorView();
     ASSERT_NE(inspector, nullptr);
     QTreeView *tree = inspector->Tree();
-    // The palette category by its menu, the class's button, a click on the form.
-    const auto drop = [&](const char *category, const char *palette, QPoint at, const QByteArray &name) {
-        for (QAction *page : form.Design().PaletteView()->CategoriesMenu()->actions())
-            if (page->text().remove(QLatin1Char('&')) == QLatin1String(category))
-                page->trigger();
-        QToolButton *button = w.paletteButton(palette);
-        ASSERT_NE(button, nullptr) << palette;
-        button->click();
-        QTest::mouseClick(w.surface(), Qt::LeftButton, {}, at);
-        ASSERT_NE(w.designer().Component(name), nullptr) << palette;
-        EXPECT_EQ(w.designer().Selection(), QByteArrayList{name});
+    const auto drop = [&w](const char *category, const char *palette, QPoint at, const QByteArray &name) {
+        w.drop(category, palette, at, name);
     };
-    // Picks a value from the drop-down of a property row as a user does: F2, choose, Enter.
-    const auto choose = [&](const QByteArray &path, const QString &value) -> QStringList {
-        tree->setFocus();
-        tree->setCurrentIndex(inspector->Model().IndexOfPath(path, 1));
-        QTest::keyClick(tree, Qt::Key_F2);
-        auto *combo = tree->findChild<QComboBox *>(QStringLiteral("PropertyEditor"));
-        if (!combo)
-            return {};
-        EXPECT_EQ(combo->accessibleName(), QString::fromLatin1(path));
-        QStringList items;
-        for (int i = 0; i < combo->count(); ++i)
-            items << combo->itemText(i);
-        combo->setCurrentIndex(combo->findText(value));
-        QTest::keyClick(combo, Qt::Key_Return);
-        // The delegate commits and closes the editor queued, and deletes it later.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return items;
-    };
-
+    const auto choose = [&w](const QByteArray &path, const QString &value) { return w.choose(path, value); };
     // A data set with three field definitions from the collection editor.
     drop("Report", "CDataSet", QPoint(200, 20), "DataSet1");
     bool seen = false;
@@ -624,6 +646,75 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     const QByteArray code = init->Code.join('\n');
     EXPECT_EQ(code.count(".DataSet1.FieldDefs.Add()"), 3) << code.toStdString();
     EXPECT_TRUE(code.contains("Field3")) << code.toStdString();
+}
+
+// A newcomer's form, saved and compiled from the Design page itself with the keys: the label made
+// static, a popup menu given to the edit, a picture pasted in beside the menu with its two items;
+// the stored Initialization loads the resources, creates the label as a static control, adds the
+// menu items and assigns the popup menu as a reference.
+TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
+{
+    TMainForm form(connection, vr);
+    PassTerminalOutput(connection, form);
+    TClassNode *node = OpenPersonDesign(form);
+    ASSERT_NE(node, nullptr);
+    TCacheClass *cls = node->Data.Class;
+    DesignWindow w{form};
+    form.UpdateCommands();
+    EXPECT_FALSE(cls->Modified);
+
+    w.designer().Select({"Label1"});
+    EXPECT_EQ(w.choose("Static", QStringLiteral("True")), (QStringList{"False", "True"}));
+    // The first change of the design is a change of the class: Save works on this page.
+    EXPECT_TRUE(cls->Modified);
+    form.UpdateCommands();
+    for (const char *command : {"miSave", "tbSave", "miSaveAll", "miCompile"})
+        EXPECT_TRUE(form.Command(QString::fromLatin1(command))->isEnabled()) << command;
+    w.drop("Standard", "CPopupMenu", QPoint(300, 120), "PopupMenu1");
+    w.designer().Select({"Edit1"});
+    EXPECT_TRUE(w.choose("PopupMenu", QStringLiteral("PopupMenu1")).contains(QStringLiteral("PopupMenu1")));
+    // A picture comes in from the clipboard as form text, as Copy put it there.
+    QFile picture(QStringLiteral(KESTRIN_FIXTURES "/forms/Picture.txt"));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QByteArray pictureText = picture.readAll();
+    const qsizetype image = pictureText.indexOf("  object Image1: CImage");
+    const qsizetype imageEnd = pictureText.indexOf("\r\n  end\r\n", image) + 9;
+    QApplication::clipboard()->setText(QString::fromLatin1(pictureText.mid(image, imageEnd - image)));
+    w.designer().Select({"DesignForm"});
+    form.UpdateCommands();
+    form.Command(QStringLiteral("miPaste"))->trigger();
+    ASSERT_NE(w.designer().Component("Image1"), nullptr);
+
+    // Ctrl+S without leaving the page: the server holds the design and its code.
+    ASSERT_TRUE(form.Design().DesignPageShown());
+    form.UpdateCommands();
+    QTest::keySequence(&form, QKeySequence::Save);
+    EXPECT_FALSE(cls->Modified) << messages.join('\n').toStdString();
+    EXPECT_TRUE(form.Design().DesignPageShown());
+    const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->DesignStream.contains("Static = True"));
+    EXPECT_TRUE(stored->DesignStream.contains("PopupMenu = PopupMenu1"));
+    const TCacheMethod *init = stored->GetMethod("Initialization");
+    ASSERT_NE(init, nullptr);
+    const TByteLines &code = init->Code;
+    EXPECT_EQ(code.value(1), " d ..LoadResources()");
+    for (const char *line : {" s ..StaticControl(\"Label1\")=##class(%TMLabel).%New($lb(..Form.Address,0))",
+                             " d ..MainMenu1.Items.Add(..N1)", " d ..MainMenu1.Items.Add(..N2)",
+                             " d ..Image1.Picture.SetMultiProperty($lb(\"StreamData\"),"
+                             "$lb(..Resources.GetAt(\"Demo.PersonForm.Image1.Picture.Data\")))"})
+        EXPECT_TRUE(code.contains(line)) << line << "\n" << code.join('\n').constData();
+    EXPECT_TRUE(code.join('\n').contains("+..PopupMenu1")) << code.join('\n').constData();
+    EXPECT_NE(stored->GetMethod("LoadResources")->Code.indexOf(
+                  " d ..Resources.SetAt(stream,\"Demo.PersonForm.Image1.Picture.Data\")"),
+              -1);
+
+    // Ctrl+F7 compiles it there, without an error.
+    form.Output()->Messages()->clear();
+    form.UpdateCommands();
+    QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+F7")));
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCompile)

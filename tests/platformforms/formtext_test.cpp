@@ -51,6 +51,39 @@ TEST(FormText, EveryFixtureReadsAndWritesBackByteForByte)
     }
 }
 
+// Habits of form files written elsewhere are kept when a form is read and written unchanged: a
+// long string whose property line ends with a blank, and the pieces of a long item of a string
+// list standing deeper than the items, after an item line of blanks. Written one level deeper,
+// the lines keep their layout relative to the property.
+TEST(FormText, ContinuedStringsKeepTheLayoutTheyWereReadWith)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"blank after the equals sign",
+         "object A: TB\r\n  Hint = \r\n    'The first piece of a hint ' +\r\n    'and its second'\r\nend\r\n"},
+        {"no blank after the equals sign", "object A: TB\r\n  Hint =\r\n    'One ' +\r\n    'two'\r\nend\r\n"},
+        {"long item of a list",
+         "object A: TB\r\n  Lines.Strings = (\r\n    'short'\r\n    \r\n      'a long item in its first piece ' +\r\n"
+         "      'and its second'\r\n    'last')\r\nend\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TFormObject form = TFormText::Read(c.text);
+        EXPECT_EQ(S(TFormText::Write(form)), S(c.text));
+        TFormObject outer = TFormText::Read("object Z: TB\r\nend\r\n");
+        outer.Children.append(form);
+        QByteArray deeper = "object Z: TB\r\n";
+        for (const QByteArray &line : c.text.split('\n'))
+            if (!line.isEmpty())
+                deeper += (line == "\r" ? QByteArray() : "  ") + line + '\n';
+        deeper += "end\r\n";
+        EXPECT_EQ(S(TFormText::Write(outer)), S(deeper));
+    }
+}
+
 TEST(FormText, TextToBinaryToTextAndBinaryToTextToBinaryAreEqual)
 {
     for (const QString &name : FormFixtures()) {

@@ -396,6 +396,7 @@ void TClassExplorer::ForgetLoadedClass(TCacheClass *Class)
         FCurrentClassName.clear();
         FCurrentClassNode = nullptr;
     }
+    FWorkspace.ForgetFormClass(Class->Name);
     FClasses.Remove(Class);
 }
 

@@ -74,6 +74,7 @@ TCacheClass *TFormImport::DoImport(const QString &fileName, const QByteArray &co
     cls->Super = FullClassName("%TMFormClass", version);
     cls->HoldsForm = true;
     cls->DesignStream = design;
+    FExplorer.Workspace().AddFormClass(name);
 
     if (FExplorer.IsClassVisible(*cls)) {
         TClassTree &tree = FExplorer.Tree();

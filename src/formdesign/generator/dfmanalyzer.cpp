@@ -7,6 +7,7 @@
 #include "connection/servernames.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
+#include "platform/forms/formchars.h"
 #include "platform/graphics/graphic.h"
 
 #include <QString>
@@ -114,7 +115,7 @@ bool ReadFormString(const QByteArray &text, QByteArray &bytes)
             const uint code = text.mid(start, i - start).toUInt(&ok);
             if (!ok || code > 0xFFFF)
                 return false;
-            bytes += code < 128 ? QByteArray(1, char(code)) : FromUnicode(QString(QChar(char16_t(code))));
+            bytes += FormCharBytes(code);
         } else {
             return false;
         }
@@ -990,6 +991,8 @@ TByteLines TDFMAnalyzer::ServerInitialization(TMConnect &Connection) const
     requests.Execute(" s glTolvanDesigner=\"^mtempTolvanWebDesigner(\"_$job_\")\"");
     requests.Execute(" k @glTolvanDesigner");
     requests.BeginBatch();
+    // The class's name keys its resources: the conversion assigns them by it.
+    requests.Exec(" s @glTolvanDesigner@(\"class\")=\"%s\"", Lit(FTarget->Name));
     for (int i = 0; i < FLines.size(); ++i)
         requests.Exec(" s @glTolvanDesigner@(\"src\",%d)=\"%s\"", i, Lit(FLines[i]));
     requests.EndBatch();

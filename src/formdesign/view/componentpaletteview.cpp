@@ -23,8 +23,8 @@ TComponentPaletteView::TComponentPaletteView(TComponentPalette &palette, QWidget
     QFont bold = FCategories->font();
     bold.setBold(true);
     FCategories->setFont(bold);
+    // Named by its caption, the category shown; the tool tip says what the button is for.
     FCategories->setToolTip(QStringLiteral("Components categories"));
-    FCategories->setAccessibleName(QStringLiteral("Components categories"));
     FCategories->setPopupMode(QToolButton::InstantPopup);
     FMenu = new QMenu(FCategories);
     FMenu->setObjectName(QStringLiteral("pmCategories"));

@@ -102,8 +102,19 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     Fill(design, box);
     FReportDesigner = new TReportDesigner(this);
     FFormDesigner = new TFormDesigner(this);
-    FDesignForm = new TDesignForm;
-    box->setWidget(FDesignForm);
+    // The form's main menu stands above its client area, as the form shows it.
+    auto *frame = new QWidget;
+    frame->setObjectName(QStringLiteral("DesignFrame"));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    auto *menuStrip = new TDesignMenuStrip(frame);
+    column->addWidget(menuStrip);
+    FDesignForm = new TDesignForm(frame);
+    column->addWidget(FDesignForm, 0, Qt::AlignLeft | Qt::AlignTop);
+    box->setWidget(frame);
+    FDesignForm->SetMenuStrip(menuStrip);
     FDesignForm->SetDesigner(FFormDesigner);
     FFormDesigner->SetActive(true);
 
@@ -159,7 +170,18 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
         locks.UnlockItem(cls->Name, TObjectKind::Class);
         return true;
     };
-    connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] { FShell.UpdateCommands(); });
+    // A changed design is a change of its class: Save, Save All and Compile take it from the
+    // Design page (the save writes the design into the class first).
+    connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly()) {
+            TClassExplorer &classes = FShell.Explorer();
+            TCacheClass *cls = classes.FindLoadedClass(FDesignClass);
+            TClassNode *node = NodeOfClass(classes, FDesignClass);
+            if (cls && !cls->Modified && node)
+                classes.MarkClassModified(node, true);
+        }
+        FShell.UpdateCommands();
+    });
     connect(FShell.EditorPages(), &QTabWidget::currentChanged, this,
             [this] { FShell.Commands().Run([this] { EditorPageChanged(); }); });
 }

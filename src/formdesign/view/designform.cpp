@@ -5,11 +5,47 @@
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/formlayout.h"
+#include "formdesign/propertyvalues.h"
 #include "formdesign/view/designsurface.h"
 #include "platform/codepage.h"
 #include "platform/forms/formclassregistry.h"
 
+#include <QPainter>
 #include <QSet>
+
+TDesignMenuStrip::TDesignMenuStrip(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DesignMenuStrip"));
+    setAccessibleName(QStringLiteral("Main menu of the form"));
+    setAutoFillBackground(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    hide();
+}
+
+void TDesignMenuStrip::SetCaptions(const QStringList &captions)
+{
+    FCaptions.clear();
+    for (QString caption : captions)
+        FCaptions << caption.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'))
+                         .replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    setAccessibleDescription(FCaptions.join(QStringLiteral(", ")));
+    setVisible(!FCaptions.isEmpty());
+    updateGeometry();
+    update();
+}
+
+QSize TDesignMenuStrip::sizeHint() const { return {0, fontMetrics().height() + 6}; }
+
+void TDesignMenuStrip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    int x = 6;
+    for (const QString &caption : FCaptions) {
+        const int width = fontMetrics().horizontalAdvance(caption);
+        painter.drawText(QRect(x, 0, width, height()), Qt::AlignVCenter | Qt::AlignLeft, caption);
+        x += width + 14;
+    }
+}
 
 TDesignForm::TDesignForm(QWidget *parent) : QWidget(parent), FSurface(new TDesignSurface(this))
 {
@@ -34,6 +70,29 @@ void TDesignForm::SetDesigner(TFormDesigner *designer)
     Sync();
 }
 
+void TDesignForm::SetMenuStrip(TDesignMenuStrip *strip)
+{
+    FMenuStrip = strip;
+    Sync();
+}
+
+QStringList TDesignForm::MainMenuCaptions() const
+{
+    QStringList captions;
+    if (!FDesigner)
+        return captions;
+    const TFormObject &form = FDesigner->Form();
+    const TFormProperty *menu = form.Property("Menu");
+    const TFormObject *bar = menu && menu->Value.Type == TFormValueType::fvIdent ? FDesigner->Document()->Find(menu->Value.Text)
+                                                                                 : nullptr;
+    if (!bar || !FDesigner->Document()->Registry().InheritsFrom(bar->ClassName, "TMainMenu"))
+        return captions;
+    for (const TFormObject &item : bar->Children)
+        if (const TFormProperty *caption = item.Property("Caption"))
+            captions << ToUnicode(caption->Value.StringBytes());
+    return captions;
+}
+
 void TDesignForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -45,8 +104,7 @@ void TDesignForm::Sync()
     if (!FDesigner)
         return;
     const TFormObject &form = FDesigner->Form();
-    const QSize size = TDesignDocument::StoredBounds(form).size();
-    const QSize client = size.isEmpty() ? QSize(400, 300) : size;
+    const QSize client = DesignClientSize(form);
     setWindowTitle(ToUnicode(FDesigner->Document()->Registry().Value(form, "Caption").StringBytes()));
     // Widgets whose component went (or changed its class) go first.
     QSet<QByteArray> present;
@@ -67,7 +125,9 @@ void TDesignForm::Sync()
             ++it;
         }
     }
-    resize(client);
+    setFixedSize(client);
+    if (FMenuStrip)
+        FMenuStrip->SetCaptions(MainMenuCaptions());
     SyncChildren(form, this, client, client);
     FSurface->setGeometry(rect());
     FSurface->raise();

@@ -77,6 +77,10 @@ void TDesignSurface::paintEvent(QPaintEvent *)
     if (!FDesigner)
         return;
     QPainter painter(this);
+    // The form's edge, so that its extent shows against the scroll box around it.
+    painter.setPen(QPen(BoundaryColor, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     const QByteArrayList selection = MovableSelection();
     const bool single = selection.size() == 1;
     for (const QByteArray &name : selection) {

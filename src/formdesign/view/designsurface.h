@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QRect>
 #include <QWidget>
@@ -22,6 +23,8 @@ public:
     void SetDesigner(TFormDesigner *designer);
 
     static constexpr int HandleSize = 6;
+    // The line drawn along the form's edge.
+    static constexpr QColor BoundaryColor{0x80, 0x80, 0x80};
     // The grab handle under a point of the single selected control: 0..7 clockwise from the top
     // left corner, -1 for none.
     int HandleAt(QPoint pos) const;

@@ -1,6 +1,20 @@
 #include "platform/forms/formobject.h"
 
 #include "platform/codepage.h"
+#include "platform/forms/formchars.h"
+
+#include <QStringEncoder>
+
+QByteArray FormCharBytes(uint code)
+{
+    if (code < 128)
+        return QByteArray(1, char(code));
+    QStringEncoder encoder(CodePageName().constData());
+    if (!encoder.isValid())
+        return code < 256 ? QByteArray(1, char(code)) : QByteArray("?");
+    const QByteArray bytes = encoder.encode(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1));
+    return encoder.hasError() || bytes.isEmpty() ? QByteArray("?") : bytes;
+}
 
 TFormValue TFormValue::Integer(qint64 v)
 {
@@ -55,8 +69,7 @@ QByteArray TFormValue::StringBytes() const
             continue;
         }
         // A character code above 127 is a Unicode character, held in the code page.
-        const QByteArray bytes = FromUnicode(QString(QChar(c.Code)));
-        out.append(bytes.isEmpty() ? QByteArray("?") : bytes);
+        out.append(FormCharBytes(c.Code));
     }
     return out;
 }

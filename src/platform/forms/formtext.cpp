@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -153,11 +154,13 @@ private:
         TFormProperty property;
         property.Name = Ident();
         Expect('=');
-        // The value's source starts after "= " on the property line (it may be empty there, as
-        // for a long string) and ends with its last character.
+        // The value's source starts after "= " on the property line and ends with its last
+        // character. A value that starts on the next line (a long string) keeps the blanks its
+        // property line ends with: files write "Hint = " as well as "Hint =".
+        const qsizetype blanks = P;
         while (P < S.size() && (S[P] == ' ' || S[P] == '\t'))
             ++P;
-        const qsizetype start = P;
+        const qsizetype start = P < S.size() && (S[P] == '\r' || S[P] == '\n') ? blanks : P;
         property.Value = Value(depth + 1);
         qsizetype end = P;
         while (end > start && quint8(S[end - 1]) <= ' ')
@@ -526,8 +529,10 @@ void Indent(QByteArray &out, int level) { out.append(qsizetype(level) * 2, ' ');
 
 void WriteProperty(QByteArray &out, const TFormProperty &p, int level);
 
-// A value as read: its first line after "= ", each further line trimmed and indented one
-// level deeper than the property.
+// A value as read: its first line after "= ", then its further lines with their indentation as
+// read relative to the least indented of them, which goes one level deeper than the property
+// (the pieces of a long item of a string list stand deeper than its items). A first line of
+// blanks only keeps them.
 void WriteSource(QByteArray &out, const QByteArray &head, const QByteArray &source, int level)
 {
     Indent(out, level);
@@ -539,17 +544,43 @@ void WriteSource(QByteArray &out, const QByteArray &head, const QByteArray &sour
         out += "\r\n";
         return;
     }
-    const QByteArray first = source.left(lineEnd).trimmed();
-    out += first.isEmpty() ? QByteArray(" =") : " = " + first;
+    QByteArrayView first(source.constData(), lineEnd);
+    if (first.endsWith('\r'))
+        first.chop(1);
+    if (first.trimmed().isEmpty()) {
+        out += " =";
+        out += first;
+    } else {
+        out += " = ";
+        out += first.trimmed();
+    }
     out += "\r\n";
+    QList<QByteArrayView> lines;
     while (lineEnd >= 0) {
         const qsizetype start = lineEnd + 1;
         lineEnd = source.indexOf('\n', start);
-        const QByteArrayView line =
-            QByteArrayView(source.constData() + start, (lineEnd < 0 ? source.size() : lineEnd) - start).trimmed();
-        if (!line.isEmpty())
-            Indent(out, level + 1);
-        out += line;
+        QByteArrayView line(source.constData() + start, (lineEnd < 0 ? source.size() : lineEnd) - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(line);
+    }
+    const auto indentOf = [](QByteArrayView line) {
+        qsizetype n = 0;
+        while (n < line.size() && line[n] == ' ')
+            ++n;
+        return n;
+    };
+    qsizetype least = -1;
+    for (const QByteArrayView line : lines)
+        if (!line.trimmed().isEmpty() && (least < 0 || indentOf(line) < least))
+            least = indentOf(line);
+    const qsizetype base = qsizetype(level + 1) * 2;
+    for (const QByteArrayView line : lines) {
+        const qsizetype indent = indentOf(line);
+        const QByteArrayView rest = line.sliced(indent).trimmed();
+        if (indent > 0 || !rest.isEmpty())
+            out.append(std::max<qsizetype>(0, indent - std::max<qsizetype>(least, 0) + base), ' ');
+        out += rest;
         out += "\r\n";
     }
 }

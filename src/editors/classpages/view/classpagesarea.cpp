@@ -545,8 +545,11 @@ void TClassPagesArea::InstallPageCommands()
 {
     using P = TNavigatorPage;
     const auto classShown = [this] { return FExplorer->CurrentClassNode() != nullptr; };
-    FShell.HookPageCommand(kSave, P::Classes, [this] { Save(); }, classShown);
-    FShell.HookPageCommand(kCompile, P::Classes, [this] { Compile(); }, classShown);
+    // The Design page shows the class too: its navigator page is the Object Inspector.
+    for (const P page : {P::Classes, P::ObjectInspector}) {
+        FShell.HookPageCommand(kSave, page, [this] { Save(); }, classShown);
+        FShell.HookPageCommand(kCompile, page, [this] { Compile(); }, classShown);
+    }
     FShell.HookPageCommand(QStringLiteral("miApplyChanges"), P::Classes, [this] { ApplyChanges(); },
                            [this] { return FExplorer->PaneChanged(); });
     FShell.HookPageCommand(QStringLiteral("miRefreshAll"), P::Classes, [this] { FExplorer->RefreshAll(); });
@@ -642,8 +645,19 @@ void TClassPagesArea::Save()
         }
         FShell.SetStatusText(QStringLiteral("Ready"));
     }
+    ShowSavedClass();
+}
+
+void TClassPagesArea::ShowSavedClass()
+{
+    // The class's pages follow what the save or compile changed; a command given on the Design
+    // page stays there (the design is loaded again from the class).
+    QTabWidget *pages = FShell.EditorPages();
+    QWidget *shown = FShell.CurrentPage() == TNavigatorPage::ObjectInspector ? pages->currentWidget() : nullptr;
     if (TClassNode *node = FExplorer->Selected())
         FExplorer->ClassTreeChange(node);
+    if (shown && pages->indexOf(shown) >= 0 && pages->isTabVisible(pages->indexOf(shown)))
+        pages->setCurrentWidget(shown);
 }
 
 void TClassPagesArea::Compile()
@@ -660,8 +674,7 @@ void TClassPagesArea::Compile()
         FShell.SetStatusText(QStringLiteral("Ready"));
         FShell.ProgressSet(0);
     }
-    if (TClassNode *node = FExplorer->Selected())
-        FExplorer->ClassTreeChange(node);
+    ShowSavedClass();
 }
 
 void TClassPagesArea::CompileSeveral()

@@ -107,6 +107,7 @@ private:
     void InstallPageCommands();
     // Save and Compile act on classes on the Classes (or designer's) page, after the pending page
     // edits were applied; false when the command is not for classes or the apply was refused.
+    void ShowSavedClass();
     bool ApplyBeforeClassCommand();
     void Save();
     void Compile();

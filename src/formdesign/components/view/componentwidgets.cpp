@@ -42,6 +42,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <functional>
@@ -274,6 +275,34 @@ TMaker GridMaker(const TFormClassRegistry &registry, const QByteArray &className
     return {};
 }
 
+// A list view's columns as the form stores them, shown in the report style only.
+void ApplyToListView(QTreeWidget *view, const TFormClassRegistry &registry, const TFormObject &object)
+{
+    QStringList captions;
+    QList<int> widths;
+    if (const TFormProperty *p = object.Property("Columns"))
+        for (const TFormCollectionItem &item : p->Value.CollectionItems) {
+            QString caption;
+            int width = 50;
+            for (const TFormProperty &q : item.Properties) {
+                if (q.Name == "Caption")
+                    caption = ToUnicode(q.Value.StringBytes());
+                else if (q.Name == "Width")
+                    width = int(q.Value.Int);
+            }
+            captions << caption;
+            widths << width;
+        }
+    const bool report = registry.Value(object, "ViewStyle").Text == "vsReport";
+    view->setRootIsDecorated(false);
+    view->setHeaderHidden(!report);
+    view->header()->setStretchLastSection(!report);
+    view->setColumnCount(report ? std::max<int>(1, int(captions.size())) : 1);
+    view->setHeaderLabels(report ? captions : QStringList{QString()});
+    for (int i = 0; report && i < widths.size(); ++i)
+        view->setColumnWidth(i, widths[i]);
+}
+
 // A stored enumeration identifier's place among names; fallback when it is none of them.
 template <class E> E IdentIndex(const TFormValue &value, const QByteArrayList &names, E fallback)
 {
@@ -411,6 +440,8 @@ void TComponentWidgets::Apply(QWidget *widget, const TFormClassRegistry &registr
         bar->setValue(int(registry.Value(object, "Position").Int));
     if (auto *grid = qobject_cast<TButtonGrid *>(widget))
         ApplyToButtonGrid(grid, registry, object);
+    if (auto *view = qobject_cast<QTreeWidget *>(widget); view && registry.InheritsFrom(object.ClassName, "TListView"))
+        ApplyToListView(view, registry, object);
     if (auto *grid = qobject_cast<TCustomDBGrid *>(widget))
         grid->SetColumns(StoredLines(object, "Columns.Strings"));
 }
