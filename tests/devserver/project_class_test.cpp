@@ -115,3 +115,14 @@ TEST_F(ProjectClass, DoCallsAMethodOfAnObjectInAnArrayElement)
     EXPECT_EQ(eval("a(\"(x)\",2).Size"), QByteArray("2"));
     EXPECT_TRUE(errorOf([&] { exec("d b(1).Write(\"x\")"); }).startsWith("<UNDEFINED>"));
 }
+
+TEST_F(ProjectClass, TheDemoProjectNamesItsGlobalWithTheCaretAfterAnOlderSeedToo)
+{
+    EXPECT_EQ(eval("$o(^TLProject(\"Demo\",\"Globals\",\"\"))"), QByteArray("^Demo.PersonD"));
+    // A store seeded before listed it without the caret: opening it renames the item.
+    exec("k ^TLProject(\"Demo\",\"Globals\") s ^TLProject(\"Demo\",\"Globals\",\"Demo.PersonD\")=\"\"");
+    store->setSeedVersion(12);
+    reopenStore();
+    EXPECT_EQ(eval("$o(^TLProject(\"Demo\",\"Globals\",\"\"))_\"/\"_$o(^TLProject(\"Demo\",\"Globals\",\"^Demo.PersonD\"))"),
+              QByteArray("^Demo.PersonD/"));
+}

@@ -109,7 +109,8 @@ TEST_F(ProjectStore, TheDemoNamespaceHasADemoProject)
     EXPECT_EQ(p->FindClass("Demo.Address")->Folder, "Model\\Parts");
     ASSERT_NE(p->FindRoutine("DemoHello.INT"), nullptr);
     EXPECT_EQ(Conn().GetValue("$d(^ROUTINE(\"DemoHello\"))"), "10");
-    EXPECT_NE(p->FindGlobal("Demo.PersonD"), nullptr);
+    EXPECT_NE(p->FindGlobal("^Demo.PersonD"), nullptr);
+    EXPECT_EQ(p->FindGlobal("Demo.PersonD"), nullptr) << "the global is named with its caret";
     ASSERT_NE(p->FindImage("logo.bmp"), nullptr);
     EXPECT_TRUE(p->FindImage("logo.bmp")->Data().startsWith("BM"));
     ASSERT_EQ(p->StringTables.Count(), 1);
