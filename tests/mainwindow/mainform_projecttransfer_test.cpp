@@ -336,6 +336,8 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
     EXPECT_FALSE(status.join('\n').contains("not regenerated")) << status.join('\n').toStdString();
+    EXPECT_TRUE(status.join(QLatin1Char(10)).contains("A kpf file carries the project's settings, classes and pictures only"))
+        << status.join(QLatin1Char(10)).toStdString();
     EXPECT_FALSE(status.contains(QString())) << "an empty status line";
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
     ASSERT_NE(stored, nullptr);

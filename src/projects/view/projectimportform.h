@@ -51,6 +51,8 @@ protected:
 private:
     bool LoadFile();
     void Import();
+    // What a kpf file does not carry, told on its summary and after its import.
+    static QString KpfLeavesOut();
     void CompileProject();
     QString PrePostText() const;
 
