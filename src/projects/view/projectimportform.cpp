@@ -278,6 +278,13 @@ void TImportProjectForm::Import()
     btnCancel->setEnabled(false);
     FFailed = false;
     lbImportStatus->clear();
+    if (BeforeImport && !BeforeImport(FProjectName)) {
+        FFailed = true;
+        AddStatus(QStringLiteral("The import was cancelled; nothing was imported."));
+        Finish();
+        return;
+    }
+    FImportRan = true;
     TWizardNotifier notifier;
     notifier.OnStatus = [this](const QString &text) { AddStatus(text); };
     notifier.OnProgress = [this](int percent) { prbProgress->setValue(percent); };
