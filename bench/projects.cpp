@@ -4,12 +4,20 @@
 // operations run again through a proxy that delays every byte by 5 ms each way: there the time is
 // set against its round-trip floor (the operation's requests times the delayed bare round trip)
 // and against the round-trip budget of the operation (40 for an open, 60 for a save; goal: within
-// 1.5 times the floor).
+// 1.5 times the floor). Projects of 1,000 and 10,000 items in a large application's proportions
+// are saved and opened on the direct connection: the larger's time per item is set against the
+// smaller's, medians of the iterations (goal: within 1.3 times).
 
 #include "projects/tolvanproject.h"
 #include "roundtripbench.h"
+#include "support/largeproject.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -74,6 +82,79 @@ void BM_SaveProject(benchmark::State &state)
 }
 BENCHMARK(BM_SaveProject)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// ---- Projects of many items
+
+const int SizedItems[] = {1000, 10000};
+const double SizeGoal = 1.3;
+// Seconds of each iteration, by "save/<items>" and "open/<items>".
+std::map<std::string, std::vector<double>> sizedSeconds;
+
+QByteArray SizedName(int items) { return "Bench.Sized" + QByteArray::number(items); }
+
+std::vector<double> &Samples(const char *operation, int items)
+{
+    return sizedSeconds[std::string(operation) + '/' + std::to_string(items)];
+}
+
+double Median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_SaveSizedProject(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TTolvanProject p(roundtrip::session->connection.get(), SizedName(items), true);
+        testsupport::FillLargeProject(p, items);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        p.Save();
+        Samples("save", items).push_back(SecondsSince(start));
+    }
+}
+BENCHMARK(BM_SaveSizedProject)->Arg(1000)->Arg(10000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenSizedProject(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    for (auto _ : state) {
+        TTolvanProject p(roundtrip::session->connection.get(), SizedName(items), true);
+        const auto start = std::chrono::steady_clock::now();
+        p.Open();
+        Samples("open", items).push_back(SecondsSince(start));
+        if (p.Classes.Count() + p.Routines.Count() + p.Globals.Count() + p.CSP.Count() != items) {
+            state.SkipWithError("the project did not open whole");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_OpenSizedProject)->Arg(1000)->Arg(10000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void PrintSizeReport()
+{
+    const int small = SizedItems[0], large = SizedItems[1];
+    for (const char *operation : {"save", "open"}) {
+        const double perSmall = Median(Samples(operation, small)) / small;
+        const double perLarge = Median(Samples(operation, large)) / large;
+        if (perSmall <= 0 || perLarge <= 0)
+            continue;
+        std::printf("Project %s, median time per item: %.1f us at %d items, %.1f us at %d items: %.3f x (goal: "
+                    "within %.1f x)\n",
+                    operation, perSmall * 1e6, small, perLarge * 1e6, large, perLarge / perSmall, SizeGoal);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,6 +165,12 @@ int main(int argc, char **argv)
             TTolvanProject p(&connection, ProjectName, true);
             FillProject(p);
             p.Save();
+            for (const int items : SizedItems) {
+                TTolvanProject sized(&connection, SizedName(items), true);
+                testsupport::FillLargeProject(sized, items);
+                sized.Save();
+            }
         },
-        {{"BM_OpenProject", OpenBudget}, {"BM_SaveProject", SaveBudget}});
+        {{"BM_OpenProject", OpenBudget}, {"BM_SaveProject", SaveBudget}},
+        [](const testsupport::RatioReporter &) { PrintSizeReport(); });
 }

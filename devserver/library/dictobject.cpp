@@ -125,7 +125,7 @@ QByteArray normalised(const Keyword &k, const QByteArray &value)
 {
     switch (k.type) {
     case KeywordType::String:
-        return value;
+        return k.upperCase ? value.toUpper() : value;
     case KeywordType::Boolean:
         return Value(value).isTrue() ? "1" : "0";
     case KeywordType::Integer:
@@ -136,12 +136,15 @@ QByteArray normalised(const Keyword &k, const QByteArray &value)
     return value;
 }
 
+// A keyword is stored only when it says more than its unset value: an empty text, 0 or a text
+// keyword's default (a method's CodeMode "code") leaves no node, as the server's own dictionary
+// keeps it.
 bool isStored(const Keyword &k, const QByteArray &value)
 {
     switch (k.type) {
     case KeywordType::String:
     case KeywordType::TriState:
-        return !value.isEmpty();
+        return !value.isEmpty() && value != k.defaultValue;
     case KeywordType::Boolean:
     case KeywordType::Integer:
         return value != "0";

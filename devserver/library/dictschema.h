@@ -58,6 +58,7 @@ struct Keyword
     int node = 0;
     KeywordType type = KeywordType::String;
     QByteArray defaultValue; // what an unset keyword reads
+    bool upperCase = false; // kept in upper case, however it was set (a trigger's event and time)
 };
 
 struct Collection

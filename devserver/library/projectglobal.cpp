@@ -90,6 +90,18 @@ bool addProjectClass(Store &store, const QByteArray &nameSpace, const QByteArray
     return true;
 }
 
+bool renameProjectItem(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &node,
+                       const QByteArray &from, const QByteArray &to)
+{
+    ProjectNodes nodes(store, nameSpace);
+    const auto value = nodes.get({project, node, from});
+    if (!value || nodes.defined({project, node, to}))
+        return false;
+    nodes.kill({project, node, from});
+    nodes.set({project, node, to}, *value);
+    return true;
+}
+
 bool projectExists(Store &store, const QByteArray &nameSpace, const QByteArray &name)
 {
     if (name.isEmpty())

@@ -63,6 +63,11 @@ bool setProjectMainForm(Store &store, const QByteArray &nameSpace, const QByteAr
 bool addProjectClass(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &className,
                      const QByteArray &folder);
 
+// Renames an item of a stored project's item node ("Globals", "Routines", ...), keeping its value;
+// false when the project does not list `from` or lists `to` already.
+bool renameProjectItem(Store &store, const QByteArray &nameSpace, const QByteArray &project, const QByteArray &node,
+                       const QByteArray &from, const QByteArray &to);
+
 bool projectExists(Store &store, const QByteArray &nameSpace, const QByteArray &name);
 
 // Kills the project's subtree and the blobs of its pictures and icons; a blob another project also

@@ -1,5 +1,6 @@
 // %Library.TLProject as an object: %New(name) makes a project that the studio fills property by
-// property and list by list, with one binary stream per picture in the caller's stream(N), and
+// property and list by list (a list too long for one request comes in several calls, each after
+// the first with a second argument 1 that appends to what the list holds), with one binary stream per picture in the caller's stream(N), and
 // Save() stores in ^TLProject and the picture blobs (projectglobal.h). The class methods
 // CheckExistsProject and Delete work on the same layout, so that the pick list, the existence
 // test and deletion always agree. Also %Library.GlobalBinaryStream and %Library.ArrayOfObjects.
@@ -56,6 +57,9 @@ std::optional<QList<QByteArray>> listElements(const QByteArray &text)
     return out;
 }
 
+// True when the call appends to the list set before: its second argument is true.
+bool appends(const MethodArgs &a) { return a.has(1) && a.value(1).isTrue(); }
+
 // A list of names; records an error in the project when it is no list.
 NativeMethod nameList(QList<QByteArray> StoredProject::*names, const char *what)
 {
@@ -66,7 +70,10 @@ NativeMethod nameList(QList<QByteArray> StoredProject::*names, const char *what)
             p.listError = QByteArray("The list of ") + what + " is not a valid list.";
             return Value(status::error(5001, p.listError));
         }
-        p.project.*names = *elements;
+        if (appends(a))
+            (p.project.*names).append(*elements);
+        else
+            p.project.*names = *elements;
         return Value(status::ok());
     };
 }
@@ -91,7 +98,10 @@ NativeMethod pairList(QList<TextPair> StoredProject::*pairs, const char *what)
             p.listError = QByteArray("The list of ") + what + " is not a valid list of pairs.";
             return Value(status::error(5001, p.listError));
         }
-        p.project.*pairs = out;
+        if (appends(a))
+            (p.project.*pairs).append(out);
+        else
+            p.project.*pairs = out;
         return Value(status::ok());
     };
 }
@@ -100,13 +110,14 @@ NativeMethod pairList(QList<TextPair> StoredProject::*pairs, const char *what)
 NativeMethod pictureList(QList<QByteArray> StoredProject::*names, const char *what)
 {
     const NativeMethod setNames = nameList(names, what);
-    return [setNames, names](CallContext &ctx, MethodArgs &a) {
+    return [setNames](CallContext &ctx, MethodArgs &a) {
         const Value sc = setNames(ctx, a);
         if (!status::isOk(sc.text))
             return sc;
         ProjectObject &p = project(ctx);
         const ClassDef *streamClass = ClassRegistry::global().find(BinaryStreamClass);
-        for (const QByteArray &name : p.project.*names) {
+        // A stream for each name of this call (an appended part leaves the earlier ones).
+        for (const QByteArray &name : listElements(a.text(0)).value_or(QList<QByteArray>())) {
             auto stream = std::static_pointer_cast<CharacterStream>(ctx.interpreter.newObject(streamClass));
             p.streams.insert(name, stream);
             if (name.isEmpty())

@@ -109,7 +109,7 @@ void addDemoProject(Store &store)
                  {"Demo.Address", "Model\\Parts"},
                  {"Demo.Phone", "Model\\Parts"}};
     p.routines = {"DemoHello.INT"};
-    p.globals = {"Demo.PersonD"};
+    p.globals = {"^Demo.PersonD"};
     p.pictures = {"logo.bmp"};
     p.pictureData.insert("logo.bmp", demoBitmap());
     p.stringTables = {{"en", {{"hello", "Hello"}, {"bye", "Good bye"}}}};
@@ -282,6 +282,10 @@ void Seeder::seed(Store &store, int fromVersion)
         moveParameterDefaults(store);
     if (fromVersion < 12)
         library::setProjectMainForm(store, "USER", "Demo", "Demo.PersonForm", "PersonForm");
+    if (fromVersion >= 5 && fromVersion < 13) {
+        // The demo project listed its global without the caret every studio command writes.
+        library::renameProjectItem(store, "USER", "Demo", "Globals", "Demo.PersonD", "^Demo.PersonD");
+    }
 }
 
 } // namespace devserver

@@ -30,7 +30,7 @@ class Store;
 class Seeder
 {
 public:
-    static constexpr int Version = 12;
+    static constexpr int Version = 13;
     // The port ^%SYS("WebServer","Port") answers: the settings' default CSP root uses it.
     static constexpr int WebServerPort = 1972;
     static void seed(Store &store, int fromVersion);

@@ -422,6 +422,8 @@ const TRecordField<TCacheQuery> Query[] = {
     {"NotInheritable", &TCacheQuery::NotInheritable, nullptr, F::None, 0, nullptr, nullptr, 13, 5, 5, S::Quoted,
      Command + 3},
     {"WebMethod", &TCacheQuery::WebMethod, nullptr, F::None, 0, nullptr, nullptr, 14, 5, 5, S::Quoted, Command + 4},
+    {"SequenceNumber", &TCacheQuery::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 15, 5, 5, S::Quoted,
+     Command + 5},
 };
 
 // A foreign key. The referenced class and key share the one "key = C[K];" statement, and the
@@ -619,6 +621,8 @@ const TRecordField<TCacheXData> XData[] = {
     {"XMLNamespace", &TCacheXData::XMLNamespace, nullptr, F::None, 0, nullptr, nullptr, 4, 0, 0, S::Text,
      3 * Command + 1},
     {"SchemaSpec", &TCacheXData::SchemaSpec, nullptr, F::None, 0, nullptr, nullptr, 5, 0, 0, S::Text, 4 * Command + 1},
+    {"SequenceNumber", &TCacheXData::SequenceNumber, nullptr, F::None, 0, nullptr, nullptr, 6, 0, 0, S::Quoted,
+     5 * Command + 1},
     {.Name = "Internal", .Member = &TCacheXData::Internal},
     {.Name = "Deprecated", .Member = &TCacheXData::Deprecated},
     {.Name = "Data", .Member = &TCacheXData::Data},

@@ -919,6 +919,14 @@ QByteArray TMainForm::SelectedProjectRoutine() const
     return node && node->Kind == TProjectNodeKind::Routine ? node->Caption : QByteArray();
 }
 
+QByteArray TMainForm::SelectedProjectClass(bool form) const
+{
+    const TProjectNode *node = FProjects->View().SelectedNode();
+    if (!node || node->Kind != TProjectNodeKind::Class)
+        return {};
+    return !form || FProjects->IsFormClass(node->Caption) ? node->Caption : QByteArray();
+}
+
 QList<QByteArray> TMainForm::SelectedItems(TItemList list) const
 {
     switch (list) {

@@ -191,6 +191,7 @@ public:
     QByteArrayList FormReportNames(const QByteArray &className) override;
     std::optional<QByteArrayList> PickClasses() override;
     QByteArray SelectedProjectRoutine() const override;
+    QByteArray SelectedProjectClass(bool form) const override;
     QList<QByteArray> SelectedItems(TItemList list) const override;
     QByteArray CurrentItem(TItemList list) const override;
     void AddItemPopupItem(TItemList list, QAction *action) override;

@@ -14,6 +14,17 @@ bool Contains(const QByteArray &text, const QString &filter)
 // The local the global directory call fills.
 const QByteArray GlobalDirectoryLocal = "lvn";
 
+// Globals the server keeps its own work in (the class dictionary, routine sources and objects,
+// stored projects, blobs, system settings, scratch): a project that listed one would export the
+// server's store as global data.
+bool IsServerStoreGlobal(const QByteArray &name)
+{
+    static const QList<QByteArray> names = {"oddDEF", "oddCOM", "oddPKG", "oddSQL", "oddEXT", "rMAC",
+                                            "rINT",   "rINC",   "rOBJ",   "rBAS",   "rINDEX", "ROUTINE",
+                                            "TLProject", "BLOB", "%SYS",  "%utility"};
+    return names.contains(name) || name.startsWith("mtemp") || name.startsWith("CacheTemp");
+}
+
 } // namespace
 
 bool PickListKeeps(const QByteArray &name, const QString &filter)
@@ -85,7 +96,8 @@ QList<QByteArray> TPickListSource::GlobalNames()
     FConnection.Execute("Do GetDirNSP^%SYS.GD($ZU(5)," + ObjectScriptString(GlobalDirectoryLocal) + ')');
     QList<QByteArray> names;
     for (const QByteArray &name : Subscripts(GlobalDirectoryLocal))
-        names.append('^' + name);
+        if (!IsServerStoreGlobal(name))
+            names.append('^' + name);
     FConnection.KillVar(GlobalDirectoryLocal);
     return names;
 }

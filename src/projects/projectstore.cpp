@@ -89,6 +89,33 @@ QByteArray StringList(const QList<QByteArray> &elements)
     return TCacheList::Build(values);
 }
 
+// Longest literal of one list handed to the project class: the command around it stays inside one
+// request, and the list inside the list codec's length.
+constexpr int ListLiteralLimit = 30000;
+
+// The elements as consecutive lists, each within the list codec's length and with a literal of
+// at most ListLiteralLimit bytes; no elements give one empty list. A list is the concatenation of
+// its elements' encodings, so the parts are cut element by element.
+QList<QByteArray> ListParts(const QList<QByteArray> &elements)
+{
+    QList<QByteArray> parts{QByteArray()};
+    qsizetype literal = 0;
+    for (const QByteArray &e : elements) {
+        const QByteArray encoded = StringList({e});
+        const qsizetype size = LiteralText(encoded).size();
+        QByteArray &part = parts.last();
+        if (!part.isEmpty()
+            && (part.size() + encoded.size() > TCacheList::MaxListLength || literal + size > ListLiteralLimit)) {
+            parts.append(encoded);
+            literal = size;
+        } else {
+            part += encoded;
+            literal += size;
+        }
+    }
+    return parts;
+}
+
 qint32 IntegerOr(const QByteArray &text, qint32 otherwise)
 {
     bool ok = false;
@@ -278,19 +305,25 @@ void TTolvanProject::UploadPicture(TClassRequests &requests, const QByteArray &v
 void TTolvanProject::SaveToProjectClass(TClassRequests &requests, int serverVersion)
 {
     const QByteArray cls = FullClassName("%TLProject", serverVersion);
-    // Every list is built before the first command goes out: one that is too long refuses the
-    // save with nothing sent.
+    // Every list is built before the first command goes out: an item too long for a list refuses
+    // the save with nothing sent. Longer lists are cut into parts (ListParts).
     const auto pairs = [](const QList<QPair<QByteArray, QByteArray>> &items) {
         QList<QByteArray> elements;
         for (const auto &p : items)
             elements.append(StringList({p.first, p.second}));
-        return StringList(elements);
+        return ListParts(elements);
     };
     const auto names = [](const auto &items) {
         QList<QByteArray> elements;
         for (const auto &item : items)
             elements.append(item->Name);
-        return StringList(elements);
+        return ListParts(elements);
+    };
+    // A long list goes in parts: the first sets the list, each further one (second argument 1)
+    // appends to it.
+    const auto setList = [&](const char *method, const QList<QByteArray> &parts) {
+        for (int i = 0; i < parts.size(); ++i)
+            requests.Execute("d " + TempOref + '.' + method + "(\"" + LiteralText(parts[i]) + '"' + (i > 0 ? ",1)" : ")"));
     };
     QList<QPair<QByteArray, QByteArray>> classes, csp, autoLines;
     for (const auto &c : Classes)
@@ -299,10 +332,10 @@ void TTolvanProject::SaveToProjectClass(TClassRequests &requests, int serverVers
         csp.append({c->Name, c->Path});
     for (const QByteArray &line : AUTO)
         autoLines.append(SplitProjectLine(line));
-    const QList<QPair<const char *, QByteArray>> lists = {
+    const QList<QPair<const char *, QList<QByteArray>>> lists = {
         {"SetClassesList", pairs(classes)}, {"SetRoutinesList", names(Routines)}, {"SetIncludesList", names(Includes)},
         {"SetGlobalsList", names(Globals)}, {"SetCSPList", pairs(csp)},          {"SetAutoList", pairs(autoLines)}};
-    const QByteArray pictures = names(Images), icons = names(Icons);
+    const QList<QByteArray> pictures = names(Images), icons = names(Icons);
 
     requests.SetSubject(QStringLiteral("Project \"%1\"").arg(ToUnicode(Name)));
     requests.Execute("s " + TempOref + "=##class(" + cls + ").%New(" + Quoted(Name) + ')');
@@ -318,11 +351,11 @@ void TTolvanProject::SaveToProjectClass(TClassRequests &requests, int serverVers
         .Number("SingleInstance", RunSingleCopy ? 1 : 0);
     requests.Execute(settings.Command());
     requests.Execute(TSetCommand(TempOref).Text("Description", Description).Command());
-    for (const auto &[method, list] : lists)
-        requests.Execute("d " + TempOref + '.' + method + "(\"" + LiteralText(list) + "\")");
-    for (const auto &[method, list, items] :
+    for (const auto &[method, parts] : lists)
+        setList(method, parts);
+    for (const auto &[method, parts, items] :
          {std::tuple{"SetPicturesList", pictures, &Images}, std::tuple{"SetIconsList", icons, &Icons}}) {
-        requests.Execute("d " + TempOref + '.' + method + "(\"" + LiteralText(list) + "\")");
+        setList(method, parts);
         for (const auto &item : *items)
             if (!item->Unread())
                 UploadPicture(requests, "stream(" + Quoted(item->Name) + ')', item->Data());
@@ -502,15 +535,14 @@ void TTolvanProject::DeleteProject(TMConnect &connection, const QByteArray &name
         requests.Execute("d ##class(%TLProject).Delete(" + Quoted(name) + ')');
         return;
     }
-    // The names of its pictures and icons, walked on the server.
-    requests.Execute("s MITEMINFO=\"\" f MLI=\"Images\",\"Icons\" s MLK=\"\" f  s MLK=$o(" + ProjectNode(name)
-                     .chopped(1)
-                     + ",MLI,MLK)) q:MLK=\"\"  s MITEMINFO=MITEMINFO_$lb(MLK)");
-    const TCacheList list(requests.GetValue("MITEMINFO"));
-    requests.Execute("k MITEMINFO,MLI,MLK");
+    // The names of its pictures and icons, walked on the server and answered as records, so that
+    // no list of them grows past one answer.
+    TRecords records = requests.FetchRecords("f MLI=\"Images\",\"Icons\" s MLK=\"\" f  s MLK=$o("
+                                             + ProjectNode(name).chopped(1) + ",MLI,MLK)) q:MLK=\"\"  s MLX=MLK x MAPP");
+    requests.Execute("k " + TClassRequests::RecordLocals().join(','));
     QList<QByteArray> pictures;
-    for (int i = 1; i <= list.Count(); ++i)
-        pictures.append(list.Item(i));
+    while (!records.AtEnd())
+        pictures.append(records.Text());
     QList<QByteArray> shared;
     for (const TBlobOwner &o : OtherBlobOwners(requests, name, pictures))
         if (!shared.contains(o.Blob)) {

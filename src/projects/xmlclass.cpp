@@ -1,5 +1,6 @@
 #include "projects/xmlclass.h"
 
+#include "classmodel/classrequests.h"
 #include "connection/hexlines.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
@@ -19,7 +20,7 @@ namespace {
 enum class TXmlForm : quint8 {
     Text, // a text element, written when not empty
     CData, // a CDATA element, written when not empty
-    NotDefault, // a text element, written when it differs from a fresh record's value
+    NotDefault, // a text element, written when not empty and not a fresh record's value
     Trimmed, // written trimmed, when not empty after trimming
     Upper, // written upper-cased, read lower-cased (a trigger's event and time)
     Flag, // "1" when set; read as a number, anything but 0 sets it
@@ -74,13 +75,13 @@ const TXmlField<H> HeaderFields[] = {
     {"Super", &H::Super},
     {"IncludeCode", &H::IncludeCode},
     {"IncludeGenerator", &H::IncludeGenerator},
-    {"SqlCategory", &H::SqlCategory, F::NotDefault},
+    {"SqlCategory", &H::SqlCategory},
     {"SqlRowIdName", &H::SqlRowIdName},
     {"SqlRowIdPrivate", &H::SqlRowIdPrivate, F::Flag},
     {"Hidden", &H::Hidden, F::Flag},
-    {"ClientDataType", &H::ClientDataType, F::NotDefault},
+    {"ClientDataType", &H::ClientDataType},
     {"Language", &H::Language},
-    {"OdbcType", &H::OdbcType, F::NotDefault},
+    {"OdbcType", &H::OdbcType},
     {"SqlRoutinePrefix", &H::SqlRoutinePrefix},
     {"ViewQuery", &H::ViewQuery, F::Trimmed},
     {"Dynamic", &H::Dynamic, F::Flag},
@@ -356,7 +357,7 @@ void WriteFields(TXmlNode &element, const Rec &record, std::span<const TXmlField
                             AddCDataElement(element, tag, Xml(value));
                         break;
                     case F::NotDefault:
-                        if (value != Rec{}.*member)
+                        if (!value.isEmpty() && value != Rec{}.*member)
                             AddTextElement(element, tag, Xml(value));
                         break;
                     case F::Trimmed:
@@ -776,8 +777,10 @@ private:
         TCacheXData &xdata = *Class.AddXData(NameOf(element));
         xdata.SequenceNumber = Sequence(element);
         ReadChildren(element, xdata, XDataFields, [&xdata](const TXmlNode &child) {
+            // Every line ends with CR LF, the last one too, as the server keeps the text: an empty
+            // last line stays a line.
             if (child.Tag() == QLatin1String("Data"))
-                xdata.Data = XmlTextLines(child.TextContent()).join("\r\n");
+                xdata.Data = JoinServerLines(XmlTextLines(child.TextContent()));
             else
                 return IsSequence(child);
             return true;
@@ -919,6 +922,11 @@ private:
 
 void TClassReader::Read(const TXmlNode &element)
 {
+    // The writer leaves these keywords out when empty: absent, they are empty, as in a class
+    // loaded from a server that stores none of them (not the model's defaults for a new class).
+    Class.SqlCategory.clear();
+    Class.ClientDataType.clear();
+    Class.OdbcType.clear();
     for (const auto &child : element)
         if (child->Kind() == TXmlNodeKind::Comment)
             ReadReportResource(child->Value());

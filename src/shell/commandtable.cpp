@@ -37,14 +37,17 @@ const QList<TRule> &Rules()
          [](const TCommandContext &c) {
              return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector;
          }},
-        {{"tbShowDocumentation", "miShowDocumentation", "miImportDFM", "miExportClassDefinition", "miNewMethod",
+        {{"tbShowDocumentation", "miShowDocumentation", "miImportDFM", "miNewMethod",
           "miNewProperty", "miNewParameter", "miNewQuery", "mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger",
           "mmiNewProjection", "miNewQueryWizard"},
          [](const TCommandContext &c) { return c.Page == P::Classes; }},
         {{"miDesignWindow"}, [](const TCommandContext &c) { return c.DesignTabVisible; }},
-        // The form's definition exists only for a class that holds a form.
+        // The definition files take the current class, or the class selected in the project tree
+        // (the area decides there); the form's definition exists only for a class that holds a form.
+        {{"miExportClassDefinition"},
+         [](const TCommandContext &c) { return c.Page == P::Classes || c.Page == P::Project; }},
         {{"miExportFormDefinition"},
-         [](const TCommandContext &c) { return c.Page == P::Classes && c.DesignTabVisible; }},
+         [](const TCommandContext &c) { return (c.Page == P::Classes && c.DesignTabVisible) || c.Page == P::Project; }},
         // Run has work everywhere but on the Globals page.
         {{"tbRun", "miRun"}, [](const TCommandContext &c) { return c.Page != P::Globals; }},
         {{"miCloseRoutine", "mmiCloseAll"},

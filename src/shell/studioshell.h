@@ -217,6 +217,9 @@ public:
     virtual std::optional<QByteArrayList> PickClasses() = 0;
     // The routine of the node selected in the project tree, empty when that is no routine.
     virtual QByteArray SelectedProjectRoutine() const = 0;
+    // The class of the node selected in the project tree (with form, only a form class), empty
+    // when that is no such class.
+    virtual QByteArray SelectedProjectClass(bool form) const = 0;
     // Whether a project is open, and that project (null when none).
     virtual bool ProjectOpen() const = 0;
     virtual TTolvanProject *OpenProject() const = 0;

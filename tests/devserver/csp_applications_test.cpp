@@ -227,11 +227,7 @@ TEST_F(CspApplications, AParameterDefaultIsTheNodeTheDeclaredCspUrlIsReadFrom)
     store->kill("USER", "oddDEF", encode({"Test.Web", "p", "CSPURL", "22"}));
     store->set("USER", "oddDEF", encode({"Test.Web", "p", "CSPURL", "5"}), "/csp/user/old.csp");
     store->setSeedVersion(11);
-    job.reset();
-    store.reset();
-    store = devserver::openSeededStore(dir.path());
-    env.store = store.get();
-    job = std::make_unique<devserver::Job>(env, 1, "USER");
+    reopenStore();
     EXPECT_EQ(eval("^oddDEF(\"Test.Web\",\"p\",\"CSPURL\",22)"), QByteArray("/csp/user/old.csp"));
     EXPECT_EQ(eval("$d(^oddDEF(\"Test.Web\",\"p\",\"CSPURL\",5))"), QByteArray("0"));
     // The demo project gained its main form, created at start.

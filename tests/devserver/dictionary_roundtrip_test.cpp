@@ -373,6 +373,32 @@ TEST_F(DictionaryRoundTrip, KeywordNodesFollowWhatTheClassSetsItself)
     EXPECT_EQ(eval("$d(^oddDEF(\"Test.Shop\",46))"), "1");
 }
 
+// A keyword set to its unset value leaves no node, whoever sets it; a trigger's event and time
+// are kept in upper case.
+TEST_F(DictionaryRoundTrip, KeywordsAtTheirDefaultLeaveNoNode)
+{
+    EXPECT_EQ(script({"s c=##class(%Dictionary.ClassDefinition).%New(\"Test.Plain\")",
+                      "s m=##class(%Dictionary.MethodDefinition).%New(\"Test.Plain:Run\") d c.Methods.Insert(m)",
+                      "s m.CodeMode=\"code\"",
+                      "s e=##class(%Dictionary.MethodDefinition).%New(\"Test.Plain:Twice\") d c.Methods.Insert(e)",
+                      "s e.CodeMode=\"expression\"",
+                      "s t=##class(%Dictionary.TriggerDefinition).%New(\"Test.Plain:Audit\") d c.Triggers.Insert(t)",
+                      "s t.Event=\"update\",t.Time=\"after\"",
+                      "s sc=c.%Save()"}),
+              QByteArray());
+    EXPECT_EQ(eval("sc"), "1");
+    EXPECT_EQ(eval("$d(^oddDEF(\"Test.Plain\",\"m\",\"Run\",11))"), "0");
+    EXPECT_EQ(eval("##class(%Dictionary.MethodDefinition).%OpenId(\"Test.Plain||Run\").CodeMode"), "code");
+    EXPECT_EQ(eval("^oddDEF(\"Test.Plain\",\"m\",\"Twice\",11)"), "expression");
+    EXPECT_EQ(eval("^oddDEF(\"Test.Plain\",\"t\",\"Audit\",6)_\"/\"_^oddDEF(\"Test.Plain\",\"t\",\"Audit\",8)"),
+              "UPDATE/AFTER");
+    // Back to the default: the node goes.
+    EXPECT_EQ(script({"s e=##class(%Dictionary.MethodDefinition).%OpenId(\"Test.Plain||Twice\")",
+                      "s e.CodeMode=\"code\" s sc=e.%Save()"}),
+              QByteArray());
+    EXPECT_EQ(eval("$d(^oddDEF(\"Test.Plain\",\"m\",\"Twice\",11))"), "0");
+}
+
 TEST_F(DictionaryRoundTrip, OpeningSavingAndDeletingByIdAndStatus)
 {
     saveShop();

@@ -42,6 +42,17 @@ protected:
         store.reset();
     }
 
+    // Opens the store again on its data, as a restarted server does (seeding what a store of an
+    // older seed version lacks), with a new job.
+    void reopenStore()
+    {
+        job.reset();
+        store.reset();
+        store = devserver::openSeededStore(dir.path());
+        env.store = store.get();
+        job = std::make_unique<devserver::Job>(env, 1, "USER");
+    }
+
     QByteArray eval(const QByteArray &expression) { return job->evaluate(expression, out); }
     void exec(const QByteArray &code) { job->execute(code, out); }
     // The error text a request raises; empty when it raises none.

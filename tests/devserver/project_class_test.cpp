@@ -38,6 +38,27 @@ TEST_F(ProjectClass, SaveWritesTheLayoutTheStudioReads)
     EXPECT_EQ(eval("##class(%TLProject).CheckExistsProject(\"P.1\")"), QByteArray("0"));
 }
 
+// A list too long for one request comes in parts: a second argument 1 appends, none replaces.
+TEST_F(ProjectClass, ListsInPartsAppendAndAFreshCallReplaces)
+{
+    exec(NewProject + "d p.SetClassesList($lb($lb(\"Old.One\")))");
+    exec("d p.SetClassesList($lb($lb(\"A.One\",\"F\"))),p.SetClassesList($lb($lb(\"A.Two\")),1)");
+    exec("d p.SetGlobalsList($lb(\"^G1\")),p.SetGlobalsList($lb(\"^G2\",\"^G3\"),1)");
+    exec("d p.SetPicturesList($lb(\"a.bmp\")),p.SetPicturesList($lb(\"b.bmp\"),1)");
+    exec("d stream(\"a.bmp\").Write(\"A\"),stream(\"b.bmp\").Write(\"B\") s sc=p.Save()");
+    ASSERT_EQ(eval("sc"), QByteArray("1"));
+    EXPECT_EQ(eval("$d(^TLProject(\"P.1\",\"Classes\",\"Old.One\"))"), QByteArray("0"));
+    EXPECT_EQ(eval("^TLProject(\"P.1\",\"Classes\",\"A.One\")_$d(^TLProject(\"P.1\",\"Classes\",\"A.Two\"))"),
+              QByteArray("F1"));
+    EXPECT_EQ(eval("$o(^TLProject(\"P.1\",\"Globals\",\"\"))_$o(^TLProject(\"P.1\",\"Globals\",\"^G1\"))_"
+                   "$o(^TLProject(\"P.1\",\"Globals\",\"^G2\"))"),
+              QByteArray("^G1^G2^G3"));
+    for (const char *picture : {"a.bmp", "b.bmp"}) {
+        const QByteArray id = eval("$o(^BLOB(\"P.1." + QByteArray(picture) + "\",\"\"))");
+        EXPECT_EQ(eval("^BLOB(" + id + ",1)"), QByteArray(picture).left(1).toUpper()) << picture;
+    }
+}
+
 TEST_F(ProjectClass, SaveRefusesWhatItCannotStore)
 {
     const struct
@@ -93,4 +114,15 @@ TEST_F(ProjectClass, DoCallsAMethodOfAnObjectInAnArrayElement)
     exec("s a(\"(x)\",2)=##class(%Library.GlobalBinaryStream).%New() d a(\"(x)\",2).Write(\"ab\"),a(\"(x)\",2).MoveToEnd()");
     EXPECT_EQ(eval("a(\"(x)\",2).Size"), QByteArray("2"));
     EXPECT_TRUE(errorOf([&] { exec("d b(1).Write(\"x\")"); }).startsWith("<UNDEFINED>"));
+}
+
+TEST_F(ProjectClass, TheDemoProjectNamesItsGlobalWithTheCaretAfterAnOlderSeedToo)
+{
+    EXPECT_EQ(eval("$o(^TLProject(\"Demo\",\"Globals\",\"\"))"), QByteArray("^Demo.PersonD"));
+    // A store seeded before listed it without the caret: opening it renames the item.
+    exec("k ^TLProject(\"Demo\",\"Globals\") s ^TLProject(\"Demo\",\"Globals\",\"Demo.PersonD\")=\"\"");
+    store->setSeedVersion(12);
+    reopenStore();
+    EXPECT_EQ(eval("$o(^TLProject(\"Demo\",\"Globals\",\"\"))_\"/\"_$o(^TLProject(\"Demo\",\"Globals\",\"^Demo.PersonD\"))"),
+              QByteArray("^Demo.PersonD/"));
 }

@@ -77,7 +77,9 @@ TEST(CommandTable, EachPageEnablesItsRows)
                     "mmiAddCSPpage",
                     "miProjectSave",
                     "mmiSaveProjectAs",
-                    "mmiDeleteProjectItem"})},
+                    "mmiDeleteProjectItem",
+                    "miExportClassDefinition",
+                    "miExportFormDefinition"})},
         {"Globals", P::Globals,
          common
              + Set({"tbDelete", "miDelete", "miIncrementalSearch", "miImportClassDefinition", "miFind",

@@ -5,11 +5,13 @@
 // studio's writers made, into a second namespace.
 
 #include "mainform_fixture.h"
+#include "mainform_transferfixture.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/blob.h"
 #include "projects/xmlclass.h"
 #include "projects/xmlelement.h"
+#include "projects/tolvanproject.h"
 #include "projects/xmlitems.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 using namespace mainformtest;
 
@@ -144,6 +147,57 @@ TEST_F(MainFormDefinitionsTest, TheFormItemWritesAFormClassWithItsDesignAndRepor
     report.open(QIODevice::ReadWrite);
     ReadNamedBlob(connection, "Demo.PersonForm.TLVReport.List", report);
     EXPECT_EQ(report.data(), "report");
+}
+
+// On the Project page both exports take the class node selected in the project tree; the form
+// item only a form class.
+TEST_F(MainFormDefinitionsTest, TheProjectTreesSelectedClassIsExported)
+{
+    {
+        TTolvanProject stored(&connection, "DefProject", true);
+        stored.AddClass("Demo.Person");
+        stored.AddClass("Demo.PersonForm");
+        stored.Save(true);
+    }
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    OpenStoredProject(form, QStringLiteral("DefProject"));
+    ShowPage(form, "tsProject");
+    QTreeWidget *tree = form.findChild<QTreeWidget *>(QStringLiteral("treeProject"));
+    const auto select = [&](const char *caption) {
+        const QList<QTreeWidgetItem *> found =
+            tree->findItems(QString::fromLatin1(caption), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << caption;
+        tree->setCurrentItem(found.first());
+        form.UpdateCommands();
+    };
+    select("Classes");
+    EXPECT_FALSE(form.Command("miExportClassDefinition")->isEnabled()) << "a group node is no class";
+
+    QTemporaryDir dir;
+    int dialogs = 0;
+    select("Demo.Person");
+    EXPECT_FALSE(form.Command("miExportFormDefinition")->isEnabled()) << "not a form class";
+    const QString kcf = dir.filePath("person.kcf");
+    Trigger(form, "miExportClassDefinition", {PickFile(kcf, dialogs)});
+    QFile classFile(kcf);
+    ASSERT_TRUE(classFile.open(QIODevice::ReadOnly));
+    const QByteArray classBytes = classFile.readAll();
+    EXPECT_TRUE(classBytes.contains("Demo.Person"));
+    EXPECT_FALSE(classBytes.contains("Demo.PersonForm"));
+
+    QBuffer design;
+    design.setData("design");
+    design.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(WriteNamedBlob(connection, "Demo.PersonForm", design));
+    select("Demo.PersonForm");
+    const QString kff = dir.filePath("form.kff");
+    Trigger(form, "miExportFormDefinition", {PickFile(kff, dialogs)});
+    QFile formFile(kff);
+    ASSERT_TRUE(formFile.open(QIODevice::ReadOnly)) << messages.join('\n').toStdString();
+    EXPECT_TRUE(formFile.readAll().contains("Demo.PersonForm"));
+    EXPECT_EQ(dialogs, 2);
 }
 
 // The import half of a newcomer's walk: a class and a global exported to one XML file arrive in

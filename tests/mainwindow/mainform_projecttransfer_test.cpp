@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QBuffer>
@@ -122,6 +123,81 @@ TEST_F(MainFormProjectTransferTest, ImportShowsTheNewClassesAndReloadsTheRoutine
     EXPECT_TRUE(Texts(form.ClassPages().Panel()->Tree()).contains("Demo.WzPerson"));
     EXPECT_TRUE(Texts(form.Routines().List()).join(' ').contains("WzWinR")) << Texts(form.Routines().List()).join(' ').toStdString();
     EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.WzPerson\"))>0"), "1");
+}
+
+// A project imported under the open project's name: the window asks first while the open one
+// holds changes, and afterwards holds what was imported, so that Save All writes nothing stale.
+TEST_F(MainFormProjectTransferTest, ImportOverTheOpenProjectAsksWhenModifiedAndOpensItAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("win.xml");
+    WriteDocument(connection, path, "Demo.WzPerson"); // project WzWin: the class and WzWinR.MAC
+    {
+        TTolvanProject stored(&connection, "WzWin", true);
+        stored.AddGlobal("^WzStale");
+        stored.Save(true);
+    }
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    OpenStoredProject(form, QStringLiteral("WzWin"));
+    TTolvanProject *open = form.Projects().GetProject();
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(open->FindGlobal("^WzStale"), nullptr);
+    auto *title = form.findChild<QLineEdit *>(QStringLiteral("edtTitle"));
+    ASSERT_NE(title, nullptr);
+    QTest::keyClicks(title, QStringLiteral("Edited"));
+    ASSERT_TRUE(open->Modified);
+
+    const auto import = [&](QMessageBox::StandardButton reply) {
+        answer = reply;
+        messages.clear();
+        QStringList status;
+        testsupport::TModalScript user({ImportStep(path, false, status)});
+        form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+        EXPECT_TRUE(user.Done());
+        return status;
+    };
+    // No: nothing reaches the server and the open project keeps its changes.
+    QStringList status = import(QMessageBox::No);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.first().startsWith("Project 'WzWin' is open and was changed."))
+        << messages.first().toStdString();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last(), "The import was cancelled; nothing was imported.");
+    EXPECT_EQ(form.Projects().GetProject(), open);
+    EXPECT_TRUE(open->Modified);
+    EXPECT_EQ(connection.GetValue("$d(^TLProject(\"WzWin\",\"Routines\",\"WzWinR.MAC\"))"), "0");
+
+    // Yes: the import runs and the window holds the project as imported.
+    status = import(QMessageBox::Yes);
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
+    TTolvanProject *reopened = form.Projects().GetProject();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->Modified);
+    EXPECT_NE(reopened->FindRoutine("WzWinR.MAC"), nullptr);
+    EXPECT_EQ(reopened->FindGlobal("^WzStale"), nullptr);
+    EXPECT_EQ(title->text(), QString());
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(QStringLiteral("miSaveAll"))->isEnabled());
+    form.Command(QStringLiteral("miSaveAll"))->trigger();
+    EXPECT_EQ(connection.GetValue("$d(^TLProject(\"WzWin\",\"Globals\",\"^WzStale\"))"), "0");
+    EXPECT_EQ(connection.GetValue("$d(^TLProject(\"WzWin\",\"Routines\",\"WzWinR.MAC\"))"), "1");
+
+    // Saved, so not modified: no question, and the imported copy replaces the saved title.
+    QTest::keyClicks(title, QStringLiteral("Saved"));
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Command(QStringLiteral("miProjectSave"))->isEnabled());
+    form.Command(QStringLiteral("miProjectSave"))->trigger();
+    ASSERT_FALSE(form.Projects().GetProject()->Modified);
+    ASSERT_EQ(connection.GetValue("^TLProject(\"WzWin\",\"AppTitle\")"), "Saved");
+    status = import(QMessageBox::Yes);
+    EXPECT_TRUE(messages.filter(QStringLiteral("is open and was changed")).isEmpty())
+        << messages.join('|').toStdString();
+    ASSERT_NE(form.Projects().GetProject(), nullptr);
+    EXPECT_EQ(form.Projects().GetProject()->AppTitle, "");
+    EXPECT_EQ(title->text(), QString());
 }
 
 TEST_F(MainFormProjectTransferTest, ImportReloadsTheGlobalListWhenItShows)
@@ -336,6 +412,8 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
     EXPECT_FALSE(status.join('\n').contains("not regenerated")) << status.join('\n').toStdString();
+    EXPECT_TRUE(status.join(QLatin1Char(10)).contains("A kpf file carries the project's settings, classes and pictures only"))
+        << status.join(QLatin1Char(10)).toStdString();
     EXPECT_FALSE(status.contains(QString())) << "an empty status line";
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
     ASSERT_NE(stored, nullptr);

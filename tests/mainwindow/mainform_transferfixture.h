@@ -3,6 +3,7 @@
 // The project wizards answered as a user answers them: the stored project picked from the
 // project list, the export wizard taken to its end with Next, the import wizard to its status.
 
+#include "mainwindow/mainform.h"
 #include "projects/transferwizardsteps.h"
 #include "projects/view/projectdialogs.h"
 #include "projects/view/projectexportform.h"
@@ -11,6 +12,7 @@
 #include "support/modalscript.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,20 @@ inline bool PickProject(TFrmCacheProjectList &pick, const QString &name)
     found.first()->setSelected(true);
     EXPECT_EQ(pick.SelectedName(), name.toLatin1());
     return true;
+}
+
+// Opens the stored project of that name through File > Open Project, picked in the project list.
+inline void OpenStoredProject(TMainForm &form, const QString &name)
+{
+    testsupport::TModalScript user({[name](QWidget *modal) {
+        auto *pick = qobject_cast<TFrmCacheProjectList *>(modal);
+        EXPECT_NE(pick, nullptr) << modal->metaObject()->className();
+        const bool picked = pick && PickProject(*pick, name);
+        static_cast<QDialog *>(modal)->done(picked ? QDialog::Accepted : QDialog::Rejected);
+    }});
+    form.UpdateCommands();
+    form.Command(QStringLiteral("miProjectOpen"))->trigger();
+    EXPECT_TRUE(user.Done());
 }
 
 // Next to the file page, the file named (its extension chooses the format), Next to the end;

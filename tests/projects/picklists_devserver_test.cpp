@@ -49,9 +49,16 @@ TEST_F(PickLists, ProjectsAreFoundByNameOrDescription)
 
 TEST_F(PickLists, GlobalsOfTheNamespaceCarryACaretAndTheDirectoryLocalIsGone)
 {
+    // Each of the server's own globals exists in the namespace: the suite stored routines and
+    // projects, the seed classes and blobs.
+    Conn().Execute("s ^oddCOM(\"PL\")=1,^%SYS(\"PL\")=1,^mtempPL(1)=1");
     TPickListSource source(Conn());
     const QList<QByteArray> globals = source.GlobalNames();
     EXPECT_TRUE(globals.contains("^PLGlobal"));
+    for (const char *own : {"^oddDEF", "^oddCOM", "^rMAC", "^ROUTINE", "^TLProject", "^%SYS", "^BLOB", "^mtempPL"}) {
+        EXPECT_FALSE(globals.contains(own)) << own << " is the server's own";
+        EXPECT_EQ(Conn().GetValue("$d(" + QByteArray(own) + ")>0"), "1") << own << " exists, so hiding it is tested";
+    }
     for (const QByteArray &g : globals)
         EXPECT_TRUE(g.startsWith('^') && g.size() > 1) << g.constData();
     EXPECT_EQ(Conn().GetValue("$d(lvn)"), "0");

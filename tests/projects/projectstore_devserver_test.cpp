@@ -7,6 +7,7 @@
 #include "connection/cachelist.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/tolvanerror.h"
+#include "support/largeproject.h"
 #include "support/recordingnotifier.h"
 
 #include <QBuffer>
@@ -108,7 +109,8 @@ TEST_F(ProjectStore, TheDemoNamespaceHasADemoProject)
     EXPECT_EQ(p->FindClass("Demo.Address")->Folder, "Model\\Parts");
     ASSERT_NE(p->FindRoutine("DemoHello.INT"), nullptr);
     EXPECT_EQ(Conn().GetValue("$d(^ROUTINE(\"DemoHello\"))"), "10");
-    EXPECT_NE(p->FindGlobal("Demo.PersonD"), nullptr);
+    EXPECT_NE(p->FindGlobal("^Demo.PersonD"), nullptr);
+    EXPECT_EQ(p->FindGlobal("Demo.PersonD"), nullptr) << "the global is named with its caret";
     ASSERT_NE(p->FindImage("logo.bmp"), nullptr);
     EXPECT_TRUE(p->FindImage("logo.bmp")->Data().startsWith("BM"));
     ASSERT_EQ(p->StringTables.Count(), 1);
@@ -281,6 +283,55 @@ TEST_F(ProjectStore, PictureBlobsAreWrittenInPlace)
     p->Save();
     EXPECT_EQ(NamedBlobId(Conn(), "Pics.x.bmp"), id);
     EXPECT_EQ(Blob("Pics.x.bmp"), "");
+}
+
+QList<QByteArray> Sorted(QList<QByteArray> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Item lists far past one list's length (2,000 items outgrew it) save and open whole, through
+// the project class and the global alike.
+TEST_F(ProjectStore, ProjectsOfThousandsOfItemsSaveAndOpenWhole)
+{
+    for (const int items : {2000, 10000}) {
+        const QByteArray name = "Large" + QByteArray::number(items);
+        auto saved = NewProject(name);
+        testsupport::FillLargeProject(*saved, items);
+        ASSERT_NO_THROW(saved->Save()) << items;
+        EXPECT_EQ(Conn().GetValue("##class(%TLProject).CheckExistsProject(\"" + name + "\")"), "1");
+
+        auto p = Reopen(name);
+        EXPECT_EQ(p->Classes.Count() + p->Routines.Count() + p->Globals.Count() + p->CSP.Count(), items);
+        EXPECT_EQ(Sorted(Names(p->Classes)), Sorted(Names(saved->Classes))) << items;
+        EXPECT_EQ(Sorted(Names(p->Routines)), Sorted(Names(saved->Routines))) << items;
+        EXPECT_EQ(Sorted(Names(p->Globals)), Sorted(Names(saved->Globals))) << items;
+        EXPECT_EQ(Sorted(Names(p->CSP)), Sorted(Names(saved->CSP))) << items;
+        for (const int i : {0, items / 2 - 1}) {
+            const TFormItem *c = saved->Classes.Items(i);
+            ASSERT_NE(p->FindClass(c->Name), nullptr) << c->Name.constData();
+            EXPECT_EQ(p->FindClass(c->Name)->Folder, c->Folder);
+        }
+        const TCSPItem *page = saved->CSP.Items(saved->CSP.Count() - 1);
+        EXPECT_EQ(p->FindCSP(page->Name)->Path, page->Path);
+        EXPECT_EQ(p->MainForm, saved->MainForm);
+        // A second save over the stored one replaces it and leaves no item twice.
+        p->RemoveGlobal(p->Globals.Items(0)->Name);
+        ASSERT_NO_THROW(p->Save());
+        EXPECT_EQ(Reopen(name)->Globals.Count(), saved->Globals.Count() - 1);
+        TTolvanProject::DeleteProject(Conn(), name, true);
+    }
+}
+
+// A store without the project class walks the pictures itself: thousands of names are more than
+// one answer holds.
+TEST_F(ProjectStore, DeletingWithoutTheProjectClassTakesAProjectOfThousandsOfPictures)
+{
+    Conn().Execute("k ^TLProject(\"ManyPictures\") s ^TLProject(\"ManyPictures\")=$lb(\"TLVP\",\"ManyPictures\") "
+                   "f i=1:1:3000 s ^TLProject(\"ManyPictures\",$s(i#2:\"Images\",1:\"Icons\"),\"picture number \"_i_\".bmp\")=\"\"");
+    ASSERT_NO_THROW(TTolvanProject::DeleteProject(Conn(), "ManyPictures", false));
+    EXPECT_EQ(Conn().GetValue("$d(^TLProject(\"ManyPictures\"))"), "0");
 }
 
 TEST_F(ProjectStore, LockedPictureBlobsAreReportedAndNeverOverwritten)

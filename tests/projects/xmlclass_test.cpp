@@ -286,6 +286,40 @@ TEST(XmlClass, WritesAndReadsEveryKeywordAsItself)
     EXPECT_FALSE(parameters[2]->HasAttribute(QStringLiteral("value")));
 }
 
+// A text keyword is written only when it holds something: a class read from a server that stores
+// none of these keywords has them empty, and a method's default CodeMode is no element either.
+TEST(XmlClass, EmptyAndDefaultKeywordsWriteNoElement)
+{
+    TCacheClass cls;
+    cls.SetName("Demo.Bare");
+    cls.SqlCategory.clear();
+    cls.ClientDataType.clear();
+    cls.OdbcType.clear();
+    cls.AddMethod("Run")->CodeMode = "code";
+    cls.AddMethod("Plain")->CodeMode.clear();
+    auto document = WrittenDocument(cls);
+    ASSERT_TRUE(document);
+    const TXmlNode *element = document->Root()->FirstChildElement(QStringLiteral("Class"));
+    ASSERT_TRUE(element);
+    for (const char *tag : {"SqlCategory", "ClientDataType", "OdbcType"})
+        EXPECT_FALSE(element->FirstChildElement(QString::fromLatin1(tag))) << tag;
+    for (const TXmlNode *method : element->ChildElements(QStringLiteral("Method")))
+        EXPECT_FALSE(method->FirstChildElement(QStringLiteral("CodeMode")))
+            << method->Attribute(QStringLiteral("name")).toStdString();
+
+    // Set to other than the model's default, they are written as they stand.
+    cls.SqlCategory = "INTEGER";
+    cls.AddMethod("Twice")->CodeMode = "expression";
+    document = WrittenDocument(cls);
+    element = document->Root()->FirstChildElement(QStringLiteral("Class"));
+    EXPECT_EQ(element->FirstChildElement(QStringLiteral("SqlCategory"))->TextContent(), QStringLiteral("INTEGER"));
+    bool expression = false;
+    for (const TXmlNode *method : element->ChildElements(QStringLiteral("Method")))
+        if (const TXmlNode *mode = method->FirstChildElement(QStringLiteral("CodeMode")))
+            expression = mode->TextContent() == QLatin1String("expression");
+    EXPECT_TRUE(expression);
+}
+
 TEST(XmlClass, ReaderCases)
 {
     ScopedEnv env("KESTRIN_CODEPAGE", "UTF-8");

@@ -11,7 +11,9 @@
 #include "connection/tolvanerror.h"
 #include "projects/xmlclass.h"
 #include "projects/xmlitems.h"
+#include "projects/xmlproject.h"
 #include "projects/xmlupload.h"
+#include "support/recordingnotifier.h"
 #include "support/sentlog.h"
 
 #include <QBuffer>
@@ -307,6 +309,109 @@ TEST_F(XmlServerLoad, TheStudiosOwnExportDocumentsLoadBackAndCompile)
     TCacheCSP::ReadFile(Conn(), TCacheCSP::GetFileNameByUrl(Conn(), url), text);
     EXPECT_EQ(text, page);
     EXPECT_TRUE(LeftOver().isEmpty());
+}
+
+// The stored definition of a class as "reference=value" lines, its time stamps aside.
+QStringList DefinitionNodes(TMConnect &connection, const QByteArray &name)
+{
+    static const QByteArray stamps[] = {"63", "64"}; // TimeChanged, TimeCreated
+    const QByteArray root = "^oddDEF(\"" + name + "\"";
+    QStringList nodes;
+    QByteArray ref = "^oddDEF(\"" + name + "\")";
+    for (;;) {
+        ref = connection.GetValue("$q(" + ref + ')');
+        if (!ref.startsWith(root + ',') && !ref.startsWith(root + ')'))
+            return nodes;
+        const QByteArray quoted = ref;
+        const bool stamp = std::any_of(std::begin(stamps), std::end(stamps),
+                                       [&](const QByteArray &n) { return quoted == root + ',' + n + ')'; });
+        if (stamp)
+            continue;
+        // A long value (a stream's text) is read in pieces that each fit one answer.
+        const int length = connection.GetValue("$l(" + ref + ')').toInt();
+        QByteArray value;
+        for (int from = 1; from <= length; from += 16000)
+            value += connection.GetValue("$e(" + ref + ',' + QByteArray::number(from) + ','
+                                         + QByteArray::number(from + 15999) + ')');
+        nodes << QString::fromUtf8(ref + '=' + value);
+    }
+}
+
+// Every class of the corpus, as the server's loader stored it in the first namespace, goes through
+// the studio's XML project document into the second namespace and is stored there node for node
+// as in the first, its time stamps aside.
+TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
+{
+    const QStringList files = xmltest::CorpusFiles(QStringLiteral("xml"));
+    ASSERT_GT(files.size(), 30) << "corpus not found";
+    QList<QByteArray> names;
+    for (const QString &path : files) {
+        const QByteArray lines = Load(path);
+        // Some classes name superclasses this server lacks: their compile fails, their definition stays.
+        ASSERT_TRUE(lines.contains("Load finished with ")) << path.toStdString() << lines.constData();
+        ASSERT_FALSE(lines.contains("nothing was loaded")) << path.toStdString() << lines.constData();
+        auto document = xmltest::ParseOrFail(xmltest::ReadFileBytes(path));
+        ASSERT_TRUE(document);
+        for (const TXmlNode *element : document->Root()->ChildElements(QStringLiteral("Class")))
+            names << element->Attribute(QStringLiteral("name")).toUtf8();
+    }
+    ASSERT_EQ(names.size(), 51);
+
+    TTolvanProject project(&Conn(), "CorpusTrip", true);
+    std::vector<std::unique_ptr<TCacheClass>> loaded;
+    TXmlProjectExport options;
+    for (const QByteArray &name : names) {
+        project.AddClass(name);
+        auto cls = std::make_unique<TCacheClass>();
+        cls->Connection = &Conn();
+        cls->SetName(name);
+        ASSERT_TRUE(cls->LoadFromServer(false)) << name.constData();
+        options.Classes << cls.get();
+        loaded.push_back(std::move(cls));
+    }
+    testsupport::RecordingNotifier notes;
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    ExportXmlProject(file, Conn(), project, options, notes);
+    const auto document = ReadXmlProjectDocument(file.data());
+    ASSERT_TRUE(document);
+    QStringList skipped;
+    TXmlProjectImport choice;
+    static_cast<TXmlProjectNames &>(choice) = ReadXmlProjectContents(*document, skipped);
+    EXPECT_EQ(skipped, QStringList());
+    QStringList status;
+    choice.OnStatusLine = [&status](const QString &line) { status << line; };
+    // A class whose member names the studio will not send (outside the name grammar) is refused
+    // with its reason before anything of it reaches the server; every other class is saved.
+    QList<QByteArray> refused;
+    choice.OnClassImported = [&refused](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
+        cls->Loaded = true;
+        cls->Modified = true;
+        try {
+            return cls->SaveToServer() ? QString() : QStringLiteral("not saved");
+        } catch (const ETolvanException &e) {
+            refused << cls->Name;
+            return e.message();
+        }
+    };
+    const std::unique_ptr<TMConnect> second = Shared->Connect(Shared->Server.port(), "SECOND");
+    ASSERT_NO_THROW(ImportXmlProject(*second, *document, choice, notes));
+    EXPECT_EQ(refused, QList<QByteArray>{"Form.Test.Person"}) << status.join('\n').toStdString();
+
+    for (const QByteArray &name : names) {
+        if (refused.contains(name))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        QStringList source, copy;
+        ASSERT_NO_THROW(source = DefinitionNodes(Conn(), name));
+        ASSERT_NO_THROW(copy = DefinitionNodes(*second, name));
+        ASSERT_FALSE(source.isEmpty());
+        for (const QString &node : copy)
+            EXPECT_TRUE(source.contains(node)) << "only in the copy: " << node.toStdString();
+        for (const QString &node : source)
+            EXPECT_TRUE(copy.contains(node)) << "only in the source: " << node.toStdString();
+    }
+    second->SetActive(false);
 }
 
 TEST_F(XmlServerLoad, RefusedDocumentsEndWithErrorLinesAndWriteNothing)

@@ -13,6 +13,7 @@
 #include "projects/xmlproject.h"
 #include "support/routinesource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,25 @@ protected:
     QList<bool> Answers;
 };
 
+// The file page's first name lies in the export folder, or in the home folder when none is set.
+TEST_F(ExportWizard, TheDefaultFileNameLiesInTheExportFolderOrTheHomeFolder)
+{
+    const struct
+    {
+        QString setting, expected;
+    } cases[] = {
+        {QString(), QDir::home().filePath(QStringLiteral("WzExp.xml"))},
+        {Dir.path(), Dir.filePath(QStringLiteral("WzExp.xml"))},
+        {Dir.path() + QLatin1Char('/'), Dir.filePath(QStringLiteral("WzExp.xml"))},
+    };
+    for (const auto &c : cases) {
+        Settings.WriteValue(QStringLiteral("EXIMPath"), c.setting);
+        auto w = Wizard(*Project);
+        Next(*w);
+        EXPECT_EQ(QDir::cleanPath(w->FileNameEdit()->text()), QDir::cleanPath(c.expected)) << c.setting.toStdString();
+    }
+}
+
 TEST_F(ExportWizard, WritesXmlWithTheSummaryOfTheChosenItems)
 {
     auto w = Wizard(*Project);
@@ -128,6 +148,7 @@ TEST_F(ExportWizard, WritesXmlWithTheSummaryOfTheChosenItems)
     EXPECT_EQ(w->Step(), StepProgress);
     EXPECT_EQ(Text(*w, "lblStatus"), "Project was exported successfully!");
     EXPECT_EQ(w->CancelButton()->text(), "Exit");
+    EXPECT_EQ(w->CancelButton()->accessibleName(), "Exit") << "the accessible name follows the caption";
     EXPECT_EQ(Text(*w, "moPrePostResults"), "Pre-post routine is not specified.");
     auto document = ReadXmlProjectDocument(ReadAll(path));
     QStringList messages;
@@ -144,6 +165,11 @@ TEST_F(ExportWizard, WritesKpfWhenTheNameSaysSo)
     auto w = Wizard(*Project);
     const QString path = Dir.filePath("wz.KPF");
     ToSummary(*w, path);
+    // What a kpf leaves out is not listed for export but named as left out.
+    EXPECT_EQ(Text(*w, "memoSummary"), "Project name: WzExp\n\nClasses for export:\n\tDemo.Person\n\n"
+                                       "Images for export:\n\tlogo.bmp\n\tmain.ico\n\n"
+                                       "Not exported (a kpf file carries no routines, include files, globals or CSP "
+                                       "pages; export to an XML file to take them):\n\tWzCalc.MAC\n\t^WzData\n");
     Next(*w);
     EXPECT_EQ(Text(*w, "lblStatus"), "Project was exported successfully!");
     EXPECT_EQ(Text(*w, "moPrePostResults"), "");

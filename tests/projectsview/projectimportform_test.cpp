@@ -153,6 +153,7 @@ TEST_F(ImportWizard, WithoutTheTickThePrePostRoutineArrivesButNeverRuns)
     EXPECT_EQ(RoutineEvents, 2);
     EXPECT_EQ(GlobalEvents, 1);
     EXPECT_EQ(w->CancelButton()->text(), "Exit");
+    EXPECT_EQ(w->CancelButton()->accessibleName(), "Exit") << "the accessible name follows the caption";
     EXPECT_FALSE(w->BackButton()->isEnabled());
 
     // A second import of the same project says that the stored one will be replaced.

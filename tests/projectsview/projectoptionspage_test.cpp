@@ -704,7 +704,7 @@ TEST_F(DemoProjectPage, EightPagesShowTheDemoProjectAndEditsAreSaved)
         {K::IncludeGroup, page.listIncludes, {}},
         {K::RoutineGroup, page.listRoutines, {"DemoHello.INT"}},
         {K::CSPGroup, page.listCSP, {}},
-        {K::GlobalGroup, page.listGlobals, {"Demo.PersonD"}},
+        {K::GlobalGroup, page.listGlobals, {"^Demo.PersonD"}},
         {K::PictureGroup, page.listImages, {"logo.bmp", "logo.ico"}},
     };
     for (const auto &[kind, list, rows] : lists) {

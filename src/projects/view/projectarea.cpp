@@ -344,11 +344,16 @@ void TProjectArea::OpenProject()
         return;
     if (!AskAboutChanges())
         return;
+    OpenStoredProject(*name);
+}
+
+void TProjectArea::OpenStoredProject(const QByteArray &name)
+{
     ForgetProject();
-    SetProject(std::make_unique<TTolvanProject>(&FConnection, *name, ProjectClassInstalled && ProjectClassInstalled()));
+    SetProject(std::make_unique<TTolvanProject>(&FConnection, name, ProjectClassInstalled && ProjectClassInstalled()));
     // The PreRead hook already goes to the project's own hook routine, read before the rest.
     const QByteArray hookRoutine =
-        FConnection.GetValue("$g(^TLProject(" + ObjectScriptString(*name) + ",\"HookRoutine\"))");
+        FConnection.GetValue("$g(^TLProject(" + ObjectScriptString(name) + ",\"HookRoutine\"))");
     if (IsValidProjectActionRoutine(hookRoutine))
         FProject->HookRoutine = hookRoutine;
     bool opened = false;

@@ -74,6 +74,8 @@ public:
     // ---- Life cycle
     void NewProject();
     void OpenProject();
+    // Opens the stored project of that name in place of the open one, without a question.
+    void OpenStoredProject(const QByteArray &name);
     // False when the user cancelled the save question.
     bool CloseProject();
     void SaveProject();
@@ -126,7 +128,9 @@ public:
     // ---- Project files (installed in the shell only)
     // The import wizard with fileName in its file field; afterwards the class tree and the
     // routine and global lists (when showing) are read again. An imported class replaces the
-    // studio's copy (asking first when that copy holds unsaved changes) and is saved.
+    // studio's copy (asking first when that copy holds unsaved changes) and is saved. A project
+    // imported under the open project's name is asked about first when the open one is modified,
+    // and opened again from the server afterwards, so that no stale copy is saved over it.
     void ImportProject(const QString &fileName);
     // The export wizard on the open project; without one, it asks which stored project to write.
     void ExportProject();

@@ -5,6 +5,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/tolvanerror.h"
+#include "platform/codepage.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectdialogs.h"
 #include "projects/view/projectexportform.h"
@@ -69,7 +70,19 @@ void TProjectArea::ImportProject(const QString &fileName)
             throw ETolvanUserError(QStringLiteral("Error while saving class!"));
         return {};
     };
+    const auto isOpenProject = [this](const QByteArray &name) {
+        return FProject && !name.isEmpty() && FProject->Name == name;
+    };
+    wizard.BeforeImport = [this, isOpenProject](const QByteArray &name) {
+        return !isOpenProject(name) || !FProject->Modified
+            || (AskYesNo && AskYesNo(QStringLiteral("Project '%1' is open and was changed. The import replaces it "
+                                                    "on the server and your changes are lost.\r\nImport it anyway?")
+                                         .arg(ToUnicode(name))));
+    };
     shell.RunModal(wizard);
+    // The import wrote the open project anew on the server: what the studio holds is stale.
+    if (wizard.ImportRan() && isOpenProject(wizard.ProjectName()))
+        OpenStoredProject(wizard.ProjectName());
     shell.RebuildClassTree();
     if (routines && shell.CurrentPage() == TNavigatorPage::Routines)
         shell.ReloadRoutineList();

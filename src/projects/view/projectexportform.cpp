@@ -5,6 +5,7 @@
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
+#include "projects/projectexportrun.h"
 #include "projects/readonlyprompt.h"
 #include "projects/tolvanproject.h"
 
@@ -148,9 +149,14 @@ void TProjectExportForm::SetProject(const TTolvanProject &project)
 
 QString TProjectExportForm::DefaultFileName() const
 {
-    const QString folder = FSettings.ReadValue(QStringLiteral("EXIMPath")).toString();
-    return folder + ToUnicode(FProject ? FProject->Name : QByteArray())
+    // Without an export folder the file goes to the user's home folder, never to wherever the
+    // studio happened to be started.
+    QString folder = FSettings.ReadValue(QStringLiteral("EXIMPath")).toString();
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString name = ToUnicode(FProject ? FProject->Name : QByteArray())
         + (rbKPF->isChecked() ? QStringLiteral(".kpf") : QStringLiteral(".xml"));
+    return QDir::toNativeSeparators(QDir(folder).filePath(name));
 }
 
 bool TProjectExportForm::WithoutData() const
@@ -219,10 +225,24 @@ void TProjectExportForm::PageAction(int step)
         for (int i = 0; i < classes->topLevelItemCount(); ++i)
             if (classes->topLevelItem(i)->checkState(0) == Qt::Checked)
                 FClassLines << FromUnicode(classes->topLevelItem(i)->text(0) + u'=' + classes->topLevelItem(i)->text(1));
+        // A kpf file carries the project's record, its classes and its pictures; routines, include
+        // files, globals and CSP pages travel only in an XML document.
+        const bool kpf = ExportFormatOf(edtFileName->text()) == QLatin1String(".kpf");
         QList<QList<QByteArray>> lists;
-        for (int k = StepClasses; k <= StepPictures; ++k)
-            lists << Chosen(k);
-        memoSummary->setPlainText(SummaryText(FProject ? FProject->Name : QByteArray(), lists, FVerb));
+        QStringList leftOut;
+        for (int k = StepClasses; k <= StepPictures; ++k) {
+            const bool carried = !kpf || k == StepClasses || k == StepPictures;
+            lists << (carried ? Chosen(k) : QList<QByteArray>());
+            if (!carried)
+                for (const QByteArray &name : Chosen(k))
+                    leftOut << u'\t' + ToUnicode(name);
+        }
+        QString text = SummaryText(FProject ? FProject->Name : QByteArray(), lists, FVerb);
+        if (!leftOut.isEmpty())
+            text += QStringLiteral("\nNot exported (a kpf file carries no routines, include files, globals or CSP "
+                                   "pages; export to an XML file to take them):\n")
+                + leftOut.join(u'\n') + u'\n';
+        memoSummary->setPlainText(text);
     } else if (step == StepProgress) {
         Export();
     }

@@ -248,6 +248,8 @@ void TImportProjectForm::PageAction(int step)
                 text += QStringLiteral("\nA project named \"%1\" exists on the server; it will be replaced.\n")
                             .arg(ToUnicode(FProjectName));
         }
+        if (!FDocument && !FKpfItems.isEmpty())
+            text += u'\n' + KpfLeavesOut() + u'\n';
         memoSummary->setPlainText(text);
         // The file's own code runs only when the user ticks the box after reading it.
         const bool prePost = !FPrePostRoutine.isEmpty() && IsChosenName(Chosen(StepRoutines), FPrePostRoutine);
@@ -263,6 +265,12 @@ void TImportProjectForm::PageAction(int step)
     }
 }
 
+QString TImportProjectForm::KpfLeavesOut()
+{
+    return QStringLiteral("A kpf file carries the project's settings, classes and pictures only: the routines, include "
+                          "files, globals and CSP pages the project lists are not in it and are not imported.");
+}
+
 void TImportProjectForm::Import()
 {
     btnNext->setEnabled(false);
@@ -270,6 +278,13 @@ void TImportProjectForm::Import()
     btnCancel->setEnabled(false);
     FFailed = false;
     lbImportStatus->clear();
+    if (BeforeImport && !BeforeImport(FProjectName)) {
+        FFailed = true;
+        AddStatus(QStringLiteral("The import was cancelled; nothing was imported."));
+        Finish();
+        return;
+    }
+    FImportRan = true;
     TWizardNotifier notifier;
     notifier.OnStatus = [this](const QString &text) { AddStatus(text); };
     notifier.OnProgress = [this](int percent) { prbProgress->setValue(percent); };
@@ -300,6 +315,8 @@ void TImportProjectForm::Import()
             choice.OnStatusLine = status;
             choice.OnClassImported = OnClassImported;
             imported = ImportKpf(FConnection, FKpfItems, choice, notifier);
+            if (imported)
+                AddStatus(KpfLeavesOut());
         }
         FFailed = !imported;
         if (cbCompileProject->isChecked())

@@ -36,6 +36,9 @@ public:
     std::function<QString(const QString &folder)> ChooseFile;
     // Shows the compile options dialog ("Compile Options..." is disabled without it).
     std::function<void()> ShowCompileOptions;
+    // Asked with the file's project name when Next starts the import; false stops it before
+    // anything reaches the server.
+    std::function<bool(const QByteArray &projectName)> BeforeImport;
 
     QLineEdit *FileNameEdit() const { return edtFileName; }
     QListWidget *StatusList() const { return lbImportStatus; }
@@ -43,6 +46,8 @@ public:
     void AddStatus(const QString &text);
     bool Failed() const { return FFailed; }
     QByteArray ProjectName() const { return FProjectName; }
+    // The import ran (whole or in part): the server's copy of ProjectName() may have changed.
+    bool ImportRan() const { return FImportRan; }
 
 protected:
     bool CanLeave(int step) override;
@@ -51,6 +56,8 @@ protected:
 private:
     bool LoadFile();
     void Import();
+    // What a kpf file does not carry, told on its summary and after its import.
+    static QString KpfLeavesOut();
     void CompileProject();
     QString PrePostText() const;
 
@@ -70,4 +77,5 @@ private:
     QByteArray FProjectName;
     QByteArray FPrePostRoutine;
     bool FFailed = false;
+    bool FImportRan = false;
 };

@@ -194,9 +194,16 @@ void TTransferWizard::UpdateButtons()
     btnNext->setEnabled(FStep != StepProgress && (FStep != StepFile || !FFileName || !FFileName->text().isEmpty()));
 }
 
+void TTransferWizard::SetCancelCaption(const QString &caption)
+{
+    // A screen reader names the button by what it shows.
+    btnCancel->setText(caption);
+    btnCancel->setAccessibleName(caption);
+}
+
 void TTransferWizard::showEvent(QShowEvent *event)
 {
-    btnCancel->setText(QStringLiteral("Cancel"));
+    SetCancelCaption(QStringLiteral("Cancel"));
     ShowStep(StepWelcome, false);
     QDialog::showEvent(event);
 }
@@ -229,7 +236,7 @@ void TTransferWizard::reject()
 
 void TTransferWizard::Finish()
 {
-    btnCancel->setText(QStringLiteral("Exit"));
+    SetCancelCaption(QStringLiteral("Exit"));
     btnCancel->setEnabled(true);
     btnBack->setEnabled(false);
     btnNext->setEnabled(false);

@@ -63,6 +63,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void reject() override;
     void Finish();
+    // The last button's caption and accessible name: "Cancel" while the wizard runs, "Exit" after.
+    void SetCancelCaption(const QString &caption);
     static QString SummaryText(const QByteArray &projectName, const QList<QList<QByteArray>> &lists,
                                const QString &verb);
 

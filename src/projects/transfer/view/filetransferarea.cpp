@@ -89,10 +89,16 @@ TFileTransferArea::TFileTransferArea(TStudioShell &shell) : QObject(shell.Window
     FImportForm->hide();
 
     const auto classShown = [this] { return !FShell.CurrentClassName().isEmpty(); };
-    FShell.HookPageCommand(QStringLiteral("miExportClassDefinition"), TNavigatorPage::Classes,
-                           [this] { ExportDefinitionFile(false); }, classShown);
-    FShell.HookPageCommand(QStringLiteral("miExportFormDefinition"), TNavigatorPage::Classes,
-                           [this] { ExportDefinitionFile(true); }, classShown);
+    for (const bool form : {false, true}) {
+        const QString command =
+            form ? QStringLiteral("miExportFormDefinition") : QStringLiteral("miExportClassDefinition");
+        FShell.HookPageCommand(command, TNavigatorPage::Classes,
+                               [this, form] { ExportDefinitionFile(form, FShell.CurrentClassName()); }, classShown);
+        // On the Project page: the class node selected in the project tree.
+        FShell.HookPageCommand(command, TNavigatorPage::Project,
+                               [this, form] { ExportDefinitionFile(form, FShell.SelectedProjectClass(form)); },
+                               [this, form] { return !FShell.SelectedProjectClass(form).isEmpty(); });
+    }
     for (const TNavigatorPage page :
          {TNavigatorPage::Classes, TNavigatorPage::Routines, TNavigatorPage::CSP, TNavigatorPage::Globals})
         FShell.HookPageCommand(QStringLiteral("miImportClassDefinition"), page, [this] { ImportDefinitionFiles(); });
@@ -459,9 +465,8 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
 
 // ---------------------------------------------------------------- class and form definition files
 
-void TFileTransferArea::ExportDefinitionFile(bool form)
+void TFileTransferArea::ExportDefinitionFile(bool form, const QByteArray &className)
 {
-    const QByteArray className = FShell.CurrentClassName();
     if (className.isEmpty())
         return;
     const TDefinitionFile kind = form ? TDefinitionFile::Form : TDefinitionFile::Class;

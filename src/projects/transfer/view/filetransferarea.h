@@ -40,9 +40,9 @@ public:
     // of one command: start it at OverwriteAnswer::Ask and stop when it comes back Cancel. A parse
     // error raises after the class tree, progress and Import page were brought up to date.
     void ImportCDLFile(const QString &FileName, int &Answer);
-    // Export > "Class Definition..." (form false) or "Form Definition..." (form true): the current
-    // class to a kcf or kff file chosen in a save dialog.
-    void ExportDefinitionFile(bool form);
+    // Export > "Class Definition..." (form false) or "Form Definition..." (form true): className (the current
+    // class, or the class selected in the project tree) to a kcf or kff file chosen in a save dialog.
+    void ExportDefinitionFile(bool form, const QByteArray &className);
     // Import > "Class Definition...": the kcf, kff and CDL files chosen, in order (one overwrite
     // answer for all CDL files); only the classes imported from kcf and kff files are registered
     // in the class explorer, a file of another extension is refused.
