@@ -311,8 +311,10 @@ TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
         {"nothing unsaved closes at once", false, QMessageBox::Cancel, false, true, 0, 0, 0},
         {"cancel stops the close", true, QMessageBox::Cancel, false, false, 1, 0, 0},
         {"no discards and closes", true, QMessageBox::No, false, true, 1, 0, 0},
-        {"yes reconnects, then asks", true, QMessageBox::Yes, true, true, 1, 1, 2},
-        {"yes but reconnect fails keeps the window", true, QMessageBox::Yes, false, false, 1, 1, 1},
+        // The reconnect asks nothing it could not save on the lost connection (the classes are
+        // offered on the new one); the close then asks.
+        {"yes reconnects, then asks", true, QMessageBox::Yes, true, true, 1, 1, 1},
+        {"yes but reconnect fails keeps the window", true, QMessageBox::Yes, false, false, 1, 1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +350,6 @@ TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
         }
         EXPECT_EQ(messages.size(), c.prompts);
         EXPECT_EQ(tries, c.reconnectTries);
-        // The reconnect itself offers the unsaved work first; after it the close asks again.
         EXPECT_EQ(asked, c.questionsAsked);
         connection.SetActive(false);
         if (c.reconnects)

@@ -373,13 +373,20 @@ bool TProjectArea::CloseProject()
         return true;
     if (!AskAboutChanges())
         return false;
+    DropProject();
+    return true;
+}
+
+void TProjectArea::DropProject()
+{
+    if (!FProject)
+        return;
     ForgetProject();
     if (ShowProjectPage)
         ShowProjectPage(false);
     if (RefreshClassExplorer)
         RefreshClassExplorer();
     emit ProjectChanged();
-    return true;
 }
 
 void TProjectArea::SaveProject()

@@ -76,6 +76,8 @@ public:
     void OpenProject();
     // False when the user cancelled the save question.
     bool CloseProject();
+    // Closes the open project without asking and without saving it.
+    void DropProject();
     void SaveProject();
     void SaveProjectAs();
     void DeleteProject();
