@@ -129,10 +129,11 @@ void TClassOpsCommands::mmiDeleteClassesClick()
 void TClassOpsCommands::miNewClassClick()
 {
     TFrmAddNewClassUnit dialog(FTemplates, FWindow);
-    if (Run(dialog) != QDialog::Accepted)
-        return;
-    FOps.NewClassFromTemplate(FromUnicode(dialog.EditNewClassName()->text()),
-                              FromUnicode(dialog.LabelClassName()->text()));
+    // A refused name (the user was told why) brings the dialog back with what was typed.
+    while (Run(dialog) == QDialog::Accepted)
+        if (FOps.NewClassFromTemplate(FromUnicode(dialog.EditNewClassName()->text()),
+                                      FromUnicode(dialog.LabelClassName()->text())))
+            return;
 }
 
 void TClassOpsCommands::miAddClassToTemplateClick()
