@@ -2,6 +2,8 @@
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "formdesign/view/designarea.h"
 #include "mainform_fixture.h"
+
+#include "editors/classpages/classeditor.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 
 #include "editors/csp/view/csparea.h"
@@ -461,4 +463,44 @@ TEST_F(MainFormTest, ClickingAnEmptyPaneTakesTheKeyboardFromTheTerminalBox)
         EXPECT_NE(QApplication::focusWidget(), nullptr) << pane;
     }
     form.hide();
+}
+
+TEST_F(MainFormTest, MemberPagesKeepTheirGroupsWholeInTheFirstWindowSize)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    form.resize(1280, 800);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The first run shows the editor pages once the class list is there, laid out for the server
+    // version (a 5.2 server shows every group).
+    form.EditorPages()->show();
+    form.ClassEditor().ConfigureEditorPages({5, TServerVersion{5, 2}});
+    const struct
+    {
+        int tag;
+        const char *page;
+        const char *group;
+    } pages[] = {{1, "tsProperty", "RelationshipBox"}, {2, "tsMethod", "Panel11"}, {0, "tsClass", "CDescriptionMemo"}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        form.ShowPagesByTag(p.tag);
+        QWidget *page = form.EditorPages()->findChild<QWidget *>(QString::fromLatin1(p.page));
+        ASSERT_NE(page, nullptr);
+        form.EditorPages()->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        QWidget *group = page->findChild<QWidget *>(QString::fromLatin1(p.group));
+        ASSERT_NE(group, nullptr);
+        ASSERT_TRUE(group->isVisible());
+        EXPECT_GE(group->height(), group->minimumSizeHint().height());
+        // No two rows of the page lie over each other.
+        QList<QWidget *> rows;
+        for (QObject *child : group->parentWidget()->children())
+            if (auto *w = qobject_cast<QWidget *>(child); w && w->isVisible())
+                rows << w;
+        for (int i = 0; i < rows.size(); ++i)
+            for (int j = i + 1; j < rows.size(); ++j)
+                EXPECT_FALSE(rows[i]->geometry().intersects(rows[j]->geometry()))
+                    << rows[i]->objectName().toStdString() << " over " << rows[j]->objectName().toStdString();
+    }
 }

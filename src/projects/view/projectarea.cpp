@@ -568,7 +568,7 @@ std::optional<QByteArrayList> TProjectArea::ChooseFiles(const QString &caption, 
 {
     if (!ChooseServerItems)
         return std::nullopt;
-    std::optional<QByteArrayList> names = ChooseServerItems(caption, QString(), filter, true);
+    std::optional<QByteArrayList> names = ChooseServerItems(caption, QStringLiteral("&Add"), filter, true);
     if (names && names->join().trimmed().isEmpty()) {
         ShowInformation(QStringLiteral("No Files Selected"));
         return std::nullopt;

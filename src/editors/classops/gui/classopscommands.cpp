@@ -92,7 +92,7 @@ void TClassOpsCommands::CopyOrRename(bool Rename)
     if (!node || node->Parent() || node->Data.Kind != ckClass)
         return;
     const QString caption = Rename ? QStringLiteral("Переименовать класс") : QStringLiteral("Копировать класс");
-    const std::optional<QString> typed = AskText(FWindow, caption, QString(), ToUnicode(node->Text),
+    const std::optional<QString> typed = AskText(FWindow, caption, QStringLiteral("New class name:"), ToUnicode(node->Text),
                                                  QStringLiteral("ClassNameBox"), RunDialog);
     if (typed)
         FOps.CopyOrRenameClass(node, FromUnicode(*typed), Rename);
