@@ -303,4 +303,14 @@ TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThat
     CtrlS(form);
     EXPECT_EQ(connection.GetValueRaw(kDescription), FromUnicode(before + " mine"));
     EXPECT_FALSE(lockedElsewhere());
+
+    // An edit the user drops lets the lock go with it.
+    TypeIntoDescription(form, QStringLiteral(" dropped"));
+    EXPECT_TRUE(lockedElsewhere());
+    messages.clear();
+    answers = {QMessageBox::No};
+    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.PersonForm")));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Save changes you made?")});
+    EXPECT_FALSE(lockedElsewhere());
+    EXPECT_EQ(connection.GetValueRaw(kDescription), FromUnicode(before + " mine"));
 }

@@ -248,9 +248,10 @@ void TClassPagesArea::ReleaseFirstChangeLock()
 {
     if (FFirstChangeLock.isEmpty())
         return;
+    // Still held here, it is this studio's own count on the lock: released even when the class
+    // was marked modified meanwhile by a command that took a lock of its own.
     const QByteArray name = std::exchange(FFirstChangeLock, QByteArray());
-    const TCacheClass *cls = FExplorer->FindLoadedClass(name);
-    if ((!cls || !cls->Modified) && FShell.Connection().Active() && !FShell.Connection().IsBusy())
+    if (FShell.Connection().Active() && !FShell.Connection().IsBusy())
         FShell.Locks().UnlockItem(name, TObjectKind::Class);
 }
 
@@ -319,6 +320,9 @@ void TClassPagesArea::InstallEditor()
         // before the model changes (unless the first change took it) and the class is marked
         // modified with it, so nothing between the two can leave a changed class unmarked.
         const TCacheClass *marked = nullptr;
+        // A lock of the first change went with a connection that is gone.
+        if (!FShell.Connection().Active())
+            FFirstChangeLock.clear();
         if (cls && !cls->Modified && FShell.Connection().Active()) {
             if (FFirstChangeLock != cls->Name
                 && !locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
