@@ -7,6 +7,7 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
 #include "connection/objectscriptstring.h"
+#include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "support/recordingnotifier.h"
 #include "projects/tolvanproject.h"
@@ -239,6 +240,77 @@ TEST_F(MainFormReconnectTest, AModifiedOpenProjectIsSavedIntoItsOwnNamespaceAndC
     // Save Project has no project to write into SECOND.
     form.UpdateCommands();
     EXPECT_FALSE(form.Command(QStringLiteral("miProjectSave"))->isEnabled());
+}
+
+TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnNamespace)
+{
+    const struct
+    {
+        const char *nameSpace;
+        bool staysOpen;
+    } cases[] = {{"USER", true}, {"SECOND", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nameSpace);
+        TMainForm form(connection, vr);
+        ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
+        form.UpdateCommands();
+        ASSERT_TRUE(OnNextModal(
+            [](QWidget *modal) {
+                auto *list = modal->findChild<QListWidget *>();
+                ASSERT_NE(list, nullptr);
+                QListWidgetItem *demo = list->findItems(QStringLiteral("Demo"), Qt::MatchExactly).value(0);
+                ASSERT_NE(demo, nullptr);
+                list->setCurrentItem(demo);
+                demo->setSelected(true);
+                static_cast<QDialog *>(modal)->accept();
+            },
+            form.Command(QStringLiteral("miProjectOpen"))));
+        auto *title = form.findChild<QLineEdit *>(QStringLiteral("edtTitle"));
+        ASSERT_NE(title, nullptr);
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Kept through"));
+        ASSERT_TRUE(form.Projects().GetProject()->Modified);
+
+        // The server goes down (a request finds the connection gone) and starts again on its data.
+        const quint16 port = server.port();
+        server.kill();
+        // (The first request may only find the old socket silent; the next cannot reopen it.)
+        for (int tries = 0; tries < 3 && connection.Active(); ++tries)
+            try {
+                connection.GetValueRaw("1");
+            } catch (const ETolvanException &) {
+            }
+        ASSERT_FALSE(connection.Active());
+        ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}));
+
+        messages.clear();
+        Reconnect(form, c.nameSpace);
+        ASSERT_TRUE(connection.Active());
+        if (c.staysOpen) {
+            // Its own namespace: still open with its change, and Save Project stores it there.
+            ASSERT_NE(form.Projects().GetProject(), nullptr);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            form.UpdateCommands();
+            ASSERT_TRUE(form.Command(QStringLiteral("miProjectSave"))->isEnabled());
+            form.Command(QStringLiteral("miProjectSave"))->trigger();
+            EXPECT_FALSE(form.Projects().GetProject()->Modified);
+            TTolvanProject stored(&connection, "Demo", true);
+            ASSERT_TRUE(stored.Open());
+            EXPECT_EQ(stored.AppTitle, "Kept through");
+        } else {
+            // Another namespace: closed unsaved, and said so; nothing reached SECOND.
+            EXPECT_EQ(form.Projects().GetProject(), nullptr);
+            EXPECT_EQ(messages, QStringList{QStringLiteral("Project 'Demo' of [127.0.0.1,USER] Tolvan Developer was "
+                                                           "closed without saving: the connection to its namespace "
+                                                           "was lost.")});
+            EXPECT_EQ(connection.GetValueRaw("$d(^TLProject(\"Demo\"))"), "0");
+        }
+        connection.SetActive(false);
+        connection.SetNameSpace("USER");
+        connection.SetActive(true);
+        answers = {QMessageBox::No, QMessageBox::No};
+        form.close();
+    }
 }
 
 TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThatConnectionEnds)
