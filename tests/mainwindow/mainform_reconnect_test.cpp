@@ -83,6 +83,30 @@ protected:
 
     static void CtrlS(TMainForm &form) { QTest::keySequence(&form, QKeySequence::Save); }
 
+    // File > Open Project... with "Demo" chosen in the project list, then its title typed anew on
+    // the options page: the project is open and modified.
+    static void OpenDemoProjectAndRetitle(TMainForm &form, const QString &title)
+    {
+        form.UpdateCommands();
+        ASSERT_TRUE(OnNextModal(
+            [](QWidget *modal) {
+                auto *list = modal->findChild<QListWidget *>();
+                ASSERT_NE(list, nullptr);
+                QListWidgetItem *demo = list->findItems(QStringLiteral("Demo"), Qt::MatchExactly).value(0);
+                ASSERT_NE(demo, nullptr);
+                list->setCurrentItem(demo);
+                demo->setSelected(true);
+                static_cast<QDialog *>(modal)->accept();
+            },
+            form.Command(QStringLiteral("miProjectOpen"))));
+        auto *box = form.findChild<QLineEdit *>(QStringLiteral("edtTitle"));
+        ASSERT_NE(box, nullptr);
+        box->selectAll();
+        QTest::keyClicks(box, title);
+        ASSERT_NE(form.Projects().GetProject(), nullptr);
+        ASSERT_TRUE(form.Projects().GetProject()->Modified);
+    }
+
     testsupport::DevServer server;
     TMConnect connection;
     // What the studio's core reports through the connection (the lock refusals among it).
@@ -195,24 +219,7 @@ TEST_F(MainFormReconnectTest, AModifiedOpenProjectIsSavedIntoItsOwnNamespaceAndC
     TMainForm form(connection, vr);
     ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
     // File > Open Project... "Demo" from USER, its title changed on the options page.
-    form.UpdateCommands();
-    ASSERT_TRUE(OnNextModal(
-        [](QWidget *modal) {
-            auto *list = modal->findChild<QListWidget *>();
-            ASSERT_NE(list, nullptr);
-            const QList<QListWidgetItem *> demo = list->findItems(QStringLiteral("Demo"), Qt::MatchExactly);
-            ASSERT_EQ(demo.size(), 1);
-            list->setCurrentItem(demo[0]);
-            demo[0]->setSelected(true);
-            static_cast<QDialog *>(modal)->accept();
-        },
-        form.Command(QStringLiteral("miProjectOpen"))));
-    ASSERT_NE(form.Projects().GetProject(), nullptr);
-    auto *title = form.findChild<QLineEdit *>(QStringLiteral("edtTitle"));
-    ASSERT_NE(title, nullptr);
-    title->selectAll();
-    QTest::keyClicks(title, QStringLiteral("Saved in USER"));
-    ASSERT_TRUE(form.Projects().GetProject()->Modified);
+    ASSERT_NO_FATAL_FAILURE(OpenDemoProjectAndRetitle(form, QStringLiteral("Saved in USER")));
 
     // Cancel keeps the project open and the connection as it is.
     const QString question = QStringLiteral("Project 'Demo' was changed. Do\r\nyou want to save changes?");
@@ -253,23 +260,7 @@ TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnName
         SCOPED_TRACE(c.nameSpace);
         TMainForm form(connection, vr);
         ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
-        form.UpdateCommands();
-        ASSERT_TRUE(OnNextModal(
-            [](QWidget *modal) {
-                auto *list = modal->findChild<QListWidget *>();
-                ASSERT_NE(list, nullptr);
-                QListWidgetItem *demo = list->findItems(QStringLiteral("Demo"), Qt::MatchExactly).value(0);
-                ASSERT_NE(demo, nullptr);
-                list->setCurrentItem(demo);
-                demo->setSelected(true);
-                static_cast<QDialog *>(modal)->accept();
-            },
-            form.Command(QStringLiteral("miProjectOpen"))));
-        auto *title = form.findChild<QLineEdit *>(QStringLiteral("edtTitle"));
-        ASSERT_NE(title, nullptr);
-        title->selectAll();
-        QTest::keyClicks(title, QStringLiteral("Kept through"));
-        ASSERT_TRUE(form.Projects().GetProject()->Modified);
+        ASSERT_NO_FATAL_FAILURE(OpenDemoProjectAndRetitle(form, QStringLiteral("Kept through")));
 
         // The server goes down (a request finds the connection gone) and starts again on its data.
         const quint16 port = server.port();
