@@ -1068,19 +1068,72 @@ void TMainForm::miReconnectClick()
                 FHasProjectClass = HasProjectClass();
             return;
         }
-        // Unsaved work is offered for saving first; a Cancel ends the command and keeps the
-        // connection as it is.
-        for (const TCloseQuery &query : FCloseQueries)
-            if (query.Ask && query.Ask() == TCloseAnswer::Cancel)
-                return;
+        // Where the work on screen came from, and whether it can still be saved there.
+        const QString fromServer = FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
+        const qint32 fromPort = FConnection.ServerPort();
+        const QByteArray fromNameSpace = FConnection.NameSpace();
+        const QString fromTitle = GetTitleText();
+        const bool fromGone = !FConnection.Active();
+        if (!fromGone) {
+            // The open project is closed first, asked about and saved into the namespace it came
+            // from; then the rest of the unsaved work is offered for saving. A Cancel ends the
+            // command and keeps the connection as it is.
+            if (FProjects->GetProject()) {
+                bool closed = false;
+                FCommands->Run([this, &closed] { closed = FProjects->CloseProject(); });
+                if (!closed)
+                    return;
+            }
+            for (const TCloseQuery &query : FCloseQueries)
+                if (query.Ask && query.Ask() == TCloseAnswer::Cancel)
+                    return;
+        } else {
+            // Nothing can be saved on a connection that is gone: the classes keep their changes
+            // (the pages' edits applied) and are offered for saving once connected again; the
+            // open project is kept or closed by where the new connection leads.
+            FClassPages->ApplyChanges();
+            for (const TCloseQuery &query : FCloseQueries)
+                if (query.Name != QLatin1String("classes") && query.Name != QLatin1String("Project") && query.Ask
+                    && query.Ask() == TCloseAnswer::Cancel)
+                    return;
+        }
         try {
             if (!Reconnect())
                 continue;
+            const QString toServer = FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
+            const bool samePlace = toServer.compare(fromServer, Qt::CaseInsensitive) == 0
+                && FConnection.ServerPort() == fromPort && FConnection.NameSpace().toUpper() == fromNameSpace.toUpper();
             ReadServerMajorVersion();
             FHasProjectClass = HasProjectClass();
-            // The class list of the namespace now connected; nothing of the former one is saved
-            // into it (the user was asked above).
-            FExplorer->AfterReconnect();
+            if (fromGone && FProjects->GetProject() && !samePlace) {
+                // A project never goes into a namespace it was not opened from unless the user
+                // saves it there by name.
+                const TTolvanProject *project = FProjects->GetProject();
+                const QString name = ToUnicode(project->Name);
+                const bool modified = project->Modified;
+                FProjects->DropProject();
+                if (modified)
+                    ShowMessageDialog(QStringLiteral("Project '%1' of %2 was closed without saving: the connection "
+                                                     "to its namespace was lost.")
+                                          .arg(name, fromTitle),
+                                      QMessageBox::Ok, TMsgDlgType::mtWarning);
+            }
+            // The class list of the namespace now connected.
+            const QString toTitle = GetTitleText();
+            std::function<TClassExplorer::TAnswer(const QByteArray &)> offer;
+            if (fromGone)
+                offer = [&](const QByteArray &name) {
+                    const QString question =
+                        samePlace ? QStringLiteral("Class '%1' was changed before the connection was lost. Do\r\n"
+                                                   "you want to save changes?")
+                                        .arg(ToUnicode(name))
+                                  : QStringLiteral("Class '%1' was changed in %2 before the connection was lost. Do\r\n"
+                                                   "you want to save it into %3?")
+                                        .arg(ToUnicode(name), fromTitle, toTitle);
+                    return FExplorer->AskYesNoCancel ? FExplorer->AskYesNoCancel(question)
+                                                     : TClassExplorer::TAnswer::Cancel;
+                };
+            FExplorer->AfterReconnect(offer);
             FGlobals->AfterReconnect(FHasProjectClass);
             // The routine list and the CSP tree of the namespace now connected.
             if (FRoutines->ListLoaded())

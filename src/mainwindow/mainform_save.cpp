@@ -35,6 +35,8 @@ void TMainForm::CheckServerChanges()
     // Never inside a running request (the activation can arrive while one waits).
     if (!FConnection.Active() || FConnection.IsBusy())
         return;
+    // An object another user held may be free by now.
+    FLocks->RefreshLockState();
     const QString page = CurrentPageName(FNavigator);
     if (page == QLatin1String("tsRoutinesList")) {
         CheckDocumentChanges(FRoutines->Tabs(), QStringLiteral("Routine"));

@@ -22,11 +22,16 @@ TCacheClass *TLoadedClasses::FindLoadedClass(const QByteArray &ClassName, int Se
     return Find(FullClassName(name, ServerMajorVersion));
 }
 
+TCacheClass *TLoadedClasses::Adopt(TCacheClass *Class)
+{
+    // Undoing a rename goes through the index as the rename did.
+    Class->Undo.RenameOwner = [this](TCacheClass &cls, const QByteArray &name) { RenameLoadedClass(&cls, name); };
+    return Class;
+}
+
 TCacheClass *TLoadedClasses::RegisterLoadedClass(std::unique_ptr<TCacheClass> Class)
 {
-    TCacheClass *c = Class.get();
-    // Undoing a rename goes through the index as the rename did.
-    c->Undo.RenameOwner = [this](TCacheClass &cls, const QByteArray &name) { RenameLoadedClass(&cls, name); };
+    TCacheClass *c = Adopt(Class.get());
     FIndex.insert(c->Name, int(FClasses.size()));
     FClasses.push_back(std::move(Class));
     return c;
@@ -43,7 +48,9 @@ void TLoadedClasses::RenameLoadedClass(TCacheClass *Class, const QByteArray &New
     Class->SetName(NewName);
 }
 
-void TLoadedClasses::Remove(TCacheClass *Class)
+void TLoadedClasses::Remove(TCacheClass *Class) { Take(Class); }
+
+std::unique_ptr<TCacheClass> TLoadedClasses::Take(TCacheClass *Class)
 {
     for (size_t i = 0; i < FClasses.size(); ++i) {
         if (FClasses[i].get() != Class)
@@ -52,9 +59,21 @@ void TLoadedClasses::Remove(TCacheClass *Class)
             FIndex[FClasses[j]->Name] = int(j - 1);
         if (FIndex.value(Class->Name, -1) == int(i))
             FIndex.remove(Class->Name);
+        std::unique_ptr<TCacheClass> taken = std::move(FClasses[i]);
         FClasses.erase(FClasses.begin() + qsizetype(i));
-        return;
+        return taken;
     }
+    return nullptr;
+}
+
+TCacheClass *TLoadedClasses::Replace(TCacheClass *Listed, std::unique_ptr<TCacheClass> Class)
+{
+    const auto it = FIndex.constFind(Listed->Name);
+    if (it == FIndex.constEnd() || FClasses.at(size_t(*it)).get() != Listed || Class->Name != Listed->Name)
+        return nullptr;
+    TCacheClass *c = Adopt(Class.get());
+    FClasses[size_t(*it)] = std::move(Class);
+    return c;
 }
 
 void TLoadedClasses::Clear()

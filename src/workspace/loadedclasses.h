@@ -30,12 +30,19 @@ public:
     void RenameLoadedClass(TCacheClass *Class, const QByteArray &NewName);
     // Takes the class out of the list and the index; the class is freed.
     void Remove(TCacheClass *Class);
+    // Takes the class out of the list and the index and hands it over; null when not listed.
+    std::unique_ptr<TCacheClass> Take(TCacheClass *Class);
+    // Puts Class in the place of the listed class of the same name, which is freed; null (and
+    // nothing changed) when Listed is not listed under that name.
+    TCacheClass *Replace(TCacheClass *Listed, std::unique_ptr<TCacheClass> Class);
     void Clear();
     // The names in list order joined by CR LF.
     QByteArray LoadedClassNames() const;
     bool AnyModified() const;
 
 private:
+    TCacheClass *Adopt(TCacheClass *Class);
+
     std::vector<std::unique_ptr<TCacheClass>> FClasses;
     QHash<QByteArray, int> FIndex;
 };

@@ -250,9 +250,36 @@ void TObjectLocks::RefreshLockState()
 {
     QByteArray name;
     TObjectKind kind;
-    if (GetCurrentObject(name, kind))
+    if (GetCurrentObject(name, kind)) {
+        // Held by another user when last asked: the read-only state ends with that lock.
+        RecheckHeldElsewhere(name, kind);
         ApplyReadOnly(name, kind, FItems.IndexOf(kind, name) >= 0);
+    }
     UpdateLockIndicator();
+}
+
+void TObjectLocks::SetHeldElsewhere(const QByteArray &Name, TObjectKind Kind)
+{
+    FHeldElsewhere.insert(HeldKey(Name, Kind));
+    SetObjectLocked(Name, Kind, 1);
+}
+
+bool TObjectLocks::RecheckHeldElsewhere(const QByteArray &Name, TObjectKind Kind)
+{
+    // Never inside a running request: this is reached from the window's events.
+    if (!FHeldElsewhere.contains(HeldKey(Name, Kind)) || !FConnection.Active() || FConnection.IsBusy())
+        return false;
+    try {
+        if (!LockItem(Name, Kind))
+            return false;
+        // Free again: nothing is changed yet, so the lock is not kept; the next change takes it.
+        UnlockItem(Name, Kind);
+    } catch (const ETolvanException &) {
+        // Asked again at the next chance; the object stays read-only meanwhile.
+        return false;
+    }
+    SetObjectUnlocked(Name, Kind);
+    return true;
 }
 
 void TObjectLocks::SetObjectLocked(const QByteArray &Name, TObjectKind Kind, int Id)
@@ -265,6 +292,7 @@ void TObjectLocks::SetObjectLocked(const QByteArray &Name, TObjectKind Kind, int
 
 void TObjectLocks::SetObjectUnlocked(const QByteArray &Name, TObjectKind Kind)
 {
+    FHeldElsewhere.remove(HeldKey(Name, Kind));
     if (IsCurrent(Name, Kind))
         ApplyReadOnly(Name, Kind, false);
     FItems.Remove(Kind, Name);

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -86,6 +87,13 @@ public:
     void RefreshLockState();
     void SetObjectLocked(const QByteArray &Name, TObjectKind Kind, int Id);
     void SetObjectUnlocked(const QByteArray &Name, TObjectKind Kind);
+    // The server refused the object's lock at its first change (another user edits it): it is
+    // held read-only like a locked object, until RecheckHeldElsewhere finds the lock free.
+    void SetHeldElsewhere(const QByteArray &Name, TObjectKind Kind);
+    // For an object held so: asks for its lock again; granted, the lock is released at once (the
+    // next change takes it) and the object is writable again. True when that happened.
+    // RefreshLockState asks it for the current object.
+    bool RecheckHeldElsewhere(const QByteArray &Name, TObjectKind Kind);
     QString GetLockHint();
     // The user's lock or unlock of the current object after a Yes/No question; the server is
     // not asked.
@@ -96,6 +104,12 @@ private:
     void ApplyReadOnly(const QByteArray &Name, TObjectKind Kind, bool ReadOnly);
 
     TMConnect &FConnection;
+    static QByteArray HeldKey(const QByteArray &Name, TObjectKind Kind)
+    {
+        return QByteArray::number(int(Kind)) + ':' + Name;
+    }
+
     TLockItemsList FItems;
     QHash<QByteArray, bool> FProtected;
+    QSet<QByteArray> FHeldElsewhere;
 };

@@ -271,6 +271,7 @@ TEST_F(MainFormCommandsTest, SaveAsAndDeleteActOnThePageShownAndDeleteAsksFirst)
         auto *input = qobject_cast<QInputDialog *>(box);
         ASSERT_NE(input, nullptr);
         EXPECT_EQ(input->textValue(), "Demo.Person");
+        EXPECT_EQ(input->labelText(), QStringLiteral("New class name:"));
         input->setTextValue(QStringLiteral("Demo.Copy"));
         input->accept();
     }});

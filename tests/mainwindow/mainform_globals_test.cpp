@@ -14,6 +14,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -131,4 +135,74 @@ TEST_F(MainFormGlobalsTest, FindAndSearchAgainWalkTheViewerTreesCaptions)
     again->trigger();
     EXPECT_EQ(messages, QStringList{"Search string 'apple' not found"});
     EXPECT_TRUE(tree->currentItem()->text(0).contains("apple pie"));
+}
+
+TEST_F(MainFormGlobalsTest, SetNodeTakesTypedTextAndTheViewerSaysWhyItStaysEmpty)
+{
+    connection.Execute("k ^MWset s ^MWset(1)=\"old\"");
+    TMainForm form(connection, vr);
+    form.show();
+    Navigator(form)->setCurrentWidget(Navigator(form)->findChild<QWidget *>(QStringLiteral("tsGlobals")));
+    QTreeWidget *list = form.Globals().List();
+    ASSERT_NE(Item(list, "^MWset"), nullptr);
+    list->setCurrentItem(Item(list, "^MWset"));
+    emit list->itemDoubleClicked(Item(list, "^MWset"), 0);
+    auto *reference = form.findChild<QComboBox *>(QStringLiteral("ReferenceEdit"));
+    auto *asString = form.findChild<QPlainTextEdit *>(QStringLiteral("AsStringMemo"));
+    auto *set = form.findChild<QPushButton *>(QStringLiteral("SetBtn"));
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(asString, nullptr);
+    ASSERT_NE(set, nullptr);
+    const auto enter = [&](const QString &typed) {
+        reference->lineEdit()->selectAll();
+        QTest::keyClicks(reference->lineEdit(), typed);
+        QTest::keyClick(reference->lineEdit(), Qt::Key_Return);
+    };
+
+    // The value typed on "As String": text that begins with a letter is the text; an expression
+    // stays one.
+    const struct
+    {
+        const char *typed;
+        const char *stored;
+    } values[] = {
+        {"hello", "hello"},
+        {"two words, \"quoted\"", "two words, \"quoted\""},
+        {"\"in quotes\"", "in quotes"},
+        {"$C(65)_1", "A1"},
+        {"6*7", "42"},
+        {"", ""},
+    };
+    for (const auto &v : values) {
+        messages.clear();
+        enter(QStringLiteral("^MWset(1)"));
+        asString->selectAll();
+        QTest::keyClicks(asString, QString::fromLatin1(v.typed));
+        if (QString::fromLatin1(v.typed).isEmpty())
+            asString->clear();
+        QTest::mouseClick(set, Qt::LeftButton);
+        EXPECT_TRUE(messages.isEmpty()) << v.typed << ": " << messages.join('\n').toStdString();
+        EXPECT_EQ(connection.GetValue("$g(^MWset(1))"), QByteArray(v.stored)) << v.typed;
+    }
+
+    // A reference that cannot be shown says why.
+    const struct
+    {
+        const char *typed;
+        const char *message;
+    } references[] = {
+        {"^MWset((", "The reference ^MWset(( is not complete: it lacks its closing parenthesis."},
+        {"^MWnone", "^MWnone does not exist."},
+        {"^MWset(2)", "^MWset(2) does not exist."},
+    };
+    for (const auto &r : references) {
+        messages.clear();
+        enter(QString::fromLatin1(r.typed));
+        EXPECT_EQ(messages, QStringList{QString::fromLatin1(r.message)}) << r.typed;
+        EXPECT_EQ(form.Globals().Tree()->topLevelItemCount(), 0) << r.typed;
+    }
+    messages.clear();
+    enter(QStringLiteral("^MWset"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(form.Globals().Tree()->topLevelItemCount(), 1);
 }

@@ -2,6 +2,8 @@
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "formdesign/view/designarea.h"
 #include "mainform_fixture.h"
+
+#include "editors/classpages/classeditor.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 
 #include "editors/csp/view/csparea.h"
@@ -311,8 +313,10 @@ TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
         {"nothing unsaved closes at once", false, QMessageBox::Cancel, false, true, 0, 0, 0},
         {"cancel stops the close", true, QMessageBox::Cancel, false, false, 1, 0, 0},
         {"no discards and closes", true, QMessageBox::No, false, true, 1, 0, 0},
-        {"yes reconnects, then asks", true, QMessageBox::Yes, true, true, 1, 1, 2},
-        {"yes but reconnect fails keeps the window", true, QMessageBox::Yes, false, false, 1, 1, 1},
+        // The reconnect asks nothing it could not save on the lost connection (the classes are
+        // offered on the new one); the close then asks.
+        {"yes reconnects, then asks", true, QMessageBox::Yes, true, true, 1, 1, 1},
+        {"yes but reconnect fails keeps the window", true, QMessageBox::Yes, false, false, 1, 1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +352,6 @@ TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
         }
         EXPECT_EQ(messages.size(), c.prompts);
         EXPECT_EQ(tries, c.reconnectTries);
-        // The reconnect itself offers the unsaved work first; after it the close asks again.
         EXPECT_EQ(asked, c.questionsAsked);
         connection.SetActive(false);
         if (c.reconnects)
@@ -460,4 +463,44 @@ TEST_F(MainFormTest, ClickingAnEmptyPaneTakesTheKeyboardFromTheTerminalBox)
         EXPECT_NE(QApplication::focusWidget(), nullptr) << pane;
     }
     form.hide();
+}
+
+TEST_F(MainFormTest, MemberPagesKeepTheirGroupsWholeInTheFirstWindowSize)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    form.resize(1280, 800);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The first run shows the editor pages once the class list is there, laid out for the server
+    // version (a 5.2 server shows every group).
+    form.EditorPages()->show();
+    form.ClassEditor().ConfigureEditorPages({5, TServerVersion{5, 2}});
+    const struct
+    {
+        int tag;
+        const char *page;
+        const char *group;
+    } pages[] = {{1, "tsProperty", "RelationshipBox"}, {2, "tsMethod", "Panel11"}, {0, "tsClass", "CDescriptionMemo"}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        form.ShowPagesByTag(p.tag);
+        QWidget *page = form.EditorPages()->findChild<QWidget *>(QString::fromLatin1(p.page));
+        ASSERT_NE(page, nullptr);
+        form.EditorPages()->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        QWidget *group = page->findChild<QWidget *>(QString::fromLatin1(p.group));
+        ASSERT_NE(group, nullptr);
+        ASSERT_TRUE(group->isVisible());
+        EXPECT_GE(group->height(), group->minimumSizeHint().height());
+        // No two rows of the page lie over each other.
+        QList<QWidget *> rows;
+        for (QObject *child : group->parentWidget()->children())
+            if (auto *w = qobject_cast<QWidget *>(child); w && w->isVisible())
+                rows << w;
+        for (int i = 0; i < rows.size(); ++i)
+            for (int j = i + 1; j < rows.size(); ++j)
+                EXPECT_FALSE(rows[i]->geometry().intersects(rows[j]->geometry()))
+                    << rows[i]->objectName().toStdString() << " over " << rows[j]->objectName().toStdString();
+    }
 }

@@ -188,6 +188,44 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     EXPECT_TRUE(form.isVisible());
 }
 
+TEST_F(MainFormNewcomer, NewClassStaysOpenWithWhatWasTypedAfterARefusedName)
+{
+    TMainForm form(connection, vr);
+    form.show();
+    ASSERT_NE(ListAndSelectClass(form, "Demo.Person"), nullptr);
+    const auto pressOk = [](QWidget *dialog) {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->objectName() == QLatin1String("btnOK"))
+                b->click();
+    };
+    QString typedAgain, templateAgain;
+    TModalScript script({[&](QWidget *modal) {
+                             auto *dialog = qobject_cast<TFrmAddNewClassUnit *>(modal);
+                             ASSERT_NE(dialog, nullptr);
+                             dialog->TempList()->setCurrentItem(
+                                 dialog->TempList()->findItems(QStringLiteral("Serial class"), Qt::MatchExactly).value(0));
+                             dialog->EditNewClassName()->setText(QStringLiteral("Demo.Bad Name"));
+                             pressOk(dialog);
+                         },
+                         [&](QWidget *modal) {
+                             // Back after the message, as the user left it: the name is mended.
+                             auto *dialog = qobject_cast<TFrmAddNewClassUnit *>(modal);
+                             ASSERT_NE(dialog, nullptr);
+                             typedAgain = dialog->EditNewClassName()->text();
+                             templateAgain = dialog->TempList()->currentItem() ? dialog->TempList()->currentItem()->text()
+                                                                               : QString();
+                             dialog->EditNewClassName()->setText(QStringLiteral("Demo.GoodName"));
+                             pressOk(dialog);
+                         }});
+    form.Command(QStringLiteral("miNewClass"))->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("\"Demo.Bad Name\" is not a valid class name.")});
+    EXPECT_EQ(typedAgain, QStringLiteral("Demo.Bad Name"));
+    EXPECT_EQ(templateAgain, QStringLiteral("Serial class"));
+    EXPECT_NE(form.Explorer().Tree().FindCaption("Demo.GoodName"), nullptr);
+    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.GoodName\"))>0"), "1");
+}
+
 TEST_F(MainFormNewcomer, AnUntitledCSPPageSavesThroughTheDialogWithItsTypeChosen)
 {
     TMainForm form(connection, vr);

@@ -704,3 +704,25 @@ TEST_F(MainFormProjectsTest, AGlobalDeletedFromTheGlobalsListLeavesTheProject)
     EXPECT_EQ(FindItem(Tree(*form)->topLevelItem(0), "^PrjGlobal"), nullptr);
     EXPECT_TRUE(form->Projects().GetProject()->Modified);
 }
+
+TEST_F(MainFormProjectsTest, ThePickDialogsOfProjectItemsSayWhatTheirAcceptButtonDoes)
+{
+    auto form = Window();
+    serverScript.reset();
+    Run(*form, "miProjectNew");
+    for (const char *command : {"mmiAddCSPpage", "mmiAddInclude"}) {
+        SelectNode(*form, "Classes");
+        QString caption, accessible;
+        TModalScript script({[&](QWidget *modal) {
+            auto *dialog = qobject_cast<TCacheDialogForm *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            caption = dialog->OKButton()->text();
+            accessible = dialog->OKButton()->accessibleName();
+            dialog->reject();
+        }});
+        Run(*form, command);
+        EXPECT_TRUE(script.Done()) << command;
+        EXPECT_EQ(caption, QStringLiteral("&Add")) << command;
+        EXPECT_EQ(accessible, QStringLiteral("Add")) << command;
+    }
+}

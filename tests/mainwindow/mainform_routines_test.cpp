@@ -14,7 +14,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
 
 using namespace mainformtest;
 
@@ -48,6 +52,8 @@ TEST_F(MainFormRoutinesTest, ACompileErrorInTheMessagesLeadsToItsLine)
     QListWidget *list = form.Output()->Messages();
     ASSERT_GT(list->count(), 0);
     EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("Compile Finished"));
+    // The status bar does not go on saying that a compile runs.
+    EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("Ready"));
     QListWidgetItem *error = nullptr;
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text().startsWith(QStringLiteral("Faulty.INT(4)")))
@@ -70,4 +76,40 @@ TEST_F(MainFormRoutinesTest, ACompileErrorInTheMessagesLeadsToItsLine)
     EXPECT_TRUE(list->count() > 0);
     answer = QMessageBox::No;
     EXPECT_TRUE(form.close());
+}
+
+TEST_F(MainFormRoutinesTest, TheRoutineListTakesAMaskAndSaysWhatItListsWhenEmpty)
+{
+    PutMacroRoutine(connection, "Listed", {"Listed ; a macro routine", " q"});
+    TMainForm form(connection, vr);
+    form.show();
+    ShowPage(form, "tsRoutinesList");
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("RoutinesListView"));
+    auto *filter = form.findChild<QComboBox *>(QStringLiteral("EditFiltrRoutines"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(filter, nullptr);
+    const auto listed = [&](const QString &typed) {
+        filter->lineEdit()->clear();
+        QTest::keyClicks(filter->lineEdit(), typed);
+        QTest::keyClick(filter->lineEdit(), Qt::Key_Return);
+        QStringList names;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            names << list->topLevelItem(i)->text(0);
+        return names;
+    };
+    auto *hint = list->findChild<QLabel *>(QStringLiteral("lblRoutinesEmpty"));
+    const struct
+    {
+        const char *filter;
+        bool listsIt;
+    } cases[] = {{"*", true}, {"list*", true}, {"*.INC", false}, {"nothing such", false}, {"isted", true}};
+    for (const auto &c : cases) {
+        const QStringList names = listed(QString::fromLatin1(c.filter));
+        EXPECT_EQ(names.contains(QStringLiteral("Listed.MAC")), c.listsIt) << c.filter;
+        hint = list->findChild<QLabel *>(QStringLiteral("lblRoutinesEmpty"));
+        ASSERT_NE(hint, nullptr) << c.filter;
+        EXPECT_EQ(hint->isVisible(), names.isEmpty()) << c.filter;
+    }
+    EXPECT_TRUE(listed(QStringLiteral("nothing such")).isEmpty());
+    EXPECT_TRUE(hint->text().contains(QStringLiteral(".MAC"))) << hint->text().toStdString();
 }

@@ -398,6 +398,21 @@ TEST_F(ProjectOptionsPage, DeletingFormClassesKeepsTheMainFormRule)
     EXPECT_EQ(Items(page.cmbMainForm), (QStringList{"Demo.One", "Demo.Two"}));
 }
 
+TEST_F(ProjectOptionsPage, NewStringWithoutALocaleSaysWhatToDoFirst)
+{
+    TTolvanProject bare{nullptr, "Bare", false};
+    page.SetProject(&bare);
+    page.Fill();
+    page.ShowNode(K::StringTableGroup, {});
+    ASSERT_EQ(page.cmbLocales->count(), 0);
+    QTest::mouseClick(page.sbNewString, Qt::LeftButton);
+    EXPECT_EQ(Messages,
+              QStringList{"There is no locale to add the string to: add one with New locale first."});
+    EXPECT_EQ(bare.StringTables.Count(), 0);
+    EXPECT_FALSE(bare.Modified);
+    page.SetProject(&p);
+}
+
 TEST_F(ProjectOptionsPage, StringTablesByLocale)
 {
     page.ShowNode(K::StringTableGroup, {});

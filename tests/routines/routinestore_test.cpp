@@ -193,6 +193,26 @@ TEST_F(RoutineServer, TheRoutineListFollowsItsFilter)
     EXPECT_TRUE(inc.contains("Incline.MAC:6"));
     EXPECT_FALSE(inc.contains("Alpha.MAC:6"));
     EXPECT_EQ(names("%ab"), QByteArrayList{"%ABC.MAC:2"});
+    // A mask matches the whole name: "*" lists everything, system routines too.
+    const struct
+    {
+        const char *filter;
+        QByteArrayList listed;
+    } masks[] = {
+        {"*", {"%ABC.MAC:2", "Alpha.MAC:6", "Incline.MAC:6", "Beta.INC:5"}},
+        {"*.inc", {"Beta.INC:5"}},
+        {"a*", {"Alpha.MAC:6"}},
+        {"?eta.*", {"Beta.INC:5"}},
+        {" * ", {"%ABC.MAC:2", "Alpha.MAC:6", "Incline.MAC:6", "Beta.INC:5"}},
+    };
+    const QByteArrayList ours = {"%ABC.MAC:2", "Alpha.MAC:6", "Incline.MAC:6", "Beta.INC:5"};
+    for (const auto &m : masks) {
+        QByteArrayList listed;
+        for (const QByteArray &n : names(m.filter))
+            if (ours.contains(n))
+                listed << n;
+        EXPECT_EQ(listed, m.listed) << m.filter;
+    }
 }
 
 class Version4Server : public RoutineServer

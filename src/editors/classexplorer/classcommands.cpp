@@ -230,7 +230,9 @@ qint64 TClassCommands::StampDifference(const QByteArray &Server, const QByteArra
 
 void TClassCommands::CheckServerChanges(TCacheClass *Class)
 {
-    if (FChecking || (EditorApplying && EditorApplying()) || !Class || Class->Name.isEmpty())
+    // Without a connection there is no server to compare with (the failed command said so once).
+    if (FChecking || (EditorApplying && EditorApplying()) || !Class || Class->Name.isEmpty()
+        || !FExplorer.Connection().Active())
         return;
     FChecking = true;
     struct Reset

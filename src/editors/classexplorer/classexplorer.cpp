@@ -425,7 +425,17 @@ void TClassExplorer::MarkClassModified(TClassNode *ClassNode, bool Modified)
     TCacheClass *cls = ClassNode ? ClassNode->Data.Class : nullptr;
     if (!cls || cls->Modified == Modified)
         return;
-    if (Modified && !FLocks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class))
+    // Without a connection the change is kept unlocked; the lock is taken before it is saved on
+    // the next connection (AfterReconnect).
+    if (Modified && FConnection.Active() && !FLocks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class))
+        return;
+    SetClassModified(ClassNode, Modified);
+}
+
+void TClassExplorer::SetClassModified(TClassNode *ClassNode, bool Modified)
+{
+    TCacheClass *cls = ClassNode ? ClassNode->Data.Class : nullptr;
+    if (!cls)
         return;
     cls->Modified = Modified;
     cls->Compiled = false;
@@ -590,21 +600,80 @@ void TClassExplorer::FirstRun()
         Select(first);
 }
 
-void TClassExplorer::AfterReconnect()
+void TClassExplorer::AfterReconnect(const std::function<TAnswer(const QByteArray &name)> &OfferCarried)
 {
     // The server facts follow the connection's logon: the new one is asked once when needed.
     FLocks.ForgetProtection();
     FCurrentClassName.clear();
     FCurrentClassNode = nullptr;
     FPaneChanged = false;
+    std::vector<std::unique_ptr<TCacheClass>> carried;
+    QByteArrayList carriedNames;
     {
         BusyScope busy(*this);
-        // The old job's locks ended with it; the classes of the old namespace are dropped unsaved
-        // (the user was asked before the reconnect).
-        LoadClassList({}, false);
+        HandlersDetached detached(*this);
+        if (OfferCarried) {
+            // The changes were made on a connection that is gone: they go through with the
+            // classes (out of the tree first, so that no node outlives its class).
+            SetSelected(nullptr);
+            FTree.Clear();
+            for (int i = FClasses.Count() - 1; i >= 0; --i)
+                if (TCacheClass *cls = FClasses.At(i); cls->Modified && !cls->System)
+                    carried.insert(carried.begin(), FClasses.Take(cls));
+        }
+        try {
+            // The old job's locks ended with it; classes of the old namespace still modified
+            // here were dropped by the user's answer before the reconnect.
+            LoadClassList({}, false);
+        } catch (...) {
+            for (auto &cls : carried)
+                FClasses.RegisterLoadedClass(std::move(cls));
+            RebuildClassTree();
+            throw;
+        }
+        // The tree shows the classes just listed: cleared before a carried class takes the place
+        // of one of them, and rebuilt afterwards.
+        if (!carried.empty()) {
+            SetSelected(nullptr);
+            FTree.Clear();
+        }
+        for (auto &cls : carried) {
+            carriedNames << cls->Name;
+            TCacheClass *listed = FClasses.Find(cls->Name);
+            if (listed)
+                FClasses.Replace(listed, std::move(cls));
+            else
+                FClasses.RegisterLoadedClass(std::move(cls));
+        }
+        if (!carried.empty())
+            RebuildClassTree();
     }
+    // Each is offered for saving on the new connection.
+    for (const QByteArray &name : carriedNames)
+        OfferCarriedClass(name, OfferCarried(name));
     if (TClassNode *first = FTree.First())
         Select(first);
+}
+
+void TClassExplorer::OfferCarriedClass(const QByteArray &Name, TAnswer Answer)
+{
+    TCacheClass *cls = FClasses.Find(Name);
+    if (!cls)
+        return;
+    if (Answer == TAnswer::No) {
+        // Dropped: the server's definition is read again on the next selection.
+        cls->Clear();
+        cls->Loaded = false;
+        cls->Modified = false;
+        for (TClassNode *node = FTree.First(); node; node = FTree.NextSkippingChildren(node))
+            if (node->Data.Class == cls)
+                FTree.SetImages(node, ClassImage);
+        return;
+    }
+    // Kept (Yes saves it at once, Cancel leaves it modified here): it needs the new job's lock,
+    // as at a first change; refused, the user learns who holds it and it stays unsaved.
+    if (FLocks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class) && Answer == TAnswer::Yes)
+        SaveOneClass(*cls);
 }
 
 bool TClassExplorer::RefreshAll()

@@ -138,6 +138,8 @@ public:
     // when the user cancelled or the save failed, and the copy stays.
     bool ForgetClass(const QByteArray &ClassName);
     void MarkClassModified(TClassNode *ClassNode, bool Modified);
+    // The mark alone, for a class whose lock is already held (taken at its first change).
+    void SetClassModified(TClassNode *ClassNode, bool Modified);
     // Asks about every modified class (Yes saves, No keeps it modified for the caller to drop);
     // false when the user cancelled or a save failed.
     bool SaveModifiedClasses();
@@ -160,7 +162,12 @@ public:
     // The first run and a reconnect: the class list is loaded and the first class selected. The
     // caller has set the server's major version for the new connection.
     void FirstRun();
-    void AfterReconnect();
+    // With OfferCarried set, the connection the modified classes were loaded on was lost before
+    // they could be saved: they keep their changes through the reconnect (in the place of the
+    // classes listed anew under their names) and each is offered for saving on the new
+    // connection: Yes takes its lock there and saves it, No drops the changes, Cancel keeps it
+    // modified here.
+    void AfterReconnect(const std::function<TAnswer(const QByteArray &name)> &OfferCarried = {});
     // Refresh All on the Classes page: modified classes are asked about, then the list is
     // loaded anew. False when the user cancelled.
     bool RefreshAll();
@@ -184,6 +191,7 @@ private:
     // Asks about a modified class: Yes saves it, No drops the changes. False when the user
     // cancelled or the save failed.
     bool ResolveModifiedClass(TCacheClass &cls);
+    void OfferCarriedClass(const QByteArray &Name, TAnswer Answer);
     bool DefaultSaveClass(TCacheClass &cls);
 
     std::unique_ptr<TWorkspace> FOwnWorkspace;

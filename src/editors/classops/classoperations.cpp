@@ -232,9 +232,10 @@ bool TClassOperations::NewClassFromTemplate(const QByteArray &NewName, const QBy
             Message(error);
         return false;
     }
+    // Made; a tree that does not show it (its filter) selects nothing.
     TClassNode *node = FExplorer.Tree().FindCaption(newName);
     if (!node)
-        return false;
+        return true;
     node->Data.Class->Loaded = false;
     node->Data.Class->Clear();
     FExplorer.Select(node);

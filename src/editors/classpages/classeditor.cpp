@@ -634,6 +634,20 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
         P->ByName.insert(w->objectName(), w);
         return w;
     };
+    // A page whose many rows scroll rather than squeeze on a low window: the rows go into the
+    // returned widget.
+    auto scrolled = [&](QWidget *tab, const char *scrollName) {
+        auto *scroll = new QScrollArea(tab);
+        scroll->setObjectName(QString::fromLatin1(scrollName));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *rows = new QWidget;
+        scroll->setWidget(rows);
+        auto *tabLayout = new QVBoxLayout(tab);
+        tabLayout->setContentsMargins(0, 0, 0, 0);
+        tabLayout->addWidget(scroll);
+        return rows;
+    };
     auto newEditor = [&](QWidget *parent, const char *name, const QString &caption) {
         auto *editor = new TCodeEditor(parent);
         editor->setObjectName(QString::fromLatin1(name));
@@ -645,7 +659,7 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
 
     // Property "Basic"
     {
-        TPageBuilder b(page("tsProperty", "Basic", 1), changed);
+        TPageBuilder b(scrolled(page("tsProperty", "Basic", 1), "sbPropertyBasic"), changed);
         p.PNameEdit = b.Edit("PNameEdit", tr("Name:"));
         p.TypeCB = b.Combo("TypeCB", tr("Type:"), {}, true);
         p.CollectionCB = b.Combo("CollectionCB", tr("Collection:"),
@@ -687,7 +701,7 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
     }
     // Method "Basic"
     {
-        TPageBuilder b(page("tsMethod", "Basic", 2), changed);
+        TPageBuilder b(scrolled(page("tsMethod", "Basic", 2), "sbMethodBasic"), changed);
         p.MNameEdit = b.Edit("MNameEdit", tr("Name:"));
         p.ReturnTypeCB = b.Combo("ReturnTypeCB", tr("Return Type:"), {}, true);
         p.ParamsEdit = b.Edit("ParamsEdit", tr("Arguments:"));
@@ -754,19 +768,9 @@ void TClassEditor::BuildPages(QTabWidget *Pages)
             "cbParamType", tr("Type:"),
             {"BOOLEAN", "CLASSNAME", "CONFIGVALUE", "COSCODE", "COSEXPRESSION", "INTEGER", "SQL", "STRING"}, true);
     }
-    // Class "Basic": its many rows scroll rather than squeeze on a low window.
+    // Class "Basic"
     {
-        QWidget *tab = page("tsClass", "Basic", 0);
-        auto *scroll = new QScrollArea(tab);
-        scroll->setObjectName(QStringLiteral("sbClassBasic"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto *rows = new QWidget;
-        scroll->setWidget(rows);
-        auto *tabLayout = new QVBoxLayout(tab);
-        tabLayout->setContentsMargins(0, 0, 0, 0);
-        tabLayout->addWidget(scroll);
-        TPageBuilder b(rows, changed);
+        TPageBuilder b(scrolled(page("tsClass", "Basic", 0), "sbClassBasic"), changed);
         p.CNameEdit = b.Edit("CNameEdit", tr("Name:"));
         p.SuperEdit = b.Edit("SuperEdit", tr("Super:"));
         p.CodeIncEdit = b.Edit("CodeIncEdit", tr("Include Code:"));

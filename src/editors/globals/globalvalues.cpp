@@ -283,6 +283,18 @@ QByteArray SetNodeAssignment(const QByteArray &reference, const QByteArray &expr
     return reference + '=' + expression;
 }
 
+QByteArray TypedValueExpression(const QByteArray &typed)
+{
+    // A letter cannot begin an expression that means anything here (locals of the server's job
+    // are not the user's): such text is the value itself.
+    const QByteArray text = typed.trimmed();
+    if (text.isEmpty())
+        return "\"\"";
+    const uchar first = uchar(text.at(0));
+    const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first >= 0x80;
+    return letter ? ObjectScriptString(typed) : typed;
+}
+
 QByteArray GlobalNodeText(const TGlobalNode &node, int maxLen)
 {
     const QByteArray reference = StemReference(node.Stem);

@@ -57,6 +57,10 @@ QByteArray StemReference(const QByteArray &stem);
 QByteArray ChildStem(const QByteArray &stem, const QByteArray &subscript);
 // What "Set node" stores in the server variable tmp before "s @tmp".
 QByteArray SetNodeAssignment(const QByteArray &reference, const QByteArray &expression);
+// The expression "Set node" stores for what the user typed as the value: an ObjectScript
+// expression (a quoted text, $C(...), a number, $LB(...)) as it stands; text that begins with a
+// letter is the text itself, quoted. Nothing typed stores the empty string.
+QByteArray TypedValueExpression(const QByteArray &typed);
 
 // ---- Nodes and pages
 

@@ -7,6 +7,7 @@
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
+#include "connection/textmatching.h"
 #include "connection/routinefiles.h"
 #include "connection/routinesource.h"
 #include "connection/tolvanerror.h"
@@ -236,7 +237,8 @@ bool TRoutineStore::DeleteRoutine(const QByteArray &name, QString &errorText)
 QList<TRoutineStore::TListItem> TRoutineStore::ListRoutines(const QByteArray &filter)
 {
     QList<TListItem> items;
-    const QByteArray wanted = filter.toLower();
+    const QByteArray wanted = filter.trimmed().toLower();
+    const bool masked = wanted.contains('*') || wanted.contains('?');
     const struct
     {
         const char *global;
@@ -250,7 +252,10 @@ QList<TRoutineStore::TListItem> TRoutineStore::ListRoutines(const QByteArray &fi
             if (name.isEmpty())
                 break;
             const QByteArray full = name + k.ext;
-            if (!wanted.isEmpty() && !full.toLower().contains(wanted))
+            // A filter with '*' or '?' is a mask of the whole name (as the server dialogs take
+            // one); any other text is looked for inside the name.
+            if (!wanted.isEmpty()
+                && !(masked ? MatchMask(full, wanted, false) : full.toLower().contains(wanted)))
                 continue;
             if (wanted.isEmpty() && name.contains('%'))
                 continue;

@@ -89,8 +89,8 @@ public:
         int Image = 0;
     };
     // Macro routines, then include files, each in the server's order. A non-empty filter is
-    // matched case-insensitively as a part of name + extension; without a filter, names with
-    // '%' are left out.
+    // matched case-insensitively as a part of name + extension, or as a mask of the whole of it
+    // when it holds '*' or '?'; without a filter, names with '%' are left out.
     QList<TListItem> ListRoutines(const QByteArray &filter);
 
 private:

@@ -163,7 +163,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
             return true;
         TObjectLocks &locks = FShell.Locks();
         if (!locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
-            locks.SetObjectLocked(cls->Name, TObjectKind::Class, 1);
+            locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
             FFormDesigner->SetReadOnly(true);
             return false;
         }

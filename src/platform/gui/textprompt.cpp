@@ -10,7 +10,8 @@ std::optional<QString> AskText(QWidget *parent, const QString &caption, const QS
     box.setWindowTitle(caption);
     box.setAccessibleName(caption);
     box.setInputMode(QInputDialog::TextInput);
-    box.setLabelText(label);
+    // Never a bare box: the label says what is asked (the caption when the caller has no better).
+    box.setLabelText(label.isEmpty() ? caption : label);
     box.setTextValue(text);
     if ((run ? run(box) : box.exec()) != QDialog::Accepted)
         return std::nullopt;

@@ -378,13 +378,20 @@ bool TProjectArea::CloseProject()
         return true;
     if (!AskAboutChanges())
         return false;
+    DropProject();
+    return true;
+}
+
+void TProjectArea::DropProject()
+{
+    if (!FProject)
+        return;
     ForgetProject();
     if (ShowProjectPage)
         ShowProjectPage(false);
     if (RefreshClassExplorer)
         RefreshClassExplorer();
     emit ProjectChanged();
-    return true;
 }
 
 void TProjectArea::SaveProject()
@@ -566,7 +573,7 @@ std::optional<QByteArrayList> TProjectArea::ChooseFiles(const QString &caption, 
 {
     if (!ChooseServerItems)
         return std::nullopt;
-    std::optional<QByteArrayList> names = ChooseServerItems(caption, QString(), filter, true);
+    std::optional<QByteArrayList> names = ChooseServerItems(caption, QStringLiteral("&Add"), filter, true);
     if (names && names->join().trimmed().isEmpty()) {
         ShowInformation(QStringLiteral("No Files Selected"));
         return std::nullopt;

@@ -78,6 +78,8 @@ public:
     void OpenStoredProject(const QByteArray &name);
     // False when the user cancelled the save question.
     bool CloseProject();
+    // Closes the open project without asking and without saving it.
+    void DropProject();
     void SaveProject();
     void SaveProjectAs();
     void DeleteProject();

@@ -976,8 +976,12 @@ void TProjectOptionsPage::DeleteLocale()
 void TProjectOptionsPage::NewString()
 {
     QList<QByteArray> *strings = SelectedStrings();
-    if (!strings)
+    if (!strings) {
+        // Strings belong to a locale: the user learns what to do first.
+        if (FProject && !FReadOnly)
+            throw ETolvanUserError(QStringLiteral("There is no locale to add the string to: add one with New locale first."));
         return;
+    }
     FStringResourceForm->SetValues(QByteArray(), QByteArray());
     if (FStringResourceForm->exec() != QDialog::Accepted)
         return;

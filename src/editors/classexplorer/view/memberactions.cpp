@@ -24,7 +24,8 @@ TMemberActions::TMemberActions(TClassExplorer &explorer, TClassTreeView *tree, Q
     FCommands->AskXDataName = [this, parent](const QString &caption,
                                              const QByteArray &proposed) -> std::optional<QByteArray> {
         const std::optional<QString> typed =
-            AskText(parent, caption, QString(), ToUnicode(proposed), QStringLiteral("XDataNameBox"), RunDialog);
+            AskText(parent, caption, QStringLiteral("XData name:"), ToUnicode(proposed), QStringLiteral("XDataNameBox"),
+                    RunDialog);
         if (!typed)
             return std::nullopt;
         return FromUnicode(*typed);

@@ -92,7 +92,7 @@ void TClassOpsCommands::CopyOrRename(bool Rename)
     if (!node || node->Parent() || node->Data.Kind != ckClass)
         return;
     const QString caption = Rename ? QStringLiteral("Переименовать класс") : QStringLiteral("Копировать класс");
-    const std::optional<QString> typed = AskText(FWindow, caption, QString(), ToUnicode(node->Text),
+    const std::optional<QString> typed = AskText(FWindow, caption, QStringLiteral("New class name:"), ToUnicode(node->Text),
                                                  QStringLiteral("ClassNameBox"), RunDialog);
     if (typed)
         FOps.CopyOrRenameClass(node, FromUnicode(*typed), Rename);
@@ -129,10 +129,11 @@ void TClassOpsCommands::mmiDeleteClassesClick()
 void TClassOpsCommands::miNewClassClick()
 {
     TFrmAddNewClassUnit dialog(FTemplates, FWindow);
-    if (Run(dialog) != QDialog::Accepted)
-        return;
-    FOps.NewClassFromTemplate(FromUnicode(dialog.EditNewClassName()->text()),
-                              FromUnicode(dialog.LabelClassName()->text()));
+    // A refused name (the user was told why) brings the dialog back with what was typed.
+    while (Run(dialog) == QDialog::Accepted)
+        if (FOps.NewClassFromTemplate(FromUnicode(dialog.EditNewClassName()->text()),
+                                      FromUnicode(dialog.LabelClassName()->text())))
+            return;
 }
 
 void TClassOpsCommands::miAddClassToTemplateClick()

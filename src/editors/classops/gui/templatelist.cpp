@@ -13,9 +13,13 @@
 
 void FillTemplateList(TClassTemplates &templates, QListWidget *list, const QLineEdit *filter)
 {
+    const QString chosen = list->currentItem() ? list->currentItem()->text() : QString();
     list->clear();
     for (const QByteArray &name : templates.List(filter->text()))
         list->addItem(ToUnicode(name));
+    // A choice still listed stays chosen (the dialog shown again after a refused name keeps it).
+    if (QListWidgetItem *again = chosen.isEmpty() ? nullptr : list->findItems(chosen, Qt::MatchExactly).value(0))
+        list->setCurrentItem(again);
 }
 
 bool ShowTemplateDetails(TClassTemplates &templates, const QListWidget *list, QLabel *className,

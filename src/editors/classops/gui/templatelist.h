@@ -11,7 +11,8 @@ class QPlainTextEdit;
 class QPushButton;
 class TClassTemplates;
 
-// Fills a template list box from the server with the filter box's text of this moment.
+// Fills a template list box from the server with the filter box's text of this moment; the
+// template chosen before stays chosen when it is still listed.
 void FillTemplateList(TClassTemplates &templates, QListWidget *list, const QLineEdit *filter);
 // Shows the class and the description of the template chosen in the list; false when none is.
 bool ShowTemplateDetails(TClassTemplates &templates, const QListWidget *list, QLabel *className,

@@ -219,6 +219,42 @@ void TClassPagesArea::AddClassPopupItem(QAction *item, const std::function<void(
 
 // ---------------------------------------------------------------- the class editor's pages
 
+void TClassPagesArea::TakeFirstChangeLock()
+{
+    if (!FExplorer->PaneChanged() || FReadOnly || FExplorer->TreeBusy() || !FShell.Connection().Active()
+        || FShell.Connection().IsBusy())
+        return;
+    TClassNode *node = FExplorer->Selected();
+    TClassNode *classNode = ClassNodeOf(node);
+    TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
+    if (!cls || cls->Modified || cls->System || FFirstChangeLock == cls->Name)
+        return;
+    TObjectLocks &locks = FShell.Locks();
+    ReleaseFirstChangeLock();
+    if (locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
+        // Held until the change is applied (the modified class keeps its own) or dropped.
+        FFirstChangeLock = cls->Name;
+        return;
+    }
+    // Refused (the user was told who holds it): the typing is taken back and the class is read-only
+    // while the other user holds it.
+    FExplorer->SetPaneChanged(false);
+    locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
+    FExplorer->ShowNodeDetails(node);
+    FShell.UpdateCommands();
+}
+
+void TClassPagesArea::ReleaseFirstChangeLock()
+{
+    if (FFirstChangeLock.isEmpty())
+        return;
+    // Still held here, it is this studio's own count on the lock: released even when the class
+    // was marked modified meanwhile by a command that took a lock of its own.
+    const QByteArray name = std::exchange(FFirstChangeLock, QByteArray());
+    if (FShell.Connection().Active() && !FShell.Connection().IsBusy())
+        FShell.Locks().UnlockItem(name, TObjectKind::Class);
+}
+
 void TClassPagesArea::InstallEditor()
 {
     TClassEditor &editor = FEditor;
@@ -262,6 +298,9 @@ void TClassPagesArea::InstallEditor()
             break;
         }
         FExplorer->SetPaneChanged(false);
+        // The pages show the class as it is: a lock taken for edits that were not applied is
+        // not held any longer.
+        ReleaseFirstChangeLock();
     };
     explorer.ApplyNodeChanges = [this](TClassNode *node) {
         if (!node || !FEditor.HasUnappliedChanges())
@@ -276,20 +315,36 @@ void TClassPagesArea::InstallEditor()
         // lock is taken for good when the class is marked modified.
         TClassNode *classNode = ClassNodeOf(node);
         TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
-        if (cls && !cls->Modified) {
-            if (!locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
+        // Without a connection no lock can be had: the change is kept and the lock is taken when
+        // the class is offered for saving on the next connection. With one, the lock is asked for
+        // before the model changes (unless the first change took it) and the class is marked
+        // modified with it, so nothing between the two can leave a changed class unmarked.
+        const TCacheClass *marked = nullptr;
+        // A lock of the first change went with a connection that is gone.
+        if (!FShell.Connection().Active())
+            FFirstChangeLock.clear();
+        if (cls && !cls->Modified && FShell.Connection().Active()) {
+            if (FFirstChangeLock != cls->Name
+                && !locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
                 FExplorer->SetPaneChanged(false);
-                locks.SetObjectLocked(cls->Name, TObjectKind::Class, 1);
+                locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
                 FExplorer->ShowNodeDetails(node);
                 return;
             }
-            locks.UnlockItem(cls->Name, TObjectKind::Class);
+            FFirstChangeLock.clear();
+            FExplorer->SetClassModified(classNode, true);
+            marked = cls;
         }
         FApplyingNode = node;
         try {
             FEditor.Apply();
         } catch (...) {
             FApplyingNode = nullptr;
+            // Refused: the class is as clean as before; the lock stays with the pending edits.
+            if (marked) {
+                FExplorer->SetClassModified(classNode, false);
+                FFirstChangeLock = marked->Name;
+            }
             throw;
         }
         FApplyingNode = nullptr;
@@ -304,8 +359,12 @@ void TClassPagesArea::InstallEditor()
         // Apply Changes and Save follow the first edit.
         const bool first = !FExplorer->PaneChanged();
         FExplorer->SetPaneChanged(true);
-        if (first)
+        if (first) {
             FShell.UpdateCommands();
+            // The first change of a clean class asks for its lock at once (after the control has
+            // finished its own change), so a class another user edits refuses the typing.
+            QMetaObject::invokeMethod(this, [this] { TakeFirstChangeLock(); }, Qt::QueuedConnection);
+        }
     });
     connect(&editor, &TClassEditor::Applied, this, [this](const TPageTarget &target) {
         TClassNode *node = FApplyingNode ? FApplyingNode : FExplorer->LastClassNode();

@@ -99,9 +99,16 @@ public:
     void DeleteMemberNode(TClassNode *node);
     // The compiler's result of the last class compile ("0": no error).
     QByteArray CompileResult() const;
+    // Apply Changes: the pages' pending edits go into the class (a refusal is reported).
+    void ApplyChanges();
 
 private:
     void InstallExplorer();
+    // The first change on the pages of a clean class takes its lock; refused, the change is
+    // taken back and the class held read-only. Released when the pages are filled again for a
+    // class that stayed clean.
+    void TakeFirstChangeLock();
+    void ReleaseFirstChangeLock();
     void InstallEditor();
     void InstallCommands();
     void InstallPageCommands();
@@ -114,7 +121,6 @@ private:
     // Compile > Class...: several server classes in one compiler run, named in a box that
     // proposes the current class.
     void CompileSeveral();
-    void ApplyChanges();
 
     TStudioShell &FShell;
     TClassEditor &FEditor;
@@ -130,6 +136,8 @@ private:
     QList<QPointer<QWidget>> FReadOnlyControls;
     TReadOnlyNotice *FReadOnlyNotice = nullptr;
     bool FLockMessageShown = false;
+    // The class whose lock the first change of the pages took, while the change is not applied.
+    QByteArray FFirstChangeLock;
     // The class editor page in front when the navigator left the Classes page.
     QPointer<QWidget> FLastEditorPage;
 };

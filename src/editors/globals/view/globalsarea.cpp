@@ -460,6 +460,9 @@ void TGlobalsArea::ShowReference()
     QByteArray stem;
     switch (CheckViewerReference(FromUnicode(text), &stem)) {
     case TReferenceCheck::Incomplete:
+        // Not shown until it is complete; the user learns why the view stays empty.
+        FTree->clear();
+        ShowMessage(QStringLiteral("The reference %1 is not complete: it lacks its closing parenthesis.").arg(text));
         return;
     case TReferenceCheck::Illegal:
         FTree->clear();
@@ -474,8 +477,10 @@ void TGlobalsArea::ShowReference()
     }
     FTree->clear();
     TGlobalNode node;
-    if (!ReadGlobalNode(stem, FServer.Evaluate, node))
+    if (!ReadGlobalNode(stem, FServer.Evaluate, node)) {
+        ShowMessage(QStringLiteral("%1 does not exist.").arg(text));
         return;
+    }
     FTree->setCurrentItem(AddNode(nullptr, 0, node));
 }
 
@@ -585,8 +590,9 @@ void TGlobalsArea::SetNode()
     const bool asString = FValuePages->currentWidget() == FAsString;
     const QByteArray edited = FromUnicode((asString ? FAsString : FAsList)->toPlainText());
     // A list element that was a number stays one; the stored value is known only for the node shown.
-    const QByteArray expression =
-        asString ? edited : KeepListNumbers(reference == FShownReference ? FShownValue : QByteArray(), edited);
+    const QByteArray expression = asString
+        ? TypedValueExpression(edited)
+        : KeepListNumbers(reference == FShownReference ? FShownValue : QByteArray(), edited);
     SetGlobalNode(FServer, reference, expression);
 
     QTreeWidgetItem *selected = SelectedNode();

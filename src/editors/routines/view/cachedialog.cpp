@@ -181,8 +181,10 @@ void TCacheDialogForm::Prepare(const QString &caption, bool multiSelect, const Q
 {
     setWindowTitle(caption);
     FItems->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-    FOK->setText(okCaption);
-    FOK->setAccessibleName(QString(okCaption).remove(QLatin1Char('&')));
+    // The accept button always says what it does ("OK" when the caller named nothing).
+    const QString ok = okCaption.isEmpty() ? QStringLiteral("OK") : okCaption;
+    FOK->setText(ok);
+    FOK->setAccessibleName(QString(ok).remove(QLatin1Char('&')));
     FOptionsForm = optionsForm;
     FOptionsButton->setVisible(optionsForm != nullptr);
     FModel.SetFilter(filter);

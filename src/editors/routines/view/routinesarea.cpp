@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QStyle>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -220,10 +221,26 @@ void TRoutinesArea::LoadRoutinesList()
         node->setData(0, Qt::UserRole, item.Image);
         node->setIcon(0, RoutineImage(item.Image));
     }
+    // An empty list says what it lists, so that a namespace without those kinds does not look
+    // broken.
+    if (!FEmptyHint) {
+        FEmptyHint = new QLabel(FList->viewport());
+        FEmptyHint->setObjectName(QStringLiteral("lblRoutinesEmpty"));
+        FEmptyHint->setWordWrap(true);
+        FEmptyHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        FEmptyHint->setEnabled(false);
+        FEmptyHint->setText(
+            QStringLiteral("No macro routine (.MAC) or include file (.INC) matches the filter. Only these two kinds are "
+                           "listed here; a filter with * or ? is a mask (\"*\" lists them all)."));
+    }
+    FEmptyHint->setGeometry(FList->viewport()->rect().adjusted(4, 4, -4, -4));
+    FEmptyHint->setVisible(FList->topLevelItemCount() == 0);
 }
 
 bool TRoutinesArea::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FList && event->type() == QEvent::Resize && FEmptyHint)
+        FEmptyHint->setGeometry(FList->viewport()->rect().adjusted(4, 4, -4, -4));
     if (watched != FList || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
@@ -359,7 +376,7 @@ void TRoutinesArea::CompileRoutines()
                      QString::fromLatin1(CompileFilter), 4, names))
         return;
     TBusyCursor busy;
-    StartCompileOutput();
+    const auto ready = StartCompileOutput();
     for (const QByteArray &name : names) {
         TCacheRoutine::Compile(FConnection, name);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -368,7 +385,7 @@ void TRoutinesArea::CompileRoutines()
         AddMessage(QStringLiteral("Compile Finished"));
 }
 
-void TRoutinesArea::StartCompileOutput()
+std::shared_ptr<void> TRoutinesArea::StartCompileOutput()
 {
     if (ShowStatus)
         ShowStatus(QStringLiteral("Compile routine..."));
@@ -376,6 +393,11 @@ void TRoutinesArea::StartCompileOutput()
         ShowOutput();
     if (ClearMessages)
         ClearMessages();
+    // However the compile ends, the status bar says "Ready" again when the caller lets go.
+    return std::shared_ptr<void>(nullptr, [this](void *) {
+        if (ShowStatus)
+            ShowStatus(QStringLiteral("Ready"));
+    });
 }
 
 void TRoutinesArea::CompileActive()
@@ -387,7 +409,7 @@ void TRoutinesArea::CompileActive()
         return;
     tab = FTabs->ActiveTab();
     TBusyCursor busy;
-    StartCompileOutput();
+    const auto ready = StartCompileOutput();
     TCacheRoutine::Compile(FConnection, tab->Name());
     if (AddMessage)
         AddMessage(QStringLiteral("Compile Finished"));

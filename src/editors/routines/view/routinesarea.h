@@ -92,8 +92,9 @@ protected:
 
 private:
     QAction *AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)());
-    // The status and the cleared messages list a compile writes into.
-    void StartCompileOutput();
+    // The status and the cleared messages list a compile writes into; the status goes back to
+    // "Ready" when the returned handle is let go.
+    std::shared_ptr<void> StartCompileOutput();
     bool ChooseNames(bool save, const QString &caption, const QString &okCaption, const QString &filter,
                      int filterIndex, QList<QByteArray> &names);
 
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<TRoutineStore> FStore;
     TRoutineTabs *FTabs;
     QTreeWidget *FList;
+    // Shown over the list while it is empty.
+    class QLabel *FEmptyHint = nullptr;
     QComboBox *FFilter;
     QWidget *FWindow;
     bool FListLoaded = false;

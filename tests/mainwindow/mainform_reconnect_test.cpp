@@ -1,0 +1,379 @@
+// The reconnect command and the class locks against the development server: an edit made before
+// the server restarted survives the reconnect and is saved on the new connection, an open project
+// is closed into the namespace it came from before the connection changes, and a class another
+// connection edits refuses typing at once and becomes editable when that connection ends.
+#include "mainform_fixture.h"
+
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/classtree.h"
+#include "connection/objectscriptstring.h"
+#include "connection/tolvanerror.h"
+#include "platform/codepage.h"
+#include "support/recordingnotifier.h"
+#include "projects/tolvanproject.h"
+#include "projects/view/projectarea.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace mainformtest;
+
+namespace {
+
+const QByteArray kDescription = "##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description";
+
+class MainFormReconnectTest : public MainFormTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        KESTRIN_START_DEVSERVER(server, {}, {"--namespace", "SECOND"});
+        PointAt(connection, server.port());
+        connection.SetActive(true);
+        ASSERT_TRUE(connection.Active());
+        notes.Attach(connection);
+        // Every message box is recorded; the questions take the answers in order (Ok when none
+        // is left).
+        SetMessageBoxResponder([this](QMessageBox &box) {
+            messages << box.text();
+            return int(answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst());
+        });
+    }
+    void TearDown() override
+    {
+        connection.SetActive(false);
+        MainFormTest::TearDown();
+    }
+
+    // File > Reconnect... with the connection dialog accepted on namespace nameSpace of the same
+    // server, as the data module's reconnect logs on with the dialog's fields.
+    void Reconnect(TMainForm &form, const QByteArray &nameSpace)
+    {
+        form.ShowConnectionDialog = [] { return true; };
+        form.Reconnect = [this, nameSpace] {
+            connection.SetActive(false);
+            connection.SetNameSpace(nameSpace);
+            connection.SetActive(true);
+            return connection.Active();
+        };
+        form.UpdateCommands();
+        ASSERT_TRUE(form.Command(QStringLiteral("miReconnect"))->isEnabled());
+        form.Command(QStringLiteral("miReconnect"))->trigger();
+    }
+
+    static QPlainTextEdit *Description(TMainForm &form)
+    {
+        return form.EditorPages()->findChild<QPlainTextEdit *>(QStringLiteral("CDescriptionMemo"));
+    }
+
+    // Types text at the end of the class description, as the user does, and lets the window
+    // follow the change.
+    static void TypeIntoDescription(TMainForm &form, const QString &text)
+    {
+        QPlainTextEdit *description = Description(form);
+        description->setFocus();
+        description->moveCursor(QTextCursor::End);
+        QTest::keyClicks(description, text);
+        QCoreApplication::processEvents();
+    }
+
+    static void CtrlS(TMainForm &form) { QTest::keySequence(&form, QKeySequence::Save); }
+
+    // File > Open Project... with "Demo" chosen in the project list, then its title typed anew on
+    // the options page: the project is open and modified.
+    static void OpenDemoProjectAndRetitle(TMainForm &form, const QString &title)
+    {
+        form.UpdateCommands();
+        ASSERT_TRUE(OnNextModal(
+            [](QWidget *modal) {
+                auto *list = modal->findChild<QListWidget *>();
+                ASSERT_NE(list, nullptr);
+                QListWidgetItem *demo = list->findItems(QStringLiteral("Demo"), Qt::MatchExactly).value(0);
+                ASSERT_NE(demo, nullptr);
+                list->setCurrentItem(demo);
+                demo->setSelected(true);
+                static_cast<QDialog *>(modal)->accept();
+            },
+            form.Command(QStringLiteral("miProjectOpen"))));
+        auto *box = form.findChild<QLineEdit *>(QStringLiteral("edtTitle"));
+        ASSERT_NE(box, nullptr);
+        box->selectAll();
+        QTest::keyClicks(box, title);
+        ASSERT_NE(form.Projects().GetProject(), nullptr);
+        ASSERT_TRUE(form.Projects().GetProject()->Modified);
+    }
+
+    testsupport::DevServer server;
+    TMConnect connection;
+    // What the studio's core reports through the connection (the lock refusals among it).
+    testsupport::RecordingNotifier notes;
+    QList<QMessageBox::StandardButton> answers;
+};
+
+} // namespace
+
+TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheReconnect)
+{
+    const QString classQuestion =
+        QStringLiteral("Class 'Demo.Person' was changed before the connection was lost. Do\r\nyou want to save changes?");
+    const struct
+    {
+        QMessageBox::StandardButton answer;
+        bool saved; // the server holds the edit after the reconnect
+        bool modified; // the studio still holds it unsaved
+    } cases[] = {
+        {QMessageBox::Yes, true, false},
+        {QMessageBox::No, false, false},
+        {QMessageBox::Cancel, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        const QByteArray before = connection.GetValueRaw(kDescription);
+        TMainForm form(connection, vr);
+        ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
+        TypeIntoDescription(form, QStringLiteral(" kept"));
+        const QString typed = Description(form)->toPlainText();
+
+        // The server stops: the save cannot reach it; started again on the same data and port,
+        // the connection is gone.
+        const quint16 port = server.port();
+        server.stop();
+        messages.clear();
+        notes.messages.clear();
+        CtrlS(form);
+        EXPECT_FALSE(messages.isEmpty() && notes.messages.isEmpty()) << "the failed save says so";
+        ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}))
+            << server.error().toStdString();
+        ASSERT_EQ(server.port(), port);
+        messages.clear();
+        notes.messages.clear();
+        CtrlS(form);
+        EXPECT_EQ(messages + notes.messages, QStringList{QStringLiteral("Connect does not exist.")})
+            << (messages + notes.messages).join('\n').toStdString();
+        EXPECT_FALSE(connection.Active());
+
+        // The reconnect asks nothing it cannot save, then offers the class on the new connection.
+        messages.clear();
+        answers = {c.answer};
+        Reconnect(form, "USER");
+        ASSERT_TRUE(connection.Active());
+        EXPECT_EQ(messages, QStringList{classQuestion});
+        EXPECT_EQ(connection.GetValueRaw(kDescription), c.saved ? FromUnicode(typed) : before);
+        TCacheClass *cls = form.Explorer().FindLoadedClass("Demo.Person");
+        ASSERT_NE(cls, nullptr);
+        EXPECT_EQ(cls->Modified, c.modified);
+        if (c.modified) {
+            // Kept: Ctrl+S saves it later.
+            ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+            EXPECT_EQ(Description(form)->toPlainText(), typed);
+            messages.clear();
+            CtrlS(form);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            EXPECT_EQ(connection.GetValueRaw(kDescription), FromUnicode(typed));
+        }
+        // The saved text or the server's is what the pages show once the class is chosen again.
+        ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+        EXPECT_EQ(FromUnicode(Description(form)->toPlainText()), connection.GetValueRaw(kDescription));
+        // Put back for the next case.
+        connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\") s c.Description="
+                              + ObjectScriptString(before) + " d c.%Save() k c");
+        answers = {QMessageBox::No, QMessageBox::No};
+        form.close();
+    }
+}
+
+TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBeforeItGoesIntoAnotherNamespace)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
+    TypeIntoDescription(form, QStringLiteral(" elsewhere"));
+    const QByteArray typed = FromUnicode(Description(form)->toPlainText());
+    const quint16 port = server.port();
+    server.kill();
+    // The save tried while the server is down finds no connection.
+    CtrlS(form);
+    ASSERT_FALSE(connection.Active());
+    ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}));
+
+    // Into SECOND only when the user says so, by a question that names both places.
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    Reconnect(form, "SECOND");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Class 'Demo.Person' was changed in [127.0.0.1,USER] Tolvan Developer "
+                                          "before the connection was lost. Do\r\nyou want to save it into "
+                                          "[127.0.0.1,SECOND] Tolvan Developer?"));
+    EXPECT_EQ(connection.GetValueRaw(kDescription), typed);
+    TMConnect user;
+    PointAt(user, server.port());
+    user.SetActive(true);
+    EXPECT_NE(user.GetValueRaw(kDescription), typed);
+}
+
+TEST_F(MainFormReconnectTest, AModifiedOpenProjectIsSavedIntoItsOwnNamespaceAndClosedBeforeTheReconnect)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
+    // File > Open Project... "Demo" from USER, its title changed on the options page.
+    ASSERT_NO_FATAL_FAILURE(OpenDemoProjectAndRetitle(form, QStringLiteral("Saved in USER")));
+
+    // Cancel keeps the project open and the connection as it is.
+    const QString question = QStringLiteral("Project 'Demo' was changed. Do\r\nyou want to save changes?");
+    messages.clear();
+    answers = {QMessageBox::Cancel};
+    Reconnect(form, "SECOND");
+    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_EQ(connection.NameSpace(), "USER");
+    ASSERT_NE(form.Projects().GetProject(), nullptr);
+
+    // Yes saves it into USER and closes it before the connection moves to SECOND.
+    messages.clear();
+    answers = {QMessageBox::Yes};
+    Reconnect(form, "SECOND");
+    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_EQ(connection.NameSpace(), "SECOND");
+    EXPECT_EQ(form.Projects().GetProject(), nullptr);
+    EXPECT_EQ(connection.GetValueRaw("$d(^TLProject(\"Demo\"))"), "0");
+    TMConnect user;
+    PointAt(user, server.port());
+    user.SetActive(true);
+    TTolvanProject stored(&user, "Demo", true);
+    ASSERT_TRUE(stored.Open());
+    EXPECT_EQ(stored.AppTitle, "Saved in USER");
+    // Save Project has no project to write into SECOND.
+    form.UpdateCommands();
+    EXPECT_FALSE(form.Command(QStringLiteral("miProjectSave"))->isEnabled());
+}
+
+TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnNamespace)
+{
+    const struct
+    {
+        const char *nameSpace;
+        bool staysOpen;
+    } cases[] = {{"USER", true}, {"SECOND", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nameSpace);
+        TMainForm form(connection, vr);
+        ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenDemoProjectAndRetitle(form, QStringLiteral("Kept through")));
+
+        // The server goes down (a request finds the connection gone) and starts again on its data.
+        const quint16 port = server.port();
+        server.kill();
+        // (The first request may only find the old socket silent; the next cannot reopen it.)
+        for (int tries = 0; tries < 3 && connection.Active(); ++tries)
+            try {
+                connection.GetValueRaw("1");
+            } catch (const ETolvanException &) {
+            }
+        ASSERT_FALSE(connection.Active());
+        ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}));
+
+        messages.clear();
+        Reconnect(form, c.nameSpace);
+        ASSERT_TRUE(connection.Active());
+        if (c.staysOpen) {
+            // Its own namespace: still open with its change, and Save Project stores it there.
+            ASSERT_NE(form.Projects().GetProject(), nullptr);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            form.UpdateCommands();
+            ASSERT_TRUE(form.Command(QStringLiteral("miProjectSave"))->isEnabled());
+            form.Command(QStringLiteral("miProjectSave"))->trigger();
+            EXPECT_FALSE(form.Projects().GetProject()->Modified);
+            TTolvanProject stored(&connection, "Demo", true);
+            ASSERT_TRUE(stored.Open());
+            EXPECT_EQ(stored.AppTitle, "Kept through");
+        } else {
+            // Another namespace: closed unsaved, and said so; nothing reached SECOND.
+            EXPECT_EQ(form.Projects().GetProject(), nullptr);
+            EXPECT_EQ(messages, QStringList{QStringLiteral("Project 'Demo' of [127.0.0.1,USER] Tolvan Developer was "
+                                                           "closed without saving: the connection to its namespace "
+                                                           "was lost.")});
+            EXPECT_EQ(connection.GetValueRaw("$d(^TLProject(\"Demo\"))"), "0");
+        }
+        connection.SetActive(false);
+        connection.SetNameSpace("USER");
+        connection.SetActive(true);
+        answers = {QMessageBox::No, QMessageBox::No};
+        form.close();
+    }
+}
+
+TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThatConnectionEnds)
+{
+    TMConnect other;
+    PointAt(other, server.port());
+    other.SetActive(true);
+    other.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0");
+    const auto lockedElsewhere = [this] {
+        TMConnect third;
+        PointAt(third, server.port());
+        third.SetActive(true);
+        third.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0 s r=$T");
+        const bool held = third.GetValueRaw("r") == "0";
+        third.ExecuteRaw("Lock -^oddDEF(\"Demo.Person\")");
+        return held;
+    };
+
+    TMainForm form(connection, vr);
+    TClassNode *person = OpenClassInWindow(form, "Demo.Person");
+    ASSERT_NE(person, nullptr);
+    const QString before = Description(form)->toPlainText();
+
+    // The first key asks for the lock: refused, the typing is taken back and the class is read-only.
+    notes.messages.clear();
+    TypeIntoDescription(form, QStringLiteral("x"));
+    EXPECT_EQ(notes.messages,
+              QStringList{QStringLiteral("Can not edit class \"Demo.Person\" - it is being edited by another user.")});
+    EXPECT_EQ(Description(form)->toPlainText(), before);
+    EXPECT_TRUE(Description(form)->isReadOnly());
+    EXPECT_FALSE(form.Explorer().PaneChanged());
+    EXPECT_FALSE(person->Data.Class->Modified);
+    // Typing again changes nothing and asks the server nothing more; the box says why.
+    notes.messages.clear();
+    messages.clear();
+    TypeIntoDescription(form, QStringLiteral("y"));
+    EXPECT_EQ(Description(form)->toPlainText(), before);
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Object is locked by another user")});
+
+    // Still held: choosing the class again keeps it read-only.
+    TClassNode *other1 = form.Explorer().Tree().FindCaption("Demo.PersonForm");
+    ASSERT_NE(other1, nullptr);
+    ASSERT_TRUE(form.Explorer().Select(other1));
+    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+    EXPECT_TRUE(Description(form)->isReadOnly());
+
+    // The other connection ends: the next choice of the class finds the lock free.
+    other.SetActive(false);
+    ASSERT_TRUE(SpinUntil([&] { return !lockedElsewhere(); }));
+    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.PersonForm")));
+    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+    EXPECT_FALSE(Description(form)->isReadOnly());
+
+    // Typing takes the lock now, held until the save.
+    notes.messages.clear();
+    messages.clear();
+    TypeIntoDescription(form, QStringLiteral(" mine"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    EXPECT_TRUE(lockedElsewhere());
+    CtrlS(form);
+    EXPECT_EQ(connection.GetValueRaw(kDescription), FromUnicode(before + " mine"));
+    EXPECT_FALSE(lockedElsewhere());
+
+    // An edit the user drops lets the lock go with it.
+    TypeIntoDescription(form, QStringLiteral(" dropped"));
+    EXPECT_TRUE(lockedElsewhere());
+    messages.clear();
+    answers = {QMessageBox::No};
+    ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.PersonForm")));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Save changes you made?")});
+    EXPECT_FALSE(lockedElsewhere());
+    EXPECT_EQ(connection.GetValueRaw(kDescription), FromUnicode(before + " mine"));
+}
