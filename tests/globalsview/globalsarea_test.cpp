@@ -172,8 +172,10 @@ TEST_F(GlobalsArea, ReferencesThatAreNotShown)
     conn.Execute("k ^RF s ^RF(1)=1");
     Show(QStringLiteral("^RF"));
     ASSERT_NE(Top(), nullptr);
+    shown.clear();
     Show(QStringLiteral("^RF(1"));
-    EXPECT_NE(Top(), nullptr) << "an unfinished reference changes nothing";
+    EXPECT_EQ(Top(), nullptr) << "an unfinished reference is not shown";
+    EXPECT_EQ(shown.size(), 1) << "and the user is told why";
     Show(QStringLiteral("^RF(*)"));
     EXPECT_EQ(Top(), nullptr);
     for (const char *refused : {"^|\"USER\"|RF", "^RF(1)+$$X^Y()", "RF"}) {

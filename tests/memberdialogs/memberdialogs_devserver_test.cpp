@@ -120,7 +120,8 @@ QByteArrayList Added(const TCacheClass &c)
              {"Index", "ForeignKey", "Trigger", "Projection", "UDLText", "Class.Super=", "Property[Name].Parameters",
               "Property[Company].Relationship=", "Property[Company].Cardinality=", "Property[Company].Inverse="})
             if (line.startsWith(prefix))
-                out.append(line);
+                // The dictionary keeps a trigger's event and time in upper case, however set.
+                out.append(line.contains("].Event=") || line.contains("].Time=") ? line.toUpper() : line);
     return out;
 }
 
@@ -283,5 +284,12 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
     ASSERT_TRUE(second->LoadFromServer(false));
     serverops::ExpectSameClass(*first, *second, "the saved class against the one loaded after compiling");
     EXPECT_EQ(Added(*second), Added(*c));
+    // The trigger read back (its event and time in the dictionary's upper case) opens with the
+    // choices it was given, so an OK there does not blank them.
+    ASSERT_NE(second->GetTrigger("LogCity"), nullptr);
+    TSQLTriggerForm reopened;
+    reopened.SetTrigger(second->GetTrigger("LogCity"));
+    EXPECT_EQ(reopened.cmbEventType->currentText(), QStringLiteral("update"));
+    EXPECT_EQ(reopened.cmbTime->currentText(), QStringLiteral("before"));
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }

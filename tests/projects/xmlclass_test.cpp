@@ -192,7 +192,8 @@ void FillMendedClass(TCacheClass &c)
     x.SchemaSpec = "s";
     x.XMLNamespace = "urn:x";
     x.Description = "a page";
-    x.Data = "<p>\r\n<![CDATA[ raw ]]>\r\n</p>";
+    // As the server keeps an XData body: every line ends with CR LF, the last one too.
+    x.Data = "<p>\r\n<![CDATA[ raw ]]>\r\n</p>\r\n";
     TCacheUDLTextDefinition &category = *c.UDLTexts.Add(TCacheClass::NewUDLText("T3"));
     category.Category = "error";
     category.Lines = {"Property Broken [", "];"};

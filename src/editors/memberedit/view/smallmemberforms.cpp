@@ -53,8 +53,8 @@ void TSQLTriggerForm::SetTrigger(TCacheTrigger *Trigger)
 {
     FTrigger = Trigger;
     edtName->setText(U(Trigger->Name));
-    cmbEventType->setCurrentIndex(cmbEventType->findText(U(Trigger->Event), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    cmbTime->setCurrentIndex(cmbTime->findText(U(Trigger->Time), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    cmbEventType->setCurrentIndex(cmbEventType->findText(U(Trigger->Event), Qt::MatchFixedString));
+    cmbTime->setCurrentIndex(cmbTime->findText(U(Trigger->Time), Qt::MatchFixedString));
     memoDescription->setPlainText(U(Trigger->Description).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     mwCodeEditor->setText(U(Trigger->Code).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     Tabs->setCurrentIndex(0);
