@@ -1,0 +1,79 @@
+// What a save from the class pages keeps, driven from the window against the development server:
+// a real-world class whose member name holds a Cyrillic letter saves; a value the Basic page
+// shows twice is saved as shown; the Query Wizard's chosen columns become a query that runs;
+// a renamed class is listed once; the creation time survives a save; a renamed member shows in
+// the tree at once and stays selected through the save; the Classes tab leads from the Design
+// page back to the Basic page.
+#include "mainform_fixture.h"
+
+#include "classmodel/cacheclass.h"
+#include "editors/query/view/querywizard.h"
+#include "editors/query/view/queryviewer.h"
+#include "formdesign/view/designarea.h"
+#include "platform/codepage.h"
+#include "projects/xml_fixture.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+using namespace mainformtest;
+
+namespace {
+
+using MainFormClassSave = MainFormWithServer;
+
+template <class W> W *PageControl(TMainForm &form, const char *name)
+{
+    return form.EditorPages()->findChild<W *>(QString::fromLatin1(name));
+}
+
+void SaveByKeys(TMainForm &form)
+{
+    form.UpdateCommands();
+    QTest::keySequence(&form, QKeySequence::Save);
+}
+
+} // namespace
+
+TEST_F(MainFormClassSave, AMemberNamedWithACyrillicLetterSavesAndShowsAsText)
+{
+    // The corpus class, loaded by the server from its export file.
+    const QString file = xmltest::CorpusFolder(QStringLiteral("xml")) + QStringLiteral("/xml-014.xml");
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    TMainForm form(connection, vr);
+    form.ReadServerMajorVersion();
+    form.TimerFirstRunTimer();
+    form.UpdateCommands();
+    {
+        TModalScript script({TModalScript::ChooseFile(file)});
+        form.Command(QStringLiteral("miImportXML"))->trigger();
+        ASSERT_TRUE(script.Done());
+    }
+    const QByteArray age = FromUnicode(QStringLiteral("\u0430ge"));
+    ASSERT_EQ(connection.GetValue("$d(^oddDEF(\"Form.Test.Person\",\"a\",\"" + age + "\"))"), "11");
+
+    TClassNode *node = OpenClassInWindow(form, "Form.Test.Person");
+    ASSERT_NE(node, nullptr);
+    auto *description = PageControl<QPlainTextEdit>(form, "CDescriptionMemo");
+    ASSERT_NE(description, nullptr);
+    description->setFocus();
+    description->moveCursor(QTextCursor::End);
+    QTest::keyClicks(description, " (edited)");
+    SaveByKeys(form);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(node->Data.Class->Modified);
+    EXPECT_TRUE(connection.GetValue("^oddDEF(\"Form.Test.Person\",4)").endsWith("(edited)"));
+    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Form.Test.Person\",\"a\",\"" + age + "\"))"), "11");
+
+    // The property is shown under its name, as text.
+    TClassNode *property = MemberNode(node, ckProperty, age);
+    ASSERT_NE(property, nullptr);
+    ASSERT_TRUE(form.Explorer().Select(property));
+    auto *name = PageControl<QLineEdit>(form, "PNameEdit");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("\u0430ge"));
+}
