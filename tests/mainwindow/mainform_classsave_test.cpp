@@ -31,10 +31,26 @@ template <class W> W *PageControl(TMainForm &form, const char *name)
     return form.EditorPages()->findChild<W *>(QString::fromLatin1(name));
 }
 
+// Types text over what the box holds, as a user does.
+void TypeOver(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
 void SaveByKeys(TMainForm &form)
 {
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
+}
+
+QListWidgetItem *CheckListItem(TMainForm &form, const char *list, const char *item)
+{
+    auto *box = PageControl<QListWidget>(form, list);
+    const QList<QListWidgetItem *> found = box ? box->findItems(QString::fromLatin1(item), Qt::MatchExactly)
+                                               : QList<QListWidgetItem *>();
+    return found.value(0);
 }
 
 } // namespace
@@ -76,4 +92,48 @@ TEST_F(MainFormClassSave, AMemberNamedWithACyrillicLetterSavesAndShowsAsText)
     auto *name = PageControl<QLineEdit>(form, "PNameEdit");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), QStringLiteral("\u0430ge"));
+}
+
+TEST_F(MainFormClassSave, TheTickListAndTheKeywordCombosSaveOneValue)
+{
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenClassInWindow(form, "Demo.Address");
+    ASSERT_NE(node, nullptr);
+    auto *abstractCombo = PageControl<QComboBox>(form, "IsAbstract");
+    QListWidgetItem *abstractTick = CheckListItem(form, "ClassChecks", "Abstract");
+    ASSERT_TRUE(abstractCombo && abstractTick);
+    const QByteArray stored = "$g(^oddDEF(\"Demo.Address\",21))";
+    const auto exported = [&] {
+        const std::unique_ptr<TCacheClass> cls = StoredClass(connection, "Demo.Address");
+        return cls ? xmltest::WriteClassDocument(*cls) : QByteArray();
+    };
+
+    // Ticked: the combo follows.
+    abstractTick->setCheckState(Qt::Checked);
+    SaveByKeys(form);
+    EXPECT_EQ(connection.GetValue(stored), "1");
+    EXPECT_EQ(abstractCombo->currentText(), "Abstract");
+
+    // Unticked: the stored keyword goes, and nothing shows it any more.
+    abstractTick = CheckListItem(form, "ClassChecks", "Abstract");
+    abstractTick->setCheckState(Qt::Unchecked);
+    SaveByKeys(form);
+    EXPECT_NE(connection.GetValue(stored), "1");
+    EXPECT_EQ(abstractCombo->currentText(), "");
+    EXPECT_FALSE(exported().contains("<Abstract>1</Abstract>")) << exported().toStdString();
+
+    // The combo decides the tick the same way, and so does the class type: the Storage page's
+    // choice, the "Class Type:" combo and the Datatype tick.
+    auto *classType = PageControl<QComboBox>(form, "IsClassType");
+    ASSERT_NE(classType, nullptr);
+    for (const auto &[box, typed] : {std::pair{abstractCombo, "Abstract"}, std::pair{classType, "datatype"}}) {
+        TypeOver(box->lineEdit(), QString::fromLatin1(typed));
+    }
+    SaveByKeys(form);
+    EXPECT_EQ(connection.GetValue(stored), "1");
+    EXPECT_EQ(CheckListItem(form, "ClassChecks", "Abstract")->checkState(), Qt::Checked);
+    EXPECT_EQ(CheckListItem(form, "ClassChecks", "Datatype")->checkState(), Qt::Checked);
+    EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.Address\",23))"), "datatype");
+    EXPECT_TRUE(exported().contains("<Abstract>1</Abstract>"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
