@@ -31,6 +31,16 @@ template <class W> W *PageControl(TMainForm &form, const char *name)
     return form.EditorPages()->findChild<W *>(QString::fromLatin1(name));
 }
 
+// Runs an enabled command as its menu item does.
+void RunEnabled(TMainForm &form, const char *command)
+{
+    form.UpdateCommands();
+    QAction *action = form.Command(QString::fromLatin1(command));
+    ASSERT_NE(action, nullptr) << command;
+    ASSERT_TRUE(action->isEnabled()) << command;
+    action->trigger();
+}
+
 // Types text over what the box holds, as a user does.
 void TypeOver(QLineEdit *edit, const QString &text)
 {
@@ -135,5 +145,74 @@ TEST_F(MainFormClassSave, TheTickListAndTheKeywordCombosSaveOneValue)
     EXPECT_EQ(CheckListItem(form, "ClassChecks", "Datatype")->checkState(), Qt::Checked);
     EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.Address\",23))"), "datatype");
     EXPECT_TRUE(exported().contains("<Abstract>1</Abstract>"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(MainFormClassSave, TheQueryWizardsColumnsMakeAQueryThatRunsAndReturnsThem)
+{
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenClassInWindow(form, "Demo.Person");
+    ASSERT_NE(node, nullptr);
+    QStringList all;
+    QStringList chosen;
+    const auto wizard = [&](QWidget *modal) {
+        auto *w = qobject_cast<TQueryWizardForm *>(modal);
+        ASSERT_NE(w, nullptr);
+        w->NameEdit()->setText(QStringLiteral("ByBirth"));
+        TModalScript::Button(w, QStringLiteral("Next >>"))->click();
+        // Every column Person offers, then only the two chosen.
+        TModalScript::Button(w, QStringLiteral("Add All Properties"))->click();
+        for (int i = 0; i < w->ColumnsList()->count(); ++i)
+            all << w->ColumnsList()->item(i)->text();
+        TModalScript::Button(w, QStringLiteral("Remove All Properties"))->click();
+        for (const QByteArray &column : {QByteArray("Name"), QByteArray("DOB")}) {
+            w->ColumnsTree()->setCurrentItem(w->FindNode({column}));
+            TModalScript::Button(w, QStringLiteral("Add Property"))->click();
+        }
+        for (int i = 0; i < w->ColumnsList()->count(); ++i)
+            chosen << w->ColumnsList()->item(i)->text();
+        TModalScript::Button(w, QStringLiteral("Next >>"))->click();
+        TModalScript::Button(w, QStringLiteral("Next >>"))->click();
+        w->OrderFNCB()->setCurrentText(QStringLiteral("Name"));
+        TModalScript::Button(w, QStringLiteral("Add"))->click();
+        TModalScript::Button(w, QStringLiteral("Next >>"))->click();
+    };
+    form.UpdateCommands();
+    ASSERT_TRUE(OnNextModal(wizard, form.Command(QStringLiteral("miNewQueryWizard"))));
+    // Age is calculated in code the server does not run for SQL: no column.
+    EXPECT_EQ(all.join(QLatin1Char(',')).toStdString(), "DOB,Employer->Name,Home_City,Home_Street,Home_Zip,Name");
+    EXPECT_EQ(chosen, (QStringList{"Name", "DOB"}));
+    TCacheQuery *query = node->Data.Class->GetQuery("ByBirth");
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->SqlQuery, "SELECT Name,DOB\r\nFROM Demo.Person\r\nORDER BY Name\r\n");
+    EXPECT_TRUE(query->Parameters.contains("ROWSPEC=Name:%Library.String,DOB:%Library.Date"))
+        << QByteArrayList(query->Parameters).join('|').toStdString();
+
+    SaveByKeys(form);
+    RunEnabled(form, "miCompile");
+    EXPECT_EQ(form.ClassPages().CompileResult(), "0");
+
+    // The Query Viewer runs it on the server: the chosen columns, the demo's three people.
+    QStringList header;
+    QStringList names;
+    const auto viewer = [&](QWidget *modal) {
+        auto *view = qobject_cast<TQueryViewForm *>(modal);
+        ASSERT_NE(view, nullptr);
+        view->ChooseClass("Demo.Person");
+        view->ChooseQuery("ByBirth");
+        for (int i = 0; i < view->Fields()->count(); ++i)
+            view->Fields()->item(i)->setCheckState(Qt::Checked);
+        TModalScript::Button(view, QStringLiteral("Execute"))->click();
+        QTreeWidgetItem *labels = view->Results()->headerItem();
+        for (int i = 0; i < labels->columnCount(); ++i)
+            header << labels->text(i);
+        for (int i = 0; i < view->Results()->topLevelItemCount(); ++i)
+            names << view->Results()->topLevelItem(i)->text(0);
+        TModalScript::Button(view, QStringLiteral("Close"))->click();
+    };
+    ASSERT_TRUE(OnNextModal(viewer, form.Command(QStringLiteral("miQueryViewer"))));
+    EXPECT_EQ(header, (QStringList{"Name", "DOB"}));
+    EXPECT_EQ(names.size(), 3);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << names.join(',').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
