@@ -55,6 +55,12 @@ void SaveByKeys(TMainForm &form)
     QTest::keySequence(&form, QKeySequence::Save);
 }
 
+// The top-level rows of the class tree that show caption.
+int ClassTreeRows(TMainForm &form, const QString &caption)
+{
+    return int(form.ClassPages().Panel()->Tree()->findItems(caption, Qt::MatchExactly).size());
+}
+
 QListWidgetItem *CheckListItem(TMainForm &form, const char *list, const char *item)
 {
     auto *box = PageControl<QListWidget>(form, list);
@@ -215,4 +221,41 @@ TEST_F(MainFormClassSave, TheQueryWizardsColumnsMakeAQueryThatRunsAndReturnsThem
     EXPECT_EQ(names.size(), 3);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << names.join(',').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(MainFormClassSave, ARenamedClassIsListedOnceAndKeepsItsCreationTime)
+{
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenClassInWindow(form, "Demo.Address");
+    ASSERT_NE(node, nullptr);
+    const QByteArray created = connection.GetValue("$g(^oddDEF(\"Demo.Address\",64))");
+    ASSERT_FALSE(created.isEmpty());
+    auto *createdShown = PageControl<QLineEdit>(form, "edTimeCreated");
+    ASSERT_NE(createdShown, nullptr);
+    const QString createdText = createdShown->text();
+
+    // An edit saved twice: the class keeps the time it was created.
+    auto *description = PageControl<QPlainTextEdit>(form, "CDescriptionMemo");
+    for (const char *more : {" One.", " Two."}) {
+        description->moveCursor(QTextCursor::End);
+        QTest::keyClicks(description, more);
+        SaveByKeys(form);
+        EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.Address\",64))"), created);
+        EXPECT_EQ(createdShown->text(), createdText);
+    }
+
+    // Renamed on the Basic page and saved: one row, under the new name.
+    auto *name = PageControl<QLineEdit>(form, "CNameEdit");
+    TypeOver(name, QStringLiteral("Demo.Place"));
+    SaveByKeys(form);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(ClassTreeRows(form, "Demo.Place"), 1);
+    EXPECT_EQ(ClassTreeRows(form, "Demo.Address"), 0);
+    EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.Place\",64))"), created);
+
+    // Deleted: no row is left.
+    answer = QMessageBox::Yes;
+    RunEnabled(form, "miDelete");
+    EXPECT_EQ(ClassTreeRows(form, "Demo.Place"), 0);
+    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.Place\"))"), "0");
 }
