@@ -259,3 +259,40 @@ TEST_F(MainFormClassSave, ARenamedClassIsListedOnceAndKeepsItsCreationTime)
     EXPECT_EQ(ClassTreeRows(form, "Demo.Place"), 0);
     EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.Place\"))"), "0");
 }
+
+TEST_F(MainFormClassSave, ARenamedMemberShowsAtOnceAndStaysSelectedThroughTheSave)
+{
+    TMainForm form(connection, vr);
+    TClassNode *person = OpenClassInWindow(form, "Demo.Person");
+    ASSERT_NE(person, nullptr);
+    TClassNode *greet = MemberNode(person, ckMethod, "Greet");
+    ASSERT_NE(greet, nullptr);
+    ASSERT_TRUE(form.Explorer().Select(greet));
+    auto *name = PageControl<QLineEdit>(form, "MNameEdit");
+    ASSERT_NE(name, nullptr);
+    TypeOver(name, QStringLiteral("Welcome"));
+    RunEnabled(form, "miApplyChanges");
+    EXPECT_NE(MemberNode(person, ckMethod, "Welcome"), nullptr) << "shown before the save";
+    EXPECT_EQ(MemberNode(person, ckMethod, "Greet"), nullptr);
+
+    SaveByKeys(form);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    TClassNode *selected = form.Explorer().Selected();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->Data.Kind, ckMethod);
+    EXPECT_EQ(selected->Text, QByteArray("Welcome"));
+    EXPECT_EQ(name->text(), QStringLiteral("Welcome"));
+}
+
+TEST_F(MainFormClassSave, TheClassesTabLeadsFromTheDesignPageToTheBasicPage)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenClassInWindow(form, "Demo.PersonForm"), nullptr);
+    form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
+    ASSERT_TRUE(form.Design().DesignPageShown());
+    QTabWidget *navigator = Navigator(form);
+    const int classes = navigator->indexOf(navigator->findChild<QWidget *>(QStringLiteral("tsClasses")));
+    QTest::mouseClick(navigator->tabBar(), Qt::LeftButton, {}, navigator->tabBar()->tabRect(classes).center());
+    EXPECT_EQ(navigator->currentIndex(), classes);
+    EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsClass");
+}
