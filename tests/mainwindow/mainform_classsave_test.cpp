@@ -49,8 +49,11 @@ void TypeOver(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
+// Ctrl+S in the window, active again as after a dialog closes.
 void SaveByKeys(TMainForm &form)
 {
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
 }
@@ -253,11 +256,28 @@ TEST_F(MainFormClassSave, ARenamedClassIsListedOnceAndKeepsItsCreationTime)
     EXPECT_EQ(ClassTreeRows(form, "Demo.Address"), 0);
     EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.Place\",64))"), created);
 
+    // Renamed again through the class tree's Rename command, then saved: still one row.
+    const auto typeName = [](QWidget *modal) {
+        ASSERT_EQ(modal->objectName(), QStringLiteral("ClassNameBox"));
+        auto *box = modal->findChild<QLineEdit *>();
+        ASSERT_NE(box, nullptr);
+        TypeOver(box, QStringLiteral("Demo.Spot"));
+        static_cast<QDialog *>(modal)->accept();
+    };
+    QAction *rename = form.findChild<QAction *>(QStringLiteral("actRenameClass"));
+    ASSERT_NE(rename, nullptr);
+    ASSERT_TRUE(OnNextModal(typeName, rename));
+    SaveByKeys(form);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(ClassTreeRows(form, "Demo.Spot"), 1);
+    EXPECT_EQ(ClassTreeRows(form, "Demo.Place"), 0);
+    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.Place\"))_$g(^oddDEF(\"Demo.Spot\",64))"), "0" + created);
+
     // Deleted: no row is left.
     answer = QMessageBox::Yes;
     RunEnabled(form, "miDelete");
-    EXPECT_EQ(ClassTreeRows(form, "Demo.Place"), 0);
-    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.Place\"))"), "0");
+    EXPECT_EQ(ClassTreeRows(form, "Demo.Spot"), 0);
+    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.Spot\"))"), "0");
 }
 
 TEST_F(MainFormClassSave, ARenamedMemberShowsAtOnceAndStaysSelectedThroughTheSave)
