@@ -19,6 +19,9 @@ struct Value;
 // The code page the server keeps its 8-bit text in: the studio's (KESTRIN_CODEPAGE,
 // windows-1251 by default).
 QByteArray serverCodePage();
+// Whether a byte from 0x80 up is a letter of that code page: names (locals, properties,
+// methods) take such letters as they take ASCII ones.
+bool isCodePageLetter(char c);
 
 // How a command or block ends.
 enum class Flow { Normal, Quit, Return, Continue, Goto };

@@ -12,7 +12,8 @@ namespace devserver {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Letters of names: ASCII and the server code page's (a property "\xe0ge" in windows-1251).
+bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isCodePageLetter(c); }
 bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
 
 class P

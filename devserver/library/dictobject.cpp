@@ -644,7 +644,9 @@ QByteArray DictObject::save(Context &ctx, bool touchTime)
         store.set(ns, DefinitionGlobal, key({cls, QByteArray::number(node::TimeChanged)}), now);
         if (FKind == KindId::Class) {
             FValues.insert(node::TimeChanged, now);
-            if (created) {
+            // A new class is created now, unless it was given its creation time (a class
+            // written again keeps the one it had).
+            if (created && FValues.value(node::TimeCreated).isEmpty()) {
                 store.set(ns, DefinitionGlobal, key({cls, QByteArray::number(node::TimeCreated)}), now);
                 FValues.insert(node::TimeCreated, now);
             }

@@ -200,9 +200,12 @@ void TClassSaver::WriteClass()
     ForEachMemberList(C, [this](const char *, const auto &list) { FTotal += list.Count(); });
 
     R.SetSubject(QStringLiteral("A keyword of the class"));
-    if (R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "0")
+    if (R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "0") {
         R.Exec("s %s=##class(%%Dictionary.ClassDefinition).%%New(\"%s\")", V, Lit(C.Name));
-    else
+        // The save writes the class anew: a class the server held keeps the time it was created.
+        if (!C.ServerName.isEmpty() && !C.TimeCreated.isEmpty())
+            R.Exec("s %s.TimeCreated=\"%s\"", V, Lit(C.TimeCreated));
+    } else
         R.Exec("s %s=##class(%%Dictionary.ClassDefinition).%%OpenId(\"%s\",0)", V, Lit(C.Name));
     // The keywords, a command per hundred of the save rank; then the keywords the model holds empty
     // are removed from the stored definition.

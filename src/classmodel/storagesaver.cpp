@@ -40,9 +40,10 @@ void TStorageSaver::CheckNames(const TCacheClass &cls)
         }
         for (const TStorageIndexDefinition &x : s.Indices)
             CheckStorageItemName("storage index", x.Name);
-        // Statistics are kept per property, and for the class name slot "%%CLASSNAME".
+        // Statistics are kept per property, and for the server's own slots named with "%%"
+        // ("%%CLASSNAME", "%%ID").
         for (const TStoragePropertyFields &p : s.Properties)
-            if (p.Name != "%%CLASSNAME")
+            if (!(p.Name.startsWith("%%") && IsValidMemberName(p.Name.mid(1))))
                 CheckMemberName("storage property", p.Name);
         for (const TSQLDefinition &q : s.SQLMaps)
             for (const TSQLMapDefinition &m : q.Maps) {

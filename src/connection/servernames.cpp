@@ -1,24 +1,47 @@
 #include "connection/servernames.h"
 
 #include "connection/tolvanerror.h"
+#include "platform/codepage.h"
 
 #include <QList>
+#include <QMutex>
+
+#include <array>
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Letters and digits from position from on.
-bool AlphanumericFrom(const QByteArray &text, qsizetype from)
+// Which bytes from 0x80 up are letters in the code page the server keeps its text in: the
+// server takes those in member names as it takes ASCII letters (a property "\xe0ge" in
+// windows-1251).
+// Worked out once per code page.
+bool IsCodePageLetter(uchar c)
 {
-    for (qsizetype i = from; i < text.size(); ++i)
-        if (!IsLetter(text[i]) && !IsDigit(text[i]))
-            return false;
-    return true;
+    static QMutex lock;
+    static QByteArray tableFor;
+    static std::array<bool, 128> table{};
+    const QMutexLocker guard(&lock);
+    if (const QByteArray page = CodePageName(); page != tableFor) {
+        tableFor = page;
+        for (int i = 0; i < 128; ++i) {
+            const QString decoded = ToUnicode(QByteArray(1, char(0x80 + i)));
+            table[size_t(i)] = decoded.size() == 1 && decoded.at(0).isLetter();
+        }
+    }
+    return table[size_t(c - 0x80)];
 }
 
-bool IsIdentifier(const QByteArray &text, bool percentFirst, bool digitFirst)
+// Which letters a name may hold: ASCII only (class, global and routine names) or also the code
+// page's (the names of members, storage items and server locals).
+enum class TLetters { Ascii, CodePage };
+
+bool IsLetter(char c, TLetters letters)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+        || (letters == TLetters::CodePage && uchar(c) >= 0x80 && IsCodePageLetter(uchar(c)));
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsIdentifier(const QByteArray &text, bool percentFirst, bool digitFirst, TLetters letters = TLetters::Ascii)
 {
     qsizetype start = 0;
     if (percentFirst && text.startsWith('%'))
@@ -26,9 +49,12 @@ bool IsIdentifier(const QByteArray &text, bool percentFirst, bool digitFirst)
     if (start >= text.size())
         return false;
     const char first = text[start];
-    if (!IsLetter(first) && !(digitFirst && IsDigit(first)))
+    if (!IsLetter(first, letters) && !(digitFirst && IsDigit(first)))
         return false;
-    return AlphanumericFrom(text, start + 1);
+    for (qsizetype i = start + 1; i < text.size(); ++i)
+        if (!IsLetter(text[i], letters) && !IsDigit(text[i]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -38,8 +64,11 @@ QString PrintableServerName(const QByteArray &name)
     QString out;
     for (const char c : name.left(80)) {
         const uchar u = uchar(c);
+        const QString decoded = u >= 0x80 ? ToUnicode(QByteArray(1, c)) : QString();
         if (u >= 0x20 && u < 0x7F)
             out += QChar(u);
+        else if (decoded.size() == 1 && decoded.at(0).isPrint() && decoded.at(0) != QChar::ReplacementCharacter)
+            out += decoded;
         else
             out += QStringLiteral("\\x%1").arg(u, 2, 16, QChar('0'));
     }
@@ -71,9 +100,15 @@ bool IsValidClassName(const QByteArray &name)
     return true;
 }
 
-bool IsValidMemberName(const QByteArray &name) { return name.size() <= 180 && IsIdentifier(name, true, false); }
+bool IsValidMemberName(const QByteArray &name)
+{
+    return name.size() <= 180 && IsIdentifier(name, true, false, TLetters::CodePage);
+}
 
-bool IsValidStorageItemName(const QByteArray &name) { return name.size() <= 180 && IsIdentifier(name, true, true); }
+bool IsValidStorageItemName(const QByteArray &name)
+{
+    return name.size() <= 180 && IsIdentifier(name, true, true, TLetters::CodePage);
+}
 
 bool IsValidGlobalReference(const QByteArray &reference)
 {
@@ -135,7 +170,10 @@ bool IsValidGlobalReference(const QByteArray &reference)
     }
 }
 
-bool IsValidLocalName(const QByteArray &name) { return name.size() <= 31 && IsIdentifier(name, true, false); }
+bool IsValidLocalName(const QByteArray &name)
+{
+    return name.size() <= 31 && IsIdentifier(name, true, false, TLetters::CodePage);
+}
 
 void CheckClassName(const QByteArray &name)
 {

@@ -4,7 +4,9 @@
 // class name ends up unquoted in server variable names (the class definition object lives in
 // "CClass" + name), member names end up in dictionary ids joined with ':' or '.', and the data
 // sets name server locals after their fields. Anything outside the grammar is refused before a
-// request is sent.
+// request is sent. In the names of members, storage items and locals a letter is an ASCII letter
+// or a letter of the server's code page (KESTRIN_CODEPAGE, windows-1251 by default), as the
+// server takes both there; class, global and routine names keep to ASCII letters.
 
 #include <QByteArray>
 #include <QString>
@@ -13,14 +15,14 @@
 // part may begin with '%'. At most 220 characters.
 bool IsValidClassName(const QByteArray &name);
 // A member of a class (property, method, query, parameter, index, key, trigger, XData,
-// projection, UDL text, storage): ASCII letters and digits beginning with a letter, or '%' and
+// projection, UDL text, storage): letters and digits beginning with a letter, or '%' and
 // such a name. At most 180 characters.
 bool IsValidMemberName(const QByteArray &name);
-// An item inside a storage (data node, value, index location, SQL map and its entries): ASCII
+// An item inside a storage (data node, value, index location, SQL map and its entries):
 // letters and digits, optionally '%' first; may begin with a digit ("1", "2" ... are usual).
 bool IsValidStorageItemName(const QByteArray &name);
 
-// A local variable of the server: ASCII letters and digits beginning with a letter, or '%' and
+// A local variable of the server: letters and digits beginning with a letter, or '%' and
 // such a name. At most 31 characters.
 bool IsValidLocalName(const QByteArray &name);
 
@@ -47,6 +49,7 @@ bool IsValidGlobalName(const QByteArray &name);
 // characters.
 bool IsValidRoutineName(const QByteArray &name);
 
-// A name as a message shows it: printable ASCII kept, anything else as \xNN, cut after 80
+// A name as a message shows it: printable ASCII and the code page's printable characters as
+// text, control characters and bytes the code page leaves undefined as \xNN, cut after 80
 // characters, so that a refused name can never spoil the message.
 QString PrintableServerName(const QByteArray &name);

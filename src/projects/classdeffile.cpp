@@ -64,6 +64,18 @@ void Export(TMConnect &connection, const QByteArray &id, const QByteArray &refer
         throw ETolvanUserError(QString::fromLatin1(ExportFailure));
 }
 
+// Whether the class's stored definition holds a designed form: its DesignDefinition method.
+bool HasStoredDesign(TMConnect &connection, const QByteArray &className)
+{
+    return connection.GetValue("$d(^oddDEF(" + StringLiteral(className) + ",\"m\",\"DesignDefinition\"))") != "0";
+}
+
+// The same of a definition restored aside under scratch, a global reference with subscripts.
+bool HasDesignAside(TMConnect &connection, const QByteArray &scratch)
+{
+    return connection.GetValue("$d(" + scratch.chopped(1) + ",\"m\",\"DesignDefinition\"))") != "0";
+}
+
 QByteArray FirstBlobId(TMConnect &connection, const QByteArray &blobName)
 {
     return connection.GetValue("$o(" + BlobReference(StringLiteral(blobName) + ",\"\"") + ")");
@@ -134,7 +146,10 @@ void RestoreClass(TMConnect &connection, TDefinitionFile kind, const QByteArray 
     try {
         RestoreAside(connection, transfer, DefinitionReference(className), scratch, ImportFailure);
         if (kind == TDefinitionFile::Form) {
-            RestoreBlob(connection, transfer, roots, className, made);
+            if (roots.contains(NamedBlobReference(className)))
+                RestoreBlob(connection, transfer, roots, className, made);
+            else if (!HasDesignAside(connection, scratch))
+                throw ETolvanUserError(QStringLiteral("The file holds no design of the form."));
             const QByteArray prefix = FormReportPrefix(className);
             for (const QByteArray &root : roots)
                 if (const auto name = StringSubscript(root, "^BLOB"); name && name->startsWith(prefix))
@@ -179,12 +194,17 @@ QByteArray ExportDefinition(TMConnect &connection, TDefinitionFile kind, const Q
         if (kind == TDefinitionFile::Form) {
             if (connection.GetValue("$d(" + DefinitionReference(className) + ')') == "0")
                 throw ETolvanUserError(QStringLiteral("Class '%1' not found").arg(ToUnicode(className)));
+            // A form class saved by the studio keeps its design in its definition (the
+            // DesignDefinition method); a design blob named after the class, which older tools
+            // wrote, travels with it when the server has one.
             const QByteArray design = FirstBlobId(connection, className);
-            if (!IsBlobId(design))
+            if (!IsBlobId(design) && !HasStoredDesign(connection, className))
                 throw ETolvanUserError(QStringLiteral("%1 is not valid form class.").arg(ToUnicode(className)));
             Export(connection, id, DefinitionReference(className));
-            Export(connection, id, NamedBlobReference(className));
-            Export(connection, id, BlobReference(design));
+            if (IsBlobId(design)) {
+                Export(connection, id, NamedBlobReference(className));
+                Export(connection, id, BlobReference(design));
+            }
             const QByteArrayList reports = reportNames ? reportNames(className) : ListFormReports(connection, className);
             for (const QByteArray &report : reports) {
                 const QByteArray name = FormReportKey(className, report);

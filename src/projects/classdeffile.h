@@ -5,8 +5,10 @@
 // (kcf), or a form class's definition with its design blob and its report blobs (kff). The studio
 // never looks inside; it reads the blob's listing of root references to learn what a file holds.
 //
-// A kff file holds, per class C: ^oddDEF("C"), the design blob's name entry ^BLOB("C") and the
-// blob ^BLOB(D), and per report R the name entry ^BLOB("C.TLVReport.R") and the blob ^BLOB(E).
+// A kff file holds, per class C: ^oddDEF("C"), which holds the design the studio saved (the
+// DesignDefinition method); the name entry ^BLOB("C") and the blob ^BLOB(D) of a design blob
+// when the server has one; and per report R the name entry ^BLOB("C.TLVReport.R") and the blob
+// ^BLOB(E). A class with neither a stored design nor a design blob is no form class.
 // On import the blobs arrive under new ids and keep their names: everything is restored aside
 // first, and only when all of a class arrived are the names pointed at the new blobs, the old
 // blobs deleted and the class's definition replaced, so a failed import keeps what was there.

@@ -10,6 +10,7 @@
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
 #include "support/recordingnotifier.h"
+#include "support/scopedenvdir.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,14 @@ TEST(ServerNames, TheGrammarAcceptsServerNamesOnly)
         {"A||B", false, false, false, false},
         {"%", false, false, false, false},
         {"", false, false, false, false},
-        {QByteArray("\xCA\xEB\xE0\xF1\xF1"), false, false, false, false},
+        // The code page's letters (windows-1251 here) stand in member names as ASCII letters do;
+        // class names keep to ASCII. Punctuation and undefined bytes of the code page do not.
+        {QByteArray("\xCA\xEB\xE0\xF1\xF1"), false, true, true, true},
+        {QByteArray("\xE0ge"), false, true, true, true},
+        {QByteArray("%\xE0ge2"), false, true, true, true},
+        {QByteArray("A\xAB"), false, false, false, false},
+        {QByteArray("A\x98"), false, false, false, false},
+        {QByteArray("\xB9"), false, false, false, false},
         {QByteArray(221, 'a'), false, false, false, false},
         {QByteArray(181, 'a'), true, false, false, false},
         {QByteArray(31, 'a'), true, true, true, true},
@@ -175,6 +183,27 @@ TEST(ServerNames, TheGrammarAcceptsServerNamesOnly)
     } catch (const ETolvanUserError &e) {
         // The control character is shown, never passed on raw.
         EXPECT_TRUE(e.message().contains("Bad\\x01Name")) << e.message().toStdString();
+    }
+}
+
+TEST(ServerNames, NamesFollowTheCodePageAndMessagesShowThemAsText)
+{
+    // Another code page, other letters: in ISO-8859-1 \xE9 is a letter, \xD7 a sign.
+    {
+        ScopedEnv codePage("KESTRIN_CODEPAGE", "ISO-8859-1");
+        EXPECT_TRUE(IsValidMemberName("R\xE9gle"));
+        EXPECT_FALSE(IsValidMemberName("A\xD7" "B"));
+    }
+    EXPECT_TRUE(IsValidMemberName("A\xD7" "B")) << "in windows-1251 \xD7 is a letter again";
+    EXPECT_TRUE(IsValidMemberName("\xE0ge"));
+
+    // A refused name reads as the user wrote it, its control characters escaped.
+    try {
+        CheckClassName("\xCA\xEB\xE0\xF1\xF1.A\x01");
+        ADD_FAILURE() << "not refused";
+    } catch (const ETolvanUserError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'\u041A\u043B\u0430\u0441\u0441.A\\x01'")))
+            << e.message().toStdString();
     }
 }
 

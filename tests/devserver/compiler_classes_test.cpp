@@ -123,6 +123,24 @@ class Test.Car
     EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Car\").Storages.Count()"), "1");
 }
 
+TEST_F(CompilerTest, NamesTakeTheLettersOfTheCodePage)
+{
+    // "\xE0ge" and "\xC2\xEE\xE7\xF0\xE0\xF1\xF2" are Cyrillic in windows-1251, the server's
+    // code page: a property and a method named with them compile (the method's code reads the
+    // property), and a local named with them is set and read.
+    define("\nclass Test.Anketa\n  Super = %Persistent\n  property \xE0ge\n    Type = %Integer\n"
+           "  method \xC2\xEE\xE7\xF0\xE0\xF1\xF2\n    ReturnType = %Integer\n    |  q ..\xE0ge+1\n");
+    QByteArray result;
+    compile("Test.Anketa", result);
+    ASSERT_EQ(result, "0");
+    EXPECT_EQ(storageValues("Test.Anketa"), (QList<QByteArray>{"%%CLASSNAME", "\xE0ge"}));
+    exec("s \xE8\xEC\xFF=41");
+    EXPECT_EQ(eval("\xE8\xEC\xFF+1"), "42");
+    // A byte that is no letter there still ends a name.
+    EXPECT_EQ(eval("\xE8\xEC\xFF_\"\xAB\""), "41\xAB");
+    EXPECT_THROW(exec("s \xE8\xAB=1"), std::exception);
+}
+
 TEST_F(CompilerTest, SerialAndSqlStoragesAndInheritedProperties)
 {
     define(R"(

@@ -105,8 +105,7 @@ TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
     TClassPageValues v = ShowClassValues(*c);
     v.Name = "Person2"; // qualified into User. on a version 5 server
     v.Fields.Description = "\xCF\xF0\xE8\xE2\xE5\xF2"; // server text in the 8-bit code page
-    v.ClassTypeIndex = 3; // datatype by the radio group ...
-    v.Fields.DataType = false; // ... but the check list decides
+    v.ClassTypeIndex = 3; // datatype by the radio group: the Datatype item and the combo follow
     v.Fields.Language = "basic";
     v.Fields.NoContext = true;
     v.TriggerOrder = {1, 0}; // the list shows T2 first
@@ -118,7 +117,8 @@ TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
     EXPECT_EQ(c->Storages[0]->ClassName, QByteArray("User.Person2"));
     EXPECT_EQ(c->Description, v.Fields.Description);
     EXPECT_FALSE(c->Persistent);
-    EXPECT_FALSE(c->DataType);
+    EXPECT_TRUE(c->DataType);
+    EXPECT_EQ(c->ClassType, QByteArray("datatype"));
     EXPECT_EQ(c->Language, QByteArray("basic"));
     EXPECT_TRUE(c->NoContext);
     EXPECT_EQ(c->Triggers[1].Order, QByteArray("1"));
@@ -135,6 +135,68 @@ TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
     TPageApplier(kOldServer, {}).ApplyClass(*old, ov);
     EXPECT_TRUE(old->Language.isEmpty());
     EXPECT_FALSE(old->Dynamic);
+}
+
+TEST(ApplyClass, AValueShownTwiceIsSavedAsTheControlTheUserChangedShowsIt)
+{
+    using H = TCacheClassHeader;
+    struct Case
+    {
+        const char *what;
+        std::function<void(TCacheClassHeader &)> before; // the class as loaded
+        std::function<void(TClassPageValues &)> change; // what the user changed on the pages
+        std::function<bool(const TCacheClass &)> saved;
+    };
+    const auto keyword = [](QByteArray H::*k, const char *word) {
+        return [k, word](const TCacheClass &c) { return c.*k == word; };
+    };
+    const Case cases[] = {
+        {"Abstract unticked", [](H &h) { h.Abstract = true, h.AbstractKeyword = "Abstract"; },
+         [](TClassPageValues &v) { v.Fields.Abstract = false; },
+         [](const TCacheClass &c) { return !c.Abstract && c.AbstractKeyword.isEmpty(); }},
+        {"Abstract ticked", [](H &) {}, [](TClassPageValues &v) { v.Fields.Abstract = true; },
+         [&](const TCacheClass &c) { return c.Abstract && keyword(&H::AbstractKeyword, "Abstract")(c); }},
+        {"Abstract combo to Not", [](H &h) { h.Abstract = true, h.AbstractKeyword = "Abstract"; },
+         [](TClassPageValues &v) { v.Fields.AbstractKeyword = "Not Abstract"; },
+         [](const TCacheClass &c) { return !c.Abstract && c.AbstractKeyword == "Not Abstract"; }},
+        {"both changed: the combo wins", [](H &) {},
+         [](TClassPageValues &v) { v.Fields.Final = true, v.Fields.FinalKeyword = "Not Final"; },
+         [](const TCacheClass &c) { return !c.Final && c.FinalKeyword == "Not Final"; }},
+        {"System combo set", [](H &) {}, [](TClassPageValues &v) { v.Fields.SystemKeyword = "System"; },
+         [](const TCacheClass &c) { return c.System && c.SystemKeyword == "System"; }},
+        {"System combo cleared", [](H &h) { h.System = true, h.SystemKeyword = "System"; },
+         [](TClassPageValues &v) { v.Fields.SystemKeyword.clear(); },
+         [](const TCacheClass &c) { return !c.System && c.SystemKeyword.isEmpty(); }},
+        {"Procedure Block unticked (on when not set)", [](H &) {},
+         [](TClassPageValues &v) { v.Fields.ProcedureBlock = false; },
+         [](const TCacheClass &c) { return !c.ProcedureBlock && c.ProcedureBlockKeyword == "Not ProcedureBlock"; }},
+        {"No Context ticked", [](H &) {}, [](TClassPageValues &v) { v.Fields.NoContext = true; },
+         [](const TCacheClass &c) { return c.NoContext && c.NoContextKeyword == "NoContext"; }},
+        {"Class Type combo", [](H &h) { h.Persistent = true, h.ClassType = "persistent"; },
+         [](TClassPageValues &v) { v.Fields.ClassType = "serial"; },
+         [](const TCacheClass &c) { return c.Serial && !c.Persistent && c.ClassType == "serial"; }},
+        {"Storage radio", [](H &h) { h.Persistent = true, h.ClassType = "persistent"; },
+         [](TClassPageValues &v) { v.ClassTypeIndex = 0; },
+         [](const TCacheClass &c) { return !c.Persistent && !c.DataType && c.ClassType.isEmpty(); }},
+        {"Datatype ticked", [](H &) {}, [](TClassPageValues &v) { v.Fields.DataType = true; },
+         [](const TCacheClass &c) { return c.DataType && c.ClassType == "datatype"; }},
+        {"nothing changed keeps an inherited type", [](H &h) { h.Persistent = true; }, [](TClassPageValues &) {},
+         [](const TCacheClass &c) { return c.Persistent && c.ClassType.isEmpty(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCacheClass cls;
+        cls.SetName("Demo.Shown");
+        c.before(cls);
+        TClassPageValues v = ShowClassValues(cls);
+        c.change(v);
+        TPageApplier(kNewServer, {}).ApplyClass(cls, v);
+        EXPECT_TRUE(c.saved(cls));
+        // Shown again, the pages agree with themselves.
+        const TClassPageValues shown = ShowClassValues(cls);
+        EXPECT_EQ(shown.Fields.Abstract, shown.Fields.AbstractKeyword == "Abstract");
+        EXPECT_EQ(shown.Fields.DataType, shown.ClassTypeIndex == 3);
+    }
 }
 
 TEST(ApplyClass, OneUndoTakesBackARenameWithTheClassListsIndex)

@@ -172,12 +172,14 @@ TEST(PageFields, TheClassPagesWriteTheKeywordsAndLeaveTheClassState)
 {
     TCacheClass source;
     source.SetName("Demo.Person");
-    source.Persistent = true;
+    // Values the pages show twice agree with each other: the class type, No Context.
     source.Super = "%Persistent";
     source.Description = "People";
     source.DataType = true;
+    source.ClassType = "datatype";
     source.Language = "basic";
     source.NoContext = true;
+    source.NoContextKeyword = "NoContext";
 
     using H = TCacheClassHeader;
     const QList<TFieldMember<H>> kept = {&H::SqlCategory,

@@ -9,6 +9,13 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/blob.h"
+#include "formdesign/formdesigner.h"
+#include "formdesign/view/componentpaletteview.h"
+#include "formdesign/view/designarea.h"
+#include "formdesign/view/designform.h"
+#include "formdesign/view/designsurface.h"
+#include "platform/gui/statusbarpanels.h"
+#include "projects/xml_fixture.h"
 #include "projects/xmlclass.h"
 #include "projects/xmlelement.h"
 #include "projects/tolvanproject.h"
@@ -18,7 +25,9 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace mainformtest;
@@ -200,6 +209,94 @@ TEST_F(MainFormDefinitionsTest, TheProjectTreesSelectedClassIsExported)
     EXPECT_EQ(dialogs, 2);
 }
 
+// Logs a connection on to the SECOND namespace of a server started with it; false when it fails.
+bool LogOnToSecond(TMConnect &second, const testsupport::DevServer &two)
+{
+    testsupport::PointAt(second, two.port(), "SECOND");
+    second.SetActive(true);
+    return second.Active();
+}
+
+// The stored class as its XML document without time stamps, and the design the studio reads.
+std::string FormAsStored(TMConnect &connection, const QByteArray &name)
+{
+    const std::unique_ptr<TCacheClass> cls = StoredClass(connection, name);
+    if (!cls)
+        return "not stored";
+    static const QRegularExpression stamps(QStringLiteral("<Time(Changed|Created)>[^<]*</Time\\1>\n?"));
+    return QString::fromUtf8(xmltest::WriteClassDocument(*cls)).remove(stamps).toStdString() + "\n--- design\n"
+        + cls->DesignStream.toStdString();
+}
+
+TEST_F(MainFormDefinitionsTest, AFormDesignedAndSavedInTheStudioTravelsIntoAnotherNamespace)
+{
+    // No design blob anywhere: the studio keeps a form's design in its class.
+    ASSERT_EQ(connection.GetValue("$o(^BLOB(\"Demo.PersonForm\",\"\"))"), "");
+    TMainForm form(connection, vr);
+    TClassNode *node = OpenClassInWindow(form, "Demo.PersonForm");
+    ASSERT_NE(node, nullptr);
+    QTemporaryDir dir;
+    int dialogs = 0;
+
+    // The seeded form exports as it stands.
+    const QString seeded = dir.filePath("seeded.kff");
+    Trigger(form, "miExportFormDefinition", {PickFile(seeded, dialogs)});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_GT(QFileInfo(seeded).size(), 0);
+
+    // Designed in the studio: an edit from the palette, the page left, Ctrl+S.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));
+    ASSERT_TRUE(form.Design().DesignPageShown());
+    QToolButton *edit = nullptr;
+    for (QToolButton *b : form.Design().PaletteView()->PaletteButtons())
+        if (b->accessibleName() == QLatin1String("CEdit"))
+            edit = b;
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    QTest::mouseClick(form.Design().DesignForm()->Surface(), Qt::LeftButton, {}, QPoint(100, 130));
+    ASSERT_NE(form.Design().FormDesigner()->Component("Edit2"), nullptr);
+    form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
+    form.UpdateCommands();
+    QTest::keySequence(&form, QKeySequence::Save);
+    ASSERT_FALSE(node->Data.Class->Modified) << messages.join('\n').toStdString();
+    const std::string saved = FormAsStored(connection, "Demo.PersonForm");
+    ASSERT_NE(saved.find("Edit2"), std::string::npos);
+
+    const QString path = dir.filePath("Demo.PersonForm.kff");
+    Trigger(form, "miExportFormDefinition", {PickFile(path, dialogs)});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_GT(QFileInfo(path).size(), 0);
+    EXPECT_EQ(form.StatusBar()->PanelText(0).left(23), "Class 'Demo.PersonForm'");
+
+    // Another server's namespace without the class: the import brings it back equal.
+    testsupport::DevServer two;
+    KESTRIN_START_DEVSERVER(two, {}, {"--namespace", "SECOND"});
+    TMConnect second;
+    ASSERT_TRUE(LogOnToSecond(second, two));
+    ASSERT_EQ(second.GetValue("$d(^oddDEF(\"Demo.PersonForm\"))"), "0");
+    {
+        TMainForm other(second, vr);
+        other.ReadServerMajorVersion();
+        other.TimerFirstRunTimer();
+        Trigger(other, "miImportClassDefinition", {PickFile(path, dialogs)});
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_EQ(FormAsStored(second, "Demo.PersonForm"), saved);
+        EXPECT_NE(other.Explorer().Tree().FindCaption("Demo.PersonForm"), nullptr);
+    }
+    second.SetActive(false);
+
+    // A form whose design another user removed is refused by name, and the status bar does not
+    // stay at "Exporting class...".
+    connection.Execute("k ^oddDEF(\"Demo.PersonForm\",\"m\",\"DesignDefinition\")");
+    const QString refused = dir.filePath("refused.kff");
+    Trigger(form, "miExportFormDefinition", {PickFile(refused, dialogs)});
+    EXPECT_EQ(messages, QStringList{"Demo.PersonForm is not valid form class."});
+    EXPECT_FALSE(QFile::exists(refused));
+    EXPECT_EQ(form.StatusBar()->PanelText(0), "Ready");
+}
+
 // The import half of a newcomer's walk: a class and a global exported to one XML file arrive in
 // the second namespace through Import > "XML...", the loader's lines in Messages.
 TEST_F(MainFormDefinitionsTest, ImportXMLLoadsAClassAndAGlobalIntoTheSecondNamespace)
@@ -227,9 +324,7 @@ TEST_F(MainFormDefinitionsTest, ImportXMLLoadsAClassAndAGlobalIntoTheSecondNames
     user.SetActive(false);
 
     TMConnect second;
-    testsupport::PointAt(second, two.port(), "SECOND");
-    second.SetActive(true);
-    ASSERT_TRUE(second.Active());
+    ASSERT_TRUE(LogOnToSecond(second, two));
     ASSERT_EQ(second.GetValue("$d(^oddDEF(\"Demo.Address\"))_$d(^WalkData)"), "00");
     TMainForm form(second, vr);
     PassTerminalOutput(second, form);

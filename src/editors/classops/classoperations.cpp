@@ -162,9 +162,10 @@ bool TClassOperations::CopyClassAs(const QByteArray &OldName, const QByteArray &
     if (Rename) {
         FExplorer.Classes().RenameLoadedClass(source, NewName);
         source->Modified = true;
-        // The node shows the new name: it is made again for the renamed class.
-        if (TClassNode *node = FExplorer.Tree().FindClassTreeNode(ckClass, sourceName, nullptr, sourceName))
-            FExplorer.Tree().DeleteNode(node);
+        // The node shows the new name: it is made again for the renamed class. The old node is
+        // the one found before the rename (a search now would look for the new name's class).
+        if (sourceNode && FExplorer.Tree().Contains(sourceNode))
+            FExplorer.Tree().DeleteNode(sourceNode);
         TClassNode *node = FExplorer.Tree().AddClassTreeNode(nullptr, source, ModifiedClassImage, ckClass);
         FExplorer.Tree().FillClassNode(node);
         return true;

@@ -10,6 +10,7 @@
 #include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 
+#include <iterator>
 #include <type_traits>
 
 namespace {
@@ -96,6 +97,71 @@ void WriteHeader(TCacheClassHeader &to, const TClassPageValues &v, const TPageVe
     for (bool H::*flag : v.Missing)
         keep(flag);
     to = written;
+}
+
+// The Basic page shows some keywords twice: as an item of the "Characteristics" list (the flag)
+// and as a combo (the keyword as the class stores it: the word, "Not " and the word, or empty
+// for not set). The one the user changed decides the other, so that whichever a user looks at
+// is what is saved; when both changed, the combo wins.
+struct TKeywordPair
+{
+    bool H::*Flag;
+    QByteArray H::*Keyword;
+    const char *Word;
+    bool Default; // the flag's value when the class does not set the keyword
+};
+const TKeywordPair KeywordPairs[] = {
+    {&H::Abstract, &H::AbstractKeyword, "Abstract", false},
+    {&H::Final, &H::FinalKeyword, "Final", false},
+    {&H::System, &H::SystemKeyword, "System", false},
+    {&H::NoContext, &H::NoContextKeyword, "NoContext", false},
+    {&H::ProcedureBlock, &H::ProcedureBlockKeyword, "ProcedureBlock", true},
+};
+
+// The class types in the order of the Storage page's radio items.
+const char *const ClassTypeWords[] = {"", "serial", "persistent", "datatype", "view"};
+
+// Brings the doubled values of the written header into one, by what changed from before. A pair
+// whose list item the page lacks (older servers) is shown once only: nothing to match.
+void MatchShownTwice(const TCacheClassHeader &before, TCacheClassHeader &after, const TClassPageValues &v,
+                     const TPageVersions &versions)
+{
+    for (const TKeywordPair &pair : KeywordPairs) {
+        if (!Writes<H>(ClassPage, v, TFieldMember<H>(pair.Flag), versions))
+            continue;
+        const QByteArray word(pair.Word);
+        const QByteArray &keyword = after.*pair.Keyword;
+        if (keyword != before.*pair.Keyword)
+            after.*pair.Flag = keyword == word ? true : keyword == "Not " + word ? false : pair.Default;
+        else if (after.*pair.Flag != before.*pair.Flag)
+            after.*pair.Keyword = after.*pair.Flag == pair.Default ? QByteArray()
+                : after.*pair.Flag                                ? word
+                                                                  : "Not " + word;
+    }
+}
+
+// The class type is shown three times: the "Class Type:" combo, the Storage page's radio item
+// and the "Datatype" item of the Characteristics list. The one changed decides all three.
+void MatchClassType(const TCacheClassHeader &before, TCacheClassHeader &after, int shownIndex)
+{
+    const int beforeIndex = ClassTypeIndexOf(before);
+    int index = shownIndex;
+    if (after.ClassType != before.ClassType) {
+        index = 0;
+        for (int i = 0; i < int(std::size(ClassTypeWords)); ++i)
+            if (after.ClassType == ClassTypeWords[i])
+                index = i;
+    } else if (shownIndex == beforeIndex && after.DataType != before.DataType) {
+        index = after.DataType ? 3 : (beforeIndex == 3 ? 0 : beforeIndex);
+    } else if (shownIndex == beforeIndex) {
+        return; // nothing of the class type changed: the class keeps what it had
+    }
+    after.Serial = index == 1;
+    after.Persistent = index == 2;
+    after.DataType = index == 3;
+    after.View = index == 4;
+    if (index != beforeIndex || after.ClassType != before.ClassType)
+        after.ClassType = ClassTypeWords[index];
 }
 
 // A member's fields, walking its record kind's table. The owner (ClassName) is the class's, never
@@ -228,11 +294,10 @@ void TPageApplier::ApplyClass(TCacheClass &Class, const TClassPageValues &v)
             else
                 Class.SetName(newName);
         }
+        const TCacheClassHeader before = Class;
         WriteHeader(Class, v, FVersions);
-        // The storage page's class type; the "Datatype" check of the Basic page decides DataType.
-        Class.Serial = v.ClassTypeIndex == 1;
-        Class.Persistent = v.ClassTypeIndex == 2;
-        Class.View = v.ClassTypeIndex == 4;
+        MatchShownTwice(before, Class, v, FVersions);
+        MatchClassType(before, Class, v.ClassTypeIndex);
 
         int order = 0;
         for (const int index : v.TriggerOrder)

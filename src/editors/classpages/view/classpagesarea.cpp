@@ -374,6 +374,9 @@ void TClassPagesArea::InstallEditor()
             node->Data.Inherited = false;
             if (IsMemberKind(target.Kind))
                 FExplorer->Tree().SetImages(node, OwnMemberImage);
+            // A renamed member shows its new name at once, not only after the save.
+            if (const QByteArray name = MemberName(target.Member); !name.isEmpty() && node->Text != name)
+                FExplorer->Tree().SetCaption(node, name);
         }
         TClassNode *classNode = ClassNodeOf(node);
         if (!classNode)
@@ -469,6 +472,14 @@ void TClassPagesArea::EnterClassesPage()
         QWidget *back = FLastEditorPage ? FLastEditorPage.data() : FShell.EditorPage(QStringLiteral("tsClass"));
         pages->setTabVisible(pages->indexOf(back), true);
         pages->setCurrentWidget(back);
+    }
+    // From the Design page (its navigator is the object inspector) the Classes tab leads to the
+    // class's Basic page: hiding the Design page on the way would leave Qt's choice of neighbour
+    // in front.
+    if (currentName == QLatin1String("tsDesign")
+        || (FLastEditorPage && FLastEditorPage->objectName() == QLatin1String("tsDesign"))) {
+        FLastEditorPage = FShell.EditorPage(QStringLiteral("tsClass"));
+        pages->setCurrentWidget(FLastEditorPage);
     }
     ShowPagesByTag(node->Data.Kind - 1);
     if (FLastEditorPage && pages->isTabVisible(pages->indexOf(FLastEditorPage)))

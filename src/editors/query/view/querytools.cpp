@@ -36,6 +36,36 @@ QByteArray parameterLine(const TByteLines &lines, const QByteArray &name)
     return {};
 }
 
+// The class whose keywords decide a loaded class's kind: the class itself when it sets a class
+// type, else the first of its primary superclass chain that does (%Library.String is a data
+// type through %Library.DataType, Demo.Company persistent through %Library.Persistent); the
+// last class of the chain when none does or the chain leaves the loaded classes. Null when the
+// class itself is not loaded.
+const TCacheClass *ClassKindSource(TClassExplorer &explorer, TInheritance &inheritance, const TCacheClass *cls)
+{
+    const TCacheClass *last = nullptr;
+    for (int depth = 0; cls && cls->Loaded && depth < 64; ++depth) {
+        last = cls;
+        if (cls->DataType || cls->Persistent || cls->Serial || cls->View)
+            break;
+        const QByteArrayList supers = inheritance.Superclasses(*cls);
+        cls = supers.isEmpty() ? nullptr : explorer.FindLoadedClass(supers.first());
+    }
+    return last;
+}
+
+bool IsManyRelationship(const TCacheProperty &p)
+{
+    const QByteArray cardinality = p.Cardinality.toLower();
+    return p.Relationship && (cardinality == "many" || cardinality == "children");
+}
+
+// The server's stream classes: %Stream.* and the %Library ones named ...Stream.
+bool IsStreamClass(const QByteArray &type)
+{
+    return type.startsWith("%Stream.") || (type.startsWith("%Library.") && type.endsWith("Stream"));
+}
+
 } // namespace
 
 QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName)
@@ -45,16 +75,25 @@ QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName
     TClassExplorer &explorer = FShell.Explorer();
     for (const TCollectedMember &m : inheritance.CollectMembers(ClassName, ckProperty, true, rmSilent)) {
         const auto *p = MemberAs<TCacheProperty>(m.Member);
-        // Single-valued properties only; streams and collections make no column.
-        if (!p || p->Name.startsWith('%') || p->Collection != pcNone)
+        // Single-valued properties only; streams, collections, the many side of a relationship
+        // and a calculated property the server does not compute for SQL make no column.
+        if (!p || p->Name.startsWith('%') || p->Collection != pcNone || IsManyRelationship(*p)
+            || (p->Calculated && !p->SqlComputed))
             continue;
         QByteArray type = p->Type == "%CacheString" ? QByteArray("%String") : p->Type;
         type = type.isEmpty() ? QByteArray("%Library.String")
                               : inheritance.ResolveClassName(m.Owner ? m.Owner->Name : ClassName, type);
         TWizardProperty w{p->Name, FullClassName(type, FShell.ServerMajorVersion())};
-        if (TCacheClass *typeClass = explorer.FindLoadedClass(w.Type); typeClass && !typeClass->DataType) {
+        if (IsStreamClass(w.Type))
+            continue;
+        // A listed class tells its kind only once read: open it (and its superclasses) first,
+        // or every listed type would count as an object and a %String property as a class
+        // without fields.
+        explorer.OpenClass(w.Type, true);
+        if (const TCacheClass *kind = ClassKindSource(explorer, inheritance, explorer.FindLoadedClass(w.Type));
+            kind && !kind->DataType) {
             w.Object = true;
-            w.Persistent = typeClass->Persistent;
+            w.Persistent = kind->Persistent;
         }
         out.append(w);
     }

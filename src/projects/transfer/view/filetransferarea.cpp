@@ -485,7 +485,12 @@ void TFileTransferArea::ExportDefinitionFile(bool form, const QByteArray &classN
     TReportNames reports;
     if (form)
         reports = [this](const QByteArray &name) { return FShell.FormReportNames(name); };
-    ::ExportDefinitionFile(FShell.Connection(), kind, className, fileName, reports);
+    try {
+        ::ExportDefinitionFile(FShell.Connection(), kind, className, fileName, reports);
+    } catch (...) {
+        FShell.SetStatusText(QStringLiteral("Ready"));
+        throw;
+    }
     FShell.SetStatusText(QStringLiteral("Class '%1' was exported to %2.").arg(ToUnicode(className), fileName));
 }
 
