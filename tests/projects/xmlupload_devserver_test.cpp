@@ -381,8 +381,10 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
     EXPECT_EQ(skipped, QStringList());
     QStringList status;
     choice.OnStatusLine = [&status](const QString &line) { status << line; };
-    // A class whose member names the studio will not send (outside the name grammar) is refused
-    // with its reason before anything of it reaches the server; every other class is saved.
+    // A class whose member names the studio will not send (outside the name grammar: under this
+    // suite's UTF-8 code page a Cyrillic letter is two bytes, not one letter of an 8-bit code
+    // page) is refused with its reason before anything of it reaches the server; every other
+    // class is saved.
     QList<QByteArray> refused;
     choice.OnClassImported = [&refused](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
         cls->Loaded = true;
