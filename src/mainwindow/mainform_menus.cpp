@@ -132,8 +132,11 @@ void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const
                 HookCommand(command, [action] { action->trigger(); });
                 SetCommandCondition(command, enabled);
             }
-            // One object of a name in the window: automation finds the menu item.
+            // One object of a name in the window: automation finds the menu item. The area's
+            // copy (and its own key, Ctrl+F4 for Close) follows the same rule, so that no key
+            // reaches a hidden page's tab.
             action->setObjectName(command + QStringLiteral("Area"));
+            FCommands->RegisterOwnWork(action, enabled);
         } else {
             menu->addAction(action);
             // The menu item (and the same action in the area's pop-ups) is enabled by the rule.

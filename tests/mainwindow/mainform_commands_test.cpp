@@ -923,6 +923,9 @@ TEST_F(MainFormCommandsTest, CommandsWithNothingToActOnAreOffAndComeOnWithTheirO
     ShowPage(form, "tsGlobals");
     for (const QString &name : cspItems + routineItems)
         EXPECT_FALSE(enabled(name.toLatin1())) << name.toStdString() << " on the Globals page";
+    // Nor does the routine tabs' own Ctrl+F4 reach the hidden tab.
+    QTest::keyClick(&form, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_NE(form.Routines().Tabs().ActiveTab(), nullptr);
 
     // Routines > Save routine saves the tab shown, through the menu.
     ShowPage(form, "tsRoutinesList");
