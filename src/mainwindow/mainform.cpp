@@ -427,6 +427,7 @@ void TMainForm::CreateToolbars()
         QStringLiteral(
             "Show Class Documentation|Displays documentation for selected item ( HTML viewer must be installed)"));
     HookCommand(QStringLiteral("tbShowDocumentation"), [this] { tbShowDocumentationClick(); });
+    SetCommandCondition(QStringLiteral("tbShowDocumentation"), [this] { return DocumentationClassChosen(); });
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep976"));
     ToolButton(FMainToolbar, QStringLiteral("tbRun"), QStringLiteral("Run|Executes current project or form"));
     addToolBar(Qt::TopToolBarArea, FMainToolbar);
@@ -843,6 +844,11 @@ TClassOperations &TMainForm::ClassOperations() const { return FClassOpsArea->Com
 
 bool TMainForm::UndoDesignEdit() { return FDesign && FDesign->UndoDesignEdit(); }
 
+std::optional<bool> TMainForm::CanUndoDesignEdit() const
+{
+    return FDesign ? FDesign->CanUndoDesignEdit() : std::nullopt;
+}
+
 int TMainForm::RunModal(QDialog &dialog) { return dialog.exec(); }
 
 // ---------------------------------------------------------------- code editors and search
@@ -1043,6 +1049,8 @@ void TMainForm::TimerFirstRunTimer()
         ShowErrorOf(std::current_exception());
     }
     FEditorPages->show();
+    // The first class is shown selected: the commands follow it as they follow a click.
+    UpdateCommands();
 }
 
 void TMainForm::RxTimerEvent1Timer()
@@ -1147,6 +1155,14 @@ void TMainForm::miReconnectClick()
         }
         return;
     }
+}
+
+bool TMainForm::DocumentationClassChosen() const
+{
+    if (!FClassPages)
+        return false;
+    const std::optional<TClassPagesArea::TSelection> selection = FClassPages->Selection();
+    return selection && !selection->ClassName.isEmpty();
 }
 
 void TMainForm::tbShowDocumentationClick()

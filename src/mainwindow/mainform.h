@@ -156,7 +156,8 @@ public:
                          const std::function<bool()> &condition = {}) override;
     void SetCommandCondition(const QString &name, const std::function<bool()> &condition) override;
     void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
-                         TNavigatorPage page, const QStringList &pageBound = {}) override;
+                         TNavigatorPage page, const std::function<bool(const QString &)> &canRun,
+                         const QStringList &pageBound = {}) override;
     QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work) override;
     void UpdateCommands() override;
     void UpdateViewMenus() override;
@@ -168,7 +169,8 @@ public:
     void ShowPagesByTag(int tag) override;
     void SetNavigatorTabVisible(TNavigatorPage page, bool visible) override;
     void KeepEditorPage() override;
-    void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler) override;
+    void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler,
+                             const std::function<std::optional<bool>(TClipboardCommand)> &canRun) override;
     void ShowOutput(bool show) override { ShowOutputWindow(show); }
     void ClearMessages() override;
     void AddMessages(const QStringList &lines) override;
@@ -283,6 +285,7 @@ public:
     TMemberCommands &MemberCommands() const override;
     TClassOperations &ClassOperations() const override;
     bool UndoDesignEdit() override;
+    std::optional<bool> CanUndoDesignEdit() const override;
 
     // The editor page of that object name, and its Tag.
     static int PageTag(const QWidget *page);
@@ -385,11 +388,15 @@ private:
     // Cut, Copy and Paste: to the first area's handler that takes them (the form designer on
     // the Design page), else to the focused control.
     void ClipboardCommand(TClipboardCommand command);
+    // Whether the command has work now: for the handler that takes it, else the focused control.
+    bool ClipboardCommandCan(TClipboardCommand command) const;
     void miMainToolbarClick();
     void miComponentPaletteToolbarClick();
     void Navigation1Click();
     void miContentsClick();
     void tbShowDocumentationClick();
+    // Whether a class is chosen whose documentation can be shown.
+    bool DocumentationClassChosen() const;
     void miReconnectClick();
     // Runs a terminal command line; its output reaches the Messages list through the data
     // module's terminal output.
@@ -487,7 +494,12 @@ private:
     TBasicLexer *FBasicLexer = nullptr;
     TDesignArea *FDesign = nullptr;
     // Asked in turn by Cut, Copy and Paste before the focused control.
-    QList<std::function<bool(TClipboardCommand)>> FClipboardHandlers;
+    struct TClipboardHandler
+    {
+        std::function<bool(TClipboardCommand)> Run;
+        std::function<std::optional<bool>(TClipboardCommand)> CanRun;
+    };
+    QList<TClipboardHandler> FClipboardHandlers;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightArea> FCodeInsight;

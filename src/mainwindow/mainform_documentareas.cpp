@@ -43,10 +43,14 @@ void TMainForm::InstallMessageJump()
             lines.append(messages->item(i)->text());
         if (messages->currentItem() && FCSP && FCSP->JumpToMessageSource(messages->currentItem()->text()))
             return;
-        FRoutines->JumpToMessageSource(lines, messages->currentRow());
+        if (!FRoutines->JumpToMessageSource(lines, messages->currentRow()))
+            SetStatusText(QStringLiteral("The message names no source line"));
     };
     if (auto *viewSource = FOutput->findChild<QAction *>(QStringLiteral("miViewSource"))) {
-        viewSource->setEnabled(true);
+        // On while a message is chosen: it has a line to look for.
+        const auto state = [this, viewSource] { viewSource->setEnabled(FOutput->Messages()->currentItem() != nullptr); };
+        connect(FOutput->Messages(), &QListWidget::currentItemChanged, viewSource, state);
+        state();
         connect(viewSource, &QAction::triggered, this, jump);
     }
     connect(FOutput->Messages(), &QListWidget::itemDoubleClicked, this, jump);

@@ -25,7 +25,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <Qsci/qsciscintilla.h>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -33,6 +38,34 @@
 namespace {
 
 const char *const kLiveProperty = "KestrinLive";
+
+// Before a clipboard key looks for its command, the states of Cut, Copy and Paste are brought up
+// to date: they follow the focus, the selection and the clipboard, which change without a command.
+class TClipboardKeyWatch : public QObject
+{
+public:
+    TClipboardKeyWatch(QWidget *window, std::function<void()> update)
+        : QObject(window), FWindow(window), FUpdate(std::move(update))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && widget->window() == FWindow
+                && (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+                    || key->matches(QKeySequence::Paste)))
+                FUpdate();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *FWindow;
+    std::function<void()> FUpdate;
+};
 
 QMenu *SubMenu(QMenu *parent, const QString &name, const QString &caption)
 {
@@ -80,17 +113,18 @@ QAction *TMainForm::HookCommand(const QString &name, const std::function<void()>
 }
 
 void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
-                                TNavigatorPage page, const QStringList &pageBound)
+                                TNavigatorPage page, const std::function<bool(const QString &)> &canRun,
+                                const QStringList &pageBound)
 {
     QMenu *menu = new QMenu(title, this);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
     for (QAction *action : actions) {
+        const QString command = action->objectName();
+        const std::function<bool()> enabled = [canRun, command] { return !canRun || canRun(command); };
         // A command the shell's menus already offer runs the area's action from there.
-        QAction *item = Command(action->objectName());
+        QAction *item = Command(command);
         if (item && item != action) {
-            const QString command = action->objectName();
-            const std::function<bool()> enabled = [action] { return action->isEnabled(); };
             if (pageBound.contains(command)) {
                 HookPageCommand(
                     command, page, [action] { action->trigger(); }, enabled);
@@ -98,10 +132,15 @@ void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const
                 HookCommand(command, [action] { action->trigger(); });
                 SetCommandCondition(command, enabled);
             }
-            // One object of a name in the window: automation finds the menu item.
+            // One object of a name in the window: automation finds the menu item. The area's
+            // copy (and its own key, Ctrl+F4 for Close) follows the same rule, so that no key
+            // reaches a hidden page's tab.
             action->setObjectName(command + QStringLiteral("Area"));
+            FCommands->RegisterOwnWork(action, enabled);
         } else {
             menu->addAction(action);
+            // The menu item (and the same action in the area's pop-ups) is enabled by the rule.
+            FCommands->RegisterOwnWork(action, enabled);
         }
     }
     const QList<QAction *> menus = menuBar()->actions();
@@ -200,14 +239,34 @@ void TMainForm::CreateEditMenu()
     MenuItem(edit, QStringLiteral("miUndo"), QStringLiteral("&Undo"), QKeySequence::Undo);
     MenuItem(edit, QStringLiteral("miApplyChanges"), QStringLiteral("&Apply Changes"));
     edit->addSeparator();
-    // The clipboard commands go to the control with the focus; their shortcuts stay with the
-    // controls themselves, so that an edit box keeps its own Ctrl+C.
-    MenuItem(edit, QStringLiteral("miCut"), QStringLiteral("Cu&t"));
-    MenuItem(edit, QStringLiteral("miCopy"), QStringLiteral("&Copy"));
-    MenuItem(edit, QStringLiteral("miPaste"), QStringLiteral("&Paste"));
-    HookCommand(QStringLiteral("miCut"), [this] { ClipboardCommand(TClipboardCommand::Cut); });
-    HookCommand(QStringLiteral("miCopy"), [this] { ClipboardCommand(TClipboardCommand::Copy); });
-    HookCommand(QStringLiteral("miPaste"), [this] { ClipboardCommand(TClipboardCommand::Paste); });
+    // The clipboard commands go to the control with the focus (the designer on the Design page)
+    // and carry the usual keys: a control that handles them itself (an edit box, a code editor)
+    // keeps its own Ctrl+C, the others (trees, lists, the design surface) reach the command.
+    const struct
+    {
+        const char *name, *caption;
+        QKeySequence::StandardKey key;
+        TClipboardCommand command;
+    } clipboard[] = {
+        {"miCut", "Cu&t", QKeySequence::Cut, TClipboardCommand::Cut},
+        {"miCopy", "&Copy", QKeySequence::Copy, TClipboardCommand::Copy},
+        {"miPaste", "&Paste", QKeySequence::Paste, TClipboardCommand::Paste},
+    };
+    for (const auto &c : clipboard) {
+        const QString name = QString::fromLatin1(c.name);
+        MenuItem(edit, name, QString::fromLatin1(c.caption), QKeySequence(c.key));
+        const TClipboardCommand command = c.command;
+        HookCommand(name, [this, command] { ClipboardCommand(command); });
+        SetCommandCondition(name, [this, command] { return ClipboardCommandCan(command); });
+    }
+    // The states follow the focus: they are brought up to date when the menu opens and before
+    // their keys are looked up.
+    connect(edit, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+    new TClipboardKeyWatch(this, [this] {
+        for (const char *name : {"miCut", "miCopy", "miPaste"})
+            if (QAction *action = Command(QString::fromLatin1(name)))
+                action->setEnabled(FCommands->Enabled(action->objectName()));
+    });
     MenuItem(edit, QStringLiteral("miDelete"), QStringLiteral("&Delete"));
     edit->addSeparator();
     MenuItem(edit, QStringLiteral("miAlign"), QStringLiteral("Align..."));
@@ -267,6 +326,9 @@ void TMainForm::CreateViewMenu()
             UpdateViewMenus();
             action->setChecked(FNavigator->currentIndex() == index);
         });
+        // The page in front is already shown: its item stays checked and off.
+        SetCommandCondition(action->objectName(),
+                            [this, tab] { return FNavigator->currentWidget() != FNavigator->findChild<QWidget *>(tab); });
     }
     view->addSeparator();
     QMenu *toolbars = SubMenu(view, QStringLiteral("miToolbars"), QStringLiteral("&Toolbars"));
@@ -327,6 +389,7 @@ void TMainForm::CreateClassMenu()
     FClassMenu->addSeparator();
     MenuItem(FClassMenu, QStringLiteral("miShowDocumentation"), QStringLiteral("Показать документ класса..."));
     HookCommand(QStringLiteral("miShowDocumentation"), [this] { tbShowDocumentationClick(); });
+    SetCommandCondition(QStringLiteral("miShowDocumentation"), [this] { return DocumentationClassChosen(); });
 }
 
 void TMainForm::CreateBuildMenu()
@@ -484,15 +547,66 @@ void TMainForm::Navigation1Click()
 
 // ---------------------------------------------------------------- clipboard
 
-void TMainForm::AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler)
+void TMainForm::AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler,
+                                    const std::function<std::optional<bool>(TClipboardCommand)> &canRun)
 {
-    FClipboardHandlers.append(handler);
+    FClipboardHandlers.append({handler, canRun});
+}
+
+namespace {
+
+// Whether a text control (an edit box, a memo, a code editor) has a selection, and takes changes.
+std::optional<std::pair<bool, bool>> TextControlState(const QWidget *focus)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(focus))
+        return std::pair{edit->hasSelectedText() && edit->echoMode() == QLineEdit::Normal, !edit->isReadOnly()};
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(focus))
+        return std::pair{plain->textCursor().hasSelection(), !plain->isReadOnly()};
+    if (const auto *text = qobject_cast<const QTextEdit *>(focus))
+        return std::pair{text->textCursor().hasSelection(), !text->isReadOnly()};
+    if (const auto *code = qobject_cast<const QsciScintilla *>(focus))
+        return std::pair{code->hasSelectedText(), !code->isReadOnly()};
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TMainForm::ClipboardCommandCan(TClipboardCommand command) const
+{
+    for (const TClipboardHandler &handler : FClipboardHandlers)
+        if (handler.CanRun)
+            if (const std::optional<bool> can = handler.CanRun(command))
+                return *can;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window())
+        return false;
+    if (auto *combo = qobject_cast<QComboBox *>(focus); combo && combo->lineEdit())
+        focus = combo->lineEdit();
+    TClassTreeView *tree = FClassPages->Panel() ? FClassPages->Panel()->Tree() : nullptr;
+    if (tree && (focus == tree || tree->isAncestorOf(focus)))
+        return FClassOpsArea->TreeClipboardCan(command == TClipboardCommand::Copy ? TClassOpsArea::TTreeClipboard::Copy
+                                               : command == TClipboardCommand::Cut
+                                                   ? TClassOpsArea::TTreeClipboard::Cut
+                                                   : TClassOpsArea::TTreeClipboard::Paste);
+    if (auto *list = qobject_cast<QListWidget *>(focus))
+        return command == TClipboardCommand::Copy && list->count() > 0;
+    if (auto *view = qobject_cast<QTreeWidget *>(focus))
+        return command == TClipboardCommand::Copy && view->topLevelItemCount() > 0;
+    if (const auto state = TextControlState(focus)) {
+        const auto [selection, writable] = *state;
+        switch (command) {
+        case TClipboardCommand::Copy: return selection;
+        case TClipboardCommand::Cut: return selection && writable;
+        case TClipboardCommand::Paste: return writable && !QApplication::clipboard()->text().isEmpty();
+        }
+    }
+    return false;
 }
 
 void TMainForm::ClipboardCommand(TClipboardCommand command)
 {
-    for (const auto &handler : std::as_const(FClipboardHandlers))
-        if (handler(command))
+    for (const TClipboardHandler &handler : std::as_const(FClipboardHandlers))
+        if (handler.Run(command))
             return;
     // A control of this program only: with the focus elsewhere nothing happens.
     QWidget *focus = QApplication::focusWidget();

@@ -73,10 +73,13 @@ public:
                                  const std::function<bool()> &condition = {}) = 0;
     virtual void SetCommandCondition(const QString &name, const std::function<bool()> &condition) = 0;
     // An area's commands: those the shell's menus offer by name run from there, the others go
-    // into a menu of the area's own before the last menu. The commands named in pageBound run
-    // the area's action only while the navigator shows page.
+    // into a menu of the area's own before the last menu. canRun says, by the action's first
+    // object name, whether a command has its work now: the registry enables each by it, the
+    // area's pop-up items too. The commands named in pageBound run the area's action only
+    // while the navigator shows page.
     virtual void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
-                                 TNavigatorPage page, const QStringList &pageBound = {}) = 0;
+                                 TNavigatorPage page, const std::function<bool(const QString &)> &canRun,
+                                 const QStringList &pageBound = {}) = 0;
     // An item of an area's pop-up whose work runs inside the command wrapper.
     virtual QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work) = 0;
     // Brings every command's state up to date (after an area changed what they depend on).
@@ -104,8 +107,11 @@ public:
     // ---- Clipboard
     enum class TClipboardCommand { Cut, Copy, Paste };
     // Cut, Copy and Paste of the Edit menu ask the handlers first, in the order they were added;
-    // one that answers true has done the command. Otherwise the focused control takes it.
-    virtual void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler) = 0;
+    // one that answers true has done the command. Otherwise the focused control takes it. The
+    // handler's canRun answers for the command's enabled state: nothing where the handler does
+    // not take the command, else whether it has work.
+    virtual void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler,
+                                     const std::function<std::optional<bool>(TClipboardCommand)> &canRun) = 0;
 
     // ---- Output and status
     virtual void ShowOutput(bool show) = 0;
@@ -203,6 +209,9 @@ public:
     virtual QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) = 0;
     // With the Design page in front, undoes the designer's last edit; false on other pages.
     virtual bool UndoDesignEdit() = 0;
+    // With the Design page in front, whether the designer has an edit to undo; nothing on other
+    // pages.
+    virtual std::optional<bool> CanUndoDesignEdit() const = 0;
     // The names of the reports a form class holds.
     virtual QByteArrayList FormReportNames(const QByteArray &className) = 0;
     // Before a form class is saved: its design (the one on the Design page first) must read and

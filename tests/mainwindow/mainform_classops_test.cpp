@@ -55,7 +55,7 @@ TEST_F(MainFormWithServer, EditMenuCopyAndPasteWithTheFocusOnTheClassTreeCarryMe
     QTreeWidget *tree = form.ClassPages().Panel()->Tree();
     tree->setFocus();
     QApplication::clipboard()->clear();
-    form.Command("miCopy")->trigger();
+    RunEditMenuItem(form, "miCopy");
     ASSERT_TRUE(TClipboardFormat::HasMembers());
     EXPECT_TRUE(TClipboardFormat::Get().contains("DOB"));
 
@@ -65,7 +65,7 @@ TEST_F(MainFormWithServer, EditMenuCopyAndPasteWithTheFocusOnTheClassTreeCarryMe
     ASSERT_NE(phone->Data.Class, nullptr);
     EXPECT_EQ(phone->Data.Class->GetProperty("DOB"), nullptr);
     tree->setFocus();
-    form.Command("miPaste")->trigger();
+    RunEditMenuItem(form, "miPaste");
     EXPECT_NE(phone->Data.Class->GetProperty("DOB"), nullptr);
     EXPECT_TRUE(phone->Data.Class->Modified);
     EXPECT_NE(MemberNode(phone, ckProperty, "DOB"), nullptr);

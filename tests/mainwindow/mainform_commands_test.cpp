@@ -18,9 +18,22 @@
 #include "platform/gui/commandregistry.h"
 #include "support/recordingnotifier.h"
 #include "support/routinesource.h"
+#include "support/scopedenvdir.h"
+#include "platform/gui/statusbarpanels.h"
+#include "editors/classexplorer/view/classtreeview.h"
+#include "formdesign/formdesigner.h"
+#include "formdesign/view/designarea.h"
+#include "projects/playerlaunch.h"
+#include "projects/view/projectarea.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -38,18 +51,6 @@
 using namespace mainformtest;
 
 namespace {
-
-
-const struct
-{
-    const char *tab;
-    TNavigatorPage page;
-} kPages[] = {
-    {"tsClasses", TNavigatorPage::Classes},
-    {"tsRoutinesList", TNavigatorPage::Routines},
-    {"tsCSPs", TNavigatorPage::CSP},
-    {"tsGlobals", TNavigatorPage::Globals},
-};
 
 // Types text at the end of a code editor as a user does.
 void TypeInto(TCodeEditor *editor, const QString &text)
@@ -96,28 +97,318 @@ protected:
 
 } // namespace
 
-TEST_F(MainFormCommandsTest, EveryCommandOfferedOnAPageHasItsWorkThere)
+namespace {
+
+// What a user can see a command change: the pages in front and the tabs shown, the nodes of the
+// trees and lists and which is current, the text of the editors and boxes, the check marks, the
+// windows shown besides the main one, the clipboard and the addresses handed to the desktop.
+QString ViewState(const UrlRecordingForm &form)
 {
-    TMainForm form(connection, vr);
-    form.show();
-    TCommandRegistry &commands = form.Commands();
-    for (const auto &p : kPages) {
-        SCOPED_TRACE(p.tab);
-        ShowPage(form, p.tab);
-        const QHash<QString, bool> offered = TCommandTable::Evaluate(form.CommandContext());
-        for (auto it = offered.constBegin(); it != offered.constEnd(); ++it) {
-            if (!it.value())
-                continue;
-            EXPECT_TRUE(commands.HasHandler(it.key(), int(p.page))) << it.key().toStdString() << " has no work here";
+    QStringList state;
+    QList<QWidget *> widgets = form.findChildren<QWidget *>();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != &form && top->isVisible()) {
+            state << QStringLiteral("window %1 %2").arg(QString::fromLatin1(top->metaObject()->className()), top->windowTitle());
+            widgets += top->findChildren<QWidget *>();
         }
-        // Whatever the menus and tool bars show enabled runs a handler of this page.
-        QList<QAction *> shown = form.menuBar()->findChildren<QAction *>();
-        for (QToolBar *bar : form.findChildren<QToolBar *>())
-            shown += bar->actions();
-        for (QAction *action : shown) {
-            if (action->menu() || action->isSeparator() || !action->isEnabled() || !commands.Action(action->objectName()))
+    for (QWidget *w : std::as_const(widgets)) {
+        if (!w->isVisible())
+            continue;
+        QString line = w->objectName() + ' ' + QString::fromLatin1(w->metaObject()->className()) + ':';
+        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            line += QString::number(tabs->currentIndex());
+            for (int i = 0; i < tabs->count(); ++i)
+                line += tabs->isTabVisible(i) ? '+' : '-';
+        } else if (auto *tree = qobject_cast<QTreeWidget *>(w)) {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                line += (*it)->text(0) + ((*it)->isSelected() ? "*" : "") + ((*it)->isExpanded() ? "+" : "") + '|';
+            line += tree->currentItem() ? tree->currentItem()->text(0) : QString();
+        } else if (auto *list = qobject_cast<QListWidget *>(w)) {
+            line += QString::number(list->count()) + '/' + QString::number(list->currentRow());
+        } else if (auto *code = qobject_cast<QsciScintilla *>(w)) {
+            int line0 = 0, index = 0;
+            code->getCursorPosition(&line0, &index);
+            line += QString::number(qHash(code->text())) + '@' + QString::number(line0) + ',' + QString::number(index)
+                + (code->isModified() ? "*" : "");
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            line += edit->text();
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
+            line += QString::number(qHash(plain->toPlainText()));
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            line += label->text();
+        } else if (auto *box = qobject_cast<QComboBox *>(w)) {
+            line += box->currentText() + '/' + QString::number(box->count());
+        }
+        state << line;
+    }
+    for (QAction *action : form.findChildren<QAction *>())
+        if (action->isCheckable())
+            state << action->objectName() + (action->isChecked() ? "=1" : "=0");
+    state << QApplication::clipboard()->text() << form.Opened.join(' ');
+    return state.join('\n');
+}
+
+// The items of a menu as the user meets them: the menu told it is about to show, its visible
+// items, those of its sub-menus too.
+void AddMenuItems(QMenu *menu, QList<QAction *> &items)
+{
+    emit menu->aboutToShow();
+    for (QAction *action : menu->actions()) {
+        if (!action->isVisible() || action->isSeparator())
+            continue;
+        if (action->menu())
+            AddMenuItems(action->menu(), items);
+        else
+            items << action;
+    }
+}
+
+// The commands a user reaches on the page shown: the items of the menu bar's visible menus, the
+// buttons of the visible tool bars, and the pop-up items of the visible controls (a control's
+// own pop-up is opened as a right click opens it, read and closed again).
+QList<QAction *> ReachableCommands(TMainForm &form)
+{
+    form.UpdateCommands();
+    QList<QAction *> all;
+    for (QAction *menu : form.menuBar()->actions())
+        if (menu->isVisible() && menu->menu())
+            AddMenuItems(menu->menu(), all);
+    for (QToolBar *bar : form.findChildren<QToolBar *>())
+        if (bar->isVisible())
+            all += bar->actions();
+    for (QWidget *w : form.findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        if (w->contextMenuPolicy() == Qt::ActionsContextMenu) {
+            all += w->actions();
+        } else if (w->contextMenuPolicy() == Qt::CustomContextMenu) {
+            emit w->customContextMenuRequested(w->rect().center());
+            if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                AddMenuItems(popup, all);
+                popup->close();
+            }
+        }
+    }
+    QList<QAction *> commands;
+    for (QAction *action : std::as_const(all))
+        if (!action->menu() && !action->isSeparator() && !action->objectName().isEmpty() && action->isVisible()
+            && !commands.contains(action))
+            commands << action;
+    return commands;
+}
+
+// The sweep: the window in each state of each page, every command it shows enabled triggered
+// from that state, and the work it did looked for.
+class MainFormCommandSweep : public MainFormCommandsTest
+{
+protected:
+    struct TState
+    {
+        const char *name;
+        std::function<void(UrlRecordingForm &)> enter;
+    };
+
+    // What has happened so far that a command may add to.
+    struct TWork
+    {
+        int requests, modals, messages, connectionDialogs;
+        QString view;
+        bool operator==(const TWork &) const = default;
+    };
+    TWork Work(const UrlRecordingForm &form) const
+    {
+        return {requests, modals, int(messages.size()), connectionDialogs, ViewState(form)};
+    }
+
+    int requests = 0;
+    int modals = 0;
+    int connectionDialogs = 0;
+};
+
+// Selects the item of a tree with that caption (at any depth) and makes it current; clears the
+// selection for an empty caption.
+void Choose(QTreeWidget *tree, const QString &caption)
+{
+    tree->clearSelection();
+    tree->setCurrentItem(nullptr);
+    if (caption.isEmpty())
+        return;
+    QTreeWidgetItem *item = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(item, nullptr) << caption.toStdString();
+    tree->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+} // namespace
+
+TEST_F(MainFormCommandSweep, EveryEnabledCommandOnEveryPageDoesItsWork)
+{
+    PutPageAndRoutine("Swept");
+    connection.ExecuteRaw("s ^Swept(1)=\"one\"");
+    // Run finds no player: it says so.
+    QTemporaryDir noPlayer;
+    testsupport::ScopedEnv playerFolder(PlayerFolderVariable, noPlayer.path().toLocal8Bit());
+    UrlRecordingForm form(connection, vr);
+    form.ShowConnectionDialog = [this] {
+        ++connectionDialogs;
+        return false;
+    };
+    form.Reconnect = [] { return false; };
+    connection.OnRequestStarted = [this] { ++requests; };
+    TClassNode *person = OpenClassInWindow(form, "Demo.Person");
+    ASSERT_NE(person, nullptr);
+    // Every question is cancelled, every dialog and menu a command opens is closed as Esc closes
+    // it (a dialog that asks before it lets go is closed all the same): what a command changes
+    // stays small.
+    answer = QMessageBox::Cancel;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+        QWidget *modal = QApplication::activePopupWidget();
+        if (!modal)
+            modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        ++modals;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+    });
+    closer.start(5);
+
+    const auto classes = [](const QByteArray &node) {
+        return [node](UrlRecordingForm &f) {
+            ShowPage(f, "tsClasses");
+            if (node.isEmpty()) {
+                Choose(f.findChild<TClassTreeView *>(), QString());
+                return;
+            }
+            TClassNode *n = f.Explorer().Tree().FindCaption("Demo.Person");
+            ASSERT_NE(n, nullptr);
+            if (node != "Demo.Person") {
+                // The class shows its members once chosen.
+                if (f.Explorer().CurrentClassNode() != n) {
+                    ASSERT_TRUE(f.Explorer().Select(n));
+                }
+                n = MemberNode(n, ckMethod, node);
+            }
+            ASSERT_NE(n, nullptr);
+            if (f.Explorer().Selected() != n) {
+                ASSERT_TRUE(f.Explorer().Select(n));
+            }
+        };
+    };
+    // A page of server documents: its list read, then one item chosen with its tab open, or
+    // nothing chosen and no tab.
+    using TForm = UrlRecordingForm;
+    const auto documents = [](const char *tab, const QString &item, auto list, auto load, auto tabs, auto open) {
+        return [=](bool chosen) {
+            return [=](TForm &f) {
+                ShowPage(f, tab);
+                if (list(f)->topLevelItemCount() == 0)
+                    load(f);
+                Choose(list(f), chosen ? item : QString());
+                TServerDocumentTabs &opened = tabs(f);
+                if (chosen && !opened.ActiveTab())
+                    open(f);
+                if (!chosen)
+                    opened.CloseAll();
+            };
+        };
+    };
+    const auto routines = documents(
+        "tsRoutinesList", QStringLiteral("Swept.MAC"), [](TForm &f) { return f.Routines().List(); },
+        [](TForm &f) { f.Routines().LoadRoutinesList(); },
+        [](TForm &f) -> TServerDocumentTabs & { return f.Routines().Tabs(); },
+        [](TForm &f) { f.Routines().Tabs().OpenRoutine("Swept.MAC", true); });
+    const auto csp = documents(
+        "tsCSPs", QStringLiteral("menu.csp"), [](TForm &f) { return f.CSP().Tree(); },
+        [](TForm &f) { f.CSP().LoadCSPTree(); }, [](TForm &f) -> TServerDocumentTabs & { return f.CSP().Tabs(); },
+        [](TForm &f) { f.CSP().Tabs().OpenCSP("/csp/user/menu.csp"); });
+    const auto globals = [](bool shown) {
+        return [shown](UrlRecordingForm &f) {
+            ShowPage(f, "tsGlobals");
+            if (f.Globals().List()->topLevelItemCount() == 0)
+                f.Globals().LoadGlobalList();
+            Choose(f.Globals().List(), shown ? QStringLiteral("^Swept") : QString());
+            if (shown && f.Globals().Tree()->topLevelItemCount() == 0)
+                f.ShowGlobal("^Swept");
+            if (!shown)
+                f.Globals().Tree()->clear();
+        };
+    };
+    const auto project = [](const QString &node) {
+        return [node](UrlRecordingForm &f) {
+            if (!f.Projects().GetProject()) {
+                f.UpdateCommands();
+                f.Command("miProjectNew")->trigger();
+            }
+            ShowPage(f, "tsProject");
+            Choose(f.findChild<QTreeWidget *>(QStringLiteral("treeProject")), node);
+        };
+    };
+    const auto design = [](bool component) {
+        return [component](UrlRecordingForm &f) {
+            ShowPage(f, "tsClasses");
+            TClassNode *n = f.Explorer().Tree().FindCaption("Demo.PersonForm");
+            ASSERT_NE(n, nullptr);
+            if (f.Explorer().Selected() != n) {
+                ASSERT_TRUE(f.Explorer().Select(n));
+            }
+            f.EditorPages()->setCurrentWidget(f.EditorPage(QStringLiteral("tsDesign")));
+            TFormDesigner &designer = *f.Design().FormDesigner();
+            ASSERT_FALSE(designer.Form().Children.isEmpty());
+            designer.Select(component ? QByteArrayList{designer.Form().Children.first().Name} : QByteArrayList{});
+        };
+    };
+    const TState states[] = {
+        {"Classes, nothing selected", classes({})},
+        {"Classes, a class", classes("Demo.Person")},
+        {"Classes, a method", classes("Greet")},
+        {"Routines, nothing selected", routines(false)},
+        {"Routines, a routine open", routines(true)},
+        {"CSP, nothing selected", csp(false)},
+        {"CSP, a page open", csp(true)},
+        {"Globals, nothing shown", globals(false)},
+        {"Globals, a global shown", globals(true)},
+        {"Design, the form", design(false)},
+        {"Design, a component", design(true)},
+        {"Project, nothing selected", project({})},
+        {"Project, the Classes group", project(QStringLiteral("Classes"))},
+    };
+    // Exit ends the sitting: the window's close is tested on its own.
+    const QStringList leaveOut = {QStringLiteral("miExit")};
+    for (const TState &state : states) {
+        SCOPED_TRACE(state.name);
+        state.enter(form);
+        ASSERT_FALSE(HasFatalFailure());
+        QStringList enabled;
+        for (QAction *action : ReachableCommands(form))
+            if (action->isEnabled() && !leaveOut.contains(action->objectName()))
+                enabled << action->objectName();
+        // Every state offers work (New, Find, the refresh commands...): none reads as empty.
+        EXPECT_FALSE(enabled.isEmpty());
+        for (const QString &name : std::as_const(enabled)) {
+            state.enter(form);
+            QAction *action = nullptr;
+            for (QAction *reached : ReachableCommands(form))
+                if (reached->objectName() == name)
+                    action = reached;
+            // A command an earlier one switched off for good (Close Project closed it) is not run.
+            if (!action || !action->isEnabled())
                 continue;
-            EXPECT_TRUE(commands.HasHandler(action->objectName(), int(p.page))) << action->objectName().toStdString();
+            // Each command starts from an empty status line: what it says there shows.
+            form.SetStatusText(QString());
+            const TWork before = Work(form);
+            action->trigger();
+            QApplication::processEvents();
+            const TWork after = Work(form);
+            EXPECT_FALSE(after == before) << name.toStdString() << " is enabled on \"" << state.name
+                                          << "\" and did nothing";
+            // Windows a command opened beside the main one are closed again.
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top != &form && top->isVisible() && top->isWindow() && !qobject_cast<QMenu *>(top))
+                    top->close();
         }
     }
 }
@@ -574,4 +865,125 @@ TEST_F(MainFormCommandsTest, AClassThatFailedToLoadLeavesTheClassCommandsOffButD
     form.Explorer().OnClassCommandsEnabled(true);
     EXPECT_TRUE(form.Command("miSave")->isEnabled());
     EXPECT_TRUE(form.Command("tbShowDocumentation")->isEnabled());
+}
+
+TEST_F(MainFormCommandsTest, NewItemOnTheRoutinesPageOpensAnUntitledRoutine)
+{
+    TMainForm form(connection, vr);
+    form.show();
+    ShowPage(form, "tsRoutinesList");
+    QAction *newItem = form.Command(QStringLiteral("tbNew"));
+    ASSERT_TRUE(newItem->isEnabled());
+    // The tool bar's button, as a user clicks it.
+    QWidget *button = MainToolbar(form)->widgetForAction(newItem);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(form.Routines().Tabs().ActiveTab(), nullptr);
+    EXPECT_TRUE(TServerDocumentTabs::IsUntitled(form.Routines().Tabs().ActiveTab()->Name()));
+    EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), QStringLiteral("tsRoutinesView"));
+}
+
+TEST_F(MainFormCommandsTest, CommandsWithNothingToActOnAreOffAndComeOnWithTheirObject)
+{
+    PutPageAndRoutine("Idle");
+    TMainForm form(connection, vr);
+    TClassNode *person = OpenClassInWindow(form, "Demo.Person");
+    ASSERT_NE(person, nullptr);
+    const auto enabled = [&form](const char *name) {
+        form.UpdateCommands();
+        QAction *action = form.Command(QString::fromLatin1(name));
+        return action && action->isEnabled();
+    };
+    const QStringList routineItems = {"miOpenRoutine", "miSaveRoutine", "miSaveRoutineAs", "miRoutineRename",
+                                      "miRoutineDelete"};
+    const QStringList cspItems = {"miSaveCSP", "miCloseCSP", "CompileCSPFile"};
+
+    // Nothing chosen and no tab open: the Routines and CSP menus have nothing to act on.
+    ShowPage(form, "tsRoutinesList");
+    for (const QString &name : routineItems)
+        EXPECT_FALSE(enabled(name.toLatin1())) << name.toStdString();
+    ShowPage(form, "tsCSPs");
+    for (const QString &name : cspItems)
+        EXPECT_FALSE(enabled(name.toLatin1())) << name.toStdString();
+    // The global viewer shows nothing and no editor is in front: nothing to find, no brace.
+    ShowPage(form, "tsGlobals");
+    EXPECT_FALSE(enabled("miFind"));
+    EXPECT_FALSE(enabled("btJumpNextBrance"));
+
+    // A routine chosen and opened, a CSP page opened: the menus come on, on their own page only.
+    ShowPage(form, "tsRoutinesList");
+    form.Routines().LoadRoutinesList();
+    form.Routines().List()->setCurrentItem(form.Routines().List()->findItems("Idle.MAC", Qt::MatchExactly).value(0));
+    form.Routines().Tabs().OpenRoutine("Idle.MAC", true);
+    for (const QString &name : routineItems)
+        EXPECT_TRUE(enabled(name.toLatin1())) << name.toStdString();
+    form.CSP().Tabs().OpenCSP("/csp/user/menu.csp");
+    ShowPage(form, "tsCSPs");
+    for (const QString &name : cspItems)
+        EXPECT_TRUE(enabled(name.toLatin1())) << name.toStdString();
+    ShowPage(form, "tsGlobals");
+    for (const QString &name : cspItems + routineItems)
+        EXPECT_FALSE(enabled(name.toLatin1())) << name.toStdString() << " on the Globals page";
+    // Nor does the routine tabs' own Ctrl+F4 reach the hidden tab.
+    QTest::keyClick(&form, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_NE(form.Routines().Tabs().ActiveTab(), nullptr);
+
+    // Routines > Save routine saves the tab shown, through the menu.
+    ShowPage(form, "tsRoutinesList");
+    TypeInto(form.Routines().Tabs().ActiveEditor(), QStringLiteral(" ; saved from the menu"));
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("mnRoutines"));
+    ASSERT_NE(menu, nullptr);
+    QAction *save = form.Command(QStringLiteral("miSaveRoutine"));
+    ASSERT_TRUE(menu->actions().contains(save));
+    ASSERT_TRUE(enabled("miSaveRoutine"));
+    save->trigger();
+    EXPECT_FALSE(form.Routines().Tabs().ActiveEditor()->isModified());
+    EXPECT_TRUE(connection.GetValue("$g(^rMAC(\"Idle\",0,2))").contains("saved from the menu")
+                || connection.GetValue("$g(^rMAC(\"Idle\",0,3))").contains("saved from the menu"));
+
+    // "Jump to matching brace" says so when the caret stands at no brace.
+    TCodeEditor *editor = form.Routines().Tabs().ActiveEditor();
+    editor->setFocus();
+    editor->SetCaret(1, 1);
+    ASSERT_TRUE(enabled("btJumpNextBrance"));
+    form.Command(QStringLiteral("btJumpNextBrance"))->trigger();
+    EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("No matching brace at the caret"));
+
+    // In the class tree Copy and Cut act on members: off on the class, on for a method.
+    ShowPage(form, "tsClasses");
+    auto *tree = form.findChild<TClassTreeView *>();
+    ASSERT_NE(tree, nullptr);
+    tree->setFocus();
+    ASSERT_TRUE(form.Explorer().Select(person));
+    EXPECT_FALSE(enabled("miCopy"));
+    EXPECT_FALSE(enabled("miCut"));
+    TClassNode *greet = MemberNode(person, ckMethod, "Greet");
+    ASSERT_NE(greet, nullptr);
+    ASSERT_TRUE(form.Explorer().Select(greet));
+    tree->setFocus();
+    ASSERT_TRUE(enabled("miCopy"));
+    QApplication::clipboard()->clear();
+    form.Command(QStringLiteral("miCopy"))->trigger();
+    EXPECT_TRUE(enabled("miPaste"));
+}
+
+TEST_F(MainFormCommandsTest, TheFirstClassShownAfterLogonTakesTheClassCommandsAtOnce)
+{
+    TMainForm form(connection, vr);
+    form.show();
+    form.ReadServerMajorVersion();
+    // The first-run timer lists the classes and shows the first one selected, without a click.
+    form.TimerFirstRunTimer();
+    ASSERT_NE(form.Explorer().Selected(), nullptr);
+    for (const char *name : {"miSave", "tbSave", "miCompile", "tbCompile", "miSaveAs", "miNewMethod", "miNewProperty",
+                             "miNewParameter", "miNewQuery"})
+        EXPECT_TRUE(form.Command(QString::fromLatin1(name))->isEnabled()) << name;
+    // New Method through the Class menu adds a method to the class shown.
+    TClassNode *shown = form.Explorer().Selected();
+    form.Command(QStringLiteral("miNewMethod"))->trigger();
+    TClassNode *added = form.Explorer().Selected();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Data.Kind, ckMethod);
+    EXPECT_EQ(added->Data.Class, shown->Data.Class);
+    EXPECT_TRUE(shown->Data.Class->Modified);
 }

@@ -823,3 +823,40 @@ TEST_F(DesignPageTest, ToggleDesignWindowGoesToTheDesignPageAndBack)
     form.UpdateCommands();
     EXPECT_FALSE(toggle->isEnabled());
 }
+
+TEST_F(DesignPageTest, TheClipboardKeysCutCopyAndPasteComponentsAndTheEditMenuShowsThem)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenPersonForm(form), nullptr);
+    DesignWindow w{form};
+    w.showPage("tsDesign");
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (const auto &[name, key] : {std::pair{"miCut", QKeySequence::Cut}, std::pair{"miCopy", QKeySequence::Copy},
+                                    std::pair{"miPaste", QKeySequence::Paste}})
+        EXPECT_EQ(form.Command(QString::fromLatin1(name))->shortcut(), QKeySequence(key)) << name;
+
+    w.surface()->setFocus();
+    w.designer().Select({"Edit1"});
+    QApplication::clipboard()->clear();
+    QTest::keySequence(w.surface(), QKeySequence::Copy);
+    EXPECT_TRUE(QApplication::clipboard()->text().trimmed().startsWith("object Edit1"))
+        << QApplication::clipboard()->text().toStdString();
+
+    const QByteArray copied = w.document().Text();
+    QTest::keySequence(w.surface(), QKeySequence::Paste);
+    EXPECT_TRUE(w.document().Text().contains("object Edit2")) << w.document().Text().constData();
+
+    w.designer().Select({"Button1"});
+    QTest::keySequence(w.surface(), QKeySequence::Cut);
+    EXPECT_FALSE(w.document().Text().contains("object Button1"));
+    EXPECT_TRUE(QApplication::clipboard()->text().trimmed().startsWith("object Button1"));
+    EXPECT_NE(w.document().Text(), copied);
+
+    // With nothing chosen there is nothing to copy or cut: the commands are off.
+    w.designer().Select({});
+    form.UpdateCommands();
+    EXPECT_FALSE(form.Command(QStringLiteral("miCopy"))->isEnabled());
+    EXPECT_FALSE(form.Command(QStringLiteral("miCut"))->isEnabled());
+    EXPECT_TRUE(form.Command(QStringLiteral("miPaste"))->isEnabled());
+}

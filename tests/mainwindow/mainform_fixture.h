@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -212,6 +213,15 @@ inline TClassNode *MemberNode(TClassNode *classNode, TClassNodeKind kind, const 
             if (TClassNode *n = classNode->Child(i)->Child(j); n->Data.Kind == kind && n->Text == name)
                 return n;
     return nullptr;
+}
+
+// Runs an Edit menu item as the user does: the menu opened first (Cut, Copy and Paste follow the
+// focused control and its selection), then the item chosen.
+inline void RunEditMenuItem(TMainForm &form, const char *name)
+{
+    if (auto *menu = form.findChild<QMenu *>(QStringLiteral("Edit1")))
+        emit menu->aboutToShow();
+    form.Command(QString::fromLatin1(name))->trigger();
 }
 
 // Runs act on the modal window the next trigger opens; false when none opened.

@@ -110,7 +110,8 @@ TEST_F(MainFormGlobalsTest, FindAndSearchAgainWalkTheViewerTreesCaptions)
     QAction *find = form.Command(QStringLiteral("miFind"));
     QAction *again = form.Command(QStringLiteral("miSearchAgain"));
     ASSERT_TRUE(find->isEnabled());
-    ASSERT_TRUE(again->isEnabled());
+    // Nothing was looked for yet: Search Again has no text to look for.
+    EXPECT_FALSE(again->isEnabled());
 
     bool groupsDisabled = false;
     TModalScript script({[&groupsDisabled](QWidget *modal) {

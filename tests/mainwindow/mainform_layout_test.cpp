@@ -124,7 +124,8 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
     }
     ASSERT_NE(MainToolbar(form)->findChild<QAction *>(QStringLiteral("tbNew")), nullptr);
     EXPECT_TRUE(MainToolbar(form)->findChild<QAction *>(QStringLiteral("tbNew"))->isEnabled());
-    EXPECT_TRUE(form.Command(QStringLiteral("tbShowDocumentation"))->isEnabled());
+    // No class is chosen: there is no documentation to show.
+    EXPECT_FALSE(form.Command(QStringLiteral("tbShowDocumentation"))->isEnabled());
 
     // Every list, tree, box and page set a user works with has a name for screen readers.
     QList<QWidget *> controls;

@@ -108,10 +108,11 @@ TEST_F(MainFormTest, CommandsFollowThePageAndTheirHandlersRules)
         const char *tab;
         QStringList on, off;
     } cases[] = {
-        {"tsClasses", {"miCopy", "miReconnect", "miReplace", "miShowDocumentation"}, {"miAlign", "miUndo"}},
-        {"tsOI", {"miAlign", "miCopy"}, {"miReconnect", "miReplace", "miShowDocumentation"}},
+        // Copy has no focused control to copy from, Show Documentation no class: both are off.
+        {"tsClasses", {"miReconnect", "miReplace"}, {"miAlign", "miUndo", "miCopy", "miShowDocumentation"}},
+        {"tsOI", {"miAlign"}, {"miReconnect", "miReplace", "miShowDocumentation", "miCopy"}},
         {"tsGlobals", {"miIncrementalSearch", "miReconnect"}, {"miReplace", "miCopy", "miAlign"}},
-        {"tsRoutinesList", {"miReplace", "miCopy"}, {"miAlign", "miShowDocumentation"}},
+        {"tsRoutinesList", {"miReplace"}, {"miAlign", "miShowDocumentation", "miCopy"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tab);
@@ -159,12 +160,12 @@ TEST_F(MainFormTest, ClipboardCommandsReachTheFocusedControl)
     ASSERT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == edit; }));
     edit->setSelection(0, 5);
     clipboard->setText("before");
-    form.Command("miCopy")->trigger();
+    RunEditMenuItem(form, "miCopy");
     EXPECT_EQ(clipboard->text(), "hello");
-    form.Command("miCut")->trigger();
+    RunEditMenuItem(form, "miCut");
     EXPECT_EQ(edit->text(), " world");
     edit->setCursorPosition(edit->text().size());
-    form.Command("miPaste")->trigger();
+    RunEditMenuItem(form, "miPaste");
     EXPECT_EQ(edit->text(), " worldhello");
 
     // The Messages list copies all its lines; cut does nothing there.
@@ -172,10 +173,10 @@ TEST_F(MainFormTest, ClipboardCommandsReachTheFocusedControl)
     form.Output()->FlushMessages();
     form.Output()->Messages()->setFocus();
     ASSERT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == form.Output()->Messages(); }));
-    form.Command("miCopy")->trigger();
+    RunEditMenuItem(form, "miCopy");
     EXPECT_EQ(clipboard->text(), "one\r\ntwo");
     clipboard->setText("kept");
-    form.Command("miCut")->trigger();
+    RunEditMenuItem(form, "miCut");
     EXPECT_EQ(clipboard->text(), "kept");
     EXPECT_EQ(form.Output()->Messages()->count(), 2);
 
@@ -188,10 +189,10 @@ TEST_F(MainFormTest, ClipboardCommandsReachTheFocusedControl)
     inspectorEdit->setFocus();
     ASSERT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == inspectorEdit; }));
     inspectorEdit->selectAll();
-    form.Command("miCopy")->trigger();
+    RunEditMenuItem(form, "miCopy");
     EXPECT_NE(clipboard->text(), "inspected");
     clipboard->setText("kept");
-    form.Command("miCut")->trigger();
+    RunEditMenuItem(form, "miCut");
     EXPECT_EQ(inspectorEdit->text(), "inspected");
     form.hide();
 }

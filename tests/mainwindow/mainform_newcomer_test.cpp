@@ -262,6 +262,8 @@ TEST_F(MainFormNewcomer, ACSPCompilerErrorIsReadableAndLeadsToItsLine)
     form.CSP().Tabs().OpenCSP("/csp/user/bad.csp");
     ASSERT_NE(form.CSP().Tabs().ActiveTab(), nullptr);
     form.CSP().Tabs().ActiveTab()->Editor()->SetCaret(1, 1);
+    // The CSP menu compiles the page shown on the CSP page.
+    ShowPage(form, "tsCSPs");
     form.CSP().Action(QStringLiteral("CompileCSPFile"))->trigger();
 
     // The compiler's lines, readable: no list bytes of a status among them.

@@ -726,3 +726,38 @@ TEST_F(MainFormProjectsTest, ThePickDialogsOfProjectItemsSayWhatTheirAcceptButto
         EXPECT_EQ(accessible, QStringLiteral("Add")) << command;
     }
 }
+
+TEST_F(MainFormProjectsTest, AddClassesShowsTheClassAtOnceAndCloseProjectTakesItsOptionsPageAway)
+{
+    auto form = Window();
+    QTreeWidget *tree = Tree(*form);
+    // Whatever the tree has chosen (nothing, the project, another group), the class shows in
+    // the Classes group at once.
+    const struct
+    {
+        const char *selected; // empty: nothing chosen
+        const char *added;
+    } cases[] = {{"", "Demo.Person"}, {"New project", "Demo.PersonForm"}, {"Routines", "Test.Home"}};
+    Run(*form, "miProjectNew");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.selected);
+        tree->clearSelection();
+        tree->setCurrentItem(nullptr);
+        if (*c.selected)
+            SelectNode(*form, QString::fromLatin1(c.selected));
+        picks = {QString::fromLatin1(c.added)};
+        Run(*form, "mmiAddclasses");
+        QTreeWidgetItem *classes = FindItem(tree->topLevelItem(0), QStringLiteral("Classes"));
+        ASSERT_NE(classes, nullptr);
+        EXPECT_NE(FindItem(classes, QString::fromLatin1(c.added)), nullptr) << Dump(tree);
+    }
+
+    // Closing the project closes its options page: none of its fields is left to edit.
+    QWidget *options = form->EditorPage(QStringLiteral("tsProjOptions"));
+    ASSERT_TRUE(form->EditorPages()->isTabVisible(form->EditorPages()->indexOf(options)));
+    answer = QMessageBox::No;
+    Run(*form, "miProjectClose");
+    ASSERT_EQ(form->Projects().GetProject(), nullptr);
+    EXPECT_FALSE(form->EditorPages()->isTabVisible(form->EditorPages()->indexOf(options)));
+    EXPECT_NE(form->EditorPages()->currentWidget(), options);
+}

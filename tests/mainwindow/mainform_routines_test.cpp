@@ -36,7 +36,8 @@ TEST_F(MainFormRoutinesTest, ACompileErrorInTheMessagesLeadsToItsLine)
         EXPECT_NE(form.findChild<QAction *>(QString::fromLatin1(name)), nullptr) << name;
     auto *viewSource = form.Output()->findChild<QAction *>(QStringLiteral("miViewSource"));
     ASSERT_NE(viewSource, nullptr);
-    EXPECT_TRUE(viewSource->isEnabled());
+    // No message is chosen: there is no line to look for.
+    EXPECT_FALSE(viewSource->isEnabled());
 
     PutMacroRoutine(connection, "Faulty", {"Faulty ;", " s x=1", " s y=2", " d Missing", " q"});
     // The data module's part: terminal text into the messages list.
@@ -61,6 +62,7 @@ TEST_F(MainFormRoutinesTest, ACompileErrorInTheMessagesLeadsToItsLine)
     ASSERT_NE(error, nullptr);
 
     list->setCurrentItem(error);
+    EXPECT_TRUE(viewSource->isEnabled());
     emit list->itemDoubleClicked(error);
     TRoutineTabs &tabs = form.Routines().Tabs();
     ASSERT_NE(tabs.ActiveTab(), nullptr);

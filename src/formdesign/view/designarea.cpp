@@ -216,6 +216,16 @@ void TDesignArea::InstallCommands()
         case TStudioShell::TClipboardCommand::Paste: surface->Paste(); break;
         }
         return true;
+    }, [this](TStudioShell::TClipboardCommand command) -> std::optional<bool> {
+        if (!DesignPageShown())
+            return std::nullopt;
+        const TDesignSurface *surface = FDesignForm->Surface();
+        switch (command) {
+        case TStudioShell::TClipboardCommand::Copy: return surface->CanCopy();
+        case TStudioShell::TClipboardCommand::Cut: return surface->CanCut();
+        case TStudioShell::TClipboardCommand::Paste: return surface->CanPaste();
+        }
+        return false;
     });
 
     // The layout commands of the Edit menu open their dialogs over the designer.
@@ -345,6 +355,13 @@ void TDesignArea::SetReadOnly(bool readOnly)
 {
     if (!FDesignClass.isEmpty())
         FFormDesigner->SetReadOnly(readOnly);
+}
+
+std::optional<bool> TDesignArea::CanUndoDesignEdit() const
+{
+    if (!DesignPageShown())
+        return std::nullopt;
+    return FFormDesigner->Document()->UndoStack()->canUndo();
 }
 
 bool TDesignArea::UndoDesignEdit()

@@ -67,6 +67,8 @@ public:
     void SetReadOnly(bool readOnly);
     // With the Design page in front, undoes the designer's last edit; false on other pages.
     bool UndoDesignEdit();
+    // With the Design page in front, whether the designer has an edit to undo.
+    std::optional<bool> CanUndoDesignEdit() const;
     QByteArrayList FormReportNames(const QByteArray &className);
     // A form class from a kpf file: the project's images go with it and its code is made anew.
     QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project);

@@ -304,13 +304,25 @@ void TDesignSurface::Cut()
         FDesigner->Document()->Delete(MovableSelection());
 }
 
+bool TDesignSurface::CanCopy() const { return FDesigner && !MovableSelection().isEmpty(); }
+
+bool TDesignSurface::CanCut() const { return CanCopy() && !FDesigner->ReadOnly(); }
+
+bool TDesignSurface::CanPaste() const
+{
+    if (!FDesigner || FDesigner->ReadOnly())
+        return false;
+    const QByteArray text = FromUnicode(QGuiApplication::clipboard()->text()).trimmed();
+    return text.startsWith("object ") || text.startsWith("inherited ");
+}
+
 bool TDesignSurface::Paste()
 {
     if (!FDesigner || FDesigner->ReadOnly())
         return false;
-    const QByteArray text = FromUnicode(QGuiApplication::clipboard()->text());
-    if (!text.trimmed().startsWith("object ") && !text.trimmed().startsWith("inherited "))
+    if (!CanPaste())
         return false;
+    const QByteArray text = FromUnicode(QGuiApplication::clipboard()->text());
     const QByteArrayList selection = FDesigner->Selection();
     const QByteArray target = selection.size() == 1 ? selection.first() : FDesigner->Form().Name;
     QByteArrayList names;

@@ -35,6 +35,11 @@ public:
     void Copy();
     void Cut();
     bool Paste();
+    // Whether each has work now: a selection to copy or cut (cut from a design that takes
+    // changes), components on the clipboard to paste.
+    bool CanCopy() const;
+    bool CanCut() const;
+    bool CanPaste() const;
 
 signals:
     // A component was double-clicked (the code designer opens its default event).

@@ -364,6 +364,18 @@ int TCodeEditor::BookmarkDigit(const QKeyEvent *event)
     return -1;
 }
 
+bool TCodeEditor::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QsciScintilla::event(event);
+}
+
 void TCodeEditor::keyPressEvent(QKeyEvent *event)
 {
     const int digit = BookmarkDigit(event);

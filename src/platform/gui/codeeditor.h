@@ -93,6 +93,8 @@ signals:
     void BookmarkJumped(int number);
 
 protected:
+    // The clipboard keys are the editor's own, before any window shortcut of the same keys.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // The digit of a bookmark key (Ctrl or Ctrl+Shift with a digit), -1 for other keys.
     static int BookmarkDigit(const QKeyEvent *event);

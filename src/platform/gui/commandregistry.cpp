@@ -49,6 +49,23 @@ QAction *TCommandRegistry::Register(QAction *action)
     return action;
 }
 
+void TCommandRegistry::RegisterOwnWork(QAction *action, const TRule &enabled)
+{
+    const QString id = action->objectName();
+    TCommand &command = FCommands[id];
+    if (!FOrder.contains(id))
+        FOrder.append(id);
+    const bool connected = command.Action == action;
+    command.Action = action;
+    // An empty handler: the action's own slots run, and only the rule is the registry's.
+    command.Handlers.insert(AnyContext, {THandler(), enabled});
+    action->setProperty(kLiveProperty, true);
+    action->setEnabled(Enabled(id));
+    // Connected after the area's own slots, so the states follow what the work changed.
+    if (!connected)
+        connect(action, &QAction::triggered, this, [this, id] { emit Ran(id); });
+}
+
 QAction *TCommandRegistry::Action(const QString &id) const
 {
     const auto it = FCommands.constFind(id);
@@ -183,6 +200,8 @@ void TCommandRegistry::Trigger(const QString &id)
     if (!Enabled(id))
         return;
     const THandlerEntry *handler = HandlerFor(*it, Context());
+    if (!handler->Handler)
+        return;
     // A copy: the handler may register commands while it runs.
     const THandler work = handler->Handler;
     Run(work);

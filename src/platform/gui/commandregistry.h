@@ -40,6 +40,9 @@ public:
                       QObject *owner = nullptr);
     // A command whose action exists already; its object name is the id.
     QAction *Register(QAction *action);
+    // An action that does its own work when triggered (an area's menu or pop-up item): the
+    // registry keeps it enabled by its rule, in every context, and tells Ran after it ran.
+    void RegisterOwnWork(QAction *action, const TRule &enabled);
     QAction *Action(const QString &id) const;
     QStringList Ids() const;
     // The status-bar hint and the help context of a command.

@@ -280,6 +280,26 @@ void TProjectArea::ApplyDeleteFolderState()
     const TProjectNode *node = FView->SelectedNode();
     if (QAction *action = Action(QStringLiteral("pmiDeletefolder")))
         action->setEnabled(node && node->Kind == K::Folder);
+    if (QAction *action = Action(QStringLiteral("pmiDeleteProjectItem")))
+        action->setEnabled(CanDeleteSelected());
+}
+
+bool TProjectArea::CanDeleteSelected() const
+{
+    const TProjectNode *node = FView->SelectedNode();
+    if (!FProject || !node)
+        return false;
+    switch (node->Kind) {
+    case K::Class:
+    case K::Folder:
+    case K::Routine:
+    case K::Include:
+    case K::CSPPage:
+    case K::Global:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -504,10 +524,12 @@ QByteArrayList TProjectArea::ClassNames() const
 void TProjectArea::AddClassItem(const QByteArray &name, TProjectNode *selected, int image)
 {
     TFormItem *item = FProject->AddClass(name);
+    // A selection that is no class, folder or class group (none, a routine, another group) adds
+    // the class at the top of the Classes group, shown at once as the other kinds are.
     if (!selected || !(selected->Kind == K::Folder || selected->Kind == K::ClassGroup || selected->Kind == K::Class))
+        selected = GroupNode(K::ClassGroup);
+    if (!selected)
         return;
-    // A selection that is no class, folder or group keeps the class out of the tree until it
-    // is filled again.
     TProjectNode *parent = selected->Kind == K::Class ? selected->Parent() : selected;
     if (selected->Kind == K::Folder)
         item->Folder = selected->Path;
@@ -553,20 +575,30 @@ void TProjectArea::AddClassesNamed(const QByteArrayList &names, TProjectNode *se
     }
 }
 
-void TProjectArea::AddRoutineItem(const QByteArray &name, int image)
+bool TProjectArea::AddRoutineItem(const QByteArray &name, int image)
 {
-    if (name.isEmpty() || FProject->FindRoutine(name) || !Passes(CheckProjectActionRoutine, name, ShowMessage))
-        return;
+    if (FProject->FindRoutine(name)) {
+        ShowMessage(QStringLiteral("Routine '%1' is already in project").arg(Text(name)));
+        return false;
+    }
+    if (name.isEmpty() || !Passes(CheckProjectActionRoutine, name, ShowMessage))
+        return false;
     AddItemNode(K::RoutineGroup, K::Routine, name, image, FProject->AddRoutine(name));
     BeginEditProject();
+    return true;
 }
 
-void TProjectArea::AddIncludeItem(const QByteArray &name)
+bool TProjectArea::AddIncludeItem(const QByteArray &name)
 {
-    if (name.isEmpty() || FProject->FindInclude(name) || !Passes(CheckProjectRoutineName, name, ShowMessage))
-        return;
+    if (FProject->FindInclude(name)) {
+        ShowMessage(QStringLiteral("Include file '%1' is already in project").arg(Text(name)));
+        return false;
+    }
+    if (name.isEmpty() || !Passes(CheckProjectRoutineName, name, ShowMessage))
+        return false;
     AddItemNode(K::IncludeGroup, K::Include, name, ProjectImages::Include, FProject->AddInclude(name));
     BeginEditProject();
+    return true;
 }
 
 std::optional<QByteArrayList> TProjectArea::ChooseFiles(const QString &caption, const QString &filter)
@@ -651,15 +683,16 @@ void TProjectArea::AddCSPPages()
         FPage->FillProjectCSPList();
 }
 
-void TProjectArea::AddRoutineOrInclude(const QByteArray &picked)
+bool TProjectArea::AddRoutineOrInclude(const QByteArray &picked)
 {
     if (!FProject)
-        return;
+        return false;
     const QByteArray name = UpperExtension(picked);
     if (HasExtension(name, {".MAC", ".INT", ".BAS"}))
-        AddRoutineItem(name, RoutineImage(name));
-    else if (name.endsWith(".INC"))
-        AddIncludeItem(name);
+        return AddRoutineItem(name, RoutineImage(name));
+    if (name.endsWith(".INC"))
+        return AddIncludeItem(name);
+    return false;
 }
 
 void TProjectArea::GlobalDeleted(const QByteArray &name)

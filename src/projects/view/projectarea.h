@@ -100,7 +100,7 @@ public:
     void AddGlobals();
     void AddCSPPages();
     // A routine or include file named by the routine list.
-    void AddRoutineOrInclude(const QByteArray &name);
+    bool AddRoutineOrInclude(const QByteArray &name);
     // A CSP page named by the CSP area.
     void AddCSP(const QByteArray &url, const QByteArray &filePath);
     // A global deleted on the server leaves the project.
@@ -222,6 +222,9 @@ private:
     void ForgetProject();
     void AfterOpened(bool modified);
     void ApplyDeleteFolderState();
+    // Whether the node chosen in the tree is an item the project can drop (a class, folder,
+    // routine, include file, CSP page or global).
+    bool CanDeleteSelected() const;
     TProjectNode *GroupNode(TProjectNodeKind kind) const;
     TProjectNode *AddItemNode(TProjectNodeKind groupKind, TProjectNodeKind kind, const QByteArray &caption,
                               int image, void *object);
@@ -232,8 +235,8 @@ private:
     void RemoveNode(TProjectNodeKind kind, const QByteArray &caption);
     void AddClassItem(const QByteArray &name, TProjectNode *selected, int image);
     // One routine or include file into the project with its node, checked first.
-    void AddRoutineItem(const QByteArray &name, int image);
-    void AddIncludeItem(const QByteArray &name);
+    bool AddRoutineItem(const QByteArray &name, int image);
+    bool AddIncludeItem(const QByteArray &name);
     // The server dialog for files to add: none when cancelled or nothing was chosen (said so).
     std::optional<QByteArrayList> ChooseFiles(const QString &caption, const QString &filter);
 

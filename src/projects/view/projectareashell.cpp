@@ -94,6 +94,10 @@ void TProjectArea::InstallInShell()
         if (!show && navigator->currentWidget() == page)
             shell.ShowNavigatorPage(P::Classes);
         navigator->setTabVisible(navigator->indexOf(page), show);
+        // The project's options go with it: no page of a closed project stays to be edited.
+        QTabWidget *pages = shell.EditorPages();
+        if (QWidget *options = shell.EditorPage(QStringLiteral("tsProjOptions")); !show && options)
+            pages->setTabVisible(pages->indexOf(options), false);
         if (show)
             navigator->setCurrentWidget(page);
     };
@@ -183,7 +187,13 @@ void TProjectArea::InstallInShell()
         addClass->setEnabled(GetProject() && !shell.SelectedClassName(0).isEmpty());
     });
     QAction *addRoutine = shell.PopupAction("Addtoproject1", QStringLiteral("Добавить в проект"),
-                                            [this, &shell] { AddRoutineOrInclude(shell.SelectedRoutine()); });
+                                            [this, &shell] {
+                                                // The project tree is not in sight: the status bar says it.
+                                                const QByteArray name = shell.SelectedRoutine();
+                                                if (AddRoutineOrInclude(name))
+                                                    shell.SetStatusText(
+                                                        QStringLiteral("%1 added to the project").arg(Text(name)));
+                                            });
     const auto routineState = [this, &shell, addRoutine] {
         addRoutine->setEnabled(GetProject() && !shell.SelectedRoutine().isEmpty());
     };
@@ -223,6 +233,7 @@ void TProjectArea::InstallShellCommands()
         QAction *popup = Action(QString::fromLatin1(item.popup));
         hook(QString::fromLatin1(item.menu), [popup] { popup->trigger(); }, true);
     }
+    shell.SetCommandCondition(QStringLiteral("mmiDeleteProjectItem"), [this] { return CanDeleteSelected(); });
     // The folder deletion is offered on the Project page while a folder is selected there.
     TCommandRegistry &commands = shell.Commands();
     auto offered = commands.Offered;
@@ -244,9 +255,15 @@ void TProjectArea::InstallShellCommands()
         },
         projectOpen);
     shell.HookPageCommand({QStringLiteral("miCompile"), QStringLiteral("tbCompile")}, P::Project,
-                          [this] { CompileProject(); }, projectOpen);
+                          [this, &shell] {
+                              CompileProject();
+                              // Nothing went to the compiler: the status bar says why.
+                              if (ClassNames().isEmpty())
+                                  shell.SetStatusText(QStringLiteral("The project has no classes to compile"));
+                          },
+                          projectOpen);
     shell.HookPageCommand({QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, P::Project,
-                          [this] { Action(QStringLiteral("pmiDeleteProjectItem"))->trigger(); }, projectOpen);
+                          [this] { DeleteSelectedItem(); }, [this] { return CanDeleteSelected(); });
     // New adds to the group of the selected node.
     const auto newAction = [this]() -> QAction * {
         const TProjectNode *node = View().SelectedNode();

@@ -17,7 +17,30 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTreeWidget>
+
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+// Whether a text control of the window has typing to undo; nothing for other controls.
+std::optional<bool> TextUndoAvailable(const QWidget *focus)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(focus))
+        return edit->isUndoAvailable();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(focus))
+        return plain->document()->isUndoAvailable();
+    if (const auto *text = qobject_cast<const QTextEdit *>(focus))
+        return text->document()->isUndoAvailable();
+    if (const auto *code = qobject_cast<const QsciScintilla *>(focus))
+        return code->isUndoAvailable();
+    return std::nullopt;
+}
+
+} // namespace
 
 TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FShell(shell)
 {
@@ -38,22 +61,34 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FSh
         for (QAction *action :
              {FCommands->CopyMemberAction(), FCommands->CutMemberAction(), FCommands->PasteMemberAction()})
             tree->addAction(action);
-    // Undo: a text control undoes its own typing; otherwise the last change of the current class.
+    // Undo: the designer's last edit on the Design page; a focused text control's typing while
+    // it has some to undo; otherwise the last change of the current class. It is on only where
+    // one of them has something to undo.
     shell.HookCommand(QStringLiteral("miUndo"), [this] {
-        // On the Design page: the designer's last edit.
         if (FShell.UndoDesignEdit())
             return;
         QWidget *focus = QApplication::focusWidget();
-        if (focus && focus->window() == FShell.Window()->window() && !qobject_cast<QTreeWidget *>(focus)
-            && QMetaObject::invokeMethod(focus, "undo"))
+        if (TextUndoAvailable(focus).value_or(false)) {
+            QMetaObject::invokeMethod(focus, "undo");
             return;
-        FCommands->UndoAction()->trigger();
+        }
+        FCommands->Operations().UndoClass();
+    });
+    shell.SetCommandCondition(QStringLiteral("miUndo"), [this] {
+        if (const std::optional<bool> design = FShell.CanUndoDesignEdit())
+            return *design;
+        return TextUndoAvailable(QApplication::focusWidget()).value_or(false)
+            || FCommands->Operations().CanUndoClass();
     });
     shell.HookCommand(QStringLiteral("miNewClass"), [this] { FCommands->NewClassAction()->trigger(); });
     // Save As on the Classes page copies the class shown under a new name.
     shell.HookPageCommand(QStringLiteral("miSaveAs"), TNavigatorPage::Classes,
                           [this] { FCommands->CopyClassAction()->trigger(); },
-                          [this] { return FShell.Explorer().CurrentClassNode() != nullptr; });
+                          [this] {
+                              // The copy is made of the class node chosen in the tree.
+                              const TClassNode *node = FShell.Explorer().Selected();
+                              return node && !node->Parent() && node->Data.Kind == ckClass;
+                          });
     shell.HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FCommands->DeleteClassesAction()->trigger(); });
     shell.HookCommand(QStringLiteral("miImportDFM"), [this] { ImportFormFile(); });
     InstallPopup();
@@ -65,6 +100,20 @@ void TClassOpsArea::TreeClipboard(TTreeClipboard command)
                     : command == TTreeClipboard::Cut  ? FCommands->CutMemberAction()
                                                       : FCommands->PasteMemberAction();
     action->trigger();
+}
+
+bool TClassOpsArea::TreeClipboardCan(TTreeClipboard command) const
+{
+    const TClassNode *node = FShell.Explorer().Selected();
+    if (!node || !node->Data.Class)
+        return false;
+    const bool member = IsMemberKind(node->Data.Kind);
+    switch (command) {
+    case TTreeClipboard::Copy: return member;
+    case TTreeClipboard::Cut: return member && !node->Data.Inherited && !FShell.ClassReadOnly();
+    case TTreeClipboard::Paste: return TClassOpsCommands::ClipboardHasMembers() && !FShell.ClassReadOnly();
+    }
+    return false;
 }
 
 void TClassOpsArea::ImportFormFile()

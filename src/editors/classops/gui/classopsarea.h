@@ -21,6 +21,9 @@ public:
     // the clipboard.
     enum class TTreeClipboard { Cut, Copy, Paste };
     void TreeClipboard(TTreeClipboard command);
+    // Whether it has work: a member selected to copy (and one of the class's own, in a class
+    // that takes changes, to cut), members on the clipboard and a class to paste them into.
+    bool TreeClipboardCan(TTreeClipboard command) const;
 
 private:
     void InstallPopup();

@@ -707,13 +707,16 @@ void TClassPagesArea::Save()
         return;
     {
         TBusyCursor wait;
+        QString status = QStringLiteral("Ready");
         try {
-            FCommands->SaveClass(FExplorer->CurrentClassName());
+            // A class without changes is not written again: the user is told so.
+            if (FCommands->SaveClass(FExplorer->CurrentClassName()) == TClassCommands::TSaveResult::NotModified)
+                status = QStringLiteral("Class %1 has no changes to save").arg(ToUnicode(FExplorer->CurrentClassName()));
         } catch (...) {
             FShell.SetStatusText(QStringLiteral("Ready"));
             ShowErrorOf(std::current_exception());
         }
-        FShell.SetStatusText(QStringLiteral("Ready"));
+        FShell.SetStatusText(status);
     }
     ShowSavedClass();
 }

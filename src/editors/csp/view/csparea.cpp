@@ -110,7 +110,7 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
 
     AddAction(QStringLiteral("mmiNewCSP"), QStringLiteral("Страница CSP"), nullptr);
     connect(Action(QStringLiteral("mmiNewCSP")), &QAction::triggered, this, [this] {
-        if (!ProjectClassInstalled())
+        if (!CanRun(QStringLiteral("mmiNewCSP")))
             return;
         if (ShowCSPPage)
             ShowCSPPage();
@@ -208,7 +208,8 @@ TCSPArea::TCSPArea(TStudioShell &shell)
     InstallDocumentTabs(shell, tabs, P::CSP, &TCSPTabs::KindOf,
                         [](TObjectKind kind) { return kind == TObjectKind::Csp || kind == TObjectKind::Csr; });
 
-    shell.InstallAreaMenu(QStringLiteral("&CSP"), QStringLiteral("mnCSP"), Actions(), P::CSP);
+    shell.InstallAreaMenu(QStringLiteral("&CSP"), QStringLiteral("mnCSP"), Actions(), P::CSP,
+                          [this](const QString &name) { return CanRun(name); });
     const auto pageOpen = [&tabs] { return tabs.ActiveTab() != nullptr; };
     // The shell's Close closes the active CSP page while the CSP page is shown.
     shell.HookPageCommand(QStringLiteral("miCloseRoutine"), P::CSP, [&tabs] { tabs.CloseActive(); }, pageOpen);
@@ -218,17 +219,15 @@ TCSPArea::TCSPArea(TStudioShell &shell)
     shell.HookPageCommand(QStringLiteral("tbNew"), P::CSP, [&tabs] { tabs.NewCSP(); });
     shell.HookPageCommand(QStringList{QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, P::CSP,
                           [this] { DeleteSelected(); },
-                          [this] {
-                              UpdateActions();
-                              return Action(QStringLiteral("mmiCSPDelete"))->isEnabled();
-                          });
+                          [this] { return CanRun(QStringLiteral("mmiCSPDelete")); });
     shell.HookPageCommand(QStringLiteral("miRefreshAll"), P::CSP, [this, &tabs] {
         LoadCSPTree();
         tabs.RefreshAll();
     });
     shell.HookCommand(QStringLiteral("mmiDeleteCSPFiles"),
                       [this, &shell] { DeleteCSPFiles(shell.CurrentPage() == P::CSP); });
-    connect(FTree, &QTreeWidget::itemSelectionChanged, this, [&shell] { shell.UpdateCommands(); });
+    for (QTreeWidget *view : {FTree, FList})
+        connect(view, &QTreeWidget::itemSelectionChanged, this, [&shell] { shell.UpdateCommands(); });
 }
 
 void TCSPArea::FillFilterHistory()
@@ -348,15 +347,32 @@ QByteArray TCSPArea::SelectedUrl() const
     return KindOf(node) == TCSPNode::File ? node->data(0, UrlRole).toByteArray() : QByteArray();
 }
 
-void TCSPArea::UpdateActions()
+bool TCSPArea::CanRun(const QString &name) const
 {
+    // With the shell, what acts on the tree or the tabs waits for the CSP page in front: it
+    // never reaches a hidden page's selection or tab.
+    const bool pageShown = !FShell || FShell->CurrentPage() == TNavigatorPage::CSP;
+    static const QStringList onTab = {QStringLiteral("miSaveCSP"), QStringLiteral("miCloseCSP"),
+                                      QStringLiteral("CompileCSPFile")};
+    if (onTab.contains(name))
+        return pageShown && FTabs->ActiveTab();
+    if (name == QLatin1String("mmiNewCSP") || name == QLatin1String("miRefreshCSP"))
+        return ProjectClassInstalled && ProjectClassInstalled();
     const bool list = ListShown();
     const int kind = list ? (FList->currentItem() ? int(TCSPNode::File) : -1) : KindOf(SelectedNode());
-    Action(QStringLiteral("mmiCSPOpenReload"))->setEnabled(kind == TCSPNode::File);
-    Action(QStringLiteral("mmiCSPDelete"))->setEnabled(!list && (kind == TCSPNode::File || kind == TCSPNode::Folder));
-    Action(QStringLiteral("mmiAddCSPToProject"))
-        ->setEnabled(kind == TCSPNode::File && AddToProject && ProjectOpen && ProjectOpen());
-    Action(QStringLiteral("Viewinbrowser1"))->setEnabled(kind == TCSPNode::File);
+    if (name == QLatin1String("mmiCSPOpenReload") || name == QLatin1String("Viewinbrowser1"))
+        return pageShown && kind == TCSPNode::File;
+    if (name == QLatin1String("mmiCSPDelete"))
+        return pageShown && !list && (kind == TCSPNode::File || kind == TCSPNode::Folder);
+    if (name == QLatin1String("mmiAddCSPToProject"))
+        return pageShown && kind == TCSPNode::File && AddToProject && ProjectOpen && ProjectOpen();
+    return true;
+}
+
+void TCSPArea::UpdateActions()
+{
+    for (const char *name : {"mmiCSPOpenReload", "mmiCSPDelete", "mmiAddCSPToProject", "Viewinbrowser1"})
+        Action(QString::fromLatin1(name))->setEnabled(CanRun(QString::fromLatin1(name)));
 }
 
 bool TCSPArea::SaveActiveAs()

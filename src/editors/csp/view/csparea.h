@@ -87,6 +87,8 @@ public:
     // The commands' states for the selection: open and add for pages, delete for folders and
     // pages, add only with an open project.
     void UpdateActions();
+    // Whether the command of that object name (one of Actions()) has its work now.
+    bool CanRun(const QString &name) const;
     // Deletes the file or empty folder behind a URL on the server, only inside its application's
     // folder; true when the server removed it.
     bool DeleteCSPItem(const QByteArray &url, bool directory);

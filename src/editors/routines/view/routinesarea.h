@@ -39,6 +39,10 @@ public:
     bool ListLoaded() const { return FListLoaded; }
     // "Basic Routine": a new untitled routine tab with the Basic highlighter.
     void NewBasicRoutine();
+    // A new untitled routine tab on the Routines page.
+    void NewRoutine();
+    // Whether the command of that object name (one of Actions()) has its work now.
+    bool CanRun(const QString &name) const;
 
     TRoutineStore &Store() const { return *FStore; }
     TRoutineTabs &Tabs() const { return *FTabs; }
@@ -66,8 +70,9 @@ public:
     // dialog, starting from name: 1 with name set to the choice, 2 with name emptied when
     // cancelled. For the project page's pre/post and hook routines.
     int SelectRoutineDialog(QByteArray &name, bool createNew);
-    // From a compiler message (the messages list's lines and the selected one) to its line.
-    void JumpToMessageSource(const QStringList &lines, int index);
+    // From a compiler message (the messages list's lines and the selected one) to its line;
+    // false when the message names no routine line.
+    bool JumpToMessageSource(const QStringList &lines, int index);
 
     // ---- The window side
     std::function<void()> ClearMessages;

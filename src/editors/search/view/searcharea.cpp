@@ -36,6 +36,9 @@
 
 namespace {
 
+// The shell command an item of the code editor's pop-up runs.
+const char *const kPopupCommand = "KestrinCommand";
+
 // Runs a step before a combo box drops its list down: a mouse press on it, F4 or Alt+Down.
 class TBeforeDropDown : public QObject
 {
@@ -188,14 +191,26 @@ void TSearchArea::InstallBookmarks()
 
 void TSearchArea::InstallCommands()
 {
+    // Each is enabled only where it has something to search: a tree with nodes, or an editor.
     FShell.HookCommand(QStringLiteral("miFind"), [this] { FindNext(true); });
+    FShell.SetCommandCondition(QStringLiteral("miFind"), [this] { return CanFind(); });
     FShell.HookCommand(QStringLiteral("miSearchAgain"), [this] { FindNext(false); });
+    FShell.SetCommandCondition(QStringLiteral("miSearchAgain"), [this] {
+        return CanFind() && !(SearchedTree() ? FTreeSearchText : FFindRec->Text).isEmpty();
+    });
+    const auto editorShown = [this] { return ActiveCodeEditor() != nullptr; };
     FShell.HookCommand(QStringLiteral("miIncrementalSearch"), [this] { StartIncrementalSearch(); });
+    FShell.SetCommandCondition(QStringLiteral("miIncrementalSearch"), editorShown);
     if (QAction *search = FShell.Command(QStringLiteral("miIncrementalSearch")))
         search->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     FShell.HookCommand(QStringLiteral("btJumpNextBrance"), [this] { JumpToMatchingBrace(); });
+    FShell.SetCommandCondition(QStringLiteral("btJumpNextBrance"), [this] {
+        TCodeEditor *editor = ActiveCodeEditor();
+        return editor && TEditorCommands::IsObjectScript(*editor);
+    });
     // The Search menu gets its Replace item when the window is first shown; its work is here.
-    FShell.Commands().AddHandler(QStringLiteral("miReplace"), TCommandRegistry::AnyContext, [this] { ReplaceText(); });
+    FShell.Commands().AddHandler(QStringLiteral("miReplace"), TCommandRegistry::AnyContext, [this] { ReplaceText(); },
+                                 [this] { return CanFind() && !SearchedTree(); });
 }
 
 void TSearchArea::InstallLabelsList()
@@ -346,8 +361,13 @@ void TSearchArea::UpdateCaretStatus(TCodeEditor *editor)
 
 void TSearchArea::JumpToMatchingBrace()
 {
-    if (TCodeEditor *editor = ActiveCodeEditor(); editor && TEditorCommands::JumpToMatchingBrace(*editor))
+    TCodeEditor *editor = ActiveCodeEditor();
+    if (!editor)
+        return;
+    if (TEditorCommands::JumpToMatchingBrace(*editor))
         UpdateCaretStatus(editor);
+    else
+        FShell.SetStatusText(QStringLiteral("No matching brace at the caret"));
 }
 
 void TSearchArea::FillLabelsList()
@@ -425,12 +445,14 @@ void TSearchArea::BuildCodeEditorPopup()
         copied->setObjectName(QStringLiteral("CodeEditorPM") + name);
         copied->setShortcut(item->shortcut());
         copied->setStatusTip(item->statusTip());
+        copied->setProperty(kPopupCommand, name);
         connect(copied, &QAction::triggered, item, &QAction::trigger);
         FCodeEditorPopup->addAction(copied);
     };
     const auto forward = [this](const char *name, const QString &text, const char *command) {
         auto *item = FCodeEditorPopup->addAction(text);
         item->setObjectName(QString::fromLatin1(name));
+        item->setProperty(kPopupCommand, QString::fromLatin1(command));
         connect(item, &QAction::triggered, this, [this, command] {
             if (QAction *target = FShell.Command(QString::fromLatin1(command)))
                 target->trigger();
@@ -471,6 +493,13 @@ void TSearchArea::ShowCodeEditorPopup(TCodeEditor *editor, const QPoint &at)
         item->setVisible(true);
     items.at(0)->setVisible(!classes);
     items.at(1)->setVisible(!classes);
+    // The items are the shell's commands on this editor: the editor takes the focus, as a click
+    // gives it, and each item is on where its command is.
+    editor->setFocus(Qt::PopupFocusReason);
+    FShell.UpdateCommands();
+    for (QAction *item : items)
+        if (const QString command = item->property(kPopupCommand).toString(); !command.isEmpty())
+            item->setEnabled(FShell.Commands().Enabled(command));
     const QList<int> numbers = FBookmarks->Table().Numbers();
     for (const char *name : {"CodeEditorPMToggleBookmarks", "CodeEditorPMGotoBookmarks"})
         if (auto *menu = FCodeEditorPopup->findChild<QMenu *>(QString::fromLatin1(name)))
@@ -527,6 +556,19 @@ std::unique_ptr<TSearchTarget> TSearchArea::SearchTarget(bool &methods, bool &fr
     return std::make_unique<TOwningTarget>(*editor);
 }
 
+bool TSearchArea::CanFind() const
+{
+    if (SearchedTree())
+        return true;
+    // The class methods are searched from the Classes page; elsewhere the editor in front.
+    auto *focused = qobject_cast<TCodeEditor *>(QApplication::focusWidget());
+    TCodeEditor *code = FShell.MethodCodeEditor();
+    if (focused == code || (ClassesPageShown() && (!focused || focused == code)))
+        return code != nullptr;
+    TCodeEditor *editor = ActiveCodeEditor();
+    return editor && editor != code;
+}
+
 void TSearchArea::ShowNotFound(const QString &text)
 {
     ShowMessageDialog(QStringLiteral("Search string '%1' not found").arg(text), QMessageBox::Ok,
@@ -551,7 +593,8 @@ QTreeWidget *TSearchArea::SearchedTree() const
 
 void TSearchArea::FindInTree(QTreeWidget *tree, bool showDialog)
 {
-    QTreeWidgetItem *selected = tree->currentItem();
+    // Without a node chosen the search starts at the first.
+    QTreeWidgetItem *selected = tree->currentItem() ? tree->currentItem() : tree->topLevelItem(0);
     if (!selected)
         return;
     if (showDialog) {

@@ -85,6 +85,9 @@ private:
 
     // Find (with the dialog) or Search Again (with the find record as it stands).
     void FindNext(bool showDialog);
+    // Whether Find has something to search: a searched tree with nodes, the class methods on
+    // the Classes page, or a code editor.
+    bool CanFind() const;
     void ReplaceText();
     void StartIncrementalSearch();
     void StopIncrementalSearch();
