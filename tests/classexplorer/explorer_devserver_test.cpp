@@ -264,9 +264,9 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
         "TLMessage",
         "TLOpenMode",
         "TLMessage",
-        "IsTolvanForm(\"Demo.Person\")",
         "%OpenId(\"Demo.Person\")",
-        "$d(^rMAC(\"KestrinHooks\"))",
+        "IsTolvanForm(\"Demo.Person\")",
+        // The open asked whether the hook routine is there once, for both hooks.
         "$$PostRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)",
     };
     qsizetype at = 0;
@@ -277,6 +277,9 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
                                      << sent.join('\n').constData();
         at = found - sent.begin() + 1;
     }
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const QByteArray &line) { return line.contains("$d(^rMAC(\"KestrinHooks\"))"); }),
+              1);
     EXPECT_TRUE(s.explorer.FindLoadedClass("Demo.Person")->Loaded);
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// A subject measured against its baseline in one run, the sides taking turns: each round times
+// one turn of every side (the order reversed every other round), so that a load on the machine
+// that comes and goes weighs on all sides alike. After one round that warms up and is not
+// counted, rounds go on until there are at least five and two seconds have passed; each side
+// reports the median of its rounds, which a few rounds disturbed by other programs do not move.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace interleaved {
+
+constexpr int MinRounds = 5;
+constexpr double MinSeconds = 2.0;
+
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The seconds of one turn of a side.
+inline double Time(const std::function<void()> &turn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    turn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Result
+{
+    std::vector<double> medians; // seconds per turn, by side
+    int rounds = 0;
+};
+
+// Runs the sides in turns as above; minSeconds is the least time of all the rounds together.
+inline Result Run(const std::vector<std::function<void()>> &sides, double minSeconds = MinSeconds,
+                  int minRounds = MinRounds)
+{
+    std::vector<std::vector<double>> times(sides.size());
+    for (const auto &side : sides)
+        side();
+    const auto start = std::chrono::steady_clock::now();
+    int round = 0;
+    for (;; ++round) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (round >= minRounds && elapsed >= minSeconds)
+            break;
+        for (size_t k = 0; k < sides.size(); ++k) {
+            const size_t s = round % 2 ? sides.size() - 1 - k : k;
+            times[s].push_back(Time(sides[s]));
+        }
+    }
+    Result result;
+    result.rounds = round;
+    for (const auto &t : times)
+        result.medians.push_back(Median(t));
+    return result;
+}
+
+// Prints "label: figure (goal: at most goal) held|MISSED"; true when held.
+inline bool PrintGoal(const char *label, double figure, double goal)
+{
+    const bool held = figure > 0 && figure <= goal;
+    std::printf("%s: %.3f (goal: at most %.2f) %s\n", label, figure, goal, held ? "held" : "MISSED");
+    return held;
+}
+
+} // namespace interleaved
