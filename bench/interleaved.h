@@ -40,9 +40,10 @@ struct Result
     int rounds = 0;
 };
 
-// Runs the sides in turns as above; minSeconds is the least time of all the rounds together.
-inline Result Run(const std::vector<std::function<void()>> &sides, double minSeconds = MinSeconds,
-                  int minRounds = MinRounds)
+// Runs the sides in turns as above, each turn giving its own figure (a time it measured itself,
+// leaving out what it does first); minSeconds is the least time of all the rounds together.
+inline Result RunSelfTimed(const std::vector<std::function<double()>> &sides, double minSeconds = MinSeconds,
+                           int minRounds = MinRounds)
 {
     std::vector<std::vector<double>> times(sides.size());
     for (const auto &side : sides)
@@ -55,7 +56,7 @@ inline Result Run(const std::vector<std::function<void()>> &sides, double minSec
             break;
         for (size_t k = 0; k < sides.size(); ++k) {
             const size_t s = round % 2 ? sides.size() - 1 - k : k;
-            times[s].push_back(Time(sides[s]));
+            times[s].push_back(sides[s]());
         }
     }
     Result result;
@@ -63,6 +64,16 @@ inline Result Run(const std::vector<std::function<void()>> &sides, double minSec
     for (const auto &t : times)
         result.medians.push_back(Median(t));
     return result;
+}
+
+// Runs the sides in turns as above, each turn timed whole.
+inline Result Run(const std::vector<std::function<void()>> &sides, double minSeconds = MinSeconds,
+                  int minRounds = MinRounds)
+{
+    std::vector<std::function<double()>> timed;
+    for (const auto &side : sides)
+        timed.push_back([&side] { return Time(side); });
+    return RunSelfTimed(timed, minSeconds, minRounds);
 }
 
 // Prints "label: figure (goal: at most goal) held|MISSED"; true when held.
