@@ -283,6 +283,24 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
     EXPECT_TRUE(s.explorer.FindLoadedClass("Demo.Person")->Loaded);
 }
 
+TEST_F(ExplorerDevServer, AHookRoutineAddedAfterAnOpenRunsAtTheNextOpen)
+{
+    conn.ExecuteRaw("k ^rMAC(\"KestrinHooks\"),^rOBJ(\"KestrinHooks\"),^KHook");
+    ExplorerStudio s(conn);
+    s.explorer.LoadClassList();
+    s.explorer.OpenClass("Demo.Person", false);
+    ASSERT_TRUE(s.explorer.FindLoadedClass("Demo.Person")->Loaded);
+    EXPECT_LT(s.locks.Items().IndexOf(TObjectKind::Class, "Demo.Person"), 0);
+
+    if (const std::string missing = MissingHookCalls(); !missing.empty())
+        GTEST_SKIP() << missing;
+    conn.ExecuteRaw("s ^KHook(\"PreRead\")=1,^KHook(\"PostRead\")=1");
+    s.explorer.OpenClass("Demo.Company", false);
+    EXPECT_GE(s.locks.Items().IndexOf(TObjectKind::Class, "Demo.Company"), 0)
+        << "the next open asks for the hook routine again and runs it";
+    conn.ExecuteRaw("k ^KHook");
+}
+
 TEST_F(ExplorerDevServer, CyclicAndMissingSuperclassesEndTheOpen)
 {
     conn.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Cyc.A\",c.Super=\"Cyc.B\" d c.%Save()");
