@@ -1,5 +1,6 @@
 // Parsing CDL text must grow linearly with the text: in one run, in turns, a text of 1,000
-// classes and one of 10,000 classes are parsed, and the time per class of the large one is set
+// classes is parsed ten times and one of 10,000 classes once (both turns the same work, lasting
+// as long under the machine's changing load), and the time per class of the large one is set
 // against that of the small one (goal: at most 1.2).
 
 #include "classmodel/cacheclass.h"
@@ -46,14 +47,19 @@ void BM_ParseScaling(benchmark::State &state)
     bool whole = true;
     interleaved::Result result;
     for (auto _ : state)
-        result = interleaved::Run({[&] { whole = Parse(small, SmallClasses) && whole; },
+        result = interleaved::Run({[&] {
+                                       for (int i = 0; i < LargeClasses / SmallClasses; ++i)
+                                           whole = Parse(small, SmallClasses) && whole;
+                                   },
                                    [&] { whole = Parse(large, LargeClasses) && whole; }});
     if (!whole)
         state.SkipWithError("a text did not give all its classes");
-    state.counters["small"] = result.medians[0];
+    state.counters["small"] = result.medians[0] / (LargeClasses / SmallClasses);
     state.counters["large"] = result.medians[1];
     state.counters["MB_large"] = double(large.size()) / 1e6;
     state.counters["rounds"] = result.rounds;
+    // Per round (see interleaved.h): both turns parse 10,000 classes.
+    state.counters["scaling"] = interleaved::MedianRatio(result, 1, 0);
 }
 
 } // namespace
@@ -76,6 +82,6 @@ int main(int argc, char **argv)
                 reporter.counter("BM_ParseScaling", "rounds"), small * 1e3, SmallClasses, large * 1e3, LargeClasses,
                 reporter.counter("BM_ParseScaling", "MB_large"));
     interleaved::PrintGoal("CDL parse time per class, 10,000 classes / 1,000 classes",
-                           (large / LargeClasses) / (small / SmallClasses), 1.2);
+                           reporter.counter("BM_ParseScaling", "scaling"), 1.2);
     return 0;
 }

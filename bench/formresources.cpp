@@ -82,6 +82,7 @@ void BM_ReadAndGeneratePictureForm(benchmark::State &state)
     state.counters["read"] = result.medians[0];
     state.counters["generate"] = result.medians[1];
     state.counters["rounds"] = result.rounds;
+    state.counters["ratio"] = interleaved::MedianRatio(result, 1, 0);
 }
 
 } // namespace
@@ -102,6 +103,6 @@ int main(int argc, char **argv)
         return 1;
     std::printf("medians of %.0f rounds in turns: read %.1f ms, generated %.1f ms\n", median("rounds"),
                 median("read") * 1e3, median("generate") * 1e3);
-    interleaved::PrintGoal("form class generated / form text read, 20 MB of hex", median("generate") / median("read"), 3);
+    interleaved::PrintGoal("form class generated / form text read, 20 MB of hex", median("ratio"), 3);
     return 0;
 }

@@ -5,6 +5,8 @@
 // that comes and goes weighs on all sides alike. After one round that warms up and is not
 // counted, rounds go on until there are at least five and two seconds have passed; each side
 // reports the median of its rounds, which a few rounds disturbed by other programs do not move.
+// A ratio of two sides is best taken per round (the two turns ran side by side) and then its
+// median over the rounds (MedianRatio): a load that changes between rounds then cancels out.
 
 #include <algorithm>
 #include <chrono>
@@ -37,8 +39,19 @@ inline double Time(const std::function<void()> &turn)
 struct Result
 {
     std::vector<double> medians; // seconds per turn, by side
+    std::vector<std::vector<double>> times; // by side, by round
     int rounds = 0;
 };
+
+// The median over the rounds of side a's time / side b's time (each scaled), 0 without rounds.
+inline double MedianRatio(const Result &r, size_t a, size_t b, double scaleA = 1, double scaleB = 1)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < r.times[a].size() && i < r.times[b].size(); ++i)
+        if (r.times[b][i] > 0)
+            ratios.push_back(r.times[a][i] * scaleA / (r.times[b][i] * scaleB));
+    return Median(ratios);
+}
 
 // Runs the sides in turns as above, each turn giving its own figure (a time it measured itself,
 // leaving out what it does first); minSeconds is the least time of all the rounds together.
@@ -63,6 +76,7 @@ inline Result RunSelfTimed(const std::vector<std::function<double()>> &sides, do
     result.rounds = round;
     for (const auto &t : times)
         result.medians.push_back(Median(t));
+    result.times = std::move(times);
     return result;
 }
 

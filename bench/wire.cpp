@@ -220,6 +220,8 @@ void BM_WireInTurns(benchmark::State &state)
     state.counters["wire_us"] = result.medians[2] * 1e6;
     state.counters["bare_us"] = result.medians[3] * 1e6;
     state.counters["rounds"] = result.rounds;
+    state.counters["wire_per_bare"] = interleaved::MedianRatio(result, 2, 3);
+    state.counters["bare_per_alone"] = interleaved::MedianRatio(result, 3, 1);
 }
 
 BENCHMARK(BM_WireInTurns)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -240,7 +242,7 @@ int main(int argc, char **argv)
     std::printf("\nmedians of %.0f rounds in turns: GetValue %.2f us, bare ping-pong %.2f us in turns with it, "
                 "%.2f us alone\n",
                 median("rounds"), wire, bare, alone);
-    interleaved::PrintGoal("GetValue round trip / bare ping-pong", wire / bare, 1.2);
-    interleaved::PrintGoal("bare ping-pong in turns with GetValue / alone", bare / alone, 1.2);
+    interleaved::PrintGoal("GetValue round trip / bare ping-pong", median("wire_per_bare"), 1.2);
+    interleaved::PrintGoal("bare ping-pong in turns with GetValue / alone", median("bare_per_alone"), 1.2);
     return 0;
 }
