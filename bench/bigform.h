@@ -2,7 +2,7 @@
 
 // A large form text shared by the form benchmarks: about 5 MB, 2,000 objects (panels holding
 // edits), with integers, identifiers, sets, dotted names, long and multi-line strings, string
-// lists, static controls and 1 MB of hex data.
+// lists, static controls and 1 MB of hex data; and the same ten times over, 20,000 objects.
 
 #include "platform/forms/formtext.h"
 #include "support/ratioreporter.h"
@@ -33,7 +33,7 @@ inline QByteArray Bitmap(int width, int height)
     return data + bmp;
 }
 
-inline QByteArray MakeForm()
+inline QByteArray MakeForm(int objects)
 {
     TFormObject form;
     form.ClassName = "TForm1";
@@ -42,7 +42,7 @@ inline QByteArray MakeForm()
     // A glyph: its size, then a bitmap of about 5 KB.
     QByteArray hex = Bitmap(40, 40);
     TFormObject *panel = nullptr;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < objects; ++i) {
         TFormObject o;
         o.ClassName = i % 20 == 0 ? "CPanel" : "CEdit";
         o.Name = o.ClassName.mid(1) + QByteArray::number(i);
@@ -77,10 +77,18 @@ inline QByteArray MakeForm()
     return TFormText::Write(form);
 }
 
-// The form text of MakeForm, made once.
+constexpr int FormObjects = 2000;
+constexpr int LargeFormObjects = 20000;
+
+// The form texts of MakeForm, each made once.
 inline const QByteArray &Form()
 {
-    static const QByteArray text = MakeForm();
+    static const QByteArray text = MakeForm(FormObjects);
+    return text;
+}
+inline const QByteArray &LargeForm()
+{
+    static const QByteArray text = MakeForm(LargeFormObjects);
     return text;
 }
 

@@ -1,17 +1,23 @@
-// Parsing CDL text must grow linearly with the text: the same run parses a text of 1,000 classes
-// and one of 2,000 classes and reports the ratio of their times (goal: at most 2.2).
+// Parsing CDL text must grow linearly with the text: in one run, in turns, a text of 1,000
+// classes is parsed ten times and one of 10,000 classes once (both turns the same work, lasting
+// as long under the machine's changing load), and the time per class of the large one is set
+// against that of the small one (goal: at most 1.2).
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdl_fixture.h"
 #include "classmodel/cdlparser.h"
 #include "classmodel/cdlwriter.h"
+#include "interleaved.h"
+#include "support/ratioreporter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
+
+constexpr int SmallClasses = 1000;
+constexpr int LargeClasses = 10000;
 
 // Copies of a class with every member kind and both storage forms, each under its own name.
 QByteArray MakeText(int classes)
@@ -27,48 +33,55 @@ QByteArray MakeText(int classes)
     return TCDLWriter::LinesToText(lines);
 }
 
-double ParseSeconds(const QByteArray &text, int expected)
+bool Parse(const QByteArray &text, int expected)
 {
-    const auto start = std::chrono::steady_clock::now();
     TCDLParser parser(text, 5);
     parser.Parse();
-    const auto stop = std::chrono::steady_clock::now();
-    if (int(parser.Classes().size()) != expected)
-        std::fprintf(stderr, "parsed %d classes, expected %d\n", int(parser.Classes().size()), expected);
-    return std::chrono::duration<double>(stop - start).count();
+    return int(parser.Classes().size()) == expected;
 }
-
-double LastRatio = 0;
 
 void BM_ParseScaling(benchmark::State &state)
 {
-    const QByteArray small = MakeText(1000);
-    const QByteArray large = MakeText(2000);
-    double smallSeconds = 0;
-    double largeSeconds = 0;
-    for (auto _ : state) {
-        smallSeconds += ParseSeconds(small, 1000);
-        largeSeconds += ParseSeconds(large, 2000);
-    }
-    const double n = double(state.iterations());
-    state.counters["ms_1000_classes"] = smallSeconds / n * 1000.0;
-    state.counters["ms_2000_classes"] = largeSeconds / n * 1000.0;
-    state.counters["MB_2000_classes"] = double(large.size()) / 1e6;
-    LastRatio = smallSeconds > 0 ? largeSeconds / smallSeconds : 0;
-    state.counters["ratio_2000_to_1000"] = LastRatio;
+    const QByteArray small = MakeText(SmallClasses);
+    const QByteArray large = MakeText(LargeClasses);
+    bool whole = true;
+    interleaved::Result result;
+    for (auto _ : state)
+        result = interleaved::Run({[&] {
+                                       for (int i = 0; i < LargeClasses / SmallClasses; ++i)
+                                           whole = Parse(small, SmallClasses) && whole;
+                                   },
+                                   [&] { whole = Parse(large, LargeClasses) && whole; }});
+    if (!whole)
+        state.SkipWithError("a text did not give all its classes");
+    state.counters["small"] = result.medians[0] / (LargeClasses / SmallClasses);
+    state.counters["large"] = result.medians[1];
+    state.counters["MB_large"] = double(large.size()) / 1e6;
+    state.counters["rounds"] = result.rounds;
+    // Per round (see interleaved.h): both turns parse 10,000 classes.
+    state.counters["scaling"] = interleaved::MedianRatio(result, 1, 0);
 }
 
 } // namespace
 
-BENCHMARK(BM_ParseScaling)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseScaling)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    testsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("CDL parse time ratio, 2000 to 1000 classes: %.3f (goal: at most 2.2)\n", LastRatio);
+    const double small = reporter.counter("BM_ParseScaling", "small");
+    const double large = reporter.counter("BM_ParseScaling", "large");
+    if (small <= 0 || large <= 0)
+        return 1;
+    std::printf("medians of %.0f rounds in turns: %.1f ms for %d classes, %.1f ms for %d classes (%.1f MB)\n",
+                reporter.counter("BM_ParseScaling", "rounds"), small * 1e3, SmallClasses, large * 1e3, LargeClasses,
+                reporter.counter("BM_ParseScaling", "MB_large"));
+    interleaved::PrintGoal("CDL parse time per class, 10,000 classes / 1,000 classes",
+                           reporter.counter("BM_ParseScaling", "scaling"), 1.2);
     return 0;
 }

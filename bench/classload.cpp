@@ -1,10 +1,13 @@
 // Loading and saving a class of 200 members against the development server (a separate process,
-// reached over loopback as the studio reaches it), each reported as requests per operation, next
-// to a bare evaluation round trip measured in the same run. The same operations run again through
-// a proxy that delays every byte by 5 ms each way, the latency of a server across a network:
-// there the time is set against the physical limit (the operation's round trips times the delayed
-// bare round trip, plus its time without the delay) and against the round-trip budget of the
-// operation (40 for a load, 60 for a save; goal: within 1.5 times the budget's delayed time).
+// reached over loopback as the studio reaches it), each reported as requests per operation, in
+// turns with a bare evaluation round trip. The same operations run in the same turns through a
+// proxy that delays every byte by 5 ms each way, the latency of a server across a network: there
+// the time is set against its round-trip floor (the requests times the delayed bare round trip)
+// and the physical limit (the floor plus its time without the delay). Goals: a load sends at most
+// 8 requests and takes at most 1.5 times its floor and 1.3 times its physical limit; a save sends
+// at most 60 requests and takes at most 1.5 times the time of 60 round trips. A save's turn
+// includes filling the class's model, well under a millisecond. The server's versions are known
+// to the class as the studio knows them after its logon.
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/classloader.h"
@@ -13,15 +16,11 @@
 #include "roundtripbench.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 namespace {
 
 const QByteArray ClassName = "Bench.Wide";
-
-const double LoadBudget = 40;
-const double SaveBudget = 60;
-
-using roundtrip::ConnectionFor;
 
 // 100 properties, 60 methods of ten lines, 20 parameters, 10 indices and 10 queries.
 void FillWideClass(TCacheClass &c)
@@ -53,48 +52,48 @@ void FillWideClass(TCacheClass &c)
     }
 }
 
+// The versions are asked once per connection, as the studio asks them once per logon.
 void Prepare(TCacheClass &c, TMConnect *connection)
 {
+    static QHash<TMConnect *, std::pair<int, TServerVersion>> known;
     c.Connection = connection;
+    if (const auto it = known.constFind(connection); it != known.constEnd()) {
+        c.CacheVersion = it->first;
+        c.ServerVersion = it->second;
+        return;
+    }
     c.GetCacheVersion();
     c.GetVersion();
+    known.insert(connection, {c.CacheVersion, c.ServerVersion});
 }
 
 void BM_LoadClass(benchmark::State &state)
 {
-    qint64 requests = 0;
-    for (auto _ : state) {
+    bool whole = true;
+    roundtrip::MeasureInTurns(state, [&](TMConnect &connection) {
         TCacheClass c;
         c.SetName(ClassName);
-        Prepare(c, ConnectionFor(state));
+        Prepare(c, &connection);
         TClassRequests r(c.Connection);
         TClassLoader(c, r).Load(false);
-        requests += r.RequestCount();
-        if (c.Properties.Count() != 100) {
-            state.SkipWithError("the class did not load whole");
-            break;
-        }
-    }
-    roundtrip::CountRequests(state, requests);
+        whole = whole && c.Properties.Count() == 100;
+    });
+    if (!whole)
+        state.SkipWithError("the class did not load whole");
 }
-BENCHMARK(BM_LoadClass)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadClass)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveClass(benchmark::State &state)
 {
-    qint64 requests = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    roundtrip::MeasureInTurns(state, [](TMConnect &connection) {
         TCacheClass c;
         FillWideClass(c);
-        Prepare(c, ConnectionFor(state));
-        state.ResumeTiming();
+        Prepare(c, &connection);
         TClassRequests r(c.Connection);
         TClassSaver(c, r).Save();
-        requests += r.RequestCount();
-    }
-    roundtrip::CountRequests(state, requests);
+    });
 }
-BENCHMARK(BM_SaveClass)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SaveClass)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -108,5 +107,7 @@ int main(int argc, char **argv)
             Prepare(c, &connection);
             c.SaveToServer();
         },
-        {{"BM_LoadClass", LoadBudget}, {"BM_SaveClass", SaveBudget}});
+        {}, [](const testsupport::RatioReporter &reporter) {
+            roundtrip::PrintGoals(reporter, {{"BM_LoadClass", 8, 1.5, 1.3}, {"BM_SaveClass", 60, 0, 0, 60, 1.5}});
+        });
 }

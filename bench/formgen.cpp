@@ -1,9 +1,12 @@
 // The studio's conversion of a form text into a form class's members must cost little more than
-// reading the form text: the same run reads a form text of about 5 MB (2,000 objects) and
-// generates a form class from it, and reports the ratio (goal: at most 5).
+// reading the form text, and both must grow linearly with the objects of the form: in one run,
+// in turns, a form text of about 5 MB (2,000 objects) and one of ten times that are read and a
+// form class is generated from each; a turn of the small form does it ten times, so that both
+// sizes' turns do the same work and last as long under the machine's changing load. Goals: generated / read at 2,000 objects at most 4; per
+// object, at 20,000 objects at most 1.2 times the figure at 2,000, for reading and generating.
 // The server route of a form class of 2,000 lines of form text, against the development server
-// directly and through the 5 ms delaying proxy: at most 40 requests, and within 1.5 times their
-// round trips.
+// directly and through the 5 ms delaying proxy, in turns with the bare round trip: at most 40
+// requests, and within 1.5 times their round trips.
 
 #include "bigform.h"
 #include "roundtripbench.h"
@@ -15,15 +18,6 @@
 
 
 namespace {
-
-void BM_ReadFormText(benchmark::State &state)
-{
-    const QByteArray &text = benchforms::Form();
-    for (auto _ : state) {
-        const TFormObject form = TFormText::Read(text);
-        benchmark::DoNotOptimize(form.Children.size());
-    }
-}
 
 // A loaded version-5 class of that name, with no server behind it unless connection is given
 // (then the server flags it as a form).
@@ -37,17 +31,50 @@ void PrepareClass(TCacheClass &cls, const QByteArray &name, TMConnect *connectio
     cls.Connection = connection;
 }
 
-void BM_Generate(benchmark::State &state)
+void Read(const QByteArray &text)
 {
-    const QByteArray &text = benchforms::Form();
-    for (auto _ : state) {
-        TCacheClass cls;
-        PrepareClass(cls, "Bench.Form");
-        TDFMAnalyzer(text, true, true).Generate(cls);
-        if (!cls.GetProperty("Edit1"))
-            state.SkipWithError("the form's controls were not generated");
-        benchmark::DoNotOptimize(cls.Methods.Count());
-    }
+    const TFormObject form = TFormText::Read(text);
+    benchmark::DoNotOptimize(form.Children.size());
+}
+
+bool Generate(const QByteArray &text)
+{
+    TCacheClass cls;
+    PrepareClass(cls, "Bench.Form");
+    TDFMAnalyzer(text, true, true).Generate(cls);
+    benchmark::DoNotOptimize(cls.Methods.Count());
+    return cls.GetProperty("Edit1") != nullptr;
+}
+
+constexpr int SmallPerTurn = benchforms::LargeFormObjects / benchforms::FormObjects;
+
+// Both sizes read and generated in turns; the counters hold the medians in seconds, per form.
+void BM_ReadAndGenerate(benchmark::State &state)
+{
+    const QByteArray &small = benchforms::Form(), &large = benchforms::LargeForm();
+    bool generated = true;
+    interleaved::Result result;
+    for (auto _ : state)
+        result = interleaved::Run({[&] {
+                                       for (int i = 0; i < SmallPerTurn; ++i)
+                                           Read(small);
+                                   },
+                                   [&] {
+                                       for (int i = 0; i < SmallPerTurn; ++i)
+                                           generated = Generate(small) && generated;
+                                   },
+                                   [&] { Read(large); }, [&] { generated = Generate(large) && generated; }});
+    if (!generated)
+        state.SkipWithError("the form's controls were not generated");
+    state.counters["read"] = result.medians[0] / SmallPerTurn;
+    state.counters["generate"] = result.medians[1] / SmallPerTurn;
+    state.counters["read_large"] = result.medians[2];
+    state.counters["generate_large"] = result.medians[3];
+    // The goals' ratios, per round (see interleaved.h); the small turns hold SmallPerTurn forms.
+    state.counters["generated_per_read"] = interleaved::MedianRatio(result, 1, 0);
+    state.counters["read_scaling"] = interleaved::MedianRatio(result, 2, 0);
+    state.counters["generate_scaling"] = interleaved::MedianRatio(result, 3, 1);
+    state.counters["rounds"] = result.rounds;
 }
 
 // A form text of 2,000 lines: 666 edits with a position each.
@@ -67,36 +94,42 @@ constexpr double ServerRouteBudget = 40;
 
 void BM_ServerRoute(benchmark::State &state)
 {
-    TMConnect *connection = roundtrip::ConnectionFor(state);
-    qint64 requests = 0;
-    for (auto _ : state) {
+    bool whole = true;
+    roundtrip::MeasureInTurns(state, [&](TMConnect &connection) {
         TCacheClass cls;
-        PrepareClass(cls, "Bench.RoutedForm", connection);
-        roundtrip::RequestCounter counter(*connection);
+        PrepareClass(cls, "Bench.RoutedForm", &connection);
         TDFMAnalyzer(RoutedForm(), true, true).Generate(cls);
-        requests += counter.count;
         const TCacheMethod *init = cls.GetMethod("Initialization");
-        if (!init || !init->Code.contains(" s ..Edit666=##class(%TMEdit).%New($lb(..Form.Address,0))")) {
-            state.SkipWithError("the server's conversion did not come back whole");
-            break;
-        }
-    }
-    roundtrip::CountRequests(state, requests);
+        whole = whole && init && init->Code.contains(" s ..Edit666=##class(%TMEdit).%New($lb(..Form.Address,0))");
+    });
+    if (!whole)
+        state.SkipWithError("the server's conversion did not come back whole");
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadFormText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ServerRoute)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadAndGenerate)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerRoute)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    std::printf("form text: %.2f MB\n", double(benchforms::Form().size()) / 1e6);
+    std::printf("form texts: %.2f MB (%d objects), %.2f MB (%d objects)\n", double(benchforms::Form().size()) / 1e6,
+                benchforms::FormObjects, double(benchforms::LargeForm().size()) / 1e6, benchforms::LargeFormObjects);
     return roundtrip::Main(
-        argc, argv, [](TMConnect &) {}, {{"BM_ServerRoute", ServerRouteBudget}},
-        [](const testsupport::RatioReporter &reporter) {
-            reporter.printRatio("form class generated / form text read (goal: at most 5)", "BM_Generate",
-                                "BM_ReadFormText");
+        argc, argv, [](TMConnect &) {}, {}, [](const testsupport::RatioReporter &reporter) {
+            const auto median = [&](const char *key) { return reporter.counter("BM_ReadAndGenerate", key); };
+            const double read = median("read"), generate = median("generate");
+            const double readLarge = median("read_large"), generateLarge = median("generate_large");
+            if (read > 0 && generate > 0 && readLarge > 0 && generateLarge > 0) {
+                std::printf("medians of %.0f rounds in turns: read %.1f ms, generated %.1f ms (2,000 objects); "
+                            "read %.1f ms, generated %.1f ms (20,000 objects)\n",
+                            median("rounds"), read * 1e3, generate * 1e3, readLarge * 1e3, generateLarge * 1e3);
+                interleaved::PrintGoal("form class generated / form text read", median("generated_per_read"), 4);
+                interleaved::PrintGoal("form text read, per object at 20,000 / per object at 2,000",
+                                       median("read_scaling"), 1.2);
+                interleaved::PrintGoal("form class generated, per object at 20,000 / per object at 2,000",
+                                       median("generate_scaling"), 1.2);
+            }
+            roundtrip::PrintGoals(reporter, {{"BM_ServerRoute", ServerRouteBudget, 1.5}});
         });
 }

@@ -1,10 +1,12 @@
 // Pictures kept as hex text must not make a form class costly to generate: the same run reads a
 // form text holding 20 MB of hex data (twenty image lists of 500 KB bitmaps and a JPEG picture)
-// and generates a form class from it, and reports the ratio (goal: at most 3).
+// and generates a form class from it, in turns, and reports the ratio of their medians (goal: at
+// most 3).
 
 #include "bigform.h"
 #include "classmodel/cacheclass.h"
 #include "formdesign/generator/dfmanalyzer.h"
+#include "interleaved.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -51,36 +53,56 @@ const QByteArray &PictureForm()
     return text;
 }
 
-void BM_ReadPictureFormText(benchmark::State &state)
+void Read()
 {
-    for (auto _ : state) {
-        const TFormObject form = TFormText::Read(PictureForm());
-        benchmark::DoNotOptimize(form.Children.size());
-    }
+    const TFormObject form = TFormText::Read(PictureForm());
+    benchmark::DoNotOptimize(form.Children.size());
 }
 
-void BM_GeneratePictureForm(benchmark::State &state)
+bool Generate()
 {
-    for (auto _ : state) {
-        TCacheClass cls;
-        cls.SetName("Bench.Pictures");
-        cls.CacheVersion = 5;
-        cls.Loaded = true;
-        cls.MethodLoader = nullptr;
-        TDFMAnalyzer(PictureForm(), true, true).Generate(cls);
-        if (cls.StreamItems.Count() != 21)
-            state.SkipWithError("the pictures did not become stream items");
-        benchmark::DoNotOptimize(cls.Methods.Count());
-    }
+    TCacheClass cls;
+    cls.SetName("Bench.Pictures");
+    cls.CacheVersion = 5;
+    cls.Loaded = true;
+    cls.MethodLoader = nullptr;
+    TDFMAnalyzer(PictureForm(), true, true).Generate(cls);
+    benchmark::DoNotOptimize(cls.Methods.Count());
+    return cls.StreamItems.Count() == 21;
+}
+
+void BM_ReadAndGeneratePictureForm(benchmark::State &state)
+{
+    bool pictures = true;
+    interleaved::Result result;
+    for (auto _ : state)
+        result = interleaved::Run({Read, [&] { pictures = Generate() && pictures; }});
+    if (!pictures)
+        state.SkipWithError("the pictures did not become stream items");
+    state.counters["read"] = result.medians[0];
+    state.counters["generate"] = result.medians[1];
+    state.counters["rounds"] = result.rounds;
+    state.counters["ratio"] = interleaved::MedianRatio(result, 1, 0);
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadPictureFormText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeneratePictureForm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndGeneratePictureForm)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return benchforms::RunRatio(argc, argv, "form class generated / form text read, 20 MB of hex (goal: at most 3)",
-                                "BM_GeneratePictureForm", "BM_ReadPictureFormText", PictureForm);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("form text: %.2f MB\n", double(PictureForm().size()) / 1e6);
+    testsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto median = [&](const char *key) { return reporter.counter("BM_ReadAndGeneratePictureForm", key); };
+    if (median("read") <= 0 || median("generate") <= 0)
+        return 1;
+    std::printf("medians of %.0f rounds in turns: read %.1f ms, generated %.1f ms\n", median("rounds"),
+                median("read") * 1e3, median("generate") * 1e3);
+    interleaved::PrintGoal("form class generated / form text read, 20 MB of hex", median("ratio"), 3);
+    return 0;
 }

@@ -1,10 +1,15 @@
 // Round trips of GetValue through the connection against a minimal loopback listener, next to a
-// bare socket ping-pong of the very same request and reply bytes with the same listener, in the
-// same run. The ratio (connection / bare) is printed at the end; the goal is at most 1.2. Besides
-// the two plain benchmarks, one benchmark alternates short batches of both, so that a machine
-// whose load changes during the run weighs on both sides alike; its ratio is the one printed.
+// bare socket ping-pong of the very same request and reply bytes with the same listener, in
+// turns within one run (see interleaved.h), so that a machine whose load changes weighs on both
+// sides alike. A round is four turns: the bare ping-pong twice (the second is the baseline
+// alone: no other connection spoke since its last turn), GetValue, and the bare ping-pong again
+// (the baseline in turns with GetValue). Each turn first makes a few round trips it does not
+// time: a socket that was quiet during the other turns wakes its threads again there. Goals:
+// GetValue within 1.2 times the baseline in turns, and the baseline in turns within 1.2 times
+// the baseline alone (so the turns do not disturb what they compare with).
 
 #include "connection/mconnect.h"
+#include "interleaved.h"
 #include "support/fakelistener.h"
 #include "support/ratioreporter.h"
 
@@ -12,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -173,71 +179,52 @@ void ConnectForBench(TMConnect &connection)
     connection.SetActive(true);
 }
 
-void GetValueRoundTrip(benchmark::State &state)
+// Round trips per turn: the first ones wake the turn's socket and are not timed.
+constexpr int WarmTrips = 20;
+constexpr int TimedTrips = 500;
+
+// One turn of round trips; seconds per timed round trip, or a negative figure when an answer was
+// wrong.
+template <class Trip> double Turn(Trip trip)
+{
+    for (int i = 0; i < WarmTrips; ++i)
+        if (!trip())
+            return -1;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < TimedTrips; ++i)
+        if (!trip())
+            return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / TimedTrips;
+}
+
+void BM_WireInTurns(benchmark::State &state)
 {
     TMConnect connection;
     ConnectForBench(connection);
-    for (auto _ : state) {
-        const QByteArray value = connection.GetValueRaw("1+1");
-        if (value != "2") {
-            state.SkipWithError("unexpected answer");
-            break;
-        }
-    }
-    connection.SetActive(false);
-    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void BarePingPong(benchmark::State &state)
-{
     BareClient bare;
     if (!bare.connected()) {
         state.SkipWithError("cannot connect");
         return;
     }
-    for (auto _ : state) {
-        if (!bare.roundTrip()) {
-            state.SkipWithError("unexpected answer");
-            break;
-        }
-    }
-    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-// Alternating batches of both; counters give each side's mean microseconds and their ratio.
-void Interleaved(benchmark::State &state)
-{
-    constexpr int Batch = 50;
-    TMConnect connection;
-    ConnectForBench(connection);
-    BareClient bare;
-    double wireSeconds = 0, bareSeconds = 0;
-    qint64 rounds = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < Batch; ++i)
-            if (connection.GetValueRaw("1+1") != "2")
-                state.SkipWithError("unexpected answer");
-        auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < Batch; ++i)
-            if (!bare.roundTrip())
-                state.SkipWithError("unexpected answer");
-        auto t2 = std::chrono::steady_clock::now();
-        wireSeconds += std::chrono::duration<double>(t1 - t0).count();
-        bareSeconds += std::chrono::duration<double>(t2 - t1).count();
-        rounds += Batch;
-    }
+    const auto bareTurn = [&] { return Turn([&] { return bare.roundTrip(); }); };
+    const auto wireTurn = [&] { return Turn([&] { return connection.GetValueRaw("1+1") == "2"; }); };
+    interleaved::Result result;
+    for (auto _ : state)
+        result = interleaved::RunSelfTimed({bareTurn, bareTurn, wireTurn, bareTurn});
     connection.SetActive(false);
-    if (rounds > 0 && bareSeconds > 0) {
-        state.counters["wire_us"] = wireSeconds / double(rounds) * 1e6;
-        state.counters["bare_us"] = bareSeconds / double(rounds) * 1e6;
-        state.counters["ratio"] = wireSeconds / bareSeconds;
+    if (*std::min_element(result.medians.begin(), result.medians.end()) <= 0) {
+        state.SkipWithError("unexpected answer");
+        return;
     }
+    state.counters["bare_alone_us"] = result.medians[1] * 1e6;
+    state.counters["wire_us"] = result.medians[2] * 1e6;
+    state.counters["bare_us"] = result.medians[3] * 1e6;
+    state.counters["rounds"] = result.rounds;
+    state.counters["wire_per_bare"] = interleaved::MedianRatio(result, 2, 3);
+    state.counters["bare_per_alone"] = interleaved::MedianRatio(result, 3, 1);
 }
 
-BENCHMARK(GetValueRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BarePingPong)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(Interleaved)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WireInTurns)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -247,12 +234,15 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.printRatio("Separate runs, GetValue round trip / bare ping-pong", "GetValueRoundTrip", "BarePingPong");
-    if (const double ratio = reporter.counter("Interleaved", "ratio"); ratio > 0)
-        std::printf("Interleaved, GetValue round trip / bare ping-pong: %.3f  (%.2f us vs %.2f us; "
-                    "goal <= 1.2)\n",
-                    ratio, reporter.counter("Interleaved", "wire_us"), reporter.counter("Interleaved", "bare_us"));
     benchmark::Shutdown();
+    const auto median = [&](const char *key) { return reporter.counter("BM_WireInTurns", key); };
+    const double wire = median("wire_us"), bare = median("bare_us"), alone = median("bare_alone_us");
+    if (wire <= 0 || bare <= 0 || alone <= 0)
+        return 1;
+    std::printf("\nmedians of %.0f rounds in turns: GetValue %.2f us, bare ping-pong %.2f us in turns with it, "
+                "%.2f us alone\n",
+                median("rounds"), wire, bare, alone);
+    interleaved::PrintGoal("GetValue round trip / bare ping-pong", median("wire_per_bare"), 1.2);
+    interleaved::PrintGoal("bare ping-pong in turns with GetValue / alone", median("bare_per_alone"), 1.2);
     return 0;
 }

@@ -75,12 +75,19 @@ Value getWebFormDesignerFromDFM(CallContext &ctx, MethodArgs &a)
     const QByteArray ref = a.text(0);
     if (!isScratchReference(ref))
         in.raise("<ILLEGAL VALUE>", ref);
+    // The lines are read node by node from the reference parsed once: thousands of lines must not
+    // each be parsed as code twice.
+    const Ref base = in.parseReference(ref);
     QList<QByteArray> lines;
     for (int i = 0;; ++i) {
-        const QByteArray src = scratchNode(ref, "\"src\"," + QByteArray::number(i));
-        if (in.evaluate("$d(" + src + ")").text == "0")
+        Ref src = base;
+        src.subs << "src" << QByteArray::number(i);
+        if (in.data(src) == 0)
             break;
-        lines << in.evaluate(src).text;
+        const std::optional<Value> line = in.get(src);
+        if (!line)
+            in.raise("<UNDEFINED>", src.text());
+        lines << line->text;
     }
     const QByteArray classNode = scratchNode(ref, "\"class\"");
     const QByteArray className = in.evaluate("$g(" + classNode + ")").text;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TMConnect;
 class TCacheClass;
@@ -159,6 +160,19 @@ public:
     // terminal handler. True only when the compiler's result is "0".
     static bool CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags);
 
+    // The server's two questions whether it holds the class as a designed form: a form of the
+    // form designer (IsTolvanForm) or a web form (IsWebForm).
+    enum class TFormQuestion { DesignedForm, WebForm };
+    // The expression asking one of them about a class.
+    static QByteArray FormQuestion(TFormQuestion Question, const QByteArray &ClassName);
+    // The answer to one of them (true for "1"). Ask sends the expression and gives the server's
+    // value, or nothing when the server gave none. While the class is Loaded a value is kept, so
+    // one open asks each question once, whoever reads it; a load or a save of the class forgets
+    // the answers (ForgetFormAnswers), as the server's may change with its definition.
+    bool FormAnswer(TFormQuestion Question,
+                    const std::function<std::optional<QByteArray>(const QByteArray &Expression)> &Ask);
+    void ForgetFormAnswers() { FFormAnswers[0] = FFormAnswers[1] = std::nullopt; }
+
     // Reads the class named Name from the class dictionary (keywords and storages only when
     // KeywordsOnly). False when the class could not be opened (the user is told why).
     bool LoadFromServer(bool KeywordsOnly);
@@ -185,4 +199,7 @@ public:
     // "datatype", "view" (exact, lower case); with no ClassType, Persistent for
     // %Library.Persistent and Serial for %Library.SerialObject; none for anything else.
     void UpdateClassTypeFlags();
+
+private:
+    std::optional<bool> FFormAnswers[2]; // by TFormQuestion
 };

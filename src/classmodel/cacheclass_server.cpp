@@ -10,6 +10,7 @@
 #include "connection/blob.h"
 #include "connection/delimitedtext.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "connection/textfunctions.h"
 #include "connection/tolvanerror.h"
 
@@ -108,6 +109,25 @@ bool TCacheClass::CompileClassList(TMConnect &Connection, const QByteArray &Clas
     const QByteArray result = Connection.GetValueRaw("MArCompileResult");
     Connection.KillVarRaw("MArCompileResult");
     return result == "0";
+}
+
+QByteArray TCacheClass::FormQuestion(TFormQuestion Question, const QByteArray &ClassName)
+{
+    return QByteArray("##class(%Library.TLProject).")
+        + (Question == TFormQuestion::DesignedForm ? "IsTolvanForm(" : "IsWebForm(") + ObjectScriptString(ClassName) + ')';
+}
+
+bool TCacheClass::FormAnswer(TFormQuestion Question,
+                             const std::function<std::optional<QByteArray>(const QByteArray &Expression)> &Ask)
+{
+    std::optional<bool> &kept = FFormAnswers[int(Question)];
+    if (Loaded && kept)
+        return *kept;
+    const std::optional<QByteArray> value = Ask(FormQuestion(Question, Name));
+    const bool yes = value && *value == "1";
+    if (Loaded && value)
+        kept = yes;
+    return yes;
 }
 
 bool TCacheClass::LoadFromServer(bool KeywordsOnly)

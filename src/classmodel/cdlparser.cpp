@@ -6,7 +6,6 @@
 #include "connection/classnames.h"
 #include "connection/hexlines.h"
 #include "connection/textfunctions.h"
-#include "connection/textmatching.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 
@@ -278,17 +277,13 @@ TCDLParser::~TCDLParser() = default;
 std::vector<std::unique_ptr<TCacheClass>> TCDLParser::TakeClasses()
 {
     FClass = nullptr;
+    FClassByName.clear();
     return std::exchange(FClasses, {});
 }
 
-TCacheClass *TCDLParser::FindClass(const QByteArray &Name) const
-{
-    for (const auto &c : FClasses) {
-        if (c->Name == Name)
-            return c.get();
-    }
-    return nullptr;
-}
+// By the index: every form and report resource of the text looks its class up, and a search of
+// the list made a text of thousands of form classes cost the square of their number.
+TCacheClass *TCDLParser::FindClass(const QByteArray &Name) const { return FClassByName.value(Name); }
 
 void TCDLParser::Parse() { Run(); }
 
@@ -720,6 +715,9 @@ void TCDLParser::StartClass(const QByteArray &Name)
     cls->Loaded = true;
     cls->SetName(Name);
     FClass = cls.get();
+    // The first class of a name is the one found, as a search of the list in text order finds it.
+    if (!FClassByName.contains(cls->Name))
+        FClassByName.insert(cls->Name, cls.get());
     FClasses.push_back(std::move(cls));
     FLastClassName = Name;
     // Records of the previous class must not receive this class's statements.
@@ -979,7 +977,7 @@ void TCDLParser::SetStorageValue(const QByteArray &Key, const QByteArray &Value,
 
 void TCDLParser::Comment(const QByteArray &text)
 {
-    if (MatchMask(text, "*Kestrin Form Resource End:*", true)) {
+    if (text.contains("Kestrin Form Resource End:")) {
         if (TCacheClass *cls = FindClass(FFormClass)) {
             cls->HoldsForm = true;
             cls->DesignStream = JoinLines(FFormLines);
@@ -987,11 +985,11 @@ void TCDLParser::Comment(const QByteArray &text)
         FFormCollecting = false;
     } else if (FFormCollecting) {
         FFormLines << text;
-    } else if (MatchMask(text, "*Kestrin Form Resource Begin:*", true)) {
+    } else if (text.contains("Kestrin Form Resource Begin:")) {
         FFormCollecting = true;
         FFormClass = Between(text, '{', '}');
         FFormLines.clear();
-    } else if (MatchMask(text, "*Kestrin Report Resource End*", true)) {
+    } else if (text.contains("Kestrin Report Resource End")) {
         if (TCacheClass *cls = FindClass(FLastClassName)) {
             QByteArray bytes;
             QBuffer buffer(&bytes);
@@ -1003,7 +1001,7 @@ void TCDLParser::Comment(const QByteArray &text)
         FReportCollecting = false;
     } else if (FReportCollecting) {
         FReportLines << text;
-    } else if (MatchMask(text, "*Kestrin Report Resource Begin:*", true)) {
+    } else if (text.contains("Kestrin Report Resource Begin:")) {
         FReportCollecting = true;
         FReportName = Between(text, '{', '}');
         FReportLines.clear();

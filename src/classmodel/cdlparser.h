@@ -8,6 +8,7 @@
 #include "classmodel/scannerprogress.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -128,6 +129,7 @@ private:
     TScanner FScanner;
     std::deque<TToken> FTokens;
     std::vector<std::unique_ptr<TCacheClass>> FClasses;
+    QHash<QByteArray, TCacheClass *> FClassByName; // the first class of each name in FClasses
 
     TCacheClass *FClass = nullptr;
     QByteArray FLastClassName;

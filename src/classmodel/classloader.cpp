@@ -86,6 +86,7 @@ const char *OldCodeProperty(const QByteArray &codeMode)
 
 bool TClassLoader::Load(bool keywordsOnly)
 {
+    C.ForgetFormAnswers();
     C.ServerName = C.Name;
     FVersion = C.GetCacheVersion();
     C.SetName(FullClassName(C.Name, FVersion));
@@ -164,9 +165,11 @@ bool TClassLoader::Load(bool keywordsOnly)
 
 bool TClassLoader::AskHoldsForm()
 {
-    const bool windowsForm = R.Value("##class(%%Library.TLProject).IsTolvanForm(\"%s\")", Lit(C.Name)) == "1";
-    const bool webForm = R.Value("##class(%%Library.TLProject).IsWebForm(\"%s\")", Lit(C.Name)) == "1";
-    return windowsForm || webForm;
+    // An error answer raises here, so every answer given back is the server's value.
+    const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> { return R.GetValue(expression); };
+    const bool designedForm = C.FormAnswer(TCacheClass::TFormQuestion::DesignedForm, ask);
+    const bool webForm = C.FormAnswer(TCacheClass::TFormQuestion::WebForm, ask);
+    return designedForm || webForm;
 }
 
 // ---- programs ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -112,18 +113,23 @@ int ProgressPercent(int done, int total)
 QList<QByteArray> SplitServerLines(const QByteArray &text)
 {
     QList<QByteArray> lines;
+    const char *data = text.constData();
+    const qsizetype n = text.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    while (start < n) {
+        // The line ends at the first CR or LF: found with memchr, as a form's hex data makes
+        // hundreds of thousands of lines.
+        const void *lf = std::memchr(data + start, '\n', size_t(n - start));
+        qsizetype end = lf ? static_cast<const char *>(lf) - data : n;
+        if (const void *cr = std::memchr(data + start, '\r', size_t(end - start)))
+            end = static_cast<const char *>(cr) - data;
+        if (end == n) {
+            lines.append(text.mid(start));
+            break;
+        }
+        lines.append(text.mid(start, end - start));
+        start = data[end] == '\r' && end + 1 < n && data[end + 1] == '\n' ? end + 2 : end + 1;
     }
-    if (start < text.size())
-        lines.append(text.mid(start));
     return lines;
 }
 

@@ -12,6 +12,8 @@
 #include "connection/classnames.h"
 #include "platform/codepage.h"
 
+#include <QScopeGuard>
+
 #include <functional>
 
 namespace {
@@ -64,9 +66,14 @@ bool TClassSaver::Save()
     if (!C.ServerName.isEmpty())
         CheckClassName(C.ServerName);
 
-    if (R.Value("##class(%%Library.TLProject).IsWebForm(\"%s\")", Lit(C.Name)) == "1")
+    // The server's answers are asked afresh and forgotten once the save is over: the definition
+    // written may change them.
+    C.ForgetFormAnswers();
+    const auto forget = qScopeGuard([this] { C.ForgetFormAnswers(); });
+    const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> { return R.GetValue(expression); };
+    if (C.FormAnswer(TCacheClass::TFormQuestion::WebForm, ask))
         C.HoldsForm = true;
-    if (R.Value("##class(%%Library.TLProject).IsTolvanForm(\"%s\")", Lit(C.Name)) == "1")
+    if (C.FormAnswer(TCacheClass::TFormQuestion::DesignedForm, ask))
         C.HoldsForm = true;
     if (C.IsForm())
         PrepareDesign();

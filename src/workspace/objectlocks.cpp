@@ -100,19 +100,7 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
         r.Message = "Hook routine \"" + Routine + "\" is not a valid routine name.";
         return r;
     }
-    // A server that refuses the question has no hook routine; one that does not answer at all
-    // stops the step that asked, as any read does.
-    QByteArray source;
-    try {
-        source = FConnection.GetValue("$d(^" + global + '(' + Quoted(routine) + "))");
-    } catch (const ECacheObjectError &) {
-        if (FConnection.LastReplyKind() == TReplyKind::rkError)
-            return r;
-        throw;
-    }
-    if (source.isEmpty() || source == "0")
-        return r;
-    if (!TCacheRoutine::Exists(FConnection, routine))
+    if (!HookRoutinePresent(global, routine))
         return r;
 
     r.Ran = true;
@@ -150,6 +138,28 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
     FConnection.KillVarRaw(OpenModeVar);
     FConnection.KillVarRaw(MessageVar);
     return r;
+}
+
+bool TObjectLocks::HookRoutinePresent(const QByteArray &global, const QByteArray &routine)
+{
+    const QByteArray key = global + ':' + routine;
+    if (FHookScopes > 0)
+        if (const auto known = FHookRoutines.constFind(key); known != FHookRoutines.constEnd())
+            return *known;
+    // A server that refuses the question has no hook routine; one that does not answer at all
+    // stops the step that asked, as any read does.
+    QByteArray source;
+    try {
+        source = FConnection.GetValue("$d(^" + global + '(' + Quoted(routine) + "))");
+    } catch (const ECacheObjectError &) {
+        if (FConnection.LastReplyKind() == TReplyKind::rkError)
+            return false;
+        throw;
+    }
+    const bool present = !source.isEmpty() && source != "0" && TCacheRoutine::Exists(FConnection, routine);
+    if (FHookScopes > 0)
+        FHookRoutines.insert(key, present);
+    return present;
 }
 
 THookResult TObjectLocks::RunHook(THookEvent Event, const QByteArray &Name, TObjectKind Kind, int Mode)

@@ -72,6 +72,24 @@ public:
     void ForgetProtection() { FProtected.clear(); }
 
     // ---- Hooks
+    // One user action (an open runs the read hooks before and after its load): while a scope
+    // lives, whether the hook routine is there is asked of the server once. Scopes nest; the
+    // answer is forgotten when the outermost ends, so a routine added later is found.
+    class THookScope
+    {
+    public:
+        explicit THookScope(TObjectLocks &locks) : FLocks(locks) { ++FLocks.FHookScopes; }
+        ~THookScope()
+        {
+            if (--FLocks.FHookScopes == 0)
+                FLocks.FHookRoutines.clear();
+        }
+        THookScope(const THookScope &) = delete;
+        THookScope &operator=(const THookScope &) = delete;
+
+    private:
+        TObjectLocks &FLocks;
+    };
     // True when the operation may go on.
     bool LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind);
     THookResult RunHook(THookEvent Event, const QByteArray &Name, TObjectKind Kind, int Mode = 0);
@@ -102,6 +120,9 @@ public:
 private:
     bool IsCurrent(const QByteArray &Name, TObjectKind Kind) const;
     void ApplyReadOnly(const QByteArray &Name, TObjectKind Kind, bool ReadOnly);
+    // Whether the hook routine (its source in global) exists and is compiled; an error answer
+    // counts as absent.
+    bool HookRoutinePresent(const QByteArray &global, const QByteArray &routine);
 
     TMConnect &FConnection;
     static QByteArray HeldKey(const QByteArray &Name, TObjectKind Kind)
@@ -112,4 +133,6 @@ private:
     TLockItemsList FItems;
     QHash<QByteArray, bool> FProtected;
     QSet<QByteArray> FHeldElsewhere;
+    int FHookScopes = 0;
+    QHash<QByteArray, bool> FHookRoutines; // routine -> present, while a THookScope lives
 };

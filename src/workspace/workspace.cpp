@@ -100,16 +100,22 @@ bool TWorkspace::IsFormClass(const QByteArray &ClassName, bool WebForms)
 {
     if (FFormClasses.contains(ClassName))
         return true;
-    const auto ask = [&](const char *method) {
-        return FConnection.GetValueRaw("##class(%Library.TLProject)." + QByteArray(method) + "("
-                                    + ObjectScriptString(ClassName) + ")")
-            == "1";
+    const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> {
+        const QByteArray value = FConnection.GetValueRaw(expression);
+        if (FConnection.LastReplyKind() != TReplyKind::rkValue)
+            return std::nullopt;
+        return value;
     };
-    return ask("IsTolvanForm") || (WebForms && ask("IsWebForm"));
+    TCacheClass *cls = FindLoadedClass(ClassName);
+    const auto answer = [&](TCacheClass::TFormQuestion question) {
+        return cls ? cls->FormAnswer(question, ask) : ask(TCacheClass::FormQuestion(question, ClassName)) == "1";
+    };
+    return answer(TCacheClass::TFormQuestion::DesignedForm) || (WebForms && answer(TCacheClass::TFormQuestion::WebForm));
 }
 
 void TWorkspace::OpenClass(const QByteArray &ClassName, bool WithSuperclasses)
 {
+    const TObjectLocks::THookScope oneAction(FLocks);
     QList<QByteArray> opening;
     OpenClassGuarded(ClassName, WithSuperclasses, opening);
 }
@@ -129,8 +135,7 @@ void TWorkspace::OpenClassGuarded(const QByteArray &ClassName, bool WithSupercla
 
     FConnection.Notify().progressBegin();
     try {
-        if (IsFormClass(name))
-            cls->HoldsForm = true;
+        // The load asks the server whether the class holds a form.
         cls->LoadFromServer(false);
     } catch (...) {
         FConnection.Notify().progressEnd();

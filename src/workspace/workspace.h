@@ -58,11 +58,13 @@ public:
     TCacheClass *AddListedClass(const QByteArray &Name);
     // Reads a listed class that is not loaded yet from the server, between its read hooks, and
     // with its superclasses when asked (each class once: a superclass cycle ends). A class the
-    // PreRead hook refuses stays unloaded. OnClassLoaded follows each class read.
+    // PreRead hook refuses stays unloaded. OnClassLoaded follows each class read. The open is one
+    // action: the hook routine's presence is asked once for all its hooks.
     void OpenClass(const QByteArray &ClassName, bool WithSuperclasses);
     // Whether the server holds the class as a designed form (and, with WebForms, as a web form):
     // the one place the areas ask. A class on the list of form classes made here (a form file
-    // imported, not saved yet) is one without asking.
+    // imported, not saved yet) is one without asking; a loaded class keeps the answers its load
+    // asked.
     bool IsFormClass(const QByteArray &ClassName, bool WebForms = false);
     // The list of form classes the studio made: a class joins it when a form file becomes it and
     // leaves it when the studio forgets the class.

@@ -264,9 +264,9 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
         "TLMessage",
         "TLOpenMode",
         "TLMessage",
-        "IsTolvanForm(\"Demo.Person\")",
         "%OpenId(\"Demo.Person\")",
-        "$d(^rMAC(\"KestrinHooks\"))",
+        "IsTolvanForm(\"Demo.Person\")",
+        // The open asked whether the hook routine is there once, for both hooks.
         "$$PostRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)",
     };
     qsizetype at = 0;
@@ -277,7 +277,28 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
                                      << sent.join('\n').constData();
         at = found - sent.begin() + 1;
     }
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const QByteArray &line) { return line.contains("$d(^rMAC(\"KestrinHooks\"))"); }),
+              1);
     EXPECT_TRUE(s.explorer.FindLoadedClass("Demo.Person")->Loaded);
+}
+
+TEST_F(ExplorerDevServer, AHookRoutineAddedAfterAnOpenRunsAtTheNextOpen)
+{
+    conn.ExecuteRaw("k ^rMAC(\"KestrinHooks\"),^rOBJ(\"KestrinHooks\"),^KHook");
+    ExplorerStudio s(conn);
+    s.explorer.LoadClassList();
+    s.explorer.OpenClass("Demo.Person", false);
+    ASSERT_TRUE(s.explorer.FindLoadedClass("Demo.Person")->Loaded);
+    EXPECT_LT(s.locks.Items().IndexOf(TObjectKind::Class, "Demo.Person"), 0);
+
+    if (const std::string missing = MissingHookCalls(); !missing.empty())
+        GTEST_SKIP() << missing;
+    conn.ExecuteRaw("s ^KHook(\"PreRead\")=1,^KHook(\"PostRead\")=1");
+    s.explorer.OpenClass("Demo.Company", false);
+    EXPECT_GE(s.locks.Items().IndexOf(TObjectKind::Class, "Demo.Company"), 0)
+        << "the next open asks for the hook routine again and runs it";
+    conn.ExecuteRaw("k ^KHook");
 }
 
 TEST_F(ExplorerDevServer, CyclicAndMissingSuperclassesEndTheOpen)

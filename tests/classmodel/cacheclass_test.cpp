@@ -375,3 +375,43 @@ TEST(CacheClass, ProgressAndStreamItems)
 }
 
 } // namespace
+
+TEST(CacheClass, FormAnswersAreKeptWhileLoadedUntilForgotten)
+{
+    using Q = TCacheClass::TFormQuestion;
+    TCacheClass cls;
+    cls.SetName("Demo.Form");
+    QByteArrayList asked;
+    std::optional<QByteArray> reply = QByteArray("1");
+    const auto ask = [&](const QByteArray &expression) {
+        asked << expression;
+        return reply;
+    };
+
+    // Not loaded: nothing is kept, every reader asks.
+    cls.Loaded = false;
+    EXPECT_TRUE(cls.FormAnswer(Q::DesignedForm, ask));
+    EXPECT_TRUE(cls.FormAnswer(Q::DesignedForm, ask));
+    EXPECT_EQ(asked, QByteArrayList(2, "##class(%Library.TLProject).IsTolvanForm(\"Demo.Form\")"));
+
+    // Loaded: each question once; a server without an answer is asked again.
+    cls.Loaded = true;
+    asked.clear();
+    reply = std::nullopt;
+    EXPECT_FALSE(cls.FormAnswer(Q::WebForm, ask));
+    reply = QByteArray("0");
+    EXPECT_FALSE(cls.FormAnswer(Q::WebForm, ask));
+    reply = QByteArray("1");
+    EXPECT_FALSE(cls.FormAnswer(Q::WebForm, ask)) << "the kept answer, not the server's new one";
+    EXPECT_TRUE(cls.FormAnswer(Q::DesignedForm, ask));
+    EXPECT_TRUE(cls.FormAnswer(Q::DesignedForm, ask));
+    EXPECT_EQ(asked, (QByteArrayList{"##class(%Library.TLProject).IsWebForm(\"Demo.Form\")",
+                                     "##class(%Library.TLProject).IsWebForm(\"Demo.Form\")",
+                                     "##class(%Library.TLProject).IsTolvanForm(\"Demo.Form\")"}));
+
+    // Forgotten (a load or a save): asked afresh.
+    cls.ForgetFormAnswers();
+    asked.clear();
+    EXPECT_TRUE(cls.FormAnswer(Q::WebForm, ask));
+    EXPECT_EQ(asked.size(), 1);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
 // The requests the studio sent, as the wire log shows them ("send ..."), recorded while a SentLog
-// lives. One at a time.
+// lives, and each with the frames that answered it. One at a time.
 
 #include <QByteArrayList>
 #include <QLoggingCategory>
@@ -36,6 +36,17 @@ public:
         QMutexLocker lock(&FMutex);
         QByteArrayList out = FSent;
         FSent.clear();
+        FExchanges.clear();
+        return out;
+    }
+    // Each request sent so far with its answer: "send ... => frame ..." (the frames that came
+    // before the next request); TakeExchanges also forgets them and the requests.
+    QByteArrayList TakeExchanges()
+    {
+        QMutexLocker lock(&FMutex);
+        QByteArrayList out = FExchanges;
+        FSent.clear();
+        FExchanges.clear();
         return out;
     }
 
@@ -49,9 +60,12 @@ private:
     {
         SentLog *log = Instance();
         if (log && context.category && qstrcmp(context.category, "kestrin.connection.wire") == 0) {
+            QMutexLocker lock(&log->FMutex);
             if (text.startsWith(QLatin1String("send "))) {
-                QMutexLocker lock(&log->FMutex);
                 log->FSent.append(text.toUtf8());
+                log->FExchanges.append(text.toUtf8());
+            } else if (text.startsWith(QLatin1String("frame ")) && !log->FExchanges.isEmpty()) {
+                log->FExchanges.last() += " => " + text.toUtf8();
             }
             return;
         }
@@ -60,6 +74,7 @@ private:
     }
     QMutex FMutex;
     QByteArrayList FSent;
+    QByteArrayList FExchanges;
     QtMessageHandler FPrevious = nullptr;
 };
 

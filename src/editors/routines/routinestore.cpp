@@ -84,6 +84,7 @@ bool TRoutineStore::RoutineExistsOfKind(const QByteArray &name)
 bool TRoutineStore::LoadRoutineText(const QByteArray &name, QList<QByteArray> &lines)
 {
     const TRoutineName r = TRoutineName::Split(name);
+    const TObjectLocks::THookScope oneAction(FLocks);
     if (!FLocks.LockOperation(THookEvent::PreRead, name, r.Kind))
         return false;
     LoadRoutineSource(FConnection, name, lines);

@@ -93,18 +93,19 @@ bool ReadFormString(const QByteArray &text, QByteArray &bytes)
         } else if (c == '\'') {
             ++i;
             for (;;) {
-                if (i >= n)
+                // The run up to the next quote goes in one piece.
+                const qsizetype quote = text.indexOf('\'', i);
+                if (quote < 0)
                     return false;
-                if (text[i] == '\'') {
-                    if (i + 1 < n && text[i + 1] == '\'') {
-                        bytes += '\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
+                bytes.append(text.constData() + i, quote - i);
+                i = quote;
+                if (i + 1 < n && text[i + 1] == '\'') {
+                    bytes += '\'';
+                    i += 2;
+                    continue;
                 }
-                bytes += text[i++];
+                ++i;
+                break;
             }
         } else if (c == '#') {
             ++i;
@@ -127,8 +128,19 @@ bool ReadFormString(const QByteArray &text, QByteArray &bytes)
 // $c(...) joined with "_" ("a"_$c(13,10)_"b").
 QByteArray ScriptString(const QByteArray &bytes)
 {
-    QByteArray out = "\"";
+    QByteArray out;
+    out.reserve(bytes.size() + 2);
+    out += '"';
     for (qsizetype i = 0; i < bytes.size(); ++i) {
+        // A run of characters that need nothing goes in one piece.
+        qsizetype end = i;
+        while (end < bytes.size() && uchar(bytes[end]) >= 32 && uchar(bytes[end]) != 127 && bytes[end] != '"')
+            ++end;
+        if (end > i) {
+            out.append(bytes.constData() + i, end - i);
+            i = end - 1;
+            continue;
+        }
         const uchar c = uchar(bytes[i]);
         if (c == '"') {
             out += "\"\"";
@@ -268,8 +280,8 @@ void TDFMAnalyzer::Refuse(const QByteArray &Name, const QByteArray &Value) const
 
 void TDFMAnalyzer::AddWarning(const QByteArray &Text)
 {
-    FWarnings << "[Warning]" + InitName + '(' + QByteArray::number(FInitMethod ? FInitMethod->Code.size() : 0) +
-                     ") " + Text;
+    const qsizetype line = FInitMethod ? FCreates.size() + FMenuAdds.size() + FInitMethod->Code.size() : 0;
+    FWarnings << "[Warning]" + InitName + '(' + QByteArray::number(line) + ") " + Text;
 }
 
 QByteArray TDFMAnalyzer::ControlReference(const QByteArray &Name) const
@@ -279,16 +291,31 @@ QByteArray TDFMAnalyzer::ControlReference(const QByteArray &Name) const
 
 bool TDFMAnalyzer::IsStaticControl(const QByteArray &Name) const { return FStaticNames.contains(Name.toLower()); }
 
-std::optional<TFormPropertyInfo> TDFMAnalyzer::FindProperty(const QByteArray &ClassName, const QByteArray &Name)
+const std::optional<TFormPropertyInfo> &TDFMAnalyzer::FindProperty(const QByteArray &ClassName, const QByteArray &Name)
 {
-    const QByteArray key = ClassName.toLower() + '.' + Name.toLower();
-    auto it = FProperties.find(key);
-    if (it == FProperties.end())
-        it = FProperties.insert(key, FRegistry.FindProperty(ClassName, Name));
+    // By the names as they are written: a lookup builds no key, once per property of every object.
+    auto &ofClass = FProperties[ClassName];
+    auto it = ofClass.find(Name);
+    if (it == ofClass.end())
+        it = ofClass.insert(Name, FRegistry.FindProperty(ClassName, Name));
     return *it;
 }
 
-bool TDFMAnalyzer::IsObjectName(const QByteArray &Name) const { return FObjectNameSet.contains(Name.toLower()); }
+bool TDFMAnalyzer::IsObjectName(const QByteArray &Name) const
+{
+    // Strings, numbers, sets and lists are never names: most values end here.
+    if (Name.isEmpty() || !(IsLetter(Name[0]) || Name[0] == '_' || Name[0] == '%'))
+        return false;
+    return FObjectNameSet.contains(Name.toLower());
+}
+
+void TDFMAnalyzer::CheckClass(const QByteArray &ClassName)
+{
+    if (FCheckedClasses.contains(ClassName))
+        return;
+    FRegistry.Get(ClassName); // "Class %s not found" for a class the registry lacks
+    FCheckedClasses.insert(ClassName);
+}
 
 // Object names become member names of the form class and parts of code ("..Edit1").
 void TDFMAnalyzer::CheckObjectName(const QByteArray &Name) const
@@ -306,9 +333,12 @@ void TDFMAnalyzer::FirstPass()
     FReportNameOf.clear();
     QByteArray objectClass;
     for (const QByteArray &raw : FLines) {
-        // Only object lines and "Name = value" lines matter here; hex data lines are many.
+        // Only object lines and the "Static" and "Data" property lines matter here; the other
+        // lines are many.
         const QByteArrayView view = QByteArrayView(raw).trimmed();
         const bool isObject = view.size() >= 7 && qstrnicmp(view.data(), "object ", 7) == 0;
+        if (!isObject && !(view.startsWith("Static =") || view.startsWith("Data =")))
+            continue;
         if (!isObject && !view.contains(" = "))
             continue;
         const QByteArray line = view.toByteArray();
@@ -379,20 +409,21 @@ void TDFMAnalyzer::ConvertForm()
 
     const QByteArray formClass = FullClassName("%TMForm", FVersion);
     FInitMethod = TakeOrAdd(cls.Methods, InitName, cls);
+    // Initialization is written in three parts joined after the walk: the creation lines, the
+    // menu items' additions after the line that ends the creation, and the rest (the property
+    // lines). Each part only grows at its end, so thousands of controls cost no more each.
     TByteLines &code = FInitMethod->Code;
     code.clear();
+    FMenuAdds.clear();
     FInitMethod->FormalSpec = InitSpec;
     FInitMethod->PublicList = "MApplication";
-    code.insert(FCreatePos++, " s MApplication.ClientState=\"Loading\", %MApplication=MApplication ");
-    code.insert(FCreatePos++, " d ..LoadResources()");
+    FCreates = {" s MApplication.ClientState=\"Loading\", %MApplication=MApplication ", " d ..LoadResources()"};
     if (FOptimized) {
-        code.insert(FCreatePos++, " $$$STARTBINDING");
-        code.insert(FCreatePos, " $$$CREATECONTROL(" + formClass + ",..Form,0,TLVCLParentAddress,0)");
+        FCreates << " $$$STARTBINDING" << " $$$CREATECONTROL(" + formClass + ",..Form,0,TLVCLParentAddress,0)";
         code << " $$$FINISHBINDING";
     } else {
-        code.insert(FCreatePos, " s ..Form=##class(" + formClass + ").%New(initvalue)");
+        FCreates << " s ..Form=##class(" + formClass + ").%New(initvalue)";
     }
-    FMenuAddOffset = 1;
     code << " s MApplication.ClientState=\"NoWait\"";
 
     FDestroyMethod = TakeOrAdd(cls.Methods, "Destroy", cls);
@@ -434,9 +465,16 @@ void TDFMAnalyzer::ConvertForm()
         if (!FPropertyByName.contains(property.Name))
             FPropertyByName.insert(property.Name, &property);
 
-    ++FCreatePos;
+    FDesignVersionEnsured = false;
     WalkObject("Form", "TForm", true);
     FPropertyByName.clear();
+
+    TByteLines joined = std::move(FCreates);
+    joined.reserve(joined.size() + FMenuAdds.size() + code.size());
+    joined << code.takeFirst() << FMenuAdds << code;
+    code = std::move(joined);
+    FCreates.clear();
+    FMenuAdds.clear();
 }
 
 void TDFMAnalyzer::ConvertObject(const QByteArray &ObjectLine, const QByteArray &ParentRef,
@@ -455,7 +493,7 @@ void TDFMAnalyzer::ConvertObject(const QByteArray &ObjectLine, const QByteArray 
     }
     FControlName = name;
     CheckObjectName(name);
-    FRegistry.Get(className); // "Class %s not found" for a class the registry lacks
+    CheckClass(className);
     if (!IsValidClassName(className))
         Refuse("ClassName", className);
 
@@ -468,6 +506,7 @@ void TDFMAnalyzer::ConvertObject(const QByteArray &ObjectLine, const QByteArray 
         FPropertyByName.remove(name);
         cls.DeleteProperty(name);
         property = nullptr;
+        FDesignVersionEnsured = false; // the property deleted may have been that one
     } else if (!isStatic && !property) {
         property = cls.AddProperty(name);
         FPropertyByName.insert(name, property);
@@ -488,14 +527,10 @@ void TDFMAnalyzer::ConvertObject(const QByteArray &ObjectLine, const QByteArray 
     else
         create = " s .." + ref + "=##class(" + server + ").%New($lb(.." + (menuItem ? "Form" : ParentRef) +
                  ".Address,0))";
-    TByteLines &code = FInitMethod->Code;
-    code.insert(FCreatePos++, create);
-    if (menuItem) {
-        const QByteArray add = IsMenuItemClass(ParentClass) ? " d .." + ParentRef + ".Add(.." + ref + ')'
-                                                            : " d .." + ParentRef + ".Items.Add(.." + ref + ')';
-        code.insert(FCreatePos + FMenuAddOffset, add);
-        ++FMenuAddOffset;
-    }
+    FCreates << create;
+    if (menuItem)
+        FMenuAdds << (IsMenuItemClass(ParentClass) ? " d .." + ParentRef + ".Add(.." + ref + ')'
+                                                   : " d .." + ParentRef + ".Items.Add(.." + ref + ')');
     WalkObject(name, className, false);
 }
 
@@ -528,14 +563,10 @@ void TDFMAnalyzer::WalkObject(const QByteArray &Name, const QByteArray &ClassNam
                 FReportNames << Name + '=' + Dequoted(value);
             } else if (name.contains(".Strings")) {
                 FlushPropertyBatch(objectRef, batch);
-                batch.Names << name;
-                batch.Values << value;
-                batch.Kinds << "0";
+                batch.Add(name, value);
                 FlushPropertyBatch(objectRef, batch);
             } else if (!(name == "Static" && raw == "True")) {
-                batch.Names << name;
-                batch.Values << value;
-                batch.Kinds << (IsObjectName(raw) ? "1" : "0");
+                batch.Add(name, value, IsObjectName(raw));
             }
             break;
         case rkComment:
@@ -553,23 +584,30 @@ void TDFMAnalyzer::WalkObject(const QByteArray &Name, const QByteArray &ClassNam
 void TDFMAnalyzer::FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch)
 {
     TByteLines &code = FInitMethod->Code;
-    QByteArrayList names, values, kinds;
+    // The plain names in one call, its three lists written as they are read (one line per object).
+    QByteArray names, values, kinds;
     // Dotted names grouped by the path before their last dot, paths in order without case.
     QByteArrayList paths;
     for (qsizetype i = 0; i < Batch.Names.size(); ++i) {
         const QByteArray &name = Batch.Names[i];
         const qsizetype dot = name.lastIndexOf('.');
         if (dot < 0) {
-            names << name;
-            values << (Batch.Kinds[i] == "1" ? '+' + Batch.Values[i] : Batch.Values[i]);
-            kinds << Batch.Kinds[i];
+            if (!names.isEmpty()) {
+                names += ',';
+                values += ',';
+                kinds += ',';
+            }
+            names += '"' + (name.contains('"') ? DoubleQuotes(name) : name) + '"';
+            if (Batch.Objects[i])
+                values += '+';
+            values += Batch.Values[i];
+            kinds += Batch.Objects[i] ? '1' : '0';
         } else if (!paths.contains(name.left(dot))) {
             paths << name.left(dot);
         }
     }
     if (!names.isEmpty())
-        code << " d " + ObjectRef + ".SetMultiProperty(" + QuotedNames(names) + ',' + LbList(values) + ',' +
-                    LbList(kinds) + ')';
+        code << " d " + ObjectRef + ".SetMultiProperty($lb(" + names + "),$lb(" + values + "),$lb(" + kinds + "))";
     std::stable_sort(paths.begin(), paths.end(),
                      [](const QByteArray &a, const QByteArray &b) { return a.toLower() < b.toLower(); });
     for (const QByteArray &path : paths) {
@@ -587,7 +625,15 @@ void TDFMAnalyzer::FlushPropertyBatch(const QByteArray &ObjectRef, TBatch &Batch
     Batch = TBatch();
 }
 
-void TDFMAnalyzer::EnsureDesignVersion() { FTarget->EnsureDesignVersion(FVersion); }
+// Asked at the end of every object, done once: the search of the class's properties for it cost
+// as much as the controls before.
+void TDFMAnalyzer::EnsureDesignVersion()
+{
+    if (FDesignVersionEnsured)
+        return;
+    FTarget->EnsureDesignVersion(FVersion);
+    FDesignVersionEnsured = true;
+}
 
 void TDFMAnalyzer::SplitInitialization(TCacheClass &Target, TCacheMethod &Method, const QByteArray &Arguments)
 {
@@ -743,9 +789,7 @@ void TDFMAnalyzer::ConvertCollection(const QByteArray &Name, const QByteArray &I
         SplitPropertyLine(line, name, raw);
         const QByteArray value = ConvertProperty(ItemClass, name, raw);
         if (FResultKind == rkAssign && started) {
-            batch.Names << name;
-            batch.Values << value;
-            batch.Kinds << "0";
+            batch.Add(name, value);
         }
     }
     if (started)
@@ -845,7 +889,7 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
                                          const QByteArray &RawValue)
 {
     FResultKind = rkAssign;
-    FRegistry.Get(ClassName);
+    CheckClass(ClassName);
     if (Name == "Visible" && ClassName == "TForm") {
         FResultKind = rkComment;
         return RawValue;
@@ -854,8 +898,12 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         return ConvertNumberList(Name, RawValue);
     // Binary values, also under a dotted name ("Picture.Data"): a report component's own "Data"
     // is its report name.
-    const QByteArray last = Name.mid(Name.lastIndexOf('.') + 1);
-    if (last == "Bitmap" || last == "ReportForm" || (last == "Data" && !(Name == "Data" && ClassName == "CFReport"))) {
+    // The part after the last dot, without copying it out: this runs for every property line.
+    const auto lastIs = [&Name](const char *part) {
+        const qsizetype n = qstrlen(part);
+        return Name.endsWith(part) && (Name.size() == n || Name[Name.size() - n - 1] == '.');
+    };
+    if (lastIs("Bitmap") || lastIs("ReportForm") || (lastIs("Data") && !(Name == "Data" && ClassName == "CFReport"))) {
         ReadBinaryValue(RawValue);
         FResultKind = rkBinary;
         return {};
@@ -866,9 +914,8 @@ QByteArray TDFMAnalyzer::ConvertProperty(const QByteArray &ClassName, const QByt
         const QByteArray search = " s .." + FControlRef + "=##class(" + ServerControlClassName(ClassName) + ").%New";
         // The control's own creation line is the latest one: its properties come before its
         // children's blocks.
-        TByteLines &code = FInitMethod->Code;
-        for (qsizetype at = std::min<qsizetype>(FCreatePos, code.size()) - 1; at >= 0; --at) {
-            QByteArray &line = code[at];
+        for (qsizetype at = FCreates.size() - 1; at >= 0; --at) {
+            QByteArray &line = FCreates[at];
             if (!line.contains(search))
                 continue;
             const QByteArray server = Dequoted(RawValue);
@@ -1126,9 +1173,7 @@ void TDFMAnalyzer::ConvertResource(const QByteArray &Name, const QByteArray &Con
 {
     const QByteArray className = FTarget->Name;
     const auto assign = [&](const QByteArray &key) {
-        Batch.Names << StreamPropertyName(Name);
-        Batch.Values << "..Resources.GetAt(" + ResourceLiteral(key) + ')';
-        Batch.Kinds << "0";
+        Batch.Add(StreamPropertyName(Name), "..Resources.GetAt(" + ResourceLiteral(key) + ')');
     };
     if (Name == "Bitmap" || Name == "Icon.Data" || Name == "ReportForm") {
         if (FBinaryValue.isEmpty())

@@ -84,9 +84,18 @@ public:
     static void SplitInitialization(TCacheClass &Target, TCacheMethod &Method, const QByteArray &Arguments);
 
 private:
+    // Property assignments of one object waiting to be written; Objects marks a value that names
+    // an object of the form.
     struct TBatch
     {
-        QByteArrayList Names, Values, Kinds;
+        QByteArrayList Names, Values;
+        QList<bool> Objects;
+        void Add(const QByteArray &name, const QByteArray &value, bool object = false)
+        {
+            Names << name;
+            Values << value;
+            Objects << object;
+        }
     };
     enum TResultKind { rkAssign = 0, rkComment = 1, rkHandled = 2, rkBinary = 3 };
 
@@ -117,7 +126,9 @@ private:
     bool IsStaticControl(const QByteArray &Name) const;
     bool IsObjectName(const QByteArray &Name) const;
     // The registry's published property, remembered per class and name for this generation.
-    std::optional<TFormPropertyInfo> FindProperty(const QByteArray &ClassName, const QByteArray &Name);
+    const std::optional<TFormPropertyInfo> &FindProperty(const QByteArray &ClassName, const QByteArray &Name);
+    // EFormError for a class the registry lacks; each class is looked up once.
+    void CheckClass(const QByteArray &ClassName);
     void CheckObjectName(const QByteArray &Name) const;
 
     const TFormClassRegistry &FRegistry;
@@ -133,9 +144,11 @@ private:
     int FResultKind = rkAssign;
     TCacheClass *FTarget = nullptr;
     int FVersion = 0;
-    int FCreatePos = 0;
     bool FOptimized = false;
-    int FMenuAddOffset = 0;
+    bool FDesignVersionEnsured = false;
+    // Initialization's creation lines and menu additions while the walk writes them.
+    QByteArrayList FCreates;
+    QByteArrayList FMenuAdds;
     int FNotebookPageCount = 0;
     TCacheMethod *FInitMethod = nullptr;
     TCacheMethod *FDestroyMethod = nullptr;
@@ -147,7 +160,8 @@ private:
     QByteArrayList FReportNames;
     QSet<QByteArray> FStaticNames; // lower case
     QHash<QByteArray, TCacheProperty *> FPropertyByName; // the working class's properties during the walk
-    QHash<QByteArray, std::optional<TFormPropertyInfo>> FProperties;
+    QHash<QByteArray, QHash<QByteArray, std::optional<TFormPropertyInfo>>> FProperties; // class -> name -> info
+    QSet<QByteArray> FCheckedClasses;
     QByteArrayList FWarnings;
 };
 

@@ -60,6 +60,7 @@ void TCSPTabs::ConfigureEditor(TServerDocumentTab *tab)
 bool TCSPTabs::LoadInto(TServerDocumentTab *tab)
 {
     const QByteArray url = tab->Name();
+    const TObjectLocks::THookScope oneAction(Locks());
     if (!Locks().LockOperation(THookEvent::PreRead, url, KindOf(url)))
         return false;
     {
@@ -76,6 +77,7 @@ bool TCSPTabs::LoadInto(TServerDocumentTab *tab)
 void TCSPTabs::OpenCSP(const QByteArray &url)
 {
     const bool isNew = IsUntitled(url);
+    const TObjectLocks::THookScope oneAction(Locks());
     if (TServerDocumentTab *tab = FindTab(url)) {
         Tabs()->setCurrentWidget(tab);
         // An untitled page has nothing on the server to reload: its tab keeps its text.

@@ -1,0 +1,114 @@
+// The requests of the studio's first steps against the development server behind a link that
+// delays every byte by 5 ms each way: the logon up to the first class shown, then the open of a
+// class chosen on the Classes page. Within each, no request goes twice for the same answer (a
+// stream read in chunks asks alike for different answers): every repeat costs a round trip the
+// user waits for.
+#include "startup_fixture.h"
+
+#include "classmodel/cacheclass.h"
+#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classexplorer/view/classtreeview.h"
+#include "editors/classpages/view/classpagesarea.h"
+#include "mainwindow/mainform.h"
+#include "startup/startup.h"
+#include "support/delayproxy.h"
+#include "support/devserver.h"
+#include "support/sentlog.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+using namespace startuptest;
+using namespace testsupport;
+
+namespace {
+
+// The exchanges (request and answer) that happened more than once, each with its count.
+QByteArrayList Repeats(const QByteArrayList &sent)
+{
+    QHash<QByteArray, int> count;
+    for (const QByteArray &line : sent)
+        ++count[line];
+    QByteArrayList repeats;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > 1)
+            repeats << QByteArray::number(it.value()) + " x " + it.key();
+    return repeats;
+}
+
+// Runs the event loop until done holds or the time is up.
+bool WaitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QTreeWidgetItem *TopLevelItem(QTreeWidget *tree, const QString &text)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == text)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+using StudioRequestsTest = StartupTest;
+
+} // namespace
+
+TEST_F(StudioRequestsTest, TheLogonAndAnOpenSendNoRequestTwice)
+{
+    DevServer server;
+    KESTRIN_START_DEVSERVER(server);
+    DelayProxy proxy(server.port(), 5);
+    ASSERT_NE(proxy.port(), 0);
+
+    const struct
+    {
+        const char *opened;
+        bool form;
+    } cases[] = {{"Demo.Person", false}, {"Demo.PersonForm", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opened);
+        TStartup startup;
+        startup.ShowConnectionDialog = [&](TConForm &form) { return ConnectTyped(form, Loopback(proxy.port())); };
+        QByteArrayList logon, open;
+        bool opened = false, heldForm = false;
+        SentLog log;
+        startup.RunMessageLoop = [&](TMainForm &main) {
+            TClassExplorer &explorer = main.Explorer();
+            // The first run lists the classes and opens the first one.
+            const bool firstShown =
+                WaitFor([&] { return explorer.Selected() && explorer.Selected()->Data.Class->Loaded; });
+            logon = log.TakeExchanges();
+            EXPECT_TRUE(firstShown);
+            QTreeWidget *tree = main.ClassPages().Panel()->Tree();
+            QTreeWidgetItem *item = TopLevelItem(tree, QString::fromLatin1(c.opened));
+            TCacheClass *cls = explorer.FindLoadedClass(c.opened);
+            if (item && cls && !cls->Loaded) {
+                tree->setCurrentItem(item);
+                opened = cls->Loaded;
+                heldForm = cls->IsForm();
+            }
+            open = log.TakeExchanges();
+            main.close();
+            return 0;
+        };
+        EXPECT_EQ(startup.Run(), 0);
+        ASSERT_TRUE(opened) << "the class was listed, not loaded before, and loaded by its selection";
+        EXPECT_EQ(heldForm, c.form);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+        EXPECT_TRUE(logon.join('\n').contains("IsTolvanForm")) << "the first class's open is a part of the logon";
+        EXPECT_TRUE(open.join('\n').contains(c.opened));
+        EXPECT_EQ(Repeats(logon), QByteArrayList()) << logon.join('\n').constData();
+        EXPECT_EQ(Repeats(open), QByteArrayList()) << open.join('\n').constData();
+    }
+}
