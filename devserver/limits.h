@@ -45,6 +45,7 @@ inline constexpr long MaxPatternSteps = 2000000;
 // ---- the listener ----
 inline constexpr int MaxConnections = 256; // --max-connections: more are closed at once
 inline constexpr int PreLogonMs = 5000; // to connect and log on
+inline constexpr int PreLogonSilentMs = 1000; // to send the first bytes after connecting
 inline constexpr int MaxPreLogonConnections = 64; // not yet logged on, in all
 inline constexpr int MaxPreLogonPerAddress = 16; // not yet logged on, from one address
 inline constexpr int ConcurrentHashes = 2; // password hashes running at once
