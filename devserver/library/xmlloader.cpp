@@ -8,6 +8,7 @@
 #include "devserver/library/dictobject.h"
 #include "devserver/library/fileaccess.h"
 #include "devserver/library/fileroot.h"
+#include "devserver/library/importguard.h"
 #include "devserver/library/library.h"
 #include "devserver/library/literalreference.h"
 #include "devserver/store/collation.h"
@@ -249,6 +250,15 @@ void fill(Context &ctx, DictObject &definition, const Element &element)
 struct Item
 {
     QByteArray line; // "Loading class X" ...
+    QByteArray failure; // why the item is not loaded (the rest of the document is)
+
+    static Item failed(const QByteArray &line, const QByteArray &why)
+    {
+        Item item;
+        item.line = line;
+        item.failure = why;
+        return item;
+    }
     std::function<void()> write;
     QByteArray className; // to compile
     QByteArray routine, extension; // to check
@@ -260,8 +270,8 @@ Item classItem(Interpreter &i, const Element &e)
     const QByteArray name = serverText(e.attribute("name"));
     if (!isValidClassName(name))
         throw Refusal("line " + QByteArray::number(e.line) + ": '" + name + "' is not a class name");
-    if (isMappedFromSystem(i, name))
-        throw Refusal("class " + name + " belongs to %SYS and is not loaded here");
+    if (QByteArray why = refusedImportClass(*i.environment().store, i.nameSpace(), name); !why.isEmpty())
+        return Item::failed("Loading class " + name, why);
     auto ctx = std::make_shared<Context>(contextFor(i));
     DictObjectP definition = DictObject::make(*ctx, KindId::Class, name);
     fill(*ctx, *definition, e);
@@ -269,6 +279,9 @@ Item classItem(Interpreter &i, const Element &e)
     item.line = "Loading class " + name;
     item.className = name;
     item.write = [ctx, definition, name] {
+        // A class earlier in the document may be this one's case twin.
+        if (QByteArray why = refusedImportClass(ctx->store, ctx->nameSpace, name); !why.isEmpty())
+            throw std::runtime_error(why.toStdString());
         ctx->store.kill(ctx->nameSpace, DefinitionGlobal, collation::encode({name}));
         ctx->store.kill(ctx->nameSpace, CompiledGlobal, collation::encode({name}));
         const QByteArray sc = definition->save(*ctx);
@@ -284,6 +297,8 @@ Item routineItem(const Element &e)
     const QByteArray type = e.hasAttribute("type") ? serverText(e.attribute("type")).toUpper() : QByteArray("MAC");
     if (!isRoutineFile(name, type))
         throw Refusal("line " + QByteArray::number(e.line) + ": '" + name + '.' + type + "' is not a routine");
+    if (QByteArray why = refusedImportRoutine(name, type); !why.isEmpty())
+        return Item::failed("Loading routine " + name + '.' + type, why);
     QList<QByteArray> lines = bodyLines(bodyText(e.body()));
     Item item;
     item.line = "Loading routine " + name + '.' + type;
@@ -319,13 +334,6 @@ Item cspItem(Interpreter &i, const Element &e)
     return item;
 }
 
-bool protectedGlobal(const QByteArray &name)
-{
-    static const QList<QByteArray> names = {"rMAC",   "rINC",   "rINT",   "ROUTINE", "rOBJ",
-                                            "rINDEX", "oddDEF", "oddCOM", "BLOB",    "TLProject"};
-    return name.startsWith('%') || names.contains(name);
-}
-
 QByteArray subscriptOf(const Element &e)
 {
     return e.tag == QLatin1String("SubBase64") ? QByteArray::fromBase64(e.text.trimmed().toLatin1()) : serverText(e.text);
@@ -340,8 +348,8 @@ Item globalItem(Interpreter &i, const Element &e)
     if (!ref || !ref->global)
         throw Refusal("line " + QByteArray::number(e.line) + ": '" + reference
                       + "' is not a global reference with literal subscripts");
-    if (protectedGlobal(ref->name))
-        throw Refusal("the global ^" + ref->name + " holds code, class definitions or system data; it is not loaded");
+    if (QByteArray why = refusedImportGlobal(ref->name); !why.isEmpty())
+        return Item::failed("Loading global " + reference, why);
     auto nodes = std::make_shared<QList<std::pair<Ref, QByteArray>>>();
     std::function<void(const Element &, const Ref &, bool)> collect = [&](const Element &node, const Ref &at, bool isTop) {
         Ref own = at;
@@ -419,6 +427,10 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
     QList<QByteArray> classes;
     for (Item &item : items) {
         say(i, item.line);
+        if (!item.failure.isEmpty()) {
+            fail(item.failure);
+            continue;
+        }
         try {
             if (!item.routine.isEmpty()) {
                 QList<QByteArray> output;
