@@ -14,6 +14,8 @@
 #include "../tests/devserver/wire_rawclient.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "support/ratioreporter.h"
@@ -42,6 +44,8 @@ public:
     {
         devserver::seedStore(FStore);
         FEnv.store = &FStore;
+        FEnv.fileRoot = FDir.path() + "/files";
+        QDir().mkpath(FEnv.fileRoot);
         FEnv.locks = &FLocks;
         devserver::wire::Listener::Options options;
         options.port = 0;
@@ -60,6 +64,7 @@ public:
         FThread.join();
     }
     quint16 port() const { return FListener->port(); }
+    QString fileRoot() const { return FEnv.fileRoot; }
 
 private:
     QTemporaryDir FDir;
@@ -397,6 +402,21 @@ void UserPaceWhileQuerying(benchmark::State &state)
                       " f  q:'rs.Next()  s n=n+1");
 }
 
+// A 60 MB export document: a global of nodes with 100-byte values, loaded with $system.OBJ.Load.
+void UserPaceWhileImporting(benchmark::State &state)
+{
+    QFile file(server().fileRoot() + "/big.xml");
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    file.write("<?xml version=\"1.0\"?><Export><Global><Node><Sub>^BenchImport</Sub>");
+    const QByteArray value(100, 'v');
+    for (int k = 1; file.size() < 60 * 1000 * 1000; ++k)
+        file.write("<Node><Sub>" + QByteArray::number(k) + "</Sub><Data>" + value + "</Data></Node>");
+    file.write("</Node></Global></Export>");
+    file.close();
+    UserPaceWhileBusy(state, "importing", {}, "d $system.OBJ.Load(\"C:\\big.xml\",\"\")");
+}
+
 BENCHMARK(DevserverEvaluate)->UseRealTime();
 BENCHMARK(PingPongEvaluate)->UseRealTime();
 BENCHMARK(DevserverSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -408,6 +428,7 @@ BENCHMARK(PingPongInterpret)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UserPaceIdle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(UserPaceWhileScanning)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(UserPaceWhileQuerying)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(UserPaceWhileImporting)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

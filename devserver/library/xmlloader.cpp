@@ -39,7 +39,7 @@ constexpr int MaxDepth = 128;
 constexpr qint64 MaxElements = 2000000;
 constexpr int MaxAttributes = 1000;
 // Bytes of the file read at a time.
-constexpr qint64 ReadPiece = 1024 * 1024;
+constexpr qint64 ReadPiece = 64 * 1024;
 
 // A fault that refuses the whole document.
 struct Refusal : std::runtime_error
@@ -239,6 +239,7 @@ public:
                 --depth;
                 if (open.size() == 1) {
                     item(open.back());
+                    release(open.back());
                     open.pop_back();
                 } else if (open.size() > 1) {
                     Element done = std::move(open.back());
@@ -273,6 +274,14 @@ public:
     }
 
 private:
+    // Frees a large item's elements a piece at a time.
+    static void release(Element &e)
+    {
+        for (Element &child : e.children)
+            if (!child.children.empty())
+                release(child);
+        steps::releaseInSteps(e.children);
+    }
     // Gives the reader the next piece of the file; false at its end.
     bool more()
     {
@@ -525,6 +534,7 @@ Item globalItem(Interpreter &i, const Element &e)
     auto nodes = std::make_shared<QList<std::pair<Ref, QByteArray>>>();
     std::function<void(const Element &, const Ref &, bool)> collect = [&](const Element &node, const Ref &at, bool isTop) {
         Ref own = at;
+        steps::step();
         for (const Element &c : node.children) {
             if (!isTop && (c.tag == QLatin1String("Sub") || c.tag == QLatin1String("SubBase64"))) {
                 own = at;
@@ -546,6 +556,7 @@ Item globalItem(Interpreter &i, const Element &e)
             steps::step();
             i.set(node, Value(value));
         }
+        steps::releaseInSteps(*nodes);
     };
     return item;
 }

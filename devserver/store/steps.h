@@ -55,7 +55,7 @@ template <typename List>
 void releaseInSteps(List &list)
 {
     constexpr long Piece = 4096;
-    while (!list.isEmpty()) {
+    while (list.size() > 0) {
         step();
         list.resize(list.size() > Piece ? list.size() - Piece : 0);
     }
