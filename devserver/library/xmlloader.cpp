@@ -37,7 +37,7 @@ constexpr int MaxDepth = 128;
 // Elements of one document and attributes of one element: documents past them are refused
 // before the work and memory they would take grow with them.
 constexpr qint64 MaxElements = 2000000;
-constexpr int MaxAttributes = 1000;
+constexpr int MaxAttributes = 100;
 // Bytes of the file read at a time.
 constexpr qint64 ReadPiece = 64 * 1024;
 
@@ -205,7 +205,9 @@ public:
         for (;;) {
             steps::step();
             const QXmlStreamReader::TokenType token = FReader.readNext();
+            ++FTokens;
             if (token == QXmlStreamReader::Invalid) {
+                --FTokens;
                 if (FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError && more())
                     continue;
                 break;
@@ -283,9 +285,13 @@ private:
         steps::releaseInSteps(e.children);
     }
     // Gives the reader the next piece of the file; false at its end.
+    // A token longer than a piece (a long body) makes the reader start it over with every piece:
+    // the pieces grow while no token comes, so that costs a few passes, not one per piece.
     bool more()
     {
-        const QByteArray piece = FFile.read(ReadPiece);
+        FPiece = FTokens == 0 ? std::min(FPiece * 2, MaxDocumentBytes) : ReadPiece;
+        FTokens = 0;
+        const QByteArray piece = FFile.read(FPiece);
         if (piece.isEmpty())
             return false;
         FCounter.feed(piece);
@@ -318,6 +324,8 @@ private:
     QStringEncoder FEncoder;
     MarkupCounter FCounter;
     QHash<QString, QString> FNames;
+    qint64 FPiece = ReadPiece / 2;
+    qint64 FTokens = 1;
 };
 
 // The lines of a body, each ended by CR LF, LF or CR; a last line without an end counts too.

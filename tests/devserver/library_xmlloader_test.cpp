@@ -50,7 +50,7 @@ QByteArray GlobalDocument(int n)
 TEST_F(XmlLoader, DocumentsPastTheCapsAreRefusedWithTheirReason)
 {
     QByteArray wide = "<Class name=\"XL.Wide\"";
-    for (int k = 0; k < 1001; ++k)
+    for (int k = 0; k < 101; ++k)
         wide += " a" + QByteArray::number(k) + "=\"\"";
     wide += "/>";
     const struct
@@ -59,7 +59,7 @@ TEST_F(XmlLoader, DocumentsPastTheCapsAreRefusedWithTheirReason)
         QByteArray item;
         const char *reason;
     } cases[] = {
-        {"attributes", wide, "an element has more than 1000 attributes"},
+        {"attributes", wide, "an element has more than 100 attributes"},
         {"elements", "<Global>" + QByteArray("<a/>").repeated(2000001) + "</Global>",
          "the document has more than 2000000 elements"},
     };
