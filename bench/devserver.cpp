@@ -14,6 +14,8 @@
 #include "../tests/devserver/wire_rawclient.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "support/ratioreporter.h"
@@ -42,6 +44,8 @@ public:
     {
         devserver::seedStore(FStore);
         FEnv.store = &FStore;
+        FEnv.fileRoot = FDir.path() + "/files";
+        QDir().mkpath(FEnv.fileRoot);
         FEnv.locks = &FLocks;
         devserver::wire::Listener::Options options;
         options.port = 0;
@@ -60,6 +64,7 @@ public:
         FThread.join();
     }
     quint16 port() const { return FListener->port(); }
+    QString fileRoot() const { return FEnv.fileRoot; }
 
 private:
     QTemporaryDir FDir;
@@ -265,40 +270,88 @@ void PingPongInterpret(benchmark::State &state)
     state.counters["passes/s"] = benchmark::Counter(double(state.iterations()) * Nodes, benchmark::Counter::kIsRate);
 }
 
-// --- evaluation of "1" while another client scans 200,000 nodes ---
+// --- a user's pace while another client's long work runs ---
+
+// Probes: a small request ("r 1") every ProbeIntervalMs, as a user's studio sends them, on a
+// client of its own. Idle, then while another client runs a 200,000-row scan, a class query over
+// 200,000 rows or a large XML import; the long work is also timed alone, so the printed ratios
+// are the latency over idle and the long work's time with probes over its time alone.
 
 constexpr int ScannedNodes = 200000;
-constexpr int LatencySamples = 2000;
-std::map<std::string, double> medianLatencyUs; // per benchmark
+constexpr int ProbeIntervalMs = 5;
+constexpr int LongRuns = 3; // runs of the long work, alone and with probes
 
-// The median time of LatencySamples evaluations of "1".
-double medianEvaluateUs(RawClient &client)
+struct Pace
+{
+    double medianUs = 0, p95Us = 0; // probe latency
+    double aloneMs = 0, withProbesMs = 0; // median run of the long work
+};
+std::map<std::string, Pace> paces; // per case; "idle" has latencies only
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    const size_t k = std::min(v.size() - 1, size_t(p * double(v.size())));
+    std::nth_element(v.begin(), v.begin() + long(k), v.end());
+    return v[k];
+}
+
+// Probes at the user's pace until stop; their latencies in microseconds.
+std::vector<double> probe(RawClient &client, const std::atomic_bool &stop)
 {
     std::vector<double> samples;
-    samples.reserve(LatencySamples);
-    for (int i = 0; i < LatencySamples; ++i) {
+    auto next = std::chrono::steady_clock::now();
+    while (!stop) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::milliseconds(ProbeIntervalMs);
         const auto start = std::chrono::steady_clock::now();
         const std::optional<QByteArray> reply = client.call("r", {"1"});
         if (!reply || !reply->startsWith("<GO ON>:1"))
             std::abort();
         samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    std::nth_element(samples.begin(), samples.begin() + LatencySamples / 2, samples.end());
-    return samples[LatencySamples / 2];
+    return samples;
 }
 
-void EvaluateLatencyIdle(benchmark::State &state)
+void UserPaceIdle(benchmark::State &state)
 {
     auto client = loggedOn();
-    for (auto _ : state)
-        medianLatencyUs["idle"] = medianEvaluateUs(*client);
-    state.counters["median_us"] = medianLatencyUs["idle"];
+    for (auto _ : state) {
+        std::atomic_bool stop = false;
+        std::thread timer([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            stop = true;
+        });
+        const std::vector<double> samples = probe(*client, stop);
+        timer.join();
+        paces["idle"].medianUs = percentile(samples, 0.5);
+        paces["idle"].p95Us = percentile(samples, 0.95);
+    }
+    state.counters["median_us"] = paces["idle"].medianUs;
+    state.counters["p95_us"] = paces["idle"].p95Us;
 }
 
-// Runs `request` over and over on a client of its own (after `setup` there) while the median
-// latency of another client's evaluations is measured, stored under `name`.
-void EvaluateLatencyWhileBusy(benchmark::State &state, const char *name, const QList<QByteArray> &setup,
-                              const QByteArray &request)
+// The median time of LongRuns runs of request on client.
+double runLong(RawClient &client, const char *name, const QByteArray &request)
+{
+    std::vector<double> times;
+    for (int run = 0; run < LongRuns; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray reply = client.call("x", {request}).value_or("");
+        if (reply != QByteArray("<OK>\0", 5)) {
+            std::fprintf(stderr, "%s failed: %s\n", name, reply.constData());
+            std::abort();
+        }
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return percentile(times, 0.5);
+}
+
+// Runs `request` on a client of its own (after `setup` there), alone and then while another
+// client probes at a user's pace; stored under `name`.
+void UserPaceWhileBusy(benchmark::State &state, const char *name, const QList<QByteArray> &setup,
+                       const QByteArray &request)
 {
     auto busy = loggedOn();
     for (const QByteArray &code : setup)
@@ -306,42 +359,35 @@ void EvaluateLatencyWhileBusy(benchmark::State &state, const char *name, const Q
             std::fprintf(stderr, "set-up failed: %s\n", code.constData());
             std::abort();
         }
-    std::atomic_bool stop = false;
-    std::atomic_int runs = 0;
-    std::atomic<double> runMs = 0;
-    std::thread running([&] {
-        while (!stop) {
-            const auto start = std::chrono::steady_clock::now();
-            const QByteArray reply = busy->call("x", {request}).value_or("");
-            if (reply != QByteArray("<OK>\0", 5)) {
-                std::fprintf(stderr, "%s failed: %s\n", name, reply.constData());
-                std::abort();
-            }
-            runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            ++runs;
-        }
-    });
     auto client = loggedOn();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the other request is under way
-    for (auto _ : state)
-        medianLatencyUs[name] = medianEvaluateUs(*client);
-    stop = true;
-    running.join();
-    state.counters["median_us"] = medianLatencyUs[name];
-    state.counters["runs"] = double(runs.load());
-    state.counters["run_ms"] = runMs.load();
+    Pace &pace = paces[name];
+    for (auto _ : state) {
+        pace.aloneMs = runLong(*busy, name, request);
+        std::atomic_bool stop = false;
+        std::thread running([&] {
+            pace.withProbesMs = runLong(*busy, name, request);
+            stop = true;
+        });
+        const std::vector<double> samples = probe(*client, stop);
+        running.join();
+        pace.medianUs = percentile(samples, 0.5);
+        pace.p95Us = percentile(samples, 0.95);
+    }
+    state.counters["median_us"] = pace.medianUs;
+    state.counters["p95_us"] = pace.p95Us;
+    state.counters["alone_ms"] = pace.aloneMs;
+    state.counters["with_probes_ms"] = pace.withProbesMs;
 }
 
-void EvaluateLatencyWhileScanning(benchmark::State &state)
+void UserPaceWhileScanning(benchmark::State &state)
 {
-    EvaluateLatencyWhileBusy(state, "scanning",
-                             {"k ^S f i=1:1:" + QByteArray::number(ScannedNodes) + " s ^S(i)=i"},
-                             "s k=\"\",n=0 f  s k=$o(^S(k)) q:k=\"\"  s n=n+1");
+    UserPaceWhileBusy(state, "scanning", {"k ^S f i=1:1:" + QByteArray::number(ScannedNodes) + " s ^S(i)=i"},
+                      "s k=\"\",n=0 f  s k=$o(^S(k)) q:k=\"\"  s n=n+1");
 }
 
-// The same with an SQL query over ScannedNodes rows of a persistent class (a scan of its data,
-// a condition per row and a sort), run through a result set as the studio runs class queries.
-void EvaluateLatencyWhileQuerying(benchmark::State &state)
+// An SQL query over ScannedNodes rows of a persistent class (a scan of its data, a condition per
+// row and a sort), run through a result set as the studio runs class queries.
+void UserPaceWhileQuerying(benchmark::State &state)
 {
     const QList<QByteArray> setup = {
         "s c=##class(%Dictionary.ClassDefinition).%New(\"Bench.Row\") s c.Super=\"%Persistent\""
@@ -351,9 +397,24 @@ void EvaluateLatencyWhileQuerying(benchmark::State &state)
         " d c.Queries.Insert(q) d c.%Save() d CompileList^%apiOBJ(\"Bench.Row\",\"ck\",.r) k c,p,q",
         "k ^Bench.RowD f i=1:1:" + QByteArray::number(ScannedNodes) + " s ^Bench.RowD(i)=$lb(\"\",i)",
     };
-    EvaluateLatencyWhileBusy(state, "querying", setup,
-                             "s rs=##class(%ResultSet).%New(\"Bench.Row:Big\") d rs.Execute() s n=0"
-                             " f  q:'rs.Next()  s n=n+1");
+    UserPaceWhileBusy(state, "querying", setup,
+                      "s rs=##class(%ResultSet).%New(\"Bench.Row:Big\") d rs.Execute() s n=0"
+                      " f  q:'rs.Next()  s n=n+1");
+}
+
+// A 60 MB export document: a global of nodes with 100-byte values, loaded with $system.OBJ.Load.
+void UserPaceWhileImporting(benchmark::State &state)
+{
+    QFile file(server().fileRoot() + "/big.xml");
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    file.write("<?xml version=\"1.0\"?><Export><Global><Node><Sub>^BenchImport</Sub>");
+    const QByteArray value(100, 'v');
+    for (int k = 1; file.size() < 60 * 1000 * 1000; ++k)
+        file.write("<Node><Sub>" + QByteArray::number(k) + "</Sub><Data>" + value + "</Data></Node>");
+    file.write("</Node></Global></Export>");
+    file.close();
+    UserPaceWhileBusy(state, "importing", {}, "d $system.OBJ.Load(\"C:\\big.xml\",\"\")");
 }
 
 BENCHMARK(DevserverEvaluate)->UseRealTime();
@@ -364,9 +425,10 @@ BENCHMARK(DevserverSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(PingPongSetBulk)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DevserverInterpret)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PingPongInterpret)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EvaluateLatencyIdle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(EvaluateLatencyWhileScanning)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(EvaluateLatencyWhileQuerying)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(UserPaceIdle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(UserPaceWhileScanning)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(UserPaceWhileQuerying)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(UserPaceWhileImporting)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -379,17 +441,20 @@ int main(int argc, char **argv)
     std::printf("\nDevelopment server time over bare loopback ping-pong of the same bytes:\n");
     for (const char *name : {"Evaluate", "SetPerRequest", "SetBulk", "Interpret"})
         reporter.printRatio(name, std::string("Devserver") + name, std::string("PingPong") + name);
-    const struct
-    {
-        const char *name;
-        const char *what;
-    } busyCases[] = {{"scanning", "walks %d nodes with $ORDER"}, {"querying", "runs an SQL query over %d rows"}};
-    for (const auto &b : busyCases)
-        if (medianLatencyUs.count("idle") && medianLatencyUs.count(b.name) && medianLatencyUs["idle"] > 0) {
-            std::printf("Median latency of an evaluation while another client ");
-            std::printf(b.what, ScannedNodes);
-            std::printf(", over idle: %.2f (goal 5)\n", medianLatencyUs[b.name] / medianLatencyUs["idle"]);
-        }
+    const Pace idle = paces["idle"];
+    std::printf("\nA user's small request every %d ms while another client's long work runs "
+                "(idle: median %.0f us, p95 %.0f us):\n",
+                ProbeIntervalMs, idle.medianUs, idle.p95Us);
+    for (const auto &[name, what] : {std::pair<const char *, const char *>{"scanning", "a $ORDER walk of 200,000 nodes"},
+                                     {"querying", "a class query over 200,000 rows"},
+                                     {"importing", "an XML import of a 60 MB document"}}) {
+        if (!paces.count(name) || idle.medianUs <= 0 || paces[name].aloneMs <= 0)
+            continue;
+        const Pace &p = paces[name];
+        std::printf("  %s: median over idle %.2f (goal 3), p95 over idle %.2f (goal 10), long work with probes over "
+                    "alone %.2f (goal 1.1)\n",
+                    what, p.medianUs / idle.medianUs, p.p95Us / idle.medianUs, p.withProbesMs / p.aloneMs);
+    }
     benchmark::Shutdown();
     return 0;
 }

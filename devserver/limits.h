@@ -33,8 +33,10 @@ inline constexpr int MaxSqlNesting = 200;
 inline constexpr std::size_t StackReserve = 512 * 1024;
 
 // ---- time under the server lock ----
-// A request gives the server lock to waiting jobs once it has held it this long.
-inline constexpr auto SliceTime = std::chrono::milliseconds(10);
+// A request gives the server lock to a waiting job at its first step once its slice has run this
+// long, so a user's small request waits a fraction of a millisecond behind another's long work,
+// while the long work still runs in pieces long enough that handing on costs it little.
+inline constexpr auto SliceTime = std::chrono::microseconds(500);
 // Output of a request (rows, terminal text) kept before it is sent between two slices.
 inline constexpr std::int64_t OutputKeptBytes = 64 * 1024;
 // Steps of one pattern match: <COMPLEX PATTERN> beyond.
@@ -43,6 +45,7 @@ inline constexpr long MaxPatternSteps = 2000000;
 // ---- the listener ----
 inline constexpr int MaxConnections = 256; // --max-connections: more are closed at once
 inline constexpr int PreLogonMs = 5000; // to connect and log on
+inline constexpr int PreLogonSilentMs = 1000; // to send the first bytes after connecting
 inline constexpr int MaxPreLogonConnections = 64; // not yet logged on, in all
 inline constexpr int MaxPreLogonPerAddress = 16; // not yet logged on, from one address
 inline constexpr int ConcurrentHashes = 2; // password hashes running at once

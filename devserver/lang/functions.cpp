@@ -520,6 +520,10 @@ Value FunctionCall::increment()
 {
     const Ref r = resolve(*args[0]);
     const Number inc = n > 1 ? arg(1).toNumber() : Number::fromInt(1);
+    if (r.global) {
+        // Drawn from the database, not from the request's held writes: no two jobs get one number.
+        return Value(in.count(r, [&](const std::optional<Value> &v) { return Value::number(v.value_or(Value()).toNumber() + inc); }));
+    }
     const Number v = get(r).value_or(Value()).toNumber() + inc;
     const Value out = Value::number(v);
     set(r, out);

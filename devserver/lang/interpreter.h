@@ -81,6 +81,8 @@ public:
     // Variable access by reference.
     std::optional<Value> get(const Ref &r);
     void set(const Ref &r, const Value &v);
+    // A global counter (see Store::count): next(current value) is stored and answered.
+    QByteArray count(const Ref &r, const std::function<Value(const std::optional<Value> &)> &next);
     void kill(const Ref &r);
     int data(const Ref &r);
     std::optional<QByteArray> order(const Ref &r, int direction);

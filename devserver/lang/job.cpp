@@ -20,31 +20,42 @@ public:
     Interpreter interpreter;
     JobOutput *output = nullptr;
 
-    // One request runs in slices: each holds the server mutex and is one store transaction,
-    // committed before the mutex goes to the next job (and the last one before the answer goes
-    // out, so a killed server loses nothing it answered). A slice ends at a step of the
-    // interpreter or of a native loop once it has held the mutex for the slice time and another
-    // job waits; LOCK and HANG end it while they wait. Output past a few pages goes out between
-    // two slices, never while the mutex is held. An ObjectScript error keeps what the request
-    // changed before it, as the server does; any other failure rolls the slice back.
+    // One request runs in slices: each holds the server mutex and is one store transaction. A
+    // slice ends at a step of the interpreter or of a native loop once another job waits and the
+    // slice has run its hand-over time; LOCK and HANG end it while they wait. What the request
+    // writes is held back until it ends (Store::holdWrites), so other jobs served between two
+    // slices read the store as it was, and the last slice writes all of it in one transaction
+    // that commits before the answer goes out: a killed server, a cut connection or a slice
+    // boundary never leaves part of a request's writes behind, and nothing answered is lost.
+    // Output past a few pages goes out between two slices, never while the mutex is held. An
+    // ObjectScript error keeps what the request changed before it, as the server does, except
+    // <INTERRUPT> (the connection went, the server stops), which drops the request's writes, as
+    // any other failure does.
 
     // Commits the slice when the request ends normally or with an ObjectScript error, rolls it
     // back on anything else (a store failure, memory, an exception of native code).
     class Transaction
     {
     public:
-        explicit Transaction(Store &store) : FStore(store) { FStore.begin(); }
+        explicit Transaction(Store &store) : FStore(store)
+        {
+            FStore.begin();
+            FStore.holdWrites();
+        }
         ~Transaction()
         {
             if (FDone)
                 return;
+            FStore.dropWrites();
             try {
                 FStore.rollback();
             } catch (...) { // nothing more can be done about a failed rollback while unwinding
             }
         }
+        // Writes what the request held back and commits it with the last slice.
         void commit()
         {
+            FStore.publishWrites();
             FStore.commit();
             FDone = true;
         }
@@ -114,6 +125,8 @@ public:
             return body();
         } catch (const ObjectScriptError &e) {
             interpreter.setLastError(e.text());
+            if (e.text().startsWith("<INTERRUPT>"))
+                throw; // the scope drops what the request wrote
             try {
                 transaction.commit();
             } catch (const StoreError &) {
@@ -141,8 +154,8 @@ public:
             return;
         const bool full = output && output->pendingBytes() >= limits::OutputKeptBytes;
         if (!full
-            && (std::chrono::steady_clock::now() - sliceStart < limits::SliceTime
-                || !env.store->interpreterMutex().contended()))
+            && (!env.store->interpreterMutex().contended()
+                || std::chrono::steady_clock::now() - sliceStart < limits::SliceTime))
             return;
         interpreter.withoutServerLock([this] {
             if (output)

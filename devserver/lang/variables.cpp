@@ -59,6 +59,21 @@ void Interpreter::set(const Ref &r, const Value &v)
     a->nodes[r.subs.isEmpty() ? QByteArray() : r.key()] = v;
 }
 
+QByteArray Interpreter::count(const Ref &r, const std::function<Value(const std::optional<Value> &)> &next)
+{
+    FZReference = r.text();
+    try {
+        return FEnv.store->count(r.ns, r.name, r.key(), [&](const std::optional<QByteArray> &current) {
+            const Value v = next(current ? std::optional<Value>(Value(*current)) : std::nullopt);
+            if (v.text.size() > MaxStringLength)
+                raise("<MAXSTRING>");
+            return v.text;
+        });
+    } catch (const StoreError &) {
+        raise("<DATABASE>");
+    }
+}
+
 void Interpreter::kill(const Ref &r)
 {
     if (r.global) {

@@ -80,9 +80,9 @@ public:
 
     QByteArray create(const QByteArray &name)
     {
-        const qint64 last = Value(FStore.get(FNs, Blob, {}).value_or("0")).toInt();
-        const QByteArray id = QByteArray::number(last + 1);
-        FStore.set(FNs, Blob, {}, id);
+        const QByteArray id = FStore.count(FNs, Blob, {}, [](const std::optional<QByteArray> &last) {
+            return QByteArray::number(Value(last.value_or("0")).toInt() + 1);
+        });
         setHeader(id, Header{datetime::horolog(), 0, false});
         if (!name.isEmpty()) {
             FStore.set(FNs, Blob, collation::encode({id, NameNode}), name);

@@ -1,4 +1,5 @@
 #include "devserver/library/dictobject.h"
+#include "devserver/library/importguard.h"
 #include "devserver/store/steps.h"
 
 #include "devserver/lang/datetime.h"
@@ -628,6 +629,10 @@ QByteArray DictObject::save(Context &ctx, bool touchTime)
     const QByteArray &ns = ctx.nameSpace;
     if (FKind == KindId::Class && FFresh && classDefined(store, ns, FName))
         return status::error(5805, "ID key not unique for extent '%Dictionary.ClassDefinition': " + FName);
+    if (FKind == KindId::Class && FFresh)
+        if (const QByteArray twin = library::caseTwinClass(store, ns, FName); !twin.isEmpty())
+            return status::error(5805, "Class name '" + FName + "' differs only in letter case from the class '" + twin
+                                           + "'");
     const bool created = FFresh;
     if (FFresh) {
         if (FKind != KindId::StorageSQL)

@@ -11,9 +11,12 @@
 //   Routine  into the routine global of its type (MAC, INT, INC, BAS)
 //   CSP      into the folder of the application serving the page (the application attribute and
 //            the name, or the name alone when it is the URL), confined as %File is
-//   Global   literal references only, never code, class, blob or project globals or '%' ones;
-//            the global is replaced by the document's nodes
-// A document that cannot be read, or an item refused, writes nothing. With "c" in the flags the
+//   Global   literal references only; the global is replaced by the document's nodes
+// An item that would write a system object or the server's working data (a '%' class, routine,
+// include file or global, the dictionary, code, blob, project or upload globals, a class whose
+// name differs only in case from a defined one; see importguard.h) fails with its reason and the
+// rest of the document loads. A document that cannot be read, or an item that does not parse,
+// writes nothing. With "c" in the flags the
 // classes are compiled and the routines checked. The terminal gets one line per item loaded and
 // compiled, one per error, and a closing line with the number of errors.
 

@@ -792,9 +792,14 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
             return false;
         });
         QList<Candidate> sorted;
-        for (const auto &k : keyed)
+        sorted.reserve(found.size());
+        for (const auto &k : keyed) {
+            steps::step();
             sorted.append(found[k.second]);
-        found = sorted;
+        }
+        steps::releaseInSteps(keyed);
+        steps::releaseInSteps(found);
+        found = std::move(sorted);
     }
 
     QList<Row> rows;
@@ -805,6 +810,7 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
             row.append(ev.value(col, c.id, c.data));
         rows.append(row);
     }
+    steps::releaseInSteps(found);
     return rows;
 }
 

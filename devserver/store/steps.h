@@ -49,6 +49,18 @@ inline void checkInterruptInWholeWrite()
         h->stepInWholeWrite();
 }
 
+// Empties a long list a piece at a time with a step between pieces, so that freeing what a long
+// request built does not hold the server lock for long either.
+template <typename List>
+void releaseInSteps(List &list)
+{
+    constexpr long Piece = 4096;
+    while (list.size() > 0) {
+        step();
+        list.resize(list.size() > Piece ? list.size() - Piece : 0);
+    }
+}
+
 // Installs a hook for a scope.
 class Scope
 {

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <thread>
 #include <unordered_map>
 
 namespace devserver {
@@ -70,6 +72,40 @@ private:
     sqlite3_stmt *FStmt;
 };
 
+// The writes a request holds back, for one global: the nodes it set or killed one by one (nullopt:
+// killed) and the subtrees it killed, as disjoint [start, end) key ranges. A node's entry wins
+// over a killed range; the database counts only outside both.
+struct HeldGlobal
+{
+    std::map<QByteArray, std::optional<QByteArray>> nodes;
+    std::map<QByteArray, QByteArray> killed;
+
+    // The killed range holding key, or nullptr.
+    const std::pair<const QByteArray, QByteArray> *killedRange(const QByteArray &key) const
+    {
+        auto it = killed.upper_bound(key);
+        if (it == killed.begin())
+            return nullptr;
+        --it;
+        return key < it->second ? &*it : nullptr;
+    }
+    // Ranges are subtrees, so they nest or lie apart.
+    void kill(const QByteArray &start, const QByteArray &end)
+    {
+        nodes.erase(nodes.lower_bound(start), nodes.lower_bound(end));
+        if (killedRange(start))
+            return;
+        killed.erase(killed.lower_bound(start), killed.lower_bound(end));
+        killed.emplace(start, end);
+    }
+};
+
+// Held writes of one request, per (namespace of the data, global).
+using HeldWrites = std::map<std::pair<QByteArray, QByteArray>, HeldGlobal>;
+
+// Above every key: a key is empty or starts with a subscript tag below 0xFF.
+const QByteArray KeyLimit(1, char(0xFF));
+
 } // namespace
 
 class Store::Private
@@ -84,8 +120,125 @@ public:
     std::unordered_map<std::string, quint64> generations;
     quint64 nextGeneration = 1;
 
-    std::unique_ptr<Statement> get, set, del, delRange, hasChild, orderNext, orderPrev, queryNext, queryPrev, visit,
-        globals, begin, commit, rollback;
+    std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit,
+        globals, nextFrom, begin, commit, rollback;
+    std::unordered_map<std::thread::id, HeldWrites> held;
+
+    // The writes the calling thread holds back, or nullptr.
+    HeldWrites *heldHere()
+    {
+        if (held.empty())
+            return nullptr;
+        auto it = held.find(std::this_thread::get_id());
+        return it == held.end() ? nullptr : &it->second;
+    }
+    // The calling thread's held writes of one global, or nullptr.
+    HeldGlobal *heldGlobal(const QByteArray &where, const QByteArray &global)
+    {
+        HeldWrites *h = heldHere();
+        if (!h)
+            return nullptr;
+        auto it = h->find({where, global});
+        return it == h->end() ? nullptr : &it->second;
+    }
+
+    std::optional<QByteArray> dbValue(const QByteArray &where, const QByteArray &global, const QByteArray &key)
+    {
+        Use u(get->get());
+        u.text(1, where).text(2, global).blob(3, key);
+        if (!u.step())
+            return std::nullopt;
+        return u.column(0);
+    }
+    // The first (ascending) or last key of the database in the range from lo to hi (hi excluded,
+    // lo too unless loIncluded; descending only with lo excluded).
+    std::optional<QByteArray> dbKey(const QByteArray &where, const QByteArray &global, const QByteArray &lo,
+                                    bool loIncluded, const QByteArray &hi, bool ascending)
+    {
+        Use u((ascending ? (loIncluded ? nextFrom : orderNext) : orderPrev)->get());
+        u.text(1, where).text(2, global).blob(3, lo).blob(4, hi);
+        if (!u.step())
+            return std::nullopt;
+        return u.column(0);
+    }
+    // The first or last key with a value strictly between lo and hi, as the requesting thread
+    // sees the global: its held writes over the database.
+    std::optional<QByteArray> firstKey(const QByteArray &where, const QByteArray &global, const QByteArray &lo,
+                                       const QByteArray &hi, bool ascending)
+    {
+        const HeldGlobal *g = heldGlobal(where, global);
+        if (!g)
+            return dbKey(where, global, lo, false, hi, ascending);
+        // The held writes' candidate first: the database's counts only before it.
+        std::optional<QByteArray> fromHeld;
+        if (ascending) {
+            for (auto it = g->nodes.upper_bound(lo); it != g->nodes.end() && it->first < hi; ++it)
+                if (it->second) {
+                    fromHeld = it->first;
+                    break;
+                }
+        } else {
+            for (auto it = g->nodes.lower_bound(hi); it != g->nodes.begin();) {
+                --it;
+                if (!(lo < it->first))
+                    break;
+                if (it->second) {
+                    fromHeld = it->first;
+                    break;
+                }
+            }
+        }
+        // The database's candidate between lo and hi (narrowed to the held one), skipping the
+        // keys the held writes decide.
+        QByteArray low = lo, high = hi;
+        bool included = false;
+        if (fromHeld)
+            (ascending ? high : low) = *fromHeld;
+        for (;;) {
+            const std::optional<QByteArray> fromDb = dbKey(where, global, low, included, high, ascending);
+            if (!fromDb)
+                return fromHeld;
+            if (const auto *range = g->killedRange(*fromDb)) {
+                if (ascending) {
+                    low = range->second;
+                    included = true;
+                } else {
+                    high = range->first;
+                }
+                continue;
+            }
+            if (g->nodes.count(*fromDb)) {
+                (ascending ? low : high) = *fromDb;
+                included = false;
+                continue;
+            }
+            return fromDb;
+        }
+    }
+    // Writes held writes into the database (inside the open transaction).
+    void apply(const HeldWrites &writes)
+    {
+        for (const auto &[name, g] : writes) {
+            const auto &[where, global] = name;
+            for (const auto &[start, end] : g.killed) {
+                Use u(delRange->get());
+                u.text(1, where).text(2, global).blob(3, start).blob(4, end);
+                u.step();
+            }
+            for (const auto &[key, value] : g.nodes) {
+                if (value) {
+                    Use u(set->get());
+                    u.text(1, where).text(2, global).blob(3, key).blob(4, *value);
+                    u.step();
+                } else {
+                    Use u(del->get());
+                    u.text(1, where).text(2, global).blob(3, key);
+                    u.step();
+                }
+            }
+            changed(where, global);
+        }
+    }
 
     void exec(const char *sql)
     {
@@ -131,7 +284,6 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
         d->set = prep("INSERT OR REPLACE INTO nodes(ns, name, key, value) VALUES(?1, ?2, ?3, ?4)");
         d->del = prep("DELETE FROM nodes WHERE ns=?1 AND name=?2 AND key=?3");
         d->delRange = prep("DELETE FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4");
-        d->hasChild = prep("SELECT 1 FROM nodes WHERE ns=?1 AND name=?2 AND key>?3 AND key<?4 LIMIT 1");
         d->orderNext = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>?3 AND key<?4 "
                             "ORDER BY key LIMIT 1");
         d->orderPrev = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>?3 AND key<?4 "
@@ -143,6 +295,8 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
         d->visit = prep("SELECT key, value FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                         "ORDER BY key");
         d->globals = prep("SELECT DISTINCT name FROM nodes WHERE ns=?1 ORDER BY name");
+        d->nextFrom = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
+                           "ORDER BY key LIMIT 1");
         d->begin = prep("BEGIN");
         d->commit = prep("COMMIT");
         d->rollback = prep("ROLLBACK");
@@ -178,13 +332,13 @@ Store::~Store()
     d->set.reset();
     d->del.reset();
     d->delRange.reset();
-    d->hasChild.reset();
     d->orderNext.reset();
     d->orderPrev.reset();
     d->queryNext.reset();
     d->queryPrev.reset();
     d->visit.reset();
     d->globals.reset();
+    d->nextFrom.reset();
     d->begin.reset();
     d->commit.reset();
     d->rollback.reset();
@@ -266,46 +420,95 @@ bool Store::inTransaction() const
     return d->inTransaction;
 }
 
+void Store::holdWrites()
+{
+    std::lock_guard g(d->lock);
+    d->held[std::this_thread::get_id()].clear();
+}
+
+void Store::publishWrites()
+{
+    std::lock_guard g(d->lock);
+    auto it = d->held.find(std::this_thread::get_id());
+    if (it == d->held.end())
+        return;
+    // Taken out first: the writes reach the database whether or not the apply fails.
+    const HeldWrites writes = std::move(it->second);
+    d->held.erase(it);
+    d->apply(writes);
+}
+
+void Store::dropWrites()
+{
+    std::lock_guard g(d->lock);
+    auto it = d->held.find(std::this_thread::get_id());
+    if (it == d->held.end())
+        return;
+    for (const auto &entry : it->second)
+        d->changed(entry.first.first, entry.first.second);
+    d->held.erase(it);
+}
+
+bool Store::holdsWrites() const
+{
+    std::lock_guard g(d->lock);
+    return d->heldHere() != nullptr;
+}
+
 std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const
 {
     std::lock_guard g(d->lock);
     // Bound values must outlive the statement's step: SQLITE_STATIC does not copy them.
     const QByteArray where = globalNamespace(ns, global);
-    Use u(d->get->get());
-    u.text(1, where).text(2, global).blob(3, key);
-    if (!u.step())
-        return std::nullopt;
-    return u.column(0);
+    if (const HeldGlobal *held = d->heldGlobal(where, global)) {
+        if (auto it = held->nodes.find(key); it != held->nodes.end())
+            return it->second;
+        if (held->killedRange(key))
+            return std::nullopt;
+    }
+    return d->dbValue(where, global, key);
 }
 
 void Store::set(const QByteArray &ns, const QByteArray &global, const QByteArray &key, const QByteArray &value)
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
+    if (HeldWrites *held = d->heldHere()) {
+        (*held)[{where, global}].nodes[key] = value;
+    } else {
+        Use u(d->set->get());
+        u.text(1, where).text(2, global).blob(3, key).blob(4, value);
+        u.step();
+    }
+    d->changed(where, global);
+}
+
+QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
+                        const std::function<QByteArray(const std::optional<QByteArray> &)> &next)
+{
+    std::lock_guard g(d->lock);
+    const QByteArray where = globalNamespace(ns, global);
+    const HeldGlobal *held = d->heldGlobal(where, global);
+    if (held && (held->nodes.count(key) || held->killedRange(key))) {
+        QByteArray value = next(get(ns, global, key));
+        set(ns, global, key, value);
+        return value;
+    }
+    QByteArray value = next(d->dbValue(where, global, key));
     Use u(d->set->get());
     u.text(1, where).text(2, global).blob(3, key).blob(4, value);
     u.step();
     d->changed(where, global);
+    return value;
 }
 
 int Store::data(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
-    int result = 0;
-    {
-        Use u(d->get->get());
-        u.text(1, where).text(2, global).blob(3, key);
-        if (u.step())
-            result += 1;
-    }
-    {
-        const QByteArray end = collation::descendantsEnd(key);
-        Use u(d->hasChild->get());
-        u.text(1, where).text(2, global).blob(3, key).blob(4, end);
-        if (u.step())
-            result += 10;
-    }
+    int result = get(ns, global, key) ? 1 : 0;
+    if (d->firstKey(where, global, key, collation::descendantsEnd(key), true))
+        result += 10;
     return result;
 }
 
@@ -314,9 +517,13 @@ void Store::kill(const QByteArray &ns, const QByteArray &global, const QByteArra
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     const QByteArray end = collation::descendantsEnd(key);
-    Use u(d->delRange->get());
-    u.text(1, where).text(2, global).blob(3, key).blob(4, end);
-    u.step();
+    if (HeldWrites *held = d->heldHere()) {
+        (*held)[{where, global}].kill(key, end);
+    } else {
+        Use u(d->delRange->get());
+        u.text(1, where).text(2, global).blob(3, key).blob(4, end);
+        u.step();
+    }
     d->changed(where, global);
 }
 
@@ -324,9 +531,13 @@ void Store::killValue(const QByteArray &ns, const QByteArray &global, const QByt
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
-    Use u(d->del->get());
-    u.text(1, where).text(2, global).blob(3, key);
-    u.step();
+    if (HeldWrites *held = d->heldHere()) {
+        (*held)[{where, global}].nodes[key] = std::nullopt;
+    } else {
+        Use u(d->del->get());
+        u.text(1, where).text(2, global).blob(3, key);
+        u.step();
+    }
     d->changed(where, global);
 }
 
@@ -343,11 +554,10 @@ std::optional<QByteArray> Store::order(const QByteArray &ns, const QByteArray &g
         lower = parent;
         upper = child.isEmpty() ? collation::descendantsEnd(parent) : parent + child;
     }
-    Use u((direction >= 0 ? d->orderNext : d->orderPrev)->get());
-    u.text(1, where).text(2, global).blob(3, lower).blob(4, upper);
-    if (!u.step())
+    const std::optional<QByteArray> found = d->firstKey(where, global, lower, upper, direction >= 0);
+    if (!found)
         return std::nullopt;
-    const QByteArray key = u.column(0);
+    const QByteArray &key = *found;
     int pos = int(parent.size());
     QByteArray sub;
     if (!collation::decodeNext(key, pos, sub))
@@ -360,11 +570,16 @@ std::optional<QByteArray> Store::query(const QByteArray &ns, const QByteArray &g
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
-    Use u((direction >= 0 ? d->queryNext : d->queryPrev)->get());
-    u.text(1, where).text(2, global).blob(3, key);
-    if (!u.step())
-        return std::nullopt;
-    return u.column(0);
+    if (!d->heldGlobal(where, global)) {
+        Use u((direction >= 0 ? d->queryNext : d->queryPrev)->get());
+        u.text(1, where).text(2, global).blob(3, key);
+        if (!u.step())
+            return std::nullopt;
+        return u.column(0);
+    }
+    // The root node (the empty key) is never a $QUERY answer.
+    return direction >= 0 ? d->firstKey(where, global, key, KeyLimit, true)
+                          : d->firstKey(where, global, QByteArray(), key, false);
 }
 
 void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
@@ -376,10 +591,29 @@ void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArr
     {
         const QByteArray end = collation::descendantsEnd(key);
         const QByteArray where = globalNamespace(ns, global);
+        const HeldGlobal *held = d->heldGlobal(where, global);
         Use u(d->visit->get());
         u.text(1, where).text(2, global).blob(3, key).blob(4, end);
-        while (u.step())
-            rows.append({u.column(0), u.column(1)});
+        while (u.step()) {
+            QByteArray k = u.column(0);
+            if (!held || (!held->nodes.count(k) && !held->killedRange(k)))
+                rows.append({std::move(k), u.column(1)});
+        }
+        if (held) {
+            // Merged in key order with what the request holds back.
+            QList<std::pair<QByteArray, QByteArray>> merged;
+            auto row = rows.cbegin();
+            for (auto it = held->nodes.lower_bound(key); it != held->nodes.end() && it->first < end; ++it) {
+                if (!it->second)
+                    continue;
+                for (; row != rows.cend() && row->first < it->first; ++row)
+                    merged.append(*row);
+                merged.append({it->first, *it->second});
+            }
+            for (; row != rows.cend(); ++row)
+                merged.append(*row);
+            rows = std::move(merged);
+        }
     }
     for (const auto &row : rows)
         visit(row.first, row.second);
@@ -389,10 +623,27 @@ QList<QByteArray> Store::globals(const QByteArray &ns) const
 {
     std::lock_guard g(d->lock);
     QList<QByteArray> out;
-    Use u(d->globals->get());
-    u.text(1, ns);
-    while (u.step())
-        out.append(u.column(0));
+    {
+        Use u(d->globals->get());
+        u.text(1, ns);
+        while (u.step())
+            out.append(u.column(0));
+    }
+    if (const HeldWrites *held = d->heldHere()) {
+        // A global the request writes or kills is listed as the request sees it.
+        for (const auto &entry : *held) {
+            const auto &[where, global] = entry.first;
+            if (where != ns)
+                continue;
+            const bool has = get(ns, global, QByteArray()) || d->firstKey(where, global, QByteArray(), KeyLimit, true);
+            const auto at = std::lower_bound(out.begin(), out.end(), global);
+            const bool listed = at != out.end() && *at == global;
+            if (has && !listed)
+                out.insert(at, global);
+            else if (!has && listed)
+                out.erase(at);
+        }
+    }
     return out;
 }
 

@@ -67,11 +67,27 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // A request's writes are held apart from the database until it ends, so that no other job
+    // sees or commits part of them, even when the request hands the server lock on between two
+    // slices: after holdWrites(), the calling thread's writes go into its own pending set, which
+    // its own reads see over the database; publishWrites() writes them into the open transaction
+    // (the caller commits) and dropWrites() forgets them. Both end the holding. Other threads
+    // read and write the database as it was committed.
+    void holdWrites();
+    void publishWrites();
+    void dropWrites();
+    bool holdsWrites() const;
+
     // Node access. `global` is the name without '^'; `key` an encoded subscript list.
     std::optional<QByteArray> get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const;
     void set(const QByteArray &ns, const QByteArray &global, const QByteArray &key, const QByteArray &value);
     // 0, 1, 10 or 11 as $DATA answers.
     int data(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const;
+    // A counter ($INCREMENT, the last blob id): next(current value) becomes the node's value and is
+    // answered. Unless the request holds the node itself, it goes straight to the database, so
+    // two requests that hold their writes never both draw the same number.
+    QByteArray count(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
+                     const std::function<QByteArray(const std::optional<QByteArray> &)> &next);
     // Kills the node and everything below it.
     void kill(const QByteArray &ns, const QByteArray &global, const QByteArray &key);
     // Kills the node's value only, keeping its descendants.

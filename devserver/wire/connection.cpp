@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -82,6 +83,16 @@ Connection::Connection(int fd, int jobNumber, Settings settings)
 {
     if (FSettings.preLogonMs > 0)
         FPreLogonDeadline = monotonicMs() + FSettings.preLogonMs;
+    if (FSettings.preLogonSilentMs > 0)
+        FSilentDeadline = monotonicMs() + FSettings.preLogonSilentMs;
+}
+
+bool Connection::heardFrom() const
+{
+    if (FHeard)
+        return true;
+    int waiting = 0;
+    return ::ioctl(FFd, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 Connection::~Connection()
@@ -120,9 +131,13 @@ bool Connection::fill()
         return false;
     char buffer[65536];
     for (;;) {
-        if (FPreLogonDeadline > 0 && !FLoggedOn) {
-            // Until logon, the whole exchange must be over within the pre-logon time.
-            const qint64 left = FPreLogonDeadline - monotonicMs();
+        if ((FPreLogonDeadline > 0 || FSilentDeadline > 0) && !FLoggedOn) {
+            // Until logon, the whole exchange must be over within the pre-logon time, and the
+            // first bytes must come within the shorter silent time.
+            qint64 deadline = FPreLogonDeadline;
+            if (!FHeard && FSilentDeadline > 0 && (deadline <= 0 || FSilentDeadline < deadline))
+                deadline = FSilentDeadline;
+            const qint64 left = deadline - monotonicMs();
             pollfd p{FFd, POLLIN, 0};
             const int ready = left > 0 ? ::poll(&p, 1, int(left)) : 0;
             if (ready < 0 && errno == EINTR)
@@ -135,6 +150,7 @@ bool Connection::fill()
         const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
         if (n > 0) {
             FIn.append(buffer, n);
+            FHeard = true;
             return true;
         }
         if (n < 0 && errno == EINTR)

@@ -57,6 +57,8 @@ public:
         WireLog *log = nullptr;
         // A connection that has not logged on within this time is closed.
         int preLogonMs = 5000;
+        // A connection that sends nothing within this time is closed (0: only preLogonMs).
+        int preLogonSilentMs = limits::PreLogonSilentMs;
         // A send that moves fewer than minSendBytesPerSecond over this long (the studio
         // stopped reading, or reads a trickle) drops the connection; 0 waits without limit.
         int sendTimeoutMs = limits::SendWindowMs;
@@ -83,6 +85,8 @@ public:
 
     int jobNumber() const { return FJobNumber; }
     bool loggedOn() const { return FLoggedOn; }
+    // From any thread: the peer has sent something (read, or waiting on the socket).
+    bool heardFrom() const;
 
     // Sends "<CALLBACK>" with the command to the studio and waits for its answer. Only on the
     // connection's thread while a request runs. Returns nullopt when the socket ended.
@@ -126,6 +130,8 @@ private:
     qint64 FPreLogonDeadline = 0; // monotonic ms; fill() gives up past it until logon
     QByteArray FSessionKey;
     std::atomic_bool FLoggedOn = false;
+    std::atomic_bool FHeard = false;
+    qint64 FSilentDeadline = 0; // monotonic ms; fill() gives up past it until the first bytes
     std::atomic_bool FClosed = false;
     int FNextCallbackId = 1;
 

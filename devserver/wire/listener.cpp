@@ -174,21 +174,42 @@ void Listener::accept()
         if (slot.done)
             continue;
         ++running;
-        if (!slot.connection->loggedOn()) {
+        if (!slot.dropped && !slot.connection->loggedOn()) {
             ++preLogon;
             preLogonHere += slot.peer == peer ? 1 : 0;
         }
     }
-    // Users who logged on keep their places: only strangers count against the pre-logon caps.
-    if (running >= FOptions.maxConnections || preLogon >= FOptions.maxPreLogon
-        || preLogonHere >= FOptions.maxPreLogonPerAddress) {
+    if (running >= FOptions.maxConnections) {
         ::close(fd); // refused: the peer sees the connection end at once
         return;
+    }
+    // Users who logged on keep their places: only strangers count against the pre-logon caps,
+    // and a full cap closes the oldest silent stranger (else the oldest) to let the new one in.
+    const bool hereFull = preLogonHere >= FOptions.maxPreLogonPerAddress;
+    if (hereFull || preLogon >= FOptions.maxPreLogon) {
+        Slot *victim = nullptr;
+        for (Slot &slot : FSlots) { // oldest first
+            if (slot.done || slot.dropped || slot.connection->loggedOn() || (hereFull && slot.peer != peer))
+                continue;
+            if (!slot.connection->heardFrom()) {
+                victim = &slot;
+                break;
+            }
+            if (!victim)
+                victim = &slot;
+        }
+        if (!victim) {
+            ::close(fd);
+            return;
+        }
+        victim->dropped = true;
+        victim->connection->shutdown();
     }
     configureAccepted(fd);
     auto connection = std::make_shared<Connection>(fd, FNextJob++,
                                                    Connection::Settings{FOptions.factory, FOptions.users, FOptions.log,
-                                                                        FOptions.preLogonMs, FOptions.sendTimeoutMs,
+                                                                        FOptions.preLogonMs, FOptions.preLogonSilentMs,
+                                                                        FOptions.sendTimeoutMs,
                                                                         FOptions.minSendBytesPerSecond});
     Slot &slot = FSlots.emplace_back();
     slot.connection = connection;

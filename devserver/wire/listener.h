@@ -36,11 +36,13 @@ public:
         int stopGraceMs = 3000; // how long stop waits for jobs to end their request
         int maxConnections = DefaultMaxConnections; // connections above it are closed at once
         int preLogonMs = limits::PreLogonMs; // a connection that has not logged on by then is closed
+        int preLogonSilentMs = limits::PreLogonSilentMs; // one that has sent nothing by then too
         // A reply the studio takes at less than minSendBytesPerSecond over this long drops it.
         int sendTimeoutMs = limits::SendWindowMs;
         int minSendBytesPerSecond = limits::MinSendBytesPerSecond;
-        // Connections not logged on yet, in all and from one address: more are closed at once,
-        // so that strangers cannot take the places of users who log on.
+        // Connections not logged on yet, in all and from one address. A new one over a cap takes
+        // the place of the oldest that has sent nothing (or else of the oldest), which is closed:
+        // strangers cannot take the places of users who log on, nor keep new users out.
         int maxPreLogon = limits::MaxPreLogonConnections;
         int maxPreLogonPerAddress = limits::MaxPreLogonPerAddress;
     };
@@ -81,6 +83,7 @@ private:
         bool done = false;
         bool interrupted = false; // its peer is gone and its request was told to end
         QByteArray peer; // the peer's address, for the pre-logon caps
+        bool dropped = false; // closed to make room before logon; no longer counted
     };
     int reap(); // joins the ended connections; the number still running
     void accept();

@@ -425,6 +425,11 @@ TEST_F(DictionaryRoundTrip, OpeningSavingAndDeletingByIdAndStatus)
     EXPECT_TRUE(eval("$system.Status.GetErrorText(sc)").contains("Test.Shop"));
     EXPECT_EQ(script({"s N=##class(%Dictionary.ClassDefinition).%New(\"Bad Name\")", "s sc=N.%Save()"}), QByteArray());
     EXPECT_EQ(eval("+sc"), "0");
+    // Nor can one whose name differs from it only in letter case.
+    EXPECT_EQ(script({"s N=##class(%Dictionary.ClassDefinition).%New(\"TEST.shop\")", "s sc=N.%Save()"}), QByteArray());
+    EXPECT_EQ(eval("+sc"), "0");
+    EXPECT_TRUE(eval("$system.Status.GetErrorText(sc)").contains("differs only in letter case from the class 'Test.Shop'"));
+    EXPECT_EQ(eval("$d(^oddDEF(\"TEST.shop\"))"), "0");
 
     // A definition goes only into the collection of its kind.
     EXPECT_EQ(

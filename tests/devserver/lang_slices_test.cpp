@@ -4,8 +4,10 @@
 #include "devserver/lang/nativeroutines.h"
 #include "devserver/library/dictobject.h"
 #include "devserver/library/namedblobs.h"
+#include "devserver/store/collation.h"
 #include "lang_fixture.h"
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
 
@@ -128,6 +130,38 @@ TEST_F(LangSlices, LongNativeStepsLetOtherJobsRunAndEndAtAnInterrupt)
     job->interrupt();
     ASSERT_EQ(busy.wait_for(AnswerWithin), std::future_status::ready) << "the interrupt did not end the merge";
     EXPECT_TRUE(busy.get().startsWith("<INTERRUPT>"));
+}
+
+// What a long request writes appears at once when it ends: jobs served between its slices read
+// the store as it was before it, never part of it, and see all of it afterwards.
+TEST_F(LangSlices, JobsServedBetweenSlicesSeeNoneOfALongRequestUntilItEnds)
+{
+    exec("k ^W s ^W=\"old\",^W(0)=0");
+    std::atomic<bool> done{false};
+    auto busy = std::async(std::launch::async, [&] {
+        RecordingOutput busyOut;
+        job->execute("k ^W f i=1:1:60000 s ^W(i)=i", busyOut);
+        done = true;
+    });
+    auto other = secondJob();
+    QList<QByteArray> whileBusy, seen;
+    while (!done) {
+        RecordingOutput otherOut;
+        const bool busyBefore = !done;
+        const QByteArray answer = other->evaluate("$g(^W)_\"/\"_$o(^W(\"\"),-1)", otherOut);
+        seen.append(answer);
+        if (busyBefore && !done)
+            whileBusy.append(answer);
+    }
+    busy.get();
+    // Answers before the request ended (the old store) and after it (all of it), in that order.
+    EXPECT_TRUE(whileBusy.contains("old/0")) << "no other request was served while the long one ran";
+    const qsizetype firstNew = seen.indexOf("/60000");
+    for (qsizetype i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], firstNew < 0 || i < firstNew ? "old/0" : "/60000") << i;
+    EXPECT_EQ(eval("$g(^W)_\"/\"_$o(^W(\"\"),-1)"), "/60000");
+    // And so does a reader of the database after a restart.
+    EXPECT_EQ(Store(dir.path()).get("USER", "W", collation::encode({"60000"})).value_or("<none>"), "60000");
 }
 
 } // namespace

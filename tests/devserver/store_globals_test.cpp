@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <thread>
+
 using namespace devserver;
 
 namespace {
@@ -176,6 +179,127 @@ TEST_F(StoreGlobals, GenerationChangesWithEveryWrite)
     store->kill("USER", "ROUTINE", k({"R"}));
     EXPECT_NE(afterSet, store->generation("USER", "ROUTINE"));
     EXPECT_EQ(store->generation("USER", "OTHER"), 0u);
+}
+
+// Everything a request can read of one global, as text: the value and $DATA of every node of a
+// small subscript space, $ORDER both ways at every level, $QUERY both ways and a visit.
+QByteArray ReadAll(Store &s, const QByteArray &global)
+{
+    const auto k = [](const QList<QByteArray> &subs) { return collation::encode(subs); };
+    QByteArray out;
+    QList<QList<QByteArray>> nodes = {{}};
+    for (const char *a : {"1", "2", "3", "x"}) {
+        nodes.append(QList<QByteArray>{a});
+        for (const char *b : {"1", "2", "y"})
+            nodes.append(QList<QByteArray>{a, b});
+    }
+    for (const auto &n : nodes) {
+        const QByteArray key = k(n);
+        out += n.join(',') + '=' + s.get("USER", global, key).value_or("-") + ' '
+            + QByteArray::number(s.data("USER", global, key));
+        for (int dir : {1, -1}) {
+            out += s.query("USER", global, key, dir).value_or("-").toHex() + ' ';
+            QByteArray child;
+            while (auto next = s.order("USER", global, key, child, dir)) {
+                child = *next;
+                out += child.toHex() + ' ';
+            }
+        }
+        out += '\n';
+    }
+    s.visit("USER", global, k({}), [&](const QByteArray &key, const QByteArray &value) { out += key.toHex() + value; });
+    out += s.globals("USER").contains(global) ? " listed" : " unlisted";
+    return out;
+}
+
+// Writes held back by a request read, for the request, exactly as the same writes made straight
+// to the database do; other threads see the database as it was until they are published; a
+// published set lands whole, and a dropped one leaves nothing.
+TEST_F(StoreGlobals, HeldWritesReadAsWrittenAndLandWholeOrNotAtAll)
+{
+    QTemporaryDir plainDir;
+    auto plain = openSeededStore(plainDir.path());
+    // The same starting data in both, committed.
+    for (Store *s : {store.get(), plain.get()}) {
+        s->begin();
+        for (const char *a : {"1", "2", "x"})
+            for (const char *b : {"", "1", "y"})
+                s->set("USER", "H", k(QByteArray(b).isEmpty() ? QList<QByteArray>{a} : QList<QByteArray>{a, b}),
+                       QByteArray(a) + b);
+        s->commit();
+    }
+    const QByteArray committed = ReadAll(*store, "H");
+    const QList<QByteArray> subs = {"1", "2", "3", "x"}, deeper = {"1", "2", "y"};
+    QRandomGenerator random(64);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        store->begin();
+        plain->begin();
+        store->holdWrites();
+        for (int op = 0; op < 12; ++op) {
+            QList<QByteArray> path;
+            const int depth = int(random.bounded(3));
+            if (depth > 0)
+                path.append(subs[random.bounded(int(subs.size()))]);
+            if (depth > 1)
+                path.append(deeper[random.bounded(int(deeper.size()))]);
+            const int kind = int(random.bounded(10));
+            for (Store *s : {store.get(), plain.get()}) {
+                if (kind < 6)
+                    s->set("USER", "H", k(path), "v" + QByteArray::number(round * 100 + op));
+                else if (kind < 8)
+                    s->kill("USER", "H", k(path));
+                else
+                    s->killValue("USER", "H", k(path));
+            }
+            ASSERT_EQ(ReadAll(*store, "H"), ReadAll(*plain, "H")) << "after op " << op;
+        }
+        // Another thread reads what was committed.
+        QByteArray seenElsewhere;
+        std::thread([&] { seenElsewhere = ReadAll(*store, "H"); }).join();
+        const QByteArray before = ReadAll(*store, "H");
+        if (random.bounded(4) == 0) {
+            store->dropWrites();
+            store->commit();
+            plain->rollback();
+            EXPECT_EQ(ReadAll(*store, "H"), seenElsewhere);
+        } else {
+            store->publishWrites();
+            store->commit();
+            plain->commit();
+            EXPECT_EQ(ReadAll(*store, "H"), before);
+            EXPECT_EQ(ReadAll(*store, "H"), ReadAll(*plain, "H"));
+        }
+        EXPECT_FALSE(store->holdsWrites());
+    }
+    // Held and published writes are the database's: a reopened store reads the same.
+    const QByteArray last = ReadAll(*store, "H");
+    EXPECT_NE(last, committed);
+    store.reset();
+    store = openSeededStore(dir.path());
+    EXPECT_EQ(ReadAll(*store, "H"), last);
+}
+
+// A counter is drawn from the database even while a request holds its writes, so two requests
+// held at once never draw the same number; a request that set the node itself counts on its own.
+TEST_F(StoreGlobals, CountersAreSharedByRequestsThatHoldTheirWrites)
+{
+    const auto next = [](const std::optional<QByteArray> &v) { return QByteArray::number(v.value_or("0").toInt() + 1); };
+    store->holdWrites();
+    EXPECT_EQ(store->count("USER", "N", {}, next), "1");
+    QByteArray other;
+    std::thread([&] {
+        store->holdWrites();
+        other = store->count("USER", "N", {}, next);
+        store->dropWrites();
+    }).join();
+    EXPECT_EQ(other, "2");
+    EXPECT_EQ(store->count("USER", "N", {}, next), "3");
+    store->set("USER", "Own", {}, "10");
+    EXPECT_EQ(store->count("USER", "Own", {}, next), "11");
+    store->dropWrites();
+    EXPECT_EQ(store->get("USER", "N", {}), std::optional<QByteArray>("3"));
+    EXPECT_EQ(store->get("USER", "Own", {}), std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The listener protocol, byte for byte, against a scripted request handler in place of a job.
 
+#include "devserver/limits.h"
 #include "devserver/wire/listener.h"
 #include "devserver/wire/usertable.h"
 #include "devserver/wire/wirelog.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -355,8 +357,12 @@ TEST_F(ListenerTest, ConnectionsBeforeLogonAreCappedPerAddressAndInAll)
         ASSERT_TRUE(s->connectTo(port(), "127.0.0.1", 2000, "127.0.0.2"));
         strangers.push_back(std::move(s));
     }
-    // The accept loop has seen them all once the first over the cap is closed.
-    EXPECT_TRUE(strangers.back()->peerClosed());
+    // Each one over the cap of its address took the place of the oldest, which was closed.
+    EXPECT_TRUE(strangers.front()->peerClosed());
+    EXPECT_TRUE(strangers[31]->peerClosed());
+    // The newest from that address was let in and can still log on.
+    ASSERT_TRUE(strangers.back()->logOn());
+    EXPECT_EQ(strangers.back()->evaluate("1").value_or(""), "=1");
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
         RawClient user;
@@ -364,12 +370,47 @@ TEST_F(ListenerTest, ConnectionsBeforeLogonAreCappedPerAddressAndInAll)
         ASSERT_TRUE(user.logOn());
         EXPECT_EQ(user.evaluate("1").value_or(""), "=1");
     }
-    EXPECT_TRUE(strangers[8]->peerClosed()); // the ninth from one address
+    // One that never says anything is closed after the short silent time, within the 2 s its
+    // read waits, long before the logon time.
+    EXPECT_TRUE(strangers[32]->peerClosed());
 
     RawClient early;
     ASSERT_TRUE(early.connectTo(port(), "127.0.0.1", 2000));
     ASSERT_TRUE(early.send(B("<CALLBACK>1:1048576\0") + QByteArray(65536, 'z')));
     EXPECT_TRUE(early.peerClosed()); // at once, not after the pre-logon time
+}
+
+// One client holding 8 x 40 sockets that never log on, from the address real users log on from,
+// and opening a new one whenever the server closes one, keeps none of them out: a user's new
+// socket takes the place of an old silent one.
+TEST_F(ListenerTest, SocketsCycledBeforeLogonDoNotLockUsersOut)
+{
+    start();
+    std::atomic_bool stop = false;
+    std::vector<std::thread> cyclers;
+    for (int t = 0; t < 8; ++t)
+        cyclers.emplace_back([&] {
+            std::vector<std::unique_ptr<RawClient>> batch(40);
+            while (!stop)
+                for (auto &c : batch) {
+                    char byte;
+                    if (c && ::recv(c->fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN)
+                        continue; // still open
+                    c = std::make_unique<RawClient>();
+                    c->connectTo(port(), "127.0.0.1", 1000);
+                }
+        });
+    int loggedOn = 0;
+    for (int i = 0; i < 60; ++i) {
+        RawClient user;
+        if (user.connectTo(port(), "127.0.0.1", devserver::limits::PreLogonMs) && user.logOn()
+            && user.evaluate("1").value_or("") == "=1")
+            ++loggedOn;
+    }
+    stop = true;
+    for (std::thread &t : cyclers)
+        t.join();
+    EXPECT_GE(loggedOn, 58);
 }
 
 TEST(ListenerSockets, AcceptedSocketsProbeTheirPeer)

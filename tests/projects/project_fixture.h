@@ -179,4 +179,37 @@ inline void FillSample(TTolvanProject &p)
     p.AddIcon("main.ico")->SetData(PictureBytes(766, 3));
 }
 
+// Everything Open fills, as text, in order.
+inline QByteArray Snapshot(const TTolvanProject &p)
+{
+    QByteArray out = p.AppTitle + '|' + p.Description + '|' + p.HelpFile + '|' + p.MainIcon + '|' + p.MainLocale + '|'
+        + p.AppLogo + '|' + QByteArray::number(p.AppLogoTime) + '|' + (p.RunSingleCopy ? "1" : "0") + '|'
+        + p.PrePostRoutine + '|' + p.HookRoutine + '|' + p.MainForm + "|AUTO:" + p.AUTO.join(',');
+    for (const auto &c : p.Classes)
+        out += "|C:" + c->Name + '=' + c->Folder;
+    for (const auto &t : p.StringTables)
+        out += "|T:" + t->Locale + '=' + t->Strings.join(',');
+    for (const TRoutineItems *items : {&p.Includes, &p.Routines})
+        for (const auto &r : *items)
+            out += "|R:" + r->Name;
+    for (const auto &g : p.Globals)
+        out += "|G:" + g->Name;
+    for (const auto &c : p.CSP)
+        out += "|W:" + c->Name + '=' + c->Path;
+    for (const TImageItems *items : {&p.Images, &p.Icons})
+        for (const auto &i : *items)
+            out += "|P:" + i->Name + '=' + i->Data().toHex();
+    return out;
+}
+
+// The first part of a snapshot that differs from the other's, for the failure message.
+inline QByteArray Difference(const QByteArray &a, const QByteArray &b)
+{
+    const QList<QByteArray> x = a.split('|'), y = b.split('|');
+    for (int i = 0; i < std::max(x.size(), y.size()); ++i)
+        if (x.value(i) != y.value(i))
+            return x.value(i).left(60).toHex() + " vs " + y.value(i).left(60).toHex();
+    return {};
+}
+
 } // namespace projecttest

@@ -247,9 +247,11 @@ TEST_F(XmlServerLoad, EveryCorpusFileLoadsAndEachClassEqualsTheStudiosReading)
                 ++routines;
                 const QByteArray type = element->Attribute(QStringLiteral("type")).toUtf8();
                 const QByteArray global = type == "MAC" ? "rMAC" : type == "INC" ? "rINC" : "ROUTINE";
-                const QByteArray ns = name.startsWith('%') ? "^|\"%SYS\"|" : "^";
-                EXPECT_GT(V("$g(" + ns + global + "(\"" + name + "\",0,0))").toInt(), 0);
                 EXPECT_TRUE(lines.contains("Loading routine " + name + '.' + type));
+                if (name.startsWith('%')) // the system's own: refused, the rest of the document loads
+                    EXPECT_TRUE(lines.contains("ERROR: the routine " + name + '.' + type + " belongs to the system"));
+                else
+                    EXPECT_GT(V("$g(^" + global + "(\"" + name + "\",0,0))").toInt(), 0);
             } else if (tag == QLatin1String("CSP")) {
                 ++pages;
                 const QByteArray url = CSPUrlOfElement(*element);
@@ -422,10 +424,7 @@ TEST_F(XmlServerLoad, RefusedDocumentsEndWithErrorLinesAndWriteNothing)
                             "<Global><Node><Sub>^XLFine</Sub><Data>1</Data></Node></Global>";
     const QByteArray documents[] = {
         "<?xml version=\"1.0\"?><!DOCTYPE Export [<!ENTITY e \"x\">]><Export>" + item + "</Export>",
-        "<?xml version=\"1.0\"?><Export>" + item
-            + "<Global><Node><Sub>^oddDEF</Sub><Node><Sub>XL.Other</Sub><Data>1</Data></Node></Node></Global></Export>",
         "<?xml version=\"1.0\"?><Export>" + item + "<Global><Node><Sub>^XL(@x)</Sub><Data>1</Data></Node></Global></Export>",
-        "<?xml version=\"1.0\"?><Export>" + item + "<Class name=\"%XL.Sys\"/></Export>",
         "<?xml version=\"1.0\"?><Export>" + item + "<CSP name=\"../../x.csp\" application=\"/csp/user/\"/></Export>",
         "<?xml version=\"1.0\"?><Export>" + item + "<Routine name=\"XL\" type=\"EXE\"/></Export>",
         "<?xml version=\"1.0\"?><Export>" + item,
@@ -438,6 +437,49 @@ TEST_F(XmlServerLoad, RefusedDocumentsEndWithErrorLinesAndWriteNothing)
         EXPECT_EQ(V("$d(^oddDEF(\"XL.Refused\"))_$d(^XLFine)_$d(^oddDEF(\"XL.Other\"))"), "000");
     }
     EXPECT_TRUE(LeftOver().isEmpty());
+}
+
+// Items that would write the system's objects or the server's working data fail one by one, each
+// with its reason, while the rest of the document loads.
+TEST_F(XmlServerLoad, HostileItemsFailWithTheirReasonAndTheRestLoads)
+{
+    const QByteArray fine = "<Class name=\"XL.Fine\"><Super>%RegisteredObject</Super></Class>"
+                            "<Global><Node><Sub>^XLFine</Sub><Data>1</Data></Node></Global>";
+    const struct
+    {
+        const char *item;
+        const char *reason;
+        const char *untouched; // an expression the load must not change
+    } cases[] = {
+        {"<Routine name=\"%ZKHostile\" type=\"MAC\"><![CDATA[ q]]></Routine>", "routine %ZKHostile.MAC belongs to the system",
+         "$d(^|\"%SYS\"|rMAC(\"%ZKHostile\"))_$d(^rMAC(\"%ZKHostile\"))"},
+        {"<Routine name=\"%occStatus\" type=\"INC\"><![CDATA[#define OK 0]]></Routine>",
+         "routine %occStatus.INC belongs to the system", "$g(^|\"%SYS\"|rINC(\"%occStatus\",0,1))"},
+        {"<Global><Node><Sub>^import</Sub><Data>x</Data></Node></Global>", "^import holds code", "$d(^import)"},
+        {"<Global><Node><Sub>^mtempTolvanProject</Sub><Data>x</Data></Node></Global>", "^mtempTolvanProject holds code",
+         "$d(^mtempTolvanProject)"},
+        {"<Global><Node><Sub>^oddDEF</Sub><Node><Sub>XL.Other</Sub><Data>1</Data></Node></Node></Global>",
+         "^oddDEF holds code", "$d(^oddDEF(\"XL.Other\"))"},
+        {"<Global><Node><Sub>^%ZKHostile</Sub><Data>x</Data></Node></Global>", "^%ZKHostile belongs to the system",
+         "$d(^%ZKHostile)"},
+        {"<Class name=\"%XL.Sys\"/>", "class %XL.Sys belongs to %SYS", "$d(^oddDEF(\"%XL.Sys\"))"},
+        {"<Class name=\"DEMO.PERSON\"><Super>%RegisteredObject</Super></Class>",
+         "class DEMO.PERSON differs only in letter case from the class Demo.Person",
+         "$d(^oddDEF(\"DEMO.PERSON\"))_$d(^oddDEF(\"Demo.Person\"))"},
+        {"<Class name=\"XL.Twin\"/><Class name=\"xl.twin\"/>", "class xl.twin differs only in letter case from the class XL.Twin",
+         "$d(^oddDEF(\"xl.twin\"))"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        Conn().Execute("k ^XLFine,^oddDEF(\"XL.Fine\"),^oddDEF(\"XL.Twin\")");
+        const QByteArray untouched = V(c.untouched);
+        const QByteArray lines = LoadText("<?xml version=\"1.0\"?><Export>" + fine + c.item + "</Export>");
+        EXPECT_TRUE(lines.contains("ERROR: ")) << lines.constData();
+        EXPECT_TRUE(lines.contains(c.reason)) << lines.constData();
+        EXPECT_TRUE(lines.contains("Load finished with 1 error(s).")) << lines.constData();
+        EXPECT_EQ(V(c.untouched), untouched);
+        EXPECT_EQ(V("$d(^oddDEF(\"XL.Fine\"))>0_$g(^XLFine)"), "11") << "the rest of the document loaded";
+    }
 }
 
 } // namespace

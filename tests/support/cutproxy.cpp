@@ -49,6 +49,8 @@ void CutProxy::run()
                 }
                 ++FRequests;
                 serverSpokeLast = false;
+                if (FOnRequest)
+                    FOnRequest(FRequests, QByteArray(buffer, n));
             }
             if (!WriteAll(server, QByteArray(buffer, n)))
                 break;

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace testsupport {
@@ -32,6 +33,10 @@ public:
     void cutAfter(int last) { FCutAfter = last; }
     // The connection was dropped by a cut.
     bool cut() const { return FCut; }
+    // Called on the proxy's thread as each request starts, before its first bytes are passed on,
+    // with its number (as requests() counts it) and those bytes: a test kills the server there.
+    // Set it before the client connects.
+    void onRequest(std::function<void(int request, const QByteArray &firstBytes)> hook) { FOnRequest = std::move(hook); }
 
 private:
     void run();
@@ -40,6 +45,7 @@ private:
     std::atomic<int> FRequests{0};
     std::atomic<int> FCutAfter{-1};
     std::atomic<bool> FCut{false};
+    std::function<void(int, const QByteArray &)> FOnRequest;
     LoopbackServerThread FServe; // last: stopped before the rest goes
 };
 

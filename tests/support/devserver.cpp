@@ -160,6 +160,11 @@ void DevServer::kill()
     FProcess.reset();
 }
 
+qint64 DevServer::pid() const
+{
+    return FProcess && FProcess->state() != QProcess::NotRunning ? FProcess->processId() : 0;
+}
+
 void DevServer::signal(int signalNumber)
 {
     if (!FProcess || FProcess->state() == QProcess::NotRunning)

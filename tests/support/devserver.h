@@ -53,6 +53,8 @@ public:
     void setOpenFileLimit(int limit) { FOpenFileLimit = limit; }
 
     quint16 port() const { return FPort; }
+    // The running server's process id (0 when none), for a signal from another thread.
+    qint64 pid() const;
     QString dataDir() const { return FDataDir; }
     QString error() const { return FError; }
     // The start-up line that named the port, without its line end.

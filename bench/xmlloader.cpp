@@ -1,0 +1,163 @@
+// The development server's XML loader against document shapes that grow: 15 million empty
+// elements, 200,000 attributes on one element and a 60 MB method body, each in a server of its
+// own, with the server's peak memory over its memory before the load, against the file size (goal:
+// 4), or the refusal a document past the caps gets; and the time per element and per attribute at
+// ten times the count (goal: 1.3), in one run.
+
+#include "../tests/devserver/wire_rawclient.h"
+#include "support/devserver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+using kestrin_test::RawClient;
+
+namespace {
+
+struct Figure
+{
+    double fileMb = 0, peakOverFile = 0, seconds = 0;
+    QByteArray outcome; // "loaded" or the refusal
+};
+std::map<std::string, Figure> figures;
+
+// A /proc/<pid>/status field in kB.
+double statusKb(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+// Writes the document with `write`, loads it in a fresh server and records the figure.
+void LoadShape(benchmark::State &state, const char *name, const std::function<void(QFile &)> &write)
+{
+    Figure &f = figures[name];
+    for (auto _ : state) {
+        testsupport::DevServer server;
+        if (!server.start()) {
+            state.SkipWithError(server.error().toStdString().c_str());
+            return;
+        }
+        QDir().mkpath(server.dataDir() + "/files");
+        QFile file(server.dataDir() + "/files/doc.xml");
+        if (!file.open(QIODevice::WriteOnly))
+            std::abort();
+        write(file);
+        f.fileMb = double(file.size()) / 1e6;
+        file.close();
+        RawClient client;
+        if (!client.connectTo(server.port(), "127.0.0.1", 600000) || !client.logOn())
+            std::abort();
+        const double before = statusKb(server.pid(), "VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray reply = client.call("t", {"d $system.OBJ.Load(\"C:\\doc.xml\",\"\")"}).value_or("");
+        f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double peak = statusKb(server.pid(), "VmHWM:");
+        f.peakOverFile = (peak - before) * 1024 / (f.fileMb * 1e6);
+        const qsizetype error = reply.indexOf("ERROR: ");
+        f.outcome = error < 0 ? QByteArray("loaded") : reply.mid(error, reply.indexOf('\r', error) - error);
+        server.stop();
+    }
+    state.counters["file_mb"] = f.fileMb;
+    state.counters["peak_over_file"] = f.peakOverFile;
+}
+
+void EmptyElements(QFile &file, qint64 count)
+{
+    file.write("<?xml version=\"1.0\"?><Export><Class name=\"Bench.Empty\">");
+    const QByteArray block = QByteArray("<a/>").repeated(100000);
+    for (qint64 k = 0; k < count; k += 100000)
+        file.write(block.left(4 * std::min<qint64>(100000, count - k)));
+    file.write("</Class></Export>");
+}
+
+// `elements` elements of `attributes` attributes each.
+void WideElements(QFile &file, int elements, int attributes)
+{
+    file.write("<?xml version=\"1.0\"?><Export><Class name=\"Bench.Wide\">");
+    QByteArray element = "<a";
+    for (int k = 0; k < attributes; ++k)
+        element += " a" + QByteArray::number(k) + "=\"v\"";
+    element += "/>";
+    for (int k = 0; k < elements; ++k)
+        file.write(element);
+    file.write("</Class></Export>");
+}
+
+void MethodBody(QFile &file, qint64 bytes)
+{
+    file.write("<?xml version=\"1.0\"?><Export><Class name=\"Bench.Body\"><Method name=\"Big\"><Implementation>"
+               "<![CDATA[\n");
+    const QByteArray line = " s x=x+1 ; a line of a method body that is long enough to count\r\n";
+    for (qint64 written = 0; written < bytes; written += line.size())
+        file.write(line);
+    file.write("]]></Implementation></Method></Class></Export>");
+}
+
+void Elements15M(benchmark::State &s) { LoadShape(s, "15M empty elements", [](QFile &f) { EmptyElements(f, 15000000); }); }
+void Attributes200kOnOne(benchmark::State &s)
+{
+    LoadShape(s, "200,000 attributes on one element", [](QFile &f) { WideElements(f, 1, 200000); });
+}
+void MethodBody60MB(benchmark::State &s)
+{
+    LoadShape(s, "60 MB method body", [](QFile &f) { MethodBody(f, 60 * 1000 * 1000); });
+}
+void Elements100k(benchmark::State &s) { LoadShape(s, "100,000 elements", [](QFile &f) { EmptyElements(f, 100000); }); }
+void Elements1M(benchmark::State &s) { LoadShape(s, "1,000,000 elements", [](QFile &f) { EmptyElements(f, 1000000); }); }
+void Attributes10(benchmark::State &s)
+{
+    LoadShape(s, "10,000 elements of 10 attributes", [](QFile &f) { WideElements(f, 10000, 10); });
+}
+void Attributes100(benchmark::State &s)
+{
+    LoadShape(s, "10,000 elements of 100 attributes", [](QFile &f) { WideElements(f, 10000, 100); });
+}
+
+BENCHMARK(Elements15M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Attributes200kOnOne)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MethodBody60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Elements100k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Elements1M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Attributes10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Attributes100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\nThe development server loading XML documents (peak memory over memory before the load, "
+                "against the file size; goal 4, or a refusal past the caps):\n");
+    for (const char *name : {"15M empty elements", "200,000 attributes on one element", "60 MB method body"})
+        if (figures.count(name)) {
+            const Figure &f = figures[name];
+            std::printf("  %s (%.1f MB): peak over file %.2f, %.2f s, %s\n", name, f.fileMb, f.peakOverFile, f.seconds,
+                        f.outcome.constData());
+        }
+    const auto perUnit = [](const char *small, const char *large, const char *what) {
+        if (figures.count(small) && figures.count(large) && figures[small].seconds > 0)
+            std::printf("  time per %s at 10 x the count over the time per %s: %.2f (goal 1.3)\n", what, what,
+                        figures[large].seconds / figures[small].seconds / 10);
+    };
+    perUnit("100,000 elements", "1,000,000 elements", "element");
+    perUnit("10,000 elements of 10 attributes", "10,000 elements of 100 attributes", "attribute");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// What an import (an XML document, a transfer blob of globals) may not write: the system's own
+// objects and the server's working data. Each answer is the reason, for the item's error line,
+// or empty when the item may be written.
+
+#include <QByteArray>
+
+namespace devserver {
+
+class Store;
+
+namespace library {
+
+// A global by its name without '^': '%' globals, the class dictionary, routine and compiled code
+// globals, blobs, projects, and the working globals of uploads and project saves.
+QByteArray refusedImportGlobal(const QByteArray &name);
+// A routine or include file: '%' names belong to the system.
+QByteArray refusedImportRoutine(const QByteArray &name, const QByteArray &extension);
+// A class: '%' classes belong to the system, and a class whose name differs only in letter case
+// from one already defined in the namespace is refused.
+QByteArray refusedImportClass(const Store &store, const QByteArray &nameSpace, const QByteArray &name);
+
+// The defined class whose name differs from name only in letter case, or empty.
+QByteArray caseTwinClass(const Store &store, const QByteArray &nameSpace, const QByteArray &name);
+
+} // namespace library
+} // namespace devserver

@@ -1,0 +1,106 @@
+// The XML loader against large and wide documents: it refuses shapes past its caps before their
+// work grows with them, and hands the server on to other jobs while it reads and writes a long
+// document, whose writes they see only whole.
+
+#include "lang_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <future>
+
+using namespace devserver;
+using langtest::RecordingOutput;
+
+namespace {
+
+class XmlLoader : public langtest::LangFixture
+{
+protected:
+    void SetUp() override
+    {
+        LangFixture::SetUp();
+        env.fileRoot = dir.path() + "/files";
+        ASSERT_TRUE(QDir().mkpath(env.fileRoot));
+    }
+    // Writes the document into the file root and loads it: the loader's terminal text.
+    QByteArray load(const QByteArray &document, Job &by)
+    {
+        QFile file(env.fileRoot + "/doc.xml");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(document);
+        file.close();
+        RecordingOutput output;
+        by.execute("d $system.OBJ.Load(\"C:\\doc.xml\",\"\")", output);
+        return output.terminal;
+    }
+};
+
+// A global of n nodes with a value of 60 bytes each.
+QByteArray GlobalDocument(int n)
+{
+    QByteArray out = "<?xml version=\"1.0\"?><Export><Global><Node><Sub>^XLBig</Sub>";
+    const QByteArray value(60, 'v');
+    for (int k = 1; k <= n; ++k)
+        out += "<Node><Sub>" + QByteArray::number(k) + "</Sub><Data>" + value + "</Data></Node>";
+    return out + "</Node></Global></Export>";
+}
+
+TEST_F(XmlLoader, DocumentsPastTheCapsAreRefusedWithTheirReason)
+{
+    QByteArray wide = "<Class name=\"XL.Wide\"";
+    for (int k = 0; k < 101; ++k)
+        wide += " a" + QByteArray::number(k) + "=\"\"";
+    wide += "/>";
+    const struct
+    {
+        const char *label;
+        QByteArray item;
+        const char *reason;
+    } cases[] = {
+        {"attributes", wide, "an element has more than 100 attributes"},
+        {"elements", "<Global>" + QByteArray("<a/>").repeated(2000001) + "</Global>",
+         "the document has more than 2000000 elements"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray lines =
+            load("<?xml version=\"1.0\"?><Export><Class name=\"XL.Before\"/>" + c.item + "</Export>", *job);
+        EXPECT_TRUE(lines.contains(c.reason)) << lines.left(400).constData();
+        EXPECT_TRUE(lines.contains("Load finished with 1 error(s).")) << lines.left(400).constData();
+        EXPECT_EQ(eval("$d(^oddDEF(\"XL.Before\"))"), "0");
+    }
+}
+
+TEST_F(XmlLoader, OtherJobsAreServedWhileALongDocumentLoadsAndSeeItOnlyWhole)
+{
+    constexpr int Nodes = 100000;
+    exec("s ^XLBig=\"old\"");
+    std::atomic<bool> done{false};
+    auto loading = std::async(std::launch::async, [&] {
+        const QByteArray lines = load(GlobalDocument(Nodes), *job);
+        done = true;
+        return lines;
+    });
+    Job other(env, 2, "USER");
+    QList<QByteArray> whileLoading, seen;
+    while (!done) {
+        RecordingOutput otherOut;
+        const bool before = !done;
+        const QByteArray answer = other.evaluate("$g(^XLBig)_\"/\"_$o(^XLBig(\"\"),-1)", otherOut);
+        seen.append(answer);
+        if (before && !done)
+            whileLoading.append(answer);
+    }
+    const QByteArray lines = loading.get();
+    EXPECT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.constData();
+    EXPECT_TRUE(whileLoading.contains("old/")) << "no other request was served while the document loaded";
+    const QByteArray whole = "/" + QByteArray::number(Nodes);
+    const qsizetype firstNew = seen.indexOf(whole);
+    for (qsizetype k = 0; k < seen.size(); ++k)
+        EXPECT_EQ(seen[k], firstNew < 0 || k < firstNew ? "old/" : whole) << k;
+    EXPECT_EQ(eval("$g(^XLBig)_\"/\"_$o(^XLBig(\"\"),-1)"), whole);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+// The studio's stores that span several requests, with the development server killed (SIGKILL)
+// as each of their requests starts and inside the request that puts them in place, while a second
+// user keeps sending small requests so that long requests run in slices: the server restarted on
+// its data reads back the old state or the new one, whole, and a store the studio saw succeed is
+// never lost.
+
+#include "project_fixture.h"
+
+#include "devserver/wire_rawclient.h"
+#include "support/cutproxy.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+using namespace projecttest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// SIGKILL; back once the process no longer runs (a zombie until the launcher reaps it).
+void KillNow(qint64 pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid_t(pid), SIGKILL);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    for (int i = 0; i < 2000; ++i) {
+        if (!stat.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray line = stat.readAll();
+        stat.close();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && line.mid(close + 2, 1) == "Z")
+            return;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// A second user: small requests back to back on its own connection, connecting again after each
+// restart, so that the studio's long requests hand the server on between slices.
+class SecondUser
+{
+public:
+    explicit SecondUser(const std::atomic<quint16> &port) : FPort(port), FThread([this] { Run(); }) {}
+    ~SecondUser()
+    {
+        FStop = true;
+        FThread.join();
+    }
+    int Answered() const { return FAnswered; }
+
+private:
+    void Run()
+    {
+        while (!FStop) {
+            kestrin_test::RawClient client;
+            const quint16 port = FPort;
+            if (port == 0 || !client.connectTo(port, "127.0.0.1", 2000) || !client.logOn()) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            while (!FStop && client.evaluate("$d(^TLProject)"))
+                ++FAnswered;
+        }
+    }
+    const std::atomic<quint16> &FPort;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FAnswered{0};
+    std::thread FThread; // last: starts once the rest is there
+};
+
+// One store to attack: how to put the old state in place, the store itself through a given
+// connection, how to read the state back, and a text only the request that puts the store in
+// place sends.
+struct StoreCase
+{
+    const char *label;
+    std::function<void(TMConnect &)> restoreOld;
+    std::function<void(TMConnect &)> store;
+    std::function<QByteArray(TMConnect &)> read;
+    QByteArray putInPlaceMarker;
+};
+
+class StoreKill : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KESTRIN_REQUIRE_DEVSERVER();
+        Restart();
+    }
+    void TearDown() override
+    {
+        Port = 0;
+        Server.stop();
+    }
+    void Restart()
+    {
+        Port = 0;
+        ASSERT_TRUE(Server.start(Data.path(), {"--namespace", "SECOND"})) << Server.error().toStdString();
+        Port = Server.port();
+    }
+    std::unique_ptr<TMConnect> Connect(quint16 port)
+    {
+        auto c = std::make_unique<TMConnect>();
+        testsupport::PointAt(*c, port);
+        c->SetTimeOutMilliseconds(20000);
+        c->SetActive(true);
+        return c;
+    }
+    QByteArray ReadBack(const StoreCase &c)
+    {
+        auto connection = Connect(Server.port());
+        return c.read(*connection);
+    }
+
+    // Kills the server at every request of the store (as it starts, before it reaches the
+    // server) and at a few moments inside the request that puts the store in place, restarts it
+    // and reads back.
+    void EveryKillLeavesTheOldOrTheNewState(const StoreCase &c)
+    {
+        SCOPED_TRACE(c.label);
+        SecondUser second(Port);
+        const auto restoreOld = [&] {
+            auto connection = Connect(Server.port());
+            c.restoreOld(*connection);
+        };
+        restoreOld();
+        const QByteArray before = ReadBack(c);
+        // One whole store through the proxy: its requests, and which of them puts it in place.
+        int requests = 0;
+        QList<int> putInPlace;
+        {
+            testsupport::CutProxy proxy(Server.port());
+            proxy.onRequest([&](int n, const QByteArray &bytes) {
+                if (bytes.contains(c.putInPlaceMarker))
+                    putInPlace.append(n);
+            });
+            auto connection = Connect(proxy.port());
+            const int start = proxy.requests();
+            c.store(*connection);
+            requests = proxy.requests() - start;
+            for (int &n : putInPlace)
+                n -= start;
+        }
+        const QByteArray after = ReadBack(c);
+        ASSERT_NE(before, after);
+        ASSERT_GT(requests, 2);
+        ASSERT_EQ(putInPlace.size(), 1) << "the marker names one request";
+
+        struct KillPoint
+        {
+            int request;
+            std::chrono::milliseconds delay; // negative: before the request reaches the server
+        };
+        QList<KillPoint> points;
+        for (int n = 1; n <= requests; ++n)
+            points.append({n, -1ms});
+        for (auto delay : {0ms, 1ms, 2ms, 4ms, 8ms, 16ms})
+            points.append({putInPlace.first(), delay});
+        int killedInside = 0;
+        for (const KillPoint &point : points) {
+            SCOPED_TRACE(testing::Message() << "kill at request " << point.request << " after "
+                                            << point.delay.count() << " ms");
+            restoreOld();
+            ASSERT_EQ(ReadBack(c), before);
+            const qint64 pid = Server.pid();
+            std::thread killer;
+            bool stored = false;
+            {
+                testsupport::CutProxy proxy(Server.port());
+                std::atomic<int> start{-1};
+                proxy.onRequest([&](int n, const QByteArray &) {
+                    if (start < 0 || n - start != point.request)
+                        return;
+                    if (point.delay < 0ms)
+                        KillNow(pid);
+                    else
+                        killer = std::thread([pid, delay = point.delay] {
+                            std::this_thread::sleep_for(delay);
+                            KillNow(pid);
+                        });
+                });
+                auto connection = Connect(proxy.port());
+                connection->SetTimeOutMilliseconds(5000);
+                start = proxy.requests();
+                try {
+                    c.store(*connection);
+                    stored = true;
+                } catch (...) {
+                    // the server went: what is stored is checked below
+                }
+            }
+            if (killer.joinable())
+                killer.join();
+            Restart();
+            const QByteArray now = ReadBack(c);
+            if (point.delay >= 0ms && !stored)
+                ++killedInside;
+            if (stored)
+                EXPECT_EQ(now, after) << "a store that succeeded was lost";
+            else
+                EXPECT_TRUE(now == before || now == after)
+                    << Difference(now, before).constData() << " / " << Difference(now, after).constData();
+        }
+        EXPECT_GT(second.Answered(), 0);
+        RecordProperty(std::string(c.label) + "_killed_inside_put_in_place", killedInside);
+    }
+
+    QTemporaryDir Data;
+    testsupport::DevServer Server;
+    std::atomic<quint16> Port{0};
+};
+
+const QByteArray ProjectName = "Kill";
+
+// A project of a few hundred items and a picture of many blob blocks, in two versions.
+void FillVersion(TTolvanProject &p, int version)
+{
+    p.AppTitle = "version " + QByteArray::number(version);
+    for (int i = 0; i < 300; ++i)
+        p.AddClass("Kill.C" + QByteArray::number(version) + "x" + QByteArray::number(i))->Folder = "F";
+    p.AddRoutine("Kill" + QByteArray::number(version) + ".MAC");
+    p.AddImage("logo.bmp")->SetData(PictureBytes(120000 + version, version));
+}
+
+QByteArray OpenProject(TMConnect &connection)
+{
+    TTolvanProject p(&connection, ProjectName, true);
+    if (!p.Open())
+        return "<none>";
+    return Snapshot(p);
+}
+
+TEST_F(StoreKill, AProjectSaveKilledAnywhereLeavesTheOldOrTheNewProject)
+{
+    EveryKillLeavesTheOldOrTheNewState({
+        "project save",
+        [](TMConnect &connection) {
+            TTolvanProject p(&connection, ProjectName, true);
+            FillVersion(p, 1);
+            p.Save(true);
+        },
+        [](TMConnect &connection) {
+            TTolvanProject p(&connection, ProjectName, true);
+            FillVersion(p, 2);
+            p.Save(true);
+        },
+        OpenProject,
+        "ClearBLOB(",
+    });
+}
+
+} // namespace
