@@ -357,12 +357,13 @@ TEST_F(ListenerTest, ConnectionsBeforeLogonAreCappedPerAddressAndInAll)
         ASSERT_TRUE(s->connectTo(port(), "127.0.0.1", 2000, "127.0.0.2"));
         strangers.push_back(std::move(s));
     }
+    // The newest from that address was let in and can still log on (asked first: the checks
+    // below may wait on a loaded machine, and the newest falls silent too while they do).
+    ASSERT_TRUE(strangers.back()->logOn());
+    EXPECT_EQ(strangers.back()->evaluate("1").value_or(""), "=1");
     // Each one over the cap of its address took the place of the oldest, which was closed.
     EXPECT_TRUE(strangers.front()->peerClosed());
     EXPECT_TRUE(strangers[31]->peerClosed());
-    // The newest from that address was let in and can still log on.
-    ASSERT_TRUE(strangers.back()->logOn());
-    EXPECT_EQ(strangers.back()->evaluate("1").value_or(""), "=1");
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
         RawClient user;
