@@ -30,8 +30,9 @@ public:
     // server fails every test that needs one instead of passing it unseen.
     static bool skipAllowed();
 
-    // Starts the server with its data in dataDir (a fresh temporary folder when empty). False,
-    // with error(), when it does not come up within timeoutMs.
+    // Starts the server with its data in dataDir (a fresh temporary folder when empty). A
+    // missing or empty folder first gets a copy of seededTemplate(), so that the server need not
+    // seed it again. False, with error(), when it does not come up within timeoutMs.
     bool start(const QString &dataDir = {}, const QStringList &extraArgs = {}, int timeoutMs = 60000);
     // SIGTERM and wait; SIGKILL when it does not end.
     void stop();
@@ -43,6 +44,11 @@ public:
     // Sends a signal (SIGSTOP freezes the server, SIGCONT lets it go on); after SIGSTOP, returns
     // once the server has stopped.
     void signal(int signalNumber);
+
+    // A data folder the program seeded, made once per build of it (the suites that run side by
+    // side share it, made by the first under a lock) beside its folder in devserver-seeded/;
+    // empty when it cannot be made there. Never started on: start() copies it.
+    static QString seededTemplate();
 
     // Runs the program to its end with these arguments only and the text on its standard input;
     // its exit code, or -1 when it crashed or did not end in time.
@@ -69,6 +75,7 @@ private:
     QByteArray FOutput;
     quint16 FPort = 0;
     int FOpenFileLimit = 0;
+    bool FCopyTemplate = true; // false for the server that seeds the template
 };
 
 // The port named by a start-up line "... listening on 127.0.0.1:<port>..."; 0 when none.
