@@ -55,16 +55,17 @@ bool IsFreshFolder(const QString &path)
 
 } // namespace
 
-QString DevServer::seededTemplate()
+QString SeededTemplate(const QString &program, const std::function<bool(const QString &folder)> &seed)
 {
-    const QFileInfo binary(binaryPath());
+    const QFileInfo binary(program);
     if (!binary.isFile())
         return {};
-    // One template per build of the program: a rebuilt server may seed other data.
+    // One template per build of the program: a rebuilt program may seed other data.
     const QByteArray identity = binary.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(binary.size()) + '\n'
                                 + QByteArray::number(binary.lastModified().toMSecsSinceEpoch());
     const QString key = QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16));
-    const QString root = QDir::cleanPath(binary.absolutePath() + QStringLiteral("/../devserver-seeded"));
+    const QString root =
+        QDir::cleanPath(binary.absolutePath() + QStringLiteral("/../devserver-seeded/") + binary.fileName());
     const QString folder = root + u'/' + key;
     if (QFileInfo::exists(folder))
         return folder;
@@ -80,16 +81,31 @@ QString DevServer::seededTemplate()
     // Templates of earlier builds go; the folder appears whole or not at all.
     for (const QString &old : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         QDir(root + u'/' + old).removeRecursively();
-    // The program seeds the store before it listens, and closes it cleanly when stopped.
     const QString staging = folder + QStringLiteral(".seeding");
-    DevServer seeder;
-    seeder.FCopyTemplate = false;
-    const bool seeded = seeder.start(staging, {}, 300000) && seeder.stopWith(SIGTERM) == 0;
-    if (!seeded || !QDir().rename(staging, folder)) {
+    if (!seed(staging) || !QDir().rename(staging, folder)) {
         QDir(staging).removeRecursively();
         return {};
     }
     return folder;
+}
+
+bool CopySeededTemplate(const QString &program, const std::function<bool(const QString &folder)> &seed,
+                        const QString &dataDir)
+{
+    if (!IsFreshFolder(dataDir))
+        return true;
+    const QString seeded = SeededTemplate(program, seed);
+    return seeded.isEmpty() || (QDir().mkpath(dataDir) && CopyFolder(seeded, dataDir));
+}
+
+QString DevServer::seededTemplate()
+{
+    // The program seeds the store before it listens, and closes it cleanly when stopped.
+    return SeededTemplate(binaryPath(), [](const QString &folder) {
+        DevServer seeder;
+        seeder.FCopyTemplate = false;
+        return seeder.start(folder, {}, 300000) && seeder.stopWith(SIGTERM) == 0;
+    });
 }
 
 DevServer::~DevServer() { stop(); }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -45,9 +46,7 @@ public:
     // once the server has stopped.
     void signal(int signalNumber);
 
-    // A data folder the program seeded, made once per build of it (the suites that run side by
-    // side share it, made by the first under a lock) beside its folder in devserver-seeded/;
-    // empty when it cannot be made there. Never started on: start() copies it.
+    // SeededTemplate() of the program, seeded by running it on the folder until it listens.
     static QString seededTemplate();
 
     // Runs the program to its end with these arguments only and the text on its standard input;
@@ -77,6 +76,16 @@ private:
     int FOpenFileLimit = 0;
     bool FCopyTemplate = true; // false for the server that seeds the template
 };
+
+// A data folder seeded once per build of `program` (the program whose code seeds it) by
+// seed(folder), shared by the suites that run side by side: the first makes it under a lock,
+// beside the program's folder in devserver-seeded/<program name>/. Empty when it cannot be made.
+// Never opened again: users copy it.
+QString SeededTemplate(const QString &program, const std::function<bool(const QString &folder)> &seed);
+// Copies SeededTemplate(program, seed) into dataDir when dataDir is missing or empty; false when
+// the copy fails. Without a template, or for a folder with data, nothing is copied.
+bool CopySeededTemplate(const QString &program, const std::function<bool(const QString &folder)> &seed,
+                        const QString &dataDir);
 
 // The port named by a start-up line "... listening on 127.0.0.1:<port>..."; 0 when none.
 quint16 PortFromStartupLine(const QByteArray &line);
