@@ -23,6 +23,8 @@
 //      studio reads a class's declared CSP URL; the demo project's main form Demo.PersonForm,
 //      created at start as PersonForm
 
+#include <QByteArray>
+
 namespace devserver {
 
 class Store;

@@ -3,6 +3,7 @@
 
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "connection/objectscriptstring.h"
 #include "platform/codepage.h"
 
 #include <cmath>

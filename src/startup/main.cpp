@@ -2,9 +2,16 @@
 #include "platform/gui/applicationhandler.h"
 #include "startup/startup.h"
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     TKestrinApplication application(argc, argv);
     TStartup startup;
+    QString error;
+    if (!startup.ParseArguments(QCoreApplication::arguments(), &error)) {
+        std::fprintf(stderr, "kestrin: %s\nusage: kestrin [--alias NAME] [--quit-when-shown]\n", qPrintable(error));
+        return 2;
+    }
     return startup.Run();
 }

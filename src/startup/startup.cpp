@@ -13,8 +13,27 @@
 #include "startup/logoform.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// A line on standard output, seen at once by a script that waits for it.
+void Report(const QString &line)
+{
+    std::printf("kestrin: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace
 
 TStartup::TStartup()
 {
@@ -33,11 +52,42 @@ TStartup::~TStartup()
         delete FLogoForm.data();
 }
 
+bool TStartup::ParseArguments(const QStringList &arguments, QString *error)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption alias(QStringLiteral("alias"), QStringLiteral("Log on with this stored alias."),
+                                   QStringLiteral("name"));
+    const QCommandLineOption quitWhenShown(QStringLiteral("quit-when-shown"),
+                                           QStringLiteral("Quit as soon as the main window is shown."));
+    parser.addOption(alias);
+    parser.addOption(quitWhenShown);
+    if (!parser.parse(arguments)) {
+        if (error)
+            *error = parser.errorText();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
+        return false;
+    }
+    FStartAlias = parser.value(alias);
+    if (parser.isSet(alias) && FStartAlias.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The alias option needs the name of an alias.");
+        return false;
+    }
+    FQuitWhenShown = parser.isSet(quitWhenShown);
+    return true;
+}
+
 int TStartup::Run()
 {
     PrepareApplication();
     if (!Logon())
-        return 0;
+        return FQuitWhenShown ? 1 : 0;
+    if (FQuitWhenShown)
+        Report(QStringLiteral("logged on to %1").arg(FConForm->Namespace()));
     ShowSplash();
     CreateForms();
     ShowMainWindow();
@@ -68,6 +118,8 @@ bool TStartup::Logon()
         FConForm = std::make_unique<TConForm>();
     FFailedAttempts = 0;
     while (FFailedAttempts < MaxAttempts) {
+        if (FFailedAttempts == 0 && !FStartAlias.isEmpty())
+            QTimer::singleShot(0, FConForm.get(), [this] { ConnectWithStartAlias(*FConForm); });
         if (ShowConnectionDialog(*FConForm) != QDialog::Accepted)
             return false;
         FDM = CreateDataModule();
@@ -75,8 +127,27 @@ bool TStartup::Logon()
             return true;
         FDM.reset();
         ++FFailedAttempts;
+        if (FQuitWhenShown)
+            return false;
     }
     return false;
+}
+
+void TStartup::ConnectWithStartAlias(TConForm &form)
+{
+    if (!form.isVisible())
+        return;
+    const int index = form.AliasCB()->findText(FStartAlias, Qt::MatchExactly);
+    if (index < 0) {
+        std::fprintf(stderr, "kestrin: there is no connection alias named \"%s\"\n", qPrintable(FStartAlias));
+        if (FQuitWhenShown)
+            form.reject();
+        return;
+    }
+    form.PageControl()->setCurrentWidget(form.ConnectionsPage());
+    form.AliasCB()->setCurrentIndex(index);
+    form.PasswordEdit()->clear();
+    form.ConnectButton()->click();
 }
 
 std::unique_ptr<TDM> TStartup::CreateDataModule()
@@ -112,6 +183,14 @@ void TStartup::ConnectMainWindow()
             FLogoForm->close();
     });
     connect(FMainForm.get(), &TMainForm::Closed, qApp, &QCoreApplication::quit);
+    if (FQuitWhenShown) {
+        TMainForm *main = FMainForm.get();
+        connect(main, &TMainForm::Shown, main, [main] {
+            Report(QStringLiteral("main window shown"));
+            // Closed as a user closes it, once the showing is over.
+            QTimer::singleShot(0, main, [main] { main->close(); });
+        });
+    }
     // Terminal output and server events go to the output window, core progress to its status bar.
     TOutputWindow *output = FMainForm->Output();
     connect(FDM.get(), &TDM::MessagesAdded, output, [output](const QStringList &lines, bool continuesLast) {

@@ -38,6 +38,17 @@ public:
     // application's message loop.
     std::function<int(TMainForm &)> RunMessageLoop;
 
+    // The command line. "--alias NAME" logs on at start with the stored alias NAME, through the
+    // connection dialog as if chosen there: the last login name and an empty password (a password
+    // never comes from the command line). When the logon fails the dialog stays for the user.
+    // "--quit-when-shown" closes the main window as soon as it is shown, for a start-up check:
+    // the program then reports "logged on" and "main window shown" on standard output, ends with
+    // exit code 0 after a clean quit and 1 when the first logon fails. False, with the reason in
+    // *error, for an option it does not know or an alias option without a name.
+    bool ParseArguments(const QStringList &arguments, QString *error);
+    QString StartAlias() const { return FStartAlias; }
+    bool QuitWhenShown() const { return FQuitWhenShown; }
+
     // The whole sequence; returns the program's exit code.
     int Run();
 
@@ -70,6 +81,8 @@ private:
     // Ties the main window to the splash, the message loop and the data module.
     void ConnectMainWindow();
     void CreateDialogForms();
+    // Once the dialog shows: chooses the start alias and presses Connect, as a user would.
+    void ConnectWithStartAlias(TConForm &form);
 
     // Destroyed in reverse order: the main window before the data module it uses, the data
     // module before the dialog it reads, the notifier last.
@@ -80,4 +93,6 @@ private:
     QPointer<TLogoForm> FLogoForm;
     TFindForm *FFindForm = nullptr;
     int FFailedAttempts = 0;
+    QString FStartAlias;
+    bool FQuitWhenShown = false;
 };

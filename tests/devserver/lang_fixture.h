@@ -8,6 +8,9 @@
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
 
+#include "support/devserver.h"
+
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,9 +31,21 @@ public:
 class LangFixture : public ::testing::Test
 {
 protected:
+    static bool SeedFolder(const QString &folder)
+    {
+        try {
+            devserver::openSeededStore(folder); // closed again at once
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // Seeding a new store is most of a short test's time: the store starts from a copy of
+        // one seeded once per build of this suite.
+        ASSERT_TRUE(testsupport::CopySeededTemplate(QCoreApplication::applicationFilePath(), SeedFolder, dir.path()));
         store = devserver::openSeededStore(dir.path());
         env.store = store.get();
         env.locks = &locks;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -206,3 +207,47 @@ TEST_F(ServerProcess, AnsweredRequestsSurviveAKill)
 }
 
 } // namespace
+
+// Servers started on a fresh folder begin with a copy of the data seeded once per build: the
+// demo data is there, and what one server writes reaches neither the other nor the template.
+TEST_F(ServerProcess, FreshFoldersStartFromACopyOfTheSeededData)
+{
+    KESTRIN_REQUIRE_DEVSERVER();
+    const QString seeded = DevServer::seededTemplate();
+    ASSERT_FALSE(seeded.isEmpty());
+    QFile templateFile(seeded + "/globals.db");
+    ASSERT_TRUE(templateFile.open(QIODevice::ReadOnly));
+    const QByteArray templateBytes = templateFile.readAll();
+    templateFile.close();
+
+    DevServer other;
+    ASSERT_TRUE(FServer.start(dataDir())); // a folder that does not exist yet
+    // Compile stamps count whole seconds: had each server seeded its own data, a second apart,
+    // their stamps would differ.
+    QThread::sleep(1);
+    ASSERT_TRUE(other.start()); // a temporary folder
+    EXPECT_NE(other.dataDir(), dataDir());
+    auto a = client();
+    RawClient b;
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b.connectTo(other.port()) && b.logOn("USER"));
+    for (RawClient *c : {a.get(), &b})
+        EXPECT_EQ(c->evaluate("$LG(^Demo.PersonD(1),2)").value_or(""), "Ann Smith");
+    const QByteArray stamp = a->evaluate("^oddCOM(\"Demo.Person\")").value_or("");
+    EXPECT_TRUE(stamp.contains(',')) << stamp.toStdString();
+    EXPECT_EQ(b.evaluate("^oddCOM(\"Demo.Person\")").value_or(""), stamp);
+    ASSERT_EQ(a->call("x", {"s ^Demo.PersonD(1)=$LB(\"\",\"Changed\"),^ONLYA=1"}).value_or(""), B("<OK>\0"));
+    EXPECT_EQ(a->evaluate("$LG(^Demo.PersonD(1),2)").value_or(""), "Changed");
+    EXPECT_EQ(b.evaluate("$LG(^Demo.PersonD(1),2)").value_or(""), "Ann Smith");
+    EXPECT_EQ(b.evaluate("$D(^ONLYA)").value_or(""), "0");
+
+    // A folder with data in it is the server's own: it is never replaced by the template.
+    FServer.stop();
+    ASSERT_TRUE(FServer.start(dataDir()));
+    a = client();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->evaluate("$D(^ONLYA)").value_or(""), "1");
+
+    ASSERT_TRUE(templateFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(templateFile.readAll() == templateBytes) << "the seeded template was written to";
+}

@@ -6,6 +6,7 @@
 #include "connection/mcachedataset.h"
 #include "connection/mobjectholder.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classops/gui/classopscommands.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"

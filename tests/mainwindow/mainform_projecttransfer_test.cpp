@@ -14,6 +14,7 @@
 #include "mainwindow/dialogs/compileoptionsform.h"
 #include "projects/projectexportrun.h"
 #include "projects/tolvanproject.h"
+#include "projects/view/projectarea.h"
 #include "projects/view/projectdialogs.h"
 #include "projects/view/projectexportform.h"
 #include "projects/view/projectimportform.h"

@@ -10,6 +10,7 @@
 #include "editors/routines/view/cachedialog.h"
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/routinesarea.h"
+#include "platform/gui/statusbarpanels.h"
 #include "projects/overwriteanswer.h"
 #include "projects/transfer/view/filetransferarea.h"
 #include "projects/view/projectdialogs.h"
@@ -21,6 +22,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>

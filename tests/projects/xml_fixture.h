@@ -3,6 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "projects/xmlclass.h"
 #include "projects/xmlelement.h"
+#include "support/corpus.h"
 #include "support/scopedenvdir.h"
 
 #include <QByteArray>
@@ -18,11 +19,7 @@ namespace xmltest {
 using testsupport::ScopedEnv;
 
 // The real export files of the shared corpus (read in place, never copied).
-inline QString CorpusFolder(const QString &sub)
-{
-    const QByteArray root = qgetenv("KESTRIN_CORPUS");
-    return (root.isEmpty() ? QStringLiteral("/work/shared/corpus") : QString::fromLocal8Bit(root)) + u'/' + sub;
-}
+using testsupport::CorpusFolder;
 
 inline QStringList CorpusFiles(const QString &sub)
 {

@@ -230,3 +230,99 @@ TEST_F(StartupSequenceTest, RunsAgainstTheDevelopmentServer)
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     }
 }
+
+TEST(StartupArguments, AliasAndQuitWhenShown)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool accepted;
+        QString alias;
+        bool quitWhenShown;
+    } cases[] = {
+        {{"kestrin"}, true, "", false},
+        {{"kestrin", "--alias", "Development server"}, true, "Development server", false},
+        {{"kestrin", "--alias=Dev", "--quit-when-shown"}, true, "Dev", true},
+        {{"kestrin", "--quit-when-shown"}, true, "", true},
+        {{"kestrin", "--alias"}, false, "", false},
+        {{"kestrin", "--alias", ""}, false, "", false},
+        {{"kestrin", "--password", "secret"}, false, "", false},
+        {{"kestrin", "stray"}, false, "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        TStartup startup;
+        QString error;
+        EXPECT_EQ(startup.ParseArguments(c.arguments, &error), c.accepted);
+        EXPECT_EQ(error.isEmpty(), c.accepted) << error.toStdString();
+        if (c.accepted) {
+            EXPECT_EQ(startup.StartAlias(), c.alias);
+            EXPECT_EQ(startup.QuitWhenShown(), c.quitWhenShown);
+        }
+    }
+}
+
+// The start-up check a script runs: the real dialog and message loop, the alias chosen and
+// Connect pressed on the dialog, the main window shown and closed, the quit request sent.
+TEST_F(StartupSequenceTest, StartAliasLogsOnThroughTheDialogAndQuitsWhenShown)
+{
+    DevServer server;
+    KESTRIN_START_DEVSERVER(server);
+    ASSERT_TRUE(TConForm::SaveAlias({"Other", "127.0.0.1", "", QString::number(ClosedPort()), "USER", "10"}));
+    ASSERT_TRUE(TConForm::SaveAlias({"Dev", "127.0.0.1", "", QString::number(server.port()), "USER", "10"}));
+
+    TStartup startup;
+    ASSERT_TRUE(startup.ParseArguments({"kestrin", "--alias", "Dev", "--quit-when-shown"}, nullptr));
+    int dialogs = 0;
+    const auto showDialog = startup.ShowConnectionDialog;
+    startup.ShowConnectionDialog = [&](TConForm &form) {
+        ++dialogs;
+        return showDialog(form);
+    };
+    testing::internal::CaptureStdout();
+    const int exitCode = startup.Run();
+    const std::string reported = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(reported, "kestrin: logged on to USER\nkestrin: main window shown\n");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(startup.ConForm()->AliasName(), "Dev");
+    EXPECT_EQ(startup.ConForm()->Password(), "");
+    ASSERT_NE(startup.MainForm(), nullptr);
+    EXPECT_FALSE(startup.MainForm()->isVisible());
+    EXPECT_EQ(startup.MainForm()->windowTitle(), "[127.0.0.1,USER] Tolvan Developer");
+    EXPECT_FALSE(startup.DM()->CC->Active());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(StartupSequenceTest, AFirstLogonThatFailsEndsAStartupCheckWithOne)
+{
+    ASSERT_TRUE(TConForm::SaveAlias({"Closed", "127.0.0.1", "", QString::number(ClosedPort()), "USER", "10"}));
+    const struct
+    {
+        const char *alias;
+        int messages; // the refused connection's, as the user sees it
+    } cases[] = {
+        {"Closed", 1},
+        {"Missing", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.alias);
+        messages.clear();
+        TStartup startup;
+        ASSERT_TRUE(startup.ParseArguments({"kestrin", "--alias", c.alias, "--quit-when-shown"}, nullptr));
+        int dialogs = 0;
+        const auto showDialog = startup.ShowConnectionDialog;
+        startup.ShowConnectionDialog = [&](TConForm &form) {
+            ++dialogs;
+            return showDialog(form);
+        };
+        startup.RunMessageLoop = [](TMainForm &) -> int {
+            ADD_FAILURE() << "the message loop ran without a connection";
+            return 0;
+        };
+        EXPECT_EQ(startup.Run(), 1);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(startup.MainForm(), nullptr);
+        EXPECT_EQ(messages.size(), c.messages) << messages.join('\n').toStdString();
+    }
+}

@@ -3,13 +3,16 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QThread>
-
-#include <csignal>
 
 #ifndef KESTRIN_DEVSERVER_BIN
 #define KESTRIN_DEVSERVER_BIN ""
@@ -25,6 +28,84 @@ quint16 PortFromStartupLine(const QByteArray &line)
         return 0;
     const uint port = m.captured(1).toUInt();
     return port > 0 && port <= 65535 ? quint16(port) : 0;
+}
+
+namespace {
+
+// Copies the files below `from` into `to` (which exists); false when one cannot be copied.
+bool CopyFolder(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + u'/' + source.relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+// A folder the server would start with nothing in: missing or empty.
+bool IsFreshFolder(const QString &path)
+{
+    const QDir dir(path);
+    return !dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+QString SeededTemplate(const QString &program, const std::function<bool(const QString &folder)> &seed)
+{
+    const QFileInfo binary(program);
+    if (!binary.isFile())
+        return {};
+    // One template per build of the program: a rebuilt program may seed other data.
+    const QByteArray identity = binary.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(binary.size()) + '\n'
+                                + QByteArray::number(binary.lastModified().toMSecsSinceEpoch());
+    const QString key = QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(16));
+    const QString root =
+        QDir::cleanPath(binary.absolutePath() + QStringLiteral("/../devserver-seeded/") + binary.fileName());
+    const QString folder = root + u'/' + key;
+    if (QFileInfo::exists(folder))
+        return folder;
+    if (!QDir().mkpath(root))
+        return {};
+    // The suites run side by side: the first one seeds, the others wait for it.
+    QLockFile lock(root + QStringLiteral("/seeding.lock"));
+    lock.setStaleLockTime(0); // stale only when its holder is gone, however long seeding takes
+    if (!lock.lock())
+        return {};
+    if (QFileInfo::exists(folder))
+        return folder;
+    // Templates of earlier builds go; the folder appears whole or not at all.
+    for (const QString &old : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(root + u'/' + old).removeRecursively();
+    const QString staging = folder + QStringLiteral(".seeding");
+    if (!seed(staging) || !QDir().rename(staging, folder)) {
+        QDir(staging).removeRecursively();
+        return {};
+    }
+    return folder;
+}
+
+bool CopySeededTemplate(const QString &program, const std::function<bool(const QString &folder)> &seed,
+                        const QString &dataDir)
+{
+    if (!IsFreshFolder(dataDir))
+        return true;
+    const QString seeded = SeededTemplate(program, seed);
+    return seeded.isEmpty() || (QDir().mkpath(dataDir) && CopyFolder(seeded, dataDir));
+}
+
+QString DevServer::seededTemplate()
+{
+    // The program seeds the store before it listens, and closes it cleanly when stopped.
+    return SeededTemplate(binaryPath(), [](const QString &folder) {
+        DevServer seeder;
+        seeder.FCopyTemplate = false;
+        return seeder.start(folder, {}, 300000) && seeder.stopWith(SIGTERM) == 0;
+    });
 }
 
 DevServer::~DevServer() { stop(); }
@@ -55,6 +136,15 @@ bool DevServer::start(const QString &dataDir, const QStringList &extraArgs, int 
         FDataDir = FTempDir->path();
     } else {
         FDataDir = dataDir;
+    }
+    // A fresh folder gets a copy of data seeded once per build: seeding a new store takes most
+    // of a short test's time. Without a template the server seeds the folder itself.
+    if (FCopyTemplate && IsFreshFolder(FDataDir)) {
+        const QString seeded = seededTemplate();
+        if (!seeded.isEmpty() && !(QDir().mkpath(FDataDir) && CopyFolder(seeded, FDataDir))) {
+            FError = QStringLiteral("cannot copy the seeded data of %1 to %2").arg(seeded, FDataDir);
+            return false;
+        }
     }
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::SeparateChannels);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -30,8 +31,9 @@ public:
     // server fails every test that needs one instead of passing it unseen.
     static bool skipAllowed();
 
-    // Starts the server with its data in dataDir (a fresh temporary folder when empty). False,
-    // with error(), when it does not come up within timeoutMs.
+    // Starts the server with its data in dataDir (a fresh temporary folder when empty). A
+    // missing or empty folder first gets a copy of seededTemplate(), so that the server need not
+    // seed it again. False, with error(), when it does not come up within timeoutMs.
     bool start(const QString &dataDir = {}, const QStringList &extraArgs = {}, int timeoutMs = 60000);
     // SIGTERM and wait; SIGKILL when it does not end.
     void stop();
@@ -43,6 +45,9 @@ public:
     // Sends a signal (SIGSTOP freezes the server, SIGCONT lets it go on); after SIGSTOP, returns
     // once the server has stopped.
     void signal(int signalNumber);
+
+    // SeededTemplate() of the program, seeded by running it on the folder until it listens.
+    static QString seededTemplate();
 
     // Runs the program to its end with these arguments only and the text on its standard input;
     // its exit code, or -1 when it crashed or did not end in time.
@@ -71,7 +76,18 @@ private:
     QByteArray FOutput;
     quint16 FPort = 0;
     int FOpenFileLimit = 0;
+    bool FCopyTemplate = true; // false for the server that seeds the template
 };
+
+// A data folder seeded once per build of `program` (the program whose code seeds it) by
+// seed(folder), shared by the suites that run side by side: the first makes it under a lock,
+// beside the program's folder in devserver-seeded/<program name>/. Empty when it cannot be made.
+// Never opened again: users copy it.
+QString SeededTemplate(const QString &program, const std::function<bool(const QString &folder)> &seed);
+// Copies SeededTemplate(program, seed) into dataDir when dataDir is missing or empty; false when
+// the copy fails. Without a template, or for a folder with data, nothing is copied.
+bool CopySeededTemplate(const QString &program, const std::function<bool(const QString &folder)> &seed,
+                        const QString &dataDir);
 
 // The port named by a start-up line "... listening on 127.0.0.1:<port>..."; 0 when none.
 quint16 PortFromStartupLine(const QByteArray &line);

@@ -2,6 +2,8 @@
 #include "workspace/lockitemslist.h"
 #include "connection/serverversion.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 TEST(LockItemsList, EntriesAreKeptPerKindNameAndLockType)

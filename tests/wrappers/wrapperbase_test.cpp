@@ -4,6 +4,8 @@
 #include "formdesign/components/wrappers/propertywrappers.h"
 #include "support/wrapperdriver.h"
 
+#include <QVariant>
+
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Text search of the code editors and the global viewer tree. Everything works on the editor's
 // real text (tabs and line breaks as they stand), so a found offset is the offset to select.

@@ -16,6 +16,7 @@
 #include "formdesign/objectinspector.h"
 #include "formdesign/palette.h"
 #include "formdesign/reportdesigner.h"
+#include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designpageparts.h"
 #include "formdesign/view/designsurface.h"

@@ -4,6 +4,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
+#include "connection/servernames.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
 #include "editors/classops/classoperations.h"
