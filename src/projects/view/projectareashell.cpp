@@ -9,6 +9,7 @@
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "connection/tolvanerror.h"
+#include "platform/codepage.h"
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/tolvanproject.h"
@@ -192,7 +193,7 @@ void TProjectArea::InstallInShell()
                                                 const QByteArray name = shell.SelectedRoutine();
                                                 if (AddRoutineOrInclude(name))
                                                     shell.SetStatusText(
-                                                        QStringLiteral("%1 added to the project").arg(Text(name)));
+                                                        QStringLiteral("%1 added to the project").arg(ToUnicode(name)));
                                             });
     const auto routineState = [this, &shell, addRoutine] {
         addRoutine->setEnabled(GetProject() && !shell.SelectedRoutine().isEmpty());
