@@ -7,6 +7,7 @@
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "editors/classexplorer/view/classtreeview.h"
 #include "editors/query/view/querywizard.h"
 #include "editors/query/view/queryviewer.h"
 #include "formdesign/view/designarea.h"

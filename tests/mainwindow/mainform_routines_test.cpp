@@ -8,6 +8,7 @@
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "mainwindow/outputwindow.h"
+#include "platform/gui/statusbarpanels.h"
 #include "support/devserver.h"
 #include "support/routinesource.h"
 
