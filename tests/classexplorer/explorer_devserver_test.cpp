@@ -13,6 +13,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -437,7 +439,10 @@ TEST_F(ExplorerDevServer, ClosingAClassDeletesItAndEveryNodeOfIt)
 
 TEST_F(ExplorerDevServer, AListLongerThanOneChunkLosesNoName)
 {
-    // About 50 bytes a line: 800 classes need two reads of the server's stream.
+    // About 50 bytes a line: 800 classes need two reads of the server's stream. Made in one
+    // request, which under the sanitizers outlasts the usual time-out (and a request cut by its
+    // time-out leaves nothing behind).
+    conn.SetTimeOutMilliseconds(std::max<qint32>(conn.TimeOut(), 120000));
     conn.ExecuteRaw("f i=1:1:800 s c=##class(%Dictionary.ClassDefinition).%New(),"
                  "c.Name=\"Bulk.ClassesForAListOfSeveralChunks.Class\"_i d c.%Save()");
     conn.KillVarRaw("c");
