@@ -8,6 +8,7 @@
 #include "devserver/objects/object.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
+#include "platform/codepage.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -16,33 +17,14 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
-#include <array>
 #include <cmath>
 #include <stdexcept>
 
 namespace devserver {
 
-QByteArray serverCodePage()
-{
-    const QByteArray env = qgetenv("KESTRIN_CODEPAGE");
-    return env.isEmpty() ? QByteArray("windows-1251") : env;
-}
+QByteArray serverCodePage() { return CodePageName(); }
 
-bool isCodePageLetter(char c)
-{
-    // The code page is fixed for the server's run: the table is made once.
-    static const std::array<bool, 128> letters = [] {
-        std::array<bool, 128> table{};
-        QStringDecoder decoder(serverCodePage().constData());
-        for (int i = 0; decoder.isValid() && i < 128; ++i) {
-            const QString decoded = decoder.decode(QByteArray(1, char(0x80 + i)));
-            decoder.resetState();
-            table[size_t(i)] = decoded.size() == 1 && decoded.at(0).isLetter();
-        }
-        return table;
-    }();
-    return uchar(c) >= 0x80 && letters[size_t(uchar(c) - 0x80)];
-}
+bool isCodePageLetter(char c) { return IsCodePageLetter(uchar(c)); }
 
 namespace {
 

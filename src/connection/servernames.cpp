@@ -4,31 +4,9 @@
 #include "platform/codepage.h"
 
 #include <QList>
-#include <QMutex>
 
-#include <array>
 
 namespace {
-
-// Which bytes from 0x80 up are letters in the code page the server keeps its text in: the
-// server takes those in member names as it takes ASCII letters (a property "\xe0ge" in
-// windows-1251).
-// Worked out once per code page.
-bool IsCodePageLetter(uchar c)
-{
-    static QMutex lock;
-    static QByteArray tableFor;
-    static std::array<bool, 128> table{};
-    const QMutexLocker guard(&lock);
-    if (const QByteArray page = CodePageName(); page != tableFor) {
-        tableFor = page;
-        for (int i = 0; i < 128; ++i) {
-            const QString decoded = ToUnicode(QByteArray(1, char(0x80 + i)));
-            table[size_t(i)] = decoded.size() == 1 && decoded.at(0).isLetter();
-        }
-    }
-    return table[size_t(c - 0x80)];
-}
 
 // Which letters a name may hold: ASCII only (class, global and routine names) or also the code
 // page's (the names of members, storage items and server locals).

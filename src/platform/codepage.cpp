@@ -1,13 +1,34 @@
 #include "platform/codepage.h"
 
+#include <QMutex>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <array>
 
 QByteArray CodePageName()
 {
     const QByteArray env = qgetenv("KESTRIN_CODEPAGE");
     return env.isEmpty() ? QByteArray("windows-1251") : env;
+}
+
+bool IsCodePageLetter(uchar c)
+{
+    static QMutex lock;
+    static QByteArray tableFor;
+    static std::array<bool, 128> table{};
+    if (c < 0x80)
+        return false;
+    const QMutexLocker guard(&lock);
+    if (const QByteArray page = CodePageName(); page != tableFor) {
+        tableFor = page;
+        for (int i = 0; i < 128; ++i) {
+            const QString decoded = ToUnicode(QByteArray(1, char(0x80 + i)));
+            table[size_t(i)] = decoded.size() == 1 && decoded.at(0).isLetter();
+        }
+    }
+    return table[size_t(c - 0x80)];
 }
 
 QString ToUnicode(const QByteArray &serverText)

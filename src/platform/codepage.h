@@ -8,6 +8,9 @@
 QString ToUnicode(const QByteArray &serverText);
 QByteArray FromUnicode(const QString &text);
 QByteArray CodePageName();
+// Whether a byte from 0x80 up is a letter of the code page: the server takes such letters in
+// member and local names as it takes ASCII ones. Worked out once per code page.
+bool IsCodePageLetter(uchar c);
 
 // The characters of text that the code page cannot hold, each once, in order of first
 // appearance; empty when FromUnicode keeps every character.
