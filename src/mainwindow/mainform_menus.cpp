@@ -3,6 +3,8 @@
 // work for a page; the command table then decides on which navigator pages they are offered.
 #include "mainwindow/mainform.h"
 
+#include "projects/view/projectarea.h"
+
 #include "tools/view/toolsarea.h"
 
 #include "connection/vregistry.h"
@@ -422,7 +424,6 @@ void TMainForm::CreateToolsMenu()
     auto *javaPacket = new QAction(QStringLiteral("Export Java Packet"), this);
     javaPacket->setObjectName(QStringLiteral("ExportJavaPacket1"));
     javaPacket->setEnabled(false);
-    FTools = new TToolsArea(*this);
 }
 
 void TMainForm::CreateHelpMenu()
@@ -479,7 +480,7 @@ TCommandContext TMainForm::CommandContext() const
     context.Page = TCommandTable::PageOfTab(tab ? tab->objectName() : QString()).value_or(TNavigatorPage::Classes);
     const QWidget *design = EditorPage(QStringLiteral("tsDesign"));
     context.DesignTabVisible = design && FEditorPages->isTabVisible(FEditorPages->indexOf(design));
-    context.ProjectOpen = ProjectOpen();
+    context.ProjectOpen = FProjects && FProjects->GetProject();
     return context;
 }
 

@@ -25,6 +25,7 @@
 #include "formdesign/formdesigner.h"
 #include "formdesign/view/designarea.h"
 #include "projects/playerlaunch.h"
+#include "projects/view/overwriteform.h"
 #include "projects/view/projectarea.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -47,6 +48,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QPushButton>
 #include <QTreeWidget>
 
 using namespace mainformtest;
@@ -333,7 +335,7 @@ TEST_F(MainFormCommandSweep, EveryEnabledCommandOnEveryPageDoesItsWork)
                 f.Globals().LoadGlobalList();
             Choose(f.Globals().List(), shown ? QStringLiteral("^Swept") : QString());
             if (shown && f.Globals().Tree()->topLevelItemCount() == 0)
-                f.ShowGlobal("^Swept");
+                f.Globals().ShowGlobal("^Swept");
             if (!shown)
                 f.Globals().Tree()->clear();
         };
@@ -538,16 +540,20 @@ TEST_F(MainFormCommandsTest, SaveAsAndDeleteActOnThePageShownAndDeleteAsksFirst)
     ASSERT_NE(gone, nullptr);
     tree->setCurrentItem(gone);
     QStringList asked;
-    form.CSP().AskDelete = [&asked](const QString &question) {
-        asked << question;
-        return 0;
-    };
     {
-        // The dialog proposes the selected page: OK takes it.
+        // The dialog proposes the selected page: OK takes it; the window's question about each
+        // page is answered Yes.
         testsupport::TModalScript script({[](QWidget *modal) {
-            if (auto *dialog = qobject_cast<TCacheDialogForm *>(modal); dialog && !dialog->OKClick())
-                dialog->reject();
-        }});
+                                              if (auto *dialog = qobject_cast<TCacheDialogForm *>(modal);
+                                                  dialog && !dialog->OKClick())
+                                                  dialog->reject();
+                                          },
+                                          [&asked](QWidget *modal) {
+                                              auto *question = qobject_cast<TOverwriteForm *>(modal);
+                                              ASSERT_NE(question, nullptr);
+                                              asked << question->MessageLabel()->text();
+                                              question->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
+                                          }});
         form.Command("mmiDeleteCSPFiles")->trigger();
         EXPECT_TRUE(script.Done());
     }

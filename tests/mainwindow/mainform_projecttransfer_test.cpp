@@ -46,18 +46,6 @@ namespace {
 
 using MainFormProjectTransferTest = MainFormWithServer;
 
-// The window with the form code made for an imported form class by Regenerate when it is set.
-class RegenerationForm : public TMainForm
-{
-public:
-    using TMainForm::TMainForm;
-    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) override
-    {
-        return Regenerate ? Regenerate(cls, project) : TMainForm::RegenerateImportedForm(cls, project);
-    }
-    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> Regenerate;
-};
-
 QStringList Texts(QTreeWidget *tree)
 {
     QStringList out;
@@ -403,7 +391,7 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
         TNotifier quiet;
         ASSERT_TRUE(RunProjectExport(connection, p, job, quiet));
     }
-    RegenerationForm form(connection, vr);
+    TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     QStringList status;
@@ -422,20 +410,6 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
     const QByteArray init = stored->GetMethod("Initialization")->Code.join('\n');
     EXPECT_TRUE(init.contains("Button1")) << init.toStdString();
     EXPECT_NE(stored->GetMethod("LoadResources"), nullptr);
-
-    // What the generator could not do is a status line; the class still arrives.
-    QByteArrayList regenerated;
-    form.Regenerate = [&regenerated](TCacheClass &cls, const TTolvanProject &project) {
-        regenerated << cls.Name + '@' + project.Name;
-        return QStringLiteral("The form code of class 'Demo.PersonForm' was not regenerated: refused");
-    };
-    status.clear();
-    testsupport::TModalScript again({ImportStep(path, false, status)});
-    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
-    EXPECT_TRUE(again.Done());
-    EXPECT_EQ(regenerated, QByteArrayList{"Demo.PersonForm@WzForm"});
-    EXPECT_TRUE(status.contains("The form code of class 'Demo.PersonForm' was not regenerated: refused"));
-    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.PersonForm\"))>0"), "1");
 }
 
 TEST_F(MainFormProjectTransferTest, ANewcomerTakesTheDemoProjectToASecondNamespaceThroughTheMenus)

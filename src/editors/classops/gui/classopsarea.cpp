@@ -5,6 +5,8 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "shell/classpagesservice.h"
+#include "shell/designservice.h"
 #include "shell/studioshell.h"
 
 #include "connection/tolvanerror.h"
@@ -42,11 +44,13 @@ std::optional<bool> TextUndoAvailable(const QWidget *focus)
 
 } // namespace
 
-TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FShell(shell)
+TClassOpsArea::TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages,
+                             const TServiceLink<TDesignService> &design)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FDesign(design)
 {
     setObjectName(QStringLiteral("ClassOpsArea"));
     QWidget *window = shell.Window();
-    FCommands = new TClassOpsCommands(shell.Explorer(), window);
+    FCommands = new TClassOpsCommands(classPages.Explorer(), window);
     window->addActions(FCommands->Actions());
     FCommands->RunDialog = [this](QDialog &dialog) { return FShell.RunModal(dialog); };
     FCommands->BeforeDeleteClasses = [this] {
@@ -65,7 +69,8 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FSh
     // it has some to undo; otherwise the last change of the current class. It is on only where
     // one of them has something to undo.
     shell.HookCommand(QStringLiteral("miUndo"), [this] {
-        if (FShell.UndoDesignEdit())
+        // Before the Design page exists it has no edit to undo.
+        if (FDesign.Provided() && FDesign->UndoDesignEdit())
             return;
         QWidget *focus = QApplication::focusWidget();
         if (TextUndoAvailable(focus).value_or(false)) {
@@ -75,8 +80,8 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FSh
         FCommands->Operations().UndoClass();
     });
     shell.SetCommandCondition(QStringLiteral("miUndo"), [this] {
-        if (const std::optional<bool> design = FShell.CanUndoDesignEdit())
-            return *design;
+        if (const std::optional<bool> designEdit = FDesign.Provided() ? FDesign->CanUndoDesignEdit() : std::nullopt)
+            return *designEdit;
         return TextUndoAvailable(QApplication::focusWidget()).value_or(false)
             || FCommands->Operations().CanUndoClass();
     });
@@ -86,7 +91,7 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FSh
                           [this] { FCommands->CopyClassAction()->trigger(); },
                           [this] {
                               // The copy is made of the class node chosen in the tree.
-                              const TClassNode *node = FShell.Explorer().Selected();
+                              const TClassNode *node = FClassPages.Explorer().Selected();
                               return node && !node->Parent() && node->Data.Kind == ckClass;
                           });
     shell.HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FCommands->DeleteClassesAction()->trigger(); });
@@ -104,14 +109,14 @@ void TClassOpsArea::TreeClipboard(TTreeClipboard command)
 
 bool TClassOpsArea::TreeClipboardCan(TTreeClipboard command) const
 {
-    const TClassNode *node = FShell.Explorer().Selected();
+    const TClassNode *node = FClassPages.Explorer().Selected();
     if (!node || !node->Data.Class)
         return false;
     const bool member = IsMemberKind(node->Data.Kind);
     switch (command) {
     case TTreeClipboard::Copy: return member;
-    case TTreeClipboard::Cut: return member && !node->Data.Inherited && !FShell.ClassReadOnly();
-    case TTreeClipboard::Paste: return TClassOpsCommands::ClipboardHasMembers() && !FShell.ClassReadOnly();
+    case TTreeClipboard::Cut: return member && !node->Data.Inherited && !FClassPages.ClassReadOnly();
+    case TTreeClipboard::Paste: return TClassOpsCommands::ClipboardHasMembers() && !FClassPages.ClassReadOnly();
     }
     return false;
 }
@@ -132,7 +137,7 @@ void TClassOpsArea::ImportFormFile()
         throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
     FShell.ShowOutput(true);
     TBusyCursor busy;
-    TFormImport(FShell.Explorer()).Import(fileName, file.readAll());
+    TFormImport(FClassPages.Explorer()).Import(fileName, file.readAll());
 }
 
 void TClassOpsArea::InstallPopup()
@@ -151,7 +156,7 @@ void TClassOpsArea::InstallPopup()
     auto *path = tools->addAction(QStringLiteral("Скопировать путь в буфер"));
     path->setObjectName(QStringLiteral("GetPath1"));
     connect(path, &QAction::triggered, this, [this] {
-        if (TClassNode *node = FShell.Explorer().Selected())
+        if (TClassNode *node = FClassPages.Explorer().Selected())
             QApplication::clipboard()->setText(ToUnicode(TClassTree::GetPathClassProperty(node)));
     });
     tools->addAction(FCommands->AddClassToTemplateAction());
@@ -160,3 +165,5 @@ void TClassOpsArea::InstallPopup()
     popup->addSeparator();
     popup->addActions({FCommands->RefreshClassAction(), FCommands->RefreshAllAction()});
 }
+
+TClassOperations &TClassOpsArea::ClassOperations() const { return FCommands->Operations(); }

@@ -3,6 +3,7 @@
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "shell/commandtable.h"
+#include "shell/projectservice.h"
 #include "shell/studioshell.h"
 #include "platform/codepage.h"
 #include "platform/gui/commandregistry.h"
@@ -66,14 +67,18 @@ TGlobalsArea::TGlobalsArea(TMConnect &connection, QTreeWidget *list, QWidget *fi
     Build(filterPanel, viewerPage);
 }
 
-TGlobalsArea::TGlobalsArea(TStudioShell &shell)
+TGlobalsArea::TGlobalsArea(TStudioShell &shell, const TServiceLink<TProjectService> &projects)
     : TGlobalsArea(shell.Connection(),
                    shell.NavigatorTab(TNavigatorPage::Globals)->findChild<QTreeWidget *>(QStringLiteral("GlobalsListView")),
                    shell.NavigatorTab(TNavigatorPage::Globals)->findChild<QWidget *>(QStringLiteral("pnlGlobalsFilter")),
                    shell.EditorPage(QStringLiteral("tsGlobalView")), shell.Window())
 {
     using P = TNavigatorPage;
+    FShell = &shell;
     QWidget *globalsPage = shell.NavigatorTab(P::Globals);
+    // The delete commands ask about each chosen global with the window's question.
+    AskDelete = [&shell](const QString &question) { return shell.AskForEachItem(question); };
+    GlobalDeleted = [&projects](const QByteArray &name) { projects->GlobalDeleted(name); };
     TVRegistry &settings = shell.Settings();
     ConfirmNodeDelete = [&settings] { return settings.ReadValue(QStringLiteral("GlobalConfirmNodeDelete")).toBool(); };
     ShowViewerPage = [&shell] {
@@ -632,3 +637,15 @@ void TGlobalsArea::KillNode()
     if (!next)
         ClearMemos();
 }
+
+// ---------------------------------------------------------------- TGlobalsService
+
+void TGlobalsArea::ShowGlobal(const QByteArray &name)
+{
+    if (FShell)
+        FShell->ShowNavigatorPage(TNavigatorPage::Globals);
+    ReferenceBox()->setCurrentText(ToUnicode(name));
+    ShowReference();
+}
+
+void TGlobalsArea::ReloadGlobalList() { LoadGlobalList(); }

@@ -8,6 +8,8 @@
 // only show and forward.
 
 #include "editors/globals/globalvalues.h"
+#include "shell/documentservices.h"
+#include "shell/servicelink.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -25,9 +27,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TMConnect;
+class TProjectService;
 class TStudioShell;
 
-class TGlobalsArea : public QObject
+class TGlobalsArea : public QObject, public TGlobalsService
 {
     Q_OBJECT
 public:
@@ -38,7 +41,8 @@ public:
     // The area on the shell's Globals page and "View Global" page: the list loaded when its page
     // is first shown, the page's Delete, Save As, Refresh and Refresh All, "Delete globals..."
     // and the server dialogs of the shell.
-    explicit TGlobalsArea(TStudioShell &shell);
+    // A global deleted here leaves the open project (the project area is built after this one).
+    TGlobalsArea(TStudioShell &shell, const TServiceLink<TProjectService> &projects);
     ~TGlobalsArea() override;
 
     QTreeWidget *List() const { return FList; }
@@ -102,6 +106,10 @@ public:
     // The "..." marker of a further page.
     static bool IsMoreMarker(const QTreeWidgetItem *item);
 
+    // ---- TGlobalsService
+    void ShowGlobal(const QByteArray &name) override;
+    void ReloadGlobalList() override;
+
     // ---- The window side; tests replace them.
     std::function<bool(const QString &question)> AskYesNo;
     std::function<void(const QString &text)> ShowMessage;
@@ -157,4 +165,6 @@ private:
     QByteArray FShownReference;
     QByteArray FShownValue;
     TMConnect &FConnection;
+    // The shell the area was built with; null when made from widgets alone.
+    TStudioShell *FShell = nullptr;
 };

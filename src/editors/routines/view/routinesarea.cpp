@@ -6,6 +6,7 @@
 #include "editors/routines/view/routinetabs.h"
 #include "editors/lexers/basiclexer.h"
 #include "shell/commandtable.h"
+#include "shell/classpagesservice.h"
 #include "shell/studioshell.h"
 #include "platform/gui/commandregistry.h"
 #include "workspace/objectlocks.h"
@@ -16,6 +17,7 @@
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
+#include "platform/gui/codeeditor.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
@@ -105,7 +107,7 @@ TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWi
         AddAction(QStringLiteral("miRefreshRoutines"), QStringLiteral("Re&fresh"), &TRoutinesArea::LoadRoutinesList));
 }
 
-TRoutinesArea::TRoutinesArea(TStudioShell &shell)
+TRoutinesArea::TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages)
     : TRoutinesArea(shell.Connection(), shell.Locks(),
                     shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QTreeWidget *>(QStringLiteral("RoutinesListView")),
                     shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QWidget *>(QStringLiteral("pnlRoutinesFilter")),
@@ -113,7 +115,7 @@ TRoutinesArea::TRoutinesArea(TStudioShell &shell)
 {
     using P = TNavigatorPage;
     FShell = &shell;
-    TClassExplorer &explorer = shell.Explorer();
+    TClassExplorer &explorer = classPages.Explorer();
     Store().ObjectTimeStamp = [&explorer](const QByteArray &name) { return explorer.GetObjectTimeStamp(name); };
     ShowRoutinesPage = [&shell] {
         shell.ShowNavigatorPage(P::Routines);
@@ -125,6 +127,8 @@ TRoutinesArea::TRoutinesArea(TStudioShell &shell)
     ShowOutput = [&shell] { shell.ShowMessagesPage(); };
     ShowStatus = [&shell](const QString &text) { shell.SetStatusText(text); };
     RunDialog = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
+    // The delete commands ask about each chosen routine with the window's question.
+    AskDelete = [&shell](const QString &question) { return shell.AskForEachItem(question); };
 
     // The routine tab is the current object while the Routines page shows; the classes keep
     // theirs otherwise.
@@ -470,3 +474,60 @@ bool TRoutinesArea::JumpToMessageSource(const QStringList &lines, int index)
     FTabs->JumpTo(routine, line);
     return true;
 }
+
+// ---------------------------------------------------------------- TRoutineService
+
+std::optional<QByteArray> TRoutinesArea::ChooseRoutine(bool createNew)
+{
+    QByteArray name;
+    if (SelectRoutineDialog(name, createNew) == 2)
+        return std::nullopt;
+    return name;
+}
+
+bool TRoutinesArea::RoutineExists(const QByteArray &name) { return FStore->RoutineExists(name); }
+
+QList<QByteArray> TRoutinesArea::RoutineLines(const QByteArray &name)
+{
+    QList<QByteArray> lines;
+    FStore->LoadRoutineText(name, lines);
+    return lines;
+}
+
+void TRoutinesArea::DeleteRoutine(const QByteArray &name)
+{
+    QString error;
+    if (!FStore->DeleteRoutine(name, error) && !error.isEmpty())
+        throw ETolvanUserError(error);
+}
+
+void TRoutinesArea::OpenRoutine(const QByteArray &name, bool load)
+{
+    if (ShowRoutinesPage)
+        ShowRoutinesPage();
+    FTabs->OpenRoutine(name, load);
+}
+
+void TRoutinesArea::WriteNewRoutine(const QByteArray &name, const QByteArray &text)
+{
+    OpenRoutine(name, false);
+    if (TCodeEditor *editor = FTabs->ActiveEditor())
+        editor->setText(ToUnicode(text));
+    FTabs->SaveActive();
+}
+
+void TRoutinesArea::AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged)
+{
+    FList->addAction(item);
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, selectionChanged);
+}
+
+bool TRoutinesArea::RoutineTabOpen() const { return FTabs->ActiveTab() != nullptr; }
+
+void TRoutinesArea::SaveAndCompileRoutine()
+{
+    if (FTabs->ActiveTab() && FTabs->SaveActive())
+        CompileActive();
+}
+
+void TRoutinesArea::ReloadRoutineList() { LoadRoutinesList(); }

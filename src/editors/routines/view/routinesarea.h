@@ -6,6 +6,8 @@
 // the shell's commands their work on the Routines page; made from widgets alone (its own tests),
 // the window side below is left to the caller.
 
+#include "shell/routineservice.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -19,11 +21,12 @@ class QTreeWidget;
 class QWidget;
 class TMConnect;
 class TObjectLocks;
+class TClassPagesService;
 class TStudioShell;
 class TRoutineStore;
 class TRoutineTabs;
 
-class TRoutinesArea : public QObject
+class TRoutinesArea : public QObject, public TRoutineService
 {
     Q_OBJECT
 public:
@@ -32,8 +35,8 @@ public:
     // The area on the shell's Routines pages: the list read when the page is first shown in the
     // shown window, the Routines menu, the page's Save, Compile, Save As, New, Delete, Close All
     // and refresh commands, "Basic Routine", the locks of routine tabs; the window's output,
-    // status and dialogs serve it.
-    explicit TRoutinesArea(TStudioShell &shell);
+    // status and dialogs serve it; the class pages' explorer stamps what a routine save compiles.
+    TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages);
     ~TRoutinesArea() override;
     // Whether the list was read since the window was created.
     bool ListLoaded() const { return FListLoaded; }
@@ -56,7 +59,7 @@ public:
 
     // The routine list.
     void LoadRoutinesList();
-    QByteArray SelectedRoutine() const;
+    QByteArray SelectedRoutine() const override;
     void OpenSelected();
     void RenameSelected();
     void DeleteSelected();
@@ -73,6 +76,18 @@ public:
     // From a compiler message (the messages list's lines and the selected one) to its line;
     // false when the message names no routine line.
     bool JumpToMessageSource(const QStringList &lines, int index);
+
+    // ---- TRoutineService
+    std::optional<QByteArray> ChooseRoutine(bool createNew) override;
+    bool RoutineExists(const QByteArray &name) override;
+    QList<QByteArray> RoutineLines(const QByteArray &name) override;
+    void DeleteRoutine(const QByteArray &name) override;
+    void OpenRoutine(const QByteArray &name, bool load) override;
+    void WriteNewRoutine(const QByteArray &name, const QByteArray &text) override;
+    void AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged) override;
+    bool RoutineTabOpen() const override;
+    void SaveAndCompileRoutine() override;
+    void ReloadRoutineList() override;
 
     // ---- The window side
     std::function<void()> ClearMessages;

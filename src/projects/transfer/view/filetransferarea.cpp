@@ -19,6 +19,9 @@
 #include "projects/view/overwriteform.h"
 #include "projects/xmlexport.h"
 #include "projects/xmlupload.h"
+#include "shell/classpagesservice.h"
+#include "shell/designservice.h"
+#include "shell/projectservice.h"
 #include "shell/studioshell.h"
 #include "workspace/loadedclasses.h"
 #include "workspace/workspace.h"
@@ -81,23 +84,25 @@ bool AskReadOnlyReplace(const QString &fileName)
 
 } // namespace
 
-TFileTransferArea::TFileTransferArea(TStudioShell &shell) : QObject(shell.Window()), FShell(shell)
+TFileTransferArea::TFileTransferArea(TStudioShell &shell, TClassPagesService &classPages, TProjectService &projects,
+                                     TDesignService &design)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FProjects(projects), FDesign(design)
 {
     FOverwrite = new TOverwriteForm(shell.Window());
     FOverwrite->hide();
     FImportForm = new TImportCDLForm(shell.Window());
     FImportForm->hide();
 
-    const auto classShown = [this] { return !FShell.CurrentClassName().isEmpty(); };
+    const auto classShown = [this] { return !FClassPages.CurrentClassName().isEmpty(); };
     for (const bool form : {false, true}) {
         const QString command =
             form ? QStringLiteral("miExportFormDefinition") : QStringLiteral("miExportClassDefinition");
         FShell.HookPageCommand(command, TNavigatorPage::Classes,
-                               [this, form] { ExportDefinitionFile(form, FShell.CurrentClassName()); }, classShown);
+                               [this, form] { ExportDefinitionFile(form, FClassPages.CurrentClassName()); }, classShown);
         // On the Project page: the class node selected in the project tree.
         FShell.HookPageCommand(command, TNavigatorPage::Project,
-                               [this, form] { ExportDefinitionFile(form, FShell.SelectedProjectClass(form)); },
-                               [this, form] { return !FShell.SelectedProjectClass(form).isEmpty(); });
+                               [this, form] { ExportDefinitionFile(form, FProjects.SelectedProjectClass(form)); },
+                               [this, form] { return !FProjects.SelectedProjectClass(form).isEmpty(); });
     }
     for (const TNavigatorPage page :
          {TNavigatorPage::Classes, TNavigatorPage::Routines, TNavigatorPage::CSP, TNavigatorPage::Globals})
@@ -113,12 +118,12 @@ void TFileTransferArea::InstallPopupItems()
 {
     // "export to XML" on the pop-ups of the lists and of the global viewer.
     QAction *exportClass = FShell.PopupAction("ExportClassXml", QStringLiteral("Выгрузить класс в XML"), [this] {
-        const QByteArray name = FShell.SelectedClassName(0);
+        const QByteArray name = FClassPages.SelectedClassName(0);
         if (!name.isEmpty())
             ExportNamesToChosenFile(TXmlExportKind::Classes, {name});
     });
-    FShell.AddClassPopupItem(exportClass,
-                            [this, exportClass] { exportClass->setEnabled(!FShell.SelectedClassName(0).isEmpty()); });
+    FClassPages.AddClassPopupItem(exportClass,
+                            [this, exportClass] { exportClass->setEnabled(!FClassPages.SelectedClassName(0).isEmpty()); });
     using TItemList = TStudioShell::TItemList;
     const auto listAction = [this](TItemList list, const char *name, TXmlExportKind kind) {
         FShell.AddItemPopupItem(list, FShell.PopupAction(name, QStringLiteral("Выгрузить в XML"), [this, list, kind] {
@@ -134,20 +139,6 @@ void TFileTransferArea::InstallPopupItems()
     listAction(TItemList::Routines, "ExportRoutineXML", TXmlExportKind::Routines);
     listAction(TItemList::Globals, "ExportXML1", TXmlExportKind::Globals);
     listAction(TItemList::GlobalNodes, "miGlobalNodeExportToXML", TXmlExportKind::Globals);
-}
-
-int TFileTransferArea::AskForEachItem(const QString &question)
-{
-    switch (FOverwrite->Ask(kProductTitle, question, [this](QDialog *dialog) { return FShell.RunModal(*dialog); })) {
-    case OverwriteAnswer::Yes:
-        return 0;
-    case OverwriteAnswer::YesToAll:
-        return 1;
-    case OverwriteAnswer::No:
-        return 2;
-    default:
-        return 3;
-    }
 }
 
 QString TFileTransferArea::LastFolder() const { return FShell.Settings().ReadValue(kEximPath).toString(); }
@@ -233,7 +224,7 @@ void TFileTransferArea::ExportToXmlByPage()
 
 void TFileTransferArea::ExportClassesByDialog()
 {
-    const std::optional<QByteArrayList> names = FShell.PickClasses();
+    const std::optional<QByteArrayList> names = FProjects.PickClasses();
     if (names && !names->isEmpty())
         ExportNamesToChosenFile(TXmlExportKind::Classes, *names);
 }
@@ -290,7 +281,7 @@ void TFileTransferArea::ExportServerItems(TXmlExportKind Kind, const std::option
         else if (FShell.CurrentPage() == TNavigatorPage::Routines)
             preset = FShell.CurrentItem(TItemList::Routines);
         else if (FShell.CurrentPage() == TNavigatorPage::Project)
-            preset = FShell.SelectedProjectRoutine();
+            preset = FProjects.SelectedProjectRoutine();
         TCacheOpenDialog dialog(FShell.Connection());
         dialog.Caption = QString::fromLatin1(texts.Caption);
         dialog.OKCaption = QStringLiteral("Export");
@@ -378,23 +369,6 @@ void TFileTransferArea::ExportServerItems(TXmlExportKind Kind, const std::option
 // ---------------------------------------------------------------- imports
 
 // Why an imported class did not replace the studio's copy, or empty when it did.
-QString TFileTransferArea::ReplaceLoadedClass(const QByteArray &name)
-{
-    TCacheClass *loaded = FShell.Workspace().FindLoadedClass(name);
-    if (!loaded)
-        return {};
-    const QString caption = ToUnicode(name);
-    if (loaded->Modified) {
-        if (!AskYesNo(QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
-                          .arg(caption)))
-            return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
-        loaded->Modified = false;
-    }
-    if (!FShell.ForgetClass(name))
-        return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);
-    return {};
-}
-
 void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
 {
     QFile file(FileName);
@@ -407,9 +381,9 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
     QStringList messages;
     QByteArray lastImported;
     const auto cleanUp = [&] {
-        FShell.RebuildClassTree();
+        FClassPages.RebuildClassTree();
         if (!lastImported.isEmpty())
-            FShell.SelectClassNode(lastImported);
+            FClassPages.SelectClassNode(lastImported);
         FShell.ProgressEnd();
         FShell.SetStatusText(QStringLiteral("Ready"));
         FShell.ShowImportMessages(messages);
@@ -443,7 +417,7 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
         };
         hooks.Import = [this, &lastImported](std::unique_ptr<TCacheClass> cls, bool) {
             const QByteArray name = cls->Name;
-            if (const QString kept = ReplaceLoadedClass(name); !kept.isEmpty()) {
+            if (const QString kept = FClassPages.ReplaceLoadedClass(name); !kept.isEmpty()) {
                 TerminalOutput(kept);
                 return;
             }
@@ -451,7 +425,7 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
             cls->Modified = true;
             cls->Connection = &FShell.Connection();
             FShell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
-            if (!FShell.SaveClass(name))
+            if (!FClassPages.SaveClass(name))
                 throw ETolvanUserError(QStringLiteral("Error while saving class!"));
             lastImported = name;
         };
@@ -484,7 +458,7 @@ void TFileTransferArea::ExportDefinitionFile(bool form, const QByteArray &classN
     FShell.SetStatusText(QStringLiteral("Exporting class..."));
     TReportNames reports;
     if (form)
-        reports = [this](const QByteArray &name) { return FShell.FormReportNames(name); };
+        reports = [this](const QByteArray &name) { return FDesign.FormReportNames(name); };
     try {
         ::ExportDefinitionFile(FShell.Connection(), kind, className, fileName, reports);
     } catch (...) {
@@ -531,7 +505,7 @@ void TFileTransferArea::ImportDefinitionFiles()
             try {
                 const TDefinitionImport result =
                     ImportDefinition(FShell.Connection(), *kind, file.readAll(), [&](const QByteArray &className) {
-                        const QString kept = ReplaceLoadedClass(className);
+                        const QString kept = FClassPages.ReplaceLoadedClass(className);
                         if (!kept.isEmpty()) {
                             problems << kept;
                             return false;
@@ -551,10 +525,10 @@ void TFileTransferArea::ImportDefinitionFiles()
     // The classes taken out of the studio come back as listed (imported, or as the server still
     // holds them after a failed import).
     for (const QByteArray &className : std::as_const(touched))
-        FShell.ListClass(className);
+        FClassPages.ListClass(className);
     if (!touched.isEmpty()) {
-        FShell.RebuildClassTree();
-        FShell.GotoClass(touched.last());
+        FClassPages.RebuildClassTree();
+        FClassPages.GotoClass(touched.last());
     }
     FShell.SetStatusText(QStringLiteral("Ready"));
 }
@@ -575,5 +549,5 @@ void TFileTransferArea::ImportXMLFile()
         throw;
     }
     FShell.AddMessages({});
-    FShell.ReloadClassList();
+    FClassPages.ReloadClassList();
 }

@@ -12,6 +12,9 @@ class QTreeWidget;
 class TCacheClass;
 class TImportCDLForm;
 class TOverwriteForm;
+class TClassPagesService;
+class TDesignService;
+class TProjectService;
 class TStudioShell;
 enum class TXmlExportKind;
 
@@ -26,7 +29,10 @@ enum class TXmlExportKind;
 class TFileTransferArea : public QObject
 {
 public:
-    explicit TFileTransferArea(TStudioShell &shell);
+    // What it needs of the class pages, the open project and the designer's reports it asks
+    // through their interfaces.
+    TFileTransferArea(TStudioShell &shell, TClassPagesService &classPages, TProjectService &projects,
+                      TDesignService &design);
     ~TFileTransferArea() override;
 
     // The names into one XML file chosen in the save dialog (the pop-up exports).
@@ -51,13 +57,8 @@ public:
     // class list is loaded anew afterwards.
     void ImportXMLFile();
 
-    // Why an imported class did not replace the studio's copy (its unsaved edits kept), or empty
-    // when the copy is gone.
-    QString ReplaceLoadedClass(const QByteArray &name);
     // The loaded class of that name (read from the server when only listed), or null.
     TCacheClass *ClassForExport(const QByteArray &Name);
-    // The overwrite question about one of several items: Yes 0, Yes to All 1, No 2, Cancel 3.
-    int AskForEachItem(const QString &question);
 
 private:
     void InstallPopupItems();
@@ -78,6 +79,9 @@ private:
     void KeepFolder(const QString &folder);
 
     TStudioShell &FShell;
+    TClassPagesService &FClassPages;
+    TProjectService &FProjects;
+    TDesignService &FDesign;
     TOverwriteForm *FOverwrite = nullptr;
     TImportCDLForm *FImportForm = nullptr;
 };

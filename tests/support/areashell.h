@@ -1,0 +1,241 @@
+#pragma once
+
+// A window of the areas' own suites: the shell's services (shell/studioshell.h) over a bare
+// widget with the navigator pages, the editor pages and a command registry, so that an area is
+// built exactly as the main window builds it, without the window and without the other areas
+// (their interfaces are the suite's own small fakes). What reaches the user is recorded: the
+// status text, the Messages lines, the addresses opened, the questions asked about each item.
+// Dialogs run modally; a suite answers them with TModalScript.
+
+#include "connection/vregistry.h"
+#include "platform/gui/commandregistry.h"
+#include "shell/commandtable.h"
+#include "shell/studioshell.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace testsupport {
+
+class TAreaShell : public TStudioShell
+{
+public:
+    explicit TAreaShell(TMConnect &connection)
+        : FConnection(connection), FLocks(connection), FWorkspace(connection, FLocks)
+    {
+        FWindow.setObjectName(QStringLiteral("AreaShellWindow"));
+        auto *layout = new QVBoxLayout(&FWindow);
+        FNavigator = new QTabWidget(&FWindow);
+        FNavigator->setObjectName(QStringLiteral("pcClasses"));
+        FPages = new QTabWidget(&FWindow);
+        FPages->setObjectName(QStringLiteral("EditorPages"));
+        layout->addWidget(FNavigator);
+        layout->addWidget(FPages);
+        for (TNavigatorPage page : {TNavigatorPage::Classes, TNavigatorPage::ObjectInspector, TNavigatorPage::Globals,
+                                    TNavigatorPage::Routines, TNavigatorPage::Project, TNavigatorPage::CSP})
+            NavigatorPage(page);
+        // The pages the window lays out for the areas that fill them.
+        Tree(NavigatorPage(TNavigatorPage::Project), QStringLiteral("treeProject"));
+        QWidget *csp = NavigatorPage(TNavigatorPage::CSP);
+        auto *cspFilter = new QWidget(csp);
+        cspFilter->setObjectName(QStringLiteral("pnlCSPFilter"));
+        csp->layout()->addWidget(cspFilter);
+        auto *cspViews = new QTabWidget(csp);
+        csp->layout()->addWidget(cspViews);
+        cspViews->addTab(new QTreeWidget, QStringLiteral("CSP Tree"));
+        cspViews->widget(0)->setObjectName(QStringLiteral("treeCSPs"));
+        cspViews->addTab(new QTreeWidget, QStringLiteral("CSP List"));
+        cspViews->widget(1)->setObjectName(QStringLiteral("CSPListTreeView"));
+        EditorPageOf(QStringLiteral("tsProjOptions"));
+        auto *cspTabs = new QTabWidget(EditorPageOf(QStringLiteral("tsCSPsView")));
+        cspTabs->setObjectName(QStringLiteral("CSPControls"));
+        EditorPageOf(QStringLiteral("tsCSPsView"))->layout()->addWidget(cspTabs);
+        FCommands.CurrentContext = [this] { return int(CurrentPage()); };
+    }
+
+    // ---- What a suite reads and sets
+    QWidget &Widget() { return FWindow; }
+    QStringList Status;
+    QStringList Messages;
+    QList<QUrl> Opened;
+    QStringList AskedForEachItem;
+    // The answer to each item's question: Yes 0, Yes to All 1, No 2, Cancel 3.
+    int ForEachItemAnswer = 0;
+    bool HasProjectClass = true;
+    int MajorVersion = 5;
+    QString ServerAddress;
+    int SaveAllRuns = 0;
+
+    // ---- TStudioShell
+    TMConnect &Connection() const override { return FConnection; }
+    TVRegistry &Settings() const override { return FSettings; }
+    TWorkspace &Workspace() const override { return FWorkspace; }
+    TObjectLocks &Locks() const override { return FLocks; }
+    QWidget *Window() override { return &FWindow; }
+    bool ProjectClassFlag() const override { return HasProjectClass; }
+    int ServerMajorVersion() const override { return MajorVersion; }
+    QString KeptServerAddress() const override { return ServerAddress; }
+    void OpenUrl(const QUrl &url) override { Opened << url; }
+    void SaveAll() override { ++SaveAllRuns; }
+
+    TCommandRegistry &Commands() const override { return FCommands; }
+    QAction *Command(const QString &name) const override { return FCommands.Action(name); }
+    // A command an area hooks is registered here as the window's menus would have it.
+    QAction *HookCommand(const QString &name, const std::function<void()> &handler) override
+    {
+        QAction *action = Registered(name);
+        FCommands.AddHandler(name, TCommandRegistry::AnyContext, handler);
+        return action;
+    }
+    void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
+                         const std::function<bool()> &condition = {}) override
+    {
+        Registered(name);
+        FCommands.AddHandler(name, int(page), handler, condition);
+    }
+    void HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
+                         const std::function<bool()> &condition = {}) override
+    {
+        for (const QString &name : names)
+            HookPageCommand(name, page, handler, condition);
+    }
+    void SetCommandCondition(const QString &name, const std::function<bool()> &condition) override
+    {
+        FCommands.SetRule(name, TCommandRegistry::AnyContext, condition);
+    }
+    void InstallAreaMenu(const QString &, const QString &, const QList<QAction *> &actions, TNavigatorPage,
+                         const std::function<bool(const QString &)> &canRun, const QStringList & = {}) override
+    {
+        for (QAction *action : actions) {
+            const QString command = action->objectName();
+            FCommands.RegisterOwnWork(action, [canRun, command] { return !canRun || canRun(command); });
+        }
+    }
+    QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work) override
+    {
+        auto *action = new QAction(text, &FWindow);
+        action->setObjectName(QString::fromLatin1(name));
+        QObject::connect(action, &QAction::triggered, &FWindow, [this, work] { FCommands.Run(work); });
+        return action;
+    }
+    void UpdateCommands() override { FCommands.Update(); }
+    void UpdateViewMenus() override { FCommands.Update(); }
+
+    TNavigatorPage CurrentPage() const override
+    {
+        const QWidget *tab = FNavigator->currentWidget();
+        return TCommandTable::PageOfTab(tab ? tab->objectName() : QString()).value_or(TNavigatorPage::Classes);
+    }
+    void ShowNavigatorPage(TNavigatorPage page) override { FNavigator->setCurrentWidget(NavigatorTab(page)); }
+    QWidget *NavigatorTab(TNavigatorPage page) const override
+    {
+        return FNavigator->findChild<QWidget *>(TCommandTable::TabOfPage(page));
+    }
+    QTabWidget *EditorPages() const override { return FPages; }
+    QWidget *EditorPage(const QString &name) const override { return FPages->findChild<QWidget *>(name); }
+    void ShowPagesByTag(int) override {}
+    void SetNavigatorTabVisible(TNavigatorPage page, bool visible) override
+    {
+        FNavigator->setTabVisible(FNavigator->indexOf(NavigatorTab(page)), visible);
+    }
+    void KeepEditorPage() override {}
+    void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &,
+                             const std::function<std::optional<bool>(TClipboardCommand)> &) override
+    {
+    }
+
+    void ShowOutput(bool) override {}
+    void ClearMessages() override { Messages.clear(); }
+    void AddMessages(const QStringList &lines) override { Messages << lines; }
+    void ShowMessagesPage() override {}
+    void SetStatusText(const QString &text) override { Status << text; }
+    void ProgressBegin() override {}
+    void ProgressSet(int) override {}
+    void ProgressEnd() override {}
+    void ShowImportMessages(const QStringList &lines) override { Messages << lines; }
+
+    int RunModal(QDialog &dialog) override { return dialog.exec(); }
+    int AskForEachItem(const QString &question) override
+    {
+        AskedForEachItem << question;
+        return ForEachItemAnswer;
+    }
+    void ShowCompileOptions(QWidget *) override {}
+    // The server dialogs are the window's: a suite of an area gives the names they would answer.
+    std::optional<QByteArray> ServerSaveName(const QString &, const QString &, const QByteArray &) override
+    {
+        return SaveName;
+    }
+    std::optional<QList<QByteArray>> ServerOpenNames(const QString &, const QString &, const QString &,
+                                                     const QByteArray &, bool, bool) override
+    {
+        return OpenNames;
+    }
+    std::optional<QByteArray> SaveName;
+    std::optional<QList<QByteArray>> OpenNames;
+
+    TCodeEditor *ActiveCodeEditor() const override { return nullptr; }
+    void AttachCodeEditor(TCodeEditor *, bool, bool) override {}
+    void AddDocumentTabs(TServerDocumentTabs *, const QString &, const std::function<void()> &) override {}
+    void AddSearchedTree(QTreeWidget *) override {}
+
+    QList<QByteArray> SelectedItems(TItemList) const override { return {}; }
+    QByteArray CurrentItem(TItemList) const override { return {}; }
+    void AddItemPopupItem(TItemList, QAction *) override {}
+
+private:
+    QWidget *NavigatorPage(TNavigatorPage page)
+    {
+        const QString name = TCommandTable::TabOfPage(page);
+        if (QWidget *tab = FNavigator->findChild<QWidget *>(name))
+            return tab;
+        auto *tab = new QWidget;
+        tab->setObjectName(name);
+        new QVBoxLayout(tab);
+        FNavigator->addTab(tab, name);
+        return tab;
+    }
+    QWidget *EditorPageOf(const QString &name)
+    {
+        if (QWidget *page = EditorPage(name))
+            return page;
+        auto *page = new QWidget;
+        page->setObjectName(name);
+        new QVBoxLayout(page);
+        FPages->addTab(page, name);
+        return page;
+    }
+    static QTreeWidget *Tree(QWidget *page, const QString &name)
+    {
+        auto *tree = new QTreeWidget(page);
+        tree->setObjectName(name);
+        page->layout()->addWidget(tree);
+        return tree;
+    }
+    QAction *Registered(const QString &name)
+    {
+        if (QAction *action = FCommands.Action(name))
+            return action;
+        return FCommands.Register(name, name, {}, &FWindow);
+    }
+
+    TMConnect &FConnection;
+    mutable TVRegistry FSettings;
+    mutable TObjectLocks FLocks;
+    mutable TWorkspace FWorkspace;
+    QWidget FWindow;
+    QTabWidget *FNavigator = nullptr;
+    QTabWidget *FPages = nullptr;
+    mutable TCommandRegistry FCommands;
+};
+
+} // namespace testsupport
