@@ -372,25 +372,8 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("form.kpf");
-    {
-        TTolvanProject p(&connection, "WzForm", true);
-        p.AddClass("Demo.PersonForm");
-        p.Modified = true;
-        p.Save();
-        TCacheClass form;
-        form.Connection = &connection;
-        form.SetName("Demo.PersonForm");
-        ASSERT_TRUE(form.LoadFromServer(false));
-        // The file carries the form's design, but no code made from it yet.
-        ASSERT_EQ(form.GetMethod("Initialization"), nullptr);
-        ASSERT_FALSE(form.DesignStream.isEmpty());
-        TProjectExportJob job;
-        job.FileName = path;
-        job.ClassLines = {"Demo.PersonForm="};
-        job.FindClass = [&form](const QByteArray &) { return &form; };
-        TNotifier quiet;
-        ASSERT_TRUE(RunProjectExport(connection, p, job, quiet));
-    }
+    testsupport::WriteFormProjectFile(connection, path, "WzForm", "Demo.PersonForm");
+    ASSERT_FALSE(HasFatalFailure());
     TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();

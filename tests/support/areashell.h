@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QHash>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -55,11 +56,13 @@ public:
         cspViews->widget(0)->setObjectName(QStringLiteral("treeCSPs"));
         cspViews->addTab(new QTreeWidget, QStringLiteral("CSP List"));
         cspViews->widget(1)->setObjectName(QStringLiteral("CSPListTreeView"));
-        EditorPageOf(QStringLiteral("tsProjOptions"));
+        EditorPageOf(QStringLiteral("tsProjOptions"), false);
         auto *cspTabs = new QTabWidget(EditorPageOf(QStringLiteral("tsCSPsView")));
         cspTabs->setObjectName(QStringLiteral("CSPControls"));
         EditorPageOf(QStringLiteral("tsCSPsView"))->layout()->addWidget(cspTabs);
         FCommands.CurrentContext = [this] { return int(CurrentPage()); };
+        // Every command is offered on every page: the areas' own rules decide.
+        FCommands.Offered = [](int) { return QHash<QString, bool>(); };
     }
 
     // ---- What a suite reads and sets
@@ -204,13 +207,15 @@ private:
         FNavigator->addTab(tab, name);
         return tab;
     }
-    QWidget *EditorPageOf(const QString &name)
+    // An editor page; the area that fills it lays it out when withLayout is false.
+    QWidget *EditorPageOf(const QString &name, bool withLayout = true)
     {
         if (QWidget *page = EditorPage(name))
             return page;
         auto *page = new QWidget;
         page->setObjectName(name);
-        new QVBoxLayout(page);
+        if (withLayout)
+            new QVBoxLayout(page);
         FPages->addTab(page, name);
         return page;
     }
