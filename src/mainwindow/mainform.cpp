@@ -227,13 +227,13 @@ void TMainForm::FormCreate()
     AddCloseQuery(DocumentCloseQuery(QStringLiteral("routines"), FRoutines->Tabs()));
     InstallMessageJump();
     FSearch = std::make_unique<TSearchArea>(*this, classPages);
-    AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"), FRoutines->ShowRoutinesPage);
+    FSearch->AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"), FRoutines->ShowRoutinesPage);
     FGlobals = std::make_unique<TGlobalsArea>(*this, FProjectLink);
     // Find and Search Again act on the global viewer's nodes where it is in front.
-    AddSearchedTree(FGlobals->Tree());
+    FSearch->AddSearchedTree(FGlobals->Tree());
     FCSP = std::make_unique<TCSPArea>(*this, classPages, FProjectLink);
     // Find, the editor commands and the bookmarks, as on routine tabs; a page has no ";" comments.
-    AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), [csp = FCSP.get()] { csp->ShowCSPPage(); });
+    FSearch->AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), [csp = FCSP.get()] { csp->ShowCSPPage(); });
     connect(&FCSP->Tabs(), &TServerDocumentTabs::TabCreated, this, [](TServerDocumentTab *tab) {
         if (TEditorCommands *commands = TEditorCommands::Of(tab->Editor()))
             commands->CommentKey = false;
@@ -258,7 +258,7 @@ void TMainForm::FormCreate()
                        return saved ? TCloseAnswer::Saved : TCloseAnswer::Cancel;
                    }});
     FRun = std::make_unique<TRunArea>(*this, *FProjects, classPages, *FRoutines, *FCSP);
-    FTransfer = std::make_unique<TFileTransferArea>(*this, classPages, *FProjects, *FDesign);
+    FTransfer = std::make_unique<TFileTransferArea>(*this, classPages, *FProjects, *FDesign, *FRoutines, *FGlobals, *FCSP);
     // The user's page change asks first about edits still on the class pages; Cancel keeps the page.
     new TPageChangeGuard(FEditorPages, [this] {
         bool allow = true;
@@ -824,17 +824,6 @@ int TMainForm::RunModal(QDialog &dialog) { return dialog.exec(); }
 
 // ---------------------------------------------------------------- code editors and search
 
-TCodeEditor *TMainForm::ActiveCodeEditor() const { return FSearch->ActiveCodeEditor(); }
-void TMainForm::AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks)
-{
-    FSearch->AttachCodeEditor(editor, classEditor, bookmarks);
-}
-void TMainForm::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
-                                const std::function<void()> &showPage)
-{
-    FSearch->AddDocumentTabs(tabs, navigatorTab, showPage);
-}
-void TMainForm::AddSearchedTree(QTreeWidget *tree) { FSearch->AddSearchedTree(tree); }
 
 QAction *TMainForm::PopupAction(const char *name, const QString &text, const std::function<void()> &work)
 {
@@ -855,66 +844,7 @@ void TMainForm::ShowImportMessages(const QStringList &lines)
     }
 }
 
-// ---------------------------------------------------------------- what the areas answer the file transfer
-
-namespace {
-
-// The texts of the selected rows of a flat list, in list order.
-QList<QByteArray> SelectedRowTexts(const QTreeWidget *list)
-{
-    QList<QByteArray> names;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (const QTreeWidgetItem *item = list->topLevelItem(i); item->isSelected())
-            names << FromUnicode(item->text(0));
-    return names;
-}
-
-} // namespace
-
-QList<QByteArray> TMainForm::SelectedItems(TItemList list) const
-{
-    switch (list) {
-    case TItemList::Routines:
-        return SelectedRowTexts(FRoutines->List());
-    case TItemList::Globals:
-        return SelectedRowTexts(FGlobals->List());
-    case TItemList::GlobalNodes:
-    case TItemList::CSP:
-        break;
-    }
-    const QByteArray item = CurrentItem(list);
-    return item.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{item};
-}
-
-QByteArray TMainForm::CurrentItem(TItemList list) const
-{
-    switch (list) {
-    case TItemList::Routines:
-        return FRoutines->SelectedRoutine();
-    case TItemList::Globals:
-        return FGlobals->SelectedGlobal();
-    case TItemList::GlobalNodes:
-        return FGlobals->SelectedNodeReference();
-    case TItemList::CSP:
-        return FCSP->SelectedUrl();
-    }
-    return {};
-}
-
-void TMainForm::AddItemPopupItem(TItemList list, QAction *action)
-{
-    const QList<QTreeWidget *> widgets = list == TItemList::Routines  ? QList<QTreeWidget *>{FRoutines->List()}
-                                       : list == TItemList::Globals   ? QList<QTreeWidget *>{FGlobals->List()}
-                                       : list == TItemList::GlobalNodes ? QList<QTreeWidget *>{FGlobals->Tree()}
-                                                                        : QList<QTreeWidget *>{FCSP->Tree(), FCSP->List()};
-    const auto state = [this, list, action] { action->setEnabled(!SelectedItems(list).isEmpty()); };
-    for (QTreeWidget *widget : widgets) {
-        widget->setContextMenuPolicy(Qt::ActionsContextMenu);
-        widget->addAction(action);
-        connect(widget, &QTreeWidget::itemSelectionChanged, action, state);
-    }
-    state();
-}
+// ---------------------------------------------------------------- the window's dialogs
 
 int TMainForm::AskForEachItem(const QString &question)
 {
@@ -963,8 +893,6 @@ void TMainForm::SetNavigatorTabVisible(TNavigatorPage page, bool visible)
     if (QWidget *tab = NavigatorTab(page))
         FNavigator->setTabVisible(FNavigator->indexOf(tab), visible);
 }
-
-void TMainForm::KeepEditorPage() { FClassPages->SetLastEditorPage(FEditorPages->currentWidget()); }
 
 // ---------------------------------------------------------------- shared routines
 

@@ -172,7 +172,6 @@ public:
     QWidget *EditorPage(const QString &name) const override;
     void ShowPagesByTag(int tag) override;
     void SetNavigatorTabVisible(TNavigatorPage page, bool visible) override;
-    void KeepEditorPage() override;
     void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler,
                              const std::function<std::optional<bool>(TClipboardCommand)> &canRun) override;
     void ShowOutput(bool show) override { ShowOutputWindow(show); }
@@ -185,10 +184,6 @@ public:
     void ProgressEnd() override;
     int RunModal(QDialog &dialog) override;
     void ShowImportMessages(const QStringList &lines) override;
-    // The navigator's lists other areas act on (the file transfer's exports).
-    QList<QByteArray> SelectedItems(TItemList list) const override;
-    QByteArray CurrentItem(TItemList list) const override;
-    void AddItemPopupItem(TItemList list, QAction *action) override;
     // The overwrite question, asked about each item of a delete or an import.
     int AskForEachItem(const QString &question) override;
     void ShowCompileOptions(QWidget *parent) override;
@@ -306,11 +301,6 @@ public:
 
     // ---- Code editors: commands, find and replace, bookmarks (editors/search/view)
     TSearchArea &Search() const { return *FSearch; }
-    TCodeEditor *ActiveCodeEditor() const override;
-    void AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks) override;
-    void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
-                         const std::function<void()> &showPage) override;
-    void AddSearchedTree(QTreeWidget *tree) override;
 
 
 signals:

@@ -64,6 +64,9 @@ public:
     // The current class is held read-only (locked by another user, mapped from another
     // namespace, refused by a hook): it takes no change from pages, dialogs or commands.
     virtual bool ClassReadOnly() const = 0;
+    // The editor page now in front is the one the Classes page brings back when the navigator
+    // returns to it.
+    virtual void KeepEditorPage() = 0;
     // Why the current object takes no change: a message box at the first key after it turned
     // read-only, the status bar after that.
     virtual void ShowLockMessage() = 0;

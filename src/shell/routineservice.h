@@ -25,9 +25,10 @@ public:
     virtual void OpenRoutine(const QByteArray &name, bool load) = 0;
     // A new routine's tab with text in it, saved.
     virtual void WriteNewRoutine(const QByteArray &name, const QByteArray &text) = 0;
-    // The routine selected in the list; an item at the end of the list's pop-up, and a listener
-    // told when the selection moves.
+    // The routine selected in the list (the current row), the selected rows in list order; an
+    // item at the end of the list's pop-up, and a listener told when the selection moves.
     virtual QByteArray SelectedRoutine() const = 0;
+    virtual QList<QByteArray> SelectedRoutines() const = 0;
     virtual void AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged) = 0;
     // Whether a routine tab is open; saves the active one and compiles it when saved.
     virtual bool RoutineTabOpen() const = 0;

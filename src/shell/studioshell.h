@@ -16,13 +16,10 @@ class QDialog;
 class QUrl;
 class QMenu;
 class QTabWidget;
-class QTreeWidget;
 class QWidget;
-class TCodeEditor;
 class TCommandRegistry;
 class TMConnect;
 class TObjectLocks;
-class TServerDocumentTabs;
 class TVRegistry;
 class TWorkspace;
 
@@ -94,9 +91,6 @@ public:
     virtual void ShowPagesByTag(int tag) = 0;
     // Shows or hides a navigator page's tab (a hidden page is never in front).
     virtual void SetNavigatorTabVisible(TNavigatorPage page, bool visible) = 0;
-    // The editor page now in front is the one the Classes page brings back when the navigator
-    // returns to it.
-    virtual void KeepEditorPage() = 0;
 
     // ---- Clipboard
     enum class TClipboardCommand { Cut, Copy, Paste };
@@ -135,31 +129,4 @@ public:
     virtual std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
                                                              const QString &filter, const QByteArray &fileName,
                                                              bool multiSelect, bool namespaceItemsOnly) = 0;
-
-    // ---- What the shell answers for other areas: Code editors and search
-    // The code editor the commands act on: the focused one, else the one the navigator's page
-    // shows (the method code on Classes, the active tab on Routines or CSP); null for none.
-    virtual TCodeEditor *ActiveCodeEditor() const = 0;
-    // Gives an editor the code editors' commands, keyboard macros, incremental search, caret
-    // status, pop-up menu and settings, and (with bookmarks) the shared bookmarks.
-    virtual void AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks) = 0;
-    // Tabs of documents (routines, CSP pages) whose editors take the commands, the find target
-    // and the bookmarks; navigatorTab names the navigator page showing them, showPage brings
-    // their navigator and editor pages to the front.
-    virtual void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
-                                 const std::function<void()> &showPage) = 0;
-    // A tree whose node captions Find and Search Again search while it has the focus, or its
-    // editor page is shown and no code editor has it.
-    virtual void AddSearchedTree(QTreeWidget *tree) = 0;
-
-    // ---- The navigator's lists
-    // The navigator lists whose items other areas act on.
-    enum class TItemList { Routines, Globals, GlobalNodes, CSP };
-    // Routines, Globals: the selected rows, in list order; GlobalNodes: the reference of the
-    // global viewer's selected node; CSP: the selected page. Empty when nothing is selected.
-    virtual QList<QByteArray> SelectedItems(TItemList list) const = 0;
-    // The item a dialog about the list proposes: the current selected row (the selected page).
-    virtual QByteArray CurrentItem(TItemList list) const = 0;
-    // An item of the list's pop-up, enabled while something is selected there.
-    virtual void AddItemPopupItem(TItemList list, QAction *action) = 0;
 };

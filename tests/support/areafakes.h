@@ -69,6 +69,7 @@ public:
     TClassEditor &ClassEditor() const override { throw std::logic_error("no class editor in an area's suite"); }
     bool ClassReadOnly() const override { return false; }
     void ShowLockMessage() override {}
+    void KeepEditorPage() override {}
     TCodeEditor *MethodCodeEditor() const override { return nullptr; }
     TCodeEditor *XDataCodeEditor() const override { return nullptr; }
 
@@ -114,6 +115,7 @@ public:
     void OpenRoutine(const QByteArray &name, bool) override { Opened << name; }
     void WriteNewRoutine(const QByteArray &name, const QByteArray &text) override { Stored.insert(name, text.split('\n')); }
     QByteArray SelectedRoutine() const override { return {}; }
+    QList<QByteArray> SelectedRoutines() const override { return {}; }
     void AddRoutineListItem(QAction *, const std::function<void()> &) override {}
     bool RoutineTabOpen() const override { return false; }
     void SaveAndCompileRoutine() override {}
@@ -129,6 +131,7 @@ public:
     bool CSPTabOpen() const override { return false; }
     std::optional<QByteArray> SaveActiveCSP() override { return std::nullopt; }
     QStringList KnownCSPFiles() const override { return {}; }
+    QByteArray SelectedUrl() const override { return {}; }
 };
 
 class TFakeGlobals : public TGlobalsService
@@ -137,6 +140,11 @@ public:
     QByteArrayList Shown;
     void ShowGlobal(const QByteArray &name) override { Shown << name; }
     void ReloadGlobalList() override {}
+    QByteArray SelectedGlobal() const override { return {}; }
+    QList<QByteArray> SelectedGlobals() const override { return {}; }
+    QByteArray SelectedNodeReference() const override { return {}; }
+    void AddGlobalListItem(QAction *, const std::function<bool()> &) override {}
+    void AddGlobalNodeItem(QAction *, const std::function<bool()> &) override {}
 };
 
 // The Design page: the regeneration of imported forms answered with Refusal (empty: done).

@@ -150,7 +150,6 @@ public:
     {
         FNavigator->setTabVisible(FNavigator->indexOf(NavigatorTab(page)), visible);
     }
-    void KeepEditorPage() override {}
     void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &,
                              const std::function<std::optional<bool>(TClipboardCommand)> &) override
     {
@@ -186,14 +185,6 @@ public:
     std::optional<QByteArray> SaveName;
     std::optional<QList<QByteArray>> OpenNames;
 
-    TCodeEditor *ActiveCodeEditor() const override { return nullptr; }
-    void AttachCodeEditor(TCodeEditor *, bool, bool) override {}
-    void AddDocumentTabs(TServerDocumentTabs *, const QString &, const std::function<void()> &) override {}
-    void AddSearchedTree(QTreeWidget *) override {}
-
-    QList<QByteArray> SelectedItems(TItemList) const override { return {}; }
-    QByteArray CurrentItem(TItemList) const override { return {}; }
-    void AddItemPopupItem(TItemList, QAction *) override {}
 
 private:
     QWidget *NavigatorPage(TNavigatorPage page)

@@ -311,7 +311,7 @@ void TDesignArea::EditorPageChanged()
         FDesignParts->HideEditors();
         if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly())
             SaveDesignOfActiveClass();
-        FShell.KeepEditorPage();
+        FClassPages.KeepEditorPage();
         if (FShell.CurrentPage() == TNavigatorPage::ObjectInspector)
             FShell.ShowNavigatorPage(TNavigatorPage::Classes);
         FShell.SetNavigatorTabVisible(TNavigatorPage::ObjectInspector, false);

@@ -855,6 +855,8 @@ QString TClassPagesArea::ReplaceLoadedClass(const QByteArray &name)
     return {};
 }
 
+void TClassPagesArea::KeepEditorPage() { FLastEditorPage = FShell.EditorPages()->currentWidget(); }
+
 TCodeEditor *TClassPagesArea::MethodCodeEditor() const { return FEditor.CodeEditor(); }
 
 TCodeEditor *TClassPagesArea::XDataCodeEditor() const { return FEditor.XDataEditor(); }

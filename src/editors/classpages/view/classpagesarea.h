@@ -69,6 +69,7 @@ public:
     void LeaveClassesPage();
     // The editor page to come back to on the Classes page.
     void SetLastEditorPage(QWidget *page) { FLastEditorPage = page; }
+    void KeepEditorPage() override;
     // Back on the Classes page: the pages of the selected node, on the page left last; with no
     // node selected no class page shows.
     void EnterClassesPage();

@@ -73,7 +73,7 @@ public:
     void DeleteSelected();
     void AddSelectedToProject();
     // The URL of the page selected in the list or the tree, empty when none is.
-    QByteArray SelectedUrl() const;
+    QByteArray SelectedUrl() const override;
     void CompileActive();
     // Save As: the active page copied to a name chosen in the server's save dialog, the lists
     // read again and the copy opened; false when nothing was copied.

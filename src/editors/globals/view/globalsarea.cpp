@@ -2,6 +2,7 @@
 
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
+#include "platform/gui/controlhelpers.h"
 #include "shell/commandtable.h"
 #include "shell/projectservice.h"
 #include "shell/studioshell.h"
@@ -649,3 +650,15 @@ void TGlobalsArea::ShowGlobal(const QByteArray &name)
 }
 
 void TGlobalsArea::ReloadGlobalList() { LoadGlobalList(); }
+
+QList<QByteArray> TGlobalsArea::SelectedGlobals() const { return SelectedRowTexts(FList); }
+
+void TGlobalsArea::AddGlobalListItem(QAction *item, const std::function<bool()> &enabled)
+{
+    AddSelectionAction(FList, item, enabled);
+}
+
+void TGlobalsArea::AddGlobalNodeItem(QAction *item, const std::function<bool()> &enabled)
+{
+    AddSelectionAction(FTree, item, enabled);
+}

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QFont;
 class QPlainTextEdit;
@@ -74,7 +75,7 @@ public:
     void LoadGlobalList();
     bool ListLoaded() const { return FListLoaded; }
     // The selected global's name ("^ABC"), empty without a selection.
-    QByteArray SelectedGlobal() const;
+    QByteArray SelectedGlobal() const override;
     // Enter in the list: the reference box takes the selected global and shows it.
     void ShowSelectedGlobal();
     // Escape in the list: of several selected globals only the last in list order stays.
@@ -102,13 +103,16 @@ public:
     // "Kill node": kills the selected node after the question.
     void KillNode();
     // The reference of the viewer's selected node ("^ABC(1,2)"), empty without one.
-    QByteArray SelectedNodeReference() const;
+    QByteArray SelectedNodeReference() const override;
     // The "..." marker of a further page.
     static bool IsMoreMarker(const QTreeWidgetItem *item);
 
     // ---- TGlobalsService
     void ShowGlobal(const QByteArray &name) override;
     void ReloadGlobalList() override;
+    QList<QByteArray> SelectedGlobals() const override;
+    void AddGlobalListItem(QAction *item, const std::function<bool()> &enabled) override;
+    void AddGlobalNodeItem(QAction *item, const std::function<bool()> &enabled) override;
 
     // ---- The window side; tests replace them.
     std::function<bool(const QString &question)> AskYesNo;

@@ -516,6 +516,8 @@ void TRoutinesArea::WriteNewRoutine(const QByteArray &name, const QByteArray &te
     FTabs->SaveActive();
 }
 
+QList<QByteArray> TRoutinesArea::SelectedRoutines() const { return SelectedRowTexts(FList); }
+
 void TRoutinesArea::AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged)
 {
     FList->addAction(item);

@@ -84,6 +84,7 @@ public:
     void DeleteRoutine(const QByteArray &name) override;
     void OpenRoutine(const QByteArray &name, bool load) override;
     void WriteNewRoutine(const QByteArray &name, const QByteArray &text) override;
+    QList<QByteArray> SelectedRoutines() const override;
     void AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged) override;
     bool RoutineTabOpen() const override;
     void SaveAndCompileRoutine() override;

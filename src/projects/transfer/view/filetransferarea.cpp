@@ -21,6 +21,8 @@
 #include "projects/xmlupload.h"
 #include "shell/classpagesservice.h"
 #include "shell/designservice.h"
+#include "shell/documentservices.h"
+#include "shell/routineservice.h"
 #include "shell/projectservice.h"
 #include "shell/studioshell.h"
 #include "workspace/loadedclasses.h"
@@ -85,8 +87,10 @@ bool AskReadOnlyReplace(const QString &fileName)
 } // namespace
 
 TFileTransferArea::TFileTransferArea(TStudioShell &shell, TClassPagesService &classPages, TProjectService &projects,
-                                     TDesignService &design)
-    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FProjects(projects), FDesign(design)
+                                     TDesignService &design, TRoutineService &routines, TGlobalsService &globals,
+                                     TCSPService &csp)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FProjects(projects), FDesign(design),
+      FRoutines(routines), FGlobals(globals), FCSP(csp)
 {
     FOverwrite = new TOverwriteForm(shell.Window());
     FOverwrite->hide();
@@ -124,21 +128,33 @@ void TFileTransferArea::InstallPopupItems()
     });
     FClassPages.AddClassPopupItem(exportClass,
                             [this, exportClass] { exportClass->setEnabled(!FClassPages.SelectedClassName(0).isEmpty()); });
-    using TItemList = TStudioShell::TItemList;
-    const auto listAction = [this](TItemList list, const char *name, TXmlExportKind kind) {
-        FShell.AddItemPopupItem(list, FShell.PopupAction(name, QStringLiteral("Выгрузить в XML"), [this, list, kind] {
-            const QList<QByteArray> names = FShell.SelectedItems(list);
-            if (names.isEmpty())
+    // "Export to XML" on the routine and global lists (their selected rows, to a file chosen
+    // here) and on the global viewer (the selected node, through the export options).
+    const auto exportAction = [this](const char *name, TXmlExportKind kind, const std::function<QList<QByteArray>()> &names,
+                                     bool options) {
+        return FShell.PopupAction(name, QStringLiteral("Выгрузить в XML"), [this, kind, names, options] {
+            const QList<QByteArray> chosen = names();
+            if (chosen.isEmpty())
                 return;
-            if (list == TItemList::GlobalNodes)
-                ExportServerItems(kind, names);
+            if (options)
+                ExportServerItems(kind, chosen);
             else
-                ExportNamesToChosenFile(kind, names);
-        }));
+                ExportNamesToChosenFile(kind, chosen);
+        });
     };
-    listAction(TItemList::Routines, "ExportRoutineXML", TXmlExportKind::Routines);
-    listAction(TItemList::Globals, "ExportXML1", TXmlExportKind::Globals);
-    listAction(TItemList::GlobalNodes, "miGlobalNodeExportToXML", TXmlExportKind::Globals);
+    const auto selectedRoutines = [this] { return FRoutines.SelectedRoutines(); };
+    QAction *routines = exportAction("ExportRoutineXML", TXmlExportKind::Routines, selectedRoutines, false);
+    FRoutines.AddRoutineListItem(routines, [routines, selectedRoutines] { routines->setEnabled(!selectedRoutines().isEmpty()); });
+    routines->setEnabled(!selectedRoutines().isEmpty());
+    const auto selectedGlobals = [this] { return FGlobals.SelectedGlobals(); };
+    FGlobals.AddGlobalListItem(exportAction("ExportXML1", TXmlExportKind::Globals, selectedGlobals, false),
+                               [selectedGlobals] { return !selectedGlobals().isEmpty(); });
+    const auto selectedNode = [this]() -> QList<QByteArray> {
+        const QByteArray reference = FGlobals.SelectedNodeReference();
+        return reference.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{reference};
+    };
+    FGlobals.AddGlobalNodeItem(exportAction("miGlobalNodeExportToXML", TXmlExportKind::Globals, selectedNode, true),
+                               [selectedNode] { return !selectedNode().isEmpty(); });
 }
 
 QString TFileTransferArea::LastFolder() const { return FShell.Settings().ReadValue(kEximPath).toString(); }
@@ -273,13 +289,12 @@ void TFileTransferArea::ExportServerItems(TXmlExportKind Kind, const std::option
         TExportOptionsForm options(FShell.Window());
         options.SetItemKind(texts.OptionKind);
         QByteArray preset;
-        using TItemList = TStudioShell::TItemList;
         if (Kind == TXmlExportKind::Globals)
-            preset = FShell.CurrentItem(TItemList::Globals);
+            preset = FGlobals.SelectedGlobal();
         else if (Kind == TXmlExportKind::CSP)
-            preset = FShell.CurrentItem(TItemList::CSP);
+            preset = FCSP.SelectedUrl();
         else if (FShell.CurrentPage() == TNavigatorPage::Routines)
-            preset = FShell.CurrentItem(TItemList::Routines);
+            preset = FRoutines.SelectedRoutine();
         else if (FShell.CurrentPage() == TNavigatorPage::Project)
             preset = FProjects.SelectedProjectRoutine();
         TCacheOpenDialog dialog(FShell.Connection());

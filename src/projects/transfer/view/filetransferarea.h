@@ -13,7 +13,10 @@ class TCacheClass;
 class TImportCDLForm;
 class TOverwriteForm;
 class TClassPagesService;
+class TCSPService;
 class TDesignService;
+class TGlobalsService;
+class TRoutineService;
 class TProjectService;
 class TStudioShell;
 enum class TXmlExportKind;
@@ -29,10 +32,10 @@ enum class TXmlExportKind;
 class TFileTransferArea : public QObject
 {
 public:
-    // What it needs of the class pages, the open project and the designer's reports it asks
-    // through their interfaces.
+    // What it needs of the class pages, the open project, the designer's reports and the routine,
+    // global and CSP lists it asks through their interfaces.
     TFileTransferArea(TStudioShell &shell, TClassPagesService &classPages, TProjectService &projects,
-                      TDesignService &design);
+                      TDesignService &design, TRoutineService &routines, TGlobalsService &globals, TCSPService &csp);
     ~TFileTransferArea() override;
 
     // The names into one XML file chosen in the save dialog (the pop-up exports).
@@ -82,6 +85,9 @@ private:
     TClassPagesService &FClassPages;
     TProjectService &FProjects;
     TDesignService &FDesign;
+    TRoutineService &FRoutines;
+    TGlobalsService &FGlobals;
+    TCSPService &FCSP;
     TOverwriteForm *FOverwrite = nullptr;
     TImportCDLForm *FImportForm = nullptr;
 };
