@@ -227,7 +227,8 @@ void TMainForm::FormCreate()
     AddCloseQuery(DocumentCloseQuery(QStringLiteral("routines"), FRoutines->Tabs()));
     InstallMessageJump();
     FSearch = std::make_unique<TSearchArea>(*this, classPages);
-    FSearch->AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"), FRoutines->ShowRoutinesPage);
+    FSearch->AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"),
+                             [routines = FRoutines.get()] { routines->ShowRoutinesPage(); });
     FGlobals = std::make_unique<TGlobalsArea>(*this, FProjectLink);
     // Find and Search Again act on the global viewer's nodes where it is in front.
     FSearch->AddSearchedTree(FGlobals->Tree());

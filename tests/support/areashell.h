@@ -46,6 +46,14 @@ public:
             NavigatorPage(page);
         // The pages the window lays out for the areas that fill them.
         Tree(NavigatorPage(TNavigatorPage::Project), QStringLiteral("treeProject"));
+        QWidget *routines = NavigatorPage(TNavigatorPage::Routines);
+        auto *routinesFilter = new QWidget(routines);
+        routinesFilter->setObjectName(QStringLiteral("pnlRoutinesFilter"));
+        routines->layout()->addWidget(routinesFilter);
+        Tree(routines, QStringLiteral("RoutinesListView"));
+        auto *routineTabs = new QTabWidget(EditorPageOf(QStringLiteral("tsRoutinesView")));
+        routineTabs->setObjectName(QStringLiteral("RoutinesControl"));
+        EditorPageOf(QStringLiteral("tsRoutinesView"))->layout()->addWidget(routineTabs);
         QWidget *csp = NavigatorPage(TNavigatorPage::CSP);
         auto *cspFilter = new QWidget(csp);
         cspFilter->setObjectName(QStringLiteral("pnlCSPFilter"));
@@ -71,8 +79,10 @@ public:
     QStringList Messages;
     QList<QUrl> Opened;
     QStringList AskedForEachItem;
-    // The answer to each item's question: Yes 0, Yes to All 1, No 2, Cancel 3.
+    // The answer to each item's question: Yes 0, Yes to All 1, No 2, Cancel 3; ForEachItem, when
+    // set, answers instead.
     int ForEachItemAnswer = 0;
+    std::function<int(const QString &question)> ForEachItem;
     bool HasProjectClass = true;
     int MajorVersion = 5;
     QString ServerAddress;
@@ -169,7 +179,7 @@ public:
     int AskForEachItem(const QString &question) override
     {
         AskedForEachItem << question;
-        return ForEachItemAnswer;
+        return ForEachItem ? ForEachItem(question) : ForEachItemAnswer;
     }
     void ShowCompileOptions(QWidget *) override {}
     // The server dialogs are the window's: a suite of an area gives the names they would answer.

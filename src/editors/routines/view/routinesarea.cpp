@@ -44,12 +44,16 @@ const char *const RoutineExtensions[] = {".INC", ".INT", ".MAC", ".BAS"};
 
 } // namespace
 
-TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *list, QWidget *filterPanel,
-                             QTabWidget *tabs, QWidget *window)
-    : QObject(window), FConnection(connection), FLocks(locks),
-      FStore(std::make_unique<TRoutineStore>(connection, locks)), FList(list), FWindow(window)
+TRoutinesArea::TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages)
+    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FLocks(shell.Locks()),
+      FStore(std::make_unique<TRoutineStore>(shell.Connection(), shell.Locks())),
+      FList(shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QTreeWidget *>(QStringLiteral("RoutinesListView"))),
+      FWindow(shell.Window())
 {
-    FTabs = new TRoutineTabs(tabs, *FStore, locks, this);
+    QWidget *filterPanel =
+        shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QWidget *>(QStringLiteral("pnlRoutinesFilter"));
+    FTabs = new TRoutineTabs(shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("RoutinesControl")), *FStore,
+                             FLocks, this);
     FTabs->ChooseSaveName = [this](const QString &caption, const QString &filter, int filterIndex, QByteArray &name) {
         QList<QByteArray> names{name};
         if (!ChooseNames(true, caption, QStringLiteral("&Save"), filter, filterIndex, names))
@@ -60,7 +64,6 @@ TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWi
     FTabs->RoutineListChanged = [this] { LoadRoutinesList(); };
 
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
-    AskDelete = [](const QString &question) { return AskYesAllNoCancel(question); };
     InputQuery = [this](const QString &caption, const QString &prompt, QString &text) {
         bool ok = false;
         text = QInputDialog::getText(FWindow, caption, prompt, QLineEdit::Normal, text, &ok);
@@ -105,30 +108,22 @@ TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWi
         AddAction(QStringLiteral("miRoutineDelete"), QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
     FList->addAction(
         AddAction(QStringLiteral("miRefreshRoutines"), QStringLiteral("Re&fresh"), &TRoutinesArea::LoadRoutinesList));
+    InstallInShell(classPages);
 }
 
-TRoutinesArea::TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages)
-    : TRoutinesArea(shell.Connection(), shell.Locks(),
-                    shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QTreeWidget *>(QStringLiteral("RoutinesListView")),
-                    shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QWidget *>(QStringLiteral("pnlRoutinesFilter")),
-                    shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("RoutinesControl")), shell.Window())
+void TRoutinesArea::ShowRoutinesPage()
+{
+    FShell.ShowNavigatorPage(TNavigatorPage::Routines);
+    FShell.ShowPagesByTag(300);
+    FShell.EditorPages()->setCurrentWidget(FShell.EditorPage(QStringLiteral("tsRoutinesView")));
+}
+
+void TRoutinesArea::InstallInShell(TClassPagesService &classPages)
 {
     using P = TNavigatorPage;
-    FShell = &shell;
+    TStudioShell &shell = FShell;
     TClassExplorer &explorer = classPages.Explorer();
     Store().ObjectTimeStamp = [&explorer](const QByteArray &name) { return explorer.GetObjectTimeStamp(name); };
-    ShowRoutinesPage = [&shell] {
-        shell.ShowNavigatorPage(P::Routines);
-        shell.ShowPagesByTag(300);
-        shell.EditorPages()->setCurrentWidget(shell.EditorPage(QStringLiteral("tsRoutinesView")));
-    };
-    ClearMessages = [&shell] { shell.ClearMessages(); };
-    AddMessage = [&shell](const QString &line) { shell.AddMessages({line}); };
-    ShowOutput = [&shell] { shell.ShowMessagesPage(); };
-    ShowStatus = [&shell](const QString &text) { shell.SetStatusText(text); };
-    RunDialog = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
-    // The delete commands ask about each chosen routine with the window's question.
-    AskDelete = [&shell](const QString &question) { return shell.AskForEachItem(question); };
 
     // The routine tab is the current object while the Routines page shows; the classes keep
     // theirs otherwise.
@@ -166,8 +161,7 @@ TRoutinesArea::TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages
 
 void TRoutinesArea::NewRoutine()
 {
-    if (ShowRoutinesPage)
-        ShowRoutinesPage();
+    ShowRoutinesPage();
     FTabs->NewRoutine();
 }
 
@@ -175,7 +169,7 @@ bool TRoutinesArea::CanRun(const QString &name) const
 {
     // With the shell, what acts on the list or the tabs waits for the Routines page in front:
     // it never reaches a hidden page's selection or tab.
-    const bool pageShown = !FShell || FShell->CurrentPage() == TNavigatorPage::Routines;
+    const bool pageShown = FShell.CurrentPage() == TNavigatorPage::Routines;
     static const QStringList onSelection = {QStringLiteral("miOpenRoutine"), QStringLiteral("miRoutineRename"),
                                             QStringLiteral("miRoutineDelete")};
     static const QStringList onTab = {QStringLiteral("miSaveRoutine"), QStringLiteral("miSaveRoutineAs"),
@@ -274,7 +268,7 @@ bool TRoutinesArea::eventFilter(QObject *watched, QEvent *event)
         for (int i = 0; i < FList->topLevelItemCount(); ++i)
             if (FList->topLevelItem(i)->isSelected())
                 names << FromUnicode(FList->topLevelItem(i)->text(0));
-        if (!names.isEmpty() && ShowRoutinesPage)
+        if (!names.isEmpty())
             ShowRoutinesPage();
         for (const QByteArray &name : names)
             FTabs->OpenRoutine(name, true);
@@ -301,8 +295,7 @@ void TRoutinesArea::OpenSelected()
     const QByteArray name = SelectedRoutine();
     if (name.isEmpty())
         return;
-    if (ShowRoutinesPage)
-        ShowRoutinesPage();
+    ShowRoutinesPage();
     FTabs->OpenRoutine(name, true);
 }
 
@@ -373,8 +366,7 @@ bool TRoutinesArea::ChooseNames(bool save, const QString &caption, const QString
     dialog->FilterIndex = filterIndex;
     dialog->Parent = FWindow;
     dialog->SetFileName(names.value(0));
-    if (RunDialog)
-        dialog->RunModal = RunDialog;
+    dialog->RunModal = [this](TCacheDialogForm &form) { return FShell.RunModal(form); };
     if (!dialog->Execute())
         return false;
     names = dialog->Files();
@@ -404,23 +396,16 @@ void TRoutinesArea::CompileRoutines()
         TCacheRoutine::Compile(FConnection, name);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    if (AddMessage)
-        AddMessage(QStringLiteral("Compile Finished"));
+    FShell.AddMessages({QStringLiteral("Compile Finished")});
 }
 
 std::shared_ptr<void> TRoutinesArea::StartCompileOutput()
 {
-    if (ShowStatus)
-        ShowStatus(QStringLiteral("Compile routine..."));
-    if (ShowOutput)
-        ShowOutput();
-    if (ClearMessages)
-        ClearMessages();
+    FShell.SetStatusText(QStringLiteral("Compile routine..."));
+    FShell.ShowMessagesPage();
+    FShell.ClearMessages();
     // However the compile ends, the status bar says "Ready" again when the caller lets go.
-    return std::shared_ptr<void>(nullptr, [this](void *) {
-        if (ShowStatus)
-            ShowStatus(QStringLiteral("Ready"));
-    });
+    return std::shared_ptr<void>(nullptr, [this](void *) { FShell.SetStatusText(QStringLiteral("Ready")); });
 }
 
 void TRoutinesArea::CompileActive()
@@ -434,8 +419,7 @@ void TRoutinesArea::CompileActive()
     TBusyCursor busy;
     const auto ready = StartCompileOutput();
     TCacheRoutine::Compile(FConnection, tab->Name());
-    if (AddMessage)
-        AddMessage(QStringLiteral("Compile Finished"));
+    FShell.AddMessages({QStringLiteral("Compile Finished")});
 }
 
 void TRoutinesArea::DeleteRoutines()
@@ -444,7 +428,8 @@ void TRoutinesArea::DeleteRoutines()
     if (ChooseNames(false, QStringLiteral("Delete routines..."), QStringLiteral("Delete"),
                     QString::fromLatin1(CompileFilter), 4, names)) {
         TBusyCursor busy;
-        ForEachConfirmed(names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"), AskDelete,
+        ForEachConfirmed(names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"),
+                         [this](const QString &question) { return FShell.AskForEachItem(question); },
                          [this](const QByteArray &name) {
                              QString error;
                              if (!FStore->DeleteRoutine(name, error)) {
@@ -469,8 +454,7 @@ bool TRoutinesArea::JumpToMessageSource(const QStringList &lines, int index)
         ShowMessage(QStringLiteral("Routine %1 does not exists.\r\nIf this code generated by class compiler, try to "
                                    "compile with \"Keep source code\" option.")
                         .arg(name));
-    if (ShowRoutinesPage)
-        ShowRoutinesPage();
+    ShowRoutinesPage();
     FTabs->JumpTo(routine, line);
     return true;
 }
@@ -503,8 +487,7 @@ void TRoutinesArea::DeleteRoutine(const QByteArray &name)
 
 void TRoutinesArea::OpenRoutine(const QByteArray &name, bool load)
 {
-    if (ShowRoutinesPage)
-        ShowRoutinesPage();
+    ShowRoutinesPage();
     FTabs->OpenRoutine(name, load);
 }
 

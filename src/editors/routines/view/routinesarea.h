@@ -2,9 +2,8 @@
 
 // The routine area of the main window: the routine list on the navigator's Routines page, the
 // routine editor tabs, and the commands that open, save, compile and delete routines through the
-// server dialogs. Installed on the shell, it fills the Routines pages the window made and gives
-// the shell's commands their work on the Routines page; made from widgets alone (its own tests),
-// the window side below is left to the caller.
+// server dialogs. Built with the shell, it fills the Routines pages the window made and gives
+// the shell's commands their work on the Routines page; it offers the others TRoutineService.
 
 #include "shell/routineservice.h"
 
@@ -30,8 +29,6 @@ class TRoutinesArea : public QObject, public TRoutineService
 {
     Q_OBJECT
 public:
-    TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *list, QWidget *filterPanel, QTabWidget *tabs,
-                  QWidget *window);
     // The area on the shell's Routines pages: the list read when the page is first shown in the
     // shown window, the Routines menu, the page's Save, Compile, Save As, New, Delete, Close All
     // and refresh commands, "Basic Routine", the locks of routine tabs; the window's output,
@@ -90,19 +87,11 @@ public:
     void SaveAndCompileRoutine() override;
     void ReloadRoutineList() override;
 
-    // ---- The window side
-    std::function<void()> ClearMessages;
-    std::function<void(const QString &line)> AddMessage;
-    std::function<void()> ShowOutput;
-    std::function<void(const QString &text)> ShowStatus;
     // Shows the Routines page and the routine editor page.
-    std::function<void()> ShowRoutinesPage;
-    // The server dialogs; tests drive the window. By default modal.
-    std::function<int(class TCacheDialogForm &form)> RunDialog;
-    // Questions and input; tests replace them.
+    void ShowRoutinesPage();
+
+    // ---- The area's own questions and input: dialogs, answered by tests
     std::function<bool(const QString &question)> AskYesNo;
-    // Yes 0, Yes to All 1, No 2, Cancel 3.
-    std::function<int(const QString &question)> AskDelete;
     std::function<bool(const QString &caption, const QString &prompt, QString &text)> InputQuery;
     std::function<void(const QString &text)> ShowMessage;
 
@@ -112,6 +101,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The shell's commands and pages, the locks of routine tabs and the list read on first showing.
+    void InstallInShell(TClassPagesService &classPages);
     QAction *AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)());
     // The status and the cleared messages list a compile writes into; the status goes back to
     // "Ready" when the returned handle is let go.
@@ -119,6 +110,7 @@ private:
     bool ChooseNames(bool save, const QString &caption, const QString &okCaption, const QString &filter,
                      int filterIndex, QList<QByteArray> &names);
 
+    TStudioShell &FShell;
     TMConnect &FConnection;
     TObjectLocks &FLocks;
     std::unique_ptr<TRoutineStore> FStore;
@@ -129,7 +121,5 @@ private:
     QComboBox *FFilter;
     QWidget *FWindow;
     bool FListLoaded = false;
-    // The shell the area was installed on; null when made from widgets alone.
-    TStudioShell *FShell = nullptr;
     QList<QAction *> FActions;
 };
