@@ -33,6 +33,9 @@ public:
     explicit TAreaShell(TMConnect &connection)
         : FConnection(connection), FLocks(connection), FWorkspace(connection, FLocks)
     {
+        // The settings with their defaults, as start-up reads them (a suite points
+        // XDG_CONFIG_HOME at a folder of its own).
+        FSettings.Load();
         FWindow.setObjectName(QStringLiteral("AreaShellWindow"));
         auto *layout = new QVBoxLayout(&FWindow);
         FNavigator = new QTabWidget(&FWindow);
@@ -46,6 +49,12 @@ public:
             NavigatorPage(page);
         // The pages the window lays out for the areas that fill them.
         Tree(NavigatorPage(TNavigatorPage::Project), QStringLiteral("treeProject"));
+        QWidget *globals = NavigatorPage(TNavigatorPage::Globals);
+        auto *globalsFilter = new QWidget(globals);
+        globalsFilter->setObjectName(QStringLiteral("pnlGlobalsFilter"));
+        globals->layout()->addWidget(globalsFilter);
+        Tree(globals, QStringLiteral("GlobalsListView"));
+        EditorPageOf(QStringLiteral("tsGlobalView"), false);
         QWidget *routines = NavigatorPage(TNavigatorPage::Routines);
         auto *routinesFilter = new QWidget(routines);
         routinesFilter->setObjectName(QStringLiteral("pnlRoutinesFilter"));
@@ -182,18 +191,25 @@ public:
         return ForEachItem ? ForEachItem(question) : ForEachItemAnswer;
     }
     void ShowCompileOptions(QWidget *) override {}
-    // The server dialogs are the window's: a suite of an area gives the names they would answer.
-    std::optional<QByteArray> ServerSaveName(const QString &, const QString &, const QByteArray &) override
+    // The server dialogs are the window's: a suite of an area gives the names they would answer;
+    // each dialog is recorded as "caption|filter|name" (save) or "caption|OK|filter|name" (open).
+    std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter,
+                                             const QByteArray &fileName) override
     {
+        ServerDialogs << caption + QLatin1Char('|') + filter + QLatin1Char('|') + QString::fromLatin1(fileName);
         return SaveName;
     }
-    std::optional<QList<QByteArray>> ServerOpenNames(const QString &, const QString &, const QString &,
-                                                     const QByteArray &, bool, bool) override
+    std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
+                                                     const QString &filter, const QByteArray &fileName, bool,
+                                                     bool) override
     {
+        ServerDialogs << caption + QLatin1Char('|') + okCaption + QLatin1Char('|') + filter + QLatin1Char('|')
+                             + QString::fromLatin1(fileName);
         return OpenNames;
     }
     std::optional<QByteArray> SaveName;
     std::optional<QList<QByteArray>> OpenNames;
+    QStringList ServerDialogs;
 
 
 private:

@@ -35,10 +35,6 @@ class TGlobalsArea : public QObject, public TGlobalsService
 {
     Q_OBJECT
 public:
-    // list: the globals list; filterPanel: the panel above it that gets the filter box; viewerPage:
-    // the editor page that gets the viewer.
-    TGlobalsArea(TMConnect &connection, QTreeWidget *list, QWidget *filterPanel, QWidget *viewerPage,
-                 QWidget *window);
     // The area on the shell's Globals page and "View Global" page: the list loaded when its page
     // is first shown, the page's Delete, Save As, Refresh and Refresh All, "Delete globals..."
     // and the server dialogs of the shell.
@@ -114,25 +110,12 @@ public:
     void AddGlobalListItem(QAction *item, const std::function<bool()> &enabled) override;
     void AddGlobalNodeItem(QAction *item, const std::function<bool()> &enabled) override;
 
-    // ---- The window side; tests replace them.
+    // Shows the "View Global" page.
+    void ShowViewerPage();
+
+    // ---- The area's own questions: message boxes, answered by tests
     std::function<bool(const QString &question)> AskYesNo;
     std::function<void(const QString &text)> ShowMessage;
-    // The save dialog: caption, filter and proposed name; nullopt when cancelled.
-    std::function<std::optional<QString>(const QString &caption, const QString &filter, const QString &fileName)>
-        ChooseSaveName;
-    // The server open dialog: caption, OK caption, filter and proposed name; the chosen names, or
-    // nullopt when cancelled.
-    std::function<std::optional<QList<QByteArray>>(const QString &caption, const QString &okCaption,
-                                                   const QString &filter, const QString &fileName)>
-        ChooseOpenNames;
-    // The question of each global: Yes 0, Yes to All 1, No 2, Cancel 3.
-    std::function<int(const QString &question)> AskDelete;
-    // Whether Kill node asks first (the setting "GlobalConfirmNodeDelete").
-    std::function<bool()> ConfirmNodeDelete;
-    // Shows the "View Global" page.
-    std::function<void()> ShowViewerPage;
-    // A global was deleted from the list (the project drops it).
-    std::function<void(const QByteArray &name)> GlobalDeleted;
 
 private:
     // The filter box and the viewer on the pages given.
@@ -169,6 +152,6 @@ private:
     QByteArray FShownReference;
     QByteArray FShownValue;
     TMConnect &FConnection;
-    // The shell the area was built with; null when made from widgets alone.
-    TStudioShell *FShell = nullptr;
+    TStudioShell &FShell;
+    const TServiceLink<TProjectService> &FProjects;
 };
