@@ -5,13 +5,13 @@
 
 #include "connection/blob.h"
 
-#include "connection/cachelist.h"
 #include "connection/literalchunks.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 
 #include <algorithm>
 

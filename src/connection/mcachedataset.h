@@ -12,7 +12,7 @@
 #include "connection/blob.h"
 #include "connection/delimitedtext.h"
 #include "connection/horolog.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QByteArray>
 #include <QList>

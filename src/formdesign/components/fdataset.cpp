@@ -1,7 +1,7 @@
 #include "formdesign/components/fdataset.h"
 
-#include "connection/cachelist.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "formdesign/components/ffield.h"
 
-#include "connection/tolvanerror.h"
 #include "formdesign/components/fdataset.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/graphics/graphic.h"
 
 #include <QLocale>

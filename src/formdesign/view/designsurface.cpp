@@ -1,9 +1,9 @@
 #include "formdesign/view/designsurface.h"
 
-#include "connection/tolvanerror.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/view/designform.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/forms/formobject.h"
 

@@ -1,6 +1,6 @@
 #include "platform/graphics/graphic.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/graphics/metafileplayer.h"
 
 #include <QBuffer>
