@@ -7,7 +7,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/blob_devserver_fixture.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/projectroutines.h"
 #include "projects/tolvanproject.h"
 #include "support/areafakes.h"

@@ -8,7 +8,7 @@
 
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "support/areafakes.h"
 #include "support/areashell.h"
 #include "support/modalscript.h"

@@ -12,7 +12,7 @@
 #include "connection/cachecsp.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/commandregistry.h"

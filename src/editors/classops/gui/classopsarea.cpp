@@ -9,7 +9,7 @@
 #include "shell/designservice.h"
 #include "shell/studioshell.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 
