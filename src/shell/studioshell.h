@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/commandtable.h"
+#include "shell/outputservice.h"
 
 #include <QByteArrayList>
 #include <QByteArray>
@@ -30,10 +31,10 @@ class TWorkspace;
 // is given. What one area offers another is a small interface of its own (classpagesservice.h,
 // routineservice.h, documentservices.h, projectservice.h, designservice.h, memberservices.h),
 // taken in the consumer's constructor. Nothing here hands out another area's widgets.
-class TStudioShell
+class TStudioShell : public TOutputService
 {
 public:
-    virtual ~TStudioShell();
+    ~TStudioShell() override;
 
     // ---- What every area shares
     virtual TMConnect &Connection() const = 0;
@@ -101,18 +102,7 @@ public:
     virtual void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler,
                                      const std::function<std::optional<bool>(TClipboardCommand)> &canRun) = 0;
 
-    // ---- Output and status
-    virtual void ShowOutput(bool show) = 0;
-    // The Messages page: emptied, lines added (shown at once), brought to the front.
-    virtual void ClearMessages() = 0;
-    virtual void AddMessages(const QStringList &lines) = 0;
-    virtual void ShowMessagesPage() = 0;
-    virtual void SetStatusText(const QString &text) = 0;
-    virtual void ProgressBegin() = 0;
-    virtual void ProgressSet(int position) = 0;
-    virtual void ProgressEnd() = 0;
-    // The Import page: its lines replaced by these; brought to the front when there are any.
-    virtual void ShowImportMessages(const QStringList &lines) = 0;
+    // ---- Output and status: TOutputService (outputservice.h)
 
     // ---- Dialogs
     // Runs a dialog modally over the window; its result.
