@@ -25,6 +25,7 @@ class TClassCommands;
 class TClassEditor;
 class TClassExplorer;
 class TClassNode;
+class TClassPagesDocuments;
 class TReadOnlyNotice;
 class TStudioShell;
 
@@ -84,17 +85,10 @@ public:
 
     // Saves one loaded class; false when it was not saved (refused, or an error was shown).
     bool SaveClass(const QByteArray &name);
-    // Asks about every modified class (Yes saves, No keeps it unsaved); false on Cancel.
-    bool SaveModifiedClasses();
-    // Save All's part: the page edits applied (a refused apply throws), every modified class
-    // saved; false when one was not saved.
-    bool SaveAllClasses();
-    // Edits on the pages or a modified class.
-    bool AnyUnsaved() const;
-    // The closing question: the pending edits offered, then the modified classes; false on Cancel.
-    bool AskClose();
-    // The current class against the server's time stamp.
-    void CheckServerChanges();
+    // The loaded classes and the pages' pending edits as documents: Save All's part, the
+    // closing questions and the check for changes on the server.
+    TClassPagesDocuments &Documents() const { return *FDocuments; }
+    TStudioShell &Shell() const { return FShell; }
     // Removes a member node (or a class node with its class) through the member lists' Delete.
     void DeleteMemberNode(TClassNode *node);
     // The compiler's result of the last class compile ("0": no error).
@@ -126,6 +120,7 @@ private:
     TClassEditor &FEditor;
     std::unique_ptr<TClassExplorer> FExplorer;
     std::unique_ptr<TClassCommands> FCommands;
+    std::unique_ptr<TClassPagesDocuments> FDocuments;
     QPointer<TClassExplorerPanel> FPanel;
     // The node whose pages are being applied (the explorer names it), for the Applied step.
     TClassNode *FApplyingNode = nullptr;
