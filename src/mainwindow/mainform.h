@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/serverversion.h"
+#include "platform/producttitle.h"
 #include "shell/studioshell.h"
 
 #include <QByteArray>
@@ -83,7 +84,7 @@ class TMainForm : public QMainWindow, public TStudioShell
     Q_OBJECT
 public:
     // The string-table text the caption ends with.
-    static constexpr const char *ProductTitle = "Tolvan Developer";
+    static constexpr const char *ProductTitle = KestrinProductTitle;
 
     TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *parent = nullptr);
     ~TMainForm() override;
