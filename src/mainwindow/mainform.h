@@ -36,6 +36,7 @@ class TClassEditor;
 class TClassExplorer;
 class TClassOpsArea;
 class TClassPagesArea;
+class TClassPagesDocuments;
 class TCodeEditor;
 class TCodeInsightArea;
 struct TCommandContext;
@@ -490,6 +491,7 @@ private:
     QList<TClipboardHandler> FClipboardHandlers;
     std::unique_ptr<TObjectLocks> FLocks;
     std::unique_ptr<TDocuments> FDocuments;
+    std::unique_ptr<TClassPagesDocuments> FClassDocuments;
     std::unique_ptr<TProjectDocuments> FProjectDocuments;
     std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightArea> FCodeInsight;

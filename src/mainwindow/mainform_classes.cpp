@@ -80,6 +80,7 @@ void TMainForm::InstallClassPages()
     FWorkspace = std::make_unique<TWorkspace>(FConnection, *FLocks);
     FClassPages = new TClassPagesArea(*this, *FClassEditor);
     FExplorer = &FClassPages->Explorer();
+    FClassDocuments = std::make_unique<TClassPagesDocuments>(*FClassPages, *this);
     SetClassesPage(FClassPages->Panel());
 
     TObjectLocks &locks = *FLocks;
@@ -130,7 +131,7 @@ void TMainForm::InstallClassPages()
     // A loaded class chosen in the explorer is compared with the server, as the window's
     // activation compares the class in front.
     FExplorer->CheckServerChanges = [this](TCacheClass *cls) {
-        if (TDocument *document = FClassPages->Documents().ToCheck(cls))
+        if (TDocument *document = FClassDocuments->ToCheck(cls))
             FDocuments->CheckServerChange(*document);
     };
     ConfigureEditorPages();

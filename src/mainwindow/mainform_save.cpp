@@ -21,7 +21,7 @@ void TMainForm::SetStatusText(const QString &text) { FStatusBar->SetPanelText(0,
 void TMainForm::InstallDocuments()
 {
     FProjectDocuments = std::make_unique<TProjectDocuments>(*FProjects, *FCommands);
-    FDocuments->AddSource(FClassPages->Documents());
+    FDocuments->AddSource(*FClassDocuments);
     FDocuments->AddSource(FRoutines->Tabs());
     FDocuments->AddSource(FCSP->Tabs());
     FDocuments->AddSource(*FProjectDocuments);

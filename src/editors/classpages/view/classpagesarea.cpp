@@ -1,5 +1,4 @@
 #include "editors/classpages/view/classpagesarea.h"
-#include "editors/classpages/view/classpagesdocuments.h"
 
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
@@ -577,7 +576,6 @@ void TClassPagesArea::InstallCommands()
     commands.ProgressEnd = [this] { FShell.ProgressEnd(); };
 
     FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };
-    FDocuments = std::make_unique<TClassPagesDocuments>(*this);
 
     // The member lists on the group pages: rename in place and delete.
     const auto memberNode = [this](TClassNodeKind kind, const QByteArray &name) -> TClassNode * {

@@ -25,7 +25,6 @@ class TClassCommands;
 class TClassEditor;
 class TClassExplorer;
 class TClassNode;
-class TClassPagesDocuments;
 class TReadOnlyNotice;
 class TStudioShell;
 
@@ -85,10 +84,6 @@ public:
 
     // Saves one loaded class; false when it was not saved (refused, or an error was shown).
     bool SaveClass(const QByteArray &name);
-    // The loaded classes and the pages' pending edits as documents: Save All's part, the
-    // closing questions and the check for changes on the server.
-    TClassPagesDocuments &Documents() const { return *FDocuments; }
-    TStudioShell &Shell() const { return FShell; }
     // Removes a member node (or a class node with its class) through the member lists' Delete.
     void DeleteMemberNode(TClassNode *node);
     // The compiler's result of the last class compile ("0": no error).
@@ -120,7 +115,6 @@ private:
     TClassEditor &FEditor;
     std::unique_ptr<TClassExplorer> FExplorer;
     std::unique_ptr<TClassCommands> FCommands;
-    std::unique_ptr<TClassPagesDocuments> FDocuments;
     QPointer<TClassExplorerPanel> FPanel;
     // The node whose pages are being applied (the explorer names it), for the Applied step.
     TClassNode *FApplyingNode = nullptr;

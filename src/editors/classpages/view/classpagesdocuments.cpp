@@ -59,7 +59,7 @@ private:
     QByteArray FName;
 };
 
-TClassPagesDocuments::TClassPagesDocuments(TClassPagesArea &area) : FArea(area) {}
+TClassPagesDocuments::TClassPagesDocuments(TClassPagesArea &area, TStudioShell &shell) : FArea(area), FShell(shell) {}
 
 TClassPagesDocuments::~TClassPagesDocuments() = default;
 
@@ -97,7 +97,7 @@ QList<TDocument *> TClassPagesDocuments::Documents() const
 
 TDocument *TClassPagesDocuments::ActiveDocument() const
 {
-    if (FArea.Shell().CurrentPage() != TNavigatorPage::Classes)
+    if (FShell.CurrentPage() != TNavigatorPage::Classes)
         return nullptr;
     const TClassNode *node = FArea.Explorer().CurrentClassNode();
     return node ? ToCheck(node->Data.Class) : nullptr;

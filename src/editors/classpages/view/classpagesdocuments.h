@@ -13,11 +13,12 @@
 
 class TCacheClass;
 class TClassPagesArea;
+class TStudioShell;
 
 class TClassPagesDocuments : public TDocumentSource
 {
 public:
-    explicit TClassPagesDocuments(TClassPagesArea &area);
+    TClassPagesDocuments(TClassPagesArea &area, TStudioShell &shell);
     ~TClassPagesDocuments() override;
 
     // The document of a loaded class; null when none is loaded under that name.
@@ -38,6 +39,7 @@ private:
     TDocument *DocumentOf(const QByteArray &name) const;
 
     TClassPagesArea &FArea;
+    TStudioShell &FShell;
     // One per class ever loaded, kept while the area lives: a loop may hold it over a reload.
     mutable std::map<QByteArray, std::unique_ptr<TDocument>> FDocuments;
 };
