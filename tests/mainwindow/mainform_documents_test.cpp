@@ -15,6 +15,9 @@
 #include <QPlainTextEdit>
 #include <QThread>
 
+#include <functional>
+#include <vector>
+
 using namespace mainformtest;
 
 namespace {

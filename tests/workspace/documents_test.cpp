@@ -6,6 +6,7 @@
 #include "connection/mconnect.h"
 #include "workspace/objectlocks.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
