@@ -224,7 +224,6 @@ void TMainForm::FormCreate()
     InstallClassPages();
     TClassPagesArea &classPages = *FClassPages;
     FRoutines = std::make_unique<TRoutinesArea>(*this, classPages);
-    AddCloseQuery(DocumentCloseQuery(QStringLiteral("routines"), FRoutines->Tabs()));
     InstallMessageJump();
     FSearch = std::make_unique<TSearchArea>(*this, classPages);
     FSearch->AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"),
@@ -239,7 +238,6 @@ void TMainForm::FormCreate()
         if (TEditorCommands *commands = TEditorCommands::Of(tab->Editor()))
             commands->CommentKey = false;
     });
-    AddCloseQuery(DocumentCloseQuery(QStringLiteral("CSP pages"), FCSP->Tabs()));
     FTools = std::make_unique<TToolsArea>(*this, *FCSP);
     FMemberArea = std::make_unique<TMemberArea>(*this, classPages);
     FClassOpsArea = std::make_unique<TClassOpsArea>(*this, classPages, FDesignLink);
@@ -251,13 +249,7 @@ void TMainForm::FormCreate()
     FDesignLink.Provide(*FDesign);
     FProjects = std::make_unique<TProjectArea>(*this, classPages, *FRoutines, *FCSP, *FGlobals, *FDesign);
     FProjectLink.Provide(*FProjects);
-    AddCloseQuery({QStringLiteral("Project"),
-                   [this] { return FProjects->GetProject() && FProjects->GetProject()->Modified; },
-                   [this] {
-                       bool saved = false;
-                       FCommands->Run([this, &saved] { saved = FProjects->QuerySaveProject(); });
-                       return saved ? TCloseAnswer::Saved : TCloseAnswer::Cancel;
-                   }});
+    InstallDocuments();
     FRun = std::make_unique<TRunArea>(*this, *FProjects, classPages, *FRoutines, *FCSP);
     FTransfer = std::make_unique<TFileTransferArea>(*this, classPages, *FProjects, *FDesign, *FRoutines, *FGlobals, *FCSP);
     // The user's page change asks first about edits still on the class pages; Cancel keeps the page.
@@ -691,8 +683,6 @@ void TMainForm::RestorePlacement()
 
 // ---------------------------------------------------------------- closing
 
-void TMainForm::AddCloseQuery(const TCloseQuery &query) { FCloseQueries << query; }
-
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     if (!FormClose()) {
@@ -712,9 +702,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 bool TMainForm::FormClose()
 {
     if (!FConnection.Active()) {
-        bool unsaved = false;
-        for (const TCloseQuery &query : FCloseQueries)
-            unsaved = unsaved || (query.HasUnsaved && query.HasUnsaved());
+        const bool unsaved = FDocuments->AnyUnsaved();
         // Nothing to lose: the window goes at once and, without a server to ask, stores nothing.
         if (!unsaved)
             return true;
@@ -733,12 +721,8 @@ bool TMainForm::FormClose()
         if (!FConnection.Active())
             return true; // the user chose to discard
     }
-    // Every question is asked, whatever the answers before; one Cancel keeps the window open.
-    bool cancelled = false;
-    for (const TCloseQuery &query : FCloseQueries)
-        if (query.Ask && query.Ask() == TCloseAnswer::Cancel)
-            cancelled = true;
-    if (cancelled)
+    // Every editor is asked, whatever the answers before; one Cancel keeps the window open.
+    if (!FDocuments->AskClose())
         return false;
     StorePlacement();
     return true;
@@ -980,18 +964,17 @@ void TMainForm::miReconnectClick()
                 if (!closed)
                     return;
             }
-            for (const TCloseQuery &query : FCloseQueries)
-                if (query.Ask && query.Ask() == TCloseAnswer::Cancel)
-                    return;
+            if (!FDocuments->AskClose())
+                return;
         } else {
             // Nothing can be saved on a connection that is gone: the classes keep their changes
             // (the pages' edits applied) and are offered for saving once connected again; the
             // open project is kept or closed by where the new connection leads.
             FClassPages->ApplyChanges();
-            for (const TCloseQuery &query : FCloseQueries)
-                if (query.Name != QLatin1String("classes") && query.Name != QLatin1String("Project") && query.Ask
-                    && query.Ask() == TCloseAnswer::Cancel)
-                    return;
+            if (!FDocuments->AskClose([](TDocumentKind kind) {
+                    return kind != TDocumentKind::Class && kind != TDocumentKind::Project;
+                }))
+                return;
         }
         try {
             if (!Reconnect())

@@ -39,11 +39,13 @@ class TClassEditor;
 class TClassExplorer;
 class TClassOpsArea;
 class TClassPagesArea;
+class TClassPagesDocuments;
 class TCodeEditor;
 class TCodeInsightArea;
 struct TCommandContext;
 class TCommandRegistry;
 class TDesignArea;
+class TDocuments;
 class TFileTransferArea;
 class TGlobalsArea;
 class THelpViewer;
@@ -57,6 +59,7 @@ class TObjectScriptLexer;
 class TOverwriteForm;
 class TOutputWindow;
 class TProjectArea;
+class TProjectDocuments;
 class TQueryTools;
 class TRoutinesArea;
 class TRunArea;
@@ -87,19 +90,6 @@ class TMainForm : public QMainWindow, public TStudioShell
 public:
     // The string-table text the caption ends with.
     static constexpr const char *ProductTitle = KestrinProductTitle;
-
-    // An answer to one of the closing questions about unsaved work.
-    enum class TCloseAnswer { Saved, Discarded, Cancel };
-    // One closing question (modified routines, CSP pages, the project, classes), registered by
-    // the part of the studio that owns that kind of work.
-    struct TCloseQuery
-    {
-        QString Name;
-        // True while there is unsaved work of this kind.
-        std::function<bool()> HasUnsaved;
-        // Asks the user and saves or discards; Cancel stops the close.
-        std::function<TCloseAnswer()> Ask;
-    };
 
     TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *parent = nullptr);
     ~TMainForm() override;
@@ -137,8 +127,6 @@ public:
     std::function<bool()> ShowConnectionDialog;
     // Reconnects with the dialog's fields; false when that failed (the module reported it).
     std::function<bool()> Reconnect;
-
-    void AddCloseQuery(const TCloseQuery &query);
 
     // ---- The shell's services to the areas (see shell/studioshell.h)
     TMConnect &Connection() const override { return FConnection; }
@@ -242,9 +230,12 @@ public:
 
     int ReadServerMajorVersion();
 
-    // ---- Server changes (mainform_save.cpp)
-    // The activation check, also on entering a routine or CSP tab: the current class, or the
-    // document of the active tab, against the server's time stamp.
+    // ---- Documents (mainform_save.cpp)
+    // The open documents of every editor (classes, routine, include and CSP tabs, the project):
+    // Save All, the closing questions and the change check walk them.
+    TDocuments &Documents() const { return *FDocuments; }
+    // The activation check, also on entering a page or a tab: the document in front against
+    // the server's time stamp.
     void CheckServerChanges();
 
     // ---- Output window
@@ -371,8 +362,6 @@ private:
     void CreateStatusBar();
     void ReadCSPRoot();
     void ShowErrorOf(std::exception_ptr error);
-    // Asks to reload the active tab's document when the server changed it since it was read.
-    void CheckDocumentChanges(class TServerDocumentTabs &tabs, const QString &kindWord);
     // The navigator shows another page: the editor pages of that page come to the front.
     void NavigatorPageChanged();
     // Creates the class pages, puts their explorer on the Classes page and wires them to the
@@ -381,8 +370,8 @@ private:
     // A compiler message leads to its source line: the messages list's menu item and a double
     // click ask the CSP area, then the routine area.
     void InstallMessageJump();
-    // The closing question of a kind of document tabs: saves the modified ones or cancels.
-    TCloseQuery DocumentCloseQuery(const QString &name, TServerDocumentTabs &tabs);
+    // The editors' documents, in the order the closing questions ask about them.
+    void InstallDocuments();
     // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
     // navigator page (mainform_pagecommands.cpp).
     void InstallPageCommands();
@@ -397,7 +386,6 @@ private:
     TServerVersion FServerVersion;
     QString FServerAddress;
     QString FCSPRoot;
-    QList<TCloseQuery> FCloseQueries;
     std::unique_ptr<QSettings> FToolbarSettings;
     std::unique_ptr<TToolbarLayout> FToolbarLayout;
 
@@ -437,7 +425,6 @@ private:
     QList<TClipboardHandler> FClipboardHandlers;
     // The navigator page shown last.
     QString FNavigatorPage;
-    bool FCheckingDocument = false;
     // The question about each item of a delete or an import.
     TOverwriteForm *FOverwrite = nullptr;
     // The class editor's pages, laid out among the editor pages; the class pages area works them.
@@ -466,4 +453,9 @@ private:
     std::unique_ptr<TProjectArea> FProjects;
     std::unique_ptr<TRunArea> FRun;
     std::unique_ptr<TFileTransferArea> FTransfer;
+    // The documents the closing questions, Save All and the server-change check go over: built
+    // beside the areas whose documents they are, and gone before them.
+    std::unique_ptr<TClassPagesDocuments> FClassDocuments;
+    std::unique_ptr<TProjectDocuments> FProjectDocuments;
+    std::unique_ptr<TDocuments> FDocuments;
 };
