@@ -6,7 +6,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -46,7 +49,7 @@ public:
         sqlite3_bind_text(FStmt, i, v.constData(), int(v.size()), SQLITE_STATIC);
         return *this;
     }
-    Use &blob(int i, const QByteArray &v)
+    Use &blob(int i, QByteArrayView v)
     {
         sqlite3_bind_blob(FStmt, i, v.isEmpty() ? EmptyBlob : v.constData(), int(v.size()), SQLITE_STATIC);
         return *this;
@@ -72,12 +75,133 @@ private:
     sqlite3_stmt *FStmt;
 };
 
-// The writes a request holds back, for one global: the nodes it set or killed one by one (nullopt:
-// killed) and the subtrees it killed, as disjoint [start, end) key ranges. A node's entry wins
-// over a killed range; the database counts only outside both.
+// The nodes a request set or killed one by one, in key order, compactly: a long request (an import)
+// holds a million of them, so each costs one small tree entry and its bytes in a shared arena
+// rather than two heap strings of its own. Bytes a later write replaced are reclaimed once they
+// outweigh the live ones.
+class HeldNodes
+{
+public:
+    struct Entry
+    {
+        const char *bytes; // the key, then the value
+        quint32 keyLength;
+        qint32 valueLength; // -1: killed
+
+        QByteArrayView key() const { return {bytes, qsizetype(keyLength)}; }
+        bool hasValue() const { return valueLength >= 0; }
+        QByteArrayView value() const { return {bytes + keyLength, qsizetype(std::max(valueLength, 0))}; }
+        std::optional<QByteArray> valueBytes() const
+        {
+            return hasValue() ? std::optional<QByteArray>(value().toByteArray()) : std::nullopt;
+        }
+        friend bool operator<(const Entry &a, const Entry &b) { return less(a.key(), b.key()); }
+        friend bool operator<(const Entry &a, QByteArrayView b) { return less(a.key(), b); }
+        friend bool operator<(QByteArrayView a, const Entry &b) { return less(a, b.key()); }
+    };
+    using Entries = std::set<Entry, std::less<>>;
+    using const_iterator = Entries::const_iterator;
+
+    static bool less(QByteArrayView a, QByteArrayView b)
+    {
+        const int c = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+        return c < 0 || (c == 0 && a.size() < b.size());
+    }
+
+    const_iterator begin() const { return FEntries.begin(); }
+    const_iterator end() const { return FEntries.end(); }
+    const_iterator find(QByteArrayView key) const { return FEntries.find(key); }
+    const_iterator lower_bound(QByteArrayView key) const { return FEntries.lower_bound(key); }
+    const_iterator upper_bound(QByteArrayView key) const { return FEntries.upper_bound(key); }
+    bool contains(QByteArrayView key) const { return FEntries.find(key) != FEntries.end(); }
+
+    // value nullopt: the node is killed.
+    void set(QByteArrayView key, const std::optional<QByteArray> &value)
+    {
+        const qsizetype valueLength = value ? value->size() : 0;
+        auto it = FEntries.find(key);
+        if (it != FEntries.end()) {
+            // The key orders the entries; the value may change in place.
+            Entry &e = const_cast<Entry &>(*it);
+            const qsizetype old = std::max(e.valueLength, 0);
+            if (valueLength <= old) {
+                if (value)
+                    std::memcpy(const_cast<char *>(e.bytes) + e.keyLength, value->constData(), size_t(valueLength));
+                e.valueLength = value ? qint32(valueLength) : -1;
+                FGarbage += old - valueLength;
+                FLive -= old - valueLength;
+                return;
+            }
+            FGarbage += e.keyLength + old;
+            FLive -= e.keyLength + old;
+            it = FEntries.erase(it);
+        }
+        char *bytes = allocate(key.size() + valueLength);
+        std::memcpy(bytes, key.data(), size_t(key.size()));
+        if (value)
+            std::memcpy(bytes + key.size(), value->constData(), size_t(valueLength));
+        FEntries.insert(it, Entry{bytes, quint32(key.size()), value ? qint32(valueLength) : -1});
+        FLive += key.size() + valueLength;
+        compactIfWasteful();
+    }
+    // Forgets the entries from start up to end (excluded).
+    void erase(QByteArrayView start, QByteArrayView end)
+    {
+        auto it = FEntries.lower_bound(start);
+        const auto last = FEntries.lower_bound(end);
+        for (; it != last; it = FEntries.erase(it)) {
+            const qsizetype n = it->keyLength + std::max(it->valueLength, 0);
+            FGarbage += n;
+            FLive -= n;
+        }
+        compactIfWasteful();
+    }
+
+private:
+    static constexpr qsizetype ChunkBytes = 1 << 20;
+
+    char *allocate(qsizetype n)
+    {
+        if (FChunks.empty() || FUsed + n > FChunkSize) {
+            FChunkSize = std::max(ChunkBytes, n);
+            FChunks.push_back(std::make_unique<char[]>(size_t(FChunkSize)));
+            FUsed = 0;
+        }
+        char *p = FChunks.back().get() + FUsed;
+        FUsed += n;
+        return p;
+    }
+    // Copies the live entries into a new arena once replaced bytes outweigh them.
+    void compactIfWasteful()
+    {
+        if (FGarbage < ChunkBytes || FGarbage < FLive)
+            return;
+        std::vector<std::unique_ptr<char[]>> old = std::move(FChunks);
+        FChunks.clear();
+        FUsed = FChunkSize = 0;
+        Entries moved;
+        for (const Entry &e : FEntries) {
+            const qsizetype n = e.keyLength + std::max(e.valueLength, 0);
+            char *bytes = allocate(n);
+            std::memcpy(bytes, e.bytes, size_t(n));
+            moved.insert(moved.end(), Entry{bytes, e.keyLength, e.valueLength});
+        }
+        FEntries = std::move(moved);
+        FGarbage = 0;
+    }
+
+    Entries FEntries;
+    std::vector<std::unique_ptr<char[]>> FChunks;
+    qsizetype FChunkSize = 0, FUsed = 0;
+    qsizetype FLive = 0, FGarbage = 0;
+};
+
+// The writes a request holds back, for one global: the nodes it set or killed one by one and the
+// subtrees it killed, as disjoint [start, end) key ranges. A node's entry wins over a killed range;
+// the database counts only outside both.
 struct HeldGlobal
 {
-    std::map<QByteArray, std::optional<QByteArray>> nodes;
+    HeldNodes nodes;
     std::map<QByteArray, QByteArray> killed;
 
     // The killed range holding key, or nullptr.
@@ -92,7 +216,7 @@ struct HeldGlobal
     // Ranges are subtrees, so they nest or lie apart.
     void kill(const QByteArray &start, const QByteArray &end)
     {
-        nodes.erase(nodes.lower_bound(start), nodes.lower_bound(end));
+        nodes.erase(start, end);
         if (killedRange(start))
             return;
         killed.erase(killed.lower_bound(start), killed.lower_bound(end));
@@ -172,18 +296,18 @@ public:
         // The held writes' candidate first: the database's counts only before it.
         std::optional<QByteArray> fromHeld;
         if (ascending) {
-            for (auto it = g->nodes.upper_bound(lo); it != g->nodes.end() && it->first < hi; ++it)
-                if (it->second) {
-                    fromHeld = it->first;
+            for (auto it = g->nodes.upper_bound(lo); it != g->nodes.end() && HeldNodes::less(it->key(), hi); ++it)
+                if (it->hasValue()) {
+                    fromHeld = it->key().toByteArray();
                     break;
                 }
         } else {
             for (auto it = g->nodes.lower_bound(hi); it != g->nodes.begin();) {
                 --it;
-                if (!(lo < it->first))
+                if (!HeldNodes::less(lo, it->key()))
                     break;
-                if (it->second) {
-                    fromHeld = it->first;
+                if (it->hasValue()) {
+                    fromHeld = it->key().toByteArray();
                     break;
                 }
             }
@@ -207,7 +331,7 @@ public:
                 }
                 continue;
             }
-            if (g->nodes.count(*fromDb)) {
+            if (g->nodes.contains(*fromDb)) {
                 (ascending ? low : high) = *fromDb;
                 included = false;
                 continue;
@@ -225,14 +349,14 @@ public:
                 u.text(1, where).text(2, global).blob(3, start).blob(4, end);
                 u.step();
             }
-            for (const auto &[key, value] : g.nodes) {
-                if (value) {
+            for (const HeldNodes::Entry &e : g.nodes) {
+                if (e.hasValue()) {
                     Use u(set->get());
-                    u.text(1, where).text(2, global).blob(3, key).blob(4, *value);
+                    u.text(1, where).text(2, global).blob(3, e.key()).blob(4, e.value());
                     u.step();
                 } else {
                     Use u(del->get());
-                    u.text(1, where).text(2, global).blob(3, key);
+                    u.text(1, where).text(2, global).blob(3, e.key());
                     u.step();
                 }
             }
@@ -462,7 +586,7 @@ std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &glo
     const QByteArray where = globalNamespace(ns, global);
     if (const HeldGlobal *held = d->heldGlobal(where, global)) {
         if (auto it = held->nodes.find(key); it != held->nodes.end())
-            return it->second;
+            return it->valueBytes();
         if (held->killedRange(key))
             return std::nullopt;
     }
@@ -474,7 +598,7 @@ void Store::set(const QByteArray &ns, const QByteArray &global, const QByteArray
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].nodes[key] = value;
+        (*held)[{where, global}].nodes.set(key, value);
     } else {
         Use u(d->set->get());
         u.text(1, where).text(2, global).blob(3, key).blob(4, value);
@@ -489,7 +613,7 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     const HeldGlobal *held = d->heldGlobal(where, global);
-    if (held && (held->nodes.count(key) || held->killedRange(key))) {
+    if (held && (held->nodes.contains(key) || held->killedRange(key))) {
         QByteArray value = next(get(ns, global, key));
         set(ns, global, key, value);
         return value;
@@ -532,7 +656,7 @@ void Store::killValue(const QByteArray &ns, const QByteArray &global, const QByt
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].nodes[key] = std::nullopt;
+        (*held)[{where, global}].nodes.set(key, std::nullopt);
     } else {
         Use u(d->del->get());
         u.text(1, where).text(2, global).blob(3, key);
@@ -596,19 +720,19 @@ void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArr
         u.text(1, where).text(2, global).blob(3, key).blob(4, end);
         while (u.step()) {
             QByteArray k = u.column(0);
-            if (!held || (!held->nodes.count(k) && !held->killedRange(k)))
+            if (!held || (!held->nodes.contains(k) && !held->killedRange(k)))
                 rows.append({std::move(k), u.column(1)});
         }
         if (held) {
             // Merged in key order with what the request holds back.
             QList<std::pair<QByteArray, QByteArray>> merged;
             auto row = rows.cbegin();
-            for (auto it = held->nodes.lower_bound(key); it != held->nodes.end() && it->first < end; ++it) {
-                if (!it->second)
+            for (auto it = held->nodes.lower_bound(key); it != held->nodes.end() && HeldNodes::less(it->key(), end); ++it) {
+                if (!it->hasValue())
                     continue;
-                for (; row != rows.cend() && row->first < it->first; ++row)
+                for (; row != rows.cend() && HeldNodes::less(row->first, it->key()); ++row)
                     merged.append(*row);
-                merged.append({it->first, *it->second});
+                merged.append({it->key().toByteArray(), it->value().toByteArray()});
             }
             for (; row != rows.cend(); ++row)
                 merged.append(*row);
