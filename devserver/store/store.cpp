@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <set>
@@ -248,6 +250,50 @@ public:
         globals, nextFrom, begin, commit, rollback;
     std::unordered_map<std::thread::id, HeldWrites> held;
 
+    // The writes of a request being put in place a piece at a time (publishWrites), inside one
+    // SQLite transaction that stays open across the slices of every job until its last piece is
+    // written: every other thread reads them over the database meanwhile, as if all were there,
+    // so no one sees part of them, and a kill before the commit loses all of them.
+    struct Publishing
+    {
+        std::thread::id owner;
+        HeldWrites writes;
+        bool applied = false; // every piece written: the owner's commit ends it
+    };
+    std::optional<Publishing> publishing;
+    std::condition_variable_any published;
+    // Threads that drew a counter straight into the database while another's writes were being
+    // put in place: their answer waits for that commit.
+    std::set<std::thread::id> drewDuringPublish;
+
+    bool publishingByOther() const { return publishing && publishing->owner != std::this_thread::get_id(); }
+    // Ends the publishing (committed or rolled back) and wakes the jobs waiting for it.
+    void endPublishing()
+    {
+        if (!publishing)
+            return;
+        publishing.reset();
+        drewDuringPublish.clear();
+        published.notify_all();
+    }
+
+    // What a thread reads over the database for one global: its own held writes, then the writes
+    // another request is putting in place (nullptr where there are none).
+    using Layers = std::array<const HeldGlobal *, 2>;
+    Layers layers(const QByteArray &where, const QByteArray &global)
+    {
+        Layers out{nullptr, nullptr};
+        size_t n = 0;
+        if (const HeldGlobal *own = heldGlobal(where, global))
+            out[n++] = own;
+        if (publishingByOther()) {
+            const auto it = publishing->writes.find({where, global});
+            if (it != publishing->writes.end())
+                out[n++] = &it->second;
+        }
+        return out;
+    }
+
     // The writes the calling thread holds back, or nullptr.
     HeldWrites *heldHere()
     {
@@ -286,17 +332,25 @@ public:
         return u.column(0);
     }
     // The first or last key with a value strictly between lo and hi, as the requesting thread
-    // sees the global: its held writes over the database.
+    // sees the global: its held writes and those being put in place over the database.
     std::optional<QByteArray> firstKey(const QByteArray &where, const QByteArray &global, const QByteArray &lo,
                                        const QByteArray &hi, bool ascending)
     {
-        const HeldGlobal *g = heldGlobal(where, global);
-        if (!g)
-            return dbKey(where, global, lo, false, hi, ascending);
-        // The held writes' candidate first: the database's counts only before it.
+        const Layers ls = layers(where, global);
+        return firstKeyFrom(ls, 0, where, global, lo, false, hi, ascending);
+    }
+    // The same from layer n down (lo included only when ascending and loIncluded).
+    std::optional<QByteArray> firstKeyFrom(const Layers &ls, size_t n, const QByteArray &where, const QByteArray &global,
+                                           const QByteArray &lo, bool loIncluded, const QByteArray &hi, bool ascending)
+    {
+        if (n == ls.size() || !ls[n])
+            return dbKey(where, global, lo, loIncluded, hi, ascending);
+        const HeldGlobal *g = ls[n];
+        // The layer's candidate first: the ones below count only before it.
         std::optional<QByteArray> fromHeld;
         if (ascending) {
-            for (auto it = g->nodes.upper_bound(lo); it != g->nodes.end() && HeldNodes::less(it->key(), hi); ++it)
+            for (auto it = loIncluded ? g->nodes.lower_bound(lo) : g->nodes.upper_bound(lo);
+                 it != g->nodes.end() && HeldNodes::less(it->key(), hi); ++it)
                 if (it->hasValue()) {
                     fromHeld = it->key().toByteArray();
                     break;
@@ -312,17 +366,17 @@ public:
                 }
             }
         }
-        // The database's candidate between lo and hi (narrowed to the held one), skipping the
-        // keys the held writes decide.
+        // The candidate below between lo and hi (narrowed to the layer's), skipping the keys the
+        // layer decides.
         QByteArray low = lo, high = hi;
-        bool included = false;
+        bool included = loIncluded;
         if (fromHeld)
             (ascending ? high : low) = *fromHeld;
         for (;;) {
-            const std::optional<QByteArray> fromDb = dbKey(where, global, low, included, high, ascending);
-            if (!fromDb)
+            const std::optional<QByteArray> below = firstKeyFrom(ls, n + 1, where, global, low, included, high, ascending);
+            if (!below)
                 return fromHeld;
-            if (const auto *range = g->killedRange(*fromDb)) {
+            if (const auto *range = g->killedRange(*below)) {
                 if (ascending) {
                     low = range->second;
                     included = true;
@@ -331,39 +385,36 @@ public:
                 }
                 continue;
             }
-            if (g->nodes.contains(*fromDb)) {
-                (ascending ? low : high) = *fromDb;
+            if (g->nodes.contains(*below)) {
+                (ascending ? low : high) = *below;
                 included = false;
                 continue;
             }
-            return fromDb;
+            return below;
         }
     }
-    // Writes held writes into the database (inside the open transaction).
-    void apply(const HeldWrites &writes)
+    // Rows (key, value) of a range read below a layer, as the layer shows them: the keys it
+    // decides left out, its nodes with a value merged in key order.
+    static void overlay(QList<std::pair<QByteArray, QByteArray>> &rows, const HeldGlobal &held, const QByteArray &key,
+                        const QByteArray &end)
     {
-        for (const auto &[name, g] : writes) {
-            const auto &[where, global] = name;
-            for (const auto &[start, end] : g.killed) {
-                Use u(delRange->get());
-                u.text(1, where).text(2, global).blob(3, start).blob(4, end);
-                u.step();
-            }
-            for (const HeldNodes::Entry &e : g.nodes) {
-                if (e.hasValue()) {
-                    Use u(set->get());
-                    u.text(1, where).text(2, global).blob(3, e.key()).blob(4, e.value());
-                    u.step();
-                } else {
-                    Use u(del->get());
-                    u.text(1, where).text(2, global).blob(3, e.key());
-                    u.step();
-                }
-            }
-            changed(where, global);
+        QList<std::pair<QByteArray, QByteArray>> merged;
+        auto row = rows.cbegin();
+        const auto keepBelow = [&](const QByteArray *before) {
+            for (; row != rows.cend() && (!before || row->first < *before); ++row)
+                if (!held.nodes.contains(row->first) && !held.killedRange(row->first))
+                    merged.append(*row);
+        };
+        for (auto it = held.nodes.lower_bound(key); it != held.nodes.end() && HeldNodes::less(it->key(), end); ++it) {
+            if (!it->hasValue())
+                continue;
+            const QByteArray k = it->key().toByteArray();
+            keepBelow(&k);
+            merged.append({k, it->value().toByteArray()});
         }
+        keepBelow(nullptr);
+        rows = std::move(merged);
     }
-
     void exec(const char *sql)
     {
         char *err = nullptr;
@@ -523,19 +574,27 @@ void Store::begin()
 void Store::commit()
 {
     std::lock_guard g(d->lock);
-    if (!d->inTransaction)
+    // While a request's writes are put in place, the transaction holding them ends only with
+    // their owner's commit once all of them are written.
+    if (d->publishing && (d->publishingByOther() || !d->publishing->applied))
         return;
-    Use(d->commit->get()).step();
-    d->inTransaction = false;
+    if (d->inTransaction) {
+        Use(d->commit->get()).step();
+        d->inTransaction = false;
+    }
+    d->endPublishing();
 }
 
 void Store::rollback()
 {
     std::lock_guard g(d->lock);
-    if (!d->inTransaction)
-        return;
-    d->inTransaction = false;
-    Use(d->rollback->get()).step();
+    if (d->publishingByOther())
+        return; // the writes being put in place stay; this slice wrote none of its own
+    if (d->inTransaction) {
+        d->inTransaction = false;
+        Use(d->rollback->get()).step();
+    }
+    d->endPublishing();
 }
 
 bool Store::inTransaction() const
@@ -550,16 +609,77 @@ void Store::holdWrites()
     d->held[std::this_thread::get_id()].clear();
 }
 
-void Store::publishWrites()
+bool Store::publishWrites(const std::function<void()> &between)
 {
-    std::lock_guard g(d->lock);
-    auto it = d->held.find(std::this_thread::get_id());
+    std::unique_lock g(d->lock);
+    const std::thread::id me = std::this_thread::get_id();
+    auto it = d->held.find(me);
+    if (d->publishingByOther()) {
+        // What this request wrote, or a counter it drew into the open transaction, may only be
+        // answered once that transaction commits: the caller waits (waitForPublish) and asks again.
+        if ((it != d->held.end() && !it->second.empty()) || d->drewDuringPublish.count(me))
+            return false;
+        if (it != d->held.end())
+            d->held.erase(it);
+        return true;
+    }
     if (it == d->held.end())
-        return;
-    // Taken out first: the writes reach the database whether or not the apply fails.
-    const HeldWrites writes = std::move(it->second);
+        return true;
+    if (it->second.empty()) {
+        d->held.erase(it);
+        return true;
+    }
+    // Taken out first: the writes reach the database whether or not the rest fails.
+    d->publishing = Private::Publishing{me, std::move(it->second), false};
     d->held.erase(it);
-    d->apply(writes);
+    // A piece at a time, handing the server on between pieces: other threads read the whole set
+    // over the database meanwhile (Private::layers).
+    constexpr int Piece = 256;
+    int inPiece = 0;
+    const auto written = [&] {
+        if (++inPiece < Piece)
+            return;
+        inPiece = 0;
+        g.unlock();
+        between();
+        g.lock();
+    };
+    for (auto &[name, held] : d->publishing->writes) {
+        const auto &[where, global] = name;
+        for (const auto &[start, end] : held.killed) {
+            {
+                Use u(d->delRange->get());
+                u.text(1, where).text(2, global).blob(3, start).blob(4, end);
+                u.step();
+            }
+            written();
+        }
+        // Resumed by key: another thread's counter may add a node between two pieces.
+        std::optional<QByteArray> after;
+        for (;;) {
+            auto e = after ? held.nodes.upper_bound(*after) : held.nodes.begin();
+            if (e == held.nodes.end())
+                break;
+            {
+                Use u(e->hasValue() ? d->set->get() : d->del->get());
+                u.text(1, where).text(2, global).blob(3, e->key());
+                if (e->hasValue())
+                    u.blob(4, e->value());
+                u.step();
+            }
+            after = e->key().toByteArray();
+            written();
+        }
+        d->changed(where, global);
+    }
+    d->publishing->applied = true;
+    return true;
+}
+
+void Store::waitForPublish()
+{
+    std::unique_lock g(d->lock);
+    d->published.wait(g, [this] { return !d->publishingByOther(); });
 }
 
 void Store::dropWrites()
@@ -584,7 +704,9 @@ std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &glo
     std::lock_guard g(d->lock);
     // Bound values must outlive the statement's step: SQLITE_STATIC does not copy them.
     const QByteArray where = globalNamespace(ns, global);
-    if (const HeldGlobal *held = d->heldGlobal(where, global)) {
+    for (const HeldGlobal *held : d->layers(where, global)) {
+        if (!held)
+            break;
         if (auto it = held->nodes.find(key); it != held->nodes.end())
             return it->valueBytes();
         if (held->killedRange(key))
@@ -618,10 +740,20 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
         set(ns, global, key, value);
         return value;
     }
-    QByteArray value = next(d->dbValue(where, global, key));
-    Use u(d->set->get());
-    u.text(1, where).text(2, global).blob(3, key).blob(4, value);
-    u.step();
+    QByteArray value = next(get(ns, global, key));
+    {
+        Use u(d->set->get());
+        u.text(1, where).text(2, global).blob(3, key).blob(4, value);
+        u.step();
+    }
+    if (d->publishingByOther()) {
+        // Drawn into the transaction that holds another request's writes: the writes being put
+        // in place take the new value, and this request's answer waits for their commit.
+        d->drewDuringPublish.insert(std::this_thread::get_id());
+        const auto it = d->publishing->writes.find({where, global});
+        if (it != d->publishing->writes.end() && (it->second.nodes.contains(key) || it->second.killedRange(key)))
+            it->second.nodes.set(key, value);
+    }
     d->changed(where, global);
     return value;
 }
@@ -694,7 +826,7 @@ std::optional<QByteArray> Store::query(const QByteArray &ns, const QByteArray &g
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
-    if (!d->heldGlobal(where, global)) {
+    if (!d->layers(where, global)[0]) {
         Use u((direction >= 0 ? d->queryNext : d->queryPrev)->get());
         u.text(1, where).text(2, global).blob(3, key);
         if (!u.step())
@@ -715,29 +847,17 @@ void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArr
     {
         const QByteArray end = collation::descendantsEnd(key);
         const QByteArray where = globalNamespace(ns, global);
-        const HeldGlobal *held = d->heldGlobal(where, global);
-        Use u(d->visit->get());
-        u.text(1, where).text(2, global).blob(3, key).blob(4, end);
-        while (u.step()) {
-            QByteArray k = u.column(0);
-            if (!held || (!held->nodes.contains(k) && !held->killedRange(k)))
-                rows.append({std::move(k), u.column(1)});
+        {
+            Use u(d->visit->get());
+            u.text(1, where).text(2, global).blob(3, key).blob(4, end);
+            while (u.step())
+                rows.append({u.column(0), u.column(1)});
         }
-        if (held) {
-            // Merged in key order with what the request holds back.
-            QList<std::pair<QByteArray, QByteArray>> merged;
-            auto row = rows.cbegin();
-            for (auto it = held->nodes.lower_bound(key); it != held->nodes.end() && HeldNodes::less(it->key(), end); ++it) {
-                if (!it->hasValue())
-                    continue;
-                for (; row != rows.cend() && HeldNodes::less(row->first, it->key()); ++row)
-                    merged.append(*row);
-                merged.append({it->key().toByteArray(), it->value().toByteArray()});
-            }
-            for (; row != rows.cend(); ++row)
-                merged.append(*row);
-            rows = std::move(merged);
-        }
+        // The writes being put in place, then what the request holds back, over the database.
+        const Private::Layers layers = d->layers(where, global);
+        for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+            if (*layer)
+                Private::overlay(rows, **layer, key, end);
     }
     for (const auto &row : rows)
         visit(row.first, row.second);
@@ -753,12 +873,19 @@ QList<QByteArray> Store::globals(const QByteArray &ns) const
         while (u.step())
             out.append(u.column(0));
     }
-    if (const HeldWrites *held = d->heldHere()) {
-        // A global the request writes or kills is listed as the request sees it.
-        for (const auto &entry : *held) {
-            const auto &[where, global] = entry.first;
-            if (where != ns)
-                continue;
+    // A global the request writes or kills, or one whose writes are being put in place, is listed
+    // as the request sees it.
+    std::set<QByteArray> written;
+    const HeldWrites *own = d->heldHere();
+    const HeldWrites *putInPlace = d->publishingByOther() ? &d->publishing->writes : nullptr;
+    for (const HeldWrites *held : {own, putInPlace})
+        if (held)
+            for (const auto &entry : *held)
+                if (entry.first.first == ns)
+                    written.insert(entry.first.second);
+    {
+        const QByteArray &where = ns;
+        for (const QByteArray &global : written) {
             const bool has = get(ns, global, QByteArray()) || d->firstKey(where, global, QByteArray(), KeyLimit, true);
             const auto at = std::lower_bound(out.begin(), out.end(), global);
             const bool listed = at != out.end() && *at == global;
