@@ -54,6 +54,7 @@
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
 
+#include "platform/gui/commandids.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -145,10 +146,11 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
         // An empty class list (a new namespace) leaves the commands that need no class: the
         // first class, another namespace and the projects stay within reach.
         if (FClassPages && !FClassPages->ClassCommandsEnabled() && context.Page == TNavigatorPage::Classes) {
-            static const QStringList needNoClass = {"miNewClass", "miReconnect", "tbOpenProject", "miProjectOpen",
-                                                    "miProjectNew"};
+            static const QList<TCommandId> needNoClass = {CommandId::miNewClass, CommandId::miReconnect,
+                                                          CommandId::tbOpenProject, CommandId::miProjectOpen,
+                                                          CommandId::miProjectNew};
             const bool empty = FExplorer->Tree().RootCount() == 0;
-            for (const QString &name : TCommandTable::ClassCommandGroup())
+            for (const TCommandId name : TCommandTable::ClassCommandGroup())
                 if (!empty || !needNoClass.contains(name))
                     offered.insert(name, false);
         }
@@ -409,27 +411,27 @@ void TMainForm::CreateToolbars()
     FMainToolbar = new QToolBar(QStringLiteral("Main"), this);
     FMainToolbar->setObjectName(QStringLiteral("tlbMain"));
     // Each command below comes alive with the work it runs.
-    ToolButton(FMainToolbar, QStringLiteral("tbNew"),
+    ToolButton(FMainToolbar, CommandId::tbNew,
                QStringLiteral("New Item|Creates new item, depending on selected node in Class Explorer"));
-    ToolButton(FMainToolbar, QStringLiteral("tbDelete"),
+    ToolButton(FMainToolbar, CommandId::tbDelete,
                QStringLiteral("Remove Item|Removes selected in Class Explorer item"));
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep971"));
-    ToolButton(FMainToolbar, QStringLiteral("tbOpenProject"), QStringLiteral("Open Project|Open project"));
-    ToolButton(FMainToolbar, QStringLiteral("tbSave"),
+    ToolButton(FMainToolbar, CommandId::tbOpenProject, QStringLiteral("Open Project|Open project"));
+    ToolButton(FMainToolbar, CommandId::tbSave,
                QStringLiteral("Save|Saves current item (class, routine, CSP or project)"));
-    ToolButton(FMainToolbar, QStringLiteral("tbSaveAll"),
+    ToolButton(FMainToolbar, CommandId::tbSaveAll,
                QStringLiteral("Save All|Saves all modified classes, routines, CSPs and current project (if opened)"));
-    ToolButton(FMainToolbar, QStringLiteral("tbCompile"),
+    ToolButton(FMainToolbar, CommandId::tbCompile,
                QStringLiteral("Compile|Compiles current item (class, routine or all project items)"));
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep972"));
     FDocumentationAction = ToolButton(
-        FMainToolbar, QStringLiteral("tbShowDocumentation"),
+        FMainToolbar, CommandId::tbShowDocumentation,
         QStringLiteral(
             "Show Class Documentation|Displays documentation for selected item ( HTML viewer must be installed)"));
-    HookCommand(QStringLiteral("tbShowDocumentation"), [this] { tbShowDocumentationClick(); });
-    SetCommandCondition(QStringLiteral("tbShowDocumentation"), [this] { return DocumentationClassChosen(); });
+    HookCommand(CommandId::tbShowDocumentation, [this] { tbShowDocumentationClick(); });
+    SetCommandCondition(CommandId::tbShowDocumentation, [this] { return DocumentationClassChosen(); });
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep976"));
-    ToolButton(FMainToolbar, QStringLiteral("tbRun"), QStringLiteral("Run|Executes current project or form"));
+    ToolButton(FMainToolbar, CommandId::tbRun, QStringLiteral("Run|Executes current project or form"));
     addToolBar(Qt::TopToolBarArea, FMainToolbar);
 
     FPaletteToolbar = new QToolBar(QStringLiteral("Pallete"), this);
@@ -445,9 +447,8 @@ void TMainForm::CreateToolbars()
     FLabelsList->setAccessibleName(QStringLiteral("Go to"));
     FLabelsList->setFixedWidth(161);
     FNavigationToolbar->addWidget(FLabelsList);
-    ToolButton(FNavigationToolbar, QStringLiteral("tbViewOther"), QStringLiteral("View 'Other'"));
-    ToolButton(FNavigationToolbar, QStringLiteral("btJumpNextBrance"),
-               QStringLiteral("Jump to matching brace/parenthesis"));
+    ToolButton(FNavigationToolbar, CommandId::tbViewOther, QStringLiteral("View 'Other'"));
+    ToolButton(FNavigationToolbar, CommandId::btJumpNextBrance, QStringLiteral("Jump to matching brace/parenthesis"));
     addToolBar(Qt::TopToolBarArea, FNavigationToolbar);
     // The button a too short tool bar shows for the tools that do not fit is named for its bar.
     for (QToolBar *bar : {FMainToolbar, FPaletteToolbar, FNavigationToolbar})
@@ -655,7 +656,7 @@ void TMainForm::FormShow()
     AddReplaceMenuItem(FSearchMenu, 3);
     FCSP->FillFilterHistory();
     FGlobals->SetBitStringAvailable(FHasProjectClass);
-    if (QAction *brace = Command(QStringLiteral("btJumpNextBrance")))
+    if (QAction *brace = Command(CommandId::btJumpNextBrance))
         brace->setEnabled(false);
     SetMenuHints();
     UpdateViewMenus();

@@ -1,5 +1,6 @@
 #include "shell/commandtable.h"
 
+#include "platform/gui/commandids.h"
 #include <functional>
 
 namespace {
@@ -17,159 +18,186 @@ struct TRule
 const QList<TRule> &Rules()
 {
     static const QList<TRule> rules = {
-        {{"tbNew"}, [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Project; }},
-        {{"tbDelete", "miDelete"},
+        {{CommandId::tbNew}, [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Project; }},
+        {{CommandId::tbDelete, CommandId::miDelete},
          [](const TCommandContext &c) {
              return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector || c.Page == P::Globals;
          }},
-        {{"tbOpenProject", "miProjectOpen", "miSaveAs", "miImportXML", "miProjectImport", "miExporttoXML",
-          "miProjectNew", "miNewClass", "miNewRoutine", "miNewBasicRoutine", "mmiNewCSP", "miCompileClasses",
-          "miReconnect"},
+        {{CommandId::tbOpenProject, CommandId::miProjectOpen, CommandId::miSaveAs, CommandId::miImportXML,
+          CommandId::miProjectImport, CommandId::miExporttoXML, CommandId::miProjectNew, CommandId::miNewClass,
+          CommandId::miNewRoutine, CommandId::miNewBasicRoutine, CommandId::mmiNewCSP, CommandId::miCompileClasses,
+          CommandId::miReconnect},
          [](const TCommandContext &c) { return c.Page != P::ObjectInspector; }},
         // The Design page (its navigator page is the Object Inspector) saves and compiles the
         // class whose form it shows.
-        {{"miSave", "tbSave", "miSaveAll", "tbSaveAll"},
+        {{CommandId::miSave, CommandId::tbSave, CommandId::miSaveAll, CommandId::tbSaveAll},
          [](const TCommandContext &c) {
              return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector;
          }},
         // On the CSP page Compile loads and compiles the page shown.
-        {{"tbCompile", "miCompile"},
+        {{CommandId::tbCompile, CommandId::miCompile},
          [](const TCommandContext &c) {
              return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector;
          }},
-        {{"tbShowDocumentation", "miShowDocumentation", "miImportDFM", "miNewMethod",
-          "miNewProperty", "miNewParameter", "miNewQuery", "mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger",
-          "mmiNewProjection", "miNewQueryWizard"},
+        {{CommandId::tbShowDocumentation, CommandId::miShowDocumentation, CommandId::miImportDFM,
+          CommandId::miNewMethod, CommandId::miNewProperty, CommandId::miNewParameter, CommandId::miNewQuery,
+          CommandId::mmiNewIndex, CommandId::mmiNewForeignKey, CommandId::mmiNewSQLTrigger, CommandId::mmiNewProjection,
+          CommandId::miNewQueryWizard},
          [](const TCommandContext &c) { return c.Page == P::Classes; }},
-        {{"miDesignWindow"}, [](const TCommandContext &c) { return c.DesignTabVisible; }},
+        {{CommandId::miDesignWindow}, [](const TCommandContext &c) { return c.DesignTabVisible; }},
         // The definition files take the current class, or the class selected in the project tree
         // (the area decides there); the form's definition exists only for a class that holds a form.
-        {{"miExportClassDefinition"},
+        {{CommandId::miExportClassDefinition},
          [](const TCommandContext &c) { return c.Page == P::Classes || c.Page == P::Project; }},
-        {{"miExportFormDefinition"},
+        {{CommandId::miExportFormDefinition},
          [](const TCommandContext &c) { return (c.Page == P::Classes && c.DesignTabVisible) || c.Page == P::Project; }},
         // Run has work everywhere but on the Globals page.
-        {{"tbRun", "miRun"}, [](const TCommandContext &c) { return c.Page != P::Globals; }},
-        {{"miCloseRoutine", "mmiCloseAll"},
+        {{CommandId::tbRun, CommandId::miRun}, [](const TCommandContext &c) { return c.Page != P::Globals; }},
+        {{CommandId::miCloseRoutine, CommandId::mmiCloseAll},
          [](const TCommandContext &c) { return c.Page == P::Routines || c.Page == P::CSP; }},
-        {{"miProjectClose", "miProjectExport", "mmiAddclasses", "mmiNewFolder", "mmiAddInclude", "mmiAddRoutine",
-          "mmiAddGlobal", "mmiAddCSPpage", "miProjectSave", "mmiSaveProjectAs", "mmiDeleteProjectItem"},
+        {{CommandId::miProjectClose, CommandId::miProjectExport, CommandId::mmiAddclasses, CommandId::mmiNewFolder,
+          CommandId::mmiAddInclude, CommandId::mmiAddRoutine, CommandId::mmiAddGlobal, CommandId::mmiAddCSPpage,
+          CommandId::miProjectSave, CommandId::mmiSaveProjectAs, CommandId::mmiDeleteProjectItem},
          [](const TCommandContext &c) { return c.Page == P::Project; }},
-        {{"miCut", "miCopy", "miPaste", "miUndo"},
+        {{CommandId::miCut, CommandId::miCopy, CommandId::miPaste, CommandId::miUndo},
          [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::ObjectInspector; }},
-        {{"miApplyChanges"}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
+        {{CommandId::miApplyChanges}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
         // The global viewer's tree is searched too.
-        {{"miFind", "miSearchAgain"},
+        {{CommandId::miFind, CommandId::miSearchAgain},
          [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Globals; }},
-        {{"miAlign", "miSize", "miScale", "miCreationOrder", "miEditTabOrder"},
+        {{CommandId::miAlign, CommandId::miSize, CommandId::miScale, CommandId::miCreationOrder,
+          CommandId::miEditTabOrder},
          [](const TCommandContext &c) { return c.Page == P::ObjectInspector; }},
-        {{"miIncrementalSearch", "miImportClassDefinition"},
+        {{CommandId::miIncrementalSearch, CommandId::miImportClassDefinition},
          [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Globals; }},
         // The global viewer has nothing to replace in.
-        {{"miReplace"}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
-        {{"Project1"}, [](const TCommandContext &c) { return c.ProjectOpen; }},
+        {{CommandId::miReplace}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
+        {{CommandId::Project1}, [](const TCommandContext &c) { return c.ProjectOpen; }},
     };
     return rules;
 }
 
 } // namespace
 
-const QStringList &TCommandTable::DisabledFirst()
+const QList<TCommandId> &TCommandTable::DisabledFirst()
 {
-    static const QStringList names = {
-        "miProjectNew",
-        "miNewClass",
-        "miNewRoutine",
-        "miNewBasicRoutine",
-        "mmiNewCSP",
-        "miSave",
-        "miSaveAs",
-        "mmiSaveProjectAs",
-        "miSaveAll",
-        "miCloseRoutine",
-        "mmiCloseAll",
-        "miProjectClose",
-        "miImportXML",
-        "miImportClassDefinition",
-        "miImportDFM",
-        "miProjectImport",
-        "miProjectExport",
-        "miExporttoXML",
-        "miExportClassDefinition",
-        "miExportFormDefinition",
-        "miReconnect",
-        "miUndo",
-        "miApplyChanges",
-        "miCut",
-        "miCopy",
-        "miPaste",
-        "miDelete",
-        "miAlign",
-        "miSize",
-        "miScale",
-        "miCreationOrder",
-        "miEditTabOrder",
-        "miFind",
-        "miSearchAgain",
-        "miIncrementalSearch",
-        "miReplace",
-        "Project1",
-        "mmiAddclasses",
-        "mmiNewFolder",
-        "mmiAddInclude",
-        "mmiAddRoutine",
-        "mmiAddGlobal",
-        "mmiAddCSPpage",
-        "miProjectSave",
-        "mmiDeleteProjectItem",
-        "mmiDeleteFolder",
-        "miNewMethod",
-        "miNewProperty",
-        "miNewParameter",
-        "miNewQuery",
-        "mmiNewIndex",
-        "mmiNewForeignKey",
-        "mmiNewSQLTrigger",
-        "mmiNewProjection",
-        "miNewQueryWizard",
-        "miShowDocumentation",
-        "miRun",
-        "miCompile",
-        "miCompileClasses",
-        "tbNew",
-        "tbDelete",
-        "tbOpenProject",
-        "tbSave",
-        "tbSaveAll",
-        "tbCompile",
-        "tbShowDocumentation",
-        "tbRun",
+    static const QList<TCommandId> names = {
+        CommandId::miProjectNew,
+        CommandId::miNewClass,
+        CommandId::miNewRoutine,
+        CommandId::miNewBasicRoutine,
+        CommandId::mmiNewCSP,
+        CommandId::miSave,
+        CommandId::miSaveAs,
+        CommandId::mmiSaveProjectAs,
+        CommandId::miSaveAll,
+        CommandId::miCloseRoutine,
+        CommandId::mmiCloseAll,
+        CommandId::miProjectClose,
+        CommandId::miImportXML,
+        CommandId::miImportClassDefinition,
+        CommandId::miImportDFM,
+        CommandId::miProjectImport,
+        CommandId::miProjectExport,
+        CommandId::miExporttoXML,
+        CommandId::miExportClassDefinition,
+        CommandId::miExportFormDefinition,
+        CommandId::miReconnect,
+        CommandId::miUndo,
+        CommandId::miApplyChanges,
+        CommandId::miCut,
+        CommandId::miCopy,
+        CommandId::miPaste,
+        CommandId::miDelete,
+        CommandId::miAlign,
+        CommandId::miSize,
+        CommandId::miScale,
+        CommandId::miCreationOrder,
+        CommandId::miEditTabOrder,
+        CommandId::miFind,
+        CommandId::miSearchAgain,
+        CommandId::miIncrementalSearch,
+        CommandId::miReplace,
+        CommandId::Project1,
+        CommandId::mmiAddclasses,
+        CommandId::mmiNewFolder,
+        CommandId::mmiAddInclude,
+        CommandId::mmiAddRoutine,
+        CommandId::mmiAddGlobal,
+        CommandId::mmiAddCSPpage,
+        CommandId::miProjectSave,
+        CommandId::mmiDeleteProjectItem,
+        CommandId::mmiDeleteFolder,
+        CommandId::miNewMethod,
+        CommandId::miNewProperty,
+        CommandId::miNewParameter,
+        CommandId::miNewQuery,
+        CommandId::mmiNewIndex,
+        CommandId::mmiNewForeignKey,
+        CommandId::mmiNewSQLTrigger,
+        CommandId::mmiNewProjection,
+        CommandId::miNewQueryWizard,
+        CommandId::miShowDocumentation,
+        CommandId::miRun,
+        CommandId::miCompile,
+        CommandId::miCompileClasses,
+        CommandId::tbNew,
+        CommandId::tbDelete,
+        CommandId::tbOpenProject,
+        CommandId::tbSave,
+        CommandId::tbSaveAll,
+        CommandId::tbCompile,
+        CommandId::tbShowDocumentation,
+        CommandId::tbRun,
     };
     return names;
 }
 
-const QStringList &TCommandTable::ClassCommandGroup()
+const QList<TCommandId> &TCommandTable::ClassCommandGroup()
 {
-    static const QStringList names = {
-        "miCopy",           "miPaste",       "tbNew",          "tbSave",        "tbSaveAll",    "tbCompile",
-        "tbShowDocumentation", "tbRun",      "miNewClass",     "miSave",        "miSaveAll",    "miCompile",
-        "miRun",            "miShowDocumentation", "miReconnect", "miApplyChanges", "miFind",     "miSearchAgain",
-        "miNewProperty",    "miNewMethod",   "miNewParameter", "miNewQuery",    "miNewQueryWizard", "tbOpenProject",
-        "miProjectOpen",    "miProjectNew",  "miProjectSave",  "miProjectClose",
+    static const QList<TCommandId> names = {
+        CommandId::miCopy,
+        CommandId::miPaste,
+        CommandId::tbNew,
+        CommandId::tbSave,
+        CommandId::tbSaveAll,
+        CommandId::tbCompile,
+        CommandId::tbShowDocumentation,
+        CommandId::tbRun,
+        CommandId::miNewClass,
+        CommandId::miSave,
+        CommandId::miSaveAll,
+        CommandId::miCompile,
+        CommandId::miRun,
+        CommandId::miShowDocumentation,
+        CommandId::miReconnect,
+        CommandId::miApplyChanges,
+        CommandId::miFind,
+        CommandId::miSearchAgain,
+        CommandId::miNewProperty,
+        CommandId::miNewMethod,
+        CommandId::miNewParameter,
+        CommandId::miNewQuery,
+        CommandId::miNewQueryWizard,
+        CommandId::tbOpenProject,
+        CommandId::miProjectOpen,
+        CommandId::miProjectNew,
+        CommandId::miProjectSave,
+        CommandId::miProjectClose,
     };
     return names;
 }
 
-const QStringList &TCommandTable::SetByRowsOnly()
+const QList<TCommandId> &TCommandTable::SetByRowsOnly()
 {
-    static const QStringList names = {"miProjectOpen", "miDesignWindow"};
+    static const QList<TCommandId> names = {CommandId::miProjectOpen, CommandId::miDesignWindow};
     return names;
 }
 
 QHash<QString, bool> TCommandTable::Evaluate(const TCommandContext &context)
 {
     QHash<QString, bool> states;
-    for (const QString &name : DisabledFirst())
+    for (const TCommandId name : DisabledFirst())
         states.insert(name, false);
     for (const TRule &rule : Rules())
         for (const QString &name : rule.Commands)
@@ -199,9 +227,10 @@ std::optional<TNavigatorPage> TCommandTable::PageOfTab(const QString &tabName)
     return *it;
 }
 
-const QStringList &TCommandTable::ViewPageItems()
+const QList<TCommandId> &TCommandTable::ViewPageItems()
 {
-    static const QStringList names = {"Project1", "Classes1", "Routines1", "Globals1", "CSPfiles1"};
+    static const QList<TCommandId> names = {CommandId::Project1, CommandId::Classes1, CommandId::Routines1,
+                                            CommandId::Globals1, CommandId::CSPfiles1};
     return names;
 }
 
@@ -209,15 +238,15 @@ QString TCommandTable::ViewItemOfPage(TNavigatorPage page)
 {
     switch (page) {
     case P::Project:
-        return QStringLiteral("Project1");
+        return CommandId::Project1;
     case P::Classes:
-        return QStringLiteral("Classes1");
+        return CommandId::Classes1;
     case P::Routines:
-        return QStringLiteral("Routines1");
+        return CommandId::Routines1;
     case P::Globals:
-        return QStringLiteral("Globals1");
+        return CommandId::Globals1;
     case P::CSP:
-        return QStringLiteral("CSPfiles1");
+        return CommandId::CSPfiles1;
     case P::ObjectInspector:
         break;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/gui/commandids.h"
 #include <optional>
 
 // Which commands of the menus and the main toolbar are available, as a table of rules: the
@@ -27,13 +28,13 @@ class TCommandTable
 {
 public:
     // Every command the rules switch off before they switch groups on, by object name (the
-    // Replace item is "miReplace").
-    static const QStringList &DisabledFirst();
+    // Replace item is CommandId::miReplace).
+    static const QList<TCommandId> &DisabledFirst();
     // The commands the rules set although they are not switched off first.
-    static const QStringList &SetByRowsOnly();
+    static const QList<TCommandId> &SetByRowsOnly();
 
     // The commands a class that failed to load switches off together (Delete is not among them).
-    static const QStringList &ClassCommandGroup();
+    static const QList<TCommandId> &ClassCommandGroup();
 
     // The state of every command of DisabledFirst and SetByRowsOnly in that context.
     static QHash<QString, bool> Evaluate(const TCommandContext &context);
@@ -46,7 +47,7 @@ public:
 
     // The View menu item checked for a page (the Object Inspector has none).
     static QString ViewItemOfPage(TNavigatorPage page);
-    static const QStringList &ViewPageItems();
+    static const QList<TCommandId> &ViewPageItems();
 
     // The navigation toolbar's controls ("Go to" box, "View 'Other'") are live on this page only.
     static bool NavigationControlsEnabled(TNavigatorPage page) { return page == TNavigatorPage::Routines; }
