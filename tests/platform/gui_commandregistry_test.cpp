@@ -133,7 +133,7 @@ TEST_F(CommandRegistryTest, ANameNoCommandHasIsReportedWhereItArrives)
     EXPECT_FALSE(Commands.Ids().contains(QStringLiteral("miSvae")));
     // One with a command's name takes its place under that command.
     QAction save(QStringLiteral("Save"));
-    save.setObjectName(QStringLiteral("miSave"));
+    save.setObjectName(QString::fromUtf16(u"miSave"));
     EXPECT_EQ(Commands.Register(&save), &save);
     EXPECT_EQ(Commands.Action(CommandId::miSave), &save);
 }
