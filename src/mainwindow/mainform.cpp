@@ -138,24 +138,30 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
     FCommands = new TCommandRegistry(this);
     FCommands->setObjectName(QStringLiteral("Commands"));
     FCommands->CurrentContext = [this] { return int(CommandContext().Page); };
-    FCommands->Offered = [this](int) {
-        const TCommandContext context = CommandContext();
-        QHash<QString, bool> offered = TCommandTable::Evaluate(context);
-        // A class that failed to load leaves the class commands off as a group; Delete stays,
-        // so that the broken class can be removed.
-        // An empty class list (a new namespace) leaves the commands that need no class: the
-        // first class, another namespace and the projects stay within reach.
-        if (FClassPages && !FClassPages->ClassCommandsEnabled() && context.Page == TNavigatorPage::Classes) {
-            static const QList<TCommandId> needNoClass = {CommandId::miNewClass, CommandId::miReconnect,
-                                                          CommandId::tbOpenProject, CommandId::miProjectOpen,
-                                                          CommandId::miProjectNew};
-            const bool empty = FExplorer->Tree().RootCount() == 0;
-            for (const TCommandId name : TCommandTable::ClassCommandGroup())
-                if (!empty || !needNoClass.contains(name))
-                    offered.insert(name, false);
-        }
-        return offered;
-    };
+    // The page table: the pages a command acts on are its contexts, what it needs besides (a
+    // form's Design tab, an open project) its conditions.
+    for (const TCommandTable::TPagesRow &row : TCommandTable::Pages()) {
+        QList<int> contexts;
+        for (const TNavigatorPage page : row.Pages)
+            contexts << int(page);
+        FCommands->SetContexts(row.Commands, contexts);
+    }
+    for (const TCommandTable::TConditionRow &row : TCommandTable::Conditions())
+        for (const TCommandId id : row.Commands)
+            FCommands->AddCondition(id, [this, holds = row.Holds] { return holds(CommandContext()); });
+    // A class that failed to load leaves the class commands off as a group; Delete stays, so
+    // that the broken class can be removed. An empty class list (a new namespace) leaves the
+    // commands that need no class: the first class, another namespace and the projects stay
+    // within reach.
+    static const QList<TCommandId> needNoClass = {CommandId::miNewClass, CommandId::miReconnect,
+                                                  CommandId::tbOpenProject, CommandId::miProjectOpen,
+                                                  CommandId::miProjectNew};
+    for (const TCommandId id : TCommandTable::ClassCommandGroup())
+        FCommands->AddCondition(id, [this, id] {
+            if (!FClassPages || FClassPages->ClassCommandsEnabled() || CommandContext().Page != TNavigatorPage::Classes)
+                return true;
+            return FExplorer->Tree().RootCount() == 0 && needNoClass.contains(id);
+        });
     // A command may change what the others can do (a save clears the modified class...).
     connect(FCommands, &TCommandRegistry::Ran, this, [this] { UpdateCommands(); });
     FormCreate();

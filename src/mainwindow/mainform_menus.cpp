@@ -1,6 +1,7 @@
 // The main window's menus: one function per menu, every item a command of the registry under a
 // stable object name. Items whose work lives in an area stay disabled until the area gives them
-// work for a page; the command table then decides on which navigator pages they are offered.
+// work for a page; the page table (given to the registry as each command's contexts) says on
+// which navigator pages they act.
 #include "mainwindow/mainform.h"
 
 #include "tools/view/toolsarea.h"

@@ -1,208 +1,108 @@
 #include "shell/commandtable.h"
 
-#include "platform/gui/commandids.h"
-#include <functional>
-
 namespace {
 
 using P = TNavigatorPage;
+namespace C = CommandId;
 
-bool EditorPage(P page) { return page == P::Classes || page == P::Routines || page == P::CSP; }
-
-struct TRule
-{
-    QStringList Commands;
-    std::function<bool(const TCommandContext &)> Enabled;
-};
-
-const QList<TRule> &Rules()
-{
-    static const QList<TRule> rules = {
-        {{CommandId::tbNew}, [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Project; }},
-        {{CommandId::tbDelete, CommandId::miDelete},
-         [](const TCommandContext &c) {
-             return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector || c.Page == P::Globals;
-         }},
-        {{CommandId::tbOpenProject, CommandId::miProjectOpen, CommandId::miSaveAs, CommandId::miImportXML,
-          CommandId::miProjectImport, CommandId::miExporttoXML, CommandId::miProjectNew, CommandId::miNewClass,
-          CommandId::miNewRoutine, CommandId::miNewBasicRoutine, CommandId::mmiNewCSP, CommandId::miCompileClasses,
-          CommandId::miReconnect},
-         [](const TCommandContext &c) { return c.Page != P::ObjectInspector; }},
-        // The Design page (its navigator page is the Object Inspector) saves and compiles the
-        // class whose form it shows.
-        {{CommandId::miSave, CommandId::tbSave, CommandId::miSaveAll, CommandId::tbSaveAll},
-         [](const TCommandContext &c) {
-             return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector;
-         }},
-        // On the CSP page Compile loads and compiles the page shown.
-        {{CommandId::tbCompile, CommandId::miCompile},
-         [](const TCommandContext &c) {
-             return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector;
-         }},
-        {{CommandId::tbShowDocumentation, CommandId::miShowDocumentation, CommandId::miImportDFM,
-          CommandId::miNewMethod, CommandId::miNewProperty, CommandId::miNewParameter, CommandId::miNewQuery,
-          CommandId::mmiNewIndex, CommandId::mmiNewForeignKey, CommandId::mmiNewSQLTrigger, CommandId::mmiNewProjection,
-          CommandId::miNewQueryWizard},
-         [](const TCommandContext &c) { return c.Page == P::Classes; }},
-        {{CommandId::miDesignWindow}, [](const TCommandContext &c) { return c.DesignTabVisible; }},
-        // The definition files take the current class, or the class selected in the project tree
-        // (the area decides there); the form's definition exists only for a class that holds a form.
-        {{CommandId::miExportClassDefinition},
-         [](const TCommandContext &c) { return c.Page == P::Classes || c.Page == P::Project; }},
-        {{CommandId::miExportFormDefinition},
-         [](const TCommandContext &c) { return (c.Page == P::Classes && c.DesignTabVisible) || c.Page == P::Project; }},
-        // Run has work everywhere but on the Globals page.
-        {{CommandId::tbRun, CommandId::miRun}, [](const TCommandContext &c) { return c.Page != P::Globals; }},
-        {{CommandId::miCloseRoutine, CommandId::mmiCloseAll},
-         [](const TCommandContext &c) { return c.Page == P::Routines || c.Page == P::CSP; }},
-        {{CommandId::miProjectClose, CommandId::miProjectExport, CommandId::mmiAddclasses, CommandId::mmiNewFolder,
-          CommandId::mmiAddInclude, CommandId::mmiAddRoutine, CommandId::mmiAddGlobal, CommandId::mmiAddCSPpage,
-          CommandId::miProjectSave, CommandId::mmiSaveProjectAs, CommandId::mmiDeleteProjectItem},
-         [](const TCommandContext &c) { return c.Page == P::Project; }},
-        {{CommandId::miCut, CommandId::miCopy, CommandId::miPaste, CommandId::miUndo},
-         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::ObjectInspector; }},
-        {{CommandId::miApplyChanges}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
-        // The global viewer's tree is searched too.
-        {{CommandId::miFind, CommandId::miSearchAgain},
-         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Globals; }},
-        {{CommandId::miAlign, CommandId::miSize, CommandId::miScale, CommandId::miCreationOrder,
-          CommandId::miEditTabOrder},
-         [](const TCommandContext &c) { return c.Page == P::ObjectInspector; }},
-        {{CommandId::miIncrementalSearch, CommandId::miImportClassDefinition},
-         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Globals; }},
-        // The global viewer has nothing to replace in.
-        {{CommandId::miReplace}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
-        {{CommandId::Project1}, [](const TCommandContext &c) { return c.ProjectOpen; }},
-    };
-    return rules;
-}
+const QList<P> kEditorPages = {P::Classes, P::Routines, P::CSP};
+const QList<P> kEveryPage = {P::Classes, P::ObjectInspector, P::Globals, P::Routines, P::Project, P::CSP};
+const QList<P> kNotInspector = {P::Classes, P::Globals, P::Routines, P::Project, P::CSP};
 
 } // namespace
 
-const QList<TCommandId> &TCommandTable::DisabledFirst()
+const QList<TCommandTable::TPagesRow> &TCommandTable::Pages()
 {
-    static const QList<TCommandId> names = {
-        CommandId::miProjectNew,
-        CommandId::miNewClass,
-        CommandId::miNewRoutine,
-        CommandId::miNewBasicRoutine,
-        CommandId::mmiNewCSP,
-        CommandId::miSave,
-        CommandId::miSaveAs,
-        CommandId::mmiSaveProjectAs,
-        CommandId::miSaveAll,
-        CommandId::miCloseRoutine,
-        CommandId::mmiCloseAll,
-        CommandId::miProjectClose,
-        CommandId::miImportXML,
-        CommandId::miImportClassDefinition,
-        CommandId::miImportDFM,
-        CommandId::miProjectImport,
-        CommandId::miProjectExport,
-        CommandId::miExporttoXML,
-        CommandId::miExportClassDefinition,
-        CommandId::miExportFormDefinition,
-        CommandId::miReconnect,
-        CommandId::miUndo,
-        CommandId::miApplyChanges,
-        CommandId::miCut,
-        CommandId::miCopy,
-        CommandId::miPaste,
-        CommandId::miDelete,
-        CommandId::miAlign,
-        CommandId::miSize,
-        CommandId::miScale,
-        CommandId::miCreationOrder,
-        CommandId::miEditTabOrder,
-        CommandId::miFind,
-        CommandId::miSearchAgain,
-        CommandId::miIncrementalSearch,
-        CommandId::miReplace,
-        CommandId::Project1,
-        CommandId::mmiAddclasses,
-        CommandId::mmiNewFolder,
-        CommandId::mmiAddInclude,
-        CommandId::mmiAddRoutine,
-        CommandId::mmiAddGlobal,
-        CommandId::mmiAddCSPpage,
-        CommandId::miProjectSave,
-        CommandId::mmiDeleteProjectItem,
-        CommandId::mmiDeleteFolder,
-        CommandId::miNewMethod,
-        CommandId::miNewProperty,
-        CommandId::miNewParameter,
-        CommandId::miNewQuery,
-        CommandId::mmiNewIndex,
-        CommandId::mmiNewForeignKey,
-        CommandId::mmiNewSQLTrigger,
-        CommandId::mmiNewProjection,
-        CommandId::miNewQueryWizard,
-        CommandId::miShowDocumentation,
-        CommandId::miRun,
-        CommandId::miCompile,
-        CommandId::miCompileClasses,
-        CommandId::tbNew,
-        CommandId::tbDelete,
-        CommandId::tbOpenProject,
-        CommandId::tbSave,
-        CommandId::tbSaveAll,
-        CommandId::tbCompile,
-        CommandId::tbShowDocumentation,
-        CommandId::tbRun,
+    static const QList<TPagesRow> rows = {
+        {{C::tbNew}, kEditorPages + QList<P>{P::Project}},
+        {{C::tbDelete, C::miDelete}, kEveryPage},
+        {{C::tbOpenProject, C::miProjectOpen, C::miSaveAs, C::miImportXML, C::miProjectImport, C::miExporttoXML,
+          C::miProjectNew, C::miNewClass, C::miNewRoutine, C::miNewBasicRoutine, C::mmiNewCSP, C::miCompileClasses,
+          C::miReconnect},
+         kNotInspector},
+        // The Design page (its navigator page is the Object Inspector) saves and compiles the
+        // class whose form it shows; on the CSP page Compile loads and compiles the page shown.
+        {{C::miSave, C::tbSave, C::miSaveAll, C::tbSaveAll, C::tbCompile, C::miCompile},
+         kEditorPages + QList<P>{P::Project, P::ObjectInspector}},
+        {{C::tbShowDocumentation, C::miShowDocumentation, C::miImportDFM, C::miNewMethod, C::miNewProperty,
+          C::miNewParameter, C::miNewQuery, C::mmiNewIndex, C::mmiNewForeignKey, C::mmiNewSQLTrigger,
+          C::mmiNewProjection, C::miNewQueryWizard},
+         {P::Classes}},
+        // The definition files take the current class, or the class selected in the project tree
+        // (the area decides there).
+        {{C::miExportClassDefinition, C::miExportFormDefinition}, {P::Classes, P::Project}},
+        // Run has work everywhere but on the Globals page.
+        {{C::tbRun, C::miRun}, {P::Classes, P::ObjectInspector, P::Routines, P::Project, P::CSP}},
+        {{C::miCloseRoutine, C::mmiCloseAll}, {P::Routines, P::CSP}},
+        {{C::miProjectClose, C::miProjectExport, C::mmiAddclasses, C::mmiNewFolder, C::mmiDeleteFolder,
+          C::mmiAddInclude, C::mmiAddRoutine, C::mmiAddGlobal, C::mmiAddCSPpage, C::miProjectSave, C::mmiSaveProjectAs,
+          C::mmiDeleteProjectItem},
+         {P::Project}},
+        {{C::miCut, C::miCopy, C::miPaste, C::miUndo}, kEditorPages + QList<P>{P::ObjectInspector}},
+        {{C::miApplyChanges, C::miReplace}, kEditorPages},
+        // The global viewer's tree is searched too (it has nothing to replace in).
+        {{C::miFind, C::miSearchAgain, C::miIncrementalSearch, C::miImportClassDefinition},
+         kEditorPages + QList<P>{P::Globals}},
+        {{C::miAlign, C::miSize, C::miScale, C::miCreationOrder, C::miEditTabOrder}, {P::ObjectInspector}},
     };
-    return names;
+    return rows;
+}
+
+const QList<TCommandTable::TConditionRow> &TCommandTable::Conditions()
+{
+    static const QList<TConditionRow> rows = {
+        {{C::miDesignWindow}, [](const TCommandContext &c) { return c.DesignTabVisible; }},
+        // The form's definition exists only for a class that holds a form (in the project tree
+        // the area decides).
+        {{C::miExportFormDefinition},
+         [](const TCommandContext &c) { return c.Page != P::Classes || c.DesignTabVisible; }},
+        {{C::Project1}, [](const TCommandContext &c) { return c.ProjectOpen; }},
+    };
+    return rows;
+}
+
+bool TCommandTable::Offers(TCommandId command, const TCommandContext &context)
+{
+    for (const TPagesRow &row : Pages())
+        if (row.Commands.contains(command) && !row.Pages.contains(context.Page))
+            return false;
+    for (const TConditionRow &row : Conditions())
+        if (row.Commands.contains(command) && !row.Holds(context))
+            return false;
+    return true;
 }
 
 const QList<TCommandId> &TCommandTable::ClassCommandGroup()
 {
-    static const QList<TCommandId> names = {
-        CommandId::miCopy,
-        CommandId::miPaste,
-        CommandId::tbNew,
-        CommandId::tbSave,
-        CommandId::tbSaveAll,
-        CommandId::tbCompile,
-        CommandId::tbShowDocumentation,
-        CommandId::tbRun,
-        CommandId::miNewClass,
-        CommandId::miSave,
-        CommandId::miSaveAll,
-        CommandId::miCompile,
-        CommandId::miRun,
-        CommandId::miShowDocumentation,
-        CommandId::miReconnect,
-        CommandId::miApplyChanges,
-        CommandId::miFind,
-        CommandId::miSearchAgain,
-        CommandId::miNewProperty,
-        CommandId::miNewMethod,
-        CommandId::miNewParameter,
-        CommandId::miNewQuery,
-        CommandId::miNewQueryWizard,
-        CommandId::tbOpenProject,
-        CommandId::miProjectOpen,
-        CommandId::miProjectNew,
-        CommandId::miProjectSave,
-        CommandId::miProjectClose,
-    };
+    static const QList<TCommandId> names = {C::miCopy,
+                                            C::miPaste,
+                                            C::tbNew,
+                                            C::tbSave,
+                                            C::tbSaveAll,
+                                            C::tbCompile,
+                                            C::tbShowDocumentation,
+                                            C::tbRun,
+                                            C::miNewClass,
+                                            C::miSave,
+                                            C::miSaveAll,
+                                            C::miCompile,
+                                            C::miRun,
+                                            C::miShowDocumentation,
+                                            C::miReconnect,
+                                            C::miApplyChanges,
+                                            C::miFind,
+                                            C::miSearchAgain,
+                                            C::miNewProperty,
+                                            C::miNewMethod,
+                                            C::miNewParameter,
+                                            C::miNewQuery,
+                                            C::miNewQueryWizard,
+                                            C::tbOpenProject,
+                                            C::miProjectOpen,
+                                            C::miProjectNew,
+                                            C::miProjectSave,
+                                            C::miProjectClose};
     return names;
-}
-
-const QList<TCommandId> &TCommandTable::SetByRowsOnly()
-{
-    static const QList<TCommandId> names = {CommandId::miProjectOpen, CommandId::miDesignWindow};
-    return names;
-}
-
-QHash<QString, bool> TCommandTable::Evaluate(const TCommandContext &context)
-{
-    QHash<QString, bool> states;
-    for (const TCommandId name : DisabledFirst())
-        states.insert(name, false);
-    for (const TRule &rule : Rules())
-        for (const QString &name : rule.Commands)
-            states.insert(name, rule.Enabled(context));
-    return states;
 }
 
 namespace {
@@ -229,8 +129,7 @@ std::optional<TNavigatorPage> TCommandTable::PageOfTab(const QString &tabName)
 
 const QList<TCommandId> &TCommandTable::ViewPageItems()
 {
-    static const QList<TCommandId> names = {CommandId::Project1, CommandId::Classes1, CommandId::Routines1,
-                                            CommandId::Globals1, CommandId::CSPfiles1};
+    static const QList<TCommandId> names = {C::Project1, C::Classes1, C::Routines1, C::Globals1, C::CSPfiles1};
     return names;
 }
 
@@ -238,15 +137,15 @@ QString TCommandTable::ViewItemOfPage(TNavigatorPage page)
 {
     switch (page) {
     case P::Project:
-        return CommandId::Project1;
+        return C::Project1;
     case P::Classes:
-        return CommandId::Classes1;
+        return C::Classes1;
     case P::Routines:
-        return CommandId::Routines1;
+        return C::Routines1;
     case P::Globals:
-        return CommandId::Globals1;
+        return C::Globals1;
     case P::CSP:
-        return CommandId::CSPfiles1;
+        return C::CSPfiles1;
     case P::ObjectInspector:
         break;
     }

@@ -1,4 +1,4 @@
-// The enabling rules as a table: which commands each navigator page and selection enables.
+// The page table: on which navigator pages, and with what shown there, each command acts.
 #include "shell/commandtable.h"
 
 #include "platform/gui/commandids.h"
@@ -9,13 +9,24 @@ namespace {
 
 using P = TNavigatorPage;
 
+// The commands the table names at all.
+QList<TCommandId> TableCommands()
+{
+    QList<TCommandId> names;
+    for (const TCommandTable::TPagesRow &row : TCommandTable::Pages())
+        names += row.Commands;
+    for (const TCommandTable::TConditionRow &row : TCommandTable::Conditions())
+        names += row.Commands;
+    return names;
+}
+
+// The commands of the table it lets act in that context.
 QSet<QString> Enabled(const TCommandContext &context)
 {
     QSet<QString> names;
-    const QHash<QString, bool> states = TCommandTable::Evaluate(context);
-    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
-        if (it.value())
-            names.insert(it.key());
+    for (const TCommandId name : TableCommands())
+        if (TCommandTable::Offers(name, context))
+            names.insert(name.Name());
     return names;
 }
 
@@ -90,6 +101,7 @@ TEST(CommandTable, EachPageEnablesItsRows)
                     CommandId::miProjectSave,
                     CommandId::mmiSaveProjectAs,
                     CommandId::mmiDeleteProjectItem,
+                    CommandId::mmiDeleteFolder,
                     CommandId::miExportClassDefinition,
                     CommandId::miExportFormDefinition})},
         {"Globals", P::Globals,
@@ -109,14 +121,16 @@ TEST(CommandTable, EachPageEnablesItsRows)
         const QSet<QString> enabled = Enabled(context);
         EXPECT_EQ(enabled - c.enabled, QSet<QString>()) << "enabled beyond the table";
         EXPECT_EQ(c.enabled - enabled, QSet<QString>()) << "missing from the table";
-        // Every command switched off first has a state, and the folder deletion waits for the
-        // project tree's selection.
-        const QHash<QString, bool> states = TCommandTable::Evaluate(context);
-        for (const TCommandId name : TCommandTable::DisabledFirst())
-            EXPECT_TRUE(states.contains(name)) << name;
-        EXPECT_FALSE(states.value(CommandId::mmiDeleteFolder));
     }
-    EXPECT_EQ(TCommandTable::DisabledFirst().size(), 67);
+    // A command the table does not name acts wherever it has work.
+    EXPECT_TRUE(TCommandTable::Offers(CommandId::miOptions, {}));
+    // Each command stands in one row of pages at most: two would contradict each other.
+    QSet<QString> paged;
+    for (const TCommandTable::TPagesRow &row : TCommandTable::Pages())
+        for (const TCommandId name : row.Commands) {
+            EXPECT_FALSE(paged.contains(name.Name())) << name;
+            paged.insert(name.Name());
+        }
 }
 
 TEST(CommandTable, SelectionDecidesDesignProjectAndFormCommands)

@@ -76,16 +76,30 @@ TEST_F(CommandRegistryTest, TheHandlerOfThePageShownRunsAndACommandWithoutOneSta
     EXPECT_FALSE(Commands.HasHandler(CommandId::miCompile, Left));
 }
 
-TEST_F(CommandRegistryTest, TheWindowsPageRuleComesFirstAndAStaleStateRunsNothing)
+TEST_F(CommandRegistryTest, ACommandActsInItsContextsUnderItsConditionsAndAStaleStateRunsNothing)
 {
     QAction *compile = Commands.Register(CommandId::miCompile, "Compile");
     int runs = 0;
+    // A handler for every context serves only the contexts the command is given.
     Commands.AddHandler(CommandId::miCompile, TCommandRegistry::AnyContext, [&] { ++runs; });
-    Commands.Offered = [](int page) { return QHash<QString, bool>{{CommandId::miCompile, page == Left}}; };
+    Commands.SetContexts({CommandId::miCompile}, {Left});
+    bool ready = false;
+    bool ruleAsked = false;
+    Commands.AddCondition(CommandId::miCompile, [&] { return ready; });
+    Commands.SetRule(CommandId::miCompile, TCommandRegistry::AnyContext, [&] {
+        ruleAsked = true;
+        return true;
+    });
+    Show(Left);
+    EXPECT_FALSE(compile->isEnabled()) << "its condition does not hold";
+    EXPECT_FALSE(ruleAsked) << "the condition comes before the handler's rule";
+    ready = true;
     Show(Right);
     EXPECT_FALSE(compile->isEnabled());
+    EXPECT_FALSE(Commands.HasHandler(CommandId::miCompile, Right));
     Show(Left);
     EXPECT_TRUE(compile->isEnabled());
+    EXPECT_TRUE(Commands.HasHandler(CommandId::miCompile, Left));
     // The page changed without an update: the trigger asks the rules again.
     Page = Right;
     compile->trigger();

@@ -123,6 +123,8 @@ void TCommandRegistry::SetRule(TCommandId id, int context, const TRule &enabled)
 
 const TCommandRegistry::THandlerEntry *TCommandRegistry::HandlerFor(const TCommand &command, int context) const
 {
+    if (command.Contexts && !command.Contexts->contains(context))
+        return nullptr;
     auto it = command.Handlers.constFind(context);
     if (it == command.Handlers.constEnd())
         it = command.Handlers.constFind(AnyContext);
@@ -149,22 +151,34 @@ QList<int> TCommandRegistry::HandlerContexts(TCommandId id) const
     return it == FCommands.constEnd() ? QList<int>() : it->Handlers.keys();
 }
 
+void TCommandRegistry::SetContexts(const QList<TCommandId> &ids, const QList<int> &contexts)
+{
+    for (const TCommandId id : ids)
+        FCommands[id.Name()].Contexts = contexts;
+}
+
+void TCommandRegistry::AddCondition(TCommandId id, const TRule &condition)
+{
+    FCommands[id.Name()].Conditions.append(condition);
+}
+
 int TCommandRegistry::Context() const { return CurrentContext ? CurrentContext() : AnyContext; }
 
-bool TCommandRegistry::EnabledIn(const QString &id, const TCommand &command, int context,
-                                 const QHash<QString, bool> &offered) const
+bool TCommandRegistry::EnabledIn(const TCommand &command, int context) const
 {
-    const auto rule = offered.constFind(id);
-    if (rule != offered.constEnd() && !*rule)
-        return false;
     const THandlerEntry *handler = HandlerFor(command, context);
     if (!handler)
         return false;
-    if (!handler->Enabled)
-        return true;
-    bool enabled = false;
-    Run([&] { enabled = handler->Enabled(); });
-    return enabled;
+    // A rule that throws counts as false: what it threw is shown.
+    const auto holds = [this](const TRule &rule) {
+        bool result = false;
+        Run([&] { result = rule(); });
+        return result;
+    };
+    for (const TRule &condition : command.Conditions)
+        if (!holds(condition))
+            return false;
+    return !handler->Enabled || holds(handler->Enabled);
 }
 
 bool TCommandRegistry::Enabled(TCommandId id) const { return EnabledNow(id.Name()); }
@@ -174,17 +188,15 @@ bool TCommandRegistry::EnabledNow(const QString &id) const
     const auto it = FCommands.constFind(id);
     if (it == FCommands.constEnd())
         return false;
-    const int context = Context();
-    return EnabledIn(id, *it, context, Offered ? Offered(context) : QHash<QString, bool>());
+    return EnabledIn(*it, Context());
 }
 
 void TCommandRegistry::Update()
 {
     const int context = Context();
-    const QHash<QString, bool> offered = Offered ? Offered(context) : QHash<QString, bool>();
     for (auto it = FCommands.cbegin(); it != FCommands.cend(); ++it)
         if (it->Action)
-            it->Action->setEnabled(EnabledIn(it.key(), *it, context, offered));
+            it->Action->setEnabled(EnabledIn(*it, context));
 }
 
 void TCommandRegistry::Run(const std::function<void()> &work) const

@@ -248,17 +248,11 @@ void TProjectArea::InstallShellCommands()
             item.menu, [popup] { popup->trigger(); }, true);
     }
     shell.SetCommandCondition(CommandId::mmiDeleteProjectItem, [this] { return CanDeleteSelected(); });
-    // The folder deletion is offered on the Project page while a folder is selected there.
-    TCommandRegistry &commands = shell.Commands();
-    auto offered = commands.Offered;
-    commands.Offered = [this, &shell, offered](int context) {
-        QHash<QString, bool> offers = offered(context);
+    // The folder deletion (a command of the Project page) is on while a folder is selected.
+    shell.SetCommandCondition(CommandId::mmiDeleteFolder, [this] {
         const TProjectNode *node = View().SelectedNode();
-        offers.insert(CommandId::mmiDeleteFolder,
-                      shell.CurrentPage() == P::Project && GetProject() && node
-                          && node->Kind == TProjectNodeKind::Folder);
-        return offers;
-    };
+        return GetProject() && node && node->Kind == TProjectNodeKind::Folder;
+    });
     // The Project page's Save, Save All, Compile, New and Delete.
     shell.HookPageCommand(
         {CommandId::miSave, CommandId::tbSave}, P::Project, [this] { SaveProject(); }, projectOpen);
