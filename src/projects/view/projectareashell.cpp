@@ -254,27 +254,21 @@ void TProjectArea::InstallShellCommands()
         return GetProject() && node && node->Kind == TProjectNodeKind::Folder;
     });
     // The Project page's Save, Save All, Compile, New and Delete.
-    shell.HookPageCommand(
-        {CommandId::miSave, CommandId::tbSave}, P::Project, [this] { SaveProject(); }, projectOpen);
-    shell.HookPageCommand(
-        {CommandId::miSaveAll, CommandId::tbSaveAll}, P::Project,
-        [this, &shell] {
-            SaveProject();
-            shell.SaveAll();
-        },
-        projectOpen);
-    shell.HookPageCommand(
-        {CommandId::miCompile, CommandId::tbCompile}, P::Project,
-        [this, &shell] {
-            CompileProject();
-            // Nothing went to the compiler: the status bar says why.
-            if (ClassNames().isEmpty())
-                shell.SetStatusText(QStringLiteral("The project has no classes to compile"));
-        },
-        projectOpen);
-    shell.HookPageCommand(
-        {CommandId::miDelete, CommandId::tbDelete}, P::Project, [this] { DeleteSelectedItem(); },
-        [this] { return CanDeleteSelected(); });
+    shell.HookPageCommand({CommandId::miSave, CommandId::tbSave}, P::Project, [this] { SaveProject(); },
+                          projectOpen);
+    // Save All's documents include the open project.
+    shell.HookPageCommand({CommandId::miSaveAll, CommandId::tbSaveAll}, P::Project,
+                          [&shell] { shell.SaveAll(); }, projectOpen);
+    shell.HookPageCommand({CommandId::miCompile, CommandId::tbCompile}, P::Project,
+                          [this, &shell] {
+                              CompileProject();
+                              // Nothing went to the compiler: the status bar says why.
+                              if (ClassNames().isEmpty())
+                                  shell.SetStatusText(QStringLiteral("The project has no classes to compile"));
+                          },
+                          projectOpen);
+    shell.HookPageCommand({CommandId::miDelete, CommandId::tbDelete}, P::Project,
+                          [this] { DeleteSelectedItem(); }, [this] { return CanDeleteSelected(); });
     // New adds to the group of the selected node.
     const auto newAction = [this]() -> QAction * {
         const TProjectNode *node = View().SelectedNode();
