@@ -18,6 +18,7 @@
 #include "support/areafakes.h"
 #include "support/areashell.h"
 #include "support/scopedenvdir.h"
+#include "platform/gui/commandids.h"
 
 #include <QAction>
 #include <csignal>
@@ -226,10 +227,10 @@ TEST_F(CSPArea, DeleteFoldersAndFilesAndViewInTheBrowser)
 
     // The application is never deleted; a folder with a file is refused before any question.
     Select("/csp/user");
-    EXPECT_FALSE(area->Action("mmiCSPDelete")->isEnabled());
+    EXPECT_FALSE(area->Action(CommandId::mmiCSPDelete)->isEnabled());
     area->DeleteSelected();
     Select("/csp/user/full");
-    EXPECT_TRUE(area->Action("mmiCSPDelete")->isEnabled());
+    EXPECT_TRUE(area->Action(CommandId::mmiCSPDelete)->isEnabled());
     area->DeleteSelected();
     EXPECT_EQ(shown, QStringList{"Can't delete non-empty folder!"});
     EXPECT_TRUE(questions.isEmpty());
@@ -256,18 +257,18 @@ TEST_F(CSPArea, AddToProjectGoesToTheOpenProject)
     area->LoadCSPTree();
     Select("/csp/user/sub/page.csp");
     shell->ShowNavigatorPage(TNavigatorPage::CSP);
-    EXPECT_FALSE(area->CanRun(QStringLiteral("mmiAddCSPToProject"))) << "no project is open";
+    EXPECT_FALSE(area->CanRun(CommandId::mmiAddCSPToProject)) << "no project is open";
     area->AddSelectedToProject();
     EXPECT_TRUE(projects.AddedCSP.isEmpty());
 
     TTolvanProject project(&conn, "P", true);
     projects.Project = &project;
     shell->ShowNavigatorPage(TNavigatorPage::Classes);
-    EXPECT_FALSE(area->CanRun(QStringLiteral("mmiAddCSPToProject"))) << "the CSP page is not shown";
+    EXPECT_FALSE(area->CanRun(CommandId::mmiAddCSPToProject)) << "the CSP page is not shown";
     shell->ShowNavigatorPage(TNavigatorPage::CSP);
-    ASSERT_TRUE(area->CanRun(QStringLiteral("mmiAddCSPToProject")));
+    ASSERT_TRUE(area->CanRun(CommandId::mmiAddCSPToProject));
     shell->UpdateCommands();
-    area->Action(QStringLiteral("mmiAddCSPToProject"))->trigger();
+    area->Action(CommandId::mmiAddCSPToProject)->trigger();
     ASSERT_EQ(projects.AddedCSP.size(), 1);
     EXPECT_EQ(projects.AddedCSP.first().first, "/csp/user/sub/page.csp");
     EXPECT_TRUE(QByteArray(projects.AddedCSP.first().second).replace('\\', '/').endsWith("/csp/user/sub/page.csp"))

@@ -8,6 +8,7 @@
 // Dialogs run modally; a suite answers them with TModalScript.
 
 #include "connection/vregistry.h"
+#include "platform/gui/commandids.h"
 #include "platform/gui/commandregistry.h"
 #include "shell/commandtable.h"
 #include "shell/studioshell.h"
@@ -77,9 +78,8 @@ public:
         auto *cspTabs = new QTabWidget(EditorPageOf(QStringLiteral("tsCSPsView")));
         cspTabs->setObjectName(QStringLiteral("CSPControls"));
         EditorPageOf(QStringLiteral("tsCSPsView"))->layout()->addWidget(cspTabs);
+        // Every command acts on every page: the areas' own rules decide.
         FCommands.CurrentContext = [this] { return int(CurrentPage()); };
-        // Every command is offered on every page: the areas' own rules decide.
-        FCommands.Offered = [](int) { return QHash<QString, bool>(); };
     }
 
     // ---- What a suite reads and sets
@@ -110,35 +110,35 @@ public:
     void SaveAll() override { ++SaveAllRuns; }
 
     TCommandRegistry &Commands() const override { return FCommands; }
-    QAction *Command(const QString &name) const override { return FCommands.Action(name); }
+    QAction *Command(TCommandId id) const override { return FCommands.Action(id); }
     // A command an area hooks is registered here as the window's menus would have it.
-    QAction *HookCommand(const QString &name, const std::function<void()> &handler) override
+    QAction *HookCommand(TCommandId id, const std::function<void()> &handler) override
     {
-        QAction *action = Registered(name);
-        FCommands.AddHandler(name, TCommandRegistry::AnyContext, handler);
+        QAction *action = Registered(id);
+        FCommands.AddHandler(id, TCommandRegistry::AnyContext, handler);
         return action;
     }
-    void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
+    void HookPageCommand(TCommandId id, TNavigatorPage page, const std::function<void()> &handler,
                          const std::function<bool()> &condition = {}) override
     {
-        Registered(name);
-        FCommands.AddHandler(name, int(page), handler, condition);
+        Registered(id);
+        FCommands.AddHandler(id, int(page), handler, condition);
     }
-    void HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
+    void HookPageCommand(const QList<TCommandId> &ids, TNavigatorPage page, const std::function<void()> &handler,
                          const std::function<bool()> &condition = {}) override
     {
-        for (const QString &name : names)
-            HookPageCommand(name, page, handler, condition);
+        for (TCommandId id : ids)
+            HookPageCommand(id, page, handler, condition);
     }
-    void SetCommandCondition(const QString &name, const std::function<bool()> &condition) override
+    void SetCommandCondition(TCommandId id, const std::function<bool()> &condition) override
     {
-        FCommands.SetRule(name, TCommandRegistry::AnyContext, condition);
+        FCommands.SetRule(id, TCommandRegistry::AnyContext, condition);
     }
     void InstallAreaMenu(const QString &, const QString &, const QList<QAction *> &actions, TNavigatorPage,
-                         const std::function<bool(const QString &)> &canRun, const QStringList & = {}) override
+                         const std::function<bool(TCommandId)> &canRun, const QList<TCommandId> & = {}) override
     {
         for (QAction *action : actions) {
-            const QString command = action->objectName();
+            const TCommandId command = TCommandId::FromName(action->objectName());
             FCommands.RegisterOwnWork(action, [canRun, command] { return !canRun || canRun(command); });
         }
     }
@@ -243,11 +243,11 @@ private:
         page->layout()->addWidget(tree);
         return tree;
     }
-    QAction *Registered(const QString &name)
+    QAction *Registered(TCommandId id)
     {
-        if (QAction *action = FCommands.Action(name))
+        if (QAction *action = FCommands.Action(id))
             return action;
-        return FCommands.Register(name, name, {}, &FWindow);
+        return FCommands.Register(id, id.Name(), {}, &FWindow);
     }
 
     TMConnect &FConnection;

@@ -12,6 +12,7 @@
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
+#include "platform/gui/commandids.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,7 +69,7 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages
     // Undo: the designer's last edit on the Design page; a focused text control's typing while
     // it has some to undo; otherwise the last change of the current class. It is on only where
     // one of them has something to undo.
-    shell.HookCommand(QStringLiteral("miUndo"), [this] {
+    shell.HookCommand(CommandId::miUndo, [this] {
         // Before the Design page exists it has no edit to undo.
         if (FDesign.Provided() && FDesign->UndoDesignEdit())
             return;
@@ -79,23 +80,23 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages
         }
         FCommands->Operations().UndoClass();
     });
-    shell.SetCommandCondition(QStringLiteral("miUndo"), [this] {
+    shell.SetCommandCondition(CommandId::miUndo, [this] {
         if (const std::optional<bool> designEdit = FDesign.Provided() ? FDesign->CanUndoDesignEdit() : std::nullopt)
             return *designEdit;
         return TextUndoAvailable(QApplication::focusWidget()).value_or(false)
             || FCommands->Operations().CanUndoClass();
     });
-    shell.HookCommand(QStringLiteral("miNewClass"), [this] { FCommands->NewClassAction()->trigger(); });
+    shell.HookCommand(CommandId::miNewClass, [this] { FCommands->NewClassAction()->trigger(); });
     // Save As on the Classes page copies the class shown under a new name.
-    shell.HookPageCommand(QStringLiteral("miSaveAs"), TNavigatorPage::Classes,
+    shell.HookPageCommand(CommandId::miSaveAs, TNavigatorPage::Classes,
                           [this] { FCommands->CopyClassAction()->trigger(); },
                           [this] {
                               // The copy is made of the class node chosen in the tree.
                               const TClassNode *node = FClassPages.Explorer().Selected();
                               return node && !node->Parent() && node->Data.Kind == ckClass;
                           });
-    shell.HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FCommands->DeleteClassesAction()->trigger(); });
-    shell.HookCommand(QStringLiteral("miImportDFM"), [this] { ImportFormFile(); });
+    shell.HookCommand(CommandId::mmiDeleteClasses, [this] { FCommands->DeleteClassesAction()->trigger(); });
+    shell.HookCommand(CommandId::miImportDFM, [this] { ImportFormFile(); });
     InstallPopup();
 }
 

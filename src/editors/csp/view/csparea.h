@@ -10,6 +10,8 @@
 #include "shell/documentservices.h"
 #include "shell/servicelink.h"
 
+#include "platform/gui/commandids.h"
+
 #include <QObject>
 #include <QUrl>
 
@@ -90,7 +92,7 @@ public:
     // pages, add only with an open project.
     void UpdateActions();
     // Whether the command of that object name (one of Actions()) has its work now.
-    bool CanRun(const QString &name) const;
+    bool CanRun(TCommandId name) const;
     // Deletes the file or empty folder behind a URL on the server, only inside its application's
     // folder; true when the server removed it.
     bool DeleteCSPItem(const QByteArray &url, bool directory);
