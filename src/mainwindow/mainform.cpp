@@ -33,6 +33,7 @@
 #include "editors/search/view/searcharea.h"
 #include "mainwindow/aboutform.h"
 #include "shell/commandtable.h"
+#include "mainwindow/dialogs/compileoptionsform.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
@@ -45,11 +46,12 @@
 #include "platform/gui/toolbarlayout.h"
 #include "platform/settingsfile.h"
 #include "projects/transfer/view/filetransferarea.h"
-#include "projects/view/projectarea.h"
 #include "projects/view/projecttreeview.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectarea.h"
+#include "projects/view/overwriteform.h"
 #include "projects/view/runarea.h"
+#include "tools/view/toolsarea.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
@@ -170,19 +172,9 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
 TMainForm::~TMainForm()
 {
     // Focus moves while the widgets go: the editors' focus handling ends first.
-    disconnect(qApp, &QApplication::focusChanged, FSearch, nullptr);
-    FCodeInsight.reset();
-    // The member commands and the hierarchy follow the explorer: they go before the explorer does.
-    delete FMemberArea;
-    FMemberArea = nullptr;
-    // The Design page's parts go before the explorer and the widgets they show.
-    delete FDesign;
-    FDesign = nullptr;
-    // The class pages hold the explorer the other parts read: they go after those parts and
-    // before the workspace.
-    delete FClassPages;
-    FClassPages = nullptr;
-    FExplorer = nullptr;
+    disconnect(qApp, &QApplication::focusChanged, FSearch.get(), nullptr);
+    // The areas go in the reverse order of their building (the members' order), each before
+    // the areas it took and all before the workspace and the widgets they show.
     // The toolbar positions go back to the settings file at the end of the program; a window
     // that was never shown has no layout of its own to keep.
     if (FShownOnce)
@@ -236,45 +228,38 @@ void TMainForm::FormCreate()
     FConnectTimer->setInterval(60000);
     connect(FConnectTimer, &QTimer::timeout, this, &TMainForm::RxTimerEvent1Timer);
 
+    // The areas, each after those whose interfaces it takes.
     InstallClassPages();
-    FRoutines = new TRoutinesArea(*this);
+    TClassPagesArea &classPages = *FClassPages;
+    FRoutines = std::make_unique<TRoutinesArea>(*this, classPages);
     InstallMessageJump();
-    FSearch = new TSearchArea(*this);
-    AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"), FRoutines->ShowRoutinesPage);
-    FGlobals = new TGlobalsArea(*this);
+    FSearch = std::make_unique<TSearchArea>(*this, classPages);
+    FSearch->AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"),
+                             [routines = FRoutines.get()] { routines->ShowRoutinesPage(); });
+    FGlobals = std::make_unique<TGlobalsArea>(*this, FProjectLink);
     // Find and Search Again act on the global viewer's nodes where it is in front.
-    AddSearchedTree(FGlobals->Tree());
-    FCSP = new TCSPArea(*this);
+    FSearch->AddSearchedTree(FGlobals->Tree());
+    FCSP = std::make_unique<TCSPArea>(*this, classPages, FProjectLink);
     // Find, the editor commands and the bookmarks, as on routine tabs; a page has no ";" comments.
-    AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), FCSP->ShowCSPPage);
+    FSearch->AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), [csp = FCSP.get()] { csp->ShowCSPPage(); });
     connect(&FCSP->Tabs(), &TServerDocumentTabs::TabCreated, this, [](TServerDocumentTab *tab) {
         if (TEditorCommands *commands = TEditorCommands::Of(tab->Editor()))
             commands->CommentKey = false;
     });
-    FMemberArea = new TMemberArea(*this);
-    FClassOpsArea = new TClassOpsArea(*this);
-    FQueryTools = new TQueryTools(*this);
-    FCodeInsight = std::make_unique<TCodeInsightArea>(*this, [this] { return FEditorSettings.CodeCompleteDelay; });
+    FTools = std::make_unique<TToolsArea>(*this, *FCSP);
+    FMemberArea = std::make_unique<TMemberArea>(*this, classPages);
+    FClassOpsArea = std::make_unique<TClassOpsArea>(*this, classPages, FDesignLink);
+    FQueryTools = std::make_unique<TQueryTools>(*this, classPages, *FMemberArea);
+    FCodeInsight = std::make_unique<TCodeInsightArea>(*this, classPages,
+                                                      [this] { return FEditorSettings.CodeCompleteDelay; });
     InstallPageCommands();
-    FProjects = new TProjectArea(*this);
-    // The hooks the other areas left for the open project.
-    FCSP->AddToProject = [this](const QByteArray &url, const QByteArray &filePath) { FProjects->AddCSP(url, filePath); };
-    FGlobals->GlobalDeleted = [this](const QByteArray &name) { FProjects->GlobalDeleted(name); };
-    FExplorer->ProjectClassNames = [this]() -> std::optional<QByteArrayList> {
-        if (!FProjects->GetProject())
-            return std::nullopt;
-        return FProjects->ClassNames();
-    };
+    FDesign = std::make_unique<TDesignArea>(*this, classPages, *FMemberArea, *FClassOpsArea, FPaletteToolbar);
+    FDesignLink.Provide(*FDesign);
+    FProjects = std::make_unique<TProjectArea>(*this, classPages, *FRoutines, *FCSP, *FGlobals, *FDesign);
+    FProjectLink.Provide(*FProjects);
     InstallDocuments();
-    FRun = new TRunArea(*this, *FProjects);
-    FTransfer = new TFileTransferArea(*this);
-    // The delete commands of the routine, global and CSP areas ask about each chosen item with
-    // the transfer's overwrite question.
-    const auto askDelete = [this](const QString &question) { return AskForEachItem(question); };
-    FRoutines->AskDelete = askDelete;
-    FGlobals->AskDelete = askDelete;
-    FCSP->AskDelete = askDelete;
-    FDesign = new TDesignArea(*this, FPaletteToolbar);
+    FRun = std::make_unique<TRunArea>(*this, *FProjects, classPages, *FRoutines, *FCSP);
+    FTransfer = std::make_unique<TFileTransferArea>(*this, classPages, *FProjects, *FDesign, *FRoutines, *FGlobals, *FCSP);
     // The user's page change asks first about edits still on the class pages; Cancel keeps the page.
     new TPageChangeGuard(FEditorPages, [this] {
         bool allow = true;
@@ -827,36 +812,10 @@ void TMainForm::ShowMessagesPage()
     FOutput->Pages()->setCurrentIndex(0);
 }
 
-TInheritance &TMainForm::MemberInheritance() const { return FMemberArea->Actions().Inheritance(); }
-
-TMemberCommands &TMainForm::MemberCommands() const { return FMemberArea->Actions().Commands(); }
-
-TClassOperations &TMainForm::ClassOperations() const { return FClassOpsArea->Commands().Operations(); }
-
-bool TMainForm::UndoDesignEdit() { return FDesign && FDesign->UndoDesignEdit(); }
-
-std::optional<bool> TMainForm::CanUndoDesignEdit() const
-{
-    return FDesign ? FDesign->CanUndoDesignEdit() : std::nullopt;
-}
-
 int TMainForm::RunModal(QDialog &dialog) { return dialog.exec(); }
 
 // ---------------------------------------------------------------- code editors and search
 
-TCodeEditor *TMainForm::MethodCodeEditor() const { return FClassEditor->CodeEditor(); }
-TCodeEditor *TMainForm::XDataCodeEditor() const { return FClassEditor->XDataEditor(); }
-TCodeEditor *TMainForm::ActiveCodeEditor() const { return FSearch->ActiveCodeEditor(); }
-void TMainForm::AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks)
-{
-    FSearch->AttachCodeEditor(editor, classEditor, bookmarks);
-}
-void TMainForm::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
-                                const std::function<void()> &showPage)
-{
-    FSearch->AddDocumentTabs(tabs, navigatorTab, showPage);
-}
-void TMainForm::AddSearchedTree(QTreeWidget *tree) { FSearch->AddSearchedTree(tree); }
 
 QAction *TMainForm::PopupAction(const char *name, const QString &text, const std::function<void()> &work)
 {
@@ -877,103 +836,34 @@ void TMainForm::ShowImportMessages(const QStringList &lines)
     }
 }
 
-// ---------------------------------------------------------------- what the areas answer the file transfer
+// ---------------------------------------------------------------- the window's dialogs
 
-namespace {
-
-// The texts of the selected rows of a flat list, in list order.
-QList<QByteArray> SelectedRowTexts(const QTreeWidget *list)
+int TMainForm::AskForEachItem(const QString &question)
 {
-    QList<QByteArray> names;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (const QTreeWidgetItem *item = list->topLevelItem(i); item->isSelected())
-            names << FromUnicode(item->text(0));
-    return names;
-}
-
-} // namespace
-
-QByteArray TMainForm::CurrentClassName() const { return FExplorer->CurrentClassName(); }
-
-void TMainForm::ReloadClassList() { FExplorer->RefreshAll(); }
-
-void TMainForm::ListClass(const QByteArray &name) { FClassPages->ListClass(name); }
-
-bool TMainForm::ForgetClass(const QByteArray &name) { return FExplorer->ForgetClass(name); }
-
-void TMainForm::SelectClassNode(const QByteArray &name) { FClassPages->SelectClassNode(name); }
-
-QByteArrayList TMainForm::FormReportNames(const QByteArray &className) { return FDesign->FormReportNames(className); }
-
-std::optional<QByteArrayList> TMainForm::PickClasses()
-{
-    return FProjects->ChooseClasses ? FProjects->ChooseClasses() : std::nullopt;
-}
-
-QByteArray TMainForm::SelectedProjectRoutine() const
-{
-    const TProjectNode *node = FProjects->View().SelectedNode();
-    return node && node->Kind == TProjectNodeKind::Routine ? node->Caption : QByteArray();
-}
-
-QByteArray TMainForm::SelectedProjectClass(bool form) const
-{
-    const TProjectNode *node = FProjects->View().SelectedNode();
-    if (!node || node->Kind != TProjectNodeKind::Class)
-        return {};
-    return !form || FProjects->IsFormClass(node->Caption) ? node->Caption : QByteArray();
-}
-
-QList<QByteArray> TMainForm::SelectedItems(TItemList list) const
-{
-    switch (list) {
-    case TItemList::Routines:
-        return SelectedRowTexts(FRoutines->List());
-    case TItemList::Globals:
-        return SelectedRowTexts(FGlobals->List());
-    case TItemList::GlobalNodes:
-    case TItemList::CSP:
-        break;
+    if (!FOverwrite) {
+        FOverwrite = new TOverwriteForm(this);
+        FOverwrite->hide();
     }
-    const QByteArray item = CurrentItem(list);
-    return item.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{item};
-}
-
-QByteArray TMainForm::CurrentItem(TItemList list) const
-{
-    switch (list) {
-    case TItemList::Routines:
-        return FRoutines->SelectedRoutine();
-    case TItemList::Globals:
-        return FGlobals->SelectedGlobal();
-    case TItemList::GlobalNodes:
-        return FGlobals->SelectedNodeReference();
-    case TItemList::CSP:
-        return FCSP->SelectedUrl();
+    switch (FOverwrite->Ask(QString::fromLatin1(ProductTitle), question,
+                            [this](QDialog *dialog) { return RunModal(*dialog); })) {
+    case OverwriteAnswer::Yes:
+        return 0;
+    case OverwriteAnswer::YesToAll:
+        return 1;
+    case OverwriteAnswer::No:
+        return 2;
+    default:
+        return 3;
     }
-    return {};
 }
 
-void TMainForm::AddItemPopupItem(TItemList list, QAction *action)
+void TMainForm::OpenUrl(const QUrl &url) { ShellOpen(url.toString(QUrl::FullyEncoded)); }
+
+void TMainForm::ShowCompileOptions(QWidget *parent)
 {
-    const QList<QTreeWidget *> widgets = list == TItemList::Routines  ? QList<QTreeWidget *>{FRoutines->List()}
-                                       : list == TItemList::Globals   ? QList<QTreeWidget *>{FGlobals->List()}
-                                       : list == TItemList::GlobalNodes ? QList<QTreeWidget *>{FGlobals->Tree()}
-                                                                        : QList<QTreeWidget *>{FCSP->Tree(), FCSP->List()};
-    const auto state = [this, list, action] { action->setEnabled(!SelectedItems(list).isEmpty()); };
-    for (QTreeWidget *widget : widgets) {
-        widget->setContextMenuPolicy(Qt::ActionsContextMenu);
-        widget->addAction(action);
-        connect(widget, &QTreeWidget::itemSelectionChanged, action, state);
-    }
-    state();
+    TCompileOptionsForm options(FSettings, parent);
+    RunModal(options);
 }
-
-QString TMainForm::ReplaceLoadedClass(const QByteArray &name) { return FTransfer->ReplaceLoadedClass(name); }
-
-TCacheClass *TMainForm::ClassForExport(const QByteArray &name) { return FTransfer->ClassForExport(name); }
-
-int TMainForm::AskForEachItem(const QString &question) { return FTransfer->AskForEachItem(question); }
 
 // ---------------------------------------------------------------- navigator pages
 
@@ -995,8 +885,6 @@ void TMainForm::SetNavigatorTabVisible(TNavigatorPage page, bool visible)
     if (QWidget *tab = NavigatorTab(page))
         FNavigator->setTabVisible(FNavigator->indexOf(tab), visible);
 }
-
-void TMainForm::KeepEditorPage() { FClassPages->SetLastEditorPage(FEditorPages->currentWidget()); }
 
 // ---------------------------------------------------------------- shared routines
 

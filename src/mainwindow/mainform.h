@@ -2,6 +2,9 @@
 
 #include "connection/serverversion.h"
 #include "platform/producttitle.h"
+#include "shell/designservice.h"
+#include "shell/projectservice.h"
+#include "shell/servicelink.h"
 #include "shell/studioshell.h"
 
 #include <QByteArray>
@@ -53,6 +56,7 @@ class TMemberArea;
 enum class TNavigatorPage;
 class TObjectLocks;
 class TObjectScriptLexer;
+class TOverwriteForm;
 class TOutputWindow;
 class TProjectArea;
 class TProjectDocuments;
@@ -159,7 +163,6 @@ public:
     QWidget *EditorPage(const QString &name) const override;
     void ShowPagesByTag(int tag) override;
     void SetNavigatorTabVisible(TNavigatorPage page, bool visible) override;
-    void KeepEditorPage() override;
     void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler,
                              const std::function<std::optional<bool>(TClipboardCommand)> &canRun) override;
     void ShowOutput(bool show) override { ShowOutputWindow(show); }
@@ -170,70 +173,16 @@ public:
     void ProgressBegin() override;
     void ProgressSet(int position) override;
     void ProgressEnd() override;
-    void ShowLockMessage() override;
     int RunModal(QDialog &dialog) override;
     void ShowImportMessages(const QStringList &lines) override;
-    // Answered for the file transfer area by the areas that own them.
-    QByteArray CurrentClassName() const override;
-    void ReloadClassList() override;
-    void RebuildClassTree() override;
-    void ListClass(const QByteArray &name) override;
-    bool ForgetClass(const QByteArray &name) override;
-    bool GotoClass(const QByteArray &name) override;
-    void SelectClassNode(const QByteArray &name) override;
-    QByteArrayList FormReportNames(const QByteArray &className) override;
-    std::optional<QByteArrayList> PickClasses() override;
-    QByteArray SelectedProjectRoutine() const override;
-    QByteArray SelectedProjectClass(bool form) const override;
-    QList<QByteArray> SelectedItems(TItemList list) const override;
-    QByteArray CurrentItem(TItemList list) const override;
-    void AddItemPopupItem(TItemList list, QAction *action) override;
-    // The file transfer area's answers.
-    QString ReplaceLoadedClass(const QByteArray &name) override;
-    TCacheClass *ClassForExport(const QByteArray &name) override;
+    // The overwrite question, asked about each item of a delete or an import.
     int AskForEachItem(const QString &question) override;
-    QStringList KnownCSPFiles() const override;
+    void ShowCompileOptions(QWidget *parent) override;
     std::optional<QByteArray> ServerSaveName(const QString &caption, const QString &filter,
                                              const QByteArray &fileName) override;
     std::optional<QList<QByteArray>> ServerOpenNames(const QString &caption, const QString &okCaption,
                                                      const QString &filter, const QByteArray &fileName,
                                                      bool multiSelect, bool namespaceItemsOnly) override;
-    // Class pages
-    QByteArrayList ClassListNames() const override;
-    void WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener) override;
-    bool ShowClass(const QByteArray &name) override;
-    QByteArray SelectedClassName(int deepest) const override;
-    void ReloadSelectedClass() override;
-    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
-    bool SaveClass(const QByteArray &ClassName) override;
-    bool CompileClasses(const QByteArrayList &names) override;
-    void ShowCompileOptions(QWidget *parent) override;
-    void RefreshClassTree() override;
-    void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) override;
-    // Design
-    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) override;
-    bool CheckFormDesign(TCacheClass &cls) override;
-    void SetDesignReadOnly(bool readOnly) override;
-    // Projects and running
-    bool ProjectOpen() const override;
-    TTolvanProject *OpenProject() const override;
-    // Routines, CSP, globals
-    std::optional<QByteArray> ChooseRoutine(bool createNew) override;
-    bool RoutineExists(const QByteArray &name) override;
-    QList<QByteArray> RoutineLines(const QByteArray &name) override;
-    void DeleteRoutine(const QByteArray &name) override;
-    void OpenRoutine(const QByteArray &name, bool load) override;
-    void WriteNewRoutine(const QByteArray &name, const QByteArray &text) override;
-    QByteArray SelectedRoutine() const override;
-    void AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged) override;
-    bool RoutineTabOpen() const override;
-    void SaveAndCompileRoutine() override;
-    void ReloadRoutineList() override;
-    void OpenCSP(const QByteArray &url) override;
-    bool CSPTabOpen() const override;
-    std::optional<QByteArray> SaveActiveCSP() override;
-    void ShowGlobal(const QByteArray &name) override;
-    void ReloadGlobalList() override;
 
     // ---- Layout. The window's parts carry object names (the navigator "pcClasses", the tool
     // bars "tlbMain", "tlbPallete" and "tlbNavigation", the status bar "STB") and accessible
@@ -247,7 +196,7 @@ public:
     // The class pages: the class explorer on the Classes page, the class editor's pages and the
     // class commands (editors/classpages/view).
     TClassPagesArea &ClassPages() const { return *FClassPages; }
-    TClassExplorer &Explorer() const override;
+    TClassExplorer &Explorer() const;
     // The routine list, the routine editor tabs and the routine commands.
     TRoutinesArea &Routines() const { return *FRoutines; }
     // The globals list and the global viewer.
@@ -270,13 +219,7 @@ public:
     TDesignArea &Design() const { return *FDesign; }
 
     // The class editor's pages on the editor page control.
-    TClassEditor &ClassEditor() const override { return *FClassEditor; }
-    bool ClassReadOnly() const override;
-    TInheritance &MemberInheritance() const override;
-    TMemberCommands &MemberCommands() const override;
-    TClassOperations &ClassOperations() const override;
-    bool UndoDesignEdit() override;
-    std::optional<bool> CanUndoDesignEdit() const override;
+    TClassEditor &ClassEditor() const { return *FClassEditor; }
 
     // The editor page of that object name, and its Tag.
     static int PageTag(const QWidget *page);
@@ -352,13 +295,6 @@ public:
 
     // ---- Code editors: commands, find and replace, bookmarks (editors/search/view)
     TSearchArea &Search() const { return *FSearch; }
-    TCodeEditor *MethodCodeEditor() const override;
-    TCodeEditor *XDataCodeEditor() const override;
-    TCodeEditor *ActiveCodeEditor() const override;
-    void AttachCodeEditor(TCodeEditor *editor, bool classEditor, bool bookmarks) override;
-    void AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
-                         const std::function<void()> &showPage) override;
-    void AddSearchedTree(QTreeWidget *tree) override;
 
 
 signals:
@@ -458,7 +394,6 @@ private:
     QTabWidget *FNavigator = nullptr;
     QTabWidget *FEditorPages = nullptr;
     TOutputWindow *FOutput = nullptr;
-    TToolsArea *FTools = nullptr;
     TStatusBarPanels *FStatusBar = nullptr;
     QToolBar *FMainToolbar = nullptr;
     QToolBar *FPaletteToolbar = nullptr;
@@ -483,7 +418,6 @@ private:
     TEditorSettings FEditorSettings;
     TObjectScriptLexer *FObjectScriptLexer = nullptr;
     TBasicLexer *FBasicLexer = nullptr;
-    TDesignArea *FDesign = nullptr;
     // Asked in turn by Cut, Copy and Paste before the focused control.
     struct TClipboardHandler
     {
@@ -491,27 +425,39 @@ private:
         std::function<std::optional<bool>(TClipboardCommand)> CanRun;
     };
     QList<TClipboardHandler> FClipboardHandlers;
-    std::unique_ptr<TObjectLocks> FLocks;
-    std::unique_ptr<TDocuments> FDocuments;
-    std::unique_ptr<TClassPagesDocuments> FClassDocuments;
-    std::unique_ptr<TProjectDocuments> FProjectDocuments;
-    std::unique_ptr<TWorkspace> FWorkspace;
-    std::unique_ptr<TCodeInsightArea> FCodeInsight;
-    // The class editor's pages, laid out among the editor pages; the class pages area works them.
-    TClassEditor *FClassEditor = nullptr;
-    TClassPagesArea *FClassPages = nullptr;
-    // The class pages' explorer, for the window's own parts that read it (the designer).
-    TClassExplorer *FExplorer = nullptr;
-    TRoutinesArea *FRoutines = nullptr;
-    TGlobalsArea *FGlobals = nullptr;
-    TCSPArea *FCSP = nullptr;
-    TProjectArea *FProjects = nullptr;
-    TFileTransferArea *FTransfer = nullptr;
-    TRunArea *FRun = nullptr;
     // The navigator page shown last.
     QString FNavigatorPage;
-    TMemberArea *FMemberArea = nullptr;
-    TClassOpsArea *FClassOpsArea = nullptr;
-    TSearchArea *FSearch = nullptr;
-    TQueryTools *FQueryTools = nullptr;
+    // The question about each item of a delete or an import.
+    TOverwriteForm *FOverwrite = nullptr;
+    // The class editor's pages, laid out among the editor pages; the class pages area works them.
+    TClassEditor *FClassEditor = nullptr;
+
+    // ---- What the areas share, then the areas, each built after those whose interfaces it takes
+    // and so gone before them (members go in the reverse order). The project area and the Design
+    // page are reached by areas built before them through these links, filled once they exist.
+    std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TWorkspace> FWorkspace;
+    TServiceLink<TProjectService> FProjectLink;
+    TServiceLink<TDesignService> FDesignLink;
+    std::unique_ptr<TClassPagesArea> FClassPages;
+    // The class pages' explorer, for the window's own parts that read it (the designer).
+    TClassExplorer *FExplorer = nullptr;
+    std::unique_ptr<TRoutinesArea> FRoutines;
+    std::unique_ptr<TSearchArea> FSearch;
+    std::unique_ptr<TGlobalsArea> FGlobals;
+    std::unique_ptr<TCSPArea> FCSP;
+    std::unique_ptr<TToolsArea> FTools;
+    std::unique_ptr<TMemberArea> FMemberArea;
+    std::unique_ptr<TClassOpsArea> FClassOpsArea;
+    std::unique_ptr<TQueryTools> FQueryTools;
+    std::unique_ptr<TCodeInsightArea> FCodeInsight;
+    std::unique_ptr<TDesignArea> FDesign;
+    std::unique_ptr<TProjectArea> FProjects;
+    std::unique_ptr<TRunArea> FRun;
+    std::unique_ptr<TFileTransferArea> FTransfer;
+    // The documents the closing questions, Save All and the server-change check go over: built
+    // beside the areas whose documents they are, and gone before them.
+    std::unique_ptr<TClassPagesDocuments> FClassDocuments;
+    std::unique_ptr<TProjectDocuments> FProjectDocuments;
+    std::unique_ptr<TDocuments> FDocuments;
 };

@@ -68,17 +68,13 @@ QString PageName(QTabWidget *pages)
 
 TClassExplorer &TMainForm::Explorer() const { return FClassPages->Explorer(); }
 
-bool TMainForm::ClassReadOnly() const { return FClassPages && FClassPages->ReadOnly(); }
-
-void TMainForm::ShowLockMessage() { FClassPages->ShowLockMessage(); }
-
 void TMainForm::InstallClassPages()
 {
     FLocks = std::make_unique<TObjectLocks>(FConnection);
     FDocuments = std::make_unique<TDocuments>(*FLocks);
     FDocuments->AskYesNo = [](const QString &question) { return AskYesNo(question); };
     FWorkspace = std::make_unique<TWorkspace>(FConnection, *FLocks);
-    FClassPages = new TClassPagesArea(*this, *FClassEditor);
+    FClassPages = std::make_unique<TClassPagesArea>(*this, *FClassEditor, FDesignLink, FProjectLink);
     FExplorer = &FClassPages->Explorer();
     FClassDocuments = std::make_unique<TClassPagesDocuments>(*FClassPages, *this);
     SetClassesPage(FClassPages->Panel());
@@ -122,8 +118,6 @@ void TMainForm::InstallClassPages()
     };
     const auto optimized = [this] { return FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool(); };
     commands.GenerateFormCode = [optimized](TCacheClass &cls) { GenerateFormCode(cls, optimized()); };
-    // A form class's design is checked before it is saved (the Design area answers).
-    commands.CheckFormDesign = [this](TCacheClass &cls) { return CheckFormDesign(cls); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             FCommands->Run([this] { CheckServerChanges(); });

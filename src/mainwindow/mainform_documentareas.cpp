@@ -12,14 +12,6 @@
 #include <QAction>
 #include <QListWidget>
 
-QStringList TMainForm::KnownCSPFiles() const
-{
-    QStringList files;
-    for (const QByteArray &page : FCSP->Pages())
-        files.append(ToUnicode(page));
-    return files;
-}
-
 std::optional<QByteArray> TMainForm::ServerSaveName(const QString &caption, const QString &filter,
                                                     const QByteArray &fileName)
 {

@@ -4,6 +4,8 @@
 // which navigator pages they act.
 #include "mainwindow/mainform.h"
 
+#include "projects/view/projectarea.h"
+
 #include "tools/view/toolsarea.h"
 
 #include "connection/vregistry.h"
@@ -431,7 +433,6 @@ void TMainForm::CreateToolsMenu()
     auto *javaPacket = new QAction(QStringLiteral("Export Java Packet"), this);
     javaPacket->setObjectName(QStringLiteral("ExportJavaPacket1"));
     javaPacket->setEnabled(false);
-    FTools = new TToolsArea(*this);
 }
 
 void TMainForm::CreateHelpMenu()
@@ -489,7 +490,7 @@ TCommandContext TMainForm::CommandContext() const
     context.Page = TCommandTable::PageOfTab(tab ? tab->objectName() : QString()).value_or(TNavigatorPage::Classes);
     const QWidget *design = EditorPage(QStringLiteral("tsDesign"));
     context.DesignTabVisible = design && FEditorPages->isTabVisible(FEditorPages->indexOf(design));
-    context.ProjectOpen = ProjectOpen();
+    context.ProjectOpen = FProjects && FProjects->GetProject();
     return context;
 }
 

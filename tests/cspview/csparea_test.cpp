@@ -13,6 +13,10 @@
 #include "connection/blob_devserver_fixture.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/gui/filtercontrol.h"
+#include "projects/tolvanproject.h"
+#include "shell/commandtable.h"
+#include "support/areafakes.h"
+#include "support/areashell.h"
 #include "support/scopedenvdir.h"
 #include "platform/gui/commandids.h"
 
@@ -42,18 +46,19 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         conn.SetNotifier(&notes);
-        locks = std::make_unique<TObjectLocks>(conn);
-        auto *pages = new QTabWidget(&window);
-        tree = new QTreeWidget(pages);
-        list = new QTreeWidget(pages);
-        pages->addTab(tree, QStringLiteral("CSP Tree"));
-        pages->addTab(list, QStringLiteral("CSP List"));
-        auto *panel = new QWidget(&window);
-        filter = new TFilterControl(&window, panel, 100);
-        tabs = new QTabWidget(&window);
-        area = new TCSPArea(conn, *locks, tree, list, filter, tabs, &window);
-        area->ServerAddress = [] { return QStringLiteral("devhost"); };
-        area->OpenUrl = [this](const QUrl &url) { opened << url; };
+        // The area as the window builds it, on a shell of its own with the class pages and the
+        // project area stood in for.
+        shell = std::make_unique<TAreaShell>(conn);
+        shell->ServerAddress = QStringLiteral("devhost");
+        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
+        projectLink.Provide(projects);
+        area = std::make_unique<TCSPArea>(*shell, *classPages, projectLink);
+        tree = area->Tree();
+        list = area->List();
+        filter = area->Filter();
+        tabs = shell->EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls"));
+        // The page's commands act while the navigator shows the CSP page.
+        shell->ShowNavigatorPage(TNavigatorPage::CSP);
         area->AskYesNo = [this](const QString &q) {
             questions << q;
             return true;
@@ -140,18 +145,27 @@ protected:
         return out;
     }
 
+    void TearDown() override
+    {
+        area.reset();
+        classPages.reset();
+        shell.reset();
+        ConnectedDevServer::TearDown();
+    }
+
     ScopedEnvDir config{"XDG_CONFIG_HOME"};
-    QWidget window;
-    std::unique_ptr<TObjectLocks> locks;
+    std::unique_ptr<TAreaShell> shell;
+    std::unique_ptr<TFakeClassPages> classPages;
+    TFakeProjects projects;
+    TServiceLink<TProjectService> projectLink;
     QTreeWidget *tree = nullptr;
     QTreeWidget *list = nullptr;
     TFilterControl *filter = nullptr;
     QTabWidget *tabs = nullptr;
-    TCSPArea *area = nullptr;
+    std::unique_ptr<TCSPArea> area;
     QString root;
     QStringList questions, shown, messages;
     QList<QByteArray> compiles;
-    QList<QUrl> opened;
     QList<TAnswer> answers;
     QByteArray saveAs;
 };
@@ -208,8 +222,8 @@ TEST_F(CSPArea, DeleteFoldersAndFilesAndViewInTheBrowser)
 
     Select("/csp/user/sub/page.csp");
     area->ViewSelectedInBrowser();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), QUrl("http://devhost:1972/csp/user/sub/page.csp"));
+    ASSERT_EQ(shell->Opened.size(), 1);
+    EXPECT_EQ(shell->Opened.first(), QUrl("http://devhost:1972/csp/user/sub/page.csp"));
 
     // The application is never deleted; a folder with a file is refused before any question.
     Select("/csp/user");
@@ -233,6 +247,37 @@ TEST_F(CSPArea, DeleteFoldersAndFilesAndViewInTheBrowser)
     EXPECT_FALSE(area->DeleteCSPItem("/elsewhere/a.csp", false));
     EXPECT_FALSE(area->DeleteCSPItem("/csp/user", true));
     EXPECT_EQ(Disk("csp/user/full/a.csp"), "<p>");
+}
+
+// "Add to project" reaches the open project through the project area's interface, with the
+// page's file on the server; without a project, or off the CSP page, it has no work.
+TEST_F(CSPArea, AddToProjectGoesToTheOpenProject)
+{
+    Put("csp/user/sub/page.csp", "<p>");
+    area->LoadCSPTree();
+    Select("/csp/user/sub/page.csp");
+    shell->ShowNavigatorPage(TNavigatorPage::CSP);
+    EXPECT_FALSE(area->CanRun(CommandId::mmiAddCSPToProject)) << "no project is open";
+    area->AddSelectedToProject();
+    EXPECT_TRUE(projects.AddedCSP.isEmpty());
+
+    TTolvanProject project(&conn, "P", true);
+    projects.Project = &project;
+    shell->ShowNavigatorPage(TNavigatorPage::Classes);
+    EXPECT_FALSE(area->CanRun(CommandId::mmiAddCSPToProject)) << "the CSP page is not shown";
+    shell->ShowNavigatorPage(TNavigatorPage::CSP);
+    ASSERT_TRUE(area->CanRun(CommandId::mmiAddCSPToProject));
+    shell->UpdateCommands();
+    area->Action(CommandId::mmiAddCSPToProject)->trigger();
+    ASSERT_EQ(projects.AddedCSP.size(), 1);
+    EXPECT_EQ(projects.AddedCSP.first().first, "/csp/user/sub/page.csp");
+    EXPECT_TRUE(QByteArray(projects.AddedCSP.first().second).replace('\\', '/').endsWith("/csp/user/sub/page.csp"))
+        << projects.AddedCSP.first().second.toStdString();
+    // A page opened by another area comes up on the CSP page, the tree read first.
+    area->SetTreeLoaded();
+    static_cast<TCSPService &>(*area).OpenCSP("/csp/user/sub/page.csp");
+    EXPECT_EQ(Captions(), QStringList{"/csp/user/sub/page.csp"});
+    EXPECT_EQ(shell->CurrentPage(), TNavigatorPage::CSP);
 }
 
 // The page's life: new from the skeleton, saved with the compile output in Messages, reopened,
@@ -390,7 +435,7 @@ TEST_F(CSPArea, CtrlJOffersTheObjectScriptTemplates)
     TCodeInsightAdaptor::AddTemplate(store.COSTemplates, "foreach", "each", "x");
     TCodeInsightAdaptor::AddTemplate(store.CSPTemplates, "cspif", "page", "<csp:if>");
     CodeInsightServices().Templates = &store;
-    window.show();
+    shell->Widget().show();
     Tabs().NewCSP();
     TCodeEditor *editor = Tabs().ActiveEditor();
     ASSERT_NE(editor, nullptr);

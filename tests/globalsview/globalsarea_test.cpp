@@ -3,6 +3,11 @@
 #include "editors/globals/view/globalsarea.h"
 
 #include "connection/blob_devserver_fixture.h"
+#include "connection/vregistry.h"
+#include "shell/projectservice.h"
+#include "support/areafakes.h"
+#include "support/areashell.h"
+#include "support/scopedenvdir.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -27,19 +32,25 @@ protected:
         ConnectedDevServer::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        list = new QTreeWidget(&window);
-        area = new TGlobalsArea(conn, list, new QWidget(&window), new QWidget(&window), &window);
+        // The area as the window builds it, on a shell of its own with the project area stood in
+        // for.
+        shell = std::make_unique<TAreaShell>(conn);
+        projectLink.Provide(projects);
+        area = std::make_unique<TGlobalsArea>(*shell, projectLink);
+        list = area->List();
         area->AskYesNo = [this](const QString &q) {
             questions << q;
             return yes;
         };
         area->ShowMessage = [this](const QString &m) { shown << m; };
-        area->ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &name) {
-            dialogs << caption + '|' + filter + '|' + name;
-            return saveName;
-        };
-        area->ShowViewerPage = [this] { ++viewerShown; };
     }
+    void TearDown() override
+    {
+        area.reset();
+        shell.reset();
+    }
+    // The answer of the server's save dialog.
+    void SaveAs(const QString &name) { shell->SaveName = name.toLatin1(); }
     void Show(const QString &reference)
     {
         area->ReferenceBox()->setEditText(reference);
@@ -67,13 +78,14 @@ protected:
     }
     QByteArray Get(const QByteArray &expression) { return conn.GetValue(expression); }
 
-    QWidget window;
+    ScopedEnvDir config{"XDG_CONFIG_HOME"};
+    std::unique_ptr<TAreaShell> shell;
+    TFakeProjects projects;
+    TServiceLink<TProjectService> projectLink;
     QTreeWidget *list = nullptr;
-    TGlobalsArea *area = nullptr;
-    QStringList questions, shown, dialogs;
+    std::unique_ptr<TGlobalsArea> area;
+    QStringList questions, shown;
     bool yes = true;
-    std::optional<QString> saveName;
-    int viewerShown = 0;
 };
 
 } // namespace
@@ -97,8 +109,10 @@ TEST_F(GlobalsArea, ListFiltersAndShowsAGlobalOnEnter)
     ListItem("^LB")->setSelected(true);
     QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem *>{ListItem("^LB")});
+    shell->EditorPages()->setCurrentWidget(shell->EditorPage(QStringLiteral("tsProjOptions")));
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(viewerShown, 1);
+    EXPECT_EQ(shell->EditorPages()->currentWidget(), shell->EditorPage(QStringLiteral("tsGlobalView")))
+        << "the viewer's page comes to the front";
     ASSERT_NE(Top(), nullptr);
     EXPECT_EQ(Top()->text(0), "^LB=2");
     EXPECT_EQ(area->ReferenceBox()->currentText(), "^LB");
@@ -242,7 +256,7 @@ TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
 
     // Without the question when the setting is off.
     questions.clear();
-    area->ConfirmNodeDelete = [] { return false; };
+    shell->Settings().WriteValue(QStringLiteral("GlobalConfirmNodeDelete"), false);
     area->KillButton()->click();
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(Get("$D(^KN(3))"), "0");
@@ -256,16 +270,16 @@ TEST_F(GlobalsArea, DeleteAndSaveAs)
     list->setCurrentItem(ListItem("^DS"));
 
     // Save As copies the whole tree under the chosen name, the list gains it.
-    saveName = QStringLiteral("DSCOPY.GLB");
+    SaveAs(QStringLiteral("DSCOPY.GLB"));
     area->SaveSelectedGlobalAs();
-    EXPECT_EQ(dialogs, QStringList{"Save Global ^DS As|Global Node (*.glb)|*.glb|^DS.glb"});
+    EXPECT_EQ(shell->ServerDialogs, QStringList{"Save Global ^DS As|Global Node (*.glb)|*.glb|^DS.glb"});
     EXPECT_EQ(Get("^DSCOPY(1,\"a\")"), "2");
     EXPECT_EQ(Get("^DSCOPY"), "0");
     EXPECT_EQ(Get("$D(^DS(1,\"a\"))"), "1") << "the source stays";
     EXPECT_EQ(Listed().count("^DSCOPY"), 1);
 
     // An existing target is replaced only when the user agrees.
-    saveName = QStringLiteral("^DSX");
+    SaveAs(QStringLiteral("^DSX"));
     yes = false;
     area->SaveSelectedGlobalAs();
     EXPECT_EQ(questions, QStringList{"^DSX already exists.\r\nDo you want to replace it?"});
@@ -276,11 +290,11 @@ TEST_F(GlobalsArea, DeleteAndSaveAs)
     EXPECT_EQ(Get("^DSX"), "0");
     EXPECT_EQ(Listed().count("^DSX"), 1);
 
-    saveName = QStringLiteral("  ");
+    SaveAs(QStringLiteral("  "));
     area->SaveSelectedGlobalAs();
     EXPECT_EQ(shown, QStringList{"No Files Selected"});
     shown.clear();
-    saveName = QStringLiteral("^DS(1)+$$X^Y()");
+    SaveAs(QStringLiteral("^DS(1)+$$X^Y()"));
     area->SaveSelectedGlobalAs();
     EXPECT_EQ(shown.size(), 1);
 
@@ -292,6 +306,7 @@ TEST_F(GlobalsArea, DeleteAndSaveAs)
     EXPECT_EQ(questions, QStringList{"Are you sure you want to remove global \"^DS\"?"});
     EXPECT_EQ(Get("$D(^DS)"), "0");
     EXPECT_EQ(ListItem("^DS"), nullptr);
+    EXPECT_EQ(projects.DeletedGlobals, QByteArrayList{"^DS"}) << "the project drops it";
     EXPECT_EQ(Top(), nullptr);
     EXPECT_TRUE(area->ReferenceBox()->currentText().isEmpty());
 }
@@ -303,16 +318,12 @@ TEST_F(GlobalsArea, DeleteGlobalsChosenInTheDialog)
     list->setCurrentItem(ListItem("^DG1"));
     QStringList asked;
     QList<int> answers;
-    area->AskDelete = [&](const QString &q) {
+    shell->ForEachItem = [&](const QString &q) {
         asked << q;
         return answers.isEmpty() ? 3 : answers.takeFirst();
     };
-    QList<QByteArray> chosen{"^DG1.glb", "DG2.GLB", "^DG3.glb"};
-    area->ChooseOpenNames = [&](const QString &caption, const QString &ok, const QString &filter,
-                                const QString &name) -> std::optional<QList<QByteArray>> {
-        dialogs << caption + '|' + ok + '|' + filter + '|' + name;
-        return chosen;
-    };
+    shell->OpenNames = QList<QByteArray>{"^DG1.glb", "DG2.GLB", "^DG3.glb"};
+    const QStringList &dialogs = shell->ServerDialogs;
 
     // No for the first, Cancel on the second: nothing is deleted, the list is reloaded.
     answers = {2, 3};
@@ -329,6 +340,7 @@ TEST_F(GlobalsArea, DeleteGlobalsChosenInTheDialog)
     EXPECT_EQ(dialogs.last(), "Delete globals...|Delete|Global Node (*.glb)|*.glb|");
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(Get("$D(^DG1)+$D(^DG2)+$D(^DG3)"), "0");
+    EXPECT_EQ(projects.DeletedGlobals, (QByteArrayList{"^DG1", "^DG2", "^DG3"})) << "the project drops them";
     EXPECT_NE(ListItem("^DG2"), nullptr) << "the list is reloaded only while its page shows";
     area->DeleteGlobals(true);
     EXPECT_EQ(ListItem("^DG2"), nullptr);

@@ -25,6 +25,7 @@
 #include "formdesign/formdesigner.h"
 #include "formdesign/view/designarea.h"
 #include "projects/playerlaunch.h"
+#include "projects/view/overwriteform.h"
 #include "projects/view/projectarea.h"
 #include "platform/gui/commandids.h"
 
@@ -48,6 +49,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QPushButton>
 #include <QTreeWidget>
 
 using namespace mainformtest;
@@ -326,7 +328,7 @@ TEST_F(MainFormCommandSweep, EveryEnabledCommandOnEveryPageDoesItsWork)
                 f.Globals().LoadGlobalList();
             Choose(f.Globals().List(), shown ? QStringLiteral("^Swept") : QString());
             if (shown && f.Globals().Tree()->topLevelItemCount() == 0)
-                f.ShowGlobal("^Swept");
+                f.Globals().ShowGlobal("^Swept");
             if (!shown)
                 f.Globals().Tree()->clear();
         };
@@ -531,16 +533,20 @@ TEST_F(MainFormCommandsTest, SaveAsAndDeleteActOnThePageShownAndDeleteAsksFirst)
     ASSERT_NE(gone, nullptr);
     tree->setCurrentItem(gone);
     QStringList asked;
-    form.CSP().AskDelete = [&asked](const QString &question) {
-        asked << question;
-        return 0;
-    };
     {
-        // The dialog proposes the selected page: OK takes it.
+        // The dialog proposes the selected page: OK takes it; the window's question about each
+        // page is answered Yes.
         testsupport::TModalScript script({[](QWidget *modal) {
-            if (auto *dialog = qobject_cast<TCacheDialogForm *>(modal); dialog && !dialog->OKClick())
-                dialog->reject();
-        }});
+                                              if (auto *dialog = qobject_cast<TCacheDialogForm *>(modal);
+                                                  dialog && !dialog->OKClick())
+                                                  dialog->reject();
+                                          },
+                                          [&asked](QWidget *modal) {
+                                              auto *question = qobject_cast<TOverwriteForm *>(modal);
+                                              ASSERT_NE(question, nullptr);
+                                              asked << question->MessageLabel()->text();
+                                              question->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
+                                          }});
         form.Command(CommandId::mmiDeleteCSPFiles)->trigger();
         EXPECT_TRUE(script.Done());
     }

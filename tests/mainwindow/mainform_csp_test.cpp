@@ -44,7 +44,7 @@ TEST_F(MainFormCSPTest, TheCSPPageTabsAndTheClosingQuestion)
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("/csp/user"));
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("menu.csp"));
-    EXPECT_EQ(form.KnownCSPFiles(), QStringList{"/csp/user/menu.csp"});
+    EXPECT_EQ(form.CSP().KnownCSPFiles(), QStringList{"/csp/user/menu.csp"});
 
     form.Command(CommandId::mmiNewCSP)->trigger();
     auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("CSPControls"));

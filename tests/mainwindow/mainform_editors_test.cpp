@@ -142,7 +142,7 @@ TEST_F(MainFormEditorsTest, RoutineEditorCommandsCaretStatusAndLabelBox)
     TMainForm form(connection, vr);
     TCodeEditor *editor = OpenRoutine(form, "EdCmd.MAC");
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(form.ActiveCodeEditor(), editor);
+    EXPECT_EQ(form.Search().ActiveCodeEditor(), editor);
 
     // The caret status reads "column:line".
     editor->SetCaret(2, 2);

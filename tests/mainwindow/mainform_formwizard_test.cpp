@@ -110,7 +110,7 @@ TEST_F(FormWizardWindow, AClassWhoseBuildFailsIsNotLeftBehind)
 {
     TMainForm form(connection, vr);
     form.Explorer().LoadClassList();
-    TClassOperations &ops = form.ClassOperations();
+    TClassOperations &ops = form.ClassOpsArea().ClassOperations();
     EXPECT_THROW(ops.NewClass("User.Broken", "%Library.TMFormClass",
                               [](TCacheClass &) { throw ETolvanUserError(QStringLiteral("generation failed")); }),
                  ETolvanUserError);

@@ -3,6 +3,8 @@
 // server dialog, a CSP page's compiler error read and followed to its line.
 #include "mainform_fixture.h"
 
+#include "editors/memberedit/view/memberarea.h"
+
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/membercommands.h"
 #include "editors/classexplorer/view/memberactions.h"
@@ -139,7 +141,7 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     ASSERT_TRUE(cls->Loaded) << "selecting the class loads it";
 
     // A property and a method, then the Compile button saves and compiles.
-    TMemberCommands &members = form.MemberCommands();
+    TMemberCommands &members = form.MemberArea().MemberCommands();
     TClassNode *property = members.AddNewMember(*cls, ckProperty, "Colour");
     ASSERT_NE(property, nullptr);
     MemberAs<TCacheProperty>(property->Data.Member)->Type = "%String";

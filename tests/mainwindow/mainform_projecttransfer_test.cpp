@@ -47,18 +47,6 @@ namespace {
 
 using MainFormProjectTransferTest = MainFormWithServer;
 
-// The window with the form code made for an imported form class by Regenerate when it is set.
-class RegenerationForm : public TMainForm
-{
-public:
-    using TMainForm::TMainForm;
-    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) override
-    {
-        return Regenerate ? Regenerate(cls, project) : TMainForm::RegenerateImportedForm(cls, project);
-    }
-    std::function<QString(TCacheClass &cls, const TTolvanProject &project)> Regenerate;
-};
-
 QStringList Texts(QTreeWidget *tree)
 {
     QStringList out;
@@ -385,26 +373,9 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("form.kpf");
-    {
-        TTolvanProject p(&connection, "WzForm", true);
-        p.AddClass("Demo.PersonForm");
-        p.Modified = true;
-        p.Save();
-        TCacheClass form;
-        form.Connection = &connection;
-        form.SetName("Demo.PersonForm");
-        ASSERT_TRUE(form.LoadFromServer(false));
-        // The file carries the form's design, but no code made from it yet.
-        ASSERT_EQ(form.GetMethod("Initialization"), nullptr);
-        ASSERT_FALSE(form.DesignStream.isEmpty());
-        TProjectExportJob job;
-        job.FileName = path;
-        job.ClassLines = {"Demo.PersonForm="};
-        job.FindClass = [&form](const QByteArray &) { return &form; };
-        TNotifier quiet;
-        ASSERT_TRUE(RunProjectExport(connection, p, job, quiet));
-    }
-    RegenerationForm form(connection, vr);
+    testsupport::WriteFormProjectFile(connection, path, "WzForm", "Demo.PersonForm");
+    ASSERT_FALSE(HasFatalFailure());
+    TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     QStringList status;
@@ -423,20 +394,6 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
     const QByteArray init = stored->GetMethod("Initialization")->Code.join('\n');
     EXPECT_TRUE(init.contains("Button1")) << init.toStdString();
     EXPECT_NE(stored->GetMethod("LoadResources"), nullptr);
-
-    // What the generator could not do is a status line; the class still arrives.
-    QByteArrayList regenerated;
-    form.Regenerate = [&regenerated](TCacheClass &cls, const TTolvanProject &project) {
-        regenerated << cls.Name + '@' + project.Name;
-        return QStringLiteral("The form code of class 'Demo.PersonForm' was not regenerated: refused");
-    };
-    status.clear();
-    testsupport::TModalScript again({ImportStep(path, false, status)});
-    form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
-    EXPECT_TRUE(again.Done());
-    EXPECT_EQ(regenerated, QByteArrayList{"Demo.PersonForm@WzForm"});
-    EXPECT_TRUE(status.contains("The form code of class 'Demo.PersonForm' was not regenerated: refused"));
-    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.PersonForm\"))>0"), "1");
 }
 
 TEST_F(MainFormProjectTransferTest, ANewcomerTakesTheDemoProjectToASecondNamespaceThroughTheMenus)

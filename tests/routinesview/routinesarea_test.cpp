@@ -1,7 +1,6 @@
 // The routine tabs, the routine list and the dialog commands on the development server: open,
 // edit, save and close with the question, new untitled routines, the MAC/INT switch, rename and
 // delete, compile with the output and the jump to an error line, and the server dialog's names.
-#include "workspace/objectlocks.h"
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/cachedialog.h"
 #include "editors/routines/view/routinesarea.h"
@@ -10,6 +9,9 @@
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
 #include "listcodec/tolvanerror.h"
+#include "support/areafakes.h"
+#include "support/areashell.h"
+#include "support/modalscript.h"
 #include "support/routinesource.h"
 #include "support/scopedenvdir.h"
 
@@ -35,42 +37,56 @@ protected:
         ConnectedDevServer::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        locks = std::make_unique<TObjectLocks>(conn);
-        tabs = new QTabWidget(&window);
-        list = new QTreeWidget(&window);
-        filter = new QWidget(&window);
-        area = new TRoutinesArea(conn, *locks, list, filter, tabs, &window);
+        // The area as the window builds it, on a shell of its own with the class pages stood in for.
+        shell = std::make_unique<TAreaShell>(conn);
+        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
+        area = std::make_unique<TRoutinesArea>(*shell, *classPages);
+        tabs = shell->EditorPages()->findChild<QTabWidget *>(QStringLiteral("RoutinesControl"));
+        list = area->List();
         area->AskYesNo = [this](const QString &q) {
             questions << q;
             return yes;
         };
-        area->AskDelete = [this](const QString &q) {
+        shell->ForEachItem = [this](const QString &q) {
             questions << q;
             return deleteAnswers.isEmpty() ? 3 : deleteAnswers.takeFirst();
         };
         area->ShowMessage = [this](const QString &m) { shown << m; };
-        area->AddMessage = [this](const QString &m) { messages << m; };
-        area->ClearMessages = [this] { messages.clear(); };
         area->Tabs().ShowMessage = [this](const QString &m) { shown << m; };
         area->Tabs().AskYesNoCancel = [this](const QString &q) {
             questions << q;
             return tabAnswer;
         };
-        // The dialog: the test's names typed into the name box, then OK.
-        area->RunDialog = [this](TCacheDialogForm &form) {
-            form.ShowMessage = [this](const QString &m) { shown << m; };
-            if (dialogTyped.isEmpty())
-                return int(QDialog::Rejected);
-            form.FileNameBox()->setEditText(dialogTyped);
-            return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        };
+        // The server dialog, as the user answers it: the test's names typed into the name box,
+        // then OK; cancelled when there are none.
+        dialogs = std::make_unique<TModalScript>(TModalScript::TEvery{}, [this](QWidget *modal) {
+            auto *form = qobject_cast<TCacheDialogForm *>(modal);
+            ASSERT_NE(form, nullptr) << modal->metaObject()->className();
+            form->ShowMessage = [this](const QString &m) { shown << m; };
+            if (onDialog)
+                onDialog(*form);
+            if (dialogTyped.isEmpty()) {
+                form->reject();
+                return;
+            }
+            form->FileNameBox()->setEditText(dialogTyped);
+            if (!form->OKClick())
+                form->reject();
+        });
         conn.OnTerminalOutput = [this](const QByteArray &text) {
             for (const QByteArray &line : text.split('\n')) {
                 const QByteArray trimmed = line.trimmed();
                 if (trimmed.size() > 2)
-                    messages << QString::fromLatin1(line.endsWith('\r') ? line.chopped(1) : line);
+                    shell->Messages << QString::fromLatin1(line.endsWith('\r') ? line.chopped(1) : line);
             }
         };
+    }
+    void TearDown() override
+    {
+        dialogs.reset();
+        area.reset();
+        classPages.reset();
+        shell.reset();
     }
     TRoutineTabs &Tabs() { return area->Tabs(); }
     QStringList Captions()
@@ -89,13 +105,14 @@ protected:
     }
 
     ScopedEnvDir config{"XDG_CONFIG_HOME"};
-    QWidget window;
-    std::unique_ptr<TObjectLocks> locks;
+    std::unique_ptr<TAreaShell> shell;
+    std::unique_ptr<TFakeClassPages> classPages;
+    std::unique_ptr<TRoutinesArea> area;
+    std::unique_ptr<TModalScript> dialogs;
+    std::function<void(TCacheDialogForm &)> onDialog;
     QTabWidget *tabs = nullptr;
     QTreeWidget *list = nullptr;
-    QWidget *filter = nullptr;
-    TRoutinesArea *area = nullptr;
-    QStringList questions, shown, messages;
+    QStringList questions, shown;
     bool yes = true;
     QList<int> deleteAnswers;
     TServerDocumentTabs::TAnswer tabAnswer = TServerDocumentTabs::TAnswer::Cancel;
@@ -248,18 +265,18 @@ TEST_F(RoutinesArea, CompilingFromTheDialogShowsTheOutputAndJumpsToTheErrorLine)
     dialogTyped = QStringLiteral("\"Good.MAC\", \"Bad.MAC\"");
     list->clearSelection();
     area->CompileRoutines();
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.last(), QStringLiteral("Compile Finished"));
+    ASSERT_FALSE(shell->Messages.isEmpty());
+    EXPECT_EQ(shell->Messages.last(), QStringLiteral("Compile Finished"));
     int errorLine = -1;
-    for (int i = 0; i < messages.size(); ++i)
-        if (messages[i].startsWith(QStringLiteral("Bad.INT(3)")))
+    for (int i = 0; i < shell->Messages.size(); ++i)
+        if (shell->Messages[i].startsWith(QStringLiteral("Bad.INT(3)")))
             errorLine = i;
-    ASSERT_GE(errorLine, 0) << messages.join('\n').toStdString();
-    EXPECT_TRUE(messages[errorLine].contains(QStringLiteral("Nowhere"))) << messages[errorLine].toStdString();
+    ASSERT_GE(errorLine, 0) << shell->Messages.join('\n').toStdString();
+    EXPECT_TRUE(shell->Messages[errorLine].contains(QStringLiteral("Nowhere"))) << shell->Messages[errorLine].toStdString();
     EXPECT_EQ(conn.GetValueRaw("$d(^rOBJ(\"Good\"))"), "1");
     EXPECT_EQ(conn.GetValueRaw("$d(^rOBJ(\"Bad\"))"), "0");
 
-    area->JumpToMessageSource(messages, errorLine);
+    area->JumpToMessageSource(shell->Messages, errorLine);
     ASSERT_EQ(Captions(), QStringList{"Bad.INT"});
     EXPECT_EQ(Tabs().ActiveEditor()->CaretLine(), 3);
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
@@ -346,7 +363,7 @@ TEST_F(RoutinesArea, CtrlEnterOnAnIncludeLineOpensTheIncludeFile)
 {
     Tabs().Store().WriteRoutine("DemoInc.INC", {"#define ANSWER 42"});
     PutMacroRoutine(conn, "USES", {"#include DemoInc", "#include NoSuchInc", " q"});
-    window.show();
+    shell->Widget().show();
     Tabs().OpenRoutine("USES.MAC", true);
     TCodeEditor *editor = Tabs().ActiveEditor();
     ASSERT_NE(editor, nullptr);
@@ -369,7 +386,7 @@ TEST_F(RoutinesArea, TheListShowsImagesAndTakesEnterAndEscape)
     PutMacroRoutine(conn, "LISTA", {"LISTA ; a", " q"});
     PutMacroRoutine(conn, "LISTB", {"LISTB ; b", " q"});
     Tabs().Store().WriteRoutine("LISTC.INC", {"#define C 1"});
-    window.show();
+    shell->Widget().show();
     area->LoadRoutinesList();
     QList<QTreeWidgetItem *> items;
     for (const char *name : {"LISTA.MAC", "LISTB.MAC", "LISTC.INC"}) {
@@ -411,13 +428,10 @@ TEST_F(RoutinesArea, SelectRoutineDialogPicksOrNamesARoutine)
     };
     for (const auto &c : cases) {
         QString caption, type;
-        area->RunDialog = [&](TCacheDialogForm &form) {
+        dialogTyped = c.typed;
+        onDialog = [&](TCacheDialogForm &form) {
             caption = form.windowTitle();
             type = form.FileTypes()->currentText();
-            if (c.typed.isEmpty())
-                return int(QDialog::Rejected);
-            form.FileNameBox()->setEditText(c.typed);
-            return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
         QByteArray name = "START.MAC";
         EXPECT_EQ(area->SelectRoutineDialog(name, c.createNew), c.result) << c.name.constData();

@@ -2,6 +2,8 @@
 // save around the page, the layout commands, the designer's clipboard, the design check of a save
 // and the reports of form classes.
 #include "formdesign/view/designarea.h"
+#include "shell/classpagesservice.h"
+#include "shell/memberservices.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/vregistry.h"
@@ -75,8 +77,9 @@ QString AskReportName(TStudioShell &shell, const QByteArray &className, bool new
 
 } // namespace
 
-TDesignArea::TDesignArea(TStudioShell &shell, QToolBar *paletteBar)
-    : QObject(shell.Window()), FShell(shell)
+TDesignArea::TDesignArea(TStudioShell &shell, TClassPagesService &classPages, TMemberService &members,
+                         TClassOpsService &classOps, QToolBar *paletteBar)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FMembers(members), FClassOps(classOps)
 {
     setObjectName(QStringLiteral("DesignArea"));
     CreateDesigner(paletteBar);
@@ -122,9 +125,9 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
 
     // The palette on the palette tool window (shown with the Design page), the inspector on the
     // Object Inspector page, the code designer bridge and the property help over the designer.
-    TClassExplorer &explorer = FShell.Explorer();
+    TClassExplorer &explorer = FClassPages.Explorer();
     FDesignInheritance = std::make_unique<TInheritance>(explorer.Workspace());
-    FDesignParts = new TDesignPageParts(*FFormDesigner, explorer, *FDesignInheritance, FShell.MemberCommands(), FShell.Window());
+    FDesignParts = new TDesignPageParts(*FFormDesigner, explorer, *FDesignInheritance, FMembers.MemberCommands(), FShell.Window());
     FPaletteView = FDesignParts->InstallPalette(paletteBar);
     FInspectorView = FDesignParts->InstallInspector(FObjectInspector);
     TTolvanCodeDesigner &bridge = FDesignParts->CodeDesigner();
@@ -132,8 +135,8 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     bridge.ShowMethodNode = [this](TClassNode *node) {
         // Leaving the Design page stores the design; the method shows on the class pages.
         FShell.ShowNavigatorPage(TNavigatorPage::Classes);
-        FShell.Explorer().Select(node);
-        if (TCodeEditor *editor = FShell.MethodCodeEditor())
+        FClassPages.Explorer().Select(node);
+        if (TCodeEditor *editor = FClassPages.MethodCodeEditor())
             editor->setFocus();
     };
     bridge.UndoStateChanged = [this] { FShell.UpdateCommands(); };
@@ -161,7 +164,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // The first change of a design needs the class's lock, as every class page does; refused,
     // the change is not made and the design is held read-only.
     FFormDesigner->Document()->AllowFirstChange = [this] {
-        TCacheClass *cls = FShell.Explorer().FindLoadedClass(FDesignClass);
+        TCacheClass *cls = FClassPages.Explorer().FindLoadedClass(FDesignClass);
         if (!cls || cls->Modified)
             return true;
         TObjectLocks &locks = FShell.Locks();
@@ -177,7 +180,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // Design page (the save writes the design into the class first).
     connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] {
         if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly()) {
-            TClassExplorer &classes = FShell.Explorer();
+            TClassExplorer &classes = FClassPages.Explorer();
             TCacheClass *cls = classes.FindLoadedClass(FDesignClass);
             TClassNode *node = NodeOfClass(classes, FDesignClass);
             if (cls && !cls->Modified && node)
@@ -272,7 +275,7 @@ void TDesignArea::FormDesignerClearForm()
 void TDesignArea::LoadDesignOfActiveClass()
 {
     QApplication::processEvents();
-    TClassNode *node = FShell.Explorer().CurrentClassNode();
+    TClassNode *node = FClassPages.Explorer().CurrentClassNode();
     if (!node)
         throw ETolvanUserError(QStringLiteral("Cannnot load design because of null active class!"));
     TCacheClass *cls = node->Data.Class;
@@ -281,7 +284,7 @@ void TDesignArea::LoadDesignOfActiveClass()
         return;
     FDesignClass = cls->Name;
     // A class held read-only (locked by another user, protected) opens its design read-only.
-    FFormDesigner->SetReadOnly(FShell.ClassReadOnly()
+    FFormDesigner->SetReadOnly(FClassPages.ClassReadOnly()
                                || FShell.Locks().Items().IndexOf(TObjectKind::Class, cls->Name) >= 0);
     FFormDesigner->Document()->Load(cls->DesignStream);
     FFormDesigner->SetModified(false);
@@ -290,7 +293,7 @@ void TDesignArea::LoadDesignOfActiveClass()
 
 void TDesignArea::SaveDesignOfActiveClass()
 {
-    TClassExplorer &explorer = FShell.Explorer();
+    TClassExplorer &explorer = FClassPages.Explorer();
     TClassNode *node = NodeOfClass(explorer, FDesignClass);
     TCacheClass *cls = node ? node->Data.Class : explorer.FindLoadedClass(FDesignClass);
     if (!cls)
@@ -312,7 +315,7 @@ void TDesignArea::EditorPageChanged()
         FDesignParts->HideEditors();
         if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly())
             SaveDesignOfActiveClass();
-        FShell.KeepEditorPage();
+        FClassPages.KeepEditorPage();
         if (FShell.CurrentPage() == TNavigatorPage::ObjectInspector)
             FShell.ShowNavigatorPage(TNavigatorPage::Classes);
         FShell.SetNavigatorTabVisible(TNavigatorPage::ObjectInspector, false);
@@ -356,7 +359,7 @@ bool TDesignArea::CheckFormDesign(TCacheClass &cls)
     return true;
 }
 
-void TDesignArea::SetReadOnly(bool readOnly)
+void TDesignArea::SetDesignReadOnly(bool readOnly)
 {
     if (!FDesignClass.isEmpty())
         FFormDesigner->SetReadOnly(readOnly);
@@ -456,5 +459,5 @@ void TDesignArea::frDesigner1SaveReport(TfrReport &Report, QString &ReportName, 
 
 void TDesignArea::GetFormReportNames(const QByteArray &ClassName, QByteArrayList &List)
 {
-    ::GetFormReportNames(FShell.Explorer().Workspace(), ClassName, GenerateOptimized(), List);
+    ::GetFormReportNames(FClassPages.Explorer().Workspace(), ClassName, GenerateOptimized(), List);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/designservice.h"
 #include "shell/studioshell.h"
 
 #include <QByteArray>
@@ -11,6 +12,8 @@
 
 class QToolBar;
 class TCacheClass;
+class TClassOpsService;
+class TClassPagesService;
 class TComponentPalette;
 class TComponentPaletteView;
 class TDesignForm;
@@ -18,6 +21,7 @@ class TDesignPageParts;
 class TFormDesigner;
 class TInheritance;
 class TMemberQueries;
+class TMemberService;
 class TObjectInspector;
 class TObjectInspectorView;
 class TReportDesigner;
@@ -31,13 +35,15 @@ struct TWizardServices;
 // components, the designer's clipboard and undo, the layout commands of the Edit menu, View >
 // Toggle Design Window and Tools > Wizards > Form Wizard. Entering the page loads the design of
 // the active class; leaving it stores the design back into the class. It reaches the class
-// explorer, the class pages and the other areas through the shell.
-class TDesignArea : public QObject
+// explorer and class pages, the member commands and the class operations through their
+// interfaces, and offers the others TDesignService.
+class TDesignArea : public QObject, public TDesignService
 {
     Q_OBJECT
 public:
     // paletteBar is the window's palette tool bar, which the palette fills.
-    TDesignArea(TStudioShell &shell, QToolBar *paletteBar);
+    TDesignArea(TStudioShell &shell, TClassPagesService &classPages, TMemberService &members,
+                TClassOpsService &classOps, QToolBar *paletteBar);
     // The palette and the inspector hold the page's parts, which go before the designer.
     ~TDesignArea() override;
 
@@ -59,19 +65,15 @@ public:
     // The designer's form into the active class's design; the class is marked modified.
     void SaveDesignOfActiveClass();
 
-    // ---- What the area answers the shell
-    // Before a form class is saved: its design must read and name only sound components. False
-    // (with the reason in the status bar and the Messages page) refuses the save.
-    bool CheckFormDesign(TCacheClass &cls);
+    // ---- TDesignService
+    bool CheckFormDesign(TCacheClass &cls) override;
     // The design follows its class's pages when they turn read-only or writable again.
-    void SetReadOnly(bool readOnly);
-    // With the Design page in front, undoes the designer's last edit; false on other pages.
-    bool UndoDesignEdit();
-    // With the Design page in front, whether the designer has an edit to undo.
-    std::optional<bool> CanUndoDesignEdit() const;
-    QByteArrayList FormReportNames(const QByteArray &className);
+    void SetDesignReadOnly(bool readOnly) override;
+    bool UndoDesignEdit() override;
+    std::optional<bool> CanUndoDesignEdit() const override;
+    QByteArrayList FormReportNames(const QByteArray &className) override;
     // A form class from a kpf file: the project's images go with it and its code is made anew.
-    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project);
+    QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &project) override;
 
     // ---- Reports of form classes: the report designer's load and save events answered with
     // "Tolvan Reports" for the class on the Design page, and the report names of a loaded class's
@@ -93,6 +95,9 @@ private:
     bool GenerateOptimized() const;
 
     TStudioShell &FShell;
+    TClassPagesService &FClassPages;
+    TMemberService &FMembers;
+    TClassOpsService &FClassOps;
     TObjectInspector *FObjectInspector = nullptr;
     TFormDesigner *FFormDesigner = nullptr;
     TReportDesigner *FReportDesigner = nullptr;

@@ -1,6 +1,8 @@
 // Tools > Wizards > Form Wizard...: a new form class over a persistent class, with the code that
 // copies an object's values into its controls and back.
 #include "formdesign/view/designarea.h"
+#include "shell/classpagesservice.h"
+#include "shell/memberservices.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
@@ -30,9 +32,9 @@ TWizardServices TDesignArea::FormWizardServices(TMemberQueries &Queries)
         name = FullClassName(name, major);
     for (QByteArray &name : s.DataTypes)
         name = FullClassName(name, major);
-    TInheritance &inheritance = FShell.MemberInheritance();
+    TInheritance &inheritance = FMembers.MemberInheritance();
     s.ClassExists = [this, major](const QByteArray &name) {
-        return FShell.Explorer().FindLoadedClass(FullClassName(name, major)) != nullptr;
+        return FClassPages.Explorer().FindLoadedClass(FullClassName(name, major)) != nullptr;
     };
     s.Properties = [major, &inheritance](const QByteArray &ClassName) {
         QList<TFormWizardProperty> out;
@@ -89,7 +91,7 @@ void TDesignArea::RunFormWizard()
     CheckClassName(dataClass);
     const bool optimized = GenerateOptimized();
     QByteArrayList warnings;
-    TClassOperations &ops = FShell.ClassOperations();
+    TClassOperations &ops = FClassOps.ClassOperations();
     // The class is complete (code, design, both methods) before it is listed: a failure on the way
     // leaves no class behind.
     TClassNode *node = ops.NewClass(name, FullClassName("%TMFormClass", major), [&](TCacheClass &cls) {
@@ -114,7 +116,7 @@ void TDesignArea::RunFormWizard()
     for (const QByteArray &line : std::as_const(warnings))
         lines << ToUnicode(line);
     FShell.ShowImportMessages(lines);
-    TClassExplorer &explorer = FShell.Explorer();
+    TClassExplorer &explorer = FClassPages.Explorer();
     TClassTree &tree = explorer.Tree();
     tree.FillClassNode(node);
     tree.SortTree();

@@ -1,5 +1,7 @@
 #include "platform/gui/controlhelpers.h"
 
+#include "platform/codepage.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -194,4 +196,22 @@ bool TComboEditNamer::eventFilter(QObject *watched, QEvent *event)
                 if (!box->accessibleName().isEmpty() && edit->accessibleName() != box->accessibleName())
                     edit->setAccessibleName(box->accessibleName());
     return QObject::eventFilter(watched, event);
+}
+
+QList<QByteArray> SelectedRowTexts(const QTreeWidget *list)
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (const QTreeWidgetItem *item = list->topLevelItem(i); item->isSelected())
+            names << FromUnicode(item->text(0));
+    return names;
+}
+
+void AddSelectionAction(QTreeWidget *list, QAction *action, const std::function<bool()> &enabled)
+{
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    list->addAction(action);
+    const auto state = [action, enabled] { action->setEnabled(enabled()); };
+    QObject::connect(list, &QTreeWidget::itemSelectionChanged, action, state);
+    state();
 }

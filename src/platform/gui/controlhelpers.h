@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -41,6 +44,12 @@ void CentreOnScreen(QWidget &widget);
 // appended to List; FindNamedAction gives the one of that name, null when none.
 QAction *AddNamedAction(QList<QAction *> &list, QWidget *window, const QString &name, const QString &text);
 QAction *FindNamedAction(const QList<QAction *> &list, const QString &name);
+
+// The texts (in the server's code page) of a flat list's selected rows, in list order.
+QList<QByteArray> SelectedRowTexts(const QTreeWidget *list);
+// Puts action on the list's pop-up (the list shows its actions as its pop-up), enabled while
+// enabled says so: checked now and whenever the selection moves.
+void AddSelectionAction(QTreeWidget *list, QAction *action, const std::function<bool()> &enabled);
 
 // The widget holding the keyboard focus, or null.
 QWidget *GetFocusedControl();

@@ -6,13 +6,23 @@
 #include "projects/projectroutines.h"
 #include "projects/runurl.h"
 #include "projects/tolvanproject.h"
+#include "projects/view/projectdialogs.h"
 #include "projects/view/projecttreeview.h"
 
+#include "connection/cachecsp.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
+#include "platform/gui/commandregistry.h"
+#include "platform/gui/messageboxes.h"
+#include "shell/classpagesservice.h"
+#include "shell/documentservices.h"
+#include "shell/routineservice.h"
+#include "shell/commandtable.h"
+#include "shell/studioshell.h"
+#include "workspace/workspace.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,6 +43,12 @@ namespace {
 using K = TProjectNodeKind;
 
 QString Text(const QByteArray &text) { return ToUnicode(text); }
+
+QTreeWidget *ProjectTree(TStudioShell &shell)
+{
+    QWidget *page = shell.NavigatorTab(TNavigatorPage::Project);
+    return page ? page->findChild<QTreeWidget *>(QStringLiteral("treeProject")) : nullptr;
+}
 
 // A routine name with its extension in upper case, as the project keeps it.
 QByteArray UpperExtension(const QByteArray &name)
@@ -65,13 +81,19 @@ bool Passes(const std::function<void(const QByteArray &)> &check, const QByteArr
 
 } // namespace
 
-TProjectArea::TProjectArea(TMConnect &connection, QTreeWidget *tree, QWidget *window)
-    : QObject(window), FConnection(connection), FTree(tree), FWindow(window), FView(new TProjectTreeView(tree))
+TProjectArea::TProjectArea(TStudioShell &shell, TClassPagesService &classPages, TRoutineService &routines,
+                           TCSPService &csp, TGlobalsService &globals, TDesignService &design)
+    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FClassPages(classPages),
+      FRoutines(routines), FCSP(csp), FGlobals(globals), FDesign(design), FTree(ProjectTree(shell)),
+      FWindow(shell.Window()), FView(new TProjectTreeView(FTree))
 {
     AskYesNoCancel = [](const QString &question) {
-        return QMessageBox::question(nullptr, QString(), question,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        return ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 TMsgDlgType::mtConfirmation);
     };
+    AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
+    ShowMessage = [](const QString &text) { ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom); };
+    ShowInformation = [](const QString &text) { ShowInfo(text); };
 
     FPopup = new QMenu(FTree);
     FPopup->setObjectName(QStringLiteral("pmProject"));
@@ -95,7 +117,7 @@ TProjectArea::TProjectArea(TMConnect &connection, QTreeWidget *tree, QWidget *wi
     for (const char *name : {"pmiAddInclude", "pmiAddRoutine", "pmiAddGlobal", "pmiAddCSP"})
         Action(QString::fromLatin1(name))->setVisible(false);
 
-    FRunMode = new QMenu(window);
+    FRunMode = new QMenu(FWindow);
     FRunMode->setObjectName(QStringLiteral("pmProjectOperation"));
     auto *group = new QActionGroup(FRunMode);
     for (const auto &[name, text] : {std::pair{"pmiCurrentProject", "Project"}, std::pair{"pmiActiveForm", "Current Form"}}) {
@@ -105,8 +127,7 @@ TProjectArea::TProjectArea(TMConnect &connection, QTreeWidget *tree, QWidget *wi
         FRunMode->addAction(item);
         connect(item, &QAction::triggered, this, [this, item] {
             FRunProject = item->objectName() == QLatin1String("pmiCurrentProject");
-            if (RunRequested)
-                RunRequested();
+            RunRequested();
         });
     }
     Action(QStringLiteral("pmiActiveForm"))->setChecked(true);
@@ -140,6 +161,8 @@ TProjectArea::TProjectArea(TMConnect &connection, QTreeWidget *tree, QWidget *wi
     connect(FTree, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem *item) { Guarded([this, item] { ItemRenamed(item); }); });
     ApplyDeleteFolderState();
+    InstallInShell();
+    InstallShellCommands();
 }
 
 TProjectArea::~TProjectArea()
@@ -159,13 +182,7 @@ QAction *TProjectArea::AddAction(const QString &name, const QString &text, void 
     return action;
 }
 
-void TProjectArea::Guarded(const std::function<void()> &work)
-{
-    if (RunGuarded)
-        RunGuarded(work);
-    else
-        work();
-}
+void TProjectArea::Guarded(const std::function<void()> &work) { FShell.Commands().Run(work); }
 
 QAction *TProjectArea::Action(const QString &name) const
 {
@@ -196,14 +213,12 @@ void TProjectArea::SetProject(std::unique_ptr<TTolvanProject> project)
         return;
     const auto hook = [this](THookEvent event) {
         return [this, event](TTolvanProject &, const QByteArray &name, bool &allow) {
-            if (LockOperation)
-                allow = LockOperation(event, name);
+            allow = LockOperation(event, name);
         };
     };
     const auto notice = [this](THookEvent event) {
         return [this, event](TTolvanProject &, const QByteArray &name) {
-            if (LockOperation)
-                LockOperation(event, name);
+            LockOperation(event, name);
         };
     };
     FProject->OnBeforeOpen = hook(THookEvent::PreRead);
@@ -219,8 +234,7 @@ void TProjectArea::BeginEditProject()
         return;
     FProject->Modified = true;
     // The hook hears of the change; its answer does not undo it.
-    if (LockOperation)
-        LockOperation(THookEvent::PostModify, FProject->Name);
+    LockOperation(THookEvent::PostModify, FProject->Name);
 }
 
 // ---------------------------------------------------------------- the tree
@@ -234,7 +248,7 @@ int TProjectArea::ClassImage(const QByteArray &className)
 
 void TProjectArea::FillProjectTree()
 {
-    const bool cspGroup = ServerMajorVersion && ServerMajorVersion() >= 4;
+    const bool cspGroup = FShell.ServerMajorVersion() >= 4;
     FMirroring = true;
     FView->Fill(*FProject, [this](const QByteArray &name) { return ClassImage(name); }, cspGroup);
     FMirroring = false;
@@ -335,15 +349,13 @@ void TProjectArea::ForgetProject()
 void TProjectArea::AfterOpened(bool modified)
 {
     Action(QStringLiteral("pmiCurrentProject"))->setEnabled(true);
-    if (ShowProjectPage)
-        ShowProjectPage(true);
+    ShowProjectPage(true);
     FProject->Modified = true; // filling is no edit
     FillProjectTree();
     FProject->Modified = false;
     if (modified)
         BeginEditProject();
-    if (RefreshClassExplorer)
-        RefreshClassExplorer();
+    RefreshClassExplorer();
     emit ProjectChanged();
 }
 
@@ -353,13 +365,15 @@ void TProjectArea::NewProject()
         return;
     ForgetProject();
     SetProject(std::make_unique<TTolvanProject>(&FConnection, NewProjectName,
-                                                ProjectClassInstalled && ProjectClassInstalled()));
+                                                FShell.ProjectClassFlag()));
     AfterOpened(true);
 }
 
 void TProjectArea::OpenProject()
 {
-    const std::optional<QByteArray> name = ChooseProject ? ChooseProject() : std::nullopt;
+    std::optional<QByteArray> name;
+    if (FShell.RunModal(*FProjectList) == QDialog::Accepted)
+        name = FProjectList->SelectedName();
     if (!name || name->isEmpty())
         return;
     if (!AskAboutChanges())
@@ -370,7 +384,7 @@ void TProjectArea::OpenProject()
 void TProjectArea::OpenStoredProject(const QByteArray &name)
 {
     ForgetProject();
-    SetProject(std::make_unique<TTolvanProject>(&FConnection, name, ProjectClassInstalled && ProjectClassInstalled()));
+    SetProject(std::make_unique<TTolvanProject>(&FConnection, name, FShell.ProjectClassFlag()));
     // The PreRead hook already goes to the project's own hook routine, read before the rest.
     const QByteArray hookRoutine =
         FConnection.GetValue("$g(^TLProject(" + ObjectScriptString(name) + ",\"HookRoutine\"))");
@@ -407,10 +421,8 @@ void TProjectArea::DropProject()
     if (!FProject)
         return;
     ForgetProject();
-    if (ShowProjectPage)
-        ShowProjectPage(false);
-    if (RefreshClassExplorer)
-        RefreshClassExplorer();
+    ShowProjectPage(false);
+    RefreshClassExplorer();
     emit ProjectChanged();
 }
 
@@ -424,11 +436,11 @@ void TProjectArea::SaveProject()
 
 void TProjectArea::SaveProjectAs()
 {
-    if (!FProject || !ChooseSaveName)
+    if (!FProject)
         return;
     const QString name = Text(FProject->Name);
     const std::optional<QByteArray> chosen =
-        ChooseSaveName(QStringLiteral("Save Project %1 As").arg(name), QStringLiteral("Project Files (*.prj)|*.prj"),
+        FShell.ServerSaveName(QStringLiteral("Save Project %1 As").arg(name), QStringLiteral("Project Files (*.prj)|*.prj"),
                        FProject->Name + ".prj");
     if (!chosen)
         return;
@@ -449,8 +461,6 @@ void TProjectArea::SaveProjectAs()
 
 void TProjectArea::DeleteProject()
 {
-    if (!ChooseServerItems)
-        return;
     const std::optional<QByteArrayList> chosen = ChooseServerItems(
         QStringLiteral("Delete project"), QStringLiteral("Delete"), QStringLiteral("Project File (*.prj)|*.prj"), false);
     if (!chosen)
@@ -470,9 +480,9 @@ void TProjectArea::DeleteProject()
     }
     if (!AskYesNo(QStringLiteral("Delete project '%1'?").arg(Text(name))))
         return;
-    if (LockOperation && !LockOperation(THookEvent::PreSave, name))
+    if (!LockOperation(THookEvent::PreSave, name))
         return;
-    TTolvanProject::DeleteProject(FConnection, name, ProjectClassInstalled && ProjectClassInstalled());
+    TTolvanProject::DeleteProject(FConnection, name, FShell.ProjectClassFlag());
 }
 
 bool TProjectArea::QuerySaveProject() { return AskAboutChanges(true); }
@@ -486,12 +496,12 @@ void TProjectArea::SaveProjectAll()
         FProject->Save(false);
     QStringList unknown;
     for (const auto &item : FProject->Classes) {
-        if (ClassKnown && !ClassKnown(item->Name))
+        if (!ClassKnown(item->Name))
             unknown << Text(item->Name);
-        else if (SaveClass)
-            SaveClass(item->Name);
+        else
+            SaveKnownClass(item->Name);
     }
-    if (!unknown.isEmpty() && ShowMessage)
+    if (!unknown.isEmpty())
         ShowMessage(QStringLiteral("These classes of the project are not in the class explorer and were not "
                                    "saved:\r\n%1")
                         .arg(unknown.join(QStringLiteral(", "))));
@@ -505,9 +515,9 @@ bool TProjectArea::CompileProject()
     SaveProjectAll();
     QByteArrayList names;
     for (const auto &item : FProject->Classes)
-        if (!ClassKnown || ClassKnown(item->Name))
+        if (ClassKnown(item->Name))
             names << item->Name;
-    return names.isEmpty() || !CompileClasses || CompileClasses(names);
+    return names.isEmpty() || FClassPages.CompileClasses(names);
 }
 
 // ---------------------------------------------------------------- items
@@ -546,7 +556,7 @@ void TProjectArea::AddClass(const QByteArray &name)
 
 void TProjectArea::AddClasses()
 {
-    const std::optional<QByteArrayList> names = FProject && ChooseClasses ? ChooseClasses() : std::nullopt;
+    const std::optional<QByteArrayList> names = FProject ? PickClasses() : std::nullopt;
     if (!names)
         return;
     AddClassesNamed(*names, FView->SelectedNode());
@@ -569,8 +579,7 @@ void TProjectArea::AddClassesNamed(const QByteArrayList &names, TProjectNode *se
         AddClassItem(name, selected, AddedClassImage(isForm));
         if (isForm && FPage)
             FPage->AddAvailableForm(name);
-        if (RefreshClassExplorer)
-            RefreshClassExplorer();
+        RefreshClassExplorer();
         BeginEditProject();
     }
 }
@@ -603,8 +612,6 @@ bool TProjectArea::AddIncludeItem(const QByteArray &name)
 
 std::optional<QByteArrayList> TProjectArea::ChooseFiles(const QString &caption, const QString &filter)
 {
-    if (!ChooseServerItems)
-        return std::nullopt;
     std::optional<QByteArrayList> names = ChooseServerItems(caption, QStringLiteral("&Add"), filter, true);
     if (names && names->join().trimmed().isEmpty()) {
         ShowInformation(QStringLiteral("No Files Selected"));
@@ -615,7 +622,7 @@ std::optional<QByteArrayList> TProjectArea::ChooseFiles(const QString &caption, 
 
 void TProjectArea::AddRoutines()
 {
-    const std::optional<QByteArrayList> names = FProject && ChooseRoutines ? ChooseRoutines() : std::nullopt;
+    const std::optional<QByteArrayList> names = FProject ? Picked(*FRoutineList) : std::nullopt;
     if (!names)
         return;
     // The list image: a routine of another kind joins the project without a node.
@@ -642,7 +649,7 @@ void TProjectArea::AddIncludes()
 
 void TProjectArea::AddGlobals()
 {
-    const std::optional<QByteArrayList> names = FProject && ChooseGlobals ? ChooseGlobals() : std::nullopt;
+    const std::optional<QByteArrayList> names = FProject ? Picked(*FGlobalList) : std::nullopt;
     if (!names)
         return;
     for (const QByteArray &picked : *names) {
@@ -670,7 +677,7 @@ void TProjectArea::AddCSP(const QByteArray &url, const QByteArray &filePath)
 
 void TProjectArea::AddCSPPages()
 {
-    if (!FProject || !(ProjectClassInstalled && ProjectClassInstalled()))
+    if (!FProject || !(FShell.ProjectClassFlag()))
         return;
     const std::optional<QByteArrayList> urls = ChooseFiles(
         QStringLiteral("Add Cache Server Pages"), QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr"));
@@ -678,7 +685,7 @@ void TProjectArea::AddCSPPages()
         return;
     for (const QByteArray &url : *urls)
         if (!url.isEmpty() && !FProject->FindCSP(url))
-            AddCSP(url, CSPFileName ? CSPFileName(url) : QByteArray());
+            AddCSP(url, TCacheCSP::GetFileNameByUrl(FConnection, url));
     if (FPage)
         FPage->FillProjectCSPList();
 }
@@ -751,8 +758,7 @@ void TProjectArea::DeleteSelectedItem()
         FProject->AUTO.removeIf([&](const QByteArray &line) { return line.split('=').first() == node->Caption; });
         parent->DeleteChild(node);
         RefreshNode(parent);
-        if (RefreshClassExplorer)
-            RefreshClassExplorer();
+        RefreshClassExplorer();
         BeginEditProject();
         return;
     }
@@ -815,21 +821,20 @@ void TProjectArea::ItemRenamed(QTreeWidgetItem *item)
 
 void TProjectArea::CreateProjectRoutine(TProjectRoutineKind which)
 {
-    if (!FProject || !ChooseRoutine)
+    if (!FProject)
         return;
-    const std::optional<QByteArray> chosen = ChooseRoutine(true);
+    const std::optional<QByteArray> chosen = FRoutines.ChooseRoutine(true);
     if (!chosen || chosen->isEmpty())
         return;
     const QByteArray name = UpperExtension(*chosen);
     CheckProjectActionRoutine(name);
     // The save dialog asked before it names an existing routine: it is replaced.
-    if (RoutineExists && RoutineExists(name)) {
+    if (FRoutines.RoutineExists(name)) {
         if (FProject->FindRoutine(name)) {
             FProject->RemoveRoutine(name);
             RemoveNode(K::Routine, name);
         }
-        if (DeleteRoutine)
-            DeleteRoutine(name);
+        FRoutines.DeleteRoutine(name);
     }
     AddRoutineItem(name, RoutineImage(name));
     if (FPage)
@@ -837,16 +842,15 @@ void TProjectArea::CreateProjectRoutine(TProjectRoutineKind which)
     else
         (which == TProjectRoutineKind::Hook ? FProject->HookRoutine : FProject->PrePostRoutine) = name;
     BeginEditProject();
-    if (WriteNewRoutine)
-        WriteNewRoutine(name, which == TProjectRoutineKind::Hook ? QByteArray(HookRoutineTemplate)
+    FRoutines.WriteNewRoutine(name, which == TProjectRoutineKind::Hook ? QByteArray(HookRoutineTemplate)
                                                                  : QByteArray(PrePostRoutineTemplate));
 }
 
 void TProjectArea::SelectProjectRoutine(TProjectRoutineKind which)
 {
-    if (!FProject || !ChooseRoutine)
+    if (!FProject)
         return;
-    const std::optional<QByteArray> chosen = ChooseRoutine(false);
+    const std::optional<QByteArray> chosen = FRoutines.ChooseRoutine(false);
     if (!chosen || chosen->isEmpty())
         return;
     const QByteArray name = UpperExtension(*chosen);
@@ -864,18 +868,19 @@ bool TProjectArea::IsTolvanForm(const QByteArray &className) { return ::IsTolvan
 
 bool TProjectArea::IsCspPageClass(const QByteArray &className) { return ::IsCspPageClass(FConnection, className); }
 
-bool TProjectArea::IsFormClass(const QByteArray &className) { return KnownFormClass && KnownFormClass(className); }
+bool TProjectArea::IsFormClass(const QByteArray &className)
+{
+    return FShell.Workspace().IsFormClass(className, true);
+}
 
 QByteArray TProjectArea::QualifiedClassName(const QByteArray &name)
 {
-    return FullClassName(name, ServerMajorVersion ? ServerMajorVersion() : 4);
+    return FullClassName(name, FShell.ServerMajorVersion());
 }
 
 bool TProjectArea::LoadRoutineLines(const QByteArray &name, QList<QByteArray> &lines)
 {
-    if (!RoutineLines)
-        return false;
-    lines = RoutineLines(name);
+    lines = FRoutines.RoutineLines(name);
     return true;
 }
 
@@ -897,15 +902,13 @@ void TProjectArea::InstallOptionsPage(QWidget *container)
     connect(FPage, &TProjectOptionsPage::SelectProjectRoutineRequested, this,
             [this](TProjectRoutineKind kind) { Guarded([this, kind] { SelectProjectRoutine(kind); }); });
     connect(FPage, &TProjectOptionsPage::EditRoutineRequested, this, [this](const QByteArray &name) {
-        if (OpenRoutine)
-            Guarded([this, name] { OpenRoutine(name); });
+        Guarded([this, name] { FRoutines.OpenRoutine(name, true); });
     });
     connect(FPage, &TProjectOptionsPage::AddFormClassesRequested, this, [this] { Guarded([this] { AddFormClasses(); }); });
     connect(FPage, &TProjectOptionsPage::NewPictureRequested, this, [this] { Guarded([this] { NewPicture(); }); });
     connect(FPage, &TProjectOptionsPage::ClassRemoved, this, [this](const QByteArray &name) {
         RemoveNode(K::Class, name);
-        if (RefreshClassExplorer)
-            RefreshClassExplorer();
+        RefreshClassExplorer();
     });
     connect(FPage, &TProjectOptionsPage::PictureRemoved, this,
             [this](TProjectNodeKind kind, const QByteArray &name) { RemoveNode(kind, name); });
@@ -947,9 +950,9 @@ void TProjectArea::RemoveNode(TProjectNodeKind kind, const QByteArray &caption)
 
 void TProjectArea::AddFormClasses()
 {
-    if (!FProject || !ChooseClasses)
+    if (!FProject)
         return;
-    const std::optional<QByteArrayList> names = ChooseClasses();
+    const std::optional<QByteArrayList> names = PickClasses();
     if (!names)
         return;
     for (const QByteArray &name : *names) {
@@ -967,8 +970,7 @@ void TProjectArea::AddFormClasses()
         if ((form || page) && FPage)
             FPage->AddAvailableForm(name);
     }
-    if (RefreshClassExplorer)
-        RefreshClassExplorer();
+    RefreshClassExplorer();
     BeginEditProject();
 }
 
@@ -1012,23 +1014,22 @@ void TProjectArea::Navigate(TProjectNode *node)
         return;
     switch (node->Kind) {
     case K::Class:
-        if (!ShowClass || !ShowClass(node->Caption))
+        if (!FClassPages.ShowClass(FullClassName(node->Caption, FShell.ServerMajorVersion())))
             throw ETolvanUserError(QStringLiteral("Class '%1' not found").arg(Text(node->Caption)));
         return;
     case K::Routine:
     case K::Include:
-        if (OpenRoutine)
-            OpenRoutine(node->Caption);
+        FRoutines.OpenRoutine(node->Caption, true);
         return;
     case K::Global:
-        if (ShowGlobal) {
-            const qsizetype paren = node->Caption.indexOf('(');
-            ShowGlobal(paren < 0 ? node->Caption : node->Caption.left(paren));
-        }
+        if (const qsizetype paren = node->Caption.indexOf('('); paren < 0)
+            FGlobals.ShowGlobal(node->Caption);
+        else
+            FGlobals.ShowGlobal(node->Caption.left(paren));
         return;
     case K::CSPPage:
-        if (const TCSPItem *item = FProject->FindCSP(node->Caption); item && !item->Path.isEmpty() && OpenCSP)
-            OpenCSP(item->Name);
+        if (const TCSPItem *item = FProject->FindCSP(node->Caption); item && !item->Path.isEmpty())
+            FCSP.OpenCSP(item->Name);
         return;
     default:
         return;
@@ -1046,7 +1047,7 @@ bool TProjectArea::eventFilter(QObject *watched, QEvent *event)
             Guarded([this] { DeleteSelectedItem(); });
             return true;
         }
-        if (key == Qt::Key_Insert && InsertRequested) {
+        if (key == Qt::Key_Insert) {
             InsertRequested();
             return true;
         }

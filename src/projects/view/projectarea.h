@@ -2,12 +2,14 @@
 
 // The project area of the main window: the one open project, its tree on the navigator's
 // "Project" page and the commands that create, open, save, close and delete projects and put
-// items into them or take them out. The window hands in what belongs to other areas (the class
-// explorer, the routine and CSP tabs, the global viewer, the source-control hooks, the server
-// dialogs and pick lists) through the hooks below; the area never reaches for them itself.
+// items into them or take them out. What belongs to other areas (the class pages, the routine
+// and CSP tabs, the global viewer, the Design page) it reaches through their interfaces, taken
+// in the constructor; the window's own services (commands, pages, dialogs, the source-control
+// hooks) through the shell. It offers the others TProjectService.
 
 #include "projects/projecttree.h"
 #include "projects/view/projectoptionspage.h"
+#include "shell/projectservice.h"
 #include "workspace/hookevent.h"
 
 #include <QByteArray>
@@ -24,12 +26,22 @@ class QAction;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCSPService;
+class TClassPagesService;
+class TDesignService;
+class TFrmCacheClassList;
+class TFrmCacheGlobalList;
+class TFrmCacheProjectList;
+class TFrmCacheRoutineList;
+class TGlobalsService;
 class TMConnect;
+class TNamePickDialog;
 class TProjectTreeView;
+class TRoutineService;
 class TStudioShell;
 class TTolvanProject;
 
-class TProjectArea : public QObject, public TProjectPageHost
+class TProjectArea : public QObject, public TProjectPageHost, public TProjectService
 {
     Q_OBJECT
 
@@ -37,14 +49,12 @@ public:
     // The caption a new project gets.
     static constexpr const char *NewProjectName = "New project";
 
-    // tree is the navigator's "treeProject"; window parents the questions and the pop-up.
-    TProjectArea(TMConnect &connection, QTreeWidget *tree, QWidget *window);
     // The area in the studio's window: the tree of the navigator's "Project" page, the "Project
     // Options" editor page, the project commands of the menus and of the Project page, the run
     // mode on the Run button, "Add to project" on the class tree and the routine list, and the
-    // project file wizards (Import and Export > Project...). The other areas are reached through
-    // the shell.
-    explicit TProjectArea(TStudioShell &shell);
+    // project file wizards (Import and Export > Project...).
+    TProjectArea(TStudioShell &shell, TClassPagesService &classPages, TRoutineService &routines, TCSPService &csp,
+                 TGlobalsService &globals, TDesignService &design);
     ~TProjectArea() override;
 
     TProjectTreeView &View() const { return *FView; }
@@ -101,10 +111,15 @@ public:
     void AddCSPPages();
     // A routine or include file named by the routine list.
     bool AddRoutineOrInclude(const QByteArray &name);
-    // A CSP page named by the CSP area.
-    void AddCSP(const QByteArray &url, const QByteArray &filePath);
-    // A global deleted on the server leaves the project.
-    void GlobalDeleted(const QByteArray &name);
+    // ---- TProjectService
+    TTolvanProject *CurrentProject() const override { return FProject.get(); }
+    std::optional<QByteArrayList> ProjectClassNames() const override;
+    void AddCSP(const QByteArray &url, const QByteArray &filePath) override;
+    void GlobalDeleted(const QByteArray &name) override;
+    std::optional<QByteArrayList> PickClasses() override;
+    QByteArray SelectedProjectRoutine() const override;
+    QByteArray SelectedProjectClass(bool form) const override;
+
     void NewFolder();
     void DeleteFolder();
     void DeleteSelectedItem();
@@ -144,61 +159,12 @@ public:
     QByteArray QualifiedClassName(const QByteArray &name) override;
     bool LoadRoutineLines(const QByteArray &name, QList<QByteArray> &lines) override;
 
-    // ---- The window side
-    // Runs a source-control hook for the project (kind 8); true when the step may go on.
-    std::function<bool(THookEvent event, const QByteArray &name)> LockOperation;
-    std::function<bool()> ProjectClassInstalled;
-    std::function<int()> ServerMajorVersion;
-    // Whether the studio knows the class as a form class.
-    std::function<bool(const QByteArray &name)> KnownFormClass;
-    // Shows or hides the navigator's "Project" tab; showing brings it to the front.
-    std::function<void(bool show)> ShowProjectPage;
-    // The pick lists: the chosen names, or none when cancelled.
-    std::function<std::optional<QByteArray>()> ChooseProject;
-    std::function<std::optional<QByteArrayList>()> ChooseClasses;
-    std::function<std::optional<QByteArrayList>()> ChooseRoutines;
-    std::function<std::optional<QByteArrayList>()> ChooseGlobals;
-    // The server open dialog: the chosen names, or none when cancelled.
-    std::function<std::optional<QByteArrayList>(const QString &caption, const QString &okCaption,
-                                                const QString &filter, bool multiSelect)>
-        ChooseServerItems;
-    // The server save dialog: the chosen name, or none when cancelled.
-    std::function<std::optional<QByteArray>(const QString &caption, const QString &filter, const QByteArray &fileName)>
-        ChooseSaveName;
-    // The routine dialog of the project's routines: a name, or none when cancelled.
-    std::function<std::optional<QByteArray>(bool createNew)> ChooseRoutine;
-    // The file behind a CSP page URL.
-    std::function<QByteArray(const QByteArray &url)> CSPFileName;
-    // The routine operations: whether it exists, its lines, delete it, open its tab (with or
-    // without loading) and put text into a new tab and save it.
-    std::function<bool(const QByteArray &name)> RoutineExists;
-    std::function<QList<QByteArray>(const QByteArray &name)> RoutineLines;
-    std::function<void(const QByteArray &name)> DeleteRoutine;
-    std::function<void(const QByteArray &name, const QByteArray &text)> WriteNewRoutine;
-    // Navigation: false when the class explorer has no such class.
-    std::function<bool(const QByteArray &name)> ShowClass;
-    std::function<void(const QByteArray &name)> OpenRoutine;
-    std::function<void(const QByteArray &name)> ShowGlobal;
-    std::function<void(const QByteArray &url)> OpenCSP;
-    // Save All's and Compile's work on classes: whether the explorer knows a class, save it
-    // (false when refused), compile a list (the compiler's answer, output in Messages).
-    std::function<bool(const QByteArray &name)> ClassKnown;
-    std::function<bool(const QByteArray &name)> SaveClass;
-    std::function<bool(const QByteArrayList &names)> CompileClasses;
-    // The class explorer shows only the project's classes: refresh it after a change.
-    std::function<void()> RefreshClassExplorer;
-    // Questions: Yes/No/Cancel (QMessageBox buttons), Yes/No, a message, an information.
+    // ---- The area's own questions: message boxes, answered by tests
+    // Yes/No/Cancel (QMessageBox buttons), Yes/No, a message, an information.
     std::function<int(const QString &question)> AskYesNoCancel;
     std::function<bool(const QString &question)> AskYesNo;
     std::function<void(const QString &text)> ShowMessage;
     std::function<void(const QString &text)> ShowInformation;
-    // Runs the work of the tree's own events (double click, drop, rename, keys) and reports what
-    // it raises; by default runs it as it is.
-    std::function<void(const std::function<void()> &work)> RunGuarded;
-    // The Insert key in the tree: the window's New, which adds to the selected group.
-    std::function<void()> InsertRequested;
-    // Runs the Run command after the run mode was chosen from the Run button.
-    std::function<void()> RunRequested;
 
 signals:
     // A project was opened, created or closed, or the tree's selection moved.
@@ -209,10 +175,32 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The hooks, commands and pages of the shell's window (projectareashell.cpp).
+    // The pick lists, the "Add to project" items of the other areas and the commands and pages
+    // of the shell's window (projectareashell.cpp).
     void InstallInShell();
     void InstallShellCommands();
+    // Runs the work of the tree's own events (double click, drop, rename, keys) inside the
+    // command wrapper, which reports what it raises.
     void Guarded(const std::function<void()> &work);
+    // Runs a source-control hook for the project (kind 8); true when the step may go on.
+    bool LockOperation(THookEvent event, const QByteArray &name);
+    // Shows or hides the navigator's "Project" tab; showing brings it to the front.
+    void ShowProjectPage(bool show);
+    // The class explorer shows only the project's classes (a setting): it is read again after a
+    // change.
+    void RefreshClassExplorer();
+    // The server's open dialog for project items; none when cancelled.
+    std::optional<QByteArrayList> ChooseServerItems(const QString &caption, const QString &okCaption,
+                                                    const QString &filter, bool multiSelect);
+    // A pick list run modally: the chosen names, none when cancelled.
+    std::optional<QByteArrayList> Picked(TNamePickDialog &dialog);
+    // Whether the class explorer knows a project class; Save All saves it when modified.
+    bool ClassKnown(const QByteArray &name) const;
+    bool SaveKnownClass(const QByteArray &name);
+    // The Insert key in the tree: the window's New, which adds to the selected group.
+    void InsertRequested();
+    // Runs the Run command after the run mode was chosen from the Run button.
+    void RunRequested();
     QAction *AddAction(const QString &name, const QString &text, void (TProjectArea::*slot)());
     void FillProjectTree();
     int ClassImage(const QByteArray &className);
@@ -240,9 +228,13 @@ private:
     // The server dialog for files to add: none when cancelled or nothing was chosen (said so).
     std::optional<QByteArrayList> ChooseFiles(const QString &caption, const QString &filter);
 
+    TStudioShell &FShell;
     TMConnect &FConnection;
-    // The window the area was installed in; null for an area on its own.
-    TStudioShell *FShell = nullptr;
+    TClassPagesService &FClassPages;
+    TRoutineService &FRoutines;
+    TCSPService &FCSP;
+    TGlobalsService &FGlobals;
+    TDesignService &FDesign;
     QTreeWidget *FTree;
     QWidget *FWindow;
     TProjectTreeView *FView;
@@ -251,6 +243,11 @@ private:
     QList<QAction *> FActions;
     QMenu *FPopup;
     QMenu *FRunMode;
+    // The pick lists, created once and kept: their lists stay between showings.
+    TFrmCacheClassList *FClassList = nullptr;
+    TFrmCacheProjectList *FProjectList = nullptr;
+    TFrmCacheRoutineList *FRoutineList = nullptr;
+    TFrmCacheGlobalList *FGlobalList = nullptr;
     bool FRunProject = false;
     bool FMirroring = false;
     // The node pressed last, from which a drag may start.

@@ -15,6 +15,8 @@
 #include "projects/tolvanproject.h"
 #include "projects/view/projectdialogs.h"
 #include "projects/view/projecttreeview.h"
+#include "shell/classpagesservice.h"
+#include "shell/routineservice.h"
 #include "shell/studioshell.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
@@ -40,12 +42,6 @@ QTabWidget *HoldingTabs(QWidget *page)
     return nullptr;
 }
 
-QTreeWidget *ProjectTree(TStudioShell &shell)
-{
-    QWidget *page = shell.NavigatorTab(TNavigatorPage::Project);
-    return page ? page->findChild<QTreeWidget *>(QStringLiteral("treeProject")) : nullptr;
-}
-
 // The tree's pictures, one per image index, from the style's standard icons.
 QList<QIcon> ProjectTreeImages(const QStyle &style)
 {
@@ -67,109 +63,18 @@ QList<QIcon> ProjectTreeImages(const QStyle &style)
 
 } // namespace
 
-TProjectArea::TProjectArea(TStudioShell &shell) : TProjectArea(shell.Connection(), ProjectTree(shell), shell.Window())
-{
-    FShell = &shell;
-    InstallInShell();
-    InstallShellCommands();
-}
-
 void TProjectArea::InstallInShell()
 {
-    TStudioShell &shell = *FShell;
-    using P = TNavigatorPage;
-
-    // ---- What the area asks of the window
-    LockOperation = [&shell](THookEvent event, const QByteArray &name) {
-        return shell.Locks().LockOperation(event, name, TObjectKind::Project);
-    };
-    ProjectClassInstalled = [&shell] { return shell.ProjectClassFlag(); };
-    ServerMajorVersion = [&shell] { return shell.ServerMajorVersion(); };
+    TStudioShell &shell = FShell;
     View().SetImages(ProjectTreeImages(*shell.Window()->style()));
-    KnownFormClass = [&shell](const QByteArray &name) { return shell.Workspace().IsFormClass(name, true); };
     InstallOptionsPage(shell.EditorPage(QStringLiteral("tsProjOptions")));
-    ShowProjectPage = [&shell](bool show) {
-        QWidget *page = shell.NavigatorTab(P::Project);
-        QTabWidget *navigator = HoldingTabs(page);
-        if (!navigator)
-            return;
-        if (!show && navigator->currentWidget() == page)
-            shell.ShowNavigatorPage(P::Classes);
-        navigator->setTabVisible(navigator->indexOf(page), show);
-        // The project's options go with it: no page of a closed project stays to be edited.
-        QTabWidget *pages = shell.EditorPages();
-        if (QWidget *options = shell.EditorPage(QStringLiteral("tsProjOptions")); !show && options)
-            pages->setTabVisible(pages->indexOf(options), false);
-        if (show)
-            navigator->setCurrentWidget(page);
-    };
-    ChooseServerItems = [&shell](const QString &caption, const QString &okCaption, const QString &filter,
-                                 bool multiSelect) -> std::optional<QByteArrayList> {
-        return shell.ServerOpenNames(caption, okCaption, filter, QByteArray(), multiSelect, true);
-    };
-    // The project's own save asks before it replaces a stored project.
-    ChooseSaveName = [&shell](const QString &caption, const QString &filter, const QByteArray &fileName) {
-        return shell.ServerSaveName(caption, filter, fileName);
-    };
-    ChooseRoutine = [&shell](bool createNew) { return shell.ChooseRoutine(createNew); };
-    CSPFileName = [&shell](const QByteArray &url) { return TCacheCSP::GetFileNameByUrl(shell.Connection(), url); };
-    RoutineExists = [&shell](const QByteArray &name) { return shell.RoutineExists(name); };
-    RoutineLines = [&shell](const QByteArray &name) { return shell.RoutineLines(name); };
-    DeleteRoutine = [&shell](const QByteArray &name) { shell.DeleteRoutine(name); };
-    WriteNewRoutine = [&shell](const QByteArray &name, const QByteArray &text) { shell.WriteNewRoutine(name, text); };
 
     // ---- The pick lists, created once and kept: their lists stay between showings.
-    auto *classList = new TFrmCacheClassList([&shell] { return shell.ClassListNames(); }, shell.Window());
-    shell.WhenClassListLoaded([classList](const QByteArrayList &names) { classList->SetClassNames(names); });
-    auto *projectList = new TFrmCacheProjectList(shell.Connection(), shell.Window());
-    auto *routineList = new TFrmCacheRoutineList(shell.Connection(), shell.Window());
-    auto *globalList = new TFrmCacheGlobalList(shell.Connection(), shell.Window());
-    const auto picked = [&shell](TNamePickDialog *dialog) -> std::optional<QByteArrayList> {
-        if (shell.RunModal(*dialog) != QDialog::Accepted)
-            return std::nullopt;
-        return dialog->SelectedNames();
-    };
-    ChooseClasses = [picked, classList] { return picked(classList); };
-    ChooseRoutines = [picked, routineList] { return picked(routineList); };
-    ChooseGlobals = [picked, globalList] { return picked(globalList); };
-    ChooseProject = [&shell, projectList]() -> std::optional<QByteArray> {
-        if (shell.RunModal(*projectList) != QDialog::Accepted)
-            return std::nullopt;
-        return projectList->SelectedName();
-    };
-
-    // ---- Navigation to the editors
-    ShowClass = [&shell](const QByteArray &name) {
-        return shell.ShowClass(FullClassName(name, shell.ServerMajorVersion()));
-    };
-    OpenRoutine = [&shell](const QByteArray &name) { shell.OpenRoutine(name, true); };
-    ShowGlobal = [&shell](const QByteArray &name) { shell.ShowGlobal(name); };
-    OpenCSP = [&shell](const QByteArray &url) { shell.OpenCSP(url); };
-
-    // ---- Save All and Compile on the project's classes
-    ClassKnown = [&shell](const QByteArray &name) {
-        return shell.Workspace().FindLoadedClass(FullClassName(name, shell.ServerMajorVersion())) != nullptr;
-    };
-    SaveClass = [&shell](const QByteArray &name) {
-        const TCacheClass *cls = shell.Workspace().FindLoadedClass(FullClassName(name, shell.ServerMajorVersion()));
-        return !cls || !cls->Modified || shell.SaveClass(cls->Name);
-    };
-    CompileClasses = [&shell](const QByteArrayList &names) { return shell.CompileClasses(names); };
-    RefreshClassExplorer = [&shell] {
-        if (shell.Settings().ReadValue(QStringLiteral("Project"), QStringLiteral("ClassExplorer")).toBool())
-            shell.RefreshClassTree();
-    };
-
-    RunGuarded = [&shell](const std::function<void()> &work) { shell.Commands().Run(work); };
-
-    // ---- Questions
-    AskYesNoCancel = [](const QString &question) {
-        return ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                 TMsgDlgType::mtConfirmation);
-    };
-    AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
-    ShowMessage = [](const QString &text) { ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom); };
-    ShowInformation = [](const QString &text) { ShowInfo(text); };
+    FClassList = new TFrmCacheClassList([this] { return FClassPages.ClassListNames(); }, shell.Window());
+    FClassPages.WhenClassListLoaded([list = FClassList](const QByteArrayList &names) { list->SetClassNames(names); });
+    FProjectList = new TFrmCacheProjectList(shell.Connection(), shell.Window());
+    FRoutineList = new TFrmCacheRoutineList(shell.Connection(), shell.Window());
+    FGlobalList = new TFrmCacheGlobalList(shell.Connection(), shell.Window());
 
     // ---- The source-control hooks run the open project's hook routine.
     shell.Locks().ProjectHookRoutine = [this] {
@@ -178,35 +83,35 @@ void TProjectArea::InstallInShell()
     };
 
     // "Add to project" on the class explorer's and the routine list's pop-ups.
-    QAction *addClass = shell.PopupAction("Addtoproject3", QStringLiteral("Добавить класс в проект"), [this, &shell] {
-        if (const QByteArray name = shell.SelectedClassName(0); !name.isEmpty())
+    QAction *addClass = shell.PopupAction("Addtoproject3", QStringLiteral("Добавить класс в проект"), [this] {
+        if (const QByteArray name = FClassPages.SelectedClassName(0); !name.isEmpty())
             AddClass(name);
     });
     auto *separator = new QAction(this);
     separator->setSeparator(true);
-    shell.AddClassPopupItem(separator, {});
-    shell.AddClassPopupItem(addClass, [this, &shell, addClass] {
-        addClass->setEnabled(GetProject() && !shell.SelectedClassName(0).isEmpty());
+    FClassPages.AddClassPopupItem(separator, {});
+    FClassPages.AddClassPopupItem(addClass, [this, addClass] {
+        addClass->setEnabled(GetProject() && !FClassPages.SelectedClassName(0).isEmpty());
     });
     QAction *addRoutine = shell.PopupAction("Addtoproject1", QStringLiteral("Добавить в проект"),
                                             [this, &shell] {
                                                 // The project tree is not in sight: the status bar says it.
-                                                const QByteArray name = shell.SelectedRoutine();
+                                                const QByteArray name = FRoutines.SelectedRoutine();
                                                 if (AddRoutineOrInclude(name))
                                                     shell.SetStatusText(
                                                         QStringLiteral("%1 added to the project").arg(ToUnicode(name)));
                                             });
-    const auto routineState = [this, &shell, addRoutine] {
-        addRoutine->setEnabled(GetProject() && !shell.SelectedRoutine().isEmpty());
+    const auto routineState = [this, addRoutine] {
+        addRoutine->setEnabled(GetProject() && !FRoutines.SelectedRoutine().isEmpty());
     };
-    shell.AddRoutineListItem(addRoutine, routineState);
+    FRoutines.AddRoutineListItem(addRoutine, routineState);
     connect(this, &TProjectArea::ProjectChanged, this, routineState);
     routineState();
 }
 
 void TProjectArea::InstallShellCommands()
 {
-    TStudioShell &shell = *FShell;
+    TStudioShell &shell = FShell;
     using P = TNavigatorPage;
     const auto projectOpen = [this] { return GetProject() != nullptr; };
     const auto hook = [&shell, projectOpen](TCommandId name, const std::function<void()> &work, bool needsProject) {
@@ -310,21 +215,10 @@ void TProjectArea::InstallShellCommands()
                 button->setMenu(RunModeMenu());
                 button->setPopupMode(QToolButton::MenuButtonPopup);
             }
-    InsertRequested = [&shell] {
-        shell.UpdateCommands();
-        if (QAction *add = shell.Command(CommandId::tbNew); add && add->isEnabled())
-            add->trigger();
-    };
-    RunRequested = [&shell] {
-        // The run mode just chosen decides whether Run has work here.
-        shell.UpdateCommands();
-        if (QAction *run = shell.Command(CommandId::tbRun); run && run->isEnabled())
-            run->trigger();
-    };
     connect(RunModeMenu(), &QMenu::aboutToShow, this, [this, &shell] {
         const bool projectPage = shell.CurrentPage() == P::Project;
         Action(QStringLiteral("pmiCurrentProject"))->setEnabled(projectPage || GetProject());
-        const QByteArray current = shell.CurrentClassName();
+        const QByteArray current = FClassPages.CurrentClassName();
         Action(QStringLiteral("pmiActiveForm"))
             ->setEnabled(!projectPage && !current.isEmpty() && shell.Workspace().IsFormClass(current));
     });
@@ -344,4 +238,98 @@ void TProjectArea::InstallShellCommands()
         });
     connect(this, &TProjectArea::ProjectChanged, this, [&shell] { shell.UpdateCommands(); });
     connect(this, &TProjectArea::SelectionChanged, this, [&shell] { shell.UpdateCommands(); });
+}
+
+// ---------------------------------------------------------------- what the area asks of the others
+
+void TProjectArea::InsertRequested()
+{
+    FShell.UpdateCommands();
+    if (QAction *add = FShell.Command(CommandId::tbNew); add && add->isEnabled())
+        add->trigger();
+}
+
+void TProjectArea::RunRequested()
+{
+    // The run mode just chosen decides whether Run has work here.
+    FShell.UpdateCommands();
+    if (QAction *run = FShell.Command(CommandId::tbRun); run && run->isEnabled())
+        run->trigger();
+}
+
+bool TProjectArea::LockOperation(THookEvent event, const QByteArray &name)
+{
+    return FShell.Locks().LockOperation(event, name, TObjectKind::Project);
+}
+
+void TProjectArea::ShowProjectPage(bool show)
+{
+    QWidget *page = FShell.NavigatorTab(TNavigatorPage::Project);
+    QTabWidget *navigator = HoldingTabs(page);
+    if (!navigator)
+        return;
+    if (!show && navigator->currentWidget() == page)
+        FShell.ShowNavigatorPage(TNavigatorPage::Classes);
+    navigator->setTabVisible(navigator->indexOf(page), show);
+    // The project's options go with it: no page of a closed project stays to be edited.
+    QTabWidget *pages = FShell.EditorPages();
+    if (QWidget *options = FShell.EditorPage(QStringLiteral("tsProjOptions")); !show && options)
+        pages->setTabVisible(pages->indexOf(options), false);
+    if (show)
+        navigator->setCurrentWidget(page);
+}
+
+void TProjectArea::RefreshClassExplorer()
+{
+    if (FShell.Settings().ReadValue(QStringLiteral("Project"), QStringLiteral("ClassExplorer")).toBool())
+        FClassPages.RefreshClassTree();
+}
+
+std::optional<QByteArrayList> TProjectArea::ChooseServerItems(const QString &caption, const QString &okCaption,
+                                                              const QString &filter, bool multiSelect)
+{
+    return FShell.ServerOpenNames(caption, okCaption, filter, QByteArray(), multiSelect, true);
+}
+
+std::optional<QByteArrayList> TProjectArea::Picked(TNamePickDialog &dialog)
+{
+    if (FShell.RunModal(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.SelectedNames();
+}
+
+bool TProjectArea::ClassKnown(const QByteArray &name) const
+{
+    return FShell.Workspace().FindLoadedClass(FullClassName(name, FShell.ServerMajorVersion())) != nullptr;
+}
+
+bool TProjectArea::SaveKnownClass(const QByteArray &name)
+{
+    const TCacheClass *cls = FShell.Workspace().FindLoadedClass(FullClassName(name, FShell.ServerMajorVersion()));
+    return !cls || !cls->Modified || FClassPages.SaveClass(cls->Name);
+}
+
+// ---------------------------------------------------------------- TProjectService
+
+std::optional<QByteArrayList> TProjectArea::ProjectClassNames() const
+{
+    if (!FProject)
+        return std::nullopt;
+    return ClassNames();
+}
+
+std::optional<QByteArrayList> TProjectArea::PickClasses() { return Picked(*FClassList); }
+
+QByteArray TProjectArea::SelectedProjectRoutine() const
+{
+    const TProjectNode *node = FView->SelectedNode();
+    return node && node->Kind == TProjectNodeKind::Routine ? node->Caption : QByteArray();
+}
+
+QByteArray TProjectArea::SelectedProjectClass(bool form) const
+{
+    const TProjectNode *node = FView->SelectedNode();
+    if (!node || node->Kind != TProjectNodeKind::Class)
+        return {};
+    return !form || FShell.Workspace().IsFormClass(node->Caption, true) ? node->Caption : QByteArray();
 }

@@ -10,6 +10,10 @@
 #include "projects/view/projectdialogs.h"
 #include "projects/view/projectexportform.h"
 #include "projects/view/projectimportform.h"
+#include "shell/classpagesservice.h"
+#include "shell/designservice.h"
+#include "shell/documentservices.h"
+#include "shell/routineservice.h"
 #include "shell/studioshell.h"
 #include "workspace/workspace.h"
 
@@ -17,7 +21,7 @@
 
 void TProjectArea::ExportProject()
 {
-    TStudioShell &shell = *FShell;
+    TStudioShell &shell = FShell;
     TTolvanProject *project = GetProject();
     std::unique_ptr<TTolvanProject> stored;
     if (!project) {
@@ -37,14 +41,14 @@ void TProjectArea::ExportProject()
             shell.Workspace().OpenClass(name, false);
         return cls && cls->Loaded ? cls : nullptr;
     };
-    wizard.RoutineExists = [&shell](const QByteArray &name) { return shell.RoutineExists(name); };
+    wizard.RoutineExists = [this](const QByteArray &name) { return FRoutines.RoutineExists(name); };
     wizard.SetProject(*project);
     shell.RunModal(wizard);
 }
 
 void TProjectArea::ImportProject(const QString &fileName)
 {
-    TStudioShell &shell = *FShell;
+    TStudioShell &shell = FShell;
     TImportProjectForm wizard(shell.Connection(), shell.Settings(), shell.Window());
     wizard.HasProjectClass = shell.ProjectClassFlag();
     wizard.FileNameEdit()->setText(fileName);
@@ -53,20 +57,20 @@ void TProjectArea::ImportProject(const QString &fileName)
     wizard.OnRoutineImported = [&routines] { routines = true; };
     wizard.OnGlobalImported = [&globals] { globals = true; };
     wizard.ShowCompileOptions = [&shell, &wizard] { shell.ShowCompileOptions(&wizard); };
-    wizard.OnClassImported = [&shell, &wizard](TTolvanProject &project, std::unique_ptr<TCacheClass> cls,
+    wizard.OnClassImported = [this, &shell, &wizard](TTolvanProject &project, std::unique_ptr<TCacheClass> cls,
                                                int format) -> QString {
         const QByteArray name = cls->Name;
-        if (QString kept = shell.ReplaceLoadedClass(name); !kept.isEmpty())
+        if (QString kept = FClassPages.ReplaceLoadedClass(name); !kept.isEmpty())
             return kept;
         cls->Loaded = true;
         cls->Modified = true;
         const bool form = cls->HoldsForm || !cls->DesignStream.isEmpty();
         TCacheClass &registered = *shell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
         if (form && format == ImportFormatKpf) {
-            if (const QString notDone = shell.RegenerateImportedForm(registered, project); !notDone.isEmpty())
+            if (const QString notDone = FDesign.RegenerateImportedForm(registered, project); !notDone.isEmpty())
                 wizard.AddStatus(notDone);
         }
-        if (!shell.SaveClass(name))
+        if (!FClassPages.SaveClass(name))
             throw ETolvanUserError(QStringLiteral("Error while saving class!"));
         return {};
     };
@@ -75,17 +79,17 @@ void TProjectArea::ImportProject(const QString &fileName)
     };
     wizard.BeforeImport = [this, isOpenProject](const QByteArray &name) {
         return !isOpenProject(name) || !FProject->Modified
-            || (AskYesNo && AskYesNo(QStringLiteral("Project '%1' is open and was changed. The import replaces it "
-                                                    "on the server and your changes are lost.\r\nImport it anyway?")
-                                         .arg(ToUnicode(name))));
+            || AskYesNo(QStringLiteral("Project '%1' is open and was changed. The import replaces it "
+                                       "on the server and your changes are lost.\r\nImport it anyway?")
+                            .arg(ToUnicode(name)));
     };
     shell.RunModal(wizard);
     // The import wrote the open project anew on the server: what the studio holds is stale.
     if (wizard.ImportRan() && isOpenProject(wizard.ProjectName()))
         OpenStoredProject(wizard.ProjectName());
-    shell.RebuildClassTree();
+    FClassPages.RebuildClassTree();
     if (routines && shell.CurrentPage() == TNavigatorPage::Routines)
-        shell.ReloadRoutineList();
+        FRoutines.ReloadRoutineList();
     if (globals && shell.CurrentPage() == TNavigatorPage::Globals)
-        shell.ReloadGlobalList();
+        FGlobals.ReloadGlobalList();
 }

@@ -11,6 +11,9 @@
 #include "projects/runurl.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectarea.h"
+#include "shell/classpagesservice.h"
+#include "shell/documentservices.h"
+#include "shell/routineservice.h"
 #include "shell/studioshell.h"
 #include "workspace/serverfacts.h"
 #include "workspace/workspace.h"
@@ -34,8 +37,10 @@ QString DefaultCSPRootSetting()
 
 } // namespace
 
-TRunArea::TRunArea(TStudioShell &shell, TProjectArea &projects)
-    : QObject(shell.Window()), FShell(shell), FProjects(projects)
+TRunArea::TRunArea(TStudioShell &shell, TProjectArea &projects, TClassPagesService &classPages,
+                   TRoutineService &routines, TCSPService &csp)
+    : QObject(shell.Window()), FShell(shell), FProjects(projects), FClassPages(classPages), FRoutines(routines),
+      FCSP(csp)
 {
     using P = TNavigatorPage;
     shell.Commands().Register(CommandId::tbGotoClass, QStringLiteral("GoTo Class..."), QKeySequence(), shell.Window());
@@ -43,14 +48,14 @@ TRunArea::TRunArea(TStudioShell &shell, TProjectArea &projects)
     const auto runWork = [this] { Run(); };
     shell.HookPageCommand(run, P::Project, runWork, [this] { return FProjects.GetProject() != nullptr; });
     const auto classChosen = [this] {
-        return !FShell.SelectedClassName(DeepestRunLevel).isEmpty() || ProjectRuns();
+        return !FClassPages.SelectedClassName(DeepestRunLevel).isEmpty() || ProjectRuns();
     };
     shell.HookPageCommand(run, P::Classes, runWork, classChosen);
     shell.HookPageCommand(run, P::ObjectInspector, runWork, classChosen);
-    shell.HookPageCommand(run, P::CSP, runWork, [this] { return FShell.CSPTabOpen() || ProjectRuns(); });
-    shell.HookPageCommand(run, P::Routines, runWork, [this] { return FShell.RoutineTabOpen() || ProjectRuns(); });
+    shell.HookPageCommand(run, P::CSP, runWork, [this] { return FCSP.CSPTabOpen() || ProjectRuns(); });
+    shell.HookPageCommand(run, P::Routines, runWork, [this] { return FRoutines.RoutineTabOpen() || ProjectRuns(); });
     shell.HookPageCommand(
-        CommandId::tbGotoClass, P::CSP, [this] { GotoClass(); }, [this] { return FShell.CSPTabOpen(); });
+        CommandId::tbGotoClass, P::CSP, [this] { GotoClass(); }, [this] { return FCSP.CSPTabOpen(); });
 }
 
 bool TRunArea::ProjectRuns() const { return FProjects.RunProject() && FProjects.GetProject(); }
@@ -113,12 +118,12 @@ void TRunArea::Run()
             if (QWidget *design = FShell.EditorPage(QStringLiteral("tsDesign"));
                 design && FShell.EditorPages()->isTabVisible(FShell.EditorPages()->indexOf(design)))
                 FShell.EditorPages()->setCurrentWidget(design);
-        const QByteArray className = FShell.SelectedClassName(DeepestRunLevel);
+        const QByteArray className = FClassPages.SelectedClassName(DeepestRunLevel);
         if (className.isEmpty())
             return;
         if (!IsCspPageClass(connection, className)) {
             if (IsTolvanForm(connection, className)) {
-                const QByteArray current = FShell.CurrentClassName();
+                const QByteArray current = FClassPages.CurrentClassName();
                 StartPlayerFor(TPlayerRun::Form, current.isEmpty() ? className : current);
             }
             return;
@@ -130,12 +135,12 @@ void TRunArea::Run()
         return;
     }
     case P::CSP:
-        if (FShell.CSPTabOpen())
-            if (const std::optional<QByteArray> path = FShell.SaveActiveCSP())
+        if (FCSP.CSPTabOpen())
+            if (const std::optional<QByteArray> path = FCSP.SaveActiveCSP())
                 OpenRunUrl(JoinCSPUrl(CSPRootNow(), *path));
         break;
     case P::Routines:
-        FShell.SaveAndCompileRoutine();
+        FRoutines.SaveAndCompileRoutine();
         break;
     case P::Globals:
         break;
@@ -159,19 +164,19 @@ void TRunArea::RunProject(TTolvanProject *project)
         OpenRunUrl(CSPClassUrl(root, DefaultCSPApp(connection), mainForm));
     }
     if (FShell.CurrentPage() == TNavigatorPage::Classes)
-        FShell.ReloadSelectedClass();
+        FClassPages.ReloadSelectedClass();
 }
 
 void TRunArea::GotoClass()
 {
-    if (FShell.CurrentPage() != TNavigatorPage::CSP || !FShell.CSPTabOpen())
+    if (FShell.CurrentPage() != TNavigatorPage::CSP || !FCSP.CSPTabOpen())
         return;
     // The page's save compiles it, which registers its class on the server.
-    const std::optional<QByteArray> path = FShell.SaveActiveCSP();
+    const std::optional<QByteArray> path = FCSP.SaveActiveCSP();
     if (!path)
         return;
     const QByteArray className = CSPPageClassName(FShell.Connection(), *path);
     FShell.ShowNavigatorPage(TNavigatorPage::Classes);
-    if (className.isEmpty() || !FShell.GotoClass(className))
+    if (className.isEmpty() || !FClassPages.GotoClass(className))
         ShowInfo(QStringLiteral("Class '%1' not found").arg(ToUnicode(className)));
 }

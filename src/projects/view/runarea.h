@@ -9,7 +9,10 @@
 #include <QObject>
 #include <QString>
 
+class TCSPService;
+class TClassPagesService;
 class TProjectArea;
+class TRoutineService;
 class TStudioShell;
 class TTolvanProject;
 enum class TPlayerRun;
@@ -21,8 +24,10 @@ class TRunArea : public QObject
 
 public:
     // Registers "GoTo Class..." and gives Run (F9, the Run button, "Run..." in the code editor)
-    // its work on each page.
-    TRunArea(TStudioShell &shell, TProjectArea &projects);
+    // its work on each page; the class pages, the routine and CSP tabs are reached through their
+    // interfaces.
+    TRunArea(TStudioShell &shell, TProjectArea &projects, TClassPagesService &classPages, TRoutineService &routines,
+             TCSPService &csp);
 
     // Runs a project by its main form: compiled first; then a designed form starts the player,
     // a CSP page class opens in the browser. Nothing without a main form; ETolvanUserError
@@ -51,4 +56,7 @@ private:
 
     TStudioShell &FShell;
     TProjectArea &FProjects;
+    TClassPagesService &FClassPages;
+    TRoutineService &FRoutines;
+    TCSPService &FCSP;
 };

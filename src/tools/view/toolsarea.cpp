@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/gui/duallistdialog.h"
 #include "platform/gui/messageboxes.h"
+#include "shell/documentservices.h"
 #include "shell/studioshell.h"
 #include "tools/toolscommands.h"
 #include "workspace/classlistreader.h"
@@ -28,8 +29,8 @@ void OpenOrRaise(QFile &file, const QString &path)
 
 } // namespace
 
-TToolsArea::TToolsArea(TStudioShell &shell)
-    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection())
+TToolsArea::TToolsArea(TStudioShell &shell, TCSPService &csp)
+    : QObject(shell.Window()), FShell(shell), FCSP(csp), FConnection(shell.Connection())
 {
     QWidget *window = shell.Window();
     // The file and folder dialogs are our own (not the desktop's), run through the shell.
@@ -115,7 +116,7 @@ void TToolsArea::LoadFileAsCode()
 
 void TToolsArea::CopyCSPExportScript()
 {
-    const QStringList files = FShell.KnownCSPFiles();
+    const QStringList files = FCSP.KnownCSPFiles();
     QApplication::clipboard()->setText(TToolsCommands::CSPExportScript(files).join(kCRLF));
     ShowInfo(QStringLiteral("Список CSP страниц находится в буфере."));
 }

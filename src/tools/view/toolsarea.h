@@ -8,6 +8,7 @@
 #include <optional>
 
 class TMConnect;
+class TCSPService;
 class TStudioShell;
 
 // The Tools menu's work as a user meets it: each command asks for what it needs (a file, a
@@ -17,7 +18,7 @@ class TStudioShell;
 class TToolsArea : public QObject
 {
 public:
-    explicit TToolsArea(TStudioShell &shell);
+    TToolsArea(TStudioShell &shell, TCSPService &csp);
 
     // What the tools ask the user; by default the file, input and list dialogs.
     struct TPrompts
@@ -45,5 +46,6 @@ private:
     void Flush();
 
     TStudioShell &FShell;
+    TCSPService &FCSP;
     TMConnect &FConnection;
 };

@@ -5,6 +5,8 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/view/classtreeview.h"
+#include "shell/classpagesservice.h"
+#include "shell/designservice.h"
 #include "shell/studioshell.h"
 
 #include "listcodec/tolvanerror.h"
@@ -43,11 +45,13 @@ std::optional<bool> TextUndoAvailable(const QWidget *focus)
 
 } // namespace
 
-TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FShell(shell)
+TClassOpsArea::TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages,
+                             const TServiceLink<TDesignService> &design)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FDesign(design)
 {
     setObjectName(QStringLiteral("ClassOpsArea"));
     QWidget *window = shell.Window();
-    FCommands = new TClassOpsCommands(shell.Explorer(), window);
+    FCommands = new TClassOpsCommands(classPages.Explorer(), window);
     window->addActions(FCommands->Actions());
     FCommands->RunDialog = [this](QDialog &dialog) { return FShell.RunModal(dialog); };
     FCommands->BeforeDeleteClasses = [this] {
@@ -66,7 +70,8 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FSh
     // it has some to undo; otherwise the last change of the current class. It is on only where
     // one of them has something to undo.
     shell.HookCommand(CommandId::miUndo, [this] {
-        if (FShell.UndoDesignEdit())
+        // Before the Design page exists it has no edit to undo.
+        if (FDesign.Provided() && FDesign->UndoDesignEdit())
             return;
         QWidget *focus = QApplication::focusWidget();
         if (TextUndoAvailable(focus).value_or(false)) {
@@ -76,20 +81,20 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FSh
         FCommands->Operations().UndoClass();
     });
     shell.SetCommandCondition(CommandId::miUndo, [this] {
-        if (const std::optional<bool> design = FShell.CanUndoDesignEdit())
-            return *design;
+        if (const std::optional<bool> designEdit = FDesign.Provided() ? FDesign->CanUndoDesignEdit() : std::nullopt)
+            return *designEdit;
         return TextUndoAvailable(QApplication::focusWidget()).value_or(false)
             || FCommands->Operations().CanUndoClass();
     });
     shell.HookCommand(CommandId::miNewClass, [this] { FCommands->NewClassAction()->trigger(); });
     // Save As on the Classes page copies the class shown under a new name.
-    shell.HookPageCommand(
-        CommandId::miSaveAs, TNavigatorPage::Classes, [this] { FCommands->CopyClassAction()->trigger(); },
-        [this] {
-            // The copy is made of the class node chosen in the tree.
-            const TClassNode *node = FShell.Explorer().Selected();
-            return node && !node->Parent() && node->Data.Kind == ckClass;
-        });
+    shell.HookPageCommand(CommandId::miSaveAs, TNavigatorPage::Classes,
+                          [this] { FCommands->CopyClassAction()->trigger(); },
+                          [this] {
+                              // The copy is made of the class node chosen in the tree.
+                              const TClassNode *node = FClassPages.Explorer().Selected();
+                              return node && !node->Parent() && node->Data.Kind == ckClass;
+                          });
     shell.HookCommand(CommandId::mmiDeleteClasses, [this] { FCommands->DeleteClassesAction()->trigger(); });
     shell.HookCommand(CommandId::miImportDFM, [this] { ImportFormFile(); });
     InstallPopup();
@@ -105,14 +110,14 @@ void TClassOpsArea::TreeClipboard(TTreeClipboard command)
 
 bool TClassOpsArea::TreeClipboardCan(TTreeClipboard command) const
 {
-    const TClassNode *node = FShell.Explorer().Selected();
+    const TClassNode *node = FClassPages.Explorer().Selected();
     if (!node || !node->Data.Class)
         return false;
     const bool member = IsMemberKind(node->Data.Kind);
     switch (command) {
     case TTreeClipboard::Copy: return member;
-    case TTreeClipboard::Cut: return member && !node->Data.Inherited && !FShell.ClassReadOnly();
-    case TTreeClipboard::Paste: return TClassOpsCommands::ClipboardHasMembers() && !FShell.ClassReadOnly();
+    case TTreeClipboard::Cut: return member && !node->Data.Inherited && !FClassPages.ClassReadOnly();
+    case TTreeClipboard::Paste: return TClassOpsCommands::ClipboardHasMembers() && !FClassPages.ClassReadOnly();
     }
     return false;
 }
@@ -133,7 +138,7 @@ void TClassOpsArea::ImportFormFile()
         throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
     FShell.ShowOutput(true);
     TBusyCursor busy;
-    TFormImport(FShell.Explorer()).Import(fileName, file.readAll());
+    TFormImport(FClassPages.Explorer()).Import(fileName, file.readAll());
 }
 
 void TClassOpsArea::InstallPopup()
@@ -152,7 +157,7 @@ void TClassOpsArea::InstallPopup()
     auto *path = tools->addAction(QStringLiteral("Скопировать путь в буфер"));
     path->setObjectName(QStringLiteral("GetPath1"));
     connect(path, &QAction::triggered, this, [this] {
-        if (TClassNode *node = FShell.Explorer().Selected())
+        if (TClassNode *node = FClassPages.Explorer().Selected())
             QApplication::clipboard()->setText(ToUnicode(TClassTree::GetPathClassProperty(node)));
     });
     tools->addAction(FCommands->AddClassToTemplateAction());
@@ -161,3 +166,5 @@ void TClassOpsArea::InstallPopup()
     popup->addSeparator();
     popup->addActions({FCommands->RefreshClassAction(), FCommands->RefreshAllAction()});
 }
+
+TClassOperations &TClassOpsArea::ClassOperations() const { return FCommands->Operations(); }

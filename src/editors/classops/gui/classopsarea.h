@@ -1,21 +1,29 @@
 #pragma once
 
+#include "shell/memberservices.h"
+#include "shell/servicelink.h"
+
 #include <QObject>
 
 class TClassOpsCommands;
+class TClassPagesService;
+class TDesignService;
 class TStudioShell;
 
 // The class operations of the Classes page: copy, rename and delete of classes, New Class from
 // a template, storing a class as a template, the refresh commands, the member clipboard on the
 // class tree, Undo, the import of a form file as a new form class, and the class items of the
-// class tree's pop-up. It reaches the class explorer through the shell.
-class TClassOpsArea : public QObject
+// class tree's pop-up. It reaches the class explorer through the class pages' interface, Undo on
+// the Design page through the Design page's (built after it), and offers the others
+// TClassOpsService.
+class TClassOpsArea : public QObject, public TClassOpsService
 {
     Q_OBJECT
 public:
-    explicit TClassOpsArea(TStudioShell &shell);
+    TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages, const TServiceLink<TDesignService> &design);
 
     TClassOpsCommands &Commands() const { return *FCommands; }
+    TClassOperations &ClassOperations() const override;
 
     // Cut, Copy and Paste of the Edit menu while the class tree has the focus: members through
     // the clipboard.
@@ -31,5 +39,7 @@ private:
     void ImportFormFile();
 
     TStudioShell &FShell;
+    TClassPagesService &FClassPages;
+    const TServiceLink<TDesignService> &FDesign;
     TClassOpsCommands *FCommands = nullptr;
 };

@@ -8,6 +8,8 @@
 #include "editors/storage/gui/storagepage.h"
 #include "editors/storage/storagerules.h"
 #include "shell/commandtable.h"
+#include "shell/designservice.h"
+#include "shell/projectservice.h"
 #include "shell/studioshell.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -79,11 +82,16 @@ bool InsideTabBar(const QWidget *widget)
 
 } // namespace
 
-TClassPagesArea::TClassPagesArea(TStudioShell &shell, TClassEditor &editor)
-    : QObject(shell.Window()), FShell(shell), FEditor(editor)
+TClassPagesArea::TClassPagesArea(TStudioShell &shell, TClassEditor &editor, const TServiceLink<TDesignService> &design,
+                                 const TServiceLink<TProjectService> &projects)
+    : QObject(shell.Window()), FShell(shell), FEditor(editor), FDesign(design)
 {
     setObjectName(QStringLiteral("ClassPagesArea"));
     FExplorer = std::make_unique<TClassExplorer>(shell.Workspace(), &shell.Settings());
+    // Before the project area exists no project is open: the explorer shows every class.
+    FExplorer->ProjectClassNames = [&projects]() -> std::optional<QByteArrayList> {
+        return projects.Provided() ? projects->ProjectClassNames() : std::nullopt;
+    };
     FPanel = new TClassExplorerPanel(*FExplorer);
     InstallExplorer();
     InstallEditor();
@@ -505,8 +513,10 @@ void TClassPagesArea::SetReadOnly(bool readOnly)
     if (readOnly == FReadOnly)
         return;
     FReadOnly = readOnly;
-    // The design of the class follows its pages.
-    FShell.SetDesignReadOnly(readOnly);
+    // The design of the class follows its pages (the class pages turn read-only before the
+    // Design page exists).
+    if (FDesign.Provided())
+        FDesign->SetDesignReadOnly(readOnly);
     FLockMessageShown = false;
     if (!FReadOnlyNotice)
         FReadOnlyNotice = new TReadOnlyNotice([this] { ShowLockMessage(); }, this);
@@ -575,6 +585,8 @@ void TClassPagesArea::InstallCommands()
     commands.EditorApplying = [this] { return FEditor.Applying(); };
     commands.ProgressBegin = [this] { FShell.ProgressBegin(); };
     commands.ProgressEnd = [this] { FShell.ProgressEnd(); };
+    // A form class's design is checked before it is saved (the Design page answers).
+    commands.CheckFormDesign = [this](TCacheClass &cls) { return FDesign->CheckFormDesign(cls); };
 
     FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };
 
@@ -757,3 +769,52 @@ void TClassPagesArea::DeleteMemberNode(TClassNode *node)
     }
     FEditor.Clear();
 }
+
+// ---------------------------------------------------------------- TClassPagesService
+
+bool TClassPagesArea::GotoClass(const QByteArray &name) { return FExplorer->GotoClass(name); }
+
+QByteArray TClassPagesArea::CurrentClassName() const { return FExplorer->CurrentClassName(); }
+
+bool TClassPagesArea::CompileClasses(const QByteArrayList &names)
+{
+    FShell.SetStatusText(QStringLiteral("Compiling classes..."));
+    FShell.ShowOutput(true);
+    // What the compiler printed is shown, and the status bar says "Ready", however it ended.
+    const auto done = qScopeGuard([this] {
+        FShell.AddMessages({});
+        FShell.SetStatusText(QStringLiteral("Ready"));
+    });
+    return FCommands->CompileClasses(names);
+}
+
+void TClassPagesArea::RefreshClassTree() { FExplorer->RefreshClassTree(); }
+
+void TClassPagesArea::RebuildClassTree() { FExplorer->RebuildClassTree(); }
+
+void TClassPagesArea::ReloadClassList() { FExplorer->RefreshAll(); }
+
+bool TClassPagesArea::ForgetClass(const QByteArray &name) { return FExplorer->ForgetClass(name); }
+
+QString TClassPagesArea::ReplaceLoadedClass(const QByteArray &name)
+{
+    TCacheClass *loaded = FShell.Workspace().FindLoadedClass(name);
+    if (!loaded)
+        return {};
+    const QString caption = ToUnicode(name);
+    if (loaded->Modified) {
+        if (!AskYesNo(QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
+                          .arg(caption)))
+            return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
+        loaded->Modified = false;
+    }
+    if (!ForgetClass(name))
+        return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);
+    return {};
+}
+
+void TClassPagesArea::KeepEditorPage() { FLastEditorPage = FShell.EditorPages()->currentWidget(); }
+
+TCodeEditor *TClassPagesArea::MethodCodeEditor() const { return FEditor.CodeEditor(); }
+
+TCodeEditor *TClassPagesArea::XDataCodeEditor() const { return FEditor.XDataEditor(); }

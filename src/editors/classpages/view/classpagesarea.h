@@ -3,10 +3,13 @@
 // The class pages of the main window: the class explorer on the navigator's Classes page, the
 // class editor's pages, the class commands (Save, Compile, Compile Classes, Apply Changes,
 // refresh, the class part of Save All), the question about modified classes at closing, the
-// read-only state of a class and the check for changes made on the server. Built with the shell,
-// it reaches the window and the other areas only through it.
+// read-only state of a class and the check for changes made on the server. Built with the shell;
+// it offers the others TClassPagesService and reaches the Design page and the project area
+// (built after it) through their interfaces.
 
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "shell/classpagesservice.h"
+#include "shell/servicelink.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -26,18 +29,23 @@ class TClassEditor;
 class TClassExplorer;
 class TClassNode;
 class TReadOnlyNotice;
+class TDesignService;
+class TProjectService;
 class TStudioShell;
 
-class TClassPagesArea : public QObject
+class TClassPagesArea : public QObject, public TClassPagesService
 {
     Q_OBJECT
 public:
     // The class editor's pages are laid out by the window among its editor pages; the area takes
     // them over and wires them to the explorer.
-    TClassPagesArea(TStudioShell &shell, TClassEditor &editor);
+    // The Design page follows the class's read-only state and checks a form class's design before
+    // it is saved; the project area says which classes the explorer shows when it is filtered.
+    TClassPagesArea(TStudioShell &shell, TClassEditor &editor, const TServiceLink<TDesignService> &design,
+                    const TServiceLink<TProjectService> &projects);
     ~TClassPagesArea() override;
 
-    TClassExplorer &Explorer() const { return *FExplorer; }
+    TClassExplorer &Explorer() const override { return *FExplorer; }
     // The explorer's panel: the window puts it on the Classes page. Gone with the page.
     TClassExplorerPanel *Panel() const { return FPanel.data(); }
     TClassEditor &Editor() const { return FEditor; }
@@ -45,12 +53,13 @@ public:
 
     // The current class is held read-only; its pages, member lists and Class menu take no change.
     bool ReadOnly() const { return FReadOnly; }
+    bool ClassReadOnly() const override { return FReadOnly; }
     void SetReadOnly(bool readOnly);
     // Off while the class selected failed to load: its commands stay off as a group.
     bool ClassCommandsEnabled() const { return FClassCommandsEnabled; }
     // Why the current object takes no change: a message box at the first key after it turned
     // read-only, the status bar after that.
-    void ShowLockMessage();
+    void ShowLockMessage() override;
 
     // The class editor's pages of that Tag for the current class.
     void ShowPagesByTag(int tag);
@@ -60,6 +69,7 @@ public:
     void LeaveClassesPage();
     // The editor page to come back to on the Classes page.
     void SetLastEditorPage(QWidget *page) { FLastEditorPage = page; }
+    void KeepEditorPage() override;
     // Back on the Classes page: the pages of the selected node, on the page left last; with no
     // node selected no class page shows.
     void EnterClassesPage();
@@ -72,18 +82,28 @@ public:
     };
     std::optional<TSelection> Selection() const;
 
-    // The shell's class-page services the window forwards here (see shell/studioshell.h).
-    QByteArrayList ClassListNames() const;
-    void WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener);
-    bool ShowClass(const QByteArray &name);
-    QByteArray SelectedClassName(int deepest) const;
-    void ReloadSelectedClass();
-    void ListClass(const QByteArray &name);
-    void SelectClassNode(const QByteArray &name);
-    void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow);
+    // ---- TClassPagesService
+    QByteArrayList ClassListNames() const override;
+    void WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener) override;
+    bool ShowClass(const QByteArray &name) override;
+    bool GotoClass(const QByteArray &name) override;
+    QByteArray SelectedClassName(int deepest) const override;
+    QByteArray CurrentClassName() const override;
+    void ReloadSelectedClass() override;
+    bool SaveClass(const QByteArray &name) override;
+    bool CompileClasses(const QByteArrayList &names) override;
+    void RefreshClassTree() override;
+    void RebuildClassTree() override;
+    void ReloadClassList() override;
+    void ListClass(const QByteArray &name) override;
+    bool ForgetClass(const QByteArray &name) override;
+    QString ReplaceLoadedClass(const QByteArray &name) override;
+    void SelectClassNode(const QByteArray &name) override;
+    void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) override;
+    TClassEditor &ClassEditor() const override { return FEditor; }
+    TCodeEditor *MethodCodeEditor() const override;
+    TCodeEditor *XDataCodeEditor() const override;
 
-    // Saves one loaded class; false when it was not saved (refused, or an error was shown).
-    bool SaveClass(const QByteArray &name);
     // Removes a member node (or a class node with its class) through the member lists' Delete.
     void DeleteMemberNode(TClassNode *node);
     // The compiler's result of the last class compile ("0": no error).
@@ -113,6 +133,7 @@ private:
 
     TStudioShell &FShell;
     TClassEditor &FEditor;
+    const TServiceLink<TDesignService> &FDesign;
     std::unique_ptr<TClassExplorer> FExplorer;
     std::unique_ptr<TClassCommands> FCommands;
     QPointer<TClassExplorerPanel> FPanel;

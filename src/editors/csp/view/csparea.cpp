@@ -18,12 +18,13 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/routines/view/serverdocumenttabs.h"
 #include "shell/commandtable.h"
+#include "shell/classpagesservice.h"
+#include "shell/projectservice.h"
 #include "shell/studioshell.h"
 
 #include "platform/gui/commandids.h"
 #include <QAction>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -59,16 +60,34 @@ int KindOf(const QTreeWidgetItem *item) { return item ? item->data(0, TCSPArea::
 
 } // namespace
 
-TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree, QTreeWidget *list,
-                   TFilterControl *filter, QTabWidget *tabs, QWidget *window)
-    : QObject(window), FConnection(connection), FTabs(new TCSPTabs(tabs, connection, locks, this)), FTree(tree),
-      FList(list), FFilter(filter), FWindow(window)
+namespace {
+
+// The filter on the panel above the CSP tree, shown from now on.
+TFilterControl *NewCSPFilter(TStudioShell &shell)
 {
-    ProjectClassInstalled = [] { return true; };
-    ServerAddress = [this] { return FConnection.ServerAddress(); };
-    OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    auto *panel = shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QWidget *>(QStringLiteral("pnlCSPFilter"));
+    auto *filter = new TFilterControl(shell.Window(), panel, 150);
+    filter->ComboBox()->setAccessibleName(QStringLiteral("CSP filter"));
+    filter->Button()->setAccessibleName(QStringLiteral("Apply CSP filter"));
+    panel->show();
+    return filter;
+}
+
+QTreeWidget *CSPView(TStudioShell &shell, const char *name)
+{
+    return shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QTreeWidget *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TCSPArea::TCSPArea(TStudioShell &shell, TClassPagesService &classPages, const TServiceLink<TProjectService> &projects)
+    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FProjects(projects),
+      FTabs(new TCSPTabs(shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls")), shell.Connection(),
+                         shell.Locks(), this)),
+      FTree(CSPView(shell, "treeCSPs")), FList(CSPView(shell, "CSPListTreeView")), FFilter(NewCSPFilter(shell)),
+      FWindow(shell.Window())
+{
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
-    AskDelete = [](const QString &question) { return AskYesAllNoCancel(question); };
     ShowMessage = [](const QString &text) { ShowInfo(text); };
     FTabs->ShowMessage = [this](const QString &text) { ShowMessage(text); };
 
@@ -113,8 +132,7 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
     connect(Action(CommandId::mmiNewCSP), &QAction::triggered, this, [this] {
         if (!CanRun(CommandId::mmiNewCSP))
             return;
-        if (ShowCSPPage)
-            ShowCSPPage();
+        ShowCSPPage();
         FTabs->NewCSP();
     });
     AddAction(CommandId::miSaveCSP, QStringLiteral("&Save CSP"), nullptr);
@@ -133,47 +151,24 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
         FTree->addAction(action);
         FList->addAction(action);
     }
+    InstallInShell(classPages);
     UpdateActions();
 }
 
-namespace {
-
-// The filter on the panel above the CSP tree, shown from now on.
-TFilterControl *NewCSPFilter(TStudioShell &shell)
+void TCSPArea::ShowCSPPage()
 {
-    auto *panel = shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QWidget *>(QStringLiteral("pnlCSPFilter"));
-    auto *filter = new TFilterControl(shell.Window(), panel, 150);
-    filter->ComboBox()->setAccessibleName(QStringLiteral("CSP filter"));
-    filter->Button()->setAccessibleName(QStringLiteral("Apply CSP filter"));
-    panel->show();
-    return filter;
+    FShell.ShowNavigatorPage(TNavigatorPage::CSP);
+    FShell.ShowPagesByTag(400);
+    FShell.EditorPages()->setCurrentWidget(FShell.EditorPage(QStringLiteral("tsCSPsView")));
 }
 
-} // namespace
 
-TCSPArea::TCSPArea(TStudioShell &shell)
-    : TCSPArea(shell.Connection(), shell.Locks(),
-               shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QTreeWidget *>(QStringLiteral("treeCSPs")),
-               shell.NavigatorTab(TNavigatorPage::CSP)->findChild<QTreeWidget *>(QStringLiteral("CSPListTreeView")),
-               NewCSPFilter(shell), shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls")),
-               shell.Window())
+void TCSPArea::InstallInShell(TClassPagesService &classPages)
 {
     using P = TNavigatorPage;
-    FShell = &shell;
-    ProjectClassInstalled = [&shell] { return shell.ProjectClassFlag(); };
-    ServerAddress = [this, &shell] {
-        const QString kept = shell.KeptServerAddress();
-        return kept.isEmpty() ? FConnection.ServerAddress() : kept;
-    };
-    ProjectOpen = [&shell] { return shell.ProjectOpen(); };
-    ShowCSPPage = [&shell] {
-        shell.ShowNavigatorPage(P::CSP);
-        shell.ShowPagesByTag(400);
-        shell.EditorPages()->setCurrentWidget(shell.EditorPage(QStringLiteral("tsCSPsView")));
-    };
-    RunDialog = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
+    TStudioShell &shell = FShell;
     TCSPTabs &tabs = Tabs();
-    TClassExplorer &explorer = shell.Explorer();
+    TClassExplorer &explorer = classPages.Explorer();
     tabs.ObjectTimeStamp = [&explorer](const QByteArray &url) { return explorer.GetObjectTimeStamp(url); };
     tabs.RunCompile = [this, &shell](const QByteArray &command) {
         shell.ShowMessagesPage();
@@ -239,9 +234,9 @@ void TCSPArea::FillFilterHistory()
 
 void TCSPArea::LoadCSPPage(const QString &path)
 {
-    if (path.isEmpty() || !FShell)
+    if (path.isEmpty())
         return;
-    TStudioShell &shell = *FShell;
+    TStudioShell &shell = FShell;
     shell.SetStatusText(QStringLiteral("Ready"));
     // The path is the user's: it travels as a quoted literal.
     shell.Commands().Run([this, &path] { FConnection.ExecuteTerminalRaw(CSPCompileCommand(FromUnicode(path))); });
@@ -264,7 +259,7 @@ QAction *TCSPArea::Action(const QString &name) const { return FindNamedAction(FA
 
 void TCSPArea::LoadCSPTree()
 {
-    if (!ProjectClassInstalled() || FLoading)
+    if (!FShell.ProjectClassFlag() || FLoading)
         return;
     FLoading = true;
     TCSPTree loaded;
@@ -351,12 +346,13 @@ bool TCSPArea::CanRun(TCommandId name) const
 {
     // With the shell, what acts on the tree or the tabs waits for the CSP page in front: it
     // never reaches a hidden page's selection or tab.
-    const bool pageShown = !FShell || FShell->CurrentPage() == TNavigatorPage::CSP;
-    static const QList<TCommandId> onTab = {CommandId::miSaveCSP, CommandId::miCloseCSP, CommandId::CompileCSPFile};
+    const bool pageShown = FShell.CurrentPage() == TNavigatorPage::CSP;
+    static const QList<TCommandId> onTab = {CommandId::miSaveCSP, CommandId::miCloseCSP,
+                                      CommandId::CompileCSPFile};
     if (onTab.contains(name))
         return pageShown && FTabs->ActiveTab();
     if (name == CommandId::mmiNewCSP || name == CommandId::miRefreshCSP)
-        return ProjectClassInstalled && ProjectClassInstalled();
+        return FShell.ProjectClassFlag();
     const bool list = ListShown();
     const int kind = list ? (FList->currentItem() ? int(TCSPNode::File) : -1) : KindOf(SelectedNode());
     if (name == CommandId::mmiCSPOpenReload || name == CommandId::Viewinbrowser1)
@@ -364,7 +360,7 @@ bool TCSPArea::CanRun(TCommandId name) const
     if (name == CommandId::mmiCSPDelete)
         return pageShown && !list && (kind == TCSPNode::File || kind == TCSPNode::Folder);
     if (name == CommandId::mmiAddCSPToProject)
-        return pageShown && kind == TCSPNode::File && AddToProject && ProjectOpen && ProjectOpen();
+        return pageShown && kind == TCSPNode::File && FProjects->CurrentProject();
     return true;
 }
 
@@ -396,8 +392,7 @@ bool TCSPArea::SaveActiveAs()
     if (target == source || !FTabs->CopyCSP(source, target))
         return false;
     LoadCSPTree();
-    if (ShowCSPPage)
-        ShowCSPPage();
+    ShowCSPPage();
     FTabs->OpenCSP(target);
     return true;
 }
@@ -413,11 +408,11 @@ void TCSPArea::DeleteCSPFiles(bool pageShown)
     QTreeWidgetItem *node = SelectedNode();
     if (pageShown && KindOf(node) == TCSPNode::File)
         dialog.SetFileName(node->data(0, UrlRole).toByteArray());
-    if (RunDialog)
-        dialog.RunModal = RunDialog;
+    dialog.RunModal = [this](TCacheDialogForm &form) { return FShell.RunModal(form); };
     if (dialog.Execute()) {
         TBusyCursor busy;
-        ForEachConfirmed(dialog.Files(), QStringLiteral("Are you sure you want to delete CSP \"%1\"?"), AskDelete,
+        ForEachConfirmed(dialog.Files(), QStringLiteral("Are you sure you want to delete CSP \"%1\"?"),
+                         [this](const QString &question) { return FShell.AskForEachItem(question); },
                          [this](const QByteArray &url) {
                              if (!DeleteCSPItem(url, false)) {
                                  ShowMessage(QStringLiteral("Can't delete CSP item"));
@@ -425,8 +420,6 @@ void TCSPArea::DeleteCSPFiles(bool pageShown)
                              }
                              FPages.removeAll(url);
                              FTabs->PageRemoved(url);
-                             if (RemovedFromServer)
-                                 RemovedFromServer(url);
                          });
     }
     if (pageShown)
@@ -438,8 +431,7 @@ void TCSPArea::OpenSelected()
     const QByteArray url = SelectedUrl();
     if (url.isEmpty())
         return;
-    if (ShowCSPPage)
-        ShowCSPPage();
+    ShowCSPPage();
     FTabs->OpenCSP(url);
 }
 
@@ -490,16 +482,14 @@ void TCSPArea::DeleteSelected()
     FPages.removeAll(url);
     FillCSPFileList();
     FTabs->PageRemoved(url);
-    if (RemovedFromServer)
-        RemovedFromServer(url);
 }
 
 void TCSPArea::AddSelectedToProject()
 {
     const QByteArray url = SelectedUrl();
-    if (url.isEmpty() || !AddToProject || !ProjectOpen || !ProjectOpen())
+    if (url.isEmpty() || !FProjects->CurrentProject())
         return;
-    AddToProject(url, TCacheCSP::GetFileNameByUrl(FConnection, url));
+    FProjects->AddCSP(url, TCacheCSP::GetFileNameByUrl(FConnection, url));
 }
 
 void TCSPArea::CompileActive() { FTabs->CompileActive(); }
@@ -510,8 +500,7 @@ bool TCSPArea::JumpToMessageSource(const QString &message)
     int line = 0;
     if (!ParseCspErrorLine(message, url, line))
         return false;
-    if (ShowCSPPage)
-        ShowCSPPage();
+    ShowCSPPage();
     FTabs->JumpTo(FromUnicode(url), line);
     return true;
 }
@@ -527,10 +516,44 @@ void TCSPArea::ViewSelectedInBrowser()
         relative = FromUnicode(up->text(0)) + '/' + relative;
     const QByteArray port = FConnection.GetValue("$G(^%SYS(\"WebServer\",\"Port\"))");
     const QByteArray app = FConnection.GetValue("$System.CSP.GetDefaultApp($zu(5))");
-    const QUrl url = CSPBrowserUrl(ServerAddress(), port, app, relative);
+    // The browser goes to the address the studio reached the server by.
+    const QString kept = FShell.KeptServerAddress();
+    const QUrl url = CSPBrowserUrl(kept.isEmpty() ? FConnection.ServerAddress() : kept, port, app, relative);
     if (!url.isValid()) {
         ShowMessage(QStringLiteral("The page %1 has no web address.").arg(ToUnicode(relative)));
         return;
     }
-    OpenUrl(url);
+    FShell.OpenUrl(url);
+}
+
+// ---------------------------------------------------------------- TCSPService
+
+void TCSPArea::OpenCSP(const QByteArray &url)
+{
+    if (FTree->topLevelItemCount() == 0)
+        LoadCSPTree();
+    SetTreeLoaded();
+    ShowCSPPage();
+    FTabs->OpenCSP(url);
+}
+
+bool TCSPArea::CSPTabOpen() const { return FTabs->ActiveTab() != nullptr; }
+
+std::optional<QByteArray> TCSPArea::SaveActiveCSP()
+{
+    TServerDocumentTab *tab = FTabs->ActiveTab();
+    if (!tab)
+        return std::nullopt;
+    const QByteArray path = tab->Name();
+    if (!FTabs->SaveActive())
+        return std::nullopt;
+    return path;
+}
+
+QStringList TCSPArea::KnownCSPFiles() const
+{
+    QStringList files;
+    for (const QByteArray &page : FPages)
+        files.append(ToUnicode(page));
+    return files;
 }

@@ -3,9 +3,12 @@
 // The CSP area of the main window: the tree of applications, folders and pages and the flat
 // list of pages on the navigator's CSP page, their filters, and the commands that open, delete,
 // compile, view in the browser and add pages to the project; the CSP editor tabs belong to it.
-// Installed on the shell, it fills the CSP pages the window made and gives the shell's commands
-// their work on the CSP page; made from widgets alone (its own tests), the window side below is
-// left to the caller.
+// Built with the shell, it fills the CSP pages the window made and gives the shell's commands
+// their work on the CSP page; it takes the class pages (the stamps of what a save compiles) and
+// the project area (what "Add to project" reaches) through their interfaces.
+
+#include "shell/documentservices.h"
+#include "shell/servicelink.h"
 
 #include "platform/gui/commandids.h"
 
@@ -23,23 +26,22 @@ class QWidget;
 class TCSPTabs;
 class TFilterControl;
 class TMConnect;
-class TObjectLocks;
+class TClassPagesService;
+class TProjectService;
 class TStudioShell;
 
-class TCSPArea : public QObject
+class TCSPArea : public QObject, public TCSPService
 {
     Q_OBJECT
 public:
     // Item data of the tree's nodes.
     enum Role { KindRole = 0x0100, UrlRole, FilePathRole };
 
-    TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree, QTreeWidget *list, TFilterControl *filter,
-             QTabWidget *tabs, QWidget *window);
     // The area on the shell's CSP pages, with its filter above the tree: the tree
     // read when the page is first shown in the shown window, the CSP menu, the page's Save,
     // Compile, Save As, New, Delete, Close, Close All and refresh commands, "Delete CSP...", the
     // locks of CSP tabs; the window's output, facts and dialogs serve it.
-    explicit TCSPArea(TStudioShell &shell);
+    TCSPArea(TStudioShell &shell, TClassPagesService &classPages, const TServiceLink<TProjectService> &projects);
     ~TCSPArea() override;
     // Whether the tree was read since the window was created (or is to be read no more on
     // first showing).
@@ -73,7 +75,7 @@ public:
     void DeleteSelected();
     void AddSelectedToProject();
     // The URL of the page selected in the list or the tree, empty when none is.
-    QByteArray SelectedUrl() const;
+    QByteArray SelectedUrl() const override;
     void CompileActive();
     // Save As: the active page copied to a name chosen in the server's save dialog, the lists
     // read again and the copy opened; false when nothing was copied.
@@ -95,32 +97,29 @@ public:
     // folder; true when the server removed it.
     bool DeleteCSPItem(const QByteArray &url, bool directory);
 
-    // ---- The window side
-    // Whether the server has the studio's project class (nothing is listed or created without).
-    std::function<bool()> ProjectClassInstalled;
-    // The server address kept at connecting; the browser address is built on it.
-    std::function<QString()> ServerAddress;
-    std::function<void(const QUrl &url)> OpenUrl;
     // Shows the CSP page and the CSP editor page.
-    std::function<void()> ShowCSPPage;
-    // The project: whether one is open, adding a page (URL, server file path), and a page that
-    // is gone.
-    std::function<bool()> ProjectOpen;
-    std::function<void(const QByteArray &url, const QByteArray &filePath)> AddToProject;
-    std::function<void(const QByteArray &url)> RemovedFromServer;
+    void ShowCSPPage();
+
+    // ---- TCSPService
+    void OpenCSP(const QByteArray &url) override;
+    bool CSPTabOpen() const override;
+    std::optional<QByteArray> SaveActiveCSP() override;
+    QStringList KnownCSPFiles() const override;
+
+    // ---- The area's own questions: message boxes, answered by tests
     std::function<bool(const QString &question)> AskYesNo;
-    // Yes 0, Yes to All 1, No 2, Cancel 3.
-    std::function<int(const QString &question)> AskDelete;
-    // The server dialogs; tests drive the window. By default modal.
-    std::function<int(class TCacheDialogForm &form)> RunDialog;
     std::function<void(const QString &text)> ShowMessage;
 
 private:
+    // The shell's commands and pages, the locks of CSP tabs and the compile output.
+    void InstallInShell(TClassPagesService &classPages);
     QAction *AddAction(const QString &name, const QString &text, void (TCSPArea::*slot)());
     QTreeWidgetItem *SelectedNode() const;
     bool ListShown() const;
 
+    TStudioShell &FShell;
     TMConnect &FConnection;
+    const TServiceLink<TProjectService> &FProjects;
     TCSPTabs *FTabs;
     QTreeWidget *FTree;
     QTreeWidget *FList;
@@ -131,6 +130,4 @@ private:
     QList<QByteArray> FPages;
     bool FLoading = false;
     bool FTreeLoaded = false;
-    // The shell the area was installed on; null when made from widgets alone.
-    TStudioShell *FShell = nullptr;
 };

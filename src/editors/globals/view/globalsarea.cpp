@@ -2,7 +2,9 @@
 
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
+#include "platform/gui/controlhelpers.h"
 #include "shell/commandtable.h"
+#include "shell/projectservice.h"
 #include "shell/studioshell.h"
 #include "platform/codepage.h"
 #include "platform/gui/commandregistry.h"
@@ -60,38 +62,15 @@ bool IsEnterKey(const QKeyEvent *key) { return key->key() == Qt::Key_Return || k
 
 } // namespace
 
-TGlobalsArea::TGlobalsArea(TMConnect &connection, QTreeWidget *list, QWidget *filterPanel, QWidget *viewerPage,
-                           QWidget *window)
-    : QObject(window), FServer(GlobalServerOf(connection)), FList(list), FConnection(connection)
-{
-    Build(filterPanel, viewerPage);
-}
-
-TGlobalsArea::TGlobalsArea(TStudioShell &shell)
-    : TGlobalsArea(shell.Connection(),
-                   shell.NavigatorTab(TNavigatorPage::Globals)->findChild<QTreeWidget *>(QStringLiteral("GlobalsListView")),
-                   shell.NavigatorTab(TNavigatorPage::Globals)->findChild<QWidget *>(QStringLiteral("pnlGlobalsFilter")),
-                   shell.EditorPage(QStringLiteral("tsGlobalView")), shell.Window())
+TGlobalsArea::TGlobalsArea(TStudioShell &shell, const TServiceLink<TProjectService> &projects)
+    : QObject(shell.Window()), FServer(GlobalServerOf(shell.Connection())),
+      FList(shell.NavigatorTab(TNavigatorPage::Globals)->findChild<QTreeWidget *>(QStringLiteral("GlobalsListView"))),
+      FConnection(shell.Connection()), FShell(shell), FProjects(projects)
 {
     using P = TNavigatorPage;
+    Build(shell.NavigatorTab(P::Globals)->findChild<QWidget *>(QStringLiteral("pnlGlobalsFilter")),
+          shell.EditorPage(QStringLiteral("tsGlobalView")));
     QWidget *globalsPage = shell.NavigatorTab(P::Globals);
-    TVRegistry &settings = shell.Settings();
-    ConfirmNodeDelete = [&settings] { return settings.ReadValue(QStringLiteral("GlobalConfirmNodeDelete")).toBool(); };
-    ShowViewerPage = [&shell] {
-        shell.ShowNavigatorPage(P::Globals);
-        shell.ShowPagesByTag(200);
-        shell.EditorPages()->setCurrentWidget(shell.EditorPage(QStringLiteral("tsGlobalView")));
-    };
-    // The copy asks before it replaces a global, once.
-    ChooseSaveName = [&shell](const QString &caption, const QString &filter,
-                              const QString &fileName) -> std::optional<QString> {
-        const std::optional<QByteArray> name = shell.ServerSaveName(caption, filter, FromUnicode(fileName));
-        return name ? std::optional<QString>(ToUnicode(*name)) : std::nullopt;
-    };
-    ChooseOpenNames = [&shell](const QString &caption, const QString &okCaption, const QString &filter,
-                               const QString &fileName) {
-        return shell.ServerOpenNames(caption, okCaption, filter, FromUnicode(fileName), false, false);
-    };
 
     // The list is loaded when its page is first shown.
     // (The page sits in the navigator's page stack, inside the navigator.)
@@ -138,8 +117,6 @@ void TGlobalsArea::Build(QWidget *filterPanel, QWidget *viewerPage)
 {
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
     ShowMessage = [](const QString &text) { ShowInfo(text); };
-    ConfirmNodeDelete = [] { return true; };
-    AskDelete = [](const QString &question) { return AskYesAllNoCancel(question); };
 
     // The list and its filter.
     FFilter = new QComboBox(filterPanel);
@@ -316,8 +293,7 @@ void TGlobalsArea::ShowSelectedGlobal()
     if (name.isEmpty())
         return;
     FReference->setEditText(ToUnicode(name));
-    if (ShowViewerPage)
-        ShowViewerPage();
+    ShowViewerPage();
     ShowReference();
 }
 
@@ -349,21 +325,22 @@ void TGlobalsArea::DeleteSelectedGlobal()
     delete item;
     FReference->setEditText(QString());
     ShowReference();
-    if (GlobalDeleted)
-        GlobalDeleted(name);
+    // The project drops a global deleted here.
+    FProjects->GlobalDeleted(name);
 }
 
 void TGlobalsArea::SaveSelectedGlobalAs()
 {
     const QByteArray source = SelectedGlobal();
-    if (source.isEmpty() || !ChooseSaveName)
+    if (source.isEmpty())
         return;
-    const std::optional<QString> chosen =
-        ChooseSaveName(QStringLiteral("Save Global %1 As").arg(ToUnicode(source)), QString::fromLatin1(GlobalNodeFilter),
-                       ToUnicode(source) + QStringLiteral(".glb"));
+    // The copy asks before it replaces a global, once.
+    const std::optional<QByteArray> chosen =
+        FShell.ServerSaveName(QStringLiteral("Save Global %1 As").arg(ToUnicode(source)),
+                              QString::fromLatin1(GlobalNodeFilter), source + ".glb");
     if (!chosen)
         return;
-    QString target = chosen->trimmed();
+    QString target = ToUnicode(*chosen).trimmed();
     if (target.isEmpty()) {
         ShowMessage(QStringLiteral("No Files Selected"));
         return;
@@ -395,10 +372,9 @@ void TGlobalsArea::DeleteGlobals(bool listPageShown)
 {
     const QByteArray selected = listPageShown ? SelectedGlobal() : QByteArray();
     const std::optional<QList<QByteArray>> chosen =
-        ChooseOpenNames ? ChooseOpenNames(QStringLiteral("Delete globals..."), QStringLiteral("Delete"),
-                                          QString::fromLatin1(GlobalNodeFilter),
-                                          selected.isEmpty() ? QString() : ToUnicode(selected) + QStringLiteral(".glb"))
-                        : std::nullopt;
+        FShell.ServerOpenNames(QStringLiteral("Delete globals..."), QStringLiteral("Delete"),
+                               QString::fromLatin1(GlobalNodeFilter), selected.isEmpty() ? QByteArray() : selected + ".glb",
+                               false, false);
     if (chosen) {
         TBusyCursor busy;
         bool all = false;
@@ -408,8 +384,9 @@ void TGlobalsArea::DeleteGlobals(bool listPageShown)
             if (!name.startsWith('^'))
                 name.prepend('^');
             if (!all) {
-                const int answer =
-                    AskDelete(QStringLiteral("Are you sure you want to delete global \"%1\"?").arg(ToUnicode(name)));
+                // The window's question about each chosen global.
+                const int answer = FShell.AskForEachItem(
+                    QStringLiteral("Are you sure you want to delete global \"%1\"?").arg(ToUnicode(name)));
                 if (answer == 3)
                     break;
                 if (answer == 2)
@@ -420,8 +397,7 @@ void TGlobalsArea::DeleteGlobals(bool listPageShown)
                 ShowMessage(QString::fromLatin1(IllegalReferenceMessage));
                 continue;
             }
-            if (GlobalDeleted)
-                GlobalDeleted(name);
+            FProjects->GlobalDeleted(name);
         }
     }
     if (listPageShown)
@@ -616,7 +592,7 @@ void TGlobalsArea::KillNode()
     QTreeWidgetItem *selected = SelectedNode();
     if (!selected || IsMoreMarker(selected))
         return;
-    if (ConfirmNodeDelete() && !AskYesNo(QStringLiteral("Are you sure you want to delete node?")))
+    if (FShell.Settings().ReadValue(QStringLiteral("GlobalConfirmNodeDelete")).toBool() && !AskYesNo(QStringLiteral("Are you sure you want to delete node?")))
         return;
     const QByteArray reference = StemReference(ItemStem(selected));
     if (CheckViewerReference(reference) != TReferenceCheck::Valid) {
@@ -634,4 +610,34 @@ void TGlobalsArea::KillNode()
     delete selected;
     if (!next)
         ClearMemos();
+}
+
+// ---------------------------------------------------------------- TGlobalsService
+
+void TGlobalsArea::ShowViewerPage()
+{
+    FShell.ShowNavigatorPage(TNavigatorPage::Globals);
+    FShell.ShowPagesByTag(200);
+    FShell.EditorPages()->setCurrentWidget(FShell.EditorPage(QStringLiteral("tsGlobalView")));
+}
+
+void TGlobalsArea::ShowGlobal(const QByteArray &name)
+{
+    FShell.ShowNavigatorPage(TNavigatorPage::Globals);
+    ReferenceBox()->setCurrentText(ToUnicode(name));
+    ShowReference();
+}
+
+void TGlobalsArea::ReloadGlobalList() { LoadGlobalList(); }
+
+QList<QByteArray> TGlobalsArea::SelectedGlobals() const { return SelectedRowTexts(FList); }
+
+void TGlobalsArea::AddGlobalListItem(QAction *item, const std::function<bool()> &enabled)
+{
+    AddSelectionAction(FList, item, enabled);
+}
+
+void TGlobalsArea::AddGlobalNodeItem(QAction *item, const std::function<bool()> &enabled)
+{
+    AddSelectionAction(FTree, item, enabled);
 }

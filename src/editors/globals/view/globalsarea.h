@@ -8,6 +8,8 @@
 // only show and forward.
 
 #include "editors/globals/globalvalues.h"
+#include "shell/documentservices.h"
+#include "shell/servicelink.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QFont;
 class QPlainTextEdit;
@@ -25,20 +28,18 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TMConnect;
+class TProjectService;
 class TStudioShell;
 
-class TGlobalsArea : public QObject
+class TGlobalsArea : public QObject, public TGlobalsService
 {
     Q_OBJECT
 public:
-    // list: the globals list; filterPanel: the panel above it that gets the filter box; viewerPage:
-    // the editor page that gets the viewer.
-    TGlobalsArea(TMConnect &connection, QTreeWidget *list, QWidget *filterPanel, QWidget *viewerPage,
-                 QWidget *window);
     // The area on the shell's Globals page and "View Global" page: the list loaded when its page
     // is first shown, the page's Delete, Save As, Refresh and Refresh All, "Delete globals..."
     // and the server dialogs of the shell.
-    explicit TGlobalsArea(TStudioShell &shell);
+    // A global deleted here leaves the open project (the project area is built after this one).
+    TGlobalsArea(TStudioShell &shell, const TServiceLink<TProjectService> &projects);
     ~TGlobalsArea() override;
 
     QTreeWidget *List() const { return FList; }
@@ -70,7 +71,7 @@ public:
     void LoadGlobalList();
     bool ListLoaded() const { return FListLoaded; }
     // The selected global's name ("^ABC"), empty without a selection.
-    QByteArray SelectedGlobal() const;
+    QByteArray SelectedGlobal() const override;
     // Enter in the list: the reference box takes the selected global and shows it.
     void ShowSelectedGlobal();
     // Escape in the list: of several selected globals only the last in list order stays.
@@ -98,29 +99,23 @@ public:
     // "Kill node": kills the selected node after the question.
     void KillNode();
     // The reference of the viewer's selected node ("^ABC(1,2)"), empty without one.
-    QByteArray SelectedNodeReference() const;
+    QByteArray SelectedNodeReference() const override;
     // The "..." marker of a further page.
     static bool IsMoreMarker(const QTreeWidgetItem *item);
 
-    // ---- The window side; tests replace them.
+    // ---- TGlobalsService
+    void ShowGlobal(const QByteArray &name) override;
+    void ReloadGlobalList() override;
+    QList<QByteArray> SelectedGlobals() const override;
+    void AddGlobalListItem(QAction *item, const std::function<bool()> &enabled) override;
+    void AddGlobalNodeItem(QAction *item, const std::function<bool()> &enabled) override;
+
+    // Shows the "View Global" page.
+    void ShowViewerPage();
+
+    // ---- The area's own questions: message boxes, answered by tests
     std::function<bool(const QString &question)> AskYesNo;
     std::function<void(const QString &text)> ShowMessage;
-    // The save dialog: caption, filter and proposed name; nullopt when cancelled.
-    std::function<std::optional<QString>(const QString &caption, const QString &filter, const QString &fileName)>
-        ChooseSaveName;
-    // The server open dialog: caption, OK caption, filter and proposed name; the chosen names, or
-    // nullopt when cancelled.
-    std::function<std::optional<QList<QByteArray>>(const QString &caption, const QString &okCaption,
-                                                   const QString &filter, const QString &fileName)>
-        ChooseOpenNames;
-    // The question of each global: Yes 0, Yes to All 1, No 2, Cancel 3.
-    std::function<int(const QString &question)> AskDelete;
-    // Whether Kill node asks first (the setting "GlobalConfirmNodeDelete").
-    std::function<bool()> ConfirmNodeDelete;
-    // Shows the "View Global" page.
-    std::function<void()> ShowViewerPage;
-    // A global was deleted from the list (the project drops it).
-    std::function<void(const QByteArray &name)> GlobalDeleted;
 
 private:
     // The filter box and the viewer on the pages given.
@@ -157,4 +152,6 @@ private:
     QByteArray FShownReference;
     QByteArray FShownValue;
     TMConnect &FConnection;
+    TStudioShell &FShell;
+    const TServiceLink<TProjectService> &FProjects;
 };

@@ -12,6 +12,7 @@
 #include "editors/insight/view/editorinsight.h"
 #include "platform/codepage.h"
 #include "platform/gui/busyindicator.h"
+#include "shell/classpagesservice.h"
 #include "shell/studioshell.h"
 #include "workspace/inheritance.h"
 
@@ -20,7 +21,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-TCodeInsightArea::TCodeInsightArea(TStudioShell &shell, std::function<int()> completionDelay)
+TCodeInsightArea::TCodeInsightArea(TStudioShell &shell, TClassPagesService &classPages,
+                                   std::function<int()> completionDelay)
 {
     // The program's folder is not writable for a user: the store is written under the user's
     // data folder, and read from there once it exists.
@@ -43,7 +45,7 @@ TCodeInsightArea::TCodeInsightArea(TStudioShell &shell, std::function<int()> com
         TGuiWaitHook::RunWhenIdle(shell.Window(),
                                   [&connection, problems] { connection.Notify().message(problems.join(u'\n')); });
 
-    TClassExplorer &explorer = shell.Explorer();
+    TClassExplorer &explorer = classPages.Explorer();
     FInheritance = std::make_unique<TInheritance>(explorer.Workspace());
     TCodeInsightServices &services = CodeInsightServices();
     services.Templates = FTemplates.get();

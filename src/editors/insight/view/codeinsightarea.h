@@ -5,6 +5,7 @@
 
 class TCodeInsightAdaptor;
 class TInheritance;
+class TClassPagesService;
 class TStudioShell;
 
 // Code insight of every code editor as the window sets it up: the template store (read from the
@@ -16,7 +17,7 @@ class TCodeInsightArea
 public:
     // completionDelay: the milliseconds from a typed "." or "$" to the list, as the editor
     // settings say now.
-    TCodeInsightArea(TStudioShell &shell, std::function<int()> completionDelay);
+    TCodeInsightArea(TStudioShell &shell, TClassPagesService &classPages, std::function<int()> completionDelay);
     ~TCodeInsightArea();
     TCodeInsightArea(const TCodeInsightArea &) = delete;
     TCodeInsightArea &operator=(const TCodeInsightArea &) = delete;

@@ -7,6 +7,7 @@
 #include "editors/classpages/classeditor.h"
 #include "editors/hierarchy/hierarchyview.h"
 #include "editors/memberedit/view/memberdialogs.h"
+#include "shell/classpagesservice.h"
 #include "shell/studioshell.h"
 #include "workspace/loadedclasses.h"
 
@@ -32,7 +33,8 @@ TClassTreeView *ClassTreeOf(TStudioShell &shell)
 
 } // namespace
 
-TMemberArea::TMemberArea(TStudioShell &shell) : QObject(shell.Window()), FShell(shell)
+TMemberArea::TMemberArea(TStudioShell &shell, TClassPagesService &classPages)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages)
 {
     setObjectName(QStringLiteral("MemberArea"));
     InstallDialogs();
@@ -58,8 +60,8 @@ THierarchyView &TMemberArea::Hierarchy() const { return *FHierarchy; }
 
 void TMemberArea::InstallDialogs()
 {
-    TClassExplorer &explorer = FShell.Explorer();
-    FDialogs = new TMemberDialogs(FShell.ClassEditor(), &FShell.Connection(), this);
+    TClassExplorer &explorer = FClassPages.Explorer();
+    FDialogs = new TMemberDialogs(FClassPages.ClassEditor(), &FShell.Connection(), this);
     FDialogs->RunDialog = [this](QDialog &dialog) { return FShell.RunModal(dialog); };
     FDialogs->LoadedClassNames = [&explorer] {
         QList<QByteArray> names;
@@ -93,19 +95,19 @@ void TMemberArea::InstallDialogs()
         const auto command = i.command;
         const bool showClasses = i.showClassesPage;
         if (FShell.HookCommand(name, [this, page, command, showClasses] { RunClassMenuNew(page, command, showClasses); }))
-            FShell.SetCommandCondition(name, [this] { return !FShell.ClassReadOnly(); });
+            FShell.SetCommandCondition(name, [this] { return !FClassPages.ClassReadOnly(); });
     }
 }
 
 void TMemberArea::RunClassMenuNew(const QString &page, void (TMemberDialogs::*dialogCommand)(), bool showClassesPage)
 {
-    TClassEditor &editor = FShell.ClassEditor();
+    TClassEditor &editor = FClassPages.ClassEditor();
     TCacheClass *c = editor.Target().Class;
     if (!c)
         return;
     // From a member node the class node is selected first, so that the class pages show.
     if (editor.Target().Kind != ckClass)
-        FShell.Explorer().GotoClass(c->Name);
+        FClassPages.Explorer().GotoClass(c->Name);
     if (QWidget *shown = editor.Page(page); shown && FShell.EditorPages())
         FShell.EditorPages()->setCurrentWidget(shown);
     if (showClassesPage)
@@ -118,7 +120,7 @@ void TMemberArea::RunClassMenuNew(const QString &page, void (TMemberDialogs::*di
 void TMemberArea::InstallClassMenu()
 {
     TClassTreeView *tree = ClassTreeOf(FShell);
-    TMemberActions *actions = new TMemberActions(FShell.Explorer(), tree, FShell.Window());
+    TMemberActions *actions = new TMemberActions(FClassPages.Explorer(), tree, FShell.Window());
     FActions = actions;
     actions->RunDialog = [this](QDialog &dialog) { return FShell.RunModal(dialog); };
 
@@ -134,7 +136,7 @@ void TMemberArea::InstallClassMenu()
         if (FShell.HookCommand(itemName, [target] { target->trigger(); }))
             FShell.SetCommandCondition(itemName, [this, actions, target] {
                 actions->UpdateActions();
-                return target->isEnabled() && !FShell.ClassReadOnly();
+                return target->isEnabled() && !FClassPages.ClassReadOnly();
             });
     }
     // Delete on the Classes page deletes the selected member (or class) node.
@@ -143,12 +145,12 @@ void TMemberArea::InstallClassMenu()
         [actions] { actions->DeleteAction()->trigger(); },
         [this, actions] {
             actions->UpdateActions();
-            return actions->DeleteAction()->isEnabled() && !FShell.ClassReadOnly();
+            return actions->DeleteAction()->isEnabled() && !FClassPages.ClassReadOnly();
         });
     // A class held read-only takes no new or deleted member from the menus, the tree's pop-up
     // or the tree's Delete key: after the actions follow the selection, they are switched off.
     const auto readOnlyMembers = [this, actions] {
-        if (!FShell.ClassReadOnly())
+        if (!FClassPages.ClassReadOnly())
             return;
         for (QAction *action : {actions->NewPropertyAction(), actions->NewMethodAction(), actions->NewParameterAction(),
                                 actions->NewQueryAction(), actions->NewXDataAction(), actions->DeleteAction()})
@@ -179,7 +181,7 @@ void TMemberArea::InstallHierarchy()
     auto *dock = new QDockWidget(QStringLiteral("Hierarchy"), window);
     dock->setObjectName(QStringLiteral("dockHierarchy"));
     FDock = dock;
-    auto *view = new THierarchyView(FShell.Explorer(), FActions->Inheritance(), dock);
+    auto *view = new THierarchyView(FClassPages.Explorer(), FActions->Inheritance(), dock);
     FHierarchy = view;
     dock->setWidget(view);
     if (auto *main = qobject_cast<QMainWindow *>(window))
@@ -191,7 +193,7 @@ void TMemberArea::InstallHierarchy()
     if (auto *viewMenu = window->findChild<QMenu *>(QStringLiteral("View1")))
         viewMenu->addAction(toggle);
     const auto rebuild = [this, view, dock] {
-        TClassExplorer &explorer = FShell.Explorer();
+        TClassExplorer &explorer = FClassPages.Explorer();
         if (!dock->isVisible() || view->ShownClass() == explorer.CurrentClassName())
             return;
         try {
@@ -206,3 +208,7 @@ void TMemberArea::InstallHierarchy()
         connect(tree, &QTreeWidget::currentItemChanged, view, rebuild);
     view->ClassChosen = [this](const QByteArray &) { FShell.ShowNavigatorPage(TNavigatorPage::Classes); };
 }
+
+TInheritance &TMemberArea::MemberInheritance() const { return FActions->Inheritance(); }
+
+TMemberCommands &TMemberArea::MemberCommands() const { return FActions->Commands(); }

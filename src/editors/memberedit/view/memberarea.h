@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/memberservices.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -9,18 +11,19 @@ class QString;
 class TMemberActions;
 class TMemberDialogs;
 class THierarchyView;
+class TClassPagesService;
 class TStudioShell;
 
 // The member commands of the Classes page: the Class menu's New commands (property, method,
 // parameter, query, XData, index, foreign key, SQL trigger, projection), Delete and Hide
 // Inherited, the class tree's member pop-up and Delete key, the member dialogs on the class
 // editor's pages and the class hierarchy dock beside the explorer. It reaches the class explorer
-// and the class editor through the shell.
-class TMemberArea : public QObject
+// and the class editor through the class pages' interface and offers the others TMemberService.
+class TMemberArea : public QObject, public TMemberService
 {
     Q_OBJECT
 public:
-    explicit TMemberArea(TStudioShell &shell);
+    TMemberArea(TStudioShell &shell, TClassPagesService &classPages);
     // The member actions and the hierarchy refer to the explorer: they go with the area, before
     // the explorer does.
     ~TMemberArea() override;
@@ -28,6 +31,10 @@ public:
     TMemberActions &Actions() const;
     TMemberDialogs &Dialogs() const;
     THierarchyView &Hierarchy() const;
+
+    // ---- TMemberService
+    TInheritance &MemberInheritance() const override;
+    TMemberCommands &MemberCommands() const override;
 
 private:
     void InstallDialogs();
@@ -38,6 +45,7 @@ private:
     void RunClassMenuNew(const QString &page, void (TMemberDialogs::*dialogCommand)(), bool showClassesPage);
 
     TStudioShell &FShell;
+    TClassPagesService &FClassPages;
     QPointer<TMemberActions> FActions;
     QPointer<TMemberDialogs> FDialogs;
     QPointer<QDockWidget> FDock;

@@ -10,6 +10,8 @@
 #include "editors/query/view/queryviewer.h"
 #include "editors/query/view/querywizard.h"
 #include "editors/query/view/sqlbuilder.h"
+#include "shell/classpagesservice.h"
+#include "shell/memberservices.h"
 #include "shell/studioshell.h"
 #include "workspace/inheritance.h"
 
@@ -72,8 +74,8 @@ bool IsStreamClass(const QByteArray &type)
 QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName)
 {
     QList<TWizardProperty> out;
-    TInheritance &inheritance = FShell.MemberInheritance();
-    TClassExplorer &explorer = FShell.Explorer();
+    TInheritance &inheritance = FMembers.MemberInheritance();
+    TClassExplorer &explorer = FClassPages.Explorer();
     for (const TCollectedMember &m : inheritance.CollectMembers(ClassName, ckProperty, true, rmSilent)) {
         const auto *p = MemberAs<TCacheProperty>(m.Member);
         // Single-valued properties only; streams, collections, the many side of a relationship
@@ -101,7 +103,8 @@ QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName
     return out;
 }
 
-TQueryTools::TQueryTools(TStudioShell &shell) : QObject(shell.Window()), FShell(shell)
+TQueryTools::TQueryTools(TStudioShell &shell, TClassPagesService &classPages, TMemberService &members)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FMembers(members)
 {
     // The Wizards sub-menu holds the query wizard: shown, enabled with the class commands.
     if (auto *wizards = shell.Window()->findChild<QAction *>(QStringLiteral("miWizards")))
@@ -113,7 +116,7 @@ TQueryTools::TQueryTools(TStudioShell &shell) : QObject(shell.Window()), FShell(
 
 void TQueryTools::NewQueryByWizard()
 {
-    TClassExplorer &explorer = FShell.Explorer();
+    TClassExplorer &explorer = FClassPages.Explorer();
     TClassNode *classNode = explorer.CurrentClassNode();
     TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
     if (!cls)
@@ -125,7 +128,7 @@ void TQueryTools::NewQueryByWizard()
     if (FShell.RunModal(wizard) != QDialog::Accepted)
         return;
     const TWizardQuery q = wizard.Result();
-    TClassNode *node = FShell.MemberCommands().AddNewMember(*cls, ckQuery, q.Name);
+    TClassNode *node = FMembers.MemberCommands().AddNewMember(*cls, ckQuery, q.Name);
     auto *query = node ? MemberAs<TCacheQuery>(node->Data.Member) : nullptr;
     if (!query)
         return;
@@ -141,10 +144,10 @@ void TQueryTools::NewQueryByWizard()
 void TQueryTools::ShowQueryViewer()
 {
     TQueryViewSource source;
-    source.ClassNames = [this] { return loadedClassNames(FShell.Explorer()); };
+    source.ClassNames = [this] { return loadedClassNames(FClassPages.Explorer()); };
     source.Queries = [this](const QByteArray &cls) {
         QList<TViewerQuery> out;
-        for (const TCollectedMember &m : FShell.MemberInheritance().CollectMembers(cls, ckQuery, true)) {
+        for (const TCollectedMember &m : FMembers.MemberInheritance().CollectMembers(cls, ckQuery, true)) {
             const auto *q = MemberAs<TCacheQuery>(m.Member);
             const QByteArray rowSpec = parameterLine(q->Parameters, "ROWSPEC");
             out.append({q->Name, q->FormalSpec, rowSpec.isEmpty() ? q->RowSpec : rowSpec});
@@ -153,7 +156,7 @@ void TQueryTools::ShowQueryViewer()
     };
     source.Parameter = [this](const QByteArray &cls, const QByteArray &name) {
         QByteArray value;
-        for (const TCollectedMember &m : FShell.MemberInheritance().CollectMembers(cls, ckParameter, true))
+        for (const TCollectedMember &m : FMembers.MemberInheritance().CollectMembers(cls, ckParameter, true))
             if (m.Name == name)
                 value = MemberAs<TCacheParameter>(m.Member)->Default; // the last one wins
         return value;
@@ -184,7 +187,7 @@ void TQueryTools::ShowSqlBuilder()
     if (!FSqlBuilder) {
         auto server = std::make_shared<TClassQuerySource>(FShell.Connection());
         TSqlBuilderSource source;
-        source.ClassNames = [this] { return loadedClassNames(FShell.Explorer()); };
+        source.ClassNames = [this] { return loadedClassNames(FClassPages.Explorer()); };
         source.IsPersistent = [server](const QByteArray &cls) { return server->IsPersistent(cls); };
         source.Properties = [server](const QByteArray &cls) { return server->Properties(cls); };
         FSqlBuilder = new TFrmSqlQueryUnit(source, FShell.Window());

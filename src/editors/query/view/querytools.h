@@ -8,6 +8,8 @@
 #include <QPointer>
 
 class TFrmSqlQueryUnit;
+class TClassPagesService;
+class TMemberService;
 class TStudioShell;
 
 // The query tools as the window offers them: the query wizard on the Class menu (a new query
@@ -17,7 +19,7 @@ class TStudioShell;
 class TQueryTools : public QObject
 {
 public:
-    explicit TQueryTools(TStudioShell &shell);
+    TQueryTools(TStudioShell &shell, TClassPagesService &classPages, TMemberService &members);
 
     // The properties the query wizard offers for a class: own and inherited, single-valued.
     QList<TWizardProperty> WizardProperties(const QByteArray &ClassName);
@@ -28,5 +30,7 @@ private:
     void ShowSqlBuilder();
 
     TStudioShell &FShell;
+    TClassPagesService &FClassPages;
+    TMemberService &FMembers;
     QPointer<TFrmSqlQueryUnit> FSqlBuilder;
 };

@@ -6,6 +6,7 @@
 #include "editors/routines/view/routinetabs.h"
 #include "editors/lexers/basiclexer.h"
 #include "shell/commandtable.h"
+#include "shell/classpagesservice.h"
 #include "shell/studioshell.h"
 #include "platform/gui/commandregistry.h"
 #include "workspace/objectlocks.h"
@@ -16,6 +17,7 @@
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
+#include "platform/gui/codeeditor.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
@@ -43,12 +45,16 @@ const char *const RoutineExtensions[] = {".INC", ".INT", ".MAC", ".BAS"};
 
 } // namespace
 
-TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *list, QWidget *filterPanel,
-                             QTabWidget *tabs, QWidget *window)
-    : QObject(window), FConnection(connection), FLocks(locks),
-      FStore(std::make_unique<TRoutineStore>(connection, locks)), FList(list), FWindow(window)
+TRoutinesArea::TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages)
+    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FLocks(shell.Locks()),
+      FStore(std::make_unique<TRoutineStore>(shell.Connection(), shell.Locks())),
+      FList(shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QTreeWidget *>(QStringLiteral("RoutinesListView"))),
+      FWindow(shell.Window())
 {
-    FTabs = new TRoutineTabs(tabs, *FStore, locks, this);
+    QWidget *filterPanel =
+        shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QWidget *>(QStringLiteral("pnlRoutinesFilter"));
+    FTabs = new TRoutineTabs(shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("RoutinesControl")), *FStore,
+                             FLocks, this);
     FTabs->ChooseSaveName = [this](const QString &caption, const QString &filter, int filterIndex, QByteArray &name) {
         QList<QByteArray> names{name};
         if (!ChooseNames(true, caption, QStringLiteral("&Save"), filter, filterIndex, names))
@@ -59,7 +65,6 @@ TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWi
     FTabs->RoutineListChanged = [this] { LoadRoutinesList(); };
 
     AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
-    AskDelete = [](const QString &question) { return AskYesAllNoCancel(question); };
     InputQuery = [this](const QString &caption, const QString &prompt, QString &text) {
         bool ok = false;
         text = QInputDialog::getText(FWindow, caption, prompt, QLineEdit::Normal, text, &ok);
@@ -102,29 +107,25 @@ TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWi
         AddAction(CommandId::miRoutineRename, QStringLiteral("&Rename..."), &TRoutinesArea::RenameSelected));
     FList->addAction(AddAction(CommandId::miRoutineDelete, QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
     FList->addAction(
+        AddAction(CommandId::miRoutineDelete, QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
+    FList->addAction(
         AddAction(CommandId::miRefreshRoutines, QStringLiteral("Re&fresh"), &TRoutinesArea::LoadRoutinesList));
+    InstallInShell(classPages);
 }
 
-TRoutinesArea::TRoutinesArea(TStudioShell &shell)
-    : TRoutinesArea(shell.Connection(), shell.Locks(),
-                    shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QTreeWidget *>(QStringLiteral("RoutinesListView")),
-                    shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QWidget *>(QStringLiteral("pnlRoutinesFilter")),
-                    shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("RoutinesControl")), shell.Window())
+void TRoutinesArea::ShowRoutinesPage()
+{
+    FShell.ShowNavigatorPage(TNavigatorPage::Routines);
+    FShell.ShowPagesByTag(300);
+    FShell.EditorPages()->setCurrentWidget(FShell.EditorPage(QStringLiteral("tsRoutinesView")));
+}
+
+void TRoutinesArea::InstallInShell(TClassPagesService &classPages)
 {
     using P = TNavigatorPage;
-    FShell = &shell;
-    TClassExplorer &explorer = shell.Explorer();
+    TStudioShell &shell = FShell;
+    TClassExplorer &explorer = classPages.Explorer();
     Store().ObjectTimeStamp = [&explorer](const QByteArray &name) { return explorer.GetObjectTimeStamp(name); };
-    ShowRoutinesPage = [&shell] {
-        shell.ShowNavigatorPage(P::Routines);
-        shell.ShowPagesByTag(300);
-        shell.EditorPages()->setCurrentWidget(shell.EditorPage(QStringLiteral("tsRoutinesView")));
-    };
-    ClearMessages = [&shell] { shell.ClearMessages(); };
-    AddMessage = [&shell](const QString &line) { shell.AddMessages({line}); };
-    ShowOutput = [&shell] { shell.ShowMessagesPage(); };
-    ShowStatus = [&shell](const QString &text) { shell.SetStatusText(text); };
-    RunDialog = [&shell](TCacheDialogForm &form) { return shell.RunModal(form); };
 
     // The routine tab is the current object while the Routines page shows; the classes keep
     // theirs otherwise.
@@ -165,8 +166,7 @@ TRoutinesArea::TRoutinesArea(TStudioShell &shell)
 
 void TRoutinesArea::NewRoutine()
 {
-    if (ShowRoutinesPage)
-        ShowRoutinesPage();
+    ShowRoutinesPage();
     FTabs->NewRoutine();
 }
 
@@ -174,11 +174,11 @@ bool TRoutinesArea::CanRun(TCommandId name) const
 {
     // With the shell, what acts on the list or the tabs waits for the Routines page in front:
     // it never reaches a hidden page's selection or tab.
-    const bool pageShown = !FShell || FShell->CurrentPage() == TNavigatorPage::Routines;
+    const bool pageShown = FShell.CurrentPage() == TNavigatorPage::Routines;
     static const QList<TCommandId> onSelection = {CommandId::miOpenRoutine, CommandId::miRoutineRename,
-                                                  CommandId::miRoutineDelete};
+                                            CommandId::miRoutineDelete};
     static const QList<TCommandId> onTab = {CommandId::miSaveRoutine, CommandId::miSaveRoutineAs,
-                                            CommandId::miCloseRoutine};
+                                      CommandId::miCloseRoutine};
     if (onSelection.contains(name))
         return pageShown && !SelectedRoutine().isEmpty();
     if (onTab.contains(name))
@@ -273,7 +273,7 @@ bool TRoutinesArea::eventFilter(QObject *watched, QEvent *event)
         for (int i = 0; i < FList->topLevelItemCount(); ++i)
             if (FList->topLevelItem(i)->isSelected())
                 names << FromUnicode(FList->topLevelItem(i)->text(0));
-        if (!names.isEmpty() && ShowRoutinesPage)
+        if (!names.isEmpty())
             ShowRoutinesPage();
         for (const QByteArray &name : names)
             FTabs->OpenRoutine(name, true);
@@ -300,8 +300,7 @@ void TRoutinesArea::OpenSelected()
     const QByteArray name = SelectedRoutine();
     if (name.isEmpty())
         return;
-    if (ShowRoutinesPage)
-        ShowRoutinesPage();
+    ShowRoutinesPage();
     FTabs->OpenRoutine(name, true);
 }
 
@@ -372,8 +371,7 @@ bool TRoutinesArea::ChooseNames(bool save, const QString &caption, const QString
     dialog->FilterIndex = filterIndex;
     dialog->Parent = FWindow;
     dialog->SetFileName(names.value(0));
-    if (RunDialog)
-        dialog->RunModal = RunDialog;
+    dialog->RunModal = [this](TCacheDialogForm &form) { return FShell.RunModal(form); };
     if (!dialog->Execute())
         return false;
     names = dialog->Files();
@@ -403,23 +401,16 @@ void TRoutinesArea::CompileRoutines()
         TCacheRoutine::Compile(FConnection, name);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    if (AddMessage)
-        AddMessage(QStringLiteral("Compile Finished"));
+    FShell.AddMessages({QStringLiteral("Compile Finished")});
 }
 
 std::shared_ptr<void> TRoutinesArea::StartCompileOutput()
 {
-    if (ShowStatus)
-        ShowStatus(QStringLiteral("Compile routine..."));
-    if (ShowOutput)
-        ShowOutput();
-    if (ClearMessages)
-        ClearMessages();
+    FShell.SetStatusText(QStringLiteral("Compile routine..."));
+    FShell.ShowMessagesPage();
+    FShell.ClearMessages();
     // However the compile ends, the status bar says "Ready" again when the caller lets go.
-    return std::shared_ptr<void>(nullptr, [this](void *) {
-        if (ShowStatus)
-            ShowStatus(QStringLiteral("Ready"));
-    });
+    return std::shared_ptr<void>(nullptr, [this](void *) { FShell.SetStatusText(QStringLiteral("Ready")); });
 }
 
 void TRoutinesArea::CompileActive()
@@ -433,8 +424,7 @@ void TRoutinesArea::CompileActive()
     TBusyCursor busy;
     const auto ready = StartCompileOutput();
     TCacheRoutine::Compile(FConnection, tab->Name());
-    if (AddMessage)
-        AddMessage(QStringLiteral("Compile Finished"));
+    FShell.AddMessages({QStringLiteral("Compile Finished")});
 }
 
 void TRoutinesArea::DeleteRoutines()
@@ -443,7 +433,8 @@ void TRoutinesArea::DeleteRoutines()
     if (ChooseNames(false, QStringLiteral("Delete routines..."), QStringLiteral("Delete"),
                     QString::fromLatin1(CompileFilter), 4, names)) {
         TBusyCursor busy;
-        ForEachConfirmed(names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"), AskDelete,
+        ForEachConfirmed(names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"),
+                         [this](const QString &question) { return FShell.AskForEachItem(question); },
                          [this](const QByteArray &name) {
                              QString error;
                              if (!FStore->DeleteRoutine(name, error)) {
@@ -468,8 +459,65 @@ bool TRoutinesArea::JumpToMessageSource(const QStringList &lines, int index)
         ShowMessage(QStringLiteral("Routine %1 does not exists.\r\nIf this code generated by class compiler, try to "
                                    "compile with \"Keep source code\" option.")
                         .arg(name));
-    if (ShowRoutinesPage)
-        ShowRoutinesPage();
+    ShowRoutinesPage();
     FTabs->JumpTo(routine, line);
     return true;
 }
+
+// ---------------------------------------------------------------- TRoutineService
+
+std::optional<QByteArray> TRoutinesArea::ChooseRoutine(bool createNew)
+{
+    QByteArray name;
+    if (SelectRoutineDialog(name, createNew) == 2)
+        return std::nullopt;
+    return name;
+}
+
+bool TRoutinesArea::RoutineExists(const QByteArray &name) { return FStore->RoutineExists(name); }
+
+QList<QByteArray> TRoutinesArea::RoutineLines(const QByteArray &name)
+{
+    QList<QByteArray> lines;
+    FStore->LoadRoutineText(name, lines);
+    return lines;
+}
+
+void TRoutinesArea::DeleteRoutine(const QByteArray &name)
+{
+    QString error;
+    if (!FStore->DeleteRoutine(name, error) && !error.isEmpty())
+        throw ETolvanUserError(error);
+}
+
+void TRoutinesArea::OpenRoutine(const QByteArray &name, bool load)
+{
+    ShowRoutinesPage();
+    FTabs->OpenRoutine(name, load);
+}
+
+void TRoutinesArea::WriteNewRoutine(const QByteArray &name, const QByteArray &text)
+{
+    OpenRoutine(name, false);
+    if (TCodeEditor *editor = FTabs->ActiveEditor())
+        editor->setText(ToUnicode(text));
+    FTabs->SaveActive();
+}
+
+QList<QByteArray> TRoutinesArea::SelectedRoutines() const { return SelectedRowTexts(FList); }
+
+void TRoutinesArea::AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged)
+{
+    FList->addAction(item);
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, selectionChanged);
+}
+
+bool TRoutinesArea::RoutineTabOpen() const { return FTabs->ActiveTab() != nullptr; }
+
+void TRoutinesArea::SaveAndCompileRoutine()
+{
+    if (FTabs->ActiveTab() && FTabs->SaveActive())
+        CompileActive();
+}
+
+void TRoutinesArea::ReloadRoutineList() { LoadRoutinesList(); }

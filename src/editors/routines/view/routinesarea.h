@@ -2,9 +2,10 @@
 
 // The routine area of the main window: the routine list on the navigator's Routines page, the
 // routine editor tabs, and the commands that open, save, compile and delete routines through the
-// server dialogs. Installed on the shell, it fills the Routines pages the window made and gives
-// the shell's commands their work on the Routines page; made from widgets alone (its own tests),
-// the window side below is left to the caller.
+// server dialogs. Built with the shell, it fills the Routines pages the window made and gives
+// the shell's commands their work on the Routines page; it offers the others TRoutineService.
+
+#include "shell/routineservice.h"
 
 #include "platform/gui/commandids.h"
 
@@ -21,21 +22,20 @@ class QTreeWidget;
 class QWidget;
 class TMConnect;
 class TObjectLocks;
+class TClassPagesService;
 class TStudioShell;
 class TRoutineStore;
 class TRoutineTabs;
 
-class TRoutinesArea : public QObject
+class TRoutinesArea : public QObject, public TRoutineService
 {
     Q_OBJECT
 public:
-    TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *list, QWidget *filterPanel, QTabWidget *tabs,
-                  QWidget *window);
     // The area on the shell's Routines pages: the list read when the page is first shown in the
     // shown window, the Routines menu, the page's Save, Compile, Save As, New, Delete, Close All
     // and refresh commands, "Basic Routine", the locks of routine tabs; the window's output,
-    // status and dialogs serve it.
-    explicit TRoutinesArea(TStudioShell &shell);
+    // status and dialogs serve it; the class pages' explorer stamps what a routine save compiles.
+    TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages);
     ~TRoutinesArea() override;
     // Whether the list was read since the window was created.
     bool ListLoaded() const { return FListLoaded; }
@@ -58,7 +58,7 @@ public:
 
     // The routine list.
     void LoadRoutinesList();
-    QByteArray SelectedRoutine() const;
+    QByteArray SelectedRoutine() const override;
     void OpenSelected();
     void RenameSelected();
     void DeleteSelected();
@@ -76,19 +76,24 @@ public:
     // false when the message names no routine line.
     bool JumpToMessageSource(const QStringList &lines, int index);
 
-    // ---- The window side
-    std::function<void()> ClearMessages;
-    std::function<void(const QString &line)> AddMessage;
-    std::function<void()> ShowOutput;
-    std::function<void(const QString &text)> ShowStatus;
+    // ---- TRoutineService
+    std::optional<QByteArray> ChooseRoutine(bool createNew) override;
+    bool RoutineExists(const QByteArray &name) override;
+    QList<QByteArray> RoutineLines(const QByteArray &name) override;
+    void DeleteRoutine(const QByteArray &name) override;
+    void OpenRoutine(const QByteArray &name, bool load) override;
+    void WriteNewRoutine(const QByteArray &name, const QByteArray &text) override;
+    QList<QByteArray> SelectedRoutines() const override;
+    void AddRoutineListItem(QAction *item, const std::function<void()> &selectionChanged) override;
+    bool RoutineTabOpen() const override;
+    void SaveAndCompileRoutine() override;
+    void ReloadRoutineList() override;
+
     // Shows the Routines page and the routine editor page.
-    std::function<void()> ShowRoutinesPage;
-    // The server dialogs; tests drive the window. By default modal.
-    std::function<int(class TCacheDialogForm &form)> RunDialog;
-    // Questions and input; tests replace them.
+    void ShowRoutinesPage();
+
+    // ---- The area's own questions and input: dialogs, answered by tests
     std::function<bool(const QString &question)> AskYesNo;
-    // Yes 0, Yes to All 1, No 2, Cancel 3.
-    std::function<int(const QString &question)> AskDelete;
     std::function<bool(const QString &caption, const QString &prompt, QString &text)> InputQuery;
     std::function<void(const QString &text)> ShowMessage;
 
@@ -98,6 +103,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The shell's commands and pages, the locks of routine tabs and the list read on first showing.
+    void InstallInShell(TClassPagesService &classPages);
     QAction *AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)());
     // The status and the cleared messages list a compile writes into; the status goes back to
     // "Ready" when the returned handle is let go.
@@ -105,6 +112,7 @@ private:
     bool ChooseNames(bool save, const QString &caption, const QString &okCaption, const QString &filter,
                      int filterIndex, QList<QByteArray> &names);
 
+    TStudioShell &FShell;
     TMConnect &FConnection;
     TObjectLocks &FLocks;
     std::unique_ptr<TRoutineStore> FStore;
@@ -115,7 +123,5 @@ private:
     QComboBox *FFilter;
     QWidget *FWindow;
     bool FListLoaded = false;
-    // The shell the area was installed on; null when made from widgets alone.
-    TStudioShell *FShell = nullptr;
     QList<QAction *> FActions;
 };

@@ -10,6 +10,7 @@
 #include "editors/search/classmethodlist.h"
 #include "editors/search/view/findform.h"
 #include "editors/search/view/replaceform.h"
+#include "shell/classpagesservice.h"
 #include "shell/studioshell.h"
 
 #include "connection/vregistry.h"
@@ -117,8 +118,8 @@ TReplaceAnswer AskReplace(const QString &question, bool offerYesToAll)
 
 // ---------------------------------------------------------------- installing
 
-TSearchArea::TSearchArea(TStudioShell &shell)
-    : QObject(shell.Window()), FShell(shell), FFindRec(std::make_unique<TFindRec>())
+TSearchArea::TSearchArea(TStudioShell &shell, TClassPagesService &classPages)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FFindRec(std::make_unique<TFindRec>())
 {
     // A fresh search covers the entire scope.
     FFindRec->Origin = 1;
@@ -138,8 +139,8 @@ TSearchArea::TSearchArea(TStudioShell &shell)
     };
     BuildCodeEditorPopup();
 
-    AttachCodeEditor(shell.MethodCodeEditor(), true, true);
-    if (TCodeEditor *xdata = shell.XDataCodeEditor())
+    AttachCodeEditor(classPages.MethodCodeEditor(), true, true);
+    if (TCodeEditor *xdata = classPages.XDataCodeEditor())
         AttachCodeEditor(xdata, true, false);
     InstallBookmarks();
     InstallCommands();
@@ -160,8 +161,8 @@ void TSearchArea::InstallBookmarks()
     // A method's bookmarks show while its code is on the Code page; they follow their lines. The
     // caret comes back where it was in a method shown before, else stays at the editor's offset
     // (within the new text), without a selection and without a change event.
-    TClassExplorer &explorer = FShell.Explorer();
-    TCodeEditor *code = FShell.MethodCodeEditor();
+    TClassExplorer &explorer = FClassPages.Explorer();
+    TCodeEditor *code = FClassPages.MethodCodeEditor();
     auto showDetails = explorer.ShowNodeDetails;
     auto carets = std::make_shared<QHash<QString, int>>();
     explorer.ShowNodeDetails = [this, code, showDetails, carets](TClassNode *node) {
@@ -275,7 +276,7 @@ void TSearchArea::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navi
                                   const std::function<void()> &showPage)
 {
     FDocumentTabs.append({tabs, navigatorTab, showPage});
-    tabs->ReadOnlyTyping = [this] { FShell.ShowLockMessage(); };
+    tabs->ReadOnlyTyping = [this] { FClassPages.ShowLockMessage(); };
     for (TServerDocumentTab *tab : tabs->AllTabs())
         AttachCodeEditor(tab->Editor(), false, true);
     connect(tabs, &TServerDocumentTabs::TabCreated, this, [this](TServerDocumentTab *tab) {
@@ -335,7 +336,7 @@ TCodeEditor *TSearchArea::ActiveCodeEditor() const
     if (focused && TEditorCommands::Of(focused) && focused->window() == FShell.Window()->window())
         return focused;
     if (ClassesPageShown())
-        return TClassMethodList::MethodSelected(FShell.Explorer()) ? FShell.MethodCodeEditor() : nullptr;
+        return TClassMethodList::MethodSelected(FClassPages.Explorer()) ? FClassPages.MethodCodeEditor() : nullptr;
     const QString page = TCommandTable::TabOfPage(FShell.CurrentPage());
     for (const TDocumentTabs &tabs : FDocumentTabs)
         if (tabs.NavigatorTab == page)
@@ -345,7 +346,7 @@ TCodeEditor *TSearchArea::ActiveCodeEditor() const
 
 void TSearchArea::ShowMethodCodePage()
 {
-    if (QWidget *page = PageHolding(FShell.EditorPages(), FShell.MethodCodeEditor()))
+    if (QWidget *page = PageHolding(FShell.EditorPages(), FClassPages.MethodCodeEditor()))
         FShell.EditorPages()->setCurrentWidget(page);
 }
 
@@ -420,7 +421,7 @@ void TSearchArea::ApplyEditorOptions(TCodeEditor *editor)
 
 void TSearchArea::ApplyEditorOptionsToAll()
 {
-    ApplyEditorOptions(FShell.MethodCodeEditor());
+    ApplyEditorOptions(FClassPages.MethodCodeEditor());
     // The CSP editors keep their own settings.
     const QString csp = TCommandTable::TabOfPage(TNavigatorPage::CSP);
     for (const TDocumentTabs &tabs : FDocumentTabs)
@@ -525,7 +526,7 @@ TCodeEditor *TSearchArea::ShowBookmarkOwner(const TBookmarkOwner &owner)
                 }
         return nullptr;
     }
-    TClassExplorer &explorer = FShell.Explorer();
+    TClassExplorer &explorer = FClassPages.Explorer();
     for (TClassNode *node = explorer.Tree().First(); node; node = explorer.Tree().Next(node)) {
         if (node->Data.Kind != ckMethod || !(TEditorBookmarks::MethodOwner(node) == owner))
             continue;
@@ -533,7 +534,7 @@ TCodeEditor *TSearchArea::ShowBookmarkOwner(const TBookmarkOwner &owner)
         if (explorer.Selected() != node && !explorer.Select(node))
             return nullptr;
         ShowMethodCodePage();
-        return FShell.MethodCodeEditor();
+        return FClassPages.MethodCodeEditor();
     }
     return nullptr;
 }
@@ -544,12 +545,12 @@ std::unique_ptr<TSearchTarget> TSearchArea::SearchTarget(bool &methods, bool &fr
 {
     methods = false;
     fromEditor = false;
-    TCodeEditor *code = FShell.MethodCodeEditor();
+    TCodeEditor *code = FClassPages.MethodCodeEditor();
     auto *focusedEditor = qobject_cast<TCodeEditor *>(QApplication::focusWidget());
     if (focusedEditor == code || (ClassesPageShown() && (!focusedEditor || focusedEditor == code))) {
         methods = true;
         fromEditor = focusedEditor == code;
-        return std::make_unique<TOwningTarget>(*code, FShell.Explorer(), [this] { ShowMethodCodePage(); });
+        return std::make_unique<TOwningTarget>(*code, FClassPages.Explorer(), [this] { ShowMethodCodePage(); });
     }
     TCodeEditor *editor = focusedEditor && TEditorCommands::Of(focusedEditor) ? focusedEditor : ActiveCodeEditor();
     if (!editor || editor == code)
@@ -564,7 +565,7 @@ bool TSearchArea::CanFind() const
         return true;
     // The class methods are searched from the Classes page; elsewhere the editor in front.
     auto *focused = qobject_cast<TCodeEditor *>(QApplication::focusWidget());
-    TCodeEditor *code = FShell.MethodCodeEditor();
+    TCodeEditor *code = FClassPages.MethodCodeEditor();
     if (focused == code || (ClassesPageShown() && (!focused || focused == code)))
         return code != nullptr;
     TCodeEditor *editor = ActiveCodeEditor();
@@ -657,7 +658,7 @@ int TSearchArea::RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fr
 {
     // In class methods the scope follows the selection and is fixed from the code editor; an
     // editor of its own has its scope fixed.
-    const bool methodSelected = TClassMethodList::MethodSelected(FShell.Explorer());
+    const bool methodSelected = TClassMethodList::MethodSelected(FClassPages.Explorer());
     const int scope = methods ? (methodSelected ? 1 : 0) : editorScope;
     const int result =
         form.RunWithScope(scope, !methods || fromEditor, [this](QDialog *dialog) { return FShell.RunModal(*dialog); });

@@ -23,6 +23,7 @@ class TSearchOptionsForm;
 class TSearchTarget;
 class TServerDocumentTabs;
 class TStatusBarPanels;
+class TClassPagesService;
 class TStudioShell;
 struct TBookmarkOwner;
 struct TEditorOptions;
@@ -39,7 +40,7 @@ class TSearchArea : public QObject
 {
     Q_OBJECT
 public:
-    explicit TSearchArea(TStudioShell &shell);
+    TSearchArea(TStudioShell &shell, TClassPagesService &classPages);
     ~TSearchArea() override;
 
     TFindRec &FindRec() { return *FFindRec; }
@@ -106,6 +107,7 @@ private:
     void FindInTree(QTreeWidget *tree, bool showDialog);
 
     TStudioShell &FShell;
+    TClassPagesService &FClassPages;
     std::unique_ptr<TFindRec> FFindRec;
     TEditorBookmarks *FBookmarks = nullptr;
     QPointer<TFindForm> FFindForm;

@@ -19,6 +19,11 @@
 #include "projects/view/overwriteform.h"
 #include "projects/xmlexport.h"
 #include "projects/xmlupload.h"
+#include "shell/classpagesservice.h"
+#include "shell/designservice.h"
+#include "shell/documentservices.h"
+#include "shell/routineservice.h"
+#include "shell/projectservice.h"
 #include "shell/studioshell.h"
 #include "workspace/loadedclasses.h"
 #include "workspace/workspace.h"
@@ -82,22 +87,26 @@ bool AskReadOnlyReplace(const QString &fileName)
 
 } // namespace
 
-TFileTransferArea::TFileTransferArea(TStudioShell &shell) : QObject(shell.Window()), FShell(shell)
+TFileTransferArea::TFileTransferArea(TStudioShell &shell, TClassPagesService &classPages, TProjectService &projects,
+                                     TDesignService &design, TRoutineService &routines, TGlobalsService &globals,
+                                     TCSPService &csp)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FProjects(projects), FDesign(design),
+      FRoutines(routines), FGlobals(globals), FCSP(csp)
 {
     FOverwrite = new TOverwriteForm(shell.Window());
     FOverwrite->hide();
     FImportForm = new TImportCDLForm(shell.Window());
     FImportForm->hide();
 
-    const auto classShown = [this] { return !FShell.CurrentClassName().isEmpty(); };
+    const auto classShown = [this] { return !FClassPages.CurrentClassName().isEmpty(); };
     for (const bool form : {false, true}) {
         const TCommandId command = form ? CommandId::miExportFormDefinition : CommandId::miExportClassDefinition;
         FShell.HookPageCommand(command, TNavigatorPage::Classes,
-                               [this, form] { ExportDefinitionFile(form, FShell.CurrentClassName()); }, classShown);
+                               [this, form] { ExportDefinitionFile(form, FClassPages.CurrentClassName()); }, classShown);
         // On the Project page: the class node selected in the project tree.
         FShell.HookPageCommand(command, TNavigatorPage::Project,
-                               [this, form] { ExportDefinitionFile(form, FShell.SelectedProjectClass(form)); },
-                               [this, form] { return !FShell.SelectedProjectClass(form).isEmpty(); });
+                               [this, form] { ExportDefinitionFile(form, FProjects.SelectedProjectClass(form)); },
+                               [this, form] { return !FProjects.SelectedProjectClass(form).isEmpty(); });
     }
     for (const TNavigatorPage page :
          {TNavigatorPage::Classes, TNavigatorPage::Routines, TNavigatorPage::CSP, TNavigatorPage::Globals})
@@ -113,41 +122,39 @@ void TFileTransferArea::InstallPopupItems()
 {
     // "export to XML" on the pop-ups of the lists and of the global viewer.
     QAction *exportClass = FShell.PopupAction("ExportClassXml", QStringLiteral("Выгрузить класс в XML"), [this] {
-        const QByteArray name = FShell.SelectedClassName(0);
+        const QByteArray name = FClassPages.SelectedClassName(0);
         if (!name.isEmpty())
             ExportNamesToChosenFile(TXmlExportKind::Classes, {name});
     });
-    FShell.AddClassPopupItem(exportClass,
-                            [this, exportClass] { exportClass->setEnabled(!FShell.SelectedClassName(0).isEmpty()); });
-    using TItemList = TStudioShell::TItemList;
-    const auto listAction = [this](TItemList list, const char *name, TXmlExportKind kind) {
-        FShell.AddItemPopupItem(list, FShell.PopupAction(name, QStringLiteral("Выгрузить в XML"), [this, list, kind] {
-            const QList<QByteArray> names = FShell.SelectedItems(list);
-            if (names.isEmpty())
+    FClassPages.AddClassPopupItem(exportClass,
+                            [this, exportClass] { exportClass->setEnabled(!FClassPages.SelectedClassName(0).isEmpty()); });
+    // "Export to XML" on the routine and global lists (their selected rows, to a file chosen
+    // here) and on the global viewer (the selected node, through the export options).
+    const auto exportAction = [this](const char *name, TXmlExportKind kind, const std::function<QList<QByteArray>()> &names,
+                                     bool options) {
+        return FShell.PopupAction(name, QStringLiteral("Выгрузить в XML"), [this, kind, names, options] {
+            const QList<QByteArray> chosen = names();
+            if (chosen.isEmpty())
                 return;
-            if (list == TItemList::GlobalNodes)
-                ExportServerItems(kind, names);
+            if (options)
+                ExportServerItems(kind, chosen);
             else
-                ExportNamesToChosenFile(kind, names);
-        }));
+                ExportNamesToChosenFile(kind, chosen);
+        });
     };
-    listAction(TItemList::Routines, "ExportRoutineXML", TXmlExportKind::Routines);
-    listAction(TItemList::Globals, "ExportXML1", TXmlExportKind::Globals);
-    listAction(TItemList::GlobalNodes, "miGlobalNodeExportToXML", TXmlExportKind::Globals);
-}
-
-int TFileTransferArea::AskForEachItem(const QString &question)
-{
-    switch (FOverwrite->Ask(kProductTitle, question, [this](QDialog *dialog) { return FShell.RunModal(*dialog); })) {
-    case OverwriteAnswer::Yes:
-        return 0;
-    case OverwriteAnswer::YesToAll:
-        return 1;
-    case OverwriteAnswer::No:
-        return 2;
-    default:
-        return 3;
-    }
+    const auto selectedRoutines = [this] { return FRoutines.SelectedRoutines(); };
+    QAction *routines = exportAction("ExportRoutineXML", TXmlExportKind::Routines, selectedRoutines, false);
+    FRoutines.AddRoutineListItem(routines, [routines, selectedRoutines] { routines->setEnabled(!selectedRoutines().isEmpty()); });
+    routines->setEnabled(!selectedRoutines().isEmpty());
+    const auto selectedGlobals = [this] { return FGlobals.SelectedGlobals(); };
+    FGlobals.AddGlobalListItem(exportAction("ExportXML1", TXmlExportKind::Globals, selectedGlobals, false),
+                               [selectedGlobals] { return !selectedGlobals().isEmpty(); });
+    const auto selectedNode = [this]() -> QList<QByteArray> {
+        const QByteArray reference = FGlobals.SelectedNodeReference();
+        return reference.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{reference};
+    };
+    FGlobals.AddGlobalNodeItem(exportAction("miGlobalNodeExportToXML", TXmlExportKind::Globals, selectedNode, true),
+                               [selectedNode] { return !selectedNode().isEmpty(); });
 }
 
 QString TFileTransferArea::LastFolder() const { return FShell.Settings().ReadValue(kEximPath).toString(); }
@@ -233,7 +240,7 @@ void TFileTransferArea::ExportToXmlByPage()
 
 void TFileTransferArea::ExportClassesByDialog()
 {
-    const std::optional<QByteArrayList> names = FShell.PickClasses();
+    const std::optional<QByteArrayList> names = FProjects.PickClasses();
     if (names && !names->isEmpty())
         ExportNamesToChosenFile(TXmlExportKind::Classes, *names);
 }
@@ -282,15 +289,14 @@ void TFileTransferArea::ExportServerItems(TXmlExportKind Kind, const std::option
         TExportOptionsForm options(FShell.Window());
         options.SetItemKind(texts.OptionKind);
         QByteArray preset;
-        using TItemList = TStudioShell::TItemList;
         if (Kind == TXmlExportKind::Globals)
-            preset = FShell.CurrentItem(TItemList::Globals);
+            preset = FGlobals.SelectedGlobal();
         else if (Kind == TXmlExportKind::CSP)
-            preset = FShell.CurrentItem(TItemList::CSP);
+            preset = FCSP.SelectedUrl();
         else if (FShell.CurrentPage() == TNavigatorPage::Routines)
-            preset = FShell.CurrentItem(TItemList::Routines);
+            preset = FRoutines.SelectedRoutine();
         else if (FShell.CurrentPage() == TNavigatorPage::Project)
-            preset = FShell.SelectedProjectRoutine();
+            preset = FProjects.SelectedProjectRoutine();
         TCacheOpenDialog dialog(FShell.Connection());
         dialog.Caption = QString::fromLatin1(texts.Caption);
         dialog.OKCaption = QStringLiteral("Export");
@@ -378,23 +384,6 @@ void TFileTransferArea::ExportServerItems(TXmlExportKind Kind, const std::option
 // ---------------------------------------------------------------- imports
 
 // Why an imported class did not replace the studio's copy, or empty when it did.
-QString TFileTransferArea::ReplaceLoadedClass(const QByteArray &name)
-{
-    TCacheClass *loaded = FShell.Workspace().FindLoadedClass(name);
-    if (!loaded)
-        return {};
-    const QString caption = ToUnicode(name);
-    if (loaded->Modified) {
-        if (!AskYesNo(QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
-                          .arg(caption)))
-            return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
-        loaded->Modified = false;
-    }
-    if (!FShell.ForgetClass(name))
-        return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);
-    return {};
-}
-
 void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
 {
     QFile file(FileName);
@@ -407,9 +396,9 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
     QStringList messages;
     QByteArray lastImported;
     const auto cleanUp = [&] {
-        FShell.RebuildClassTree();
+        FClassPages.RebuildClassTree();
         if (!lastImported.isEmpty())
-            FShell.SelectClassNode(lastImported);
+            FClassPages.SelectClassNode(lastImported);
         FShell.ProgressEnd();
         FShell.SetStatusText(QStringLiteral("Ready"));
         FShell.ShowImportMessages(messages);
@@ -443,7 +432,7 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
         };
         hooks.Import = [this, &lastImported](std::unique_ptr<TCacheClass> cls, bool) {
             const QByteArray name = cls->Name;
-            if (const QString kept = ReplaceLoadedClass(name); !kept.isEmpty()) {
+            if (const QString kept = FClassPages.ReplaceLoadedClass(name); !kept.isEmpty()) {
                 TerminalOutput(kept);
                 return;
             }
@@ -451,7 +440,7 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
             cls->Modified = true;
             cls->Connection = &FShell.Connection();
             FShell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
-            if (!FShell.SaveClass(name))
+            if (!FClassPages.SaveClass(name))
                 throw ETolvanUserError(QStringLiteral("Error while saving class!"));
             lastImported = name;
         };
@@ -484,7 +473,7 @@ void TFileTransferArea::ExportDefinitionFile(bool form, const QByteArray &classN
     FShell.SetStatusText(QStringLiteral("Exporting class..."));
     TReportNames reports;
     if (form)
-        reports = [this](const QByteArray &name) { return FShell.FormReportNames(name); };
+        reports = [this](const QByteArray &name) { return FDesign.FormReportNames(name); };
     try {
         ::ExportDefinitionFile(FShell.Connection(), kind, className, fileName, reports);
     } catch (...) {
@@ -531,7 +520,7 @@ void TFileTransferArea::ImportDefinitionFiles()
             try {
                 const TDefinitionImport result =
                     ImportDefinition(FShell.Connection(), *kind, file.readAll(), [&](const QByteArray &className) {
-                        const QString kept = ReplaceLoadedClass(className);
+                        const QString kept = FClassPages.ReplaceLoadedClass(className);
                         if (!kept.isEmpty()) {
                             problems << kept;
                             return false;
@@ -551,10 +540,10 @@ void TFileTransferArea::ImportDefinitionFiles()
     // The classes taken out of the studio come back as listed (imported, or as the server still
     // holds them after a failed import).
     for (const QByteArray &className : std::as_const(touched))
-        FShell.ListClass(className);
+        FClassPages.ListClass(className);
     if (!touched.isEmpty()) {
-        FShell.RebuildClassTree();
-        FShell.GotoClass(touched.last());
+        FClassPages.RebuildClassTree();
+        FClassPages.GotoClass(touched.last());
     }
     FShell.SetStatusText(QStringLiteral("Ready"));
 }
@@ -575,5 +564,5 @@ void TFileTransferArea::ImportXMLFile()
         throw;
     }
     FShell.AddMessages({});
-    FShell.ReloadClassList();
+    FClassPages.ReloadClassList();
 }

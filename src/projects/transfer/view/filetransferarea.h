@@ -12,6 +12,12 @@ class QTreeWidget;
 class TCacheClass;
 class TImportCDLForm;
 class TOverwriteForm;
+class TClassPagesService;
+class TCSPService;
+class TDesignService;
+class TGlobalsService;
+class TRoutineService;
+class TProjectService;
 class TStudioShell;
 enum class TXmlExportKind;
 
@@ -26,7 +32,10 @@ enum class TXmlExportKind;
 class TFileTransferArea : public QObject
 {
 public:
-    explicit TFileTransferArea(TStudioShell &shell);
+    // What it needs of the class pages, the open project, the designer's reports and the routine,
+    // global and CSP lists it asks through their interfaces.
+    TFileTransferArea(TStudioShell &shell, TClassPagesService &classPages, TProjectService &projects,
+                      TDesignService &design, TRoutineService &routines, TGlobalsService &globals, TCSPService &csp);
     ~TFileTransferArea() override;
 
     // The names into one XML file chosen in the save dialog (the pop-up exports).
@@ -51,13 +60,8 @@ public:
     // class list is loaded anew afterwards.
     void ImportXMLFile();
 
-    // Why an imported class did not replace the studio's copy (its unsaved edits kept), or empty
-    // when the copy is gone.
-    QString ReplaceLoadedClass(const QByteArray &name);
     // The loaded class of that name (read from the server when only listed), or null.
     TCacheClass *ClassForExport(const QByteArray &Name);
-    // The overwrite question about one of several items: Yes 0, Yes to All 1, No 2, Cancel 3.
-    int AskForEachItem(const QString &question);
 
 private:
     void InstallPopupItems();
@@ -78,6 +82,12 @@ private:
     void KeepFolder(const QString &folder);
 
     TStudioShell &FShell;
+    TClassPagesService &FClassPages;
+    TProjectService &FProjects;
+    TDesignService &FDesign;
+    TRoutineService &FRoutines;
+    TGlobalsService &FGlobals;
+    TCSPService &FCSP;
     TOverwriteForm *FOverwrite = nullptr;
     TImportCDLForm *FImportForm = nullptr;
 };

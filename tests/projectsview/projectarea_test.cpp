@@ -1,0 +1,201 @@
+// The project area on its own, against the development server, with the other areas stood in
+// for by small fakes of their interfaces: navigation from the project tree, Save All and Compile
+// on the project's classes, the project's own routines, "Add to project" on the class tree and
+// a project file whose form cannot be made again.
+#include "projects/view/projectarea.h"
+#include "projects/view/projecttreeview.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/blob_devserver_fixture.h"
+#include "listcodec/tolvanerror.h"
+#include "projects/projectroutines.h"
+#include "projects/tolvanproject.h"
+#include "support/areafakes.h"
+#include "support/areashell.h"
+#include "support/projectwizards.h"
+#include "support/scopedenvdir.h"
+#include "workspace/loadedclasses.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class ProjectArea : public ConnectedDevServer
+{
+protected:
+    void SetUp() override
+    {
+        ConnectedDevServer::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        shell = std::make_unique<TAreaShell>(conn);
+        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
+        area = std::make_unique<TProjectArea>(*shell, *classPages, routines, csp, globals, design);
+        area->AskYesNo = [this](const QString &question) {
+            questions << question;
+            return true;
+        };
+        area->ShowMessage = [this](const QString &text) { shown << text; };
+        area->ShowInformation = [this](const QString &text) { shown << text; };
+    }
+    void TearDown() override
+    {
+        area.reset();
+        classPages.reset();
+        shell.reset();
+    }
+    // The stored project of that name, opened as File > Open Project opens it.
+    void Open(const QByteArray &name, const std::function<void(TTolvanProject &)> &fill)
+    {
+        TTolvanProject stored(&conn, name, true);
+        fill(stored);
+        stored.Modified = true;
+        stored.Save(true);
+        area->OpenStoredProject(name);
+        ASSERT_NE(area->GetProject(), nullptr);
+    }
+    TProjectNode *Node(const QByteArray &caption)
+    {
+        for (QTreeWidgetItemIterator it(area->Tree()); *it; ++it)
+            if (TProjectNode *node = area->View().NodeOf(*it); node && node->Caption == caption)
+                return node;
+        return nullptr;
+    }
+
+    ScopedEnvDir config{"XDG_CONFIG_HOME"};
+    std::unique_ptr<TAreaShell> shell;
+    std::unique_ptr<TFakeClassPages> classPages;
+    TFakeRoutines routines;
+    TFakeCSP csp;
+    TFakeGlobals globals;
+    TFakeDesign design;
+    std::unique_ptr<TProjectArea> area;
+    QStringList questions, shown;
+};
+
+} // namespace
+
+// A double click on an item goes to the area that edits it, through that area's interface.
+TEST_F(ProjectArea, NavigationReachesEachAreaThroughItsInterface)
+{
+    Open("WzNav", [](TTolvanProject &p) {
+        p.AddClass("Demo.Person");
+        p.AddRoutine("WzNav.MAC");
+        p.AddGlobal("^WzNav(1)");
+        p.AddCSP("/csp/user/menu.csp")->Path = "C:\\csp\\user\\menu.csp";
+    });
+    classPages->Classes = {"Demo.Person"};
+    const struct
+    {
+        QByteArray caption;
+        QByteArrayList *reached;
+        QByteArray expected;
+    } cases[] = {
+        {"Demo.Person", &classPages->Shown, "Demo.Person"},
+        {"WzNav.MAC", &routines.Opened, "WzNav.MAC"},
+        {"^WzNav(1)", &globals.Shown, "^WzNav"},
+        {"/csp/user/menu.csp", &csp.Opened, "/csp/user/menu.csp"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        TProjectNode *node = Node(c.caption);
+        ASSERT_NE(node, nullptr);
+        area->Navigate(node);
+        EXPECT_EQ(*c.reached, QByteArrayList{c.expected});
+    }
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    // A class the class pages do not list is an error the command wrapper shows.
+    classPages->Classes.clear();
+    EXPECT_THROW(area->Navigate(Node("Demo.Person")), ETolvanUserError);
+}
+
+// Save All saves the modified project classes the class pages know and names the others; Compile
+// sends the known ones to the class pages' compiler in one run.
+TEST_F(ProjectArea, SaveAllAndCompileGoToTheClassPages)
+{
+    Open("WzSave", [](TTolvanProject &p) {
+        p.AddClass("Demo.Person");
+        p.AddClass("Demo.Unknown");
+    });
+    auto cls = std::make_unique<TCacheClass>();
+    cls->SetName("Demo.Person");
+    cls->Modified = true;
+    shell->Workspace().Classes().RegisterLoadedClass(std::move(cls));
+
+    area->SaveProjectAll();
+    EXPECT_EQ(classPages->Saved, QByteArrayList{"Demo.Person"});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains("Demo.Unknown")) << shown.first().toStdString();
+
+    EXPECT_TRUE(area->CompileProject());
+    EXPECT_EQ(classPages->Compiled, QList<QByteArrayList>{{"Demo.Person"}});
+    classPages->CompileAnswer = false;
+    EXPECT_FALSE(area->CompileProject());
+}
+
+// The project's hook routine is written through the routine area: an existing routine of the
+// chosen name (the save dialog asked before naming it) is deleted, the template written in its
+// place.
+TEST_F(ProjectArea, TheHookRoutineIsWrittenThroughTheRoutineArea)
+{
+    Open("WzHook", [](TTolvanProject &) {});
+    routines.Stored.insert("WzHook.MAC", {"WzHook ; old"});
+    routines.Chosen = "WzHook.MAC";
+    area->CreateProjectRoutine(TProjectRoutineKind::Hook);
+    EXPECT_EQ(routines.Deleted, QByteArrayList{"WzHook.MAC"});
+    const QList<QByteArray> lines = routines.RoutineLines("WzHook.MAC");
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_NE(lines.join('\n'), "WzHook ; old");
+    EXPECT_EQ(area->GetProject()->HookRoutine, "WzHook.MAC");
+
+    // Cancelled in the routine dialog: nothing is written.
+    routines.Chosen.reset();
+    routines.Deleted.clear();
+    area->CreateProjectRoutine(TProjectRoutineKind::Hook);
+    EXPECT_TRUE(routines.Deleted.isEmpty());
+}
+
+// "Add to project" on the class tree's pop-up: the class selected in the class pages joins the
+// open project; with no project open it is off.
+TEST_F(ProjectArea, AddToProjectOnTheClassTree)
+{
+    QAction *add = nullptr;
+    for (QAction *item : classPages->PopupItems)
+        if (item->objectName() == QLatin1String("Addtoproject3"))
+            add = item;
+    ASSERT_NE(add, nullptr) << "the item is on the class tree's pop-up";
+    classPages->Selected = "Demo.Person";
+    add->trigger();
+    EXPECT_EQ(area->GetProject(), nullptr);
+
+    Open("WzAdd", [](TTolvanProject &) {});
+    add->trigger();
+    EXPECT_GE(area->GetProject()->IndexOfClass("Demo.Person"), 0);
+    EXPECT_NE(Node("Demo.Person"), nullptr);
+    EXPECT_EQ(area->ProjectClassNames(), std::optional<QByteArrayList>(QByteArrayList{"Demo.Person"}));
+}
+
+// A form class from a kpf file whose form code the Design page cannot make again still arrives
+// and is saved through the class pages; the reason is a status line of the import.
+TEST_F(ProjectArea, AFormTheDesignPageCannotRegenerateIsImportedWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("form.kpf");
+    WriteFormProjectFile(conn, path, "WzForm", "Demo.PersonForm");
+    ASSERT_FALSE(HasFatalFailure());
+    design.Refusal = QStringLiteral("The form code of class 'Demo.PersonForm' was not regenerated: refused");
+    QStringList status;
+    TModalScript user({ImportStep(path, false, status)});
+    area->ImportProject({});
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(design.Regenerated, QByteArrayList{"Demo.PersonForm"});
+    EXPECT_TRUE(status.contains(design.Refusal)) << status.join('\n').toStdString();
+    EXPECT_EQ(classPages->Saved, QByteArrayList{"Demo.PersonForm"});
+    EXPECT_TRUE(classPages->Refreshed.contains("rebuilt"));
+}
