@@ -118,6 +118,14 @@ public:
     // Makes this (fresh) class a copy of Source: keywords, storages, every member kind, class UDL
     // texts and the design text, all owned by this class's Name. Appends to the lists as they are.
     void CopyFrom(const TCacheClass &Source);
+    // Replaces every member list, the storages, the design text and the form's resources with
+    // copies of Source's, owned by this class's Name; the keywords, the name and the undo stack
+    // stay.
+    void AssignContent(const TCacheClass &Source);
+    // Whether the class differs from what it was when last read from or written to the server:
+    // its undo stack is not at its clean state. Every edit is an undo entry (workspace's
+    // ClassEdits), so nothing sets this by hand.
+    bool Modified() const { return !Undo.IsClean(); }
     void SetName(const QByteArray &NewName);
     // Empties every list, the storages, the design text, the stream items and the undo stack;
     // Loaded and the keywords stay.
@@ -201,5 +209,8 @@ public:
     void UpdateClassTypeFlags();
 
 private:
+    // Storages (replaced) and copies of every member list (appended) and the design text of Source.
+    void AppendContentOf(const TCacheClass &Source);
+
     std::optional<bool> FFormAnswers[2]; // by TFormQuestion
 };

@@ -47,7 +47,7 @@ QString DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClas
     if (onImported)
         return onImported(project, std::move(cls), format);
     cls->Loaded = true;
-    cls->Modified = true;
+    cls->Undo.ResetClean();
     if (!cls->SaveToServer())
         throw ETolvanUserError(QStringLiteral("Error while saving class!"));
     return {};

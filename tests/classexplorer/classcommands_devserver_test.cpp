@@ -82,7 +82,11 @@ struct CommandsStudio
     void Modify(TCacheClass *cls, const QByteArray &description)
     {
         cls->Description = description;
-        explorer.MarkClassModified(Node(cls->Name), true);
+        {
+        TClassNode *edited = Node(cls->Name);
+        edited->Data.Class->Undo.ResetClean();
+        explorer.ClassEdited(edited);
+    }
     }
 
     TMConnect &conn;
@@ -172,7 +176,7 @@ TEST_F(ClassCommandsDevServer, CompilingAnEditedClassSavesItThenCompilesWithTheO
     EXPECT_LT(result, reload) << "the keywords are read again after the compile";
     EXPECT_EQ(s.commands.CompileResult(), "0");
     EXPECT_TRUE(cls->Compiled);
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
     ASSERT_GE(s.messages.size(), 2) << s.messages.join('\n').toStdString();
     EXPECT_TRUE(s.messages.join('\n').contains("Demo.Person")) << s.messages.join('\n').toStdString();
     EXPECT_EQ(s.messages.last(), QStringLiteral("Ready"));
@@ -218,7 +222,7 @@ TEST_F(ClassCommandsDevServer, AClassThatIsNotSavedIsNotCompiled)
     s.yes = false;
     EXPECT_FALSE(s.commands.CompileClass("Demo.Person"));
     EXPECT_EQ(SentAt("Compile^%apiOBJ"), -1);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     EXPECT_NE(s.messages.last(), QStringLiteral("Ready"));
 }
 
@@ -239,7 +243,7 @@ TEST_F(ClassCommandsDevServer, AChangeByAnotherJobIsReplacedOnlyAfterTheQuestion
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Refused);
     ASSERT_EQ(s.questions.size(), 1);
     EXPECT_TRUE(s.questions[0].contains("Demo.Person")) << s.questions[0].toStdString();
-    EXPECT_TRUE(mine->Modified);
+    EXPECT_TRUE(mine->Modified());
     EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "their change");
 
@@ -333,7 +337,7 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
         EXPECT_EQ(dob->Text, "DOB");
         EXPECT_NE(cls->GetProperty("DOB"), nullptr);
         EXPECT_EQ(cls->Undo.Count(), undo);
-        EXPECT_FALSE(cls->Modified);
+        EXPECT_FALSE(cls->Modified());
     }
     s.commands.RenameMember(dob, "DOB"); // its own name: nothing
     EXPECT_EQ(cls->Undo.Count(), undo);
@@ -343,7 +347,7 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
     EXPECT_NE(cls->GetProperty("BirthDate"), nullptr);
     EXPECT_EQ(cls->GetProperty("DOB"), nullptr);
     EXPECT_EQ(cls->Undo.Count(), undo + 1);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
 
     // Two methods deleted: both nodes and records go, with one undo entry each.
     const int methodsBefore = cls->Methods.Count();
@@ -443,7 +447,7 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
     const TByteLines before = cls->GetMethod("Initialization")->Code;
     sent->Clear();
     EXPECT_THROW(s.commands.SaveClass("Demo.PersonForm"), EFormError);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     EXPECT_EQ(cls->GetMethod("Initialization")->Code, before);
     EXPECT_EQ(SentAt("%Dictionary.ClassDefinition"), -1) << "nothing was saved";
     EXPECT_EQ(SentAt("glTolvanDesigner"), -1) << "the refused text never reached the server";

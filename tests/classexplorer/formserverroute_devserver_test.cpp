@@ -96,7 +96,11 @@ TEST_F(FormServerRoute, TheServerGivesTheStudiosInitializationAndEveryFormCompil
 
         cls->DesignStream = text;
         cls->Description = "Form " + name.toLatin1();
-        explorer.MarkClassModified(node, true);
+        {
+        TClassNode *edited = node;
+        edited->Data.Class->Undo.ResetClean();
+        explorer.ClassEdited(edited);
+    }
         ASSERT_EQ(commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
         TCacheClass loaded;
         loaded.SetName("Demo.PersonForm");

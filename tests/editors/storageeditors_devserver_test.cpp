@@ -73,7 +73,7 @@ protected:
         ClassEditorTest::SetUp();
         Editor->ConfigureEditorPages({5, {5, 0}});
         QObject::connect(Editor.get(), &TClassEditor::StoragesChanged, [this](TCacheClass *c) {
-            c->Modified = true;
+            c->Undo.ResetClean();
             ++Changes;
         });
         using namespace testsupport;
@@ -166,7 +166,7 @@ TEST_F(SQLStorageOnServer, CancelAfterEditsLeavesTheClassUnmodified)
     };
     Editor->StoragePage()->EditStorage();
     EXPECT_EQ(Changes, 0);
-    EXPECT_FALSE(Class->Modified);
+    EXPECT_FALSE(Class->Modified());
     EXPECT_EQ(serverops::Describe(*Class), before);
 }
 

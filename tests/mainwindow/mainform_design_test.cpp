@@ -218,12 +218,12 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     // Leaving the page stores the design and marks the class modified.
     w.showPage("tsClass");
     EXPECT_FALSE(form.Design().DesignPageShown());
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     EXPECT_EQ(cls->DesignStream, designed);
 
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
     form.Output()->Messages()->clear();
     form.Command(QStringLiteral("miCompile"))->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
@@ -389,7 +389,7 @@ TEST_F(DesignPageTest, TurningTheEditorPageAsksAboutEditsOnTheClassPagesFirst)
         EXPECT_EQ(messages, QStringList{question});
         EXPECT_EQ(form.Design().DesignPageShown(), c.leaves);
         EXPECT_EQ(form.Explorer().PaneChanged(), !c.leaves);
-        EXPECT_EQ(cls->Modified, c.applied);
+        EXPECT_EQ(cls->Modified(), c.applied);
         EXPECT_EQ(ToUnicode(cls->Description).contains(QStringLiteral(" typed")), c.applied);
         if (!c.leaves) {
             EXPECT_TRUE(description->toPlainText().contains(QStringLiteral(" typed")));
@@ -437,7 +437,7 @@ TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
     form.UpdateCommands();
     EXPECT_FALSE(form.Command(QStringLiteral("miAlign"))->isEnabled());
     w.showPage("tsClass");
-    EXPECT_FALSE(node->Data.Class->Modified);
+    EXPECT_FALSE(node->Data.Class->Modified());
     second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
 }
 
@@ -488,7 +488,7 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
         EXPECT_EQ(w.document().Text(), before);
         EXPECT_TRUE(w.designer().ReadOnly());
         EXPECT_EQ(node->Data.Class->GetMethod("Edit1Change"), nullptr);
-        EXPECT_FALSE(node->Data.Class->Modified);
+        EXPECT_FALSE(node->Data.Class->Modified());
     }
     second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
 }
@@ -545,10 +545,14 @@ TEST_F(DesignPageTest, ASaveRefusedByTheDesignCheckSaysWhichClassAndWhy)
     TCacheClass *cls = node->Data.Class;
     const QByteArray stored = connection.GetValue("$g(^oddDEF(\"Demo.PersonForm\",\"d\"))");
     cls->DesignStream = "object DesignForm: TDesignForm\r\n  object Edit_1: CEdit\r\n  end\r\nend\r\n";
-    form.Explorer().MarkClassModified(node, true);
+    {
+        TClassNode *edited = node;
+        edited->Data.Class->Undo.ResetClean();
+        form.Explorer().ClassEdited(edited);
+    }
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     const QListWidget *list = form.Output()->Messages();
     ASSERT_GT(list->count(), 0);
     const QString said = list->item(list->count() - 1)->text();
@@ -636,7 +640,7 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     form.UpdateCommands();
     ASSERT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
     form.Command(QStringLiteral("miSave"))->trigger();
-    EXPECT_FALSE(cls->Modified) << messages.join('\n').toStdString();
+    EXPECT_FALSE(cls->Modified()) << messages.join('\n').toStdString();
     form.Command(QStringLiteral("miCompile"))->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
@@ -661,12 +665,12 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     TCacheClass *cls = node->Data.Class;
     DesignWindow w{form};
     form.UpdateCommands();
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
 
     w.designer().Select({"Label1"});
     EXPECT_EQ(w.choose("Static", QStringLiteral("True")), (QStringList{"False", "True"}));
     // The first change of the design is a change of the class: Save works on this page.
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     form.UpdateCommands();
     for (const char *command : {"miSave", "tbSave", "miSaveAll", "miCompile"})
         EXPECT_TRUE(form.Command(QString::fromLatin1(command))->isEnabled()) << command;
@@ -689,7 +693,7 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     ASSERT_TRUE(form.Design().DesignPageShown());
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified) << messages.join('\n').toStdString();
+    EXPECT_FALSE(cls->Modified()) << messages.join('\n').toStdString();
     EXPECT_TRUE(form.Design().DesignPageShown());
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
     ASSERT_NE(stored, nullptr);
@@ -785,7 +789,7 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     EXPECT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
     form.Command(QStringLiteral("miSave"))->trigger();
     const QListWidget *said = form.Output()->Messages();
-    EXPECT_FALSE(cls->Modified) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
+    EXPECT_FALSE(cls->Modified()) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
                                 << messages.join('\n').toStdString();
     form.Command(QStringLiteral("miCompile"))->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");

@@ -49,7 +49,7 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     import->trigger();
     TCacheClass *cls = form.Explorer().FindLoadedClass("User.TForm1");
     ASSERT_NE(cls, nullptr);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     EXPECT_TRUE(cls->IsForm());
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     EXPECT_EQ(form.Explorer().Selected()->Data.Class, cls);
@@ -65,7 +65,7 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     form.UpdateCommands();
     ASSERT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
     TCacheClass loaded;
     loaded.SetName("User.TForm1");
     loaded.Connection = &connection;
@@ -111,7 +111,7 @@ TEST_F(FormImportWindowTest, SavingTheDemoFormGeneratesItsCodeAndItCompilesClean
     QTest::keySequence(&form, QKeySequence::Save);
     TCacheClass *cls = node->Data.Class;
     ASSERT_NE(cls, nullptr);
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
 
     form.Output()->Messages()->clear();
     ASSERT_TRUE(form.Command(QStringLiteral("miCompile"))->isEnabled());
@@ -153,7 +153,7 @@ TEST_F(FormImportWindowTest, AnImportedFormWithPicturesSavesAndCompilesWithItsRe
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
     EXPECT_EQ(cls->StreamItems.Count(), 3);
 
     form.Output()->Messages()->clear();

@@ -82,7 +82,7 @@ TEST_F(FormWizardWindow, ANewcomerBuildsAFormClassOverDemoPerson)
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
     form.UpdateCommands();
     form.Command(QStringLiteral("miSave"))->trigger();
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
     form.Output()->Messages()->clear();
     form.Command(QStringLiteral("miCompile"))->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");

@@ -320,7 +320,7 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
     TCacheClass *copy = form.Explorer().Workspace().FindLoadedClass("Demo.WzEdited");
     ASSERT_NE(copy, nullptr);
     copy->Description = "edited in the studio";
-    copy->Modified = true;
+    copy->Undo.ResetClean();
     struct Case
     {
         QMessageBox::StandardButton answer;
@@ -342,7 +342,7 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
             EXPECT_EQ(status.last(), "Project imported failed!");
             EXPECT_TRUE(status.join('\n').contains("its unsaved changes in the studio were kept"));
             EXPECT_EQ(now->Description, "edited in the studio");
-            EXPECT_TRUE(now->Modified);
+            EXPECT_TRUE(now->Modified());
         } else {
             EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
             EXPECT_NE(now->Description, "edited in the studio");

@@ -47,7 +47,7 @@ protected:
                 names.append(name);
             return names;
         };
-        Dialogs->MarkClassModified = [](TCacheClass &c) { c.Modified = true; };
+        Dialogs->ClassEdited = [](TCacheClass &) {};
         Player = testsupport::AnswerEveryDialog([this](QDialog &dialog) {
             EXPECT_FALSE(Steps.empty()) << dialog.objectName().toStdString();
             if (Steps.empty())
@@ -269,7 +269,7 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
     EXPECT_EQ(c->Projections[0].Parameters, (TByteLines{"MAKE=1", "ROOTDIR=/tmp/java"}));
     ASSERT_EQ(c->UDLTexts.Count(), 1);
     EXPECT_EQ(c->UDLTexts[0].Lines, (TByteLines{"first", "second"}));
-    EXPECT_TRUE(c->Modified);
+    EXPECT_TRUE(c->Modified());
 
     ASSERT_TRUE(c->SaveToServer());
     auto first = Session.NewClass("Fix.Members");

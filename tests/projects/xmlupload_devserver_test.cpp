@@ -390,7 +390,7 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
     QList<QByteArray> refused;
     choice.OnClassImported = [&refused](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
         cls->Loaded = true;
-        cls->Modified = true;
+        cls->Undo.ResetClean();
         try {
             return cls->SaveToServer() ? QString() : QStringLiteral("not saved");
         } catch (const ETolvanException &e) {

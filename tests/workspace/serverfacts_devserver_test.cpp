@@ -40,7 +40,7 @@ TEST_F(ServerFactsDevServer, OpeningAndSavingAClassAfterLogonAsksTheVersionOnce)
     workspace.OpenClass("Demo.Person", true);
     ASSERT_TRUE(person->Loaded);
     EXPECT_FALSE(workspace.GetObjectTimeStamp("Demo.Person.cls").isEmpty());
-    person->Modified = true;
+    person->Undo.ResetClean();
     ASSERT_TRUE(person->SaveToServer());
 
     const QByteArrayList sent = log.Take();

@@ -151,7 +151,7 @@ void TProjectArea::InstallInShell()
     };
     SaveClass = [&shell](const QByteArray &name) {
         const TCacheClass *cls = shell.Workspace().FindLoadedClass(FullClassName(name, shell.ServerMajorVersion()));
-        return !cls || !cls->Modified || shell.SaveClass(cls->Name);
+        return !cls || !cls->Modified() || shell.SaveClass(cls->Name);
     };
     CompileClasses = [&shell](const QByteArrayList &names) { return shell.CompileClasses(names); };
     RefreshClassExplorer = [&shell] {

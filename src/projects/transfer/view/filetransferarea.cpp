@@ -384,11 +384,12 @@ QString TFileTransferArea::ReplaceLoadedClass(const QByteArray &name)
     if (!loaded)
         return {};
     const QString caption = ToUnicode(name);
-    if (loaded->Modified) {
+    if (loaded->Modified()) {
         if (!AskYesNo(QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
                           .arg(caption)))
             return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
-        loaded->Modified = false;
+        // The user dropped the changes: the copy is forgotten without a question.
+        loaded->Undo.SetClean();
     }
     if (!FShell.ForgetClass(name))
         return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);
@@ -448,7 +449,8 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
                 return;
             }
             cls->Loaded = true;
-            cls->Modified = true;
+            // Not on the server as read from the file: modified until it is saved.
+            cls->Undo.ResetClean();
             cls->Connection = &FShell.Connection();
             FShell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
             if (!FShell.SaveClass(name))
