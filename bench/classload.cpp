@@ -10,6 +10,7 @@
 // to the class as the studio knows them after its logon.
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "classmodel/classloader.h"
 #include "classmodel/classrequests.h"
 #include "classmodel/classsaver.h"
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
             TCacheClass c;
             FillWideClass(c);
             Prepare(c, &connection);
-            c.SaveToServer();
+            TClassStore(*c.Connection).Save(c);
         },
         {}, [](const testsupport::RatioReporter &reporter) {
             roundtrip::PrintGoals(reporter, {{"BM_LoadClass", 8, 1.5, 1.3}, {"BM_SaveClass", 60, 0, 0, 60, 1.5}});

@@ -181,9 +181,6 @@ public:
                     const std::function<std::optional<QByteArray>(const QByteArray &Expression)> &Ask);
     void ForgetFormAnswers() { FFormAnswers[0] = FFormAnswers[1] = std::nullopt; }
 
-    // Reads the class named Name from the class dictionary (keywords and storages only when
-    // KeywordsOnly). False when the class could not be opened (the user is told why).
-    bool LoadFromServer(bool KeywordsOnly);
     // Appends the method whose definition object is held in the server variable VarName.
     void LoadMethod(const QByteArray &VarName);
     // Rebuilds DesignStream and HoldsForm from the design methods in Methods.
@@ -191,11 +188,6 @@ public:
     // The default MethodLoader: one method by its dictionary id; false without a connection or
     // when the dictionary has no such method.
     static bool LoadMethodFromDictionary(TCacheClass &Class, const QByteArray &MethodName);
-
-    // Deletes the class on the server and writes it again from this model. Everything that can be
-    // refused on this side is checked before the delete; a failure after it raises
-    // ECacheObjectError saying that the class on the server is incomplete. True when saved.
-    bool SaveToServer();
     // Splits a method longer than the limit over continuation methods; Wrap encloses every piece
     // in "#if 0" / "#endif".
     void SplitLongMethod(TCacheMethod &Method, bool Wrap);

@@ -1,6 +1,7 @@
 #include "projects/projectimport.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/servernames.h"
 #include "connection/tolvanerror.h"
 #include "platform/codepage.h"
@@ -48,7 +49,7 @@ QString DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClas
         return onImported(project, std::move(cls), format);
     cls->Loaded = true;
     cls->Undo.ResetClean();
-    if (!cls->SaveToServer())
+    if (!TClassStore(*cls->Connection).Save(*cls))
         throw ETolvanUserError(QStringLiteral("Error while saving class!"));
     return {};
 }

@@ -1,9 +1,9 @@
 #include "classdocument.h"
 
-#include "classstore.h"
 #include "objectlocks.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/horolog.h"
 #include "connection/mconnect.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "classstore.h"
+#include "classmodel/classstore.h"
 #include "loadedclasses.h"
 #include "serverfacts.h"
 

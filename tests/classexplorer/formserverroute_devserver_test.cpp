@@ -6,6 +6,7 @@
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/blob_devserver_fixture.h"
 #include "connection/tolvanerror.h"
 #include "formdesign/generator/dfmanalyzer.h"
@@ -105,7 +106,7 @@ TEST_F(FormServerRoute, TheServerGivesTheStudiosInitializationAndEveryFormCompil
         TCacheClass loaded;
         loaded.SetName("Demo.PersonForm");
         loaded.Connection = &conn;
-        ASSERT_TRUE(loaded.LoadFromServer(false));
+        ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
         EXPECT_EQ(loaded.GetMethod("Initialization")->Code, client);
         messages.clear();
         EXPECT_TRUE(commands.CompileClass("Demo.PersonForm"));

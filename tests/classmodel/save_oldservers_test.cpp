@@ -3,6 +3,7 @@
 #include "serverops_script.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
@@ -97,7 +98,7 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
             progress.append(percent);
         };
         try {
-            EXPECT_TRUE(cls.SaveToServer());
+            EXPECT_TRUE(TClassStore(*cls.Connection).Save(cls));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }
@@ -158,7 +159,7 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         QString message;
         bool incomplete = false;
         try {
-            cls.SaveToServer();
+            TClassStore(*cls.Connection).Save(cls);
             ADD_FAILURE() << "the save did not fail";
         } catch (const ECacheObjectError &e) {
             incomplete = true;

@@ -3,6 +3,7 @@
 #include "serverops_script.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
@@ -81,7 +82,7 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
         cls.Undo.ResetClean();
         QString message;
         try {
-            cls.SaveToServer();
+            TClassStore(*cls.Connection).Save(cls);
             ADD_FAILURE() << "the save reported success";
         } catch (const ECacheObjectError &e) {
             message = e.message();
@@ -124,7 +125,7 @@ TEST(ServerErrors, ARefusedLoadStepIsAnErrorNotAnEmptyClass)
     TCacheClass &cls = session.cls;
     QString message;
     try {
-        cls.LoadFromServer(false);
+        TClassStore(*cls.Connection).Load(cls, false);
         ADD_FAILURE() << "the load reported success";
     } catch (const ECacheObjectError &e) {
         message = e.message();

@@ -7,6 +7,7 @@
 #include "classops/classops_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "classmodel/cdlwriter.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
         TCacheClass cls;
         cls.Connection = &conn;
         cls.SetName(name);
-        EXPECT_TRUE(cls.LoadFromServer(false));
+        EXPECT_TRUE(TClassStore(*cls.Connection).Load(cls, false));
         TFixedCDLVersions versions({5, 0}, 5);
         TCDLLines lines;
         TCDLWriter(versions).SaveToCDL(cls, lines);

@@ -5,6 +5,7 @@
 #include "classops/classops_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "classmodel/cachemembers.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
@@ -41,7 +42,7 @@ protected:
         fresh = std::make_unique<TCacheClass>();
         fresh->SetName(name);
         fresh->Connection = &conn;
-        EXPECT_TRUE(fresh->LoadFromServer(false));
+        EXPECT_TRUE(TClassStore(*fresh->Connection).Load(*fresh, false));
         return fresh.get();
     }
     bool OnServer(const QByteArray &name) { return conn.GetValue("$d(^oddDEF(\"" + name + "\"))") != "0"; }

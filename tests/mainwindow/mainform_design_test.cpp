@@ -10,6 +10,7 @@
 #include "formdesign/rowclicks.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "classmodel/cachemembers.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
@@ -156,7 +157,7 @@ bool LoadStoredPersonForm(TMConnect &connection, TCacheClass &loaded, TDesignDoc
 {
     loaded.SetName("Demo.PersonForm");
     loaded.Connection = &connection;
-    if (!loaded.LoadFromServer(false))
+    if (!TClassStore(*loaded.Connection).Load(loaded, false))
         return false;
     design.Load(loaded.DesignStream);
     return true;

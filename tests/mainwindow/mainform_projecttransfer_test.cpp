@@ -7,6 +7,7 @@
 #include "mainform_transferfixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/routines/view/routinesarea.h"
@@ -392,7 +393,7 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
         TCacheClass form;
         form.Connection = &connection;
         form.SetName("Demo.PersonForm");
-        ASSERT_TRUE(form.LoadFromServer(false));
+        ASSERT_TRUE(TClassStore(*form.Connection).Load(form, false));
         // The file carries the form's design, but no code made from it yet.
         ASSERT_EQ(form.GetMethod("Initialization"), nullptr);
         ASSERT_FALSE(form.DesignStream.isEmpty());

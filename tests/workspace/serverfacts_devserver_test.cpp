@@ -5,6 +5,7 @@
 #include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/blob_devserver_fixture.h"
 #include "support/sentlog.h"
 
@@ -41,7 +42,7 @@ TEST_F(ServerFactsDevServer, OpeningAndSavingAClassAfterLogonAsksTheVersionOnce)
     ASSERT_TRUE(person->Loaded);
     EXPECT_FALSE(workspace.GetObjectTimeStamp("Demo.Person.cls").isEmpty());
     person->Undo.ResetClean();
-    ASSERT_TRUE(person->SaveToServer());
+    ASSERT_TRUE(TClassStore(*person->Connection).Save(*person));
 
     const QByteArrayList sent = log.Take();
     EXPECT_EQ(CountSent(sent, kVersionAsk), 1) << sent.join('\n').constData();

@@ -1,9 +1,9 @@
 #include "classstore.h"
 
-#include "classmodel/cacheclass.h"
-#include "classmodel/classloader.h"
-#include "classmodel/classrequests.h"
-#include "classmodel/classsaver.h"
+#include "cacheclass.h"
+#include "classloader.h"
+#include "classrequests.h"
+#include "classsaver.h"
 
 TClassStore::TClassStore(TMConnect &Connection) : FConnection(Connection) {}
 
