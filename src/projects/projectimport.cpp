@@ -3,7 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/classstore.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 

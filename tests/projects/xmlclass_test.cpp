@@ -2,7 +2,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/classstore.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "projects/xmlclass.h"
 

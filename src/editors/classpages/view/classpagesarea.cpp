@@ -16,7 +16,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
 #include "platform/gui/applicationhandler.h"
