@@ -10,10 +10,10 @@
 // to the class as the studio knows them after its logon.
 
 #include "classmodel/cacheclass.h"
-#include "classmodel/classstore.h"
 #include "classmodel/classloader.h"
 #include "classmodel/classrequests.h"
 #include "classmodel/classsaver.h"
+#include "classmodel/classstore.h"
 #include "roundtripbench.h"
 
 #include <QCoreApplication>

@@ -146,15 +146,15 @@ void RestoreMember(TCacheClass &owner, const TUndoEntry &entry, const T &snapsho
 // The place of a member record in its list of the owner; -1 for the class and unknown records.
 int PositionOf(const TCacheClass &owner, const TUndoItem &item)
 {
-    return std::visit(TOverloaded{
-                          [](const std::monostate &) { return -1; },
-                          [](const TCacheClass *) { return -1; },
-                          [&](const auto *record) {
-                              return MemberListOf<std::remove_cv_t<std::remove_pointer_t<decltype(record)>>>(owner)
-                                  .IndexOf(record);
-                          },
-                      },
-                      item);
+    return std::visit(
+        TOverloaded{
+            [](const std::monostate &) { return -1; },
+            [](const TCacheClass *) { return -1; },
+            [&](const auto *record) {
+                return MemberListOf<std::remove_cv_t<std::remove_pointer_t<decltype(record)>>>(owner).IndexOf(record);
+            },
+        },
+        item);
 }
 
 } // namespace

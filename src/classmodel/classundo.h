@@ -40,17 +40,17 @@ struct TClassContentSnapshot
 
 // The item passed to Add: the class itself for ckClass and ckClassContent, else the member record.
 using TUndoItem = std::variant<std::monostate, const TCacheClass *, const TCacheProperty *, const TCacheMethod *,
-                               const TCacheParameter *, const TCacheQuery *, const TCacheXData *,
-                               const TCacheIndex *, const TCacheTrigger *, const TForeignKey *>;
+                               const TCacheParameter *, const TCacheQuery *, const TCacheXData *, const TCacheIndex *,
+                               const TCacheTrigger *, const TForeignKey *>;
 
 // The undo item of a member record (property, method, parameter, query, XData, index, SQL
 // trigger, foreign key); monostate for none.
 TUndoItem UndoItemOf(const TMemberRef &Member);
 
 // A deep copy owned by its entry; monostate for kinds without a snapshot.
-using TUndoSnapshot = std::variant<std::monostate, TClassHeaderSnapshot, TCacheProperty, TCacheMethod, TCacheParameter,
-                                   TCacheQuery, TCacheXData, TCacheIndex, TCacheTrigger, TForeignKey,
-                                   TClassContentSnapshot>;
+using TUndoSnapshot =
+    std::variant<std::monostate, TClassHeaderSnapshot, TCacheProperty, TCacheMethod, TCacheParameter, TCacheQuery,
+                 TCacheXData, TCacheIndex, TCacheTrigger, TForeignKey, TClassContentSnapshot>;
 
 struct TUndoEntry
 {

@@ -15,8 +15,7 @@ const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 TClassDocument::TClassDocument(std::unique_ptr<TCacheClass> Class, const TClassStore *Store, TObjectLocks *Locks)
     : FClass(std::move(Class)), FStore(Store), FLocks(Locks)
-{
-}
+{}
 
 TClassDocument::~TClassDocument() = default;
 

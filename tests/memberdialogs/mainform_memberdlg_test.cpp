@@ -201,7 +201,8 @@ TEST_F(MemberAreaOnPerson, EachMemberDialogEditIsOneUndoAndUndoGivesBackTheModif
         {"index", "mmiNewIndex", "DelIndexSB", dialogs.IndicesList(), [this] { return cls->Indices.Count(); }},
         {"foreign key", "mmiNewForeignKey", "DelForeignKeySB", dialogs.ForeignKeysList(),
          [this] { return cls->ForeignKeys.Count(); }},
-        {"SQL trigger", "mmiNewSQLTrigger", "sbDelete", dialogs.TriggersList(), [this] { return cls->Triggers.Count(); }},
+        {"SQL trigger", "mmiNewSQLTrigger", "sbDelete", dialogs.TriggersList(),
+         [this] { return cls->Triggers.Count(); }},
         {"projection", "mmiNewProjection", "sbDeleteProjection", dialogs.ProjectionsList(),
          [this] { return cls->Projections.Count(); }},
     };
