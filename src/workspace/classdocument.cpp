@@ -6,6 +6,8 @@
 #include "classmodel/classstore.h"
 #include "connection/horolog.h"
 #include "connection/mconnect.h"
+#include "connection/notifier.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -57,6 +59,23 @@ bool TClassDocument::Save()
         FLocks->LockOperation(THookEvent::PostSave, FClass->Name, TObjectKind::Class);
     if (const QByteArray stamp = ServerTimeStamp(); !stamp.isEmpty())
         KeepOverServerChange(stamp);
+    return true;
+}
+
+QString TClassDocument::ChangedQuestion(const QByteArray &ClassName)
+{
+    return QStringLiteral("Class '%1' was changed. Do\r\nyou want to save changes?").arg(ToUnicode(ClassName));
+}
+
+bool TClassDocument::OfferSave()
+{
+    if (!Modified() || FClass->System || !FStore)
+        return true;
+    if (FStore->Connection().Notify().ask(ChangedQuestion(FClass->Name)))
+        return Save();
+    ReleaseEditLock();
+    FClass->Clear();
+    FClass->Loaded = false;
     return true;
 }
 

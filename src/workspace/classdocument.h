@@ -41,8 +41,13 @@ public:
     // Between the PreSave and PostSave hooks; the class is clean afterwards and keeps the stamp
     // the server gave the new text. False when the hook refused or nothing was written.
     bool Save() override;
+    // Asks through the connection's notifier (ChangedQuestion): Yes saves, No drops the edits (the
+    // server's class is read again when next opened) and gives the edit lock back.
+    bool OfferSave() override;
     // Reads the class again, its edits and their undo entries dropped and its edit lock given back.
     void Reload() override;
+    // The question about a modified class at closing or before a reload.
+    static QString ChangedQuestion(const QByteArray &ClassName);
     void KeepOverServerChange(const QByteArray &serverStamp) override;
 
     // ---- The lock of the first edit

@@ -74,6 +74,14 @@ TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrop
     EXPECT_FALSE(person.Modified());
     EXPECT_FALSE(cls.Undo.CanUndo());
     EXPECT_NE(cls.GetProperty("Nickname"), nullptr);
+
+    // Offered at closing and answered No, the edits go: the server's class is read again when
+    // it is next opened.
+    ClassEdits::AddMember(cls, ckProperty, "Dropped");
+    EXPECT_TRUE(person.OfferSave());
+    EXPECT_EQ(notes.questions, QStringList{TClassDocument::ChangedQuestion("Demo.Person")});
+    EXPECT_FALSE(person.Modified());
+    EXPECT_FALSE(cls.Loaded);
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
 

@@ -15,15 +15,6 @@
 
 #include <QHash>
 
-namespace {
-
-QString ChangedClassQuestion(const QByteArray &name)
-{
-    return QStringLiteral("Class '%1' was changed. Do\r\nyou want to save changes?").arg(ToUnicode(name));
-}
-
-} // namespace
-
 // The tree's change, changing and expanding handlers are off while it lives.
 class TClassExplorer::HandlersDetached
 {
@@ -464,7 +455,7 @@ bool TClassExplorer::ResolveModifiedClass(TCacheClass &cls)
 {
     if (!cls.Modified() || cls.System)
         return true;
-    const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls.Name)) : TAnswer::Cancel;
+    const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(TClassDocument::ChangedQuestion(cls.Name)) : TAnswer::Cancel;
     if (answer == TAnswer::Cancel)
         return false;
     if (answer == TAnswer::Yes && !SaveOneClass(cls))
@@ -704,7 +695,7 @@ bool TClassExplorer::RefreshClass()
         }
     }
     if (!cls->System && cls->Modified()) {
-        const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls->Name)) : TAnswer::Cancel;
+        const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(TClassDocument::ChangedQuestion(cls->Name)) : TAnswer::Cancel;
         if (answer == TAnswer::Cancel)
             return false;
         if (answer == TAnswer::Yes) {
