@@ -12,6 +12,7 @@
 #include "projects/tolvanproject.h"
 #include "projects/view/projectarea.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
@@ -69,13 +70,14 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
         EXPECT_NE(form.MemberArea().Dialogs().IndicesList(), nullptr);
         EXPECT_EQ(form.EditorPages()->findChildren<QPushButton *>(QStringLiteral("NewIndexSB")).size(), 1);
 
-        for (const char *name : {"mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger", "mmiNewProjection"})
-            EXPECT_EQ(form.findChildren<QAction *>(QString::fromLatin1(name)).size(), 1) << name;
+        for (const TCommandId name : {CommandId::mmiNewIndex, CommandId::mmiNewForeignKey, CommandId::mmiNewSQLTrigger,
+                                      CommandId::mmiNewProjection})
+            EXPECT_EQ(form.findChildren<QAction *>(name.Name()).size(), 1) << name;
         // Without a class being edited the New commands of the Classes page do nothing.
         {
             TModalScript script({TModalScript::Reject()});
-            form.Command("mmiNewIndex")->trigger();
-            form.Command("mmiNewProjection")->trigger();
+            form.Command(CommandId::mmiNewIndex)->trigger();
+            form.Command(CommandId::mmiNewProjection)->trigger();
             EXPECT_EQ(script.Seen(), 0);
             EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         }
@@ -85,13 +87,15 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
         form.UpdateCommands();
         const struct
         {
-            const char *action, *page;
+            TCommandId action;
+            const char *page;
         } views[] = {
-            {"Project1", "tsProject"}, {"Classes1", "tsClasses"}, {"Routines1", "tsRoutinesList"},
-            {"Globals1", "tsGlobals"}, {"CSPfiles1", "tsCSPs"},
+            {CommandId::Project1, "tsProject"},       {CommandId::Classes1, "tsClasses"},
+            {CommandId::Routines1, "tsRoutinesList"}, {CommandId::Globals1, "tsGlobals"},
+            {CommandId::CSPfiles1, "tsCSPs"},
         };
         for (const auto &v : views) {
-            const auto found = form.findChildren<QAction *>(QString::fromLatin1(v.action));
+            const auto found = form.findChildren<QAction *>(v.action.Name());
             ASSERT_EQ(found.size(), 1) << v.action;
             found.front()->trigger();
             EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), v.page) << v.action;
@@ -117,7 +121,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
     {
         // Cancel leaves the class as it was.
         TModalScript script({TModalScript::Reject()});
-        QAction *newIndex = form.Command("mmiNewIndex");
+        QAction *newIndex = form.Command(CommandId::mmiNewIndex);
         ASSERT_TRUE(newIndex->isEnabled());
         newIndex->trigger();
         EXPECT_EQ(script.Seen(), 1);
@@ -129,7 +133,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
     {
         // OK adds the index to the class and its list, and marks the class modified.
         TModalScript script({TModalScript::Accept()});
-        form.Command("mmiNewIndex")->trigger();
+        form.Command(CommandId::mmiNewIndex)->trigger();
         EXPECT_EQ(script.Seen(), 1);
         EXPECT_EQ(cls->Indices.Count(), indices + 1);
         EXPECT_EQ(form.MemberArea().Dialogs().IndicesList()->topLevelItemCount(), indices + 1);
@@ -140,7 +144,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
         ShowPage(form, "tsGlobals");
         ShowPage(form, "tsClasses");
         TModalScript script({TModalScript::Reject()});
-        form.Command("mmiNewProjection")->trigger();
+        form.Command(CommandId::mmiNewProjection)->trigger();
         EXPECT_EQ(script.Seen(), 1);
         EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), "tsClasses");
         EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsProjections");
@@ -190,20 +194,22 @@ TEST_F(MemberAreaOnPerson, EachMemberDialogEditIsOneUndoAndUndoGivesBackTheModif
         // As after a click on the class tree: no text field has the focus, so Undo is the class's.
         if (QWidget *focus = QApplication::focusWidget())
             focus->clearFocus();
-        form.Command("miUndo")->trigger();
+        form.Command(CommandId::miUndo)->trigger();
     };
     const struct
     {
-        const char *what, *command, *deleteButton;
+        const char *what;
+        TCommandId command;
+        const char *deleteButton;
         QTreeWidget *list;
         std::function<int()> count;
     } kinds[] = {
-        {"index", "mmiNewIndex", "DelIndexSB", dialogs.IndicesList(), [this] { return cls->Indices.Count(); }},
-        {"foreign key", "mmiNewForeignKey", "DelForeignKeySB", dialogs.ForeignKeysList(),
+        {"index", CommandId::mmiNewIndex, "DelIndexSB", dialogs.IndicesList(), [this] { return cls->Indices.Count(); }},
+        {"foreign key", CommandId::mmiNewForeignKey, "DelForeignKeySB", dialogs.ForeignKeysList(),
          [this] { return cls->ForeignKeys.Count(); }},
-        {"SQL trigger", "mmiNewSQLTrigger", "sbDelete", dialogs.TriggersList(),
+        {"SQL trigger", CommandId::mmiNewSQLTrigger, "sbDelete", dialogs.TriggersList(),
          [this] { return cls->Triggers.Count(); }},
-        {"projection", "mmiNewProjection", "sbDeleteProjection", dialogs.ProjectionsList(),
+        {"projection", CommandId::mmiNewProjection, "sbDeleteProjection", dialogs.ProjectionsList(),
          [this] { return cls->Projections.Count(); }},
     };
     for (const auto &k : kinds) {
@@ -213,7 +219,7 @@ TEST_F(MemberAreaOnPerson, EachMemberDialogEditIsOneUndoAndUndoGivesBackTheModif
         const int undoBefore = cls->Undo.Count();
         {
             TModalScript script({TModalScript::Accept()});
-            form.Command(QString::fromLatin1(k.command))->trigger();
+            form.Command(k.command)->trigger();
             EXPECT_EQ(script.Seen(), 1);
         }
         ASSERT_EQ(k.count(), before + 1);
@@ -231,7 +237,7 @@ TEST_F(MemberAreaOnPerson, EachMemberDialogEditIsOneUndoAndUndoGivesBackTheModif
         // stays modified as it was after the add.
         {
             TModalScript script({TModalScript::Accept()});
-            form.Command(QString::fromLatin1(k.command))->trigger();
+            form.Command(k.command)->trigger();
         }
         ASSERT_EQ(k.list->topLevelItemCount(), before + 1);
         k.list->setCurrentItem(k.list->topLevelItem(before));
