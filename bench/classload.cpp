@@ -13,6 +13,7 @@
 #include "classmodel/classloader.h"
 #include "classmodel/classrequests.h"
 #include "classmodel/classsaver.h"
+#include "classmodel/classstore.h"
 #include "roundtripbench.h"
 
 #include <QCoreApplication>
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
             TCacheClass c;
             FillWideClass(c);
             Prepare(c, &connection);
-            c.SaveToServer();
+            TClassStore(*c.Connection).Save(c);
         },
         {}, [](const testsupport::RatioReporter &reporter) {
             roundtrip::PrintGoals(reporter, {{"BM_LoadClass", 8, 1.5, 1.3}, {"BM_SaveClass", 60, 0, 0, 60, 1.5}});

@@ -115,6 +115,23 @@ void TCacheClass::CopyFrom(const TCacheClass &Source)
     if (&Source == this)
         return;
     AssignClassHeader(Source, *this);
+    AppendContentOf(Source);
+    // Resources are cut from the design again when the form code is generated.
+    ClearStreamItems();
+}
+
+void TCacheClass::AssignContent(const TCacheClass &Source)
+{
+    if (&Source == this)
+        return;
+    ForEachMemberList(*this, [](const char *, auto &list) { list.Clear(); });
+    AppendContentOf(Source);
+    HoldsForm = Source.HoldsForm;
+    StreamItems = Source.StreamItems;
+}
+
+void TCacheClass::AppendContentOf(const TCacheClass &Source)
+{
     Storages.Assign(Source.Storages);
     for (TStorageDefinition &storage : Storages)
         storage.ClassName = Name;
@@ -135,8 +152,6 @@ void TCacheClass::CopyFrom(const TCacheClass &Source)
     AppendCopies(Projections, Source.Projections, Name);
     AppendCopies(UDLTexts, Source.UDLTexts, Name);
     DesignStream = Source.DesignStream;
-    // Resources are cut from the design again when the form code is generated.
-    ClearStreamItems();
 }
 
 void TCacheClass::SetName(const QByteArray &NewName)

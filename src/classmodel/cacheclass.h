@@ -118,6 +118,14 @@ public:
     // Makes this (fresh) class a copy of Source: keywords, storages, every member kind, class UDL
     // texts and the design text, all owned by this class's Name. Appends to the lists as they are.
     void CopyFrom(const TCacheClass &Source);
+    // Replaces every member list, the storages, the design text and the form's resources with
+    // copies of Source's, owned by this class's Name; the keywords, the name and the undo stack
+    // stay.
+    void AssignContent(const TCacheClass &Source);
+    // Whether the class differs from what it was when last read from or written to the server:
+    // its undo stack is not at its clean state. Every edit is an undo entry (workspace's
+    // ClassEdits), so nothing sets this by hand.
+    bool Modified() const { return !Undo.IsClean(); }
     void SetName(const QByteArray &NewName);
     // Empties every list, the storages, the design text, the stream items and the undo stack;
     // Loaded and the keywords stay.
@@ -173,9 +181,6 @@ public:
                     const std::function<std::optional<QByteArray>(const QByteArray &Expression)> &Ask);
     void ForgetFormAnswers() { FFormAnswers[0] = FFormAnswers[1] = std::nullopt; }
 
-    // Reads the class named Name from the class dictionary (keywords and storages only when
-    // KeywordsOnly). False when the class could not be opened (the user is told why).
-    bool LoadFromServer(bool KeywordsOnly);
     // Appends the method whose definition object is held in the server variable VarName.
     void LoadMethod(const QByteArray &VarName);
     // Rebuilds DesignStream and HoldsForm from the design methods in Methods.
@@ -183,11 +188,6 @@ public:
     // The default MethodLoader: one method by its dictionary id; false without a connection or
     // when the dictionary has no such method.
     static bool LoadMethodFromDictionary(TCacheClass &Class, const QByteArray &MethodName);
-
-    // Deletes the class on the server and writes it again from this model. Everything that can be
-    // refused on this side is checked before the delete; a failure after it raises
-    // ECacheObjectError saying that the class on the server is incomplete. True when saved.
-    bool SaveToServer();
     // Splits a method longer than the limit over continuation methods; Wrap encloses every piece
     // in "#if 0" / "#endif".
     void SplitLongMethod(TCacheMethod &Method, bool Wrap);
@@ -201,5 +201,8 @@ public:
     void UpdateClassTypeFlags();
 
 private:
+    // Storages (replaced) and copies of every member list (appended) and the design text of Source.
+    void AppendContentOf(const TCacheClass &Source);
+
     std::optional<bool> FFormAnswers[2]; // by TFormQuestion
 };

@@ -130,12 +130,6 @@ bool TCacheClass::FormAnswer(TFormQuestion Question,
     return yes;
 }
 
-bool TCacheClass::LoadFromServer(bool KeywordsOnly)
-{
-    TClassRequests requests(Connection);
-    return TClassLoader(*this, requests).Load(KeywordsOnly);
-}
-
 void TCacheClass::LoadMethod(const QByteArray &VarName)
 {
     TClassRequests requests(Connection);
@@ -160,12 +154,6 @@ void TCacheClass::ExtractDesignDefinition()
     loader.ExtractDesignLines();
     if (GetMethod("DesignDefinition") && loader.AskHoldsForm())
         HoldsForm = true;
-}
-
-bool TCacheClass::SaveToServer()
-{
-    TClassRequests requests(Connection);
-    return TClassSaver(*this, requests).Save();
 }
 
 void TCacheClass::SplitLongMethod(TCacheMethod &Method, bool Wrap)

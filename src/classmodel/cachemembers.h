@@ -311,7 +311,6 @@ struct TCacheClassHeader
     QByteArray SqlTableName;
     bool DdlAllowed = false;
     bool Loaded = false;
-    bool Modified = false;
     bool Compiled = false;
     bool ExistsOnServer = false;
     QByteArray Owner;

@@ -25,6 +25,7 @@ enum TClassNodeKind : quint8 {
     ckXData = 19,
     ckXDatasGroup = 20,
     ckInheritedCaption = 21,
+    ckClassContent = 22, // undo entries only: the class's members, storages and design at once
 };
 
 // Property, method, parameter or query: the kinds the explorer lists under a class's groups.

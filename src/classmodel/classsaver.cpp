@@ -111,7 +111,7 @@ bool TClassSaver::Save()
                 .arg(Latin(C.Name), e.message()));
     }
     R.SetSubject({});
-    C.Modified = false;
+    C.Undo.SetClean();
     C.ServerName = C.Name;
     return true;
 }

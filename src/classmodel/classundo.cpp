@@ -1,6 +1,7 @@
 #include "classundo.h"
 
 #include "cacheclass.h"
+#include "memberlists.h"
 #include "memberref.h"
 
 #include <stdexcept>
@@ -27,38 +28,70 @@ const T *ItemAs(const TUndoItem &item)
     return held ? *held : nullptr;
 }
 
+template <class T>
+TUndoSnapshot RecordSnapshot(const TUndoItem &item)
+{
+    if (const T *held = ItemAs<T>(item))
+        return *held;
+    return std::monostate();
+}
+
 // A deep copy of the item when it is of the kind's type; nothing for other kinds.
 TUndoSnapshot MakeSnapshot(TClassNodeKind kind, const TUndoItem &item)
 {
     switch (kind) {
     case ckClass:
         if (const TCacheClass *c = ItemAs<TCacheClass>(item))
-            return TClassHeaderSnapshot{c->Name, *c};
+            return TClassHeaderSnapshot{c->Name, *c, c->UDLTexts};
+        break;
+    case ckClassContent:
+        if (const TCacheClass *c = ItemAs<TCacheClass>(item))
+            return TClassContentSnapshot{c->Name, TClassUndo::ContentCopy(*c)};
         break;
     case ckProperty:
-        if (const TCacheProperty *p = ItemAs<TCacheProperty>(item))
-            return *p;
-        break;
+        return RecordSnapshot<TCacheProperty>(item);
     case ckMethod:
-        if (const TCacheMethod *m = ItemAs<TCacheMethod>(item))
-            return *m;
-        break;
+        return RecordSnapshot<TCacheMethod>(item);
     case ckParameter:
-        if (const TCacheParameter *p = ItemAs<TCacheParameter>(item))
-            return *p;
-        break;
+        return RecordSnapshot<TCacheParameter>(item);
     case ckQuery:
-        if (const TCacheQuery *q = ItemAs<TCacheQuery>(item))
-            return *q;
-        break;
+        return RecordSnapshot<TCacheQuery>(item);
     case ckXData:
-        if (const TCacheXData *x = ItemAs<TCacheXData>(item))
-            return *x;
-        break;
+        return RecordSnapshot<TCacheXData>(item);
+    case ckIndex:
+        return RecordSnapshot<TCacheIndex>(item);
+    case ckSqlTrigger:
+        return RecordSnapshot<TCacheTrigger>(item);
+    case ckForeignKey:
+        return RecordSnapshot<TForeignKey>(item);
     default:
         break;
     }
     return std::monostate();
+}
+
+// Copies Source over Dest with the copy procedure of its type (Dest keeps its class name).
+template <class T>
+void AssignRecord(const T &Source, T &Dest)
+{
+    if constexpr (std::is_same_v<T, TCacheProperty>)
+        AssignCacheProperty(Source, Dest);
+    else if constexpr (std::is_same_v<T, TCacheMethod>)
+        AssignCacheMethod(Source, Dest);
+    else if constexpr (std::is_same_v<T, TCacheParameter>)
+        AssignCacheParameter(Source, Dest);
+    else if constexpr (std::is_same_v<T, TCacheQuery>)
+        AssignCacheQuery(Source, Dest);
+    else if constexpr (std::is_same_v<T, TCacheXData>)
+        AssignCacheXData(Source, Dest);
+    else if constexpr (std::is_same_v<T, TCacheIndex>)
+        AssignCacheIndex(Source, Dest);
+    else if constexpr (std::is_same_v<T, TCacheTrigger>)
+        AssignCacheTrigger(Source, Dest);
+    else {
+        static_assert(std::is_same_v<T, TForeignKey>, "not a member record type");
+        AssignForeignKey(Source, Dest);
+    }
 }
 
 // The recorded member of a change entry when it is still the record at the recorded place of
@@ -72,26 +105,40 @@ T *RecordedMember(TOwnedList<T> &list, const TUndoEntry &entry)
     return &list[entry.Position];
 }
 
+// The member of that name; a method the class has not fetched yet is fetched.
+template <class T>
+T *FindForUndo(TCacheClass &owner, [[maybe_unused]] TOwnedList<T> &list, const QByteArray &name)
+{
+    if constexpr (std::is_same_v<T, TCacheMethod>)
+        return owner.GetMethod(name);
+    else
+        return list.FindName(name);
+}
+
 // Puts a member back by the snapshot's name: an added member is deleted, a deleted one is added
-// again (at the end of its list), a changed one gets the snapshot copied over it, its name
+// again at its place in its list, a changed one gets the snapshot copied over it, its name
 // included. A changed member found neither under that name nor as the recorded record at its
 // place restores nothing.
-template <class T, class Add, class Get, class Delete>
-void RestoreMember(const TUndoEntry &entry, const T &snapshot, TOwnedList<T> &list, Add add, Get get,
-                   Delete remove, void (*assign)(const T &, T &))
+template <class T>
+void RestoreMember(TCacheClass &owner, const TUndoEntry &entry, const T &snapshot)
 {
+    TOwnedList<T> &list = MemberListOf<T>(owner);
     switch (entry.Action) {
     case uaAdded:
-        remove(snapshot.Name);
+        list.DeleteName(snapshot.Name);
         break;
-    case uaDeleted:
-        assign(snapshot, *add(snapshot.Name));
+    case uaDeleted: {
+        const int at = entry.Position >= 0 && entry.Position <= list.Count() ? entry.Position : list.Count();
+        T *back = list.Insert(at, std::make_unique<T>());
+        back->ClassName = owner.Name;
+        AssignRecord(snapshot, *back);
         break;
+    }
     case uaChanged:
-        if (T *member = get(snapshot.Name))
-            assign(snapshot, *member);
+        if (T *member = FindForUndo(owner, list, snapshot.Name))
+            AssignRecord(snapshot, *member);
         else if (T *renamed = RecordedMember(list, entry))
-            assign(snapshot, *renamed);
+            AssignRecord(snapshot, *renamed);
         break;
     }
 }
@@ -99,36 +146,64 @@ void RestoreMember(const TUndoEntry &entry, const T &snapshot, TOwnedList<T> &li
 // The place of a member record in its list of the owner; -1 for the class and unknown records.
 int PositionOf(const TCacheClass &owner, const TUndoItem &item)
 {
-    return std::visit(TOverloaded{
-                          [](const std::monostate &) { return -1; },
-                          [](const TCacheClass *) { return -1; },
-                          [&](const TCacheProperty *p) { return owner.Properties.IndexOf(p); },
-                          [&](const TCacheMethod *m) { return owner.Methods.IndexOf(m); },
-                          [&](const TCacheParameter *p) { return owner.Parameters.IndexOf(p); },
-                          [&](const TCacheQuery *q) { return owner.Queries.IndexOf(q); },
-                          [&](const TCacheXData *x) { return owner.XDatas.IndexOf(x); },
-                      },
-                      item);
+    return std::visit(
+        TOverloaded{
+            [](const std::monostate &) { return -1; },
+            [](const TCacheClass *) { return -1; },
+            [&](const auto *record) {
+                return MemberListOf<std::remove_cv_t<std::remove_pointer_t<decltype(record)>>>(owner).IndexOf(record);
+            },
+        },
+        item);
 }
 
 } // namespace
 
 TClassUndo::TClassUndo(TCacheClass *Owner, int MaxCount) : FMaxCount(MaxCount), FOwner(Owner) {}
 
+std::shared_ptr<const TCacheClass> TClassUndo::ContentCopy(const TCacheClass &Class)
+{
+    auto copy = std::make_shared<TCacheClass>();
+    copy->MethodLoader = nullptr;
+    copy->SetName(Class.Name);
+    copy->AssignContent(Class);
+    return copy;
+}
+
+void TClassUndo::AddContentChange(std::shared_ptr<const TCacheClass> Before)
+{
+    TUndoEntry entry;
+    entry.Kind = ckClassContent;
+    entry.Snapshot = TClassContentSnapshot{FOwner ? FOwner->Name : QByteArray(), std::move(Before)};
+    Push(std::move(entry));
+}
+
+void TClassUndo::Push(TUndoEntry entry)
+{
+    // A clean state above the newest entry (undone to below it) is replaced by this edit.
+    if (FCleanCount > Count())
+        FCleanCount = -1;
+    while (!FEntries.empty() && int(FEntries.size()) >= FMaxCount) {
+        FEntries.erase(FEntries.begin());
+        if (FCleanCount >= 0)
+            --FCleanCount;
+    }
+    FEntries.push_back(std::move(entry));
+    Changed();
+}
+
 void TClassUndo::Add(TUndoAction Action, TClassNodeKind Kind, TUndoItem Item)
 {
-    while (!FEntries.empty() && int(FEntries.size()) >= FMaxCount)
-        FEntries.erase(FEntries.begin());
     TUndoEntry entry;
     entry.Action = Action;
     entry.Kind = Kind;
     entry.Snapshot = MakeSnapshot(Kind, Item);
-    if (Action == uaChanged && FOwner && !std::holds_alternative<std::monostate>(entry.Snapshot)) {
-        entry.Changed = Item;
+    if (Action != uaAdded && FOwner && !std::holds_alternative<std::monostate>(entry.Snapshot)) {
+        if (Action == uaChanged)
+            entry.Changed = Item;
         entry.Position = PositionOf(*FOwner, Item);
     }
-    FEntries.push_back(std::move(entry));
-    Changed();
+    Push(std::move(entry));
 }
 
 void TClassUndo::Undo()
@@ -144,6 +219,19 @@ void TClassUndo::Clear()
 {
     while (!FEntries.empty())
         FEntries.pop_back();
+    FCleanCount = 0;
+    Changed();
+}
+
+void TClassUndo::SetClean()
+{
+    FCleanCount = Count();
+    Changed();
+}
+
+void TClassUndo::ResetClean()
+{
+    FCleanCount = -1;
     Changed();
 }
 
@@ -176,7 +264,9 @@ void TClassUndo::Restore(const TUndoEntry &entry)
     TCacheClass &c = *FOwner;
     std::visit(TOverloaded{
                    [](const std::monostate &) {},
-                   // The header and the name come back whatever the action; members stay as they are.
+                   // The keywords, the class UDL texts and the name come back whatever the action;
+                   // members stay as they are, and so does what the server said of the class
+                   // since (loaded, saved, compiled, its time stamps).
                    [&](const TClassHeaderSnapshot &s) {
                        if (!s.Name.isEmpty() && s.Name != c.Name) {
                            if (RenameOwner)
@@ -184,38 +274,20 @@ void TClassUndo::Restore(const TUndoEntry &entry)
                            else
                                c.SetName(s.Name);
                        }
+                       const TCacheClassHeader now = c;
                        AssignClassHeader(s.Header, c);
+                       c.Loaded = now.Loaded;
+                       c.Compiled = now.Compiled;
+                       c.ExistsOnServer = now.ExistsOnServer;
+                       c.TimeChanged = now.TimeChanged;
+                       c.TimeCreated = now.TimeCreated;
+                       c.UDLTexts = s.UDLTexts;
                    },
-                   [&](const TCacheProperty &s) {
-                       RestoreMember(
-                           entry, s, c.Properties, [&](const QByteArray &n) { return c.AddProperty(n); },
-                           [&](const QByteArray &n) { return c.GetProperty(n); },
-                           [&](const QByteArray &n) { c.DeleteProperty(n); }, &AssignCacheProperty);
+                   [&](const TClassContentSnapshot &s) {
+                       if (s.Content)
+                           c.AssignContent(*s.Content);
                    },
-                   [&](const TCacheMethod &s) {
-                       RestoreMember(
-                           entry, s, c.Methods, [&](const QByteArray &n) { return c.AddMethod(n); },
-                           [&](const QByteArray &n) { return c.GetMethod(n); },
-                           [&](const QByteArray &n) { c.DeleteMethod(n); }, &AssignCacheMethod);
-                   },
-                   [&](const TCacheParameter &s) {
-                       RestoreMember(
-                           entry, s, c.Parameters, [&](const QByteArray &n) { return c.AddParameter(n); },
-                           [&](const QByteArray &n) { return c.GetParameter(n); },
-                           [&](const QByteArray &n) { c.DeleteParameter(n); }, &AssignCacheParameter);
-                   },
-                   [&](const TCacheQuery &s) {
-                       RestoreMember(
-                           entry, s, c.Queries, [&](const QByteArray &n) { return c.AddQuery(n); },
-                           [&](const QByteArray &n) { return c.GetQuery(n); },
-                           [&](const QByteArray &n) { c.DeleteQuery(n); }, &AssignCacheQuery);
-                   },
-                   [&](const TCacheXData &s) {
-                       RestoreMember(
-                           entry, s, c.XDatas, [&](const QByteArray &n) { return c.AddXData(n); },
-                           [&](const QByteArray &n) { return c.GetXData(n); },
-                           [&](const QByteArray &n) { c.DeleteXData(n); }, &AssignCacheXData);
-                   },
+                   [&](const auto &s) { RestoreMember(c, entry, s); },
                },
                entry.Snapshot);
 }

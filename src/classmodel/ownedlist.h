@@ -83,6 +83,13 @@ public:
         return FItems.back().get();
     }
     T *Add(T item = T()) { return Add(std::make_unique<T>(std::move(item))); }
+    // Puts a record at index (0 .. Count) and returns it; the list owns it from now on.
+    T *Insert(int index, std::unique_ptr<T> item)
+    {
+        if (index < 0 || index > Count())
+            RaiseListIndexError(index);
+        return FItems.insert(FItems.begin() + index, std::move(item))->get();
+    }
 
     void Delete(int index) { Take(index); }
     std::unique_ptr<T> Take(int index)

@@ -186,7 +186,6 @@ const TRecordField<H> Header[] = {
      .Set = S::Number,
      .SaveRank = 5 * Command + 6},
     {.Name = "Loaded", .Member = &H::Loaded},
-    {.Name = "Modified", .Member = &H::Modified},
     {.Name = "Compiled", .Member = &H::Compiled},
     {.Name = "ExistsOnServer", .Member = &H::ExistsOnServer},
     {.Name = "Owner",

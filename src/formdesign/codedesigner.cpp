@@ -84,7 +84,7 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
     TClassNode *node = FMembers.AddNewMember(*cls, ckProperty, NewName, true);
     if (TCacheProperty *property = TClassTree::NodeProperty(&node->Data))
         property->Type = ServerControlClassName(ClassName);
-    FExplorer.MarkClassModified(FExplorer.Tree().FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name), true);
+    FExplorer.ClassEdited(FExplorer.Tree().FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name));
     UndoChanged();
 }
 
@@ -120,7 +120,7 @@ void TTolvanCodeDesigner::CreateMethod(const QByteArray &Name, const QByteArray 
         method->FormalSpec = "Args:%String";
         method->Code = TDFMAnalyzer::EventHandlerCode(registry.Type(EventType), registry);
     }
-    FExplorer.MarkClassModified(FExplorer.Tree().FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name), true);
+    FExplorer.ClassEdited(FExplorer.Tree().FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name));
     UndoChanged();
 }
 

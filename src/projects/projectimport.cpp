@@ -1,6 +1,7 @@
 #include "projects/projectimport.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/servernames.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
@@ -47,8 +48,8 @@ QString DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClas
     if (onImported)
         return onImported(project, std::move(cls), format);
     cls->Loaded = true;
-    cls->Modified = true;
-    if (!cls->SaveToServer())
+    cls->Undo.ResetClean();
+    if (!TClassStore(*cls->Connection).Save(*cls))
         throw ETolvanUserError(QStringLiteral("Error while saving class!"));
     return {};
 }

@@ -88,7 +88,6 @@ const TXmlField<H> HeaderFields[] = {
     {"Import", &H::Import, F::Trimmed},
     {"SqlTableName", &H::SqlTableName, F::Trimmed},
     {"StorageStrategy", &H::StorageStrategy, F::Trimmed},
-    {"Modified", &H::Modified, F::Flag},
     {"TimeChanged", &H::TimeChanged, F::Trimmed},
     {"TimeCreated", &H::TimeCreated, F::Trimmed},
     {"SoapBodyUse", &H::SoapBodyUse},
@@ -942,6 +941,9 @@ void TClassReader::Read(const TXmlNode &element)
         } else if (tag == QLatin1String("ProcedureBlock")) {
             ReadThreeValued(*child, Class.ProcedureBlockKeyword, Class.ProcedureBlock);
         } else if (ReadField<H>(*child, Class, HeaderFields)) {
+        } else if (tag == QLatin1String("Modified")) {
+            // Written by earlier exports: whether the class was modified in the studio that
+            // wrote the file says nothing about the class read from it.
         } else if (tag == QLatin1String("Method")) {
             ReadMethod(*child);
         } else if (tag == QLatin1String("Property")) {

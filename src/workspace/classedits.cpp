@@ -51,6 +51,22 @@ TMemberRef OwnNamedLike(TCacheClass &Class, const TMemberRef &Like)
                       Like);
 }
 
+// A new own record of the type of Like, named Name and owned by the class (not recorded).
+TMemberRef AddOwnLike(TCacheClass &Class, const TMemberRef &Like, const QByteArray &Name)
+{
+    return std::visit(TOverloaded{[](std::monostate) -> TMemberRef { return std::monostate(); },
+                                  [&](auto *like) -> TMemberRef {
+                                      using T = std::remove_pointer_t<decltype(like)>;
+                                      if (IsMemberKind(MemberKindOf<T>()) || MemberKindOf<T>() == ckXData)
+                                          return Class.AddMember(MemberKindOf<T>(), Name);
+                                      T *added = MemberListOf<T>(Class).Add();
+                                      added->Name = Name;
+                                      added->ClassName = Class.Name;
+                                      return added;
+                                  }},
+                      Like);
+}
+
 } // namespace
 
 namespace ClassEdits {
@@ -109,12 +125,48 @@ TMemberRef PasteMember(TCacheClass &Class, const TMemberRef &Source)
         ChangeMember(Class, existing, [&] { CopyFields(Source, existing); });
         return existing;
     }
-    const TMemberRef added = Class.AddMember(MemberKind(Source), MemberName(Source));
+    return AddCopy(Class, Source);
+}
+
+TMemberRef AddCopy(TCacheClass &Class, const TMemberRef &Source)
+{
+    const TMemberRef added = AddOwnLike(Class, Source, MemberName(Source));
     if (HasMember(added)) {
         CopyFields(Source, added);
         Record(Class, uaAdded, added);
     }
     return added;
+}
+
+void ChangeContent(TCacheClass &Class, const std::function<void()> &Edit)
+{
+    Class.Undo.Add(uaChanged, ckClassContent, &Class);
+    try {
+        Edit();
+    } catch (...) {
+        Class.Undo.Undo();
+        throw;
+    }
+}
+
+TContentEdit::TContentEdit(TCacheClass &Class) : FClass(Class), FBefore(TClassUndo::ContentCopy(Class)) {}
+
+TContentEdit::~TContentEdit() = default;
+
+void TContentEdit::Commit()
+{
+    if (FBefore)
+        FClass.Undo.AddContentChange(std::move(FBefore));
+}
+
+void SetDesign(TCacheClass &Class, const QByteArray &Design)
+{
+    if (Class.DesignStream == Design && Class.HoldsForm)
+        return;
+    ChangeContent(Class, [&] {
+        Class.DesignStream = Design;
+        Class.HoldsForm = true;
+    });
 }
 
 void ChangeClass(TCacheClass &Class, const std::function<void()> &Edit)

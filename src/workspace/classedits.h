@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <memory>
 
 class TCacheClass;
 
@@ -35,6 +36,36 @@ TMemberRef OverrideMember(TCacheClass &Class, const TMemberRef &Inherited,
 // Copies Source over the class's member of the same kind and name, or adds it when the class has
 // none; the member the class now holds.
 TMemberRef PasteMember(TCacheClass &Class, const TMemberRef &Source);
+
+// Adds a copy of Source (a record of any member kind, indices, SQL triggers and foreign keys
+// included) as a new own member; the member the class now holds.
+TMemberRef AddCopy(TCacheClass &Class, const TMemberRef &Source);
+
+// Changes what the class holds through Edit: any member list, the projections, the class UDL
+// texts, the storages, the design text and the form's resources. Undo puts all of them back at
+// once (the keywords and the name stay; ChangeClass is for those). When Edit throws, the class
+// is put back and nothing is recorded.
+void ChangeContent(TCacheClass &Class, const std::function<void()> &Edit);
+
+// Stores the text of the class's designed form; nothing when the class holds that text already.
+void SetDesign(TCacheClass &Class, const QByteArray &Design);
+
+// A content change made in place by code that cannot run inside ChangeContent (a dialog that
+// writes into the class on OK): the content is copied when the edit opens, and Commit records
+// that copy as the one undo entry of the change. Without Commit nothing is recorded.
+class TContentEdit
+{
+public:
+    explicit TContentEdit(TCacheClass &Class);
+    ~TContentEdit();
+    TContentEdit(const TContentEdit &) = delete;
+    TContentEdit &operator=(const TContentEdit &) = delete;
+    void Commit();
+
+private:
+    TCacheClass &FClass;
+    std::shared_ptr<const TCacheClass> FBefore;
+};
 
 // Changes the class's own keywords (and through Rename, when the name changes, its name) through
 // Edit. Undo puts the keywords and the name back; Rename is how the name goes back too.

@@ -1,5 +1,7 @@
 #include "loadedclasses.h"
 
+#include "classdocument.h"
+
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
 
@@ -8,10 +10,31 @@
 TLoadedClasses::TLoadedClasses() = default;
 TLoadedClasses::~TLoadedClasses() = default;
 
+void TLoadedClasses::SetDocumentServices(const TClassStore *Store, TObjectLocks *Locks)
+{
+    FStore = Store;
+    FLocks = Locks;
+}
+
+TCacheClass *TLoadedClasses::At(int i) const { return &FClasses.at(size_t(i))->Class(); }
+
+TClassDocument *TLoadedClasses::DocumentOf(const TCacheClass *Class) const
+{
+    if (!Class)
+        return nullptr;
+    const auto it = FIndex.constFind(Class->Name);
+    if (it != FIndex.constEnd() && &FClasses.at(size_t(*it))->Class() == Class)
+        return FClasses.at(size_t(*it)).get();
+    for (const auto &document : FClasses)
+        if (&document->Class() == Class)
+            return document.get();
+    return nullptr;
+}
+
 TCacheClass *TLoadedClasses::Find(const QByteArray &Name) const
 {
     const auto it = FIndex.constFind(Name);
-    return it == FIndex.constEnd() ? nullptr : FClasses.at(size_t(*it)).get();
+    return it == FIndex.constEnd() ? nullptr : At(*it);
 }
 
 TCacheClass *TLoadedClasses::FindLoadedClass(const QByteArray &ClassName, int ServerMajorVersion) const
@@ -22,25 +45,24 @@ TCacheClass *TLoadedClasses::FindLoadedClass(const QByteArray &ClassName, int Se
     return Find(FullClassName(name, ServerMajorVersion));
 }
 
-TCacheClass *TLoadedClasses::Adopt(TCacheClass *Class)
+std::unique_ptr<TClassDocument> TLoadedClasses::Adopt(std::unique_ptr<TCacheClass> Class)
 {
     // Undoing a rename goes through the index as the rename did.
     Class->Undo.RenameOwner = [this](TCacheClass &cls, const QByteArray &name) { RenameLoadedClass(&cls, name); };
-    return Class;
+    return std::make_unique<TClassDocument>(std::move(Class), FStore, FLocks);
 }
 
 TCacheClass *TLoadedClasses::RegisterLoadedClass(std::unique_ptr<TCacheClass> Class)
 {
-    TCacheClass *c = Adopt(Class.get());
-    FIndex.insert(c->Name, int(FClasses.size()));
-    FClasses.push_back(std::move(Class));
-    return c;
+    FIndex.insert(Class->Name, int(FClasses.size()));
+    FClasses.push_back(Adopt(std::move(Class)));
+    return &FClasses.back()->Class();
 }
 
 void TLoadedClasses::RenameLoadedClass(TCacheClass *Class, const QByteArray &NewName)
 {
     const auto it = FIndex.find(Class->Name);
-    if (it != FIndex.end() && FClasses.at(size_t(*it)).get() == Class) {
+    if (it != FIndex.end() && At(*it) == Class) {
         const int position = *it;
         FIndex.erase(it);
         FIndex.insert(NewName, position);
@@ -53,15 +75,15 @@ void TLoadedClasses::Remove(TCacheClass *Class) { Take(Class); }
 std::unique_ptr<TCacheClass> TLoadedClasses::Take(TCacheClass *Class)
 {
     for (size_t i = 0; i < FClasses.size(); ++i) {
-        if (FClasses[i].get() != Class)
+        if (At(int(i)) != Class)
             continue;
         for (size_t j = i + 1; j < FClasses.size(); ++j)
-            FIndex[FClasses[j]->Name] = int(j - 1);
+            FIndex[FClasses[j]->Name()] = int(j - 1);
         if (FIndex.value(Class->Name, -1) == int(i))
             FIndex.remove(Class->Name);
-        std::unique_ptr<TCacheClass> taken = std::move(FClasses[i]);
+        std::unique_ptr<TClassDocument> taken = std::move(FClasses[i]);
         FClasses.erase(FClasses.begin() + qsizetype(i));
-        return taken;
+        return taken->TakeClass();
     }
     return nullptr;
 }
@@ -69,11 +91,10 @@ std::unique_ptr<TCacheClass> TLoadedClasses::Take(TCacheClass *Class)
 TCacheClass *TLoadedClasses::Replace(TCacheClass *Listed, std::unique_ptr<TCacheClass> Class)
 {
     const auto it = FIndex.constFind(Listed->Name);
-    if (it == FIndex.constEnd() || FClasses.at(size_t(*it)).get() != Listed || Class->Name != Listed->Name)
+    if (it == FIndex.constEnd() || At(*it) != Listed || Class->Name != Listed->Name)
         return nullptr;
-    TCacheClass *c = Adopt(Class.get());
-    FClasses[size_t(*it)] = std::move(Class);
-    return c;
+    FClasses[size_t(*it)] = Adopt(std::move(Class));
+    return At(*it);
 }
 
 void TLoadedClasses::Clear()
@@ -86,14 +107,14 @@ QByteArray TLoadedClasses::LoadedClassNames() const
 {
     QByteArrayList names;
     for (const auto &c : FClasses)
-        names.append(c->Name);
+        names.append(c->Name());
     return names.join("\r\n");
 }
 
 bool TLoadedClasses::AnyModified() const
 {
     for (const auto &c : FClasses)
-        if (c->Modified)
+        if (c->Modified())
             return true;
     return false;
 }

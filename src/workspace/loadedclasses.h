@@ -7,9 +7,13 @@
 #include <vector>
 
 class TCacheClass;
+class TClassDocument;
+class TClassStore;
+class TObjectLocks;
 
 // Every class of the namespace the studio knows, in the order the server listed them (classes
-// added later at the end), with a name index that always holds each class's position.
+// added later at the end), with a name index that always holds each class's position. Each class
+// is held by its document (TClassDocument), which owns it.
 class TLoadedClasses
 {
 public:
@@ -18,8 +22,14 @@ public:
     TLoadedClasses(const TLoadedClasses &) = delete;
     TLoadedClasses &operator=(const TLoadedClasses &) = delete;
 
+    // The store and the locks the documents save and lock through (either may be null).
+    void SetDocumentServices(const TClassStore *Store, TObjectLocks *Locks);
+
     int Count() const { return int(FClasses.size()); }
-    TCacheClass *At(int i) const { return FClasses.at(size_t(i)).get(); }
+    TCacheClass *At(int i) const;
+    TClassDocument &DocumentAt(int i) const { return *FClasses.at(size_t(i)); }
+    // The document holding Class; null when the class is not listed here.
+    TClassDocument *DocumentOf(const TCacheClass *Class) const;
     // The class listed under exactly this name, or null.
     TCacheClass *Find(const QByteArray &Name) const;
     // The class a name means on a server of that major version: names without a package are
@@ -41,8 +51,10 @@ public:
     bool AnyModified() const;
 
 private:
-    TCacheClass *Adopt(TCacheClass *Class);
+    std::unique_ptr<TClassDocument> Adopt(std::unique_ptr<TCacheClass> Class);
 
-    std::vector<std::unique_ptr<TCacheClass>> FClasses;
+    std::vector<std::unique_ptr<TClassDocument>> FClasses;
     QHash<QByteArray, int> FIndex;
+    const TClassStore *FStore = nullptr;
+    TObjectLocks *FLocks = nullptr;
 };

@@ -11,8 +11,10 @@
 #include "platform/codepage.h"
 
 TWorkspace::TWorkspace(TMConnect &connection, TObjectLocks &locks)
-    : FConnection(connection), FLocks(locks), FFacts(connection)
+    : FConnection(connection), FLocks(locks), FStore(connection), FFacts(connection)
 {
+    FStore.ServerTimeStamp = [this](const QByteArray &name) { return GetObjectTimeStamp(name); };
+    FClasses.SetDocumentServices(&FStore, &FLocks);
     if (!FLocks.ServerVersion) {
         FLocks.ServerVersion = [this] { return GetServerVersion(); };
         FGivesLocksVersion = true;
@@ -80,7 +82,6 @@ TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
     auto cls = std::make_unique<TCacheClass>();
     cls->SetName(Name);
     cls->ExistsOnServer = true;
-    cls->Modified = false;
     cls->Loaded = false;
     cls->Connection = &FConnection;
     cls->Undo.UndoChanged = [this](TClassUndo *undo) {
@@ -136,7 +137,7 @@ void TWorkspace::OpenClassGuarded(const QByteArray &ClassName, bool WithSupercla
     FConnection.Notify().progressBegin();
     try {
         // The load asks the server whether the class holds a form.
-        cls->LoadFromServer(false);
+        FStore.Load(*cls, false);
     } catch (...) {
         FConnection.Notify().progressEnd();
         throw;

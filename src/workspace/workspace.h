@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classmodel/classstore.h"
 #include "loadedclasses.h"
 #include "serverfacts.h"
 
@@ -33,6 +34,8 @@ public:
     TLoadedClasses &Classes() { return FClasses; }
     const TLoadedClasses &Classes() const { return FClasses; }
     TServerFacts &Facts() { return FFacts; }
+    // Where the class documents are read and written.
+    const TClassStore &Store() const { return FStore; }
 
     // ---- Server versions
     // The major version the class names are qualified for: 4 until the window reads it once per
@@ -82,6 +85,7 @@ private:
     TMConnect &FConnection;
     TObjectLocks &FLocks;
     QSet<QByteArray> FFormClasses;
+    TClassStore FStore;
     TLoadedClasses FClasses;
     TServerFacts FFacts;
     int FServerMajorVersion = 4;

@@ -7,6 +7,7 @@
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "formdesign/generator/dfmanalyzer.h"
 #include "connection/blob_devserver_fixture.h"
 #include "listcodec/tolvanerror.h"
@@ -81,7 +82,11 @@ struct CommandsStudio
     void Modify(TCacheClass *cls, const QByteArray &description)
     {
         cls->Description = description;
-        explorer.MarkClassModified(Node(cls->Name), true);
+        {
+        TClassNode *edited = Node(cls->Name);
+        edited->Data.Class->Undo.ResetClean();
+        explorer.ClassEdited(edited);
+    }
     }
 
     TMConnect &conn;
@@ -165,7 +170,7 @@ TEST_F(ClassCommandsDevServer, CompilingAnEditedClassSavesItThenCompilesWithTheO
     EXPECT_LT(result, reload) << "the keywords are read again after the compile";
     EXPECT_EQ(s.commands.CompileResult(), "0");
     EXPECT_TRUE(cls->Compiled);
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
     ASSERT_GE(s.messages.size(), 2) << s.messages.join('\n').toStdString();
     EXPECT_TRUE(s.messages.join('\n').contains("Demo.Person")) << s.messages.join('\n').toStdString();
     EXPECT_EQ(s.messages.last(), QStringLiteral("Ready"));
@@ -211,7 +216,7 @@ TEST_F(ClassCommandsDevServer, AClassThatIsNotSavedIsNotCompiled)
     s.yes = false;
     EXPECT_FALSE(s.commands.CompileClass("Demo.Person"));
     EXPECT_EQ(SentAt("Compile^%apiOBJ"), -1);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     EXPECT_NE(s.messages.last(), QStringLiteral("Ready"));
 }
 
@@ -232,7 +237,7 @@ TEST_F(ClassCommandsDevServer, AChangeByAnotherJobIsReplacedOnlyAfterTheQuestion
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Refused);
     ASSERT_EQ(s.questions.size(), 1);
     EXPECT_TRUE(s.questions[0].contains("Demo.Person")) << s.questions[0].toStdString();
-    EXPECT_TRUE(mine->Modified);
+    EXPECT_TRUE(mine->Modified());
     EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "their change");
 
@@ -305,7 +310,7 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
         EXPECT_EQ(dob->Text, "DOB");
         EXPECT_NE(cls->GetProperty("DOB"), nullptr);
         EXPECT_EQ(cls->Undo.Count(), undo);
-        EXPECT_FALSE(cls->Modified);
+        EXPECT_FALSE(cls->Modified());
     }
     s.commands.RenameMember(dob, "DOB"); // its own name: nothing
     EXPECT_EQ(cls->Undo.Count(), undo);
@@ -315,7 +320,7 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
     EXPECT_NE(cls->GetProperty("BirthDate"), nullptr);
     EXPECT_EQ(cls->GetProperty("DOB"), nullptr);
     EXPECT_EQ(cls->Undo.Count(), undo + 1);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
 
     // Two methods deleted: both nodes and records go, with one undo entry each.
     const int methodsBefore = cls->Methods.Count();
@@ -354,7 +359,7 @@ TEST_F(ClassCommandsDevServer, AFormWithGridsSavesGeneratesAndCompiles)
     TCacheClass loaded;
     loaded.SetName("Demo.PersonForm");
     loaded.Connection = &conn;
-    ASSERT_TRUE(loaded.LoadFromServer(false));
+    ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
     EXPECT_EQ(loaded.GetProperty("ButtonGrid1")->Type, "%TMButtonGrid");
     EXPECT_EQ(loaded.GetProperty("DBGrid1")->Type, "%TMDBGrid");
     QByteArray code;
@@ -383,7 +388,7 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
     TCacheClass loaded;
     loaded.SetName("Demo.PersonForm");
     loaded.Connection = &conn;
-    ASSERT_TRUE(loaded.LoadFromServer(false));
+    ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
     for (const char *method : {"Initialization", "%OnNew", "OnCreate", "Destroy", "LoadResources", "Button1Click"})
         EXPECT_NE(loaded.GetMethod(method), nullptr) << method;
     for (const char *property : {"Form", "StaticControl", "KestrinDesignVersion", "Edit1"})
@@ -415,7 +420,7 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
     const TByteLines before = cls->GetMethod("Initialization")->Code;
     sent->Clear();
     EXPECT_THROW(s.commands.SaveClass("Demo.PersonForm"), EFormError);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     EXPECT_EQ(cls->GetMethod("Initialization")->Code, before);
     EXPECT_EQ(SentAt("%Dictionary.ClassDefinition"), -1) << "nothing was saved";
     EXPECT_EQ(SentAt("glTolvanDesigner"), -1) << "the refused text never reached the server";
@@ -530,7 +535,7 @@ TEST_F(ClassCommandsDevServer, FormPicturesAreRebuiltOnTheServerFromTheStoredDes
         TCacheClass loaded;
         loaded.SetName("Demo.PersonForm");
         loaded.Connection = &conn;
-        ASSERT_TRUE(loaded.LoadFromServer(false));
+        ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
         const TByteLines load = loaded.GetMethod("LoadResources")->Code;
         EXPECT_EQ(load.value(0), " ; Method is generated by Tolvan. Do not modify the code.");
         EXPECT_TRUE(load.contains(" for i=1:1:div  d"));
@@ -579,7 +584,7 @@ TEST_F(ClassCommandsDevServer, APictureStraddlingTwoDesignMethodsIsReadAcrossBot
     TCacheClass loaded;
     loaded.SetName("Demo.PersonForm");
     loaded.Connection = &conn;
-    ASSERT_TRUE(loaded.LoadFromServer(false));
+    ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
     const TByteLines load = loaded.GetMethod("LoadResources")->Code;
     EXPECT_TRUE(load.contains(" s method=##class(%Dictionary.MethodDefinition).%OpenId("
                               "\"Demo.PersonForm||DesignDefinition1\")"));

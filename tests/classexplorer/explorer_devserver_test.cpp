@@ -1,6 +1,7 @@
 // The explorer end to end against the development server: the class list at first run, opening a
 // class through the read hooks, two studios on one class, hook modes and superclass cycles.
 #include "editors/classexplorer/classexplorer.h"
+#include "workspace/classdocument.h"
 #include "workspace/objectlocks.h"
 
 #include "classexplorer/nodecaptions.h"
@@ -194,21 +195,36 @@ TEST_F(ExplorerDevServer, ASecondStudioCannotChangeAClassTheFirstHoldsModified)
         s->explorer.LoadClassList();
         ASSERT_TRUE(s->explorer.Select(s->Root("Demo.Person")));
     }
-    first.explorer.MarkClassModified(first.Root("Demo.Person"), true);
-    ASSERT_TRUE(first.explorer.FindLoadedClass("Demo.Person")->Modified);
+    {
+        TClassNode *edited = first.Root("Demo.Person");
+        edited->Data.Class->Undo.ResetClean();
+        first.explorer.ClassEdited(edited);
+    }
+    ASSERT_TRUE(first.explorer.FindLoadedClass("Demo.Person")->Modified());
+    const auto document = [](ExplorerStudio &s) {
+        return s.explorer.Classes().DocumentOf(s.explorer.FindLoadedClass("Demo.Person"));
+    };
+    EXPECT_TRUE(document(first)->EditLockHeld());
     EXPECT_TRUE(notes.messages.isEmpty());
 
-    second.explorer.MarkClassModified(second.Root("Demo.Person"), true);
-    EXPECT_FALSE(second.explorer.FindLoadedClass("Demo.Person")->Modified);
-    EXPECT_EQ(second.Root("Demo.Person")->ImageIndex, 0);
+    // The second studio's edit gets no lock: the user is told, and the edit is kept unlocked
+    // (its save asks the hooks again), never passed off as the server's class.
+    {
+        TClassNode *edited = second.Root("Demo.Person");
+        edited->Data.Class->Undo.ResetClean();
+        second.explorer.ClassEdited(edited);
+    }
+    EXPECT_FALSE(document(second)->EditLockHeld());
     EXPECT_EQ(notes.messages,
               QStringList{QStringLiteral("Can not edit class \"Demo.Person\" - it is being edited by another user.")});
 
     // Refreshing the class and declining its changes lets the other studio in.
     ASSERT_TRUE(first.explorer.RefreshClass());
-    EXPECT_FALSE(first.explorer.FindLoadedClass("Demo.Person")->Modified);
-    second.explorer.MarkClassModified(second.Root("Demo.Person"), true);
-    EXPECT_TRUE(second.explorer.FindLoadedClass("Demo.Person")->Modified);
+    EXPECT_FALSE(first.explorer.FindLoadedClass("Demo.Person")->Modified());
+    EXPECT_FALSE(document(first)->EditLockHeld());
+    second.explorer.ClassEdited(second.Root("Demo.Person"));
+    EXPECT_TRUE(document(second)->EditLockHeld());
+    EXPECT_TRUE(second.explorer.FindLoadedClass("Demo.Person")->Modified());
 }
 
 TEST_F(ExplorerDevServer, HookModesDecideHowAClassOpens)
@@ -338,8 +354,12 @@ TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
     ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Person")));
     TCacheClass *person = s.explorer.FindLoadedClass("Demo.Person");
     person->DeleteProperty("Name");
-    s.explorer.MarkClassModified(s.Root("Demo.Person"), true);
-    ASSERT_TRUE(person->Modified);
+    {
+        TClassNode *edited = s.Root("Demo.Person");
+        edited->Data.Class->Undo.ResetClean();
+        s.explorer.ClassEdited(edited);
+    }
+    ASSERT_TRUE(person->Modified());
 
     QStringList asked;
     s.explorer.AskYesNoCancel = [&](const QString &q) {
@@ -356,7 +376,7 @@ TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
     EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
     TCacheClass *again = s.explorer.FindLoadedClass("Demo.Person");
     ASSERT_NE(again, nullptr);
-    EXPECT_FALSE(again->Modified);
+    EXPECT_FALSE(again->Modified());
 
     // The declined class's server lock was released: another job can take it.
     otherConn.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T");
@@ -385,7 +405,7 @@ TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
     s.explorer.LoadClassList();
     ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Person")));
     s.explorer.FindLoadedClass("Demo.Person")->DeleteProperty("Name");
-    s.explorer.FindLoadedClass("Demo.Person")->Modified = true;
+    s.explorer.FindLoadedClass("Demo.Person")->Undo.ResetClean();
     int asked = 0;
     s.explorer.AskYesNoCancel = [&](const QString &) {
         ++asked;

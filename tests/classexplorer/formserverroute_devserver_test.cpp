@@ -6,6 +6,7 @@
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/blob_devserver_fixture.h"
 #include "formdesign/generator/dfmanalyzer.h"
 #include "listcodec/tolvanerror.h"
@@ -96,12 +97,16 @@ TEST_F(FormServerRoute, TheServerGivesTheStudiosInitializationAndEveryFormCompil
 
         cls->DesignStream = text;
         cls->Description = "Form " + name.toLatin1();
-        explorer.MarkClassModified(node, true);
+        {
+        TClassNode *edited = node;
+        edited->Data.Class->Undo.ResetClean();
+        explorer.ClassEdited(edited);
+    }
         ASSERT_EQ(commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
         TCacheClass loaded;
         loaded.SetName("Demo.PersonForm");
         loaded.Connection = &conn;
-        ASSERT_TRUE(loaded.LoadFromServer(false));
+        ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
         EXPECT_EQ(loaded.GetMethod("Initialization")->Code, client);
         messages.clear();
         EXPECT_TRUE(commands.CompileClass("Demo.PersonForm"));

@@ -48,7 +48,7 @@ TEST_F(MembersDevServer, EmployeeInheritsFromPersonAndOverridesComeAndGo)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Text, QByteArray("NewProperty2"));
     EXPECT_EQ(explorer.Selected(), second);
-    EXPECT_TRUE(employee->Modified);
+    EXPECT_TRUE(employee->Modified());
     EXPECT_THROW(commands.AddNewMember(*employee, ckMethod, "Greet"), ETolvanUserError) << "Greet is Person's method";
 
     // Person's members show under Employee's placeholder, and hide again.

@@ -69,7 +69,7 @@ protected:
         TCacheClass *c = explorer.AddListedClass(name);
         c->Loaded = true;
         // Marked modified already: marking them again would ask the server's hooks.
-        c->Modified = true;
+        c->Undo.ResetClean();
         c->Super = super;
         return c;
     }

@@ -19,7 +19,7 @@ TEST(CacheClass, NewClassDefaults)
     EXPECT_EQ(c.OdbcType, "VARCHAR");
     EXPECT_EQ(c.ClientDataType, "VARCHAR");
     EXPECT_EQ(c.SqlCategory, "STRING");
-    EXPECT_FALSE(c.Loaded || c.Modified || c.Compiled || c.ExistsOnServer || c.HoldsForm);
+    EXPECT_FALSE(c.Loaded || c.Modified() || c.Compiled || c.ExistsOnServer || c.HoldsForm);
     EXPECT_FALSE(c.Persistent || c.Serial || c.DataType || c.View);
     EXPECT_EQ(c.Connection, nullptr);
     EXPECT_TRUE(c.Properties.IsEmpty() && c.Methods.IsEmpty() && c.Queries.IsEmpty() && c.Parameters.IsEmpty()

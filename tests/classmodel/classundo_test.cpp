@@ -20,7 +20,8 @@ protected:
     UndoMember() { c.SetName(Owner); }
     TCacheClass c;
 };
-using SnapshotKinds = ::testing::Types<TCacheProperty, TCacheMethod, TCacheParameter, TCacheQuery, TCacheXData>;
+using SnapshotKinds = ::testing::Types<TCacheProperty, TCacheMethod, TCacheParameter, TCacheQuery, TCacheXData,
+                                       TCacheIndex, TForeignKey, TCacheTrigger>;
 TYPED_TEST_SUITE(UndoMember, SnapshotKinds);
 
 TYPED_TEST(UndoMember, UndoOfAChangeRestoresEveryField)
@@ -45,7 +46,7 @@ TYPED_TEST(UndoMember, UndoOfAChangeRestoresEveryField)
     EXPECT_EQ(M::List(this->c).Count(), 2);
 }
 
-TYPED_TEST(UndoMember, UndoOfADeleteAddsItBackAtTheEnd)
+TYPED_TEST(UndoMember, UndoOfADeleteAddsItBackAtItsPlace)
 {
     using M = Member<TypeParam>;
     const TypeParam original = M::Sample("Gone", Owner, "kept");
@@ -57,7 +58,8 @@ TYPED_TEST(UndoMember, UndoOfADeleteAddsItBackAtTheEnd)
     this->c.Undo.Undo();
 
     ASSERT_EQ(M::List(this->c).Count(), 2);
-    EXPECT_EQ(M::IndexOf(this->c, "Gone"), 1);
+    EXPECT_EQ(M::IndexOf(this->c, "Gone"), 0);
+    EXPECT_EQ(M::IndexOf(this->c, "Stays"), 1);
     EXPECT_TRUE(*M::Get(this->c, "Gone") == original);
 }
 
@@ -156,7 +158,15 @@ TEST(ClassUndo, HeaderUndoRestoresKeywordsAndNameButNotMembers)
     c.AddProperty("Added");
     c.Undo.Undo();
 
-    EXPECT_TRUE(static_cast<const TCacheClassHeader &>(c) == samples::Header("before"));
+    // What the server said of the class since (loaded, compiled, its stamps) is not undone.
+    TCacheClassHeader expected = samples::Header("before");
+    const TCacheClassHeader after = samples::Header("after");
+    expected.Loaded = after.Loaded;
+    expected.Compiled = after.Compiled;
+    expected.ExistsOnServer = after.ExistsOnServer;
+    expected.TimeChanged = after.TimeChanged;
+    expected.TimeCreated = after.TimeCreated;
+    EXPECT_TRUE(static_cast<const TCacheClassHeader &>(c) == expected);
     EXPECT_EQ(c.Name, "Demo.Before");
     EXPECT_EQ(c.IndexOfProperty("Added"), 0);
 }
@@ -278,6 +288,97 @@ TEST(ClassUndo, UndoOfAMethodChangeMayFetchTheMethod)
 
     EXPECT_EQ(fetched, 1);
     EXPECT_TRUE(*c.GetMethod("Lazy") == samples::Method("Lazy", Owner, "v1"));
+}
+
+// "Modified" is the stack's clean state: what the class was when last read or written.
+TEST(ClassUndo, ModifiedFollowsTheCleanStateThroughEditsUndoAndAFullStack)
+{
+    TCacheClass c;
+    c.SetName(Owner);
+    EXPECT_FALSE(c.Modified()) << "a fresh class is clean";
+
+    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("A"));
+    EXPECT_TRUE(c.Modified());
+    c.Undo.Undo();
+    EXPECT_FALSE(c.Modified()) << "the undo of the only edit is the class as read";
+
+    // Saved after one edit: a second edit and its undo come back to the saved state, the undo
+    // of the first leaves it.
+    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("A"));
+    c.Undo.SetClean();
+    EXPECT_FALSE(c.Modified());
+    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("B"));
+    EXPECT_TRUE(c.Modified());
+    c.Undo.Undo();
+    EXPECT_FALSE(c.Modified());
+    c.Undo.Undo();
+    EXPECT_TRUE(c.Modified()) << "below the saved state the class differs from the server's";
+
+    // Undone below the clean state and then edited anew: that state is not reached again.
+    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("C"));
+    c.Undo.Undo();
+    EXPECT_TRUE(c.Modified());
+
+    // A clean state whose entries fell off a full stack is gone too.
+    c.Undo.Clear();
+    EXPECT_FALSE(c.Modified()) << "an emptied stack (a new read) is clean";
+    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("First"));
+    c.Undo.SetClean();
+    // A full stack drops the entry of "First": the saved state is then its bottom, still reached.
+    for (int i = 0; i < c.Undo.MaxCount(); ++i)
+        c.Undo.Add(uaAdded, ckProperty, c.AddProperty("P" + QByteArray::number(i)));
+    while (c.Undo.CanUndo())
+        c.Undo.Undo();
+    EXPECT_FALSE(c.Modified());
+    EXPECT_EQ(c.IndexOfProperty("First"), 0);
+    // One more drops the saved state itself.
+    for (int i = 0; i <= c.Undo.MaxCount(); ++i)
+        c.Undo.Add(uaAdded, ckProperty, c.AddProperty("Q" + QByteArray::number(i)));
+    while (c.Undo.CanUndo())
+        c.Undo.Undo();
+    EXPECT_TRUE(c.Modified());
+
+    // A class the server does not hold as it is here stays modified whatever is undone.
+    TCacheClass fresh;
+    fresh.Undo.ResetClean();
+    EXPECT_TRUE(fresh.Modified());
+    fresh.Undo.Add(uaAdded, ckProperty, fresh.AddProperty("X"));
+    fresh.Undo.Undo();
+    EXPECT_TRUE(fresh.Modified());
+}
+
+// A content entry keeps every list, the storages and the design; its undo brings them back and
+// leaves the keywords and the name alone.
+TEST(ClassUndo, ContentUndoRestoresListsStoragesAndDesignButNotKeywords)
+{
+    TCacheClass c;
+    c.SetName(Owner);
+    c.Description = "before";
+    c.AddProjection("Java")->Type = "%Projection.Java";
+    c.AddTrigger("T1")->Order = "1";
+    c.AddTrigger("T2")->Order = "2";
+    c.AddStorage("Default");
+    c.DesignStream = "object Form1: TForm\r\nend\r\n";
+    c.HoldsForm = false;
+
+    c.Undo.Add(uaChanged, ckClassContent, &c);
+    c.Projections.Clear();
+    std::swap(c.Triggers[0].Name, c.Triggers[1].Name);
+    c.Storages.Clear();
+    c.DesignStream = "changed";
+    c.HoldsForm = true;
+    c.Description = "after, not content";
+    c.Undo.Undo();
+
+    ASSERT_EQ(c.Projections.Count(), 1);
+    EXPECT_EQ(c.Projections[0].ClassName, Owner);
+    ASSERT_EQ(c.Triggers.Count(), 2);
+    EXPECT_EQ(c.Triggers[0].Name, "T1");
+    EXPECT_EQ(c.Storages.Count(), 1);
+    EXPECT_EQ(c.DesignStream, "object Form1: TForm\r\nend\r\n");
+    EXPECT_FALSE(c.HoldsForm);
+    EXPECT_EQ(c.Description, "after, not content");
+    EXPECT_FALSE(c.Modified());
 }
 
 } // namespace

@@ -112,7 +112,7 @@ inline TCacheClassHeader Header(const QByteArray &seed)
          With(&Head::StorageStrategy, T(seed, "StorageStrategy")), With(&Head::SqlRowIdName, T(seed, "SqlRowIdName")),
          With(&Head::SqlRowIdPrivate), With(&Head::SqlCategory, T(seed, "SqlCategory")),
          With(&Head::SqlTableName, T(seed, "SqlTableName")), With(&Head::DdlAllowed), With(&Head::Loaded),
-         With(&Head::Modified), With(&Head::Compiled), With(&Head::ExistsOnServer),
+         With(&Head::Compiled), With(&Head::ExistsOnServer),
          With(&Head::Owner, T(seed, "Owner")), With(&Head::Hidden), With(&Head::ProcedureBlock, false),
          With(&Head::OdbcType, T(seed, "OdbcType")), With(&Head::SqlRoutinePrefix, T(seed, "SqlRoutinePrefix"))});
     return Set(h,

@@ -5,6 +5,7 @@
 #include "serverops_script.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
 #include "support/respondinglistener.h"
@@ -65,7 +66,7 @@ TEST(RequestsOnCurrentServers, SaveFollowsTheRecordedSequence)
         session.cls.CompileAfter.clear();
         session.cls.AbstractKeyword = "Abstract";
         try {
-            EXPECT_TRUE(session.cls.SaveToServer());
+            EXPECT_TRUE(TClassStore(*session.cls.Connection).Save(session.cls));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }

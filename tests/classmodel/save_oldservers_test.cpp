@@ -3,6 +3,7 @@
 #include "serverops_script.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
@@ -91,13 +92,13 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         ListenerSession session(listener.port(), c.name, notes);
         TCacheClass &cls = session.cls;
         FillOldClass(cls, c.name);
-        cls.Modified = true;
+        cls.Undo.ResetClean();
         QList<int> progress;
         cls.OnProgress = [&](const void *, const QString &, int percent, const QByteArray &) {
             progress.append(percent);
         };
         try {
-            EXPECT_TRUE(cls.SaveToServer());
+            EXPECT_TRUE(TClassStore(*cls.Connection).Save(cls));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }
@@ -110,7 +111,7 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         EXPECT_EQ(progress,
                   (QList<int>{2,  5,  8,  10, 12, 15, 18, 20, 22, 25, 28, 30, 32, 35, 38, 40, 42, 45, 48, 50,
                               52, 55, 58, 60, 62, 65, 68, 70, 72, 75, 78, 80, 82, 85, 88, 90, 92, 95, 98, 100}));
-        EXPECT_FALSE(cls.Modified);
+        EXPECT_FALSE(cls.Modified());
         // No data nodes: the storage's state is emptied in the model.
         EXPECT_TRUE(cls.Storages[0]->State.isEmpty());
     }
@@ -154,11 +155,11 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         TCacheClass &cls = session.cls;
         cls.ServerName = "User.Old";
         c.fill(cls);
-        cls.Modified = true;
+        cls.Undo.ResetClean();
         QString message;
         bool incomplete = false;
         try {
-            cls.SaveToServer();
+            TClassStore(*cls.Connection).Save(cls);
             ADD_FAILURE() << "the save did not fail";
         } catch (const ECacheObjectError &e) {
             incomplete = true;
@@ -173,7 +174,7 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         } else {
             EXPECT_TRUE(message.contains("unchanged")) << message.toStdString();
         }
-        EXPECT_TRUE(cls.Modified);
+        EXPECT_TRUE(cls.Modified());
         EXPECT_EQ(cls.ServerName, QByteArray(c.serverName));
         session.Close();
         ASSERT_TRUE(listener.wait());

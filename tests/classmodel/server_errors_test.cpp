@@ -3,6 +3,7 @@
 #include "serverops_script.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
@@ -78,10 +79,10 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
             cls.AddProperty(name)->Type = QByteArray(name) == "Middle" ? "%Date" : "%String";
         for (int i = 0; i < 40; ++i)
             cls.AddMethod("M" + QByteArray::number(i))->Code = {" q " + QByteArray::number(i)};
-        cls.Modified = true;
+        cls.Undo.ResetClean();
         QString message;
         try {
-            cls.SaveToServer();
+            TClassStore(*cls.Connection).Save(cls);
             ADD_FAILURE() << "the save reported success";
         } catch (const ECacheObjectError &e) {
             message = e.message();
@@ -93,7 +94,7 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
         EXPECT_TRUE(message.contains("incomplete") && message.contains("save it again")) << message.toStdString();
         EXPECT_TRUE(message.contains("The property 'Middle'")) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(r.serverText))) << message.toStdString();
-        EXPECT_TRUE(cls.Modified);
+        EXPECT_TRUE(cls.Modified());
         // Nothing is sent after the refused batch but the question of which step failed (and the
         // kill of a failed status it has read).
         QList<WireCall> calls = listener.calls();
@@ -124,7 +125,7 @@ TEST(ServerErrors, ARefusedLoadStepIsAnErrorNotAnEmptyClass)
     TCacheClass &cls = session.cls;
     QString message;
     try {
-        cls.LoadFromServer(false);
+        TClassStore(*cls.Connection).Load(cls, false);
         ADD_FAILURE() << "the load reported success";
     } catch (const ECacheObjectError &e) {
         message = e.message();

@@ -198,7 +198,7 @@ inline QByteArrayList Describe(const TCacheClass &c)
     TCacheClassHeader header = c;
     header.TimeChanged.clear();
     header.TimeCreated.clear();
-    header.Loaded = header.Modified = header.Compiled = header.ExistsOnServer = false;
+    header.Loaded = header.Compiled = header.ExistsOnServer = false;
     QByteArrayList headerLines;
     Dump(headerLines, "Class", header);
     out += headerLines;

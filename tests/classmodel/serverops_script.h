@@ -5,6 +5,7 @@
 // (where "%%" is a '%'), independently of the code under test.
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/mconnect.h"
 #include "support/fakelistener.h"
 #include "support/recordingnotifier.h"
@@ -101,7 +102,7 @@ struct ListenerSession
     QByteArray LoadAgainstGolden(testsupport::RespondingListener &listener, const QString &golden)
     {
         try {
-            EXPECT_TRUE(cls.LoadFromServer(false));
+            EXPECT_TRUE(TClassStore(*cls.Connection).Load(cls, false));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }

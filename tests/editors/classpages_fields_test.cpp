@@ -184,7 +184,6 @@ TEST(PageFields, TheClassPagesWriteTheKeywordsAndLeaveTheClassState)
     using H = TCacheClassHeader;
     const QList<TFieldMember<H>> kept = {&H::SqlCategory,
                                          &H::Loaded,
-                                         &H::Modified,
                                          &H::Compiled,
                                          &H::ExistsOnServer,
                                          &H::ClassDefinitionError,

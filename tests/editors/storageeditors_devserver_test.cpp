@@ -5,6 +5,7 @@
 #include "storage_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "classmodel/serverops_fixture.h"
 #include "connection/mconnect.h"
 #include "connection/serverversion.h"
@@ -39,7 +40,7 @@ TEST_P(NewStorageOnServer, TakesTheGlobalsOfTheServersVersion)
     person.Connection = &connection;
     person.SetName("Demo.Person");
     if (five) {
-        ASSERT_TRUE(person.LoadFromServer(false)) << "the demo class is seeded";
+        ASSERT_TRUE(TClassStore(*person.Connection).Load(person, false)) << "the demo class is seeded";
     }
     person.Storages.Clear();
     Editor->ShowClass(&person);
@@ -73,7 +74,7 @@ protected:
         ClassEditorTest::SetUp();
         Editor->ConfigureEditorPages({5, {5, 0}});
         QObject::connect(Editor.get(), &TClassEditor::StoragesChanged, [this](TCacheClass *c) {
-            c->Modified = true;
+            c->Undo.ResetClean();
             ++Changes;
         });
         using namespace testsupport;
@@ -85,9 +86,9 @@ protected:
         b.Property("Age", {With(&Prop::Type, "%Integer")});
         b.Storage("SQLStorage",
                   {With(&Stor::Type, "%Library.CacheSQLStorage"), With(&Stor::ClassName, "Fix.SQLStore")});
-        ASSERT_TRUE(created->SaveToServer());
+        ASSERT_TRUE(TClassStore(*created->Connection).Save(*created));
         Class = Session.NewClass("Fix.SQLStore");
-        ASSERT_TRUE(Class->LoadFromServer(false));
+        ASSERT_TRUE(TClassStore(*Class->Connection).Load(*Class, false));
         ASSERT_EQ(Class->Storages.Count(), 1);
         Editor->ShowClass(Class.get());
     }
@@ -150,9 +151,9 @@ TEST_F(SQLStorageOnServer, AMapEditedInTheDialogIsSavedAndLoadsBackEqual)
     EXPECT_EQ(map.Data[0]->Name, "Name");
     EXPECT_EQ(map.RowIdSpecs[0]->Field, "ID");
 
-    ASSERT_TRUE(Class->SaveToServer());
+    ASSERT_TRUE(TClassStore(*Class->Connection).Save(*Class));
     auto reloaded = Session.NewClass("Fix.SQLStore");
-    ASSERT_TRUE(reloaded->LoadFromServer(false));
+    ASSERT_TRUE(TClassStore(*reloaded->Connection).Load(*reloaded, false));
     serverops::ExpectSameClass(*Class, *reloaded, "the edited SQL storage after save and load");
 }
 
@@ -166,7 +167,7 @@ TEST_F(SQLStorageOnServer, CancelAfterEditsLeavesTheClassUnmodified)
     };
     Editor->StoragePage()->EditStorage();
     EXPECT_EQ(Changes, 0);
-    EXPECT_FALSE(Class->Modified);
+    EXPECT_FALSE(Class->Modified());
     EXPECT_EQ(serverops::Describe(*Class), before);
 }
 

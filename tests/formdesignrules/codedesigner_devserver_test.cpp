@@ -54,7 +54,7 @@ TEST_F(CodeDesignerDevServer, AComponentsPropertyFollowsItsInsertionRenameAndDel
     ASSERT_NE(form->GetProperty("Edit2"), nullptr);
     EXPECT_EQ(form->GetProperty("Edit2")->Type, "%TMEdit");
     EXPECT_NE(Node(ckProperty, "Edit2"), nullptr);
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Modified());
 
     designer.ControlNameChanging("CEdit", "Edit2", "NameEdit");
     EXPECT_EQ(form->GetProperty("Edit2"), nullptr);

@@ -310,17 +310,17 @@ TEST_F(MainFormClassesTest, ASelectedClassFillsItsPagesAndAnAppliedCyrillicDescr
     EXPECT_FALSE(explorer.Select(explorer.Tree().FindGroup(person, ckPropertiesGroup)));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Save changes you made?")});
     EXPECT_EQ(explorer.Selected(), person);
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
 
     // Yes applies: one undo entry, the class modified.
     answer = QMessageBox::Yes;
     EXPECT_TRUE(explorer.Select(explorer.Tree().FindGroup(person, ckPropertiesGroup)));
     EXPECT_EQ(cls->Undo.Count(), undoBefore + 1);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     EXPECT_FALSE(explorer.PaneChanged());
 
     ASSERT_TRUE(explorer.SaveModifiedClasses());
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
     QString expected = text;
     expected.replace('\n', QStringLiteral("\r\n"));
     EXPECT_EQ(connection.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
@@ -349,7 +349,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     ASSERT_GE(list->count(), 2);
     EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("Ready"));
     EXPECT_EQ(list->currentRow(), list->count() - 1);
-    EXPECT_FALSE(explorer.CurrentClassNode()->Data.Class->Modified);
+    EXPECT_FALSE(explorer.CurrentClassNode()->Data.Class->Modified());
 
     // Closing with an edit still on the pages: Cancel keeps the window open.
     description->setPlainText(QStringLiteral("pending"));
@@ -365,7 +365,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     answer = QMessageBox::Yes;
     ASSERT_TRUE(form.Command(CommandId::miApplyChanges)->isEnabled());
     form.Command(CommandId::miApplyChanges)->trigger();
-    EXPECT_TRUE(explorer.CurrentClassNode()->Data.Class->Modified);
+    EXPECT_TRUE(explorer.CurrentClassNode()->Data.Class->Modified());
     answer = QMessageBox::No;
     messages.clear();
     EXPECT_TRUE(form.close());
@@ -378,7 +378,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     EXPECT_TRUE(form.close());
     EXPECT_EQ(messages, QStringList{classQuestion});
     EXPECT_EQ(connection.GetValueRaw(ask), "pending");
-    EXPECT_FALSE(explorer.CurrentClassNode()->Data.Class->Modified);
+    EXPECT_FALSE(explorer.CurrentClassNode()->Data.Class->Modified());
     connection.OnTerminalOutput = nullptr;
 }
 

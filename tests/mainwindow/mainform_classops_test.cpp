@@ -68,7 +68,7 @@ TEST_F(MainFormWithServer, EditMenuCopyAndPasteWithTheFocusOnTheClassTreeCarryMe
     tree->setFocus();
     RunEditMenuItem(form, CommandId::miPaste);
     EXPECT_NE(phone->Data.Class->GetProperty("DOB"), nullptr);
-    EXPECT_TRUE(phone->Data.Class->Modified);
+    EXPECT_TRUE(phone->Data.Class->Modified());
     EXPECT_NE(MemberNode(phone, ckProperty, "DOB"), nullptr);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

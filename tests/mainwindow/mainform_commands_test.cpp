@@ -430,7 +430,7 @@ TEST_F(MainFormCommandsTest, CtrlSSavesTheClassRoutineAndCSPPageShownAndCompileM
     ctrlS();
     EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "saved by Ctrl+S");
-    EXPECT_FALSE(form.Explorer().CurrentClassNode()->Data.Class->Modified);
+    EXPECT_FALSE(form.Explorer().CurrentClassNode()->Data.Class->Modified());
     ASSERT_TRUE(form.Command(CommandId::miCompile)->isEnabled());
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
@@ -988,5 +988,5 @@ TEST_F(MainFormCommandsTest, TheFirstClassShownAfterLogonTakesTheClassCommandsAt
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->Data.Kind, ckMethod);
     EXPECT_EQ(added->Data.Class, shown->Data.Class);
-    EXPECT_TRUE(shown->Data.Class->Modified);
+    EXPECT_TRUE(shown->Data.Class->Modified());
 }

@@ -10,6 +10,7 @@
 #include "formdesign/rowclicks.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "classmodel/cachemembers.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
@@ -158,7 +159,7 @@ bool LoadStoredPersonForm(TMConnect &connection, TCacheClass &loaded, TDesignDoc
 {
     loaded.SetName("Demo.PersonForm");
     loaded.Connection = &connection;
-    if (!loaded.LoadFromServer(false))
+    if (!TClassStore(*loaded.Connection).Load(loaded, false))
         return false;
     design.Load(loaded.DesignStream);
     return true;
@@ -220,12 +221,12 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     // Leaving the page stores the design and marks the class modified.
     w.showPage("tsClass");
     EXPECT_FALSE(form.Design().DesignPageShown());
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     EXPECT_EQ(cls->DesignStream, designed);
 
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
     form.Output()->Messages()->clear();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
@@ -391,7 +392,7 @@ TEST_F(DesignPageTest, TurningTheEditorPageAsksAboutEditsOnTheClassPagesFirst)
         EXPECT_EQ(messages, QStringList{question});
         EXPECT_EQ(form.Design().DesignPageShown(), c.leaves);
         EXPECT_EQ(form.Explorer().PaneChanged(), !c.leaves);
-        EXPECT_EQ(cls->Modified, c.applied);
+        EXPECT_EQ(cls->Modified(), c.applied);
         EXPECT_EQ(ToUnicode(cls->Description).contains(QStringLiteral(" typed")), c.applied);
         if (!c.leaves) {
             EXPECT_TRUE(description->toPlainText().contains(QStringLiteral(" typed")));
@@ -439,7 +440,7 @@ TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
     form.UpdateCommands();
     EXPECT_FALSE(form.Command(CommandId::miAlign)->isEnabled());
     w.showPage("tsClass");
-    EXPECT_FALSE(node->Data.Class->Modified);
+    EXPECT_FALSE(node->Data.Class->Modified());
     second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
 }
 
@@ -490,7 +491,7 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
         EXPECT_EQ(w.document().Text(), before);
         EXPECT_TRUE(w.designer().ReadOnly());
         EXPECT_EQ(node->Data.Class->GetMethod("Edit1Change"), nullptr);
-        EXPECT_FALSE(node->Data.Class->Modified);
+        EXPECT_FALSE(node->Data.Class->Modified());
     }
     second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
 }
@@ -547,10 +548,14 @@ TEST_F(DesignPageTest, ASaveRefusedByTheDesignCheckSaysWhichClassAndWhy)
     TCacheClass *cls = node->Data.Class;
     const QByteArray stored = connection.GetValue("$g(^oddDEF(\"Demo.PersonForm\",\"d\"))");
     cls->DesignStream = "object DesignForm: TDesignForm\r\n  object Edit_1: CEdit\r\n  end\r\nend\r\n";
-    form.Explorer().MarkClassModified(node, true);
+    {
+        TClassNode *edited = node;
+        edited->Data.Class->Undo.ResetClean();
+        form.Explorer().ClassEdited(edited);
+    }
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     const QListWidget *list = form.Output()->Messages();
     ASSERT_GT(list->count(), 0);
     const QString said = list->item(list->count() - 1)->text();
@@ -638,7 +643,7 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     form.UpdateCommands();
     ASSERT_TRUE(form.Command(CommandId::miSave)->isEnabled());
     form.Command(CommandId::miSave)->trigger();
-    EXPECT_FALSE(cls->Modified) << messages.join('\n').toStdString();
+    EXPECT_FALSE(cls->Modified()) << messages.join('\n').toStdString();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
@@ -663,12 +668,12 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     TCacheClass *cls = node->Data.Class;
     DesignWindow w{form};
     form.UpdateCommands();
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
 
     w.designer().Select({"Label1"});
     EXPECT_EQ(w.choose("Static", QStringLiteral("True")), (QStringList{"False", "True"}));
     // The first change of the design is a change of the class: Save works on this page.
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     form.UpdateCommands();
     for (const TCommandId command : {CommandId::miSave, CommandId::tbSave, CommandId::miSaveAll, CommandId::miCompile})
         EXPECT_TRUE(form.Command(command)->isEnabled()) << command;
@@ -691,7 +696,7 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     ASSERT_TRUE(form.Design().DesignPageShown());
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified) << messages.join('\n').toStdString();
+    EXPECT_FALSE(cls->Modified()) << messages.join('\n').toStdString();
     EXPECT_TRUE(form.Design().DesignPageShown());
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
     ASSERT_NE(stored, nullptr);
@@ -787,7 +792,7 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
     form.Command(CommandId::miSave)->trigger();
     const QListWidget *said = form.Output()->Messages();
-    EXPECT_FALSE(cls->Modified) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
+    EXPECT_FALSE(cls->Modified()) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
                                 << messages.join('\n').toStdString();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
@@ -199,7 +200,7 @@ inline std::unique_ptr<TCacheClass> StoredClass(TMConnect &connection, const QBy
     auto cls = std::make_unique<TCacheClass>();
     cls->SetName(name);
     cls->Connection = &connection;
-    return cls->LoadFromServer(false) ? std::move(cls) : nullptr;
+    return TClassStore(*cls->Connection).Load(*cls, false) ? std::move(cls) : nullptr;
 }
 
 // Lists the classes as the first run does and selects the class of that caption; null when it

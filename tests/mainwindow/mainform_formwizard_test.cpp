@@ -6,6 +6,7 @@
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "editors/classops/classoperations.h"
 #include "editors/classops/gui/classopscommands.h"
 #include "formdesign/designdocument.h"
@@ -83,7 +84,7 @@ TEST_F(FormWizardWindow, ANewcomerBuildsAFormClassOverDemoPerson)
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
     form.UpdateCommands();
     form.Command(CommandId::miSave)->trigger();
-    EXPECT_FALSE(cls->Modified);
+    EXPECT_FALSE(cls->Modified());
     form.Output()->Messages()->clear();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
@@ -95,7 +96,7 @@ TEST_F(FormWizardWindow, ANewcomerBuildsAFormClassOverDemoPerson)
     TCacheClass loaded;
     loaded.SetName("User.PersonForm");
     loaded.Connection = &connection;
-    ASSERT_TRUE(loaded.LoadFromServer(false));
+    ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
     EXPECT_TRUE(loaded.IsForm());
     EXPECT_TRUE(loaded.DesignStream.contains("edtName")) << loaded.DesignStream.left(300).data();
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));

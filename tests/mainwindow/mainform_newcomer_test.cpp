@@ -150,7 +150,11 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     auto *code = MemberAs<TCacheMethod>(method->Data.Member);
     code->ReturnType = "%String";
     code->Code = {" q ..Name_\" (\"_..Colour_\")\""};
-    form.Explorer().MarkClassModified(node, true);
+    {
+        TClassNode *edited = node;
+        edited->Data.Class->Undo.ResetClean();
+        form.Explorer().ClassEdited(edited);
+    }
     form.Explorer().Select(node);
     Navigator(form)->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsClasses")));
     form.UpdateCommands();

@@ -7,6 +7,7 @@
 #include "mainform_transferfixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/routines/view/routinesarea.h"
@@ -309,7 +310,7 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
     TCacheClass *copy = form.Explorer().Workspace().FindLoadedClass("Demo.WzEdited");
     ASSERT_NE(copy, nullptr);
     copy->Description = "edited in the studio";
-    copy->Modified = true;
+    copy->Undo.ResetClean();
     struct Case
     {
         QMessageBox::StandardButton answer;
@@ -331,7 +332,7 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
             EXPECT_EQ(status.last(), "Project imported failed!");
             EXPECT_TRUE(status.join('\n').contains("its unsaved changes in the studio were kept"));
             EXPECT_EQ(now->Description, "edited in the studio");
-            EXPECT_TRUE(now->Modified);
+            EXPECT_TRUE(now->Modified());
         } else {
             EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
             EXPECT_NE(now->Description, "edited in the studio");

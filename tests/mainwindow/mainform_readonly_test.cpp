@@ -112,7 +112,7 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereHeldByTheHookOrMappedTakesNoCh
         EXPECT_EQ(messages.first(), QString::fromLatin1(c.lockMessage));
         EXPECT_EQ(form.StatusBar()->PanelText(0), messages.first());
         EXPECT_EQ(cls->Description, before);
-        EXPECT_FALSE(cls->Modified);
+        EXPECT_FALSE(cls->Modified());
         // Neither the Class menu nor the tree's pop-up adds or removes a member.
         form.UpdateCommands();
         for (const TCommandId name :

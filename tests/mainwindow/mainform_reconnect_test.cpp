@@ -166,7 +166,7 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
         EXPECT_EQ(connection.GetValueRaw(kDescription), c.saved ? FromUnicode(typed) : before);
         TCacheClass *cls = form.Explorer().FindLoadedClass("Demo.Person");
         ASSERT_NE(cls, nullptr);
-        EXPECT_EQ(cls->Modified, c.modified);
+        EXPECT_EQ(cls->Modified(), c.modified);
         if (c.modified) {
             // Kept: Ctrl+S saves it later.
             ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
@@ -334,7 +334,7 @@ TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThat
     EXPECT_EQ(Description(form)->toPlainText(), before);
     EXPECT_TRUE(Description(form)->isReadOnly());
     EXPECT_FALSE(form.Explorer().PaneChanged());
-    EXPECT_FALSE(person->Data.Class->Modified);
+    EXPECT_FALSE(person->Data.Class->Modified());
     // Typing again changes nothing and asks the server nothing more; the box says why.
     notes.messages.clear();
     messages.clear();

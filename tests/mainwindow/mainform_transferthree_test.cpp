@@ -9,6 +9,7 @@
 #include "mainform_transferfixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "classmodel/cdlparser.h"
 #include "classmodel/cdlwriter.h"
 #include "editors/routines/routinestore.h"
@@ -62,7 +63,7 @@ bool PutCorpusClass(TMConnect &connection, const CorpusClass &c)
         if (!ImportClassFromXML(*element, cls, notes))
             return false;
         cls.Connection = &connection;
-        return cls.SaveToServer();
+        return TClassStore(*cls.Connection).Save(cls);
     }
     return false;
 }

@@ -14,12 +14,15 @@
 
 #include "platform/gui/commandids.h"
 #include <QAction>
+#include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <functional>
 
 using namespace mainformtest;
 
@@ -125,7 +128,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
         EXPECT_EQ(form.Explorer().Selected(), person);
         EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsClassIndex");
         EXPECT_EQ(cls->Indices.Count(), indices);
-        EXPECT_FALSE(cls->Modified);
+        EXPECT_FALSE(cls->Modified());
     }
     {
         // OK adds the index to the class and its list, and marks the class modified.
@@ -134,7 +137,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
         EXPECT_EQ(script.Seen(), 1);
         EXPECT_EQ(cls->Indices.Count(), indices + 1);
         EXPECT_EQ(form.MemberArea().Dialogs().IndicesList()->topLevelItemCount(), indices + 1);
-        EXPECT_TRUE(cls->Modified);
+        EXPECT_TRUE(cls->Modified());
     }
     {
         // New Projection brings its page and the Classes page to the front.
@@ -172,8 +175,83 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewXDataTakesTheNameTypedInItsBox)
     newXData->trigger();
     EXPECT_EQ(script.Seen(), 1);
     EXPECT_NE(cls->GetXData("Notes"), nullptr);
-    EXPECT_TRUE(cls->Modified);
+    EXPECT_TRUE(cls->Modified());
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     EXPECT_EQ(form.Explorer().Selected()->Text, QByteArray("Notes"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// Every member kind the class pages list, added through the Class menu's New dialogs and deleted
+// through the list's button as a user does, is taken back by one Undo of the Edit menu, which
+// leaves the class as modified as it was before the edit.
+TEST_F(MemberAreaOnPerson, EachMemberDialogEditIsOneUndoAndUndoGivesBackTheModifiedState)
+{
+    TMainForm &form = *Window;
+    TMemberDialogs &dialogs = form.MemberArea().Dialogs();
+    ASSERT_TRUE(form.Explorer().Select(person));
+    ASSERT_FALSE(cls->Modified());
+    const auto undo = [&form] {
+        // As after a click on the class tree: no text field has the focus, so Undo is the class's.
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        form.Command(CommandId::miUndo)->trigger();
+    };
+    const struct
+    {
+        const char *what;
+        TCommandId command;
+        const char *deleteButton;
+        QTreeWidget *list;
+        std::function<int()> count;
+    } kinds[] = {
+        {"index", CommandId::mmiNewIndex, "DelIndexSB", dialogs.IndicesList(), [this] { return cls->Indices.Count(); }},
+        {"foreign key", CommandId::mmiNewForeignKey, "DelForeignKeySB", dialogs.ForeignKeysList(),
+         [this] { return cls->ForeignKeys.Count(); }},
+        {"SQL trigger", CommandId::mmiNewSQLTrigger, "sbDelete", dialogs.TriggersList(),
+         [this] { return cls->Triggers.Count(); }},
+        {"projection", CommandId::mmiNewProjection, "sbDeleteProjection", dialogs.ProjectionsList(),
+         [this] { return cls->Projections.Count(); }},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(k.list, nullptr);
+        const int before = k.count();
+        const int undoBefore = cls->Undo.Count();
+        {
+            TModalScript script({TModalScript::Accept()});
+            form.Command(k.command)->trigger();
+            EXPECT_EQ(script.Seen(), 1);
+        }
+        ASSERT_EQ(k.count(), before + 1);
+        EXPECT_EQ(cls->Undo.Count(), undoBefore + 1) << "one entry for the one edit";
+        EXPECT_TRUE(cls->Modified());
+        EXPECT_FALSE(form.Explorer().PaneChanged()) << "nothing is left pending on the pages";
+
+        // Undo takes it out of the class and of the list, and the class is clean again.
+        undo();
+        EXPECT_EQ(k.count(), before);
+        EXPECT_EQ(k.list->topLevelItemCount(), before);
+        EXPECT_FALSE(cls->Modified());
+
+        // Added again, then deleted through the list's button: Undo puts it back, and the class
+        // stays modified as it was after the add.
+        {
+            TModalScript script({TModalScript::Accept()});
+            form.Command(k.command)->trigger();
+        }
+        ASSERT_EQ(k.list->topLevelItemCount(), before + 1);
+        k.list->setCurrentItem(k.list->topLevelItem(before));
+        auto *remove = form.EditorPages()->findChild<QPushButton *>(QString::fromLatin1(k.deleteButton));
+        ASSERT_NE(remove, nullptr);
+        remove->click();
+        ASSERT_EQ(k.count(), before);
+        undo();
+        EXPECT_EQ(k.count(), before + 1);
+        EXPECT_EQ(k.list->topLevelItemCount(), before + 1);
+        EXPECT_TRUE(cls->Modified());
+        undo();
+        EXPECT_EQ(k.count(), before);
+        EXPECT_FALSE(cls->Modified());
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

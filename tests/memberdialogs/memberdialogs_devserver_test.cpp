@@ -6,6 +6,7 @@
 #include "editors/classeditor_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "editors/memberedit/view/foreignkeyedit.h"
@@ -47,7 +48,7 @@ protected:
                 names.append(name);
             return names;
         };
-        Dialogs->MarkClassModified = [](TCacheClass &c) { c.Modified = true; };
+        Dialogs->ClassEdited = [](TCacheClass &) {};
         Player = testsupport::AnswerEveryDialog([this](QDialog &dialog) {
             EXPECT_FALSE(Steps.empty()) << dialog.objectName().toStdString();
             if (Steps.empty())
@@ -76,7 +77,7 @@ protected:
         if (TCacheClass *c = Find(full))
             return c;
         auto c = Session.NewClass(full);
-        if (!c->LoadFromServer(false))
+        if (!TClassStore(*c->Connection).Load(*c, false))
             return nullptr;
         TCacheClass *raw = c.get();
         Loaded[full] = std::move(c);
@@ -135,13 +136,13 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
     for (const char *name : {"Name", "City", "CompanyName"})
         b.Property(name, {With(&Prop::Type, "%String"), With(&Prop::TypeKind, stString)});
     b.Property("Company", {With(&Prop::Type, "Demo.Company")});
-    ASSERT_TRUE(made->SaveToServer());
+    ASSERT_TRUE(TClassStore(*made->Connection).Save(*made));
     // Compiled once first, so that the class has its default storage before it is edited.
     ASSERT_TRUE(TCacheClass::CompileClassList(*Connection, "Fix.Members", "ck"));
     auto mixin = Session.NewClass("Fix.Mixin");
     mixin->Super = "%RegisteredObject";
     mixin->Abstract = true;
-    ASSERT_TRUE(mixin->SaveToServer());
+    ASSERT_TRUE(TClassStore(*mixin->Connection).Save(*mixin));
     Open("Fix.Mixin");
     Open("Demo.Company");
     TCacheClass *c = Open("Fix.Members");
@@ -269,11 +270,11 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
     EXPECT_EQ(c->Projections[0].Parameters, (TByteLines{"MAKE=1", "ROOTDIR=/tmp/java"}));
     ASSERT_EQ(c->UDLTexts.Count(), 1);
     EXPECT_EQ(c->UDLTexts[0].Lines, (TByteLines{"first", "second"}));
-    EXPECT_TRUE(c->Modified);
+    EXPECT_TRUE(c->Modified());
 
-    ASSERT_TRUE(c->SaveToServer());
+    ASSERT_TRUE(TClassStore(*c->Connection).Save(*c));
     auto first = Session.NewClass("Fix.Members");
-    ASSERT_TRUE(first->LoadFromServer(false));
+    ASSERT_TRUE(TClassStore(*first->Connection).Load(*first, false));
     EXPECT_EQ(Added(*first), Added(*c)) << "what the dialogs added, as saved";
 
     QByteArray terminal;
@@ -281,7 +282,7 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
     EXPECT_TRUE(TCacheClass::CompileClassList(*Connection, "Fix.Members", "ck")) << terminal.constData();
     Connection->OnTerminalOutput = nullptr;
     auto second = Session.NewClass("Fix.Members");
-    ASSERT_TRUE(second->LoadFromServer(false));
+    ASSERT_TRUE(TClassStore(*second->Connection).Load(*second, false));
     serverops::ExpectSameClass(*first, *second, "the saved class against the one loaded after compiling");
     EXPECT_EQ(Added(*second), Added(*c));
     // The trigger read back (its event and time in the dictionary's upper case) opens with the

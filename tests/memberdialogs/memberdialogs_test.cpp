@@ -43,7 +43,7 @@ protected:
         Editor->IsCurrentObjectLocked = [this] { return Locked; };
         Editor->ShowClass(&Class);
         Dialogs = std::make_unique<TMemberDialogs>(*Editor, nullptr);
-        Dialogs->MarkClassModified = [](TCacheClass &c) { c.Modified = true; };
+        Dialogs->ClassEdited = [](TCacheClass &) {};
         Player = testsupport::AnswerEveryDialog([this](QDialog &dialog) {
             Shown << dialog.objectName();
             return Work ? Work(dialog) : int(QDialog::Rejected);
@@ -139,7 +139,7 @@ TEST_F(MemberCommands, AReadOnlyClassIsNeverTouched)
         k.run(*Dialogs);
         EXPECT_EQ(Shown.join(','), QString::fromLatin1(k.dialog)) << k.what;
         EXPECT_EQ(serverops::Describe(Class), Before) << k.what;
-        EXPECT_FALSE(Class.Modified) << k.what;
+        EXPECT_FALSE(Class.Modified()) << k.what;
         EXPECT_FALSE(Editor->HasUnappliedChanges()) << k.what;
     }
     // The picker opens but the field keeps its text.
@@ -179,7 +179,7 @@ TEST_F(MemberCommands, CancelLeavesTheClassAsItWas)
         k.run(*Dialogs);
         EXPECT_EQ(Shown.size(), 1) << k.what;
         EXPECT_EQ(serverops::Describe(Class), Before) << k.what;
-        EXPECT_FALSE(Class.Modified) << k.what;
+        EXPECT_FALSE(Class.Modified()) << k.what;
     }
 }
 
@@ -251,7 +251,19 @@ TEST_F(MemberCommands, MovingATriggerReordersTheClassAndItsOrder)
     EXPECT_EQ(names, (QByteArrayList{"Third", "First", "Second"}));
     EXPECT_EQ(orders, (QByteArrayList{"1", "2", "3"}));
     EXPECT_EQ(Dialogs->TriggersList()->currentItem()->text(0), "Third");
-    EXPECT_TRUE(Editor->HasUnappliedChanges());
+    // Each move is in the class as its own edit: nothing is left pending on the page, and one
+    // Undo takes back one move.
+    EXPECT_FALSE(Editor->HasUnappliedChanges());
+    EXPECT_EQ(Class.Undo.Count(), 2);
+    Class.Undo.Undo();
+    EXPECT_EQ(Class.Triggers[0].Name, QByteArray("First"));
+    EXPECT_EQ(Class.Triggers[1].Name, QByteArray("Third"));
+    Class.Undo.Undo();
+    EXPECT_EQ(Class.Triggers[2].Name, QByteArray("Third"));
+    Dialogs->FillLists();
+    Select(Dialogs->TriggersList(), 2);
+    Dialogs->MoveTrigger(-1);
+    Dialogs->MoveTrigger(-1);
     // Applying the class page keeps that order.
     Editor->Apply();
     EXPECT_EQ(Class.Triggers[0].Order, QByteArray("1"));

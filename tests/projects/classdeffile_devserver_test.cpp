@@ -7,6 +7,7 @@
 #include "xml_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/blob.h"
 #include "listcodec/tolvanerror.h"
 #include "classmodel/formreports.h"
@@ -68,7 +69,7 @@ protected:
         TCacheClass cls;
         cls.Connection = &Conn();
         cls.SetName(name);
-        if (!cls.LoadFromServer(false))
+        if (!TClassStore(*cls.Connection).Load(cls, false))
             return {};
         return xmltest::WriteClassDocument(cls);
     }

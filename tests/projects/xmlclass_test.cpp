@@ -1,6 +1,7 @@
 #include "xml_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "projects/xmlclass.h"
@@ -437,7 +438,7 @@ TEST_F(XmlClassServer, CorpusClassesLoseNothingThroughTheServer)
                 continue;
             first->Connection = &conn;
             try {
-                ASSERT_TRUE(first->SaveToServer());
+                ASSERT_TRUE(TClassStore(*first->Connection).Save(*first));
             } catch (const ETolvanUserError &error) {
                 // A member name outside the server's name grammar (a Cyrillic letter among Latin
                 // ones) is refused before anything is sent; the class is not compared.
@@ -448,7 +449,7 @@ TEST_F(XmlClassServer, CorpusClassesLoseNothingThroughTheServer)
             TCacheClass loaded;
             loaded.Connection = &conn;
             loaded.SetName(first->Name);
-            ASSERT_TRUE(loaded.LoadFromServer(false));
+            ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
             auto written = ParseOrFail(WriteClassDocument(*first));
             auto again = ParseOrFail(WriteClassDocument(loaded));
             ASSERT_TRUE(written && again);

@@ -7,6 +7,7 @@
 #include "xml_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/blob.h"
 #include "connection/cachecsp.h"
 #include "connection/cacheroutine.h"
@@ -114,7 +115,7 @@ protected:
             auto cls = std::make_unique<TCacheClass>();
             cls->Connection = &Conn();
             cls->SetName(name);
-            EXPECT_TRUE(cls->LoadFromServer(false)) << name.constData();
+            EXPECT_TRUE(TClassStore(*cls->Connection).Load(*cls, false)) << name.constData();
             Loaded.push_back(std::move(cls));
         }
         QList<const TCacheClass *> classes;
@@ -169,7 +170,7 @@ protected:
         TCacheClass cls;
         cls.Connection = &c;
         cls.SetName(name);
-        EXPECT_TRUE(cls.LoadFromServer(false)) << name.constData();
+        EXPECT_TRUE(TClassStore(*cls.Connection).Load(cls, false)) << name.constData();
         return xmltest::ClassPathsWithoutStamps(cls);
     }
 

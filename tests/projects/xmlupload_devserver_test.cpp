@@ -7,6 +7,7 @@
 #include "xml_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/cachecsp.h"
 #include "listcodec/tolvanerror.h"
 #include "projects/xmlclass.h"
@@ -202,7 +203,7 @@ protected:
         TCacheClass cls;
         cls.Connection = &Conn();
         cls.SetName(name);
-        if (!cls.LoadFromServer(false))
+        if (!TClassStore(*cls.Connection).Load(cls, false))
             return {};
         return Paths(cls);
     }
@@ -282,7 +283,7 @@ TEST_F(XmlServerLoad, TheStudiosOwnExportDocumentsLoadBackAndCompile)
     TCacheClass person;
     person.Connection = &Conn();
     person.SetName("Demo.Person");
-    ASSERT_TRUE(person.LoadFromServer(false));
+    ASSERT_TRUE(TClassStore(*person.Connection).Load(person, false));
     const xmltest::TPathValues personBefore = Paths(person);
 
     TXmlDocument document;
@@ -367,7 +368,7 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
         auto cls = std::make_unique<TCacheClass>();
         cls->Connection = &Conn();
         cls->SetName(name);
-        ASSERT_TRUE(cls->LoadFromServer(false)) << name.constData();
+        ASSERT_TRUE(TClassStore(*cls->Connection).Load(*cls, false)) << name.constData();
         options.Classes << cls.get();
         loaded.push_back(std::move(cls));
     }
@@ -390,9 +391,9 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
     QList<QByteArray> refused;
     choice.OnClassImported = [&refused](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
         cls->Loaded = true;
-        cls->Modified = true;
+        cls->Undo.ResetClean();
         try {
-            return cls->SaveToServer() ? QString() : QStringLiteral("not saved");
+            return TClassStore(*cls->Connection).Save(*cls) ? QString() : QStringLiteral("not saved");
         } catch (const ETolvanException &e) {
             refused << cls->Name;
             return e.message();

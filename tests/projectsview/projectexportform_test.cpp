@@ -6,6 +6,7 @@
 #include "projectsview/wizardcontrols.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/vregistry.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/kpffile.h"
@@ -63,7 +64,7 @@ protected:
         Project->Save();
         Person.Connection = &Conn();
         Person.SetName("Demo.Person");
-        ASSERT_TRUE(Person.LoadFromServer(false));
+        ASSERT_TRUE(TClassStore(*Person.Connection).Load(Person, false));
     }
     void TearDown() override { SetMessageBoxResponder(nullptr); }
 

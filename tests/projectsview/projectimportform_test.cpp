@@ -7,6 +7,7 @@
 #include "projectsview/wizardcontrols.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/vregistry.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/view/projectimportform.h"
@@ -75,7 +76,7 @@ protected:
         TCacheClass person;
         person.Connection = &Conn();
         person.SetName("Demo.Person");
-        EXPECT_TRUE(person.LoadFromServer(false));
+        EXPECT_TRUE(TClassStore(*person.Connection).Load(person, false));
         TXmlProjectExport options;
         options.Classes = {&person};
         QBuffer buffer;

@@ -4,6 +4,7 @@
 // from the project list, the import wizard taken to its status; and a project file to import.
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/notifier.h"
 #include "projects/projectexportrun.h"
 #include "projects/tolvanproject.h"
@@ -81,7 +82,7 @@ inline void WriteFormProjectFile(TMConnect &connection, const QString &path, con
     TCacheClass form;
     form.Connection = &connection;
     form.SetName(formClass);
-    ASSERT_TRUE(form.LoadFromServer(false));
+    ASSERT_TRUE(TClassStore(connection).Load(form, false));
     ASSERT_EQ(form.GetMethod("Initialization"), nullptr);
     ASSERT_FALSE(form.DesignStream.isEmpty());
     TProjectExportJob job;

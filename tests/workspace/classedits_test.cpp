@@ -29,6 +29,15 @@ QByteArray Text(TCacheClass &c)
     lines << "name=" + c.Name;
     for (const TCacheXData &x : c.XDatas)
         lines << "xdata " + x.Name + "=" + x.Data;
+    // The list order of what the saver writes by position, the design and its flag.
+    for (const TCacheTrigger &t : c.Triggers)
+        lines << "trigger order " + t.Name + "=" + t.Order;
+    for (const TCacheProjection &p : c.Projections)
+        lines << "projection " + p.Name + "=" + p.Type;
+    for (const TCacheUDLTextDefinition &t : c.UDLTexts)
+        lines << "UDL text " + t.Name;
+    lines << "design=" + c.DesignStream << "form=" + QByteArray::number(c.HoldsForm)
+          << "storages=" + QByteArray::number(c.Storages.Count());
     std::sort(lines.begin(), lines.end());
     return lines.join('\n');
 }
@@ -42,6 +51,21 @@ void Person(TCacheClass &c)
     s.Parameter("VERSION", {With(&Parm::Default, "1")});
     s.Query("ByName", {With(&Qry::Type, "%SQLQuery"), With(&Qry::SqlQuery, "SELECT Name FROM Person")});
     s.XData("Data", {With(&XDat::Data, "<a/>")});
+    TCacheIndex *index = c.AddIndex("NameIdx");
+    index->Properties = "Name";
+    index->ClassName = c.Name;
+    TForeignKey *key = c.AddForeignKey("CompanyFK");
+    key->Properties = "DOB";
+    key->ReferencedClass = "Demo.Company";
+    key->ClassName = c.Name;
+    for (const char *name : {"First", "Second"}) {
+        TCacheTrigger *t = c.AddTrigger(name);
+        t->Event = "INSERT";
+        t->Code = " q";
+        t->Order = QByteArray::number(c.Triggers.Count());
+        t->ClassName = c.Name;
+    }
+    c.AddProjection("Java")->ClassName = c.Name;
 }
 
 TEST(ClassEdits, EachEditIsTakenBackByOneUndo)
@@ -102,6 +126,61 @@ TEST(ClassEdits, EachEditIsTakenBackByOneUndo)
              other.Code = TByteLines{" q 1"};
              ClassEdits::PasteMember(c, &other);
          }},
+        {"add an index",
+         [](TCacheClass &c) {
+             TCacheIndex index;
+             index.Name = "DOBIdx";
+             index.Properties = "DOB";
+             ClassEdits::AddCopy(c, &index);
+         }},
+        {"add a foreign key",
+         [](TCacheClass &c) {
+             TForeignKey key;
+             key.Name = "OtherFK";
+             key.Properties = "Name";
+             key.ReferencedClass = "Demo.Other";
+             ClassEdits::AddCopy(c, &key);
+         }},
+        {"add an SQL trigger",
+         [](TCacheClass &c) {
+             TCacheTrigger trigger;
+             trigger.Name = "Third";
+             trigger.Event = "DELETE";
+             ClassEdits::AddCopy(c, &trigger);
+         }},
+        {"delete an index", [](TCacheClass &c) { ClassEdits::DeleteMember(c, c.GetIndex("NameIdx")); }},
+        {"delete a foreign key", [](TCacheClass &c) { ClassEdits::DeleteMember(c, c.GetForeignKey("CompanyFK")); }},
+        {"delete the first SQL trigger", [](TCacheClass &c) { ClassEdits::DeleteMember(c, c.GetTrigger("First")); }},
+        {"rename an index", [](TCacheClass &c) { ClassEdits::RenameMember(c, c.GetIndex("NameIdx"), "ByName"); }},
+        {"rename an SQL trigger", [](TCacheClass &c) { ClassEdits::RenameMember(c, c.GetTrigger("Second"), "Later"); }},
+        {"change a foreign key",
+         [](TCacheClass &c) {
+             TForeignKey *k = c.GetForeignKey("CompanyFK");
+             ClassEdits::ChangeMember(c, k, [k] { k->OnDelete = "cascade"; });
+         }},
+        {"move an SQL trigger",
+         [](TCacheClass &c) {
+             ClassEdits::ChangeContent(c, [&c] {
+                 std::unique_ptr<TCacheTrigger> first = c.Triggers.Take(0);
+                 first->Order = "2";
+                 c.Triggers[0].Order = "1";
+                 c.Triggers.Add(std::move(first));
+             });
+         }},
+        {"add a projection", [](TCacheClass &c) { ClassEdits::ChangeContent(c, [&c] { c.AddProjection("EJB"); }); }},
+        {"delete a projection", [](TCacheClass &c) { ClassEdits::ChangeContent(c, [&c] { c.Projections.Clear(); }); }},
+        {"change the class UDL texts",
+         [](TCacheClass &c) {
+             ClassEdits::ChangeContent(c, [&c] { c.UDLTexts.Add(TCacheClass::NewUDLText("Note")); });
+         }},
+        {"add a storage", [](TCacheClass &c) { ClassEdits::ChangeContent(c, [&c] { c.AddStorage("Default"); }); }},
+        {"store a design", [](TCacheClass &c) { ClassEdits::SetDesign(c, "object Form1: TForm\r\nend\r\n"); }},
+        {"a dialog's change in place",
+         [](TCacheClass &c) {
+             ClassEdits::TContentEdit edit(c);
+             c.GetIndex("NameIdx")->Unique = true;
+             edit.Commit();
+         }},
         {"change the class and rename it",
          [](TCacheClass &c) {
              ClassEdits::ChangeClass(c, [&c] {
@@ -115,13 +194,16 @@ TEST(ClassEdits, EachEditIsTakenBackByOneUndo)
         SCOPED_TRACE(test.name);
         TCacheClass c;
         Person(c);
+        c.Undo.SetClean(); // as read from the server
         const QByteArray before = Text(c);
         test.edit(c);
         ASSERT_NE(Text(c), before) << "the edit changed nothing";
         ASSERT_EQ(c.Undo.Count(), 1);
+        EXPECT_TRUE(c.Modified());
         c.Undo.Undo();
         EXPECT_EQ(Text(c), before);
         EXPECT_EQ(c.Undo.Count(), 0);
+        EXPECT_FALSE(c.Modified()) << "one Undo leaves the class as clean as before";
     }
     EXPECT_TRUE(base.GetProperty("Code")->Required) << "an override leaves the superclass alone";
 }
@@ -148,6 +230,25 @@ TEST(ClassEdits, AnOverrideCopiesTheInheritedMemberAndAFailedFillLeavesNothing)
                  ETolvanUserError);
     EXPECT_EQ(Text(other), before);
     EXPECT_EQ(other.Undo.Count(), 0);
+
+    // A content change that throws is taken back and leaves nothing to undo; so does an edit in
+    // place that is not committed (a dialog cancelled).
+    EXPECT_THROW(ClassEdits::ChangeContent(other,
+                                           [&] {
+                                               other.Projections.Clear();
+                                               throw ETolvanUserError(QStringLiteral("no"));
+                                           }),
+                 ETolvanUserError);
+    {
+        ClassEdits::TContentEdit cancelled(other);
+    }
+    EXPECT_EQ(Text(other), before);
+    EXPECT_EQ(other.Undo.Count(), 0);
+    EXPECT_FALSE(other.Modified());
+    // A design the class holds already is no edit.
+    ClassEdits::SetDesign(other, "design");
+    ClassEdits::SetDesign(other, "design");
+    EXPECT_EQ(other.Undo.Count(), 1);
 }
 
 TEST(MemberClipboard, MembersCopiedFromOneClassPasteIntoAnother)

@@ -5,6 +5,7 @@
 #include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/blob_devserver_fixture.h"
 #include "support/sentlog.h"
 
@@ -40,8 +41,8 @@ TEST_F(ServerFactsDevServer, OpeningAndSavingAClassAfterLogonAsksTheVersionOnce)
     workspace.OpenClass("Demo.Person", true);
     ASSERT_TRUE(person->Loaded);
     EXPECT_FALSE(workspace.GetObjectTimeStamp("Demo.Person.cls").isEmpty());
-    person->Modified = true;
-    ASSERT_TRUE(person->SaveToServer());
+    person->Undo.ResetClean();
+    ASSERT_TRUE(TClassStore(*person->Connection).Save(*person));
 
     const QByteArrayList sent = log.Take();
     EXPECT_EQ(CountSent(sent, kVersionAsk), 1) << sent.join('\n').constData();

@@ -1,6 +1,7 @@
 #include "classcommands.h"
 
 #include "classexplorer.h"
+#include "workspace/classdocument.h"
 #include "workspace/classedits.h"
 #include "workspace/objectlocks.h"
 
@@ -55,7 +56,7 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
     TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
     if (!cls)
         throw ETolvanUserError(QStringLiteral("Class '%1' not found!").arg(ToUnicode(ClassName)));
-    if (!cls->Modified)
+    if (!cls->Modified())
         return TSaveResult::NotModified;
     if (cls->System)
         throw ETolvanUserError(QStringLiteral("Can't save system classes!"));
@@ -80,13 +81,14 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
     if (!locks.LockOperation(THookEvent::PreSave, cls->Name, TObjectKind::Class))
         return TSaveResult::Refused;
     Say(QStringLiteral("Removing previous class definition..."));
+    // The generated members are an edit of the class like any other: one undo entry.
     if (cls->IsForm() && GenerateFormCode)
-        GenerateFormCode(*cls);
+        ClassEdits::ChangeContent(*cls, [&] { GenerateFormCode(*cls); });
     if (ProgressBegin)
         ProgressBegin();
     bool saved = false;
     try {
-        saved = cls->SaveToServer();
+        saved = FExplorer.Workspace().Store().Save(*cls);
     } catch (...) {
         if (ProgressEnd)
             ProgressEnd();
@@ -106,7 +108,8 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
     }
     if (ProgressEnd)
         ProgressEnd();
-    cls->Modified = false;
+    if (TClassDocument *document = FExplorer.Classes().DocumentOf(cls))
+        document->ForgetEditLock();
     if (FExplorer.GetServerVersion().AtLeast(4, 2)) {
         const QByteArray stamp = FExplorer.GetObjectTimeStamp(cls->Name + ".cls");
         if (!stamp.isEmpty())
@@ -162,7 +165,7 @@ bool TClassCommands::CompileClass(const QByteArray &ClassName)
             cls->Compiled = true;
         // What the compiler generated (the storages above all) is read back.
         if (cls)
-            cls->LoadFromServer(true);
+            FExplorer.Workspace().Store().Load(*cls, true);
     } catch (...) {
         Line(FCompileResult == "0" ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
         Say(QStringLiteral("Ready"));
@@ -220,13 +223,11 @@ void TClassCommands::ReloadClass(TCacheClass *Class)
 {
     TClassTree &tree = FExplorer.Tree();
     TClassNode *node = tree.FindClassTreeNode(ckClass, Class->Name, nullptr, Class->Name);
-    const bool wasModified = Class->Modified;
+    if (TClassDocument *document = FExplorer.Classes().DocumentOf(Class))
+        document->ReleaseEditLock();
     FChangedOnServer.remove(Class->Name);
     Class->Clear();
     Class->Loaded = false;
-    Class->Modified = false;
-    if (wasModified)
-        FExplorer.Locks().UnlockItem(Class->Name, TObjectKind::Class);
     if (node)
         tree.SetImages(node, ClassImage);
     FExplorer.SetPaneChanged(false);
@@ -259,7 +260,7 @@ void TClassCommands::RenameMember(TClassNode *Node, const QByteArray &NewName)
         throw ETolvanUserError(QStringLiteral("Item with the same name already exists!"));
     ClassEdits::RenameMember(*cls, Node->Data.Member, NewName);
     tree.SetCaption(Node, NewName);
-    FExplorer.MarkClassModified(classNode, true);
+    FExplorer.ClassEdited(classNode);
     FExplorer.SetPaneChanged(false);
 }
 
@@ -281,6 +282,6 @@ void TClassCommands::DeleteMemberNode(TClassNode *Node)
     }
     TClassNode *classNode = ClassNodeOf(Node);
     FExplorer.Tree().DeleteNode(Node);
-    FExplorer.MarkClassModified(classNode ? classNode : FExplorer.CurrentClassNode(), true);
+    FExplorer.ClassEdited(classNode ? classNode : FExplorer.CurrentClassNode());
     FExplorer.SetPaneChanged(false);
 }

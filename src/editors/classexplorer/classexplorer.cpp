@@ -1,5 +1,6 @@
 #include "classexplorer.h"
 
+#include "workspace/classdocument.h"
 #include "workspace/classlistreader.h"
 #include "workspace/objectlocks.h"
 
@@ -13,15 +14,6 @@
 #include "platform/codepage.h"
 
 #include <QHash>
-
-namespace {
-
-QString ChangedClassQuestion(const QByteArray &name)
-{
-    return QStringLiteral("Class '%1' was changed. Do\r\nyou want to save changes?").arg(ToUnicode(name));
-}
-
-} // namespace
 
 // The tree's change, changing and expanding handlers are off while it lives.
 class TClassExplorer::HandlersDetached
@@ -272,7 +264,7 @@ void TClassExplorer::SetCurrentClassNode(TClassNode *Node)
         FCurrentClassName = cls->Name;
         if (ClassUndoChanged)
             ClassUndoChanged(cls);
-        if (cls->Modified)
+        if (cls->Modified())
             FTree.SetImages(classNode, ModifiedClassImage);
         if (cls->IsForm() && LoadDesignOfActiveClass)
             LoadDesignOfActiveClass(cls);
@@ -295,8 +287,7 @@ void TClassExplorer::DropLoadedClasses(bool unlock)
 {
     if (unlock)
         for (int i = 0; i < FClasses.Count(); ++i)
-            if (FClasses.At(i)->Modified)
-                FLocks.UnlockItem(FClasses.At(i)->Name, TObjectKind::Class);
+            FClasses.DocumentAt(i).ReleaseEditLock();
     FClasses.Clear();
 }
 
@@ -333,7 +324,7 @@ bool TClassExplorer::GotoClass(const QByteArray &ClassName)
         Select(node);
         SetCurrentClassNode(FSelected);
         // Read again on its next selection, unless it holds changes that a reload would drop.
-        if (TCacheClass *cls = node == FSelected ? node->Data.Class : nullptr; cls && !cls->Modified)
+        if (TCacheClass *cls = node == FSelected ? node->Data.Class : nullptr; cls && !cls->Modified())
             cls->Loaded = false;
         return true;
     }
@@ -341,7 +332,7 @@ bool TClassExplorer::GotoClass(const QByteArray &ClassName)
     if (!cls)
         cls = AddListedClass(name);
     OpenClass(name, false);
-    TClassNode *node = FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
+    TClassNode *node = FTree.AddClassTreeNode(nullptr, cls, cls->Modified() ? ModifiedClassImage : ClassImage, ckClass);
     FTree.FillClassNode(node);
     SetCurrentClassNode(node);
     Select(FTree.FindCaption(name));
@@ -374,8 +365,8 @@ void TClassExplorer::RemoveLoadedClass(TCacheClass *Class)
 {
     if (!Class)
         return;
-    if (Class->Modified)
-        FLocks.UnlockItem(Class->Name, TObjectKind::Class);
+    if (TClassDocument *document = FClasses.DocumentOf(Class))
+        document->ReleaseEditLock();
     Class->DeleteFromServer(true);
     ForgetLoadedClass(Class);
 }
@@ -420,39 +411,33 @@ bool TClassExplorer::ForgetClass(const QByteArray &ClassName)
     return true;
 }
 
-void TClassExplorer::MarkClassModified(TClassNode *ClassNode, bool Modified)
-{
-    TCacheClass *cls = ClassNode ? ClassNode->Data.Class : nullptr;
-    if (!cls || cls->Modified == Modified)
-        return;
-    // Without a connection the change is kept unlocked; the lock is taken before it is saved on
-    // the next connection (AfterReconnect).
-    if (Modified && FConnection.Active() && !FLocks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class))
-        return;
-    SetClassModified(ClassNode, Modified);
-}
-
-void TClassExplorer::SetClassModified(TClassNode *ClassNode, bool Modified)
+void TClassExplorer::ClassEdited(TClassNode *ClassNode)
 {
     TCacheClass *cls = ClassNode ? ClassNode->Data.Class : nullptr;
     if (!cls)
         return;
-    cls->Modified = Modified;
     cls->Compiled = false;
-    FTree.SetImages(ClassNode, Modified ? ModifiedClassImage : ClassImage);
+    // Without a connection the change is kept unlocked; the lock is taken before it is saved on
+    // the next connection (AfterReconnect).
+    if (TClassDocument *document = FClasses.DocumentOf(cls); document && cls->Modified())
+        document->TakeEditLock();
+    ShowClassState(ClassNode);
+}
+
+void TClassExplorer::ShowClassState(TClassNode *ClassNode)
+{
+    if (TCacheClass *cls = ClassNode ? ClassNode->Data.Class : nullptr)
+        FTree.SetImages(ClassNode, cls->Modified() ? ModifiedClassImage : ClassImage);
 }
 
 bool TClassExplorer::DefaultSaveClass(TCacheClass &cls)
 {
-    if (!FLocks.LockOperation(THookEvent::PreSave, cls.Name, TObjectKind::Class))
+    TClassDocument *document = FClasses.DocumentOf(&cls);
+    if (!document || !document->Save())
         return false;
-    if (!cls.SaveToServer())
-        return false;
-    cls.Modified = false;
     for (TClassNode *node = FTree.First(); node; node = FTree.Next(node))
         if (node->Data.Kind == ckClass && node->Data.Class == &cls)
             FTree.SetImages(node, ClassImage);
-    FLocks.LockOperation(THookEvent::PostSave, cls.Name, TObjectKind::Class);
     return true;
 }
 
@@ -468,16 +453,17 @@ bool TClassExplorer::SaveModifiedClasses()
 
 bool TClassExplorer::ResolveModifiedClass(TCacheClass &cls)
 {
-    if (!cls.Modified || cls.System)
+    if (!cls.Modified() || cls.System)
         return true;
-    const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls.Name)) : TAnswer::Cancel;
+    const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(TClassDocument::ChangedQuestion(cls.Name)) : TAnswer::Cancel;
     if (answer == TAnswer::Cancel)
         return false;
     if (answer == TAnswer::Yes && !SaveOneClass(cls))
         return false;
     // Left unsaved: the lock taken at the first change is not held for it any longer.
     if (answer == TAnswer::No)
-        FLocks.UnlockItem(cls.Name, TObjectKind::Class);
+        if (TClassDocument *document = FClasses.DocumentOf(&cls))
+            document->ReleaseEditLock();
     return true;
 }
 
@@ -500,7 +486,7 @@ void TClassExplorer::RebuildClassTree()
         if (filter.isEmpty() ? cls->Name.contains('%') : !cls->Name.toLower().contains(filter))
             continue;
         TClassNode *node =
-            FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
+            FTree.AddClassTreeNode(nullptr, cls, cls->Modified() ? ModifiedClassImage : ClassImage, ckClass);
         FTree.FillClassNode(node);
     }
     // The current class keeps a node only when it is still shown.
@@ -566,7 +552,7 @@ void TClassExplorer::RefreshClassTree()
                 const bool visible = IsClassVisible(*cls);
                 if (visible && !node) {
                     node =
-                        FTree.AddClassTreeNode(nullptr, cls, cls->Modified ? ModifiedClassImage : ClassImage, ckClass);
+                        FTree.AddClassTreeNode(nullptr, cls, cls->Modified() ? ModifiedClassImage : ClassImage, ckClass);
                     FTree.FillClassNode(node);
                 } else if (!visible && node) {
                     if (cls->Name == FCurrentClassName) {
@@ -618,7 +604,7 @@ void TClassExplorer::AfterReconnect(const std::function<TAnswer(const QByteArray
             SetSelected(nullptr);
             FTree.Clear();
             for (int i = FClasses.Count() - 1; i >= 0; --i)
-                if (TCacheClass *cls = FClasses.At(i); cls->Modified && !cls->System)
+                if (TCacheClass *cls = FClasses.At(i); cls->Modified() && !cls->System)
                     carried.insert(carried.begin(), FClasses.Take(cls));
         }
         try {
@@ -664,7 +650,6 @@ void TClassExplorer::OfferCarriedClass(const QByteArray &Name, TAnswer Answer)
         // Dropped: the server's definition is read again on the next selection.
         cls->Clear();
         cls->Loaded = false;
-        cls->Modified = false;
         for (TClassNode *node = FTree.First(); node; node = FTree.NextSkippingChildren(node))
             if (node->Data.Class == cls)
                 FTree.SetImages(node, ClassImage);
@@ -672,7 +657,8 @@ void TClassExplorer::OfferCarriedClass(const QByteArray &Name, TAnswer Answer)
     }
     // Kept (Yes saves it at once, Cancel leaves it modified here): it needs the new job's lock,
     // as at a first change; refused, the user learns who holds it and it stays unsaved.
-    if (FLocks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class) && Answer == TAnswer::Yes)
+    TClassDocument *document = FClasses.DocumentOf(cls);
+    if (document && document->TakeEditLock() && Answer == TAnswer::Yes)
         SaveOneClass(*cls);
 }
 
@@ -708,22 +694,21 @@ bool TClassExplorer::RefreshClass()
             return false;
         }
     }
-    if (!cls->System && cls->Modified) {
-        const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(ChangedClassQuestion(cls->Name)) : TAnswer::Cancel;
+    if (!cls->System && cls->Modified()) {
+        const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(TClassDocument::ChangedQuestion(cls->Name)) : TAnswer::Cancel;
         if (answer == TAnswer::Cancel)
             return false;
         if (answer == TAnswer::Yes) {
             if (!SaveOneClass(*cls))
                 return false;
-        } else {
-            FLocks.UnlockItem(cls->Name, TObjectKind::Class);
+        } else if (TClassDocument *document = FClasses.DocumentOf(cls)) {
+            document->ReleaseEditLock();
         }
     }
     {
         BusyScope busy(*this);
         cls->Clear();
         cls->Loaded = false;
-        cls->Modified = false;
         FTree.SetImages(node, ClassImage);
         OpenClass(cls->Name, false);
         Select(node);

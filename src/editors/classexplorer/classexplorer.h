@@ -137,9 +137,13 @@ public:
     // as it is. A modified copy is asked about first (Yes saves it, No drops the changes); false
     // when the user cancelled or the save failed, and the copy stays.
     bool ForgetClass(const QByteArray &ClassName);
-    void MarkClassModified(TClassNode *ClassNode, bool Modified);
-    // The mark alone, for a class whose lock is already held (taken at its first change).
-    void SetClassModified(TClassNode *ClassNode, bool Modified);
+    // The class was edited (its undo stack holds the edit, which makes it modified): its node
+    // shows it, it is no longer compiled, and the first edit of a modified period takes the
+    // class's lock through the PostModify hook. A refused lock leaves the edit (the class stays
+    // modified, to be saved or dropped) and is asked for again at the next edit.
+    void ClassEdited(TClassNode *ClassNode);
+    // The node's image follows the class's modified state (after an Undo, a save, a drop).
+    void ShowClassState(TClassNode *ClassNode);
     // Asks about every modified class (Yes saves, No keeps it modified for the caller to drop);
     // false when the user cancelled or a save failed.
     bool SaveModifiedClasses();

@@ -187,7 +187,7 @@ TClassNode *TMemberCommands::NewMember(quint8 Kind)
         MemberAs<TCacheProperty>(node->Data.Member)->Type = FullClassName("%String", major);
     else if (Kind == ckQuery)
         MemberAs<TCacheQuery>(node->Data.Member)->Type = FullClassName("%SQLQuery", major);
-    FExplorer.MarkClassModified(ClassNodeOf(node), true);
+    FExplorer.ClassEdited(ClassNodeOf(node));
     FExplorer.Select(node);
     return node;
 }
@@ -260,7 +260,7 @@ void TMemberCommands::DeleteMemberNode(TClassNode *Node)
     ClassEdits::DeleteMember(*cls, member);
     TClassNode *classNode = ClassNodeOf(Node);
     FExplorer.Tree().DeleteNode(Node);
-    FExplorer.MarkClassModified(classNode, true);
+    FExplorer.ClassEdited(classNode);
     FExplorer.SetPaneChanged(false);
 }
 
@@ -387,6 +387,6 @@ TClassNode *TMemberCommands::OverrideInherited(TClassNode *Node)
     Node->Data.Member = ClassEdits::OverrideMember(*cls, Node->Data.Member);
     Node->Data.Inherited = false;
     FExplorer.Tree().SetImages(Node, OwnImage);
-    FExplorer.MarkClassModified(ClassNodeOf(Node), true);
+    FExplorer.ClassEdited(ClassNodeOf(Node));
     return Node;
 }

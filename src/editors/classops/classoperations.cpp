@@ -1,6 +1,7 @@
 #include "classoperations.h"
 
 #include "editors/classexplorer/classexplorer.h"
+#include "workspace/classdocument.h"
 #include "workspace/classedits.h"
 #include "workspace/memberclipboard.h"
 #include "workspace/objectlocks.h"
@@ -65,9 +66,10 @@ QString TClassOperations::BeginChange(TClassNode *ClassNode)
         return QStringLiteral("No class is selected.");
     if (cls->System || FExplorer.Locks().Items().IndexOf(TObjectKind::Class, cls->Name) >= 0)
         return QStringLiteral("Class %1 is read-only.").arg(Quoted(cls->Name));
-    FExplorer.MarkClassModified(ClassNode, true);
-    if (!cls->Modified)
+    // The change needs the class's lock (the PostModify hook's consent) before it is made.
+    if (TClassDocument *document = FExplorer.Classes().DocumentOf(cls); document && !document->TakeEditLock())
         return QStringLiteral("Class %1 may not be changed now.").arg(Quoted(cls->Name));
+    cls->Compiled = false;
     return {};
 }
 
@@ -79,7 +81,8 @@ TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteA
         throw ETolvanUserError(QStringLiteral("Class with the same name is already exist!"));
     TCacheClass *cls = FExplorer.AddListedClass(ClassName);
     cls->ExistsOnServer = false;
-    cls->Modified = true;
+    // Not on the server: modified until it is saved.
+    cls->Undo.ResetClean();
     cls->Loaded = true;
     cls->Super = SuperClasses;
     for (const QByteArray &entry : SuperClasses.split(',')) {
@@ -160,8 +163,8 @@ bool TClassOperations::CopyClassAs(const QByteArray &OldName, const QByteArray &
     }
 
     if (Rename) {
-        FExplorer.Classes().RenameLoadedClass(source, NewName);
-        source->Modified = true;
+        // One edit: Undo gives the class its old name back.
+        ClassEdits::ChangeClass(*source, [&] { FExplorer.Classes().RenameLoadedClass(source, NewName); });
         // The node shows the new name: it is made again for the renamed class. The old node is
         // the one found before the rename (a search now would look for the new name's class).
         if (sourceNode && FExplorer.Tree().Contains(sourceNode))
@@ -176,7 +179,6 @@ bool TClassOperations::CopyClassAs(const QByteArray &OldName, const QByteArray &
     copy->CopyFrom(*source);
     // The design methods travel as ordinary methods.
     copy->HoldsForm = false;
-    copy->Modified = true;
     if (!FExplorer.SaveOneClass(*copy)) {
         ErrorText = QStringLiteral("Error while saving class!");
         return false;
@@ -208,7 +210,7 @@ void TClassOperations::CopyOrRenameClass(TClassNode *ClassNode, const QByteArray
     if (TClassNode *node = FExplorer.Tree().FindCaption(newName)) {
         FExplorer.Select(node);
         if (!Rename)
-            FExplorer.MarkClassModified(node, true);
+            FExplorer.ClassEdited(node);
     }
 }
 
@@ -354,10 +356,22 @@ void TClassOperations::UndoClass()
     const int newest = cls->Undo.Count() - 1;
     // The selected member's entry, also when the change renamed it.
     const TUndoEntry &entry = cls->Undo.Entry(newest);
-    const bool same = selected && entry.Kind == selected->Data.Kind
-        && (cls->Undo.ItemName(newest) == TClassTree::NodeCaption(selected->Data, selected->Text)
-            || (entry.Position >= 0 && entry.Changed == UndoItemOf(selected->Data.Member)));
+    // The class pages list the indices, foreign keys, SQL triggers, projections and storages: an
+    // entry of those shows again on the class node.
+    const bool onClassPages = entry.Kind == ckClassContent || entry.Kind == ckIndex || entry.Kind == ckSqlTrigger
+        || entry.Kind == ckForeignKey;
+    const bool same = selected
+        && ((onClassPages && selected == classNode)
+            || (entry.Kind == selected->Data.Kind
+                && (cls->Undo.ItemName(newest) == TClassTree::NodeCaption(selected->Data, selected->Text)
+                    || (entry.Position >= 0 && entry.Changed == UndoItemOf(selected->Data.Member)))));
     cls->Undo.Undo();
+    // Back at what the server holds: nothing is left to save, and the lock of the first edit is
+    // given back.
+    if (!cls->Modified())
+        if (TClassDocument *document = FExplorer.Classes().DocumentOf(cls))
+            document->ReleaseEditLock();
+    FExplorer.ShowClassState(classNode);
     FExplorer.Tree().SyncClassNode(classNode);
     if (same && FExplorer.Tree().Contains(selected) && FExplorer.ShowNodeDetails)
         FExplorer.ShowNodeDetails(selected);

@@ -70,7 +70,8 @@ TCacheClass *TFormImport::DoImport(const QString &fileName, const QByteArray &co
     TCacheClass *cls = FExplorer.AddListedClass(name);
     cls->ExistsOnServer = false;
     cls->Loaded = true;
-    cls->Modified = true;
+    // Not on the server: modified until it is saved.
+    cls->Undo.ResetClean();
     cls->Super = FullClassName("%TMFormClass", version);
     cls->HoldsForm = true;
     cls->DesignStream = design;

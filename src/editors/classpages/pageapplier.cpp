@@ -49,7 +49,7 @@ bool Writes(const TPageFields<R> &page, const TRecordPageValues<R> &v, const TFi
 
 using H = TCacheClassHeader;
 const TPageFields<H> ClassPage{
-    .Kept = {&H::SqlCategory, &H::Loaded, &H::Modified, &H::Compiled, &H::ExistsOnServer, &H::ClassDefinitionError,
+    .Kept = {&H::SqlCategory, &H::Loaded, &H::Compiled, &H::ExistsOnServer, &H::ClassDefinitionError,
              &H::ModificationAuxiliary, &H::FullName, &H::PropertyClass, &H::TimeChanged, &H::TimeCreated},
     .Own = {&H::Serial, &H::Persistent, &H::View},
     .Newer = {&H::Language, &H::ClientDataType, &H::SqlRoutinePrefix, &H::OdbcType, &H::ViewQuery, &H::Import,

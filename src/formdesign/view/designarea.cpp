@@ -30,6 +30,7 @@
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/commandregistry.h"
 #include "projects/tolvanproject.h"
+#include "workspace/classedits.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
 
@@ -165,7 +166,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // the change is not made and the design is held read-only.
     FFormDesigner->Document()->AllowFirstChange = [this] {
         TCacheClass *cls = FClassPages.Explorer().FindLoadedClass(FDesignClass);
-        if (!cls || cls->Modified)
+        if (!cls || cls->Modified())
             return true;
         TObjectLocks &locks = FShell.Locks();
         if (!locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
@@ -183,8 +184,13 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
             TClassExplorer &classes = FClassPages.Explorer();
             TCacheClass *cls = classes.FindLoadedClass(FDesignClass);
             TClassNode *node = NodeOfClass(classes, FDesignClass);
-            if (cls && !cls->Modified && node)
-                classes.MarkClassModified(node, true);
+            // The design goes into the class when the page is left or the class saved (one
+            // undo entry then); until then the class has changes its own stack does not show,
+            // so it stays modified until it is saved.
+            if (cls && !cls->Modified() && node) {
+                cls->Undo.ResetClean();
+                classes.ClassEdited(node);
+            }
         }
         FShell.UpdateCommands();
     });
@@ -298,13 +304,10 @@ void TDesignArea::SaveDesignOfActiveClass()
     TCacheClass *cls = node ? node->Data.Class : explorer.FindLoadedClass(FDesignClass);
     if (!cls)
         return;
-    cls->DesignStream = FFormDesigner->Document()->Text();
-    cls->HoldsForm = true;
+    ClassEdits::SetDesign(*cls, FFormDesigner->Document()->Text());
     FFormDesigner->SetModified(false);
     if (node)
-        explorer.MarkClassModified(node, true);
-    else
-        cls->Modified = true;
+        explorer.ClassEdited(node);
 }
 
 void TDesignArea::EditorPageChanged()

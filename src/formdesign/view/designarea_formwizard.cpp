@@ -16,6 +16,7 @@
 #include "formdesign/view/formwizardform.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
+#include "workspace/classedits.h"
 #include "workspace/inheritance.h"
 
 TWizardServices TDesignArea::FormWizardServices(TMemberQueries &Queries)
@@ -99,7 +100,7 @@ void TDesignArea::RunFormWizard()
         // Generated here, not by the server, which does not know the class yet.
         cls.HoldsForm = false;
         TDFMAnalyzer analyzer(design, false, optimized);
-        analyzer.Generate(cls);
+        ClassEdits::ChangeContent(cls, [&] { analyzer.Generate(cls); });
         warnings = analyzer.Warnings();
         cls.DesignStream = design;
         const QByteArray spec = "ObjectRef:" + dataClass;

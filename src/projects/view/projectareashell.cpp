@@ -306,7 +306,7 @@ bool TProjectArea::ClassKnown(const QByteArray &name) const
 bool TProjectArea::SaveKnownClass(const QByteArray &name)
 {
     const TCacheClass *cls = FShell.Workspace().FindLoadedClass(FullClassName(name, FShell.ServerMajorVersion()));
-    return !cls || !cls->Modified || FClassPages.SaveClass(cls->Name);
+    return !cls || !cls->Modified() || FClassPages.SaveClass(cls->Name);
 }
 
 // ---------------------------------------------------------------- TProjectService

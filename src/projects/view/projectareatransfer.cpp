@@ -63,7 +63,8 @@ void TProjectArea::ImportProject(const QString &fileName)
         if (QString kept = FClassPages.ReplaceLoadedClass(name); !kept.isEmpty())
             return kept;
         cls->Loaded = true;
-        cls->Modified = true;
+        // Not on the server as read from the file: modified until it is saved.
+        cls->Undo.ResetClean();
         const bool form = cls->HoldsForm || !cls->DesignStream.isEmpty();
         TCacheClass &registered = *shell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
         if (form && format == ImportFormatKpf) {

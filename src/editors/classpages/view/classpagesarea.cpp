@@ -11,6 +11,7 @@
 #include "shell/designservice.h"
 #include "shell/projectservice.h"
 #include "shell/studioshell.h"
+#include "workspace/classdocument.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
 
@@ -236,7 +237,8 @@ void TClassPagesArea::TakeFirstChangeLock()
     TClassNode *node = FExplorer->Selected();
     TClassNode *classNode = ClassNodeOf(node);
     TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
-    if (!cls || cls->Modified || cls->System || FFirstChangeLock == cls->Name)
+    const TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
+    if (!cls || !document || document->EditLockHeld() || cls->System || FFirstChangeLock == cls->Name)
         return;
     TObjectLocks &locks = FShell.Locks();
     ReleaseFirstChangeLock();
@@ -326,13 +328,14 @@ void TClassPagesArea::InstallEditor()
         TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
         // Without a connection no lock can be had: the change is kept and the lock is taken when
         // the class is offered for saving on the next connection. With one, the lock is asked for
-        // before the model changes (unless the first change took it) and the class is marked
-        // modified with it, so nothing between the two can leave a changed class unmarked.
-        const TCacheClass *marked = nullptr;
+        // before the model changes (unless the first change took it), and the class's document
+        // holds it from then on.
+        TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
+        bool adopted = false;
         // A lock of the first change went with a connection that is gone.
         if (!FShell.Connection().Active())
             FFirstChangeLock.clear();
-        if (cls && !cls->Modified && FShell.Connection().Active()) {
+        if (document && !document->EditLockHeld() && FShell.Connection().Active()) {
             if (FFirstChangeLock != cls->Name
                 && !locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
                 FExplorer->SetPaneChanged(false);
@@ -341,19 +344,20 @@ void TClassPagesArea::InstallEditor()
                 return;
             }
             FFirstChangeLock.clear();
-            FExplorer->SetClassModified(classNode, true);
-            marked = cls;
+            document->AdoptEditLock();
+            adopted = true;
         }
         FApplyingNode = node;
         try {
             FEditor.Apply();
         } catch (...) {
             FApplyingNode = nullptr;
-            // Refused: the class is as clean as before; the lock stays with the pending edits.
-            if (marked) {
-                FExplorer->SetClassModified(classNode, false);
-                FFirstChangeLock = marked->Name;
+            // Refused before anything reached the class: the lock stays with the pending edits.
+            if (adopted && !cls->Modified()) {
+                document->ForgetEditLock();
+                FFirstChangeLock = cls->Name;
             }
+            FExplorer->ShowClassState(classNode);
             throw;
         }
         FApplyingNode = nullptr;
@@ -391,7 +395,7 @@ void TClassPagesArea::InstallEditor()
         if (!classNode)
             classNode = FExplorer->CurrentClassNode();
         FExplorer->SetCurrentClassNode(classNode);
-        FExplorer->MarkClassModified(classNode, true);
+        FExplorer->ClassEdited(classNode);
     });
     connect(&editor, &TClassEditor::MemberListActivated, this, [this](const TMemberListItem &item) {
         TClassNode *group = FExplorer->Selected();
@@ -424,9 +428,7 @@ void TClassPagesArea::InstallEditor()
     };
     connect(&editor, &TClassEditor::StoragesChanged, this, [this](TCacheClass *cls) {
         if (TClassNode *node = FExplorer->CurrentClassNode(); node && node->Data.Class == cls)
-            FExplorer->MarkClassModified(node, true);
-        else if (cls)
-            cls->Modified = true;
+            FExplorer->ClassEdited(node);
     });
 }
 
@@ -802,11 +804,12 @@ QString TClassPagesArea::ReplaceLoadedClass(const QByteArray &name)
     if (!loaded)
         return {};
     const QString caption = ToUnicode(name);
-    if (loaded->Modified) {
+    if (loaded->Modified()) {
         if (!AskYesNo(QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
                           .arg(caption)))
             return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
-        loaded->Modified = false;
+        // The user dropped the changes: the copy is forgotten without a question.
+        loaded->Undo.SetClean();
     }
     if (!ForgetClass(name))
         return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);

@@ -28,7 +28,7 @@ public:
     bool Modified() const override
     {
         const TCacheClass *cls = Class();
-        return cls && cls->Modified;
+        return cls && cls->Modified();
     }
     bool ReadOnly() const override
     {
@@ -90,7 +90,7 @@ QList<TDocument *> TClassPagesDocuments::Documents() const
     QList<TDocument *> documents;
     TLoadedClasses &classes = FArea.Explorer().Classes();
     for (int i = 0; i < classes.Count(); ++i)
-        if (const TCacheClass *cls = classes.At(i); cls->Loaded || cls->Modified)
+        if (const TCacheClass *cls = classes.At(i); cls->Loaded || cls->Modified())
             documents.append(DocumentOf(cls->Name));
     return documents;
 }

@@ -70,11 +70,9 @@ void TMemberArea::InstallDialogs()
             names.append(classes.At(i)->Name);
         return names;
     };
-    FDialogs->MarkClassModified = [&explorer](TCacheClass &Class) {
+    FDialogs->ClassEdited = [&explorer](TCacheClass &Class) {
         if (TClassNode *node = explorer.CurrentClassNode(); node && node->Data.Class == &Class)
-            explorer.MarkClassModified(node, true);
-        else
-            Class.Modified = true;
+            explorer.ClassEdited(node);
     };
 
     const struct

@@ -12,6 +12,7 @@
 #include "editors/memberedit/view/smallmemberforms.h"
 #include "platform/gui/duallistdialog.h"
 #include "platform/gui/messageboxes.h"
+#include "workspace/classedits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -175,11 +176,12 @@ TFindClass TMemberDialogs::FindClass() const { return FEditor.Hooks().FindLoaded
 
 int TMemberDialogs::Run(QDialog &Dialog) { return RunDialog ? RunDialog(Dialog) : Dialog.exec(); }
 
-void TMemberDialogs::Changed(TCacheClass &Class, bool Modified)
+void TMemberDialogs::Changed(TCacheClass &Class)
 {
-    FEditor.SetPaneChanged(true);
-    if (Modified && MarkClassModified)
-        MarkClassModified(Class);
+    // The edit is in the class already, as its own undo entry: nothing is left pending on the
+    // pages for Apply Changes.
+    if (ClassEdited)
+        ClassEdited(Class);
 }
 
 int TMemberDialogs::SelectedRow(QTreeWidget *List) const
@@ -242,7 +244,7 @@ void TMemberDialogs::NewIndex()
     // The record joins the class on OK only: Cancel leaves the class as it was.
     if (Run(form) != QDialog::Accepted)
         return;
-    c->Indices.Add(index);
+    ClassEdits::AddCopy(*c, &index);
     FillLists();
     SelectRow(FIndices, c->Indices.Count() - 1);
     Changed(*c);
@@ -262,9 +264,9 @@ void TMemberDialogs::EditIndex()
     form.SetReadOnly(readOnly);
     TCacheIndex edited = c->Indices[row];
     form.SetIndex(&edited);
-    if (Run(form) != QDialog::Accepted || readOnly)
+    if (Run(form) != QDialog::Accepted || readOnly || edited == c->Indices[row])
         return;
-    c->Indices[row] = edited;
+    ClassEdits::ChangeMember(*c, &c->Indices[row], [&] { c->Indices[row] = edited; });
     FillLists();
     SelectRow(FIndices, row);
     Changed(*c);
@@ -276,7 +278,7 @@ void TMemberDialogs::DeleteIndex()
     const int row = SelectedRow(FIndices);
     if (!c || row < 0 || row >= c->Indices.Count() || ReadOnly())
         return;
-    c->Indices.Delete(row);
+    ClassEdits::DeleteMember(*c, &c->Indices[row]);
     delete FIndices->takeTopLevelItem(row);
     Changed(*c);
 }
@@ -303,7 +305,7 @@ void TMemberDialogs::NewForeignKey()
     if (Run(form) != QDialog::Accepted)
         return;
     form.StoreForeignKey(key);
-    c->ForeignKeys.Add(key);
+    ClassEdits::AddCopy(*c, &key);
     FillLists();
     SelectRow(FForeignKeys, c->ForeignKeys.Count() - 1);
     Changed(*c);
@@ -324,7 +326,11 @@ void TMemberDialogs::EditForeignKey()
     form.LoadForeignKey(c, c->ForeignKeys[row], PropertyNames(*c));
     if (Run(form) != QDialog::Accepted || ReadOnly())
         return;
-    form.StoreForeignKey(c->ForeignKeys[row]);
+    TForeignKey edited = c->ForeignKeys[row];
+    form.StoreForeignKey(edited);
+    if (edited == c->ForeignKeys[row])
+        return;
+    ClassEdits::ChangeMember(*c, &c->ForeignKeys[row], [&] { c->ForeignKeys[row] = edited; });
     if (QTreeWidgetItem *item = FForeignKeys->topLevelItem(row))
         item->setText(1, U(c->ForeignKeys[row].Properties));
     Changed(*c);
@@ -336,7 +342,7 @@ void TMemberDialogs::DeleteForeignKey()
     const int row = SelectedRow(FForeignKeys);
     if (!c || row < 0 || row >= c->ForeignKeys.Count() || ReadOnly())
         return;
-    c->ForeignKeys.Delete(row);
+    ClassEdits::DeleteMember(*c, &c->ForeignKeys[row]);
     delete FForeignKeys->takeTopLevelItem(row);
     Changed(*c);
 }
@@ -361,7 +367,7 @@ void TMemberDialogs::NewTrigger()
         return;
     }
     trigger.Order = QByteArray::number(c->Triggers.Count() + 1);
-    c->Triggers.Add(trigger);
+    ClassEdits::AddCopy(*c, &trigger);
     FillLists();
     SelectRow(FTriggers, c->Triggers.Count() - 1);
     Changed(*c);
@@ -383,7 +389,9 @@ void TMemberDialogs::EditTrigger()
         ShowInfo(clash);
         return;
     }
-    c->Triggers[row] = edited;
+    if (edited == c->Triggers[row])
+        return;
+    ClassEdits::ChangeMember(*c, &c->Triggers[row], [&] { c->Triggers[row] = edited; });
     FillLists();
     SelectRow(FTriggers, row);
     Changed(*c);
@@ -395,7 +403,7 @@ void TMemberDialogs::DeleteTrigger()
     const int row = SelectedRow(FTriggers);
     if (!c || row < 0 || row >= c->Triggers.Count() || ReadOnly())
         return;
-    c->Triggers.Delete(row);
+    ClassEdits::DeleteMember(*c, &c->Triggers[row]);
     delete FTriggers->takeTopLevelItem(row);
     Changed(*c);
 }
@@ -407,16 +415,19 @@ void TMemberDialogs::MoveTrigger(int Delta)
     const int to = row + Delta;
     if (!c || row < 0 || row >= c->Triggers.Count() || to < 0 || to >= c->Triggers.Count() || ReadOnly())
         return;
-    // The class's list follows the rows, and each trigger's Order its position.
-    std::vector<std::unique_ptr<TCacheTrigger>> all;
-    while (!c->Triggers.IsEmpty())
-        all.push_back(c->Triggers.Take(0));
-    std::swap(all[size_t(row)], all[size_t(to)]);
-    int order = 0;
-    for (auto &t : all) {
-        t->Order = QByteArray::number(++order);
-        c->Triggers.Add(std::move(t));
-    }
+    // The class's list follows the rows, and each trigger's Order its position: one edit of the
+    // whole list.
+    ClassEdits::ChangeContent(*c, [&] {
+        std::vector<std::unique_ptr<TCacheTrigger>> all;
+        while (!c->Triggers.IsEmpty())
+            all.push_back(c->Triggers.Take(0));
+        std::swap(all[size_t(row)], all[size_t(to)]);
+        int order = 0;
+        for (auto &t : all) {
+            t->Order = QByteArray::number(++order);
+            c->Triggers.Add(std::move(t));
+        }
+    });
     FillLists();
     SelectRow(FTriggers, to);
     Changed(*c);
@@ -457,7 +468,7 @@ void TMemberDialogs::NewProjection()
         ShowInfo(QStringLiteral("Projection with the same name already exists!"));
         return;
     }
-    c->Projections.Add(form.Projection());
+    ClassEdits::ChangeContent(*c, [&] { c->Projections.Add(form.Projection()); });
     FillLists();
     SelectRow(FProjections, c->Projections.Count() - 1);
     Changed(*c);
@@ -475,7 +486,7 @@ void TMemberDialogs::EditProjection()
     form.SetProjection(c->Projections[row]);
     if (Run(form) != QDialog::Accepted || ReadOnly() || !form.Changed())
         return;
-    c->Projections[row] = form.Projection();
+    ClassEdits::ChangeContent(*c, [&] { c->Projections[row] = form.Projection(); });
     if (QTreeWidgetItem *item = FProjections->topLevelItem(row))
         item->setText(1, U(c->Projections[row].Type));
     Changed(*c);
@@ -487,7 +498,7 @@ void TMemberDialogs::DeleteProjection()
     const int row = SelectedRow(FProjections);
     if (!c || row < 0 || row >= c->Projections.Count() || ReadOnly())
         return;
-    c->Projections.Delete(row);
+    ClassEdits::ChangeContent(*c, [&] { c->Projections.Delete(row); });
     delete FProjections->takeTopLevelItem(row);
     Changed(*c);
 }
@@ -523,7 +534,7 @@ void TMemberDialogs::EditClassUDLTexts()
     TCacheUDLTexts texts = c->UDLTexts;
     if (!EditUDLTexts(texts, c->Name, [this](QDialog &d) { return Run(d); }) || ReadOnly())
         return;
-    c->UDLTexts = texts;
+    ClassEdits::ChangeContent(*c, [&] { c->UDLTexts = texts; });
     Changed(*c);
 }
 
@@ -536,7 +547,7 @@ void TMemberDialogs::EditPropertyUDLTexts()
     TCacheUDLTexts texts = p->UDLTexts;
     if (!EditUDLTexts(texts, c->Name, [this](QDialog &d) { return Run(d); }) || ReadOnly())
         return;
-    p->UDLTexts = texts;
+    ClassEdits::ChangeMember(*c, p, [&] { p->UDLTexts = texts; });
     if (auto *field = Control<QLineEdit>(FEditor, "tsProperty", "edPropUDLTexts"))
         field->setText(p->UDLTexts.IsEmpty() ? QStringLiteral("[None]") : QStringLiteral("[UDLTexts]"));
     Changed(*c);

@@ -33,8 +33,9 @@ public:
     // ---- Set up by the main window
     // The names of the loaded classes in list order.
     std::function<QList<QByteArray>()> LoadedClassNames;
-    // The class was changed by a dialog: mark it modified.
-    std::function<void(TCacheClass &Class)> MarkClassModified;
+    // A dialog's edit went into the class (as one undo entry, which marks it modified): the
+    // window shows it and takes the class's lock.
+    std::function<void(TCacheClass &Class)> ClassEdited;
     // Runs a dialog modally; tests replace it to work the dialog and answer.
     std::function<int(QDialog &Dialog)> RunDialog;
 
@@ -77,7 +78,7 @@ private:
     bool ReadOnly() const;
     TFindClass FindClass() const;
     int Run(QDialog &Dialog);
-    void Changed(TCacheClass &Class, bool Modified = true);
+    void Changed(TCacheClass &Class);
     int SelectedRow(QTreeWidget *List) const;
     QList<QByteArray> PropertyNames(const TCacheClass &Class) const;
     void AddButtons();

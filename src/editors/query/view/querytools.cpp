@@ -137,7 +137,7 @@ void TQueryTools::NewQueryByWizard()
     query->Description = q.Description;
     query->Parameters = WizardParameters(q);
     query->SqlQuery = WizardSqlText(q);
-    explorer.MarkClassModified(classNode, true);
+    explorer.ClassEdited(classNode);
     explorer.Select(node);
 }
 

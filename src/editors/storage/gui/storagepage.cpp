@@ -10,6 +10,7 @@
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/radiogroup.h"
 #include "platform/gui/servertext.h"
+#include "workspace/classedits.h"
 #include "workspace/loadedclasses.h"
 
 #include <QComboBox>
@@ -168,10 +169,13 @@ void TStoragePage::CellEdited(int Row, int Column)
         FFilling = false;
     };
     try {
+        // Each change of a storage is one undo entry of the class.
+        ClassEdits::TContentEdit edit(*FClass);
         if (Column == 0) {
             const QByteArray oldName = s.Name;
             if (!RenameStorage(s, ServerTextOf(typed, QStringLiteral("Storage Name"))))
                 return;
+            edit.Commit();
             const int entry = FCurrent->findText(ToUnicode(oldName), Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (entry >= 0) {
                 FCurrent->setItemText(entry, typed);
@@ -190,6 +194,7 @@ void TStoragePage::CellEdited(int Row, int Column)
             return;
         }
         SetStorageType(s, type);
+        edit.Commit();
         emit ClassModified();
     } catch (const ETolvanUserError &e) {
         restore(Column == 0 ? s.Name : s.Type);
@@ -201,7 +206,8 @@ void TStoragePage::NewStorage()
 {
     if (!FClass)
         return;
-    TStorageDefinition *s = AddNewStorage(FClass->Storages, FClass->Name, FMajor, FVersion);
+    TStorageDefinition *s = nullptr;
+    ClassEdits::ChangeContent(*FClass, [&] { s = AddNewStorage(FClass->Storages, FClass->Name, FMajor, FVersion); });
     Fill();
     FCurrent->addItem(ToUnicode(s->Name));
     emit ClassModified();
@@ -212,7 +218,7 @@ void TStoragePage::DeleteStorage()
     TStorageDefinition *s = CurrentStorage();
     if (!s || !AskYesNo(QStringLiteral("Delete current storage?")))
         return;
-    FClass->Storages.Remove(s);
+    ClassEdits::ChangeContent(*FClass, [&] { FClass->Storages.Remove(s); });
     Show(FClass);
     emit PaneChanged();
     emit ClassModified();
@@ -237,6 +243,7 @@ void TStoragePage::EditStorage()
             if (!p.Name.startsWith('%'))
                 properties.append({p.Name, CollectionName(p.Collection)});
     QWidget *window = FGrid->window();
+    ClassEdits::TContentEdit edit(*FClass);
     if (sql) {
         TSQLStorageForm form(window);
         form.SetStorage(*s, properties, TypesFor(true), FMajor, FVersion);
@@ -248,6 +255,7 @@ void TStoragePage::EditStorage()
         if (ExecDialog(form) != QDialog::Accepted || (IsCurrentObjectLocked && IsCurrentObjectLocked()))
             return;
     }
+    edit.Commit();
     Fill();
     emit ClassModified();
     emit PaneChanged();

@@ -437,7 +437,8 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
                 return;
             }
             cls->Loaded = true;
-            cls->Modified = true;
+            // Not on the server as read from the file: modified until it is saved.
+            cls->Undo.ResetClean();
             cls->Connection = &FShell.Connection();
             FShell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
             if (!FClassPages.SaveClass(name))

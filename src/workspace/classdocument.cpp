@@ -1,0 +1,115 @@
+#include "classdocument.h"
+
+#include "objectlocks.h"
+
+#include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
+#include "connection/horolog.h"
+#include "connection/mconnect.h"
+#include "connection/notifier.h"
+#include "platform/codepage.h"
+
+namespace {
+
+const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+} // namespace
+
+TClassDocument::TClassDocument(std::unique_ptr<TCacheClass> Class, const TClassStore *Store, TObjectLocks *Locks)
+    : FClass(std::move(Class)), FStore(Store), FLocks(Locks)
+{}
+
+TClassDocument::~TClassDocument() = default;
+
+std::unique_ptr<TCacheClass> TClassDocument::TakeClass() { return std::move(FClass); }
+
+QByteArray TClassDocument::Name() const { return FClass->Name; }
+
+QByteArray TClassDocument::TimeStamp() const
+{
+    if (FClass->TimeChanged.isEmpty())
+        return {};
+    return DateTimeToQDateTime(HorologTextToDateTime(FClass->TimeChanged)).toString(StampFormat).toLatin1();
+}
+
+QByteArray TClassDocument::ServerTimeStamp()
+{
+    if (!FStore || !FStore->ServerTimeStamp)
+        return {};
+    return FStore->ServerTimeStamp((FClass->ServerName.isEmpty() ? FClass->Name : FClass->ServerName) + ".cls");
+}
+
+bool TClassDocument::Modified() const { return FClass->Modified(); }
+
+bool TClassDocument::ReadOnly() const
+{
+    return FClass->System || (FLocks && FLocks->Items().IndexOf(TObjectKind::Class, FClass->Name) >= 0);
+}
+
+bool TClassDocument::Save()
+{
+    if (!FStore || FClass->System)
+        return false;
+    if (FLocks && !FLocks->LockOperation(THookEvent::PreSave, FClass->Name, TObjectKind::Class))
+        return false;
+    if (!FStore->Save(*FClass))
+        return false;
+    ForgetEditLock();
+    if (FLocks)
+        FLocks->LockOperation(THookEvent::PostSave, FClass->Name, TObjectKind::Class);
+    if (const QByteArray stamp = ServerTimeStamp(); !stamp.isEmpty())
+        KeepOverServerChange(stamp);
+    return true;
+}
+
+QString TClassDocument::ChangedQuestion(const QByteArray &ClassName)
+{
+    return QStringLiteral("Class '%1' was changed. Do\r\nyou want to save changes?").arg(ToUnicode(ClassName));
+}
+
+bool TClassDocument::OfferSave()
+{
+    if (!Modified() || FClass->System || !FStore)
+        return true;
+    if (FStore->Connection().Notify().ask(ChangedQuestion(FClass->Name)))
+        return Save();
+    ReleaseEditLock();
+    FClass->Clear();
+    FClass->Loaded = false;
+    return true;
+}
+
+void TClassDocument::Reload()
+{
+    if (!FStore)
+        return;
+    ReleaseEditLock();
+    FClass->Clear();
+    FClass->Loaded = false;
+    FStore->Load(*FClass, false);
+}
+
+void TClassDocument::KeepOverServerChange(const QByteArray &serverStamp)
+{
+    const QDateTime at = QDateTime::fromString(QString::fromLatin1(serverStamp).left(StampFormat.size()), StampFormat);
+    if (at.isValid())
+        FClass->TimeChanged = DateTimeToHorolog(QDateTimeToDateTime(at));
+}
+
+bool TClassDocument::TakeEditLock()
+{
+    if (FEditLockHeld || !FLocks || !FStore || !FStore->Connection().Active())
+        return true;
+    if (!FLocks->LockOperation(THookEvent::PostModify, FClass->Name, TObjectKind::Class))
+        return false;
+    FEditLockHeld = true;
+    return true;
+}
+
+void TClassDocument::ReleaseEditLock()
+{
+    if (!std::exchange(FEditLockHeld, false) || !FLocks)
+        return;
+    if (FStore && FStore->Connection().Active() && !FStore->Connection().IsBusy())
+        FLocks->UnlockItem(FClass->Name, TObjectKind::Class);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "document.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class TCacheClass;
+class TClassStore;
+class TObjectLocks;
+
+// One class the studio holds, as a document: it owns the class model (with its undo stack, whose
+// clean state is "modified"), the lock its first edit took, and reads and writes the class
+// through the store it is given. The loaded classes keep one document for each class.
+class TClassDocument : public TDocument
+{
+public:
+    // Store and Locks may be null (a class the studio holds without a server): Save and Reload
+    // then do nothing, and no lock is taken.
+    TClassDocument(std::unique_ptr<TCacheClass> Class, const TClassStore *Store, TObjectLocks *Locks);
+    ~TClassDocument() override;
+    TClassDocument(const TClassDocument &) = delete;
+    TClassDocument &operator=(const TClassDocument &) = delete;
+
+    TCacheClass &Class() const { return *FClass; }
+    // Hands the model over; the document is empty afterwards and is dropped by its owner.
+    std::unique_ptr<TCacheClass> TakeClass();
+
+    // ---- TDocument
+    QByteArray Name() const override;
+    TDocumentKind Kind() const override { return TDocumentKind::Class; }
+    QString KindWord() const override { return QStringLiteral("Class"); }
+    // The class's TimeChanged as the server writes its stamps ("yyyy-mm-dd hh:mm:ss").
+    QByteArray TimeStamp() const override;
+    QByteArray ServerTimeStamp() override;
+    bool Modified() const override;
+    // A system class, or one another user holds.
+    bool ReadOnly() const override;
+    // Between the PreSave and PostSave hooks; the class is clean afterwards and keeps the stamp
+    // the server gave the new text. False when the hook refused or nothing was written.
+    bool Save() override;
+    // Asks through the connection's notifier (ChangedQuestion): Yes saves, No drops the edits (the
+    // server's class is read again when next opened) and gives the edit lock back.
+    bool OfferSave() override;
+    // Reads the class again, its edits and their undo entries dropped and its edit lock given back.
+    void Reload() override;
+    // The question about a modified class at closing or before a reload.
+    static QString ChangedQuestion(const QByteArray &ClassName);
+    void KeepOverServerChange(const QByteArray &serverStamp) override;
+
+    // ---- The lock of the first edit
+    // An edited class holds its lock (and had the PostModify hook's consent) from its first edit
+    // on; a save ends that period (the lock stays with the saved class), as do a reload and the
+    // user's dropping of the edits (which give it back). TakeEditLock asks for it once per
+    // period: true when held (or when there is no connection to ask through), false when the
+    // hook refused.
+    bool TakeEditLock();
+    // A lock asked for before the edit was made (the pages ask at the first keystroke) becomes
+    // the edit lock.
+    void AdoptEditLock() { FEditLockHeld = true; }
+    // Gives the lock back when this document holds it.
+    void ReleaseEditLock();
+    // Ends the period without giving the lock back (saved, or the lock went with its connection).
+    void ForgetEditLock() { FEditLockHeld = false; }
+    bool EditLockHeld() const { return FEditLockHeld; }
+
+private:
+    std::unique_ptr<TCacheClass> FClass;
+    const TClassStore *FStore;
+    TObjectLocks *FLocks;
+    bool FEditLockHeld = false;
+};

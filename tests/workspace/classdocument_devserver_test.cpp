@@ -1,0 +1,116 @@
+// A class as a document against the development server: a read leaves it clean, an edit makes it
+// modified and its Undo clean again, a save writes it and keeps the server's stamp, a reload drops
+// the edits, and a second connection's save shows as a newer stamp on the server.
+#include "workspace/classdocument.h"
+#include "workspace/classedits.h"
+#include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
+
+#include "classmodel/cacheclass.h"
+#include "connection/blob_devserver_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+using namespace testsupport;
+
+namespace {
+
+class ClassDocumentDevServer : public ConnectedDevServer
+{
+protected:
+    // The document of a class of the namespace, read from the server.
+    TClassDocument &Open(TWorkspace &workspace, const QByteArray &name)
+    {
+        workspace.ReadServerMajorVersion();
+        TCacheClass *cls = workspace.AddListedClass(name);
+        workspace.OpenClass(name, false);
+        TClassDocument *document = workspace.Classes().DocumentOf(cls);
+        EXPECT_NE(document, nullptr);
+        return *document;
+    }
+};
+
+TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrops)
+{
+    TObjectLocks locks(conn);
+    TWorkspace workspace(conn, locks);
+    TClassDocument &person = Open(workspace, "Demo.Person");
+    TCacheClass &cls = person.Class();
+    ASSERT_TRUE(cls.Loaded);
+    EXPECT_EQ(person.Name(), "Demo.Person");
+    EXPECT_EQ(person.Kind(), TDocumentKind::Class);
+    EXPECT_FALSE(person.Modified()) << "a class as read is clean";
+    EXPECT_FALSE(person.ReadOnly());
+    ASSERT_FALSE(person.TimeStamp().isEmpty());
+    EXPECT_EQ(person.ServerTimeStamp(), person.TimeStamp()) << "the stamp read is the server's, exactly";
+
+    // An edit marks it, its one Undo takes the mark back.
+    ClassEdits::AddMember(cls, ckProperty, "Nickname");
+    EXPECT_TRUE(person.Modified());
+    cls.Undo.Undo();
+    EXPECT_FALSE(person.Modified());
+    EXPECT_EQ(cls.GetProperty("Nickname"), nullptr);
+
+    // A save writes the edit and leaves the class clean with the new stamp.
+    MemberAs<TCacheProperty>(ClassEdits::AddMember(cls, ckProperty, "Nickname"))->Type = "%String";
+    ASSERT_TRUE(person.Modified());
+    ASSERT_TRUE(person.Save());
+    EXPECT_FALSE(person.Modified());
+    EXPECT_EQ(person.ServerTimeStamp(), person.TimeStamp());
+    {
+        TObjectLocks otherLocks(conn);
+        TWorkspace other(conn, otherLocks);
+        TClassDocument &read = Open(other, "Demo.Person");
+        EXPECT_NE(read.Class().GetProperty("Nickname"), nullptr) << "the save reached the server";
+    }
+    // Undo below the saved state is a change from what the server holds.
+    cls.Undo.Undo();
+    EXPECT_TRUE(person.Modified());
+
+    // A reload drops the edits and what there was to undo.
+    person.Reload();
+    EXPECT_FALSE(person.Modified());
+    EXPECT_FALSE(cls.Undo.CanUndo());
+    EXPECT_NE(cls.GetProperty("Nickname"), nullptr);
+
+    // Offered at closing and answered No, the edits go: the server's class is read again when
+    // it is next opened.
+    ClassEdits::AddMember(cls, ckProperty, "Dropped");
+    EXPECT_TRUE(person.OfferSave());
+    EXPECT_EQ(notes.questions, QStringList{TClassDocument::ChangedQuestion("Demo.Person")});
+    EXPECT_FALSE(person.Modified());
+    EXPECT_FALSE(cls.Loaded);
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+}
+
+TEST_F(ClassDocumentDevServer, ASecondConnectionsSaveShowsAsANewerStampUntilKept)
+{
+    TObjectLocks locks(conn);
+    TWorkspace workspace(conn, locks);
+    TClassDocument &mine = Open(workspace, "Demo.Person");
+    const QByteArray read = mine.TimeStamp();
+    ASSERT_FALSE(read.isEmpty());
+
+    // Stamps count whole seconds: the other save comes in a later one.
+    QThread::msleep(1100);
+    TMConnect second;
+    ConnectedDevServer::Open(second);
+    {
+        TObjectLocks otherLocks(second);
+        TWorkspace other(second, otherLocks);
+        TClassDocument &theirs = Open(other, "Demo.Person");
+        ClassEdits::ChangeClass(theirs.Class(), [&] { theirs.Class().Description = "changed elsewhere"; });
+        ASSERT_TRUE(theirs.Save());
+    }
+    second.SetActive(false);
+
+    const QByteArray onServer = mine.ServerTimeStamp();
+    EXPECT_NE(onServer, read) << "the change on the server is seen";
+    EXPECT_EQ(mine.TimeStamp(), read);
+    mine.KeepOverServerChange(onServer);
+    EXPECT_EQ(mine.TimeStamp(), onServer) << "kept once, the same change is not reported again";
+}
+
+} // namespace
