@@ -125,7 +125,7 @@ TEST_F(ProjectArea, SaveAllAndCompileGoToTheClassPages)
     });
     auto cls = std::make_unique<TCacheClass>();
     cls->SetName("Demo.Person");
-    cls->Modified = true;
+    cls->Undo.ResetClean();
     shell->Workspace().Classes().RegisterLoadedClass(std::move(cls));
 
     area->SaveProjectAll();
