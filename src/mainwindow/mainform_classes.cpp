@@ -132,5 +132,5 @@ void TMainForm::InstallClassPages()
 
 void TMainForm::ConfigureEditorPages()
 {
-    FClassEditor->ConfigureEditorPages({FServerMajorVersion, FServerVersion});
+    FClassEditor->ConfigureEditorPages({FWorkspace->ServerMajorVersion(), FWorkspace->Facts().KnownVersion()});
 }

@@ -12,6 +12,8 @@
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 // Stamps this many seconds apart or more mean someone else saved the object.
@@ -89,28 +91,22 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
         GenerateFormCode(*cls);
     if (ProgressBegin)
         ProgressBegin();
-    bool saved = false;
-    try {
-        saved = cls->SaveToServer();
-    } catch (...) {
-        if (ProgressEnd)
-            ProgressEnd();
-        throw;
-    }
-    if (!saved) {
-        if (ProgressEnd)
-            ProgressEnd();
-        throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(cls->Name)));
-    }
-    locks.LockOperation(THookEvent::PostSave, cls->Name, TObjectKind::Class);
+    {
+        // The progress ends however the save ends.
+        const auto progressEnd = qScopeGuard([this] {
+            if (ProgressEnd)
+                ProgressEnd();
+        });
+        if (!cls->SaveToServer())
+            throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(cls->Name)));
+        locks.LockOperation(THookEvent::PostSave, cls->Name, TObjectKind::Class);
 
-    TClassTree &tree = FExplorer.Tree();
-    if (TClassNode *node = tree.FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name)) {
-        tree.SyncClassNode(node);
-        tree.SetImages(node, ClassImage);
+        TClassTree &tree = FExplorer.Tree();
+        if (TClassNode *node = tree.FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name)) {
+            tree.SyncClassNode(node);
+            tree.SetImages(node, ClassImage);
+        }
     }
-    if (ProgressEnd)
-        ProgressEnd();
     cls->Modified = false;
     if (FExplorer.GetServerVersion().AtLeast(4, 2)) {
         const QByteArray stamp = FExplorer.GetObjectTimeStamp(cls->Name + ".cls");
@@ -156,24 +152,23 @@ bool TClassCommands::CompileClass(const QByteArray &ClassName)
     Say(QStringLiteral("Compiling class..."));
     if (ClearMessages)
         ClearMessages();
-    try {
-        cc.KillVarRaw(CompileResultVar);
-        cc.ExecuteTerminalRaw("d Compile^%apiOBJ(" + ObjectScriptString(ClassName) + ","
-                           + ObjectScriptString(CompileOptions()) + ",." + CompileResultVar + ")");
-        FCompileResult = cc.GetValueRaw(CompileResultVar);
-        TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
-        if (FCompileResult == "0" && cls)
-            cls->Compiled = true;
-        // What the compiler generated (the storages above all) is read back.
-        if (cls)
-            cls->LoadFromServer(true);
-    } catch (...) {
+    // The compiler's last line and the status, whether the compile ran or raised; a compile that
+    // raised before its result came is no success.
+    FCompileResult.clear();
+    const auto finish = qScopeGuard([this] {
         Line(FCompileResult == "0" ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
         Say(QStringLiteral("Ready"));
-        throw;
-    }
-    Line(FCompileResult == "0" ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
-    Say(QStringLiteral("Ready"));
+    });
+    cc.KillVar(CompileResultVar);
+    cc.ExecuteTerminal("d Compile^%apiOBJ(" + ObjectScriptString(ClassName) + "," + ObjectScriptString(CompileOptions())
+                       + ",." + CompileResultVar + ")");
+    FCompileResult = cc.GetValue(CompileResultVar);
+    TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
+    if (FCompileResult == "0" && cls)
+        cls->Compiled = true;
+    // What the compiler generated (the storages above all) is read back.
+    if (cls)
+        cls->LoadFromServer(true);
     return FCompileResult == "0";
 }
 
@@ -184,13 +179,9 @@ bool TClassCommands::CompileClasses(const QByteArrayList &Names)
     if (ClearMessages)
         ClearMessages();
     bool ok = false;
-    try {
-        ok = TCacheClass::CompileClassList(FExplorer.Connection(), Names.join(','), CompileOptions());
-    } catch (...) {
-        Line(QStringLiteral("Cache' Compiler Errors!"));
-        throw;
-    }
-    Line(ok ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
+    const auto finish =
+        qScopeGuard([&ok, this] { Line(ok ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!")); });
+    ok = TCacheClass::CompileClassList(FExplorer.Connection(), Names.join(','), CompileOptions());
     return ok;
 }
 
@@ -200,31 +191,29 @@ QByteArray TClassCommands::ServerDateToText(const QByteArray &Horolog)
 {
     if (Horolog.isEmpty())
         return {};
-    TMConnect &cc = FExplorer.Connection();
-    const QByteArray text = cc.GetValueRaw("$zdt(" + ObjectScriptString(Horolog) + ",3)");
-    return cc.LastReplyKind() == TReplyKind::rkValue ? text : QByteArray();
+    // A probe: a stamp the server cannot convert is no date.
+    return FExplorer.Connection().ProbeValue("$zdt(" + ObjectScriptString(Horolog) + ",3)").value_or(QByteArray());
 }
 
 QByteArray TClassCommands::TextToServerDate(const QByteArray &Text)
 {
     if (Text.isEmpty())
         return {};
-    TMConnect &cc = FExplorer.Connection();
-    const QByteArray horolog = cc.GetValueRaw("$zdth(" + ObjectScriptString(Text) + ",3)");
-    return cc.LastReplyKind() == TReplyKind::rkValue ? horolog : QByteArray();
+    // A probe: a text the server cannot read is no date.
+    return FExplorer.Connection().ProbeValue("$zdth(" + ObjectScriptString(Text) + ",3)").value_or(QByteArray());
 }
 
 qint64 TClassCommands::StampDifference(const QByteArray &Server, const QByteArray &Held)
 {
     // Days and seconds both: a change made on another day at the same hour is a change.
     const QByteArray s = HorologOf(Server), h = HorologOf(Held);
-    TMConnect &cc = FExplorer.Connection();
-    const QByteArray answer = cc.GetValueRaw("$zabs(($p(" + s + ",\",\",1)-$p(" + h + ",\",\",1))*86400+$p(" + s
-                                          + ",\",\",2)-$p(" + h + ",\",\",2))");
-    if (cc.LastReplyKind() != TReplyKind::rkValue)
+    // A probe: stamps the server cannot subtract are no difference.
+    const std::optional<QByteArray> answer = FExplorer.Connection().ProbeValue(
+        "$zabs(($p(" + s + ",\",\",1)-$p(" + h + ",\",\",1))*86400+$p(" + s + ",\",\",2)-$p(" + h + ",\",\",2))");
+    if (!answer)
         return 0;
     bool ok = false;
-    const qint64 seconds = answer.toLongLong(&ok);
+    const qint64 seconds = answer->toLongLong(&ok);
     return ok ? seconds : 0;
 }
 

@@ -14,7 +14,6 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
-#include "connection/serverinfo.h"
 #include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
@@ -119,7 +118,6 @@ void TClassPagesArea::InstallExplorer()
         const TNavigatorPage page = FShell.CurrentPage();
         return page == TNavigatorPage::Classes || page == TNavigatorPage::ObjectInspector;
     };
-    explorer.ClassExists = [this](const QByteArray &name) { return TServerInfo(FShell.Connection()).ClassExists(name); };
     explorer.OnClassCommandsEnabled = [this](bool enabled) {
         FClassCommandsEnabled = enabled;
         // Without a class to work on, its pages go (last first); the next class shown brings

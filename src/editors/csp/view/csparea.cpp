@@ -179,7 +179,8 @@ TCSPArea::TCSPArea(TStudioShell &shell)
     tabs.ObjectTimeStamp = [&explorer](const QByteArray &url) { return explorer.GetObjectTimeStamp(url); };
     tabs.RunCompile = [this, &shell](const QByteArray &command) {
         shell.ShowMessagesPage();
-        FConnection.ExecuteTerminalRaw(command);
+        // A refused compile raises: it is never shown as done.
+        FConnection.ExecuteTerminal(command);
         // What the compiler printed is shown now.
         shell.AddMessages({});
     };
@@ -244,7 +245,7 @@ void TCSPArea::LoadCSPPage(const QString &path)
     TStudioShell &shell = *FShell;
     shell.SetStatusText(QStringLiteral("Ready"));
     // The path is the user's: it travels as a quoted literal.
-    shell.Commands().Run([this, &path] { FConnection.ExecuteTerminalRaw(CSPCompileCommand(FromUnicode(path))); });
+    shell.Commands().Run([this, &path] { FConnection.ExecuteTerminal(CSPCompileCommand(FromUnicode(path))); });
     shell.AddMessages({});
 }
 
