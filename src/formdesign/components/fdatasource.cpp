@@ -21,7 +21,7 @@ void TFDataLink::CallOnDestroy()
     OnDestroy = nullptr;
     try {
         handler(this);
-    } catch (...) {
+    } catch (const std::exception &) {
     }
 }
 

@@ -120,7 +120,7 @@ void TClassOpsCommands::mmiDeleteClassesClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         FOps.DeleteClasses(dialog.Chosen());
-    } catch (...) {
+    } catch (const std::exception &) {
         QApplication::restoreOverrideCursor();
         throw;
     }

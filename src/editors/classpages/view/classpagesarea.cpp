@@ -336,7 +336,7 @@ void TClassPagesArea::InstallEditor()
         FApplyingNode = node;
         try {
             FEditor.Apply();
-        } catch (...) {
+        } catch (const std::exception &) {
             FApplyingNode = nullptr;
             // Refused: the class is as clean as before; the lock stays with the pending edits.
             if (marked) {

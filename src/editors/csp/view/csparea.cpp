@@ -284,7 +284,7 @@ void TCSPArea::LoadCSPTree()
         loaded = ::LoadCSPTree(source,
                                SplitCSPMasks(CSPFilterText(FromUnicode(FFilter ? FFilter->Filter() : QString()),
                                                            FFilter && FFilter->Active())));
-    } catch (...) {
+    } catch (const std::exception &) {
         FLoading = false;
         throw;
     }

@@ -456,7 +456,7 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
             lastImported = name;
         };
         ImportCDLClasses(parser.TakeClasses(), major, hooks, Answer);
-    } catch (...) {
+    } catch (const std::exception &) {
         cleanUp();
         throw;
     }
@@ -487,7 +487,7 @@ void TFileTransferArea::ExportDefinitionFile(bool form, const QByteArray &classN
         reports = [this](const QByteArray &name) { return FShell.FormReportNames(name); };
     try {
         ::ExportDefinitionFile(FShell.Connection(), kind, className, fileName, reports);
-    } catch (...) {
+    } catch (const std::exception &) {
         FShell.SetStatusText(QStringLiteral("Ready"));
         throw;
     }
@@ -570,7 +570,7 @@ void TFileTransferArea::ImportXMLFile()
     FShell.ShowOutput(true);
     try {
         ImportXmlThroughServer(FShell.Connection(), chosen.first());
-    } catch (...) {
+    } catch (const std::exception &) {
         FShell.AddMessages({});
         throw;
     }
