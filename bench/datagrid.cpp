@@ -7,9 +7,9 @@
 // its data set loads into its fields, the bulk of the cost of either: a Page Down moves nine rows
 // like MoveBy and, every other page, caches the ten rows of a new window.
 
-#include "connection/cachelist.h"
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/view/dbgrid.h"
+#include "listcodec/cachelist.h"
 #include "support/ratioreporter.h"
 
 #include <QApplication>

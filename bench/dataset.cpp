@@ -1,7 +1,7 @@
 // Walking a client data set row by row against decoding the same rows with the list codec.
 
-#include "connection/cachelist.h"
 #include "formdesign/components/clientdataset.h"
+#include "listcodec/cachelist.h"
 #include "support/ratioreporter.h"
 
 #include <benchmark/benchmark.h>

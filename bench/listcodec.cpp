@@ -1,7 +1,7 @@
 // The list codec on typical lists: a 20-element row as the server sends for one dictionary
 // entry, and a list near the 32 KB limit. Each decode is set against a plain copy and scan of
 // the same bytes in the same run; the ratios are printed after the table.
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 
 #include <benchmark/benchmark.h>
 

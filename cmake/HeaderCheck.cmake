@@ -4,17 +4,7 @@
 # compiled alone already, as that file's first include. Together with a file-by-file build
 # without precompiled headers this finds an include that a file or header relies on getting
 # from somewhere else; the batched build of the test command cannot, as the files of a batch and
-# the precompiled header lend each other their includes.
-
-function(kestrin_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    kestrin_collect_targets(${sub} sub_targets)
-    list(APPEND targets ${sub_targets})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
+# the precompiled header lend each other their includes. kestrin_collect_targets is in Layers.cmake.
 
 # kestrin_check_headers(<target> [CONTEXT <libs...>]): CONTEXT replaces the target's own
 # libraries, for headers that the target holds but that its users compile.

@@ -1,5 +1,7 @@
 #include "devserver/lang/interpreter.h"
-#include "devserver/lang/interpreterparts.h"
+#include "devserver/lang/requestcode.h"
+#include "devserver/limits.h"
+#include "devserver/store/depth.h"
 
 #include "devserver/lang/parser.h"
 #include "devserver/store/collation.h"
@@ -10,7 +12,7 @@ namespace devserver {
 void Interpreter::enterNesting(int cost)
 {
     FNesting += cost;
-    if (FNesting > MaxNesting || depth::stackNearlyFull()) {
+    if (FNesting > limits::MaxNesting || depth::stackNearlyFull()) {
         FNesting -= cost;
         raise("<FRAMESTACK>");
     }

@@ -6,7 +6,7 @@
 
 #include "devserver/lang/ast.h"
 #include "devserver/lang/intrinsics.h"
-#include "devserver/lang/job.h"
+#include "devserver/lang/joboutput.h"
 #include "devserver/lang/value.h"
 #include "devserver/store/servermutex.h"
 #include "devserver/store/steps.h"

@@ -4,6 +4,7 @@
 // the guards that draw on them.
 
 #include "devserver/lang/interpreter.h"
+#include "devserver/lang/requestcode.h"
 #include "devserver/limits.h"
 #include "devserver/store/depth.h"
 
@@ -16,22 +17,6 @@ using limits::MaxCallDepth;
 using limits::MaxNesting;
 using limits::MaxStringLength;
 using limits::MaxSubscriptLength;
-inline constexpr int CacheLimit = 2000; // parsed texts kept per job
-// Where code of a request runs, for error texts.
-inline const QByteArray RequestLocation = "zexec+1^%ZKVTRN";
-inline const QByteArray ListenerRoutine = "%ZKVTRN";
-
-// s as a string literal of the language: a"b becomes "a""b".
-inline QByteArray quotedText(const QByteArray &s)
-{
-    QByteArray out = "\"";
-    for (char c : s) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + '"';
-}
 
 // One level of nesting drawn from the request's budget; <FRAMESTACK> when the budget or the
 // thread's stack is used up.

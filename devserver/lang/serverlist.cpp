@@ -1,7 +1,7 @@
 #include "devserver/lang/serverlist.h"
 
-#include "connection/cachelist.h"
 #include "devserver/lang/number.h"
+#include "listcodec/cachelist.h"
 
 #include <limits>
 #include <stdexcept>

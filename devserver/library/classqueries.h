@@ -4,6 +4,8 @@
 // run by a native implementation registered for the class that defines it. Its row
 // specification is the query's ROWSPEC parameter, or the implementation's own.
 
+#include "devserver/library/queryrun.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,24 +15,11 @@
 
 namespace devserver {
 
-class Store;
-
-using QueryRow = QList<QByteArray>;
-
 // A query that cannot run here; `code` is the error's name ("<SQL ERROR>", "<UNIMPLEMENTED>").
 struct QueryError
 {
     QByteArray code;
     QByteArray detail;
-};
-
-struct QueryRun
-{
-    Store &store;
-    QByteArray nameSpace;
-    QByteArray className; // the class the query was asked of (a subclass of the defining one)
-    QList<QByteArray> args;
-    QString fileRoot; // where the server's files are (queries over server pages)
 };
 
 struct ResolvedQuery

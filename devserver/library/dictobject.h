@@ -44,11 +44,6 @@ struct Context
 
 ObjectFactory plainFactory();
 
-// The global the dictionary lives in.
-constexpr const char *DefinitionGlobal = "oddDEF";
-// Compiled classes: ^oddCOM(class) is set by the compiler.
-constexpr const char *CompiledGlobal = "oddCOM";
-
 class DictObject : public Object
 {
 public:

@@ -107,6 +107,11 @@ const ClassKind *classKind(const QByteArray &className);
 // Subscript letter of a member kind below its owner kind.
 QByteArray letterOf(KindId owner, KindId member);
 
+// The global the dictionary lives in.
+constexpr const char *DefinitionGlobal = "oddDEF";
+// Compiled classes: ^oddCOM(class) is set by the compiler.
+constexpr const char *CompiledGlobal = "oddCOM";
+
 // Node numbers of the class keywords the studio reads or kills by number.
 namespace node {
 constexpr int Description = 4;

@@ -4,7 +4,7 @@
 // %Library.Routine (open, compile, object code in ^rOBJ), the listener's blob labels over ^BLOB,
 // the page methods of the studio's project class, and rows sent by streamed functions.
 
-#include "devserver/library/classqueries.h"
+#include "devserver/library/queryrun.h"
 #include "devserver/library/fileroot.h"
 
 #include <optional>

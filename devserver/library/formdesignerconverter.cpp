@@ -6,8 +6,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
 #include "formdesign/generator/dfmanalyzer.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QRegularExpression>
 

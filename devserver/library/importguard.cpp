@@ -1,6 +1,6 @@
 #include "devserver/library/importguard.h"
 
-#include "devserver/library/dictobject.h"
+#include "devserver/library/dictschema.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/steps.h"
 #include "devserver/store/store.h"

@@ -4,7 +4,7 @@
 #include "devserver/wire/wireformat.h"
 #include "devserver/wire/wirelog.h"
 
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 #include "devserver/wire/wireformat.h"
 
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 
 namespace devserver::wire {
 

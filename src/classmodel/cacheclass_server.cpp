@@ -12,7 +12,7 @@
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
 #include "connection/textfunctions.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 namespace {
 

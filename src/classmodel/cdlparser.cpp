@@ -6,7 +6,7 @@
 #include "connection/classnames.h"
 #include "connection/hexlines.h"
 #include "connection/textfunctions.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QBuffer>

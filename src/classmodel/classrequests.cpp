@@ -3,7 +3,7 @@
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <cstring>

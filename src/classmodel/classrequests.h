@@ -12,7 +12,7 @@
 // cannot be sent (too long for one list) raises before anything on the server has changed, and it
 // answers every question with "1".
 
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 
 #include <QByteArray>
 #include <QList>

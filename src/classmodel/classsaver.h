@@ -6,6 +6,8 @@
 // (names, and a dry run that builds every request), so that a refused save leaves the server's
 // class untouched. A failure after the delete is reported as an incomplete class on the server.
 
+#include "classmodel/storeddesign.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -24,9 +26,8 @@ public:
 
     bool Save();
 
-    // The longest method code, in characters (lines counted with their CR LF), before the design
-    // text is split over continuation methods.
-    static constexpr qsizetype MethodLimit = 10024000;
+    // The longest method code before the design text is split over continuation methods.
+    static constexpr qsizetype MethodLimit = TStoredDesign::MethodLimit;
     static void SplitLongMethod(TCacheClass &cls, TCacheMethod &method, bool wrap);
 
 private:

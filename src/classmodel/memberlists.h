@@ -3,7 +3,7 @@
 // The member lists of a class, each with the word that names its kind in messages, in the order
 // the saver writes them. Code that treats every member kind alike walks them here.
 
-#include "cacheclass.h"
+#include "cachemembers.h"
 
 #include <type_traits>
 

@@ -1,7 +1,6 @@
 #include "classmodel/storeddesign.h"
 
 #include "classmodel/classrequests.h"
-#include "classmodel/classsaver.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formtext.h"
 
@@ -21,8 +20,8 @@ QList<QByteArray> TStoredDesign::Lines(const QByteArray &design)
 
 TStoredDesign::TStoredDesign(const QList<QByteArray> &lines)
 {
-    // As TClassSaver::SplitLongMethod cuts the method: a piece ends after the line that takes
-    // its size past the limit.
+    // As TClassSaver::SplitLongMethod cuts the method: a piece ends after the line that takes its
+    // size past the limit.
     FPieceOfLine.reserve(lines.size());
     FLineStart.reserve(lines.size());
     int piece = 0;
@@ -31,7 +30,7 @@ TStoredDesign::TStoredDesign(const QList<QByteArray> &lines)
         FPieceOfLine << piece;
         FLineStart << OpeningLength + 1 + size;
         size += lines[i].size() + 4;
-        if (size > TClassSaver::MethodLimit && i + 1 < lines.size()) {
+        if (size > MethodLimit && i + 1 < lines.size()) {
             FPieceEnds << OpeningLength + 1 + size;
             ++piece;
             size = 0;

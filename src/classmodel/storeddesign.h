@@ -33,6 +33,9 @@ public:
     // "DesignDefinition", "DesignDefinition1", ...
     static QByteArray MethodName(int Piece);
 
+    // The longest method code, in characters (lines counted with their CR LF), before the design
+    // text is split over continuation methods.
+    static constexpr qsizetype MethodLimit = 10024000;
     // Characters of "#if 0" and its CR LF that open every piece.
     static constexpr qint64 OpeningLength = 7;
 

@@ -5,14 +5,13 @@
 
 #include "connection/blob.h"
 
-#include "connection/cachelist.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/literalchunks.h"
-#include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QScopeGuard>
 
@@ -299,31 +298,8 @@ QByteArray BlobTypeName(int blobType)
     return blobType >= 0 && blobType < 8 ? QByteArray(names[blobType]) : QByteArray("Blob");
 }
 
-namespace {
-
-int blobTypeOf(const TField *field)
-{
-    if (!field)
-        return 0;
-    switch (field->DataType()) {
-    case TFieldType::ftMemo:
-        return 1;
-    case TFieldType::ftGraphic:
-        return 2;
-    case TFieldType::ftFmtMemo:
-        return 4;
-    case TFieldType::ftParadoxOle:
-    case TFieldType::ftDBaseOle:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
-TBlobStream::TBlobStream(TField *field, TBlobStreamMode mode, qint32 blobId, TMCacheRow *record)
-    : FField(field), FMode(mode), FBlobId(blobId), FBlobType(blobTypeOf(field)), FRecord(record)
+TBlobStream::TBlobStream(const TBlobStreamField &field, TBlobStreamMode mode, qint32 blobId, TMCacheRow *record)
+    : FField(field), FMode(mode), FBlobId(blobId), FRecord(record)
 {
     open(QIODevice::ReadWrite);
 }
@@ -342,8 +318,7 @@ TBlobStream::~TBlobStream()
 
 TNotifier &TBlobStream::ReportTo() const
 {
-    TMCacheDataSet *dataSet = FField ? FField->DataSet() : nullptr;
-    TMConnect *connection = dataSet ? dataSet->CacheConnect() : nullptr;
+    TMConnect *connection = FField.DataSet ? FField.DataSet->CacheConnect() : nullptr;
     return connection ? connection->Notify() : LoggingNotifier();
 }
 
@@ -355,18 +330,18 @@ qint64 TBlobStream::writeData(const char *data, qint64 len)
 
 bool TBlobStream::Commit()
 {
-    if (!FRecord || FMode == TBlobStreamMode::bmRead || !FModified || !FField)
+    if (!FRecord || FMode == TBlobStreamMode::bmRead || !FModified || !FField.Field)
         return true;
-    TMCacheDataSet *dataSet = FField->DataSet();
+    TBlobStreamOwner *dataSet = FField.DataSet;
     TMConnect *connection = dataSet ? dataSet->CacheConnect() : nullptr;
     if (!connection)
         return true;
     if (FBlobId == 0) {
-        const qint32 id = connection->CreateBlob(BlobTypeName(FBlobType));
+        const qint32 id = connection->CreateBlob(BlobTypeName(FField.BlobType));
         if (id <= 0) {
             connection->Notify().message(QStringLiteral("A blob for the field %1 could not be created on the server; "
                                                         "nothing was written.")
-                                             .arg(QString::fromLatin1(FField->FieldName())));
+                                             .arg(QString::fromLatin1(FField.Name)));
             return false;
         }
         FBlobId = id;

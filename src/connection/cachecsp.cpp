@@ -1,13 +1,13 @@
 #include "connection/cachecsp.h"
 
-#include "connection/cachelist.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/classnames.h"
 #include "connection/literalchunks.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
 #include "connection/textfunctions.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 // Connection error codes carried by EMConnectError, in their wire-independent order.
 enum class TConnectError {

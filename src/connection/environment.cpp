@@ -1,6 +1,6 @@
 #include "connection/environment.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QCoreApplication>
 #include <QDir>

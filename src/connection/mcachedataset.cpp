@@ -903,10 +903,37 @@ void TMCacheDataSet::SetFieldData(const TField &field, const QVariant &value)
 
 // ---- TMCacheDataSet: blobs -----------------------------------------------------------------------
 
+namespace {
+
+// The blob type a new blob of the field is created under (BlobTypeName).
+int BlobTypeOf(const TField &field)
+{
+    switch (field.DataType()) {
+    case TFieldType::ftMemo:
+        return 1;
+    case TFieldType::ftGraphic:
+        return 2;
+    case TFieldType::ftFmtMemo:
+        return 4;
+    case TFieldType::ftParadoxOle:
+    case TFieldType::ftDBaseOle:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+TBlobStreamField BlobStreamField(TField &field)
+{
+    return {&field, field.DataSet(), field.FieldName(), BlobTypeOf(field)};
+}
+
+} // namespace
+
 std::unique_ptr<TBlobStream> TMCacheDataSet::CreateBlobStream(TField &field, TBlobStreamMode mode)
 {
     if (FRows.empty())
-        return std::make_unique<TBlobStream>(&field, mode, 0, nullptr);
+        return std::make_unique<TBlobStream>(BlobStreamField(field), mode, 0, nullptr);
     TMCacheRow *row = ActiveRow();
     if (!field.IsBlob() || !row)
         return nullptr;
@@ -914,7 +941,7 @@ std::unique_ptr<TBlobStream> TMCacheDataSet::CreateBlobStream(TField &field, TBl
     qint32 id = row->Values ? row->Values->Piece(field.FieldNo() - 1).trimmed().toInt(&ok) : 0;
     if (!ok)
         id = 0;
-    auto stream = std::make_unique<TBlobStream>(&field, mode, id, row);
+    auto stream = std::make_unique<TBlobStream>(BlobStreamField(field), mode, id, row);
     if (mode != TBlobStreamMode::bmWrite && id != 0 && FConnect)
         FConnect->ReadBlob(id, *stream);
     return stream;

@@ -12,7 +12,7 @@
 #include "connection/blob.h"
 #include "connection/delimitedtext.h"
 #include "connection/horolog.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QByteArray>
 #include <QList>
@@ -159,7 +159,7 @@ private:
     QMetaObject::Connection FLink;
 };
 
-class TMCacheDataSet : public QObject
+class TMCacheDataSet : public QObject, public TBlobStreamOwner
 {
     Q_OBJECT
 
@@ -170,7 +170,7 @@ public:
     explicit TMCacheDataSet(QObject *parent = nullptr);
     ~TMCacheDataSet() override;
 
-    TMConnect *CacheConnect() const { return FConnect; }
+    TMConnect *CacheConnect() const override { return FConnect; }
     void SetCacheConnect(TMConnect *connection) { FConnect = connection; }
     TMQueries &CacheQueries() { return FQueries; }
     void SetCacheQueries(const TMQueries &queries) { FQueries = queries; }
@@ -248,7 +248,7 @@ public:
     // id 0; null for a non-blob field or no active row. Opened for reading, the blob is read in.
     std::unique_ptr<TBlobStream> CreateBlobStream(TField &field, TBlobStreamMode mode);
     // A blob stream that has written a new blob records the id in its field of the active row.
-    void SetBlobId(TBlobStream *stream, bool written);
+    void SetBlobId(TBlobStream *stream, bool written) override;
 
     // ---- field data of the active row (used by TField)
     std::optional<QVariant> GetFieldData(const TField &field) const;

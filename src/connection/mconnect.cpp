@@ -1,11 +1,11 @@
 #include "connection/mconnect.h"
 
-#include "connection/cachelist.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/framereader.h"
 #include "connection/notifier.h"
 #include "connection/socketerror.h"
 #include "connection/tcpclient.h"
+#include "listcodec/cachelist.h"
 #include "platform/codepage.h"
 
 #include <QLoggingCategory>

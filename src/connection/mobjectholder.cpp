@@ -4,7 +4,7 @@
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 namespace {

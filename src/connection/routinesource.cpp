@@ -4,7 +4,7 @@
 #include "connection/objectscriptstring.h"
 #include "connection/routinefiles.h"
 #include "connection/textfunctions.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 int LoadRoutineSource(TMConnect &connection, const QByteArray &fileName, QList<QByteArray> &lines)

@@ -1,6 +1,6 @@
 #include "connection/servernames.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QList>

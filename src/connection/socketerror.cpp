@@ -1,6 +1,6 @@
 #include "connection/socketerror.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <cerrno>
 #include <netdb.h>

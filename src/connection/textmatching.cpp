@@ -1,6 +1,6 @@
 #include "connection/textmatching.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QRegularExpression>
 

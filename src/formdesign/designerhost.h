@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/forms/formobject.h"
 
 #include <QByteArray>

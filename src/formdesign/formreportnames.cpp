@@ -4,8 +4,8 @@
 #include "connection/blob.h"
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
 #include "formdesign/generator/dfmanalyzer.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "workspace/workspace.h"
 

@@ -2,8 +2,8 @@
 
 #include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
 

@@ -4,7 +4,7 @@
 #include "formdesign/propertyvalues.h"
 #include "formdesign/serieslist.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "formdesign/generator/dfmanalyzer.h"
 
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/forms/formtext.h"
 

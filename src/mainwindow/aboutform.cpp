@@ -1,8 +1,8 @@
 #include "mainwindow/aboutform.h"
 
 #include "connection/environment.h"
-#include "mainwindow/mainform.h"
 #include "platform/buildinfo.h"
+#include "platform/producttitle.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -18,7 +18,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent), FTimer(new QTimer(thi
     setWindowTitle(QStringLiteral("About Tolvan Developer"));
     setFixedSize(420, 260);
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QString::fromLatin1(TMainForm::ProductTitle), this);
+    auto *title = new QLabel(QString::fromLatin1(KestrinProductTitle), this);
     QFont big = title->font();
     big.setPointSize(18);
     big.setBold(true);
@@ -68,7 +68,7 @@ QString TAboutForm::VersionLine(const QStringList &versionInfo)
 
 QStringList TAboutForm::CreditLines()
 {
-    return {QString::fromLatin1(TMainForm::ProductTitle) + QStringLiteral(" Staff:"),
+    return {QString::fromLatin1(KestrinProductTitle) + QStringLiteral(" Staff:"),
             QStringLiteral("Design and programming"),
             QStringLiteral("The Kestrin developers"),
             QStringLiteral("Testing"),
@@ -84,7 +84,7 @@ void TAboutForm::showEvent(QShowEvent *event)
 
 void TAboutForm::FormShow()
 {
-    setWindowTitle(QString::fromLatin1(TMainForm::ProductTitle));
+    setWindowTitle(QString::fromLatin1(KestrinProductTitle));
     QStringList info;
     GetVersionInfoStrings(info);
     // The build is the source revision this program was built from.

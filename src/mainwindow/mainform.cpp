@@ -4,7 +4,7 @@
 #include "editors/classexplorer/classtree.h"
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/serverversion.h"
+#include "platform/producttitle.h"
 #include "shell/studioshell.h"
 
 #include <QByteArray>
@@ -81,7 +82,7 @@ class TMainForm : public QMainWindow, public TStudioShell
     Q_OBJECT
 public:
     // The string-table text the caption ends with.
-    static constexpr const char *ProductTitle = "Tolvan Developer";
+    static constexpr const char *ProductTitle = KestrinProductTitle;
 
     // An answer to one of the closing questions about unsaved work.
     enum class TCloseAnswer { Saved, Discarded, Cancel };

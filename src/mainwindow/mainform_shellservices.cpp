@@ -6,7 +6,6 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
-#include "connection/tolvanerror.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/view/classpagesarea.h"
@@ -16,6 +15,7 @@
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
+#include "listcodec/tolvanerror.h"
 #include "mainwindow/dialogs/compileoptionsform.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"

@@ -2,7 +2,7 @@
 
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "projects/runurl.h"
 #include "projects/tolvanproject.h"

@@ -3,7 +3,7 @@
 #include "classmodel/formreports.h"
 #include "connection/mconnect.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "projects/transferblob.h"
 

@@ -1,6 +1,6 @@
 #include "projects/kpffile.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QIODevice>
 #include <QtEndian>

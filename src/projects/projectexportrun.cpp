@@ -6,7 +6,7 @@
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/kpftransfer.h"
 #include "projects/projectnames.h"
 #include "projects/tolvanproject.h"

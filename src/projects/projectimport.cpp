@@ -2,7 +2,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 

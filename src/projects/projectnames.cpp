@@ -1,7 +1,7 @@
 #include "projects/projectnames.h"
 
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 namespace {
 

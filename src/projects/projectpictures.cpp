@@ -1,6 +1,6 @@
 #include "projects/projectpictures.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/graphics/graphic.h"
 
 #include <QBuffer>

@@ -21,14 +21,14 @@
 
 #include "classmodel/classrequests.h"
 #include "connection/blob.h"
-#include "connection/cachelist.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/classnames.h"
 #include "connection/literalchunks.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "projects/projectpagerules.h"
 

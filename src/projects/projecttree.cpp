@@ -1,6 +1,6 @@
 #include "projects/projecttree.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/tolvanproject.h"
 
 #include <algorithm>

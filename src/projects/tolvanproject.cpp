@@ -4,7 +4,7 @@
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 TTolvanProject::TTolvanProject(TMConnect *connection, const QByteArray &name, bool hasProjectClass)

@@ -1,9 +1,9 @@
 #include "projects/transferblob.h"
 
-#include "connection/cachelist.h"
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "classmodel/classrequests.h"
 #include "connection/hexlines.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "projects/xmlelement.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/cachecsp.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/xmlclass.h"
 #include "projects/xmlitems.h"
 

@@ -1,14 +1,14 @@
 #include "projects/xmlitems.h"
 
 #include "connection/cachecsp.h"
-#include "connection/cachelist.h"
 #include "connection/classnames.h"
 #include "connection/horolog.h"
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
 #include "connection/routinefiles.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QDateTime>
 

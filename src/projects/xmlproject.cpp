@@ -7,7 +7,7 @@
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/projectnames.h"
 #include "projects/tolvanproject.h"
 #include "projects/xmlclass.h"

@@ -2,7 +2,7 @@
 
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QFile>

@@ -1,6 +1,5 @@
 #include "startup/dm.h"
 
-#include "connection/cachelist.h"
 #include "connection/classnames.h"
 #include "connection/connecterror.h"
 #include "connection/mcachedataset.h"
@@ -8,8 +7,9 @@
 #include "connection/mobjectholder.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busyindicator.h"
 #include "platform/settingsfile.h"

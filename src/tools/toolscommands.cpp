@@ -4,7 +4,7 @@
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QIODevice>

@@ -6,7 +6,7 @@
 #include "classmodel/cdlparser.h"
 #include "classmodel/cdlwriter.h"
 #include "classmodel/memberlists.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 namespace {
 

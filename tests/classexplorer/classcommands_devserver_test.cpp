@@ -9,7 +9,7 @@
 #include "classmodel/cacheclass.h"
 #include "formdesign/generator/dfmanalyzer.h"
 #include "connection/blob_devserver_fixture.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/forms/binaryform.h"
 #include "support/picturebuilder.h"
 #include "support/routinesource.h"

@@ -6,8 +6,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "support/recordingnotifier.h"
 #include "support/scopedenvdir.h"
 

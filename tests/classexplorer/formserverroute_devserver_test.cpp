@@ -7,8 +7,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/blob_devserver_fixture.h"
-#include "connection/tolvanerror.h"
 #include "formdesign/generator/dfmanalyzer.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QDir>
 #include <QFile>

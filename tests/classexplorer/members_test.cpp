@@ -8,7 +8,7 @@
 #include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "support/recordingnotifier.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "classmodel/cdlparser.h"
 #include "classmodel/cdlwriter.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "support/recordingnotifier.h"
 #include "support/scopedenvdir.h"
 

@@ -6,7 +6,7 @@
 #include "connection/routinefiles.h"
 #include "connection/textfunctions.h"
 #include "connection/textmatching.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The TCP client under the connection, and the socket error table it reports with.
 #include "connection/socketerror.h"
 #include "connection/tcpclient.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "support/fakelistener.h"
 #include "support/wirescript.h"
 

@@ -11,7 +11,7 @@
 #include "editors/routines/view/cachedialog.h"
 
 #include "connection/blob_devserver_fixture.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/gui/filtercontrol.h"
 #include "support/scopedenvdir.h"
 

@@ -3,8 +3,8 @@
 
 #include "lang_fixture.h"
 
-#include "connection/cachelist.h"
 #include "devserver/lang/number.h"
+#include "listcodec/cachelist.h"
 
 using langtest::LangFixture;
 

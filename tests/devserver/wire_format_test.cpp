@@ -2,7 +2,7 @@
 
 #include "devserver/wire/wireformat.h"
 
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 #include "support/wirescript.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // requests byte for byte and reads the listener's frames without interpreting more than the
 // frame rules need, so tests can compare exact bytes.
 
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 
 #include <QByteArray>
 #include <QList>

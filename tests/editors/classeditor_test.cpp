@@ -4,7 +4,7 @@
 #include "classeditor_fixture.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/gui/messageboxes.h"
 #include "support/sampleclass.h"
 

@@ -1,8 +1,8 @@
 // Applying the class editor pages to the model, without a window.
 
 #include "classmodel/cacheclass.h"
-#include "connection/tolvanerror.h"
 #include "editors/classpages/pageapplier.h"
+#include "listcodec/tolvanerror.h"
 #include "support/sampleclass.h"
 #include "workspace/loadedclasses.h"
 

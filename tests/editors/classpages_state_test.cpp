@@ -1,7 +1,7 @@
 // The pages' changed mark, filling, applying and leaving, without a window.
 
-#include "connection/tolvanerror.h"
 #include "editors/classpages/panestate.h"
+#include "listcodec/tolvanerror.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // message: a server that refuses, falls silent or drops the connection half way through a load
 // leaves nothing partial behind to be opened, edited and saved over the server's copy.
 #include "connection/cachecsp.h"
-#include "connection/cachelist.h"
 #include "connection/mconnect.h"
 #include "connection/routinesource.h"
-#include "connection/tolvanerror.h"
 #include "editors/classpages/xdatafile.h"
 #include "editors/insight/defineinfo.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 #include "support/recordingnotifier.h"
 #include "support/respondinglistener.h"
 #include "support/wireclient.h"

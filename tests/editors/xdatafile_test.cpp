@@ -3,8 +3,8 @@
 
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
 #include "editors/classpages/xdatafile.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "support/fakelistener.h"
 #include "support/wireclient.h"

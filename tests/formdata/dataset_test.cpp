@@ -1,7 +1,7 @@
-#include "connection/cachelist.h"
-#include "connection/tolvanerror.h"
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/fdataset.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 // definitions take.
 #include "formdesign/components/designeditors.h"
 #include "formdesign/components/fdataset.h"
-#include "formdesign/components/fdatasource.h"
 
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"

@@ -1,5 +1,5 @@
-#include "connection/cachelist.h"
 #include "formdesign/components/cells.h"
+#include "listcodec/cachelist.h"
 
 #include <QLocale>
 

@@ -1,5 +1,3 @@
-#include "connection/cachelist.h"
-#include "connection/tolvanerror.h"
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/designeditors.h"
 #include "formdesign/components/view/dbcheckbox.h"
@@ -15,6 +13,8 @@
 #include "formdesign/components/view/dbnumberedit.h"
 #include "formdesign/components/view/dbradiogroup.h"
 #include "formdesign/components/view/masterfieldsedit.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/gui/messageboxes.h"
 #include "support/picturebuilder.h"
 

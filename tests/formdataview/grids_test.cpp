@@ -1,8 +1,8 @@
-#include "connection/cachelist.h"
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/view/buttongrid.h"
 #include "formdesign/components/view/dbgrid.h"
 #include "formdesign/components/view/locator.h"
+#include "listcodec/cachelist.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // dialogs make, their undo, the first-change hook and the placement of aligned and anchored
 // controls.
 #include "formdesign/designdocument.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "formdesign/formlayout.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"

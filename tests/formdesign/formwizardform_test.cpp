@@ -3,8 +3,8 @@
 // and query fields, Finish with its settings coming back on the next run.
 #include "formdesign/view/formwizardform.h"
 
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/radiogroup.h"
 #include "unnamedcontrols.h"

@@ -2,7 +2,7 @@
 // three states, the field list the ticks give, and the form and code built from the fields.
 #include "formdesign/formwizard.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/forms/binaryform.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/storeddesign.h"
-#include "connection/tolvanerror.h"
 #include "formgenerator/generatortext.h"
+#include "listcodec/tolvanerror.h"
 #include "support/picturebuilder.h"
 
 #include <gtest/gtest.h>

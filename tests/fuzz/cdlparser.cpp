@@ -4,7 +4,7 @@
 #include "classmodel/cdlparser.h"
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlwriter.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <cstddef>
 #include <cstdint>

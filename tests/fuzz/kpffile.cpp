@@ -1,7 +1,7 @@
 // Fuzz target of the kpf reader: any file is read whole or refused with ETolvanUserError, and the
 // records read never hold more bytes than the file.
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/kpffile.h"
 
 #include <cstddef>

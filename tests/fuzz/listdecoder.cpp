@@ -1,9 +1,9 @@
 // Fuzz target for the list and piece decoders: arbitrary bytes from the server must never read
 // out of bounds, whatever their shape. The first byte steers the extra operations so that the
 // fuzzer also reaches SetItem on odd lists and the piece splitter with every delimiter.
-#include "connection/cachelist.h"
 #include "connection/delimitedtext.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // its kind, and a project read from a document writes a document that reads back to the same
 // items.
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/projectnames.h"
 #include "projects/tolvanproject.h"
 #include "projects/xmlproject.h"

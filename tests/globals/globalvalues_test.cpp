@@ -1,7 +1,7 @@
 // The global viewer's renderings, reference checks, set expressions and paging.
 
-#include "connection/cachelist.h"
 #include "editors/globals/globalvalues.h"
+#include "listcodec/cachelist.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "support/recordingnotifier.h"
 #include "projects/tolvanproject.h"

@@ -4,7 +4,7 @@
 // project run by its main form, and the class a compiled page registers.
 #include "mainform_fixture.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "editors/classexplorer/classtree.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"

@@ -7,7 +7,7 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
 
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 #include "mainwindow/outputwindow.h"
 #include "support/devserver.h"
 

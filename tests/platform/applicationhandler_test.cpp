@@ -1,7 +1,7 @@
 #include "platform/gui/applicationhandler.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/crashhandler.h"
 #include "platform/gui/messageboxes.h"
 

@@ -1,7 +1,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/cachemembers.h"
 #include "classmodel/storagedefinitions.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/cdlimport.h"
 
 #include <gtest/gtest.h>

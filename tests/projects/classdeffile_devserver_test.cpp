@@ -8,7 +8,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/blob.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "classmodel/formreports.h"
 #include "projects/classdeffile.h"
 #include "projects/transferblob.h"

@@ -1,5 +1,5 @@
 // The kpf file layout: records written byte for byte, read back, and damaged files refused.
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/kpffile.h"
 
 #include <QBuffer>

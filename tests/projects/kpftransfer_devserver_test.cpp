@@ -5,7 +5,7 @@
 #include "project_fixture.h"
 
 #include "connection/blob.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/kpftransfer.h"
 #include "support/recordingnotifier.h"
 

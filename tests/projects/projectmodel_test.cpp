@@ -2,7 +2,7 @@
 // any request.
 
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/tolvanproject.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The checks of names entering a project and the pick lists' filter rules.
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/picklists.h"
 #include "projects/projectnames.h"
 

@@ -1,7 +1,7 @@
 // Pictures a user adds to a project: what each kind of file becomes, what an item of the other
 // collection gets when it is overwritten, and the files refused.
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/graphics/graphic.h"
 #include "projects/projectpictures.h"
 #include "support/picturebuilder.h"

@@ -4,9 +4,9 @@
 #include "project_fixture.h"
 
 #include "connection/blob.h"
-#include "connection/cachelist.h"
 #include "connection/cacheobjecterror.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 #include "support/largeproject.h"
 #include "support/recordingnotifier.h"
 

@@ -1,7 +1,7 @@
 // The project tree without widgets: kinds and images, the filled tree, folders (names, paths,
 // rename, delete), the order of siblings and dragging inside the class group.
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/projecttree.h"
 #include "projects/tolvanproject.h"
 

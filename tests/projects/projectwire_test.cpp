@@ -1,9 +1,9 @@
 // The project store's requests at the wire, against a listener that answers what the test says:
 // the order of the class-store commands and the refusals the server answers.
 
-#include "connection/cachelist.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
+#include "listcodec/cachelist.h"
 #include "projects/tolvanproject.h"
 #include "support/respondinglistener.h"
 #include "support/wireclient.h"

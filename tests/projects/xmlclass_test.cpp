@@ -1,7 +1,7 @@
 #include "xml_fixture.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "projects/xmlclass.h"
 

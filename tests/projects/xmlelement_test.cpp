@@ -1,6 +1,6 @@
 #include "xml_fixture.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "xml_fixture.h"
 
 #include "connection/blob_devserver_fixture.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/xmlexport.h"
 #include "projects/xmlitems.h"
 #include "support/routinesource.h"

@@ -2,8 +2,8 @@
 
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cachecsp.h"
-#include "connection/cachelist.h"
 #include "connection/objectscriptstring.h"
+#include "listcodec/cachelist.h"
 #include "projects/xmlitems.h"
 #include "support/sentlog.h"
 

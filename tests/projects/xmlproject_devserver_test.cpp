@@ -10,7 +10,7 @@
 #include "connection/blob.h"
 #include "connection/cachecsp.h"
 #include "connection/cacheroutine.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/xmlitems.h"
 #include "projects/xmlproject.h"
 #include "support/recordingnotifier.h"

@@ -4,7 +4,7 @@
 #include "xml_fixture.h"
 
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "projects/tolvanproject.h"
 #include "projects/xmlitems.h"
 #include "projects/xmlproject.h"

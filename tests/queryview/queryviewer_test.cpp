@@ -4,7 +4,7 @@
 #include "editors/query/view/queryviewer.h"
 #include "editors/query/view/sqlbuilder.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QComboBox>
 #include <QLabel>

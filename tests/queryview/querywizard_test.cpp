@@ -3,7 +3,7 @@
 
 #include "editors/query/view/querywizard.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,10 +4,10 @@
 #include "platform/report/view/frdesigner.h"
 #include "platform/report/view/frdesignerform.h"
 
-#include "connection/cachelist.h"
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/fielddefs.h"
 #include "formdesign/unnamedcontrols.h"
+#include "listcodec/cachelist.h"
 
 #include <QAction>
 #include <QAbstractItemView>

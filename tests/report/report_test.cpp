@@ -6,9 +6,9 @@
 #include "platform/report/reportengine.h"
 #include "platform/report/reportpainter.h"
 
-#include "connection/cachelist.h"
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/fielddefs.h"
+#include "listcodec/cachelist.h"
 
 #include <QBuffer>
 #include <QFile>

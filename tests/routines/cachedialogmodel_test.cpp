@@ -8,7 +8,7 @@
 #include "support/scopedenvdir.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/settingsfile.h"
 
 #include <QThread>

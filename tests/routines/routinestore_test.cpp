@@ -6,7 +6,7 @@
 #include "support/routinesource.h"
 
 #include "connection/cacheobjecterror.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QThread>
 

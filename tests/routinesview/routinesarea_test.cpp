@@ -9,7 +9,7 @@
 
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "support/routinesource.h"
 #include "support/scopedenvdir.h"
 

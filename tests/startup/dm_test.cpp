@@ -2,11 +2,11 @@
 // output and debug events for the output window, progress, and the subclass search.
 #include "startup_fixture.h"
 
-#include "connection/cachelist.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
 #include "connection/mobjectholder.h"
 #include "connection/vregistry.h"
+#include "listcodec/cachelist.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/gui/statusbarpanels.h"
 #include "platform/settingsfile.h"

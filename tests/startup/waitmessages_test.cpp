@@ -1,7 +1,7 @@
 // Nothing modal opens inside a wait: a message raised while a request waits for a slow server is
 // shown once the request is over, and the box can then be closed with Enter.
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/crashhandler.h"
 #include "platform/gui/applicationhandler.h"
 #include "platform/gui/busyindicator.h"

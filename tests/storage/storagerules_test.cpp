@@ -4,7 +4,7 @@
 #include "editors/storage/storagerules.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "workspace/loadedclasses.h"
 #include "support/sampleclass.h"
 

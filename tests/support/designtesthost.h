@@ -9,7 +9,7 @@
 
 #include "connection/servernames.h"
 #include <QHash>
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"
 

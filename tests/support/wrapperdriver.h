@@ -6,7 +6,7 @@
 // Header only: suites that include it link the wrapper layer (and the connection for devserver
 // work).
 
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 #include "connection/mconnect.h"
 #include "support/wireclient.h"
 #include "formdesign/components/wrappers/mcomponent.h"

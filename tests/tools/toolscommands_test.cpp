@@ -5,7 +5,7 @@
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QBuffer>
 

@@ -5,7 +5,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlwriter.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "support/sampleclass.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QScopeGuard>

@@ -9,7 +9,7 @@
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 namespace {

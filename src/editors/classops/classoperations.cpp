@@ -14,7 +14,7 @@
 #include "connection/objectscriptstring.h"
 #include "connection/serverinfo.h"
 #include "connection/servernames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 namespace {

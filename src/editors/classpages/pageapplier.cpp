@@ -8,7 +8,7 @@
 #include "connection/classnames.h"
 #include "connection/servernames.h"
 #include "connection/textfunctions.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <iterator>
 #include <type_traits>

@@ -1,6 +1,6 @@
 #include "editors/classpages/panestate.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 namespace {
 

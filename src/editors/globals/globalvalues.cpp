@@ -1,9 +1,9 @@
 #include "editors/globals/globalvalues.h"
 
-#include "connection/cachelist.h"
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
+#include "listcodec/cachelist.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "editors/classexplorer/view/guarded.h"
 
 #include "connection/notifier.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "editors/memberedit/memberserver.h"
 
-#include "connection/cachelist.h"
 #include "connection/classnames.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
 #include "connection/mobjectholder.h"
 #include "connection/objectscriptstring.h"
+#include "listcodec/cachelist.h"
 
 #include <algorithm>
 

@@ -2,7 +2,6 @@
 
 #include "editors/routines/routinestore.h"
 
-#include "connection/cachelist.h"
 #include "connection/classnames.h"
 #include "connection/mcachedataset.h"
 #include "connection/mconnect.h"
@@ -12,7 +11,8 @@
 #include "connection/servernames.h"
 #include "connection/textfunctions.h"
 #include "connection/textmatching.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/settingsfile.h"
 

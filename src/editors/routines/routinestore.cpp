@@ -10,7 +10,7 @@
 #include "connection/textmatching.h"
 #include "connection/routinefiles.h"
 #include "connection/routinesource.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "workspace/loadedclasses.h"
 
 #include <QSet>

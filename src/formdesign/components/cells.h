@@ -1,7 +1,7 @@
 #pragma once
 
-#include "connection/cachelist.h"
 #include "formdesign/components/gridcolumns.h"
+#include "listcodec/cachelist.h"
 
 #include <QList>
 

@@ -2,7 +2,6 @@
 
 #include "formdesign/components/clientdataset.h"
 #include "formdesign/components/fdataset.h"
-#include "formdesign/components/fdatasource.h"
 
 #include "platform/codepage.h"
 #include "platform/forms/formclassregistry.h"

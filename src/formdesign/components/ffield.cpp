@@ -1,7 +1,6 @@
 #include "formdesign/components/ffield.h"
 
-#include "connection/tolvanerror.h"
-#include "formdesign/components/fdataset.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/graphics/graphic.h"
 
 #include <QLocale>
@@ -144,12 +143,8 @@ QString TFTimeField::GetAsString() const
 
 void TFBlobField::CallHook(const QString &valueText, QByteArray &stream)
 {
-    TFDataSet *dataSet = GetDataSet();
-    if (!dataSet)
-        return;
-    const auto &hook = dynamic_cast<TFStreamField *>(this) ? dataSet->OnStreamExchange : dataSet->OnBlobExchange;
-    if (hook)
-        hook(dataSet, valueText, stream);
+    if (TFFieldOwner *dataSet = GetDataSet())
+        dataSet->ExchangeBlob(dynamic_cast<TFStreamField *>(this) != nullptr, valueText, stream);
 }
 
 void TFBlobField::ExchangeBlob(QByteArray &stream)

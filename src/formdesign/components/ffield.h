@@ -2,12 +2,12 @@
 
 #include "connection/helpers.h"
 #include "formdesign/components/fielddefs.h"
+#include "formdesign/components/ffieldowner.h"
 #include "platform/report/frdataset.h"
 
 #include <QByteArray>
 #include <QString>
 
-class TFDataSet;
 
 // One field of the current row of a data set of designed forms. The value is held as text in
 // the forms the server writes (numbers with '.', dates as $HOROLOG text, Booleans as "True" or
@@ -16,7 +16,7 @@ class TFDataSet;
 class TFField : public TfrField
 {
 public:
-    TFField(TFDataSet *dataSet, TFFieldDef *def) : Def(def), FDataSet(dataSet) {}
+    TFField(TFFieldOwner *dataSet, TFFieldDef *def) : Def(def), FDataSet(dataSet) {}
     ~TFField() override = default;
 
     virtual QByteArray ClassName() const { return "TFField"; }
@@ -25,7 +25,7 @@ public:
     // The value text.
     QString Value;
 
-    TFDataSet *GetDataSet() const { return FDataSet; }
+    TFFieldOwner *GetDataSet() const { return FDataSet; }
     TFieldType GetFieldType() const { return Def ? Def->FieldType : ftUnknown; }
 
     // TfrField
@@ -61,7 +61,7 @@ protected:
     void Store(const QString &text);
 
 private:
-    TFDataSet *FDataSet;
+    TFFieldOwner *FDataSet;
 };
 
 class TFStringField : public TFField

@@ -1,7 +1,5 @@
 #include "formdesign/components/fielddefs.h"
 
-#include "formdesign/components/fdataset.h"
-
 QString TFFieldDef::DisplayName() const
 {
     return FieldName.isEmpty() ? QStringLiteral("TFFieldDef") : FieldName;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "formdesign/components/ffieldowner.h"
+
 #include <QString>
 
 #include <memory>
 #include <vector>
-
-class TFDataSet;
 
 // The class library's field type enumeration, in its order (ftUnknown 0 to ftFMTBcd 37).
 enum TFieldType {
@@ -35,9 +35,9 @@ public:
 class TFFieldDefs
 {
 public:
-    explicit TFFieldDefs(TFDataSet *dataSet = nullptr) : FDataSet(dataSet) {}
+    explicit TFFieldDefs(TFFieldOwner *dataSet = nullptr) : FDataSet(dataSet) {}
 
-    TFDataSet *DataSet() const { return FDataSet; }
+    TFFieldOwner *DataSet() const { return FDataSet; }
     int Count() const { return int(FItems.size()); }
     // Null for an index outside the collection.
     TFFieldDef *Items(int index) const;
@@ -51,6 +51,6 @@ private:
     // Fields of the data set refer to definitions: they go when definitions do.
     void Changed();
 
-    TFDataSet *FDataSet;
+    TFFieldOwner *FDataSet;
     std::vector<std::unique_ptr<TFFieldDef>> FItems;
 };

@@ -2,7 +2,7 @@
 
 #include "formdesign/propertyvalues.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QDialogButtonBox>

@@ -4,7 +4,6 @@
 #include "formdesign/view/designarea.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
@@ -23,6 +22,7 @@
 #include "formdesign/view/layoutdialogs.h"
 #include "formdesign/view/objectinspectorview.h"
 #include "formdesign/view/reportsform.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/gui/codeeditor.h"

@@ -47,7 +47,7 @@ void TDesignMenuStrip::paintEvent(QPaintEvent *)
     }
 }
 
-TDesignForm::TDesignForm(QWidget *parent) : QWidget(parent), FSurface(new TDesignSurface(this))
+TDesignForm::TDesignForm(QWidget *parent) : QWidget(parent), FSurface(new TDesignSurface(this, *this))
 {
     setObjectName(QStringLiteral("DesignForm"));
     setAccessibleName(QStringLiteral("Design form"));

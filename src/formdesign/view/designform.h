@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formdesign/view/componentplaces.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -33,7 +35,7 @@ private:
 // designed components placed by their stored pixels and the Align and Anchors rules, under the
 // design surface that takes the mouse and the keyboard. It follows the designer's form: every
 // change, undo and load brings the widgets in step with the data.
-class TDesignForm : public QWidget
+class TDesignForm : public QWidget, public TComponentPlaces
 {
     Q_OBJECT
 public:
@@ -49,18 +51,13 @@ public:
     TFormDesigner *Designer() const { return FDesigner; }
     TDesignSurface *Surface() const { return FSurface; }
 
-    // The widget of a component (null for an unknown name or the form).
-    QWidget *ComponentWidget(const QByteArray &name) const { return FWidgets.value(name); }
+    // TComponentPlaces
+    QWidget *ComponentWidget(const QByteArray &name) const override { return FWidgets.value(name); }
+    QRect ComponentRect(const QByteArray &name) const override;
+    QByteArray ComponentAt(QPoint pos) const override;
+    QByteArray ContainerAt(QPoint pos) const override;
+    void Sync() override;
     int ComponentCount() const { return int(FWidgets.size()); }
-    // A component's rectangle in the form's coordinates (the form's own: its whole area).
-    QRect ComponentRect(const QByteArray &name) const;
-    // The innermost component at a point of the form (non-visual tiles first); the form's name
-    // when no component is there.
-    QByteArray ComponentAt(QPoint pos) const;
-    // The innermost container (or the form) at a point.
-    QByteArray ContainerAt(QPoint pos) const;
-    // Brings the widgets in step with the designer's form.
-    void Sync();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

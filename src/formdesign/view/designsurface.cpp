@@ -1,9 +1,9 @@
 #include "formdesign/view/designsurface.h"
 
-#include "connection/tolvanerror.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
-#include "formdesign/view/designform.h"
+#include "formdesign/view/componentplaces.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/forms/formobject.h"
 
@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TDesignSurface::TDesignSurface(TDesignForm *form) : QWidget(form), FForm(form)
+TDesignSurface::TDesignSurface(QWidget *form, TComponentPlaces &places) : QWidget(form), FForm(&places)
 {
     setObjectName(QStringLiteral("DesignSurface"));
     setAccessibleName(QStringLiteral("Design surface"));

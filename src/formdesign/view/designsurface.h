@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QWidget>
 
-class TDesignForm;
+class TComponentPlaces;
 class TFormDesigner;
 
 // The glass over the design form: it takes the mouse and the keyboard of the designed widgets,
@@ -19,7 +19,8 @@ class TDesignSurface : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TDesignSurface(TDesignForm *form);
+    // A child of form, over the widgets places tells of.
+    TDesignSurface(QWidget *form, TComponentPlaces &places);
     void SetDesigner(TFormDesigner *designer);
 
     static constexpr int HandleSize = 6;
@@ -63,7 +64,7 @@ private:
     // Puts the widgets back where the design has them (after a refused edit).
     void Restore();
 
-    TDesignForm *FForm;
+    TComponentPlaces *FForm;
     TFormDesigner *FDesigner = nullptr;
     TDrag FDrag = TDrag::None;
     QPoint FStart;

@@ -1,7 +1,7 @@
 #include "formdesign/view/formwizardform.h"
 
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/formrows.h"

@@ -3,7 +3,7 @@
 #include "formdesign/designerhost.h"
 #include "formdesign/propertyvalues.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "formdesign/designerhost.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>

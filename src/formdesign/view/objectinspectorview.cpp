@@ -10,7 +10,7 @@
 #include "formdesign/components/designeditors.h"
 #include "formdesign/components/view/masterfieldsedit.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 

@@ -1,6 +1,6 @@
 #include "platform/graphics/graphic.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/graphics/metafileplayer.h"
 
 #include <QBuffer>
@@ -35,29 +35,6 @@ QByteArray WriteImage(const QImage &image, const char *format)
 }
 
 } // namespace
-
-bool TGraphic::SizeAllowed(qint64 width, qint64 height)
-{
-    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide && width * height <= MaxPixels;
-}
-
-QImage TGraphic::ReadImage(const QByteArray &data, const char *format)
-{
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    if (!reader.canRead())
-        return {};
-    const QSize size = reader.size();
-    if (!size.isValid() || !SizeAllowed(size.width(), size.height()))
-        return {};
-    QImage image;
-    if (!reader.read(&image) || !SizeAllowed(image.width(), image.height()))
-        return {};
-    return image;
-}
 
 void TGraphic::LoadFromStream(const QByteArray &data)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/graphics/picturesize.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -33,12 +35,12 @@ public:
     void Draw(QPainter &painter, int x, int y) const;
 
     // Largest side and largest area of a picture, in pixels, checked before decoding.
-    static constexpr int MaxSide = 16384;
-    static constexpr qint64 MaxPixels = qint64(16) * 1024 * 1024;
-    static bool SizeAllowed(qint64 width, qint64 height);
+    static constexpr int MaxSide = MaxPictureSide;
+    static constexpr qint64 MaxPixels = MaxPicturePixels;
+    static bool SizeAllowed(qint64 width, qint64 height) { return PictureSizeAllowed(width, height); }
     // Decodes data with Qt's reader of format, the size checked first; a null image when the
     // data is not such a picture or is too large.
-    static QImage ReadImage(const QByteArray &data, const char *format);
+    static QImage ReadImage(const QByteArray &data, const char *format) { return ReadPicture(data, format); }
 
 protected:
     virtual QImage Decode(const QByteArray &data) const = 0;

@@ -1,7 +1,7 @@
 #include "platform/graphics/metafileplayer.h"
 
 #include "platform/codepage.h"
-#include "platform/graphics/graphic.h"
+#include "platform/graphics/picturesize.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -95,7 +95,7 @@ QImage DibImage(const QByteArray &dib)
     } else {
         return {};
     }
-    if (!b.Ok() || !TGraphic::SizeAllowed(width, std::abs(height)))
+    if (!b.Ok() || !PictureSizeAllowed(width, std::abs(height)))
         return {};
     qint64 colors = colorsUsed ? colorsUsed : (bitCount <= 8 ? (qint64(1) << bitCount) : 0);
     if (colors > 256)
@@ -110,7 +110,7 @@ QImage DibImage(const QByteArray &dib)
     qToLittleEndian<quint32>(quint32(14 + dib.size()), file.data() + 2);
     qToLittleEndian<quint32>(0, file.data() + 6);
     qToLittleEndian<quint32>(quint32(offset), file.data() + 10);
-    return TGraphic::ReadImage(file + dib, "bmp");
+    return ReadPicture(file + dib, "bmp");
 }
 
 struct TGdiObject
@@ -421,7 +421,7 @@ private:
 
 QImage NewCanvas(QSize size, QSize maxSize)
 {
-    if (!TGraphic::SizeAllowed(size.width(), size.height()))
+    if (!PictureSizeAllowed(size.width(), size.height()))
         throw EMetafileError();
     if (maxSize.isValid() && (size.width() > maxSize.width() || size.height() > maxSize.height()))
         throw EMetafileError();
@@ -697,7 +697,7 @@ QRect EmfBounds(const TBytes &b)
     if (b.U32(0) != 1 || b.U32(4) < 88 || b.U32(40) != EmfSignature || !b.Has(0, b.U32(4)))
         throw EMetafileError();
     const qint64 left = b.S32(8), top = b.S32(12), right = b.S32(16), bottom = b.S32(20);
-    if (right < left || bottom < top || !TGraphic::SizeAllowed(right - left + 1, bottom - top + 1))
+    if (right < left || bottom < top || !PictureSizeAllowed(right - left + 1, bottom - top + 1))
         throw EMetafileError();
     return QRect(int(left), int(top), int(right - left + 1), int(bottom - top + 1));
 }

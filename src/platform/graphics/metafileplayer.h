@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "platform/gui/applicationhandler.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/crashhandler.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/messageboxes.h"

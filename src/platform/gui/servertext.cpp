@@ -1,6 +1,6 @@
 #include "platform/gui/servertext.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 QByteArray ServerTextOf(const QString &Text, const QString &What)

@@ -1,6 +1,6 @@
 #include "platform/report/report.h"
 
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 
 #include <QtEndian>
 

@@ -10,7 +10,7 @@
 
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 

@@ -8,7 +8,7 @@
 #include "connection/cachecsp.h"
 #include "connection/mconnect.h"
 #include "connection/vregistry.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/messageboxes.h"

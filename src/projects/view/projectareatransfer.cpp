@@ -4,7 +4,7 @@
 #include "projects/view/projectarea.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectdialogs.h"

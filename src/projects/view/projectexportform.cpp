@@ -1,8 +1,8 @@
 #include "projects/view/projectexportform.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/projectexportrun.h"

@@ -2,8 +2,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/cacheroutine.h"
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/kpftransfer.h"

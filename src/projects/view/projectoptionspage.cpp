@@ -1,6 +1,6 @@
 #include "projects/view/projectoptionspage.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/messageboxes.h"

@@ -2,8 +2,8 @@
 
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
-#include "connection/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/messageboxes.h"

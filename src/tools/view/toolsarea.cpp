@@ -1,7 +1,7 @@
 #include "tools/view/toolsarea.h"
 #include "platform/gui/textprompt.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/duallistdialog.h"
 #include "platform/gui/messageboxes.h"

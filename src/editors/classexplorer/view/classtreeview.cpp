@@ -5,7 +5,7 @@
 #include "editors/classexplorer/classexplorer.h"
 
 #include "connection/notifier.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
 #include <QApplication>

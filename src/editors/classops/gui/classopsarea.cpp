@@ -7,7 +7,7 @@
 #include "editors/classexplorer/view/classtreeview.h"
 #include "shell/studioshell.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 

@@ -14,7 +14,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
 #include "platform/gui/applicationhandler.h"

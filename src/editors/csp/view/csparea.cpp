@@ -6,7 +6,7 @@
 #include "editors/routines/compileroutput.h"
 
 #include "connection/cachecsp.h"
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 #include "connection/mconnect.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"

@@ -9,7 +9,7 @@
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
 #include "connection/textfunctions.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 

@@ -1,11 +1,11 @@
 #include "editors/insight/view/editorinsight.h"
 
-#include "connection/tolvanerror.h"
 #include "editors/insight/templates.h"
 #include "editors/insight/view/completionpopup.h"
 #include "editors/insight/view/popupcachehint.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/gui/codeeditor.h"
 
 #include <Qsci/qscilexerhtml.h>

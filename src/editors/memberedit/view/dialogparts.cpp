@@ -1,7 +1,7 @@
 #include "editors/memberedit/view/dialogparts.h"
 
-#include "connection/tolvanerror.h"
 #include "editors/classpages/xdatafile.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 

@@ -13,7 +13,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QAction>
 #include <QDockWidget>

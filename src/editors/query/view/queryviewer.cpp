@@ -1,7 +1,7 @@
 #include "editors/query/view/queryviewer.h"
 
-#include "connection/tolvanerror.h"
 #include "editors/query/querytext.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/controlhelpers.h"
 

@@ -1,6 +1,6 @@
 #include "editors/query/view/querywizard.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/controlhelpers.h"
 

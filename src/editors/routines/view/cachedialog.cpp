@@ -4,7 +4,7 @@
 
 #include "connection/cacheobjecterror.h"
 #include "connection/textfunctions.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/messageboxes.h"

@@ -13,7 +13,7 @@
 
 #include "connection/cacheroutine.h"
 #include "connection/mconnect.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/controlhelpers.h"

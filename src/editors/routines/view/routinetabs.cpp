@@ -9,7 +9,7 @@
 #include "editors/lexers/objectscriptlexer.h"
 
 #include "connection/textfunctions.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 

@@ -1,6 +1,6 @@
 #include "editors/routines/view/serverdocumenttabs.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/gui/commandregistry.h"
 #include "shell/commandtable.h"
 #include "shell/studioshell.h"

@@ -2,10 +2,10 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
-#include "connection/tolvanerror.h"
 #include "editors/storage/gui/sqlstorageform.h"
 #include "editors/storage/gui/storageform.h"
 #include "editors/storage/gui/storagewidgets.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/radiogroup.h"

@@ -1,6 +1,6 @@
 #include "formdesign/components/view/chartview.h"
 
-#include "formdesign/components/view/componentwidgets.h"
+#include "formdesign/components/view/storedlines.h"
 
 #include "platform/codepage.h"
 #include "platform/forms/chartseriesclasses.h"
@@ -252,7 +252,7 @@ void TChartView::Show(const TFormClassRegistry &registry, const TFormObject &cha
     if (back.isValid())
         c->setPlotAreaBackgroundBrush(back);
 
-    c->setTitle(Flag(chart, "Title.Visible", true) ? TComponentWidgets::StoredLines(chart, "Title.Text.Strings").join(QLatin1Char('\n')) : QString());
+    c->setTitle(Flag(chart, "Title.Visible", true) ? StoredLines(chart, "Title.Text.Strings").join(QLatin1Char('\n')) : QString());
     c->legend()->setVisible(Flag(chart, "Legend.Visible", true));
     const QByteArray alignment = chart.Property("Legend.Alignment") ? chart.Property("Legend.Alignment")->Value.Text
                                                                      : QByteArray("laRight");

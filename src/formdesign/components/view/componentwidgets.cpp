@@ -3,6 +3,7 @@
 #include "formdesign/components/view/buttongrid.h"
 #include "formdesign/components/view/chartview.h"
 #include "formdesign/components/view/notebookview.h"
+#include "formdesign/components/view/storedlines.h"
 #include "formdesign/components/view/dbcheckbox.h"
 #include "formdesign/components/view/dbcombobox.h"
 #include "formdesign/components/view/dbdateedit.h"
@@ -255,15 +256,6 @@ QWidget *CreateWrapped(const TWrapped &wrapped, const QByteArray &className, QWi
 }
 
 } // namespace
-
-QStringList TComponentWidgets::StoredLines(const TFormObject &object, const char *name)
-{
-    QStringList lines;
-    if (const TFormProperty *p = object.Property(name))
-        for (const TFormValue &item : p->Value.Items)
-            lines << ToUnicode(item.StringBytes());
-    return lines;
-}
 
 namespace {
 

@@ -25,8 +25,6 @@ public:
     // Whether the class shows as a labelled frame (no widget of its own yet).
     static bool ShowsAsFrame(const TFormClassRegistry &registry, const QByteArray &className);
     static QByteArray ComponentClass(const QWidget *widget);
-    // The lines of a stored string list ("Lines.Strings"), in the server's code page converted.
-    static QStringList StoredLines(const TFormObject &object, const char *name);
     // The wrapper behind a widget the wrapper layer made; nullptr for the others.
     static TMComponent *Wrapper(const QWidget *widget);
 };

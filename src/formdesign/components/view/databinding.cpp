@@ -1,6 +1,6 @@
 #include "formdesign/components/view/databinding.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 QString FieldNotFoundText(const QString &name)
 {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "formdesign/components/fdatasource.h"
+#include "formdesign/components/fdataset.h"
 #include "platform/gui/rxdrawgrid.h"
 
 #include <QStringList>
 
 #include <memory>
 #include <vector>
-
-class TFDataSet;
 
 // A cached row of the data grid: the value of each column's field and the data set's bookmark
 // of the row. The display texts are made from the values when the row is first shown, so paging

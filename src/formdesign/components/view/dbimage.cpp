@@ -1,6 +1,6 @@
 #include "formdesign/components/view/dbimage.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/graphics/graphic.h"
 
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "formdesign/components/view/lookuplist.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QPointer>
 

@@ -17,8 +17,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "connection/cachelist.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 
 class TMConnect;
 class TMComponent;

@@ -2,7 +2,7 @@
 
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 namespace {
 

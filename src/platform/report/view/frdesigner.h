@@ -1,54 +1,20 @@
 #pragma once
 
 #include "platform/report/report.h"
+#include "platform/report/view/frdesignersettings.h"
 
-#include <QList>
 #include <QObject>
-#include <QPair>
-
-#include <functional>
 
 class QWidget;
-class TfrDataset;
-
-// What the report designer may not do, as bits of TfrDesigner::Restrictions (in this order).
-enum TfrDesignerRestriction : quint32 {
-    frdrDontEditObj = 1u << 0,
-    frdrDontModifyObj = 1u << 1,
-    frdrDontSizeObj = 1u << 2,
-    frdrDontMoveObj = 1u << 3,
-    frdrDontDeleteObj = 1u << 4,
-    frdrDontCreateObj = 1u << 5,
-    frdrDontDeletePage = 1u << 6,
-    frdrDontCreatePage = 1u << 7,
-    frdrDontEditPage = 1u << 8,
-    frdrDontCreateReport = 1u << 9,
-    frdrDontLoadReport = 1u << 10,
-    frdrDontSaveReport = 1u << 11,
-    frdrDontPreviewReport = 1u << 12,
-    frdrDontEditVariables = 1u << 13,
-    frdrDontChangeReportOptions = 1u << 14,
-};
-
-// The data sets a report of a form may name: component name and data set, in form order.
-using TfrDataSetList = QList<QPair<QString, TfrDataset *>>;
 
 // The report designer: edits a report in a modal dialog (TfrDesignerForm) within its
 // restrictions. The designer asks its owner for the name a report is opened or saved under
 // through two events; without them Open does nothing and Save keeps the report in memory.
-class TfrDesigner : public QObject
+class TfrDesigner : public QObject, public TfrDesignerSettings
 {
     Q_OBJECT
 public:
     using QObject::QObject;
-
-    quint32 Restrictions = 0;
-    bool Restricted(TfrDesignerRestriction r) const { return (Restrictions & r) != 0; }
-
-    // Open: sets ReportName and Opened (and loads the report) when a report was chosen.
-    std::function<void(TfrReport &Report, QString &ReportName, bool &Opened)> OnLoadReport;
-    // Save (SaveAs false) and Save as (true): Saved when the report was kept under ReportName.
-    std::function<void(TfrReport &Report, QString &ReportName, bool SaveAs, bool &Saved)> OnSaveReport;
 
     // Opens the designer modally on the report, listing the form's data sets. True when it was
     // closed with OK (the report holds the edits, its Name the document name); false when

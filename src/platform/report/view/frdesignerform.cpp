@@ -47,8 +47,8 @@ QSpinBox *Spin(QWidget *parent, const QString &name)
 
 } // namespace
 
-TfrDesignerForm::TfrDesignerForm(TfrDesigner &designer, const TfrReport &report, const TfrDataSetList &dataSets,
-                                 QWidget *parent)
+TfrDesignerForm::TfrDesignerForm(const TfrDesignerSettings &designer, const TfrReport &report,
+                                 const TfrDataSetList &dataSets, QWidget *parent)
     : QDialog(parent), FDesigner(designer), FReport(report), FDataSetList(dataSets)
 {
     setObjectName(QStringLiteral("frDesignerForm"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/report/reportengine.h"
-#include "platform/report/view/frdesigner.h"
+#include "platform/report/view/frdesignersettings.h"
 
 #include <QDialog>
 
@@ -23,7 +23,7 @@ class TfrDesignerForm : public QDialog
 {
     Q_OBJECT
 public:
-    TfrDesignerForm(TfrDesigner &designer, const TfrReport &report, const TfrDataSetList &dataSets,
+    TfrDesignerForm(const TfrDesignerSettings &designer, const TfrReport &report, const TfrDataSetList &dataSets,
                     QWidget *parent = nullptr);
 
     const TfrReport &Report() const { return FReport; }
@@ -71,7 +71,7 @@ private:
     void DeleteObject();
     void InsertField();
 
-    TfrDesigner &FDesigner;
+    const TfrDesignerSettings &FDesigner;
     TfrReport FReport;
     TfrDataSetList FDataSetList;
     bool FFilling = false;

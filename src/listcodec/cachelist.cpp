@@ -1,6 +1,6 @@
-#include "connection/cachelist.h"
+#include "listcodec/cachelist.h"
 
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <cmath>
 

@@ -1,3 +1,3 @@
-#include "connection/tolvanerror.h"
+#include "listcodec/tolvanerror.h"
 
 ETolvanException::ETolvanException(QString message) : FMessage(std::move(message)), FWhat(FMessage.toUtf8()) {}

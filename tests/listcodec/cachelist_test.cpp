@@ -1,6 +1,5 @@
-#include "connection/cachelist.h"
-#include "connection/delimitedtext.h"
-#include "connection/tolvanerror.h"
+#include "listcodec/cachelist.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -229,24 +228,4 @@ TEST(CacheList, NumbersUseAPointWhateverTheLocale)
     EXPECT_EQ(item3, "2.25");
     EXPECT_EQ(list.Data().mid(built.size(), 1), hex("07")); // a decimal element, not text
     EXPECT_EQ(huge, hex("0701") + "1E300");
-}
-
-TEST(CachePiece, SplitAndSet)
-{
-    TCachePiece p("a~b~", '~');
-    ASSERT_EQ(p.Count(), 3);
-    EXPECT_EQ(p.Piece(0), "a");
-    EXPECT_EQ(p.Piece(2), "");
-    EXPECT_EQ(p.Piece(3), "");
-    EXPECT_EQ(p.Piece(-1), "");
-    EXPECT_EQ(TCachePiece("", '~').Count(), 0);
-
-    TCachePiece q("a~b", '~');
-    q.SetPiece(4, "x");
-    EXPECT_EQ(q.Pieces(), (QList<QByteArray>{"a", "b", "", "", "x"}));
-    q.SetPiece(1, QByteArray("y\0z", 3));
-    EXPECT_EQ(q.Piece(1), "y");
-    q.SetPiece(-1, "w");
-    EXPECT_EQ(q.Count(), 5);
-    EXPECT_EQ(q.Text(), "a~b");
 }

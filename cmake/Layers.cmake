@@ -1,0 +1,56 @@
+# The layer map for scripts/check-layers: each library of ours with its source files and the
+# libraries it links, written at configure time to <build>/layers.txt. The check reads the
+# includes of those files and fails on an include of a library the including one does not link
+# (directly or through the libraries it links) and on an include circle between units.
+
+function(kestrin_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    kestrin_collect_targets(${sub} sub_targets)
+    list(APPEND targets ${sub_targets})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# One line a fact: "library <target>", "source <target> <file>", "links <target> <library>".
+# Only the libraries of src/ and devserver/ are written; the pre-compiled header hosts, the test
+# support and the header check's targets are not libraries of the product.
+function(kestrin_write_layer_map file)
+  kestrin_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  set(lines)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC|INTERFACE)_LIBRARY$" OR NOT target MATCHES "^kestrin_"
+       OR target MATCHES "^kestrin_pch_|_headercheck$" OR target STREQUAL "kestrin_testsupport")
+      continue()
+    endif()
+    list(APPEND lines "library ${target}")
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+      set(sources)
+    endif()
+    foreach(source ${sources})
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${source} NORMALIZE ours)
+      if(ours)
+        cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+        list(APPEND lines "source ${target} ${source}")
+      endif()
+    endforeach()
+    set(links)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${target} LINK_LIBRARIES)
+    endif()
+    get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(lib ${links} ${interface_links})
+      if(lib MATCHES "^kestrin_")
+        list(APPEND lines "links ${target} ${lib}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES lines)
+  list(JOIN lines "\n" content)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${content}\n" @ONLY)
+endfunction()
