@@ -31,15 +31,9 @@ QByteArray WithoutClsExtension(const QByteArray &name)
 TClassOperations::TClassOperations(TClassExplorer &explorer) : FExplorer(explorer), FConnection(explorer.Connection())
 {}
 
-void TClassOperations::Message(const QString &text)
-{
-    if (ShowMessage)
-        ShowMessage(text);
-    else
-        FConnection.Notify().message(text);
-}
+void TClassOperations::Message(const QString &text) { FConnection.Notify().message(text); }
 
-bool TClassOperations::Ask(const QString &question) { return AskYesNo && AskYesNo(question); }
+bool TClassOperations::Ask(const QString &question) { return FConnection.Notify().ask(question); }
 
 bool TClassOperations::SupportClassPresent()
 {
