@@ -230,7 +230,6 @@ void TMainForm::FormCreate()
 
     InstallClassPages();
     FRoutines = new TRoutinesArea(*this);
-    AddCloseQuery(DocumentCloseQuery(QStringLiteral("routines"), FRoutines->Tabs()));
     InstallMessageJump();
     FSearch = new TSearchArea(*this);
     AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"), FRoutines->ShowRoutinesPage);
@@ -244,7 +243,6 @@ void TMainForm::FormCreate()
         if (TEditorCommands *commands = TEditorCommands::Of(tab->Editor()))
             commands->CommentKey = false;
     });
-    AddCloseQuery(DocumentCloseQuery(QStringLiteral("CSP pages"), FCSP->Tabs()));
     FMemberArea = new TMemberArea(*this);
     FClassOpsArea = new TClassOpsArea(*this);
     FQueryTools = new TQueryTools(*this);
@@ -259,13 +257,7 @@ void TMainForm::FormCreate()
             return std::nullopt;
         return FProjects->ClassNames();
     };
-    AddCloseQuery({QStringLiteral("Project"),
-                   [this] { return FProjects->GetProject() && FProjects->GetProject()->Modified; },
-                   [this] {
-                       bool saved = false;
-                       FCommands->Run([this, &saved] { saved = FProjects->QuerySaveProject(); });
-                       return saved ? TCloseAnswer::Saved : TCloseAnswer::Cancel;
-                   }});
+    InstallDocuments();
     FRun = new TRunArea(*this, *FProjects);
     FTransfer = new TFileTransferArea(*this);
     // The delete commands of the routine, global and CSP areas ask about each chosen item with
@@ -707,8 +699,6 @@ void TMainForm::RestorePlacement()
 
 // ---------------------------------------------------------------- closing
 
-void TMainForm::AddCloseQuery(const TCloseQuery &query) { FCloseQueries << query; }
-
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     if (!FormClose()) {
@@ -728,9 +718,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 bool TMainForm::FormClose()
 {
     if (!FConnection.Active()) {
-        bool unsaved = false;
-        for (const TCloseQuery &query : FCloseQueries)
-            unsaved = unsaved || (query.HasUnsaved && query.HasUnsaved());
+        const bool unsaved = FDocuments->AnyUnsaved();
         // Nothing to lose: the window goes at once and, without a server to ask, stores nothing.
         if (!unsaved)
             return true;
@@ -749,12 +737,8 @@ bool TMainForm::FormClose()
         if (!FConnection.Active())
             return true; // the user chose to discard
     }
-    // Every question is asked, whatever the answers before; one Cancel keeps the window open.
-    bool cancelled = false;
-    for (const TCloseQuery &query : FCloseQueries)
-        if (query.Ask && query.Ask() == TCloseAnswer::Cancel)
-            cancelled = true;
-    if (cancelled)
+    // Every editor is asked, whatever the answers before; one Cancel keeps the window open.
+    if (!FDocuments->AskClose())
         return false;
     StorePlacement();
     return true;
@@ -1093,18 +1077,17 @@ void TMainForm::miReconnectClick()
                 if (!closed)
                     return;
             }
-            for (const TCloseQuery &query : FCloseQueries)
-                if (query.Ask && query.Ask() == TCloseAnswer::Cancel)
-                    return;
+            if (!FDocuments->AskClose())
+                return;
         } else {
             // Nothing can be saved on a connection that is gone: the classes keep their changes
             // (the pages' edits applied) and are offered for saving once connected again; the
             // open project is kept or closed by where the new connection leads.
             FClassPages->ApplyChanges();
-            for (const TCloseQuery &query : FCloseQueries)
-                if (query.Name != QLatin1String("classes") && query.Name != QLatin1String("Project") && query.Ask
-                    && query.Ask() == TCloseAnswer::Cancel)
-                    return;
+            if (!FDocuments->AskClose([](TDocumentKind kind) {
+                    return kind != TDocumentKind::Class && kind != TDocumentKind::Project;
+                }))
+                return;
         }
         try {
             if (!Reconnect())

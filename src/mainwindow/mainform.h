@@ -36,11 +36,13 @@ class TClassEditor;
 class TClassExplorer;
 class TClassOpsArea;
 class TClassPagesArea;
+class TClassPagesDocuments;
 class TCodeEditor;
 class TCodeInsightArea;
 struct TCommandContext;
 class TCommandRegistry;
 class TDesignArea;
+class TDocuments;
 class TFileTransferArea;
 class TGlobalsArea;
 class THelpViewer;
@@ -53,6 +55,7 @@ class TObjectLocks;
 class TObjectScriptLexer;
 class TOutputWindow;
 class TProjectArea;
+class TProjectDocuments;
 class TQueryTools;
 class TRoutinesArea;
 class TRunArea;
@@ -83,19 +86,6 @@ class TMainForm : public QMainWindow, public TStudioShell
 public:
     // The string-table text the caption ends with.
     static constexpr const char *ProductTitle = KestrinProductTitle;
-
-    // An answer to one of the closing questions about unsaved work.
-    enum class TCloseAnswer { Saved, Discarded, Cancel };
-    // One closing question (modified routines, CSP pages, the project, classes), registered by
-    // the part of the studio that owns that kind of work.
-    struct TCloseQuery
-    {
-        QString Name;
-        // True while there is unsaved work of this kind.
-        std::function<bool()> HasUnsaved;
-        // Asks the user and saves or discards; Cancel stops the close.
-        std::function<TCloseAnswer()> Ask;
-    };
 
     TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *parent = nullptr);
     ~TMainForm() override;
@@ -133,8 +123,6 @@ public:
     std::function<bool()> ShowConnectionDialog;
     // Reconnects with the dialog's fields; false when that failed (the module reported it).
     std::function<bool()> Reconnect;
-
-    void AddCloseQuery(const TCloseQuery &query);
 
     // ---- The shell's services to the areas (see shell/studioshell.h)
     TMConnect &Connection() const override { return FConnection; }
@@ -299,9 +287,12 @@ public:
 
     int ReadServerMajorVersion();
 
-    // ---- Server changes (mainform_save.cpp)
-    // The activation check, also on entering a routine or CSP tab: the current class, or the
-    // document of the active tab, against the server's time stamp.
+    // ---- Documents (mainform_save.cpp)
+    // The open documents of every editor (classes, routine, include and CSP tabs, the project):
+    // Save All, the closing questions and the change check walk them.
+    TDocuments &Documents() const { return *FDocuments; }
+    // The activation check, also on entering a page or a tab: the document in front against
+    // the server's time stamp.
     void CheckServerChanges();
 
     // ---- Output window
@@ -435,8 +426,6 @@ private:
     void CreateStatusBar();
     void ReadCSPRoot();
     void ShowErrorOf(std::exception_ptr error);
-    // Asks to reload the active tab's document when the server changed it since it was read.
-    void CheckDocumentChanges(class TServerDocumentTabs &tabs, const QString &kindWord);
     // The navigator shows another page: the editor pages of that page come to the front.
     void NavigatorPageChanged();
     // Creates the class pages, puts their explorer on the Classes page and wires them to the
@@ -445,8 +434,8 @@ private:
     // A compiler message leads to its source line: the messages list's menu item and a double
     // click ask the CSP area, then the routine area.
     void InstallMessageJump();
-    // The closing question of a kind of document tabs: saves the modified ones or cancels.
-    TCloseQuery DocumentCloseQuery(const QString &name, TServerDocumentTabs &tabs);
+    // The editors' documents, in the order the closing questions ask about them.
+    void InstallDocuments();
     // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
     // navigator page (mainform_pagecommands.cpp).
     void InstallPageCommands();
@@ -459,7 +448,6 @@ private:
     // The whole version of the last answer (major and minor), for the editor pages.
     QString FServerAddress;
     QString FCSPRoot;
-    QList<TCloseQuery> FCloseQueries;
     std::unique_ptr<QSettings> FToolbarSettings;
     std::unique_ptr<TToolbarLayout> FToolbarLayout;
 
@@ -500,6 +488,9 @@ private:
     };
     QList<TClipboardHandler> FClipboardHandlers;
     std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TDocuments> FDocuments;
+    std::unique_ptr<TClassPagesDocuments> FClassDocuments;
+    std::unique_ptr<TProjectDocuments> FProjectDocuments;
     std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightArea> FCodeInsight;
     // The class editor's pages, laid out among the editor pages; the class pages area works them.
@@ -515,7 +506,6 @@ private:
     TRunArea *FRun = nullptr;
     // The navigator page shown last.
     QString FNavigatorPage;
-    bool FCheckingDocument = false;
     TMemberArea *FMemberArea = nullptr;
     TClassOpsArea *FClassOpsArea = nullptr;
     TSearchArea *FSearch = nullptr;

@@ -50,15 +50,6 @@ void TypeOver(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-// Ctrl+S in the window, active again as after a dialog closes.
-void SaveByKeys(TMainForm &form)
-{
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.UpdateCommands();
-    QTest::keySequence(&form, QKeySequence::Save);
-}
-
 // The top-level rows of the class tree that show caption.
 int ClassTreeRows(TMainForm &form, const QString &caption)
 {

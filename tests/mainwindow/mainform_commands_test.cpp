@@ -53,14 +53,6 @@ using namespace mainformtest;
 
 namespace {
 
-// Types text at the end of a code editor as a user does.
-void TypeInto(TCodeEditor *editor, const QString &text)
-{
-    editor->setFocus();
-    editor->SetCaret(editor->lines(), 1);
-    QTest::keyClicks(editor, text);
-}
-
 QString ReadFile(const QString &path)
 {
     QFile file(path);
@@ -737,7 +729,7 @@ TEST_F(MainFormCommandsTest, ARoutineOrCSPPageChangedOnTheServerIsOfferedForRelo
     form.show();
     form.ReadServerMajorVersion();
     // A routine's time stamp is written with its save.
-    connection.Execute("s ^ROUTINE(\"Changed\",0)=$h");
+    connection.Execute("s ^rMAC(\"Changed\",0)=$h");
     TMConnect second;
     PointAt(second, server.port());
     second.SetActive(true);
@@ -756,7 +748,7 @@ TEST_F(MainFormCommandsTest, ARoutineOrCSPPageChangedOnTheServerIsOfferedForRelo
     TypeInto(changed->Editor(), QStringLiteral(" ; mine"));
     routines.OpenRoutine("Other.MAC", true);
     PutMacroRoutine(second, "Changed", {"Changed ; theirs", " q"});
-    second.Execute("s ^ROUTINE(\"Changed\",0)=$h");
+    second.Execute("s ^rMAC(\"Changed\",0)=$h");
     readLongAgo(changed);
     answer = QMessageBox::No;
     messages.clear();

@@ -7,6 +7,7 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/view/classpagesarea.h"
 #include "mainwindow/mainform.h"
+#include "platform/gui/codeeditor.h"
 #include "platform/gui/messageboxes.h"
 #include "support/devserver.h"
 #include "support/fakelistener.h"
@@ -162,6 +163,23 @@ inline void ShowPage(TMainForm &form, const char *tab)
     Navigator(form)->setCurrentIndex(index);
     // A page already in front changes nothing: the commands are brought up to date anyway.
     form.UpdateViewMenus();
+}
+
+// Ctrl+S in the window, active again as after a dialog closes.
+inline void SaveByKeys(TMainForm &form)
+{
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.UpdateCommands();
+    QTest::keySequence(&form, QKeySequence::Save);
+}
+
+// Types text on a code editor's last line as a user does.
+inline void TypeInto(TCodeEditor *editor, const QString &text)
+{
+    editor->setFocus();
+    editor->SetCaret(editor->lines(), 1);
+    QTest::keyClicks(editor, text);
 }
 
 // Writes a CSP page of the USER application into the server's file root.

@@ -100,6 +100,29 @@ protected:
 
 } // namespace
 
+TEST_F(MainFormProjectsTest, SaveAllSavesTheOpenProjectWithTheOtherDocuments)
+{
+    auto form = Window();
+    Run(*form, "miProjectNew");
+    ASSERT_NE(form->Projects().GetProject(), nullptr);
+    ASSERT_TRUE(form->Projects().GetProject()->Modified);
+    ShowPage(*form, "tsClasses");
+    // The modified project is the only unsaved work: Save All is offered for it.
+    Run(*form, "miSaveAll");
+    EXPECT_FALSE(form->Projects().GetProject()->Modified);
+    form->UpdateCommands();
+    EXPECT_FALSE(form->Command(QStringLiteral("miSaveAll"))->isEnabled());
+    // Stored on the server: it opens again from there, unmodified.
+    messages.clear();
+    ShowPage(*form, "tsProject");
+    Run(*form, "miProjectClose");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    picks = {"New project"};
+    Run(*form, "miProjectOpen");
+    ASSERT_NE(form->Projects().GetProject(), nullptr);
+    EXPECT_FALSE(form->Projects().GetProject()->Modified);
+}
+
 TEST_F(MainFormProjectsTest, NewProjectItemsSaveCloseAndOpenAgain)
 {
     auto form = Window();

@@ -248,13 +248,9 @@ void TProjectArea::InstallShellCommands()
     // The Project page's Save, Save All, Compile, New and Delete.
     shell.HookPageCommand({QStringLiteral("miSave"), QStringLiteral("tbSave")}, P::Project, [this] { SaveProject(); },
                           projectOpen);
-    shell.HookPageCommand(
-        {QStringLiteral("miSaveAll"), QStringLiteral("tbSaveAll")}, P::Project,
-        [this, &shell] {
-            SaveProject();
-            shell.SaveAll();
-        },
-        projectOpen);
+    // Save All's documents include the open project.
+    shell.HookPageCommand({QStringLiteral("miSaveAll"), QStringLiteral("tbSaveAll")}, P::Project,
+                          [&shell] { shell.SaveAll(); }, projectOpen);
     shell.HookPageCommand({QStringLiteral("miCompile"), QStringLiteral("tbCompile")}, P::Project,
                           [this, &shell] {
                               CompileProject();

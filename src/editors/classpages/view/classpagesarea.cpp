@@ -574,10 +574,6 @@ void TClassPagesArea::InstallCommands()
     commands.ProgressEnd = [this] { FShell.ProgressEnd(); };
 
     FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };
-    FExplorer->CheckServerChanges = [this](TCacheClass *cls) {
-        if (!FShell.Connection().IsBusy())
-            FCommands->CheckServerChanges(cls);
-    };
 
     // The member lists on the group pages: rename in place and delete.
     const auto memberNode = [this](TClassNodeKind kind, const QByteArray &name) -> TClassNode * {
@@ -642,32 +638,6 @@ bool TClassPagesArea::SaveClass(const QByteArray &name)
         ShowErrorOf(std::current_exception());
         return false;
     }
-}
-
-bool TClassPagesArea::SaveModifiedClasses() { return FExplorer->SaveModifiedClasses(); }
-
-bool TClassPagesArea::SaveAllClasses()
-{
-    // A refused apply throws: the edits stay on the pages and nothing is saved.
-    if (FExplorer->PaneChanged())
-        FExplorer->ApplyNodeChanges(FExplorer->Selected());
-    QByteArrayList modified;
-    for (int i = 0; i < FExplorer->Classes().Count(); ++i)
-        if (const TCacheClass *cls = FExplorer->Classes().At(i); cls->Modified && !cls->System)
-            modified << cls->Name;
-    for (const QByteArray &name : modified)
-        if (!SaveClass(name))
-            return false;
-    return true;
-}
-
-bool TClassPagesArea::AnyUnsaved() const { return FExplorer->PaneChanged() || FExplorer->Classes().AnyModified(); }
-
-bool TClassPagesArea::AskClose()
-{
-    bool allow = true;
-    FExplorer->ClassTreeChanging(FExplorer->Selected(), allow);
-    return allow && SaveModifiedClasses();
 }
 
 void TClassPagesArea::ApplyChanges()
@@ -774,19 +744,6 @@ void TClassPagesArea::CompileSeveral()
 }
 
 QByteArray TClassPagesArea::CompileResult() const { return FCommands->CompileResult(); }
-
-void TClassPagesArea::CheckServerChanges()
-{
-    TClassNode *node = FExplorer->CurrentClassNode();
-    TCacheClass *cls = node ? node->Data.Class : nullptr;
-    if (!cls || !cls->Loaded)
-        return;
-    try {
-        FCommands->CheckServerChanges(cls);
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
-    }
-}
 
 void TClassPagesArea::DeleteMemberNode(TClassNode *node)
 {
