@@ -137,16 +137,18 @@ public:
     void OpenUrl(const QUrl &url) override;
     void SaveAll() override;
     TCommandRegistry &Commands() const override { return *FCommands; }
-    QAction *Command(const QString &name) const override;
-    QAction *HookCommand(const QString &name, const std::function<void()> &handler) override;
-    void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
+    QAction *Command(TCommandId id) const override;
+    // The action of that object name (a command's or a menu's), without the registry.
+    QAction *ActionNamed(const QString &name) const;
+    QAction *HookCommand(TCommandId id, const std::function<void()> &handler) override;
+    void HookPageCommand(TCommandId id, TNavigatorPage page, const std::function<void()> &handler,
                          const std::function<bool()> &condition = {}) override;
-    void HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
+    void HookPageCommand(const QList<TCommandId> &ids, TNavigatorPage page, const std::function<void()> &handler,
                          const std::function<bool()> &condition = {}) override;
-    void SetCommandCondition(const QString &name, const std::function<bool()> &condition) override;
+    void SetCommandCondition(TCommandId id, const std::function<bool()> &condition) override;
     void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
-                         TNavigatorPage page, const std::function<bool(const QString &)> &canRun,
-                         const QStringList &pageBound = {}) override;
+                         TNavigatorPage page, const std::function<bool(TCommandId)> &canRun,
+                         const QList<TCommandId> &pageBound = {}) override;
     QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work) override;
     void UpdateCommands() override;
     void UpdateViewMenus() override;
@@ -420,8 +422,8 @@ private:
     void CreateBuildMenu();
     void CreateToolsMenu();
     void CreateHelpMenu();
-    QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut);
-    QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption);
+    QAction *MenuItem(QMenu *menu, TCommandId id, const QString &caption, const QKeySequence &shortcut);
+    QAction *MenuItem(QMenu *menu, TCommandId id, const QString &caption);
     void CreateToolbars();
     void CreateStatusBar();
     void ReadCSPRoot();

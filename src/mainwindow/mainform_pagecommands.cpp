@@ -24,13 +24,14 @@
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/statusbarpanels.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
 
-const QStringList kSaveAll{QStringLiteral("miSaveAll"), QStringLiteral("tbSaveAll")};
+const QList<TCommandId> kSaveAll{CommandId::miSaveAll, CommandId::tbSaveAll};
 
 } // namespace
 
@@ -72,7 +73,7 @@ void TMainForm::InstallPageCommands()
         }
     };
     HookPageCommand(
-        QStringLiteral("tbNew"), P::Classes,
+        CommandId::tbNew, P::Classes,
         [newAction] {
             if (QAction *action = newAction())
                 action->trigger();

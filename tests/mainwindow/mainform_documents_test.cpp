@@ -11,6 +11,7 @@
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "workspace/objectlocks.h"
+#include "platform/gui/commandids.h"
 
 #include <QPlainTextEdit>
 #include <QThread>
@@ -220,7 +221,7 @@ TEST_F(MainFormDocuments, AnotherUsersSaveASecondAfterTheStudiosOwnIsAskedAboutF
         EXPECT_FALSE(form.Documents().AnyUnsaved());
         messages.clear();
         form.UpdateCommands();
-        EXPECT_FALSE(form.Command(QStringLiteral("miSaveAll"))->isEnabled());
+        EXPECT_FALSE(form.Command(CommandId::miSaveAll)->isEnabled());
         ASSERT_NE(form.Documents().Active(), nullptr);
         EXPECT_EQ(form.Documents().Active()->Name(), c.name);
         EXPECT_FALSE(form.Documents().Active()->Modified());

@@ -7,6 +7,7 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/view/classpagesarea.h"
 #include "mainwindow/mainform.h"
+#include "platform/gui/commandids.h"
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/messageboxes.h"
 #include "support/devserver.h"
@@ -247,11 +248,11 @@ inline TClassNode *MemberNode(TClassNode *classNode, TClassNodeKind kind, const 
 
 // Runs an Edit menu item as the user does: the menu opened first (Cut, Copy and Paste follow the
 // focused control and its selection), then the item chosen.
-inline void RunEditMenuItem(TMainForm &form, const char *name)
+inline void RunEditMenuItem(TMainForm &form, TCommandId name)
 {
     if (auto *menu = form.findChild<QMenu *>(QStringLiteral("Edit1")))
         emit menu->aboutToShow();
-    form.Command(QString::fromLatin1(name))->trigger();
+    form.Command(name)->trigger();
 }
 
 // Runs act on the modal window the next trigger opens; false when none opened.

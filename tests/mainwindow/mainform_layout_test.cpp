@@ -18,6 +18,7 @@
 #include "platform/settingsfile.h"
 #include "workspace/documents.h"
 
+#include "platform/gui/commandids.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -147,15 +148,15 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
     EXPECT_EQ(KeepAliveTimer(form)->interval(), 60000);
     // With no class shown, the class commands are there but off; New makes a class; Run has no
     // work in the studio yet.
-    for (const char *name : {"tbDelete", "tbRun", "tbSave", "tbCompile"}) {
-        auto *action = MainToolbar(form)->findChild<QAction *>(QString::fromLatin1(name));
+    for (const TCommandId name : {CommandId::tbDelete, CommandId::tbRun, CommandId::tbSave, CommandId::tbCompile}) {
+        auto *action = MainToolbar(form)->findChild<QAction *>(name.Name());
         ASSERT_NE(action, nullptr) << name;
         EXPECT_FALSE(action->isEnabled()) << name;
     }
-    ASSERT_NE(MainToolbar(form)->findChild<QAction *>(QStringLiteral("tbNew")), nullptr);
-    EXPECT_TRUE(MainToolbar(form)->findChild<QAction *>(QStringLiteral("tbNew"))->isEnabled());
+    ASSERT_NE(MainToolbar(form)->findChild<QAction *>(CommandId::tbNew), nullptr);
+    EXPECT_TRUE(MainToolbar(form)->findChild<QAction *>(CommandId::tbNew)->isEnabled());
     // No class is chosen: there is no documentation to show.
-    EXPECT_FALSE(form.Command(QStringLiteral("tbShowDocumentation"))->isEnabled());
+    EXPECT_FALSE(form.Command(CommandId::tbShowDocumentation)->isEnabled());
 
     // Every list, tree, box and page set a user works with has a name for screen readers.
     QList<QWidget *> controls;
@@ -276,7 +277,7 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
             EXPECT_EQ(form.CSP().Filter()->History(), (QStringList{"*", "*.CSP", "*.CSP;*.CSR", "*.CSR"}));
             // The output window is up at its first height.
             EXPECT_GT(form.Output()->PaneHeight(), 1);
-            EXPECT_TRUE(form.Command(QStringLiteral("miOutputWindow"))->isChecked());
+            EXPECT_TRUE(form.Command(CommandId::miOutputWindow)->isChecked());
             form.TimerFirstRunTimer();
             EXPECT_FALSE(FirstRunTimer(form)->isActive());
             EXPECT_TRUE(form.EditorPages()->isVisible());
@@ -425,7 +426,7 @@ TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
                                         return c.answer;
                                     });
             form.Documents().AddSource(editor);
-            form.Command(QStringLiteral("miReconnect"))->trigger();
+            form.Command(CommandId::miReconnect)->trigger();
             EXPECT_TRUE(connection.Active());
         }
         EXPECT_EQ(reconnects, 0);

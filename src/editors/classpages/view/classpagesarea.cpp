@@ -23,7 +23,7 @@
 #include "platform/gui/textprompt.h"
 #include "platform/gui/readonlynotice.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "platform/gui/commandids.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -36,13 +36,14 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
 constexpr int OwnMemberImage = 5;
 
-const QStringList kSave{QStringLiteral("miSave"), QStringLiteral("tbSave")};
-const QStringList kCompile{QStringLiteral("miCompile"), QStringLiteral("tbCompile")};
+const QList<TCommandId> kSave{CommandId::miSave, CommandId::tbSave};
+const QList<TCommandId> kCompile{CommandId::miCompile, CommandId::tbCompile};
 
 // The user's and the server's errors become a plain message box and the program goes on;
 // anything else is the crash handler's.
@@ -614,14 +615,14 @@ void TClassPagesArea::InstallPageCommands()
         FShell.HookPageCommand(kSave, page, [this] { Save(); }, classShown);
         FShell.HookPageCommand(kCompile, page, [this] { Compile(); }, classShown);
     }
-    FShell.HookPageCommand(QStringLiteral("miApplyChanges"), P::Classes, [this] { ApplyChanges(); },
-                           [this] { return FExplorer->PaneChanged(); });
-    FShell.HookPageCommand(QStringLiteral("miRefreshAll"), P::Classes, [this] { FExplorer->RefreshAll(); });
-    FShell.HookPageCommand(QStringLiteral("miRefreshClass"), P::Classes, [this] { FExplorer->RefreshClass(); },
-                           classShown);
+    FShell.HookPageCommand(
+        CommandId::miApplyChanges, P::Classes, [this] { ApplyChanges(); }, [this] { return FExplorer->PaneChanged(); });
+    FShell.HookPageCommand(CommandId::miRefreshAll, P::Classes, [this] { FExplorer->RefreshAll(); });
+    FShell.HookPageCommand(
+        CommandId::miRefreshClass, P::Classes, [this] { FExplorer->RefreshClass(); }, classShown);
     // "Reload all classes": the class list again, the class selected before selected again.
-    FShell.HookCommand(QStringLiteral("N18"), [this] { FExplorer->RefreshAll(); });
-    FShell.HookCommand(QStringLiteral("miCompileClasses"), [this] { CompileSeveral(); });
+    FShell.HookCommand(CommandId::N18, [this] { FExplorer->RefreshAll(); });
+    FShell.HookCommand(CommandId::miCompileClasses, [this] { CompileSeveral(); });
 
     // The rules read the selection and the edits: the commands follow them, after the explorer's
     // own handling of the tree, which makes the selected class current.

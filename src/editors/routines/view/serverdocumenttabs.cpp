@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/readonlynotice.h"
+#include "platform/gui/commandids.h"
 
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -493,14 +494,16 @@ void InstallDocumentTabs(TStudioShell &shell, TServerDocumentTabs &tabs, TNaviga
     const auto tabOpen = [&tabs] { return tabs.ActiveTab() != nullptr; };
     // Apply Changes on a document page is its save.
     shell.HookPageCommand(
-        QStringList{QStringLiteral("miSave"), QStringLiteral("tbSave"), QStringLiteral("miApplyChanges")}, page,
+        QList<TCommandId>{CommandId::miSave, CommandId::tbSave, CommandId::miApplyChanges}, page,
         [&shell, &tabs] {
             tabs.SaveActive();
             shell.SetStatusText(QStringLiteral("Ready"));
         },
         tabOpen);
-    shell.HookPageCommand(QStringLiteral("mmiCloseAll"), page, [&tabs] { tabs.CloseAll(); }, tabOpen);
-    shell.HookPageCommand(QStringLiteral("miRefreshClass"), page, [&tabs] { tabs.RefreshActive(); }, tabOpen);
+    shell.HookPageCommand(
+        CommandId::mmiCloseAll, page, [&tabs] { tabs.CloseAll(); }, tabOpen);
+    shell.HookPageCommand(
+        CommandId::miRefreshClass, page, [&tabs] { tabs.RefreshActive(); }, tabOpen);
     // The rules read the open tabs and their edits: the commands follow them.
     QObject::connect(&tabs, &TServerDocumentTabs::ActiveTabChanged, &tabs, [&shell] { shell.UpdateCommands(); });
     QObject::connect(&tabs, &TServerDocumentTabs::TabsChanged, &tabs, [&shell] { shell.UpdateCommands(); });
