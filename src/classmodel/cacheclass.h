@@ -5,6 +5,7 @@
 #include "scannerprogress.h"
 #include "storagedefinitions.h"
 
+#include "connection/serverinfo.h"
 #include "connection/serverversion.h"
 
 #include <QByteArray>
@@ -44,8 +45,10 @@ public:
     // Full class name; change it only through SetName, which renames the storages too.
     QByteArray Name;
     TMConnect *Connection = nullptr; // not owned
-    int CacheVersion = -1; // integer major version of the server; -1 = not asked yet
-    TServerVersion ServerVersion; // major and minor; unknown = not asked yet
+    // The versions a class is made for without a server (form generation, tests); -1 and unknown:
+    // the connection's, asked once per logon.
+    int CacheVersion = -1;
+    TServerVersion ServerVersion;
     TOwnedList<TCacheTrigger> Triggers;
     TScannerProgress OnProgress;
     QByteArray DesignStream; // form design text, one CR LF line per design line
@@ -148,10 +151,9 @@ public:
     // Every request goes through Connection. Names placed into server code are checked first:
     // a class name outside the class-name grammar raises ETolvanUserError before anything is sent.
 
-    // The server's integer major version, asked once per class object.
+    // The server's integer major version, and its major and minor: CacheVersion and ServerVersion
+    // when given, else the connection's (TMConnect::ServerVersionAnswer, asked once per logon).
     int GetCacheVersion();
-    // Major and minor from $$GetVersion^%apiOBJ() (or the answer the session kept for this logon),
-    // asked until an answer holds a version.
     TServerVersion GetVersion();
     // The server variable holding this class's definition object: "CClass" + Name with blanks and
     // dots as "a" and the first '%' removed.
@@ -168,11 +170,9 @@ public:
     // terminal handler. True only when the compiler's result is "0".
     static bool CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags);
 
-    // The server's two questions whether it holds the class as a designed form: a form of the
-    // form designer (IsTolvanForm) or a web form (IsWebForm).
-    enum class TFormQuestion { DesignedForm, WebForm };
-    // The expression asking one of them about a class.
-    static QByteArray FormQuestion(TFormQuestion Question, const QByteArray &ClassName);
+    // The server's two questions whether it holds the class as a designed form (connection/
+    // serverinfo.h asks them).
+    using TFormQuestion = TFormKind;
     // The answer to one of them (true for "1"). Ask sends the expression and gives the server's
     // value, or nothing when the server gave none. While the class is Loaded a value is kept, so
     // one open asks each question once, whoever reads it; a load or a save of the class forgets

@@ -27,21 +27,12 @@ TMConnect &ConnectionOf(const TCacheClass &cls)
 
 int TCacheClass::GetCacheVersion()
 {
-    if (CacheVersion == -1)
-        CacheVersion = ConnectionOf(*this).GetServerVersion();
-    return CacheVersion;
+    return CacheVersion != -1 ? CacheVersion : ConnectionOf(*this).GetServerVersion();
 }
 
 TServerVersion TCacheClass::GetVersion()
 {
-    if (!ServerVersion.Known()) {
-        // The answer the session kept for this logon, if any: the version is not asked again.
-        TMConnect &connection = ConnectionOf(*this);
-        const QByteArray kept = connection.KeptServerVersionAnswer();
-        const QByteArray answer = kept.isEmpty() ? connection.GetValueRaw("$$GetVersion^%apiOBJ()") : kept;
-        ServerVersion = TServerVersion::FromAnswer(answer);
-    }
-    return ServerVersion;
+    return ServerVersion.Known() ? ServerVersion : ConnectionOf(*this).ServerVersion();
 }
 
 QByteArray TCacheClass::GetObjectVarName() const
@@ -81,7 +72,7 @@ void TCacheClass::DeleteBlobs()
     const QByteArray prefix = n + '.';
     QByteArray key = prefix;
     for (;;) {
-        key = ConnectionOf(*this).GetValueRaw(Cmd("$o(^BLOB(\"%s\"))", Lit(key)));
+        key = ConnectionOf(*this).GetValue(Cmd("$o(^BLOB(\"%s\"))", Lit(key)));
         if (!key.startsWith(prefix))
             break;
         DeleteBlob(key);
@@ -96,7 +87,8 @@ void TCacheClass::DeleteFromServer(bool WithBlobs)
         DeleteBlobs();
         DeleteBlob(Name);
     }
-    ConnectionOf(*this).ExecuteRaw(Cmd("d Delete^%%apiOBJ(\"%s\")", Lit(n)));
+    // A refused delete raises: the class is still there.
+    ConnectionOf(*this).Execute(Cmd("d Delete^%%apiOBJ(\"%s\")", Lit(n)));
 }
 
 bool TCacheClass::CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags)
@@ -104,17 +96,11 @@ bool TCacheClass::CompileClassList(TMConnect &Connection, const QByteArray &Clas
     // The names travel inside a literal, but only names of classes are let through.
     for (const QByteArray &name : ClassList.split(','))
         CheckClassName(name.trimmed());
-    Connection.ExecuteTerminalRaw(
+    Connection.ExecuteTerminal(
         Cmd("d CompileList^%%apiOBJ(\"%s\",\"%s\",.%s)", Lit(ClassList), Lit(Flags), "MArCompileResult"));
-    const QByteArray result = Connection.GetValueRaw("MArCompileResult");
-    Connection.KillVarRaw("MArCompileResult");
+    const QByteArray result = Connection.GetValue("MArCompileResult");
+    Connection.KillVar("MArCompileResult");
     return result == "0";
-}
-
-QByteArray TCacheClass::FormQuestion(TFormQuestion Question, const QByteArray &ClassName)
-{
-    return QByteArray("##class(%Library.TLProject).")
-        + (Question == TFormQuestion::DesignedForm ? "IsTolvanForm(" : "IsWebForm(") + ObjectScriptString(ClassName) + ')';
 }
 
 bool TCacheClass::FormAnswer(TFormQuestion Question,
@@ -123,7 +109,7 @@ bool TCacheClass::FormAnswer(TFormQuestion Question,
     std::optional<bool> &kept = FFormAnswers[int(Question)];
     if (Loaded && kept)
         return *kept;
-    const std::optional<QByteArray> value = Ask(FormQuestion(Question, Name));
+    const std::optional<QByteArray> value = Ask(::FormQuestion(Question, Name));
     const bool yes = value && *value == "1";
     if (Loaded && value)
         kept = yes;

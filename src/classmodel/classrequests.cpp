@@ -247,7 +247,7 @@ QByteArray TClassRequests::ExecuteTerminal(const QByteArray &command)
     }
     Flush();
     ++FCount;
-    return Connected().ExecuteTerminalRaw(command);
+    return Connected().ExecuteTerminal(command);
 }
 
 QByteArray TClassRequests::ReadStream(const QByteArray &stream)
@@ -382,7 +382,7 @@ void TClassRequests::RaiseBatchError(const ECacheObjectError &error)
     // A failed status kept for the message must not speak for a later batch.
     if (ListFlag(where, 2)) {
         ++FCount;
-        c.ExecuteRaw("k MFAILED");
+        c.Execute("k MFAILED");
     }
     const QString subject = FSubjects.value(ListNumber(where, 1) - 1);
     const QString text = ListFlag(where, 2) ? ToUnicode(ListText(where, 3)) : error.message();

@@ -106,8 +106,8 @@ public:
     // In a batch, a new subject is also marked on the server, so that a refused step is named.
     void SetSubject(const QString &subject);
 
-    // Every request but the terminal one raises ECacheObjectError with the server's text when the
-    // server answers an error (or nothing), so that no refused step passes silently.
+    // Every request raises ECacheObjectError with the server's text when the server answers an
+    // error (or nothing), so that no refused step passes silently.
     QByteArray Execute(const QByteArray &command);
     QByteArray GetValue(const QByteArray &expression);
     QByteArray SetVar(const QByteArray &name, const QByteArray &value);

@@ -5,12 +5,15 @@
 
 #include "connection/blob.h"
 
+#include "connection/cacheobjecterror.h"
 #include "connection/literalchunks.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
 #include "listcodec/cachelist.h"
 #include "listcodec/tolvanerror.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -56,13 +59,19 @@ qint32 toInt(const QByteArray &text, qint32 otherwise)
 
 bool TMConnect::BlobStep(const QByteArray &commandLine, qint32 blobId, const char *doing)
 {
-    const QByteArray reply = ExecuteRaw(commandLine);
-    if (FLastReply == TReplyKind::rkValue)
+    try {
+        Execute(commandLine);
         return true;
-    Notify().message(QStringLiteral("Blob %1 could not be %2: the server answered %3")
-                         .arg(blobId)
-                         .arg(QLatin1String(doing), QString::fromLatin1(reply)));
-    return false;
+    } catch (const ECacheObjectError &e) {
+        // The server refused the step: the blob operation answers -1 and says why. A reply that
+        // never came is raised on.
+        if (FLastReply != TReplyKind::rkError)
+            throw;
+        Notify().message(QStringLiteral("Blob %1 could not be %2: the server answered %3")
+                             .arg(blobId)
+                             .arg(QLatin1String(doing), e.message()));
+        return false;
+    }
 }
 
 qint32 TMConnect::WithBlobLock(qint32 id, TBlobWork kind, const std::function<bool()> &work)
@@ -71,16 +80,27 @@ qint32 TMConnect::WithBlobLock(qint32 id, TBlobWork kind, const std::function<bo
     BusyMark busy(*this);
     const QByteArray lockName = "^BLOB(" + number(id) + ')';
     const QByteArray variable = "LockResult(" + ObjectScriptString(FSessionId) + ')';
-    const auto unlock = [&] { ExecuteRaw("l -" + lockName); };
+    // Whatever the work does, the lock is given back; after a failure the raw form does it, so
+    // the failure itself is what reaches the caller.
+    bool released = false;
+    const auto releaseAfterFailure = qScopeGuard([&] {
+        if (released)
+            return;
+        try {
+            ExecuteRaw("l -" + lockName);
+        } catch (const ETolvanException &) {
+            // The connection is gone; the server drops the job's locks with it.
+        }
+    });
 
     qint32 result = -1;
-    try {
+    {
         if (kind == TBlobWork::Delete)
-            ExecuteRaw("s " + variable + "=0");
+            Execute("s " + variable + "=0");
         else
-            SetVarRaw(variable, "0");
-        ExecuteRaw("l +" + lockName + ':' + QByteArray::number(FBlobLockTimeOut) + " e  s " + variable + "=-1");
-        const QByteArray answer = GetValueRaw(variable);
+            SetVar(variable, "0");
+        Execute("l +" + lockName + ':' + QByteArray::number(FBlobLockTimeOut) + " e  s " + variable + "=-1");
+        const QByteArray answer = GetValue(variable);
         if (answer == "0") {
             if (work())
                 result = id;
@@ -95,28 +115,22 @@ qint32 TMConnect::WithBlobLock(qint32 id, TBlobWork kind, const std::function<bo
                                  .arg(id)
                                  .arg(QString::fromLatin1(answer)));
         }
-        KillVarRaw(variable);
-    } catch (...) {
-        try {
-            unlock();
-        } catch (...) {
-            // The connection is gone; the server drops the job's locks with it.
-        }
-        throw;
+        KillVar(variable);
     }
-    unlock();
+    released = true;
+    Execute("l -" + lockName);
     return result;
 }
 
 qint32 TMConnect::CreateBlob(const QByteArray &name)
 {
-    return toInt(GetValueRaw("$$CreateBLOB(" + ObjectScriptString(name) + ')'), 0);
+    return toInt(GetValue("$$CreateBLOB(" + ObjectScriptString(name) + ')'), 0);
 }
 
 qint32 TMConnect::ReadRawBlob(qint32 id, QBuffer &stream)
 {
     return WithBlobLock(id, TBlobWork::Read, [&] {
-        const QByteArray header = GetValueRaw("^BLOB(" + number(id) + ')');
+        const QByteArray header = GetValue("^BLOB(" + number(id) + ')');
         const qint32 count = toInt(header.split('~').value(1), 0);
         rewind(stream);
         QByteArray data;
@@ -155,8 +169,10 @@ qint32 TMConnect::ReadCompressedBlob(qint32 id, QBuffer &stream)
 
 qint32 TMConnect::ReadBlob(qint32 id, QBuffer &stream)
 {
+    // A probe: a server without the compression routine keeps its blobs compressed.
     bool ok = false;
-    const qint64 flag = GetValueRaw("$$ReadBLOBCompression(" + number(id) + ')').trimmed().toLongLong(&ok);
+    const qint64 flag =
+        ProbeValue("$$ReadBLOBCompression(" + number(id) + ')').value_or(QByteArray()).trimmed().toLongLong(&ok);
     if (!ok || flag == 1)
         return ReadCompressedBlob(id, stream);
     return ReadRawBlob(id, stream);
@@ -197,13 +213,13 @@ void TMConnect::ReadObjectStream(const QByteArray &oref, QBuffer &stream)
 {
     rewind(stream);
     const QByteArray object = "$zobjref(" + ObjectScriptString(oref) + ')';
-    ExecuteRaw("s TempStream=" + object + ".Size");
-    const qint64 size = toInt(GetValueRaw("TempStream"), 0);
+    Execute("s TempStream=" + object + ".Size");
+    const qint64 size = toInt(GetValue("TempStream"), 0);
     QByteArray data;
     qint64 delivered = 0;
     while (size > 0 && delivered < size) {
-        const QByteArray chunk = GetValueRaw(object + ".Read(.TempStream)");
-        const qint64 count = toInt(GetValueRaw("TempStream"), 0);
+        const QByteArray chunk = GetValue(object + ".Read(.TempStream)");
+        const qint64 count = toInt(GetValue("TempStream"), 0);
         data += chunk;
         if (chunk.isEmpty() || count <= 0)
             break;
@@ -217,7 +233,7 @@ void TMConnect::ReadObjectStream(const QByteArray &oref, QBuffer &stream)
 
 qint32 NamedBlobId(TMConnect &connection, const QByteArray &name)
 {
-    return toInt(connection.GetValueRaw("$o(^BLOB(" + ObjectScriptString(name) + ",\"\"))"), -1);
+    return toInt(connection.GetValue("$o(^BLOB(" + ObjectScriptString(name) + ",\"\"))"), -1);
 }
 
 void ReadNamedBlob(TMConnect &connection, const QByteArray &name, QBuffer &stream)

@@ -8,6 +8,7 @@
 #include "connection/objectscriptstring.h"
 #include "listcodec/cachelist.h"
 #include "listcodec/tolvanerror.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct CloseFile
         try {
             connection.Execute("d " + fileCall("Close()"));
             connection.Execute("d " + fileCall("%Close()"));
-        } catch (...) {
+        } catch (const std::exception &) {
             if (!unwinding)
                 throw;
         }
@@ -47,12 +48,17 @@ void openFileObject(TMConnect &c, const QByteArray &path)
     c.Execute("s " + File + "=##class(%File).%New(" + ObjectScriptString(path) + ')');
 }
 
-// Runs "s cspsc=<call>" and answers the server's error text, empty when the status is OK.
+// Runs "s cspsc=<call>" and answers the server's error text, empty when the status is OK. The
+// call's error answer is its error text too; a reply that never came raises.
 QByteArray statusError(TMConnect &c, const QByteArray &call)
 {
-    const QByteArray reply = c.ExecuteRaw("s " + Status + '=' + call);
-    if (c.LastReplyKind() != TReplyKind::rkValue)
-        return reply.isEmpty() ? QByteArray("no answer from the server") : reply;
+    try {
+        c.Execute("s " + Status + '=' + call);
+    } catch (const ECacheObjectError &e) {
+        if (c.LastReplyKind() != TReplyKind::rkError)
+            throw;
+        return FromUnicode(e.message());
+    }
     if (c.GetValue("+" + Status) == "1")
         return {};
     const QByteArray text = c.GetValue("$system.Status.GetErrorText(" + Status + ')');

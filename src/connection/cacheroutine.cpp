@@ -20,41 +20,43 @@ bool statusOk(const QByteArray &status) { return status.startsWith('1'); }
 
 bool TCacheRoutine::Exists(TMConnect &connection, const QByteArray &routineName)
 {
-    return connection.GetValueRaw("$d(^rOBJ(" + ObjectScriptString(StripExtension(routineName)) + "))") == "1";
+    return connection.GetValue("$d(^rOBJ(" + ObjectScriptString(StripExtension(routineName)) + "))") == "1";
 }
 
 bool TCacheRoutine::Compile(TMConnect &connection, const QByteArray &routineName, QList<QByteArray> *errors)
 {
     try {
-        connection.KillVarRaw(Result);
-        connection.ExecuteRaw("s " + RoutineObject + "=##class(%Routine).%New(" + ObjectScriptString(routineName) + ')');
-        const bool created = connection.LastReplyKind() == TReplyKind::rkValue;
-        if (!created || connection.GetValueRaw(RoutineObject).isEmpty()) {
-            connection.KillVarRaw(RoutineObject);
+        connection.KillVar(Result);
+        // A probe: a routine the server cannot open is no routine object, and nothing to compile.
+        const bool created =
+            connection.ProbeExecute("s " + RoutineObject + "=##class(%Routine).%New(" + ObjectScriptString(routineName) + ')')
+                .has_value();
+        if (!created || connection.GetValue(RoutineObject).isEmpty()) {
+            connection.KillVar(RoutineObject);
             return false;
         }
         if (connection.GetServerVersion() > 3) {
-            connection.ExecuteTerminalRaw("s " + Result + '=' + RoutineObject + ".Compile()");
-            connection.KillVarRaw(RoutineObject);
+            connection.ExecuteTerminal("s " + Result + '=' + RoutineObject + ".Compile()");
+            connection.KillVar(RoutineObject);
         } else {
-            connection.KillVarRaw(Output);
-            connection.KillVarRaw(ErrorLines);
-            connection.ExecuteRaw("s " + Result + '=' + RoutineObject + ".Compile(." + Output + ",." + ErrorLines + ')');
+            connection.KillVar(Output);
+            connection.KillVar(ErrorLines);
+            connection.Execute("s " + Result + '=' + RoutineObject + ".Compile(." + Output + ",." + ErrorLines + ')');
             bool ok = false;
-            int count = connection.GetValueRaw("$G(" + ErrorLines + "(0),0)").trimmed().toInt(&ok);
+            int count = connection.GetValue("$G(" + ErrorLines + "(0),0)").trimmed().toInt(&ok);
             if (!ok)
                 count = 0;
             if (errors)
                 for (int i = 1; i <= count; ++i)
-                    errors->append(connection.GetValueRaw("$G(" + ErrorLines + '(' + QByteArray::number(i) + "),\"\")"));
-            connection.KillVarRaw(Output);
-            connection.KillVarRaw(ErrorLines);
-            connection.ExecuteRaw("d " + RoutineObject + ".%Close()");
-            connection.KillVarRaw(RoutineObject);
+                    errors->append(connection.GetValue("$G(" + ErrorLines + '(' + QByteArray::number(i) + "),\"\")"));
+            connection.KillVar(Output);
+            connection.KillVar(ErrorLines);
+            connection.Execute("d " + RoutineObject + ".%Close()");
+            connection.KillVar(RoutineObject);
         }
         // The compile's own status: a routine with errors is not compiled.
-        const QByteArray status = connection.GetValueRaw("$G(" + Result + ")");
-        connection.KillVarRaw(Result);
+        const QByteArray status = connection.GetValue("$G(" + Result + ")");
+        connection.KillVar(Result);
         return statusOk(status);
     } catch (const ETolvanException &e) {
         connection.Notify().message(

@@ -1,6 +1,7 @@
 #include "connection/mcachedataset.h"
 #include "connection/servernames.h"
 
+#include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
@@ -282,7 +283,7 @@ void TMCacheDataSet::Open()
     Fire(BeforeOpen, *this);
     try {
         InternalOpen();
-    } catch (...) {
+    } catch (const std::exception &) {
         InternalClose();
         FState = TDataSetState::dsInactive;
         throw;
@@ -568,7 +569,7 @@ void TMCacheDataSet::Insert()
     FState = TDataSetState::dsInsert;
     try {
         DoCreateRecord(added);
-    } catch (...) {
+    } catch (const std::exception &) {
         FRows.pop_back();
         FCurrent = previous;
         FState = TDataSetState::dsBrowse;
@@ -800,14 +801,20 @@ void TMCacheDataSet::RunCacheQuery(TMQueryKind kind)
                 .arg(objectName()));
     const QByteArray body = BuildQueryText(kind);
     const QByteArray variable = "MCode(\"" + name + "\")";
-    FConnect->SetVarRaw(variable, name + "()\n" + body);
-    const QByteArray result = FConnect->CallFunctionRaw("$$CallFunc($na(" + variable + "),\"" + name + "\")", onChunk);
-    const bool failed = FConnect->LastReplyKind() == TReplyKind::rkError;
-    FConnect->KillVarRaw(variable);
-    // A query that failed on the server must not pass for one that ran.
-    if (failed)
-        throw ETolvanUserError(QStringLiteral("%1: the server could not run the query: %2")
-                                   .arg(objectName(), QString::fromLatin1(result)));
+    FConnect->SetVar(variable, name + "()\n" + body);
+    try {
+        FConnect->CallFunction("$$CallFunc($na(" + variable + "),\"" + name + "\")", onChunk);
+    } catch (const ECacheObjectError &e) {
+        // A query that failed on the server, or whose rows were cut off, must not pass for one
+        // that ran. The function text is let go on the way.
+        const bool refused = FConnect->LastReplyKind() == TReplyKind::rkError;
+        FConnect->KillVarRaw(variable);
+        if (!refused)
+            throw;
+        throw ETolvanUserError(
+            QStringLiteral("%1: the server could not run the query: %2").arg(objectName(), e.message()));
+    }
+    FConnect->KillVar(variable);
 }
 
 // ---- TMCacheDataSet: field data ----------------------------------------------------------------
@@ -963,7 +970,7 @@ TMListQuery::~TMListQuery()
 {
     try {
         Close();
-    } catch (...) {
+    } catch (const std::exception &) {
         // Closing cancels a pending insert on the server; a dead connection cannot stop the close.
         InternalClose();
     }

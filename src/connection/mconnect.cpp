@@ -6,6 +6,7 @@
 #include "connection/socketerror.h"
 #include "connection/tcpclient.h"
 #include "listcodec/cachelist.h"
+#include "platform/codepage.h"
 
 #include <QLoggingCategory>
 
@@ -164,7 +165,7 @@ void TMConnect::SetActive(bool value)
     try {
         RunningScope running(*this);
         Connect();
-    } catch (...) {
+    } catch (const std::exception &) {
         if (OnEndConnect)
             OnEndConnect(FActive);
         throw;
@@ -182,7 +183,7 @@ void TMConnect::SetBusy(bool flag)
     // Blocking while busy (the reply is read here); notifications only while idle.
     try {
         FClient->SetBlockMode(FBusy > 0 ? TBlockMode::bmBlocking : TBlockMode::bmNonBlocking);
-    } catch (...) {
+    } catch (const ETolvanException &) {
         Notify().message(QStringLiteral("Failed to change blockmode!"));
     }
 }
@@ -242,7 +243,7 @@ void TMConnect::Connect()
     try {
         OpenSocket(FServerPort);
         Handshake();
-    } catch (...) {
+    } catch (const std::exception &) {
         if (!FActive)
             ResetConnection();
         throw;
@@ -343,7 +344,7 @@ void TMConnect::Login()
         FSessionId = colon < 0 ? QByteArray() : header.mid(colon + 1);
         FActive = true;
         ++FLogonCount;
-        FVersionAnswer.clear();
+        FVersionAnswer.reset();
         SendClientInfo();
     } else if (tag == kInvalidType) {
         RaiseError(TConnectError::ceBadFormat);
@@ -396,13 +397,14 @@ TNotifier &TMConnect::Notify() const { return FNotifier ? *FNotifier : LoggingNo
 QByteArray TMConnect::Checked(const QByteArray &result) const
 {
     if (FLastReply == TReplyKind::rkError)
-        throw ECacheObjectError(QString::fromLatin1(result));
+        throw ECacheObjectError(ToUnicode(result));
     if (FLastReply == TReplyKind::rkNone)
         throw ECacheObjectError(FSilence.isEmpty() ? QStringLiteral("Server does not response.") : FSilence);
     return result;
 }
 
-QByteArray TMConnect::CheckedRequest(const char *command, const QList<QByteArray> &args, const TChunkHandler &onChunk)
+QByteArray TMConnect::CheckedRequest(const char *command, const QList<QByteArray> &args, const TChunkHandler &onChunk,
+                                     bool terminal)
 {
     // Not a nested request: the flag belongs to the one that runs.
     CheckNotRunning();
@@ -410,8 +412,8 @@ QByteArray TMConnect::CheckedRequest(const char *command, const QList<QByteArray
     FSilenceRaised = true;
     QByteArray result;
     try {
-        result = Request(command, args, false, onChunk);
-    } catch (...) {
+        result = Request(command, args, terminal, onChunk);
+    } catch (const std::exception &) {
         FSilenceRaised = was;
         throw;
     }
@@ -430,25 +432,43 @@ QByteArray TMConnect::SetVar(const QByteArray &name, const QByteArray &value)
 
 QByteArray TMConnect::KillVar(const QByteArray &name) { return CheckedRequest("k", {name}); }
 
+QByteArray TMConnect::ExecuteTerminal(const QByteArray &commandLine)
+{
+    return CheckedRequest("t", {commandLine}, {}, true);
+}
+
 QByteArray TMConnect::CallFunction(const QByteArray &expression, const TChunkHandler &onChunk)
 {
     return CheckedRequest("fl", {expression}, onChunk);
 }
 
-int TMConnect::GetServerVersion()
+std::optional<QByteArray> TMConnect::ProbeRequest(const char *command, const QByteArray &arg)
 {
-    // The answer kept for this logon serves without a request.
-    if (!FVersionAnswer.isEmpty())
-        return VersionFromText(FVersionAnswer);
-    // A server without the routine answers an error: the oldest version then. No answer at all
-    // is raised as any checked request raises it.
     try {
-        return VersionFromText(GetValue("$$GetVersion^%apiOBJ()"));
+        return CheckedRequest(command, {arg});
     } catch (const ECacheObjectError &) {
         if (FLastReply == TReplyKind::rkError)
-            return 4;
+            return std::nullopt;
         throw;
     }
+}
+
+std::optional<QByteArray> TMConnect::ProbeValue(const QByteArray &expression) { return ProbeRequest("r", expression); }
+
+std::optional<QByteArray> TMConnect::ProbeExecute(const QByteArray &commandLine)
+{
+    return ProbeRequest("x", commandLine);
+}
+
+QByteArray TMConnect::ServerVersionAnswer()
+{
+    if (FVersionAnswer)
+        return *FVersionAnswer;
+    // A server without the routine answers an error: no version, the oldest then. No answer at
+    // all raises as any checked request raises it, and is not kept.
+    const std::optional<QByteArray> answer = ProbeValue("$$GetVersion^%apiOBJ()");
+    FVersionAnswer = answer.value_or(QByteArray());
+    return *FVersionAnswer;
 }
 
 int TMConnect::VersionFromText(const QByteArray &answer)
@@ -536,7 +556,7 @@ QByteArray TMConnect::RunRequest(const QByteArray &request, bool terminal, const
             FLastReply = TReplyKind::rkError;
             return stopped ? stopResult : header;
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         // A request abandoned half way leaves frames behind that would answer the next one.
         if (FClient->Active())
             ResetConnection();

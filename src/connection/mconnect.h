@@ -3,6 +3,7 @@
 #include "connection/connecterror.h"
 #include "connection/framereader.h"
 #include "connection/mauthorization.h"
+#include "connection/serverversion.h"
 #include "platform/waithook.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QBuffer;
@@ -93,8 +95,17 @@ public:
     QByteArray Execute(const QByteArray &commandLine);
     QByteArray SetVar(const QByteArray &name, const QByteArray &value);
     QByteArray KillVar(const QByteArray &name);
+    // The terminal text goes to OnTerminalOutput on the way.
+    QByteArray ExecuteTerminal(const QByteArray &commandLine);
     // Chunks but the last go to onChunk (when given); the last chunk is the result.
     QByteArray CallFunction(const QByteArray &expression, const TChunkHandler &onChunk = {});
+
+    // Probes: the questions whose error answer is itself an answer (is this routine, class or
+    // method there; can this server do that). The value of a reply that ended with data or
+    // "<OK>", or std::nullopt for the server's error answer. A reply that never came raises as
+    // the checked calls do: silence is never an answer.
+    std::optional<QByteArray> ProbeValue(const QByteArray &expression);
+    std::optional<QByteArray> ProbeExecute(const QByteArray &commandLine);
 
     // The raw forms, for the few callers that expect an error answer and read it as text (the
     // terminal, probes of what the server offers): the result of an error answer is that frame's
@@ -115,15 +126,22 @@ public:
     TNotifier *SetNotifier(TNotifier *notifier) { return std::exchange(FNotifier, notifier); }
     TNotifier &Notify() const;
 
-    // The server's major version; 4 when the answer has none or is an error answer. A reply that
-    // never came raises as a checked request does. Asked anew on every call, unless an answer was
-    // kept for this logon (KeepServerVersionAnswer).
-    int GetServerVersion();
-    // The answer of $$GetVersion^%apiOBJ() the session's server facts asked once for this logon
-    // (empty until they did); the version questions of the layers below take it from here. A new
-    // logon forgets it.
-    QByteArray KeptServerVersionAnswer() const { return FVersionAnswer; }
-    void KeepServerVersionAnswer(const QByteArray &answer) { FVersionAnswer = answer; }
+    // The server's version, asked once per logon: the answer of $$GetVersion^%apiOBJ() is kept
+    // from the first question after a logon until the next logon, and every layer reads it here
+    // (the workspace's server facts hand it to the areas). A server without the routine answers an
+    // error: that is kept too, as no version. A reply that never came raises as a checked request
+    // does, and the next question asks again.
+    QByteArray ServerVersionAnswer();
+    // Major and minor as numbers ({0, 0} when the answer holds none).
+    TServerVersion ServerVersion() { return TServerVersion::FromAnswer(ServerVersionAnswer()); }
+    // The major version; 4 when the answer holds none.
+    int GetServerVersion() { return VersionFromText(ServerVersionAnswer()); }
+    // The answer kept for this logon, without asking: empty until it was asked.
+    QByteArray KeptServerVersionAnswer() const { return FVersionAnswer.value_or(QByteArray()); }
+    // The major version kept for this logon without asking: 4 until it was asked.
+    int KeptServerMajorVersion() const { return VersionFromText(KeptServerVersionAnswer()); }
+    // Takes an answer as the server's for this logon (work done without a server, tests).
+    void AssumeServerVersionAnswer(const QByteArray &answer) { FVersionAnswer = answer; }
     // Counts this connection's logons, so that what was learnt about the server goes with it.
     int LogonCount() const { return FLogonCount; }
 
@@ -192,7 +210,9 @@ private:
                        const TChunkHandler &onChunk = {});
     // A request under the one error contract: raises for an error answer or a missing one.
     QByteArray CheckedRequest(const char *command, const QList<QByteArray> &args,
-                              const TChunkHandler &onChunk = {});
+                              const TChunkHandler &onChunk = {}, bool terminal = false);
+    // A checked request whose error answer is std::nullopt.
+    std::optional<QByteArray> ProbeRequest(const char *command, const QByteArray &arg);
     // Raises ECacheObjectError for the last reply unless it was a value; answers result otherwise.
     QByteArray Checked(const QByteArray &result) const;
     QByteArray RunRequest(const QByteArray &request, bool terminal, const TChunkHandler &onChunk = {});
@@ -246,7 +266,7 @@ private:
     qint32 FServerPort = 0;
     bool FActive = false;
     int FLogonCount = 0;
-    QByteArray FVersionAnswer;
+    std::optional<QByteArray> FVersionAnswer; // this logon's answer, once asked
     QByteArray FCacheError;
     qint32 FTimeOut = DefaultTimeOutMs;
 

@@ -24,13 +24,13 @@ qint32 strictInteger(const QByteArray &text)
 }
 
 // Opens a dictionary object into the scratch local; false when the server has no such object
-// (an empty reference, or the open itself failed).
+// (an empty reference, or the open itself failed). A probe: the open's error answer says there
+// is none, and the scratch local still holds an earlier object then.
 bool openTemp(TMConnect &c, const QByteArray &className, const QByteArray &id)
 {
-    c.ExecuteRaw("s " + TempObject + "=##class(" + className + ").%OpenId(" + ObjectScriptString(id) + ')');
-    if (c.LastReplyKind() != TReplyKind::rkValue)
-        return false; // an error: the scratch local still holds an earlier object
-    return !c.GetValueRaw(TempObject).isEmpty();
+    if (!c.ProbeExecute("s " + TempObject + "=##class(" + className + ").%OpenId(" + ObjectScriptString(id) + ')'))
+        return false;
+    return !c.GetValue(TempObject).isEmpty();
 }
 
 } // namespace
@@ -60,10 +60,10 @@ const TMQueryInfo *TMObject::GetQuery(const QByteArray &queryName)
     if (!openTemp(c, "%CompiledQuery", id))
         return nullptr;
     TMQueryInfo q;
-    q.Name = c.GetValueRaw(TempObject + ".Name");
-    q.ClassName = c.GetValueRaw(TempObject + ".ClassName");
-    q.RowSpec = c.GetValueRaw(TempObject + ".RowSpec");
-    q.ContainId = strictInteger(c.GetValueRaw(TempObject + ".ContainId")) != 0;
+    q.Name = c.GetValue(TempObject + ".Name");
+    q.ClassName = c.GetValue(TempObject + ".ClassName");
+    q.RowSpec = c.GetValue(TempObject + ".RowSpec");
+    q.ContainId = strictInteger(c.GetValue(TempObject + ".ContainId")) != 0;
     FQueries.append(q);
     FLoaded = true;
     return &FQueries.last();
@@ -78,9 +78,9 @@ const TMParameterInfo *TMObject::GetParameter(const QByteArray &name)
     if (!openTemp(c, "%ParameterDefinition", FClassName + '.' + name))
         return nullptr;
     TMParameterInfo p;
-    p.Name = c.GetValueRaw(TempObject + ".Name");
-    p.ClassName = c.GetValueRaw(TempObject + ".ClassName");
-    p.Default = c.GetValueRaw(TempObject + ".Default");
+    p.Name = c.GetValue(TempObject + ".Name");
+    p.ClassName = c.GetValue(TempObject + ".ClassName");
+    p.Default = c.GetValue(TempObject + ".Default");
     FParameters.append(p);
     FLoaded = true;
     return &FParameters.last();

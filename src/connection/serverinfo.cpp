@@ -17,7 +17,7 @@ bool ExistsIn(TMConnect &connection, const QByteArray &dictionaryClass, const QB
     const int version = connection.GetServerVersion();
     const QByteArray dictionary = FullClassName(dictionaryClass, version);
     const QByteArray name = FullClassName(className, version);
-    return connection.GetValueRaw("##class(" + dictionary + ").%ExistsId(\"" + DoubleQuotes(name) + "\")") == "1";
+    return connection.ProbeValue("##class(" + dictionary + ").%ExistsId(\"" + DoubleQuotes(name) + "\")") == "1";
 }
 
 } // namespace
@@ -29,13 +29,26 @@ bool TServerInfo::ClassExists(const QByteArray &className)
 
 bool TServerInfo::ClassDefined(const QByteArray &className)
 {
-    return ExistsIn(FConnection, "%Dictionary.ClassDefinition", className);
+    const QByteArray name = FullClassName(className, FConnection.GetServerVersion());
+    const QByteArray defined = FConnection.GetValue("$d(^oddDEF(" + ObjectScriptString(name) + "))");
+    return !defined.isEmpty() && defined != "0";
+}
+
+QByteArray FormQuestion(TFormKind kind, const QByteArray &className)
+{
+    return QByteArray("##class(%Library.TLProject).")
+        + (kind == TFormKind::DesignedForm ? "IsTolvanForm(" : "IsWebForm(") + ObjectScriptString(className) + ')';
+}
+
+bool TServerInfo::IsForm(const QByteArray &className, TFormKind kind)
+{
+    return FConnection.ProbeValue(FormQuestion(kind, className)) == "1";
 }
 
 int TServerInfo::WebServerPort()
 {
     bool numeric = false;
-    const int port = FConnection.GetValueRaw("$get(^%SYS(\"WebServer\",\"Port\"))").trimmed().toInt(&numeric);
+    const int port = FConnection.GetValue("$get(^%SYS(\"WebServer\",\"Port\"))").trimmed().toInt(&numeric);
     return numeric && port > 0 && port <= 65535 ? port : 0;
 }
 
@@ -76,10 +89,10 @@ QUrl TServerInfo::DocumentationUrl(const QString &host, int port, const QString 
 
 QByteArray TServerInfo::DateToText(const QByteArray &value)
 {
-    return FConnection.GetValueRaw("$zdt(\"" + DoubleQuotes(value) + "\",3)");
+    return FConnection.ProbeValue("$zdt(\"" + DoubleQuotes(value) + "\",3)").value_or(QByteArray());
 }
 
 QByteArray TServerInfo::TextToDate(const QByteArray &text)
 {
-    return FConnection.GetValueRaw("$zdth(\"" + DoubleQuotes(text) + "\",5)");
+    return FConnection.ProbeValue("$zdth(\"" + DoubleQuotes(text) + "\",5)").value_or(QByteArray());
 }

@@ -6,6 +6,12 @@
 
 class TMConnect;
 
+// The server's two questions whether it holds a class as a designed form: a form of the form
+// designer (IsTolvanForm) or a web form (IsWebForm) of %Library.TLProject.
+enum class TFormKind { DesignedForm, WebForm };
+// The one expression that asks one of them about a class; the server answers "1" when it does.
+QByteArray FormQuestion(TFormKind kind, const QByteArray &className);
+
 // The small questions the windows ask the server about itself: whether a class exists, the web
 // server's root and the class documentation page on it, and date conversions by the server's own
 // functions. Each is one request on the connection; the answers are not kept.
@@ -19,10 +25,16 @@ public:
     QString ServerName() const;
 
     // True when the compiled class exists on the server (the name is qualified for the server's
-    // version first).
+    // version first). A probe: a server that cannot answer the question (its dictionary has no
+    // such class) has no such class; a reply that never came raises.
     bool ClassExists(const QByteArray &className);
-    // True when the server holds a definition of the class, compiled or not.
+    // True when the server holds a definition of the class, compiled or not (its node in the
+    // class dictionary's global, the name qualified for the server's version): the one test of a
+    // class definition's existence. An error answer raises.
     bool ClassDefined(const QByteArray &className);
+    // Whether the server holds the class as a form of that kind. A probe: a server without the
+    // form support class answers an error, and holds no forms then.
+    bool IsForm(const QByteArray &className, TFormKind kind);
 
     // The port of the server's web server as stored on the server; 0 when none is set or it is
     // not a port number.
@@ -38,7 +50,8 @@ public:
                                  const QString &member);
 
     // A server date and time ($H form) as "yyyy-mm-dd hh:mm:ss", and a date text the server
-    // reads back into $H form; the text goes into the request as a quoted string.
+    // reads back into $H form; the text goes into the request as a quoted string. Probes: a value
+    // the server cannot convert answers an error, and is no date (empty).
     QByteArray DateToText(const QByteArray &value);
     QByteArray TextToDate(const QByteArray &text);
 

@@ -290,7 +290,7 @@ bool TTcpClient::Select(bool *readReady, bool *writeReady, bool *exceptFlag, int
     int r = pollOne(FHandle, events, revents, timeoutMs < 0 ? -1 : timeoutMs);
     try {
         r = int(ErrorCheck(r));
-    } catch (...) {
+    } catch (const ETolvanException &) {
         return false;
     }
     // A closed or failed connection reads as readable: the next receive reports it.

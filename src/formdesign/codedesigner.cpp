@@ -95,7 +95,7 @@ void TTolvanCodeDesigner::PropertyDeleting(TDesignerHost &host, TCacheClass &cls
     FFollowingExplorer = true;
     try {
         host.DeleteComponents({Name});
-    } catch (...) {
+    } catch (const std::exception &) {
         FFollowingExplorer = false;
         throw;
     }

@@ -373,14 +373,14 @@ void TDesignDocument::Replace(const TFormObject &form, const TNameChange *rename
         try {
             for (; told < changes.size(); ++told)
                 NameChanging(changes[told].ClassName, changes[told].OldName, changes[told].NewName);
-        } catch (...) {
+        } catch (const std::exception &) {
             // Refused: the code side takes back what it already did, so it matches the form that
             // stays.
             while (told-- > 0) {
                 const TNameChange &c = changes[told];
                 try {
                     NameChanging(c.ClassName, c.NewName, c.OldName);
-                } catch (...) {
+                } catch (const std::exception &) {
                 }
             }
             throw;

@@ -49,7 +49,7 @@ bool TReportDesigner::DesignComponent(TDesignerHost &host, const QByteArray &com
     bool ok = false;
     try {
         ok = Design(report, dataSets.List(), parent);
-    } catch (...) {
+    } catch (const std::exception &) {
         Host = nullptr;
         Component.clear();
         throw;
@@ -79,7 +79,7 @@ bool TReportDesigner::EditDataProperty(TDesignerHost &host, const QByteArray &co
         const bool ok = DesignComponent(host, component, parent);
         Restrictions = kept;
         return ok;
-    } catch (...) {
+    } catch (const std::exception &) {
         Restrictions = kept;
         throw;
     }

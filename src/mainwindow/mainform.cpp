@@ -543,13 +543,14 @@ bool TMainForm::HasProjectClass()
     return false;
 }
 
+int TMainForm::ServerMajorVersion() const { return FWorkspace->ServerMajorVersion(); }
+
 int TMainForm::ReadServerMajorVersion()
 {
     // The server facts ask once per logon; both versions come from that one answer.
-    FServerMajorVersion = FWorkspace->ReadServerMajorVersion();
-    FServerVersion = FWorkspace->Facts().Version();
+    const int major = FWorkspace->ReadServerMajorVersion();
     ConfigureEditorPages();
-    return FServerMajorVersion;
+    return major;
 }
 
 void TMainForm::ReadEditorSettings()

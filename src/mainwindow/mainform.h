@@ -135,7 +135,7 @@ public:
     TObjectLocks &Locks() const override { return *FLocks; }
     QWidget *Window() override { return this; }
     bool ProjectClassFlag() const override { return FHasProjectClass; }
-    int ServerMajorVersion() const override { return FServerMajorVersion; }
+    int ServerMajorVersion() const override;
     QString KeptServerAddress() const override { return FServerAddress; }
     // Hands the address to the desktop through ShellOpen.
     void OpenUrl(const QUrl &url) override;
@@ -383,9 +383,7 @@ private:
     QRect FStoredPlacement;
     bool FShownOnce = false;
     bool FHasProjectClass = false;
-    int FServerMajorVersion = 0;
     // The whole version of the last answer (major and minor), for the editor pages.
-    TServerVersion FServerVersion;
     QString FServerAddress;
     QString FCSPRoot;
     std::unique_ptr<QSettings> FToolbarSettings;

@@ -133,5 +133,5 @@ void TMainForm::InstallClassPages()
 
 void TMainForm::ConfigureEditorPages()
 {
-    FClassEditor->ConfigureEditorPages({FServerMajorVersion, FServerVersion});
+    FClassEditor->ConfigureEditorPages({FWorkspace->ServerMajorVersion(), FWorkspace->Facts().KnownVersion()});
 }

@@ -155,7 +155,7 @@ void RestoreClass(TMConnect &connection, TDefinitionFile kind, const QByteArray 
                 if (const auto name = StringSubscript(root, "^BLOB"); name && name->startsWith(prefix))
                     RestoreBlob(connection, transfer, roots, *name, made);
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         if (connection.Active()) {
             connection.KillVarRaw(scratch);
             for (const TArrivedBlob &blob : made)

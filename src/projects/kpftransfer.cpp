@@ -101,7 +101,7 @@ void ImportProjectNode(TMConnect &connection, const TFileItem &record)
             if (header != "1")
                 throw ETolvanUserError(QString::fromLatin1(failure));
             ReplaceFromScratch(connection, reference, scratch);
-        } catch (...) {
+        } catch (const std::exception &) {
             if (connection.Active())
                 connection.KillVarRaw(scratch);
             throw;

@@ -499,7 +499,7 @@ void TTolvanProject::PutInPlace(TClassRequests &requests, const QList<TPictureBl
                          + (unlock.isEmpty() ? QByteArray() : " l -(" + unlock + ')')
                          + " k ProjectTempSC,ProjectBlobLock,MLI");
         requests.EndBatch();
-    } catch (...) {
+    } catch (const std::exception &) {
         requests.DiscardBatch();
         throw;
     }
@@ -511,7 +511,7 @@ void TTolvanProject::ReleasePictureBlobs(const QList<TPictureBlob> &blobs)
     try {
         if (!locks.isEmpty() && FConnection->Active())
             FConnection->Execute("l -(" + locks + ')');
-    } catch (...) {
+    } catch (const ETolvanException &) {
         // The connection is gone; the server drops the job's locks with it.
     }
 }

@@ -2,6 +2,7 @@
 
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
+#include "connection/serverinfo.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -81,8 +82,7 @@ bool IsCspPageClass(TMConnect &connection, const QByteArray &className)
 
 bool IsTolvanForm(TMConnect &connection, const QByteArray &className)
 {
-    return connection.GetValue("##class(%Library.TLProject).IsTolvanForm(" + ObjectScriptString(className) + ')')
-        == "1";
+    return connection.GetValue(FormQuestion(TFormKind::DesignedForm, className)) == "1";
 }
 
 QByteArray DefaultCSPApp(TMConnect &connection) { return connection.GetValue("$System.CSP.GetDefaultApp($zu(5))"); }

@@ -102,7 +102,7 @@ void TTolvanProject::Save(bool force)
         requests.EndBatch();
         LockPictureBlobs(requests, blobs);
         PutInPlace(requests, blobs);
-    } catch (...) {
+    } catch (const std::exception &) {
         requests.DiscardBatch();
         if (!blobs.isEmpty())
             ReleasePictureBlobs(blobs);

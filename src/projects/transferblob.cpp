@@ -20,7 +20,7 @@ void WithTransferBlob(TMConnect &connection, const char *failure, const std::fun
         throw ETolvanUserError(QString::fromLatin1(failure));
     try {
         work(QByteArray::number(id));
-    } catch (...) {
+    } catch (const std::exception &) {
         if (connection.Active())
             connection.DeleteBlob(id);
         throw;
@@ -56,7 +56,7 @@ void RestoreAside(TMConnect &connection, const QByteArray &id, const QByteArray 
                                                      + ',' + StringLiteral(scratch) + ')');
         if (count.toInt() < 1)
             throw ETolvanUserError(QString::fromLatin1(failure));
-    } catch (...) {
+    } catch (const std::exception &) {
         if (connection.Active())
             connection.KillVarRaw(scratch);
         throw;

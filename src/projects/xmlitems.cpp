@@ -375,11 +375,13 @@ bool ImportGlobalFromXML(TMConnect &Connection, const TXmlNode &Element, const Q
                 batch.Set(reference, value);
             batch.Flush();
             Connection.Execute("k " + Name + " m " + Name + '=' + ImportScratch + " k " + ImportScratch);
-        } catch (...) {
+        } catch (const std::exception &) {
             // The global is untouched; leave no scratch nodes behind when the server still answers.
             try {
                 Connection.KillVar(ImportScratch);
-            } catch (...) {}
+            } catch (const ETolvanException &) {
+                // The server no longer answers: the failure itself is what the caller hears.
+            }
             throw;
         }
     });

@@ -27,9 +27,7 @@ QByteArray ChunkLine(const QByteArray &target, int n, QByteArrayView bytes)
 // Sends one terminal line; the server's error answer raises.
 void SendTerminal(TMConnect &connection, const QByteArray &line)
 {
-    const QByteArray answer = connection.ExecuteTerminalRaw(line);
-    if (connection.LastReplyKind() != TReplyKind::rkValue)
-        throw ECacheObjectError(answer.isEmpty() ? QStringLiteral("Server does not response.") : ToUnicode(answer));
+    connection.ExecuteTerminal(line);
 }
 
 } // namespace
@@ -66,7 +64,7 @@ void UploadToServer(TMConnect &connection, QIODevice &source, const QByteArray &
             if (got < XmlUploadChunk)
                 break;
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         if (connection.Active())
             connection.ExecuteTerminalRaw(" k " + node + ' ');
         throw;
@@ -108,12 +106,12 @@ void ImportXmlThroughServer(TMConnect &connection, const QString &fileName)
     const QByteArray temporary = XmlTemporaryFileName();
     try {
         SendTerminal(connection, XmlLoadCommand(temporary));
-    } catch (...) {
+    } catch (const std::exception &) {
         if (connection.Active())
             connection.ExecuteRaw("  d $zu(140,5,\"" + temporary + "\")  ");
         throw;
     }
     connection.Execute("  d $zu(140,5,\"" + temporary + "\")  ");
-    connection.ExecuteTerminalRaw(
+    connection.ExecuteTerminal(
         " w \"" + FromUnicode(QStringLiteral("Чтобы увидить изменения, необходимо перезагрузить список объектов с сервера ")) + "\" ");
 }

@@ -143,8 +143,9 @@ void TDM::ConnectWithDialogFields()
 
 void TDM::Subscribe()
 {
+    // A probe: a server without the event routine answers an error, and sends no events then.
     if (CC->Active())
-        CC->ExecuteRaw(SubscribeCommand);
+        CC->ProbeExecute(SubscribeCommand);
 }
 
 bool TDM::Reconnect()
@@ -279,15 +280,12 @@ QList<TDM::TClassInfoRow> TDM::ClassInfoRows(int serverMajorVersion)
 {
     QList<TClassInfoRow> rows;
     const QByteArray query = DoubleQuotes(FullClassName("%ClassDefinition", serverMajorVersion));
-    const QByteArray result = CC->CallFunctionRaw("$$RunQuery^%ZKVLOS(\"" + query + "\",\"ClassInfo\")",
-                                               [&rows](const QByteArray &chunk, bool &) {
-                                                   const QList<QByteArray> columns = chunk.split('~');
-                                                   rows.append({columns.value(0), columns.value(1)});
-                                               });
     // The query answers with nothing; an error answer ("<CLASS DOES NOT EXIST>...") is an error,
-    // not an empty class list.
-    if (CC->LastReplyKind() == TReplyKind::rkError)
-        throw ETolvanUserError(ToUnicode(result));
+    // not an empty class list, and so are rows cut off.
+    CC->CallFunction("$$RunQuery^%ZKVLOS(\"" + query + "\",\"ClassInfo\")", [&rows](const QByteArray &chunk, bool &) {
+        const QList<QByteArray> columns = chunk.split('~');
+        rows.append({columns.value(0), columns.value(1)});
+    });
     return rows;
 }
 

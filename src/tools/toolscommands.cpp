@@ -40,9 +40,7 @@ QString TToolsCommands::GlobalNameProblem(const QByteArray &globalName)
 
 void TToolsCommands::Terminal(const QByteArray &commandLine)
 {
-    const QByteArray answer = FConnection.ExecuteTerminalRaw(commandLine);
-    if (FConnection.LastReplyKind() == TReplyKind::rkError)
-        throw ECacheObjectError(ToUnicode(answer));
+    FConnection.ExecuteTerminal(commandLine);
 }
 
 QList<QByteArray> TToolsCommands::GlobalLoadRequests(const QByteArray &globalName, const QByteArray &bytes)

@@ -110,7 +110,7 @@ TMemberRef OverrideMember(TCacheClass &Class, const TMemberRef &Inherited,
     if (Fill) {
         try {
             Fill(own);
-        } catch (...) {
+        } catch (const std::exception &) {
             Remove(Class, own);
             throw;
         }

@@ -2,43 +2,30 @@
 
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
-#include "platform/codepage.h"
-
-namespace {
-
-[[noreturn]] void RaiseListError(TMConnect &connection, QByteArray answer)
-{
-    if (connection.LastReplyKind() == TReplyKind::rkNone)
-        answer.clear();
-    connection.ExecuteRaw(" s stream=\"\"  k stream");
-    const QString why = answer.isEmpty() ? QStringLiteral("no answer") : ToUnicode(answer);
-    throw ECacheObjectError(QStringLiteral("The class list could not be read: the server answered %1").arg(why));
-}
-
-} // namespace
 
 QByteArrayList ReadClassList(TMConnect &connection)
 {
-    const QByteArray started = connection.ExecuteRaw(
-        QByteArray("s stream=##class(%GlobalCharacterStream).%New()   d stream.Clear() ")
-        + " s res=##class(%ResultSet).%New(\"%Dictionary.ClassDefinition:Summary\") " + " d res.Execute() "
-        + " f {  q:'res.Next()   d stream.WriteLine(res.GetData(1))   } " + " d stream.Rewind()  k TempStream");
-    if (connection.LastReplyKind() != TReplyKind::rkValue)
-        RaiseListError(connection, started);
-
     QByteArray text;
-    for (;;) {
-        const QByteArray chunk = connection.GetValueRaw("stream.Read(.TempStream)");
-        if (connection.LastReplyKind() != TReplyKind::rkValue)
-            RaiseListError(connection, chunk);
-        const QByteArray length = connection.GetValueRaw("TempStream");
-        if (connection.LastReplyKind() != TReplyKind::rkValue)
-            RaiseListError(connection, length);
-        if (length == "-1" || chunk.isEmpty())
-            break;
-        text += chunk;
+    try {
+        connection.Execute(QByteArray("s stream=##class(%GlobalCharacterStream).%New()   d stream.Clear() ")
+                           + " s res=##class(%ResultSet).%New(\"%Dictionary.ClassDefinition:Summary\") "
+                           + " d res.Execute() " + " f {  q:'res.Next()   d stream.WriteLine(res.GetData(1))   } "
+                           + " d stream.Rewind()  k TempStream");
+        for (;;) {
+            const QByteArray chunk = connection.GetValue("stream.Read(.TempStream)");
+            const QByteArray length = connection.GetValue("TempStream");
+            if (length == "-1" || chunk.isEmpty())
+                break;
+            text += chunk;
+        }
+    } catch (const ECacheObjectError &e) {
+        const bool silent = connection.LastReplyKind() == TReplyKind::rkNone;
+        // The stream is let go on the way; the failure is what the caller is told.
+        connection.ExecuteRaw(" s stream=\"\"  k stream");
+        const QString why = silent ? QStringLiteral("no answer") : e.message();
+        throw ECacheObjectError(QStringLiteral("The class list could not be read: the server answered %1").arg(why));
     }
-    connection.ExecuteRaw(" s stream=\"\"  k stream");
+    connection.Execute(" s stream=\"\"  k stream");
 
     QByteArrayList names;
     for (const QByteArray &line : text.split('\n')) {

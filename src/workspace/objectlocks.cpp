@@ -38,44 +38,45 @@ TObjectLocks::TObjectLocks(TMConnect &connection) : FConnection(connection) {}
 bool TObjectLocks::LockItem(const QByteArray &Name, TObjectKind Kind)
 {
     if (Kind == TObjectKind::Class) {
-        FConnection.ExecuteRaw("Lock +^oddDEF(" + Quoted(Name) + "):0 s lockresult=$T");
-        const QByteArray granted = FConnection.GetValueRaw("lockresult");
-        FConnection.KillVarRaw("lockresult");
+        FConnection.Execute("Lock +^oddDEF(" + Quoted(Name) + "):0 s lockresult=$T");
+        const QByteArray granted = FConnection.GetValue("lockresult");
+        FConnection.KillVar("lockresult");
         return granted == "1";
     }
     if (IsRoutineKind(Kind))
-        return FConnection.GetValueRaw("##class(%Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
+        return FConnection.GetValue("##class(%Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
     if (IsCspKind(Kind))
-        return FConnection.GetValueRaw("##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
+        return FConnection.GetValue("##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",1)") == "1";
     return false;
 }
 
 void TObjectLocks::UnlockItem(const QByteArray &Name, TObjectKind Kind)
 {
     if (Kind == TObjectKind::Class)
-        FConnection.ExecuteRaw("Lock -^oddDEF(" + Quoted(Name) + ")");
+        FConnection.Execute("Lock -^oddDEF(" + Quoted(Name) + ")");
     else if (IsRoutineKind(Kind))
-        FConnection.ExecuteRaw("d ##class(%Routine).LockRoutine(" + Quoted(Name) + ",0)");
+        FConnection.Execute("d ##class(%Routine).LockRoutine(" + Quoted(Name) + ",0)");
     else if (IsCspKind(Kind))
-        FConnection.ExecuteRaw("d ##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",0)");
+        FConnection.Execute("d ##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",0)");
 }
 
 bool TObjectLocks::IsProtected(const QByteArray &Name, TObjectKind Kind)
 {
     if (Kind != TObjectKind::Class && !IsRoutineKind(Kind))
         return false;
-    if (!ServerVersion || !ServerVersion().AtLeast(5, 0))
+    if (!FConnection.ServerVersion().AtLeast(5, 0))
         return false;
     const QByteArray key = QByteArray::number(int(Kind)) + ':' + Name;
     const auto known = FProtected.constFind(key);
     if (known != FProtected.constEnd())
         return *known;
-    const QByteArray answer = Kind == TObjectKind::Class
-        ? FConnection.GetValueRaw("$$CheckProtect^%qccServer(" + Quoted(Name) + ")")
-        : FConnection.GetValueRaw("##class(%Routine).CheckProtect(" + Quoted(Name) + ")");
+    // A probe: a server without the check answers an error, and the object is not protected. An
+    // error answer is not remembered: the next question asks again.
+    const std::optional<QByteArray> answer = Kind == TObjectKind::Class
+        ? FConnection.ProbeValue("$$CheckProtect^%qccServer(" + Quoted(Name) + ")")
+        : FConnection.ProbeValue("##class(%Routine).CheckProtect(" + Quoted(Name) + ")");
     const bool isProtected = answer == "1";
-    // An error answer is not remembered: the next question asks again.
-    if (FConnection.LastReplyKind() == TReplyKind::rkValue)
+    if (answer)
         FProtected.insert(key, isProtected);
     return isProtected;
 }
@@ -104,39 +105,32 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
         return r;
 
     r.Ran = true;
-    FConnection.ExecuteRaw(QByteArray("s ") + OpenModeVar + '=' + QByteArray::number(Mode));
-    FConnection.ExecuteRaw(QByteArray("s ") + MessageVar + '=' + Quoted(Message));
+    FConnection.Execute(QByteArray("s ") + OpenModeVar + '=' + QByteArray::number(Mode));
+    FConnection.Execute(QByteArray("s ") + MessageVar + '=' + Quoted(Message));
     try {
-        const QByteArray status = FConnection.GetValueRaw("$$" + HookEventName(Event) + '^' + routine + '(' + Quoted(User)
+        // The hook's error answer is its failure: the user is told the server's text.
+        const QByteArray status = FConnection.GetValue("$$" + HookEventName(Event) + '^' + routine + '(' + Quoted(User)
                                                        + ", " + Quoted(Name) + ", " + Quoted(ObjectKindExtension(Kind))
                                                        + ", ." + OpenModeVar + ", ." + MessageVar + ')');
-        if (FConnection.LastReplyKind() == TReplyKind::rkError) {
-            r.Failed = true;
-            r.Message = status;
-        } else if (FConnection.LastReplyKind() == TReplyKind::rkNone || status.isEmpty()) {
+        if (status.isEmpty()) {
             r.Failed = true;
             r.Message = "Hook routine \"" + Routine + "\" gave no answer.";
         } else {
             r.Status = status;
             bool ok = false;
-            const QByteArray mode = FConnection.GetValueRaw(OpenModeVar);
-            const bool modeRead = FConnection.LastReplyKind() == TReplyKind::rkValue;
-            r.Mode = mode.toInt(&ok);
+            r.Mode = FConnection.GetValue(OpenModeVar).toInt(&ok);
             if (!ok)
                 r.Mode = 0;
-            r.Message = FConnection.GetValueRaw(MessageVar);
-            const bool messageRead = FConnection.LastReplyKind() == TReplyKind::rkValue;
-            if (!modeRead || !messageRead) {
-                r.Failed = true;
-                r.Message = !modeRead ? mode : r.Message;
-            }
+            r.Message = FConnection.GetValue(MessageVar);
         }
-    } catch (const ETolvanException &e) {
+    } catch (const ECacheObjectError &e) {
         r.Failed = true;
-        r.Message = FromUnicode(e.message());
+        r.Message = FConnection.LastReplyKind() == TReplyKind::rkNone
+            ? "Hook routine \"" + Routine + "\" gave no answer."
+            : FromUnicode(e.message());
     }
-    FConnection.KillVarRaw(OpenModeVar);
-    FConnection.KillVarRaw(MessageVar);
+    FConnection.KillVar(OpenModeVar);
+    FConnection.KillVar(MessageVar);
     return r;
 }
 
@@ -148,15 +142,10 @@ bool TObjectLocks::HookRoutinePresent(const QByteArray &global, const QByteArray
             return *known;
     // A server that refuses the question has no hook routine; one that does not answer at all
     // stops the step that asked, as any read does.
-    QByteArray source;
-    try {
-        source = FConnection.GetValue("$d(^" + global + '(' + Quoted(routine) + "))");
-    } catch (const ECacheObjectError &) {
-        if (FConnection.LastReplyKind() == TReplyKind::rkError)
-            return false;
-        throw;
-    }
-    const bool present = !source.isEmpty() && source != "0" && TCacheRoutine::Exists(FConnection, routine);
+    const std::optional<QByteArray> source = FConnection.ProbeValue("$d(^" + global + '(' + Quoted(routine) + "))");
+    if (!source)
+        return false;
+    const bool present = !source->isEmpty() && *source != "0" && TCacheRoutine::Exists(FConnection, routine);
     if (FHookScopes > 0)
         FHookRoutines.insert(key, present);
     return present;

@@ -2,7 +2,6 @@
 
 #include "hookevent.h"
 #include "lockitemslist.h"
-#include "connection/serverversion.h"
 
 #include "connection/objectkind.h"
 #include "connection/servernames.h"
@@ -58,15 +57,14 @@ public:
     std::function<bool()> UndoActiveCodeEditor;
     // The open project's hook routine setting; empty when no project is open or it names none.
     std::function<QByteArray()> ProjectHookRoutine;
-    // The server's version (major.minor), asked by the owner once per connection.
-    std::function<TServerVersion()> ServerVersion;
 
     // ---- Server locks and protection
     // Kind 1 takes an incremental lock on the class definition, waiting 0 seconds; routines and
     // CSP pages ask their server classes. True when granted; other kinds are never granted.
     bool LockItem(const QByteArray &Name, TObjectKind Kind);
     void UnlockItem(const QByteArray &Name, TObjectKind Kind);
-    // Whether the object is mapped from another namespace (servers from 5.0 on). The answer is
+    // Whether the object is mapped from another namespace (servers from 5.0 on; the version is the
+    // connection's, asked once per logon). The answer is
     // kept per object until ForgetProtection, so hovering the lock panel does not ask again.
     bool IsProtected(const QByteArray &Name, TObjectKind Kind);
     void ForgetProtection() { FProtected.clear(); }

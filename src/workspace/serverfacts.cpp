@@ -10,41 +10,27 @@ void TServerFacts::FollowLogon()
     if (FLogon == FConnection.LogonCount())
         return;
     FLogon = FConnection.LogonCount();
-    FVersionAnswer.clear();
     FFormSupport.reset();
     FWebPort.reset();
 }
 
-QByteArray TServerFacts::VersionAnswer()
+TServerVersion TServerFacts::Version() { return FConnection.ServerVersion(); }
+
+int TServerFacts::MajorVersion() { return FConnection.GetServerVersion(); }
+
+int TServerFacts::KnownMajorVersion() const { return FConnection.KeptServerMajorVersion(); }
+
+TServerVersion TServerFacts::KnownVersion() const
 {
-    FollowLogon();
-    if (FVersionAnswer.isEmpty()) {
-        const QByteArray answer = FConnection.GetValueRaw("$$GetVersion^%apiOBJ()");
-        // An error answer or none is not the server's word: asked again next time.
-        if (FConnection.LastReplyKind() != TReplyKind::rkValue)
-            return answer;
-        FVersionAnswer = answer;
-        // The layers below read it from the connection instead of asking.
-        FConnection.KeepServerVersionAnswer(answer);
-    }
-    return FVersionAnswer;
+    return TServerVersion::FromAnswer(FConnection.KeptServerVersionAnswer());
 }
-
-TServerVersion TServerFacts::Version() { return TServerVersion::FromAnswer(VersionAnswer()); }
-
-int TServerFacts::MajorVersion() { return TMConnect::VersionFromText(VersionAnswer()); }
 
 bool TServerFacts::HasFormSupportClass()
 {
     FollowLogon();
     if (!FFormSupport) {
-        // The class name is qualified for the version: the version kept for this logon serves.
-        VersionAnswer();
-        const bool exists = TServerInfo(FConnection).ClassExists(FormSupportClass);
-        // An error answer or none is not the server's word: asked again next time.
-        if (FConnection.LastReplyKind() != TReplyKind::rkValue)
-            return exists;
-        FFormSupport = exists;
+        // A reply that never came raises and is asked again next time.
+        FFormSupport = TServerInfo(FConnection).ClassExists(FormSupportClass);
     }
     return *FFormSupport;
 }
@@ -53,10 +39,8 @@ int TServerFacts::WebPort()
 {
     FollowLogon();
     if (!FWebPort) {
-        const int port = TServerInfo(FConnection).WebServerPort();
-        if (FConnection.LastReplyKind() != TReplyKind::rkValue)
-            return port;
-        FWebPort = port;
+        // An error answer or none raises, and is asked again next time.
+        FWebPort = TServerInfo(FConnection).WebServerPort();
     }
     return *FWebPort;
 }
@@ -69,11 +53,4 @@ QUrl TServerFacts::WebRoot()
     if (const int port = WebPort())
         url.setPort(port);
     return url;
-}
-
-void TServerFacts::Forget()
-{
-    FConnection.KeepServerVersionAnswer({});
-    FLogon = -1;
-    FollowLogon();
 }

@@ -14,6 +14,10 @@ class TMConnect;
 // (%Library.TLProject: it tells form classes and keeps the studio's time stamps), and the web
 // server's port and root. A new logon of the connection drops every answer, so a reconnect to
 // another server never sees the old one's facts.
+//
+// The version is the one fact the layers below need too: the connection keeps its answer for the
+// logon (TMConnect::ServerVersionAnswer), and these read it there, so it is asked once whoever
+// asks first.
 class TServerFacts
 {
 public:
@@ -24,28 +28,25 @@ public:
     // The class %Library.TLProject, as the connection's work names it.
     static constexpr const char *FormSupportClass = "%TLProject";
 
-    // Compared as (major, minor): 4.10 is above 4.2. Unknown ({0, 0}) while the server gives no
-    // answer; asked again then.
+    // Compared as (major, minor): 4.10 is above 4.2. Unknown ({0, 0}) when the answer holds none.
     TServerVersion Version();
     // The major version as the version-dependent class names need it: 4 when the answer holds
     // no version.
     int MajorVersion();
+    // The versions when they were asked for this logon, without asking: 4 and unknown until then.
+    int KnownMajorVersion() const;
+    TServerVersion KnownVersion() const;
     bool HasFormSupportClass();
     // The web server's port as stored on the server; 0 when none is set.
     int WebPort();
     // "http://<server>[:<web port>]".
     QUrl WebRoot();
 
-    // Drops every answer: the next question asks the server again.
-    void Forget();
-
 private:
     void FollowLogon();
-    QByteArray VersionAnswer();
 
     TMConnect &FConnection;
     int FLogon = -1;
-    QByteArray FVersionAnswer;
     std::optional<bool> FFormSupport;
     std::optional<int> FWebPort;
 };

@@ -8,6 +8,7 @@
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
+#include "connection/serverinfo.h"
 #include "platform/codepage.h"
 
 TWorkspace::TWorkspace(TMConnect &connection, TObjectLocks &locks)
@@ -15,36 +16,21 @@ TWorkspace::TWorkspace(TMConnect &connection, TObjectLocks &locks)
 {
     FStore.ServerTimeStamp = [this](const QByteArray &name) { return GetObjectTimeStamp(name); };
     FClasses.SetDocumentServices(&FStore, &FLocks);
-    if (!FLocks.ServerVersion) {
-        FLocks.ServerVersion = [this] { return GetServerVersion(); };
-        FGivesLocksVersion = true;
-    }
 }
 
-TWorkspace::~TWorkspace()
-{
-    if (FGivesLocksVersion)
-        FLocks.ServerVersion = nullptr;
-}
+TWorkspace::~TWorkspace() = default;
 
 // ---------------------------------------------------------------- server versions
 
-int TWorkspace::ReadServerMajorVersion()
-{
-    FServerMajorVersion = FFacts.MajorVersion();
-    return FServerMajorVersion;
-}
-
 QByteArray TWorkspace::GetObjectTimeStamp(const QByteArray &Name)
 {
-    QByteArray stamp;
-    if (GetServerVersion().AtLeast(5, 0))
-        stamp = FConnection.GetValueRaw("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
-    else if (ClassExists && ClassExists(TServerFacts::FormSupportClass)
-             && ClassHasMethod(TServerFacts::FormSupportClass, "TS"))
-        stamp = FConnection.GetValueRaw("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
     // An error answer is no time stamp: compared later, it would look like a change.
-    return FConnection.LastReplyKind() == TReplyKind::rkValue ? stamp : QByteArray();
+    std::optional<QByteArray> stamp;
+    if (GetServerVersion().AtLeast(5, 0))
+        stamp = FConnection.ProbeValue("##class(%RoutineMgr).TS(" + ObjectScriptString(Name) + ")");
+    else if (FFacts.HasFormSupportClass() && ClassHasMethod(TServerFacts::FormSupportClass, "TS"))
+        stamp = FConnection.ProbeValue("##class(%TLProject).TS(" + ObjectScriptString(Name) + ")");
+    return stamp.value_or(QByteArray());
 }
 
 bool TWorkspace::ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)
@@ -53,9 +39,9 @@ bool TWorkspace::ClassHasMethod(const QByteArray &ClassName, const QByteArray &M
     FConnection.Execute("n " + var);
     const QByteArray dictionary = GetServerVersion() > TServerVersion{4, 2}
         ? QByteArray("%Dictionary.ClassDefinition")
-        : FullClassName("%ClassDefinition", FServerMajorVersion);
+        : FullClassName("%ClassDefinition", ServerMajorVersion());
     FConnection.Execute("s " + var + "=##class(" + dictionary + ").%OpenId("
-                        + ObjectScriptString(FullClassName(ClassName, FServerMajorVersion)) + ")");
+                        + ObjectScriptString(FullClassName(ClassName, ServerMajorVersion())) + ")");
     // A refused or unanswered read raises: it is no answer, not a class without methods.
     const QByteArray countText = FConnection.GetValue(var + ".Methods.Count()");
     bool ok = false;
@@ -74,7 +60,7 @@ bool TWorkspace::ClassHasMethod(const QByteArray &ClassName, const QByteArray &M
 
 TCacheClass *TWorkspace::FindLoadedClass(const QByteArray &ClassName) const
 {
-    return FClasses.FindLoadedClass(ClassName, FServerMajorVersion);
+    return FClasses.FindLoadedClass(ClassName, ServerMajorVersion());
 }
 
 TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
@@ -101,17 +87,13 @@ bool TWorkspace::IsFormClass(const QByteArray &ClassName, bool WebForms)
 {
     if (FFormClasses.contains(ClassName))
         return true;
-    const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> {
-        const QByteArray value = FConnection.GetValueRaw(expression);
-        if (FConnection.LastReplyKind() != TReplyKind::rkValue)
-            return std::nullopt;
-        return value;
-    };
+    // A server without the form support class answers an error: it holds no forms.
+    const auto ask = [this](const QByteArray &expression) { return FConnection.ProbeValue(expression); };
     TCacheClass *cls = FindLoadedClass(ClassName);
-    const auto answer = [&](TCacheClass::TFormQuestion question) {
-        return cls ? cls->FormAnswer(question, ask) : ask(TCacheClass::FormQuestion(question, ClassName)) == "1";
+    const auto answer = [&](TFormKind kind) {
+        return cls ? cls->FormAnswer(kind, ask) : TServerInfo(FConnection).IsForm(ClassName, kind);
     };
-    return answer(TCacheClass::TFormQuestion::DesignedForm) || (WebForms && answer(TCacheClass::TFormQuestion::WebForm));
+    return answer(TFormKind::DesignedForm) || (WebForms && answer(TFormKind::WebForm));
 }
 
 void TWorkspace::OpenClass(const QByteArray &ClassName, bool WithSuperclasses)
@@ -123,7 +105,7 @@ void TWorkspace::OpenClass(const QByteArray &ClassName, bool WithSuperclasses)
 
 void TWorkspace::OpenClassGuarded(const QByteArray &ClassName, bool WithSuperclasses, QList<QByteArray> &opening)
 {
-    const QByteArray name = FullClassName(ClassName, FServerMajorVersion) == "%Library.CacheString"
+    const QByteArray name = FullClassName(ClassName, ServerMajorVersion()) == "%Library.CacheString"
         ? QByteArray("%Library.String")
         : ClassName;
     TCacheClass *cls = FindLoadedClass(name);
@@ -138,7 +120,7 @@ void TWorkspace::OpenClassGuarded(const QByteArray &ClassName, bool WithSupercla
     try {
         // The load asks the server whether the class holds a form.
         FStore.Load(*cls, false);
-    } catch (...) {
+    } catch (const std::exception &) {
         FConnection.Notify().progressEnd();
         throw;
     }
@@ -150,7 +132,7 @@ void TWorkspace::OpenClassGuarded(const QByteArray &ClassName, bool WithSupercla
         for (const QByteArray &super : cls->Super.split(',')) {
             const QByteArray superName = super.trimmed();
             if (!superName.isEmpty())
-                OpenClassGuarded(QualifyClassName(superName, FServerMajorVersion, package), true, opening);
+                OpenClassGuarded(QualifyClassName(superName, ServerMajorVersion(), package), true, opening);
         }
     }
     if (OnClassLoaded)

@@ -37,22 +37,18 @@ public:
     // Where the class documents are read and written.
     const TClassStore &Store() const { return FStore; }
 
-    // ---- Server versions
-    // The major version the class names are qualified for: 4 until the window reads it once per
-    // logon (ReadServerMajorVersion) or hands it on.
-    int ServerMajorVersion() const { return FServerMajorVersion; }
-    int ReadServerMajorVersion();
-    void SetServerMajorVersion(int version) { FServerMajorVersion = version; }
+    // ---- Server versions (the server facts', asked once per logon)
+    // The major version the class names are qualified for, without asking: 4 until the version
+    // was asked for this logon (ReadServerMajorVersion, or any layer that needed it).
+    int ServerMajorVersion() const { return FFacts.KnownMajorVersion(); }
+    int ReadServerMajorVersion() { return FFacts.MajorVersion(); }
     // Major and minor, from the server facts.
     TServerVersion GetServerVersion() { return FFacts.Version(); }
-    void ForgetServerVersion() { FFacts.Forget(); }
     // The server's time stamp of an object (a class as "Name.cls", a routine or CSP file name);
     // empty when the server cannot tell.
     QByteArray GetObjectTimeStamp(const QByteArray &Name);
     // Whether the class definition on the server has a method of exactly that name.
     bool ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName);
-    // Whether a compiled class exists on the server (the window asks it; false when unset).
-    std::function<bool(const QByteArray &className)> ClassExists;
 
     // ---- Loaded classes
     // The class a name means on this server (names without a package qualified), or null.
@@ -88,6 +84,4 @@ private:
     TClassStore FStore;
     TLoadedClasses FClasses;
     TServerFacts FFacts;
-    int FServerMajorVersion = 4;
-    bool FGivesLocksVersion = false;
 };

@@ -141,7 +141,7 @@ TEST_F(MembersTest, ShortSuperclassNamesResolveInTheirPackage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.context + " " + c.name).constData());
-        explorer.SetServerMajorVersion(c.major);
+        conn.AssumeServerVersionAnswer("Server for Tests " + QByteArray::number(c.major));
         EXPECT_EQ(inheritance.ResolveClassName(c.context, c.name), c.resolved);
     }
 }

@@ -226,10 +226,10 @@ TEST_F(Scripted, ProtectionIsAskedOncePerObject)
         + ValueStep("##class(%Routine).CheckProtect(\"ABC.MAC\")", "0");
     Run(script, [&](TMConnect &c) {
         TObjectLocks locks(c);
-        TServerVersion version{4, 10};
-        locks.ServerVersion = [&] { return version; };
+        // The version is the connection's answer for the logon.
+        c.AssumeServerVersionAnswer("Cache Objects Version 4.10");
         EXPECT_FALSE(locks.IsProtected("Demo.Person", TObjectKind::Class)) << "4.10 is below 5.0: not asked";
-        version = {5, 0};
+        c.AssumeServerVersionAnswer("Cache Objects Version 5.0");
         QByteArray current = "Demo.Person";
         locks.CurrentObject = [&](QByteArray &name, TObjectKind &kind) {
             name = current;
@@ -249,20 +249,23 @@ TEST_F(Scripted, TimeStampsByServerVersion)
     const QByteArray version4 = "Cache Objects Version 4.10";
     const QList<Step> newServer = ValueStep("$$GetVersion^%apiOBJ()", version5)
         + ValueStep("##class(%RoutineMgr).TS(\"Demo.Person.cls\")", "2026-12-16 10:00:00");
-    // 4.10 is above 4.2: the dictionary class is the new one.
-    const QList<Step> oldServer = ValueStep("$$GetVersion^%apiOBJ()", version4) + OkStep("x", {"n tmpcd"})
+    // 4.10 is above 4.2: the dictionary class is the new one. The form support class is one of
+    // the server facts, asked once.
+    const QList<Step> oldServer = ValueStep("$$GetVersion^%apiOBJ()", version4)
+        + ValueStep("##class(%Library.CompiledClass).%ExistsId(\"%Library.TLProject\")", "1") + OkStep("x", {"n tmpcd"})
         + OkStep("x", {"s tmpcd=##class(%Dictionary.ClassDefinition).%OpenId(\"%Library.TLProject\")"})
         + ValueStep("tmpcd.Methods.Count()", "2") + ValueStep("tmpcd.Methods.GetAt(1).Name", "Ts")
         + ValueStep("tmpcd.Methods.GetAt(2).Name", "TS") + OkStep("k", {"tmpcd"})
         + Error("r", "##class(%TLProject).TS(\"A\"\"B.MAC\")", "<METHOD DOES NOT EXIST>");
-    Run(newServer + oldServer, [&](TMConnect &c) {
+    // One logon each: the version is asked once per logon.
+    Run(newServer, [&](TMConnect &c) {
         TObjectLocks locks(c);
-        {
-            TClassExplorer explorer(c, locks);
-            EXPECT_EQ(explorer.GetObjectTimeStamp("Demo.Person.cls"), QByteArray("2026-12-16 10:00:00"));
-        }
         TClassExplorer explorer(c, locks);
-        explorer.ClassExists = [](const QByteArray &name) { return name == "%TLProject"; };
+        EXPECT_EQ(explorer.GetObjectTimeStamp("Demo.Person.cls"), QByteArray("2026-12-16 10:00:00"));
+    });
+    Run(oldServer, [&](TMConnect &c) {
+        TObjectLocks locks(c);
+        TClassExplorer explorer(c, locks);
         EXPECT_EQ(explorer.GetObjectTimeStamp("A\"B.MAC"), QByteArray()) << "an error answer is no time stamp";
     });
 }

@@ -276,7 +276,7 @@ protected:
 
 } // namespace
 
-TEST_F(Scripted, VersionsAreAskedOncePerClassWhileTheyHoldAValue)
+TEST_F(Scripted, VersionsAreTheConnectionsAnswerAskedOncePerLogon)
 {
     struct Case
     {
@@ -289,18 +289,27 @@ TEST_F(Scripted, VersionsAreAskedOncePerClassWhileTheyHoldAValue)
         {"5.0.12", {5, 0}, 5}, {"4.1", {4, 1}, 4}, {"4.10", {4, 10}, 4}, {"4.2.1", {4, 2}, 4}, {"3", {3, 0}, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word.constData());
-        Run({R("$$GetVersion^%apiOBJ()", VersionAnswer(c.word)), R("$$GetVersion^%apiOBJ()", VersionAnswer(c.word))},
-            [&](TCacheClass &cls) {
-                EXPECT_EQ(cls.GetVersion(), c.version);
-                EXPECT_EQ(cls.GetVersion(), c.version);
-                EXPECT_EQ(cls.GetCacheVersion(), c.major);
-                EXPECT_EQ(cls.GetCacheVersion(), c.major);
-            });
+        Run({R("$$GetVersion^%apiOBJ()", VersionAnswer(c.word))}, [&](TCacheClass &cls) {
+            EXPECT_EQ(cls.GetVersion(), c.version);
+            EXPECT_EQ(cls.GetVersion(), c.version);
+            EXPECT_EQ(cls.GetCacheVersion(), c.major);
+            // Another class on the same logon asks nothing.
+            TCacheClass other;
+            other.Connection = cls.Connection;
+            EXPECT_EQ(other.GetCacheVersion(), c.major);
+        });
     }
-    // An answer without a version word is asked again.
-    Run({R("$$GetVersion^%apiOBJ()", "busy"), R("$$GetVersion^%apiOBJ()", VersionAnswer("4.2"))}, [](TCacheClass &cls) {
+    // An answer without a version word is the server's word too: no version, major 4.
+    Run({R("$$GetVersion^%apiOBJ()", "busy")}, [](TCacheClass &cls) {
         EXPECT_FALSE(cls.GetVersion().Known());
-        EXPECT_EQ(cls.GetVersion(), (TServerVersion{4, 2}));
+        EXPECT_EQ(cls.GetCacheVersion(), 4);
+    });
+    // A class made for a version without a server keeps it.
+    Run({}, [](TCacheClass &cls) {
+        cls.CacheVersion = 3;
+        cls.ServerVersion = {3, 1};
+        EXPECT_EQ(cls.GetCacheVersion(), 3);
+        EXPECT_EQ(cls.GetVersion(), (TServerVersion{3, 1}));
     });
 }
 

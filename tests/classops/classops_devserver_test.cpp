@@ -22,16 +22,12 @@ protected:
     void SetUp() override
     {
         ClassExplorerDevServer::SetUp();
+        AnswerThroughTheLists();
         ops = std::make_unique<TClassOperations>(*explorer);
-        ops->AskYesNo = [this](const QString &q) {
-            questions.append(q);
-            return yes;
-        };
         ops->AskDelete = [this](const QString &q) {
             questions.append(q);
             return deleteAnswers.isEmpty() ? TClassOperations::TDeleteAnswer::Cancel : deleteAnswers.takeFirst();
         };
-        ops->ShowMessage = [this](const QString &m) { messages.append(m); };
     }
     void TearDown() override
     {
@@ -71,8 +67,6 @@ protected:
     }
 
     std::unique_ptr<TClassOperations> ops;
-    QStringList questions;
-    bool yes = true;
     QList<TClassOperations::TDeleteAnswer> deleteAnswers;
 };
 

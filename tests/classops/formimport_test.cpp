@@ -146,11 +146,11 @@ TEST_F(FormImportDevServer, OverridingForgetsTheStudiosCopyAndLeavesTheServersUn
     EXPECT_EQ(notes.questions.last(), QStringLiteral("Class with the same name is already exists. Override it?"));
     EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), first);
 
-    RecordingNotifier yes{conn, true};
+    RecordingNotifier agreeing{conn, true};
     TCacheClass *second = TFormImport(*explorer).Import(QStringLiteral("Form1.txt"), other);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), second);
-    EXPECT_EQ(yes.statuses.last(), QStringLiteral("Ready"));
+    EXPECT_EQ(agreeing.statuses.last(), QStringLiteral("Ready"));
     // Nothing went to the server.
     EXPECT_TRUE(OnServer("User.TForm1"));
     EXPECT_EQ(LoadFresh("User.TForm1")->DesignStream, serverDesign);

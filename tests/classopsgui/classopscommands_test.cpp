@@ -35,9 +35,8 @@ protected:
     {
         ClassExplorerDevServer::SetUp();
         window = std::make_unique<QWidget>();
+        AnswerThroughTheLists();
         commands = new TClassOpsCommands(*explorer, window.get());
-        commands->Operations().ShowMessage = [this](const QString &m) { messages.append(m); };
-        commands->Operations().AskYesNo = [](const QString &) { return true; };
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 // Blob requests against a scripted listener: the exact lock protocol and blocks, and what a lock
 // that is not obtained or a create that fails leaves unsent.
 #include "connection/blob.h"
+#include "connection/cacheobjecterror.h"
 #include "connection/literalchunks.h"
 #include "connection/mconnect.h"
 #include "support/fakelistener.h"
@@ -130,12 +131,18 @@ TEST(BlobRequests, AFailedCreateWritesNothing)
     Connect(conn, listener);
     QBuffer stream;
     stream.setData("picture");
-    EXPECT_FALSE(WriteNamedBlob(conn, "pic\"1", stream));
+    // The server's refusal reaches the caller with its text; nothing is written.
+    try {
+        WriteNamedBlob(conn, "pic\"1", stream);
+        ADD_FAILURE() << "a refused create raises";
+    } catch (const ECacheObjectError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("<NOROUTINE>CreateBLOB"));
+    }
     // Blob 0 is never written either.
     EXPECT_EQ(conn.WriteRawBlob(0, stream), -1);
     conn.SetActive(false);
     ExpectScriptKept(listener);
-    EXPECT_EQ(notes.messages.size(), 2);
+    EXPECT_EQ(notes.messages.size(), 1);
 }
 
 TEST(BlobRequests, CompressedReadInflatesAndACorruptBlobKeepsTheRawBytes)

@@ -631,16 +631,25 @@ TEST(MConnectProperties, ServerVersionFromItsAnswer)
         EXPECT_EQ(TMConnect::VersionFromText(c.answer), c.version) << c.answer.constData();
 }
 
-TEST_F(Wire, ServerVersionIsAskedOnEveryCall)
+TEST_F(Wire, ServerVersionIsAskedOncePerLogon)
 {
     const QByteArray ask = WireRequest("r", {"$$GetVersion^%apiOBJ()"});
-    FakeListener listener({LogonScript()
-                           + QList<Step>{expect(ask), send(GoOn("Server for Linux 5.2.1 (Build 1)") + B("<OK>\0")),
-                                         expect(ask), send(GoOn("Server for Linux 2010.2 (Build 1)") + B("<OK>\0"))}
-                           + QuitScript()});
+    // The second logon reaches a server without the routine: its error answer is kept as no version.
+    FakeListener listener(
+        {LogonScript()
+             + QList<Step>{expect(ask), send(GoOn("Server for Linux 5.2.1 (Build 1)") + B("<OK>\0"))} + QuitScript(),
+         LogonScript() + QList<Step>{expect(ask), send(B("<NOROUTINE>GetVersion^%apiOBJ\0"))} + QuitScript()});
     ConnectTo(listener);
+    EXPECT_EQ(conn.KeptServerVersionAnswer(), QByteArray());
     EXPECT_EQ(conn.GetServerVersion(), 5);
-    EXPECT_EQ(conn.GetServerVersion(), 2010);
+    EXPECT_EQ(conn.ServerVersion(), (TServerVersion{5, 2}));
+    EXPECT_EQ(conn.GetServerVersion(), 5);
+    conn.SetActive(false);
+    conn.SetActive(true);
+    EXPECT_EQ(conn.KeptServerMajorVersion(), 4) << "a new logon forgets the old server's answer";
+    EXPECT_EQ(conn.GetServerVersion(), 4);
+    EXPECT_FALSE(conn.ServerVersion().Known());
+    EXPECT_EQ(conn.GetServerVersion(), 4);
     conn.SetActive(false);
     ExpectScriptKept(listener);
 }
@@ -705,9 +714,10 @@ TEST_F(Wire, PasswordNeverLoggedNorShown)
 }
 
 // The one error contract: a checked request answers a value or raises with the server's text
-// (or the time-out's), and reports nothing else; the raw form answers the error text and reports
+// (or the time-out's), and reports nothing else; a probe answers no value for the server's error
+// and raises a silence as the checked form does; the raw form answers the error text and reports
 // a silence through the notifier. Either way the next request gets its own answer.
-TEST(ErrorContract, CheckedRaisesRawAnswers)
+TEST(ErrorContract, CheckedRaisesProbeAnswersNothingForAnErrorRawAnswers)
 {
     struct Case
     {
@@ -726,9 +736,10 @@ TEST(ErrorContract, CheckedRaisesRawAnswers)
         {"connection dropped", {send(GoOn("part")), close()}, "", "Server does not response.", TReplyKind::rkNone},
     };
     for (const Case &c : cases) {
-        for (const bool checked : {true, false}) {
+        enum { Checked, Probe, Raw };
+        for (const int form : {Checked, Probe, Raw}) {
             SCOPED_TRACE(c.name);
-            SCOPED_TRACE(checked ? "checked" : "raw");
+            SCOPED_TRACE(form == Checked ? "checked" : form == Probe ? "probe" : "raw");
             const bool silent = c.rawKind == TReplyKind::rkNone;
             // After a silence the connection is opened again for the next request.
             const QList<Step> next = {expect(WireRequest("r", {"$H"})), send(GoOn("FRESH") + B("<OK>\0"))};
@@ -742,7 +753,17 @@ TEST(ErrorContract, CheckedRaisesRawAnswers)
             PointAt(connection, listener.port());
             connection.SetTimeOutMilliseconds(500);
             connection.SetActive(true);
-            if (checked) {
+            if (form == Probe) {
+                try {
+                    const std::optional<QByteArray> answer = connection.ProbeValue("V");
+                    EXPECT_EQ(answer, c.rawKind == TReplyKind::rkValue ? std::optional(c.value) : std::nullopt);
+                    EXPECT_FALSE(silent) << "a silence is never an answer";
+                } catch (const ECacheObjectError &e) {
+                    EXPECT_TRUE(silent) << e.message().toStdString();
+                    EXPECT_EQ(e.message(), c.raised);
+                }
+                EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+            } else if (form == Checked) {
                 try {
                     const QByteArray answer = connection.GetValue("V");
                     EXPECT_TRUE(c.raised.isEmpty()) << "answered " << answer.constData();

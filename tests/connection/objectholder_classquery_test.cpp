@@ -17,8 +17,7 @@ namespace {
 QList<Step> compiledQuery(const QByteArray &id, const QByteArray &name, const QByteArray &cls,
                           const QByteArray &rowSpec, const QByteArray &containId)
 {
-    return ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
-        + OkStep("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"" + id + "\")"})
+    return OkStep("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"" + id + "\")"})
         + ValueStep("MOREFTEMP", "3@%Library.CompiledQuery") + ValueStep("MOREFTEMP.Name", name)
         + ValueStep("MOREFTEMP.ClassName", cls) + ValueStep("MOREFTEMP.RowSpec", rowSpec)
         + ValueStep("MOREFTEMP.ContainId", containId);
@@ -72,17 +71,15 @@ TEST(ClassQueryText, ArgumentsAndCommaText)
 
 TEST(ClassQueryRequests, RunSendsTheQueryWithItsArgumentsAndDefinesTheColumns)
 {
-    const QList<Step> script = LogonScript()
+    // The version is asked once for the logon, whatever needs it afterwards.
+    const QList<Step> script = LogonScript() + ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
         + compiledQuery("%CSP.Apps.CSPFileSet", "CSPFileSet", "%CSP.Apps", "Name:%String,Type:%String", "0")
-        + ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
         + selectRun(" q $$RunQuery^%ZKVLOS(\"%CSP.Apps\",\"CSPFileSet\",\"/csp/samples\")",
                     {"C:\\csp\\samples\\a.csp~F", "C:\\csp\\samples\\b.csr~F"})
         + compiledQuery("%Library.ClassDefinition.ClassInfo", "ClassInfo", "%Library.ClassDefinition",
                         "Name:%String,Super:%String", "0")
-        + ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
         + selectRun(" q $$RunQuery^%ZKVLOS(\"%Library.ClassDefinition\",\"ClassInfo\")", {"User.A~%Persistent"})
         // A query the server does not know: nothing further runs.
-        + ValueStep("$$GetVersion^%apiOBJ()", "Server for Tests 5.0")
         + OkStep("x", {"s MOREFTEMP=##class(%CompiledQuery).%OpenId(\"%Library.ClassDefinition.Nope\")"})
         + ValueStep("MOREFTEMP", "") + QuitScript();
     FakeListener listener({script});

@@ -62,14 +62,13 @@ TEST(RoutineRequests, OldServersCollectTheErrorLinesWhenAsked)
     }
 }
 
-// A %New the server never answers is no routine object: the compile stops there, without asking
-// the fresh connection (a new job) for an object it cannot hold.
+// A %New the server never answers is no routine object: the compile stops there and says why,
+// without asking the fresh connection (a new job) for an object it cannot hold.
 TEST(RoutineRequests, AnUnansweredOpenStopsTheCompile)
 {
     FakeListener listener(
         {LogonScript() + OkStep("k", {"TmpRes"})
-             + QList<Step>{expect(WireRequest("x", {"s RtnObj=##class(%Routine).%New(\"ABC.MAC\")"}))},
-         LogonScript() + OkStep("k", {"RtnObj"}) + QuitScript()});
+             + QList<Step>{expect(WireRequest("x", {"s RtnObj=##class(%Routine).%New(\"ABC.MAC\")"}))}});
     TMConnect conn;
     RecordingNotifier notes{conn};
     PointAt(conn, listener.port());
@@ -78,7 +77,7 @@ TEST(RoutineRequests, AnUnansweredOpenStopsTheCompile)
     EXPECT_FALSE(TCacheRoutine::Compile(conn, "ABC.MAC"));
     conn.SetActive(false);
     ExpectScriptKept(listener);
-    EXPECT_EQ(notes.messages, QStringList{QStringLiteral("Server does not response.")});
+    EXPECT_EQ(notes.messages, QStringList{QStringLiteral("Routine ABC.MAC was not compiled: Server does not response.")});
 }
 
 using RoutineServer = ConnectedDevServer;

@@ -3,6 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/classstore.h"
 #include "connection/mconnect.h"
+#include "connection/notifier.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/view/classpagesarea.h"
@@ -126,9 +127,19 @@ protected:
 class MainFormWithServer : public MainFormTest
 {
 protected:
+    // The desktop's notifier as start-up gives it to the data module's connection: what core code
+    // says and asks appears in message boxes, which the fixture records and answers.
+    class TBoxNotifier : public TNotifier
+    {
+    public:
+        void message(const QString &text) override { ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom); }
+        bool ask(const QString &question) override { return AskYesNo(question); }
+    };
+
     void SetUp() override
     {
         MainFormTest::SetUp();
+        connection.SetNotifier(&boxes);
         KESTRIN_START_DEVSERVER(server);
         PointAt(connection, server.port());
         connection.SetActive(true);
@@ -140,6 +151,7 @@ protected:
         MainFormTest::TearDown();
     }
 
+    TBoxNotifier boxes; // outlives the connection
     testsupport::DevServer server;
     TMConnect connection;
 };

@@ -430,7 +430,7 @@ TEST_F(DataModuleTest, GetSubclassesAsksForTheClassListAndReportsAServerError)
             try {
                 dm.GetSubclasses(list, "User.A", 5);
                 ADD_FAILURE() << "a server error gave a class list";
-            } catch (const ETolvanUserError &e) {
+            } catch (const ETolvanException &e) {
                 EXPECT_TRUE(e.message().startsWith("<CLASS DOES NOT EXIST>")) << e.message().toStdString();
             }
         } else {

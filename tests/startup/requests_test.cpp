@@ -20,6 +20,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
+
 using namespace startuptest;
 using namespace testsupport;
 
@@ -36,6 +38,12 @@ QByteArrayList Repeats(const QByteArrayList &sent)
         if (it.value() > 1)
             repeats << QByteArray::number(it.value()) + " x " + it.key();
     return repeats;
+}
+
+// How many exchanges carry text.
+qsizetype CountOf(const QByteArrayList &sent, const QByteArray &text)
+{
+    return std::count_if(sent.begin(), sent.end(), [&](const QByteArray &line) { return line.contains(text); });
 }
 
 // Runs the event loop until done holds or the time is up.
@@ -109,6 +117,11 @@ TEST_F(StudioRequestsTest, TheLogonAndAnOpenSendNoRequestTwice)
         EXPECT_TRUE(logon.join('\n').contains("IsTolvanForm")) << "the first class's open is a part of the logon";
         EXPECT_TRUE(open.join('\n').contains(c.opened));
         EXPECT_EQ(Repeats(logon), QByteArrayList()) << logon.join('\n').constData();
+        // The server facts are asked once per logon, whoever needs them afterwards: the window,
+        // the locks, the class list, the load of either class.
+        const QByteArrayList both = logon + open;
+        EXPECT_EQ(CountOf(both, "$$GetVersion^%apiOBJ()"), 1) << both.join('\n').constData();
+        EXPECT_EQ(CountOf(both, "%ExistsId(\"%Library.TLProject\")"), 1) << both.join('\n').constData();
         EXPECT_EQ(Repeats(open), QByteArrayList()) << open.join('\n').constData();
     }
 }

@@ -13,6 +13,8 @@
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 const QByteArray CompileResultVar = "MArCompileResult";
@@ -86,28 +88,22 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
         ClassEdits::ChangeContent(*cls, [&] { GenerateFormCode(*cls); });
     if (ProgressBegin)
         ProgressBegin();
-    bool saved = false;
-    try {
-        saved = FExplorer.Workspace().Store().Save(*cls);
-    } catch (...) {
-        if (ProgressEnd)
-            ProgressEnd();
-        throw;
-    }
-    if (!saved) {
-        if (ProgressEnd)
-            ProgressEnd();
-        throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(cls->Name)));
-    }
-    locks.LockOperation(THookEvent::PostSave, cls->Name, TObjectKind::Class);
+    {
+        // The progress ends however the save ends.
+        const auto progressEnd = qScopeGuard([this] {
+            if (ProgressEnd)
+                ProgressEnd();
+        });
+        if (!FExplorer.Workspace().Store().Save(*cls))
+            throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(cls->Name)));
+        locks.LockOperation(THookEvent::PostSave, cls->Name, TObjectKind::Class);
 
-    TClassTree &tree = FExplorer.Tree();
-    if (TClassNode *node = tree.FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name)) {
-        tree.SyncClassNode(node);
-        tree.SetImages(node, ClassImage);
+        TClassTree &tree = FExplorer.Tree();
+        if (TClassNode *node = tree.FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name)) {
+            tree.SyncClassNode(node);
+            tree.SetImages(node, ClassImage);
+        }
     }
-    if (ProgressEnd)
-        ProgressEnd();
     if (TClassDocument *document = FExplorer.Classes().DocumentOf(cls))
         document->ForgetEditLock();
     if (FExplorer.GetServerVersion().AtLeast(4, 2)) {
@@ -155,24 +151,23 @@ bool TClassCommands::CompileClass(const QByteArray &ClassName)
     Say(QStringLiteral("Compiling class..."));
     if (ClearMessages)
         ClearMessages();
-    try {
-        cc.KillVarRaw(CompileResultVar);
-        cc.ExecuteTerminalRaw("d Compile^%apiOBJ(" + ObjectScriptString(ClassName) + ","
-                           + ObjectScriptString(CompileOptions()) + ",." + CompileResultVar + ")");
-        FCompileResult = cc.GetValueRaw(CompileResultVar);
-        TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
-        if (FCompileResult == "0" && cls)
-            cls->Compiled = true;
-        // What the compiler generated (the storages above all) is read back.
-        if (cls)
-            FExplorer.Workspace().Store().Load(*cls, true);
-    } catch (...) {
+    // The compiler's last line and the status, whether the compile ran or raised; a compile that
+    // raised before its result came is no success.
+    FCompileResult.clear();
+    const auto finish = qScopeGuard([this] {
         Line(FCompileResult == "0" ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
         Say(QStringLiteral("Ready"));
-        throw;
-    }
-    Line(FCompileResult == "0" ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
-    Say(QStringLiteral("Ready"));
+    });
+    cc.KillVar(CompileResultVar);
+    cc.ExecuteTerminal("d Compile^%apiOBJ(" + ObjectScriptString(ClassName) + "," + ObjectScriptString(CompileOptions())
+                       + ",." + CompileResultVar + ")");
+    FCompileResult = cc.GetValue(CompileResultVar);
+    TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
+    if (FCompileResult == "0" && cls)
+        cls->Compiled = true;
+    // What the compiler generated (the storages above all) is read back.
+    if (cls)
+        FExplorer.Workspace().Store().Load(*cls, true);
     return FCompileResult == "0";
 }
 
@@ -183,13 +178,9 @@ bool TClassCommands::CompileClasses(const QByteArrayList &Names)
     if (ClearMessages)
         ClearMessages();
     bool ok = false;
-    try {
-        ok = TCacheClass::CompileClassList(FExplorer.Connection(), Names.join(','), CompileOptions());
-    } catch (...) {
-        Line(QStringLiteral("Cache' Compiler Errors!"));
-        throw;
-    }
-    Line(ok ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!"));
+    const auto finish =
+        qScopeGuard([&ok, this] { Line(ok ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!")); });
+    ok = TCacheClass::CompileClassList(FExplorer.Connection(), Names.join(','), CompileOptions());
     return ok;
 }
 
@@ -199,18 +190,16 @@ QByteArray TClassCommands::ServerDateToText(const QByteArray &Horolog)
 {
     if (Horolog.isEmpty())
         return {};
-    TMConnect &cc = FExplorer.Connection();
-    const QByteArray text = cc.GetValueRaw("$zdt(" + ObjectScriptString(Horolog) + ",3)");
-    return cc.LastReplyKind() == TReplyKind::rkValue ? text : QByteArray();
+    // A probe: a stamp the server cannot convert is no date.
+    return FExplorer.Connection().ProbeValue("$zdt(" + ObjectScriptString(Horolog) + ",3)").value_or(QByteArray());
 }
 
 QByteArray TClassCommands::TextToServerDate(const QByteArray &Text)
 {
     if (Text.isEmpty())
         return {};
-    TMConnect &cc = FExplorer.Connection();
-    const QByteArray horolog = cc.GetValueRaw("$zdth(" + ObjectScriptString(Text) + ",3)");
-    return cc.LastReplyKind() == TReplyKind::rkValue ? horolog : QByteArray();
+    // A probe: a text the server cannot read is no date.
+    return FExplorer.Connection().ProbeValue("$zdth(" + ObjectScriptString(Text) + ",3)").value_or(QByteArray());
 }
 
 void TClassCommands::KeepOverServerChange(TCacheClass *Class, const QByteArray &ServerStamp)

@@ -10,6 +10,7 @@
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
+#include "connection/serverinfo.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
 
@@ -40,7 +41,7 @@ private:
 };
 
 TClassExplorer::TClassExplorer(TWorkspace &workspace, TVRegistry *settings)
-    : ClassExists(workspace.ClassExists), FWorkspace(workspace), FConnection(workspace.Connection()),
+    : FWorkspace(workspace), FConnection(workspace.Connection()),
       FLocks(workspace.Locks()), FSettings(settings), FClasses(workspace.Classes())
 {
     FTree.OnDeletion = [this](TClassNode *node) { NodeDeleted(node); };
@@ -317,8 +318,7 @@ void TClassExplorer::LoadClassList(const QByteArray &Filter, bool UnlockDropped)
 bool TClassExplorer::GotoClass(const QByteArray &ClassName)
 {
     const QByteArray name = FullClassName(ClassName, ServerMajorVersion());
-    FConnection.ExecuteRaw(" s ClassExist=$d( ^oddDEF(" + ObjectScriptString(name) + ") ) ");
-    if (FConnection.GetValueRaw("ClassExist") != "11")
+    if (!TServerInfo(FConnection).ClassDefined(name))
         return false;
     if (TClassNode *node = FTree.FindCaption(name)) {
         Select(node);
@@ -562,7 +562,7 @@ void TClassExplorer::RefreshClassTree()
                     FTree.DeleteNode(node);
                 }
             }
-        } catch (...) {
+        } catch (const std::exception &) {
             busy.Release();
             FTree.SortTree();
             FTree.EndUpdate();
@@ -611,7 +611,7 @@ void TClassExplorer::AfterReconnect(const std::function<TAnswer(const QByteArray
             // The old job's locks ended with it; classes of the old namespace still modified
             // here were dropped by the user's answer before the reconnect.
             LoadClassList({}, false);
-        } catch (...) {
+        } catch (const std::exception &) {
             for (auto &cls : carried)
                 FClasses.RegisterLoadedClass(std::move(cls));
             RebuildClassTree();

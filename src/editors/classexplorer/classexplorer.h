@@ -68,20 +68,15 @@ public:
     // Reports an error the explorer caught (a failed apply, a failed load); Notifier when unset.
     std::function<void(const QString &text)> ShowError;
 
-    // ---- Server versions (the workspace's)
+    // ---- Server versions (the workspace's server facts, asked once per logon)
     int ServerMajorVersion() const { return FWorkspace.ServerMajorVersion(); }
     int ReadServerMajorVersion() { return FWorkspace.ReadServerMajorVersion(); }
-    // The window reads the major version once per connection and hands it on.
-    void SetServerMajorVersion(int version) { FWorkspace.SetServerMajorVersion(version); }
     TServerVersion GetServerVersion() { return FWorkspace.GetServerVersion(); }
-    void ForgetServerVersion() { FWorkspace.ForgetServerVersion(); }
     QByteArray GetObjectTimeStamp(const QByteArray &Name) { return FWorkspace.GetObjectTimeStamp(Name); }
     bool ClassHasMethod(const QByteArray &ClassName, const QByteArray &MethodName)
     {
         return FWorkspace.ClassHasMethod(ClassName, MethodName);
     }
-    // Whether a compiled class exists on the server (the window asks it; false when unset).
-    std::function<bool(const QByteArray &className)> &ClassExists;
 
     // ---- State
     QByteArray CurrentClassName() const { return FCurrentClassName; }

@@ -32,22 +32,18 @@ QByteArray WithoutClsExtension(const QByteArray &name)
 TClassOperations::TClassOperations(TClassExplorer &explorer) : FExplorer(explorer), FConnection(explorer.Connection())
 {}
 
-void TClassOperations::Message(const QString &text)
-{
-    if (ShowMessage)
-        ShowMessage(text);
-    else
-        FConnection.Notify().message(text);
-}
+void TClassOperations::Message(const QString &text) { FConnection.Notify().message(text); }
+
+bool TClassOperations::Ask(const QString &question) { return FConnection.Notify().ask(question); }
 
 bool TClassOperations::SupportClassPresent()
 {
-    return HasSupportClass ? HasSupportClass() : TServerInfo(FConnection).ClassExists(SupportClass);
+    return FExplorer.Workspace().Facts().HasFormSupportClass();
 }
 
 bool TClassOperations::ExistsOnServer(const QByteArray &Name)
 {
-    return FConnection.GetValue("$d(^oddDEF(" + ObjectScriptString(Name) + "))") != "0";
+    return TServerInfo(FConnection).ClassDefined(Name);
 }
 
 TClassNode *TClassOperations::ClassNodeOf(TClassNode *node) const
@@ -102,7 +98,7 @@ TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteA
     if (Build) {
         try {
             Build(*cls);
-        } catch (...) {
+        } catch (const std::exception &) {
             FExplorer.Classes().Remove(cls);
             throw;
         }
@@ -145,14 +141,15 @@ bool TClassOperations::CopyClassAs(const QByteArray &OldName, const QByteArray &
     if (FExplorer.FindLoadedClass(NewName) || ExistsOnServer(NewName)) {
         if (!SupportClassPresent()) {
             ErrorText = QStringLiteral("Class %1 exists and cannot be replaced: the server has no class %2.")
-                            .arg(Quoted(NewName), QLatin1String(SupportClass));
+                            .arg(Quoted(NewName), QLatin1String(TServerFacts::FormSupportClass));
             return false;
         }
-        if (!AskYesNo || !AskYesNo(QStringLiteral("Class %1 already exists. Replace it?").arg(Quoted(NewName)))) {
+        if (!Ask(QStringLiteral("Class %1 already exists. Replace it?").arg(Quoted(NewName)))) {
             ErrorText = QStringLiteral("Class %1 was not replaced.").arg(Quoted(NewName));
             return false;
         }
-        FConnection.ExecuteRaw("d Delete^%apiOBJ(" + ObjectScriptString(NewName) + ")");
+        // A refused delete stops the replace: the copy never lands on a class that is still there.
+        FConnection.Execute("d Delete^%apiOBJ(" + ObjectScriptString(NewName) + ")");
         FExplorer.CloseClass(NewName);
         // The source is still listed: CloseClass took only the class named NewName.
         source = FExplorer.FindLoadedClass(sourceName);
@@ -250,7 +247,7 @@ int TClassOperations::DeleteClasses(const QByteArrayList &Names)
     if (Names.isEmpty())
         return 0;
     if (!SupportClassPresent()) {
-        Message(QStringLiteral("No class was deleted: the server has no class %1.").arg(QLatin1String(SupportClass)));
+        Message(QStringLiteral("No class was deleted: the server has no class %1.").arg(QLatin1String(TServerFacts::FormSupportClass)));
         return 0;
     }
     int deleted = 0;
@@ -271,7 +268,8 @@ int TClassOperations::DeleteClasses(const QByteArrayList &Names)
                 continue;
             all = answer == TDeleteAnswer::YesToAll;
         }
-        FConnection.ExecuteTerminalRaw("d Delete^%apiOBJ(" + ObjectScriptString(name) + ")");
+        // A refused delete is raised, not counted as done.
+        FConnection.ExecuteTerminal("d Delete^%apiOBJ(" + ObjectScriptString(name) + ")");
         FExplorer.CloseClass(name);
         ++deleted;
     }
@@ -320,8 +318,7 @@ bool TClassOperations::PasteMembers(TClassNode *Node, const QByteArray &Text)
         return false;
     }
     if (!members.Replaced.isEmpty()
-        && (!AskYesNo
-            || !AskYesNo(QStringLiteral("Class %1 already has %2. Replace?")
+        && (!Ask(QStringLiteral("Class %1 already has %2. Replace?")
                              .arg(Quoted(target.Name), ToUnicode(members.Replaced.join(", "))))))
         return false;
 

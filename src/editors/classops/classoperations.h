@@ -12,9 +12,9 @@ class TClassNode;
 class TMConnect;
 
 // The class operations of the class explorer below any widget: copying, renaming and deleting
-// classes, a new class from a template, and the member clipboard with the class undo. The window
-// asks its questions and shows its messages through the hooks; unset hooks answer No (Cancel for
-// the delete question) and report through the notifier.
+// classes, a new class from a template, and the member clipboard with the class undo. Messages and
+// Yes/No questions go through the connection's notifier; the delete question (Yes to All, Cancel)
+// through its hook, Cancel when unset.
 //
 // Every typed class name is checked against the class-name grammar before anything is sent, and
 // every name goes into server code as a quoted string. A class that exists already is replaced
@@ -24,17 +24,13 @@ class TClassOperations
 public:
     enum class TDeleteAnswer { Yes, YesToAll, No, Cancel };
 
-    // The server-side support class that deleting and replacing classes rely on.
-    static constexpr const char *SupportClass = "%TLProject";
+    // Deleting and replacing classes rely on the server's form support class (the server facts'
+    // FormSupportClass).
 
     explicit TClassOperations(TClassExplorer &explorer);
 
     // ---- The window side
-    std::function<bool(const QString &question)> AskYesNo;
     std::function<TDeleteAnswer(const QString &question)> AskDelete;
-    std::function<void(const QString &text)> ShowMessage;
-    // Whether the server has the support class; asks the server when unset.
-    std::function<bool()> HasSupportClass;
 
     // ---- Classes
     // Copies (or renames, in the studio only until the next save) the class OldName as NewName.
@@ -82,7 +78,9 @@ public:
 private:
     bool SupportClassPresent();
     bool ExistsOnServer(const QByteArray &Name);
+    // Through the connection's notifier, the one way to the user.
     void Message(const QString &text);
+    bool Ask(const QString &question);
     TClassNode *ClassNodeOf(TClassNode *node) const;
 
     TClassExplorer &FExplorer;

@@ -28,7 +28,7 @@ TCacheClass *TFormImport::Import(const QString &fileName, const QByteArray &cont
         TCacheClass *cls = DoImport(fileName, contents);
         FExplorer.Connection().Notify().status(QStringLiteral("Ready"));
         return cls;
-    } catch (...) {
+    } catch (const std::exception &) {
         FExplorer.Connection().Notify().status(QStringLiteral("Ready"));
         throw;
     }

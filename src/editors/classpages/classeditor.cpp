@@ -1140,7 +1140,7 @@ void TClassEditor::Fill(const std::function<void()> &Fill)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         FPane.Fill(Fill);
-    } catch (...) {
+    } catch (const std::exception &) {
         QApplication::restoreOverrideCursor();
         throw;
     }

@@ -385,11 +385,11 @@ QList<QByteArray> LoadGlobalNames(const TGlobalServer &server, const QByteArray 
         server.Kill("lvn");
         server.Execute("D GetDir^%GD(\"%SYS\",\"lvn\")");
         WalkDirectory(server, filter, names);
-    } catch (...) {
+    } catch (const std::exception &) {
         // The listing of %SYS may have left the job there: it goes back before the error is told.
         try {
             restore();
-        } catch (...) {
+        } catch (const ETolvanException &) {
         }
         throw;
     }

@@ -71,7 +71,7 @@ void THierarchyView::BuildHierarchy(const QByteArray &ClassName)
                 for (const THierarchyNode &child : superclasses.Children)
                     AddBranch(branch, child);
             }
-        } catch (...) {
+        } catch (const std::exception &) {
             expandAll();
             setUpdatesEnabled(true);
             throw;

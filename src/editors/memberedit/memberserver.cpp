@@ -14,13 +14,14 @@ QList<TCacheParameter> LoadParameterDefinitions(TMConnect &Connection, const QBy
     static const QByteArray Def = "TMPPROJECTIONOREF";
     static const QByteArray Member = "TMPMOREF";
     QList<TCacheParameter> out;
-    Connection.ExecuteRaw("s " + Def + "=##class(%Dictionary.ClassDefinition).%OpenId(\"" + DoubleQuotes(ClassName)
+    Connection.Execute("s " + Def + "=##class(%Dictionary.ClassDefinition).%OpenId(\"" + DoubleQuotes(ClassName)
                        + "\")");
+    // A probe: a class the server does not define opens no object, and has no parameters.
     bool ok = false;
-    const int count = Connection.GetValueRaw(Def + ".Parameters.Count()").trimmed().toInt(&ok);
+    const int count = Connection.ProbeValue(Def + ".Parameters.Count()").value_or(QByteArray()).trimmed().toInt(&ok);
     for (int i = 1; ok && i <= count; ++i) {
-        Connection.ExecuteRaw("s " + Member + "=" + Def + ".Parameters.GetAt(" + QByteArray::number(i) + ")");
-        const TCacheList list(Connection.GetValueRaw("$lb(" + Member + ".Name," + Member + ".Description," + Member
+        Connection.Execute("s " + Member + "=" + Def + ".Parameters.GetAt(" + QByteArray::number(i) + ")");
+        const TCacheList list(Connection.GetValue("$lb(" + Member + ".Name," + Member + ".Description," + Member
                                                   + ".Default," + Member + ".Final," + Member + ".Type," + Member
                                                   + ".Flags," + Member + ".Constraint)"));
         TCacheParameter p;
@@ -37,8 +38,8 @@ QList<TCacheParameter> LoadParameterDefinitions(TMConnect &Connection, const QBy
             out.append(p);
     }
     // Both references go: the member object would otherwise stay open in the job.
-    Connection.KillVarRaw(Member);
-    Connection.KillVarRaw(Def);
+    Connection.KillVar(Member);
+    Connection.KillVar(Def);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "connection/mconnect.h"
 #include "connection/mobjectholder.h"
 #include "connection/objectscriptstring.h"
+#include "connection/serverinfo.h"
 #include "connection/servernames.h"
 #include "connection/textfunctions.h"
 #include "connection/textmatching.h"
@@ -209,7 +210,8 @@ void TCacheDialogModel::ListGlobals(const QByteArray &base, QList<TDialogItem> &
             if (MatchMask(bare, base, true) && !Hidden(bare))
                 items.append({'^' + bare + ".glb", TDialogItemKind::Global});
         }
-    } catch (...) {
+    } catch (const ETolvanException &) {
+        // The failure goes on to the caller; the scratch list is cleared on the way.
         FConnection.KillVarRaw("^%utility($j)");
         throw;
     }
@@ -384,7 +386,7 @@ bool TCacheDialogModel::ServerItemExists(const QByteArray &name)
         return defined("$D(" + (base.startsWith('^') ? base : '^' + base) + ")'=0");
     }
     if (ext == ".CLS")
-        return IsValidClassName(base) && defined("$D(^oddDEF(" + ObjectScriptString(base) + "))'=0");
+        return IsValidClassName(base) && TServerInfo(FConnection).ClassDefined(base);
     if (ext == ".CSP" || ext == ".CSR")
         return FConnection.GetValue("##class(%File).Exists(" + ObjectScriptString(ServerFileNameByUrl(name))
                                            + ')')

@@ -51,12 +51,7 @@ void CheckRoutineName(const QByteArray &name)
 
 TRoutineStore::TRoutineStore(TMConnect &connection, TObjectLocks &locks) : FConnection(connection), FLocks(locks) {}
 
-int TRoutineStore::ServerMajorVersion()
-{
-    if (FMajor == 0)
-        FMajor = FConnection.GetServerVersion();
-    return FMajor;
-}
+int TRoutineStore::ServerMajorVersion() { return FConnection.GetServerVersion(); }
 
 bool TRoutineStore::RoutineExists(const QByteArray &name)
 {
@@ -125,7 +120,8 @@ void TRoutineStore::WriteRoutine(const QByteArray &name, const QList<QByteArray>
             line.replace('\t', ' ');
             FConnection.SetVar(SaveBuffer + "(0," + QByteArray::number(i + 1) + ')', line);
         }
-    } catch (...) {
+    } catch (const ETolvanException &) {
+        // The failure goes on to the caller; the half-written buffer is cleared on the way.
         FConnection.KillVarRaw(SaveBuffer);
         throw;
     }
@@ -205,7 +201,9 @@ bool TRoutineStore::CopyRoutine(const QByteArray &source, const QByteArray &targ
     if (lockedSource) {
         try {
             FLocks.UnlockItem(source, from.Kind);
-        } catch (...) {}
+        } catch (const ETolvanException &) {
+            // The copy's own failure is what the user is told; a lost connection drops the lock.
+        }
     }
     return false;
 }
@@ -226,7 +224,7 @@ bool TRoutineStore::DeleteRoutine(const QByteArray &name, QString &errorText)
     }
     try {
         KillRoutine(r);
-    } catch (...) {
+    } catch (const ETolvanException &) {
         FLocks.UnlockItem(name, r.Kind);
         throw;
     }

@@ -43,10 +43,9 @@ class TRoutineStore
 public:
     TRoutineStore(TMConnect &connection, TObjectLocks &locks);
 
-    // The server's major version, asked once (4 when it cannot be read). Set by tests and by
-    // an owner that already knows it.
+    // The server's major version: the connection's, asked once per logon (4 when the answer holds
+    // none).
     int ServerMajorVersion();
-    void SetServerMajorVersion(int major) { FMajor = major; }
 
     // The time stamp the editor keeps to notice changes made by others; unset: none.
     std::function<QByteArray(const QByteArray &name)> ObjectTimeStamp;
@@ -98,7 +97,6 @@ private:
 
     TMConnect &FConnection;
     TObjectLocks &FLocks;
-    int FMajor = 0;
 };
 
 // The routine name for a new untitled editor: "Noname" and the smallest number from 1 that no

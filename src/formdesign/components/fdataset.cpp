@@ -643,7 +643,8 @@ void TFDataLink::CallOnDestroy()
     OnDestroy = nullptr;
     try {
         handler(this);
-    } catch (...) {
+    } catch (const std::exception &) {
+        // The link goes whatever its handler says.
     }
 }
 

@@ -62,7 +62,7 @@ void TReportsForm::showEvent(QShowEvent *event)
     QByteArrayList names;
     try {
         names = FLister(ClassName);
-    } catch (...) {
+    } catch (const std::exception &) {
         QApplication::restoreOverrideCursor();
         throw;
     }

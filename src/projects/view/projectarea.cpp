@@ -393,7 +393,7 @@ void TProjectArea::OpenStoredProject(const QByteArray &name)
     bool opened = false;
     try {
         opened = FProject->Open();
-    } catch (...) {
+    } catch (const std::exception &) {
         ForgetProject();
         emit ProjectChanged();
         throw;

@@ -37,9 +37,7 @@ TClassNode *RootOf(TClassNode *node)
 TClassOpsCommands::TClassOpsCommands(TClassExplorer &explorer, QWidget *window)
     : QObject(window), FExplorer(explorer), FWindow(window), FOps(explorer), FTemplates(explorer.Connection())
 {
-    FOps.AskYesNo = [](const QString &question) { return AskYesNo(question); };
     FOps.AskDelete = [this](const QString &question) { return AskDeleteClass(FWindow, question); };
-    FOps.ShowMessage = [](const QString &text) { ShowInfo(text); };
 
     FCopyClass = MakeAction("actCopyClass", QStringLiteral("Копировать"), &TClassOpsCommands::Copy1Click);
     FRenameClass = MakeAction("actRenameClass", QStringLiteral("Переименовать"), &TClassOpsCommands::Rename3Click);
@@ -120,7 +118,7 @@ void TClassOpsCommands::mmiDeleteClassesClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         FOps.DeleteClasses(dialog.Chosen());
-    } catch (...) {
+    } catch (const std::exception &) {
         QApplication::restoreOverrideCursor();
         throw;
     }

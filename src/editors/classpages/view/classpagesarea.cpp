@@ -17,7 +17,6 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
-#include "connection/serverinfo.h"
 #include "listcodec/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
@@ -129,7 +128,6 @@ void TClassPagesArea::InstallExplorer()
         const TNavigatorPage page = FShell.CurrentPage();
         return page == TNavigatorPage::Classes || page == TNavigatorPage::ObjectInspector;
     };
-    explorer.ClassExists = [this](const QByteArray &name) { return TServerInfo(FShell.Connection()).ClassExists(name); };
     explorer.OnClassCommandsEnabled = [this](bool enabled) {
         FClassCommandsEnabled = enabled;
         // Without a class to work on, its pages go (last first); the next class shown brings
@@ -350,7 +348,7 @@ void TClassPagesArea::InstallEditor()
         FApplyingNode = node;
         try {
             FEditor.Apply();
-        } catch (...) {
+        } catch (const std::exception &) {
             FApplyingNode = nullptr;
             // Refused before anything reached the class: the lock stays with the pending edits.
             if (adopted && !cls->Modified()) {

@@ -172,7 +172,8 @@ void TCSPArea::InstallInShell(TClassPagesService &classPages)
     tabs.ObjectTimeStamp = [&explorer](const QByteArray &url) { return explorer.GetObjectTimeStamp(url); };
     tabs.RunCompile = [this, &shell](const QByteArray &command) {
         shell.ShowMessagesPage();
-        FConnection.ExecuteTerminalRaw(command);
+        // A refused compile raises: it is never shown as done.
+        FConnection.ExecuteTerminal(command);
         // What the compiler printed is shown now.
         shell.AddMessages({});
     };
@@ -239,7 +240,7 @@ void TCSPArea::LoadCSPPage(const QString &path)
     TStudioShell &shell = FShell;
     shell.SetStatusText(QStringLiteral("Ready"));
     // The path is the user's: it travels as a quoted literal.
-    shell.Commands().Run([this, &path] { FConnection.ExecuteTerminalRaw(CSPCompileCommand(FromUnicode(path))); });
+    shell.Commands().Run([this, &path] { FConnection.ExecuteTerminal(CSPCompileCommand(FromUnicode(path))); });
     shell.AddMessages({});
 }
 
@@ -278,7 +279,7 @@ void TCSPArea::LoadCSPTree()
         loaded = ::LoadCSPTree(source,
                                SplitCSPMasks(CSPFilterText(FromUnicode(FFilter ? FFilter->Filter() : QString()),
                                                            FFilter && FFilter->Active())));
-    } catch (...) {
+    } catch (const std::exception &) {
         FLoading = false;
         throw;
     }

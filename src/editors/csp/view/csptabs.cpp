@@ -102,7 +102,7 @@ void TCSPTabs::OpenCSP(const QByteArray &url)
             TCacheCSP::ReadFile(FConnection, TCacheCSP::GetFileNameByUrl(FConnection, url), text);
             SetDocumentText(tab, TextLines(text));
             tab->TimeStamp = ServerTimeStamp(url);
-        } catch (...) {
+        } catch (const std::exception &) {
             DropFailedTab(tab);
             throw;
         }
@@ -202,7 +202,7 @@ bool TCSPTabs::CopyCSP(const QByteArray &source, const QByteArray &dest)
             TCacheCSP::ReadFile(FConnection, from, text);
             written = TCacheCSP::WriteFile(FConnection, to, text);
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         Locks().LockOperation(THookEvent::PostSave, dest, kind);
         throw;
     }

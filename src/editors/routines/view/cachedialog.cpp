@@ -521,7 +521,7 @@ bool TCustomCacheDialog::Execute()
     bool ok = false;
     try {
         ok = RunForm();
-    } catch (...) {
+    } catch (const std::exception &) {
         TCacheDialogModel::WriteDontUseOther(DoNotDisplayNonNamspaceItems);
         throw;
     }

@@ -120,7 +120,7 @@ void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
         bool loaded = false;
         try {
             loaded = LoadInto(tab);
-        } catch (...) {
+        } catch (const std::exception &) {
             DropFailedTab(tab);
             throw;
         }

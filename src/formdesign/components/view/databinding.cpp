@@ -88,7 +88,7 @@ void TDataBinding::Showing(const std::function<void()> &show)
     ++FLoading;
     try {
         show();
-    } catch (...) {
+    } catch (const std::exception &) {
         --FLoading;
         throw;
     }

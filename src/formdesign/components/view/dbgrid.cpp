@@ -213,7 +213,7 @@ template <class F> void TCustomDBGrid::Move(F move)
     FRefills = 0;
     try {
         move();
-    } catch (...) {
+    } catch (const std::exception &) {
         FBusy = false;
         throw;
     }

@@ -103,7 +103,7 @@ void TLookupList::Rebuild(TFDataSet *dataSet)
             if (dataSet->GetBookmark() == before && !dataSet->Eof())
                 break;
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         done();
         throw;
     }

@@ -204,7 +204,7 @@ TMComponent::~TMComponent()
     try {
         if (OnDestroy)
             OnDestroy(this);
-    } catch (...) {
+    } catch (const std::exception &) {
         // A failure while a wrapper goes is dropped: the wrapper goes anyway.
     }
     WrapperHandles::Unregister(FHandle);

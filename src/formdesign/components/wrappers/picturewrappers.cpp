@@ -131,7 +131,7 @@ void TMGraphic::HookEvents()
         Forwarding() = true;
         try {
             ForwardWithOref(QStringLiteral("OnChange"));
-        } catch (...) {
+        } catch (const std::exception &) {
             Forwarding() = false;
             throw;
         }

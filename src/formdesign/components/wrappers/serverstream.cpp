@@ -2,6 +2,7 @@
 
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
+#include "listcodec/tolvanerror.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ public:
         for (const char *name : {"TmpVarName", "TmpVarName22"}) {
             try {
                 FConnection.KillVar(name);
-            } catch (...) {
+            } catch (const ETolvanException &) {
                 // The server is gone or refuses: there is nothing left to clean.
             }
         }

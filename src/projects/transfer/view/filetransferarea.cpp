@@ -446,7 +446,7 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
             lastImported = name;
         };
         ImportCDLClasses(parser.TakeClasses(), major, hooks, Answer);
-    } catch (...) {
+    } catch (const std::exception &) {
         cleanUp();
         throw;
     }
@@ -477,7 +477,7 @@ void TFileTransferArea::ExportDefinitionFile(bool form, const QByteArray &classN
         reports = [this](const QByteArray &name) { return FDesign.FormReportNames(name); };
     try {
         ::ExportDefinitionFile(FShell.Connection(), kind, className, fileName, reports);
-    } catch (...) {
+    } catch (const std::exception &) {
         FShell.SetStatusText(QStringLiteral("Ready"));
         throw;
     }
@@ -560,7 +560,7 @@ void TFileTransferArea::ImportXMLFile()
     FShell.ShowOutput(true);
     try {
         ImportXmlThroughServer(FShell.Connection(), chosen.first());
-    } catch (...) {
+    } catch (const std::exception &) {
         FShell.AddMessages({});
         throw;
     }

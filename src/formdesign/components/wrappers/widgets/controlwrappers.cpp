@@ -109,7 +109,7 @@ void TMControl::SetClientHeight(int v)
         c->hide();
         const int height = v + c->height() - c->contentsRect().height();
         c->setGeometry(c->x(), c->y(), c->width(), height);
-    } catch (...) {
+    } catch (const std::exception &) {
         // What the control got to stays; the failure is not passed on.
     }
     c->setVisible(shown);
