@@ -1,8 +1,8 @@
 // The development server's XML loader against document shapes that grow: 15 million empty
-// elements, 200,000 attributes on one element and a 60 MB method body, each in a server of its
-// own, with the server's peak memory over its memory before the load, against the file size (goal:
-// 4), or the refusal a document past the caps gets; and the time per element and per attribute at
-// ten times the count (goal: 1.3), in one run.
+// elements, 200,000 attributes on one element, a 60 MB method body and a 60 MB global of small
+// nodes, each in a server of its own, with the server's peak memory over its memory before the
+// load, against the file size (goal: 4), or the refusal a document past the caps gets; and the time
+// per element and per attribute at ten times the count (goal: 1.3), in one run.
 
 #include "../tests/devserver/wire_rawclient.h"
 #include "support/devserver.h"
@@ -108,6 +108,16 @@ void MethodBody(QFile &file, qint64 bytes)
     file.write("]]></Implementation></Method></Class></Export>");
 }
 
+// One global of small nodes, `bytes` of document.
+void GlobalNodes(QFile &file, qint64 bytes)
+{
+    file.write("<?xml version=\"1.0\"?><Export><Global><Node><Sub>^Bench.G</Sub>");
+    qint64 written = 0;
+    for (qint64 k = 1; written < bytes; ++k)
+        written += file.write("<Node><Sub>" + QByteArray::number(k) + "</Sub><Data>a value of a node of the global, long enough for the document to keep below the cap on elements</Data></Node>\n");
+    file.write("</Node></Global></Export>");
+}
+
 void Elements15M(benchmark::State &s) { LoadShape(s, "15M empty elements", [](QFile &f) { EmptyElements(f, 15000000); }); }
 void Attributes200kOnOne(benchmark::State &s)
 {
@@ -116,6 +126,10 @@ void Attributes200kOnOne(benchmark::State &s)
 void MethodBody60MB(benchmark::State &s)
 {
     LoadShape(s, "60 MB method body", [](QFile &f) { MethodBody(f, 60 * 1000 * 1000); });
+}
+void Global60MB(benchmark::State &s)
+{
+    LoadShape(s, "60 MB single global", [](QFile &f) { GlobalNodes(f, 60 * 1000 * 1000); });
 }
 void Elements100k(benchmark::State &s) { LoadShape(s, "100,000 elements", [](QFile &f) { EmptyElements(f, 100000); }); }
 void Elements1M(benchmark::State &s) { LoadShape(s, "1,000,000 elements", [](QFile &f) { EmptyElements(f, 1000000); }); }
@@ -131,6 +145,7 @@ void Attributes100(benchmark::State &s)
 BENCHMARK(Elements15M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Attributes200kOnOne)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MethodBody60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Global60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Elements100k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Elements1M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Attributes10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -145,7 +160,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nThe development server loading XML documents (peak memory over memory before the load, "
                 "against the file size; goal 4, or a refusal past the caps):\n");
-    for (const char *name : {"15M empty elements", "200,000 attributes on one element", "60 MB method body"})
+    for (const char *name :
+         {"15M empty elements", "200,000 attributes on one element", "60 MB method body", "60 MB single global"})
         if (figures.count(name)) {
             const Figure &f = figures[name];
             std::printf("  %s (%.1f MB): peak over file %.2f, %.2f s, %s\n", name, f.fileMb, f.peakOverFile, f.seconds,

@@ -24,9 +24,10 @@ public:
     // slice ends at a step of the interpreter or of a native loop once another job waits and the
     // slice has run its hand-over time; LOCK and HANG end it while they wait. What the request
     // writes is held back until it ends (Store::holdWrites), so other jobs served between two
-    // slices read the store as it was, and the last slice writes all of it in one transaction
-    // that commits before the answer goes out: a killed server, a cut connection or a slice
-    // boundary never leaves part of a request's writes behind, and nothing answered is lost.
+    // slices read the store as it was, and the last slices write all of it in one transaction
+    // that commits before the answer goes out (other jobs are served between its pieces and
+    // read all of it meanwhile): a killed server, a cut connection or a slice boundary never
+    // leaves part of a request's writes behind, and nothing answered is lost.
     // Output past a few pages goes out between two slices, never while the mutex is held. An
     // ObjectScript error keeps what the request changed before it, as the server does, except
     // <INTERRUPT> (the connection went, the server stops), which drops the request's writes, as
@@ -37,7 +38,7 @@ public:
     class Transaction
     {
     public:
-        explicit Transaction(Store &store) : FStore(store)
+        explicit Transaction(Private &job) : FJob(job), FStore(*job.env.store)
         {
             FStore.begin();
             FStore.holdWrites();
@@ -52,10 +53,13 @@ public:
             } catch (...) { // nothing more can be done about a failed rollback while unwinding
             }
         }
-        // Writes what the request held back and commits it with the last slice.
+        // Writes what the request held back and commits it with the last slice: in pieces, with
+        // the server handed on between them when someone waits (no one sees part of it
+        // meanwhile), after the writes of another request being put in place have committed.
         void commit()
         {
-            FStore.publishWrites();
+            while (!FStore.publishWrites([this] { FJob.handOver(); }))
+                FJob.interpreter.withoutServerLock([this] { FStore.waitForPublish(); });
             FStore.commit();
             FDone = true;
         }
@@ -63,6 +67,7 @@ public:
         Transaction &operator=(const Transaction &) = delete;
 
     private:
+        Private &FJob;
         Store &FStore;
         bool FDone = false;
     };
@@ -91,7 +96,7 @@ public:
         // requests is forgotten.
         interpreter.clearInterrupt();
         try {
-            Transaction transaction(store);
+            Transaction transaction(*this);
             if constexpr (std::is_void_v<decltype(body())>) {
                 runBody(transaction, body);
                 transaction.commit();
@@ -150,8 +155,14 @@ public:
     void step(bool mayYield) override
     {
         interpreter.pollInterrupt();
-        if (!mayYield)
-            return;
+        if (mayYield)
+            handOver();
+    }
+
+    // Ends the slice when another job waits and the slice has run its time, or when the kept
+    // output is full.
+    void handOver()
+    {
         const bool full = output && output->pendingBytes() >= limits::OutputKeptBytes;
         if (!full
             && (!env.store->interpreterMutex().contended()

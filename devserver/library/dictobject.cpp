@@ -92,33 +92,23 @@ QList<QByteArray> pathOf(KindId kind, const QList<QByteArray> &idPath, const QBy
 
 QByteArray key(const QList<QByteArray> &path) { return collation::encode(path); }
 
-QList<QByteArray> splitLines(const QByteArray &text)
-{
-    QList<QByteArray> lines;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf("\r\n", from);
-        if (at < 0) {
-            lines.append(text.mid(from));
-            return lines;
-        }
-        lines.append(text.mid(from, at - from));
-        from = at + 2;
-    }
-}
-
 // A stream's text as lines below its node: (node) = count, (node, i) = line i.
 void writeStream(Context &ctx, const QList<QByteArray> &path, int node, const QByteArray &text)
 {
     if (text.isEmpty())
         return;
     const QByteArray n = QByteArray::number(node);
-    const QList<QByteArray> lines = splitLines(text);
-    ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n}), QByteArray::number(lines.size()));
-    for (int i = 0; i < lines.size(); ++i) {
+    // Line by line from the text: a long body is not held twice.
+    const qsizetype count = text.count("\r\n") + 1;
+    ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n}), QByteArray::number(count));
+    const QByteArray streamKey = key(path + QList<QByteArray>{n});
+    qsizetype from = 0;
+    for (qsizetype i = 1; i <= count; ++i) {
         steps::checkInterruptInWholeWrite();
-        ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n, QByteArray::number(i + 1)}),
-                      lines[i]);
+        const qsizetype at = i < count ? text.indexOf("\r\n", from) : text.size();
+        ctx.store.set(ctx.nameSpace, DefinitionGlobal, streamKey + collation::encode({QByteArray::number(i)}),
+                      text.mid(from, at - from));
+        from = at + 2;
     }
 }
 

@@ -11,7 +11,10 @@
 // References are literal: '^' and a global name, or a local name, with subscripts that are string
 // literals (quotes doubled) or numbers. Nothing in them is evaluated. A blob that cannot be read,
 // a root the blob does not hold, a record that does not parse, or a reference outside the grammar
-// answers 0 and writes nothing.
+// answers 0 and writes nothing. A restore never writes the system's objects or the server's working
+// data (importguard.h): each global item (a global and its first subscript) that would is left out,
+// with an "ERROR:" line giving its reason on the terminal, and the rest is restored; the answer
+// counts the nodes restored.
 //
 // Blob layout (integers 32-bit little-endian): "ZGX1", then records up to the end:
 //   root length, root reference text, subscript count, each subscript's length and bytes (the
@@ -23,11 +26,14 @@
 #include "devserver/lang/number.h"
 #include "devserver/lang/serverlist.h"
 #include "devserver/library/fileaccess.h"
+#include "devserver/library/importguard.h"
 #include "devserver/library/literalreference.h"
 #include "devserver/library/namedblobs.h"
 #include "devserver/store/collation.h"
+#include "devserver/store/steps.h"
 #include "devserver/store/store.h"
 
+#include <QHash>
 #include <QtEndian>
 
 namespace devserver::library {
@@ -184,9 +190,31 @@ Value importFromBlob(Interpreter &i, MethodArgs &a)
             return Value("0");
         nodes.append({node, r.value});
     }
-    for (const auto &[node, value] : nodes)
+    // Each item (a global and its first subscript) that would write the system's objects or the
+    // server's working data is left out with its reason; the rest is restored.
+    QHash<QByteArray, QByteArray> refusals; // item -> reason
+    QList<QByteArray> reasons;
+    qint64 restored = 0;
+    for (const auto &[node, value] : nodes) {
+        if (restored % 256 == 0)
+            steps::step();
+        if (node.global) {
+            const QByteArray item = node.name + '\0' + node.subs.value(0);
+            auto reason = refusals.constFind(item);
+            if (reason == refusals.constEnd()) {
+                reason = refusals.insert(item, refusedRestoreNode(storeOf(i), i.nameSpace(), i.job(), node.name, node.subs));
+                if (!reason->isEmpty())
+                    reasons.append(*reason);
+            }
+            if (!reason->isEmpty())
+                continue;
+        }
         i.set(node, Value(value));
-    return Value(QByteArray::number(nodes.size()));
+        ++restored;
+    }
+    for (const QByteArray &reason : reasons)
+        i.write("\r\nERROR: " + reason);
+    return Value(QByteArray::number(restored));
 }
 
 } // namespace

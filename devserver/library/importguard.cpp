@@ -1,9 +1,14 @@
 #include "devserver/library/importguard.h"
 
 #include "devserver/library/dictschema.h"
+#include "devserver/library/namedblobs.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/steps.h"
 #include "devserver/store/store.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace devserver::library {
 
@@ -23,6 +28,32 @@ QByteArray refusedImportRoutine(const QByteArray &name, const QByteArray &extens
     if (name.startsWith('%'))
         return "the routine " + name + '.' + extension + " belongs to the system; it is not loaded";
     return {};
+}
+
+QByteArray refusedRestoreNode(Store &store, const QByteArray &nameSpace, int job, const QByteArray &global,
+                              const QList<QByteArray> &subs)
+{
+    const QByteArray first = subs.value(0);
+    if (global == "mtempTolvanProject") {
+        if (!subs.isEmpty() && first == QByteArray::number(job))
+            return {};
+        return "the global ^mtempTolvanProject holds other jobs' project saves; only the job's own node is loaded";
+    }
+    if (global == "BLOB") {
+        const bool id = !first.isEmpty() && first.front() >= '1' && first.front() <= '9'
+            && std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (id && first.size() <= 18) {
+            const auto content = blobContent(store, nameSpace, first);
+            if (content && content->isEmpty())
+                return {};
+        }
+        return "the global ^BLOB holds the server's blobs; only a new, empty blob is loaded";
+    }
+    static const QHash<QByteArray, QByteArray> routineGlobals = {
+        {"rMAC", "MAC"}, {"rINT", "INT"}, {"rINC", "INC"}, {"ROUTINE", "MAC"}, {"rOBJ", "OBJ"}, {"rINDEX", "MAC"}};
+    if (const auto kind = routineGlobals.constFind(global); kind != routineGlobals.constEnd() && first.startsWith('%'))
+        return refusedImportRoutine(first, *kind);
+    return refusedImportGlobal(global);
 }
 
 QByteArray caseTwinClass(const Store &store, const QByteArray &nameSpace, const QByteArray &name)

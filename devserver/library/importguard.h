@@ -5,6 +5,7 @@
 // or empty when the item may be written.
 
 #include <QByteArray>
+#include <QList>
 
 namespace devserver {
 
@@ -20,6 +21,14 @@ QByteArray refusedImportRoutine(const QByteArray &name, const QByteArray &extens
 // A class: '%' classes belong to the system, and a class whose name differs only in letter case
 // from one already defined in the namespace is refused.
 QByteArray refusedImportClass(const Store &store, const QByteArray &nameSpace, const QByteArray &name);
+
+// A global node a transfer blob is restored into ($$ImportFromBLOB^%ZGLEXIM), by the global's name
+// without '^' and its subscripts, for the job `job` in nameSpace: what refusedImportGlobal refuses
+// and '%' routines and include files by their routine global, except the two places the studio
+// restores into: the job's own scratch node ^mtempTolvanProject(job) and a new, empty blob
+// ^BLOB(id). The answer depends on the global and the first subscript only: one item each.
+QByteArray refusedRestoreNode(Store &store, const QByteArray &nameSpace, int job, const QByteArray &global,
+                              const QList<QByteArray> &subs);
 
 // The defined class whose name differs from name only in letter case, or empty.
 QByteArray caseTwinClass(const Store &store, const QByteArray &nameSpace, const QByteArray &name);

@@ -28,6 +28,11 @@ std::shared_ptr<Object> objectOf(Interpreter &interpreter, const Value &value);
 // they are mapped from there and cannot be changed (what CheckProtect answers).
 bool isMappedFromSystem(const Interpreter &interpreter, const QByteArray &name);
 
+// The global a routine's source lives in, by its extension in upper case ("MAC": rMAC, "INC":
+// rINC, "INT" and "BAS": ROUTINE); empty for any other. Node (name,0) holds the $HOROLOG of its
+// last save.
+QByteArray routineSourceGlobal(const QByteArray &extension);
+
 // Stores the lines of a routine's source (global "rMAC", "rINC" or "ROUTINE") as saving it does.
 void writeRoutineSource(Store &store, const QByteArray &nameSpace, const QByteArray &global, const QByteArray &name,
                         const QList<QByteArray> &lines);

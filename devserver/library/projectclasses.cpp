@@ -49,9 +49,10 @@ QByteArray timeStamp(CallContext &ctx, const QByteArray &item)
     const QByteArray ext = item.mid(dot + 1).toLower();
     if (ext == "cls")
         return isValidClassName(name) ? stampText(classKeyword(store, ns, name, node::TimeChanged)) : QByteArray();
-    if (ext == "mac" || ext == "int" || ext == "inc" || ext == "bas") {
-        const QByteArray routineNs = Store::globalNamespace(name.startsWith('%') ? QByteArray("%SYS") : ns, "ROUTINE");
-        return stampText(store.get(routineNs, "ROUTINE", collation::encode({name, "0"})).value_or(QByteArray()));
+    // A routine or include file: the last save of its own source.
+    if (const QByteArray global = routineSourceGlobal(ext.toUpper()); !global.isEmpty()) {
+        const QByteArray routineNs = Store::globalNamespace(name.startsWith('%') ? QByteArray("%SYS") : ns, global);
+        return stampText(store.get(routineNs, global, collation::encode({name, "0"})).value_or(QByteArray()));
     }
     // A CSP page: its file's time.
     if (ext == "csp" || ext == "csr")

@@ -42,17 +42,6 @@ bool isRoutineName(const QByteArray &name)
     return true;
 }
 
-QByteArray sourceGlobal(const QByteArray &extension)
-{
-    if (extension == "MAC")
-        return "rMAC";
-    if (extension == "INC")
-        return "rINC";
-    if (extension == "INT" || extension == "BAS")
-        return "ROUTINE";
-    return {};
-}
-
 // Routines named with '%' live in %SYS, like the code that runs them.
 QByteArray routineNamespace(Interpreter &i, const QByteArray &name)
 {
@@ -140,7 +129,7 @@ CompileResult compileRoutine(Interpreter &i, const RoutineObject &r)
     if (r.extension == "BAS") {
         result.errors.append(file + " : Basic routines cannot be compiled by this server");
     } else {
-        RoutineSource code = readLines(store, ns, sourceGlobal(r.extension), r.name);
+        RoutineSource code = readLines(store, ns, routineSourceGlobal(r.extension), r.name);
         if (r.extension == "MAC") {
             code = expandMacroSource(std::move(code));
             writeLines(store, ns, "ROUTINE", r.name, code);
@@ -194,7 +183,7 @@ bool splitRoutineName(const QByteArray &full, QByteArray &name, QByteArray &exte
     const qsizetype dot = full.lastIndexOf('.');
     name = dot < 0 ? QByteArray() : full.left(dot);
     extension = dot < 0 ? QByteArray() : full.mid(dot + 1).toUpper();
-    return isRoutineName(name) && !sourceGlobal(extension).isEmpty();
+    return isRoutineName(name) && !routineSourceGlobal(extension).isEmpty();
 }
 
 // The studio's edit lock, shared by every job: taken with a zero time-out when an edit starts
@@ -234,7 +223,7 @@ void registerRoutineClass(ClassRegistry &registry)
         const qsizetype dot = full.lastIndexOf('.');
         const QByteArray name = dot < 0 ? QByteArray() : full.left(dot);
         const QByteArray extension = dot < 0 ? QByteArray() : full.mid(dot + 1).toUpper();
-        const QByteArray global = sourceGlobal(extension);
+        const QByteArray global = routineSourceGlobal(extension);
         if (!isRoutineName(name) || global.isEmpty())
             return Value(status::error(5001, "Invalid routine name '" + full + "'"));
         Interpreter &i = ctx.interpreter;
@@ -285,7 +274,7 @@ void registerRoutineClass(ClassRegistry &registry)
         const QByteArray full = a.text(0);
         const qsizetype dot = full.lastIndexOf('.');
         const QByteArray name = dot < 0 ? QByteArray() : full.left(dot);
-        const QByteArray global = sourceGlobal(dot < 0 ? QByteArray() : full.mid(dot + 1).toUpper());
+        const QByteArray global = routineSourceGlobal(dot < 0 ? QByteArray() : full.mid(dot + 1).toUpper());
         Interpreter &i = ctx.interpreter;
         return Value::boolean(
             isRoutineName(name) && !global.isEmpty()
@@ -296,13 +285,13 @@ void registerRoutineClass(ClassRegistry &registry)
 
 bool isRoutineFile(const QByteArray &name, const QByteArray &extension)
 {
-    return isRoutineName(name) && !sourceGlobal(extension).isEmpty();
+    return isRoutineName(name) && !routineSourceGlobal(extension).isEmpty();
 }
 
 int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const QList<QByteArray> &lines,
                 bool check, QList<QByteArray> &output)
 {
-    writeLines(*i.environment().store, routineNamespace(i, name), sourceGlobal(extension), name,
+    writeLines(*i.environment().store, routineNamespace(i, name), routineSourceGlobal(extension), name,
                RoutineSource::fromLines(lines));
     if (!check)
         return 0;
@@ -318,6 +307,17 @@ void writeRoutineSource(Store &store, const QByteArray &nameSpace, const QByteAr
                         const QList<QByteArray> &lines)
 {
     writeLines(store, nameSpace, global, name, RoutineSource::fromLines(lines));
+}
+
+QByteArray routineSourceGlobal(const QByteArray &extension)
+{
+    if (extension == "MAC")
+        return "rMAC";
+    if (extension == "INC")
+        return "rINC";
+    if (extension == "INT" || extension == "BAS")
+        return "ROUTINE";
+    return {};
 }
 
 } // namespace devserver::library

@@ -1,5 +1,6 @@
 #include "devserver/library/xmlloader.h"
 
+#include "devserver/limits.h"
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/intrinsics.h"
 #include "devserver/lang/job.h"
@@ -21,8 +22,11 @@
 #include <QHash>
 #include <QStringEncoder>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -56,6 +60,8 @@ struct Element
     QList<QPair<qsizetype, qsizetype>> cdata; // where the CDATA sections lie in text
     std::vector<Element> children;
     qint64 line = 0;
+    // A Global item's nodes, read as they come rather than kept as elements (GlobalNodes).
+    std::shared_ptr<struct GlobalNodes> nodes;
 
     QByteArray attribute(const QString &name) const
     {
@@ -71,13 +77,22 @@ struct Element
                 return true;
         return false;
     }
+    void appendText(const QByteArray &bytes, bool isCData)
+    {
+        // Adjacent sections are one (a long section comes in pieces, see MarkupScanner).
+        if (isCData && !cdata.isEmpty() && cdata.back().first + cdata.back().second == text.size())
+            cdata.back().second += bytes.size();
+        else if (isCData)
+            cdata.append({text.size(), bytes.size()});
+        text += bytes;
+    }
     // A body's text: the CDATA sections only, apart from the layout around them.
     QByteArray body() const
     {
         if (cdata.isEmpty())
             return text;
         if (cdata.size() == 1)
-            return text.mid(cdata[0].first, cdata[0].second);
+            return text.mid(cdata[0].first, cdata[0].second); // shared when it is all the text
         QByteArray out;
         for (const auto &[at, length] : cdata)
             out += QByteArrayView(text).sliced(at, length);
@@ -92,91 +107,157 @@ struct Element
     }
 };
 
-// Counts the start tags of the document and the attributes of each in the raw bytes, before the
-// XML reader sees them, and refuses the document past the caps.
-class MarkupCounter
+// Reads the raw bytes of the document as markup: counts the start tags and the attributes of each,
+// and the length of each attribute value, and refuses the document past the caps (the whole file
+// is counted before the XML reader sees any of it). Fed to the reader, it also cuts long runs of
+// text into pieces the reader holds one at a time: a CDATA section is closed and opened again, a
+// run of other text gets an empty comment, at a plain ASCII character (never inside a character's
+// bytes, an entity or a line end), which changes no text the reader reports.
+class MarkupScanner
 {
 public:
-    void feed(const QByteArray &bytes)
+    // Cuts only documents in an encoding where ASCII stands for itself (not UTF-16 or UTF-32).
+    explicit MarkupScanner(bool cut = false) : FCut(cut) {}
+
+    void feed(const QByteArray &bytes) { scan(bytes, nullptr); }
+    QByteArray cut(const QByteArray &bytes)
     {
-        for (const char c : bytes) {
-            if (c == '\n')
-                ++FLine;
-            switch (FState) {
-            case State::Text:
-                if (c == '<')
-                    FState = State::Open;
-                break;
-            case State::Open:
-                if (c == '!') {
-                    FState = State::Bang;
-                    FBang.clear();
-                } else if (c == '?') {
-                    FState = State::Instruction;
-                } else if (c == '/') {
-                    FState = State::EndTag;
-                } else {
-                    if (++FElements > MaxElements)
-                        throw Refusal("the document has more than " + QByteArray::number(MaxElements)
-                                      + " elements; it is not loaded");
-                    FAttributes = 0;
-                    FState = c == '>' ? State::Text : State::Tag;
-                }
-                break;
-            case State::Bang:
-                FBang += c;
-                if (FBang == "--") {
-                    FState = State::Comment;
-                    FMatched = 0;
-                } else if (FBang == "[CDATA[") {
-                    FState = State::CData;
-                    FMatched = 0;
-                } else if (!QByteArray("--").startsWith(FBang) && !QByteArray("[CDATA[").startsWith(FBang)) {
-                    FState = c == '>' ? State::Text : State::Declaration;
-                }
-                break;
-            case State::Tag:
-                if (c == '"' || c == '\'') {
-                    FQuote = c;
-                    FState = State::Quoted;
-                } else if (c == '=') {
-                    if (++FAttributes > MaxAttributes)
-                        throw Refusal("line " + QByteArray::number(FLine) + ": an element has more than "
-                                      + QByteArray::number(MaxAttributes) + " attributes; the document is not loaded");
-                } else if (c == '>') {
-                    FState = State::Text;
-                }
-                break;
-            case State::Quoted:
-                if (c == FQuote)
-                    FState = State::Tag;
-                break;
-            case State::EndTag:
-            case State::Declaration:
-                if (c == '>')
-                    FState = State::Text;
-                break;
-            case State::Instruction: // ends at "?>"
-                if (c == '>' && FMatched == 1)
-                    FState = State::Text;
-                FMatched = c == '?' ? 1 : 0;
-                break;
-            case State::Comment: // ends at "-->"
-                if (c == '>' && FMatched >= 2)
-                    FState = State::Text;
-                FMatched = c == '-' ? FMatched + 1 : 0;
-                break;
-            case State::CData: // ends at "]]>"
-                if (c == '>' && FMatched >= 2)
-                    FState = State::Text;
-                FMatched = c == ']' ? FMatched + 1 : 0;
-                break;
-            }
-        }
+        QByteArray out;
+        out.reserve(bytes.size() + bytes.size() / CutBytes * 16 + 16);
+        scan(bytes, &out);
+        return out;
+    }
+    // Whether text in this encoding may be cut at ASCII bytes: not when the document starts with a
+    // UTF-16 or UTF-32 byte order mark or a zero byte.
+    static bool asciiCompatible(const QByteArray &start)
+    {
+        const QByteArray head = start.left(4);
+        return !head.contains('\0') && !head.startsWith("\xFE\xFF") && !head.startsWith("\xFF\xFE");
     }
 
 private:
+    static constexpr qint64 CutBytes = 32 * 1024;
+
+    void scan(const QByteArray &bytes, QByteArray *out)
+    {
+        qsizetype from = 0;
+        const qsizetype n = bytes.size();
+        for (qsizetype k = 0; k < n; ++k) {
+            const char c = bytes[k];
+            if (c == '\n')
+                ++FLine;
+            step(c);
+            if (!out || !FCut)
+                continue;
+            const char *piece = nullptr;
+            if (FState == State::CData && FMatched == 0 && c != ']') {
+                if (++FRun >= CutBytes && uchar(c) < 0x80 && c != '\r')
+                    piece = "]]><![CDATA[";
+            } else if (FState == State::Text && FSeenMarkup) {
+                if (c == '&')
+                    FInEntity = true;
+                else if (c == ';')
+                    FInEntity = false;
+                if (++FRun >= CutBytes && !FInEntity && c != ';' && uchar(c) < 0x80 && c != '\r' && c != '<')
+                    piece = "<!---->";
+            } else {
+                FRun = 0;
+            }
+            if (piece) {
+                out->append(bytes.constData() + from, k + 1 - from);
+                out->append(piece);
+                from = k + 1;
+                FRun = 0;
+            }
+        }
+        if (out)
+            out->append(bytes.constData() + from, n - from);
+    }
+
+    void step(char c)
+    {
+        switch (FState) {
+        case State::Text:
+            if (c == '<') {
+                FState = State::Open;
+                FSeenMarkup = true;
+                FInEntity = false;
+            }
+            break;
+        case State::Open:
+            if (c == '!') {
+                FState = State::Bang;
+                FBang.clear();
+            } else if (c == '?') {
+                FState = State::Instruction;
+            } else if (c == '/') {
+                FState = State::EndTag;
+            } else {
+                if (++FElements > MaxElements)
+                    throw Refusal("the document has more than " + QByteArray::number(MaxElements)
+                                  + " elements; it is not loaded");
+                FAttributes = 0;
+                FState = c == '>' ? State::Text : State::Tag;
+            }
+            break;
+        case State::Bang:
+            FBang += c;
+            if (FBang == "--") {
+                FState = State::Comment;
+                FMatched = 0;
+            } else if (FBang == "[CDATA[") {
+                FState = State::CData;
+                FMatched = 0;
+                FRun = 0;
+            } else if (!QByteArray("--").startsWith(FBang) && !QByteArray("[CDATA[").startsWith(FBang)) {
+                FState = c == '>' ? State::Text : State::Declaration;
+            }
+            break;
+        case State::Tag:
+            if (c == '"' || c == '\'') {
+                FQuote = c;
+                FState = State::Quoted;
+                FValue = 0;
+            } else if (c == '=') {
+                if (++FAttributes > MaxAttributes)
+                    throw Refusal("line " + QByteArray::number(FLine) + ": an element has more than "
+                                  + QByteArray::number(MaxAttributes) + " attributes; the document is not loaded");
+            } else if (c == '>') {
+                FState = State::Text;
+            }
+            break;
+        case State::Quoted:
+            if (c == FQuote)
+                FState = State::Tag;
+            else if (++FValue > limits::MaxStringLength)
+                throw Refusal("line " + QByteArray::number(FLine) + ": an attribute value is longer than "
+                              + QByteArray::number(limits::MaxStringLength) + " bytes; the document is not loaded");
+            break;
+        case State::EndTag:
+        case State::Declaration:
+            if (c == '>')
+                FState = State::Text;
+            break;
+        case State::Instruction: // ends at "?>"
+            if (c == '>' && FMatched == 1)
+                FState = State::Text;
+            FMatched = c == '?' ? 1 : 0;
+            break;
+        case State::Comment: // ends at "-->"
+            if (c == '>' && FMatched >= 2)
+                FState = State::Text;
+            FMatched = c == '-' ? FMatched + 1 : 0;
+            break;
+        case State::CData: // ends at "]]>"
+            if (c == '>' && FMatched >= 2)
+                FState = State::Text;
+            FMatched = c == ']' ? FMatched + 1 : 0;
+            break;
+        }
+    }
+
     enum class State { Text, Open, Bang, Tag, Quoted, EndTag, Declaration, Instruction, Comment, CData };
+    const bool FCut;
     State FState = State::Text;
     QByteArray FBang;
     char FQuote = 0;
@@ -184,6 +265,162 @@ private:
     int FAttributes = 0;
     qint64 FElements = 0;
     qint64 FLine = 1;
+    qint64 FValue = 0; // bytes of the attribute value being read
+    qint64 FRun = 0; // bytes of text since the last cut
+    bool FSeenMarkup = false;
+    bool FInEntity = false;
+};
+
+// The nodes of a Global item, read as its elements end: the literal reference of its first Node's
+// first Sub, then each Data's value under the subscripts of the Node elements around it, packed
+// (key length, key below the reference, value length, value), about as large as the data itself.
+// A reference the guard refuses or a node past the limits fails the item, which is read on.
+struct GlobalNodes
+{
+    std::optional<Ref> root;
+    QByteArray reference;
+    QByteArray failure; // why the item is not loaded
+    QByteArray packed;
+    qint64 count = 0;
+
+    static void putLength(QByteArray &out, qsizetype n)
+    {
+        char length[4];
+        qToLittleEndian<qint32>(qint32(n), length);
+        out.append(length, 4);
+    }
+    void add(const QByteArray &key, const QByteArray &value)
+    {
+        if (!failure.isEmpty())
+            return;
+        putLength(packed, key.size());
+        packed += key;
+        putLength(packed, value.size());
+        packed += value;
+        ++count;
+    }
+    // Calls write(key, value) for each node in document order.
+    template <typename F>
+    void forEach(F &&write) const
+    {
+        qsizetype at = 0;
+        const auto field = [&] {
+            const qsizetype n = qFromLittleEndian<qint32>(packed.constData() + at);
+            const QByteArrayView bytes(packed.constData() + at + 4, n);
+            at += 4 + n;
+            return bytes;
+        };
+        while (at < packed.size()) {
+            const QByteArrayView key = field();
+            write(key, field());
+        }
+    }
+};
+
+// Reads a Global item's elements as they come (see GlobalNodes); only the Node, Sub, SubBase64,
+// Data and DataBase64 elements below Node elements count, in document order.
+class GlobalReader
+{
+public:
+    GlobalReader(const QByteArray &nameSpace, GlobalNodes &nodes) : FNs(nameSpace), FNodes(nodes) {}
+
+    void start(QStringView tag, qint64 line)
+    {
+        Frame f;
+        f.line = line;
+        const Frame *parent = FFrames.empty() ? nullptr : &FFrames.back();
+        if (tag == QLatin1String("Node")) {
+            if (!parent && !FSeenTop) { // the item's first Node: the reference's
+                FSeenTop = true;
+                f.kind = Frame::Node;
+                f.top = true;
+            } else if (parent && parent->kind == Frame::Node) {
+                f.kind = Frame::Node;
+                f.at = f.own = parent->own;
+            }
+        } else if (parent && parent->kind == Frame::Node) {
+            if (tag == QLatin1String("Sub"))
+                f.kind = Frame::Sub;
+            else if (tag == QLatin1String("SubBase64"))
+                f.kind = Frame::SubBase64;
+            else if (tag == QLatin1String("Data"))
+                f.kind = Frame::Data;
+            else if (tag == QLatin1String("DataBase64"))
+                f.kind = Frame::DataBase64;
+        }
+        FFrames.push_back(std::move(f));
+    }
+    void text(const QByteArray &bytes)
+    {
+        if (!FFrames.empty() && FFrames.back().kind >= Frame::Sub)
+            FFrames.back().text += bytes;
+    }
+    void end()
+    {
+        Frame f = std::move(FFrames.back());
+        FFrames.pop_back();
+        if (FFrames.empty() || f.kind < Frame::Sub)
+            return;
+        Frame &node = FFrames.back();
+        if (node.top && f.kind == Frame::Sub) {
+            if (!FNodes.root && FNodes.reference.isNull())
+                setReference(f.text, f.line);
+            return;
+        }
+        if (f.kind == Frame::Sub || f.kind == Frame::SubBase64) {
+            if (node.top)
+                return;
+            const QByteArray sub = f.kind == Frame::SubBase64 ? QByteArray::fromBase64(f.text.trimmed()) : f.text;
+            node.own = node.at + collation::encode({sub});
+            return;
+        }
+        if (!FNodes.root) {
+            if (FNodes.failure.isEmpty())
+                throw Refusal("line " + QByteArray::number(f.line) + ": a global's node comes before its reference");
+            return;
+        }
+        const QByteArray value = f.kind == Frame::Data ? f.text : QByteArray::fromBase64(f.text.trimmed());
+        if (FRootKey.size() + node.own.size() > limits::MaxSubscriptLength && FNodes.failure.isEmpty())
+            FNodes.failure = "line " + QByteArray::number(f.line) + ": a node's subscripts are longer than "
+                + QByteArray::number(limits::MaxSubscriptLength) + " bytes";
+        else if (value.size() > limits::MaxStringLength && FNodes.failure.isEmpty())
+            FNodes.failure = "line " + QByteArray::number(f.line) + ": a value is longer than "
+                + QByteArray::number(limits::MaxStringLength) + " bytes";
+        FNodes.add(node.own, value);
+        if (!FNodes.failure.isEmpty())
+            FNodes.packed.clear();
+    }
+
+private:
+    struct Frame
+    {
+        enum Kind { Other, Node, Sub, SubBase64, Data, DataBase64 } kind = Other;
+        bool top = false;
+        QByteArray at, own; // a Node's subscripts below the reference, as a key: its parent's, its own
+        QByteArray text;
+        qint64 line = 0;
+    };
+
+    void setReference(const QByteArray &reference, qint64 line)
+    {
+        FNodes.reference = reference.isNull() ? QByteArray("") : reference;
+        const auto ref = literalReference(reference, FNs);
+        if (!ref || !ref->global)
+            throw Refusal("line " + QByteArray::number(line) + ": '" + reference
+                          + "' is not a global reference with literal subscripts");
+        if (QByteArray why = refusedImportGlobal(ref->name); !why.isEmpty()) {
+            FNodes.failure = why;
+            return;
+        }
+        FNodes.root = *ref;
+        FRootKey = ref->key();
+    }
+
+    const QByteArray FNs;
+    GlobalNodes &FNodes;
+    std::vector<Frame> FFrames;
+    QByteArray FRootKey;
+    bool FSeenTop = false;
 };
 
 // Reads the document a piece of the file at a time and hands each item (each element directly
@@ -192,13 +429,15 @@ private:
 class DocumentReader
 {
 public:
-    explicit DocumentReader(QFile &file) : FFile(file), FEncoder(serverCodePage().constData())
+    DocumentReader(QFile &file, const QByteArray &nameSpace)
+        : FFile(file), FNs(nameSpace), FEncoder(serverCodePage().constData())
     {
         FReader.setEntityExpansionLimit(4096);
     }
 
     void read(const std::function<void(const Element &)> &item)
     {
+        count();
         std::vector<Element> open; // the item being read and its open elements
         bool haveRoot = false;
         int depth = 0;
@@ -229,17 +468,28 @@ public:
                         throw Refusal("the document is not an export: its root is not Export");
                     break;
                 }
+                if (FGlobal) {
+                    FGlobal->start(FReader.name(), FReader.lineNumber());
+                    break;
+                }
                 Element e;
                 e.tag = tag(FReader.name());
                 e.line = FReader.lineNumber();
                 for (const QXmlStreamAttribute &a : FReader.attributes())
                     e.attributes.append({tag(a.name()), text(a.value())});
+                if (depth == 2 && e.tag == QLatin1String("Global")) {
+                    e.nodes = std::make_shared<GlobalNodes>();
+                    FGlobal = std::make_unique<GlobalReader>(FNs, *e.nodes);
+                }
                 open.push_back(std::move(e));
                 break;
             }
             case QXmlStreamReader::EndElement:
                 --depth;
-                if (open.size() == 1) {
+                if (FGlobal && depth >= 2) {
+                    FGlobal->end();
+                } else if (open.size() == 1) {
+                    FGlobal.reset();
                     item(open.back());
                     release(open.back());
                     open.pop_back();
@@ -250,13 +500,10 @@ public:
                 }
                 break;
             case QXmlStreamReader::Characters:
-                if (!open.empty()) {
-                    Element &e = open.back();
-                    const QByteArray bytes = text(FReader.text());
-                    if (FReader.isCDATA())
-                        e.cdata.append({e.text.size(), bytes.size()});
-                    e.text += bytes;
-                }
+                if (FGlobal && depth > 2)
+                    FGlobal->text(text(FReader.text()));
+                else if (!open.empty())
+                    open.back().appendText(text(FReader.text()), FReader.isCDATA());
                 break;
             case QXmlStreamReader::EntityReference:
                 throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": the entity '"
@@ -276,6 +523,20 @@ public:
     }
 
 private:
+    // Counts the whole file's markup against the caps before the reader works on any of it.
+    void count()
+    {
+        MarkupScanner counter;
+        for (;;) {
+            steps::step();
+            const QByteArray piece = FFile.read(ReadPiece);
+            if (piece.isEmpty())
+                break;
+            counter.feed(piece);
+        }
+        if (!FFile.seek(0))
+            throw Refusal("the file cannot be read again");
+    }
     // Frees a large item's elements a piece at a time.
     static void release(Element &e)
     {
@@ -285,8 +546,9 @@ private:
         steps::releaseInSteps(e.children);
     }
     // Gives the reader the next piece of the file; false at its end.
-    // A token longer than a piece (a long body) makes the reader start it over with every piece:
-    // the pieces grow while no token comes, so that costs a few passes, not one per piece.
+    // A token longer than a piece (a long name or attribute value) makes the reader start it over
+    // with every piece: the pieces grow while no token comes, so that costs a few passes, not one
+    // per piece.
     bool more()
     {
         FPiece = FTokens == 0 ? std::min(FPiece * 2, MaxDocumentBytes) : ReadPiece;
@@ -294,8 +556,9 @@ private:
         const QByteArray piece = FFile.read(FPiece);
         if (piece.isEmpty())
             return false;
-        FCounter.feed(piece);
-        FReader.addData(piece);
+        if (!FCutter)
+            FCutter.emplace(MarkupScanner::asciiCompatible(piece));
+        FReader.addData(FCutter->cut(piece));
         return true;
     }
     // Names come back often: one copy of each.
@@ -320,31 +583,40 @@ private:
     }
 
     QFile &FFile;
+    const QByteArray FNs;
     QXmlStreamReader FReader;
     QStringEncoder FEncoder;
-    MarkupCounter FCounter;
+    std::optional<MarkupScanner> FCutter;
+    std::unique_ptr<GlobalReader> FGlobal;
     QHash<QString, QString> FNames;
     qint64 FPiece = ReadPiece / 2;
     qint64 FTokens = 1;
 };
 
-// The lines of a body, each ended by CR LF, LF or CR; a last line without an end counts too.
-QList<QByteArray> bodyLines(const QByteArray &text)
+// Calls line(view) for each line of a body, each ended by CR LF, LF or CR; a last line without an
+// end counts too.
+template <typename F>
+void forEachBodyLine(const QByteArray &text, F &&line)
 {
-    QList<QByteArray> lines;
-    qsizetype start = 0;
+    qsizetype start = 0, lines = 0;
     for (qsizetype k = 0; k < text.size(); ++k) {
         if (text[k] != '\r' && text[k] != '\n')
             continue;
-        if (lines.size() % 4096 == 0)
+        if (++lines % 4096 == 0)
             steps::step();
-        lines.append(text.mid(start, k - start));
+        line(QByteArrayView(text).sliced(start, k - start));
         if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')
             ++k;
         start = k + 1;
     }
     if (start < text.size())
-        lines.append(text.mid(start));
+        line(QByteArrayView(text).sliced(start));
+}
+
+QList<QByteArray> bodyLines(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    forEachBodyLine(text, [&](QByteArrayView line) { lines.append(line.toByteArray()); });
     return lines;
 }
 
@@ -353,8 +625,10 @@ QByteArray bodyStream(const QByteArray &text)
 {
     QByteArray out;
     out.reserve(text.size() + text.size() / 16);
-    for (const QByteArray &line : bodyLines(text))
-        out += line + "\r\n";
+    forEachBodyLine(text, [&](QByteArrayView line) {
+        out += line;
+        out += "\r\n";
+    });
     return out;
 }
 
@@ -523,48 +797,28 @@ Item cspItem(Interpreter &i, const Element &e)
     return item;
 }
 
-QByteArray subscriptOf(const Element &e)
-{
-    return e.tag == QLatin1String("SubBase64") ? QByteArray::fromBase64(e.text.trimmed()) : e.text;
-}
-
 Item globalItem(Interpreter &i, const Element &e)
 {
-    const Element *top = e.child("Node");
-    const Element *sub = top ? top->child("Sub") : nullptr;
-    const QByteArray reference = sub ? sub->text : QByteArray();
-    const auto ref = literalReference(reference, i.nameSpace());
-    if (!ref || !ref->global)
-        throw Refusal("line " + QByteArray::number(e.line) + ": '" + reference
+    const std::shared_ptr<GlobalNodes> nodes = e.nodes;
+    if (nodes->failure.isEmpty() && !nodes->root)
+        throw Refusal("line " + QByteArray::number(e.line) + ": '" + nodes->reference
                       + "' is not a global reference with literal subscripts");
-    if (QByteArray why = refusedImportGlobal(ref->name); !why.isEmpty())
-        return Item::failed("Loading global " + reference, why);
-    auto nodes = std::make_shared<QList<std::pair<Ref, QByteArray>>>();
-    std::function<void(const Element &, const Ref &, bool)> collect = [&](const Element &node, const Ref &at, bool isTop) {
-        Ref own = at;
-        steps::step();
-        for (const Element &c : node.children) {
-            if (!isTop && (c.tag == QLatin1String("Sub") || c.tag == QLatin1String("SubBase64"))) {
-                own = at;
-                own.subs.append(subscriptOf(c));
-            } else if (c.tag == QLatin1String("Data") || c.tag == QLatin1String("DataBase64")) {
-                nodes->append({own, c.tag == QLatin1String("Data") ? c.text : QByteArray::fromBase64(c.text.trimmed())});
-            } else if (c.tag == QLatin1String("Node")) {
-                collect(c, own, false);
-            }
-        }
-    };
-    collect(*top, *ref, true);
-    const Ref root = *ref;
+    if (!nodes->failure.isEmpty())
+        return Item::failed("Loading global " + nodes->reference, nodes->failure);
     Item item;
-    item.line = "Loading global " + reference;
-    item.write = [&i, root, nodes] {
+    item.line = "Loading global " + nodes->reference;
+    item.write = [&i, nodes] {
+        const Ref &root = *nodes->root;
+        const QByteArray rootKey = root.key();
+        Store &store = *i.environment().store;
         i.kill(root);
-        for (const auto &[node, value] : *nodes) {
-            steps::step();
-            i.set(node, Value(value));
-        }
-        steps::releaseInSteps(*nodes);
+        qint64 written = 0;
+        nodes->forEach([&](QByteArrayView key, QByteArrayView value) {
+            if (++written % 256 == 0)
+                steps::step();
+            store.set(root.ns, root.name, rootKey + key.toByteArray(), value.toByteArray());
+        });
+        nodes->packed = QByteArray();
     };
     return item;
 }
@@ -600,7 +854,7 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
         // Every item is read before anything is written: a document that does not read writes
         // nothing. What the items write is held until the request ends, so no other job sees
         // part of the document while the loader hands the server on between slices.
-        DocumentReader(file).read([&](const Element &e) {
+        DocumentReader(file, i.nameSpace()).read([&](const Element &e) {
             if (e.tag == QLatin1String("Class"))
                 items.push_back(classItem(i, e));
             else if (e.tag == QLatin1String("Routine"))

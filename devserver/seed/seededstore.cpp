@@ -7,7 +7,10 @@ namespace devserver {
 
 void seedStore(Store &store)
 {
-    store.prepare(Seeder::Version, Seeder::seed, [](Store &s) { Seeder::restoreSystemClasses(s); });
+    store.prepare(Seeder::Version, Seeder::seed, [](Store &s) {
+        Seeder::restoreSystemClasses(s);
+        Seeder::clearJobScratch(s);
+    });
 }
 
 std::unique_ptr<Store> openSeededStore(const QString &dataDir)

@@ -6,6 +6,7 @@
 #include "devserver/library/dictobject.h"
 #include "devserver/library/dictschema.h"
 #include "devserver/library/library.h"
+#include "devserver/library/namedblobs.h"
 #include "devserver/library/projectglobal.h"
 #include "devserver/seed/classtext.h"
 #include "devserver/seed/formincludes.h"
@@ -220,6 +221,16 @@ int Seeder::restoreSystemClasses(Store &store)
         restored += int(uncompiled.size());
     }
     return restored;
+}
+
+void Seeder::clearJobScratch(Store &store)
+{
+    for (const QByteArray &ns : store.namespaces()) {
+        for (const QByteArray &global : store.globals(ns))
+            if (global.startsWith("mtemp") || global == "import")
+                store.kill(ns, global, QByteArray());
+        library::deleteNamedBlobs(store, ns, "EXIMBLOB");
+    }
 }
 
 void Seeder::addNamespace(Store &store, const QByteArray &nameSpace)

@@ -6,7 +6,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
 #include <map>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -46,7 +51,7 @@ public:
         sqlite3_bind_text(FStmt, i, v.constData(), int(v.size()), SQLITE_STATIC);
         return *this;
     }
-    Use &blob(int i, const QByteArray &v)
+    Use &blob(int i, QByteArrayView v)
     {
         sqlite3_bind_blob(FStmt, i, v.isEmpty() ? EmptyBlob : v.constData(), int(v.size()), SQLITE_STATIC);
         return *this;
@@ -72,12 +77,133 @@ private:
     sqlite3_stmt *FStmt;
 };
 
-// The writes a request holds back, for one global: the nodes it set or killed one by one (nullopt:
-// killed) and the subtrees it killed, as disjoint [start, end) key ranges. A node's entry wins
-// over a killed range; the database counts only outside both.
+// The nodes a request set or killed one by one, in key order, compactly: a long request (an import)
+// holds a million of them, so each costs one small tree entry and its bytes in a shared arena
+// rather than two heap strings of its own. Bytes a later write replaced are reclaimed once they
+// outweigh the live ones.
+class HeldNodes
+{
+public:
+    struct Entry
+    {
+        const char *bytes; // the key, then the value
+        quint32 keyLength;
+        qint32 valueLength; // -1: killed
+
+        QByteArrayView key() const { return {bytes, qsizetype(keyLength)}; }
+        bool hasValue() const { return valueLength >= 0; }
+        QByteArrayView value() const { return {bytes + keyLength, qsizetype(std::max(valueLength, 0))}; }
+        std::optional<QByteArray> valueBytes() const
+        {
+            return hasValue() ? std::optional<QByteArray>(value().toByteArray()) : std::nullopt;
+        }
+        friend bool operator<(const Entry &a, const Entry &b) { return less(a.key(), b.key()); }
+        friend bool operator<(const Entry &a, QByteArrayView b) { return less(a.key(), b); }
+        friend bool operator<(QByteArrayView a, const Entry &b) { return less(a, b.key()); }
+    };
+    using Entries = std::set<Entry, std::less<>>;
+    using const_iterator = Entries::const_iterator;
+
+    static bool less(QByteArrayView a, QByteArrayView b)
+    {
+        const int c = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+        return c < 0 || (c == 0 && a.size() < b.size());
+    }
+
+    const_iterator begin() const { return FEntries.begin(); }
+    const_iterator end() const { return FEntries.end(); }
+    const_iterator find(QByteArrayView key) const { return FEntries.find(key); }
+    const_iterator lower_bound(QByteArrayView key) const { return FEntries.lower_bound(key); }
+    const_iterator upper_bound(QByteArrayView key) const { return FEntries.upper_bound(key); }
+    bool contains(QByteArrayView key) const { return FEntries.find(key) != FEntries.end(); }
+
+    // value nullopt: the node is killed.
+    void set(QByteArrayView key, const std::optional<QByteArray> &value)
+    {
+        const qsizetype valueLength = value ? value->size() : 0;
+        auto it = FEntries.find(key);
+        if (it != FEntries.end()) {
+            // The key orders the entries; the value may change in place.
+            Entry &e = const_cast<Entry &>(*it);
+            const qsizetype old = std::max(e.valueLength, 0);
+            if (valueLength <= old) {
+                if (value)
+                    std::memcpy(const_cast<char *>(e.bytes) + e.keyLength, value->constData(), size_t(valueLength));
+                e.valueLength = value ? qint32(valueLength) : -1;
+                FGarbage += old - valueLength;
+                FLive -= old - valueLength;
+                return;
+            }
+            FGarbage += e.keyLength + old;
+            FLive -= e.keyLength + old;
+            it = FEntries.erase(it);
+        }
+        char *bytes = allocate(key.size() + valueLength);
+        std::memcpy(bytes, key.data(), size_t(key.size()));
+        if (value)
+            std::memcpy(bytes + key.size(), value->constData(), size_t(valueLength));
+        FEntries.insert(it, Entry{bytes, quint32(key.size()), value ? qint32(valueLength) : -1});
+        FLive += key.size() + valueLength;
+        compactIfWasteful();
+    }
+    // Forgets the entries from start up to end (excluded).
+    void erase(QByteArrayView start, QByteArrayView end)
+    {
+        auto it = FEntries.lower_bound(start);
+        const auto last = FEntries.lower_bound(end);
+        for (; it != last; it = FEntries.erase(it)) {
+            const qsizetype n = it->keyLength + std::max(it->valueLength, 0);
+            FGarbage += n;
+            FLive -= n;
+        }
+        compactIfWasteful();
+    }
+
+private:
+    static constexpr qsizetype ChunkBytes = 1 << 20;
+
+    char *allocate(qsizetype n)
+    {
+        if (FChunks.empty() || FUsed + n > FChunkSize) {
+            FChunkSize = std::max(ChunkBytes, n);
+            FChunks.push_back(std::make_unique<char[]>(size_t(FChunkSize)));
+            FUsed = 0;
+        }
+        char *p = FChunks.back().get() + FUsed;
+        FUsed += n;
+        return p;
+    }
+    // Copies the live entries into a new arena once replaced bytes outweigh them.
+    void compactIfWasteful()
+    {
+        if (FGarbage < ChunkBytes || FGarbage < FLive)
+            return;
+        std::vector<std::unique_ptr<char[]>> old = std::move(FChunks);
+        FChunks.clear();
+        FUsed = FChunkSize = 0;
+        Entries moved;
+        for (const Entry &e : FEntries) {
+            const qsizetype n = e.keyLength + std::max(e.valueLength, 0);
+            char *bytes = allocate(n);
+            std::memcpy(bytes, e.bytes, size_t(n));
+            moved.insert(moved.end(), Entry{bytes, e.keyLength, e.valueLength});
+        }
+        FEntries = std::move(moved);
+        FGarbage = 0;
+    }
+
+    Entries FEntries;
+    std::vector<std::unique_ptr<char[]>> FChunks;
+    qsizetype FChunkSize = 0, FUsed = 0;
+    qsizetype FLive = 0, FGarbage = 0;
+};
+
+// The writes a request holds back, for one global: the nodes it set or killed one by one and the
+// subtrees it killed, as disjoint [start, end) key ranges. A node's entry wins over a killed range;
+// the database counts only outside both.
 struct HeldGlobal
 {
-    std::map<QByteArray, std::optional<QByteArray>> nodes;
+    HeldNodes nodes;
     std::map<QByteArray, QByteArray> killed;
 
     // The killed range holding key, or nullptr.
@@ -92,7 +218,7 @@ struct HeldGlobal
     // Ranges are subtrees, so they nest or lie apart.
     void kill(const QByteArray &start, const QByteArray &end)
     {
-        nodes.erase(nodes.lower_bound(start), nodes.lower_bound(end));
+        nodes.erase(start, end);
         if (killedRange(start))
             return;
         killed.erase(killed.lower_bound(start), killed.lower_bound(end));
@@ -123,6 +249,50 @@ public:
     std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit,
         globals, nextFrom, begin, commit, rollback;
     std::unordered_map<std::thread::id, HeldWrites> held;
+
+    // The writes of a request being put in place a piece at a time (publishWrites), inside one
+    // SQLite transaction that stays open across the slices of every job until its last piece is
+    // written: every other thread reads them over the database meanwhile, as if all were there,
+    // so no one sees part of them, and a kill before the commit loses all of them.
+    struct Publishing
+    {
+        std::thread::id owner;
+        HeldWrites writes;
+        bool applied = false; // every piece written: the owner's commit ends it
+    };
+    std::optional<Publishing> publishing;
+    std::condition_variable_any published;
+    // Threads that drew a counter straight into the database while another's writes were being
+    // put in place: their answer waits for that commit.
+    std::set<std::thread::id> drewDuringPublish;
+
+    bool publishingByOther() const { return publishing && publishing->owner != std::this_thread::get_id(); }
+    // Ends the publishing (committed or rolled back) and wakes the jobs waiting for it.
+    void endPublishing()
+    {
+        if (!publishing)
+            return;
+        publishing.reset();
+        drewDuringPublish.clear();
+        published.notify_all();
+    }
+
+    // What a thread reads over the database for one global: its own held writes, then the writes
+    // another request is putting in place (nullptr where there are none).
+    using Layers = std::array<const HeldGlobal *, 2>;
+    Layers layers(const QByteArray &where, const QByteArray &global)
+    {
+        Layers out{nullptr, nullptr};
+        size_t n = 0;
+        if (const HeldGlobal *own = heldGlobal(where, global))
+            out[n++] = own;
+        if (publishingByOther()) {
+            const auto it = publishing->writes.find({where, global});
+            if (it != publishing->writes.end())
+                out[n++] = &it->second;
+        }
+        return out;
+    }
 
     // The writes the calling thread holds back, or nullptr.
     HeldWrites *heldHere()
@@ -162,43 +332,51 @@ public:
         return u.column(0);
     }
     // The first or last key with a value strictly between lo and hi, as the requesting thread
-    // sees the global: its held writes over the database.
+    // sees the global: its held writes and those being put in place over the database.
     std::optional<QByteArray> firstKey(const QByteArray &where, const QByteArray &global, const QByteArray &lo,
                                        const QByteArray &hi, bool ascending)
     {
-        const HeldGlobal *g = heldGlobal(where, global);
-        if (!g)
-            return dbKey(where, global, lo, false, hi, ascending);
-        // The held writes' candidate first: the database's counts only before it.
+        const Layers ls = layers(where, global);
+        return firstKeyFrom(ls, 0, where, global, lo, false, hi, ascending);
+    }
+    // The same from layer n down (lo included only when ascending and loIncluded).
+    std::optional<QByteArray> firstKeyFrom(const Layers &ls, size_t n, const QByteArray &where, const QByteArray &global,
+                                           const QByteArray &lo, bool loIncluded, const QByteArray &hi, bool ascending)
+    {
+        if (n == ls.size() || !ls[n])
+            return dbKey(where, global, lo, loIncluded, hi, ascending);
+        const HeldGlobal *g = ls[n];
+        // The layer's candidate first: the ones below count only before it.
         std::optional<QByteArray> fromHeld;
         if (ascending) {
-            for (auto it = g->nodes.upper_bound(lo); it != g->nodes.end() && it->first < hi; ++it)
-                if (it->second) {
-                    fromHeld = it->first;
+            for (auto it = loIncluded ? g->nodes.lower_bound(lo) : g->nodes.upper_bound(lo);
+                 it != g->nodes.end() && HeldNodes::less(it->key(), hi); ++it)
+                if (it->hasValue()) {
+                    fromHeld = it->key().toByteArray();
                     break;
                 }
         } else {
             for (auto it = g->nodes.lower_bound(hi); it != g->nodes.begin();) {
                 --it;
-                if (!(lo < it->first))
+                if (!HeldNodes::less(lo, it->key()))
                     break;
-                if (it->second) {
-                    fromHeld = it->first;
+                if (it->hasValue()) {
+                    fromHeld = it->key().toByteArray();
                     break;
                 }
             }
         }
-        // The database's candidate between lo and hi (narrowed to the held one), skipping the
-        // keys the held writes decide.
+        // The candidate below between lo and hi (narrowed to the layer's), skipping the keys the
+        // layer decides.
         QByteArray low = lo, high = hi;
-        bool included = false;
+        bool included = loIncluded;
         if (fromHeld)
             (ascending ? high : low) = *fromHeld;
         for (;;) {
-            const std::optional<QByteArray> fromDb = dbKey(where, global, low, included, high, ascending);
-            if (!fromDb)
+            const std::optional<QByteArray> below = firstKeyFrom(ls, n + 1, where, global, low, included, high, ascending);
+            if (!below)
                 return fromHeld;
-            if (const auto *range = g->killedRange(*fromDb)) {
+            if (const auto *range = g->killedRange(*below)) {
                 if (ascending) {
                     low = range->second;
                     included = true;
@@ -207,39 +385,36 @@ public:
                 }
                 continue;
             }
-            if (g->nodes.count(*fromDb)) {
-                (ascending ? low : high) = *fromDb;
+            if (g->nodes.contains(*below)) {
+                (ascending ? low : high) = *below;
                 included = false;
                 continue;
             }
-            return fromDb;
+            return below;
         }
     }
-    // Writes held writes into the database (inside the open transaction).
-    void apply(const HeldWrites &writes)
+    // Rows (key, value) of a range read below a layer, as the layer shows them: the keys it
+    // decides left out, its nodes with a value merged in key order.
+    static void overlay(QList<std::pair<QByteArray, QByteArray>> &rows, const HeldGlobal &held, const QByteArray &key,
+                        const QByteArray &end)
     {
-        for (const auto &[name, g] : writes) {
-            const auto &[where, global] = name;
-            for (const auto &[start, end] : g.killed) {
-                Use u(delRange->get());
-                u.text(1, where).text(2, global).blob(3, start).blob(4, end);
-                u.step();
-            }
-            for (const auto &[key, value] : g.nodes) {
-                if (value) {
-                    Use u(set->get());
-                    u.text(1, where).text(2, global).blob(3, key).blob(4, *value);
-                    u.step();
-                } else {
-                    Use u(del->get());
-                    u.text(1, where).text(2, global).blob(3, key);
-                    u.step();
-                }
-            }
-            changed(where, global);
+        QList<std::pair<QByteArray, QByteArray>> merged;
+        auto row = rows.cbegin();
+        const auto keepBelow = [&](const QByteArray *before) {
+            for (; row != rows.cend() && (!before || row->first < *before); ++row)
+                if (!held.nodes.contains(row->first) && !held.killedRange(row->first))
+                    merged.append(*row);
+        };
+        for (auto it = held.nodes.lower_bound(key); it != held.nodes.end() && HeldNodes::less(it->key(), end); ++it) {
+            if (!it->hasValue())
+                continue;
+            const QByteArray k = it->key().toByteArray();
+            keepBelow(&k);
+            merged.append({k, it->value().toByteArray()});
         }
+        keepBelow(nullptr);
+        rows = std::move(merged);
     }
-
     void exec(const char *sql)
     {
         char *err = nullptr;
@@ -399,19 +574,27 @@ void Store::begin()
 void Store::commit()
 {
     std::lock_guard g(d->lock);
-    if (!d->inTransaction)
+    // While a request's writes are put in place, the transaction holding them ends only with
+    // their owner's commit once all of them are written.
+    if (d->publishing && (d->publishingByOther() || !d->publishing->applied))
         return;
-    Use(d->commit->get()).step();
-    d->inTransaction = false;
+    if (d->inTransaction) {
+        Use(d->commit->get()).step();
+        d->inTransaction = false;
+    }
+    d->endPublishing();
 }
 
 void Store::rollback()
 {
     std::lock_guard g(d->lock);
-    if (!d->inTransaction)
-        return;
-    d->inTransaction = false;
-    Use(d->rollback->get()).step();
+    if (d->publishingByOther())
+        return; // the writes being put in place stay; this slice wrote none of its own
+    if (d->inTransaction) {
+        d->inTransaction = false;
+        Use(d->rollback->get()).step();
+    }
+    d->endPublishing();
 }
 
 bool Store::inTransaction() const
@@ -426,16 +609,77 @@ void Store::holdWrites()
     d->held[std::this_thread::get_id()].clear();
 }
 
-void Store::publishWrites()
+bool Store::publishWrites(const std::function<void()> &between)
 {
-    std::lock_guard g(d->lock);
-    auto it = d->held.find(std::this_thread::get_id());
+    std::unique_lock g(d->lock);
+    const std::thread::id me = std::this_thread::get_id();
+    auto it = d->held.find(me);
+    if (d->publishingByOther()) {
+        // What this request wrote, or a counter it drew into the open transaction, may only be
+        // answered once that transaction commits: the caller waits (waitForPublish) and asks again.
+        if ((it != d->held.end() && !it->second.empty()) || d->drewDuringPublish.count(me))
+            return false;
+        if (it != d->held.end())
+            d->held.erase(it);
+        return true;
+    }
     if (it == d->held.end())
-        return;
-    // Taken out first: the writes reach the database whether or not the apply fails.
-    const HeldWrites writes = std::move(it->second);
+        return true;
+    if (it->second.empty()) {
+        d->held.erase(it);
+        return true;
+    }
+    // Taken out first: the writes reach the database whether or not the rest fails.
+    d->publishing = Private::Publishing{me, std::move(it->second), false};
     d->held.erase(it);
-    d->apply(writes);
+    // A piece at a time, handing the server on between pieces: other threads read the whole set
+    // over the database meanwhile (Private::layers).
+    constexpr int Piece = 256;
+    int inPiece = 0;
+    const auto written = [&] {
+        if (++inPiece < Piece)
+            return;
+        inPiece = 0;
+        g.unlock();
+        between();
+        g.lock();
+    };
+    for (auto &[name, held] : d->publishing->writes) {
+        const auto &[where, global] = name;
+        for (const auto &[start, end] : held.killed) {
+            {
+                Use u(d->delRange->get());
+                u.text(1, where).text(2, global).blob(3, start).blob(4, end);
+                u.step();
+            }
+            written();
+        }
+        // Resumed by key: another thread's counter may add a node between two pieces.
+        std::optional<QByteArray> after;
+        for (;;) {
+            auto e = after ? held.nodes.upper_bound(*after) : held.nodes.begin();
+            if (e == held.nodes.end())
+                break;
+            {
+                Use u(e->hasValue() ? d->set->get() : d->del->get());
+                u.text(1, where).text(2, global).blob(3, e->key());
+                if (e->hasValue())
+                    u.blob(4, e->value());
+                u.step();
+            }
+            after = e->key().toByteArray();
+            written();
+        }
+        d->changed(where, global);
+    }
+    d->publishing->applied = true;
+    return true;
+}
+
+void Store::waitForPublish()
+{
+    std::unique_lock g(d->lock);
+    d->published.wait(g, [this] { return !d->publishingByOther(); });
 }
 
 void Store::dropWrites()
@@ -460,9 +704,11 @@ std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &glo
     std::lock_guard g(d->lock);
     // Bound values must outlive the statement's step: SQLITE_STATIC does not copy them.
     const QByteArray where = globalNamespace(ns, global);
-    if (const HeldGlobal *held = d->heldGlobal(where, global)) {
+    for (const HeldGlobal *held : d->layers(where, global)) {
+        if (!held)
+            break;
         if (auto it = held->nodes.find(key); it != held->nodes.end())
-            return it->second;
+            return it->valueBytes();
         if (held->killedRange(key))
             return std::nullopt;
     }
@@ -474,7 +720,7 @@ void Store::set(const QByteArray &ns, const QByteArray &global, const QByteArray
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].nodes[key] = value;
+        (*held)[{where, global}].nodes.set(key, value);
     } else {
         Use u(d->set->get());
         u.text(1, where).text(2, global).blob(3, key).blob(4, value);
@@ -489,15 +735,25 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     const HeldGlobal *held = d->heldGlobal(where, global);
-    if (held && (held->nodes.count(key) || held->killedRange(key))) {
+    if (held && (held->nodes.contains(key) || held->killedRange(key))) {
         QByteArray value = next(get(ns, global, key));
         set(ns, global, key, value);
         return value;
     }
-    QByteArray value = next(d->dbValue(where, global, key));
-    Use u(d->set->get());
-    u.text(1, where).text(2, global).blob(3, key).blob(4, value);
-    u.step();
+    QByteArray value = next(get(ns, global, key));
+    {
+        Use u(d->set->get());
+        u.text(1, where).text(2, global).blob(3, key).blob(4, value);
+        u.step();
+    }
+    if (d->publishingByOther()) {
+        // Drawn into the transaction that holds another request's writes: the writes being put
+        // in place take the new value, and this request's answer waits for their commit.
+        d->drewDuringPublish.insert(std::this_thread::get_id());
+        const auto it = d->publishing->writes.find({where, global});
+        if (it != d->publishing->writes.end() && (it->second.nodes.contains(key) || it->second.killedRange(key)))
+            it->second.nodes.set(key, value);
+    }
     d->changed(where, global);
     return value;
 }
@@ -532,7 +788,7 @@ void Store::killValue(const QByteArray &ns, const QByteArray &global, const QByt
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].nodes[key] = std::nullopt;
+        (*held)[{where, global}].nodes.set(key, std::nullopt);
     } else {
         Use u(d->del->get());
         u.text(1, where).text(2, global).blob(3, key);
@@ -570,7 +826,7 @@ std::optional<QByteArray> Store::query(const QByteArray &ns, const QByteArray &g
 {
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
-    if (!d->heldGlobal(where, global)) {
+    if (!d->layers(where, global)[0]) {
         Use u((direction >= 0 ? d->queryNext : d->queryPrev)->get());
         u.text(1, where).text(2, global).blob(3, key);
         if (!u.step())
@@ -591,29 +847,17 @@ void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArr
     {
         const QByteArray end = collation::descendantsEnd(key);
         const QByteArray where = globalNamespace(ns, global);
-        const HeldGlobal *held = d->heldGlobal(where, global);
-        Use u(d->visit->get());
-        u.text(1, where).text(2, global).blob(3, key).blob(4, end);
-        while (u.step()) {
-            QByteArray k = u.column(0);
-            if (!held || (!held->nodes.count(k) && !held->killedRange(k)))
-                rows.append({std::move(k), u.column(1)});
+        {
+            Use u(d->visit->get());
+            u.text(1, where).text(2, global).blob(3, key).blob(4, end);
+            while (u.step())
+                rows.append({u.column(0), u.column(1)});
         }
-        if (held) {
-            // Merged in key order with what the request holds back.
-            QList<std::pair<QByteArray, QByteArray>> merged;
-            auto row = rows.cbegin();
-            for (auto it = held->nodes.lower_bound(key); it != held->nodes.end() && it->first < end; ++it) {
-                if (!it->second)
-                    continue;
-                for (; row != rows.cend() && row->first < it->first; ++row)
-                    merged.append(*row);
-                merged.append({it->first, *it->second});
-            }
-            for (; row != rows.cend(); ++row)
-                merged.append(*row);
-            rows = std::move(merged);
-        }
+        // The writes being put in place, then what the request holds back, over the database.
+        const Private::Layers layers = d->layers(where, global);
+        for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+            if (*layer)
+                Private::overlay(rows, **layer, key, end);
     }
     for (const auto &row : rows)
         visit(row.first, row.second);
@@ -629,12 +873,19 @@ QList<QByteArray> Store::globals(const QByteArray &ns) const
         while (u.step())
             out.append(u.column(0));
     }
-    if (const HeldWrites *held = d->heldHere()) {
-        // A global the request writes or kills is listed as the request sees it.
-        for (const auto &entry : *held) {
-            const auto &[where, global] = entry.first;
-            if (where != ns)
-                continue;
+    // A global the request writes or kills, or one whose writes are being put in place, is listed
+    // as the request sees it.
+    std::set<QByteArray> written;
+    const HeldWrites *own = d->heldHere();
+    const HeldWrites *putInPlace = d->publishingByOther() ? &d->publishing->writes : nullptr;
+    for (const HeldWrites *held : {own, putInPlace})
+        if (held)
+            for (const auto &entry : *held)
+                if (entry.first.first == ns)
+                    written.insert(entry.first.second);
+    {
+        const QByteArray &where = ns;
+        for (const QByteArray &global : written) {
             const bool has = get(ns, global, QByteArray()) || d->firstKey(where, global, QByteArray(), KeyLimit, true);
             const auto at = std::lower_bound(out.begin(), out.end(), global);
             const bool listed = at != out.end() && *at == global;

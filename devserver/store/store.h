@@ -70,11 +70,18 @@ public:
     // A request's writes are held apart from the database until it ends, so that no other job
     // sees or commits part of them, even when the request hands the server lock on between two
     // slices: after holdWrites(), the calling thread's writes go into its own pending set, which
-    // its own reads see over the database; publishWrites() writes them into the open transaction
-    // (the caller commits) and dropWrites() forgets them. Both end the holding. Other threads
-    // read and write the database as it was committed.
+    // its own reads see over the database; dropWrites() forgets them. publishWrites() writes them
+    // into the open transaction a piece at a time, calling `between` after each piece (without
+    // the store's own lock, so the caller may hand the server on), and the caller's commit() then
+    // ends that transaction. Until then the transaction stays open across every job's slices
+    // (other commits and rollbacks leave it) and every other thread reads the whole set over the
+    // database, so no one sees part of it and a kill loses all of it. While another request's
+    // writes are put in place, a request that wrote (or drew a counter) gets false and nothing is
+    // taken: it waits for that commit (waitForPublish, without the server lock) and asks again.
+    // Both end the holding. Other threads read and write the database as it was committed.
     void holdWrites();
-    void publishWrites();
+    bool publishWrites(const std::function<void()> &between = [] {});
+    void waitForPublish();
     void dropWrites();
     bool holdsWrites() const;
 

@@ -54,6 +54,7 @@
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
 
+#include "platform/gui/commandids.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -137,23 +138,30 @@ TMainForm::TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *paren
     FCommands = new TCommandRegistry(this);
     FCommands->setObjectName(QStringLiteral("Commands"));
     FCommands->CurrentContext = [this] { return int(CommandContext().Page); };
-    FCommands->Offered = [this](int) {
-        const TCommandContext context = CommandContext();
-        QHash<QString, bool> offered = TCommandTable::Evaluate(context);
-        // A class that failed to load leaves the class commands off as a group; Delete stays,
-        // so that the broken class can be removed.
-        // An empty class list (a new namespace) leaves the commands that need no class: the
-        // first class, another namespace and the projects stay within reach.
-        if (FClassPages && !FClassPages->ClassCommandsEnabled() && context.Page == TNavigatorPage::Classes) {
-            static const QStringList needNoClass = {"miNewClass", "miReconnect", "tbOpenProject", "miProjectOpen",
-                                                    "miProjectNew"};
-            const bool empty = FExplorer->Tree().RootCount() == 0;
-            for (const QString &name : TCommandTable::ClassCommandGroup())
-                if (!empty || !needNoClass.contains(name))
-                    offered.insert(name, false);
-        }
-        return offered;
-    };
+    // The page table: the pages a command acts on are its contexts, what it needs besides (a
+    // form's Design tab, an open project) its conditions.
+    for (const TCommandTable::TPagesRow &row : TCommandTable::Pages()) {
+        QList<int> contexts;
+        for (const TNavigatorPage page : row.Pages)
+            contexts << int(page);
+        FCommands->SetContexts(row.Commands, contexts);
+    }
+    for (const TCommandTable::TConditionRow &row : TCommandTable::Conditions())
+        for (const TCommandId id : row.Commands)
+            FCommands->AddCondition(id, [this, holds = row.Holds] { return holds(CommandContext()); });
+    // A class that failed to load leaves the class commands off as a group; Delete stays, so
+    // that the broken class can be removed. An empty class list (a new namespace) leaves the
+    // commands that need no class: the first class, another namespace and the projects stay
+    // within reach.
+    static const QList<TCommandId> needNoClass = {CommandId::miNewClass, CommandId::miReconnect,
+                                                  CommandId::tbOpenProject, CommandId::miProjectOpen,
+                                                  CommandId::miProjectNew};
+    for (const TCommandId id : TCommandTable::ClassCommandGroup())
+        FCommands->AddCondition(id, [this, id] {
+            if (!FClassPages || FClassPages->ClassCommandsEnabled() || CommandContext().Page != TNavigatorPage::Classes)
+                return true;
+            return FExplorer->Tree().RootCount() == 0 && needNoClass.contains(id);
+        });
     // A command may change what the others can do (a save clears the modified class...).
     connect(FCommands, &TCommandRegistry::Ran, this, [this] { UpdateCommands(); });
     FormCreate();
@@ -230,7 +238,6 @@ void TMainForm::FormCreate()
 
     InstallClassPages();
     FRoutines = new TRoutinesArea(*this);
-    AddCloseQuery(DocumentCloseQuery(QStringLiteral("routines"), FRoutines->Tabs()));
     InstallMessageJump();
     FSearch = new TSearchArea(*this);
     AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"), FRoutines->ShowRoutinesPage);
@@ -244,7 +251,6 @@ void TMainForm::FormCreate()
         if (TEditorCommands *commands = TEditorCommands::Of(tab->Editor()))
             commands->CommentKey = false;
     });
-    AddCloseQuery(DocumentCloseQuery(QStringLiteral("CSP pages"), FCSP->Tabs()));
     FMemberArea = new TMemberArea(*this);
     FClassOpsArea = new TClassOpsArea(*this);
     FQueryTools = new TQueryTools(*this);
@@ -259,13 +265,7 @@ void TMainForm::FormCreate()
             return std::nullopt;
         return FProjects->ClassNames();
     };
-    AddCloseQuery({QStringLiteral("Project"),
-                   [this] { return FProjects->GetProject() && FProjects->GetProject()->Modified; },
-                   [this] {
-                       bool saved = false;
-                       FCommands->Run([this, &saved] { saved = FProjects->QuerySaveProject(); });
-                       return saved ? TCloseAnswer::Saved : TCloseAnswer::Cancel;
-                   }});
+    InstallDocuments();
     FRun = new TRunArea(*this, *FProjects);
     FTransfer = new TFileTransferArea(*this);
     // The delete commands of the routine, global and CSP areas ask about each chosen item with
@@ -409,27 +409,27 @@ void TMainForm::CreateToolbars()
     FMainToolbar = new QToolBar(QStringLiteral("Main"), this);
     FMainToolbar->setObjectName(QStringLiteral("tlbMain"));
     // Each command below comes alive with the work it runs.
-    ToolButton(FMainToolbar, QStringLiteral("tbNew"),
+    ToolButton(FMainToolbar, CommandId::tbNew,
                QStringLiteral("New Item|Creates new item, depending on selected node in Class Explorer"));
-    ToolButton(FMainToolbar, QStringLiteral("tbDelete"),
+    ToolButton(FMainToolbar, CommandId::tbDelete,
                QStringLiteral("Remove Item|Removes selected in Class Explorer item"));
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep971"));
-    ToolButton(FMainToolbar, QStringLiteral("tbOpenProject"), QStringLiteral("Open Project|Open project"));
-    ToolButton(FMainToolbar, QStringLiteral("tbSave"),
+    ToolButton(FMainToolbar, CommandId::tbOpenProject, QStringLiteral("Open Project|Open project"));
+    ToolButton(FMainToolbar, CommandId::tbSave,
                QStringLiteral("Save|Saves current item (class, routine, CSP or project)"));
-    ToolButton(FMainToolbar, QStringLiteral("tbSaveAll"),
+    ToolButton(FMainToolbar, CommandId::tbSaveAll,
                QStringLiteral("Save All|Saves all modified classes, routines, CSPs and current project (if opened)"));
-    ToolButton(FMainToolbar, QStringLiteral("tbCompile"),
+    ToolButton(FMainToolbar, CommandId::tbCompile,
                QStringLiteral("Compile|Compiles current item (class, routine or all project items)"));
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep972"));
     FDocumentationAction = ToolButton(
-        FMainToolbar, QStringLiteral("tbShowDocumentation"),
+        FMainToolbar, CommandId::tbShowDocumentation,
         QStringLiteral(
             "Show Class Documentation|Displays documentation for selected item ( HTML viewer must be installed)"));
-    HookCommand(QStringLiteral("tbShowDocumentation"), [this] { tbShowDocumentationClick(); });
-    SetCommandCondition(QStringLiteral("tbShowDocumentation"), [this] { return DocumentationClassChosen(); });
+    HookCommand(CommandId::tbShowDocumentation, [this] { tbShowDocumentationClick(); });
+    SetCommandCondition(CommandId::tbShowDocumentation, [this] { return DocumentationClassChosen(); });
     FMainToolbar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep976"));
-    ToolButton(FMainToolbar, QStringLiteral("tbRun"), QStringLiteral("Run|Executes current project or form"));
+    ToolButton(FMainToolbar, CommandId::tbRun, QStringLiteral("Run|Executes current project or form"));
     addToolBar(Qt::TopToolBarArea, FMainToolbar);
 
     FPaletteToolbar = new QToolBar(QStringLiteral("Pallete"), this);
@@ -445,9 +445,8 @@ void TMainForm::CreateToolbars()
     FLabelsList->setAccessibleName(QStringLiteral("Go to"));
     FLabelsList->setFixedWidth(161);
     FNavigationToolbar->addWidget(FLabelsList);
-    ToolButton(FNavigationToolbar, QStringLiteral("tbViewOther"), QStringLiteral("View 'Other'"));
-    ToolButton(FNavigationToolbar, QStringLiteral("btJumpNextBrance"),
-               QStringLiteral("Jump to matching brace/parenthesis"));
+    ToolButton(FNavigationToolbar, CommandId::tbViewOther, QStringLiteral("View 'Other'"));
+    ToolButton(FNavigationToolbar, CommandId::btJumpNextBrance, QStringLiteral("Jump to matching brace/parenthesis"));
     addToolBar(Qt::TopToolBarArea, FNavigationToolbar);
     // The button a too short tool bar shows for the tools that do not fit is named for its bar.
     for (QToolBar *bar : {FMainToolbar, FPaletteToolbar, FNavigationToolbar})
@@ -655,7 +654,7 @@ void TMainForm::FormShow()
     AddReplaceMenuItem(FSearchMenu, 3);
     FCSP->FillFilterHistory();
     FGlobals->SetBitStringAvailable(FHasProjectClass);
-    if (QAction *brace = Command(QStringLiteral("btJumpNextBrance")))
+    if (QAction *brace = Command(CommandId::btJumpNextBrance))
         brace->setEnabled(false);
     SetMenuHints();
     UpdateViewMenus();
@@ -706,8 +705,6 @@ void TMainForm::RestorePlacement()
 
 // ---------------------------------------------------------------- closing
 
-void TMainForm::AddCloseQuery(const TCloseQuery &query) { FCloseQueries << query; }
-
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     if (!FormClose()) {
@@ -727,9 +724,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 bool TMainForm::FormClose()
 {
     if (!FConnection.Active()) {
-        bool unsaved = false;
-        for (const TCloseQuery &query : FCloseQueries)
-            unsaved = unsaved || (query.HasUnsaved && query.HasUnsaved());
+        const bool unsaved = FDocuments->AnyUnsaved();
         // Nothing to lose: the window goes at once and, without a server to ask, stores nothing.
         if (!unsaved)
             return true;
@@ -748,12 +743,8 @@ bool TMainForm::FormClose()
         if (!FConnection.Active())
             return true; // the user chose to discard
     }
-    // Every question is asked, whatever the answers before; one Cancel keeps the window open.
-    bool cancelled = false;
-    for (const TCloseQuery &query : FCloseQueries)
-        if (query.Ask && query.Ask() == TCloseAnswer::Cancel)
-            cancelled = true;
-    if (cancelled)
+    // Every editor is asked, whatever the answers before; one Cancel keeps the window open.
+    if (!FDocuments->AskClose())
         return false;
     StorePlacement();
     return true;
@@ -1092,18 +1083,17 @@ void TMainForm::miReconnectClick()
                 if (!closed)
                     return;
             }
-            for (const TCloseQuery &query : FCloseQueries)
-                if (query.Ask && query.Ask() == TCloseAnswer::Cancel)
-                    return;
+            if (!FDocuments->AskClose())
+                return;
         } else {
             // Nothing can be saved on a connection that is gone: the classes keep their changes
             // (the pages' edits applied) and are offered for saving once connected again; the
             // open project is kept or closed by where the new connection leads.
             FClassPages->ApplyChanges();
-            for (const TCloseQuery &query : FCloseQueries)
-                if (query.Name != QLatin1String("classes") && query.Name != QLatin1String("Project") && query.Ask
-                    && query.Ask() == TCloseAnswer::Cancel)
-                    return;
+            if (!FDocuments->AskClose([](TDocumentKind kind) {
+                    return kind != TDocumentKind::Class && kind != TDocumentKind::Project;
+                }))
+                return;
         }
         try {
             if (!Reconnect())

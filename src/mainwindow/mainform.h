@@ -36,11 +36,13 @@ class TClassEditor;
 class TClassExplorer;
 class TClassOpsArea;
 class TClassPagesArea;
+class TClassPagesDocuments;
 class TCodeEditor;
 class TCodeInsightArea;
 struct TCommandContext;
 class TCommandRegistry;
 class TDesignArea;
+class TDocuments;
 class TFileTransferArea;
 class TGlobalsArea;
 class THelpViewer;
@@ -53,6 +55,7 @@ class TObjectLocks;
 class TObjectScriptLexer;
 class TOutputWindow;
 class TProjectArea;
+class TProjectDocuments;
 class TQueryTools;
 class TRoutinesArea;
 class TRunArea;
@@ -83,19 +86,6 @@ class TMainForm : public QMainWindow, public TStudioShell
 public:
     // The string-table text the caption ends with.
     static constexpr const char *ProductTitle = KestrinProductTitle;
-
-    // An answer to one of the closing questions about unsaved work.
-    enum class TCloseAnswer { Saved, Discarded, Cancel };
-    // One closing question (modified routines, CSP pages, the project, classes), registered by
-    // the part of the studio that owns that kind of work.
-    struct TCloseQuery
-    {
-        QString Name;
-        // True while there is unsaved work of this kind.
-        std::function<bool()> HasUnsaved;
-        // Asks the user and saves or discards; Cancel stops the close.
-        std::function<TCloseAnswer()> Ask;
-    };
 
     TMainForm(TMConnect &connection, TVRegistry &settings, QWidget *parent = nullptr);
     ~TMainForm() override;
@@ -134,8 +124,6 @@ public:
     // Reconnects with the dialog's fields; false when that failed (the module reported it).
     std::function<bool()> Reconnect;
 
-    void AddCloseQuery(const TCloseQuery &query);
-
     // ---- The shell's services to the areas (see shell/studioshell.h)
     TMConnect &Connection() const override { return FConnection; }
     TVRegistry &Settings() const override { return FSettings; }
@@ -149,16 +137,18 @@ public:
     void OpenUrl(const QUrl &url) override;
     void SaveAll() override;
     TCommandRegistry &Commands() const override { return *FCommands; }
-    QAction *Command(const QString &name) const override;
-    QAction *HookCommand(const QString &name, const std::function<void()> &handler) override;
-    void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
+    QAction *Command(TCommandId id) const override;
+    // The action of that object name (a command's or a menu's), without the registry.
+    QAction *ActionNamed(const QString &name) const;
+    QAction *HookCommand(TCommandId id, const std::function<void()> &handler) override;
+    void HookPageCommand(TCommandId id, TNavigatorPage page, const std::function<void()> &handler,
                          const std::function<bool()> &condition = {}) override;
-    void HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
+    void HookPageCommand(const QList<TCommandId> &ids, TNavigatorPage page, const std::function<void()> &handler,
                          const std::function<bool()> &condition = {}) override;
-    void SetCommandCondition(const QString &name, const std::function<bool()> &condition) override;
+    void SetCommandCondition(TCommandId id, const std::function<bool()> &condition) override;
     void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
-                         TNavigatorPage page, const std::function<bool(const QString &)> &canRun,
-                         const QStringList &pageBound = {}) override;
+                         TNavigatorPage page, const std::function<bool(TCommandId)> &canRun,
+                         const QList<TCommandId> &pageBound = {}) override;
     QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work) override;
     void UpdateCommands() override;
     void UpdateViewMenus() override;
@@ -299,9 +289,12 @@ public:
 
     int ReadServerMajorVersion();
 
-    // ---- Server changes (mainform_save.cpp)
-    // The activation check, also on entering a routine or CSP tab: the current class, or the
-    // document of the active tab, against the server's time stamp.
+    // ---- Documents (mainform_save.cpp)
+    // The open documents of every editor (classes, routine, include and CSP tabs, the project):
+    // Save All, the closing questions and the change check walk them.
+    TDocuments &Documents() const { return *FDocuments; }
+    // The activation check, also on entering a page or a tab: the document in front against
+    // the server's time stamp.
     void CheckServerChanges();
 
     // ---- Output window
@@ -429,14 +422,12 @@ private:
     void CreateBuildMenu();
     void CreateToolsMenu();
     void CreateHelpMenu();
-    QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut);
-    QAction *MenuItem(QMenu *menu, const QString &name, const QString &caption);
+    QAction *MenuItem(QMenu *menu, TCommandId id, const QString &caption, const QKeySequence &shortcut);
+    QAction *MenuItem(QMenu *menu, TCommandId id, const QString &caption);
     void CreateToolbars();
     void CreateStatusBar();
     void ReadCSPRoot();
     void ShowErrorOf(std::exception_ptr error);
-    // Asks to reload the active tab's document when the server changed it since it was read.
-    void CheckDocumentChanges(class TServerDocumentTabs &tabs, const QString &kindWord);
     // The navigator shows another page: the editor pages of that page come to the front.
     void NavigatorPageChanged();
     // Creates the class pages, puts their explorer on the Classes page and wires them to the
@@ -445,8 +436,8 @@ private:
     // A compiler message leads to its source line: the messages list's menu item and a double
     // click ask the CSP area, then the routine area.
     void InstallMessageJump();
-    // The closing question of a kind of document tabs: saves the modified ones or cancels.
-    TCloseQuery DocumentCloseQuery(const QString &name, TServerDocumentTabs &tabs);
+    // The editors' documents, in the order the closing questions ask about them.
+    void InstallDocuments();
     // Save, Save All, Compile, Save As, Delete, New, Close All and the refresh commands per
     // navigator page (mainform_pagecommands.cpp).
     void InstallPageCommands();
@@ -461,7 +452,6 @@ private:
     TServerVersion FServerVersion;
     QString FServerAddress;
     QString FCSPRoot;
-    QList<TCloseQuery> FCloseQueries;
     std::unique_ptr<QSettings> FToolbarSettings;
     std::unique_ptr<TToolbarLayout> FToolbarLayout;
 
@@ -502,6 +492,9 @@ private:
     };
     QList<TClipboardHandler> FClipboardHandlers;
     std::unique_ptr<TObjectLocks> FLocks;
+    std::unique_ptr<TDocuments> FDocuments;
+    std::unique_ptr<TClassPagesDocuments> FClassDocuments;
+    std::unique_ptr<TProjectDocuments> FProjectDocuments;
     std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TCodeInsightArea> FCodeInsight;
     // The class editor's pages, laid out among the editor pages; the class pages area works them.
@@ -517,7 +510,6 @@ private:
     TRunArea *FRun = nullptr;
     // The navigator page shown last.
     QString FNavigatorPage;
-    bool FCheckingDocument = false;
     TMemberArea *FMemberArea = nullptr;
     TClassOpsArea *FClassOpsArea = nullptr;
     TSearchArea *FSearch = nullptr;

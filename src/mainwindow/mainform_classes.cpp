@@ -10,12 +10,15 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/classpages/view/classpagesarea.h"
+#include "editors/classpages/view/classpagesdocuments.h"
 #include "mainwindow/outputwindow.h"
+#include "workspace/documents.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/vregistry.h"
+#include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
 #include "projects/tolvanproject.h"
 
@@ -72,9 +75,12 @@ void TMainForm::ShowLockMessage() { FClassPages->ShowLockMessage(); }
 void TMainForm::InstallClassPages()
 {
     FLocks = std::make_unique<TObjectLocks>(FConnection);
+    FDocuments = std::make_unique<TDocuments>(*FLocks);
+    FDocuments->AskYesNo = [](const QString &question) { return AskYesNo(question); };
     FWorkspace = std::make_unique<TWorkspace>(FConnection, *FLocks);
     FClassPages = new TClassPagesArea(*this, *FClassEditor);
     FExplorer = &FClassPages->Explorer();
+    FClassDocuments = std::make_unique<TClassPagesDocuments>(*FClassPages, *this);
     SetClassesPage(FClassPages->Panel());
 
     TObjectLocks &locks = *FLocks;
@@ -120,13 +126,14 @@ void TMainForm::InstallClassPages()
     commands.CheckFormDesign = [this](TCacheClass &cls) { return CheckFormDesign(cls); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            CheckServerChanges();
+            FCommands->Run([this] { CheckServerChanges(); });
     });
-
-    // Modified classes (and edits still on the pages) are offered for saving before a reconnect
-    // and at closing: Yes saves, No leaves them unsaved, Cancel keeps the window open.
-    AddCloseQuery({QStringLiteral("classes"), [this] { return FClassPages->AnyUnsaved(); },
-                   [this] { return FClassPages->AskClose() ? TCloseAnswer::Saved : TCloseAnswer::Cancel; }});
+    // A loaded class chosen in the explorer is compared with the server, as the window's
+    // activation compares the class in front.
+    FExplorer->CheckServerChanges = [this](TCacheClass *cls) {
+        if (TDocument *document = FClassDocuments->ToCheck(cls))
+            FDocuments->CheckServerChange(*document);
+    };
     ConfigureEditorPages();
 }
 

@@ -6,7 +6,6 @@
 #include "editors/csp/view/csparea.h"
 #include "editors/routines/view/cachedialog.h"
 #include "editors/routines/view/routinesarea.h"
-#include "editors/routines/view/serverdocumenttabs.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/codepage.h"
 
@@ -54,10 +53,4 @@ void TMainForm::InstallMessageJump()
         connect(viewSource, &QAction::triggered, this, jump);
     }
     connect(FOutput->Messages(), &QListWidget::itemDoubleClicked, this, jump);
-}
-
-TMainForm::TCloseQuery TMainForm::DocumentCloseQuery(const QString &name, TServerDocumentTabs &tabs)
-{
-    return {name, [&tabs] { return tabs.AnyModified(); },
-            [&tabs] { return tabs.SaveModified() ? TCloseAnswer::Saved : TCloseAnswer::Cancel; }};
 }

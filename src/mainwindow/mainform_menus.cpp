@@ -1,6 +1,7 @@
 // The main window's menus: one function per menu, every item a command of the registry under a
 // stable object name. Items whose work lives in an area stay disabled until the area gives them
-// work for a page; the command table then decides on which navigator pages they are offered.
+// work for a page; the page table (given to the registry as each command's contexts) says on
+// which navigator pages they act.
 #include "mainwindow/mainform.h"
 
 #include "tools/view/toolsarea.h"
@@ -18,6 +19,7 @@
 #include "platform/gui/helpviewer.h"
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/statusbarpanels.h"
+#include "platform/gui/commandids.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,10 +32,10 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include <Qsci/qsciscintilla.h>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -79,48 +81,54 @@ QMenu *SubMenu(QMenu *parent, const QString &name, const QString &caption)
 
 // ---------------------------------------------------------------- building
 
-QAction *TMainForm::MenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
+QAction *TMainForm::MenuItem(QMenu *menu, TCommandId id, const QString &caption, const QKeySequence &shortcut)
 {
     // Nothing runs it yet: the area that owns the work gives it a handler.
-    QAction *action = FCommands->Register(name, caption, shortcut, this);
+    QAction *action = FCommands->Register(id, caption, shortcut, this);
     menu->addAction(action);
     return action;
 }
 
-QAction *TMainForm::MenuItem(QMenu *menu, const QString &name, const QString &caption)
+QAction *TMainForm::MenuItem(QMenu *menu, TCommandId id, const QString &caption)
 {
-    return MenuItem(menu, name, caption, QKeySequence());
+    return MenuItem(menu, id, caption, QKeySequence());
 }
 
-QAction *TMainForm::Command(const QString &name) const
+QAction *TMainForm::Command(TCommandId id) const
 {
-    if (QAction *action = FCommands->Action(name))
+    if (QAction *action = FCommands->Action(id))
         return action;
+    return ActionNamed(id.Name());
+}
+
+QAction *TMainForm::ActionNamed(const QString &name) const
+{
     for (QAction *action : findChildren<QAction *>(name))
         if (action->objectName() == name)
             return action;
     return nullptr;
 }
 
-QAction *TMainForm::HookCommand(const QString &name, const std::function<void()> &handler)
+QAction *TMainForm::HookCommand(TCommandId id, const std::function<void()> &handler)
 {
-    QAction *action = Command(name);
+    QAction *action = Command(id);
     if (!action)
         return nullptr;
     FCommands->Register(action);
-    FCommands->AddHandler(name, TCommandRegistry::AnyContext, handler);
+    FCommands->AddHandler(id, TCommandRegistry::AnyContext, handler);
     return action;
 }
 
 void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
-                                TNavigatorPage page, const std::function<bool(const QString &)> &canRun,
-                                const QStringList &pageBound)
+                                TNavigatorPage page, const std::function<bool(TCommandId)> &canRun,
+                                const QList<TCommandId> &pageBound)
 {
     QMenu *menu = new QMenu(title, this);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
     for (QAction *action : actions) {
-        const QString command = action->objectName();
+        // An area's action names its command: a name no command has is a fault, reported here.
+        const TCommandId command = TCommandId::FromName(action->objectName());
         const std::function<bool()> enabled = [canRun, command] { return !canRun || canRun(command); };
         // A command the shell's menus already offer runs the area's action from there.
         QAction *item = Command(command);
@@ -135,7 +143,7 @@ void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const
             // One object of a name in the window: automation finds the menu item. The area's
             // copy (and its own key, Ctrl+F4 for Close) follows the same rule, so that no key
             // reaches a hidden page's tab.
-            action->setObjectName(command + QStringLiteral("Area"));
+            action->setObjectName(command.Name() + QStringLiteral("Area"));
             FCommands->RegisterOwnWork(action, enabled);
         } else {
             menu->addAction(action);
@@ -148,24 +156,24 @@ void TMainForm::InstallAreaMenu(const QString &title, const QString &name, const
     addActions(actions);
 }
 
-void TMainForm::SetCommandCondition(const QString &name, const std::function<bool()> &condition)
+void TMainForm::SetCommandCondition(TCommandId id, const std::function<bool()> &condition)
 {
-    FCommands->SetRule(name, TCommandRegistry::AnyContext, condition);
+    FCommands->SetRule(id, TCommandRegistry::AnyContext, condition);
 }
 
-void TMainForm::HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
+void TMainForm::HookPageCommand(TCommandId id, TNavigatorPage page, const std::function<void()> &handler,
                                 const std::function<bool()> &condition)
 {
-    if (QAction *action = Command(name))
+    if (QAction *action = Command(id))
         FCommands->Register(action);
-    FCommands->AddHandler(name, int(page), handler, condition);
+    FCommands->AddHandler(id, int(page), handler, condition);
 }
 
-void TMainForm::HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
+void TMainForm::HookPageCommand(const QList<TCommandId> &ids, TNavigatorPage page, const std::function<void()> &handler,
                                 const std::function<bool()> &condition)
 {
-    for (const QString &name : names)
-        HookPageCommand(name, page, handler, condition);
+    for (const TCommandId id : ids)
+        HookPageCommand(id, page, handler, condition);
 }
 
 bool TMainForm::CommandLive(const QAction *action) { return action && action->property(kLiveProperty).toBool(); }
@@ -189,46 +197,45 @@ void TMainForm::CreateFileMenu()
     file->setObjectName(QStringLiteral("File1"));
     file->menuAction()->setObjectName(QStringLiteral("File1"));
     QMenu *create = SubMenu(file, QStringLiteral("mmiNew"), QStringLiteral("&New"));
-    MenuItem(create, QStringLiteral("miProjectNew"), QStringLiteral("&Project"));
-    MenuItem(create, QStringLiteral("miNewClass"), QStringLiteral("&Class..."), QKeySequence(QStringLiteral("Ctrl+N")));
-    MenuItem(create, QStringLiteral("miNewRoutine"), QStringLiteral("&Routine"));
-    MenuItem(create, QStringLiteral("miNewBasicRoutine"), QStringLiteral("&Basic Routine"));
-    MenuItem(create, QStringLiteral("mmiNewCSP"), QStringLiteral("CSP &File"));
-    MenuItem(file, QStringLiteral("miProjectOpen"), QStringLiteral("&Open Project..."));
+    MenuItem(create, CommandId::miProjectNew, QStringLiteral("&Project"));
+    MenuItem(create, CommandId::miNewClass, QStringLiteral("&Class..."), QKeySequence(QStringLiteral("Ctrl+N")));
+    MenuItem(create, CommandId::miNewRoutine, QStringLiteral("&Routine"));
+    MenuItem(create, CommandId::miNewBasicRoutine, QStringLiteral("&Basic Routine"));
+    MenuItem(create, CommandId::mmiNewCSP, QStringLiteral("CSP &File"));
+    MenuItem(file, CommandId::miProjectOpen, QStringLiteral("&Open Project..."));
     file->addSeparator();
-    MenuItem(file, QStringLiteral("miSave"), QStringLiteral("&Save"), QKeySequence::Save);
-    MenuItem(file, QStringLiteral("miSaveAs"), QStringLiteral("Save &As..."));
-    MenuItem(file, QStringLiteral("mmiSaveProjectAs"), QStringLiteral("Save Project As..."));
-    MenuItem(file, QStringLiteral("miSaveAll"), QStringLiteral("Save A&ll"),
-             QKeySequence(QStringLiteral("Ctrl+Shift+S")));
-    MenuItem(file, QStringLiteral("miCloseRoutine"), QStringLiteral("&Close"));
-    MenuItem(file, QStringLiteral("mmiCloseAll"), QStringLiteral("Закрыть все"));
-    MenuItem(file, QStringLiteral("miProjectClose"), QStringLiteral("Close Project"));
+    MenuItem(file, CommandId::miSave, QStringLiteral("&Save"), QKeySequence::Save);
+    MenuItem(file, CommandId::miSaveAs, QStringLiteral("Save &As..."));
+    MenuItem(file, CommandId::mmiSaveProjectAs, QStringLiteral("Save Project As..."));
+    MenuItem(file, CommandId::miSaveAll, QStringLiteral("Save A&ll"), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    MenuItem(file, CommandId::miCloseRoutine, QStringLiteral("&Close"));
+    MenuItem(file, CommandId::mmiCloseAll, QStringLiteral("Закрыть все"));
+    MenuItem(file, CommandId::miProjectClose, QStringLiteral("Close Project"));
     file->addSeparator();
     QMenu *import = SubMenu(file, QStringLiteral("miImport"), QStringLiteral("&Import"));
-    MenuItem(import, QStringLiteral("miImportXML"), QStringLiteral("From &XML..."));
-    MenuItem(import, QStringLiteral("miImportClassDefinition"), QStringLiteral("&Class Definition..."));
-    MenuItem(import, QStringLiteral("miImportDFM"), QStringLiteral("&External..."));
-    MenuItem(import, QStringLiteral("miProjectImport"), QStringLiteral("&Project..."));
+    MenuItem(import, CommandId::miImportXML, QStringLiteral("From &XML..."));
+    MenuItem(import, CommandId::miImportClassDefinition, QStringLiteral("&Class Definition..."));
+    MenuItem(import, CommandId::miImportDFM, QStringLiteral("&External..."));
+    MenuItem(import, CommandId::miProjectImport, QStringLiteral("&Project..."));
     QMenu *exportMenu = SubMenu(file, QStringLiteral("miExport"), QStringLiteral("&Выгрузить"));
-    MenuItem(exportMenu, QStringLiteral("miProjectExport"), QStringLiteral("&Project..."));
-    MenuItem(exportMenu, QStringLiteral("miExporttoXML"), QStringLiteral("To &XML..."));
-    MenuItem(exportMenu, QStringLiteral("miExportClassDefinition"), QStringLiteral("&Class Definition..."));
-    MenuItem(exportMenu, QStringLiteral("miExportFormDefinition"), QStringLiteral("&Form Definition..."));
-    MenuItem(exportMenu, QStringLiteral("ExportJAVA"), QStringLiteral("Классы в JAVA проект"));
+    MenuItem(exportMenu, CommandId::miProjectExport, QStringLiteral("&Project..."));
+    MenuItem(exportMenu, CommandId::miExporttoXML, QStringLiteral("To &XML..."));
+    MenuItem(exportMenu, CommandId::miExportClassDefinition, QStringLiteral("&Class Definition..."));
+    MenuItem(exportMenu, CommandId::miExportFormDefinition, QStringLiteral("&Form Definition..."));
+    MenuItem(exportMenu, CommandId::ExportJAVA, QStringLiteral("Классы в JAVA проект"));
     QMenu *remove = SubMenu(file, QStringLiteral("mmiDelete"), QStringLiteral("Удалить"));
-    MenuItem(remove, QStringLiteral("miProjectDelete"), QStringLiteral("Проект..."));
-    MenuItem(remove, QStringLiteral("mmiDeleteClasses"), QStringLiteral("Класс..."));
-    MenuItem(remove, QStringLiteral("mmiDeleteGlobals"), QStringLiteral("Глобал..."));
-    MenuItem(remove, QStringLiteral("mmiDeleteRoutines"), QStringLiteral("Программу..."));
-    MenuItem(remove, QStringLiteral("mmiDeleteCSPFiles"), QStringLiteral("CSP файл..."));
-    MenuItem(file, QStringLiteral("N18"), QStringLiteral("Перезкгрузить все классы"));
+    MenuItem(remove, CommandId::miProjectDelete, QStringLiteral("Проект..."));
+    MenuItem(remove, CommandId::mmiDeleteClasses, QStringLiteral("Класс..."));
+    MenuItem(remove, CommandId::mmiDeleteGlobals, QStringLiteral("Глобал..."));
+    MenuItem(remove, CommandId::mmiDeleteRoutines, QStringLiteral("Программу..."));
+    MenuItem(remove, CommandId::mmiDeleteCSPFiles, QStringLiteral("CSP файл..."));
+    MenuItem(file, CommandId::N18, QStringLiteral("Перезкгрузить все классы"));
     file->addSeparator();
-    FReconnectAction = MenuItem(file, QStringLiteral("miReconnect"), QStringLiteral("&Переподключиться..."));
-    HookCommand(QStringLiteral("miReconnect"), [this] { miReconnectClick(); });
+    FReconnectAction = MenuItem(file, CommandId::miReconnect, QStringLiteral("&Переподключиться..."));
+    HookCommand(CommandId::miReconnect, [this] { miReconnectClick(); });
     file->addSeparator();
-    MenuItem(file, QStringLiteral("miExit"), QStringLiteral("E&xit"));
-    HookCommand(QStringLiteral("miExit"), [this] { close(); });
+    MenuItem(file, CommandId::miExit, QStringLiteral("E&xit"));
+    HookCommand(CommandId::miExit, [this] { close(); });
 }
 
 void TMainForm::CreateEditMenu()
@@ -236,24 +243,25 @@ void TMainForm::CreateEditMenu()
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
     edit->menuAction()->setObjectName(QStringLiteral("Edit1"));
-    MenuItem(edit, QStringLiteral("miUndo"), QStringLiteral("&Undo"), QKeySequence::Undo);
-    MenuItem(edit, QStringLiteral("miApplyChanges"), QStringLiteral("&Apply Changes"));
+    MenuItem(edit, CommandId::miUndo, QStringLiteral("&Undo"), QKeySequence::Undo);
+    MenuItem(edit, CommandId::miApplyChanges, QStringLiteral("&Apply Changes"));
     edit->addSeparator();
     // The clipboard commands go to the control with the focus (the designer on the Design page)
     // and carry the usual keys: a control that handles them itself (an edit box, a code editor)
     // keeps its own Ctrl+C, the others (trees, lists, the design surface) reach the command.
     const struct
     {
-        const char *name, *caption;
+        TCommandId name;
+        const char *caption;
         QKeySequence::StandardKey key;
         TClipboardCommand command;
     } clipboard[] = {
-        {"miCut", "Cu&t", QKeySequence::Cut, TClipboardCommand::Cut},
-        {"miCopy", "&Copy", QKeySequence::Copy, TClipboardCommand::Copy},
-        {"miPaste", "&Paste", QKeySequence::Paste, TClipboardCommand::Paste},
+        {CommandId::miCut, "Cu&t", QKeySequence::Cut, TClipboardCommand::Cut},
+        {CommandId::miCopy, "&Copy", QKeySequence::Copy, TClipboardCommand::Copy},
+        {CommandId::miPaste, "&Paste", QKeySequence::Paste, TClipboardCommand::Paste},
     };
     for (const auto &c : clipboard) {
-        const QString name = QString::fromLatin1(c.name);
+        const TCommandId name = c.name;
         MenuItem(edit, name, QString::fromLatin1(c.caption), QKeySequence(c.key));
         const TClipboardCommand command = c.command;
         HookCommand(name, [this, command] { ClipboardCommand(command); });
@@ -263,17 +271,17 @@ void TMainForm::CreateEditMenu()
     // their keys are looked up.
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
     new TClipboardKeyWatch(this, [this] {
-        for (const char *name : {"miCut", "miCopy", "miPaste"})
-            if (QAction *action = Command(QString::fromLatin1(name)))
-                action->setEnabled(FCommands->Enabled(action->objectName()));
+        for (const TCommandId name : {CommandId::miCut, CommandId::miCopy, CommandId::miPaste})
+            if (QAction *action = Command(name))
+                action->setEnabled(FCommands->Enabled(name));
     });
-    MenuItem(edit, QStringLiteral("miDelete"), QStringLiteral("&Delete"));
+    MenuItem(edit, CommandId::miDelete, QStringLiteral("&Delete"));
     edit->addSeparator();
-    MenuItem(edit, QStringLiteral("miAlign"), QStringLiteral("Align..."));
-    MenuItem(edit, QStringLiteral("miSize"), QStringLiteral("Size..."));
-    MenuItem(edit, QStringLiteral("miScale"), QStringLiteral("Scale..."));
-    MenuItem(edit, QStringLiteral("miCreationOrder"), QStringLiteral("Creation Order..."));
-    MenuItem(edit, QStringLiteral("miEditTabOrder"), QStringLiteral("Tab O&rder..."));
+    MenuItem(edit, CommandId::miAlign, QStringLiteral("Align..."));
+    MenuItem(edit, CommandId::miSize, QStringLiteral("Size..."));
+    MenuItem(edit, CommandId::miScale, QStringLiteral("Scale..."));
+    MenuItem(edit, CommandId::miCreationOrder, QStringLiteral("Creation Order..."));
+    MenuItem(edit, CommandId::miEditTabOrder, QStringLiteral("Tab O&rder..."));
 }
 
 void TMainForm::CreateSearchMenu()
@@ -281,17 +289,17 @@ void TMainForm::CreateSearchMenu()
     FSearchMenu = menuBar()->addMenu(QStringLiteral("&Search"));
     FSearchMenu->setObjectName(QStringLiteral("Search1"));
     FSearchMenu->menuAction()->setObjectName(QStringLiteral("Search1"));
-    MenuItem(FSearchMenu, QStringLiteral("miFind"), QStringLiteral("&Find..."), QKeySequence::Find);
-    MenuItem(FSearchMenu, QStringLiteral("miSearchAgain"), QStringLiteral("Search &Again"), QKeySequence::FindNext);
-    MenuItem(FSearchMenu, QStringLiteral("miIncrementalSearch"), QStringLiteral("&Incremental Search"));
+    MenuItem(FSearchMenu, CommandId::miFind, QStringLiteral("&Find..."), QKeySequence::Find);
+    MenuItem(FSearchMenu, CommandId::miSearchAgain, QStringLiteral("Search &Again"), QKeySequence::FindNext);
+    MenuItem(FSearchMenu, CommandId::miIncrementalSearch, QStringLiteral("&Incremental Search"));
 }
 
 void TMainForm::AddReplaceMenuItem(QMenu *menu, int index)
 {
-    if (Command(QStringLiteral("miReplace")))
+    if (Command(CommandId::miReplace))
         return;
-    QAction *action =
-        FCommands->Register(QStringLiteral("miReplace"), QStringLiteral("&Replace..."), QKeySequence(QStringLiteral("Ctrl+R")), this);
+    QAction *action = FCommands->Register(CommandId::miReplace, QStringLiteral("&Replace..."),
+                                          QKeySequence(QStringLiteral("Ctrl+R")), this);
     action->setStatusTip(TMenuTexts::Hint(action->objectName()).mid(1));
     UpdateCommands();
     const QList<QAction *> actions = menu->actions();
@@ -306,17 +314,18 @@ void TMainForm::CreateViewMenu()
     // The navigator's pages, each checked while it is in front.
     const struct
     {
-        const char *name, *caption, *tab;
+        TCommandId name;
+        const char *caption, *tab;
     } pages[] = {
-        {"Project1", "&Project", "tsProject"},        {"Classes1", "&Classes", "tsClasses"},
-        {"Routines1", "&Routines", "tsRoutinesList"}, {"Globals1", "&Globals", "tsGlobals"},
-        {"CSPfiles1", "CSP &Files", "tsCSPs"},
+        {CommandId::Project1, "&Project", "tsProject"},        {CommandId::Classes1, "&Classes", "tsClasses"},
+        {CommandId::Routines1, "&Routines", "tsRoutinesList"}, {CommandId::Globals1, "&Globals", "tsGlobals"},
+        {CommandId::CSPfiles1, "CSP &Files", "tsCSPs"},
     };
     for (const auto &p : pages) {
-        QAction *action = MenuItem(view, QString::fromLatin1(p.name), QString::fromLatin1(p.caption));
+        QAction *action = MenuItem(view, p.name, QString::fromLatin1(p.caption));
         action->setCheckable(true);
         const QString tab = QString::fromLatin1(p.tab);
-        HookCommand(action->objectName(), [this, tab, action] {
+        HookCommand(p.name, [this, tab, action] {
             QWidget *page = FNavigator->findChild<QWidget *>(tab);
             const int index = page ? FNavigator->indexOf(page) : -1;
             if (index >= 0) {
@@ -327,28 +336,28 @@ void TMainForm::CreateViewMenu()
             action->setChecked(FNavigator->currentIndex() == index);
         });
         // The page in front is already shown: its item stays checked and off.
-        SetCommandCondition(action->objectName(),
-                            [this, tab] { return FNavigator->currentWidget() != FNavigator->findChild<QWidget *>(tab); });
+        SetCommandCondition(
+            p.name, [this, tab] { return FNavigator->currentWidget() != FNavigator->findChild<QWidget *>(tab); });
     }
     view->addSeparator();
     QMenu *toolbars = SubMenu(view, QStringLiteral("miToolbars"), QStringLiteral("&Toolbars"));
-    FMainToolbarAction = MenuItem(toolbars, QStringLiteral("miMainToolbar"), QStringLiteral("Main"));
+    FMainToolbarAction = MenuItem(toolbars, CommandId::miMainToolbar, QStringLiteral("Main"));
     FMainToolbarAction->setCheckable(true);
-    HookCommand(QStringLiteral("miMainToolbar"), [this] { miMainToolbarClick(); });
+    HookCommand(CommandId::miMainToolbar, [this] { miMainToolbarClick(); });
     FPaletteToolbarAction =
-        MenuItem(toolbars, QStringLiteral("miComponentPaletteToolbar"), QStringLiteral("Component Palette"));
+        MenuItem(toolbars, CommandId::miComponentPaletteToolbar, QStringLiteral("Component Palette"));
     FPaletteToolbarAction->setCheckable(true);
-    HookCommand(QStringLiteral("miComponentPaletteToolbar"), [this] { miComponentPaletteToolbarClick(); });
-    FNavigationAction = MenuItem(toolbars, QStringLiteral("Navigation1"), QStringLiteral("Navigation"));
+    HookCommand(CommandId::miComponentPaletteToolbar, [this] { miComponentPaletteToolbarClick(); });
+    FNavigationAction = MenuItem(toolbars, CommandId::Navigation1, QStringLiteral("Navigation"));
     FNavigationAction->setCheckable(true);
-    HookCommand(QStringLiteral("Navigation1"), [this] { Navigation1Click(); });
-    FOutputWindowAction = MenuItem(view, QStringLiteral("miOutputWindow"), QStringLiteral("Output Window"));
+    HookCommand(CommandId::Navigation1, [this] { Navigation1Click(); });
+    FOutputWindowAction = MenuItem(view, CommandId::miOutputWindow, QStringLiteral("Output Window"));
     FOutputWindowAction->setCheckable(true);
-    HookCommand(QStringLiteral("miOutputWindow"), [this] { miOutputWindowClick(); });
-    MenuItem(view, QStringLiteral("miDesignWindow"), QStringLiteral("Toggle Design Window"));
+    HookCommand(CommandId::miOutputWindow, [this] { miOutputWindowClick(); });
+    MenuItem(view, CommandId::miDesignWindow, QStringLiteral("Toggle Design Window"));
     view->addSeparator();
-    MenuItem(view, QStringLiteral("miRefreshClass"), QStringLiteral("Refresh &Class"));
-    MenuItem(view, QStringLiteral("miRefreshAll"), QStringLiteral("Refresh &All"));
+    MenuItem(view, CommandId::miRefreshClass, QStringLiteral("Refresh &Class"));
+    MenuItem(view, CommandId::miRefreshAll, QStringLiteral("Refresh &All"));
 }
 
 void TMainForm::CreateProjectMenu()
@@ -356,17 +365,17 @@ void TMainForm::CreateProjectMenu()
     QMenu *project = menuBar()->addMenu(QStringLiteral("&Project"));
     project->setObjectName(QStringLiteral("mmiProject"));
     project->menuAction()->setObjectName(QStringLiteral("mmiProject"));
-    MenuItem(project, QStringLiteral("mmiAddclasses"), QStringLiteral("Add &Classes..."));
-    MenuItem(project, QStringLiteral("mmiAddRoutine"), QStringLiteral("Add &Routines..."));
-    MenuItem(project, QStringLiteral("mmiAddInclude"), QStringLiteral("Add &Include Files..."));
-    MenuItem(project, QStringLiteral("mmiAddGlobal"), QStringLiteral("Add &Globals..."));
-    MenuItem(project, QStringLiteral("mmiAddCSPpage"), QStringLiteral("Add CSP &Pages..."));
+    MenuItem(project, CommandId::mmiAddclasses, QStringLiteral("Add &Classes..."));
+    MenuItem(project, CommandId::mmiAddRoutine, QStringLiteral("Add &Routines..."));
+    MenuItem(project, CommandId::mmiAddInclude, QStringLiteral("Add &Include Files..."));
+    MenuItem(project, CommandId::mmiAddGlobal, QStringLiteral("Add &Globals..."));
+    MenuItem(project, CommandId::mmiAddCSPpage, QStringLiteral("Add CSP &Pages..."));
     project->addSeparator();
-    MenuItem(project, QStringLiteral("mmiNewFolder"), QStringLiteral("New &Folder"));
-    MenuItem(project, QStringLiteral("mmiDeleteFolder"), QStringLiteral("&Delete Folder"));
-    MenuItem(project, QStringLiteral("mmiDeleteProjectItem"), QStringLiteral("Remove &Item"));
+    MenuItem(project, CommandId::mmiNewFolder, QStringLiteral("New &Folder"));
+    MenuItem(project, CommandId::mmiDeleteFolder, QStringLiteral("&Delete Folder"));
+    MenuItem(project, CommandId::mmiDeleteProjectItem, QStringLiteral("Remove &Item"));
     project->addSeparator();
-    MenuItem(project, QStringLiteral("miProjectSave"), QStringLiteral("&Save Project"));
+    MenuItem(project, CommandId::miProjectSave, QStringLiteral("&Save Project"));
 }
 
 void TMainForm::CreateClassMenu()
@@ -374,22 +383,22 @@ void TMainForm::CreateClassMenu()
     FClassMenu = menuBar()->addMenu(QStringLiteral("&Class"));
     FClassMenu->setObjectName(QStringLiteral("mmiClass"));
     FClassMenu->menuAction()->setObjectName(QStringLiteral("mmiClass"));
-    MenuItem(FClassMenu, QStringLiteral("miNewMethod"), QStringLiteral("New &Method"));
-    MenuItem(FClassMenu, QStringLiteral("miNewProperty"), QStringLiteral("New &Property"));
-    MenuItem(FClassMenu, QStringLiteral("miNewParameter"), QStringLiteral("New P&arameter"));
-    MenuItem(FClassMenu, QStringLiteral("miNewQuery"), QStringLiteral("New &Query"));
-    MenuItem(FClassMenu, QStringLiteral("mmiNewIndex"), QStringLiteral("New &Index"));
-    MenuItem(FClassMenu, QStringLiteral("mmiNewForeignKey"), QStringLiteral("New &Foreign Key"));
-    MenuItem(FClassMenu, QStringLiteral("mmiNewSQLTrigger"), QStringLiteral("New SQL &Trigger"));
-    MenuItem(FClassMenu, QStringLiteral("mmiNewProjection"), QStringLiteral("New Pro&jection"));
+    MenuItem(FClassMenu, CommandId::miNewMethod, QStringLiteral("New &Method"));
+    MenuItem(FClassMenu, CommandId::miNewProperty, QStringLiteral("New &Property"));
+    MenuItem(FClassMenu, CommandId::miNewParameter, QStringLiteral("New P&arameter"));
+    MenuItem(FClassMenu, CommandId::miNewQuery, QStringLiteral("New &Query"));
+    MenuItem(FClassMenu, CommandId::mmiNewIndex, QStringLiteral("New &Index"));
+    MenuItem(FClassMenu, CommandId::mmiNewForeignKey, QStringLiteral("New &Foreign Key"));
+    MenuItem(FClassMenu, CommandId::mmiNewSQLTrigger, QStringLiteral("New SQL &Trigger"));
+    MenuItem(FClassMenu, CommandId::mmiNewProjection, QStringLiteral("New Pro&jection"));
     FClassMenu->addSeparator();
     QMenu *wizards = SubMenu(FClassMenu, QStringLiteral("miWizards"), QStringLiteral("&Wizards"));
-    MenuItem(wizards, QStringLiteral("miNewQueryWizard"), QStringLiteral("&Query Wizard..."));
-    MenuItem(wizards, QStringLiteral("miFormWizard"), QStringLiteral("&Form Wizard..."));
+    MenuItem(wizards, CommandId::miNewQueryWizard, QStringLiteral("&Query Wizard..."));
+    MenuItem(wizards, CommandId::miFormWizard, QStringLiteral("&Form Wizard..."));
     FClassMenu->addSeparator();
-    MenuItem(FClassMenu, QStringLiteral("miShowDocumentation"), QStringLiteral("Показать документ класса..."));
-    HookCommand(QStringLiteral("miShowDocumentation"), [this] { tbShowDocumentationClick(); });
-    SetCommandCondition(QStringLiteral("miShowDocumentation"), [this] { return DocumentationClassChosen(); });
+    MenuItem(FClassMenu, CommandId::miShowDocumentation, QStringLiteral("Показать документ класса..."));
+    HookCommand(CommandId::miShowDocumentation, [this] { tbShowDocumentationClick(); });
+    SetCommandCondition(CommandId::miShowDocumentation, [this] { return DocumentationClassChosen(); });
 }
 
 void TMainForm::CreateBuildMenu()
@@ -397,12 +406,11 @@ void TMainForm::CreateBuildMenu()
     QMenu *build = menuBar()->addMenu(QStringLiteral("&Build"));
     build->setObjectName(QStringLiteral("mmiBuild"));
     build->menuAction()->setObjectName(QStringLiteral("mmiBuild"));
-    MenuItem(build, QStringLiteral("miRun"), QStringLiteral("&Run"), QKeySequence(QStringLiteral("F9")));
-    MenuItem(build, QStringLiteral("miCompile"), QStringLiteral("&Компилировать"),
-             QKeySequence(QStringLiteral("Ctrl+F7")));
+    MenuItem(build, CommandId::miRun, QStringLiteral("&Run"), QKeySequence(QStringLiteral("F9")));
+    MenuItem(build, CommandId::miCompile, QStringLiteral("&Компилировать"), QKeySequence(QStringLiteral("Ctrl+F7")));
     QMenu *compile = SubMenu(build, QStringLiteral("Compile1"), QStringLiteral("Компилировать..."));
-    MenuItem(compile, QStringLiteral("miCompileClasses"), QStringLiteral("Класс..."));
-    MenuItem(compile, QStringLiteral("miCompileRoutines"), QStringLiteral("Программу..."));
+    MenuItem(compile, CommandId::miCompileClasses, QStringLiteral("Класс..."));
+    MenuItem(compile, CommandId::miCompileRoutines, QStringLiteral("Программу..."));
 }
 
 void TMainForm::CreateToolsMenu()
@@ -410,14 +418,15 @@ void TMainForm::CreateToolsMenu()
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("miTools"));
     tools->menuAction()->setObjectName(QStringLiteral("miTools"));
-    MenuItem(tools, QStringLiteral("miOptions"), QStringLiteral("Настройки..."));
-    HookCommand(QStringLiteral("miOptions"), [this] { miOptionsClick(); });
-    MenuItem(tools, QStringLiteral("miQueryViewer"), QStringLiteral("&Query Viewer..."));
+    MenuItem(tools, CommandId::miOptions, QStringLiteral("Настройки..."));
+    HookCommand(CommandId::miOptions, [this] { miOptionsClick(); });
+    MenuItem(tools, CommandId::miQueryViewer, QStringLiteral("&Query Viewer..."));
+    MenuItem(tools, CommandId::SQLbuilder1, QStringLiteral("SQL builder"));
     tools->addSeparator();
-    MenuItem(tools, QStringLiteral("Bin1"), QStringLiteral("Загрузить Bin файл в Глобал"));
-    MenuItem(tools, QStringLiteral("BinCachel1"), QStringLiteral("Загрузить Bin файл в Cachel` класс"));
-    MenuItem(tools, QStringLiteral("Cache1"), QStringLiteral("Загрузить Bin файл в Cache` код"));
-    MenuItem(tools, QStringLiteral("CSP1"), QStringLiteral("Получить Список всех CSP файлов"));
+    MenuItem(tools, CommandId::Bin1, QStringLiteral("Загрузить Bin файл в Глобал"));
+    MenuItem(tools, CommandId::BinCachel1, QStringLiteral("Загрузить Bin файл в Cachel` класс"));
+    MenuItem(tools, CommandId::Cache1, QStringLiteral("Загрузить Bin файл в Cache` код"));
+    MenuItem(tools, CommandId::CSP1, QStringLiteral("Получить Список всех CSP файлов"));
     // The class tree's "Инструменты" command that has no work: present, never enabled.
     auto *javaPacket = new QAction(QStringLiteral("Export Java Packet"), this);
     javaPacket->setObjectName(QStringLiteral("ExportJavaPacket1"));
@@ -430,22 +439,23 @@ void TMainForm::CreateHelpMenu()
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("About1"));
     help->menuAction()->setObjectName(QStringLiteral("About1"));
-    MenuItem(help, QStringLiteral("miContents"), QStringLiteral("&Contents"), QKeySequence::HelpContents);
-    HookCommand(QStringLiteral("miContents"), [this] { miContentsClick(); });
+    MenuItem(help, CommandId::miContents, QStringLiteral("&Contents"), QKeySequence::HelpContents);
+    HookCommand(CommandId::miContents, [this] { miContentsClick(); });
     help->addSeparator();
-    MenuItem(help, QStringLiteral("miAbout"), QStringLiteral("&О программе..."));
-    HookCommand(QStringLiteral("miAbout"), [this] { miAboutClick(); });
+    MenuItem(help, CommandId::miAbout, QStringLiteral("&О программе..."));
+    HookCommand(CommandId::miAbout, [this] { miAboutClick(); });
     // The stream test keeps its command but no place in the menu: a row of dashes shown as a
     // disabled item reads as a broken separator.
-    help->removeAction(MenuItem(help, QStringLiteral("N19"), QStringLiteral("------")));
+    help->removeAction(MenuItem(help, CommandId::N19, QStringLiteral("------")));
 }
 
 // ---------------------------------------------------------------- hints and help contexts
 
 void TMainForm::SetMenuHints()
 {
+    // The table names menus as well as commands.
     for (const auto &[name, hint] : TMenuTexts::Hints())
-        if (QAction *action = Command(name))
+        if (QAction *action = ActionNamed(name))
             action->setStatusTip(hint.mid(hint.indexOf(QLatin1Char('|')) + 1));
 }
 
@@ -511,16 +521,16 @@ void TMainForm::UpdateCommands()
     FCommands->Update();
     FNavigationToolbar->setVisible(FNavigationAction->isChecked());
     EnableNavigationControls(TCommandTable::NavigationControlsEnabled(context.Page));
-    for (const QString &name : TCommandTable::ViewPageItems())
+    for (const TCommandId name : TCommandTable::ViewPageItems())
         if (QAction *action = Command(name))
-            action->setChecked(name == TCommandTable::ViewItemOfPage(context.Page));
+            action->setChecked(name.Name() == TCommandTable::ViewItemOfPage(context.Page));
 }
 
 void TMainForm::EnableNavigationControls(bool enabled)
 {
     FLabelsList->setEnabled(enabled);
-    if (QAction *other = Command(QStringLiteral("tbViewOther")))
-        other->setEnabled(enabled && FCommands->Enabled(other->objectName()));
+    if (QAction *other = Command(CommandId::tbViewOther))
+        other->setEnabled(enabled && FCommands->Enabled(CommandId::tbViewOther));
 }
 
 // ---------------------------------------------------------------- view toggles

@@ -1,5 +1,5 @@
-// The document commands of the shell that join areas: Save All over the classes, routines and
-// CSP pages, and New on the Classes page, which runs the class operation or the member command
+// The document commands of the shell that join areas: Save All over the editors' documents,
+// and New on the Classes page, which runs the class operation or the member command
 // the selected node calls for (the class pages hook their own Save, Compile, Apply Changes and
 // refresh commands, the class operations Save As, the member area Delete). Each page's rule
 // says when the command can do its work there, so that no command is shown enabled that would
@@ -13,6 +13,7 @@
 #include "editors/classops/gui/classopsarea.h"
 #include "editors/classops/gui/classopscommands.h"
 #include "editors/classpages/view/classpagesarea.h"
+#include "workspace/documents.h"
 #include "editors/memberedit/view/memberarea.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
@@ -23,13 +24,14 @@
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/statusbarpanels.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
 
-const QStringList kSaveAll{QStringLiteral("miSaveAll"), QStringLiteral("tbSaveAll")};
+const QList<TCommandId> kSaveAll{CommandId::miSaveAll, CommandId::tbSaveAll};
 
 } // namespace
 
@@ -71,7 +73,7 @@ void TMainForm::InstallPageCommands()
         }
     };
     HookPageCommand(
-        QStringLiteral("tbNew"), P::Classes,
+        CommandId::tbNew, P::Classes,
         [newAction] {
             if (QAction *action = newAction())
                 action->trigger();
@@ -82,13 +84,10 @@ void TMainForm::InstallPageCommands()
             return action && action->isEnabled() && (!FClassPages->ReadOnly() || action == FClassOpsArea->Commands().NewClassAction());
         });
 
-    // ---- Save All: every modified class, routine and CSP page, from any of their pages and
-    // from the Design page.
+    // ---- Save All: every modified document (class, routine, include file, CSP page, the open
+    // project), from the pages of the classes, routines and CSP pages and from the Design page.
     for (const P page : {P::Classes, P::Routines, P::CSP, P::ObjectInspector})
-        HookPageCommand(kSaveAll, page, [this] { SaveAll(); },
-                        [this, &routines, &csp] {
-                            return FClassPages->AnyUnsaved() || routines.AnyModified() || csp.AnyModified();
-                        });
+        HookPageCommand(kSaveAll, page, [this] { SaveAll(); }, [this] { return FDocuments->AnyUnsaved(); });
 
     // Entering a routine or CSP tab compares its time stamp with the server's.
     for (TServerDocumentTabs *tabs : {static_cast<TServerDocumentTabs *>(&routines), static_cast<TServerDocumentTabs *>(&csp)})
@@ -98,11 +97,9 @@ void TMainForm::InstallPageCommands()
 
 void TMainForm::SaveAll()
 {
-    // A refused apply throws: the edits stay on the pages and nothing is saved.
-    if (!FClassPages->SaveAllClasses())
-        return;
-    FRoutines->Tabs().SaveAllModified();
-    FCSP->Tabs().SaveAllModified();
+    // A refused apply of the class pages' edits throws: they stay on the pages and nothing is
+    // saved.
+    FDocuments->SaveAll();
     if (TClassNode *node = FExplorer->Selected())
         FExplorer->ClassTreeChange(node);
     FStatusBar->SetPanelText(0, QStringLiteral("Ready"));

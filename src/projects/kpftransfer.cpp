@@ -140,6 +140,12 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
     ImportProjectNode(connection, record);
     notifier.progressSet(ProgressPercent(++done, total));
 
+    project.Name = record.Name;
+    project.Open();
+
+    // A picture the project lists goes in with the project's save, in the request that puts its
+    // node and pictures in place, so a stop in between never leaves half a picture; one it does
+    // not list is written on its own.
     bool failed = false;
     for (qsizetype k = 1; k < items.size(); ++k) {
         const TFileItem &item = items[k];
@@ -149,6 +155,9 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
             if (item.Name.contains('/') || item.Name.contains('\\') || item.Name.isEmpty()) {
                 statusLine(QStringLiteral("Picture '%1' has no valid name and is skipped.").arg(Latin(item.Name)));
                 failed = true;
+            } else if (TImageItem *listed = project.FindImage(item.Name) ? project.FindImage(item.Name)
+                                                                          : project.FindIcon(item.Name)) {
+                listed->SetData(item.Data);
             } else {
                 QBuffer data(const_cast<QByteArray *>(&item.Data));
                 data.open(QIODevice::ReadOnly);
@@ -160,9 +169,6 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
         }
         notifier.progressSet(ProgressPercent(++done, total));
     }
-
-    project.Name = record.Name;
-    project.Open();
 
     for (qsizetype k = 1; k < items.size(); ++k) {
         const TFileItem &item = items[k];

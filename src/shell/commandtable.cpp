@@ -1,180 +1,108 @@
 #include "shell/commandtable.h"
 
-#include <functional>
-
 namespace {
 
 using P = TNavigatorPage;
+namespace C = CommandId;
 
-bool EditorPage(P page) { return page == P::Classes || page == P::Routines || page == P::CSP; }
-
-struct TRule
-{
-    QStringList Commands;
-    std::function<bool(const TCommandContext &)> Enabled;
-};
-
-const QList<TRule> &Rules()
-{
-    static const QList<TRule> rules = {
-        {{"tbNew"}, [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Project; }},
-        {{"tbDelete", "miDelete"},
-         [](const TCommandContext &c) {
-             return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector || c.Page == P::Globals;
-         }},
-        {{"tbOpenProject", "miProjectOpen", "miSaveAs", "miImportXML", "miProjectImport", "miExporttoXML",
-          "miProjectNew", "miNewClass", "miNewRoutine", "miNewBasicRoutine", "mmiNewCSP", "miCompileClasses",
-          "miReconnect"},
-         [](const TCommandContext &c) { return c.Page != P::ObjectInspector; }},
-        // The Design page (its navigator page is the Object Inspector) saves and compiles the
-        // class whose form it shows.
-        {{"miSave", "tbSave", "miSaveAll", "tbSaveAll"},
-         [](const TCommandContext &c) {
-             return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector;
-         }},
-        // On the CSP page Compile loads and compiles the page shown.
-        {{"tbCompile", "miCompile"},
-         [](const TCommandContext &c) {
-             return EditorPage(c.Page) || c.Page == P::Project || c.Page == P::ObjectInspector;
-         }},
-        {{"tbShowDocumentation", "miShowDocumentation", "miImportDFM", "miNewMethod",
-          "miNewProperty", "miNewParameter", "miNewQuery", "mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger",
-          "mmiNewProjection", "miNewQueryWizard"},
-         [](const TCommandContext &c) { return c.Page == P::Classes; }},
-        {{"miDesignWindow"}, [](const TCommandContext &c) { return c.DesignTabVisible; }},
-        // The definition files take the current class, or the class selected in the project tree
-        // (the area decides there); the form's definition exists only for a class that holds a form.
-        {{"miExportClassDefinition"},
-         [](const TCommandContext &c) { return c.Page == P::Classes || c.Page == P::Project; }},
-        {{"miExportFormDefinition"},
-         [](const TCommandContext &c) { return (c.Page == P::Classes && c.DesignTabVisible) || c.Page == P::Project; }},
-        // Run has work everywhere but on the Globals page.
-        {{"tbRun", "miRun"}, [](const TCommandContext &c) { return c.Page != P::Globals; }},
-        {{"miCloseRoutine", "mmiCloseAll"},
-         [](const TCommandContext &c) { return c.Page == P::Routines || c.Page == P::CSP; }},
-        {{"miProjectClose", "miProjectExport", "mmiAddclasses", "mmiNewFolder", "mmiAddInclude", "mmiAddRoutine",
-          "mmiAddGlobal", "mmiAddCSPpage", "miProjectSave", "mmiSaveProjectAs", "mmiDeleteProjectItem"},
-         [](const TCommandContext &c) { return c.Page == P::Project; }},
-        {{"miCut", "miCopy", "miPaste", "miUndo"},
-         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::ObjectInspector; }},
-        {{"miApplyChanges"}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
-        // The global viewer's tree is searched too.
-        {{"miFind", "miSearchAgain"},
-         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Globals; }},
-        {{"miAlign", "miSize", "miScale", "miCreationOrder", "miEditTabOrder"},
-         [](const TCommandContext &c) { return c.Page == P::ObjectInspector; }},
-        {{"miIncrementalSearch", "miImportClassDefinition"},
-         [](const TCommandContext &c) { return EditorPage(c.Page) || c.Page == P::Globals; }},
-        // The global viewer has nothing to replace in.
-        {{"miReplace"}, [](const TCommandContext &c) { return EditorPage(c.Page); }},
-        {{"Project1"}, [](const TCommandContext &c) { return c.ProjectOpen; }},
-    };
-    return rules;
-}
+const QList<P> kEditorPages = {P::Classes, P::Routines, P::CSP};
+const QList<P> kEveryPage = {P::Classes, P::ObjectInspector, P::Globals, P::Routines, P::Project, P::CSP};
+const QList<P> kNotInspector = {P::Classes, P::Globals, P::Routines, P::Project, P::CSP};
 
 } // namespace
 
-const QStringList &TCommandTable::DisabledFirst()
+const QList<TCommandTable::TPagesRow> &TCommandTable::Pages()
 {
-    static const QStringList names = {
-        "miProjectNew",
-        "miNewClass",
-        "miNewRoutine",
-        "miNewBasicRoutine",
-        "mmiNewCSP",
-        "miSave",
-        "miSaveAs",
-        "mmiSaveProjectAs",
-        "miSaveAll",
-        "miCloseRoutine",
-        "mmiCloseAll",
-        "miProjectClose",
-        "miImportXML",
-        "miImportClassDefinition",
-        "miImportDFM",
-        "miProjectImport",
-        "miProjectExport",
-        "miExporttoXML",
-        "miExportClassDefinition",
-        "miExportFormDefinition",
-        "miReconnect",
-        "miUndo",
-        "miApplyChanges",
-        "miCut",
-        "miCopy",
-        "miPaste",
-        "miDelete",
-        "miAlign",
-        "miSize",
-        "miScale",
-        "miCreationOrder",
-        "miEditTabOrder",
-        "miFind",
-        "miSearchAgain",
-        "miIncrementalSearch",
-        "miReplace",
-        "Project1",
-        "mmiAddclasses",
-        "mmiNewFolder",
-        "mmiAddInclude",
-        "mmiAddRoutine",
-        "mmiAddGlobal",
-        "mmiAddCSPpage",
-        "miProjectSave",
-        "mmiDeleteProjectItem",
-        "mmiDeleteFolder",
-        "miNewMethod",
-        "miNewProperty",
-        "miNewParameter",
-        "miNewQuery",
-        "mmiNewIndex",
-        "mmiNewForeignKey",
-        "mmiNewSQLTrigger",
-        "mmiNewProjection",
-        "miNewQueryWizard",
-        "miShowDocumentation",
-        "miRun",
-        "miCompile",
-        "miCompileClasses",
-        "tbNew",
-        "tbDelete",
-        "tbOpenProject",
-        "tbSave",
-        "tbSaveAll",
-        "tbCompile",
-        "tbShowDocumentation",
-        "tbRun",
+    static const QList<TPagesRow> rows = {
+        {{C::tbNew}, kEditorPages + QList<P>{P::Project}},
+        {{C::tbDelete, C::miDelete}, kEveryPage},
+        {{C::tbOpenProject, C::miProjectOpen, C::miSaveAs, C::miImportXML, C::miProjectImport, C::miExporttoXML,
+          C::miProjectNew, C::miNewClass, C::miNewRoutine, C::miNewBasicRoutine, C::mmiNewCSP, C::miCompileClasses,
+          C::miReconnect},
+         kNotInspector},
+        // The Design page (its navigator page is the Object Inspector) saves and compiles the
+        // class whose form it shows; on the CSP page Compile loads and compiles the page shown.
+        {{C::miSave, C::tbSave, C::miSaveAll, C::tbSaveAll, C::tbCompile, C::miCompile},
+         kEditorPages + QList<P>{P::Project, P::ObjectInspector}},
+        {{C::tbShowDocumentation, C::miShowDocumentation, C::miImportDFM, C::miNewMethod, C::miNewProperty,
+          C::miNewParameter, C::miNewQuery, C::mmiNewIndex, C::mmiNewForeignKey, C::mmiNewSQLTrigger,
+          C::mmiNewProjection, C::miNewQueryWizard},
+         {P::Classes}},
+        // The definition files take the current class, or the class selected in the project tree
+        // (the area decides there).
+        {{C::miExportClassDefinition, C::miExportFormDefinition}, {P::Classes, P::Project}},
+        // Run has work everywhere but on the Globals page.
+        {{C::tbRun, C::miRun}, {P::Classes, P::ObjectInspector, P::Routines, P::Project, P::CSP}},
+        {{C::miCloseRoutine, C::mmiCloseAll}, {P::Routines, P::CSP}},
+        {{C::miProjectClose, C::miProjectExport, C::mmiAddclasses, C::mmiNewFolder, C::mmiDeleteFolder,
+          C::mmiAddInclude, C::mmiAddRoutine, C::mmiAddGlobal, C::mmiAddCSPpage, C::miProjectSave, C::mmiSaveProjectAs,
+          C::mmiDeleteProjectItem},
+         {P::Project}},
+        {{C::miCut, C::miCopy, C::miPaste, C::miUndo}, kEditorPages + QList<P>{P::ObjectInspector}},
+        {{C::miApplyChanges, C::miReplace}, kEditorPages},
+        // The global viewer's tree is searched too (it has nothing to replace in).
+        {{C::miFind, C::miSearchAgain, C::miIncrementalSearch, C::miImportClassDefinition},
+         kEditorPages + QList<P>{P::Globals}},
+        {{C::miAlign, C::miSize, C::miScale, C::miCreationOrder, C::miEditTabOrder}, {P::ObjectInspector}},
     };
-    return names;
+    return rows;
 }
 
-const QStringList &TCommandTable::ClassCommandGroup()
+const QList<TCommandTable::TConditionRow> &TCommandTable::Conditions()
 {
-    static const QStringList names = {
-        "miCopy",           "miPaste",       "tbNew",          "tbSave",        "tbSaveAll",    "tbCompile",
-        "tbShowDocumentation", "tbRun",      "miNewClass",     "miSave",        "miSaveAll",    "miCompile",
-        "miRun",            "miShowDocumentation", "miReconnect", "miApplyChanges", "miFind",     "miSearchAgain",
-        "miNewProperty",    "miNewMethod",   "miNewParameter", "miNewQuery",    "miNewQueryWizard", "tbOpenProject",
-        "miProjectOpen",    "miProjectNew",  "miProjectSave",  "miProjectClose",
+    static const QList<TConditionRow> rows = {
+        {{C::miDesignWindow}, [](const TCommandContext &c) { return c.DesignTabVisible; }},
+        // The form's definition exists only for a class that holds a form (in the project tree
+        // the area decides).
+        {{C::miExportFormDefinition},
+         [](const TCommandContext &c) { return c.Page != P::Classes || c.DesignTabVisible; }},
+        {{C::Project1}, [](const TCommandContext &c) { return c.ProjectOpen; }},
     };
-    return names;
+    return rows;
 }
 
-const QStringList &TCommandTable::SetByRowsOnly()
+bool TCommandTable::Offers(TCommandId command, const TCommandContext &context)
 {
-    static const QStringList names = {"miProjectOpen", "miDesignWindow"};
-    return names;
+    for (const TPagesRow &row : Pages())
+        if (row.Commands.contains(command) && !row.Pages.contains(context.Page))
+            return false;
+    for (const TConditionRow &row : Conditions())
+        if (row.Commands.contains(command) && !row.Holds(context))
+            return false;
+    return true;
 }
 
-QHash<QString, bool> TCommandTable::Evaluate(const TCommandContext &context)
+const QList<TCommandId> &TCommandTable::ClassCommandGroup()
 {
-    QHash<QString, bool> states;
-    for (const QString &name : DisabledFirst())
-        states.insert(name, false);
-    for (const TRule &rule : Rules())
-        for (const QString &name : rule.Commands)
-            states.insert(name, rule.Enabled(context));
-    return states;
+    static const QList<TCommandId> names = {C::miCopy,
+                                            C::miPaste,
+                                            C::tbNew,
+                                            C::tbSave,
+                                            C::tbSaveAll,
+                                            C::tbCompile,
+                                            C::tbShowDocumentation,
+                                            C::tbRun,
+                                            C::miNewClass,
+                                            C::miSave,
+                                            C::miSaveAll,
+                                            C::miCompile,
+                                            C::miRun,
+                                            C::miShowDocumentation,
+                                            C::miReconnect,
+                                            C::miApplyChanges,
+                                            C::miFind,
+                                            C::miSearchAgain,
+                                            C::miNewProperty,
+                                            C::miNewMethod,
+                                            C::miNewParameter,
+                                            C::miNewQuery,
+                                            C::miNewQueryWizard,
+                                            C::tbOpenProject,
+                                            C::miProjectOpen,
+                                            C::miProjectNew,
+                                            C::miProjectSave,
+                                            C::miProjectClose};
+    return names;
 }
 
 namespace {
@@ -199,9 +127,9 @@ std::optional<TNavigatorPage> TCommandTable::PageOfTab(const QString &tabName)
     return *it;
 }
 
-const QStringList &TCommandTable::ViewPageItems()
+const QList<TCommandId> &TCommandTable::ViewPageItems()
 {
-    static const QStringList names = {"Project1", "Classes1", "Routines1", "Globals1", "CSPfiles1"};
+    static const QList<TCommandId> names = {C::Project1, C::Classes1, C::Routines1, C::Globals1, C::CSPfiles1};
     return names;
 }
 
@@ -209,15 +137,15 @@ QString TCommandTable::ViewItemOfPage(TNavigatorPage page)
 {
     switch (page) {
     case P::Project:
-        return QStringLiteral("Project1");
+        return C::Project1;
     case P::Classes:
-        return QStringLiteral("Classes1");
+        return C::Classes1;
     case P::Routines:
-        return QStringLiteral("Routines1");
+        return C::Routines1;
     case P::Globals:
-        return QStringLiteral("Globals1");
+        return C::Globals1;
     case P::CSP:
-        return QStringLiteral("CSPfiles1");
+        return C::CSPfiles1;
     case P::ObjectInspector:
         break;
     }

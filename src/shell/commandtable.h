@@ -1,19 +1,23 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
-#include <QStringList>
+#include "platform/gui/commandids.h"
 
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
 #include <optional>
 
-// Which commands of the menus and the main toolbar are available, as a table of rules: the
-// navigator page in front and what is chosen there decide. No widgets here: the main window
-// applies the answer to its actions by their object names, and the rules are tested alone.
+// On which navigator pages the commands of the menus and the main toolbar act, as a table: the
+// window gives each row to the command registry as the contexts of those commands, and each
+// condition as a condition of the command, so that the registry alone says what is enabled. No
+// widgets here: the rows are tested alone.
 
 // The navigator's pages.
 enum class TNavigatorPage { Classes, ObjectInspector, Globals, Routines, Project, CSP };
 
-// What the window shows besides the page, as far as the rules read it.
+// What the window shows besides the page, as far as the conditions read it.
 struct TCommandContext
 {
     TNavigatorPage Page = TNavigatorPage::Classes;
@@ -26,17 +30,26 @@ struct TCommandContext
 class TCommandTable
 {
 public:
-    // Every command the rules switch off before they switch groups on, by object name (the
-    // Replace item is "miReplace").
-    static const QStringList &DisabledFirst();
-    // The commands the rules set although they are not switched off first.
-    static const QStringList &SetByRowsOnly();
+    // Commands and the pages they act on; a command no row names acts on every page where it has
+    // work.
+    struct TPagesRow
+    {
+        QList<TCommandId> Commands;
+        QList<TNavigatorPage> Pages;
+    };
+    static const QList<TPagesRow> &Pages();
+    // What a command needs besides its page: a form's Design tab, an open project.
+    struct TConditionRow
+    {
+        QList<TCommandId> Commands;
+        std::function<bool(const TCommandContext &)> Holds;
+    };
+    static const QList<TConditionRow> &Conditions();
+    // Whether the table lets the command act on that page and in that context.
+    static bool Offers(TCommandId command, const TCommandContext &context);
 
     // The commands a class that failed to load switches off together (Delete is not among them).
-    static const QStringList &ClassCommandGroup();
-
-    // The state of every command of DisabledFirst and SetByRowsOnly in that context.
-    static QHash<QString, bool> Evaluate(const TCommandContext &context);
+    static const QList<TCommandId> &ClassCommandGroup();
 
     // The page of a navigator tab's object name ("tsClasses", "tsOI", "tsGlobals",
     // "tsRoutinesList", "tsProject", "tsCSPs").
@@ -46,7 +59,7 @@ public:
 
     // The View menu item checked for a page (the Object Inspector has none).
     static QString ViewItemOfPage(TNavigatorPage page);
-    static const QStringList &ViewPageItems();
+    static const QList<TCommandId> &ViewPageItems();
 
     // The navigation toolbar's controls ("Go to" box, "View 'Other'") are live on this page only.
     static bool NavigationControlsEnabled(TNavigatorPage page) { return page == TNavigatorPage::Routines; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gui/commandids.h"
 #include "shell/commandtable.h"
 
 #include <QByteArrayList>
@@ -65,21 +66,21 @@ public:
     // on the pages where it acts (HookPageCommand) or on every page (HookCommand). A command
     // stays disabled where it has no work.
     virtual TCommandRegistry &Commands() const = 0;
-    virtual QAction *Command(const QString &name) const = 0;
-    virtual QAction *HookCommand(const QString &name, const std::function<void()> &handler) = 0;
-    virtual void HookPageCommand(const QString &name, TNavigatorPage page, const std::function<void()> &handler,
+    virtual QAction *Command(TCommandId id) const = 0;
+    virtual QAction *HookCommand(TCommandId id, const std::function<void()> &handler) = 0;
+    virtual void HookPageCommand(TCommandId id, TNavigatorPage page, const std::function<void()> &handler,
                                  const std::function<bool()> &condition = {}) = 0;
-    virtual void HookPageCommand(const QStringList &names, TNavigatorPage page, const std::function<void()> &handler,
-                                 const std::function<bool()> &condition = {}) = 0;
-    virtual void SetCommandCondition(const QString &name, const std::function<bool()> &condition) = 0;
+    virtual void HookPageCommand(const QList<TCommandId> &ids, TNavigatorPage page,
+                                 const std::function<void()> &handler, const std::function<bool()> &condition = {}) = 0;
+    virtual void SetCommandCondition(TCommandId id, const std::function<bool()> &condition) = 0;
     // An area's commands: those the shell's menus offer by name run from there, the others go
     // into a menu of the area's own before the last menu. canRun says, by the action's first
     // object name, whether a command has its work now: the registry enables each by it, the
     // area's pop-up items too. The commands named in pageBound run the area's action only
     // while the navigator shows page.
     virtual void InstallAreaMenu(const QString &title, const QString &name, const QList<QAction *> &actions,
-                                 TNavigatorPage page, const std::function<bool(const QString &)> &canRun,
-                                 const QStringList &pageBound = {}) = 0;
+                                 TNavigatorPage page, const std::function<bool(TCommandId)> &canRun,
+                                 const QList<TCommandId> &pageBound = {}) = 0;
     // An item of an area's pop-up whose work runs inside the command wrapper.
     virtual QAction *PopupAction(const char *name, const QString &text, const std::function<void()> &work) = 0;
     // Brings every command's state up to date (after an area changed what they depend on).

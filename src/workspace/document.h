@@ -29,6 +29,9 @@ public:
     // Writes the document to the server; false when it was not saved (refused, cancelled, or an
     // error the user was shown). A save keeps the stamp the server gave the new text.
     virtual bool Save() = 0;
+    // The question at closing about a modified document, in its editor's words: Yes saves it
+    // (a save that fails says so), No drops its edits; false on Cancel or a failed save.
+    virtual bool OfferSave() = 0;
     // Reads the document again from the server, its edits dropped.
     virtual void Reload() = 0;
     // The user kept the edits over a change on the server: the stamp is the server's now (the

@@ -16,7 +16,6 @@
 #include "support/sentlog.h"
 #include "connection/cacheroutine.h"
 
-#include <QDateTime>
 #include <QLoggingCategory>
 #include <QThread>
 
@@ -116,12 +115,6 @@ protected:
             if (lines[i].contains(text))
                 return i;
         return -1;
-    }
-    // The server's time stamp moved on by `seconds` (negative: back), as text of its form.
-    static QByteArray Shifted(const QByteArray &stamp, qint64 seconds)
-    {
-        const QDateTime t = QDateTime::fromString(QString::fromLatin1(stamp), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return t.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
     }
     // A second studio on another connection loads the class in a later second than ours was
     // loaded or saved in, and saves it with that description.
@@ -254,51 +247,30 @@ TEST_F(ClassCommandsDevServer, AChangeByAnotherJobIsReplacedOnlyAfterTheQuestion
     EXPECT_EQ(s.questions.size(), 2);
 }
 
-TEST_F(ClassCommandsDevServer, StampsNineSecondsOrADayApartAskOnceToReload)
+TEST_F(ClassCommandsDevServer, EditsKeptOverAServerChangeAreSavedOnlyAfterTheQuestion)
 {
     CommandsStudio s(conn);
-    TCacheClass *cls = s.Open("Demo.Person");
-    ASSERT_NE(cls, nullptr);
-    const QByteArray stamp = s.explorer.GetObjectTimeStamp("Demo.Person.cls");
-    ASSERT_FALSE(stamp.isEmpty());
-    EXPECT_EQ(s.commands.ServerDateToText(cls->TimeChanged), stamp) << "a loaded class holds the server's stamp";
+    TCacheClass *mine = s.Open("Demo.Person");
+    ASSERT_NE(mine, nullptr);
+    SaveFromAnotherJob("Demo.Person", "their change");
+    // The change check reported it and the user kept the edits: the held stamp is the server's.
+    const QByteArray theirs = s.explorer.GetObjectTimeStamp("Demo.Person.cls");
+    s.commands.KeepOverServerChange(mine, theirs);
+    EXPECT_EQ(s.commands.ServerDateToText(mine->TimeChanged), theirs);
 
-    const struct
-    {
-        qint64 shift;
-        bool asked;
-    } cases[] = {{-8, false}, {-9, true}, {-86400, true}, {-86400 * 400, true}, {8, false}, {9, true}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.shift);
-        EXPECT_EQ(s.commands.StampDifference(stamp, Shifted(stamp, c.shift)), c.shift < 0 ? -c.shift : c.shift);
-        cls->TimeChanged = s.commands.TextToServerDate(Shifted(stamp, c.shift));
-        s.questions.clear();
-        s.yes = false;
-        s.commands.CheckServerChanges(cls);
-        EXPECT_EQ(s.questions,
-                  c.asked
-                      ? QStringList{QStringLiteral("Class \"Demo.Person\" has changed, would you like to reload it?")}
-                      : QStringList{});
-        // Declined or not, the same change is not reported again.
-        s.commands.CheckServerChanges(cls);
-        EXPECT_EQ(s.questions.size(), c.asked ? 1 : 0);
-    }
-
-    // Yes reloads the class from the server, dropping the changes held here.
-    cls->Description = "edited here";
-    cls->TimeChanged = s.commands.TextToServerDate(Shifted(stamp, -60));
+    s.Modify(mine, "mine");
+    s.yes = false;
+    EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Refused);
+    ASSERT_EQ(s.questions.size(), 1) << "the same stamps, and still the save asks";
+    EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
+              "their change");
     s.yes = true;
-    s.commands.CheckServerChanges(cls);
-    EXPECT_EQ(cls->Description,
-              conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"));
-    EXPECT_EQ(s.commands.ServerDateToText(cls->TimeChanged), stamp);
-
-    // Not while the pages are being applied.
-    cls->TimeChanged = s.commands.TextToServerDate(Shifted(stamp, -60));
-    s.questions.clear();
-    s.commands.EditorApplying = [] { return true; };
-    s.commands.CheckServerChanges(cls);
-    EXPECT_TRUE(s.questions.isEmpty());
+    EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Saved);
+    EXPECT_EQ(s.questions.size(), 2);
+    // Replaced once, the class is the studio's again: the next save asks nothing.
+    s.Modify(mine, "mine again");
+    EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Saved);
+    EXPECT_EQ(s.questions.size(), 2);
 }
 
 TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithUndoEntries)

@@ -14,6 +14,7 @@
 #include "listcodec/tolvanerror.h"
 #include "platform/gui/filtercontrol.h"
 #include "support/scopedenvdir.h"
+#include "platform/gui/commandids.h"
 
 #include <QAction>
 #include <csignal>
@@ -212,10 +213,10 @@ TEST_F(CSPArea, DeleteFoldersAndFilesAndViewInTheBrowser)
 
     // The application is never deleted; a folder with a file is refused before any question.
     Select("/csp/user");
-    EXPECT_FALSE(area->Action("mmiCSPDelete")->isEnabled());
+    EXPECT_FALSE(area->Action(CommandId::mmiCSPDelete)->isEnabled());
     area->DeleteSelected();
     Select("/csp/user/full");
-    EXPECT_TRUE(area->Action("mmiCSPDelete")->isEnabled());
+    EXPECT_TRUE(area->Action(CommandId::mmiCSPDelete)->isEnabled());
     area->DeleteSelected();
     EXPECT_EQ(shown, QStringList{"Can't delete non-empty folder!"});
     EXPECT_TRUE(questions.isEmpty());

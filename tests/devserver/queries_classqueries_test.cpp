@@ -205,6 +205,23 @@ class Test.Order
     EXPECT_EQ(eval("$zabs($zth($p(\"2026-12-16 10:00:09\",\" \",2),3)-$zth($p(\"2026-12-15 10:00:00\",\" \",2),3))"),
               "9");
 
+    // A routine's or include file's stamp is the last save of its own source: a macro routine
+    // saved without a compile has a new stamp, its intermediate code keeps its own.
+    const struct
+    {
+        const char *item, *global;
+    } routines[] = {{"Stamp.MAC", "rMAC"}, {"Stamp.INC", "rINC"}, {"Stamp.INT", "ROUTINE"}};
+    for (const auto &r : routines) {
+        SCOPED_TRACE(r.item);
+        const QByteArray item = "##class(%RoutineMgr).TS(\"" + QByteArray(r.item) + "\")";
+        EXPECT_EQ(eval(item), "");
+        exec("s ^" + QByteArray(r.global) + "(\"Stamp\",0)=\"66000,3723\"");
+        EXPECT_EQ(eval(item), "2021-09-13 01:02:03");
+    }
+    exec("s ^rMAC(\"Stamp\",0)=\"66001,0\"");
+    EXPECT_EQ(eval("##class(%RoutineMgr).TS(\"Stamp.mac\")"), "2021-09-14 00:00:00");
+    EXPECT_EQ(eval("##class(%RoutineMgr).TS(\"Stamp.INT\")"), "2021-09-13 01:02:03");
+
     // The studio's check that the support class has a method TS.
     exec("n tmpcd");
     exec("s tmpcd=##class(%Dictionary.ClassDefinition).%OpenId(\"%Library.TLProject\")");

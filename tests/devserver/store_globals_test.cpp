@@ -280,6 +280,78 @@ TEST_F(StoreGlobals, HeldWritesReadAsWrittenAndLandWholeOrNotAtAll)
     EXPECT_EQ(ReadAll(*store, "H"), last);
 }
 
+// A large held set is put in place a piece at a time with the caller's hand-over between pieces:
+// meanwhile every other thread reads all of it over the database, also under writes of its own,
+// another thread's commit or rollback leaves the open transaction alone (a second connection, as
+// a restarted server, reads none of it), and a request that drew a counter waits for the commit.
+TEST_F(StoreGlobals, WritesPutInPlaceInPiecesAreSeenWholeAndCommitAtOnce)
+{
+    QTemporaryDir plainDir;
+    auto plain = openSeededStore(plainDir.path());
+    for (Store *s : {store.get(), plain.get()}) {
+        s->begin();
+        for (const char *a : {"1", "2", "3", "x"})
+            for (const char *b : {"", "1", "y"})
+                s->set("USER", "P", k(QByteArray(b).isEmpty() ? QList<QByteArray>{a} : QList<QByteArray>{a, b}), "old");
+        s->commit();
+    }
+    Store committed(dir.path()); // a second connection reads only what was committed
+    const QByteArray before = ReadAll(committed, "P");
+    const auto write = [&](Store &s) {
+        s.kill("USER", "P", k({"3"}));
+        s.killValue("USER", "P", k({"1"}));
+        s.set("USER", "P", k({"2", "1"}), "new");
+        for (int i = 1; i <= 3000; ++i)
+            s.set("USER", "P", k({"x", QByteArray::number(i)}), "n" + QByteArray::number(i));
+    };
+    // What another request of its own adds over the set.
+    const auto own = [&](Store &s) {
+        s.set("USER", "P", k({"2", "y"}), "mine");
+        s.kill("USER", "P", k({"x", "2"}));
+    };
+    plain->begin();
+    write(*plain);
+    const QByteArray after = ReadAll(*plain, "P");
+    own(*plain);
+    const QByteArray afterWithOwn = ReadAll(*plain, "P");
+    plain->rollback();
+
+    store->begin();
+    store->holdWrites();
+    write(*store);
+    ASSERT_EQ(ReadAll(*store, "P"), after);
+    int pieces = 0;
+    bool waited = false;
+    const auto next = [](const std::optional<QByteArray> &v) { return QByteArray::number(v.value_or("0").toInt() + 1); };
+    ASSERT_TRUE(store->publishWrites([&] {
+        ++pieces;
+        std::thread([&] {
+            EXPECT_EQ(ReadAll(*store, "P"), after) << "piece " << pieces;
+            store->holdWrites();
+            own(*store);
+            EXPECT_EQ(ReadAll(*store, "P"), afterWithOwn) << "piece " << pieces;
+            EXPECT_FALSE(store->publishWrites()) << "a request that wrote waits for the commit";
+            store->dropWrites();
+            store->commit();
+            store->rollback();
+            if (pieces == 1) {
+                store->holdWrites();
+                store->count("USER", "Counter", {}, next);
+                waited = !store->publishWrites();
+                store->dropWrites();
+            }
+        }).join();
+        EXPECT_EQ(ReadAll(committed, "P"), before) << "nothing is committed before the last piece";
+    }));
+    EXPECT_GT(pieces, 3);
+    EXPECT_TRUE(waited) << "a request that drew a counter waits for the commit";
+    EXPECT_EQ(ReadAll(committed, "P"), before);
+    store->commit();
+    EXPECT_EQ(ReadAll(committed, "P"), after);
+    EXPECT_EQ(committed.get("USER", "Counter", {}), std::optional<QByteArray>("1"));
+    EXPECT_FALSE(store->inTransaction());
+}
+
 // A counter is drawn from the database even while a request holds its writes, so two requests
 // held at once never draw the same number; a request that set the node itself counts on its own.
 TEST_F(StoreGlobals, CountersAreSharedByRequestsThatHoldTheirWrites)

@@ -122,20 +122,79 @@ TEST_F(TransferRoutines, ReferencesAreLiteralAndRefusalsWriteNothing)
 
 TEST_F(TransferRoutines, ACraftedBlobRestoresNothingOutsideItsRoot)
 {
-    const QByteArray inside = record("^TLProject(\"P\")", {"Settings"}, "x");
+    const QByteArray inside = record("^Kept(\"P\")", {"Settings"}, "x");
     const QList<std::pair<QByteArray, const char *>> blobs = {
         {"ZGX1" + record("^BLOB", {}, "999"), "another root only"},
-        {"ZGX1" + inside + record("^TLProject(\"P\")", {""}, "x"), "an empty subscript"},
-        {"ZGX1" + inside + field("^TLProject(\"P\")") + QByteArray("\x01\0\0\0\xff\xff\xff\x7f", 8), "a length past the end"},
+        {"ZGX1" + inside + record("^Kept(\"P\")", {""}, "x"), "an empty subscript"},
+        {"ZGX1" + inside + field("^Kept(\"P\")") + QByteArray("\x01\0\0\0\xff\xff\xff\x7f", 8), "a length past the end"},
         {"ZGX1" + inside + QByteArray("\xfe\xff\xff\xff", 4), "a negative length"},
         {"ZGX1" + inside.left(inside.size() - 1), "a cut record"},
         {"ZGX0" + inside, "a wrong signature"},
     };
     for (const auto &[bytes, why] : blobs) {
         const QByteArray id = blobWith(bytes);
-        EXPECT_EQ(eval("$$ImportFromBLOB^%ZGLEXIM(" + id + ",\"^TLProject(\"\"P\"\")\")"), QByteArray("0")) << why;
-        EXPECT_EQ(eval("$d(^TLProject)"), QByteArray("0")) << why;
+        EXPECT_EQ(eval("$$ImportFromBLOB^%ZGLEXIM(" + id + ",\"^Kept(\"\"P\"\")\")"), QByteArray("0")) << why;
+        EXPECT_EQ(eval("$d(^Kept)"), QByteArray("0")) << why;
     }
     EXPECT_EQ(eval("$$ListBLOB^%ZGLEXIM(" + blobWith("ZGX1" + record("^Evil", {"a"}, "1") + inside) + ")"),
-              eval("$lb(\"^Evil\",\"^TLProject(\"\"P\"\")\")"));
+              eval("$lb(\"^Evil\",\"^Kept(\"\"P\"\")\")"));
+}
+
+// A restore never writes the system's objects or the server's working data: each such item fails
+// with its reason on the terminal and leaves what is stored as it was, while the places the
+// studio restores into (its own scratch node, a new blob, a plain global) take the nodes.
+TEST_F(TransferRoutines, HostileRestoreTargetsAreRefusedItemByItem)
+{
+    exec("k ^Src,^mtempTolvanProject s ^Src=\"top\",^Src(1)=\"a\",^Src(1,\"x\")=\"b\"");
+    const QByteArray id = newBlob();
+    ASSERT_EQ(eval("$$ExportToBLOB^%ZGLEXIM(" + id + ",\"^Src\")"), QByteArray("3"));
+    const QByteArray full = blobWith("some bytes");
+    struct Case
+    {
+        QByteArray target;
+        const char *reason; // empty: restored
+    };
+    const QList<Case> cases = {
+        {"^%ZSTART", "the global ^%ZSTART belongs to the system"},
+        {"^%SYS(\"WebServer\")", "the global ^%SYS belongs to the system"},
+        {"^rINC(\"%occStatus\")", "the routine %occStatus.INC belongs to the system"},
+        {"^rMAC(\"%ZKVLOS\")", "the routine %ZKVLOS.MAC belongs to the system"},
+        {"^ROUTINE(\"%ZKVTRN\")", "the routine %ZKVTRN.MAC belongs to the system"},
+        {"^rMAC(\"Mine\")", "the global ^rMAC holds code, class definitions or the server's working data"},
+        {"^oddDEF(\"Demo.Person\")", "the global ^oddDEF holds code"},
+        {"^import(1)", "the global ^import holds code"},
+        {"^TLProject(\"Demo\")", "the global ^TLProject holds code"},
+        {"^mtempTolvanProject(2,\"K\")", "the global ^mtempTolvanProject holds other jobs' project saves"},
+        {"^BLOB(" + full + ")", "only a new, empty blob is loaded"},
+        {"^BLOB", "only a new, empty blob is loaded"},
+        {"^mtempTolvanProject(" + eval("$j") + ",\"K\")", ""},
+        {"^BLOB(" + newBlob() + ")", ""},
+        {"^Plain(\"copy\")", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.constData());
+        // The three nodes the restore would write.
+        const QByteArray below = c.target.endsWith(')') ? c.target.chopped(1) + ',' : c.target + '(';
+        const QByteArray nodes = "$g(" + c.target + ")_\"|\"_$g(" + below + "1))_\"|\"_$g(" + below + "1,\"x\"))";
+        const QByteArray before = eval(nodes);
+        out.terminal.clear();
+        exec("s n=$$ImportFromBLOB^%ZGLEXIM(" + id + ",\"^Src\",\"" + QByteArray(c.target).replace("\"", "\"\"") + "\")");
+        if (*c.reason) {
+            EXPECT_EQ(eval("n"), QByteArray("0"));
+            EXPECT_TRUE(out.terminal.contains("ERROR: ") && out.terminal.contains(c.reason)) << out.terminal.constData();
+            EXPECT_EQ(eval(nodes), before) << "nothing written";
+        } else {
+            EXPECT_EQ(eval("n"), QByteArray("3"));
+            EXPECT_EQ(out.terminal, QByteArray());
+            EXPECT_EQ(eval(nodes), QByteArray("top|a|b"));
+        }
+    }
+    // Within one restore, the refused items are left out and the rest loads.
+    exec("k ^Mix,^mtempTolvanProject s ^Mix($j,\"a\")=1,^Mix($j+1,\"b\")=2,^Mix(\"%x\")=3");
+    const QByteArray mixed = newBlob();
+    ASSERT_EQ(eval("$$ExportToBLOB^%ZGLEXIM(" + mixed + ",\"^Mix\")"), QByteArray("3"));
+    out.terminal.clear();
+    EXPECT_EQ(eval("$$ImportFromBLOB^%ZGLEXIM(" + mixed + ",\"^Mix\",\"^mtempTolvanProject\")"), QByteArray("1"));
+    EXPECT_EQ(eval("$g(^mtempTolvanProject($j,\"a\"))_$d(^mtempTolvanProject($j+1))_$d(^mtempTolvanProject(\"%x\"))"),
+              QByteArray("100"));
 }

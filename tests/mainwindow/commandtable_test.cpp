@@ -1,6 +1,7 @@
-// The enabling rules as a table: which commands each navigator page and selection enables.
+// The page table: on which navigator pages, and with what shown there, each command acts.
 #include "shell/commandtable.h"
 
+#include "platform/gui/commandids.h"
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -8,37 +9,52 @@ namespace {
 
 using P = TNavigatorPage;
 
-QSet<QString> Enabled(const TCommandContext &context)
+// The commands the table names at all.
+QList<TCommandId> TableCommands()
 {
-    QSet<QString> names;
-    const QHash<QString, bool> states = TCommandTable::Evaluate(context);
-    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
-        if (it.value())
-            names.insert(it.key());
+    QList<TCommandId> names;
+    for (const TCommandTable::TPagesRow &row : TCommandTable::Pages())
+        names += row.Commands;
+    for (const TCommandTable::TConditionRow &row : TCommandTable::Conditions())
+        names += row.Commands;
     return names;
 }
 
-QSet<QString> Set(std::initializer_list<const char *> names)
+// The commands of the table it lets act in that context.
+QSet<QString> Enabled(const TCommandContext &context)
+{
+    QSet<QString> names;
+    for (const TCommandId name : TableCommands())
+        if (TCommandTable::Offers(name, context))
+            names.insert(name.Name());
+    return names;
+}
+
+QSet<QString> Set(std::initializer_list<TCommandId> names)
 {
     QSet<QString> set;
-    for (const char *name : names)
-        set.insert(QString::fromLatin1(name));
+    for (const TCommandId name : names)
+        set.insert(name.Name());
     return set;
 }
 
 // What every page but the Object Inspector enables.
-const auto kNotInspector = {"tbOpenProject", "miProjectOpen",    "miSaveAs",   "miImportXML",  "miProjectImport",
-                            "miExporttoXML", "miProjectNew",     "miNewClass", "miNewRoutine", "miNewBasicRoutine",
-                            "mmiNewCSP",     "miCompileClasses", "miReconnect"};
+const auto kNotInspector = {CommandId::tbOpenProject,     CommandId::miProjectOpen,   CommandId::miSaveAs,
+                            CommandId::miImportXML,       CommandId::miProjectImport, CommandId::miExporttoXML,
+                            CommandId::miProjectNew,      CommandId::miNewClass,      CommandId::miNewRoutine,
+                            CommandId::miNewBasicRoutine, CommandId::mmiNewCSP,       CommandId::miCompileClasses,
+                            CommandId::miReconnect};
 
 } // namespace
 
 TEST(CommandTable, EachPageEnablesItsRows)
 {
     const QSet<QString> common = Set(kNotInspector);
-    const QSet<QString> editor = Set({"tbNew", "tbDelete", "miDelete", "miSave", "tbSave", "miSaveAll", "tbSaveAll",
-                                      "miCut", "miCopy", "miPaste", "miUndo", "miApplyChanges", "miFind",
-                                      "miSearchAgain", "miIncrementalSearch", "miReplace", "miImportClassDefinition"});
+    const QSet<QString> editor =
+        Set({CommandId::tbNew, CommandId::tbDelete, CommandId::miDelete, CommandId::miSave, CommandId::tbSave,
+             CommandId::miSaveAll, CommandId::tbSaveAll, CommandId::miCut, CommandId::miCopy, CommandId::miPaste,
+             CommandId::miUndo, CommandId::miApplyChanges, CommandId::miFind, CommandId::miSearchAgain,
+             CommandId::miIncrementalSearch, CommandId::miReplace, CommandId::miImportClassDefinition});
     const struct
     {
         const char *name;
@@ -47,47 +63,56 @@ TEST(CommandTable, EachPageEnablesItsRows)
     } cases[] = {
         {"Classes", P::Classes,
          common + editor
-             + Set({"tbCompile", "miCompile", "tbRun", "miRun", "tbShowDocumentation", "miShowDocumentation",
-                    "miImportDFM", "miExportClassDefinition", "miNewMethod", "miNewProperty", "miNewParameter",
-                    "miNewQuery", "mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger", "mmiNewProjection",
-                    "miNewQueryWizard"})},
+             + Set({CommandId::tbCompile, CommandId::miCompile, CommandId::tbRun, CommandId::miRun,
+                    CommandId::tbShowDocumentation, CommandId::miShowDocumentation, CommandId::miImportDFM,
+                    CommandId::miExportClassDefinition, CommandId::miNewMethod, CommandId::miNewProperty,
+                    CommandId::miNewParameter, CommandId::miNewQuery, CommandId::mmiNewIndex,
+                    CommandId::mmiNewForeignKey, CommandId::mmiNewSQLTrigger, CommandId::mmiNewProjection,
+                    CommandId::miNewQueryWizard})},
         {"Routines", P::Routines,
-         common + editor + Set({"tbCompile", "miCompile", "tbRun", "miRun", "miCloseRoutine", "mmiCloseAll"})},
-        {"CSP", P::CSP, common + editor + Set({"tbCompile", "miCompile", "tbRun", "miRun", "miCloseRoutine", "mmiCloseAll"})},
+         common + editor
+             + Set({CommandId::tbCompile, CommandId::miCompile, CommandId::tbRun, CommandId::miRun,
+                    CommandId::miCloseRoutine, CommandId::mmiCloseAll})},
+        {"CSP", P::CSP,
+         common + editor
+             + Set({CommandId::tbCompile, CommandId::miCompile, CommandId::tbRun, CommandId::miRun,
+                    CommandId::miCloseRoutine, CommandId::mmiCloseAll})},
         {"Project", P::Project,
          common
-             + Set({"tbNew",
-                    "tbDelete",
-                    "miDelete",
-                    "miSave",
-                    "tbSave",
-                    "miSaveAll",
-                    "tbSaveAll",
-                    "tbCompile",
-                    "miCompile",
-                    "tbRun",
-                    "miRun",
-                    "miProjectClose",
-                    "miProjectExport",
-                    "mmiAddclasses",
-                    "mmiNewFolder",
-                    "mmiAddInclude",
-                    "mmiAddRoutine",
-                    "mmiAddGlobal",
-                    "mmiAddCSPpage",
-                    "miProjectSave",
-                    "mmiSaveProjectAs",
-                    "mmiDeleteProjectItem",
-                    "miExportClassDefinition",
-                    "miExportFormDefinition"})},
+             + Set({CommandId::tbNew,
+                    CommandId::tbDelete,
+                    CommandId::miDelete,
+                    CommandId::miSave,
+                    CommandId::tbSave,
+                    CommandId::miSaveAll,
+                    CommandId::tbSaveAll,
+                    CommandId::tbCompile,
+                    CommandId::miCompile,
+                    CommandId::tbRun,
+                    CommandId::miRun,
+                    CommandId::miProjectClose,
+                    CommandId::miProjectExport,
+                    CommandId::mmiAddclasses,
+                    CommandId::mmiNewFolder,
+                    CommandId::mmiAddInclude,
+                    CommandId::mmiAddRoutine,
+                    CommandId::mmiAddGlobal,
+                    CommandId::mmiAddCSPpage,
+                    CommandId::miProjectSave,
+                    CommandId::mmiSaveProjectAs,
+                    CommandId::mmiDeleteProjectItem,
+                    CommandId::mmiDeleteFolder,
+                    CommandId::miExportClassDefinition,
+                    CommandId::miExportFormDefinition})},
         {"Globals", P::Globals,
          common
-             + Set({"tbDelete", "miDelete", "miIncrementalSearch", "miImportClassDefinition", "miFind",
-                    "miSearchAgain"})},
+             + Set({CommandId::tbDelete, CommandId::miDelete, CommandId::miIncrementalSearch,
+                    CommandId::miImportClassDefinition, CommandId::miFind, CommandId::miSearchAgain})},
         {"Object Inspector", P::ObjectInspector,
-         Set({"tbDelete", "miDelete", "miCut", "miCopy", "miPaste", "miUndo", "miAlign", "miSize", "miScale",
-              "miCreationOrder", "miEditTabOrder", "tbRun", "miRun", "miSave", "tbSave", "miSaveAll", "tbSaveAll",
-              "miCompile", "tbCompile"})},
+         Set({CommandId::tbDelete, CommandId::miDelete, CommandId::miCut, CommandId::miCopy, CommandId::miPaste,
+              CommandId::miUndo, CommandId::miAlign, CommandId::miSize, CommandId::miScale, CommandId::miCreationOrder,
+              CommandId::miEditTabOrder, CommandId::tbRun, CommandId::miRun, CommandId::miSave, CommandId::tbSave,
+              CommandId::miSaveAll, CommandId::tbSaveAll, CommandId::miCompile, CommandId::tbCompile})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,14 +121,16 @@ TEST(CommandTable, EachPageEnablesItsRows)
         const QSet<QString> enabled = Enabled(context);
         EXPECT_EQ(enabled - c.enabled, QSet<QString>()) << "enabled beyond the table";
         EXPECT_EQ(c.enabled - enabled, QSet<QString>()) << "missing from the table";
-        // Every command switched off first has a state, and the folder deletion waits for the
-        // project tree's selection.
-        const QHash<QString, bool> states = TCommandTable::Evaluate(context);
-        for (const QString &name : TCommandTable::DisabledFirst())
-            EXPECT_TRUE(states.contains(name)) << name.toStdString();
-        EXPECT_FALSE(states.value("mmiDeleteFolder"));
     }
-    EXPECT_EQ(TCommandTable::DisabledFirst().size(), 67);
+    // A command the table does not name acts wherever it has work.
+    EXPECT_TRUE(TCommandTable::Offers(CommandId::miOptions, {}));
+    // Each command stands in one row of pages at most: two would contradict each other.
+    QSet<QString> paged;
+    for (const TCommandTable::TPagesRow &row : TCommandTable::Pages())
+        for (const TCommandId name : row.Commands) {
+            EXPECT_FALSE(paged.contains(name.Name())) << name;
+            paged.insert(name.Name());
+        }
 }
 
 TEST(CommandTable, SelectionDecidesDesignProjectAndFormCommands)
@@ -115,12 +142,19 @@ TEST(CommandTable, SelectionDecidesDesignProjectAndFormCommands)
         bool design, project;
         QSet<QString> on, off;
     } cases[] = {
-        {"form class", P::Classes, true, false, Set({"miDesignWindow", "miExportFormDefinition"}), Set({"Project1"})},
-        {"plain class", P::Classes, false, false, {}, Set({"miDesignWindow", "miExportFormDefinition"})},
+        {"form class", P::Classes, true, false, Set({CommandId::miDesignWindow, CommandId::miExportFormDefinition}),
+         Set({CommandId::Project1})},
+        {"plain class",
+         P::Classes,
+         false,
+         false,
+         {},
+         Set({CommandId::miDesignWindow, CommandId::miExportFormDefinition})},
         // The design window follows the Design tab on any page; the form export only on Classes.
-        {"form, routines page", P::Routines, true, false, Set({"miDesignWindow"}), Set({"miExportFormDefinition"})},
-        {"project open", P::Globals, false, true, Set({"Project1"}), Set({"mmiSaveProjectAs"})},
-        {"project page", P::Project, false, true, Set({"Project1", "mmiSaveProjectAs"}), {}},
+        {"form, routines page", P::Routines, true, false, Set({CommandId::miDesignWindow}),
+         Set({CommandId::miExportFormDefinition})},
+        {"project open", P::Globals, false, true, Set({CommandId::Project1}), Set({CommandId::mmiSaveProjectAs})},
+        {"project page", P::Project, false, true, Set({CommandId::Project1, CommandId::mmiSaveProjectAs}), {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,12 +174,15 @@ TEST(CommandTable, TabsPagesAndViewItems)
     {
         const char *tab;
         P page;
-        const char *viewItem;
+        QString viewItem;
         bool navigation;
     } cases[] = {
-        {"tsClasses", P::Classes, "Classes1", false}, {"tsOI", P::ObjectInspector, "", false},
-        {"tsGlobals", P::Globals, "Globals1", false}, {"tsRoutinesList", P::Routines, "Routines1", true},
-        {"tsProject", P::Project, "Project1", false}, {"tsCSPs", P::CSP, "CSPfiles1", false},
+        {"tsClasses", P::Classes, CommandId::Classes1, false},
+        {"tsOI", P::ObjectInspector, "", false},
+        {"tsGlobals", P::Globals, CommandId::Globals1, false},
+        {"tsRoutinesList", P::Routines, CommandId::Routines1, true},
+        {"tsProject", P::Project, CommandId::Project1, false},
+        {"tsCSPs", P::CSP, CommandId::CSPfiles1, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tab);

@@ -19,6 +19,7 @@
 #include "support/devserver.h"
 #include "support/recordingnotifier.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -68,11 +69,11 @@ TEST_F(MainFormClassesTest, FirstRunListsTheClassesAndTheLockPanelFollowsTheCurr
     EXPECT_FALSE(form.ClassPages().Panel()->FilterBox()->accessibleName().isEmpty());
 
     // The class commands follow the tree.
-    EXPECT_TRUE(form.Command(QStringLiteral("tbShowDocumentation"))->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::tbShowDocumentation)->isEnabled());
     form.ClassPages().Panel()->FilterBox()->setEditText(QStringLiteral("no class is called so"));
     form.ClassPages().Panel()->ApplyFilter();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_FALSE(form.Command(QStringLiteral("tbShowDocumentation"))->isEnabled());
+    EXPECT_FALSE(form.Command(CommandId::tbShowDocumentation)->isEnabled());
     form.ClassPages().Panel()->FilterBox()->setEditText(QStringLiteral("demo.person"));
     form.ClassPages().Panel()->ApplyFilter();
     // The filter is a part of the name: the demo form class matches too.
@@ -103,7 +104,7 @@ TEST_F(MainFormClassesTest, CompileClassesAsksForTheNamesProposingTheCurrentClas
 {
     TMainForm form(connection, vr);
     ASSERT_TRUE(StartWithClassSelected(form, connection, "Demo.Person"));
-    QAction *command = form.Command(QStringLiteral("miCompileClasses"));
+    QAction *command = form.Command(CommandId::miCompileClasses);
     ASSERT_TRUE(command->isEnabled());
     QListWidget *list = form.Output()->Messages();
     using testsupport::TModalScript;
@@ -341,7 +342,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
 
     // Compile takes the edit on the pages, saves it and compiles, the compiler's lines in Messages.
     description->setPlainText(QStringLiteral("compiled from the window"));
-    form.Command(QStringLiteral("tbCompile"))->trigger();
+    form.Command(CommandId::tbCompile)->trigger();
     EXPECT_EQ(connection.GetValueRaw(ask), "compiled from the window");
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     QListWidget *list = form.Output()->Messages();
@@ -362,8 +363,8 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     // window closes.
     const QString classQuestion = QStringLiteral("Class 'Demo.Person' was changed. Do\r\nyou want to save changes?");
     answer = QMessageBox::Yes;
-    ASSERT_TRUE(form.Command(QStringLiteral("miApplyChanges"))->isEnabled());
-    form.Command(QStringLiteral("miApplyChanges"))->trigger();
+    ASSERT_TRUE(form.Command(CommandId::miApplyChanges)->isEnabled());
+    form.Command(CommandId::miApplyChanges)->trigger();
     EXPECT_TRUE(explorer.CurrentClassNode()->Data.Class->Modified);
     answer = QMessageBox::No;
     messages.clear();
@@ -405,9 +406,11 @@ TEST_F(MainFormClassesTest, TheClassMenuAndTheHierarchyDockForwardToTheExplorer)
     for (QAction *action : menu->actions())
         names.append(action->objectName());
     // The shell's new-member items run the explorer's actions; the others join the same menu.
-    for (const char *name : {"miNewProperty", "miNewMethod", "miNewParameter", "miNewQuery", "actNewXData",
-                             "actDelete", "actHideInherited"})
-        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    for (const QString &name :
+         {CommandId::miNewProperty.Name(), CommandId::miNewMethod.Name(), CommandId::miNewParameter.Name(),
+          CommandId::miNewQuery.Name(), QStringLiteral("actNewXData"), QStringLiteral("actDelete"),
+          QStringLiteral("actHideInherited")})
+        EXPECT_TRUE(names.contains(name)) << name.toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("actNewProperty"))) << "one item per command";
 
     QTreeWidget *tree = form.ClassPages().Panel()->Tree();
@@ -417,7 +420,7 @@ TEST_F(MainFormClassesTest, TheClassMenuAndTheHierarchyDockForwardToTheExplorer)
     ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
     EXPECT_TRUE(form.MemberArea().Actions().NewParameterAction()->isEnabled()) << "follows the selection";
     testsupport::RecordingNotifier notes{connection};
-    form.findChild<QAction *>(QStringLiteral("miNewParameter"))->trigger();
+    form.findChild<QAction *>(CommandId::miNewParameter)->trigger();
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
     ASSERT_NE(tree->currentItem(), nullptr);
     EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("NewParameter1"));

@@ -12,6 +12,7 @@
 #include "editors/classexplorer/classtree.h"
 #include "platform/gui/clipboardformat.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -31,8 +32,8 @@ TEST_F(MainFormTest, ClassCommandsAreNamedActionsOfTheWindow)
     }
     EXPECT_FALSE(ops.UndoAction()->isEnabled());
     // Edit ▸ Undo, New Class and Delete Classes of the shell's menus run the class commands.
-    for (const char *name : {"miUndo", "miNewClass", "mmiDeleteClasses"})
-        EXPECT_TRUE(TMainForm::CommandLive(form.Command(QString::fromLatin1(name)))) << name;
+    for (const TCommandId name : {CommandId::miUndo, CommandId::miNewClass, CommandId::mmiDeleteClasses})
+        EXPECT_TRUE(TMainForm::CommandLive(form.Command(name))) << name;
 
     // The member clipboard is on the class tree, and the Edit menu's Cut, Copy and Paste (and
     // their keys) reach it: one shortcut per key.
@@ -55,7 +56,7 @@ TEST_F(MainFormWithServer, EditMenuCopyAndPasteWithTheFocusOnTheClassTreeCarryMe
     QTreeWidget *tree = form.ClassPages().Panel()->Tree();
     tree->setFocus();
     QApplication::clipboard()->clear();
-    RunEditMenuItem(form, "miCopy");
+    RunEditMenuItem(form, CommandId::miCopy);
     ASSERT_TRUE(TClipboardFormat::HasMembers());
     EXPECT_TRUE(TClipboardFormat::Get().contains("DOB"));
 
@@ -65,7 +66,7 @@ TEST_F(MainFormWithServer, EditMenuCopyAndPasteWithTheFocusOnTheClassTreeCarryMe
     ASSERT_NE(phone->Data.Class, nullptr);
     EXPECT_EQ(phone->Data.Class->GetProperty("DOB"), nullptr);
     tree->setFocus();
-    RunEditMenuItem(form, "miPaste");
+    RunEditMenuItem(form, CommandId::miPaste);
     EXPECT_NE(phone->Data.Class->GetProperty("DOB"), nullptr);
     EXPECT_TRUE(phone->Data.Class->Modified);
     EXPECT_NE(MemberNode(phone, ckProperty, "DOB"), nullptr);

@@ -14,6 +14,7 @@
 #include "platform/codepage.h"
 #include "projects/xml_fixture.h"
 
+#include "platform/gui/commandids.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -33,10 +34,10 @@ template <class W> W *PageControl(TMainForm &form, const char *name)
 }
 
 // Runs an enabled command as its menu item does.
-void RunEnabled(TMainForm &form, const char *command)
+void RunEnabled(TMainForm &form, TCommandId command)
 {
     form.UpdateCommands();
-    QAction *action = form.Command(QString::fromLatin1(command));
+    QAction *action = form.Command(command);
     ASSERT_NE(action, nullptr) << command;
     ASSERT_TRUE(action->isEnabled()) << command;
     action->trigger();
@@ -48,15 +49,6 @@ void TypeOver(QLineEdit *edit, const QString &text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
-}
-
-// Ctrl+S in the window, active again as after a dialog closes.
-void SaveByKeys(TMainForm &form)
-{
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.UpdateCommands();
-    QTest::keySequence(&form, QKeySequence::Save);
 }
 
 // The top-level rows of the class tree that show caption.
@@ -86,7 +78,7 @@ TEST_F(MainFormClassSave, AMemberNamedWithACyrillicLetterSavesAndShowsAsText)
     form.UpdateCommands();
     {
         TModalScript script({TModalScript::ChooseFile(file)});
-        form.Command(QStringLiteral("miImportXML"))->trigger();
+        form.Command(CommandId::miImportXML)->trigger();
         ASSERT_TRUE(script.Done());
     }
     const QByteArray age = FromUnicode(QStringLiteral("\u0430ge"));
@@ -188,7 +180,7 @@ TEST_F(MainFormClassSave, TheQueryWizardsColumnsMakeAQueryThatRunsAndReturnsThem
         TModalScript::Button(w, QStringLiteral("Next >>"))->click();
     };
     form.UpdateCommands();
-    ASSERT_TRUE(OnNextModal(wizard, form.Command(QStringLiteral("miNewQueryWizard"))));
+    ASSERT_TRUE(OnNextModal(wizard, form.Command(CommandId::miNewQueryWizard)));
     // Age is calculated in code the server does not run for SQL: no column.
     EXPECT_EQ(all.join(QLatin1Char(',')).toStdString(), "DOB,Employer->Name,Home_City,Home_Street,Home_Zip,Name");
     EXPECT_EQ(chosen, (QStringList{"Name", "DOB"}));
@@ -199,7 +191,7 @@ TEST_F(MainFormClassSave, TheQueryWizardsColumnsMakeAQueryThatRunsAndReturnsThem
         << QByteArrayList(query->Parameters).join('|').toStdString();
 
     SaveByKeys(form);
-    RunEnabled(form, "miCompile");
+    RunEnabled(form, CommandId::miCompile);
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
 
     // The Query Viewer runs it on the server: the chosen columns, the demo's three people.
@@ -220,7 +212,7 @@ TEST_F(MainFormClassSave, TheQueryWizardsColumnsMakeAQueryThatRunsAndReturnsThem
             names << view->Results()->topLevelItem(i)->text(0);
         TModalScript::Button(view, QStringLiteral("Close"))->click();
     };
-    ASSERT_TRUE(OnNextModal(viewer, form.Command(QStringLiteral("miQueryViewer"))));
+    ASSERT_TRUE(OnNextModal(viewer, form.Command(CommandId::miQueryViewer)));
     EXPECT_EQ(header, (QStringList{"Name", "DOB"}));
     EXPECT_EQ(names.size(), 3);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << names.join(',').toStdString();
@@ -276,7 +268,7 @@ TEST_F(MainFormClassSave, ARenamedClassIsListedOnceAndKeepsItsCreationTime)
 
     // Deleted: no row is left.
     answer = QMessageBox::Yes;
-    RunEnabled(form, "miDelete");
+    RunEnabled(form, CommandId::miDelete);
     EXPECT_EQ(ClassTreeRows(form, "Demo.Spot"), 0);
     EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.Spot\"))"), "0");
 }
@@ -292,7 +284,7 @@ TEST_F(MainFormClassSave, ARenamedMemberShowsAtOnceAndStaysSelectedThroughTheSav
     auto *name = PageControl<QLineEdit>(form, "MNameEdit");
     ASSERT_NE(name, nullptr);
     TypeOver(name, QStringLiteral("Welcome"));
-    RunEnabled(form, "miApplyChanges");
+    RunEnabled(form, CommandId::miApplyChanges);
     EXPECT_NE(MemberNode(person, ckMethod, "Welcome"), nullptr) << "shown before the save";
     EXPECT_EQ(MemberNode(person, ckMethod, "Greet"), nullptr);
 

@@ -26,40 +26,33 @@
 #include "formdesign/view/designarea.h"
 #include "projects/playerlaunch.h"
 #include "projects/view/projectarea.h"
+#include "platform/gui/commandids.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
-#include <QInputDialog>
-#include <QLabel>
-#include <QListWidget>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
-#include <QApplication>
-#include <QClipboard>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
 using namespace mainformtest;
 
 namespace {
-
-// Types text at the end of a code editor as a user does.
-void TypeInto(TCodeEditor *editor, const QString &text)
-{
-    editor->setFocus();
-    editor->SetCaret(editor->lines(), 1);
-    QTest::keyClicks(editor, text);
-}
 
 QString ReadFile(const QString &path)
 {
@@ -342,7 +335,7 @@ TEST_F(MainFormCommandSweep, EveryEnabledCommandOnEveryPageDoesItsWork)
         return [node](UrlRecordingForm &f) {
             if (!f.Projects().GetProject()) {
                 f.UpdateCommands();
-                f.Command("miProjectNew")->trigger();
+                f.Command(CommandId::miProjectNew)->trigger();
             }
             ShowPage(f, "tsProject");
             Choose(f.findChild<QTreeWidget *>(QStringLiteral("treeProject")), node);
@@ -378,7 +371,7 @@ TEST_F(MainFormCommandSweep, EveryEnabledCommandOnEveryPageDoesItsWork)
         {"Project, the Classes group", project(QStringLiteral("Classes"))},
     };
     // Exit ends the sitting: the window's close is tested on its own.
-    const QStringList leaveOut = {QStringLiteral("miExit")};
+    const QList<TCommandId> leaveOut = {CommandId::miExit};
     for (const TState &state : states) {
         SCOPED_TRACE(state.name);
         state.enter(form);
@@ -431,13 +424,13 @@ TEST_F(MainFormCommandsTest, CtrlSSavesTheClassRoutineAndCSPPageShownAndCompileM
     ASSERT_NE(description, nullptr);
     description->setPlainText(QStringLiteral("saved by Ctrl+S"));
     form.UpdateCommands();
-    EXPECT_TRUE(form.Command("miApplyChanges")->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::miApplyChanges)->isEnabled());
     ctrlS();
     EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "saved by Ctrl+S");
     EXPECT_FALSE(form.Explorer().CurrentClassNode()->Data.Class->Modified);
-    ASSERT_TRUE(form.Command("miCompile")->isEnabled());
-    form.Command("miCompile")->trigger();
+    ASSERT_TRUE(form.Command(CommandId::miCompile)->isEnabled());
+    form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     TMConnect second;
     PointAt(second, server.port());
@@ -478,8 +471,8 @@ TEST_F(MainFormCommandsTest, SaveAsAndDeleteActOnThePageShownAndDeleteAsksFirst)
     PutPageAndRoutine("Original");
     TMainForm form(connection, vr);
     form.show();
-    QAction *saveAs = form.Command("miSaveAs");
-    QAction *remove = form.Command("miDelete");
+    QAction *saveAs = form.Command(CommandId::miSaveAs);
+    QAction *remove = form.Command(CommandId::miDelete);
 
     // Routines: Save As copies the routine of the tab; Delete removes the one selected in the list.
     ShowPage(form, "tsRoutinesList");
@@ -533,7 +526,7 @@ TEST_F(MainFormCommandsTest, SaveAsAndDeleteActOnThePageShownAndDeleteAsksFirst)
     // File > Delete > "CSP файл..." proposes the selected page in the server's dialog and asks
     // before it deletes.
     WriteFile(pages + "/gone.csp", "<p>gone</p>\r\n");
-    form.Command("miRefreshAll")->trigger();
+    form.Command(CommandId::miRefreshAll)->trigger();
     QTreeWidgetItem *gone = tree->findItems("gone.csp", Qt::MatchExactly | Qt::MatchRecursive).value(0);
     ASSERT_NE(gone, nullptr);
     tree->setCurrentItem(gone);
@@ -548,7 +541,7 @@ TEST_F(MainFormCommandsTest, SaveAsAndDeleteActOnThePageShownAndDeleteAsksFirst)
             if (auto *dialog = qobject_cast<TCacheDialogForm *>(modal); dialog && !dialog->OKClick())
                 dialog->reject();
         }});
-        form.Command("mmiDeleteCSPFiles")->trigger();
+        form.Command(CommandId::mmiDeleteCSPFiles)->trigger();
         EXPECT_TRUE(script.Done());
     }
     EXPECT_EQ(asked, QStringList{"Are you sure you want to delete CSP \"/csp/user/gone.csp\"?"});
@@ -584,7 +577,7 @@ TEST_F(MainFormCommandsTest, CloseAllAsksAboutEachChangedTabAndRefreshAllOnGloba
     tabs.OpenRoutine("Two.MAC", true);
     TypeInto(tabs.ActiveEditor(), QStringLiteral(" ; changed"));
     ShowPage(form, "tsRoutinesList");
-    QAction *closeAll = form.Command("mmiCloseAll");
+    QAction *closeAll = form.Command(CommandId::mmiCloseAll);
     ASSERT_TRUE(closeAll->isEnabled());
     tabs.AskYesNoCancel = [&](const QString &question) {
         messages << question;
@@ -596,7 +589,7 @@ TEST_F(MainFormCommandsTest, CloseAllAsksAboutEachChangedTabAndRefreshAllOnGloba
     EXPECT_FALSE(tabs.AllTabs().isEmpty());
     // View > Refresh on the Routines page reads the active routine again: Cancel keeps the edit,
     // No drops it.
-    QAction *refresh = form.Command("miRefreshClass");
+    QAction *refresh = form.Command(CommandId::miRefreshClass);
     ASSERT_TRUE(refresh->isEnabled());
     refresh->trigger();
     EXPECT_TRUE(tabs.ActiveEditor()->text().contains("changed"));
@@ -619,7 +612,7 @@ TEST_F(MainFormCommandsTest, CloseAllAsksAboutEachChangedTabAndRefreshAllOnGloba
     ShowPage(form, "tsGlobals");
     connection.Execute("s ^MWnew=1");
     messages.clear();
-    form.Command("miRefreshAll")->trigger();
+    form.Command(CommandId::miRefreshAll)->trigger();
     EXPECT_FALSE(form.Globals().List()->findItems("^MWnew", Qt::MatchExactly).isEmpty());
     EXPECT_EQ(form.Explorer().Tree().FindCaption("Demo.Person"), person);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
@@ -701,7 +694,7 @@ TEST_F(MainFormCommandsTest, RefreshAllReadsEveryOpenTabAgainAndKeepsAnEditWhose
     PutMacroRoutine(connection, "One", {"One ; theirs", " q"});
     PutMacroRoutine(connection, "Two", {"Two ; theirs", " q"});
     answerWith(routines, TServerDocumentTabs::TAnswer::Cancel);
-    QAction *refreshAll = form.Command("miRefreshAll");
+    QAction *refreshAll = form.Command(CommandId::miRefreshAll);
     ASSERT_TRUE(refreshAll->isEnabled());
     refreshAll->trigger();
     EXPECT_EQ(questions.size(), 1) << questions.join('\n').toStdString();
@@ -737,7 +730,7 @@ TEST_F(MainFormCommandsTest, ARoutineOrCSPPageChangedOnTheServerIsOfferedForRelo
     form.show();
     form.ReadServerMajorVersion();
     // A routine's time stamp is written with its save.
-    connection.Execute("s ^ROUTINE(\"Changed\",0)=$h");
+    connection.Execute("s ^rMAC(\"Changed\",0)=$h");
     TMConnect second;
     PointAt(second, server.port());
     second.SetActive(true);
@@ -756,7 +749,7 @@ TEST_F(MainFormCommandsTest, ARoutineOrCSPPageChangedOnTheServerIsOfferedForRelo
     TypeInto(changed->Editor(), QStringLiteral(" ; mine"));
     routines.OpenRoutine("Other.MAC", true);
     PutMacroRoutine(second, "Changed", {"Changed ; theirs", " q"});
-    second.Execute("s ^ROUTINE(\"Changed\",0)=$h");
+    second.Execute("s ^rMAC(\"Changed\",0)=$h");
     readLongAgo(changed);
     answer = QMessageBox::No;
     messages.clear();
@@ -764,11 +757,11 @@ TEST_F(MainFormCommandsTest, ARoutineOrCSPPageChangedOnTheServerIsOfferedForRelo
     EXPECT_EQ(messages, QStringList{"Routine \"Changed.MAC\" has changed, would you like to reload it?"});
     EXPECT_TRUE(changed->Editor()->text().contains("mine"));
     messages.clear();
-    form.Command("miSave")->trigger();
+    form.Command(CommandId::miSave)->trigger();
     ASSERT_EQ(messages.size(), 1) << "the save asks first";
     EXPECT_EQ(connection.GetValue("^rMAC(\"Changed\",0,1)"), "Changed ; theirs");
     answer = QMessageBox::Yes;
-    form.Command("miSave")->trigger();
+    form.Command(CommandId::miSave)->trigger();
     EXPECT_TRUE(connection.GetValue("$g(^rMAC(\"Changed\",0,2))").contains("mine")
                 || connection.GetValue("$g(^rMAC(\"Changed\",0,3))").contains("mine"));
 
@@ -843,12 +836,12 @@ TEST_F(MainFormCommandsTest, AClassWhoseLoadFailsSaysWhyAndShowsNoPages)
     EXPECT_EQ(notes.messages, QStringList{"Class 'Demo.Person' does not exist on the server."})
         << "the user learns why";
     EXPECT_TRUE(form.VisibleEditorPages().isEmpty()) << form.VisibleEditorPages().join(',').toStdString();
-    EXPECT_FALSE(form.Command("miSave")->isEnabled());
-    EXPECT_TRUE(form.Command("tbDelete")->isEnabled());
+    EXPECT_FALSE(form.Command(CommandId::miSave)->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::tbDelete)->isEnabled());
     // The next class that loads brings its pages and commands back.
     ASSERT_TRUE(form.Explorer().Select(company));
     EXPECT_FALSE(form.VisibleEditorPages().isEmpty());
-    EXPECT_TRUE(form.Command("miSave")->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
 }
 
 TEST_F(MainFormCommandsTest, AClassThatFailedToLoadLeavesTheClassCommandsOffButDelete)
@@ -856,16 +849,17 @@ TEST_F(MainFormCommandsTest, AClassThatFailedToLoadLeavesTheClassCommandsOffButD
     TMainForm form(connection, vr);
     ASSERT_NE(ListAndSelectClass(form, "Demo.Person"), nullptr);
     ShowPage(form, "tsClasses");
-    const QStringList group = {"miSave", "tbCompile", "miNewProperty", "tbShowDocumentation"};
-    EXPECT_TRUE(form.Command("miSave")->isEnabled());
+    const QList<TCommandId> group = {CommandId::miSave, CommandId::tbCompile, CommandId::miNewProperty,
+                                     CommandId::tbShowDocumentation};
+    EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
     // What the explorer reports when the selected class's load fails on the server.
     form.Explorer().OnClassCommandsEnabled(false);
-    for (const QString &name : group)
-        EXPECT_FALSE(form.Command(name)->isEnabled()) << name.toStdString();
-    EXPECT_TRUE(form.Command("tbDelete")->isEnabled()) << "the broken class can still be removed";
+    for (const TCommandId name : group)
+        EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
+    EXPECT_TRUE(form.Command(CommandId::tbDelete)->isEnabled()) << "the broken class can still be removed";
     form.Explorer().OnClassCommandsEnabled(true);
-    EXPECT_TRUE(form.Command("miSave")->isEnabled());
-    EXPECT_TRUE(form.Command("tbShowDocumentation")->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::tbShowDocumentation)->isEnabled());
 }
 
 TEST_F(MainFormCommandsTest, NewItemOnTheRoutinesPageOpensAnUntitledRoutine)
@@ -873,7 +867,7 @@ TEST_F(MainFormCommandsTest, NewItemOnTheRoutinesPageOpensAnUntitledRoutine)
     TMainForm form(connection, vr);
     form.show();
     ShowPage(form, "tsRoutinesList");
-    QAction *newItem = form.Command(QStringLiteral("tbNew"));
+    QAction *newItem = form.Command(CommandId::tbNew);
     ASSERT_TRUE(newItem->isEnabled());
     // The tool bar's button, as a user clicks it.
     QWidget *button = MainToolbar(form)->widgetForAction(newItem);
@@ -890,41 +884,42 @@ TEST_F(MainFormCommandsTest, CommandsWithNothingToActOnAreOffAndComeOnWithTheirO
     TMainForm form(connection, vr);
     TClassNode *person = OpenClassInWindow(form, "Demo.Person");
     ASSERT_NE(person, nullptr);
-    const auto enabled = [&form](const char *name) {
+    const auto enabled = [&form](TCommandId name) {
         form.UpdateCommands();
-        QAction *action = form.Command(QString::fromLatin1(name));
+        QAction *action = form.Command(name);
         return action && action->isEnabled();
     };
-    const QStringList routineItems = {"miOpenRoutine", "miSaveRoutine", "miSaveRoutineAs", "miRoutineRename",
-                                      "miRoutineDelete"};
-    const QStringList cspItems = {"miSaveCSP", "miCloseCSP", "CompileCSPFile"};
+    const QList<TCommandId> routineItems = {CommandId::miOpenRoutine, CommandId::miSaveRoutine,
+                                            CommandId::miSaveRoutineAs, CommandId::miRoutineRename,
+                                            CommandId::miRoutineDelete};
+    const QList<TCommandId> cspItems = {CommandId::miSaveCSP, CommandId::miCloseCSP, CommandId::CompileCSPFile};
 
     // Nothing chosen and no tab open: the Routines and CSP menus have nothing to act on.
     ShowPage(form, "tsRoutinesList");
-    for (const QString &name : routineItems)
-        EXPECT_FALSE(enabled(name.toLatin1())) << name.toStdString();
+    for (const TCommandId name : routineItems)
+        EXPECT_FALSE(enabled(name)) << name;
     ShowPage(form, "tsCSPs");
-    for (const QString &name : cspItems)
-        EXPECT_FALSE(enabled(name.toLatin1())) << name.toStdString();
+    for (const TCommandId name : cspItems)
+        EXPECT_FALSE(enabled(name)) << name;
     // The global viewer shows nothing and no editor is in front: nothing to find, no brace.
     ShowPage(form, "tsGlobals");
-    EXPECT_FALSE(enabled("miFind"));
-    EXPECT_FALSE(enabled("btJumpNextBrance"));
+    EXPECT_FALSE(enabled(CommandId::miFind));
+    EXPECT_FALSE(enabled(CommandId::btJumpNextBrance));
 
     // A routine chosen and opened, a CSP page opened: the menus come on, on their own page only.
     ShowPage(form, "tsRoutinesList");
     form.Routines().LoadRoutinesList();
     form.Routines().List()->setCurrentItem(form.Routines().List()->findItems("Idle.MAC", Qt::MatchExactly).value(0));
     form.Routines().Tabs().OpenRoutine("Idle.MAC", true);
-    for (const QString &name : routineItems)
-        EXPECT_TRUE(enabled(name.toLatin1())) << name.toStdString();
+    for (const TCommandId name : routineItems)
+        EXPECT_TRUE(enabled(name)) << name;
     form.CSP().Tabs().OpenCSP("/csp/user/menu.csp");
     ShowPage(form, "tsCSPs");
-    for (const QString &name : cspItems)
-        EXPECT_TRUE(enabled(name.toLatin1())) << name.toStdString();
+    for (const TCommandId name : cspItems)
+        EXPECT_TRUE(enabled(name)) << name;
     ShowPage(form, "tsGlobals");
-    for (const QString &name : cspItems + routineItems)
-        EXPECT_FALSE(enabled(name.toLatin1())) << name.toStdString() << " on the Globals page";
+    for (const TCommandId name : cspItems + routineItems)
+        EXPECT_FALSE(enabled(name)) << name << " on the Globals page";
     // Nor does the routine tabs' own Ctrl+F4 reach the hidden tab.
     QTest::keyClick(&form, Qt::Key_F4, Qt::ControlModifier);
     EXPECT_NE(form.Routines().Tabs().ActiveTab(), nullptr);
@@ -934,9 +929,9 @@ TEST_F(MainFormCommandsTest, CommandsWithNothingToActOnAreOffAndComeOnWithTheirO
     TypeInto(form.Routines().Tabs().ActiveEditor(), QStringLiteral(" ; saved from the menu"));
     auto *menu = form.findChild<QMenu *>(QStringLiteral("mnRoutines"));
     ASSERT_NE(menu, nullptr);
-    QAction *save = form.Command(QStringLiteral("miSaveRoutine"));
+    QAction *save = form.Command(CommandId::miSaveRoutine);
     ASSERT_TRUE(menu->actions().contains(save));
-    ASSERT_TRUE(enabled("miSaveRoutine"));
+    ASSERT_TRUE(enabled(CommandId::miSaveRoutine));
     save->trigger();
     EXPECT_FALSE(form.Routines().Tabs().ActiveEditor()->isModified());
     EXPECT_TRUE(connection.GetValue("$g(^rMAC(\"Idle\",0,2))").contains("saved from the menu")
@@ -946,8 +941,8 @@ TEST_F(MainFormCommandsTest, CommandsWithNothingToActOnAreOffAndComeOnWithTheirO
     TCodeEditor *editor = form.Routines().Tabs().ActiveEditor();
     editor->setFocus();
     editor->SetCaret(1, 1);
-    ASSERT_TRUE(enabled("btJumpNextBrance"));
-    form.Command(QStringLiteral("btJumpNextBrance"))->trigger();
+    ASSERT_TRUE(enabled(CommandId::btJumpNextBrance));
+    form.Command(CommandId::btJumpNextBrance)->trigger();
     EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("No matching brace at the caret"));
 
     // In the class tree Copy and Cut act on members: off on the class, on for a method.
@@ -956,16 +951,16 @@ TEST_F(MainFormCommandsTest, CommandsWithNothingToActOnAreOffAndComeOnWithTheirO
     ASSERT_NE(tree, nullptr);
     tree->setFocus();
     ASSERT_TRUE(form.Explorer().Select(person));
-    EXPECT_FALSE(enabled("miCopy"));
-    EXPECT_FALSE(enabled("miCut"));
+    EXPECT_FALSE(enabled(CommandId::miCopy));
+    EXPECT_FALSE(enabled(CommandId::miCut));
     TClassNode *greet = MemberNode(person, ckMethod, "Greet");
     ASSERT_NE(greet, nullptr);
     ASSERT_TRUE(form.Explorer().Select(greet));
     tree->setFocus();
-    ASSERT_TRUE(enabled("miCopy"));
+    ASSERT_TRUE(enabled(CommandId::miCopy));
     QApplication::clipboard()->clear();
-    form.Command(QStringLiteral("miCopy"))->trigger();
-    EXPECT_TRUE(enabled("miPaste"));
+    form.Command(CommandId::miCopy)->trigger();
+    EXPECT_TRUE(enabled(CommandId::miPaste));
 }
 
 TEST_F(MainFormCommandsTest, TheFirstClassShownAfterLogonTakesTheClassCommandsAtOnce)
@@ -976,12 +971,13 @@ TEST_F(MainFormCommandsTest, TheFirstClassShownAfterLogonTakesTheClassCommandsAt
     // The first-run timer lists the classes and shows the first one selected, without a click.
     form.TimerFirstRunTimer();
     ASSERT_NE(form.Explorer().Selected(), nullptr);
-    for (const char *name : {"miSave", "tbSave", "miCompile", "tbCompile", "miSaveAs", "miNewMethod", "miNewProperty",
-                             "miNewParameter", "miNewQuery"})
-        EXPECT_TRUE(form.Command(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const TCommandId name :
+         {CommandId::miSave, CommandId::tbSave, CommandId::miCompile, CommandId::tbCompile, CommandId::miSaveAs,
+          CommandId::miNewMethod, CommandId::miNewProperty, CommandId::miNewParameter, CommandId::miNewQuery})
+        EXPECT_TRUE(form.Command(name)->isEnabled()) << name;
     // New Method through the Class menu adds a method to the class shown.
     TClassNode *shown = form.Explorer().Selected();
-    form.Command(QStringLiteral("miNewMethod"))->trigger();
+    form.Command(CommandId::miNewMethod)->trigger();
     TClassNode *added = form.Explorer().Selected();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->Data.Kind, ckMethod);

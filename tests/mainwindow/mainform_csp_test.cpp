@@ -10,6 +10,7 @@
 #include "editors/routines/view/routinetabs.h"
 #include "support/devserver.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -30,9 +31,10 @@ TEST_F(MainFormCSPTest, TheCSPPageTabsAndTheClosingQuestion)
 
     TMainForm form(connection, vr);
     form.show();
-    for (const char *name : {"mmiNewCSP", "miSaveCSP", "miCloseCSP", "mmiCSPOpenReload", "mmiCSPDelete",
-                             "mmiAddCSPToProject", "CompileCSPFile", "Viewinbrowser1"})
-        EXPECT_NE(form.findChild<QAction *>(QString::fromLatin1(name)), nullptr) << name;
+    for (const TCommandId name :
+         {CommandId::mmiNewCSP, CommandId::miSaveCSP, CommandId::miCloseCSP, CommandId::mmiCSPOpenReload,
+          CommandId::mmiCSPDelete, CommandId::mmiAddCSPToProject, CommandId::CompileCSPFile, CommandId::Viewinbrowser1})
+        EXPECT_NE(form.findChild<QAction *>(name.Name()), nullptr) << name;
 
     auto *tree = form.findChild<QTreeWidget *>(QStringLiteral("treeCSPs"));
     ASSERT_NE(tree, nullptr);
@@ -44,23 +46,23 @@ TEST_F(MainFormCSPTest, TheCSPPageTabsAndTheClosingQuestion)
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("menu.csp"));
     EXPECT_EQ(form.KnownCSPFiles(), QStringList{"/csp/user/menu.csp"});
 
-    form.Command(QStringLiteral("mmiNewCSP"))->trigger();
+    form.Command(CommandId::mmiNewCSP)->trigger();
     auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("CSPControls"));
     ASSERT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Noname1 *"));
     EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), QStringLiteral("tsCSPsView"));
 
     // The shell's Close acts on the page shown: the CSP page's tab, not the routine beside it.
-    form.Command(QStringLiteral("miNewRoutine"))->trigger();
+    form.Command(CommandId::miNewRoutine)->trigger();
     const qsizetype routineTabs = form.Routines().Tabs().AllTabs().size();
     ASSERT_EQ(routineTabs, 1);
     Navigator(form)->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsCSPs")));
     form.UpdateCommands();
     answer = QMessageBox::No;
-    form.Command(QStringLiteral("miCloseRoutine"))->trigger();
+    form.Command(CommandId::miCloseRoutine)->trigger();
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_EQ(form.Routines().Tabs().AllTabs().size(), routineTabs);
-    form.Command(QStringLiteral("mmiNewCSP"))->trigger();
+    form.Command(CommandId::mmiNewCSP)->trigger();
     ASSERT_EQ(tabs->count(), 1);
 
     answer = QMessageBox::Cancel;

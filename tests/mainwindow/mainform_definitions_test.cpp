@@ -21,6 +21,7 @@
 #include "projects/tolvanproject.h"
 #include "projects/xmlitems.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QBuffer>
 #include <QFileDialog>
@@ -50,10 +51,10 @@ TModalScript::TStep PickFile(const QString &path, int &dialogs)
 }
 
 // Runs a command as a user does, answering the windows it opens with steps; every step is used.
-void Trigger(TMainForm &form, const char *command, QList<TModalScript::TStep> steps)
+void Trigger(TMainForm &form, TCommandId command, QList<TModalScript::TStep> steps)
 {
     form.UpdateCommands();
-    QAction *action = form.findChild<QAction *>(QString::fromLatin1(command));
+    QAction *action = form.findChild<QAction *>(command.Name());
     ASSERT_NE(action, nullptr);
     ASSERT_TRUE(action->isEnabled()) << command;
     TModalScript script(std::move(steps));
@@ -67,12 +68,12 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     ASSERT_NE(ListAndSelectClass(form, "Demo.Person"), nullptr);
     ShowPage(form, "tsClasses");
     form.UpdateCommands();
-    EXPECT_FALSE(form.Command("miExportFormDefinition")->isEnabled()) << "not a form class";
+    EXPECT_FALSE(form.Command(CommandId::miExportFormDefinition)->isEnabled()) << "not a form class";
 
     QTemporaryDir dir;
     const QString path = dir.filePath("Demo.Person.kcf");
     int dialogs = 0;
-    Trigger(form, "miExportClassDefinition", {PickFile(path, dialogs)});
+    Trigger(form, CommandId::miExportClassDefinition, {PickFile(path, dialogs)});
     EXPECT_EQ(dialogs, 1);
     ASSERT_TRUE(QFileInfo(path).size() > 0);
     EXPECT_EQ(QDir(vr.ReadValue("EXIMPath").toString()).canonicalPath(), QDir(dir.path()).canonicalPath());
@@ -87,7 +88,7 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     copy->Description = "edited in the studio";
     copy->Modified = true;
     answer = QMessageBox::No;
-    Trigger(form, "miImportClassDefinition", {PickFile(path, dialogs)});
+    Trigger(form, CommandId::miImportClassDefinition, {PickFile(path, dialogs)});
     EXPECT_TRUE(messages.join('\n').contains("Class 'Demo.Person' has changes that are not saved.")) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.join('\n').contains("its unsaved changes in the studio were kept"));
     EXPECT_EQ(connection.GetValue(described), "changed since");
@@ -97,7 +98,7 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     // Yes: the file's class replaces both, and the explorer shows the class again.
     answer = QMessageBox::Yes;
     messages.clear();
-    Trigger(form, "miImportClassDefinition", {PickFile(path, dialogs)});
+    Trigger(form, CommandId::miImportClassDefinition, {PickFile(path, dialogs)});
     EXPECT_EQ(connection.GetValue(described), stored);
     TCacheClass *now = form.Explorer().FindLoadedClass("Demo.Person");
     ASSERT_NE(now, nullptr);
@@ -112,7 +113,7 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     text.write("class Demo.CdlOne\r\n{\r\n\tdescription = \"From CDL\";\r\n}\r\n");
     text.close();
     messages.clear();
-    Trigger(form, "miImportClassDefinition", {PickFile(cdl, dialogs)});
+    Trigger(form, CommandId::miImportClassDefinition, {PickFile(cdl, dialogs)});
     EXPECT_TRUE(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.CdlOne\").Description")
                     .startsWith("From CDL"))
         << messages.join('\n').toStdString();
@@ -121,7 +122,7 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     const QString other = dir.filePath("Demo.Person.txt");
     QFile::copy(path, other);
     messages.clear();
-    Trigger(form, "miImportClassDefinition", {PickFile(other, dialogs)});
+    Trigger(form, CommandId::miImportClassDefinition, {PickFile(other, dialogs)});
     EXPECT_TRUE(messages.join('\n').contains("is not a class definition file (.kcf) or a form definition file (.kff)"))
         << messages.join('\n').toStdString();
 }
@@ -141,14 +142,14 @@ TEST_F(MainFormDefinitionsTest, TheFormItemWritesAFormClassWithItsDesignAndRepor
     QTemporaryDir dir;
     const QString path = dir.filePath("Demo.PersonForm.kff");
     int dialogs = 0;
-    Trigger(form, "miExportFormDefinition", {PickFile(path, dialogs)});
+    Trigger(form, CommandId::miExportFormDefinition, {PickFile(path, dialogs)});
     ASSERT_TRUE(QFile::exists(path));
 
     const qint32 design = NamedBlobId(connection, "Demo.PersonForm");
     for (const char *name : {"Demo.PersonForm", "Demo.PersonForm.TLVReport.List"})
         connection.DeleteBlob(NamedBlobId(connection, name));
     connection.Execute("k ^oddDEF(\"Demo.PersonForm\")");
-    Trigger(form, "miImportClassDefinition", {PickFile(path, dialogs)});
+    Trigger(form, CommandId::miImportClassDefinition, {PickFile(path, dialogs)});
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.PersonForm\"))"), "11");
     EXPECT_GT(NamedBlobId(connection, "Demo.PersonForm"), design);
@@ -182,14 +183,14 @@ TEST_F(MainFormDefinitionsTest, TheProjectTreesSelectedClassIsExported)
         form.UpdateCommands();
     };
     select("Classes");
-    EXPECT_FALSE(form.Command("miExportClassDefinition")->isEnabled()) << "a group node is no class";
+    EXPECT_FALSE(form.Command(CommandId::miExportClassDefinition)->isEnabled()) << "a group node is no class";
 
     QTemporaryDir dir;
     int dialogs = 0;
     select("Demo.Person");
-    EXPECT_FALSE(form.Command("miExportFormDefinition")->isEnabled()) << "not a form class";
+    EXPECT_FALSE(form.Command(CommandId::miExportFormDefinition)->isEnabled()) << "not a form class";
     const QString kcf = dir.filePath("person.kcf");
-    Trigger(form, "miExportClassDefinition", {PickFile(kcf, dialogs)});
+    Trigger(form, CommandId::miExportClassDefinition, {PickFile(kcf, dialogs)});
     QFile classFile(kcf);
     ASSERT_TRUE(classFile.open(QIODevice::ReadOnly));
     const QByteArray classBytes = classFile.readAll();
@@ -202,7 +203,7 @@ TEST_F(MainFormDefinitionsTest, TheProjectTreesSelectedClassIsExported)
     ASSERT_TRUE(WriteNamedBlob(connection, "Demo.PersonForm", design));
     select("Demo.PersonForm");
     const QString kff = dir.filePath("form.kff");
-    Trigger(form, "miExportFormDefinition", {PickFile(kff, dialogs)});
+    Trigger(form, CommandId::miExportFormDefinition, {PickFile(kff, dialogs)});
     QFile formFile(kff);
     ASSERT_TRUE(formFile.open(QIODevice::ReadOnly)) << messages.join('\n').toStdString();
     EXPECT_TRUE(formFile.readAll().contains("Demo.PersonForm"));
@@ -240,7 +241,7 @@ TEST_F(MainFormDefinitionsTest, AFormDesignedAndSavedInTheStudioTravelsIntoAnoth
 
     // The seeded form exports as it stands.
     const QString seeded = dir.filePath("seeded.kff");
-    Trigger(form, "miExportFormDefinition", {PickFile(seeded, dialogs)});
+    Trigger(form, CommandId::miExportFormDefinition, {PickFile(seeded, dialogs)});
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_GT(QFileInfo(seeded).size(), 0);
 
@@ -265,7 +266,7 @@ TEST_F(MainFormDefinitionsTest, AFormDesignedAndSavedInTheStudioTravelsIntoAnoth
     ASSERT_NE(saved.find("Edit2"), std::string::npos);
 
     const QString path = dir.filePath("Demo.PersonForm.kff");
-    Trigger(form, "miExportFormDefinition", {PickFile(path, dialogs)});
+    Trigger(form, CommandId::miExportFormDefinition, {PickFile(path, dialogs)});
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     ASSERT_GT(QFileInfo(path).size(), 0);
     EXPECT_EQ(form.StatusBar()->PanelText(0).left(23), "Class 'Demo.PersonForm'");
@@ -280,7 +281,7 @@ TEST_F(MainFormDefinitionsTest, AFormDesignedAndSavedInTheStudioTravelsIntoAnoth
         TMainForm other(second, vr);
         other.ReadServerMajorVersion();
         other.TimerFirstRunTimer();
-        Trigger(other, "miImportClassDefinition", {PickFile(path, dialogs)});
+        Trigger(other, CommandId::miImportClassDefinition, {PickFile(path, dialogs)});
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         EXPECT_EQ(FormAsStored(second, "Demo.PersonForm"), saved);
         EXPECT_NE(other.Explorer().Tree().FindCaption("Demo.PersonForm"), nullptr);
@@ -291,7 +292,7 @@ TEST_F(MainFormDefinitionsTest, AFormDesignedAndSavedInTheStudioTravelsIntoAnoth
     // stay at "Exporting class...".
     connection.Execute("k ^oddDEF(\"Demo.PersonForm\",\"m\",\"DesignDefinition\")");
     const QString refused = dir.filePath("refused.kff");
-    Trigger(form, "miExportFormDefinition", {PickFile(refused, dialogs)});
+    Trigger(form, CommandId::miExportFormDefinition, {PickFile(refused, dialogs)});
     EXPECT_EQ(messages, QStringList{"Demo.PersonForm is not valid form class."});
     EXPECT_FALSE(QFile::exists(refused));
     EXPECT_EQ(form.StatusBar()->PanelText(0), "Ready");
@@ -331,7 +332,7 @@ TEST_F(MainFormDefinitionsTest, ImportXMLLoadsAClassAndAGlobalIntoTheSecondNames
     form.ReadServerMajorVersion();
     form.TimerFirstRunTimer();
     int dialogs = 0;
-    Trigger(form, "miImportXML", {PickFile(path, dialogs)});
+    Trigger(form, CommandId::miImportXML, {PickFile(path, dialogs)});
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(second.GetValue("$d(^oddDEF(\"Demo.Address\"))"), "11");
     EXPECT_EQ(second.GetValue("^WalkData(1)_^WalkData(\"a\",2)"), "onetwo");

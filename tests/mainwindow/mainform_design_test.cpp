@@ -30,6 +30,7 @@
 #include "platform/forms/formclassregistry.h"
 #include "support/recordingnotifier.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -44,9 +45,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
-#include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -112,7 +113,8 @@ struct DesignWindow
         return items;
     }
     // Runs a layout command as the Edit menu does; `work` fills the dialog, which is accepted.
-    template <class Dialog> void layoutCommand(const char *command, std::function<void(Dialog &)> work) const
+    template <class Dialog>
+    void layoutCommand(TCommandId command, std::function<void(Dialog &)> work) const
     {
         bool seen = false;
         QTimer::singleShot(0, [&] {
@@ -122,7 +124,7 @@ struct DesignWindow
             work(*dialog);
             dialog->accept();
         });
-        QAction *action = form.Command(QString::fromLatin1(command));
+        QAction *action = form.Command(command);
         form.UpdateCommands();
         ASSERT_TRUE(action->isEnabled()) << command;
         action->trigger();
@@ -205,8 +207,8 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     // Copy and Paste of the Edit menu carry it as form text; Undo takes the copy away.
     w.designer().Select({"Edit2"});
     form.UpdateCommands();
-    form.Command(QStringLiteral("miCopy"))->trigger();
-    form.Command(QStringLiteral("miPaste"))->trigger();
+    form.Command(CommandId::miCopy)->trigger();
+    form.Command(CommandId::miPaste)->trigger();
     ASSERT_NE(w.designer().Component("Edit3"), nullptr);
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("object Edit2: CEdit")));
     EXPECT_EQ(w.designer().Selection(), QByteArrayList{"Edit3"});
@@ -225,7 +227,7 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     QTest::keySequence(&form, QKeySequence::Save);
     EXPECT_FALSE(cls->Modified);
     form.Output()->Messages()->clear();
-    form.Command(QStringLiteral("miCompile"))->trigger();
+    form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
 
     TCacheClass loaded;
@@ -250,20 +252,20 @@ TEST_F(DesignPageTest, LayoutCommandsWorkOnTheSelectionAndUndoRestoresTheText)
             captions << action->text();
     EXPECT_EQ(captions, (QStringList{"Align...", "Size...", "Scale...", "Creation Order...", "Tab O&rder..."}));
 
-    w.layoutCommand<TAlignDialog>("miAlign", [](TAlignDialog &d) {
-        d.SetHorizontal(TDesignDocument::THorzAlign::Lefts);
-    });
+    w.layoutCommand<TAlignDialog>(CommandId::miAlign,
+                                  [](TAlignDialog &d) { d.SetHorizontal(TDesignDocument::THorzAlign::Lefts); });
     EXPECT_EQ(w.document().Bounds("Label1").left(), 64);
     EXPECT_EQ(w.document().Bounds("Button1").left(), 64);
 
-    w.layoutCommand<TSizeDialog>("miSize", [](TSizeDialog &d) { d.SetWidth(TDesignDocument::TSizeMode::Grow); });
+    w.layoutCommand<TSizeDialog>(CommandId::miSize,
+                                 [](TSizeDialog &d) { d.SetWidth(TDesignDocument::TSizeMode::Grow); });
     EXPECT_EQ(w.document().Bounds("Button1").width(), 200);
 
-    w.layoutCommand<TScaleDialog>("miScale", [](TScaleDialog &d) { d.Factor()->setValue(200); });
+    w.layoutCommand<TScaleDialog>(CommandId::miScale, [](TScaleDialog &d) { d.Factor()->setValue(200); });
     EXPECT_EQ(w.document().Bounds("Edit1"), QRect(128, 32, 400, 42));
 
     w.designer().InsertComponent("CTimer", "DesignForm", {200, 8});
-    w.layoutCommand<TCreationOrderDialog>("miCreationOrder", [](TCreationOrderDialog &d) {
+    w.layoutCommand<TCreationOrderDialog>(CommandId::miCreationOrder, [](TCreationOrderDialog &d) {
         ASSERT_EQ(d.Order(), (QByteArrayList{"MainMenu1", "Timer1"}));
         d.List()->setCurrentRow(1);
         d.MoveCurrent(-1);
@@ -272,7 +274,7 @@ TEST_F(DesignPageTest, LayoutCommandsWorkOnTheSelectionAndUndoRestoresTheText)
     EXPECT_LT(text.indexOf("object Timer1"), text.indexOf("object MainMenu1"));
 
     w.designer().Select({"Edit1"});
-    w.layoutCommand<TTabOrderDialog>("miEditTabOrder", [](TTabOrderDialog &d) {
+    w.layoutCommand<TTabOrderDialog>(CommandId::miEditTabOrder, [](TTabOrderDialog &d) {
         ASSERT_EQ(d.Order(), (QByteArrayList{"Edit1", "Button1"}));
         d.MoveCurrent(1);
     });
@@ -286,7 +288,7 @@ TEST_F(DesignPageTest, LayoutCommandsWorkOnTheSelectionAndUndoRestoresTheText)
     EXPECT_TRUE(menuDesigner->isVisible());
     for (int i = 0; i < 6; ++i) {
         form.UpdateCommands();
-        form.Command(QStringLiteral("miUndo"))->trigger();
+        form.Command(CommandId::miUndo)->trigger();
     }
     EXPECT_EQ(w.document().Text(), original);
     // The surface's pop-up opens the object explorer; leaving the page closes both editors.
@@ -435,7 +437,7 @@ TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
     QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
     EXPECT_EQ(w.designer().Component("Edit2"), nullptr);
     form.UpdateCommands();
-    EXPECT_FALSE(form.Command(QStringLiteral("miAlign"))->isEnabled());
+    EXPECT_FALSE(form.Command(CommandId::miAlign)->isEnabled());
     w.showPage("tsClass");
     EXPECT_FALSE(node->Data.Class->Modified);
     second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
@@ -564,7 +566,7 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     ASSERT_NE(node, nullptr);
     DesignWindow w{form};
     // A first start shows the palette with the Design page, and only there.
-    EXPECT_TRUE(form.Command(QStringLiteral("miComponentPaletteToolbar"))->isChecked());
+    EXPECT_TRUE(form.Command(CommandId::miComponentPaletteToolbar)->isChecked());
     EXPECT_FALSE(PaletteToolbar(form)->isVisible());
     w.showPage("tsDesign");
     EXPECT_TRUE(PaletteToolbar(form)->isVisible());
@@ -634,10 +636,10 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     w.showPage("tsClass");
     EXPECT_TRUE(cls->DesignStream.contains("DataField = 'Field2'"));
     form.UpdateCommands();
-    ASSERT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
-    form.Command(QStringLiteral("miSave"))->trigger();
+    ASSERT_TRUE(form.Command(CommandId::miSave)->isEnabled());
+    form.Command(CommandId::miSave)->trigger();
     EXPECT_FALSE(cls->Modified) << messages.join('\n').toStdString();
-    form.Command(QStringLiteral("miCompile"))->trigger();
+    form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
     ASSERT_NE(stored, nullptr);
@@ -668,8 +670,8 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     // The first change of the design is a change of the class: Save works on this page.
     EXPECT_TRUE(cls->Modified);
     form.UpdateCommands();
-    for (const char *command : {"miSave", "tbSave", "miSaveAll", "miCompile"})
-        EXPECT_TRUE(form.Command(QString::fromLatin1(command))->isEnabled()) << command;
+    for (const TCommandId command : {CommandId::miSave, CommandId::tbSave, CommandId::miSaveAll, CommandId::miCompile})
+        EXPECT_TRUE(form.Command(command)->isEnabled()) << command;
     w.drop("Standard", "CPopupMenu", QPoint(300, 120), "PopupMenu1");
     w.designer().Select({"Edit1"});
     EXPECT_TRUE(w.choose("PopupMenu", QStringLiteral("PopupMenu1")).contains(QStringLiteral("PopupMenu1")));
@@ -682,7 +684,7 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     QApplication::clipboard()->setText(QString::fromLatin1(pictureText.mid(image, imageEnd - image)));
     w.designer().Select({"DesignForm"});
     form.UpdateCommands();
-    form.Command(QStringLiteral("miPaste"))->trigger();
+    form.Command(CommandId::miPaste)->trigger();
     ASSERT_NE(w.designer().Component("Image1"), nullptr);
 
     // Ctrl+S without leaving the page: the server holds the design and its code.
@@ -782,12 +784,12 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     w.showPage("tsClass");
     EXPECT_EQ(cls->DesignStream, designed);
     form.UpdateCommands();
-    EXPECT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
-    form.Command(QStringLiteral("miSave"))->trigger();
+    EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
+    form.Command(CommandId::miSave)->trigger();
     const QListWidget *said = form.Output()->Messages();
     EXPECT_FALSE(cls->Modified) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
                                 << messages.join('\n').toStdString();
-    form.Command(QStringLiteral("miCompile"))->trigger();
+    form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     TCacheClass loaded;
     TDesignDocument reread(TFormClassRegistry::Instance());
@@ -804,7 +806,7 @@ TEST_F(DesignPageTest, ToggleDesignWindowGoesToTheDesignPageAndBack)
     ASSERT_NE(OpenPersonForm(form), nullptr);
     DesignWindow w{form};
     w.showPage("tsClass");
-    QAction *toggle = form.Command(QStringLiteral("miDesignWindow"));
+    QAction *toggle = form.Command(CommandId::miDesignWindow);
     form.UpdateCommands();
     ASSERT_TRUE(toggle->isEnabled());
     toggle->trigger();
@@ -832,9 +834,10 @@ TEST_F(DesignPageTest, TheClipboardKeysCutCopyAndPasteComponentsAndTheEditMenuSh
     w.showPage("tsDesign");
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    for (const auto &[name, key] : {std::pair{"miCut", QKeySequence::Cut}, std::pair{"miCopy", QKeySequence::Copy},
-                                    std::pair{"miPaste", QKeySequence::Paste}})
-        EXPECT_EQ(form.Command(QString::fromLatin1(name))->shortcut(), QKeySequence(key)) << name;
+    for (const auto &[name, key] :
+         {std::pair{CommandId::miCut, QKeySequence::Cut}, std::pair{CommandId::miCopy, QKeySequence::Copy},
+          std::pair{CommandId::miPaste, QKeySequence::Paste}})
+        EXPECT_EQ(form.Command(name)->shortcut(), QKeySequence(key)) << name;
 
     w.surface()->setFocus();
     w.designer().Select({"Edit1"});
@@ -856,7 +859,7 @@ TEST_F(DesignPageTest, TheClipboardKeysCutCopyAndPasteComponentsAndTheEditMenuSh
     // With nothing chosen there is nothing to copy or cut: the commands are off.
     w.designer().Select({});
     form.UpdateCommands();
-    EXPECT_FALSE(form.Command(QStringLiteral("miCopy"))->isEnabled());
-    EXPECT_FALSE(form.Command(QStringLiteral("miCut"))->isEnabled());
-    EXPECT_TRUE(form.Command(QStringLiteral("miPaste"))->isEnabled());
+    EXPECT_FALSE(form.Command(CommandId::miCopy)->isEnabled());
+    EXPECT_FALSE(form.Command(CommandId::miCut)->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::miPaste)->isEnabled());
 }

@@ -20,6 +20,7 @@
 #include "platform/gui/statusbarpanels.h"
 #include "support/routinesource.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -85,9 +86,9 @@ TModalScript::TStep AnswerDialog(const Request &r, int *presetScope = nullptr, b
 
 // Triggers a command as its menu item does, with the user's part in the modal windows it opens;
 // false (with the reason) when the command is off or a window was left unanswered.
-::testing::AssertionResult RunCommand(TMainForm &form, const char *name, QList<TModalScript::TStep> steps = {})
+::testing::AssertionResult RunCommand(TMainForm &form, TCommandId name, QList<TModalScript::TStep> steps = {})
 {
-    QAction *action = form.Command(QString::fromLatin1(name));
+    QAction *action = form.Command(name);
     if (!action)
         return ::testing::AssertionFailure() << name << " is not registered";
     if (!action->isEnabled())
@@ -161,7 +162,7 @@ TEST_F(MainFormEditorsTest, RoutineEditorCommandsCaretStatusAndLabelBox)
 
     // The brace jump from the toolbar lands on the partner and shows where.
     editor->SetCaret(3, 7);
-    form.Command(QStringLiteral("btJumpNextBrance"))->trigger();
+    form.Command(CommandId::btJumpNextBrance)->trigger();
     EXPECT_EQ(editor->CaretLine(), 5);
     EXPECT_EQ(editor->CaretColumn(), 2);
     EXPECT_EQ(form.StatusBar()->PanelText(7), QStringLiteral("2:5"));
@@ -190,7 +191,7 @@ TEST_F(MainFormEditorsTest, RoutineEditorCommandsCaretStatusAndLabelBox)
 
     // Incremental search: typing a, b and Backspace searches a, then ab, and shows a.
     editor->SetCaret(1, 1);
-    ASSERT_TRUE(RunCommand(form, "miIncrementalSearch"));
+    ASSERT_TRUE(RunCommand(form, CommandId::miIncrementalSearch));
     EXPECT_EQ(form.StatusBar()->PanelText(0), QStringLiteral("Search for: "));
     QTest::keyClicks(editor, QStringLiteral("s "));
     EXPECT_EQ(Where(editor), QStringLiteral("2:4 s "));
@@ -263,7 +264,7 @@ TEST_F(MainFormEditorsTest, FindSearchAgainAndReplaceInARoutineEditor)
         for (const Step &step : row.steps) {
             messages.clear();
             const QString context = QStringLiteral("%1: %2").arg(QString::fromLatin1(row.name), QString::fromLatin1(step.what));
-            const char *const commands[] = {"miFind", "miSearchAgain", "miReplace"};
+            const TCommandId commands[] = {CommandId::miFind, CommandId::miSearchAgain, CommandId::miReplace};
             QList<TModalScript::TStep> dialogs;
             if (step.command != Again)
                 dialogs << AnswerDialog(step.request);
@@ -297,7 +298,7 @@ TEST_F(MainFormEditorsTest, FindSearchAgainAndReplaceInARoutineEditor)
     int scope = -1;
     bool fixed = false;
     SetMessageBoxResponder({});
-    EXPECT_TRUE(RunCommand(form, "miReplace",
+    EXPECT_TRUE(RunCommand(form, CommandId::miReplace,
                            {AnswerDialog({"abc", true, false, false, 0, -1, "n", true, true}, &scope, &fixed),
                             press(QMessageBox::Yes), press(QMessageBox::No), press(QMessageBox::YesToAll)}));
     EXPECT_EQ(scope, 1);
@@ -322,35 +323,35 @@ TEST_F(MainFormEditorsTest, FindAndReplaceInClassMethodCode)
     // The scope starts as "Selected method" on a method and can be changed from the tree.
     int scope = -1;
     bool fixed = true;
-    ASSERT_TRUE(RunCommand(form, "miFind", {AnswerDialog({"dob", true, false, false, 0}, &scope, &fixed)}));
+    ASSERT_TRUE(RunCommand(form, CommandId::miFind, {AnswerDialog({"dob", true, false, false, 0}, &scope, &fixed)}));
     EXPECT_EQ(scope, 1);
     EXPECT_FALSE(fixed);
     EXPECT_EQ(form.Search().FindRec().FoundMethod, QStringLiteral("AgeGet"));
     EXPECT_EQ(code->SelText(), QStringLiteral("DOB"));
     const int firstLine = code->CaretLine();
-    ASSERT_TRUE(RunCommand(form, "miSearchAgain"));
+    ASSERT_TRUE(RunCommand(form, CommandId::miSearchAgain));
     EXPECT_GT(code->CaretLine(), firstLine);
     EXPECT_EQ(code->SelText(), QStringLiteral("DOB"));
     messages.clear();
-    ASSERT_TRUE(RunCommand(form, "miSearchAgain"));
+    ASSERT_TRUE(RunCommand(form, CommandId::miSearchAgain));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Search string 'dob' not found")}) << "only the selected method";
 
     // Global: the search moves on to the next method that holds the text and selects it.
-    ASSERT_TRUE(RunCommand(form, "miFind", {AnswerDialog({"Name", true, true, false, 0, 0})}));
+    ASSERT_TRUE(RunCommand(form, CommandId::miFind, {AnswerDialog({"Name", true, true, false, 0, 0})}));
     EXPECT_EQ(form.Search().FindRec().FoundMethod, QStringLiteral("Greet"));
     EXPECT_EQ(explorer.Selected(), greet);
     EXPECT_EQ(code->SelText(), QStringLiteral("Name"));
     EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), QStringLiteral("tsMethodCode"));
 
     // Backward from Greet, global: back in AgeGet, at its last DOB.
-    ASSERT_TRUE(RunCommand(form, "miFind", {AnswerDialog({"DOB", true, true, true, 0, 0})}));
+    ASSERT_TRUE(RunCommand(form, CommandId::miFind, {AnswerDialog({"DOB", true, true, true, 0, 0})}));
     EXPECT_EQ(explorer.Selected(), ageGet);
     EXPECT_EQ(code->SelText(), QStringLiteral("DOB"));
     EXPECT_EQ(code->CaretLine(), code->LineCount());
 
     // Replace All in the selected method, whole word: each DOB, never inside another word.
     code->SetCaret(1, 1);
-    ASSERT_TRUE(RunCommand(form, "miReplace", {AnswerDialog({"DOB", true, true, false, 1, 1, "Born", true})}));
+    ASSERT_TRUE(RunCommand(form, CommandId::miReplace, {AnswerDialog({"DOB", true, true, false, 1, 1, "Born", true})}));
     EXPECT_FALSE(code->text().contains(QStringLiteral("DOB")));
     EXPECT_EQ(code->text().count(QStringLiteral("..Born")), 2);
 }
@@ -500,7 +501,7 @@ TEST_F(MainFormEditorsTest, ReplaceDialogHelpOpensItsTopicOnFirstUse)
     ASSERT_NE(OpenRoutine(form, "EdHelp.MAC"), nullptr);
     ASSERT_EQ(HelpViewer(form), nullptr) << "no help window before it is asked for";
     // Help in the dialog, before Help > Contents was ever used, then Cancel.
-    EXPECT_TRUE(RunCommand(form, "miReplace", {[](QWidget *modal) {
+    EXPECT_TRUE(RunCommand(form, CommandId::miReplace, {[](QWidget *modal) {
                                QPushButton *help = TModalScript::Button(modal, QStringLiteral("Help"));
                                ASSERT_NE(help, nullptr);
                                help->click();

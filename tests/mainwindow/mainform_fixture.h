@@ -6,6 +6,8 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/view/classpagesarea.h"
 #include "mainwindow/mainform.h"
+#include "platform/gui/commandids.h"
+#include "platform/gui/codeeditor.h"
 #include "platform/gui/messageboxes.h"
 #include "support/devserver.h"
 #include "support/fakelistener.h"
@@ -152,6 +154,23 @@ inline void ShowPage(TMainForm &form, const char *tab)
     form.UpdateViewMenus();
 }
 
+// Ctrl+S in the window, active again as after a dialog closes.
+inline void SaveByKeys(TMainForm &form)
+{
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.UpdateCommands();
+    QTest::keySequence(&form, QKeySequence::Save);
+}
+
+// Types text on a code editor's last line as a user does.
+inline void TypeInto(TCodeEditor *editor, const QString &text)
+{
+    editor->setFocus();
+    editor->SetCaret(editor->lines(), 1);
+    QTest::keyClicks(editor, text);
+}
+
 // Writes a CSP page of the USER application into the server's file root.
 inline void WriteCSPPage(const testsupport::DevServer &server, const QString &name, const QByteArray &text)
 {
@@ -217,11 +236,11 @@ inline TClassNode *MemberNode(TClassNode *classNode, TClassNodeKind kind, const 
 
 // Runs an Edit menu item as the user does: the menu opened first (Cut, Copy and Paste follow the
 // focused control and its selection), then the item chosen.
-inline void RunEditMenuItem(TMainForm &form, const char *name)
+inline void RunEditMenuItem(TMainForm &form, TCommandId name)
 {
     if (auto *menu = form.findChild<QMenu *>(QStringLiteral("Edit1")))
         emit menu->aboutToShow();
-    form.Command(QString::fromLatin1(name))->trigger();
+    form.Command(name)->trigger();
 }
 
 // Runs act on the modal window the next trigger opens; false when none opened.

@@ -12,15 +12,16 @@
 #include "formdesign/view/designform.h"
 #include "mainwindow/menutexts.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QImage>
-#include <QMenu>
-#include <QTabWidget>
-#include <QToolButton>
 #include <QKeySequence>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace mainformtest;
 
@@ -33,10 +34,10 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     TMainForm form(connection, vr);
     form.ReadServerMajorVersion();
     form.Explorer().LoadClassList();
-    QAction *import = form.Command(QStringLiteral("miImportDFM"));
+    QAction *import = form.Command(CommandId::miImportDFM);
     ASSERT_NE(import, nullptr);
     EXPECT_EQ(import->text(), QStringLiteral("&External..."));
-    EXPECT_EQ(TMenuTexts::Hint(QStringLiteral("miImportDFM")), QStringLiteral("| Import From External File"));
+    EXPECT_EQ(TMenuTexts::Hint(CommandId::miImportDFM), QStringLiteral("| Import From External File"));
 
     // Cancelling the file dialog does nothing.
     TModalScript cancel({TModalScript::Reject()});
@@ -63,7 +64,7 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.UpdateCommands();
-    ASSERT_TRUE(form.Command(QStringLiteral("miSave"))->isEnabled());
+    ASSERT_TRUE(form.Command(CommandId::miSave)->isEnabled());
     QTest::keySequence(&form, QKeySequence::Save);
     EXPECT_FALSE(cls->Modified);
     TCacheClass loaded;
@@ -114,8 +115,8 @@ TEST_F(FormImportWindowTest, SavingTheDemoFormGeneratesItsCodeAndItCompilesClean
     EXPECT_FALSE(cls->Modified);
 
     form.Output()->Messages()->clear();
-    ASSERT_TRUE(form.Command(QStringLiteral("miCompile"))->isEnabled());
-    form.Command(QStringLiteral("miCompile"))->trigger();
+    ASSERT_TRUE(form.Command(CommandId::miCompile)->isEnabled());
+    form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0") << "no compile errors";
     for (int i = 0; i < form.Output()->Messages()->count(); ++i)
         EXPECT_FALSE(form.Output()->Messages()->item(i)->text().contains(QStringLiteral("ERROR")))
@@ -145,7 +146,7 @@ TEST_F(FormImportWindowTest, AnImportedFormWithPicturesSavesAndCompilesWithItsRe
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     TModalScript choose({TModalScript::ChooseFile(QStringLiteral(KESTRIN_FIXTURES "/forms/Picture.txt"))});
-    form.Command(QStringLiteral("miImportDFM"))->trigger();
+    form.Command(CommandId::miImportDFM)->trigger();
     TCacheClass *cls = form.Explorer().FindLoadedClass("User.TPictureForm");
     ASSERT_NE(cls, nullptr);
     // The window is active again once the file dialog has gone.
@@ -158,8 +159,8 @@ TEST_F(FormImportWindowTest, AnImportedFormWithPicturesSavesAndCompilesWithItsRe
 
     form.Output()->Messages()->clear();
     form.UpdateCommands();
-    ASSERT_TRUE(form.Command(QStringLiteral("miCompile"))->isEnabled());
-    form.Command(QStringLiteral("miCompile"))->trigger();
+    ASSERT_TRUE(form.Command(CommandId::miCompile)->isEnabled());
+    form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0") << "no compile errors";
     for (int i = 0; i < form.Output()->Messages()->count(); ++i)
         EXPECT_FALSE(form.Output()->Messages()->item(i)->text().contains(QStringLiteral("ERROR")))
@@ -191,7 +192,7 @@ TEST_F(FormImportWindowTest, AnImportedWrapperPanelShowsItsBevelsAndThePaletteLa
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.TimerFirstRunTimer();
     TModalScript choose({TModalScript::ChooseFile(QStringLiteral(KESTRIN_FIXTURES "/forms/GLPanel.txt"))});
-    form.Command(QStringLiteral("miImportDFM"))->trigger();
+    form.Command(CommandId::miImportDFM)->trigger();
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     TCacheClass *cls = form.Explorer().Selected()->Data.Class;
     ASSERT_NE(cls, nullptr);

@@ -13,6 +13,7 @@
 #include "formdesign/view/formwizardform.h"
 #include "platform/forms/formclassregistry.h"
 
+#include "platform/gui/commandids.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -59,7 +60,7 @@ TEST_F(FormWizardWindow, ANewcomerBuildsAFormClassOverDemoPerson)
             button("btnNext")->click();
         button("btnCancel")->click(); // "Finish"
     });
-    QAction *command = form.Command(QStringLiteral("miFormWizard"));
+    QAction *command = form.Command(CommandId::miFormWizard);
     form.UpdateCommands();
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
@@ -81,10 +82,10 @@ TEST_F(FormWizardWindow, ANewcomerBuildsAFormClassOverDemoPerson)
     // Save stores the design; Compile ends without an error line.
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
     form.UpdateCommands();
-    form.Command(QStringLiteral("miSave"))->trigger();
+    form.Command(CommandId::miSave)->trigger();
     EXPECT_FALSE(cls->Modified);
     form.Output()->Messages()->clear();
-    form.Command(QStringLiteral("miCompile"))->trigger();
+    form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     for (int i = 0; i < form.Output()->Messages()->count(); ++i)
         EXPECT_FALSE(form.Output()->Messages()->item(i)->text().contains(QStringLiteral("ERROR")))

@@ -11,14 +11,15 @@
 #include "editors/search/view/searcharea.h"
 #include "platform/gui/radiogroup.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace mainformtest;
@@ -48,8 +49,8 @@ TEST_F(MainFormGlobalsTest, ListViewerSaveAsAndDeleteOnTheGlobalsPage)
     ASSERT_NE(Item(list, "^MWa"), nullptr);
 
     // Save As and Delete need a selected global.
-    QAction *saveAs = form.Command(QStringLiteral("miSaveAs"));
-    QAction *remove = form.Command(QStringLiteral("tbDelete"));
+    QAction *saveAs = form.Command(CommandId::miSaveAs);
+    QAction *remove = form.Command(CommandId::tbDelete);
     list->clearSelection();
     form.UpdateCommands();
     EXPECT_FALSE(saveAs->isEnabled());
@@ -107,8 +108,8 @@ TEST_F(MainFormGlobalsTest, FindAndSearchAgainWalkTheViewerTreesCaptions)
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 3);
     tree->setCurrentItem(tree->topLevelItem(0));
     form.UpdateCommands();
-    QAction *find = form.Command(QStringLiteral("miFind"));
-    QAction *again = form.Command(QStringLiteral("miSearchAgain"));
+    QAction *find = form.Command(CommandId::miFind);
+    QAction *again = form.Command(CommandId::miSearchAgain);
     ASSERT_TRUE(find->isEnabled());
     // Nothing was looked for yet: Search Again has no text to look for.
     EXPECT_FALSE(again->isEnabled());

@@ -11,6 +11,7 @@
 #include "support/recordingnotifier.h"
 #include "support/scopedenvdir.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -41,7 +42,7 @@ TEST_F(MainFormInsightTest, AMalformedTemplateStoreIsReportedAndTheWindowOpens)
     ASSERT_EQ(notes.messages.size(), 1);
     EXPECT_TRUE(notes.messages.first().startsWith("The code templates could not be read: " + file.fileName()))
         << notes.messages.first().toStdString();
-    EXPECT_NE(form.findChild<QAction *>(QStringLiteral("miNewRoutine")), nullptr);
+    EXPECT_NE(form.findChild<QAction *>(CommandId::miNewRoutine), nullptr);
 }
 
 TEST_F(MainFormInsightTest, ANewRoutineCompletesTheMembersOfAServerClass)
@@ -49,7 +50,7 @@ TEST_F(MainFormInsightTest, ANewRoutineCompletesTheMembersOfAServerClass)
     testsupport::ScopedEnvDir data("XDG_DATA_HOME");
     TMainForm form(connection, vr);
     form.Explorer().LoadClassList();
-    form.findChild<QAction *>(QStringLiteral("miNewRoutine"))->trigger();
+    form.findChild<QAction *>(CommandId::miNewRoutine)->trigger();
     TCodeEditor *editor = form.Routines().Tabs().ActiveEditor();
     ASSERT_NE(editor, nullptr);
     TEditorInsight *insight = TEditorInsight::Of(editor);
@@ -68,7 +69,7 @@ TEST_F(MainFormInsightTest, ANewBasicRoutineCompletesBasic)
 {
     testsupport::ScopedEnvDir data("XDG_DATA_HOME");
     TMainForm form(connection, vr);
-    form.findChild<QAction *>(QStringLiteral("miNewBasicRoutine"))->trigger();
+    form.findChild<QAction *>(CommandId::miNewBasicRoutine)->trigger();
     TCodeEditor *editor = form.Routines().Tabs().ActiveEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_NE(qobject_cast<TBasicLexer *>(editor->lexer()), nullptr);

@@ -16,7 +16,9 @@
 #include "platform/gui/statusbarpanels.h"
 #include "platform/gui/toolbarlayout.h"
 #include "platform/settingsfile.h"
+#include "workspace/documents.h"
 
+#include "platform/gui/commandids.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -35,6 +37,35 @@
 using namespace mainformtest;
 
 namespace {
+
+// One editor's unsaved work for the window's closing loop: a single document whose closing
+// question is answered by offer (true: saved or dropped, false: cancelled).
+class TAnsweringEditor : public TDocumentSource, public TDocument
+{
+public:
+    TAnsweringEditor(std::function<bool()> unsaved, std::function<bool()> offer,
+                     TDocumentKind kind = TDocumentKind::Routine)
+        : FUnsaved(std::move(unsaved)), FOffer(std::move(offer)), FKind(kind)
+    {}
+
+    QList<TDocument *> Documents() const override { return {const_cast<TAnsweringEditor *>(this)}; }
+    TDocument *ActiveDocument() const override { return nullptr; }
+    QByteArray Name() const override { return "Work.MAC"; }
+    TDocumentKind Kind() const override { return FKind; }
+    QString KindWord() const override { return QStringLiteral("Routine"); }
+    QByteArray TimeStamp() const override { return {}; }
+    QByteArray ServerTimeStamp() override { return {}; }
+    bool Modified() const override { return FUnsaved(); }
+    bool ReadOnly() const override { return false; }
+    bool Save() override { return true; }
+    bool OfferSave() override { return FOffer(); }
+    void Reload() override {}
+    void KeepOverServerChange(const QByteArray &) override {}
+
+private:
+    std::function<bool()> FUnsaved, FOffer;
+    TDocumentKind FKind;
+};
 
 QStringList TabCaptions(QTabWidget *tabs)
 {
@@ -117,15 +148,15 @@ TEST_F(MainFormTest, LayoutHasTheNavigatorOutputAndStatusBar)
     EXPECT_EQ(KeepAliveTimer(form)->interval(), 60000);
     // With no class shown, the class commands are there but off; New makes a class; Run has no
     // work in the studio yet.
-    for (const char *name : {"tbDelete", "tbRun", "tbSave", "tbCompile"}) {
-        auto *action = MainToolbar(form)->findChild<QAction *>(QString::fromLatin1(name));
+    for (const TCommandId name : {CommandId::tbDelete, CommandId::tbRun, CommandId::tbSave, CommandId::tbCompile}) {
+        auto *action = MainToolbar(form)->findChild<QAction *>(name.Name());
         ASSERT_NE(action, nullptr) << name;
         EXPECT_FALSE(action->isEnabled()) << name;
     }
-    ASSERT_NE(MainToolbar(form)->findChild<QAction *>(QStringLiteral("tbNew")), nullptr);
-    EXPECT_TRUE(MainToolbar(form)->findChild<QAction *>(QStringLiteral("tbNew"))->isEnabled());
+    ASSERT_NE(MainToolbar(form)->findChild<QAction *>(CommandId::tbNew), nullptr);
+    EXPECT_TRUE(MainToolbar(form)->findChild<QAction *>(CommandId::tbNew)->isEnabled());
     // No class is chosen: there is no documentation to show.
-    EXPECT_FALSE(form.Command(QStringLiteral("tbShowDocumentation"))->isEnabled());
+    EXPECT_FALSE(form.Command(CommandId::tbShowDocumentation)->isEnabled());
 
     // Every list, tree, box and page set a user works with has a name for screen readers.
     QList<QWidget *> controls;
@@ -246,7 +277,7 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
             EXPECT_EQ(form.CSP().Filter()->History(), (QStringList{"*", "*.CSP", "*.CSP;*.CSR", "*.CSR"}));
             // The output window is up at its first height.
             EXPECT_GT(form.Output()->PaneHeight(), 1);
-            EXPECT_TRUE(form.Command(QStringLiteral("miOutputWindow"))->isChecked());
+            EXPECT_TRUE(form.Command(CommandId::miOutputWindow)->isChecked());
             form.TimerFirstRunTimer();
             EXPECT_FALSE(FirstRunTimer(form)->isActive());
             EXPECT_TRUE(form.EditorPages()->isVisible());
@@ -257,18 +288,17 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
     }
 }
 
-TEST_F(MainFormTest, ClosingAsksEveryQuestionAndCancelKeepsTheWindow)
+TEST_F(MainFormTest, ClosingAsksEveryEditorAndCancelKeepsTheWindow)
 {
-    using A = TMainForm::TCloseAnswer;
     const struct
     {
         const char *name;
-        QList<A> answers;
+        QList<bool> answers; // false: Cancel
         bool closes;
     } cases[] = {
-        {"all saved", {A::Saved, A::Saved, A::Discarded, A::Saved}, true},
-        {"first cancelled", {A::Cancel, A::Saved, A::Saved, A::Saved}, false},
-        {"last cancelled", {A::Saved, A::Saved, A::Saved, A::Cancel}, false},
+        {"all saved or dropped", {true, true, true, true}, true},
+        {"first cancelled", {false, true, true, true}, false},
+        {"last cancelled", {true, true, true, false}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,23 +306,25 @@ TEST_F(MainFormTest, ClosingAsksEveryQuestionAndCancelKeepsTheWindow)
         TMConnect connection;
         PointAt(connection, listener.port());
         connection.SetActive(true);
-        QStringList asked;
+        QList<int> asked;
         {
             TMainForm form(connection, vr);
-            const char *names[] = {"routines", "CSP pages", "project", "classes"};
-            for (int i = 0; i < 4; ++i)
-                form.AddCloseQuery({names[i], [] { return true; },
-                                    [&asked, &c, i, n = names[i]] {
-                                        asked << n;
-                                        return c.answers[i];
-                                    }});
+            std::vector<std::unique_ptr<TAnsweringEditor>> editors;
+            for (int i = 0; i < 4; ++i) {
+                editors.push_back(std::make_unique<TAnsweringEditor>([] { return true; },
+                                                                     [&asked, &c, i] {
+                                                                         asked << i;
+                                                                         return c.answers[i];
+                                                                     }));
+                form.Documents().AddSource(*editors.back());
+            }
             int closed = 0;
             QObject::connect(&form, &TMainForm::Closed, [&closed] { ++closed; });
             EXPECT_EQ(form.close(), c.closes);
             EXPECT_EQ(closed, c.closes ? 1 : 0);
         }
-        // Every question is asked, whatever the answers before.
-        EXPECT_EQ(asked, (QStringList{"routines", "CSP pages", "project", "classes"}));
+        // Every editor is asked, whatever the answers before.
+        EXPECT_EQ(asked, (QList<int>{0, 1, 2, 3}));
         connection.SetActive(false);
         ExpectScriptKept(listener);
     }
@@ -344,11 +376,14 @@ TEST_F(MainFormTest, ClosingWithoutAConnectionStillCaresForUnsavedWork)
             int dialogs = 0;
             form.ShowConnectionDialog = [&] { return ++dialogs == 1; };
             const bool unsaved = c.unsaved;
-            form.AddCloseQuery({"classes", [unsaved] { return unsaved; },
-                                [&asked] {
-                                    ++asked;
-                                    return TMainForm::TCloseAnswer::Saved;
-                                }});
+            // Classes: the connection they were loaded on is offered them once it is back.
+            TAnsweringEditor editor([unsaved] { return unsaved; },
+                                    [&asked] {
+                                        ++asked;
+                                        return true;
+                                    },
+                                    TDocumentKind::Class);
+            form.Documents().AddSource(editor);
             EXPECT_EQ(form.close(), c.closes);
         }
         EXPECT_EQ(messages.size(), c.prompts);
@@ -366,13 +401,13 @@ TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
     {
         const char *name;
         bool dialogOk;
-        TMainForm::TCloseAnswer answer;
+        bool answer; // false: Cancel
         QList<Step> after; // what the window asks after its creation
         int questions;
     } cases[] = {
         // The dialog cancelled: nothing is asked again, the server facts of this logon stand.
-        {"dialog cancelled", false, TMainForm::TCloseAnswer::Saved, {}, 0},
-        {"save question cancelled", true, TMainForm::TCloseAnswer::Cancel, {}, 1},
+        {"dialog cancelled", false, true, {}, 0},
+        {"save question cancelled", true, false, {}, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,12 +420,13 @@ TEST_F(MainFormTest, ReconnectStoppedEarlyKeepsTheConnection)
             TMainForm form(connection, vr);
             form.ShowConnectionDialog = [&c] { return c.dialogOk; };
             form.Reconnect = [&reconnects] { return ++reconnects > 0; };
-            form.AddCloseQuery({"classes", [] { return true; },
-                                [&] {
-                                    ++asked;
-                                    return c.answer;
-                                }});
-            form.Command(QStringLiteral("miReconnect"))->trigger();
+            TAnsweringEditor editor([] { return true; },
+                                    [&] {
+                                        ++asked;
+                                        return c.answer;
+                                    });
+            form.Documents().AddSource(editor);
+            form.Command(CommandId::miReconnect)->trigger();
             EXPECT_TRUE(connection.Active());
         }
         EXPECT_EQ(reconnects, 0);

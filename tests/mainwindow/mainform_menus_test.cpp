@@ -8,10 +8,11 @@
 #include "platform/gui/helpviewer.h"
 #include "platform/gui/lookupcombo.h"
 
+#include "platform/gui/commandids.h"
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,30 +39,30 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
     QStringList help;
     for (QAction *action : form.findChild<QMenu *>("About1")->actions())
         help << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
-    EXPECT_EQ(help, (QStringList{"miContents", "|", "miAbout"}));
+    EXPECT_EQ(help, (QStringList{CommandId::miContents, "|", CommandId::miAbout}));
     // The Replace item comes with the showing, at the Search menu's fourth place.
-    EXPECT_EQ(form.Command("miReplace"), nullptr);
+    EXPECT_EQ(form.Command(CommandId::miReplace), nullptr);
     QMenu *search = form.findChild<QMenu *>("Search1");
     form.AddReplaceMenuItem(search, 3);
     form.AddReplaceMenuItem(search, 3);
     ASSERT_EQ(search->actions().size(), 4);
-    EXPECT_EQ(search->actions().at(3)->objectName(), "miReplace");
+    EXPECT_EQ(search->actions().at(3)->objectName(), CommandId::miReplace);
     EXPECT_EQ(search->actions().at(3)->shortcut(), QKeySequence("Ctrl+R"));
 
     form.SetMenuHints();
     ASSERT_EQ(TMenuTexts::Hints().size(), 92);
     for (const auto &[name, hint] : TMenuTexts::Hints()) {
-        QAction *action = form.Command(name);
+        QAction *action = form.ActionNamed(name);
         ASSERT_NE(action, nullptr) << name.toStdString();
         EXPECT_TRUE(hint.startsWith('|')) << name.toStdString();
         EXPECT_EQ(action->statusTip(), hint.mid(1)) << name.toStdString();
     }
     // The hints read as written sentences.
-    EXPECT_EQ(TMenuTexts::Hint("miNewRoutine"), "|Creates a new Cache ObjectScript Routine.");
-    EXPECT_EQ(TMenuTexts::Hint("miProjectOpen"), "|Opens existing Project.");
+    EXPECT_EQ(TMenuTexts::Hint(CommandId::miNewRoutine), "|Creates a new Cache ObjectScript Routine.");
+    EXPECT_EQ(TMenuTexts::Hint(CommandId::miProjectOpen), "|Opens existing Project.");
     EXPECT_EQ(TMenuTexts::Hint("miTools"), "|Contains commands to assist you while working with Studio");
-    EXPECT_EQ(TMenuTexts::HelpContext("miFind"), 1066);
-    EXPECT_EQ(form.Command("miAbout")->property("HelpContext").toInt(), 1085);
+    EXPECT_EQ(TMenuTexts::HelpContext(CommandId::miFind), 1066);
+    EXPECT_EQ(form.Command(CommandId::miAbout)->property("HelpContext").toInt(), 1085);
     // Object names are unique, so an area finds exactly its command.
     QSet<QString> names;
     for (QAction *action : form.findChildren<QAction *>()) {
@@ -71,8 +72,8 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
         names.insert(action->objectName());
     }
     // "Export Java Packet" has no work: present and never enabled.
-    ASSERT_NE(form.Command("ExportJavaPacket1"), nullptr);
-    EXPECT_FALSE(form.Command("ExportJavaPacket1")->isEnabled());
+    ASSERT_NE(form.ActionNamed(QStringLiteral("ExportJavaPacket1")), nullptr);
+    EXPECT_FALSE(form.ActionNamed(QStringLiteral("ExportJavaPacket1"))->isEnabled());
 }
 
 TEST_F(MainFormTest, AltFOpensTheFileMenu)
@@ -97,52 +98,61 @@ TEST_F(MainFormTest, CommandsFollowThePageAndTheirHandlersRules)
     TMainForm form(connection, vr);
     form.AddReplaceMenuItem(form.findChild<QMenu *>("Search1"), 3);
     int aligned = 0;
-    form.HookCommand("miAlign", [&] { ++aligned; });
-    form.HookCommand("miReplace", [] {});
-    form.HookCommand("miIncrementalSearch", [] {});
+    form.HookCommand(CommandId::miAlign, [&] { ++aligned; });
+    form.HookCommand(CommandId::miReplace, [] {});
+    form.HookCommand(CommandId::miIncrementalSearch, [] {});
     bool undoable = false;
-    form.HookCommand("miUndo", [] {});
-    form.SetCommandCondition("miUndo", [&] { return undoable; });
+    form.HookCommand(CommandId::miUndo, [] {});
+    form.SetCommandCondition(CommandId::miUndo, [&] { return undoable; });
     const struct
     {
         const char *tab;
-        QStringList on, off;
+        QList<TCommandId> on, off;
     } cases[] = {
         // Copy has no focused control to copy from, Show Documentation no class: both are off.
-        {"tsClasses", {"miReconnect", "miReplace"}, {"miAlign", "miUndo", "miCopy", "miShowDocumentation"}},
-        {"tsOI", {"miAlign"}, {"miReconnect", "miReplace", "miShowDocumentation", "miCopy"}},
-        {"tsGlobals", {"miIncrementalSearch", "miReconnect"}, {"miReplace", "miCopy", "miAlign"}},
-        {"tsRoutinesList", {"miReplace"}, {"miAlign", "miShowDocumentation", "miCopy"}},
+        {"tsClasses",
+         {CommandId::miReconnect, CommandId::miReplace},
+         {CommandId::miAlign, CommandId::miUndo, CommandId::miCopy, CommandId::miShowDocumentation}},
+        {"tsOI",
+         {CommandId::miAlign},
+         {CommandId::miReconnect, CommandId::miReplace, CommandId::miShowDocumentation, CommandId::miCopy}},
+        {"tsGlobals",
+         {CommandId::miIncrementalSearch, CommandId::miReconnect},
+         {CommandId::miReplace, CommandId::miCopy, CommandId::miAlign}},
+        {"tsRoutinesList",
+         {CommandId::miReplace},
+         {CommandId::miAlign, CommandId::miShowDocumentation, CommandId::miCopy}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tab);
         ShowPage(form, c.tab);
-        for (const QString &name : c.on)
-            EXPECT_TRUE(form.Command(name)->isEnabled()) << name.toStdString();
-        for (const QString &name : c.off)
-            EXPECT_FALSE(form.Command(name)->isEnabled()) << name.toStdString();
+        for (const TCommandId name : c.on)
+            EXPECT_TRUE(form.Command(name)->isEnabled()) << name;
+        for (const TCommandId name : c.off)
+            EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
         // Commands of work that is not in the studio yet stay off on every page; with no class,
         // no open tab and no project, Run, Save and Compile have nothing to act on.
-        for (const char *name : {"mmiAddclasses", "miRun", "miSave", "miCompile"})
+        for (const TCommandId name :
+             {CommandId::mmiAddclasses, CommandId::miRun, CommandId::miSave, CommandId::miCompile})
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
         // The Class menu is there only on the Classes page; the "Go to" box only on Routines.
-        EXPECT_EQ(form.Command("mmiClass")->isVisible(), QString(c.tab) == "tsClasses");
+        EXPECT_EQ(form.ActionNamed(QStringLiteral("mmiClass"))->isVisible(), QString(c.tab) == "tsClasses");
         EXPECT_EQ(form.findChild<QWidget *>("cbLabelsList")->isEnabled(), QString(c.tab) == "tsRoutinesList");
     }
     // An area's own condition joins the table's answer.
     undoable = true;
     form.UpdateCommands();
-    EXPECT_TRUE(form.Command("miUndo")->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::miUndo)->isEnabled());
     ShowPage(form, "tsOI");
-    form.Command("miAlign")->trigger();
+    form.Command(CommandId::miAlign)->trigger();
     EXPECT_EQ(aligned, 1);
     // The View menu checks the page in front.
     ShowPage(form, "tsGlobals");
-    EXPECT_TRUE(form.Command("Globals1")->isChecked());
-    EXPECT_FALSE(form.Command("Classes1")->isChecked());
-    form.Command("Classes1")->trigger();
+    EXPECT_TRUE(form.Command(CommandId::Globals1)->isChecked());
+    EXPECT_FALSE(form.Command(CommandId::Classes1)->isChecked());
+    form.Command(CommandId::Classes1)->trigger();
     EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), "tsClasses");
-    EXPECT_TRUE(form.Command("Classes1")->isChecked());
+    EXPECT_TRUE(form.Command(CommandId::Classes1)->isChecked());
 }
 
 TEST_F(MainFormTest, ClipboardCommandsReachTheFocusedControl)
@@ -160,12 +170,12 @@ TEST_F(MainFormTest, ClipboardCommandsReachTheFocusedControl)
     ASSERT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == edit; }));
     edit->setSelection(0, 5);
     clipboard->setText("before");
-    RunEditMenuItem(form, "miCopy");
+    RunEditMenuItem(form, CommandId::miCopy);
     EXPECT_EQ(clipboard->text(), "hello");
-    RunEditMenuItem(form, "miCut");
+    RunEditMenuItem(form, CommandId::miCut);
     EXPECT_EQ(edit->text(), " world");
     edit->setCursorPosition(edit->text().size());
-    RunEditMenuItem(form, "miPaste");
+    RunEditMenuItem(form, CommandId::miPaste);
     EXPECT_EQ(edit->text(), " worldhello");
 
     // The Messages list copies all its lines; cut does nothing there.
@@ -173,10 +183,10 @@ TEST_F(MainFormTest, ClipboardCommandsReachTheFocusedControl)
     form.Output()->FlushMessages();
     form.Output()->Messages()->setFocus();
     ASSERT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == form.Output()->Messages(); }));
-    RunEditMenuItem(form, "miCopy");
+    RunEditMenuItem(form, CommandId::miCopy);
     EXPECT_EQ(clipboard->text(), "one\r\ntwo");
     clipboard->setText("kept");
-    RunEditMenuItem(form, "miCut");
+    RunEditMenuItem(form, CommandId::miCut);
     EXPECT_EQ(clipboard->text(), "kept");
     EXPECT_EQ(form.Output()->Messages()->count(), 2);
 
@@ -189,10 +199,10 @@ TEST_F(MainFormTest, ClipboardCommandsReachTheFocusedControl)
     inspectorEdit->setFocus();
     ASSERT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == inspectorEdit; }));
     inspectorEdit->selectAll();
-    RunEditMenuItem(form, "miCopy");
+    RunEditMenuItem(form, CommandId::miCopy);
     EXPECT_NE(clipboard->text(), "inspected");
     clipboard->setText("kept");
-    RunEditMenuItem(form, "miCut");
+    RunEditMenuItem(form, CommandId::miCut);
     EXPECT_EQ(inspectorEdit->text(), "inspected");
     form.hide();
 }
@@ -204,12 +214,12 @@ TEST_F(MainFormTest, ViewTogglesAreStoredAtOnceAndComeBack)
         TMainForm form(connection, vr);
         form.show();
         ASSERT_TRUE(SpinUntil([&] { return MainToolbar(form)->isVisible(); }));
-        EXPECT_TRUE(form.Command("miMainToolbar")->isChecked());
-        EXPECT_TRUE(form.Command("Navigation1")->isChecked());
+        EXPECT_TRUE(form.Command(CommandId::miMainToolbar)->isChecked());
+        EXPECT_TRUE(form.Command(CommandId::Navigation1)->isChecked());
         EXPECT_TRUE(NavigationToolbar(form)->isVisible());
-        form.Command("miMainToolbar")->trigger();
-        form.Command("Navigation1")->trigger();
-        form.Command("miComponentPaletteToolbar")->trigger();
+        form.Command(CommandId::miMainToolbar)->trigger();
+        form.Command(CommandId::Navigation1)->trigger();
+        form.Command(CommandId::miComponentPaletteToolbar)->trigger();
         EXPECT_FALSE(MainToolbar(form)->isVisible());
         // Navigation hides the navigation toolbar, never the navigator.
         EXPECT_FALSE(NavigationToolbar(form)->isVisible());
@@ -222,7 +232,7 @@ TEST_F(MainFormTest, ViewTogglesAreStoredAtOnceAndComeBack)
         EXPECT_EQ(reread.ReadValue("Main", "Toolbars").toInt(), 0);
         EXPECT_EQ(reread.ReadValue("Palette", "Toolbars").toInt(), 0);
         EXPECT_FALSE(reread.ReadValue("NavigationVisible").toBool());
-        form.Command("miComponentPaletteToolbar")->trigger();
+        form.Command(CommandId::miComponentPaletteToolbar)->trigger();
         form.hide();
     }
     TVRegistry next;
@@ -230,12 +240,12 @@ TEST_F(MainFormTest, ViewTogglesAreStoredAtOnceAndComeBack)
     TMainForm form(connection, next);
     form.show();
     ASSERT_TRUE(SpinUntil([&] { return form.isVisible(); }));
-    EXPECT_FALSE(form.Command("miMainToolbar")->isChecked());
+    EXPECT_FALSE(form.Command(CommandId::miMainToolbar)->isChecked());
     EXPECT_FALSE(MainToolbar(form)->isVisible());
-    EXPECT_FALSE(form.Command("Navigation1")->isChecked());
+    EXPECT_FALSE(form.Command(CommandId::Navigation1)->isChecked());
     EXPECT_FALSE(NavigationToolbar(form)->isVisible());
     EXPECT_TRUE(Navigator(form)->isVisible());
-    EXPECT_TRUE(form.Command("miComponentPaletteToolbar")->isChecked());
+    EXPECT_TRUE(form.Command(CommandId::miComponentPaletteToolbar)->isChecked());
     form.EditorPages()->setCurrentWidget(form.EditorPage("tsDesign"));
     form.UpdateViewMenus();
     EXPECT_TRUE(PaletteToolbar(form)->isVisible());
@@ -271,7 +281,7 @@ TEST_F(MainFormTest, HelpContentsOpensTheHelpPages)
 {
     TMConnect connection;
     TMainForm form(connection, vr);
-    form.Command("miContents")->trigger();
+    form.Command(CommandId::miContents)->trigger();
     ASSERT_NE(HelpViewer(form), nullptr);
     EXPECT_TRUE(HelpViewer(form)->HelpFile().endsWith("docs/help/index.html"))
         << HelpViewer(form)->HelpFile().toStdString();
@@ -296,7 +306,7 @@ TEST_F(MainFormTest, DesignPageLendsTheOutputWindowsRoomAndGivesItBack)
         form.UpdateViewMenus();
         // A page change elsewhere leaves the window and its check mark alone.
         EXPECT_EQ(form.Output()->OutputShown(), c.shownBefore);
-        EXPECT_EQ(form.Command(QStringLiteral("miOutputWindow"))->isChecked(), c.shownBefore);
+        EXPECT_EQ(form.Command(CommandId::miOutputWindow)->isChecked(), c.shownBefore);
         form.EditorPages()->setCurrentWidget(form.EditorPage("tsDesign"));
         form.UpdateViewMenus();
         EXPECT_FALSE(form.Output()->OutputShown());
@@ -304,6 +314,6 @@ TEST_F(MainFormTest, DesignPageLendsTheOutputWindowsRoomAndGivesItBack)
         form.EditorPages()->setCurrentWidget(form.EditorPage("tsClass"));
         form.UpdateViewMenus();
         EXPECT_EQ(form.Output()->OutputShown(), c.shownBefore);
-        EXPECT_EQ(form.Command(QStringLiteral("miOutputWindow"))->isChecked(), c.shownBefore);
+        EXPECT_EQ(form.Command(CommandId::miOutputWindow)->isChecked(), c.shownBefore);
     }
 }

@@ -12,6 +12,7 @@
 #include "editors/query/view/queryviewer.h"
 #include "editors/routines/view/cachedialog.h"
 #include "mainwindow/outputwindow.h"
+#include "platform/gui/commandids.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +56,7 @@ TEST_F(MainFormNewcomer, QueryViewerRunsFailsAndClosesWithoutHarm)
     TMainForm form(connection, vr);
     form.show();
     ASSERT_NE(ListAndSelectClass(form, "Demo.Person"), nullptr);
-    QAction *viewer = form.Command(QStringLiteral("miQueryViewer"));
+    QAction *viewer = form.Command(CommandId::miQueryViewer);
     ASSERT_NE(viewer, nullptr);
 
     // Twice, as the user did: a query that fails shows its error, and the window closes cleanly
@@ -126,7 +127,7 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
                 if (b->objectName() == QLatin1String("btnOK"))
                     b->click();
         },
-        form.Command(QStringLiteral("miNewClass")));
+        form.Command(CommandId::miNewClass));
     ASSERT_TRUE(opened);
     EXPECT_EQ(templates, (QStringList{"Abstract class", "Persistent class", "Serial class"}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
@@ -151,7 +152,7 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     form.Explorer().Select(node);
     Navigator(form)->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tsClasses")));
     form.UpdateCommands();
-    QAction *compile = form.Command(QStringLiteral("tbCompile"));
+    QAction *compile = form.Command(CommandId::tbCompile);
     ASSERT_NE(compile, nullptr);
     ASSERT_TRUE(compile->isEnabled()) << Navigator(form)->currentWidget()->objectName().toStdString();
     compile->trigger();
@@ -182,7 +183,7 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
                 shown << view->Results()->headerItem()->text(i);
             TModalScript::Button(view, QStringLiteral("Close"))->click();
         },
-        form.Command(QStringLiteral("miQueryViewer"))));
+        form.Command(CommandId::miQueryViewer)));
     EXPECT_EQ(shown, (QStringList{"Name", "ID"}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(form.isVisible());
@@ -217,7 +218,7 @@ TEST_F(MainFormNewcomer, NewClassStaysOpenWithWhatWasTypedAfterARefusedName)
                              dialog->EditNewClassName()->setText(QStringLiteral("Demo.GoodName"));
                              pressOk(dialog);
                          }});
-    form.Command(QStringLiteral("miNewClass"))->trigger();
+    form.Command(CommandId::miNewClass)->trigger();
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(messages, QStringList{QStringLiteral("\"Demo.Bad Name\" is not a valid class name.")});
     EXPECT_EQ(typedAgain, QStringLiteral("Demo.Bad Name"));
@@ -230,7 +231,7 @@ TEST_F(MainFormNewcomer, AnUntitledCSPPageSavesThroughTheDialogWithItsTypeChosen
 {
     TMainForm form(connection, vr);
     form.show();
-    form.Command(QStringLiteral("mmiNewCSP"))->trigger();
+    form.Command(CommandId::mmiNewCSP)->trigger();
     auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("CSPControls"));
     ASSERT_EQ(tabs->count(), 1);
 
@@ -246,7 +247,7 @@ TEST_F(MainFormNewcomer, AnUntitledCSPPageSavesThroughTheDialogWithItsTypeChosen
                 listed << dialog->Items()->topLevelItem(i)->text(0);
             dialog->reject();
         },
-        form.Command(QStringLiteral("miSaveCSP"))));
+        form.Command(CommandId::miSaveCSP)));
     EXPECT_EQ(type, QStringLiteral("Cache Server Pages (*.csp)"));
     EXPECT_TRUE(listed.contains(QStringLiteral("/csp/user"))) << listed.join(',').toStdString();
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Noname1 *")) << "cancelled: nothing saved";
@@ -264,7 +265,7 @@ TEST_F(MainFormNewcomer, ACSPCompilerErrorIsReadableAndLeadsToItsLine)
     form.CSP().Tabs().ActiveTab()->Editor()->SetCaret(1, 1);
     // The CSP menu compiles the page shown on the CSP page.
     ShowPage(form, "tsCSPs");
-    form.CSP().Action(QStringLiteral("CompileCSPFile"))->trigger();
+    form.CSP().Action(CommandId::CompileCSPFile)->trigger();
 
     // The compiler's lines, readable: no list bytes of a status among them.
     QListWidget *output = form.Output()->Messages();

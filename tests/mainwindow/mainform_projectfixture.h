@@ -44,10 +44,10 @@ inline std::string Dump(const QTreeWidget *tree)
 }
 
 // Triggers a command as the menu does, after checking that it is offered.
-inline void RunCommand(TMainForm &form, const char *name)
+inline void RunCommand(TMainForm &form, TCommandId name)
 {
     form.UpdateCommands();
-    QAction *action = form.Command(QString::fromLatin1(name));
+    QAction *action = form.Command(name);
     ASSERT_NE(action, nullptr) << name;
     ASSERT_TRUE(action->isEnabled()) << name << " on " << Navigator(form)->currentWidget()->objectName().toStdString();
     action->trigger();
@@ -80,7 +80,7 @@ protected:
 
     static QTreeWidget *Tree(TMainForm &form) { return form.findChild<QTreeWidget *>(QStringLiteral("treeProject")); }
 
-    static void Run(TMainForm &form, const char *name) { RunCommand(form, name); }
+    static void Run(TMainForm &form, TCommandId name) { RunCommand(form, name); }
 
     static void SelectNode(TMainForm &form, const QString &caption)
     {

@@ -23,8 +23,8 @@
 #include "projects/view/projecttreeview.h"
 #include "support/routinesource.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
-#include <QToolButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace mainformtest;
@@ -79,18 +80,18 @@ protected:
     // New project with classes, routines, an include, a global and a CSP page.
     void NewProjectWithItems(TMainForm &form)
     {
-        Run(form, "miProjectNew");
+        Run(form, CommandId::miProjectNew);
         SelectNode(form, "Classes");
         picks = {"Demo.PersonForm", "Demo.Person", "Test.Home"};
-        Run(form, "mmiAddclasses");
+        Run(form, CommandId::mmiAddclasses);
         picks = {"PrjMac.MAC", "PrjInt.INT"};
-        Run(form, "mmiAddRoutine");
+        Run(form, CommandId::mmiAddRoutine);
         fileName = "PrjInc.INC";
-        Run(form, "mmiAddInclude");
+        Run(form, CommandId::mmiAddInclude);
         picks = {"^PrjGlobal"};
-        Run(form, "mmiAddGlobal");
+        Run(form, CommandId::mmiAddGlobal);
         fileName = "/csp/user/menu.csp";
-        Run(form, "mmiAddCSPpage");
+        Run(form, CommandId::mmiAddCSPpage);
     }
 
     QString fileName;
@@ -100,15 +101,38 @@ protected:
 
 } // namespace
 
+TEST_F(MainFormProjectsTest, SaveAllSavesTheOpenProjectWithTheOtherDocuments)
+{
+    auto form = Window();
+    Run(*form, CommandId::miProjectNew);
+    ASSERT_NE(form->Projects().GetProject(), nullptr);
+    ASSERT_TRUE(form->Projects().GetProject()->Modified);
+    ShowPage(*form, "tsClasses");
+    // The modified project is the only unsaved work: Save All is offered for it.
+    Run(*form, CommandId::miSaveAll);
+    EXPECT_FALSE(form->Projects().GetProject()->Modified);
+    form->UpdateCommands();
+    EXPECT_FALSE(form->Command(CommandId::miSaveAll)->isEnabled());
+    // Stored on the server: it opens again from there, unmodified.
+    messages.clear();
+    ShowPage(*form, "tsProject");
+    Run(*form, CommandId::miProjectClose);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    picks = {"New project"};
+    Run(*form, CommandId::miProjectOpen);
+    ASSERT_NE(form->Projects().GetProject(), nullptr);
+    EXPECT_FALSE(form->Projects().GetProject()->Modified);
+}
+
 TEST_F(MainFormProjectsTest, NewProjectItemsSaveCloseAndOpenAgain)
 {
     auto form = Window();
     QTreeWidget *tree = Tree(*form);
     EXPECT_FALSE(Navigator(*form)->isTabVisible(Navigator(*form)->indexOf(
         form->findChild<QWidget *>(QStringLiteral("tsProject")))));
-    EXPECT_FALSE(form->Command(QStringLiteral("miProjectClose"))->isEnabled());
+    EXPECT_FALSE(form->Command(CommandId::miProjectClose)->isEnabled());
 
-    Run(*form, "miProjectNew");
+    Run(*form, CommandId::miProjectNew);
     ASSERT_NE(form->Projects().GetProject(), nullptr);
     EXPECT_TRUE(form->Projects().GetProject()->Modified);
     EXPECT_EQ(Navigator(*form)->currentWidget()->objectName(), QStringLiteral("tsProject"));
@@ -120,15 +144,15 @@ TEST_F(MainFormProjectsTest, NewProjectItemsSaveCloseAndOpenAgain)
     form->UpdateCommands();
     SelectNode(*form, "Classes");
     picks = {"Demo.PersonForm", "Demo.Person", "Test.Home"};
-    Run(*form, "mmiAddclasses");
+    Run(*form, CommandId::mmiAddclasses);
     picks = {"PrjMac.MAC", "PrjInt.INT"};
-    Run(*form, "mmiAddRoutine");
+    Run(*form, CommandId::mmiAddRoutine);
     fileName = "PrjInc.INC";
-    Run(*form, "mmiAddInclude");
+    Run(*form, CommandId::mmiAddInclude);
     picks = {"^PrjGlobal"};
-    Run(*form, "mmiAddGlobal");
+    Run(*form, CommandId::mmiAddGlobal);
     fileName = "/csp/user/menu.csp";
-    Run(*form, "mmiAddCSPpage");
+    Run(*form, CommandId::mmiAddCSPpage);
     EXPECT_TRUE(dialogCaptions.contains("Add Include")) << dialogCaptions.join('|').toStdString();
     EXPECT_TRUE(dialogCaptions.contains("Add Cache Server Pages"));
     // In the order picked: the pick list's.
@@ -142,21 +166,21 @@ TEST_F(MainFormProjectsTest, NewProjectItemsSaveCloseAndOpenAgain)
     // A name already in the project is said so and added once.
     SelectNode(*form, "Classes");
     picks = {"Demo.Person"};
-    Run(*form, "mmiAddclasses");
+    Run(*form, CommandId::mmiAddclasses);
     EXPECT_EQ(messages.last().toStdString(), "Class 'Demo.Person' is already in project");
     EXPECT_EQ(form->Projects().GetProject()->MainForm, "Demo.PersonForm");
 
-    Run(*form, "miProjectSave");
+    Run(*form, CommandId::miProjectSave);
     EXPECT_FALSE(form->Projects().GetProject()->Modified);
     messages.clear();
-    Run(*form, "miProjectClose");
+    Run(*form, CommandId::miProjectClose);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(form->Projects().GetProject(), nullptr);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(Navigator(*form)->currentWidget()->objectName(), QStringLiteral("tsClasses"));
 
     picks = {"New project"};
-    Run(*form, "miProjectOpen");
+    Run(*form, CommandId::miProjectOpen);
     ASSERT_NE(form->Projects().GetProject(), nullptr);
     EXPECT_FALSE(form->Projects().GetProject()->Modified);
     // Filled from the server: a form and a plain class show the form image, a server page its own.
@@ -173,18 +197,18 @@ TEST_F(MainFormProjectsTest, FoldersInTheTree)
     auto form = Window();
     QTreeWidget *tree = Tree(*form);
     NewProjectWithItems(*form);
-    Run(*form, "miProjectSave");
+    Run(*form, CommandId::miProjectSave);
     TTolvanProject &project = *form->Projects().GetProject();
 
     // A new folder beside a class directly in the class group, a second one beside it.
     SelectNode(*form, "Demo.Person");
-    Run(*form, "mmiNewFolder");
+    Run(*form, CommandId::mmiNewFolder);
     EXPECT_TRUE(project.Modified);
     EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("New Folder 1"));
     EXPECT_EQ(form->Projects().View().SelectedNode()->Path, "New Folder 1");
     tree->closePersistentEditor(tree->currentItem());
     SelectNode(*form, "Classes");
-    Run(*form, "mmiNewFolder");
+    Run(*form, CommandId::mmiNewFolder);
     EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("New Folder 2"));
 
     // A rename onto a sibling's caption keeps the old one; another sorts the folders again and
@@ -231,18 +255,18 @@ TEST_F(MainFormProjectsTest, FoldersInTheTree)
 
     // A folder with a class beneath it stays.
     SelectNode(*form, "Forms");
-    Run(*form, "mmiDeleteFolder");
+    Run(*form, CommandId::mmiDeleteFolder);
     EXPECT_EQ(messages.last(), QStringLiteral("Can't delete non-empty folder!"));
     EXPECT_NE(FindItem(tree->topLevelItem(0), "Forms"), nullptr);
     SelectNode(*form, "New Folder 1");
-    Run(*form, "mmiDeleteFolder");
+    Run(*form, CommandId::mmiDeleteFolder);
     EXPECT_EQ(FindItem(tree->topLevelItem(0), "New Folder 1"), nullptr);
 
     // The folders come back from the server with the classes in them.
-    Run(*form, "miProjectSave");
-    Run(*form, "miProjectClose");
+    Run(*form, CommandId::miProjectSave);
+    Run(*form, CommandId::miProjectClose);
     picks = {"New project"};
-    Run(*form, "miProjectOpen");
+    Run(*form, CommandId::miProjectOpen);
     EXPECT_EQ(FindItem(tree->topLevelItem(0), "Demo.Person")->parent()->text(0), QStringLiteral("Forms"));
 }
 
@@ -254,7 +278,7 @@ TEST_F(MainFormProjectsTest, TheClosingQuestion)
 
     // Close Project: Cancel keeps it open and modified.
     answer = QMessageBox::Cancel;
-    Run(*form, "miProjectClose");
+    Run(*form, CommandId::miProjectClose);
     EXPECT_EQ(messages.last(), question);
     ASSERT_NE(form->Projects().GetProject(), nullptr);
     EXPECT_TRUE(form->Projects().GetProject()->Modified);
@@ -262,29 +286,29 @@ TEST_F(MainFormProjectsTest, TheClosingQuestion)
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->Projects().GetProject()->Modified);
     answer = QMessageBox::Yes;
-    Run(*form, "miProjectClose");
+    Run(*form, CommandId::miProjectClose);
     EXPECT_EQ(form->Projects().GetProject(), nullptr);
     EXPECT_EQ(connection.GetValue("$d(^TLProject(\"New project\"))") != "0", true);
 
     // A removed global marks the project modified; No drops the change.
     picks = {"New project"};
-    Run(*form, "miProjectOpen");
+    Run(*form, CommandId::miProjectOpen);
     SelectNode(*form, "^PrjGlobal");
     messages.clear();
-    Run(*form, "mmiDeleteProjectItem");
+    Run(*form, CommandId::mmiDeleteProjectItem);
     EXPECT_TRUE(form->Projects().GetProject()->Modified);
     answer = QMessageBox::No;
-    Run(*form, "miProjectClose");
+    Run(*form, CommandId::miProjectClose);
     EXPECT_EQ(messages, QStringList{question});
-    Run(*form, "miProjectOpen");
+    Run(*form, CommandId::miProjectOpen);
     EXPECT_NE(form->Projects().GetProject()->FindGlobal("^PrjGlobal"), nullptr);
 
     // New and Open ask before they drop a modified project.
     SelectNode(*form, "^PrjGlobal");
-    Run(*form, "mmiDeleteProjectItem");
+    Run(*form, CommandId::mmiDeleteProjectItem);
     answer = QMessageBox::Cancel;
     messages.clear();
-    Run(*form, "miProjectNew");
+    Run(*form, CommandId::miProjectNew);
     EXPECT_EQ(messages, QStringList{question});
     EXPECT_EQ(form->Projects().GetProject()->FindGlobal("^PrjGlobal"), nullptr);
     EXPECT_EQ(form->Projects().GetProject()->Name, "New project");
@@ -300,11 +324,11 @@ TEST_F(MainFormProjectsTest, DeletingProjects)
 {
     auto form = Window();
     NewProjectWithItems(*form);
-    Run(*form, "miProjectSave");
+    Run(*form, CommandId::miProjectSave);
 
     // The open project is refused and nothing is deleted.
     fileName = "New project.prj";
-    Run(*form, "miProjectDelete");
+    Run(*form, CommandId::miProjectDelete);
     EXPECT_EQ(messages.last(), QStringLiteral("Can not delete project 'New project'. It is opened in editor.\r\nClose "
                                               "project and try to delete it again."));
     EXPECT_NE(connection.GetValue("$d(^TLProject(\"New project\"))"), "0");
@@ -313,12 +337,12 @@ TEST_F(MainFormProjectsTest, DeletingProjects)
     ASSERT_NE(connection.GetValue("$d(^BLOB(\"Demo.logo.bmp\"))"), "0");
     fileName = "Demo.prj";
     answer = QMessageBox::No;
-    Run(*form, "miProjectDelete");
+    Run(*form, CommandId::miProjectDelete);
     EXPECT_EQ(messages.last(), QStringLiteral("Delete project 'Demo'?"));
     EXPECT_EQ(dialogCaptions.last(), QStringLiteral("Delete project"));
     EXPECT_NE(connection.GetValue("$d(^TLProject(\"Demo\"))"), "0");
     answer = QMessageBox::Yes;
-    Run(*form, "miProjectDelete");
+    Run(*form, CommandId::miProjectDelete);
     EXPECT_EQ(connection.GetValue("$d(^TLProject(\"Demo\"))"), "0");
     EXPECT_EQ(connection.GetValue("$d(^BLOB(\"Demo.logo.bmp\"))"), "0");
 
@@ -331,7 +355,7 @@ TEST_F(MainFormProjectsTest, DeletingProjects)
             listed << list->item(i)->text();
         static_cast<QDialog *>(dialog)->reject();
     }});
-    Run(*form, "miProjectOpen");
+    Run(*form, CommandId::miProjectOpen);
     EXPECT_TRUE(pickList.Done());
     EXPECT_TRUE(listed.contains("New project"));
     EXPECT_FALSE(listed.contains("Demo"));
@@ -374,10 +398,10 @@ TEST_F(MainFormProjectsTest, DoubleClicksReachTheEditors)
     // A class the explorer does not know.
     ShowPage(*form, "tsProject");
     form->Projects().GetProject()->AddClass("Test.Gone");
-    Run(*form, "miProjectSave");
-    Run(*form, "miProjectClose");
+    Run(*form, CommandId::miProjectSave);
+    Run(*form, CommandId::miProjectClose);
     picks = {"New project"};
-    Run(*form, "miProjectOpen");
+    Run(*form, CommandId::miProjectOpen);
     messages.clear();
     doubleClick("Test.Gone");
     EXPECT_EQ(messages, QStringList{"Class 'Test.Gone' not found"});
@@ -391,7 +415,7 @@ TEST_F(MainFormProjectsTest, CompileAndSaveAll)
     PassTerminalOutput(connection, *form);
     NewProjectWithItems(*form);
 
-    Run(*form, "tbCompile");
+    Run(*form, CommandId::tbCompile);
     const QStringList output = MessageLines(*form);
     EXPECT_TRUE(output.join('\n').contains("Test.Home")) << output.join('\n').toStdString();
     EXPECT_EQ(output.last(), QStringLiteral("Ready"));
@@ -400,7 +424,7 @@ TEST_F(MainFormProjectsTest, CompileAndSaveAll)
     // One class that does not compile makes the answer false.
     SelectNode(*form, "Classes");
     picks = {"Test.Broken"};
-    Run(*form, "mmiAddclasses");
+    Run(*form, CommandId::mmiAddclasses);
     EXPECT_FALSE(form->Projects().CompileProject());
     EXPECT_EQ(MessageLines(*form).last(), QStringLiteral("Cache' Compiler Errors!"));
 
@@ -408,7 +432,7 @@ TEST_F(MainFormProjectsTest, CompileAndSaveAll)
     form->Projects().GetProject()->AddClass("Test.Gone");
     form->Projects().BeginEditProject();
     messages.clear();
-    Run(*form, "tbCompile");
+    Run(*form, CommandId::tbCompile);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains("Test.Gone"));
     EXPECT_FALSE(form->Projects().GetProject()->Modified);
@@ -424,7 +448,7 @@ TEST_F(MainFormProjectsTest, CompileAndSaveAll)
     form->CSP().Tabs().OpenCSP("/csp/user/menu.csp");
     form->CSP().Tabs().ActiveEditor()->setText(QStringLiteral("<p>changed</p>"));
     Navigator(*form)->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("tsProject")));
-    Run(*form, "tbSaveAll");
+    Run(*form, CommandId::tbSaveAll);
     EXPECT_FALSE(form->Projects().GetProject()->Modified);
     EXPECT_EQ(connection.GetValue("$g(^TLProject(\"New project\",\"Description\"))"), "described");
     EXPECT_FALSE(person->Modified);
@@ -457,11 +481,11 @@ TEST_F(MainFormProjectsTest, TheProjectsHookRoutine)
     // PreRead mode 2 refuses the open: no project stays open.
     connection.ExecuteRaw("s ^KHook(\"PreRead\")=2");
     picks = {"Hooked"};
-    Run(*form, "miProjectOpen");
+    Run(*form, CommandId::miProjectOpen);
     EXPECT_EQ(form->Projects().GetProject(), nullptr);
 
     connection.ExecuteRaw("k ^KHook,^KCalls");
-    Run(*form, "miProjectOpen");
+    Run(*form, CommandId::miProjectOpen);
     ASSERT_NE(form->Projects().GetProject(), nullptr);
     EXPECT_EQ(calls("PostRead"), 1);
     EXPECT_EQ(calls("PostModify"), 0);
@@ -487,20 +511,20 @@ TEST_F(MainFormProjectsTest, TheProjectsHookRoutine)
     EXPECT_EQ(calls("PostModify"), 1);
     ShowPage(*form, "tsProject");
     picks = {"^PrjGlobal"};
-    Run(*form, "mmiAddGlobal");
+    Run(*form, CommandId::mmiAddGlobal);
     SelectNode(*form, "^PrjGlobal");
-    Run(*form, "mmiDeleteProjectItem");
+    Run(*form, CommandId::mmiDeleteProjectItem);
     EXPECT_EQ(calls("PostModify"), 1);
-    Run(*form, "miProjectSave");
+    Run(*form, CommandId::miProjectSave);
     EXPECT_EQ(calls("PreSave"), 1);
     EXPECT_EQ(calls("PostSave"), 1);
     picks = {"^PrjGlobal"};
-    Run(*form, "mmiAddGlobal");
+    Run(*form, CommandId::mmiAddGlobal);
     EXPECT_EQ(calls("PostModify"), 2);
 
     // A PreSave refusal keeps the project modified, and Delete of a project runs it too.
     connection.ExecuteRaw("s ^KHook(\"PreSave\")=1");
-    Run(*form, "miProjectSave");
+    Run(*form, CommandId::miProjectSave);
     EXPECT_TRUE(form->Projects().GetProject()->Modified);
     {
         TTolvanProject other(&connection, "Other", true);
@@ -508,19 +532,19 @@ TEST_F(MainFormProjectsTest, TheProjectsHookRoutine)
     }
     answer = QMessageBox::Yes;
     fileName = "Other.prj";
-    Run(*form, "miProjectDelete");
+    Run(*form, CommandId::miProjectDelete);
     EXPECT_NE(connection.GetValue("$d(^TLProject(\"Other\"))"), "0");
 
     connection.ExecuteRaw("k ^KHook");
     answer = QMessageBox::No;
-    Run(*form, "miProjectClose");
+    Run(*form, CommandId::miProjectClose);
     EXPECT_EQ(calls("PostClose"), 1);
 }
 
 TEST_F(MainFormProjectsTest, TheProjectsOwnRoutinesOnTheOptionsPage)
 {
     auto form = Window();
-    Run(*form, "miProjectNew");
+    Run(*form, CommandId::miProjectNew);
     TProjectOptionsPage *page = form->Projects().OptionsPage();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisibleTo(form.get()));
@@ -562,10 +586,10 @@ TEST_F(MainFormProjectsTest, TheProjectsOwnRoutinesOnTheOptionsPage)
     ShowPage(*form, "tsProject");
     SelectNode(*form, "PrjPrePost.MAC");
     answer = QMessageBox::No;
-    Run(*form, "mmiDeleteProjectItem");
+    Run(*form, CommandId::mmiDeleteProjectItem);
     EXPECT_EQ(project.PrePostRoutine, "PrjPrePost.MAC");
     answer = QMessageBox::Yes;
-    Run(*form, "mmiDeleteProjectItem");
+    Run(*form, CommandId::mmiDeleteProjectItem);
     EXPECT_TRUE(project.PrePostRoutine.isEmpty());
     EXPECT_EQ(project.FindRoutine("PrjPrePost.MAC"), nullptr);
 }
@@ -573,7 +597,7 @@ TEST_F(MainFormProjectsTest, TheProjectsOwnRoutinesOnTheOptionsPage)
 TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
 {
     auto form = Window();
-    Run(*form, "miProjectNew");
+    Run(*form, CommandId::miProjectNew);
     // The class explorer's pop-up adds its selected class under the class group.
     ShowPage(*form, "tsClasses");
     QAction *addClass = form->findChild<QAction *>(QStringLiteral("Addtoproject3"));
@@ -589,7 +613,7 @@ TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
     ShowPage(*form, "tsProject");
     SelectNode(*form, "Classes");
     picks = {"Demo.Address"};
-    Run(*form, "mmiAddclasses");
+    Run(*form, CommandId::mmiAddclasses);
     EXPECT_EQ(form->Explorer().Tree().FindCaption("Demo.Company"), nullptr);
     EXPECT_NE(form->Explorer().Tree().FindCaption("Demo.Address"), nullptr);
 
@@ -622,7 +646,7 @@ TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
 
     // Save As stores the project under the new name; the root follows.
     fileName = "Renamed.prj";
-    Run(*form, "mmiSaveProjectAs");
+    Run(*form, CommandId::mmiSaveProjectAs);
     EXPECT_EQ(dialogCaptions.last(), QStringLiteral("Save Project New project As"));
     EXPECT_EQ(Tree(*form)->topLevelItem(0)->text(0), QStringLiteral("Renamed"));
     EXPECT_NE(connection.GetValue("$d(^TLProject(\"Renamed\",\"Classes\",\"Demo.Address\"))"), "0");
@@ -656,12 +680,12 @@ TEST_F(MainFormProjectsTest, ANewcomersProjectThroughTheRealDialogsSurvivesARest
         TMainForm form(connection, vr);
         form.show();
         ListAndSelectClass(form, "Demo.Person");
-        form.Command(QStringLiteral("miProjectNew"))->trigger();
+        form.Command(CommandId::miProjectNew)->trigger();
         SelectNode(form, "Classes");
         form.UpdateCommands();
-        EXPECT_TRUE(OnNextModal(pickIn("Classes", "Demo.Company"), form.Command(QStringLiteral("mmiAddclasses"))));
-        EXPECT_TRUE(OnNextModal(pickIn("Routines", "PrjMac.MAC"), form.Command(QStringLiteral("mmiAddRoutine"))));
-        EXPECT_TRUE(OnNextModal(pickIn("Globals", "^PrjGlobal"), form.Command(QStringLiteral("mmiAddGlobal"))));
+        EXPECT_TRUE(OnNextModal(pickIn("Classes", "Demo.Company"), form.Command(CommandId::mmiAddclasses)));
+        EXPECT_TRUE(OnNextModal(pickIn("Routines", "PrjMac.MAC"), form.Command(CommandId::mmiAddRoutine)));
+        EXPECT_TRUE(OnNextModal(pickIn("Globals", "^PrjGlobal"), form.Command(CommandId::mmiAddGlobal)));
         // The name field renames the project; its root follows.
         TProjectOptionsPage *page = form.Projects().OptionsPage();
         SelectNode(form, "New project");
@@ -670,7 +694,7 @@ TEST_F(MainFormProjectsTest, ANewcomersProjectThroughTheRealDialogsSurvivesARest
         QTest::keyClicks(page->edtProjectName, QStringLiteral("Mine"));
         EXPECT_EQ(Tree(form)->topLevelItem(0)->text(0), QStringLiteral("Mine"));
         form.UpdateCommands();
-        form.Command(QStringLiteral("miProjectSave"))->trigger();
+        form.Command(CommandId::miProjectSave)->trigger();
         EXPECT_FALSE(form.Projects().GetProject()->Modified);
         EXPECT_TRUE(form.close());
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
@@ -678,7 +702,7 @@ TEST_F(MainFormProjectsTest, ANewcomersProjectThroughTheRealDialogsSurvivesARest
     TMainForm again(connection, vr);
     again.show();
     ListAndSelectClass(again, "Demo.Person");
-    EXPECT_TRUE(OnNextModal(pickIn("Projects", "Mine"), again.Command(QStringLiteral("tbOpenProject"))));
+    EXPECT_TRUE(OnNextModal(pickIn("Projects", "Mine"), again.Command(CommandId::tbOpenProject)));
     ASSERT_NE(again.Projects().GetProject(), nullptr);
     const QStringList expected = {"Mine 2/0",         "  Classes 3/1",       "    Demo.Company 7/2", "  Images 4/5",
                                   "  Icons 5/20",     "  StringTables 6/7",  "  Includes 11/15",     "  Routines 13/14",
@@ -690,7 +714,7 @@ TEST_F(MainFormProjectsTest, AGlobalDeletedFromTheGlobalsListLeavesTheProject)
 {
     auto form = Window();
     NewProjectWithItems(*form);
-    Run(*form, "miProjectSave");
+    Run(*form, CommandId::miProjectSave);
     ShowPage(*form, "tsGlobals");
     QTreeWidget *list = form->findChild<QTreeWidget *>(QStringLiteral("GlobalsListView"));
     ASSERT_NE(list, nullptr);
@@ -698,7 +722,7 @@ TEST_F(MainFormProjectsTest, AGlobalDeletedFromTheGlobalsListLeavesTheProject)
     ASSERT_EQ(found.size(), 1);
     list->setCurrentItem(found.first());
     answer = QMessageBox::Yes;
-    Run(*form, "miDelete");
+    Run(*form, CommandId::miDelete);
     EXPECT_EQ(connection.GetValue("$d(^PrjGlobal)"), "0");
     EXPECT_EQ(form->Projects().GetProject()->FindGlobal("^PrjGlobal"), nullptr);
     EXPECT_EQ(FindItem(Tree(*form)->topLevelItem(0), "^PrjGlobal"), nullptr);
@@ -709,8 +733,8 @@ TEST_F(MainFormProjectsTest, ThePickDialogsOfProjectItemsSayWhatTheirAcceptButto
 {
     auto form = Window();
     serverScript.reset();
-    Run(*form, "miProjectNew");
-    for (const char *command : {"mmiAddCSPpage", "mmiAddInclude"}) {
+    Run(*form, CommandId::miProjectNew);
+    for (const TCommandId command : {CommandId::mmiAddCSPpage, CommandId::mmiAddInclude}) {
         SelectNode(*form, "Classes");
         QString caption, accessible;
         TModalScript script({[&](QWidget *modal) {
@@ -738,7 +762,7 @@ TEST_F(MainFormProjectsTest, AddClassesShowsTheClassAtOnceAndCloseProjectTakesIt
         const char *selected; // empty: nothing chosen
         const char *added;
     } cases[] = {{"", "Demo.Person"}, {"New project", "Demo.PersonForm"}, {"Routines", "Test.Home"}};
-    Run(*form, "miProjectNew");
+    Run(*form, CommandId::miProjectNew);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.selected);
         tree->clearSelection();
@@ -746,7 +770,7 @@ TEST_F(MainFormProjectsTest, AddClassesShowsTheClassAtOnceAndCloseProjectTakesIt
         if (*c.selected)
             SelectNode(*form, QString::fromLatin1(c.selected));
         picks = {QString::fromLatin1(c.added)};
-        Run(*form, "mmiAddclasses");
+        Run(*form, CommandId::mmiAddclasses);
         QTreeWidgetItem *classes = FindItem(tree->topLevelItem(0), QStringLiteral("Classes"));
         ASSERT_NE(classes, nullptr);
         EXPECT_NE(FindItem(classes, QString::fromLatin1(c.added)), nullptr) << Dump(tree);
@@ -756,7 +780,7 @@ TEST_F(MainFormProjectsTest, AddClassesShowsTheClassAtOnceAndCloseProjectTakesIt
     QWidget *options = form->EditorPage(QStringLiteral("tsProjOptions"));
     ASSERT_TRUE(form->EditorPages()->isTabVisible(form->EditorPages()->indexOf(options)));
     answer = QMessageBox::No;
-    Run(*form, "miProjectClose");
+    Run(*form, CommandId::miProjectClose);
     ASSERT_EQ(form->Projects().GetProject(), nullptr);
     EXPECT_FALSE(form->EditorPages()->isTabVisible(form->EditorPages()->indexOf(options)));
     EXPECT_NE(form->EditorPages()->currentWidget(), options);

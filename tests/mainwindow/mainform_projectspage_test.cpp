@@ -11,6 +11,7 @@
 #include "projects/view/projecttreeview.h"
 #include "support/picturebuilder.h"
 
+#include "platform/gui/commandids.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,19 +103,19 @@ protected:
         form->show();
         ListAndSelectClass(*form, "Demo.Person");
         AnswerPickLists(*form);
-        Run(*form, "miProjectNew");
+        Run(*form, CommandId::miProjectNew);
         return form;
     }
 
     // Saves, closes and opens the project of that name again.
     void SaveAndReopen(TMainForm &form, const QString &name)
     {
-        Run(form, "miProjectSave");
+        Run(form, CommandId::miProjectSave);
         ASSERT_FALSE(form.Projects().GetProject()->Modified);
-        Run(form, "miProjectClose");
+        Run(form, CommandId::miProjectClose);
         ASSERT_EQ(form.Projects().GetProject(), nullptr);
         picks = {name};
-        Run(form, "miProjectOpen");
+        Run(form, CommandId::miProjectOpen);
         ASSERT_NE(form.Projects().GetProject(), nullptr);
     }
 
@@ -229,7 +230,7 @@ TEST_F(MainFormProjectPageTest, StringTablesPerLocaleSurviveSaveAndReopenWithCyr
 {
     auto form = WindowWithNewProject();
     TProjectOptionsPage *page = form->Projects().OptionsPage();
-    Run(*form, "miProjectSave");
+    Run(*form, CommandId::miProjectSave);
     SelectNode(*form, "StringTables");
     ASSERT_EQ(page->CurrentPage(), TProjectPage::StringTables);
     const auto newLocale = [&](const QString &name) {

@@ -21,23 +21,24 @@
 #include "projects/xmlproject.h"
 #include "support/routinesource.h"
 
+#include "platform/gui/commandids.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-#include <QBuffer>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace mainformtest;
@@ -116,7 +117,7 @@ TEST_F(MainFormProjectTransferTest, ImportShowsTheNewClassesAndReloadsTheRoutine
     QByteArray out;
     connection.OnTerminalOutput = [&out](const QByteArray &text) { out += text; };
     testsupport::TModalScript user({ImportStep(path, true, status)});
-    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
     EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << out.toStdString() << status.join('\n').toStdString();
@@ -155,7 +156,7 @@ TEST_F(MainFormProjectTransferTest, ImportOverTheOpenProjectAsksWhenModifiedAndO
         messages.clear();
         QStringList status;
         testsupport::TModalScript user({ImportStep(path, false, status)});
-        form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+        form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
         EXPECT_TRUE(user.Done());
         return status;
     };
@@ -181,16 +182,16 @@ TEST_F(MainFormProjectTransferTest, ImportOverTheOpenProjectAsksWhenModifiedAndO
     EXPECT_EQ(reopened->FindGlobal("^WzStale"), nullptr);
     EXPECT_EQ(title->text(), QString());
     form.UpdateCommands();
-    ASSERT_TRUE(form.Command(QStringLiteral("miSaveAll"))->isEnabled());
-    form.Command(QStringLiteral("miSaveAll"))->trigger();
+    ASSERT_TRUE(form.Command(CommandId::miSaveAll)->isEnabled());
+    form.Command(CommandId::miSaveAll)->trigger();
     EXPECT_EQ(connection.GetValue("$d(^TLProject(\"WzWin\",\"Globals\",\"^WzStale\"))"), "0");
     EXPECT_EQ(connection.GetValue("$d(^TLProject(\"WzWin\",\"Routines\",\"WzWinR.MAC\"))"), "1");
 
     // Saved, so not modified: no question, and the imported copy replaces the saved title.
     QTest::keyClicks(title, QStringLiteral("Saved"));
     form.UpdateCommands();
-    ASSERT_TRUE(form.Command(QStringLiteral("miProjectSave"))->isEnabled());
-    form.Command(QStringLiteral("miProjectSave"))->trigger();
+    ASSERT_TRUE(form.Command(CommandId::miProjectSave)->isEnabled());
+    form.Command(CommandId::miProjectSave)->trigger();
     ASSERT_FALSE(form.Projects().GetProject()->Modified);
     ASSERT_EQ(connection.GetValue("^TLProject(\"WzWin\",\"AppTitle\")"), "Saved");
     status = import(QMessageBox::Yes);
@@ -213,7 +214,7 @@ TEST_F(MainFormProjectTransferTest, ImportReloadsTheGlobalListWhenItShows)
     EXPECT_FALSE(Texts(form.Globals().List()).join(' ').contains("WzWinG"));
     QStringList status;
     testsupport::TModalScript user({ImportStep(path, false, status)});
-    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
     EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
@@ -275,7 +276,7 @@ TEST_F(MainFormProjectTransferTest, TheImportWizardBrowsesOpensCompileOptionsAnd
     };
     testsupport::TModalScript user({wizardStep});
     vr.WriteValue(QStringLiteral("EXIMPath"), dir.path() + QLatin1Char('/'));
-    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
     EXPECT_TRUE(user.Done());
     ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
     EXPECT_EQ(shown[0], QDir(dir.path()).absolutePath());
@@ -296,7 +297,7 @@ TEST_F(MainFormProjectTransferTest, AClassThatDoesNotCompileFailsTheImport)
     form.TimerFirstRunTimer();
     QStringList status;
     testsupport::TModalScript user({ImportStep(path, true, status)});
-    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
     EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project imported failed!") << status.join('\n').toStdString();
@@ -313,7 +314,7 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
     form.TimerFirstRunTimer();
     QStringList status;
     testsupport::TModalScript user({ImportStep(path, false, status)});
-    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
     EXPECT_TRUE(user.Done());
     ASSERT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
 
@@ -331,7 +332,7 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
         messages.clear();
         status.clear();
         testsupport::TModalScript again({ImportStep(path, false, status)});
-        form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+        form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
         EXPECT_TRUE(again.Done());
         ASSERT_FALSE(status.isEmpty());
         EXPECT_TRUE(messages.join('\n').contains("Class 'Demo.WzEdited' has changes that are not saved."))
@@ -367,7 +368,7 @@ TEST_F(MainFormProjectTransferTest, ExportWritesTheOpenProjectFromTheProjectPage
         static_cast<QDialog *>(modal)->done(QDialog::Accepted);
     }});
     ShowPage(form, "tsProject");
-    QAction *command = form.findChild<QAction *>(QStringLiteral("miProjectExport"));
+    QAction *command = form.findChild<QAction *>(CommandId::miProjectExport);
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
     EXPECT_EQ(user.Titles().size(), 1);
@@ -408,7 +409,7 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
     form.TimerFirstRunTimer();
     QStringList status;
     testsupport::TModalScript user({ImportStep(path, false, status)});
-    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
     EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
@@ -431,7 +432,7 @@ TEST_F(MainFormProjectTransferTest, AFormClassFromAKpfFileHasItsFormCodeMadeAgai
     };
     status.clear();
     testsupport::TModalScript again({ImportStep(path, false, status)});
-    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
     EXPECT_TRUE(again.Done());
     EXPECT_EQ(regenerated, QByteArrayList{"Demo.PersonForm@WzForm"});
     EXPECT_TRUE(status.contains("The form code of class 'Demo.PersonForm' was not regenerated: refused"));
@@ -478,10 +479,10 @@ TEST_F(MainFormProjectTransferTest, ANewcomerTakesTheDemoProjectToASecondNamespa
         };
         testsupport::TModalScript user({pickDemo, exportXml});
         form.UpdateCommands();
-        form.Command(QStringLiteral("miProjectOpen"))->trigger();
+        form.Command(CommandId::miProjectOpen)->trigger();
         ShowPage(form, "tsProject");
         form.UpdateCommands();
-        QAction *exportProject = form.Command(QStringLiteral("miProjectExport"));
+        QAction *exportProject = form.Command(CommandId::miProjectExport);
         ASSERT_TRUE(exportProject->isEnabled());
         exportProject->trigger();
         ASSERT_EQ(end, "Project was exported successfully!") << messages.join('\n').toStdString();
@@ -493,7 +494,7 @@ TEST_F(MainFormProjectTransferTest, ANewcomerTakesTheDemoProjectToASecondNamespa
     form.TimerFirstRunTimer();
     QStringList status;
     testsupport::TModalScript user({ImportStep(path, true, status)});
-    form.findChild<QAction *>(QStringLiteral("miProjectImport"))->trigger();
+    form.findChild<QAction *>(CommandId::miProjectImport)->trigger();
     EXPECT_TRUE(user.Done());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();

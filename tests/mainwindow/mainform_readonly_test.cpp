@@ -15,6 +15,7 @@
 #include "support/recordingnotifier.h"
 #include "support/routinesource.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -98,7 +99,7 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereHeldByTheHookOrMappedTakesNoCh
             // The first change asks for the lock: refused, the model keeps its text, the pages show
             // it again and the class is held read-only from now on.
             description->setPlainText(QStringLiteral("over the lock"));
-            form.Command("miApplyChanges")->trigger();
+            form.Command(CommandId::miApplyChanges)->trigger();
             EXPECT_EQ(notes.messages,
                       QStringList{"Can not edit class \"Demo.Person\" - it is being edited by another user."});
         }
@@ -114,7 +115,8 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereHeldByTheHookOrMappedTakesNoCh
         EXPECT_FALSE(cls->Modified);
         // Neither the Class menu nor the tree's pop-up adds or removes a member.
         form.UpdateCommands();
-        for (const char *name : {"miNewProperty", "miNewMethod", "mmiNewIndex", "miDelete"})
+        for (const TCommandId name :
+             {CommandId::miNewProperty, CommandId::miNewMethod, CommandId::mmiNewIndex, CommandId::miDelete})
             EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
         QMenu *popup = form.findChild<QMenu *>(QStringLiteral("PopupMenu2"));
         ASSERT_NE(popup, nullptr);
@@ -193,14 +195,15 @@ TEST_F(MainFormReadOnlyTest, AClassWhoseDefinitionCannotBeReadSaysWhyAndOffersOn
     ASSERT_NE(description, nullptr);
     EXPECT_FALSE(description->isVisible());
     form.UpdateCommands();
-    for (const char *name : {"miSave", "tbSave", "miSaveAll", "miCompile", "tbCompile", "miNewMethod", "miNewProperty",
-                             "miApplyChanges", "miShowDocumentation"})
+    for (const TCommandId name :
+         {CommandId::miSave, CommandId::tbSave, CommandId::miSaveAll, CommandId::miCompile, CommandId::tbCompile,
+          CommandId::miNewMethod, CommandId::miNewProperty, CommandId::miApplyChanges, CommandId::miShowDocumentation})
         EXPECT_FALSE(form.Command(name)->isEnabled()) << name;
 
     // Delete stays, asks and takes the class from the server and the tree.
-    QAction *remove = form.Command("miDelete");
+    QAction *remove = form.Command(CommandId::miDelete);
     ASSERT_TRUE(remove->isEnabled());
-    EXPECT_TRUE(form.Command("tbDelete")->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::tbDelete)->isEnabled());
     messages.clear();
     answer = QMessageBox::Yes;
     remove->trigger();

@@ -13,6 +13,7 @@
 #include "projects/tolvanproject.h"
 #include "projects/view/projectarea.h"
 
+#include "platform/gui/commandids.h"
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,8 +62,8 @@ protected:
             return connection.Active();
         };
         form.UpdateCommands();
-        ASSERT_TRUE(form.Command(QStringLiteral("miReconnect"))->isEnabled());
-        form.Command(QStringLiteral("miReconnect"))->trigger();
+        ASSERT_TRUE(form.Command(CommandId::miReconnect)->isEnabled());
+        form.Command(CommandId::miReconnect)->trigger();
     }
 
     static QPlainTextEdit *Description(TMainForm &form)
@@ -98,7 +99,7 @@ protected:
                 demo->setSelected(true);
                 static_cast<QDialog *>(modal)->accept();
             },
-            form.Command(QStringLiteral("miProjectOpen"))));
+            form.Command(CommandId::miProjectOpen)));
         auto *box = form.findChild<QLineEdit *>(QStringLiteral("edtTitle"));
         ASSERT_NE(box, nullptr);
         box->selectAll();
@@ -246,7 +247,7 @@ TEST_F(MainFormReconnectTest, AModifiedOpenProjectIsSavedIntoItsOwnNamespaceAndC
     EXPECT_EQ(stored.AppTitle, "Saved in USER");
     // Save Project has no project to write into SECOND.
     form.UpdateCommands();
-    EXPECT_FALSE(form.Command(QStringLiteral("miProjectSave"))->isEnabled());
+    EXPECT_FALSE(form.Command(CommandId::miProjectSave)->isEnabled());
 }
 
 TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnNamespace)
@@ -282,8 +283,8 @@ TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnName
             ASSERT_NE(form.Projects().GetProject(), nullptr);
             EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
             form.UpdateCommands();
-            ASSERT_TRUE(form.Command(QStringLiteral("miProjectSave"))->isEnabled());
-            form.Command(QStringLiteral("miProjectSave"))->trigger();
+            ASSERT_TRUE(form.Command(CommandId::miProjectSave)->isEnabled());
+            form.Command(CommandId::miProjectSave)->trigger();
             EXPECT_FALSE(form.Projects().GetProject()->Modified);
             TTolvanProject stored(&connection, "Demo", true);
             ASSERT_TRUE(stored.Open());

@@ -19,6 +19,7 @@
 #include "support/sentlog.h"
 #include "formdesign/unnamedcontrols.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -26,8 +27,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 using namespace mainformtest;
@@ -191,7 +192,7 @@ TEST_F(ReportsTest, AReportDesignedOnTheFormIsCompiledIntoItsBlobAndOpensAgain)
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
     EXPECT_FALSE(node->Data.Class->Modified) << messages.join('\n').toStdString() << form.statusBar()->currentMessage().toStdString();
-    form.Command(QStringLiteral("miCompile"))->trigger();
+    form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     EXPECT_EQ(LoadFormReport(connection, "Demo.PersonForm", "Sales"), designed.SaveToStream());
     QByteArrayList names;

@@ -12,11 +12,12 @@
 #include "support/devserver.h"
 #include "support/routinesource.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QComboBox>
-#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -32,9 +33,10 @@ using MainFormRoutinesTest = MainFormWithServer;
 TEST_F(MainFormRoutinesTest, ACompileErrorInTheMessagesLeadsToItsLine)
 {
     TMainForm form(connection, vr);
-    for (const char *name : {"miNewRoutine", "miSaveRoutine", "miSaveRoutineAs", "miCloseRoutine", "tbViewOther",
-                             "miCompileRoutines", "mmiDeleteRoutines", "miRoutineRename", "miRoutineDelete"})
-        EXPECT_NE(form.findChild<QAction *>(QString::fromLatin1(name)), nullptr) << name;
+    for (const TCommandId name : {CommandId::miNewRoutine, CommandId::miSaveRoutine, CommandId::miSaveRoutineAs,
+                                  CommandId::miCloseRoutine, CommandId::tbViewOther, CommandId::miCompileRoutines,
+                                  CommandId::mmiDeleteRoutines, CommandId::miRoutineRename, CommandId::miRoutineDelete})
+        EXPECT_NE(form.findChild<QAction *>(name.Name()), nullptr) << name;
     auto *viewSource = form.Output()->findChild<QAction *>(QStringLiteral("miViewSource"));
     ASSERT_NE(viewSource, nullptr);
     // No message is chosen: there is no line to look for.
@@ -47,7 +49,7 @@ TEST_F(MainFormRoutinesTest, ACompileErrorInTheMessagesLeadsToItsLine)
     };
     {
         testsupport::TModalScript script({AnswerServerDialogStep(QStringLiteral("Faulty.MAC"))});
-        form.findChild<QAction *>(QStringLiteral("miCompileRoutines"))->trigger();
+        form.findChild<QAction *>(CommandId::miCompileRoutines)->trigger();
         EXPECT_TRUE(script.Done());
     }
     form.Output()->FlushMessages();

@@ -16,6 +16,7 @@
 #include "support/playerdouble.h"
 #include "support/scopedenvdir.h"
 
+#include "platform/gui/commandids.h"
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -53,10 +54,10 @@ protected:
         MainFormWithServer::TearDown();
     }
 
-    void Run(const char *name = "tbRun")
+    void Run(TCommandId name = CommandId::tbRun)
     {
         form->UpdateCommands();
-        QAction *action = form->Command(QString::fromLatin1(name));
+        QAction *action = form->Command(name);
         ASSERT_NE(action, nullptr);
         ASSERT_TRUE(action->isEnabled()) << name;
         action->trigger();
@@ -121,7 +122,7 @@ TEST_F(MainFormRunTest, TheProjectPageStartsThePlayerWithThePasswordOnItsStandar
     // No player where the studio looks: said so, and the studio goes on.
     QTemporaryDir empty;
     testsupport::ScopedEnv noPlayer(PlayerFolderVariable, empty.path().toLocal8Bit());
-    Run("miRun");
+    Run(CommandId::miRun);
     EXPECT_EQ(messages, QStringList{kFailure});
 }
 
@@ -153,7 +154,7 @@ TEST_F(MainFormRunTest, OnTheClassPagesAFormRunsInThePlayerByTheSelectedNodesCla
     testsupport::ScopedEnv secondFolder(PlayerFolderVariable, second.folder().toLocal8Bit());
     ASSERT_TRUE(form->Explorer().Select(fourth));
     form->UpdateCommands();
-    EXPECT_FALSE(form->Command("tbRun")->isEnabled());
+    EXPECT_FALSE(form->Command(CommandId::tbRun)->isEnabled());
     // A class that is neither a form nor a page compiles and starts nothing.
     ASSERT_NE(Select("Demo.Person"), nullptr);
     Run();

@@ -11,12 +11,13 @@
 #include "mainwindow/outputwindow.h"
 #include "support/devserver.h"
 
+#include "platform/gui/commandids.h"
 #include <QApplication>
-#include <QInputDialog>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -191,15 +192,16 @@ TEST_F(MainFormServerTest, ReconnectReplacesTheCaption)
             connection.SetActive(true);
             return connection.Active();
         };
-        form.Command(QStringLiteral("miReconnect"))->trigger();
+        form.Command(CommandId::miReconnect)->trigger();
         EXPECT_EQ(form.windowTitle(), QStringLiteral("[127.0.0.1,%1] Tolvan Developer").arg(nameSpace));
         EXPECT_EQ(QGuiApplication::applicationDisplayName(), form.windowTitle());
         // %SYS lists no class here: the class commands are off, but a first class, another
         // namespace and the projects stay within reach.
         if (form.Explorer().Tree().RootCount() == 0) {
-            EXPECT_FALSE(form.Command(QStringLiteral("tbCompile"))->isEnabled()) << nameSpace;
-            for (const char *name : {"miReconnect", "miNewClass", "miProjectOpen", "miProjectNew"})
-                EXPECT_TRUE(form.Command(QString::fromLatin1(name))->isEnabled()) << name << " in " << nameSpace;
+            EXPECT_FALSE(form.Command(CommandId::tbCompile)->isEnabled()) << nameSpace;
+            for (const TCommandId name :
+                 {CommandId::miReconnect, CommandId::miNewClass, CommandId::miProjectOpen, CommandId::miProjectNew})
+                EXPECT_TRUE(form.Command(name)->isEnabled()) << name << " in " << nameSpace;
         }
     }
     EXPECT_TRUE(watch.added.isEmpty()) << watch.added.join('\n').toStdString();
@@ -273,7 +275,7 @@ TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
     connection.ExecuteRaw("s ^%SYS(\"WebServer\",\"Port\")=57772");
     UrlRecordingForm form(connection, vr);
     const QStringList &opened = form.Opened;
-    QAction *documentation = form.Command(QStringLiteral("tbShowDocumentation"));
+    QAction *documentation = form.Command(CommandId::tbShowDocumentation);
     documentation->trigger(); // no selection: nothing
     EXPECT_TRUE(opened.isEmpty());
 
@@ -322,7 +324,7 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
                                               asked << box->windowTitle() << box->textValue();
                                               box->accept();
                                           }});
-        form.Command("Bin1")->trigger();
+        form.Command(CommandId::Bin1)->trigger();
         EXPECT_TRUE(script.Done());
     }
     EXPECT_EQ(asked, (QStringList{"Введите имя Глобала", "^BLOB(\"image.jpg\")"}));
@@ -343,7 +345,7 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
                                               box->setTextValue(QStringLiteral("BLOB"));
                                               box->accept();
                                           }});
-        form.Command("Bin1")->trigger();
+        form.Command(CommandId::Bin1)->trigger();
         EXPECT_TRUE(script.Done());
     }
     EXPECT_TRUE(messages.last().contains("^"));
@@ -355,7 +357,7 @@ TEST_F(MainFormServerTest, ToolsLoadAFileIntoTheDefaultGlobalAndExportJava)
     form.Tools().Prompts.ChooseClasses = [] { return std::optional<QStringList>(QStringList{"%Library.String"}); };
     {
         testsupport::TModalScript script({testsupport::TModalScript::ChooseFile(dir.path())});
-        form.Command("ExportJAVA")->trigger();
+        form.Command(CommandId::ExportJAVA)->trigger();
         EXPECT_TRUE(script.Done());
     }
     EXPECT_TRUE(terminal.contains("no Java")) << terminal.constData();

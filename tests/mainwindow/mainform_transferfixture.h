@@ -10,6 +10,7 @@
 #include "projects/view/projectimportform.h"
 
 #include "support/modalscript.h"
+#include "platform/gui/commandids.h"
 
 #include <QCheckBox>
 #include <QAction>
@@ -50,7 +51,7 @@ inline void OpenStoredProject(TMainForm &form, const QString &name)
         static_cast<QDialog *>(modal)->done(picked ? QDialog::Accepted : QDialog::Rejected);
     }});
     form.UpdateCommands();
-    form.Command(QStringLiteral("miProjectOpen"))->trigger();
+    form.Command(CommandId::miProjectOpen)->trigger();
     EXPECT_TRUE(user.Done());
 }
 

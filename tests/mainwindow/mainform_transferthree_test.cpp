@@ -19,6 +19,7 @@
 #include "support/picturebuilder.h"
 #include "support/routinesource.h"
 
+#include "platform/gui/commandids.h"
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -165,7 +166,7 @@ protected:
     // Opens "Three" through File > Open Project; the project tree as lines.
     std::string OpenedTree(TMainForm &form)
     {
-        RunCommand(form, "miProjectOpen");
+        RunCommand(form, CommandId::miProjectOpen);
         EXPECT_NE(form.Projects().GetProject(), nullptr);
         ShowPage(form, "tsProject");
         return Dump(form.findChild<QTreeWidget *>(QStringLiteral("treeProject")));
@@ -273,7 +274,7 @@ TEST_F(MainFormTransferThreeTest, AProjectOfEveryItemKindArrivesAsXmlAndAsKpfInT
         exportTo = dir.filePath(QString::fromLatin1(a.file));
         exportEnd.clear();
         ShowPage(*from, "tsProject");
-        RunCommand(*from, "miProjectExport");
+        RunCommand(*from, CommandId::miProjectExport);
         ASSERT_EQ(exportEnd, "Project was exported successfully!") << a.file << messages.join('\n').toStdString();
     }
     // The page leaves the file root, so that only the import can bring it back.
@@ -288,7 +289,7 @@ TEST_F(MainFormTransferThreeTest, AProjectOfEveryItemKindArrivesAsXmlAndAsKpfInT
         auto to = Window(target);
         importFrom = dir.filePath(QString::fromLatin1(a.file));
         status.clear();
-        RunCommand(*to, "miProjectImport");
+        RunCommand(*to, CommandId::miProjectImport);
         ASSERT_FALSE(status.isEmpty());
         EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

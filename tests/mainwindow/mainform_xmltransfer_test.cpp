@@ -20,6 +20,7 @@
 #include "projects/xmlelement.h"
 #include "support/routinesource.h"
 
+#include "platform/gui/commandids.h"
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -130,7 +131,7 @@ protected:
     static void Export(TMainForm &form, const char *page, QList<TStep> steps)
     {
         ShowPage(form, page);
-        QAction *command = form.Command(QStringLiteral("miExporttoXML"));
+        QAction *command = form.Command(CommandId::miExporttoXML);
         ASSERT_TRUE(command->isEnabled()) << page;
         Run(command, std::move(steps));
     }
@@ -156,7 +157,7 @@ TEST_F(MainFormXmlTransferTest, XmlOnEachPageExportsWhatThePageHolds)
 
     // Object Inspector: nothing happens.
     ShowPage(*form, "tsOI");
-    QAction *command = form->Command(QStringLiteral("miExporttoXML"));
+    QAction *command = form->Command(CommandId::miExporttoXML);
     command->trigger();
     EXPECT_TRUE(serverDialogs.isEmpty() && saveDialogs.isEmpty() && messages.isEmpty());
 
@@ -406,7 +407,7 @@ TEST_F(MainFormXmlTransferTest, TheDeleteCommandsAskThroughTheOverwriteQuestion)
         testsupport::PutMacroRoutine(connection, name, {name + " ;", " q"});
     auto form = Window();
     form->show();
-    QAction *remove = form->Command(QStringLiteral("mmiDeleteRoutines"));
+    QAction *remove = form->Command(CommandId::mmiDeleteRoutines);
     ShowPage(*form, "tsRoutinesList");
     const QString chosen = QStringLiteral("\"XWD1.MAC\",\"XWD2.MAC\",\"XWD3.MAC\"");
     Run(remove, {Server(*form, chosen), Overwrite("btnYesToAll")});

@@ -10,15 +10,16 @@
 #include "mainwindow/dialogs/optionsrules.h"
 #include "platform/settingsfile.h"
 
+#include "platform/gui/commandids.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 
 using namespace mainformtest;
 
@@ -202,7 +203,7 @@ TEST_F(MainFormTest, OptionsCommandKeepsTheGlobalViewerValuesAndFont)
             options(modal)->LenEdit()->setValue(300);
             testsupport::TModalScript::Button(modal, QStringLiteral("OK"))->click();
         }});
-        form.Command(QStringLiteral("miOptions"))->trigger();
+        form.Command(CommandId::miOptions)->trigger();
         EXPECT_TRUE(user.Done());
     }
     EXPECT_EQ(TGlobalViewerLimits::Read().FetchTimes, 75);
@@ -223,7 +224,7 @@ TEST_F(MainFormTest, OptionsCommandKeepsTheGlobalViewerValuesAndFont)
             testsupport::TModalScript::Button(modal, QStringLiteral("Change global viewer font"))->click();
             options(modal)->reject();
         }});
-        form.Command(QStringLiteral("miOptions"))->trigger();
+        form.Command(CommandId::miOptions)->trigger();
         EXPECT_TRUE(user.Done());
     }
     EXPECT_EQ(form.EditorSettings().GlobalViewerFontName, "Chosen Font");

@@ -6,6 +6,7 @@
 
 #include "platform/gui/statusbarpanels.h"
 
+#include "platform/gui/commandids.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -27,7 +28,7 @@ TEST_F(MainFormTest, OutputWindowShowsHidesAndKeepsItsHeight)
     // The first showing takes 65 pixels in all; a second showing changes nothing.
     form.ShowOutputWindow(true);
     EXPECT_EQ(form.Output()->DockHeight(), TOutputWindow::DefaultOutputHeight);
-    EXPECT_TRUE(form.Command(QStringLiteral("miOutputWindow"))->isChecked());
+    EXPECT_TRUE(form.Command(CommandId::miOutputWindow)->isChecked());
     form.Output()->DockCanResize(200);
     EXPECT_EQ(form.Output()->PaneHeight(), 200 - bar);
     form.ShowOutputWindow(true);
@@ -39,7 +40,7 @@ TEST_F(MainFormTest, OutputWindowShowsHidesAndKeepsItsHeight)
     EXPECT_EQ(form.Output()->PaneHeight(), 0);
     EXPECT_EQ(form.Output()->DockHeight(), bar);
     EXPECT_EQ(form.Output()->OutputHeight(), 200 - bar);
-    EXPECT_FALSE(form.Command(QStringLiteral("miOutputWindow"))->isChecked());
+    EXPECT_FALSE(form.Command(CommandId::miOutputWindow)->isChecked());
     form.ShowOutputWindow(true);
     EXPECT_EQ(form.Output()->PaneHeight(), 200 - bar);
 
@@ -51,9 +52,9 @@ TEST_F(MainFormTest, OutputWindowShowsHidesAndKeepsItsHeight)
     EXPECT_EQ(form.Output()->Dock()->maximumHeight(), bar);
 
     // The View menu item toggles it.
-    form.Command(QStringLiteral("miOutputWindow"))->trigger();
+    form.Command(CommandId::miOutputWindow)->trigger();
     EXPECT_EQ(form.Output()->PaneHeight(), 200 - bar);
-    form.Command(QStringLiteral("miOutputWindow"))->trigger();
+    form.Command(CommandId::miOutputWindow)->trigger();
     EXPECT_EQ(form.Output()->PaneHeight(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "projects/tolvanproject.h"
 #include "projects/view/projectarea.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QInputDialog>
 #include <QMenu>
@@ -66,13 +67,14 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
         EXPECT_NE(form.MemberArea().Dialogs().IndicesList(), nullptr);
         EXPECT_EQ(form.EditorPages()->findChildren<QPushButton *>(QStringLiteral("NewIndexSB")).size(), 1);
 
-        for (const char *name : {"mmiNewIndex", "mmiNewForeignKey", "mmiNewSQLTrigger", "mmiNewProjection"})
-            EXPECT_EQ(form.findChildren<QAction *>(QString::fromLatin1(name)).size(), 1) << name;
+        for (const TCommandId name : {CommandId::mmiNewIndex, CommandId::mmiNewForeignKey, CommandId::mmiNewSQLTrigger,
+                                      CommandId::mmiNewProjection})
+            EXPECT_EQ(form.findChildren<QAction *>(name.Name()).size(), 1) << name;
         // Without a class being edited the New commands of the Classes page do nothing.
         {
             TModalScript script({TModalScript::Reject()});
-            form.Command("mmiNewIndex")->trigger();
-            form.Command("mmiNewProjection")->trigger();
+            form.Command(CommandId::mmiNewIndex)->trigger();
+            form.Command(CommandId::mmiNewProjection)->trigger();
             EXPECT_EQ(script.Seen(), 0);
             EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         }
@@ -82,13 +84,15 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
         form.UpdateCommands();
         const struct
         {
-            const char *action, *page;
+            TCommandId action;
+            const char *page;
         } views[] = {
-            {"Project1", "tsProject"}, {"Classes1", "tsClasses"}, {"Routines1", "tsRoutinesList"},
-            {"Globals1", "tsGlobals"}, {"CSPfiles1", "tsCSPs"},
+            {CommandId::Project1, "tsProject"},       {CommandId::Classes1, "tsClasses"},
+            {CommandId::Routines1, "tsRoutinesList"}, {CommandId::Globals1, "tsGlobals"},
+            {CommandId::CSPfiles1, "tsCSPs"},
         };
         for (const auto &v : views) {
-            const auto found = form.findChildren<QAction *>(QString::fromLatin1(v.action));
+            const auto found = form.findChildren<QAction *>(v.action.Name());
             ASSERT_EQ(found.size(), 1) << v.action;
             found.front()->trigger();
             EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), v.page) << v.action;
@@ -114,7 +118,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
     {
         // Cancel leaves the class as it was.
         TModalScript script({TModalScript::Reject()});
-        QAction *newIndex = form.Command("mmiNewIndex");
+        QAction *newIndex = form.Command(CommandId::mmiNewIndex);
         ASSERT_TRUE(newIndex->isEnabled());
         newIndex->trigger();
         EXPECT_EQ(script.Seen(), 1);
@@ -126,7 +130,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
     {
         // OK adds the index to the class and its list, and marks the class modified.
         TModalScript script({TModalScript::Accept()});
-        form.Command("mmiNewIndex")->trigger();
+        form.Command(CommandId::mmiNewIndex)->trigger();
         EXPECT_EQ(script.Seen(), 1);
         EXPECT_EQ(cls->Indices.Count(), indices + 1);
         EXPECT_EQ(form.MemberArea().Dialogs().IndicesList()->topLevelItemCount(), indices + 1);
@@ -137,7 +141,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
         ShowPage(form, "tsGlobals");
         ShowPage(form, "tsClasses");
         TModalScript script({TModalScript::Reject()});
-        form.Command("mmiNewProjection")->trigger();
+        form.Command(CommandId::mmiNewProjection)->trigger();
         EXPECT_EQ(script.Seen(), 1);
         EXPECT_EQ(Navigator(form)->currentWidget()->objectName(), "tsClasses");
         EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsProjections");

@@ -6,6 +6,9 @@
 
 #include "project_fixture.h"
 
+#include "connection/objectscriptstring.h"
+#include "projects/xmlupload.h"
+
 #include "devserver/wire_rawclient.h"
 #include "support/cutproxy.h"
 
@@ -85,6 +88,19 @@ struct StoreCase
     std::function<QByteArray(TMConnect &)> read;
     QByteArray putInPlaceMarker;
 };
+
+// Between the parts of a read.
+const char ItemSeparator = '\x1e';
+
+// Where two reads differ, for the failure message.
+QByteArray Around(const QByteArray &a, const QByteArray &b)
+{
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    return "at " + QByteArray::number(at) + ": " + a.mid(std::max<qsizetype>(0, at - 20), 60).toHex() + " vs "
+        + b.mid(std::max<qsizetype>(0, at - 20), 60).toHex();
+}
 
 class StoreKill : public ::testing::Test
 {
@@ -168,7 +184,8 @@ protected:
             SCOPED_TRACE(testing::Message() << "kill at request " << point.request << " after "
                                             << point.delay.count() << " ms");
             restoreOld();
-            ASSERT_EQ(ReadBack(c), before);
+            const QByteArray restored = ReadBack(c);
+            ASSERT_TRUE(restored == before) << Around(restored, before).constData();
             const qint64 pid = Server.pid();
             std::thread killer;
             bool stored = false;
@@ -205,7 +222,8 @@ protected:
             if (stored)
                 EXPECT_EQ(now, after) << "a store that succeeded was lost";
             else
-                EXPECT_TRUE(now == before || now == after)
+                EXPECT_TRUE(now == before || now == after) << Around(now, before).constData() << " / "
+                                                            << Around(now, after).constData() << " / "
                     << Difference(now, before).constData() << " / " << Difference(now, after).constData();
         }
         EXPECT_GT(second.Answered(), 0);
@@ -253,6 +271,65 @@ TEST_F(StoreKill, AProjectSaveKilledAnywhereLeavesTheOldOrTheNewProject)
         },
         OpenProject,
         "ClearBLOB(",
+    });
+}
+
+// The nodes at and below a global reference: $DATA of the top, then the last character of its
+// value and of every value below it in $QUERY order (where the two versions differ).
+QByteArray Nodes(TMConnect &connection, const QByteArray &reference)
+{
+    const QByteArray prefix = reference.endsWith(')') ? reference.chopped(1) + ',' : reference + '(';
+    connection.Execute("s zt=\"" + DoubleQuotes(reference) + "\",zp=\"" + DoubleQuotes(prefix)
+                       + "\",zr=zt,zo=$d(@zt)_\":\"_$e($g(@zt),$l($g(@zt))) f  s zr=$q(@zr) q:zr=\"\"  q:$e(zr,1,$l(zp))'=zp  s zo=zo_$e(@zr,$l(@zr))");
+    return connection.GetValue("zo");
+}
+
+// What the jobs of an import keep on the server while it runs: none once it ended, or once the
+// server restarted.
+QByteArray Scratch(TMConnect &connection)
+{
+    return connection.GetValue("$d(^mtempTolvanProject)_$d(^mtempKestrinTransfer)_$d(^import)_($o(^BLOB(\"EXIMBLOB\",\"\"))'=\"\")");
+}
+
+// An export document of a class, a routine and a global, each different in the two versions
+// (small: its upload is a request per 100 bytes, and the server is killed at each).
+QByteArray XmlDocument(int version)
+{
+    const QByteArray v = QByteArray::number(version);
+    QByteArray body;
+    for (int i = 0; i < 30; ++i)
+        body += " s x" + QByteArray::number(i) + "=" + v + "\r\n";
+    QByteArray nodes;
+    for (int i = 1; i <= 20; ++i)
+        nodes += "<Node><Sub>" + QByteArray::number(i) + "</Sub><Data>v" + v + "</Data></Node>";
+    return "<?xml version=\"1.0\"?><Export>"
+           "<Class name=\"Kill.Xml\"><Description>version " + v + "</Description>"
+           "<Method name=\"Run\"><Implementation><![CDATA[" + body + "]]></Implementation></Method></Class>"
+           "<Routine name=\"KillXml\" type=\"MAC\"><![CDATA[\nKillXml ; version " + v + "\n q\n]]></Routine>"
+           "<Global><Node><Sub>^KillXml</Sub>" + nodes + "</Node></Global></Export>";
+}
+
+TEST_F(StoreKill, AnXmlImportKilledAnywhereLeavesTheOldOrTheNewItemsAndNoScratch)
+{
+    QTemporaryDir local;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(local.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString oldPath = write("old.xml", XmlDocument(1)), newPath = write("new.xml", XmlDocument(2));
+    EveryKillLeavesTheOldOrTheNewState({
+        "XML import",
+        [&](TMConnect &connection) { ImportXmlThroughServer(connection, oldPath); },
+        [&](TMConnect &connection) { ImportXmlThroughServer(connection, newPath); },
+        [](TMConnect &connection) {
+            // The method and the first line, not the class and the routine: their time stamps
+            // change with every load.
+            return Nodes(connection, "^oddDEF(\"Kill.Xml\",\"m\",\"Run\")") + ItemSeparator + Nodes(connection, "^rMAC(\"KillXml\",0,1)")
+                + ItemSeparator + Nodes(connection, "^KillXml") + ItemSeparator + Scratch(connection);
+        },
+        "OBJ.Load(",
     });
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-// Stamps this many seconds apart or more mean someone else saved the object.
-constexpr qint64 ChangedAfterSeconds = 9;
 const QByteArray CompileResultVar = "MArCompileResult";
 
 TClassNode *ClassNodeOf(TClassNode *node)
@@ -24,9 +22,6 @@ TClassNode *ClassNodeOf(TClassNode *node)
         node = node->Parent();
     return node;
 }
-
-// The clock values of a stamp read on the server: "days,seconds".
-QByteArray HorologOf(const QByteArray &stamp) { return "$zdth(" + ObjectScriptString(stamp) + ",3)"; }
 
 } // namespace
 
@@ -72,7 +67,7 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
         const QByteArray onServer = cls->ServerName.isEmpty() ? cls->Name : cls->ServerName;
         const QByteArray server = FExplorer.GetObjectTimeStamp(onServer + ".cls");
         const QByteArray held = server.isEmpty() ? QByteArray() : ServerDateToText(cls->TimeChanged);
-        if (!held.isEmpty() && server != held && StampDifference(server, held) != 0) {
+        if (!held.isEmpty() && (server != held || FChangedOnServer.contains(cls->Name))) {
             const QString question = QStringLiteral("Class \"%1\" was changed on the server after it was loaded "
                                                     "here (%2).\r\nReplace that change with yours?")
                                          .arg(ToUnicode(onServer), ToUnicode(server));
@@ -118,6 +113,7 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
             cls->TimeChanged = TextToServerDate(stamp);
     }
     cls->ExistsOnServer = true;
+    FChangedOnServer.remove(cls->Name);
     Say(QStringLiteral("Ready"));
     return TSaveResult::Saved;
 }
@@ -214,51 +210,10 @@ QByteArray TClassCommands::TextToServerDate(const QByteArray &Text)
     return cc.LastReplyKind() == TReplyKind::rkValue ? horolog : QByteArray();
 }
 
-qint64 TClassCommands::StampDifference(const QByteArray &Server, const QByteArray &Held)
+void TClassCommands::KeepOverServerChange(TCacheClass *Class, const QByteArray &ServerStamp)
 {
-    // Days and seconds both: a change made on another day at the same hour is a change.
-    const QByteArray s = HorologOf(Server), h = HorologOf(Held);
-    TMConnect &cc = FExplorer.Connection();
-    const QByteArray answer = cc.GetValueRaw("$zabs(($p(" + s + ",\",\",1)-$p(" + h + ",\",\",1))*86400+$p(" + s
-                                          + ",\",\",2)-$p(" + h + ",\",\",2))");
-    if (cc.LastReplyKind() != TReplyKind::rkValue)
-        return 0;
-    bool ok = false;
-    const qint64 seconds = answer.toLongLong(&ok);
-    return ok ? seconds : 0;
-}
-
-void TClassCommands::CheckServerChanges(TCacheClass *Class)
-{
-    // Without a connection there is no server to compare with (the failed command said so once).
-    if (FChecking || (EditorApplying && EditorApplying()) || !Class || Class->Name.isEmpty()
-        || !FExplorer.Connection().Active())
-        return;
-    FChecking = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{FChecking};
-
-    const QByteArray name = Class->Name;
-    const QByteArray server = FExplorer.GetObjectTimeStamp(name + ".cls");
-    const QByteArray held = server.isEmpty() ? QByteArray() : ServerDateToText(Class->TimeChanged);
-    if (server.isEmpty() || held.isEmpty() || server == held)
-        return;
-    if (StampDifference(server, held) < ChangedAfterSeconds)
-        return;
-    TObjectLocks &locks = FExplorer.Locks();
-    const bool locked = locks.IsCurrentObjectLocked();
-    const QString question = QStringLiteral("%1 \"%2\" has changed, would you like to reload it?")
-                                 .arg(QStringLiteral("Class"), ToUnicode(name));
-    if (AskYesNo && AskYesNo(question))
-        ReloadClass(Class);
-    // The same change is reported once.
-    if (TCacheClass *still = FExplorer.FindLoadedClass(name))
-        still->TimeChanged = TextToServerDate(server);
-    if (locked)
-        locks.SetObjectLocked(name, TObjectKind::Class, 1);
+    Class->TimeChanged = TextToServerDate(ServerStamp);
+    FChangedOnServer.insert(Class->Name);
 }
 
 void TClassCommands::ReloadClass(TCacheClass *Class)
@@ -266,6 +221,7 @@ void TClassCommands::ReloadClass(TCacheClass *Class)
     TClassTree &tree = FExplorer.Tree();
     TClassNode *node = tree.FindClassTreeNode(ckClass, Class->Name, nullptr, Class->Name);
     const bool wasModified = Class->Modified;
+    FChangedOnServer.remove(Class->Name);
     Class->Clear();
     Class->Loaded = false;
     Class->Modified = false;

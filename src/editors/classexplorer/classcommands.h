@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -63,19 +64,14 @@ public:
     QByteArray CompileOptions() const;
 
     // ---- Change detection
-    // Compares the server's time stamp of a loaded class with the one held; when they are 9 or
-    // more seconds apart (dates included) asks once whether to reload it. The held stamp then
-    // follows the server's either way. Nothing while the editor applies or a check runs.
-    void CheckServerChanges(TCacheClass *Class);
     // Reloads a class from the server, dropping the changes it held, and shows it again.
     void ReloadClass(TCacheClass *Class);
+    // The user kept the class's edits over another user's save: the held stamp is the server's
+    // (the change is reported once) and the next save asks before it replaces that change.
+    void KeepOverServerChange(TCacheClass *Class, const QByteArray &ServerStamp);
     // The server's date-time text of a $HOROLOG value and back.
     QByteArray ServerDateToText(const QByteArray &Horolog);
     QByteArray TextToServerDate(const QByteArray &Text);
-    // Whole seconds between two time stamps of the server's form, date and time of day both
-    // counted; 0 when the server cannot read them.
-    qint64 StampDifference(const QByteArray &Server, const QByteArray &Held);
-    bool Checking() const { return FChecking; }
 
     // ---- Member lists
     // Renames the member of a member node in place: the name must be a member name and free
@@ -93,5 +89,6 @@ private:
     TClassExplorer &FExplorer;
     TVRegistry *FSettings;
     QByteArray FCompileResult;
-    bool FChecking = false;
+    // Classes whose edits were kept over a change on the server: their save asks first.
+    QSet<QByteArray> FChangedOnServer;
 };

@@ -143,6 +143,9 @@ public:
     // Asks about every modified class (Yes saves, No keeps it modified for the caller to drop);
     // false when the user cancelled or a save failed.
     bool SaveModifiedClasses();
+    // Asks about a modified class: Yes saves it, No drops the changes. False when the user
+    // cancelled or the save failed.
+    bool ResolveModifiedClass(TCacheClass &cls);
     // Saves one class the way every command does: through SaveClass when the window set it, else
     // with the save hooks around the class's own save. False when a hook refused or the save failed.
     bool SaveOneClass(TCacheClass &Class);
@@ -188,9 +191,6 @@ private:
     void SetSelected(TClassNode *node);
     void DropLoadedClasses(bool unlock);
     void ForgetLoadedClass(TCacheClass *Class);
-    // Asks about a modified class: Yes saves it, No drops the changes. False when the user
-    // cancelled or the save failed.
-    bool ResolveModifiedClass(TCacheClass &cls);
     void OfferCarriedClass(const QByteArray &Name, TAnswer Answer);
     bool DefaultSaveClass(TCacheClass &cls);
 

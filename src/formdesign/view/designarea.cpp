@@ -31,6 +31,7 @@
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
 
+#include "platform/gui/commandids.h"
 #include <QApplication>
 #include <QMenu>
 #include <QScrollArea>
@@ -144,8 +145,9 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     objectExplorer->setObjectName(QStringLiteral("actObjectExplorer"));
     connect(objectExplorer, &QAction::triggered, this, [this] { FDesignParts->ShowObjectExplorer(); });
     popup->addSeparator();
-    for (const char *name : {"miAlign", "miSize", "miScale", "miCreationOrder", "miEditTabOrder"})
-        if (QAction *command = FShell.Command(QString::fromLatin1(name)))
+    for (const TCommandId name : {CommandId::miAlign, CommandId::miSize, CommandId::miScale, CommandId::miCreationOrder,
+                                  CommandId::miEditTabOrder})
+        if (QAction *command = FShell.Command(name))
             popup->addAction(command);
     TDesignSurface *surface = FDesignForm->Surface();
     surface->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -190,7 +192,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
 void TDesignArea::InstallCommands()
 {
     // View > Toggle Design Window: between the Design page and the visible page before it.
-    FShell.HookCommand(QStringLiteral("miDesignWindow"), [this] {
+    FShell.HookCommand(CommandId::miDesignWindow, [this] {
         QTabWidget *pages = FShell.EditorPages();
         const int at = pages->indexOf(FShell.EditorPage(QStringLiteral("tsDesign")));
         if (at < 0 || !pages->isTabVisible(at))
@@ -230,22 +232,24 @@ void TDesignArea::InstallCommands()
     });
 
     // The layout commands of the Edit menu open their dialogs over the designer.
-    const auto layoutCommand = [this](const char *name, auto makeDialog) {
-        FShell.HookCommand(QString::fromLatin1(name), [this, makeDialog] {
+    const auto layoutCommand = [this](TCommandId name, auto makeDialog) {
+        FShell.HookCommand(name, [this, makeDialog] {
             auto dialog = makeDialog();
             if (FShell.RunModal(*dialog) == QDialog::Accepted)
                 dialog->Apply(*FFormDesigner);
         });
-        FShell.SetCommandCondition(QString::fromLatin1(name), [this] { return !FFormDesigner->ReadOnly(); });
+        FShell.SetCommandCondition(name, [this] { return !FFormDesigner->ReadOnly(); });
     };
     QWidget *window = FShell.Window();
-    layoutCommand("miAlign", [window] { return std::make_unique<TAlignDialog>(window); });
-    layoutCommand("miSize", [window] { return std::make_unique<TSizeDialog>(window); });
-    layoutCommand("miScale", [window] { return std::make_unique<TScaleDialog>(window); });
-    layoutCommand("miCreationOrder", [this, window] { return std::make_unique<TCreationOrderDialog>(*FFormDesigner, window); });
-    layoutCommand("miEditTabOrder", [this, window] { return std::make_unique<TTabOrderDialog>(*FFormDesigner, window); });
+    layoutCommand(CommandId::miAlign, [window] { return std::make_unique<TAlignDialog>(window); });
+    layoutCommand(CommandId::miSize, [window] { return std::make_unique<TSizeDialog>(window); });
+    layoutCommand(CommandId::miScale, [window] { return std::make_unique<TScaleDialog>(window); });
+    layoutCommand(CommandId::miCreationOrder,
+                  [this, window] { return std::make_unique<TCreationOrderDialog>(*FFormDesigner, window); });
+    layoutCommand(CommandId::miEditTabOrder,
+                  [this, window] { return std::make_unique<TTabOrderDialog>(*FFormDesigner, window); });
 
-    FShell.HookCommand(QStringLiteral("miFormWizard"), [this] { RunFormWizard(); });
+    FShell.HookCommand(CommandId::miFormWizard, [this] { RunFormWizard(); });
 }
 
 bool TDesignArea::DesignPageShown() const

@@ -2,6 +2,7 @@
 
 #include "platform/gui/applicationhandler.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 
 namespace {
@@ -23,11 +24,10 @@ TCommandRegistry::TCommandRegistry(QObject *parent)
 
 TCommandRegistry::~TCommandRegistry() = default;
 
-QAction *TCommandRegistry::Register(const QString &id, const QString &text, const QKeySequence &shortcut,
-                                    QObject *owner)
+QAction *TCommandRegistry::Register(TCommandId id, const QString &text, const QKeySequence &shortcut, QObject *owner)
 {
     auto *action = new QAction(text, owner ? owner : this);
-    action->setObjectName(id);
+    action->setObjectName(id.Name());
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
     return Register(action);
@@ -35,7 +35,7 @@ QAction *TCommandRegistry::Register(const QString &id, const QString &text, cons
 
 QAction *TCommandRegistry::Register(QAction *action)
 {
-    const QString id = action->objectName();
+    const QString id = TCommandId::FromName(action->objectName()).Name();
     TCommand &command = FCommands[id];
     if (command.Action == action)
         return action;
@@ -43,8 +43,8 @@ QAction *TCommandRegistry::Register(QAction *action)
         FOrder.append(id);
     command.Action = action;
     // Nothing runs it until an area gives it work.
-    action->setEnabled(HasAnyHandler(id));
-    action->setProperty(kLiveProperty, HasAnyHandler(id));
+    action->setEnabled(Live(id));
+    action->setProperty(kLiveProperty, Live(id));
     connect(action, &QAction::triggered, this, [this, id] { Trigger(id); });
     return action;
 }
@@ -60,13 +60,13 @@ void TCommandRegistry::RegisterOwnWork(QAction *action, const TRule &enabled)
     // An empty handler: the action's own slots run, and only the rule is the registry's.
     command.Handlers.insert(AnyContext, {THandler(), enabled});
     action->setProperty(kLiveProperty, true);
-    action->setEnabled(Enabled(id));
+    action->setEnabled(EnabledNow(id));
     // Connected after the area's own slots, so the states follow what the work changed.
     if (!connected)
         connect(action, &QAction::triggered, this, [this, id] { emit Ran(id); });
 }
 
-QAction *TCommandRegistry::Action(const QString &id) const
+QAction *TCommandRegistry::Action(TCommandId id) const
 {
     const auto it = FCommands.constFind(id);
     return it == FCommands.constEnd() ? nullptr : it->Action.data();
@@ -74,13 +74,13 @@ QAction *TCommandRegistry::Action(const QString &id) const
 
 QStringList TCommandRegistry::Ids() const { return FOrder; }
 
-void TCommandRegistry::SetHint(const QString &id, const QString &hint)
+void TCommandRegistry::SetHint(TCommandId id, const QString &hint)
 {
     if (QAction *action = Action(id))
         action->setStatusTip(hint);
 }
 
-void TCommandRegistry::SetHelpContext(const QString &id, int context)
+void TCommandRegistry::SetHelpContext(TCommandId id, int context)
 {
     if (QAction *action = Action(id))
         action->setProperty(kHelpContextProperty, context);
@@ -91,25 +91,27 @@ int TCommandRegistry::HelpContext(const QAction *action)
     return action ? action->property(kHelpContextProperty).toInt() : 0;
 }
 
-void TCommandRegistry::AddHandler(const QString &id, int context, const THandler &handler, const TRule &enabled)
+void TCommandRegistry::AddHandler(TCommandId id, int context, const THandler &handler, const TRule &enabled)
 {
-    TCommand &command = FCommands[id];
-    if (!FOrder.contains(id))
-        FOrder.append(id);
+    const QString name = id.Name();
+    TCommand &command = FCommands[name];
+    if (!FOrder.contains(name))
+        FOrder.append(name);
     command.Handlers.insert(context, {handler, enabled});
     if (command.Action) {
         command.Action->setProperty(kLiveProperty, true);
-        command.Action->setEnabled(Enabled(id));
+        command.Action->setEnabled(EnabledNow(name));
     }
 }
 
-void TCommandRegistry::AddHandler(const QStringList &ids, int context, const THandler &handler, const TRule &enabled)
+void TCommandRegistry::AddHandler(const QList<TCommandId> &ids, int context, const THandler &handler,
+                                  const TRule &enabled)
 {
-    for (const QString &id : ids)
+    for (const TCommandId id : ids)
         AddHandler(id, context, handler, enabled);
 }
 
-void TCommandRegistry::SetRule(const QString &id, int context, const TRule &enabled)
+void TCommandRegistry::SetRule(TCommandId id, int context, const TRule &enabled)
 {
     const auto it = FCommands.find(id);
     if (it == FCommands.end())
@@ -121,64 +123,80 @@ void TCommandRegistry::SetRule(const QString &id, int context, const TRule &enab
 
 const TCommandRegistry::THandlerEntry *TCommandRegistry::HandlerFor(const TCommand &command, int context) const
 {
+    if (command.Contexts && !command.Contexts->contains(context))
+        return nullptr;
     auto it = command.Handlers.constFind(context);
     if (it == command.Handlers.constEnd())
         it = command.Handlers.constFind(AnyContext);
     return it == command.Handlers.constEnd() ? nullptr : &*it;
 }
 
-bool TCommandRegistry::HasHandler(const QString &id, int context) const
+bool TCommandRegistry::HasHandler(TCommandId id, int context) const
 {
     const auto it = FCommands.constFind(id);
     return it != FCommands.constEnd() && HandlerFor(*it, context);
 }
 
-bool TCommandRegistry::HasAnyHandler(const QString &id) const
+bool TCommandRegistry::HasAnyHandler(TCommandId id) const { return Live(id.Name()); }
+
+bool TCommandRegistry::Live(const QString &id) const
 {
     const auto it = FCommands.constFind(id);
     return it != FCommands.constEnd() && !it->Handlers.isEmpty();
 }
 
-QList<int> TCommandRegistry::HandlerContexts(const QString &id) const
+QList<int> TCommandRegistry::HandlerContexts(TCommandId id) const
 {
     const auto it = FCommands.constFind(id);
     return it == FCommands.constEnd() ? QList<int>() : it->Handlers.keys();
 }
 
+void TCommandRegistry::SetContexts(const QList<TCommandId> &ids, const QList<int> &contexts)
+{
+    for (const TCommandId id : ids)
+        FCommands[id.Name()].Contexts = contexts;
+}
+
+void TCommandRegistry::AddCondition(TCommandId id, const TRule &condition)
+{
+    FCommands[id.Name()].Conditions.append(condition);
+}
+
 int TCommandRegistry::Context() const { return CurrentContext ? CurrentContext() : AnyContext; }
 
-bool TCommandRegistry::EnabledIn(const QString &id, const TCommand &command, int context,
-                                 const QHash<QString, bool> &offered) const
+bool TCommandRegistry::EnabledIn(const TCommand &command, int context) const
 {
-    const auto rule = offered.constFind(id);
-    if (rule != offered.constEnd() && !*rule)
-        return false;
     const THandlerEntry *handler = HandlerFor(command, context);
     if (!handler)
         return false;
-    if (!handler->Enabled)
-        return true;
-    bool enabled = false;
-    Run([&] { enabled = handler->Enabled(); });
-    return enabled;
+    // A rule that throws counts as false: what it threw is shown.
+    const auto holds = [this](const TRule &rule) {
+        bool result = false;
+        Run([&] { result = rule(); });
+        return result;
+    };
+    for (const TRule &condition : command.Conditions)
+        if (!holds(condition))
+            return false;
+    return !handler->Enabled || holds(handler->Enabled);
 }
 
-bool TCommandRegistry::Enabled(const QString &id) const
+bool TCommandRegistry::Enabled(TCommandId id) const { return EnabledNow(id.Name()); }
+
+bool TCommandRegistry::EnabledNow(const QString &id) const
 {
     const auto it = FCommands.constFind(id);
     if (it == FCommands.constEnd())
         return false;
-    const int context = Context();
-    return EnabledIn(id, *it, context, Offered ? Offered(context) : QHash<QString, bool>());
+    return EnabledIn(*it, Context());
 }
 
 void TCommandRegistry::Update()
 {
     const int context = Context();
-    const QHash<QString, bool> offered = Offered ? Offered(context) : QHash<QString, bool>();
     for (auto it = FCommands.cbegin(); it != FCommands.cend(); ++it)
         if (it->Action)
-            it->Action->setEnabled(EnabledIn(it.key(), *it, context, offered));
+            it->Action->setEnabled(EnabledIn(*it, context));
 }
 
 void TCommandRegistry::Run(const std::function<void()> &work) const
@@ -197,7 +215,7 @@ void TCommandRegistry::Trigger(const QString &id)
     if (it == FCommands.constEnd())
         return;
     // The state may be stale (a page changed without an update): the rule is asked again.
-    if (!Enabled(id))
+    if (!EnabledNow(id))
         return;
     const THandlerEntry *handler = HandlerFor(*it, Context());
     if (!handler->Handler)

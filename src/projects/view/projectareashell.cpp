@@ -21,6 +21,7 @@
 
 #include "classmodel/cacheclass.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QMenu>
 #include <QStyle>
@@ -208,54 +209,57 @@ void TProjectArea::InstallShellCommands()
     TStudioShell &shell = *FShell;
     using P = TNavigatorPage;
     const auto projectOpen = [this] { return GetProject() != nullptr; };
-    const auto hook = [&shell, projectOpen](const QString &name, const std::function<void()> &work, bool needsProject) {
+    const auto hook = [&shell, projectOpen](TCommandId name, const std::function<void()> &work, bool needsProject) {
         shell.HookCommand(name, work);
         if (needsProject)
             shell.SetCommandCondition(name, projectOpen);
     };
-    hook(QStringLiteral("miProjectNew"), [this] { NewProject(); }, false);
-    hook(QStringLiteral("miProjectOpen"), [this] { OpenProject(); }, false);
-    hook(QStringLiteral("tbOpenProject"), [this] { OpenProject(); }, false);
-    hook(QStringLiteral("miProjectDelete"), [this] { DeleteProject(); }, false);
-    hook(QStringLiteral("miProjectClose"), [this] { CloseProject(); }, true);
-    hook(QStringLiteral("miProjectSave"), [this] { SaveProject(); }, true);
-    hook(QStringLiteral("mmiSaveProjectAs"), [this] { SaveProjectAs(); }, true);
-    hook(QStringLiteral("miProjectImport"), [this] { ImportProject({}); }, false);
-    hook(QStringLiteral("miProjectExport"), [this] { ExportProject(); }, false);
+    hook(
+        CommandId::miProjectNew, [this] { NewProject(); }, false);
+    hook(
+        CommandId::miProjectOpen, [this] { OpenProject(); }, false);
+    hook(
+        CommandId::tbOpenProject, [this] { OpenProject(); }, false);
+    hook(
+        CommandId::miProjectDelete, [this] { DeleteProject(); }, false);
+    hook(
+        CommandId::miProjectClose, [this] { CloseProject(); }, true);
+    hook(
+        CommandId::miProjectSave, [this] { SaveProject(); }, true);
+    hook(
+        CommandId::mmiSaveProjectAs, [this] { SaveProjectAs(); }, true);
+    hook(
+        CommandId::miProjectImport, [this] { ImportProject({}); }, false);
+    hook(
+        CommandId::miProjectExport, [this] { ExportProject(); }, false);
     const struct
     {
-        const char *menu, *popup;
+        TCommandId menu;
+        const char *popup;
     } items[] = {
-        {"mmiAddclasses", "pmiAddClass"},   {"mmiAddRoutine", "pmiAddRoutine"},   {"mmiAddInclude", "pmiAddInclude"},
-        {"mmiAddGlobal", "pmiAddGlobal"},   {"mmiAddCSPpage", "pmiAddCSP"},       {"mmiNewFolder", "pmiNewFolder"},
-        {"mmiDeleteFolder", "pmiDeletefolder"}, {"mmiDeleteProjectItem", "pmiDeleteProjectItem"},
+        {CommandId::mmiAddclasses, "pmiAddClass"},       {CommandId::mmiAddRoutine, "pmiAddRoutine"},
+        {CommandId::mmiAddInclude, "pmiAddInclude"},     {CommandId::mmiAddGlobal, "pmiAddGlobal"},
+        {CommandId::mmiAddCSPpage, "pmiAddCSP"},         {CommandId::mmiNewFolder, "pmiNewFolder"},
+        {CommandId::mmiDeleteFolder, "pmiDeletefolder"}, {CommandId::mmiDeleteProjectItem, "pmiDeleteProjectItem"},
     };
     for (const auto &item : items) {
         QAction *popup = Action(QString::fromLatin1(item.popup));
-        hook(QString::fromLatin1(item.menu), [popup] { popup->trigger(); }, true);
+        hook(
+            item.menu, [popup] { popup->trigger(); }, true);
     }
-    shell.SetCommandCondition(QStringLiteral("mmiDeleteProjectItem"), [this] { return CanDeleteSelected(); });
-    // The folder deletion is offered on the Project page while a folder is selected there.
-    TCommandRegistry &commands = shell.Commands();
-    auto offered = commands.Offered;
-    commands.Offered = [this, &shell, offered](int context) {
-        QHash<QString, bool> offers = offered(context);
+    shell.SetCommandCondition(CommandId::mmiDeleteProjectItem, [this] { return CanDeleteSelected(); });
+    // The folder deletion (a command of the Project page) is on while a folder is selected.
+    shell.SetCommandCondition(CommandId::mmiDeleteFolder, [this] {
         const TProjectNode *node = View().SelectedNode();
-        offers.insert(QStringLiteral("mmiDeleteFolder"), shell.CurrentPage() == P::Project && GetProject() && node
-                                                             && node->Kind == TProjectNodeKind::Folder);
-        return offers;
-    };
+        return GetProject() && node && node->Kind == TProjectNodeKind::Folder;
+    });
     // The Project page's Save, Save All, Compile, New and Delete.
-    shell.HookPageCommand({QStringLiteral("miSave"), QStringLiteral("tbSave")}, P::Project, [this] { SaveProject(); },
+    shell.HookPageCommand({CommandId::miSave, CommandId::tbSave}, P::Project, [this] { SaveProject(); },
                           projectOpen);
-    shell.HookPageCommand(
-        {QStringLiteral("miSaveAll"), QStringLiteral("tbSaveAll")}, P::Project,
-        [this, &shell] {
-            SaveProject();
-            shell.SaveAll();
-        },
-        projectOpen);
-    shell.HookPageCommand({QStringLiteral("miCompile"), QStringLiteral("tbCompile")}, P::Project,
+    // Save All's documents include the open project.
+    shell.HookPageCommand({CommandId::miSaveAll, CommandId::tbSaveAll}, P::Project,
+                          [&shell] { shell.SaveAll(); }, projectOpen);
+    shell.HookPageCommand({CommandId::miCompile, CommandId::tbCompile}, P::Project,
                           [this, &shell] {
                               CompileProject();
                               // Nothing went to the compiler: the status bar says why.
@@ -263,7 +267,7 @@ void TProjectArea::InstallShellCommands()
                                   shell.SetStatusText(QStringLiteral("The project has no classes to compile"));
                           },
                           projectOpen);
-    shell.HookPageCommand({QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, P::Project,
+    shell.HookPageCommand({CommandId::miDelete, CommandId::tbDelete}, P::Project,
                           [this] { DeleteSelectedItem(); }, [this] { return CanDeleteSelected(); });
     // New adds to the group of the selected node.
     const auto newAction = [this]() -> QAction * {
@@ -292,7 +296,7 @@ void TProjectArea::InstallShellCommands()
         }
     };
     shell.HookPageCommand(
-        QStringLiteral("tbNew"), P::Project,
+        CommandId::tbNew, P::Project,
         [newAction] {
             if (QAction *action = newAction())
                 action->trigger();
@@ -300,7 +304,7 @@ void TProjectArea::InstallShellCommands()
         [newAction] { return newAction() != nullptr; });
 
     // ---- The run mode: the Run button's drop-down.
-    if (QAction *run = shell.Command(QStringLiteral("tbRun")))
+    if (QAction *run = shell.Command(CommandId::tbRun))
         for (QObject *object : run->associatedObjects())
             if (auto *button = qobject_cast<QToolButton *>(object)) {
                 button->setMenu(RunModeMenu());
@@ -308,13 +312,13 @@ void TProjectArea::InstallShellCommands()
             }
     InsertRequested = [&shell] {
         shell.UpdateCommands();
-        if (QAction *add = shell.Command(QStringLiteral("tbNew")); add && add->isEnabled())
+        if (QAction *add = shell.Command(CommandId::tbNew); add && add->isEnabled())
             add->trigger();
     };
     RunRequested = [&shell] {
         // The run mode just chosen decides whether Run has work here.
         shell.UpdateCommands();
-        if (QAction *run = shell.Command(QStringLiteral("tbRun")); run && run->isEnabled())
+        if (QAction *run = shell.Command(CommandId::tbRun); run && run->isEnabled())
             run->trigger();
     };
     connect(RunModeMenu(), &QMenu::aboutToShow, this, [this, &shell] {

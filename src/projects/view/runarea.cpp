@@ -15,6 +15,7 @@
 #include "workspace/serverfacts.h"
 #include "workspace/workspace.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QTabWidget>
 
@@ -37,9 +38,8 @@ TRunArea::TRunArea(TStudioShell &shell, TProjectArea &projects)
     : QObject(shell.Window()), FShell(shell), FProjects(projects)
 {
     using P = TNavigatorPage;
-    shell.Commands().Register(QStringLiteral("tbGotoClass"), QStringLiteral("GoTo Class..."), QKeySequence(),
-                              shell.Window());
-    const QStringList run = {QStringLiteral("tbRun"), QStringLiteral("miRun")};
+    shell.Commands().Register(CommandId::tbGotoClass, QStringLiteral("GoTo Class..."), QKeySequence(), shell.Window());
+    const QList<TCommandId> run = {CommandId::tbRun, CommandId::miRun};
     const auto runWork = [this] { Run(); };
     shell.HookPageCommand(run, P::Project, runWork, [this] { return FProjects.GetProject() != nullptr; });
     const auto classChosen = [this] {
@@ -50,7 +50,7 @@ TRunArea::TRunArea(TStudioShell &shell, TProjectArea &projects)
     shell.HookPageCommand(run, P::CSP, runWork, [this] { return FShell.CSPTabOpen() || ProjectRuns(); });
     shell.HookPageCommand(run, P::Routines, runWork, [this] { return FShell.RoutineTabOpen() || ProjectRuns(); });
     shell.HookPageCommand(
-        QStringLiteral("tbGotoClass"), P::CSP, [this] { GotoClass(); }, [this] { return FShell.CSPTabOpen(); });
+        CommandId::tbGotoClass, P::CSP, [this] { GotoClass(); }, [this] { return FShell.CSPTabOpen(); });
 }
 
 bool TRunArea::ProjectRuns() const { return FProjects.RunProject() && FProjects.GetProject(); }
@@ -95,7 +95,7 @@ void TRunArea::Run()
     // Compile what is being edited (a failed compile reports itself and the run goes on); a
     // CSP page and a routine are saved and compiled below.
     if (page == P::Classes || page == P::Project)
-        if (QAction *compile = FShell.Command(QStringLiteral("tbCompile")); compile && compile->isEnabled())
+        if (QAction *compile = FShell.Command(CommandId::tbCompile); compile && compile->isEnabled())
             compile->trigger();
     // The run mode "Project" runs the open project by its main form from the other pages.
     if (page != P::Project && ProjectRuns()) {

@@ -9,6 +9,7 @@
 #include "tools/toolscommands.h"
 #include "workspace/classlistreader.h"
 
+#include "platform/gui/commandids.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -62,15 +63,15 @@ TToolsArea::TToolsArea(TStudioShell &shell)
     };
 
     // The shell's command wrapper shows what a tool throws.
-    const auto hook = [this](const char *name, void (TToolsArea::*command)()) {
-        FShell.HookCommand(QString::fromLatin1(name), [this, command] { (this->*command)(); });
+    const auto hook = [this](TCommandId name, void (TToolsArea::*command)()) {
+        FShell.HookCommand(name, [this, command] { (this->*command)(); });
     };
-    hook("Bin1", &TToolsArea::LoadFileIntoGlobal);
-    hook("BinCachel1", &TToolsArea::LoadFileIntoGlobal);
-    hook("Cache1", &TToolsArea::LoadFileAsCode);
-    hook("CSP1", &TToolsArea::CopyCSPExportScript);
-    hook("ExportJAVA", &TToolsArea::ExportJavaProjections);
-    hook("N19", &TToolsArea::RunStreamTest);
+    hook(CommandId::Bin1, &TToolsArea::LoadFileIntoGlobal);
+    hook(CommandId::BinCachel1, &TToolsArea::LoadFileIntoGlobal);
+    hook(CommandId::Cache1, &TToolsArea::LoadFileAsCode);
+    hook(CommandId::CSP1, &TToolsArea::CopyCSPExportScript);
+    hook(CommandId::ExportJAVA, &TToolsArea::ExportJavaProjections);
+    hook(CommandId::N19, &TToolsArea::RunStreamTest);
 }
 
 void TToolsArea::Flush()

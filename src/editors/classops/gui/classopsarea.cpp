@@ -10,6 +10,7 @@
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
+#include "platform/gui/commandids.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,7 +65,7 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FSh
     // Undo: the designer's last edit on the Design page; a focused text control's typing while
     // it has some to undo; otherwise the last change of the current class. It is on only where
     // one of them has something to undo.
-    shell.HookCommand(QStringLiteral("miUndo"), [this] {
+    shell.HookCommand(CommandId::miUndo, [this] {
         if (FShell.UndoDesignEdit())
             return;
         QWidget *focus = QApplication::focusWidget();
@@ -74,23 +75,23 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell) : QObject(shell.Window()), FSh
         }
         FCommands->Operations().UndoClass();
     });
-    shell.SetCommandCondition(QStringLiteral("miUndo"), [this] {
+    shell.SetCommandCondition(CommandId::miUndo, [this] {
         if (const std::optional<bool> design = FShell.CanUndoDesignEdit())
             return *design;
         return TextUndoAvailable(QApplication::focusWidget()).value_or(false)
             || FCommands->Operations().CanUndoClass();
     });
-    shell.HookCommand(QStringLiteral("miNewClass"), [this] { FCommands->NewClassAction()->trigger(); });
+    shell.HookCommand(CommandId::miNewClass, [this] { FCommands->NewClassAction()->trigger(); });
     // Save As on the Classes page copies the class shown under a new name.
-    shell.HookPageCommand(QStringLiteral("miSaveAs"), TNavigatorPage::Classes,
-                          [this] { FCommands->CopyClassAction()->trigger(); },
-                          [this] {
-                              // The copy is made of the class node chosen in the tree.
-                              const TClassNode *node = FShell.Explorer().Selected();
-                              return node && !node->Parent() && node->Data.Kind == ckClass;
-                          });
-    shell.HookCommand(QStringLiteral("mmiDeleteClasses"), [this] { FCommands->DeleteClassesAction()->trigger(); });
-    shell.HookCommand(QStringLiteral("miImportDFM"), [this] { ImportFormFile(); });
+    shell.HookPageCommand(
+        CommandId::miSaveAs, TNavigatorPage::Classes, [this] { FCommands->CopyClassAction()->trigger(); },
+        [this] {
+            // The copy is made of the class node chosen in the tree.
+            const TClassNode *node = FShell.Explorer().Selected();
+            return node && !node->Parent() && node->Data.Kind == ckClass;
+        });
+    shell.HookCommand(CommandId::mmiDeleteClasses, [this] { FCommands->DeleteClassesAction()->trigger(); });
+    shell.HookCommand(CommandId::miImportDFM, [this] { ImportFormFile(); });
     InstallPopup();
 }
 

@@ -24,7 +24,7 @@
 #include "platform/gui/textprompt.h"
 #include "platform/gui/readonlynotice.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "platform/gui/commandids.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -37,13 +37,14 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
 constexpr int OwnMemberImage = 5;
 
-const QStringList kSave{QStringLiteral("miSave"), QStringLiteral("tbSave")};
-const QStringList kCompile{QStringLiteral("miCompile"), QStringLiteral("tbCompile")};
+const QList<TCommandId> kSave{CommandId::miSave, CommandId::tbSave};
+const QList<TCommandId> kCompile{CommandId::miCompile, CommandId::tbCompile};
 
 // The user's and the server's errors become a plain message box and the program goes on;
 // anything else is the crash handler's.
@@ -576,10 +577,6 @@ void TClassPagesArea::InstallCommands()
     commands.ProgressEnd = [this] { FShell.ProgressEnd(); };
 
     FExplorer->SaveClass = [this](TCacheClass &cls) { return SaveClass(cls.Name); };
-    FExplorer->CheckServerChanges = [this](TCacheClass *cls) {
-        if (!FShell.Connection().IsBusy())
-            FCommands->CheckServerChanges(cls);
-    };
 
     // The member lists on the group pages: rename in place and delete.
     const auto memberNode = [this](TClassNodeKind kind, const QByteArray &name) -> TClassNode * {
@@ -620,14 +617,14 @@ void TClassPagesArea::InstallPageCommands()
         FShell.HookPageCommand(kSave, page, [this] { Save(); }, classShown);
         FShell.HookPageCommand(kCompile, page, [this] { Compile(); }, classShown);
     }
-    FShell.HookPageCommand(QStringLiteral("miApplyChanges"), P::Classes, [this] { ApplyChanges(); },
-                           [this] { return FExplorer->PaneChanged(); });
-    FShell.HookPageCommand(QStringLiteral("miRefreshAll"), P::Classes, [this] { FExplorer->RefreshAll(); });
-    FShell.HookPageCommand(QStringLiteral("miRefreshClass"), P::Classes, [this] { FExplorer->RefreshClass(); },
-                           classShown);
+    FShell.HookPageCommand(
+        CommandId::miApplyChanges, P::Classes, [this] { ApplyChanges(); }, [this] { return FExplorer->PaneChanged(); });
+    FShell.HookPageCommand(CommandId::miRefreshAll, P::Classes, [this] { FExplorer->RefreshAll(); });
+    FShell.HookPageCommand(
+        CommandId::miRefreshClass, P::Classes, [this] { FExplorer->RefreshClass(); }, classShown);
     // "Reload all classes": the class list again, the class selected before selected again.
-    FShell.HookCommand(QStringLiteral("N18"), [this] { FExplorer->RefreshAll(); });
-    FShell.HookCommand(QStringLiteral("miCompileClasses"), [this] { CompileSeveral(); });
+    FShell.HookCommand(CommandId::N18, [this] { FExplorer->RefreshAll(); });
+    FShell.HookCommand(CommandId::miCompileClasses, [this] { CompileSeveral(); });
 
     // The rules read the selection and the edits: the commands follow them, after the explorer's
     // own handling of the tree, which makes the selected class current.
@@ -644,32 +641,6 @@ bool TClassPagesArea::SaveClass(const QByteArray &name)
         ShowErrorOf(std::current_exception());
         return false;
     }
-}
-
-bool TClassPagesArea::SaveModifiedClasses() { return FExplorer->SaveModifiedClasses(); }
-
-bool TClassPagesArea::SaveAllClasses()
-{
-    // A refused apply throws: the edits stay on the pages and nothing is saved.
-    if (FExplorer->PaneChanged())
-        FExplorer->ApplyNodeChanges(FExplorer->Selected());
-    QByteArrayList modified;
-    for (int i = 0; i < FExplorer->Classes().Count(); ++i)
-        if (const TCacheClass *cls = FExplorer->Classes().At(i); cls->Modified && !cls->System)
-            modified << cls->Name;
-    for (const QByteArray &name : modified)
-        if (!SaveClass(name))
-            return false;
-    return true;
-}
-
-bool TClassPagesArea::AnyUnsaved() const { return FExplorer->PaneChanged() || FExplorer->Classes().AnyModified(); }
-
-bool TClassPagesArea::AskClose()
-{
-    bool allow = true;
-    FExplorer->ClassTreeChanging(FExplorer->Selected(), allow);
-    return allow && SaveModifiedClasses();
 }
 
 void TClassPagesArea::ApplyChanges()
@@ -776,19 +747,6 @@ void TClassPagesArea::CompileSeveral()
 }
 
 QByteArray TClassPagesArea::CompileResult() const { return FCommands->CompileResult(); }
-
-void TClassPagesArea::CheckServerChanges()
-{
-    TClassNode *node = FExplorer->CurrentClassNode();
-    TCacheClass *cls = node ? node->Data.Class : nullptr;
-    if (!cls || !cls->Loaded)
-        return;
-    try {
-        FCommands->CheckServerChanges(cls);
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
-    }
-}
 
 void TClassPagesArea::DeleteMemberNode(TClassNode *node)
 {

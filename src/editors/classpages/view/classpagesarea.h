@@ -84,17 +84,6 @@ public:
 
     // Saves one loaded class; false when it was not saved (refused, or an error was shown).
     bool SaveClass(const QByteArray &name);
-    // Asks about every modified class (Yes saves, No keeps it unsaved); false on Cancel.
-    bool SaveModifiedClasses();
-    // Save All's part: the page edits applied (a refused apply throws), every modified class
-    // saved; false when one was not saved.
-    bool SaveAllClasses();
-    // Edits on the pages or a modified class.
-    bool AnyUnsaved() const;
-    // The closing question: the pending edits offered, then the modified classes; false on Cancel.
-    bool AskClose();
-    // The current class against the server's time stamp.
-    void CheckServerChanges();
     // Removes a member node (or a class node with its class) through the member lists' Delete.
     void DeleteMemberNode(TClassNode *node);
     // The compiler's result of the last class compile ("0": no error).

@@ -20,6 +20,7 @@
 #include "shell/commandtable.h"
 #include "shell/studioshell.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -108,28 +109,25 @@ TCSPArea::TCSPArea(TMConnect &connection, TObjectLocks &locks, QTreeWidget *tree
     connect(FTree, &QTreeWidget::itemActivated, this, [this] { OpenSelected(); });
     connect(FList, &QTreeWidget::itemActivated, this, [this] { OpenSelected(); });
 
-    AddAction(QStringLiteral("mmiNewCSP"), QStringLiteral("Страница CSP"), nullptr);
-    connect(Action(QStringLiteral("mmiNewCSP")), &QAction::triggered, this, [this] {
-        if (!CanRun(QStringLiteral("mmiNewCSP")))
+    AddAction(CommandId::mmiNewCSP, QStringLiteral("Страница CSP"), nullptr);
+    connect(Action(CommandId::mmiNewCSP), &QAction::triggered, this, [this] {
+        if (!CanRun(CommandId::mmiNewCSP))
             return;
         if (ShowCSPPage)
             ShowCSPPage();
         FTabs->NewCSP();
     });
-    AddAction(QStringLiteral("miSaveCSP"), QStringLiteral("&Save CSP"), nullptr);
-    connect(Action(QStringLiteral("miSaveCSP")), &QAction::triggered, this, [this] { FTabs->SaveActive(); });
-    AddAction(QStringLiteral("miCloseCSP"), QStringLiteral("Закрыть"), nullptr);
-    connect(Action(QStringLiteral("miCloseCSP")), &QAction::triggered, this, [this] { FTabs->CloseActive(); });
+    AddAction(CommandId::miSaveCSP, QStringLiteral("&Save CSP"), nullptr);
+    connect(Action(CommandId::miSaveCSP), &QAction::triggered, this, [this] { FTabs->SaveActive(); });
+    AddAction(CommandId::miCloseCSP, QStringLiteral("Закрыть"), nullptr);
+    connect(Action(CommandId::miCloseCSP), &QAction::triggered, this, [this] { FTabs->CloseActive(); });
     const QList<QAction *> popup = {
-        AddAction(QStringLiteral("mmiCSPOpenReload"), QStringLiteral("Открыть / Перезагрузить"),
-                  &TCSPArea::OpenSelected),
-        AddAction(QStringLiteral("mmiCSPDelete"), QStringLiteral("Удалить"), &TCSPArea::DeleteSelected),
-        AddAction(QStringLiteral("mmiAddCSPToProject"), QStringLiteral("Добавить в проект"),
-                  &TCSPArea::AddSelectedToProject),
-        AddAction(QStringLiteral("CompileCSPFile"), QStringLiteral("Скомпилировать CSP"), &TCSPArea::CompileActive),
-        AddAction(QStringLiteral("Viewinbrowser1"), QStringLiteral("Показать в браузере"),
-                  &TCSPArea::ViewSelectedInBrowser),
-        AddAction(QStringLiteral("miRefreshCSP"), QStringLiteral("Re&fresh"), &TCSPArea::LoadCSPTree),
+        AddAction(CommandId::mmiCSPOpenReload, QStringLiteral("Открыть / Перезагрузить"), &TCSPArea::OpenSelected),
+        AddAction(CommandId::mmiCSPDelete, QStringLiteral("Удалить"), &TCSPArea::DeleteSelected),
+        AddAction(CommandId::mmiAddCSPToProject, QStringLiteral("Добавить в проект"), &TCSPArea::AddSelectedToProject),
+        AddAction(CommandId::CompileCSPFile, QStringLiteral("Скомпилировать CSP"), &TCSPArea::CompileActive),
+        AddAction(CommandId::Viewinbrowser1, QStringLiteral("Показать в браузере"), &TCSPArea::ViewSelectedInBrowser),
+        AddAction(CommandId::miRefreshCSP, QStringLiteral("Re&fresh"), &TCSPArea::LoadCSPTree),
     };
     for (QAction *action : popup) {
         FTree->addAction(action);
@@ -209,23 +207,25 @@ TCSPArea::TCSPArea(TStudioShell &shell)
                         [](TObjectKind kind) { return kind == TObjectKind::Csp || kind == TObjectKind::Csr; });
 
     shell.InstallAreaMenu(QStringLiteral("&CSP"), QStringLiteral("mnCSP"), Actions(), P::CSP,
-                          [this](const QString &name) { return CanRun(name); });
+                          [this](TCommandId name) { return CanRun(name); });
     const auto pageOpen = [&tabs] { return tabs.ActiveTab() != nullptr; };
     // The shell's Close closes the active CSP page while the CSP page is shown.
-    shell.HookPageCommand(QStringLiteral("miCloseRoutine"), P::CSP, [&tabs] { tabs.CloseActive(); }, pageOpen);
-    shell.HookPageCommand(QStringList{QStringLiteral("miCompile"), QStringLiteral("tbCompile")}, P::CSP,
-                          [&tabs] { tabs.CompileActive(); }, pageOpen);
-    shell.HookPageCommand(QStringLiteral("miSaveAs"), P::CSP, [this] { SaveActiveAs(); }, pageOpen);
-    shell.HookPageCommand(QStringLiteral("tbNew"), P::CSP, [&tabs] { tabs.NewCSP(); });
-    shell.HookPageCommand(QStringList{QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, P::CSP,
-                          [this] { DeleteSelected(); },
-                          [this] { return CanRun(QStringLiteral("mmiCSPDelete")); });
-    shell.HookPageCommand(QStringLiteral("miRefreshAll"), P::CSP, [this, &tabs] {
+    shell.HookPageCommand(
+        CommandId::miCloseRoutine, P::CSP, [&tabs] { tabs.CloseActive(); }, pageOpen);
+    shell.HookPageCommand(
+        QList<TCommandId>{CommandId::miCompile, CommandId::tbCompile}, P::CSP, [&tabs] { tabs.CompileActive(); },
+        pageOpen);
+    shell.HookPageCommand(
+        CommandId::miSaveAs, P::CSP, [this] { SaveActiveAs(); }, pageOpen);
+    shell.HookPageCommand(CommandId::tbNew, P::CSP, [&tabs] { tabs.NewCSP(); });
+    shell.HookPageCommand(
+        QList<TCommandId>{CommandId::miDelete, CommandId::tbDelete}, P::CSP, [this] { DeleteSelected(); },
+        [this] { return CanRun(CommandId::mmiCSPDelete); });
+    shell.HookPageCommand(CommandId::miRefreshAll, P::CSP, [this, &tabs] {
         LoadCSPTree();
         tabs.RefreshAll();
     });
-    shell.HookCommand(QStringLiteral("mmiDeleteCSPFiles"),
-                      [this, &shell] { DeleteCSPFiles(shell.CurrentPage() == P::CSP); });
+    shell.HookCommand(CommandId::mmiDeleteCSPFiles, [this, &shell] { DeleteCSPFiles(shell.CurrentPage() == P::CSP); });
     for (QTreeWidget *view : {FTree, FList})
         connect(view, &QTreeWidget::itemSelectionChanged, this, [&shell] { shell.UpdateCommands(); });
 }
@@ -347,32 +347,32 @@ QByteArray TCSPArea::SelectedUrl() const
     return KindOf(node) == TCSPNode::File ? node->data(0, UrlRole).toByteArray() : QByteArray();
 }
 
-bool TCSPArea::CanRun(const QString &name) const
+bool TCSPArea::CanRun(TCommandId name) const
 {
     // With the shell, what acts on the tree or the tabs waits for the CSP page in front: it
     // never reaches a hidden page's selection or tab.
     const bool pageShown = !FShell || FShell->CurrentPage() == TNavigatorPage::CSP;
-    static const QStringList onTab = {QStringLiteral("miSaveCSP"), QStringLiteral("miCloseCSP"),
-                                      QStringLiteral("CompileCSPFile")};
+    static const QList<TCommandId> onTab = {CommandId::miSaveCSP, CommandId::miCloseCSP, CommandId::CompileCSPFile};
     if (onTab.contains(name))
         return pageShown && FTabs->ActiveTab();
-    if (name == QLatin1String("mmiNewCSP") || name == QLatin1String("miRefreshCSP"))
+    if (name == CommandId::mmiNewCSP || name == CommandId::miRefreshCSP)
         return ProjectClassInstalled && ProjectClassInstalled();
     const bool list = ListShown();
     const int kind = list ? (FList->currentItem() ? int(TCSPNode::File) : -1) : KindOf(SelectedNode());
-    if (name == QLatin1String("mmiCSPOpenReload") || name == QLatin1String("Viewinbrowser1"))
+    if (name == CommandId::mmiCSPOpenReload || name == CommandId::Viewinbrowser1)
         return pageShown && kind == TCSPNode::File;
-    if (name == QLatin1String("mmiCSPDelete"))
+    if (name == CommandId::mmiCSPDelete)
         return pageShown && !list && (kind == TCSPNode::File || kind == TCSPNode::Folder);
-    if (name == QLatin1String("mmiAddCSPToProject"))
+    if (name == CommandId::mmiAddCSPToProject)
         return pageShown && kind == TCSPNode::File && AddToProject && ProjectOpen && ProjectOpen();
     return true;
 }
 
 void TCSPArea::UpdateActions()
 {
-    for (const char *name : {"mmiCSPOpenReload", "mmiCSPDelete", "mmiAddCSPToProject", "Viewinbrowser1"})
-        Action(QString::fromLatin1(name))->setEnabled(CanRun(QString::fromLatin1(name)));
+    for (const TCommandId name : {CommandId::mmiCSPOpenReload, CommandId::mmiCSPDelete, CommandId::mmiAddCSPToProject,
+                                  CommandId::Viewinbrowser1})
+        Action(name)->setEnabled(CanRun(name));
 }
 
 bool TCSPArea::SaveActiveAs()

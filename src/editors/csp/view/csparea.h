@@ -7,6 +7,8 @@
 // their work on the CSP page; made from widgets alone (its own tests), the window side below is
 // left to the caller.
 
+#include "platform/gui/commandids.h"
+
 #include <QObject>
 #include <QUrl>
 
@@ -88,7 +90,7 @@ public:
     // pages, add only with an open project.
     void UpdateActions();
     // Whether the command of that object name (one of Actions()) has its work now.
-    bool CanRun(const QString &name) const;
+    bool CanRun(TCommandId name) const;
     // Deletes the file or empty folder behind a URL on the server, only inside its application's
     // folder; true when the server removed it.
     bool DeleteCSPItem(const QByteArray &url, bool directory);

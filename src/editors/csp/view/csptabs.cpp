@@ -68,7 +68,7 @@ bool TCSPTabs::LoadInto(TServerDocumentTab *tab)
         QByteArray text;
         TCacheCSP::ReadFile(FConnection, TCacheCSP::GetFileNameByUrl(FConnection, url), text);
         SetDocumentText(tab, TextLines(text));
-        tab->TimeStamp = ObjectTimeStamp ? ObjectTimeStamp(url) : QByteArray();
+        tab->TimeStamp = ServerTimeStamp(url);
     }
     Locks().LockOperation(THookEvent::PostRead, url, KindOf(url));
     return true;
@@ -101,7 +101,7 @@ void TCSPTabs::OpenCSP(const QByteArray &url)
             QByteArray text;
             TCacheCSP::ReadFile(FConnection, TCacheCSP::GetFileNameByUrl(FConnection, url), text);
             SetDocumentText(tab, TextLines(text));
-            tab->TimeStamp = ObjectTimeStamp ? ObjectTimeStamp(url) : QByteArray();
+            tab->TimeStamp = ServerTimeStamp(url);
         } catch (...) {
             DropFailedTab(tab);
             throw;
@@ -160,7 +160,7 @@ bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
     Locks().LockOperation(THookEvent::PostSave, name, kind);
     if (!written)
         return false;
-    DocumentSaved(tab, name, ObjectTimeStamp ? ObjectTimeStamp(name) : QByteArray());
+    DocumentSaved(tab, name, ServerTimeStamp(name));
     Compile(name);
     if (PagesChanged)
         PagesChanged();
@@ -214,4 +214,14 @@ void TCSPTabs::PageRemoved(const QByteArray &url)
 {
     if (TServerDocumentTab *tab = FindTab(url))
         DropTab(tab);
+}
+
+TDocumentKind TCSPTabs::DocumentModelKind(const QByteArray &) const
+{
+    return TDocumentKind::CSPPage;
+}
+
+QByteArray TCSPTabs::ServerTimeStamp(const QByteArray &name)
+{
+    return ObjectTimeStamp ? ObjectTimeStamp(name) : QByteArray();
 }

@@ -57,6 +57,9 @@ protected:
     bool SaveTab(TServerDocumentTab *tab) override;
     bool LoadInto(TServerDocumentTab *tab) override;
     TObjectKind DocumentKind(const QByteArray &name) const override { return KindOf(name); }
+    TDocumentKind DocumentModelKind(const QByteArray &name) const override;
+    QString KindWord() const override { return QStringLiteral("CSP File"); }
+    QByteArray ServerTimeStamp(const QByteArray &name) override;
     void ConfigureEditor(TServerDocumentTab *tab) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
 
+#include "platform/gui/commandids.h"
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
@@ -101,17 +102,19 @@ TGlobalsArea::TGlobalsArea(TStudioShell &shell)
             shell.Commands().Run([this] { LoadGlobalList(); });
         });
     const auto selected = [this] { return !SelectedGlobal().isEmpty(); };
-    shell.HookPageCommand(QStringList{QStringLiteral("tbDelete"), QStringLiteral("miDelete")}, P::Globals,
-                          [this] { DeleteSelectedGlobal(); }, selected);
-    shell.HookPageCommand(QStringLiteral("miSaveAs"), P::Globals, [this] { SaveSelectedGlobalAs(); }, selected);
+    shell.HookPageCommand(
+        QList<TCommandId>{CommandId::tbDelete, CommandId::miDelete}, P::Globals, [this] { DeleteSelectedGlobal(); },
+        selected);
+    shell.HookPageCommand(
+        CommandId::miSaveAs, P::Globals, [this] { SaveSelectedGlobalAs(); }, selected);
     connect(FList, &QTreeWidget::itemSelectionChanged, this, [&shell] { shell.UpdateCommands(); });
-    shell.HookCommand(QStringLiteral("mmiDeleteGlobals"),
+    shell.HookCommand(CommandId::mmiDeleteGlobals,
                       [this, &shell] { DeleteGlobals(shell.CurrentPage() == P::Globals); });
     // Refresh All on this page reads the globals list again and leaves the class list alone.
-    shell.HookPageCommand(QStringLiteral("miRefreshAll"), P::Globals, [this] { LoadGlobalList(); });
+    shell.HookPageCommand(CommandId::miRefreshAll, P::Globals, [this] { LoadGlobalList(); });
     // Refresh reads the viewer's global again.
     shell.HookPageCommand(
-        QStringLiteral("miRefreshClass"), P::Globals, [this] { ShowReference(); },
+        CommandId::miRefreshClass, P::Globals, [this] { ShowReference(); },
         [this] { return !ReferenceBox()->currentText().trimmed().isEmpty(); });
 }
 

@@ -15,6 +15,7 @@
 #include "connection/notifier.h"
 #include "listcodec/tolvanerror.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QDockWidget>
 #include <QMainWindow>
@@ -76,17 +77,18 @@ void TMemberArea::InstallDialogs()
 
     const struct
     {
-        const char *name, *page;
+        TCommandId name;
+        const char *page;
         void (TMemberDialogs::*command)();
         bool showClassesPage;
     } items[] = {
-        {"mmiNewIndex", "tsClassIndex", &TMemberDialogs::NewIndex, false},
-        {"mmiNewForeignKey", "tsClassForeignKeys", &TMemberDialogs::NewForeignKey, true},
-        {"mmiNewSQLTrigger", "tsClassIndex", &TMemberDialogs::NewTrigger, true},
-        {"mmiNewProjection", "tsProjections", &TMemberDialogs::NewProjection, true},
+        {CommandId::mmiNewIndex, "tsClassIndex", &TMemberDialogs::NewIndex, false},
+        {CommandId::mmiNewForeignKey, "tsClassForeignKeys", &TMemberDialogs::NewForeignKey, true},
+        {CommandId::mmiNewSQLTrigger, "tsClassIndex", &TMemberDialogs::NewTrigger, true},
+        {CommandId::mmiNewProjection, "tsProjections", &TMemberDialogs::NewProjection, true},
     };
     for (const auto &i : items) {
-        const QString name = QString::fromLatin1(i.name);
+        const TCommandId name = i.name;
         const QString page = QString::fromLatin1(i.page);
         const auto command = i.command;
         const bool showClasses = i.showClassesPage;
@@ -122,12 +124,12 @@ void TMemberArea::InstallClassMenu()
 
     // The shell's Class menu offers the new-member items: they run these actions; the member
     // commands it has no item for join it.
-    const std::pair<const char *, QAction *> shellItems[] = {{"miNewProperty", actions->NewPropertyAction()},
-                                                             {"miNewMethod", actions->NewMethodAction()},
-                                                             {"miNewParameter", actions->NewParameterAction()},
-                                                             {"miNewQuery", actions->NewQueryAction()}};
+    const std::pair<TCommandId, QAction *> shellItems[] = {{CommandId::miNewProperty, actions->NewPropertyAction()},
+                                                           {CommandId::miNewMethod, actions->NewMethodAction()},
+                                                           {CommandId::miNewParameter, actions->NewParameterAction()},
+                                                           {CommandId::miNewQuery, actions->NewQueryAction()}};
     for (const auto &[name, action] : shellItems) {
-        const QString itemName = QString::fromLatin1(name);
+        const TCommandId itemName = name;
         QAction *target = action;
         if (FShell.HookCommand(itemName, [target] { target->trigger(); }))
             FShell.SetCommandCondition(itemName, [this, actions, target] {
@@ -137,7 +139,7 @@ void TMemberArea::InstallClassMenu()
     }
     // Delete on the Classes page deletes the selected member (or class) node.
     FShell.HookPageCommand(
-        QStringList{QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, TNavigatorPage::Classes,
+        QList<TCommandId>{CommandId::miDelete, CommandId::tbDelete}, TNavigatorPage::Classes,
         [actions] { actions->DeleteAction()->trigger(); },
         [this, actions] {
             actions->UpdateActions();

@@ -13,6 +13,7 @@
 #include "shell/studioshell.h"
 #include "workspace/inheritance.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QMenu>
 
@@ -103,20 +104,11 @@ QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName
 TQueryTools::TQueryTools(TStudioShell &shell) : QObject(shell.Window()), FShell(shell)
 {
     // The Wizards sub-menu holds the query wizard: shown, enabled with the class commands.
-    if (QAction *wizards = shell.Command(QStringLiteral("miWizards")))
+    if (auto *wizards = shell.Window()->findChild<QAction *>(QStringLiteral("miWizards")))
         wizards->setVisible(true);
-    shell.HookCommand(QStringLiteral("miNewQueryWizard"), [this] { NewQueryByWizard(); });
-    shell.HookCommand(QStringLiteral("miQueryViewer"), [this] { ShowQueryViewer(); });
-    if (!shell.Command(QStringLiteral("SQLbuilder1")))
-        if (QAction *viewer = shell.Command(QStringLiteral("miQueryViewer")))
-            if (auto *tools = qobject_cast<QMenu *>(viewer->parent())) {
-                QAction *builder = new QAction(QStringLiteral("SQL builder"), tools);
-                builder->setObjectName(QStringLiteral("SQLbuilder1"));
-                const QList<QAction *> items = tools->actions();
-                const qsizetype at = items.indexOf(viewer);
-                tools->insertAction(at + 1 < items.size() ? items.at(at + 1) : nullptr, builder);
-            }
-    shell.HookCommand(QStringLiteral("SQLbuilder1"), [this] { ShowSqlBuilder(); });
+    shell.HookCommand(CommandId::miNewQueryWizard, [this] { NewQueryByWizard(); });
+    shell.HookCommand(CommandId::miQueryViewer, [this] { ShowQueryViewer(); });
+    shell.HookCommand(CommandId::SQLbuilder1, [this] { ShowSqlBuilder(); });
 }
 
 void TQueryTools::NewQueryByWizard()

@@ -19,6 +19,7 @@
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/commandids.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,25 +85,24 @@ TRoutinesArea::TRoutinesArea(TMConnect &connection, TObjectLocks &locks, QTreeWi
     connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
     FList->installEventFilter(this);
 
-    AddAction(QStringLiteral("miNewRoutine"), QStringLiteral("*.MAC программа"), &TRoutinesArea::NewRoutine);
-    FList->addAction(AddAction(QStringLiteral("miOpenRoutine"), QStringLiteral("&Open"), &TRoutinesArea::OpenSelected));
-    AddAction(QStringLiteral("miSaveRoutine"), QStringLiteral("&Save routine"), nullptr);
-    connect(Action(QStringLiteral("miSaveRoutine")), &QAction::triggered, this, [this] { FTabs->SaveActive(); });
-    AddAction(QStringLiteral("miSaveRoutineAs"), QStringLiteral("Save routine &as..."), nullptr);
-    connect(Action(QStringLiteral("miSaveRoutineAs")), &QAction::triggered, this, [this] { FTabs->SaveActiveAs(); });
-    AddAction(QStringLiteral("miCloseRoutine"), QStringLiteral("Закрыть"), nullptr)
+    AddAction(CommandId::miNewRoutine, QStringLiteral("*.MAC программа"), &TRoutinesArea::NewRoutine);
+    FList->addAction(AddAction(CommandId::miOpenRoutine, QStringLiteral("&Open"), &TRoutinesArea::OpenSelected));
+    AddAction(CommandId::miSaveRoutine, QStringLiteral("&Save routine"), nullptr);
+    connect(Action(CommandId::miSaveRoutine), &QAction::triggered, this, [this] { FTabs->SaveActive(); });
+    AddAction(CommandId::miSaveRoutineAs, QStringLiteral("Save routine &as..."), nullptr);
+    connect(Action(CommandId::miSaveRoutineAs), &QAction::triggered, this, [this] { FTabs->SaveActiveAs(); });
+    AddAction(CommandId::miCloseRoutine, QStringLiteral("Закрыть"), nullptr)
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+F4")));
-    connect(Action(QStringLiteral("miCloseRoutine")), &QAction::triggered, this, [this] { FTabs->CloseActive(); });
-    AddAction(QStringLiteral("tbViewOther"), QStringLiteral("View other code"), nullptr);
-    connect(Action(QStringLiteral("tbViewOther")), &QAction::triggered, this, [this] { FTabs->ViewOther(); });
-    AddAction(QStringLiteral("miCompileRoutines"), QStringLiteral("Программу...."), &TRoutinesArea::CompileRoutines);
-    AddAction(QStringLiteral("mmiDeleteRoutines"), QStringLiteral("Программы..."), &TRoutinesArea::DeleteRoutines);
+    connect(Action(CommandId::miCloseRoutine), &QAction::triggered, this, [this] { FTabs->CloseActive(); });
+    AddAction(CommandId::tbViewOther, QStringLiteral("View other code"), nullptr);
+    connect(Action(CommandId::tbViewOther), &QAction::triggered, this, [this] { FTabs->ViewOther(); });
+    AddAction(CommandId::miCompileRoutines, QStringLiteral("Программу...."), &TRoutinesArea::CompileRoutines);
+    AddAction(CommandId::mmiDeleteRoutines, QStringLiteral("Программы..."), &TRoutinesArea::DeleteRoutines);
     FList->addAction(
-        AddAction(QStringLiteral("miRoutineRename"), QStringLiteral("&Rename..."), &TRoutinesArea::RenameSelected));
+        AddAction(CommandId::miRoutineRename, QStringLiteral("&Rename..."), &TRoutinesArea::RenameSelected));
+    FList->addAction(AddAction(CommandId::miRoutineDelete, QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
     FList->addAction(
-        AddAction(QStringLiteral("miRoutineDelete"), QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
-    FList->addAction(
-        AddAction(QStringLiteral("miRefreshRoutines"), QStringLiteral("Re&fresh"), &TRoutinesArea::LoadRoutinesList));
+        AddAction(CommandId::miRefreshRoutines, QStringLiteral("Re&fresh"), &TRoutinesArea::LoadRoutinesList));
 }
 
 TRoutinesArea::TRoutinesArea(TStudioShell &shell)
@@ -143,21 +143,24 @@ TRoutinesArea::TRoutinesArea(TStudioShell &shell)
         });
 
     shell.InstallAreaMenu(QStringLiteral("&Routines"), QStringLiteral("mnRoutines"), Actions(), P::Routines,
-                          [this](const QString &name) { return CanRun(name); }, {QStringLiteral("miCloseRoutine")});
+                          [this](TCommandId name) { return CanRun(name); }, {CommandId::miCloseRoutine});
 
     const auto routineOpen = [this] { return Tabs().ActiveTab() != nullptr; };
-    shell.HookPageCommand(QStringList{QStringLiteral("miCompile"), QStringLiteral("tbCompile")}, P::Routines,
-                          [this] { CompileActive(); }, routineOpen);
-    shell.HookPageCommand(QStringLiteral("miSaveAs"), P::Routines, [this] { Tabs().SaveActiveAs(); }, routineOpen);
-    shell.HookPageCommand(QStringLiteral("tbNew"), P::Routines, [this] { NewRoutine(); });
-    shell.HookPageCommand(QStringList{QStringLiteral("miDelete"), QStringLiteral("tbDelete")}, P::Routines,
-                          [this] { DeleteSelected(); }, [this] { return !SelectedRoutine().isEmpty(); });
-    shell.HookPageCommand(QStringLiteral("miRefreshAll"), P::Routines, [this] {
+    shell.HookPageCommand(
+        QList<TCommandId>{CommandId::miCompile, CommandId::tbCompile}, P::Routines, [this] { CompileActive(); },
+        routineOpen);
+    shell.HookPageCommand(
+        CommandId::miSaveAs, P::Routines, [this] { Tabs().SaveActiveAs(); }, routineOpen);
+    shell.HookPageCommand(CommandId::tbNew, P::Routines, [this] { NewRoutine(); });
+    shell.HookPageCommand(
+        QList<TCommandId>{CommandId::miDelete, CommandId::tbDelete}, P::Routines, [this] { DeleteSelected(); },
+        [this] { return !SelectedRoutine().isEmpty(); });
+    shell.HookPageCommand(CommandId::miRefreshAll, P::Routines, [this] {
         LoadRoutinesList();
         Tabs().RefreshAll();
     });
     connect(FList, &QTreeWidget::itemSelectionChanged, this, [&shell] { shell.UpdateCommands(); });
-    shell.HookCommand(QStringLiteral("miNewBasicRoutine"), [this] { NewBasicRoutine(); });
+    shell.HookCommand(CommandId::miNewBasicRoutine, [this] { NewBasicRoutine(); });
 }
 
 void TRoutinesArea::NewRoutine()
@@ -167,20 +170,20 @@ void TRoutinesArea::NewRoutine()
     FTabs->NewRoutine();
 }
 
-bool TRoutinesArea::CanRun(const QString &name) const
+bool TRoutinesArea::CanRun(TCommandId name) const
 {
     // With the shell, what acts on the list or the tabs waits for the Routines page in front:
     // it never reaches a hidden page's selection or tab.
     const bool pageShown = !FShell || FShell->CurrentPage() == TNavigatorPage::Routines;
-    static const QStringList onSelection = {QStringLiteral("miOpenRoutine"), QStringLiteral("miRoutineRename"),
-                                            QStringLiteral("miRoutineDelete")};
-    static const QStringList onTab = {QStringLiteral("miSaveRoutine"), QStringLiteral("miSaveRoutineAs"),
-                                      QStringLiteral("miCloseRoutine")};
+    static const QList<TCommandId> onSelection = {CommandId::miOpenRoutine, CommandId::miRoutineRename,
+                                                  CommandId::miRoutineDelete};
+    static const QList<TCommandId> onTab = {CommandId::miSaveRoutine, CommandId::miSaveRoutineAs,
+                                            CommandId::miCloseRoutine};
     if (onSelection.contains(name))
         return pageShown && !SelectedRoutine().isEmpty();
     if (onTab.contains(name))
         return pageShown && FTabs->ActiveTab();
-    if (name == QLatin1String("tbViewOther")) {
+    if (name == CommandId::tbViewOther) {
         const TServerDocumentTab *tab = FTabs->ActiveTab();
         return pageShown && tab && (tab->Name().endsWith(".MAC") || tab->Name().endsWith(".INT"));
     }

@@ -6,6 +6,8 @@
 // the shell's commands their work on the Routines page; made from widgets alone (its own tests),
 // the window side below is left to the caller.
 
+#include "platform/gui/commandids.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -42,7 +44,7 @@ public:
     // A new untitled routine tab on the Routines page.
     void NewRoutine();
     // Whether the command of that object name (one of Actions()) has its work now.
-    bool CanRun(const QString &name) const;
+    bool CanRun(TCommandId name) const;
 
     TRoutineStore &Store() const { return *FStore; }
     TRoutineTabs &Tabs() const { return *FTabs; }

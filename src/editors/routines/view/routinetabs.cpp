@@ -87,7 +87,7 @@ bool TRoutineTabs::LoadInto(TServerDocumentTab *tab)
     if (!FStore.LoadRoutineText(tab->Name(), lines))
         return false;
     SetDocumentText(tab, lines);
-    tab->TimeStamp = FStore.ObjectTimeStamp ? FStore.ObjectTimeStamp(tab->Name()) : QByteArray();
+    tab->TimeStamp = ServerTimeStamp(tab->Name());
     tab->Editor()->setReadOnly(Locks().Items().IndexOf(KindOf(tab->Name()), tab->Name()) >= 0);
     return true;
 }
@@ -163,7 +163,7 @@ bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
         ShowMessage(e.message());
         return false;
     }
-    DocumentSaved(tab, name, FStore.ObjectTimeStamp ? FStore.ObjectTimeStamp(name) : QByteArray());
+    DocumentSaved(tab, name, ServerTimeStamp(name));
     SetHighlighter(tab);
     if (RoutineListChanged)
         RoutineListChanged();
@@ -253,3 +253,12 @@ void TRoutineTabs::RoutineRemoved(const QByteArray &name)
         DropTab(tab);
 }
 
+TDocumentKind TRoutineTabs::DocumentModelKind(const QByteArray &name) const
+{
+    return KindOf(name) == TObjectKind::Include ? TDocumentKind::Include : TDocumentKind::Routine;
+}
+
+QByteArray TRoutineTabs::ServerTimeStamp(const QByteArray &name)
+{
+    return FStore.ObjectTimeStamp ? FStore.ObjectTimeStamp(name) : QByteArray();
+}

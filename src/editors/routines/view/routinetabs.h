@@ -53,6 +53,9 @@ protected:
     bool SaveTab(TServerDocumentTab *tab) override;
     bool LoadInto(TServerDocumentTab *tab) override;
     TObjectKind DocumentKind(const QByteArray &name) const override { return KindOf(name); }
+    TDocumentKind DocumentModelKind(const QByteArray &name) const override;
+    QString KindWord() const override { return QStringLiteral("Routine"); }
+    QByteArray ServerTimeStamp(const QByteArray &name) override;
     void ConfigureEditor(TServerDocumentTab *tab) override;
     // Ctrl+Enter on an "#include" line opens the include routine the caret names.
     bool eventFilter(QObject *watched, QEvent *event) override;

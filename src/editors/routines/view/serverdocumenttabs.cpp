@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/readonlynotice.h"
+#include "platform/gui/commandids.h"
 
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -17,6 +18,35 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
+
+// ---------------------------------------------------------------- TServerDocument
+
+// A tab's document: what the window's loops ask of it, answered by the tabs that hold it.
+class TServerDocument : public TDocument
+{
+public:
+    TServerDocument(TServerDocumentTabs &tabs, TServerDocumentTab &tab) : FTabs(tabs), FTab(tab) {}
+
+    QByteArray Name() const override { return FTab.Name(); }
+    TDocumentKind Kind() const override { return FTabs.DocumentModelKind(FTab.Name()); }
+    QString KindWord() const override { return FTabs.KindWord(); }
+    QByteArray TimeStamp() const override { return FTab.TimeStamp; }
+    QByteArray ServerTimeStamp() override { return FTabs.ServerTimeStamp(FTab.Name()); }
+    bool Modified() const override { return TServerDocumentTabs::Modified(&FTab); }
+    bool ReadOnly() const override { return FTab.Editor()->isReadOnly(); }
+    bool Save() override { return FTabs.SaveTab(&FTab); }
+    bool OfferSave() override { return FTabs.OfferSave(&FTab, true); }
+    void Reload() override { FTabs.ReloadTab(&FTab); }
+    void KeepOverServerChange(const QByteArray &serverStamp) override
+    {
+        FTab.ServerChanged = true;
+        FTab.TimeStamp = serverStamp;
+    }
+
+private:
+    TServerDocumentTabs &FTabs;
+    TServerDocumentTab &FTab;
+};
 
 // ---------------------------------------------------------------- TServerDocumentTab
 
@@ -29,6 +59,8 @@ TServerDocumentTab::TServerDocumentTab(const QByteArray &name, QWidget *parent)
     FEditor->setObjectName(QStringLiteral("re") + QString::number(quintptr(this), 16));
     FEditor->setAccessibleName(ToUnicode(name));
 }
+
+TServerDocumentTab::~TServerDocumentTab() = default;
 
 QList<QByteArray> TServerDocumentTab::Lines() const
 {
@@ -145,6 +177,7 @@ bool TServerDocumentTabs::IsUntitled(const QByteArray &name) { return !name.cont
 TServerDocumentTab *TServerDocumentTabs::AddTab(const QByteArray &name)
 {
     auto *tab = new TServerDocumentTab(name, FTabs);
+    tab->FDocument = std::make_unique<TServerDocument>(*this, *tab);
     ConfigureEditor(tab);
     FReadOnlyNotice->Watch(tab->Editor());
     connect(tab->Editor(), &QsciScintilla::textChanged, this, [this, tab] { EditorChanged(tab); });
@@ -277,12 +310,31 @@ bool TServerDocumentTabs::CloseAll()
     return true;
 }
 
+bool TServerDocumentTabs::Modified(const TServerDocumentTab *tab)
+{
+    return tab->Editor()->isModified() || tab->Marked();
+}
+
 bool TServerDocumentTabs::AnyModified() const
 {
     for (TServerDocumentTab *tab : AllTabs())
-        if (tab->Editor()->isModified() || tab->Marked())
+        if (Modified(tab))
             return true;
     return false;
+}
+
+QList<TDocument *> TServerDocumentTabs::Documents() const
+{
+    QList<TDocument *> documents;
+    for (TServerDocumentTab *tab : AllTabs())
+        documents.append(&tab->Document());
+    return documents;
+}
+
+TDocument *TServerDocumentTabs::ActiveDocument() const
+{
+    TServerDocumentTab *tab = ActiveTab();
+    return tab && PageShown && PageShown() ? &tab->Document() : nullptr;
 }
 
 bool TServerDocumentTabs::SaveModified()
@@ -293,13 +345,14 @@ bool TServerDocumentTabs::SaveModified()
     return true;
 }
 
-bool TServerDocumentTabs::ReloadActive()
+bool TServerDocumentTabs::ReloadActive() { return ReloadTab(ActiveTab()); }
+
+bool TServerDocumentTabs::ReloadTab(TServerDocumentTab *tab)
 {
-    TServerDocumentTab *tab = ActiveTab();
     if (!tab)
         return false;
     // The edit is dropped: the lock taken at its first change goes back.
-    if (tab->Editor()->isModified() || tab->Marked())
+    if (Modified(tab))
         DiscardTab(tab);
     if (!LoadInto(tab))
         return false;
@@ -362,7 +415,7 @@ bool TServerDocumentTabs::SaveAllModified()
 {
     bool all = true;
     for (TServerDocumentTab *tab : AllTabs())
-        if ((tab->Editor()->isModified() || tab->Marked()) && !SaveTab(tab))
+        if (Modified(tab) && !SaveTab(tab))
             all = false;
     return all;
 }
@@ -436,18 +489,21 @@ void InstallDocumentTabs(TStudioShell &shell, TServerDocumentTabs &tabs, TNaviga
             otherReadOnly(name, kind, readOnly);
     };
     QObject::connect(&tabs, &TServerDocumentTabs::ActiveTabChanged, &tabs, [&locks] { locks.RefreshLockState(); });
+    tabs.PageShown = [&shell, page] { return NavigatorShows(shell, page); };
 
     const auto tabOpen = [&tabs] { return tabs.ActiveTab() != nullptr; };
     // Apply Changes on a document page is its save.
     shell.HookPageCommand(
-        QStringList{QStringLiteral("miSave"), QStringLiteral("tbSave"), QStringLiteral("miApplyChanges")}, page,
+        QList<TCommandId>{CommandId::miSave, CommandId::tbSave, CommandId::miApplyChanges}, page,
         [&shell, &tabs] {
             tabs.SaveActive();
             shell.SetStatusText(QStringLiteral("Ready"));
         },
         tabOpen);
-    shell.HookPageCommand(QStringLiteral("mmiCloseAll"), page, [&tabs] { tabs.CloseAll(); }, tabOpen);
-    shell.HookPageCommand(QStringLiteral("miRefreshClass"), page, [&tabs] { tabs.RefreshActive(); }, tabOpen);
+    shell.HookPageCommand(
+        CommandId::mmiCloseAll, page, [&tabs] { tabs.CloseAll(); }, tabOpen);
+    shell.HookPageCommand(
+        CommandId::miRefreshClass, page, [&tabs] { tabs.RefreshActive(); }, tabOpen);
     // The rules read the open tabs and their edits: the commands follow them.
     QObject::connect(&tabs, &TServerDocumentTabs::ActiveTabChanged, &tabs, [&shell] { shell.UpdateCommands(); });
     QObject::connect(&tabs, &TServerDocumentTabs::TabsChanged, &tabs, [&shell] { shell.UpdateCommands(); });

@@ -7,6 +7,7 @@
 #include "platform/gui/codeeditor.h"
 
 #include "connection/objectkind.h"
+#include "workspace/documents.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class TReadOnlyNotice;
 class QTabWidget;
@@ -27,6 +29,10 @@ class TServerDocumentTab : public QWidget
     Q_OBJECT
 public:
     explicit TServerDocumentTab(const QByteArray &name, QWidget *parent = nullptr);
+    ~TServerDocumentTab() override;
+
+    // The tab's document, as the window's Save All, closing questions and change check see it.
+    TDocument &Document() const { return *FDocument; }
 
     TCodeEditor *Editor() const { return FEditor; }
     QByteArray Name() const { return FName; }
@@ -47,9 +53,11 @@ private:
     TCodeEditor *FEditor;
     QByteArray FName;
     bool FMarked = false;
+    std::unique_ptr<TDocument> FDocument;
+    friend class TServerDocumentTabs;
 };
 
-class TServerDocumentTabs : public QObject
+class TServerDocumentTabs : public QObject, public TDocumentSource
 {
     Q_OBJECT
 public:
@@ -100,6 +108,8 @@ public:
     // Reads the active tab's document from the server again, dropping its edits; false when
     // there is no tab or the read was refused.
     bool ReloadActive();
+    // The same for any tab.
+    bool ReloadTab(TServerDocumentTab *tab);
     // Refresh: the active tab's unsaved changes are offered for saving first (Cancel, or a save
     // that fails, stops), then its document is read again.
     bool RefreshActive();
@@ -115,6 +125,12 @@ public:
     // Save All: every modified tab is saved without a question; false when one was not.
     bool SaveAllModified();
     bool AnyModified() const;
+    static bool Modified(const TServerDocumentTab *tab);
+
+    // The tabs' documents; the active one while the tabs' page shows (PageShown).
+    QList<TDocument *> Documents() const override;
+    TDocument *ActiveDocument() const override;
+    std::function<bool()> PageShown;
 
     // Tabs at the top in button style while none is open, at the bottom while some are.
     void UpdateTabStyle();
@@ -156,6 +172,11 @@ protected:
     virtual bool SaveTab(TServerDocumentTab *tab) = 0;
     // The kind of a document for the hooks; None for an untitled one.
     virtual TObjectKind DocumentKind(const QByteArray &name) const = 0;
+    // Its kind as a document, the word the user reads for it in questions, and the stamp the
+    // server holds for it now (empty when it has none).
+    virtual TDocumentKind DocumentModelKind(const QByteArray &name) const = 0;
+    virtual QString KindWord() const = 0;
+    virtual QByteArray ServerTimeStamp(const QByteArray &name) = 0;
     // The user answered No at closing: the changes are dropped (the edit lock taken at the
     // first change goes back).
     virtual void DiscardTab(TServerDocumentTab *tab);
@@ -170,6 +191,7 @@ protected:
     virtual void ConfigureEditor(TServerDocumentTab *) {}
 
 private:
+    friend class TServerDocument;
     void EditorChanged(TServerDocumentTab *tab);
 
     QTabWidget *FTabs;

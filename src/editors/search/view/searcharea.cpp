@@ -19,6 +19,7 @@
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
+#include "platform/gui/commandids.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -130,7 +131,7 @@ TSearchArea::TSearchArea(TStudioShell &shell)
         // The help window is the window's, made by Help > Contents the first time it is asked for.
         auto *help = window->findChild<THelpViewer *>();
         if (!help)
-            if (QAction *contents = FShell.Command(QStringLiteral("miContents")))
+            if (QAction *contents = FShell.Command(CommandId::miContents))
                 contents->trigger();
         if ((help = window->findChild<THelpViewer *>()))
             help->ShowContext(context);
@@ -192,25 +193,26 @@ void TSearchArea::InstallBookmarks()
 void TSearchArea::InstallCommands()
 {
     // Each is enabled only where it has something to search: a tree with nodes, or an editor.
-    FShell.HookCommand(QStringLiteral("miFind"), [this] { FindNext(true); });
-    FShell.SetCommandCondition(QStringLiteral("miFind"), [this] { return CanFind(); });
-    FShell.HookCommand(QStringLiteral("miSearchAgain"), [this] { FindNext(false); });
-    FShell.SetCommandCondition(QStringLiteral("miSearchAgain"), [this] {
+    FShell.HookCommand(CommandId::miFind, [this] { FindNext(true); });
+    FShell.SetCommandCondition(CommandId::miFind, [this] { return CanFind(); });
+    FShell.HookCommand(CommandId::miSearchAgain, [this] { FindNext(false); });
+    FShell.SetCommandCondition(CommandId::miSearchAgain, [this] {
         return CanFind() && !(SearchedTree() ? FTreeSearchText : FFindRec->Text).isEmpty();
     });
     const auto editorShown = [this] { return ActiveCodeEditor() != nullptr; };
-    FShell.HookCommand(QStringLiteral("miIncrementalSearch"), [this] { StartIncrementalSearch(); });
-    FShell.SetCommandCondition(QStringLiteral("miIncrementalSearch"), editorShown);
-    if (QAction *search = FShell.Command(QStringLiteral("miIncrementalSearch")))
+    FShell.HookCommand(CommandId::miIncrementalSearch, [this] { StartIncrementalSearch(); });
+    FShell.SetCommandCondition(CommandId::miIncrementalSearch, editorShown);
+    if (QAction *search = FShell.Command(CommandId::miIncrementalSearch))
         search->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
-    FShell.HookCommand(QStringLiteral("btJumpNextBrance"), [this] { JumpToMatchingBrace(); });
-    FShell.SetCommandCondition(QStringLiteral("btJumpNextBrance"), [this] {
+    FShell.HookCommand(CommandId::btJumpNextBrance, [this] { JumpToMatchingBrace(); });
+    FShell.SetCommandCondition(CommandId::btJumpNextBrance, [this] {
         TCodeEditor *editor = ActiveCodeEditor();
         return editor && TEditorCommands::IsObjectScript(*editor);
     });
     // The Search menu gets its Replace item when the window is first shown; its work is here.
-    FShell.Commands().AddHandler(QStringLiteral("miReplace"), TCommandRegistry::AnyContext, [this] { ReplaceText(); },
-                                 [this] { return CanFind() && !SearchedTree(); });
+    FShell.Commands().AddHandler(
+        CommandId::miReplace, TCommandRegistry::AnyContext, [this] { ReplaceText(); },
+        [this] { return CanFind() && !SearchedTree(); });
 }
 
 void TSearchArea::InstallLabelsList()
@@ -239,7 +241,7 @@ void TSearchArea::FollowFocus()
     // The caret status and the incremental search follow the focus. The focus also moves while a
     // window's children are being destroyed, so the handler walks no child list: what it needs
     // is looked up once, here.
-    const QPointer<QAction> braceAction = FShell.Command(QStringLiteral("btJumpNextBrance"));
+    const QPointer<QAction> braceAction = FShell.Command(CommandId::btJumpNextBrance);
     QWidget *window = FShell.Window();
     QToolBar *labelsBar = nullptr;
     for (QWidget *w = FLabelsList; w && !labelsBar; w = w->parentWidget())
@@ -437,33 +439,33 @@ void TSearchArea::BuildCodeEditorPopup()
         FCodeEditorPopup->setAccessibleName(QStringLiteral("Code editor menu"));
     }
     FCodeEditorPopup->clear();
-    const auto copy = [this](const QString &name) {
+    const auto copy = [this](TCommandId name) {
         QAction *item = FShell.Command(name);
         if (!item)
             return;
         auto *copied = new QAction(item->icon(), item->text(), FCodeEditorPopup);
-        copied->setObjectName(QStringLiteral("CodeEditorPM") + name);
+        copied->setObjectName(QStringLiteral("CodeEditorPM") + name.Name());
         copied->setShortcut(item->shortcut());
         copied->setStatusTip(item->statusTip());
-        copied->setProperty(kPopupCommand, name);
+        copied->setProperty(kPopupCommand, name.Name());
         connect(copied, &QAction::triggered, item, &QAction::trigger);
         FCodeEditorPopup->addAction(copied);
     };
-    const auto forward = [this](const char *name, const QString &text, const char *command) {
+    const auto forward = [this](const char *name, const QString &text, TCommandId command) {
         auto *item = FCodeEditorPopup->addAction(text);
         item->setObjectName(QString::fromLatin1(name));
-        item->setProperty(kPopupCommand, QString::fromLatin1(command));
+        item->setProperty(kPopupCommand, command.Name());
         connect(item, &QAction::triggered, this, [this, command] {
-            if (QAction *target = FShell.Command(QString::fromLatin1(command)))
+            if (QAction *target = FShell.Command(command))
                 target->trigger();
         });
     };
-    forward("CodeEditorPMRun", QStringLiteral("Run..."), "tbRun");
-    forward("CodeEditorPMGotoClass", QStringLiteral("GoTo Class..."), "tbGotoClass");
-    copy(QStringLiteral("miCloseRoutine"));
+    forward("CodeEditorPMRun", QStringLiteral("Run..."), CommandId::tbRun);
+    forward("CodeEditorPMGotoClass", QStringLiteral("GoTo Class..."), CommandId::tbGotoClass);
+    copy(CommandId::miCloseRoutine);
     FCodeEditorPopup->addSeparator();
-    for (const char *name : {"miCut", "miCopy", "miPaste"})
-        copy(QString::fromLatin1(name));
+    for (const TCommandId name : {CommandId::miCut, CommandId::miCopy, CommandId::miPaste})
+        copy(name);
     FCodeEditorPopup->addSeparator();
     QMenu *toggle = FCodeEditorPopup->addMenu(QStringLiteral("&Toggle Bookmarks"));
     toggle->setObjectName(QStringLiteral("CodeEditorPMToggleBookmarks"));
@@ -499,7 +501,7 @@ void TSearchArea::ShowCodeEditorPopup(TCodeEditor *editor, const QPoint &at)
     FShell.UpdateCommands();
     for (QAction *item : items)
         if (const QString command = item->property(kPopupCommand).toString(); !command.isEmpty())
-            item->setEnabled(FShell.Commands().Enabled(command));
+            item->setEnabled(FShell.Commands().Enabled(TCommandId::FromName(command)));
     const QList<int> numbers = FBookmarks->Table().Numbers();
     for (const char *name : {"CodeEditorPMToggleBookmarks", "CodeEditorPMGotoBookmarks"})
         if (auto *menu = FCodeEditorPopup->findChild<QMenu *>(QString::fromLatin1(name)))

@@ -23,6 +23,7 @@
 #include "workspace/loadedclasses.h"
 #include "workspace/workspace.h"
 
+#include "platform/gui/commandids.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -90,8 +91,7 @@ TFileTransferArea::TFileTransferArea(TStudioShell &shell) : QObject(shell.Window
 
     const auto classShown = [this] { return !FShell.CurrentClassName().isEmpty(); };
     for (const bool form : {false, true}) {
-        const QString command =
-            form ? QStringLiteral("miExportFormDefinition") : QStringLiteral("miExportClassDefinition");
+        const TCommandId command = form ? CommandId::miExportFormDefinition : CommandId::miExportClassDefinition;
         FShell.HookPageCommand(command, TNavigatorPage::Classes,
                                [this, form] { ExportDefinitionFile(form, FShell.CurrentClassName()); }, classShown);
         // On the Project page: the class node selected in the project tree.
@@ -101,9 +101,9 @@ TFileTransferArea::TFileTransferArea(TStudioShell &shell) : QObject(shell.Window
     }
     for (const TNavigatorPage page :
          {TNavigatorPage::Classes, TNavigatorPage::Routines, TNavigatorPage::CSP, TNavigatorPage::Globals})
-        FShell.HookPageCommand(QStringLiteral("miImportClassDefinition"), page, [this] { ImportDefinitionFiles(); });
-    FShell.HookCommand(QStringLiteral("miImportXML"), [this] { ImportXMLFile(); });
-    FShell.HookCommand(QStringLiteral("miExporttoXML"), [this] { ExportToXmlByPage(); });
+        FShell.HookPageCommand(CommandId::miImportClassDefinition, page, [this] { ImportDefinitionFiles(); });
+    FShell.HookCommand(CommandId::miImportXML, [this] { ImportXMLFile(); });
+    FShell.HookCommand(CommandId::miExporttoXML, [this] { ExportToXmlByPage(); });
     InstallPopupItems();
 }
 
@@ -217,7 +217,7 @@ void TFileTransferArea::ExportToXmlByPage()
     case TNavigatorPage::ObjectInspector:
         return;
     case TNavigatorPage::Project:
-        FShell.Command(QStringLiteral("miProjectExport"))->trigger();
+        FShell.Command(CommandId::miProjectExport)->trigger();
         return;
     case TNavigatorPage::Routines:
         ExportServerItems(TXmlExportKind::Routines, std::nullopt);
