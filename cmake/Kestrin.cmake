@@ -21,6 +21,7 @@ kestrin_pch_host(kestrin_pch_core LIBS Qt6::Core HEADERS ${KESTRIN_PCH_CORE})
 kestrin_pch_host(kestrin_pch_test LIBS Qt6::Core GTest::gtest HEADERS ${KESTRIN_PCH_CORE} <gtest/gtest.h>)
 if(KESTRIN_GUI)
   kestrin_pch_host(kestrin_pch_gui LIBS Qt6::Widgets HEADERS ${KESTRIN_PCH_GUI})
+  kestrin_pch_host(kestrin_pch_guitest LIBS Qt6::Widgets GTest::gtest HEADERS ${KESTRIN_PCH_GUI} <gtest/gtest.h>)
 endif()
 
 # kestrin_library(<target> <folder> [GUI] LIBS <libs...>)
@@ -71,7 +72,14 @@ function(kestrin_test folder)
   target_compile_definitions(${target} PRIVATE
       KESTRIN_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
       KESTRIN_DEVSERVER_BIN="${KESTRIN_DEVSERVER_PATH}")
-  target_precompile_headers(${target} REUSE_FROM kestrin_pch_test)
+  if(K_HEADLESS)
+    target_precompile_headers(${target} REUSE_FROM kestrin_pch_test)
+  else()
+    target_precompile_headers(${target} REUSE_FROM kestrin_pch_guitest)
+  endif()
+  # The suites' own code is compiled at -O1 in the optimised builds: it took about half the time
+  # of -O2 there, and what the suites test, the libraries and programs, keeps the build's level.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
