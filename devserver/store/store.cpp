@@ -104,9 +104,18 @@ public:
     using Entries = std::set<Entry, std::less<>>;
     using const_iterator = Entries::const_iterator;
 
+    // memcpy and memcmp take no null pointer even for no bytes, and an empty key or value may
+    // have none.
+    static void copyBytes(char *to, const char *from, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(to, from, size_t(n));
+    }
+
     static bool less(QByteArrayView a, QByteArrayView b)
     {
-        const int c = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+        const qsizetype n = std::min(a.size(), b.size());
+        const int c = n > 0 ? std::memcmp(a.data(), b.data(), size_t(n)) : 0;
         return c < 0 || (c == 0 && a.size() < b.size());
     }
 
@@ -128,7 +137,7 @@ public:
             const qsizetype old = std::max(e.valueLength, 0);
             if (valueLength <= old) {
                 if (value)
-                    std::memcpy(const_cast<char *>(e.bytes) + e.keyLength, value->constData(), size_t(valueLength));
+                    copyBytes(const_cast<char *>(e.bytes) + e.keyLength, value->constData(), valueLength);
                 e.valueLength = value ? qint32(valueLength) : -1;
                 FGarbage += old - valueLength;
                 FLive -= old - valueLength;
@@ -139,9 +148,9 @@ public:
             it = FEntries.erase(it);
         }
         char *bytes = allocate(key.size() + valueLength);
-        std::memcpy(bytes, key.data(), size_t(key.size()));
+        copyBytes(bytes, key.data(), key.size());
         if (value)
-            std::memcpy(bytes + key.size(), value->constData(), size_t(valueLength));
+            copyBytes(bytes + key.size(), value->constData(), valueLength);
         FEntries.insert(it, Entry{bytes, quint32(key.size()), value ? qint32(valueLength) : -1});
         FLive += key.size() + valueLength;
         compactIfWasteful();
@@ -185,7 +194,7 @@ private:
         for (const Entry &e : FEntries) {
             const qsizetype n = e.keyLength + std::max(e.valueLength, 0);
             char *bytes = allocate(n);
-            std::memcpy(bytes, e.bytes, size_t(n));
+            copyBytes(bytes, e.bytes, n);
             moved.insert(moved.end(), Entry{bytes, e.keyLength, e.valueLength});
         }
         FEntries = std::move(moved);
