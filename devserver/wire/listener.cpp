@@ -171,10 +171,12 @@ void Listener::accept()
     std::lock_guard lock(FMutex);
     int running = 0, preLogon = 0, preLogonHere = 0;
     for (const Slot &slot : FSlots) {
-        if (slot.done)
+        // A stranger dropped for a newer one is on its way out and holds no place, though its
+        // thread may not have ended yet.
+        if (slot.done || slot.dropped)
             continue;
         ++running;
-        if (!slot.dropped && !slot.connection->loggedOn()) {
+        if (!slot.connection->loggedOn()) {
             ++preLogon;
             preLogonHere += slot.peer == peer ? 1 : 0;
         }
