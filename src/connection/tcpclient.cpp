@@ -1,6 +1,7 @@
 #include "connection/tcpclient.h"
 
 #include "connection/socketerror.h"
+#include "listcodec/tolvanerror.h"
 
 #include <QSocketNotifier>
 
