@@ -18,6 +18,8 @@
 #include "platform/gui/pagechangeguard.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/classpages/view/classpagesarea.h"
+#include "editors/classpages/view/classpagesdocuments.h"
+#include "projects/view/projectdocuments.h"
 #include "editors/codetext/textsearch.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/csp/view/csparea.h"

@@ -18,6 +18,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/vregistry.h"
+#include "platform/gui/commandregistry.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
 #include "projects/tolvanproject.h"
