@@ -8,6 +8,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/classstore.h"
 #include "editors/classops/classoperations.h"
+#include "editors/classops/gui/classopsarea.h"
 #include "editors/classops/gui/classopscommands.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
