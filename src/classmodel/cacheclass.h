@@ -17,9 +17,9 @@
 class TMConnect;
 class TCacheClass;
 
-// Fetches one method of Class from the server into Class.Methods; false when the server has no
-// such method. The loading code installs it on each class it sets up; without one a class never
-// goes to the server.
+// Fetches one method of Class into Class.Methods; false when there is no such method. The store
+// (TClassStore::MethodLoader) installs it on each class it reads or lists; without one a method
+// missing from a class stays missing.
 using TMethodLoader = std::function<bool(TCacheClass &Class, const QByteArray &MethodName)>;
 
 // The in-memory model of one server class: its keywords (TCacheClassHeader), one owned list per
@@ -59,8 +59,8 @@ public:
     QByteArray ServerName;
     TOwnedList<TCacheProjection> Projections;
     TCacheUDLTexts UDLTexts;
-    // Fetches methods from the class dictionary unless a caller installs another loader.
-    TMethodLoader MethodLoader = LoadMethodFromDictionary;
+    // Fetches a method missing from a class not Loaded; none by default (see TMethodLoader).
+    TMethodLoader MethodLoader;
 
     // Adding members: a record with its defaults, owned by its list, returned for filling in.
     // Names are not tested for uniqueness: callers test with IndexOf first.
@@ -144,9 +144,6 @@ public:
     int AddStreamItem(const QByteArray &AName, const QByteArray &Source, int StartPosition, int EndPosition);
     void ClearStreamItems() { StreamItems.Clear(); }
 
-    // Asks MethodLoader for one method; false without a loader.
-    bool LoadMethodFromServer(const QByteArray &MethodName);
-
     // ---- Server operations (cacheclass_server.cpp, with the loader and saver classes)
     // Every request goes through Connection. Names placed into server code are checked first:
     // a class name outside the class-name grammar raises ETolvanUserError before anything is sent.
@@ -161,14 +158,6 @@ public:
     // %Close / %Save of the object in VarName with a status check; raise ETolvanUserError on failure.
     void CloseObject(const QByteArray &VarName, QByteArray &Reply);
     void SaveObject(const QByteArray &VarName, QByteArray &Reply);
-    // The blob indexed under Key, and every blob whose key begins with the class name and ".".
-    void DeleteBlob(const QByteArray &Key);
-    void DeleteBlobs();
-    // Deletes the class (under ServerName after a rename), with its form's blobs when asked.
-    void DeleteFromServer(bool WithBlobs);
-    // Compiles the comma-separated classes; the compiler's output reaches the connection's
-    // terminal handler. True only when the compiler's result is "0".
-    static bool CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags);
 
     // The server's two questions whether it holds the class as a designed form (connection/
     // serverinfo.h asks them).
@@ -181,13 +170,8 @@ public:
                     const std::function<std::optional<QByteArray>(const QByteArray &Expression)> &Ask);
     void ForgetFormAnswers() { FFormAnswers[0] = FFormAnswers[1] = std::nullopt; }
 
-    // Appends the method whose definition object is held in the server variable VarName.
-    void LoadMethod(const QByteArray &VarName);
     // Rebuilds DesignStream and HoldsForm from the design methods in Methods.
     void ExtractDesignDefinition();
-    // The default MethodLoader: one method by its dictionary id; false without a connection or
-    // when the dictionary has no such method.
-    static bool LoadMethodFromDictionary(TCacheClass &Class, const QByteArray &MethodName);
     // Splits a method longer than the limit over continuation methods; Wrap encloses every piece
     // in "#if 0" / "#endif".
     void SplitLongMethod(TCacheMethod &Method, bool Wrap);

@@ -1,5 +1,5 @@
-// The server operations of TCacheClass: versions, the class variable, object status checks, blobs,
-// delete and compile, and the entry points of loading and saving.
+// The server operations of TCacheClass: versions, the class variable, object status checks and
+// the design text.
 
 #include "cacheclass.h"
 #include "classloader.h"
@@ -7,10 +7,8 @@
 #include "classsaver.h"
 #include "connection/servernames.h"
 
-#include "connection/blob.h"
 #include "connection/delimitedtext.h"
 #include "connection/mconnect.h"
-#include "connection/objectscriptstring.h"
 #include "connection/textfunctions.h"
 #include "listcodec/tolvanerror.h"
 
@@ -57,52 +55,6 @@ void TCacheClass::SaveObject(const QByteArray &VarName, QByteArray &Reply)
     requests.SaveObject(VarName, Reply);
 }
 
-void TCacheClass::DeleteBlob(const QByteArray &Key)
-{
-    TMConnect &connection = ConnectionOf(*this);
-    const qint32 id = NamedBlobId(connection, Key);
-    // A blob whose lock is held elsewhere is left alone (the connection answers -1).
-    if (id != -1)
-        connection.DeleteBlob(id);
-}
-
-void TCacheClass::DeleteBlobs()
-{
-    const QByteArray n = !ServerName.isEmpty() && ServerName != Name ? ServerName : Name;
-    const QByteArray prefix = n + '.';
-    QByteArray key = prefix;
-    for (;;) {
-        key = ConnectionOf(*this).GetValue(Cmd("$o(^BLOB(\"%s\"))", Lit(key)));
-        if (!key.startsWith(prefix))
-            break;
-        DeleteBlob(key);
-    }
-}
-
-void TCacheClass::DeleteFromServer(bool WithBlobs)
-{
-    const QByteArray n = !ServerName.isEmpty() && ServerName != Name ? ServerName : Name;
-    CheckClassName(n);
-    if (IsForm() && WithBlobs) {
-        DeleteBlobs();
-        DeleteBlob(Name);
-    }
-    // A refused delete raises: the class is still there.
-    ConnectionOf(*this).Execute(Cmd("d Delete^%%apiOBJ(\"%s\")", Lit(n)));
-}
-
-bool TCacheClass::CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags)
-{
-    // The names travel inside a literal, but only names of classes are let through.
-    for (const QByteArray &name : ClassList.split(','))
-        CheckClassName(name.trimmed());
-    Connection.ExecuteTerminal(
-        Cmd("d CompileList^%%apiOBJ(\"%s\",\"%s\",.%s)", Lit(ClassList), Lit(Flags), "MArCompileResult"));
-    const QByteArray result = Connection.GetValue("MArCompileResult");
-    Connection.KillVar("MArCompileResult");
-    return result == "0";
-}
-
 bool TCacheClass::FormAnswer(TFormQuestion Question,
                              const std::function<std::optional<QByteArray>(const QByteArray &Expression)> &Ask)
 {
@@ -114,22 +66,6 @@ bool TCacheClass::FormAnswer(TFormQuestion Question,
     if (Loaded && value)
         kept = yes;
     return yes;
-}
-
-void TCacheClass::LoadMethod(const QByteArray &VarName)
-{
-    TClassRequests requests(Connection);
-    TClassLoader loader(*this, requests);
-    GetCacheVersion();
-    loader.LoadMethod(VarName);
-}
-
-bool TCacheClass::LoadMethodFromDictionary(TCacheClass &Class, const QByteArray &MethodName)
-{
-    if (!Class.Connection)
-        return false;
-    TClassRequests requests(Class.Connection);
-    return TClassLoader(Class, requests).LoadMethodById(MethodName);
 }
 
 void TCacheClass::ExtractDesignDefinition()

@@ -70,6 +70,7 @@ TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
     cls->ExistsOnServer = true;
     cls->Loaded = false;
     cls->Connection = &FConnection;
+    cls->MethodLoader = FStore.MethodLoader();
     cls->Undo.UndoChanged = [this](TClassUndo *undo) {
         if (ClassUndoChanged)
             ClassUndoChanged(undo->Owner());

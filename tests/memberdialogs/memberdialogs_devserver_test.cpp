@@ -138,7 +138,7 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
     b.Property("Company", {With(&Prop::Type, "Demo.Company")});
     ASSERT_TRUE(TClassStore(*made->Connection).Save(*made));
     // Compiled once first, so that the class has its default storage before it is edited.
-    ASSERT_TRUE(TCacheClass::CompileClassList(*Connection, "Fix.Members", "ck"));
+    ASSERT_TRUE(TClassStore(*Connection).Compile("Fix.Members", "ck"));
     auto mixin = Session.NewClass("Fix.Mixin");
     mixin->Super = "%RegisteredObject";
     mixin->Abstract = true;
@@ -279,7 +279,7 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
 
     QByteArray terminal;
     Connection->OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
-    EXPECT_TRUE(TCacheClass::CompileClassList(*Connection, "Fix.Members", "ck")) << terminal.constData();
+    EXPECT_TRUE(TClassStore(*Connection).Compile("Fix.Members", "ck")) << terminal.constData();
     Connection->OnTerminalOutput = nullptr;
     auto second = Session.NewClass("Fix.Members");
     ASSERT_TRUE(TClassStore(*second->Connection).Load(*second, false));
