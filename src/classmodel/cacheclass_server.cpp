@@ -1,37 +1,11 @@
-// The server operations of TCacheClass: versions, the class variable, object status checks and
-// the design text.
+// The server text of TCacheClass: the class variable, the form answers and long methods split
+// over continuation methods. Nothing here sends a request (TClassStore does).
 
 #include "cacheclass.h"
-#include "classloader.h"
-#include "classrequests.h"
-#include "classsaver.h"
+#include "storeddesign.h"
+
 #include "connection/servernames.h"
-
-#include "connection/delimitedtext.h"
-#include "connection/mconnect.h"
 #include "connection/textfunctions.h"
-#include "listcodec/tolvanerror.h"
-
-namespace {
-
-TMConnect &ConnectionOf(const TCacheClass &cls)
-{
-    if (!cls.Connection)
-        throw ETolvanUserError(QStringLiteral("There is no connection to the server."));
-    return *cls.Connection;
-}
-
-} // namespace
-
-int TCacheClass::GetCacheVersion()
-{
-    return CacheVersion != -1 ? CacheVersion : ConnectionOf(*this).GetServerVersion();
-}
-
-TServerVersion TCacheClass::GetVersion()
-{
-    return ServerVersion.Known() ? ServerVersion : ConnectionOf(*this).ServerVersion();
-}
 
 QByteArray TCacheClass::GetObjectVarName() const
 {
@@ -41,18 +15,6 @@ QByteArray TCacheClass::GetObjectVarName() const
     if (percent >= 0)
         var.remove(percent, 1);
     return "CClass" + var;
-}
-
-void TCacheClass::CloseObject(const QByteArray &VarName, QByteArray &Reply)
-{
-    TClassRequests requests(Connection);
-    requests.CloseObject(VarName, GetCacheVersion(), Reply);
-}
-
-void TCacheClass::SaveObject(const QByteArray &VarName, QByteArray &Reply)
-{
-    TClassRequests requests(Connection);
-    requests.SaveObject(VarName, Reply);
 }
 
 bool TCacheClass::FormAnswer(TFormQuestion Question,
@@ -68,17 +30,50 @@ bool TCacheClass::FormAnswer(TFormQuestion Question,
     return yes;
 }
 
-void TCacheClass::ExtractDesignDefinition()
+void TCacheClass::SplitLongMethod(TCacheMethod &method, bool wrap)
 {
-    HoldsForm = false;
-    TClassRequests requests(Connection);
-    TClassLoader loader(*this, requests);
-    loader.ExtractDesignLines();
-    if (GetMethod("DesignDefinition") && loader.AskHoldsForm())
-        HoldsForm = true;
-}
-
-void TCacheClass::SplitLongMethod(TCacheMethod &Method, bool Wrap)
-{
-    TClassSaver::SplitLongMethod(*this, Method, Wrap);
+    qsizetype total = 0;
+    for (const QByteArray &line : method.Code)
+        total += line.size() + 2;
+    if (total <= TStoredDesign::MethodLimit) {
+        if (wrap) {
+            method.Code.prepend("#if 0");
+            method.Code.append("#endif");
+        }
+        return;
+    }
+    const QList<QByteArray> lines = method.Code;
+    method.Code.clear();
+    int piece = 1;
+    qsizetype size = 0;
+    TCacheMethod *target = &method;
+    bool open = true;
+    if (wrap)
+        target->Code.append("#if 0");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        target->Code.append(lines[i]);
+        open = true;
+        size += lines[i].size() + 2;
+        if (size <= TStoredDesign::MethodLimit)
+            continue;
+        if (wrap)
+            target->Code.append("#endif");
+        target->Code.append(" q");
+        open = false;
+        ++piece;
+        if (i + 1 < lines.size()) {
+            const QByteArray name = method.Name + QByteArray::number(piece - 1);
+            const QByteArray formalSpec = method.FormalSpec;
+            target = AddMethod(name);
+            target->FormalSpec = formalSpec;
+            target->PublicList = "MApplication";
+            target->Code.clear();
+            if (wrap)
+                target->Code.append("#if 0");
+            open = true;
+        }
+        size = 0;
+    }
+    if (open && wrap)
+        target->Code.append("#endif");
 }

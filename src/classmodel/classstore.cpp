@@ -80,6 +80,16 @@ bool TClassStore::Compile(const QByteArray &ClassList, const QByteArray &Flags) 
     return result == "0";
 }
 
+void TClassStore::ExtractDesignDefinition(TCacheClass &Class) const
+{
+    Class.HoldsForm = false;
+    TClassRequests requests(&FConnection);
+    TClassLoader loader(Class, requests);
+    loader.ExtractDesignLines();
+    if (Class.GetMethod("DesignDefinition") && loader.AskHoldsForm())
+        Class.HoldsForm = true;
+}
+
 bool TClassStore::LoadMethod(TCacheClass &Class, const QByteArray &MethodName) const
 {
     TClassRequests requests(&FConnection);

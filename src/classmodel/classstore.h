@@ -34,6 +34,10 @@ public:
     // class-name grammar raises ETolvanUserError before anything is sent.
     bool Compile(const QByteArray &ClassList, const QByteArray &Flags) const;
 
+    // Rebuilds Class's DesignStream from its design methods, and HoldsForm: it has them and the
+    // server answers that it holds the class as a designed form of either kind.
+    void ExtractDesignDefinition(TCacheClass &Class) const;
+
     // One method of Class by its dictionary id, appended to Class.Methods; false when the
     // dictionary has no such method.
     bool LoadMethod(TCacheClass &Class, const QByteArray &MethodName) const;

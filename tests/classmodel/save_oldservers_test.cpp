@@ -98,7 +98,7 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
             progress.append(percent);
         };
         try {
-            EXPECT_TRUE(TClassStore(*cls.Connection).Save(cls));
+            EXPECT_TRUE(TClassStore(session.conn).Save(cls));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }
@@ -159,7 +159,7 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         QString message;
         bool incomplete = false;
         try {
-            TClassStore(*cls.Connection).Save(cls);
+            TClassStore(session.conn).Save(cls);
             ADD_FAILURE() << "the save did not fail";
         } catch (const ECacheObjectError &e) {
             incomplete = true;

@@ -330,7 +330,6 @@ public:
     std::unique_ptr<TCacheClass> NewClass(const QByteArray &name)
     {
         auto c = std::make_unique<TCacheClass>();
-        c->Connection = Connection.get();
         c->MethodLoader = TClassStore(*Connection).MethodLoader();
         c->SetName(name);
         return c;
