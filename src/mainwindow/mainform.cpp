@@ -233,15 +233,15 @@ void TMainForm::FormCreate()
     // The areas, each after those whose interfaces it takes.
     InstallClassPages();
     TClassPagesArea &classPages = *FClassPages;
-    FRoutines = std::make_unique<TRoutinesArea>(*this, classPages);
+    FRoutines = std::make_unique<TRoutinesArea>(*this);
     InstallMessageJump();
-    FSearch = std::make_unique<TSearchArea>(*this, classPages);
+    FSearch = std::make_unique<TSearchArea>(*this, classPages, classPages);
     FSearch->AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"),
                              [routines = FRoutines.get()] { routines->ShowRoutinesPage(); });
     FGlobals = std::make_unique<TGlobalsArea>(*this, FProjectLink);
     // Find and Search Again act on the global viewer's nodes where it is in front.
     FSearch->AddSearchedTree(FGlobals->Tree());
-    FCSP = std::make_unique<TCSPArea>(*this, classPages, FProjectLink);
+    FCSP = std::make_unique<TCSPArea>(*this, FProjectLink);
     // Find, the editor commands and the bookmarks, as on routine tabs; a page has no ";" comments.
     FSearch->AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), [csp = FCSP.get()] { csp->ShowCSPPage(); });
     connect(&FCSP->Tabs(), &TServerDocumentTabs::TabCreated, this, [](TServerDocumentTab *tab) {
@@ -249,13 +249,13 @@ void TMainForm::FormCreate()
             commands->CommentKey = false;
     });
     FTools = std::make_unique<TToolsArea>(*this, *FCSP);
-    FMemberArea = std::make_unique<TMemberArea>(*this, classPages);
-    FClassOpsArea = std::make_unique<TClassOpsArea>(*this, classPages, FDesignLink);
-    FQueryTools = std::make_unique<TQueryTools>(*this, classPages, *FMemberArea);
-    FCodeInsight = std::make_unique<TCodeInsightArea>(*this, classPages,
+    FMemberArea = std::make_unique<TMemberArea>(*this, classPages, classPages, classPages);
+    FClassOpsArea = std::make_unique<TClassOpsArea>(*this, classPages, classPages, FDesignLink);
+    FQueryTools = std::make_unique<TQueryTools>(*this, classPages, classPages, *FMemberArea);
+    FCodeInsight = std::make_unique<TCodeInsightArea>(*this, classPages, classPages, classPages,
                                                       [this] { return FEditorSettings.CodeCompleteDelay; });
     InstallPageCommands();
-    FDesign = std::make_unique<TDesignArea>(*this, classPages, *FMemberArea, *FClassOpsArea, FPaletteToolbar);
+    FDesign = std::make_unique<TDesignArea>(*this, classPages, classPages, *FMemberArea, *FClassOpsArea, FPaletteToolbar);
     FDesignLink.Provide(*FDesign);
     FProjects = std::make_unique<TProjectArea>(*this, classPages, *FRoutines, *FCSP, *FGlobals, *FDesign);
     FProjectLink.Provide(*FProjects);

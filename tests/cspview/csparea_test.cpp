@@ -46,13 +46,12 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         conn.SetNotifier(&notes);
-        // The area as the window builds it, on a shell of its own with the class pages and the
-        // project area stood in for.
+        // The area as the window builds it, on a shell of its own with the project area stood in
+        // for.
         shell = std::make_unique<TAreaShell>(conn);
         shell->ServerAddress = QStringLiteral("devhost");
-        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
         projectLink.Provide(projects);
-        area = std::make_unique<TCSPArea>(*shell, *classPages, projectLink);
+        area = std::make_unique<TCSPArea>(*shell, projectLink);
         tree = area->Tree();
         list = area->List();
         filter = area->Filter();
@@ -148,14 +147,12 @@ protected:
     void TearDown() override
     {
         area.reset();
-        classPages.reset();
         shell.reset();
         ConnectedDevServer::TearDown();
     }
 
     ScopedEnvDir config{"XDG_CONFIG_HOME"};
     std::unique_ptr<TAreaShell> shell;
-    std::unique_ptr<TFakeClassPages> classPages;
     TFakeProjects projects;
     TServiceLink<TProjectService> projectLink;
     QTreeWidget *tree = nullptr;

@@ -1,7 +1,7 @@
 // Tools > Wizards > Form Wizard...: a new form class over a persistent class, with the code that
 // copies an object's values into its controls and back.
 #include "formdesign/view/designarea.h"
-#include "shell/classpagesservice.h"
+#include "shell/classtreeservice.h"
 #include "shell/memberservices.h"
 
 #include "classmodel/cacheclass.h"
@@ -35,7 +35,7 @@ TWizardServices TDesignArea::FormWizardServices(TMemberQueries &Queries)
         name = FullClassName(name, major);
     TInheritance &inheritance = FMembers.MemberInheritance();
     s.ClassExists = [this, major](const QByteArray &name) {
-        return FClassPages.Explorer().FindLoadedClass(FullClassName(name, major)) != nullptr;
+        return FClassTree.ClassTree().FindLoadedClass(FullClassName(name, major)) != nullptr;
     };
     s.Properties = [major, &inheritance](const QByteArray &ClassName) {
         QList<TFormWizardProperty> out;
@@ -117,7 +117,7 @@ void TDesignArea::RunFormWizard()
     for (const QByteArray &line : std::as_const(warnings))
         lines << ToUnicode(line);
     FShell.ShowImportMessages(lines);
-    TClassExplorer &explorer = FClassPages.Explorer();
+    TClassExplorer &explorer = FClassTree.ClassTree();
     TClassTree &tree = explorer.Tree();
     tree.FillClassNode(node);
     tree.SortTree();

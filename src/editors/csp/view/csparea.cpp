@@ -15,12 +15,11 @@
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/commandregistry.h"
-#include "editors/classexplorer/classexplorer.h"
 #include "editors/routines/view/serverdocumenttabs.h"
 #include "shell/commandtable.h"
-#include "shell/classpagesservice.h"
 #include "shell/projectservice.h"
 #include "shell/studioshell.h"
+#include "workspace/workspace.h"
 
 #include "platform/gui/commandids.h"
 #include <QAction>
@@ -80,7 +79,7 @@ QTreeWidget *CSPView(TStudioShell &shell, const char *name)
 
 } // namespace
 
-TCSPArea::TCSPArea(TStudioShell &shell, TClassPagesService &classPages, const TServiceLink<TProjectService> &projects)
+TCSPArea::TCSPArea(TStudioShell &shell, const TServiceLink<TProjectService> &projects)
     : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FProjects(projects),
       FTabs(new TCSPTabs(shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls")), shell.Connection(),
                          shell.Locks(), this)),
@@ -151,7 +150,7 @@ TCSPArea::TCSPArea(TStudioShell &shell, TClassPagesService &classPages, const TS
         FTree->addAction(action);
         FList->addAction(action);
     }
-    InstallInShell(classPages);
+    InstallInShell();
     UpdateActions();
 }
 
@@ -163,13 +162,13 @@ void TCSPArea::ShowCSPPage()
 }
 
 
-void TCSPArea::InstallInShell(TClassPagesService &classPages)
+void TCSPArea::InstallInShell()
 {
     using P = TNavigatorPage;
     TStudioShell &shell = FShell;
     TCSPTabs &tabs = Tabs();
-    TClassExplorer &explorer = classPages.Explorer();
-    tabs.ObjectTimeStamp = [&explorer](const QByteArray &url) { return explorer.GetObjectTimeStamp(url); };
+    TWorkspace &workspace = shell.Workspace();
+    tabs.ObjectTimeStamp = [&workspace](const QByteArray &url) { return workspace.GetObjectTimeStamp(url); };
     tabs.RunCompile = [this, &shell](const QByteArray &command) {
         shell.ShowMessagesPage();
         // A refused compile raises: it is never shown as done.
