@@ -3,6 +3,7 @@
 #include "formdesign/view/designarea.h"
 #include "shell/classtreeservice.h"
 #include "shell/memberservices.h"
+#include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
@@ -28,7 +29,7 @@ TWizardServices TDesignArea::FormWizardServices(TMemberQueries &Queries)
         s.DataTypes = Queries.DataTypeClasses();
     }
     s.DataTypes << "%CacheString";
-    const int major = FShell.ServerMajorVersion();
+    const int major = FShell.Workspace().ServerMajorVersion();
     for (QByteArray &name : s.Classes)
         name = FullClassName(name, major);
     for (QByteArray &name : s.DataTypes)
@@ -79,14 +80,14 @@ TWizardServices TDesignArea::FormWizardServices(TMemberQueries &Queries)
 
 void TDesignArea::RunFormWizard()
 {
-    TMemberQueries queries(FShell.Connection(), FShell.ServerMajorVersion());
+    TMemberQueries queries(FShell.Connection(), FShell.Workspace().ServerMajorVersion());
     const TWizardServices services = FormWizardServices(queries);
     TWizardForm wizard(services, FShell.Settings(), FShell.Window());
     wizard.setObjectName(QStringLiteral("WizardForm"));
     if (FShell.RunModal(wizard) != QDialog::Accepted || !wizard.Result())
         return;
     const TWizardResult &result = *wizard.Result();
-    const int major = FShell.ServerMajorVersion();
+    const int major = FShell.Workspace().ServerMajorVersion();
     const QByteArray name = FullClassName(wizard.FormClassName(), major);
     const QByteArray dataClass = FullClassName(wizard.DataClassName(), major);
     CheckClassName(dataClass);

@@ -456,7 +456,7 @@ void TClassPagesArea::InstallEditor()
     editor.IsCurrentObjectLocked = [this] { return FShell.Locks().IsCurrentObjectLocked(); };
     // The storage page offers the storage classes that are loaded, as the server version names them.
     editor.StoragePage()->StorageTypes = [this](bool persistent) {
-        return StorageTypeChoices(FExplorer->Classes(), persistent, FShell.ServerMajorVersion());
+        return StorageTypeChoices(FExplorer->Classes(), persistent, FShell.Workspace().ServerMajorVersion());
     };
     connect(&editor, &TClassEditor::StoragesChanged, this, [this](TCacheClass *cls) {
         if (TClassNode *node = FExplorer->CurrentClassNode(); node && node->Data.Class == cls)

@@ -8,6 +8,7 @@
 #include "connection/cachecsp.h"
 #include "listcodec/cachelist.h"
 #include "connection/mconnect.h"
+#include "connection/serverinfo.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/controlhelpers.h"
@@ -19,6 +20,7 @@
 #include "shell/commandtable.h"
 #include "shell/projectservice.h"
 #include "shell/studioshell.h"
+#include "workspace/serverfacts.h"
 #include "workspace/workspace.h"
 
 #include "platform/gui/commandids.h"
@@ -259,7 +261,7 @@ QAction *TCSPArea::Action(const QString &name) const { return FindNamedAction(FA
 
 void TCSPArea::LoadCSPTree()
 {
-    if (!FShell.ProjectClassFlag() || FLoading)
+    if (!FShell.Workspace().Facts().KnownFormSupportClass() || FLoading)
         return;
     FLoading = true;
     TCSPTree loaded;
@@ -352,7 +354,7 @@ bool TCSPArea::CanRun(TCommandId name) const
     if (onTab.contains(name))
         return pageShown && FTabs->ActiveTab();
     if (name == CommandId::mmiNewCSP || name == CommandId::miRefreshCSP)
-        return FShell.ProjectClassFlag();
+        return FShell.Workspace().Facts().KnownFormSupportClass();
     const bool list = ListShown();
     const int kind = list ? (FList->currentItem() ? int(TCSPNode::File) : -1) : KindOf(SelectedNode());
     if (name == CommandId::mmiCSPOpenReload || name == CommandId::Viewinbrowser1)
@@ -516,9 +518,8 @@ void TCSPArea::ViewSelectedInBrowser()
         relative = FromUnicode(up->text(0)) + '/' + relative;
     const QByteArray port = FConnection.GetValue("$G(^%SYS(\"WebServer\",\"Port\"))");
     const QByteArray app = FConnection.GetValue("$System.CSP.GetDefaultApp($zu(5))");
-    // The browser goes to the address the studio reached the server by.
-    const QString kept = FShell.KeptServerAddress();
-    const QUrl url = CSPBrowserUrl(kept.isEmpty() ? FConnection.ServerAddress() : kept, port, app, relative);
+    // The browser goes to the server the studio is logged on to, by the name the user gave it.
+    const QUrl url = CSPBrowserUrl(TServerInfo(FConnection).ServerName(), port, app, relative);
     if (!url.isValid()) {
         ShowMessage(QStringLiteral("The page %1 has no web address.").arg(ToUnicode(relative)));
         return;

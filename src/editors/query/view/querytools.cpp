@@ -78,7 +78,7 @@ QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName
         QByteArray type = p->Type == "%CacheString" ? QByteArray("%String") : p->Type;
         type = type.isEmpty() ? QByteArray("%Library.String")
                               : inheritance.ResolveClassName(m.Owner ? m.Owner->Name : ClassName, type);
-        TWizardProperty w{p->Name, FullClassName(type, FShell.ServerMajorVersion())};
+        TWizardProperty w{p->Name, FullClassName(type, FShell.Workspace().ServerMajorVersion())};
         if (IsStreamClass(w.Type))
             continue;
         // A listed class tells its kind only once read: open it (and its superclasses) first,
@@ -124,7 +124,7 @@ void TQueryTools::NewQueryByWizard()
     auto *query = node ? MemberAs<TCacheQuery>(node->Data.Member) : nullptr;
     if (!query)
         return;
-    query->Type = FullClassName("%SQLQuery", FShell.ServerMajorVersion());
+    query->Type = FullClassName("%SQLQuery", FShell.Workspace().ServerMajorVersion());
     query->FormalSpec = q.FormalSpec;
     query->Description = q.Description;
     query->Parameters = WizardParameters(q);
