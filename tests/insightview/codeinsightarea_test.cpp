@@ -13,10 +13,7 @@
 #include "editors/lexers/objectscriptlexer.h"
 #include "platform/gui/codeeditor.h"
 
-#include "connection/blob_devserver_fixture.h"
-#include "support/areafakes.h"
-#include "support/areashell.h"
-#include "support/scopedenvdir.h"
+#include "support/classesondevserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,26 +29,14 @@ using namespace testsupport;
 
 namespace {
 
-class CodeInsightArea : public ConnectedDevServer
+class CodeInsightArea : public ClassesOnDevServer
 {
 protected:
-    void SetUp() override
-    {
-        ConnectedDevServer::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        conn.SetNotifier(&notes);
-        shell = std::make_unique<TAreaShell>(conn);
-        pages = std::make_unique<TFakeClassPages>(shell->Workspace());
-        pages->ClassTree().LoadClassList();
-    }
     void TearDown() override
     {
         editor.reset();
         area.reset();
-        pages.reset();
-        shell.reset();
-        ConnectedDevServer::TearDown();
+        ClassesOnDevServer::TearDown();
     }
     void Build() { area = std::make_unique<TCodeInsightArea>(*shell, *pages, *pages, *pages, [] { return 0; }); }
     // A code editor of that kind on an editor page of the shell's window, with the focus.
@@ -85,10 +70,7 @@ protected:
     }
     QStringList Listed() { return insight->PopupShown() ? insight->Popup()->Items() : QStringList(); }
 
-    ScopedEnvDir config{"XDG_CONFIG_HOME"};
     ScopedEnvDir data{"XDG_DATA_HOME"};
-    std::unique_ptr<TAreaShell> shell;
-    std::unique_ptr<TFakeClassPages> pages;
     std::unique_ptr<TCodeInsightArea> area;
     std::unique_ptr<TCodeEditor> editor;
     TEditorInsight *insight = nullptr;

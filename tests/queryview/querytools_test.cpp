@@ -18,11 +18,8 @@
 #include "shell/memberservices.h"
 #include "workspace/inheritance.h"
 
-#include "connection/blob_devserver_fixture.h"
-#include "support/areafakes.h"
-#include "support/areashell.h"
+#include "support/classesondevserver.h"
 #include "support/modalscript.h"
-#include "support/scopedenvdir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,17 +47,14 @@ private:
     mutable TMemberCommands FCommands;
 };
 
-class QueryTools : public ConnectedDevServer
+class QueryTools : public ClassesOnDevServer
 {
 protected:
     void SetUp() override
     {
-        ConnectedDevServer::SetUp();
+        ClassesOnDevServer::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        conn.SetNotifier(&notes);
-        shell = std::make_unique<TAreaShell>(conn);
-        pages = std::make_unique<TFakeClassPages>(shell->Workspace());
         members = std::make_unique<TTreeMembers>(pages->ClassTree());
         tools = std::make_unique<TQueryTools>(*shell, *pages, *pages, *members);
         shell->Commands().ShowError = [this](std::exception_ptr e) {
@@ -70,15 +64,12 @@ protected:
                 errors << error.message();
             }
         };
-        pages->ClassTree().LoadClassList();
     }
     void TearDown() override
     {
         tools.reset();
         members.reset();
-        pages.reset();
-        shell.reset();
-        ConnectedDevServer::TearDown();
+        ClassesOnDevServer::TearDown();
     }
     // Selects a class in the class tree, as a click on its node does.
     TCacheClass *SelectClass(const QByteArray &name)
@@ -97,9 +88,6 @@ protected:
         action->trigger();
     }
 
-    ScopedEnvDir config{"XDG_CONFIG_HOME"};
-    std::unique_ptr<TAreaShell> shell;
-    std::unique_ptr<TFakeClassPages> pages;
     std::unique_ptr<TTreeMembers> members;
     std::unique_ptr<TQueryTools> tools;
     QStringList errors;
