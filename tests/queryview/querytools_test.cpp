@@ -219,7 +219,7 @@ TEST_F(QueryTools, TheWizardOnALostServerSaysWhyAndOpensNothing)
     Run(CommandId::miNewQueryWizard);
     EXPECT_EQ(user.Seen(), 0) << "no wizard over classes that could not be read";
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_FALSE(errors.first().isEmpty());
+    EXPECT_EQ(errors.first(), QStringLiteral("Server does not response."));
     EXPECT_FALSE(person->Modified());
     EXPECT_TRUE(pages->Edited.isEmpty());
 }
