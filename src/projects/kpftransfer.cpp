@@ -217,6 +217,7 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
             try {
                 connection.KillVarRaw(staged);
             } catch (const std::exception &) {
+                // the connection went after all: the error that stopped the import is the one told
             }
         }
         throw;
