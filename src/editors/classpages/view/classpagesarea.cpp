@@ -221,6 +221,9 @@ void TClassPagesArea::AddClassPopupItem(QAction *item, const std::function<void(
     if (!popup)
         return;
     popup->addAction(item);
+    // A sub-menu belongs to the pop-up it opens from.
+    if (QMenu *menu = item->menu())
+        menu->setParent(popup, menu->windowFlags());
     if (beforeShow)
         connect(popup, &QMenu::aboutToShow, item, beforeShow);
 }
