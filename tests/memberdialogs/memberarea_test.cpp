@@ -1,8 +1,8 @@
 // The member area built alone on the area shell, the class pages stood in for by a fake that
 // holds the class editor's pages, against the development server: the Class menu's New member
 // commands and Delete as a user runs them, the New dialogs of the class's pages (from a member
-// node too), a class held read-only that takes none of them, and the class hierarchy dock with
-// what reaches the user when superclasses lead back to the class.
+// node too), a class held read-only or by another user that takes none of them, and the class
+// hierarchy dock with what reaches the user when superclasses lead back to the class.
 #include "editors/memberedit/view/memberarea.h"
 #include "editors/memberedit/view/memberdialogs.h"
 
@@ -191,6 +191,35 @@ TEST_F(MemberAreaTest, AClassHeldReadOnlyTakesNoNewOrDeletedMember)
     ASSERT_TRUE(Explorer().Select(Member(ckProperty, "DOB")));
     EXPECT_TRUE(Enabled(CommandId::miNewProperty));
     EXPECT_TRUE(Enabled(CommandId::miDelete));
+}
+
+TEST_F(MemberAreaTest, AClassAnotherUserHoldsIsNotChangedByTheClassMenu)
+{
+    TMConnect other;
+    Open(other);
+    other.Execute("Lock +^oddDEF(\"Demo.Person\"):0");
+    const int properties = cls->Properties.Count();
+    const struct
+    {
+        const char *name;
+        TCommandId command;
+        QByteArray chosen;
+    } cases[] = {
+        {"New Property", CommandId::miNewProperty, {}},
+        {"Delete, answered Yes", CommandId::miDelete, "DOB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        notes.messages.clear();
+        ASSERT_TRUE(Explorer().Select(c.chosen.isEmpty() ? person : Member(ckProperty, c.chosen)));
+        TModalScript yes({TModalScript::Press(QStringLiteral("Yes"))});
+        ASSERT_TRUE(Run(c.command));
+        // The refusal is said, and the class is as it was.
+        EXPECT_EQ(notes.messages, QStringList{"Can not edit class \"Demo.Person\" - it is being edited by another user."});
+        EXPECT_EQ(cls->Properties.Count(), properties);
+        EXPECT_NE(cls->GetProperty("DOB"), nullptr);
+        EXPECT_FALSE(cls->Modified());
+    }
 }
 
 TEST_F(MemberAreaTest, TheHierarchyDockFollowsTheCurrentClassAndReportsASuperclassCycleOnce)
