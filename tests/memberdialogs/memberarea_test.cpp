@@ -193,31 +193,36 @@ TEST_F(MemberAreaTest, AClassHeldReadOnlyTakesNoNewOrDeletedMember)
     EXPECT_TRUE(Enabled(CommandId::miDelete));
 }
 
-TEST_F(MemberAreaTest, AClassAnotherUserHoldsIsNotChangedByTheClassMenu)
+TEST_F(MemberAreaTest, AClassAnotherUserHoldsIsNotChangedByTheClassMenuOrItsDialogs)
 {
     TMConnect other;
     Open(other);
     other.Execute("Lock +^oddDEF(\"Demo.Person\"):0");
     const int properties = cls->Properties.Count();
+    const int indices = cls->Indices.Count();
     const struct
     {
         const char *name;
         TCommandId command;
         QByteArray chosen;
+        TModalScript::TStep answer;
     } cases[] = {
-        {"New Property", CommandId::miNewProperty, {}},
-        {"Delete, answered Yes", CommandId::miDelete, "DOB"},
+        {"New Property", CommandId::miNewProperty, {}, {}},
+        {"Delete, answered Yes", CommandId::miDelete, "DOB", TModalScript::Press(QStringLiteral("Yes"))},
+        {"New Index, answered OK", CommandId::mmiNewIndex, {}, TModalScript::Accept()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         notes.messages.clear();
         ASSERT_TRUE(Explorer().Select(c.chosen.isEmpty() ? person : Member(ckProperty, c.chosen)));
-        TModalScript yes({TModalScript::Press(QStringLiteral("Yes"))});
+        TModalScript user(c.answer ? QList<TModalScript::TStep>{c.answer} : QList<TModalScript::TStep>{});
         ASSERT_TRUE(Run(c.command));
+        EXPECT_TRUE(user.Done());
         // The refusal is said, and the class is as it was.
         EXPECT_EQ(notes.messages, QStringList{"Can not edit class \"Demo.Person\" - it is being edited by another user."});
         EXPECT_EQ(cls->Properties.Count(), properties);
         EXPECT_NE(cls->GetProperty("DOB"), nullptr);
+        EXPECT_EQ(cls->Indices.Count(), indices);
         EXPECT_FALSE(cls->Modified());
     }
 }
