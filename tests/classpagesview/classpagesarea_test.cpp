@@ -1,7 +1,8 @@
 // The class pages built alone on the area shell, the Design page and the project area stood in
 // for, against the development server: an edit on the class's pages applied, saved and compiled
-// from their commands, Compile > Class... over several classes, a class another user holds that takes no change (what the user reads), and a
-// compile the server refuses, its errors in Messages.
+// from their commands, Compile > Class... over several classes, a class another user holds that
+// takes no change (what the user reads), a save the server cannot take, and a compile the server
+// refuses, its errors in Messages.
 #include "editors/classpages/view/classpagesarea.h"
 
 #include "classmodel/cacheclass.h"
@@ -193,6 +194,26 @@ TEST_F(ClassPagesAreaTest, AClassAnotherUserHoldsTakesNoChangeAndSaysWhy)
     EXPECT_EQ(boxes, QStringList{"Object is locked by another user"});
     EXPECT_EQ(shell->Status.value(shell->Status.size() - 1), QStringLiteral("Object is locked by another user"));
     EXPECT_EQ(ServerDescription("Demo.Person"), before);
+}
+
+TEST_F(ClassPagesAreaTest, ASaveThatFailsOnTheServerSaysWhyAndKeepsTheEdit)
+{
+    TCacheClass *person = Choose("Demo.Person");
+    ASSERT_NE(person, nullptr);
+    description->setPlainText(QStringLiteral("Kept through the failure"));
+    ASSERT_TRUE(Run(CommandId::miApplyChanges));
+    ASSERT_TRUE(person->Modified());
+    server.kill();
+    QStringList boxes;
+    {
+        TModalScript read(TModalScript::TEvery{}, Read(boxes));
+        Run(CommandId::miSave);
+    }
+    // The failure is shown, not reported as a save: the class keeps its edit and stays modified.
+    EXPECT_EQ(boxes, QStringList{"Server does not response."});
+    EXPECT_TRUE(person->Modified());
+    EXPECT_EQ(person->Description, "Kept through the failure");
+    EXPECT_EQ(shell->Status.value(shell->Status.size() - 1), QStringLiteral("Ready"));
 }
 
 TEST_F(ClassPagesAreaTest, ACompileTheServerRefusesEndsWithTheCompilersErrors)
