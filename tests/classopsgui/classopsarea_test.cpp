@@ -114,7 +114,7 @@ TEST_F(ClassOpsAreaTest, SaveAsNewClassAndDeleteClassesWorkOnTheServer)
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
 
-TEST_F(ClassOpsAreaTest, TheClassItemsJoinTheClassTreesPopupThroughTheClassPages)
+TEST_F(ClassOpsAreaTest, TheClassItemsJoinTheClassTreesPopupThroughTheClassPagesAndRenameThere)
 {
     QStringList names;
     QMenu *tools = nullptr;
@@ -133,6 +133,30 @@ TEST_F(ClassOpsAreaTest, TheClassItemsJoinTheClassTreesPopupThroughTheClassPages
     QApplication::clipboard()->clear();
     tools->actions().first()->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Demo.Person:Name"));
+
+    // Rename from the pop-up renames the class in the studio until it is saved; Undo gives it
+    // its old name back.
+    ASSERT_NE(Select("Demo.Person"), nullptr);
+    const auto item = [this](const QString &name) -> QAction * {
+        for (QAction *action : classPages->PopupItems)
+            if (action->objectName() == name)
+                return action;
+        return nullptr;
+    };
+    {
+        TModalScript name({Type(QStringLiteral("Demo.Renamed"))});
+        item(QStringLiteral("actRenameClass"))->trigger();
+        EXPECT_EQ(name.Seen(), 1);
+    }
+    TCacheClass *renamed = Explorer().FindLoadedClass("Demo.Renamed");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_TRUE(renamed->Modified());
+    EXPECT_EQ(Explorer().FindLoadedClass("Demo.Person"), nullptr);
+    EXPECT_FALSE(OnServer("Demo.Renamed"));
+    ASSERT_TRUE(Run(CommandId::miUndo));
+    EXPECT_EQ(renamed->Name, "Demo.Person");
+    EXPECT_FALSE(renamed->Modified());
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
 
 TEST_F(ClassOpsAreaTest, RefusedCopiesAndChangesSayWhyAndChangeNothing)
