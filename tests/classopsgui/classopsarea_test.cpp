@@ -39,7 +39,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         designLink.Provide(design);
-        area = std::make_unique<TClassOpsArea>(*shell, *classPages, designLink);
+        area = std::make_unique<TClassOpsArea>(*shell, *classPages, *classPages, designLink);
     }
     void TearDown() override
     {

@@ -50,7 +50,7 @@ protected:
                 editor->ShowMember(node->Data.Class, node->Data.Member, node->Data.Inherited);
         };
         classPages->Editor = editor.get();
-        area = std::make_unique<TMemberArea>(*shell, *classPages);
+        area = std::make_unique<TMemberArea>(*shell, *classPages, *classPages, *classPages);
         person = Select("Demo.Person");
         ASSERT_NE(person, nullptr);
         cls = person->Data.Class;

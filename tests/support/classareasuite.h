@@ -109,6 +109,21 @@ protected:
     QStringList errors;
 };
 
+// The fake class pages answering from their tree as the class pages do: GotoClass selects the
+// class's node (the member area's New commands go from a member node to its class through it),
+// and the current class is the tree's (the hierarchy dock follows it).
+class TClassPagesOnTree : public TFakeClassPages
+{
+public:
+    using TFakeClassPages::TFakeClassPages;
+    QByteArray CurrentClassName() const override { return ClassTree().CurrentClassName(); }
+    bool GotoClass(const QByteArray &name) override
+    {
+        Shown << name;
+        return ClassTree().GotoClass(name);
+    }
+};
+
 // The class pages stood in for: an explorer that has listed the server's classes, with its tree
 // on the Classes page as the class pages lay it out. A suite builds its area after SetUp and
 // drops it before TearDown.
@@ -120,7 +135,7 @@ protected:
         ClassAreaSuite::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
+        classPages = std::make_unique<TClassPagesOnTree>(shell->Workspace());
         TClassExplorer &explorer = Explorer();
         explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
         LocksAskAbout(explorer);
@@ -140,7 +155,7 @@ protected:
         ClassAreaSuite::TearDown();
     }
 
-    TClassExplorer &Explorer() { return classPages->Explorer(); }
+    TClassExplorer &Explorer() { return classPages->ClassTree(); }
     TClassNode *Root(const QByteArray &name) { return Explorer().Tree().FindClassTreeNode(ckClass, name, nullptr, name); }
     // Chooses a class in the tree, or a member of it (its node is there once the class is
     // loaded); the node chosen, null when there is none.
@@ -155,7 +170,7 @@ protected:
         return node;
     }
 
-    std::unique_ptr<TFakeClassPages> classPages;
+    std::unique_ptr<TClassPagesOnTree> classPages;
     TClassExplorerPanel *panel = nullptr;
 };
 
