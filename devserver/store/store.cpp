@@ -642,13 +642,19 @@ bool Store::publishWrites(const std::function<void()> &between)
     d->publishing = Private::Publishing{me, std::move(it->second), false};
     d->held.erase(it);
     // A piece at a time, handing the server on between pieces: other threads read the whole set
-    // over the database meanwhile (Private::layers).
-    constexpr int Piece = 256;
+    // over the database meanwhile (Private::layers). Pieces are small (64 nodes or 16 KB of
+    // values), so that a user who waits behind a large request's commit waits a fraction of a
+    // slice, as behind any other long work.
+    constexpr int PieceNodes = 64;
+    constexpr qsizetype PieceBytes = 16 * 1024;
     int inPiece = 0;
-    const auto written = [&] {
-        if (++inPiece < Piece)
+    qsizetype pieceBytes = 0;
+    const auto written = [&](qsizetype bytes = 0) {
+        pieceBytes += bytes;
+        if (++inPiece < PieceNodes && pieceBytes < PieceBytes)
             return;
         inPiece = 0;
+        pieceBytes = 0;
         g.unlock();
         between();
         g.lock();
@@ -677,7 +683,7 @@ bool Store::publishWrites(const std::function<void()> &between)
                 u.step();
             }
             after = e->key().toByteArray();
-            written();
+            written(after->size() + (e->hasValue() ? e->value().size() : 0));
         }
         d->changed(where, global);
     }
