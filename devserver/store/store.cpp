@@ -641,20 +641,11 @@ bool Store::publishWrites(const std::function<void()> &between)
     // Taken out first: the writes reach the database whether or not the rest fails.
     d->publishing = Private::Publishing{me, std::move(it->second), false};
     d->held.erase(it);
-    // A piece at a time, handing the server on between pieces: other threads read the whole set
-    // over the database meanwhile (Private::layers). Pieces are small (64 nodes or 16 KB of
-    // values), so that a user who waits behind a large request's commit waits a fraction of a
+    // A node at a time, with `between` after each, where the caller hands the server on once its
+    // slice has run (other threads read the whole set over the database meanwhile, see
+    // Private::layers): a user who waits behind a large request's commit waits a fraction of a
     // slice, as behind any other long work.
-    constexpr int PieceNodes = 64;
-    constexpr qsizetype PieceBytes = 16 * 1024;
-    int inPiece = 0;
-    qsizetype pieceBytes = 0;
-    const auto written = [&](qsizetype bytes = 0) {
-        pieceBytes += bytes;
-        if (++inPiece < PieceNodes && pieceBytes < PieceBytes)
-            return;
-        inPiece = 0;
-        pieceBytes = 0;
+    const auto written = [&] {
         g.unlock();
         between();
         g.lock();
@@ -683,7 +674,7 @@ bool Store::publishWrites(const std::function<void()> &between)
                 u.step();
             }
             after = e->key().toByteArray();
-            written(after->size() + (e->hasValue() ? e->value().size() : 0));
+            written();
         }
         d->changed(where, global);
     }
