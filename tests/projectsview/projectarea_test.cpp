@@ -6,14 +6,11 @@
 #include "projects/view/projecttreeview.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/blob_devserver_fixture.h"
 #include "listcodec/tolvanerror.h"
 #include "projects/projectroutines.h"
 #include "projects/tolvanproject.h"
-#include "support/areafakes.h"
-#include "support/areashell.h"
+#include "support/areasuite.h"
 #include "support/projectwizards.h"
-#include "support/scopedenvdir.h"
 #include "workspace/loadedclasses.h"
 
 #include <QAction>
@@ -26,29 +23,19 @@ using namespace testsupport;
 
 namespace {
 
-class ProjectArea : public ConnectedDevServer
+class ProjectArea : public TAreaSuite<TProjectArea>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<TProjectArea> MakeArea() override
     {
-        ConnectedDevServer::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        shell = std::make_unique<TAreaShell>(conn);
-        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
-        area = std::make_unique<TProjectArea>(*shell, *classPages, routines, csp, globals, design);
-        area->AskYesNo = [this](const QString &question) {
+        auto made = std::make_unique<TProjectArea>(*shell, *classPages, routines, csp, globals, design);
+        made->AskYesNo = [this](const QString &question) {
             questions << question;
             return true;
         };
-        area->ShowMessage = [this](const QString &text) { shown << text; };
-        area->ShowInformation = [this](const QString &text) { shown << text; };
-    }
-    void TearDown() override
-    {
-        area.reset();
-        classPages.reset();
-        shell.reset();
+        made->ShowMessage = [this](const QString &text) { shown << text; };
+        made->ShowInformation = [this](const QString &text) { shown << text; };
+        return made;
     }
     // The stored project of that name, opened as File > Open Project opens it.
     void Open(const QByteArray &name, const std::function<void(TTolvanProject &)> &fill)
@@ -68,14 +55,10 @@ protected:
         return nullptr;
     }
 
-    ScopedEnvDir config{"XDG_CONFIG_HOME"};
-    std::unique_ptr<TAreaShell> shell;
-    std::unique_ptr<TFakeClassPages> classPages;
     TFakeRoutines routines;
     TFakeCSP csp;
     TFakeGlobals globals;
     TFakeDesign design;
-    std::unique_ptr<TProjectArea> area;
     QStringList questions, shown;
 };
 

@@ -47,7 +47,7 @@ public:
         layout->addWidget(FPages);
         for (TNavigatorPage page : {TNavigatorPage::Classes, TNavigatorPage::ObjectInspector, TNavigatorPage::Globals,
                                     TNavigatorPage::Routines, TNavigatorPage::Project, TNavigatorPage::CSP})
-            NavigatorPage(page);
+            NavigatorPage(page, page != TNavigatorPage::ObjectInspector);
         // The pages the window lays out for the areas that fill them.
         Tree(NavigatorPage(TNavigatorPage::Project), QStringLiteral("treeProject"));
         QWidget *globals = NavigatorPage(TNavigatorPage::Globals);
@@ -75,6 +75,9 @@ public:
         cspViews->addTab(new QTreeWidget, QStringLiteral("CSP List"));
         cspViews->widget(1)->setObjectName(QStringLiteral("CSPListTreeView"));
         EditorPageOf(QStringLiteral("tsProjOptions"), false);
+        // The class editor's first page and the Design page the design area fills.
+        EditorPageOf(QStringLiteral("tsClass"));
+        EditorPageOf(QStringLiteral("tsDesign"), false);
         auto *cspTabs = new QTabWidget(EditorPageOf(QStringLiteral("tsCSPsView")));
         cspTabs->setObjectName(QStringLiteral("CSPControls"));
         EditorPageOf(QStringLiteral("tsCSPsView"))->layout()->addWidget(cspTabs);
@@ -213,14 +216,16 @@ public:
 
 
 private:
-    QWidget *NavigatorPage(TNavigatorPage page)
+    // A navigator page; the area that fills it lays it out when withLayout is false.
+    QWidget *NavigatorPage(TNavigatorPage page, bool withLayout = true)
     {
         const QString name = TCommandTable::TabOfPage(page);
         if (QWidget *tab = FNavigator->findChild<QWidget *>(name))
             return tab;
         auto *tab = new QWidget;
         tab->setObjectName(name);
-        new QVBoxLayout(tab);
+        if (withLayout)
+            new QVBoxLayout(tab);
         FNavigator->addTab(tab, name);
         return tab;
     }
