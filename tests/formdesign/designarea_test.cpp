@@ -1,10 +1,10 @@
 // The Design page on its own, against the development server, with the class pages, the member
 // commands and the class operations stood in for: entering the page loads the active class's
 // design (the Object Inspector page follows), a component dropped from the palette becomes a
-// property of the class, leaving the page stores the design into the class; View > Toggle Design
-// Window, the layout commands of the Edit menu and their read-only state; Tools > Wizards >
-// Form Wizard; and what the user is told when there is no class to design or a design the save
-// must refuse.
+// property of the class and is edited in the object inspector, leaving the page stores the
+// design into the class; View > Toggle Design Window, the layout commands of the Edit menu and
+// their read-only state; Tools > Wizards > Form Wizard; and what the user is told when there is
+// no class to design or a design the save must refuse.
 #include "formdesign/view/designarea.h"
 
 #include "classmodel/cacheclass.h"
@@ -17,6 +17,8 @@
 #include "formdesign/view/designsurface.h"
 #include "formdesign/view/formwizardform.h"
 #include "formdesign/view/layoutdialogs.h"
+#include "formdesign/view/objectinspectorview.h"
+#include "formdesign/propertymodel.h"
 #include "support/areasuite.h"
 
 #include <QComboBox>
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -79,8 +82,9 @@ protected:
 } // namespace
 
 // The design round trip on the page: entering shows the demo form and the Object Inspector page,
-// a component dropped from the palette gets its property in the class, leaving stores the design
-// into the class and marks it modified, and the inspector's page goes away with the Design page.
+// a component dropped from the palette gets its property in the class and is edited in the
+// inspector, leaving stores the design into the class and marks it modified, and the inspector's
+// page goes away with the Design page.
 TEST_F(DesignArea, EnteringLoadsTheDesignAndLeavingStoresIt)
 {
     ShowPage("tsClass");
@@ -103,7 +107,19 @@ TEST_F(DesignArea, EnteringLoadsTheDesignAndLeavingStoresIt)
     ASSERT_NE(Designer().Component("Edit2"), nullptr);
     ASSERT_NE(cls->GetProperty("Edit2"), nullptr) << "the code designer gave the class its property";
     EXPECT_EQ(cls->GetProperty("Edit2")->Type, "%TMEdit");
-    Designer().SetProperty({"DesignForm"}, "Caption", TFormValue::String("Person (edited)"));
+    // The inspector on the Object Inspector page edits the new component: F2, a value, Enter.
+    ASSERT_EQ(Designer().Selection(), QByteArrayList{"Edit2"});
+    QTreeView *inspector = area->InspectorView()->Tree();
+    inspector->setFocus();
+    inspector->setCurrentIndex(area->InspectorView()->Model().IndexOfPath("Left", 1));
+    QTest::keyClick(inspector, Qt::Key_F2);
+    auto *value = inspector->findChild<QLineEdit *>(QStringLiteral("PropertyEditor"));
+    ASSERT_NE(value, nullptr);
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("40"));
+    QTest::keyClick(value, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Designer().Component("Edit2")->Property("Left")->Value.Int, 40);
     const QByteArray designed = Document().Text();
 
     ShowPage("tsClass");
