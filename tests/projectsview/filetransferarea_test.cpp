@@ -226,12 +226,15 @@ TEST_F(FileTransferArea, XMLExportsAndTheImportThroughTheServer)
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
 }
 
-// A file the server's loader cannot read: what it says reaches Messages, and the class list is
-// left as it was.
+// A file the server's loader cannot read: its error lines reach the user and nothing is loaded.
 TEST_F(FileTransferArea, AnXMLFileTheLoaderRefusesIsReported)
 {
     const QString path = Write("broken.xml", "<Export><Class name=\"Demo.Half\"><Super>");
     Trigger(TNavigatorPage::Classes, CommandId::miImportXML, {Pick(path)});
-    EXPECT_FALSE(terminal.isEmpty() && boxes.Texts.isEmpty()) << "the failure reaches the user";
+    const QString said = terminal.join('\n');
+    EXPECT_TRUE(said.contains(QStringLiteral("ERROR: line 1: Premature end of document.; nothing was loaded")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Load finished with 1 error(s).")));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
     EXPECT_EQ(conn.GetValue("$d(^oddDEF(\"Demo.Half\"))"), "0");
 }
