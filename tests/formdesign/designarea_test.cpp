@@ -2,9 +2,9 @@
 // commands and the class operations stood in for: entering the page loads the active class's
 // design (the Object Inspector page follows), a component dropped from the palette becomes a
 // property of the class and is edited in the object inspector, leaving the page stores the
-// design into the class; View > Toggle Design Window, the layout commands of the Edit menu and
-// their read-only state; Tools > Wizards > Form Wizard; and what the user is told when there is
-// no class to design or a design the save must refuse.
+// design into the class; View > Toggle Design Window, the designer's clipboard keys, the layout
+// commands of the Edit menu and their read-only state; Tools > Wizards > Form Wizard; and what
+// the user is told when there is no class to design or a design the save must refuse.
 #include "formdesign/view/designarea.h"
 
 #include "classmodel/cacheclass.h"
@@ -21,6 +21,8 @@
 #include "formdesign/propertymodel.h"
 #include "support/areasuite.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,6 +152,34 @@ TEST_F(DesignArea, ToggleDesignWindowGoesThereAndBack)
     pages->setTabVisible(pages->indexOf(shell->EditorPage(QStringLiteral("tsDesign"))), false);
     Trigger(TNavigatorPage::Classes, CommandId::miDesignWindow);
     EXPECT_EQ(pages->currentWidget(), shell->EditorPage(QStringLiteral("tsClass")));
+}
+
+// Cut, Copy and Paste of the Edit menu go to the designer while the Design page is in front, by
+// their keys: the components travel as form text; off the page the designer takes none of them.
+TEST_F(DesignArea, TheClipboardKeysCarryComponentsAsFormText)
+{
+    ASSERT_NE(Choose("Demo.PersonForm"), nullptr);
+    ShowPage("tsDesign");
+    shell->Widget().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell->Widget()));
+    QApplication::clipboard()->clear();
+    Designer().Select({"Edit1"});
+    shell->UpdateCommands();
+    QTest::keySequence(&shell->Widget(), QKeySequence::Copy);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("object Edit1: CEdit")))
+        << QApplication::clipboard()->text().toStdString();
+    shell->UpdateCommands();
+    QTest::keySequence(&shell->Widget(), QKeySequence::Paste);
+    ASSERT_NE(Designer().Component("Edit2"), nullptr);
+    EXPECT_EQ(Designer().Selection(), QByteArrayList{"Edit2"});
+    shell->UpdateCommands();
+    QTest::keySequence(&shell->Widget(), QKeySequence::Cut);
+    EXPECT_EQ(Designer().Component("Edit2"), nullptr);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("object Edit2: CEdit")));
+
+    ShowPage("tsClass");
+    for (const TCommandId id : {CommandId::miCut, CommandId::miCopy, CommandId::miPaste})
+        EXPECT_FALSE(Enabled(TNavigatorPage::Classes, id)) << id.Name().toStdString();
 }
 
 // The layout commands open their dialogs over the designer and apply what was chosen; Cancel

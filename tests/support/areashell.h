@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QHash>
+#include <QKeySequence>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -25,6 +26,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace testsupport {
 
@@ -172,9 +175,40 @@ public:
     {
         FNavigator->setTabVisible(FNavigator->indexOf(NavigatorTab(page)), visible);
     }
-    void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &,
-                             const std::function<std::optional<bool>(TClipboardCommand)> &) override
+    // Cut, Copy and Paste of the Edit menu, with their keys, go to the areas' handlers in the
+    // order they were added, as the window's do; a control of the window is not asked here.
+    void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler,
+                             const std::function<std::optional<bool>(TClipboardCommand)> &canRun) override
     {
+        const bool first = FClipboardHandlers.isEmpty();
+        FClipboardHandlers.append({handler, canRun});
+        if (!first)
+            return;
+        const struct
+        {
+            TCommandId id;
+            QKeySequence::StandardKey key;
+            TClipboardCommand command;
+        } commands[] = {{CommandId::miCut, QKeySequence::Cut, TClipboardCommand::Cut},
+                        {CommandId::miCopy, QKeySequence::Copy, TClipboardCommand::Copy},
+                        {CommandId::miPaste, QKeySequence::Paste, TClipboardCommand::Paste}};
+        for (const auto &c : commands) {
+            const TClipboardCommand command = c.command;
+            FCommands.Register(c.id, c.id.Name(), QKeySequence(c.key), &FWindow);
+            FWindow.addAction(FCommands.Action(c.id));
+            FCommands.AddHandler(c.id, TCommandRegistry::AnyContext, [this, command] {
+                for (const auto &entry : std::as_const(FClipboardHandlers))
+                    if (entry.first(command))
+                        return;
+            });
+            FCommands.SetRule(c.id, TCommandRegistry::AnyContext, [this, command] {
+                for (const auto &entry : std::as_const(FClipboardHandlers))
+                    if (entry.second)
+                        if (const std::optional<bool> can = entry.second(command))
+                            return *can;
+                return false;
+            });
+        }
     }
 
     void ShowOutput(bool) override {}
@@ -263,6 +297,8 @@ private:
     QTabWidget *FNavigator = nullptr;
     QTabWidget *FPages = nullptr;
     mutable TCommandRegistry FCommands;
+    QList<std::pair<std::function<bool(TClipboardCommand)>, std::function<std::optional<bool>(TClipboardCommand)>>>
+        FClipboardHandlers;
 };
 
 } // namespace testsupport
