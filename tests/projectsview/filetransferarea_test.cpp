@@ -109,6 +109,22 @@ TEST_F(FileTransferArea, AClassDefinitionTravelsThroughItsFile)
     EXPECT_EQ(classPages->Shown, QByteArrayList{"Demo.Person"});
     EXPECT_EQ(shell->Status.last(), QStringLiteral("Ready"));
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+
+    // Several files chosen at once: a CDL file the parser refuses is said, and the next file is
+    // still imported.
+    const QString bad = Write("bad.cdl", "class Demo.Bad {\r\n  # }");
+    conn.Execute("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\"),c.Description=\"changed\" d c.%Save()");
+    Trigger(TNavigatorPage::Classes, CommandId::miImportClassDefinition, {[this](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                ASSERT_NE(dialog, nullptr);
+                dialog->setDirectory(dir.path());
+                TModalScript::TypeFileName(dialog, QStringLiteral("\"bad.cdl\" \"Demo.Person.kcf\""));
+                static_cast<QDialog *>(dialog)->accept();
+            }});
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts.first().startsWith(QStringLiteral("Error while parsing \"%1\" file!").arg(bad)))
+        << boxes.Texts.first().toStdString();
+    EXPECT_EQ(conn.GetValue(kDescription), stored);
 }
 
 // On the Project page the class node selected in the project tree is exported; the form item
