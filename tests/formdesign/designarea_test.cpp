@@ -45,16 +45,15 @@ class DesignArea : public TAreaSuite<TDesignArea>
 protected:
     std::unique_ptr<TDesignArea> MakeArea() override
     {
-        TClassExplorer &explorer = classPages->Explorer();
+        TClassExplorer &explorer = pages->ClassTree();
         members = std::make_unique<TFakeMembers>(explorer);
         classOps = std::make_unique<TFakeClassOps>(explorer);
-        explorer.LoadClassList();
         auto *paletteBar = new QToolBar(&shell->Widget());
         paletteBar->setObjectName(QStringLiteral("PaletteBar"));
         shell->Widget().layout()->addWidget(paletteBar);
         shell->Widget().resize(1000, 800);
         shell->Widget().show();
-        return std::make_unique<TDesignArea>(*shell, *classPages, *members, *classOps, paletteBar);
+        return std::make_unique<TDesignArea>(*shell, *pages, *pages, *members, *classOps, paletteBar);
     }
     void TearDown() override
     {
@@ -66,7 +65,7 @@ protected:
     // The class of that caption chosen in the explorer, as the Classes page chooses it.
     TCacheClass *Choose(const QByteArray &caption)
     {
-        TClassExplorer &explorer = classPages->Explorer();
+        TClassExplorer &explorer = pages->ClassTree();
         TClassNode *node = explorer.Tree().FindCaption(caption);
         return node && explorer.Select(node) ? node->Data.Class : nullptr;
     }
@@ -148,10 +147,10 @@ TEST_F(DesignArea, ToggleDesignWindowGoesThereAndBack)
     Trigger(TNavigatorPage::ObjectInspector, CommandId::miDesignWindow);
     EXPECT_EQ(shell->EditorPages()->currentWidget(), shell->EditorPage(QStringLiteral("tsClass")));
 
-    QTabWidget *pages = shell->EditorPages();
-    pages->setTabVisible(pages->indexOf(shell->EditorPage(QStringLiteral("tsDesign"))), false);
+    QTabWidget *editorPages = shell->EditorPages();
+    editorPages->setTabVisible(editorPages->indexOf(shell->EditorPage(QStringLiteral("tsDesign"))), false);
     Trigger(TNavigatorPage::Classes, CommandId::miDesignWindow);
-    EXPECT_EQ(pages->currentWidget(), shell->EditorPage(QStringLiteral("tsClass")));
+    EXPECT_EQ(editorPages->currentWidget(), shell->EditorPage(QStringLiteral("tsClass")));
 }
 
 // Cut, Copy and Paste of the Edit menu go to the designer while the Design page is in front, by
@@ -248,7 +247,7 @@ TEST_F(DesignArea, TheFormWizardBuildsAFormClass)
     boxes.Answer = QMessageBox::Yes;
     Trigger(TNavigatorPage::Classes, CommandId::miFormWizard, {TModalScript::Reject()});
     EXPECT_EQ(boxes.Texts, QStringList{"Are you sure you want to exit Form Wizard?"});
-    EXPECT_EQ(classPages->Explorer().FindLoadedClass("User.PersonForm"), nullptr);
+    EXPECT_EQ(pages->ClassTree().FindLoadedClass("User.PersonForm"), nullptr);
     boxes.Texts.clear();
     boxes.Answer = QMessageBox::Ok;
 
@@ -269,7 +268,7 @@ TEST_F(DesignArea, TheFormWizardBuildsAFormClass)
         button("btnCancel")->click(); // "Finish"
     };
     Trigger(TNavigatorPage::Classes, CommandId::miFormWizard, {walk});
-    TCacheClass *cls = classPages->Explorer().FindLoadedClass("User.PersonForm");
+    TCacheClass *cls = pages->ClassTree().FindLoadedClass("User.PersonForm");
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(cls->Super, "%Library.TMFormClass");
     EXPECT_TRUE(cls->IsForm());
@@ -280,8 +279,8 @@ TEST_F(DesignArea, TheFormWizardBuildsAFormClass)
     }
     EXPECT_TRUE(cls->GetMethod("LoadObjectData")->Code.contains(" s ..edtName.Text=ObjectRef.Name"));
     EXPECT_TRUE(cls->DesignStream.contains("edtDOB")) << cls->DesignStream.left(300).constData();
-    ASSERT_NE(classPages->Explorer().Selected(), nullptr);
-    EXPECT_EQ(classPages->Explorer().Selected()->Data.Class, cls);
+    ASSERT_NE(pages->ClassTree().Selected(), nullptr);
+    EXPECT_EQ(pages->ClassTree().Selected()->Data.Class, cls);
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
 
     // Its Design page shows the controls the wizard laid out.

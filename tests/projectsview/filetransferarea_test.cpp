@@ -33,7 +33,7 @@ protected:
                 if (line.trimmed().size() > 2)
                     terminal << QString::fromLatin1(line.trimmed());
         };
-        return std::make_unique<TFileTransferArea>(*shell, *classPages, projects, design, routines, globals, csp);
+        return std::make_unique<TFileTransferArea>(*shell, *pages, projects, design, routines, globals, csp);
     }
     // A pop-up item another area was given, triggered as the user clicks it.
     static void Click(const QList<QAction *> &items, const QString &name, QList<TModalScript::TStep> steps)
@@ -91,7 +91,7 @@ protected:
 TEST_F(FileTransferArea, AClassDefinitionTravelsThroughItsFile)
 {
     EXPECT_FALSE(Enabled(TNavigatorPage::Classes, CommandId::miExportClassDefinition)) << "no class shown";
-    classPages->Selected = "Demo.Person";
+    pages->Selected = "Demo.Person";
     const QString path = dir.filePath("Demo.Person.kcf");
     Trigger(TNavigatorPage::Classes, CommandId::miExportClassDefinition, {Pick(path)});
     EXPECT_EQ(captions, QStringList{"Export Class Definition"});
@@ -104,9 +104,9 @@ TEST_F(FileTransferArea, AClassDefinitionTravelsThroughItsFile)
     ASSERT_EQ(conn.GetValue(kDescription), "changed");
     Trigger(TNavigatorPage::Routines, CommandId::miImportClassDefinition, {Pick(path)});
     EXPECT_EQ(conn.GetValue(kDescription), stored);
-    EXPECT_EQ(classPages->Listed, QByteArrayList{"Demo.Person"});
-    EXPECT_TRUE(classPages->Refreshed.contains("rebuilt"));
-    EXPECT_EQ(classPages->Shown, QByteArrayList{"Demo.Person"});
+    EXPECT_EQ(pages->Listed, QByteArrayList{"Demo.Person"});
+    EXPECT_TRUE(pages->Refreshed.contains("rebuilt"));
+    EXPECT_EQ(pages->Shown, QByteArrayList{"Demo.Person"});
     EXPECT_EQ(shell->Status.last(), QStringLiteral("Ready"));
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
 
@@ -165,8 +165,8 @@ TEST_F(FileTransferArea, ARefusedDefinitionFileSaysWhy)
         ASSERT_EQ(boxes.Texts.size(), 1);
         EXPECT_TRUE(boxes.Texts.first().contains(c.reason)) << boxes.Texts.first().toStdString();
     }
-    EXPECT_TRUE(classPages->Listed.isEmpty());
-    EXPECT_TRUE(classPages->Shown.isEmpty());
+    EXPECT_TRUE(pages->Listed.isEmpty());
+    EXPECT_TRUE(pages->Shown.isEmpty());
 }
 
 // A CDL file's new class is registered in the studio and saved through the class pages; one that
@@ -179,22 +179,23 @@ TEST_F(FileTransferArea, TheCDLImportSavesNewClassesAndAsksAboutExistingOnes)
     // The selection of the file's classes, taken as offered, then the overwrite question.
     Trigger(TNavigatorPage::Classes, CommandId::miImportClassDefinition,
             {Pick(path), TModalScript::Accept(), TModalScript::Press(QStringLiteral("No"))});
-    EXPECT_EQ(classPages->Saved, QByteArrayList{"Demo.CdlOne"});
+    EXPECT_EQ(pages->Saved, QByteArrayList{"Demo.CdlOne"});
     TCacheClass *imported = shell->Workspace().FindLoadedClass("Demo.CdlOne");
     ASSERT_NE(imported, nullptr);
     EXPECT_TRUE(imported->Description.startsWith("From CDL"));
     EXPECT_TRUE(imported->Modified()) << "modified until it is saved";
     EXPECT_EQ(conn.GetValue(kDescription), stored);
-    EXPECT_EQ(shell->Workspace().FindLoadedClass("Demo.Person"), nullptr);
-    EXPECT_TRUE(classPages->Refreshed.contains("rebuilt"));
+    const TCacheClass *kept = shell->Workspace().FindLoadedClass("Demo.Person");
+    EXPECT_TRUE(!kept || !kept->Loaded) << "the class answered No is not taken into the studio";
+    EXPECT_TRUE(pages->Refreshed.contains("rebuilt"));
 
     // A file that does not parse: the message reaches the user, the tree is brought up to date.
-    classPages->Refreshed.clear();
+    pages->Refreshed.clear();
     const QString bad = Write("bad.cdl", "class Demo.Bad {\r\n  # }");
     Trigger(TNavigatorPage::Classes, CommandId::miImportClassDefinition, {Pick(bad)});
     EXPECT_EQ(boxes.Texts,
               QStringList{QStringLiteral("Error while parsing \"%1\" file!\r\nToken: '#' Row 2 Column 3").arg(bad)});
-    EXPECT_TRUE(classPages->Refreshed.contains("rebuilt"));
+    EXPECT_TRUE(pages->Refreshed.contains("rebuilt"));
     EXPECT_EQ(shell->Workspace().FindLoadedClass("Demo.Bad"), nullptr);
 }
 
@@ -218,14 +219,13 @@ TEST_F(FileTransferArea, XMLExportsAndTheImportThroughTheServer)
     Trigger(TNavigatorPage::Globals, CommandId::miImportXML, {Pick(globalFile)});
     EXPECT_EQ(conn.GetValue("^KTransfer(1)_^KTransfer(\"a\",2)"), "onetwo");
     EXPECT_TRUE(terminal.join('\n').contains("Loading global ^KTransfer")) << terminal.join('\n').toStdString();
-    EXPECT_TRUE(classPages->Refreshed.contains("list")) << "the class list is read again";
+    EXPECT_TRUE(pages->Refreshed.contains("list")) << "the class list is read again";
 
     // Export > "XML..." on the Classes page: the classes picked, into the file chosen; a pick
     // list cancelled asks for no file.
     captions.clear();
     Trigger(TNavigatorPage::Classes, CommandId::miExporttoXML, {});
     EXPECT_TRUE(captions.isEmpty());
-    shell->Workspace().AddListedClass("Demo.Person");
     projects.Picked = QByteArrayList{"Demo.Person"};
     const QString classFile = dir.filePath("classes.xml");
     Trigger(TNavigatorPage::Classes, CommandId::miExporttoXML, {Pick(classFile)});

@@ -28,10 +28,9 @@ protected:
     {
         conn.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%New() s c.Name=\"Test.WebPage\","
                         "c.Super=\"%CSP.Page\" d c.%Save()");
-        shell->ServerAddress = QStringLiteral("devhost");
         // The class pages' Compile, which Run triggers first on the Classes and Project pages.
         shell->HookCommand(CommandId::tbCompile, [this] { ++compiles; });
-        return std::make_unique<TRunArea>(*shell, projects, *classPages, routines, csp);
+        return std::make_unique<TRunArea>(*shell, projects, *pages, routines, csp);
     }
     // Run as the user gives it on a page.
     void Run(TNavigatorPage page, TCommandId id = CommandId::tbRun) { Trigger(page, id); }
@@ -103,9 +102,9 @@ TEST_F(RunArea, TheClassPagesRunTheSelectedClass)
         QString url;         // opened; empty: none
         QString refused;     // a part of the message shown; empty: none
     } cases[] = {
-        {TNavigatorPage::Classes, "Test.WebPage", {}, "http://devhost:1972/csp/user/Test.WebPage.cls", {}},
-        {TNavigatorPage::ObjectInspector, "Test.WebPage", {}, "http://devhost:1972/csp/user/Test.WebPage.cls", {}},
-        {TNavigatorPage::Classes, "Test.WebPage", "/shop/web.csp", "http://devhost:1972/shop/web.csp", {}},
+        {TNavigatorPage::Classes, "Test.WebPage", {}, "http://127.0.0.1:1972/csp/user/Test.WebPage.cls", {}},
+        {TNavigatorPage::ObjectInspector, "Test.WebPage", {}, "http://127.0.0.1:1972/csp/user/Test.WebPage.cls", {}},
+        {TNavigatorPage::Classes, "Test.WebPage", "/shop/web.csp", "http://127.0.0.1:1972/shop/web.csp", {}},
         {TNavigatorPage::Classes, "Test.WebPage", "@other.host/x", {}, "@other.host/x"},
         {TNavigatorPage::Classes, "Test.WebPage", "javascript:alert(1)", {}, "javascript:alert(1)"},
         {TNavigatorPage::Classes, "Demo.Person", {}, {}, {}},
@@ -119,7 +118,7 @@ TEST_F(RunArea, TheClassPagesRunTheSelectedClass)
         shell->Opened.clear();
         boxes.Texts.clear();
         compiles = 0;
-        classPages->Selected = c.cls;
+        pages->Selected = c.cls;
         Run(c.page);
         EXPECT_EQ(compiles, c.page == TNavigatorPage::Classes ? 1 : 0);
         EXPECT_EQ(Opened(), c.url.isEmpty() ? QStringList() : QStringList{c.url});
@@ -137,11 +136,11 @@ TEST_F(RunArea, TheClassPagesRunTheSelectedClass)
     conn.ExecuteRaw("k ^oddDEF(\"Test.WebPage\",\"p\",\"CSPURL\")");
     shell->Settings().WriteValue(QStringLiteral("CSPRoot"), QStringLiteral("https://web.example:8443"));
     shell->Opened.clear();
-    classPages->Selected = "Test.WebPage";
+    pages->Selected = "Test.WebPage";
     Run(TNavigatorPage::Classes);
     EXPECT_EQ(Opened(), QStringList{"https://web.example:8443/csp/user/Test.WebPage.cls"});
 
-    classPages->Selected = "Demo.PersonForm";
+    pages->Selected = "Demo.PersonForm";
     Run(TNavigatorPage::Classes);
     ASSERT_TRUE(player.waitDone());
     EXPECT_EQ(player.arguments(), Expected("-fDemo.PersonForm"));
@@ -155,7 +154,7 @@ TEST_F(RunArea, TheRunModeProjectRunsTheMainFormAfterTheProjectsCompile)
     TTolvanProject project(&conn, "Shop", true);
     projects.Project = &project;
     projects.RunMode = true;
-    classPages->Selected.clear();
+    pages->Selected.clear();
     ASSERT_TRUE(Enabled(TNavigatorPage::Classes)) << "the project runs without a class selected";
     ASSERT_TRUE(Enabled(TNavigatorPage::Routines));
     ASSERT_TRUE(Enabled(TNavigatorPage::CSP));
@@ -180,7 +179,7 @@ TEST_F(RunArea, TheRunModeProjectRunsTheMainFormAfterTheProjectsCompile)
 
     project.MainForm = "Test.WebPage";
     Run(TNavigatorPage::Classes);
-    EXPECT_EQ(Opened(), QStringList{"http://devhost:1972/csp/user/Test.WebPage.cls"});
+    EXPECT_EQ(Opened(), QStringList{"http://127.0.0.1:1972/csp/user/Test.WebPage.cls"});
     EXPECT_EQ(projects.Compiles, 3);
 }
 
@@ -205,16 +204,16 @@ TEST_F(RunArea, TheCSPAndRoutinePagesSaveWhatIsEditedFirst)
     csp.SavedPath = "/csp/user/menu.csp";
     Run(TNavigatorPage::CSP);
     EXPECT_EQ(csp.Saves, 1);
-    EXPECT_EQ(Opened(), QStringList{"http://devhost:1972/csp/user/menu.csp"});
+    EXPECT_EQ(Opened(), QStringList{"http://127.0.0.1:1972/csp/user/menu.csp"});
 
-    classPages->Classes = {"csp.menu"};
+    pages->Classes = {"csp.menu"};
     Run(TNavigatorPage::CSP, CommandId::tbGotoClass);
     EXPECT_EQ(csp.Saves, 2);
-    EXPECT_EQ(classPages->Shown, QByteArrayList{"csp.menu"});
+    EXPECT_EQ(pages->Shown, QByteArrayList{"csp.menu"});
     EXPECT_EQ(shell->CurrentPage(), TNavigatorPage::Classes);
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
 
-    classPages->Classes.clear();
+    pages->Classes.clear();
     Run(TNavigatorPage::CSP, CommandId::tbGotoClass);
     EXPECT_EQ(boxes.Texts, QStringList{"Class 'csp.menu' not found"});
 
