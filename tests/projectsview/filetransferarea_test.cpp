@@ -1,18 +1,22 @@
 // The file transfer commands on their own, against the development server, with the class pages,
 // the open project, the designer and the routine, globals and CSP lists stood in for: class and
 // form definition files out and back in, the CDL import with its overwrite question, XML exports
-// from the Export menu and the lists' pop-ups and Import > "XML..." through the server's loader,
-// and what the user is told when a file is refused.
+// from the Export menu (the classes picked, the globals chosen in the server dialog) and the
+// lists' pop-ups, Import > "XML..." through the server's loader, and what the user is told when
+// a file is refused.
 #include "projects/transfer/view/filetransferarea.h"
 
 #include "classmodel/cacheclass.h"
+#include "editors/routines/view/cachedialog.h"
 #include "support/areasuite.h"
 #include "support/routinesource.h"
 #include "workspace/workspace.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -240,6 +244,36 @@ TEST_F(FileTransferArea, XMLExportsAndTheImportThroughTheServer)
     Click(routines.PopupItems, QStringLiteral("ExportRoutineXML"), {Pick(routineFile)});
     EXPECT_TRUE(Read(routineFile).contains("<Routine name=\"KTr\" type=\"MAC\"")) << Read(routineFile).left(300).constData();
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+}
+
+// Export > "XML..." on the Globals page: the globals chosen in the server dialog (the list's
+// selection offered), into the file chosen, with the progress lines; the dialog cancelled
+// writes nothing.
+TEST_F(FileTransferArea, TheGlobalsPageExportsTheGlobalsChosenOnTheServer)
+{
+    conn.Execute("k ^KTransfer s ^KTransfer(1)=\"one\"");
+    globals.Selection = {"^KTransfer"};
+    QString offered;
+    const auto chooseOnServer = [&offered](QWidget *modal) {
+        auto *form = qobject_cast<TCacheDialogForm *>(modal);
+        ASSERT_NE(form, nullptr);
+        offered = form->FileNameBox()->currentText();
+        form->OKButton()->click();
+    };
+    const QString file = dir.filePath("globals.xml");
+    Trigger(TNavigatorPage::Globals, CommandId::miExporttoXML, {chooseOnServer, Pick(file)});
+    EXPECT_TRUE(offered.contains(QStringLiteral("KTransfer"))) << offered.toStdString();
+    EXPECT_EQ(captions, QStringList{"Save As"});
+    EXPECT_TRUE(Read(file).contains("KTransfer")) << Read(file).left(300).constData();
+    ASSERT_FALSE(shell->Messages.isEmpty());
+    EXPECT_EQ(shell->Messages.first(), QStringLiteral("Exporting to XML"));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+
+    const QStringList before = shell->Messages;
+    captions.clear();
+    Trigger(TNavigatorPage::Globals, CommandId::miExporttoXML, {TModalScript::Reject()});
+    EXPECT_EQ(shell->Messages, before);
+    EXPECT_TRUE(captions.isEmpty()) << "no file is asked for";
 }
 
 // A file the server's loader cannot read: its error lines reach the user and nothing is loaded.
