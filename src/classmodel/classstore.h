@@ -8,8 +8,8 @@ class TCacheClass;
 class TMConnect;
 
 // Reads and writes class models through the connection it is given; the model has no load or
-// save of its own. A whole read leaves the class clean with nothing to undo, a write marks it
-// clean: what the server holds is what "modified" is measured against.
+// save of its own. The undo stack is not touched here: the class's document (workspace's
+// TClassDocument) loads and saves through the store and sets its stack's clean state.
 class TClassStore
 {
 public:
@@ -21,7 +21,7 @@ public:
     // KeywordsOnly. False when the class could not be opened (the user is told why).
     bool Load(TCacheClass &Class, bool KeywordsOnly) const;
     // Deletes the class on the server and writes it again from the model; true when saved (the
-    // class is clean and known to the server under its name). Everything that can be refused on
+    // class is known to the server under its name). Everything that can be refused on
     // this side is checked before the delete; a failure after it raises ECacheObjectError saying
     // that the class on the server is incomplete.
     bool Save(TCacheClass &Class) const;

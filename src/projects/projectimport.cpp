@@ -48,7 +48,6 @@ QString DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClas
     if (onImported)
         return onImported(project, std::move(cls), format);
     cls->Loaded = true;
-    cls->Undo.ResetClean();
     if (!TClassStore(*cls->Connection).Save(*cls))
         throw ETolvanUserError(QStringLiteral("Error while saving class!"));
     return {};

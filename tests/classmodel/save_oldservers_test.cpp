@@ -92,7 +92,6 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         ListenerSession session(listener.port(), c.name, notes);
         TCacheClass &cls = session.cls;
         FillOldClass(cls, c.name);
-        cls.Undo.ResetClean();
         QList<int> progress;
         cls.OnProgress = [&](const void *, const QString &, int percent, const QByteArray &) {
             progress.append(percent);
@@ -111,7 +110,6 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         EXPECT_EQ(progress,
                   (QList<int>{2,  5,  8,  10, 12, 15, 18, 20, 22, 25, 28, 30, 32, 35, 38, 40, 42, 45, 48, 50,
                               52, 55, 58, 60, 62, 65, 68, 70, 72, 75, 78, 80, 82, 85, 88, 90, 92, 95, 98, 100}));
-        EXPECT_FALSE(cls.Modified());
         // No data nodes: the storage's state is emptied in the model.
         EXPECT_TRUE(cls.Storages[0]->State.isEmpty());
     }
@@ -155,7 +153,6 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         TCacheClass &cls = session.cls;
         cls.ServerName = "User.Old";
         c.fill(cls);
-        cls.Undo.ResetClean();
         QString message;
         bool incomplete = false;
         try {
@@ -174,7 +171,6 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         } else {
             EXPECT_TRUE(message.contains("unchanged")) << message.toStdString();
         }
-        EXPECT_TRUE(cls.Modified());
         EXPECT_EQ(cls.ServerName, QByteArray(c.serverName));
         session.Close();
         ASSERT_TRUE(listener.wait());

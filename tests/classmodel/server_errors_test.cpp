@@ -79,7 +79,6 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
             cls.AddProperty(name)->Type = QByteArray(name) == "Middle" ? "%Date" : "%String";
         for (int i = 0; i < 40; ++i)
             cls.AddMethod("M" + QByteArray::number(i))->Code = {" q " + QByteArray::number(i)};
-        cls.Undo.ResetClean();
         QString message;
         try {
             TClassStore(*cls.Connection).Save(cls);
@@ -94,7 +93,6 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
         EXPECT_TRUE(message.contains("incomplete") && message.contains("save it again")) << message.toStdString();
         EXPECT_TRUE(message.contains("The property 'Middle'")) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(r.serverText))) << message.toStdString();
-        EXPECT_TRUE(cls.Modified());
         // Nothing is sent after the refused batch but the question of which step failed (and the
         // kill of a failed status it has read).
         QList<WireCall> calls = listener.calls();

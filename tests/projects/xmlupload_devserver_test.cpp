@@ -391,7 +391,6 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
     QList<QByteArray> refused;
     choice.OnClassImported = [&refused](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
         cls->Loaded = true;
-        cls->Undo.ResetClean();
         try {
             return TClassStore(*cls->Connection).Save(*cls) ? QString() : QStringLiteral("not saved");
         } catch (const ETolvanException &e) {

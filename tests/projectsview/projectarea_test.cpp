@@ -14,6 +14,7 @@
 #include "support/areashell.h"
 #include "support/projectwizards.h"
 #include "support/scopedenvdir.h"
+#include "workspace/classdocument.h"
 #include "workspace/loadedclasses.h"
 
 #include <QAction>
@@ -125,8 +126,8 @@ TEST_F(ProjectArea, SaveAllAndCompileGoToTheClassPages)
     });
     auto cls = std::make_unique<TCacheClass>();
     cls->SetName("Demo.Person");
-    cls->Undo.ResetClean();
-    shell->Workspace().Classes().RegisterLoadedClass(std::move(cls));
+    TLoadedClasses &classes = shell->Workspace().Classes();
+    classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->Undo().ResetClean();
 
     area->SaveProjectAll();
     EXPECT_EQ(classPages->Saved, QByteArrayList{"Demo.Person"});

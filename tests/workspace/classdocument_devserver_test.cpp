@@ -49,7 +49,7 @@ TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrop
     // An edit marks it, its one Undo takes the mark back.
     ClassEdits::AddMember(cls, ckProperty, "Nickname");
     EXPECT_TRUE(person.Modified());
-    cls.Undo.Undo();
+    person.Undo().Undo();
     EXPECT_FALSE(person.Modified());
     EXPECT_EQ(cls.GetProperty("Nickname"), nullptr);
 
@@ -66,13 +66,13 @@ TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrop
         EXPECT_NE(read.Class().GetProperty("Nickname"), nullptr) << "the save reached the server";
     }
     // Undo below the saved state is a change from what the server holds.
-    cls.Undo.Undo();
+    person.Undo().Undo();
     EXPECT_TRUE(person.Modified());
 
     // A reload drops the edits and what there was to undo.
     person.Reload();
     EXPECT_FALSE(person.Modified());
-    EXPECT_FALSE(cls.Undo.CanUndo());
+    EXPECT_FALSE(person.Undo().CanUndo());
     EXPECT_NE(cls.GetProperty("Nickname"), nullptr);
 
     // Offered at closing and answered No, the edits go: the server's class is read again when

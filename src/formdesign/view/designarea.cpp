@@ -30,6 +30,7 @@
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/commandregistry.h"
 #include "projects/tolvanproject.h"
+#include "workspace/classdocument.h"
 #include "workspace/classedits.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
@@ -166,7 +167,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // the change is not made and the design is held read-only.
     FFormDesigner->Document()->AllowFirstChange = [this] {
         TCacheClass *cls = FClassPages.Explorer().FindLoadedClass(FDesignClass);
-        if (!cls || cls->Modified())
+        if (!cls || ClassModified(*cls))
             return true;
         TObjectLocks &locks = FShell.Locks();
         if (!locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
@@ -187,8 +188,8 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
             // The design goes into the class when the page is left or the class saved (one
             // undo entry then); until then the class has changes its own stack does not show,
             // so it stays modified until it is saved.
-            if (cls && !cls->Modified() && node) {
-                cls->Undo.ResetClean();
+            if (cls && !ClassModified(*cls) && node) {
+                classes.Classes().DocumentOf(cls)->Undo().ResetClean();
                 classes.ClassEdited(node);
             }
         }

@@ -25,6 +25,7 @@
 #include "shell/routineservice.h"
 #include "shell/projectservice.h"
 #include "shell/studioshell.h"
+#include "workspace/classdocument.h"
 #include "workspace/loadedclasses.h"
 #include "workspace/workspace.h"
 
@@ -437,10 +438,10 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
                 return;
             }
             cls->Loaded = true;
-            // Not on the server as read from the file: modified until it is saved.
-            cls->Undo.ResetClean();
             cls->Connection = &FShell.Connection();
-            FShell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
+            TLoadedClasses &classes = FShell.Workspace().Classes();
+            // Not on the server as read from the file: modified until it is saved.
+            classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->Undo().ResetClean();
             if (!FClassPages.SaveClass(name))
                 throw ETolvanUserError(QStringLiteral("Error while saving class!"));
             lastImported = name;
