@@ -356,6 +356,32 @@ TEST(ClassUndo, ModifiedFollowsTheCleanStateThroughEditsUndoAndAFullStack)
     EXPECT_TRUE(fresh.Modified());
 }
 
+// Edits an editor holds (the Design page's) keep the class modified until they are stored, given
+// up or saved; the depth counts the entries recorded since a moment, past a full stack too.
+TEST(ClassUndo, HeldEditsKeepTheClassModifiedAndTheDepthCountsPastAFullStack)
+{
+    TStackedClass c;
+    c.SetName(Owner);
+    c.Stack.SetHeldEdits(true);
+    EXPECT_TRUE(c.Modified());
+    c.Stack.SetHeldEdits(false);
+    EXPECT_FALSE(c.Modified()) << "given up, the class is as it was";
+    c.Stack.SetHeldEdits(true);
+    c.Stack.SetClean();
+    EXPECT_FALSE(c.Stack.HeldEdits()) << "saved with them";
+    c.Stack.SetHeldEdits(true);
+    c.Stack.Clear();
+    EXPECT_FALSE(c.Stack.HeldEdits()) << "read again";
+
+    const int from = c.Stack.Depth();
+    for (int i = 0; i < c.Stack.MaxCount() + 3; ++i)
+        c.Stack.Add(uaAdded, ckProperty, c.AddProperty("P" + QByteArray::number(i)));
+    EXPECT_EQ(c.Stack.Count(), c.Stack.MaxCount());
+    EXPECT_EQ(c.Stack.Depth() - from, c.Stack.MaxCount() + 3);
+    c.Stack.Undo();
+    EXPECT_EQ(c.Stack.Depth() - from, c.Stack.MaxCount() + 2);
+}
+
 // A content entry keeps every list, the storages and the design; its undo brings them back and
 // leaves the keywords and the name alone.
 TEST(ClassUndo, ContentUndoRestoresListsStoragesAndDesignButNotKeywords)

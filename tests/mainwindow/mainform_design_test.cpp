@@ -541,6 +541,59 @@ TEST_F(DesignPageTest, AnUndoTheClassRefusesStaysOnTheStackAndChangesNothing)
     EXPECT_EQ(w.document().UndoStack()->index(), index - 1);
 }
 
+// A design edit marks its class modified; the Design page's Undo of it, as the user gives it,
+// takes the mark back (the member the edit made goes too), so closing asks nothing about it.
+TEST_F(DesignPageTest, ADesignEditUndoneOnTheDesignPageLeavesTheClassUnmodified)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(const DesignWindow &)> edit;
+        bool addsMember;
+    } cases[] = {
+        {"a control placed from the palette",
+         [](const DesignWindow &w) {
+             w.paletteButton("CEdit")->click();
+             QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
+         },
+         true},
+        {"the form's caption changed",
+         [](const DesignWindow &w) { w.designer().SetProperty({"DesignForm"}, "Caption", TFormValue::String("Other")); },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMainForm form(connection, vr);
+        TClassNode *node = OpenPersonDesign(form);
+        ASSERT_NE(node, nullptr);
+        TCacheClass *cls = node->Data.Class;
+        DesignWindow w{form};
+        ASSERT_FALSE(ClassModified(*cls));
+        const QByteArray design = cls->DesignStream;
+        const int properties = cls->Properties.Count();
+
+        c.edit(w);
+        ASSERT_TRUE(ClassModified(*cls));
+        EXPECT_EQ(cls->Properties.Count(), properties + (c.addsMember ? 1 : 0));
+
+        form.UpdateCommands();
+        ASSERT_TRUE(form.Command(CommandId::miUndo)->isEnabled());
+        QTest::keySequence(&form, QKeySequence::Undo);
+        EXPECT_FALSE(ClassModified(*cls));
+        EXPECT_EQ(cls->Properties.Count(), properties);
+        EXPECT_EQ(cls->DesignStream, design);
+        EXPECT_EQ(node->ImageIndex, ClassImage) << "the tree shows it unmodified";
+
+        // Leaving the page stores nothing new, and closing asks no question about the class.
+        w.showPage("tsClass");
+        EXPECT_FALSE(ClassModified(*cls));
+        messages.clear();
+        answer = QMessageBox::Cancel;
+        EXPECT_TRUE(form.close());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+}
+
 TEST_F(DesignPageTest, ASaveRefusedByTheDesignCheckSaysWhichClassAndWhy)
 {
     TMainForm form(connection, vr);
