@@ -3,7 +3,9 @@
 // and the reports of form classes.
 #include "formdesign/view/designarea.h"
 #include "shell/classpagesservice.h"
+#include "shell/classtreeservice.h"
 #include "shell/memberservices.h"
+#include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/vregistry.h"
@@ -79,9 +81,10 @@ QString AskReportName(TStudioShell &shell, const QByteArray &className, bool new
 
 } // namespace
 
-TDesignArea::TDesignArea(TStudioShell &shell, TClassPagesService &classPages, TMemberService &members,
-                         TClassOpsService &classOps, QToolBar *paletteBar)
-    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FMembers(members), FClassOps(classOps)
+TDesignArea::TDesignArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree,
+                         TMemberService &members, TClassOpsService &classOps, QToolBar *paletteBar)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FClassTree(classTree), FMembers(members),
+      FClassOps(classOps)
 {
     setObjectName(QStringLiteral("DesignArea"));
     CreateDesigner(paletteBar);
@@ -127,8 +130,8 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
 
     // The palette on the palette tool window (shown with the Design page), the inspector on the
     // Object Inspector page, the code designer bridge and the property help over the designer.
-    TClassExplorer &explorer = FClassPages.Explorer();
-    FDesignInheritance = std::make_unique<TInheritance>(explorer.Workspace());
+    TClassExplorer &explorer = FClassTree.ClassTree();
+    FDesignInheritance = std::make_unique<TInheritance>(FShell.Workspace());
     FDesignParts = new TDesignPageParts(*FFormDesigner, explorer, *FDesignInheritance, FMembers.MemberCommands(), FShell.Window());
     FPaletteView = FDesignParts->InstallPalette(paletteBar);
     FInspectorView = FDesignParts->InstallInspector(FObjectInspector);
@@ -137,7 +140,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     bridge.ShowMethodNode = [this](TClassNode *node) {
         // Leaving the Design page stores the design; the method shows on the class pages.
         FShell.ShowNavigatorPage(TNavigatorPage::Classes);
-        FClassPages.Explorer().Select(node);
+        FClassTree.ClassTree().Select(node);
         if (TCodeEditor *editor = FClassPages.MethodCodeEditor())
             editor->setFocus();
     };
@@ -166,7 +169,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // The first change of a design needs the class's lock, as every class page does; refused,
     // the change is not made and the design is held read-only.
     FFormDesigner->Document()->AllowFirstChange = [this] {
-        TCacheClass *cls = FClassPages.Explorer().FindLoadedClass(FDesignClass);
+        TCacheClass *cls = FClassTree.ClassTree().FindLoadedClass(FDesignClass);
         if (!cls || ClassModified(*cls))
             return true;
         TObjectLocks &locks = FShell.Locks();
@@ -267,7 +270,7 @@ TComponentPalette *TDesignArea::Palette() const { return FDesignParts ? &FDesign
 
 TClassDocument *TDesignArea::DesignDocument() const
 {
-    TClassExplorer &classes = FClassPages.Explorer();
+    TClassExplorer &classes = FClassTree.ClassTree();
     return FDesignClass.isEmpty() ? nullptr : classes.Classes().DocumentOf(classes.FindLoadedClass(FDesignClass));
 }
 
@@ -277,7 +280,7 @@ void TDesignArea::FollowDesignEdits()
     if (!document)
         return;
     TClassUndo &undo = document->Undo();
-    TClassExplorer &classes = FClassPages.Explorer();
+    TClassExplorer &classes = FClassTree.ClassTree();
     TClassNode *node = NodeOfClass(classes, FDesignClass);
     const bool held = FFormDesigner->Modified() && !FFormDesigner->ReadOnly();
     if (held && !undo.HeldEdits()) {
@@ -324,7 +327,7 @@ void TDesignArea::FormDesignerClearForm()
 void TDesignArea::LoadDesignOfActiveClass()
 {
     QApplication::processEvents();
-    TClassNode *node = FClassPages.Explorer().CurrentClassNode();
+    TClassNode *node = FClassTree.ClassTree().CurrentClassNode();
     if (!node)
         throw ETolvanUserError(QStringLiteral("Cannnot load design because of null active class!"));
     TCacheClass *cls = node->Data.Class;
@@ -344,7 +347,7 @@ void TDesignArea::LoadDesignOfActiveClass()
 
 void TDesignArea::SaveDesignOfActiveClass()
 {
-    TClassExplorer &explorer = FClassPages.Explorer();
+    TClassExplorer &explorer = FClassTree.ClassTree();
     TClassNode *node = NodeOfClass(explorer, FDesignClass);
     TCacheClass *cls = node ? node->Data.Class : explorer.FindLoadedClass(FDesignClass);
     if (!cls)
@@ -512,5 +515,5 @@ void TDesignArea::frDesigner1SaveReport(TfrReport &Report, QString &ReportName, 
 
 void TDesignArea::GetFormReportNames(const QByteArray &ClassName, QByteArrayList &List)
 {
-    ::GetFormReportNames(FClassPages.Explorer().Workspace(), ClassName, GenerateOptimized(), List);
+    ::GetFormReportNames(FShell.Workspace(), ClassName, GenerateOptimized(), List);
 }

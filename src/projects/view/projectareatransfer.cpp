@@ -17,6 +17,7 @@
 #include "shell/studioshell.h"
 #include "workspace/classdocument.h"
 #include "workspace/loadedclasses.h"
+#include "workspace/serverfacts.h"
 #include "workspace/workspace.h"
 
 #include <QLineEdit>
@@ -30,7 +31,7 @@ void TProjectArea::ExportProject()
         TFrmCacheProjectList pick(shell.Connection(), shell.Window());
         if (shell.RunModal(pick) != QDialog::Accepted || pick.SelectedName().isEmpty())
             return;
-        stored = std::make_unique<TTolvanProject>(&shell.Connection(), pick.SelectedName(), shell.ProjectClassFlag());
+        stored = std::make_unique<TTolvanProject>(&shell.Connection(), pick.SelectedName(), shell.Workspace().Facts().KnownFormSupportClass());
         if (!stored->Open())
             return;
         project = stored.get();
@@ -52,7 +53,7 @@ void TProjectArea::ImportProject(const QString &fileName)
 {
     TStudioShell &shell = FShell;
     TImportProjectForm wizard(shell.Connection(), shell.Settings(), shell.Window());
-    wizard.HasProjectClass = shell.ProjectClassFlag();
+    wizard.HasProjectClass = shell.Workspace().Facts().KnownFormSupportClass();
     wizard.FileNameEdit()->setText(fileName);
     bool routines = false;
     bool globals = false;
