@@ -8,6 +8,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/blob_devserver_fixture.h"
+#include "listcodec/tolvanerror.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,14 @@ TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrop
     // Undo below the saved state is a change from what the server holds.
     person.Undo().Undo();
     EXPECT_TRUE(person.Modified());
+
+    // A save the store refuses leaves the class modified, its edit still to undo.
+    ClassEdits::AddMember(cls, ckProperty, "Bad|Name");
+    const int entries = person.Undo().Count();
+    EXPECT_THROW(person.Save(), ETolvanUserError);
+    EXPECT_TRUE(person.Modified());
+    EXPECT_EQ(person.Undo().Count(), entries);
+    person.Undo().Undo();
 
     // A reload drops the edits and what there was to undo.
     person.Reload();
