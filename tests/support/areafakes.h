@@ -23,14 +23,16 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace testsupport {
 
 // The class pages and the interfaces they offer beside TClassPagesService: a class tree over the
 // workspace it is given (the loaded classes, the selection), the classes a suite lists, and what
-// was shown, saved, compiled and reported edited. It has no class editor: a suite of an area that
-// takes TClassEditorService stands in for it on its own.
+// was shown, saved, compiled and reported edited. The class editor is the one a suite builds
+// (none: a suite whose area takes TClassEditorService must set Editor), and ReadOnly the current
+// class's read-only state.
 class TFakeClassPages : public TClassPagesService,
                         public TLoadedClassService,
                         public TClassSelectionService,
@@ -92,14 +94,22 @@ public:
     TClassNode *CurrentClassNode() const override { return FExplorer->CurrentClassNode(); }
     bool SelectNode(TClassNode *node) override { return FExplorer->Select(node); }
     TClassExplorer &ClassTree() const override { return *FExplorer; }
-    TClassEditor &ClassEditor() const override { throw std::logic_error("no class editor in an area's suite"); }
-    bool ClassReadOnly() const override { return false; }
+    TClassEditor &ClassEditor() const override
+    {
+        if (!Editor)
+            throw std::logic_error("no class editor in this area's suite");
+        return *Editor;
+    }
+    bool ClassReadOnly() const override { return ReadOnly; }
     void ShowLockMessage() override {}
     void KeepEditorPage() override {}
     TCodeEditor *MethodCodeEditor() const override { return nullptr; }
     TCodeEditor *XDataCodeEditor() const override { return nullptr; }
 
     QByteArray Selected;
+    // The class editor's pages, for the suites of areas that work on them (none: none).
+    TClassEditor *Editor = nullptr;
+    bool ReadOnly = false;
 
 private:
     std::unique_ptr<TClassExplorer> FExplorer;
@@ -173,19 +183,28 @@ public:
     void AddGlobalNodeItem(QAction *, const std::function<bool()> &) override {}
 };
 
-// The Design page: the regeneration of imported forms answered with Refusal (empty: done).
+// The Design page: the regeneration of imported forms answered with Refusal (empty: done); an
+// edit of the designer to undo while DesignEdit is true (unset: no form is designed).
 class TFakeDesign : public TDesignService
 {
 public:
     QString Refusal;
     QByteArrayList Regenerated;
+    std::optional<bool> DesignEdit;
+    int DesignUndos = 0;
     QString RegenerateImportedForm(TCacheClass &cls, const TTolvanProject &) override
     {
         Regenerated << cls.Name;
         return Refusal;
     }
-    bool UndoDesignEdit() override { return false; }
-    std::optional<bool> CanUndoDesignEdit() const override { return std::nullopt; }
+    bool UndoDesignEdit() override
+    {
+        if (!DesignEdit.value_or(false))
+            return false;
+        ++DesignUndos;
+        return true;
+    }
+    std::optional<bool> CanUndoDesignEdit() const override { return DesignEdit; }
     QByteArrayList FormReportNames(const QByteArray &) override { return {}; }
     bool CheckFormDesign(TCacheClass &) override { return true; }
     void SetDesignReadOnly(bool) override {}

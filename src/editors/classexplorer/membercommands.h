@@ -95,6 +95,9 @@ private:
     bool HasSupers(const TCacheClass *cls) const;
     void PutPlaceholder(TClassNode *group);
     bool Ask(const QString &question);
+    // A change needs the class's lock (the modify hook's consent) before it is made; false when
+    // it was refused (the user was told why).
+    bool LockForChange(TCacheClass &cls);
 
     TClassExplorer &FExplorer;
     TInheritance &FInheritance;
