@@ -6,14 +6,11 @@
 #include "projects/view/projecttreeview.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/blob_devserver_fixture.h"
 #include "listcodec/tolvanerror.h"
 #include "projects/projectroutines.h"
 #include "projects/tolvanproject.h"
-#include "support/areafakes.h"
-#include "support/areashell.h"
+#include "support/areasuite.h"
 #include "support/projectwizards.h"
-#include "support/scopedenvdir.h"
 #include "workspace/classdocument.h"
 #include "workspace/loadedclasses.h"
 
@@ -27,29 +24,19 @@ using namespace testsupport;
 
 namespace {
 
-class ProjectArea : public ConnectedDevServer
+class ProjectArea : public TAreaSuite<TProjectArea>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<TProjectArea> MakeArea() override
     {
-        ConnectedDevServer::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        shell = std::make_unique<TAreaShell>(conn);
-        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
-        area = std::make_unique<TProjectArea>(*shell, *classPages, routines, csp, globals, design);
-        area->AskYesNo = [this](const QString &question) {
+        auto made = std::make_unique<TProjectArea>(*shell, *pages, routines, csp, globals, design);
+        made->AskYesNo = [this](const QString &question) {
             questions << question;
             return true;
         };
-        area->ShowMessage = [this](const QString &text) { shown << text; };
-        area->ShowInformation = [this](const QString &text) { shown << text; };
-    }
-    void TearDown() override
-    {
-        area.reset();
-        classPages.reset();
-        shell.reset();
+        made->ShowMessage = [this](const QString &text) { shown << text; };
+        made->ShowInformation = [this](const QString &text) { shown << text; };
+        return made;
     }
     // The stored project of that name, opened as File > Open Project opens it.
     void Open(const QByteArray &name, const std::function<void(TTolvanProject &)> &fill)
@@ -69,14 +56,10 @@ protected:
         return nullptr;
     }
 
-    ScopedEnvDir config{"XDG_CONFIG_HOME"};
-    std::unique_ptr<TAreaShell> shell;
-    std::unique_ptr<TFakeClassPages> classPages;
     TFakeRoutines routines;
     TFakeCSP csp;
     TFakeGlobals globals;
     TFakeDesign design;
-    std::unique_ptr<TProjectArea> area;
     QStringList questions, shown;
 };
 
@@ -91,14 +74,14 @@ TEST_F(ProjectArea, NavigationReachesEachAreaThroughItsInterface)
         p.AddGlobal("^WzNav(1)");
         p.AddCSP("/csp/user/menu.csp")->Path = "C:\\csp\\user\\menu.csp";
     });
-    classPages->Classes = {"Demo.Person"};
+    pages->Classes = {"Demo.Person"};
     const struct
     {
         QByteArray caption;
         QByteArrayList *reached;
         QByteArray expected;
     } cases[] = {
-        {"Demo.Person", &classPages->Shown, "Demo.Person"},
+        {"Demo.Person", &pages->Shown, "Demo.Person"},
         {"WzNav.MAC", &routines.Opened, "WzNav.MAC"},
         {"^WzNav(1)", &globals.Shown, "^WzNav"},
         {"/csp/user/menu.csp", &csp.Opened, "/csp/user/menu.csp"},
@@ -112,7 +95,7 @@ TEST_F(ProjectArea, NavigationReachesEachAreaThroughItsInterface)
     }
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     // A class the class pages do not list is an error the command wrapper shows.
-    classPages->Classes.clear();
+    pages->Classes.clear();
     EXPECT_THROW(area->Navigate(Node("Demo.Person")), ETolvanUserError);
 }
 
@@ -130,13 +113,13 @@ TEST_F(ProjectArea, SaveAllAndCompileGoToTheClassPages)
     classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->Undo().ResetClean();
 
     area->SaveProjectAll();
-    EXPECT_EQ(classPages->Saved, QByteArrayList{"Demo.Person"});
+    EXPECT_EQ(pages->Saved, QByteArrayList{"Demo.Person"});
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().contains("Demo.Unknown")) << shown.first().toStdString();
 
     EXPECT_TRUE(area->CompileProject());
-    EXPECT_EQ(classPages->Compiled, QList<QByteArrayList>{{"Demo.Person"}});
-    classPages->CompileAnswer = false;
+    EXPECT_EQ(pages->Compiled, QList<QByteArrayList>{{"Demo.Person"}});
+    pages->CompileAnswer = false;
     EXPECT_FALSE(area->CompileProject());
 }
 
@@ -167,11 +150,11 @@ TEST_F(ProjectArea, TheHookRoutineIsWrittenThroughTheRoutineArea)
 TEST_F(ProjectArea, AddToProjectOnTheClassTree)
 {
     QAction *add = nullptr;
-    for (QAction *item : classPages->PopupItems)
+    for (QAction *item : pages->PopupItems)
         if (item->objectName() == QLatin1String("Addtoproject3"))
             add = item;
     ASSERT_NE(add, nullptr) << "the item is on the class tree's pop-up";
-    classPages->Selected = "Demo.Person";
+    pages->Selected = "Demo.Person";
     add->trigger();
     EXPECT_EQ(area->GetProject(), nullptr);
 
@@ -197,6 +180,6 @@ TEST_F(ProjectArea, AFormTheDesignPageCannotRegenerateIsImportedWithTheReason)
     EXPECT_TRUE(user.Done());
     EXPECT_EQ(design.Regenerated, QByteArrayList{"Demo.PersonForm"});
     EXPECT_TRUE(status.contains(design.Refusal)) << status.join('\n').toStdString();
-    EXPECT_EQ(classPages->Saved, QByteArrayList{"Demo.PersonForm"});
-    EXPECT_TRUE(classPages->Refreshed.contains("rebuilt"));
+    EXPECT_EQ(pages->Saved, QByteArrayList{"Demo.PersonForm"});
+    EXPECT_TRUE(pages->Refreshed.contains("rebuilt"));
 }

@@ -19,6 +19,7 @@
 #include "workspace/classdocument.h"
 #include "workspace/inheritance.h"
 
+#include "support/areafakes.h"
 #include "support/classesondevserver.h"
 #include "support/modalscript.h"
 
@@ -35,19 +36,6 @@ using namespace testsupport;
 
 namespace {
 
-// The member area's service: the inheritance and the member commands over the class tree.
-class TTreeMembers : public TMemberService
-{
-public:
-    explicit TTreeMembers(TClassExplorer &tree) : FInheritance(tree.Workspace()), FCommands(tree, FInheritance) {}
-    TInheritance &MemberInheritance() const override { return FInheritance; }
-    TMemberCommands &MemberCommands() const override { return FCommands; }
-
-private:
-    mutable TInheritance FInheritance;
-    mutable TMemberCommands FCommands;
-};
-
 class QueryTools : public ClassesOnDevServer
 {
 protected:
@@ -56,7 +44,7 @@ protected:
         ClassesOnDevServer::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        members = std::make_unique<TTreeMembers>(pages->ClassTree());
+        members = std::make_unique<TFakeMembers>(pages->ClassTree());
         tools = std::make_unique<TQueryTools>(*shell, *pages, *pages, *members);
         shell->Commands().ShowError = [this](std::exception_ptr e) {
             try {
@@ -89,7 +77,7 @@ protected:
         action->trigger();
     }
 
-    std::unique_ptr<TTreeMembers> members;
+    std::unique_ptr<TFakeMembers> members;
     std::unique_ptr<TQueryTools> tools;
     QStringList errors;
 };

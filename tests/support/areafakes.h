@@ -6,17 +6,22 @@
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/membercommands.h"
+#include "editors/classops/classoperations.h"
 #include "shell/classpagesservice.h"
 #include "shell/classselectionservice.h"
 #include "shell/classtreeservice.h"
 #include "shell/loadedclassservice.h"
 #include "shell/designservice.h"
 #include "shell/documentservices.h"
+#include "shell/memberservices.h"
 #include "shell/projectservice.h"
 #include "shell/routineservice.h"
+#include "workspace/inheritance.h"
 #include "workspace/loadedclasses.h"
 #include "workspace/workspace.h"
 
+#include <QAction>
 #include <QByteArrayList>
 #include <QHash>
 #include <QPair>
@@ -43,7 +48,7 @@ public:
     explicit TFakeClassPages(TWorkspace &workspace) : FExplorer(std::make_unique<TClassExplorer>(workspace, nullptr)) {}
 
     QByteArrayList Classes;
-    QByteArrayList Shown, Saved, Refreshed, Edited;
+    QByteArrayList Shown, Saved, Refreshed, Listed, Edited;
     QList<QByteArrayList> Compiled;
     bool CompileAnswer = true;
     QList<QAction *> PopupItems;
@@ -72,7 +77,7 @@ public:
     void RefreshClassTree() override { Refreshed << "tree"; }
     void RebuildClassTree() override { Refreshed << "rebuilt"; }
     void ReloadClassList() override { Refreshed << "list"; }
-    void ListClass(const QByteArray &) override {}
+    void ListClass(const QByteArray &name) override { Listed << name; }
     bool ForgetClass(const QByteArray &) override { return true; }
     QString ReplaceLoadedClass(const QByteArray &) override { return {}; }
     void SelectClassNode(const QByteArray &) override {}
@@ -115,6 +120,33 @@ private:
     std::unique_ptr<TClassExplorer> FExplorer;
 };
 
+// The member area: the member commands over the class pages' explorer, with their inheritance.
+class TFakeMembers : public TMemberService
+{
+public:
+    explicit TFakeMembers(TClassExplorer &explorer)
+        : FInheritance(explorer.Workspace()), FCommands(explorer, FInheritance)
+    {
+    }
+    TInheritance &MemberInheritance() const override { return FInheritance; }
+    TMemberCommands &MemberCommands() const override { return FCommands; }
+
+private:
+    mutable TInheritance FInheritance;
+    mutable TMemberCommands FCommands;
+};
+
+// The class operations area: the operations over the class pages' explorer.
+class TFakeClassOps : public TClassOpsService
+{
+public:
+    explicit TFakeClassOps(TClassExplorer &explorer) : FOperations(explorer) {}
+    TClassOperations &ClassOperations() const override { return FOperations; }
+
+private:
+    mutable TClassOperations FOperations;
+};
+
 // The open project: what the other areas put into it.
 class TFakeProjects : public TProjectService
 {
@@ -127,9 +159,27 @@ public:
     std::optional<QByteArrayList> ProjectClassNames() const override { return std::nullopt; }
     void AddCSP(const QByteArray &url, const QByteArray &filePath) override { AddedCSP.append({url, filePath}); }
     void GlobalDeleted(const QByteArray &name) override { DeletedGlobals << name; }
-    std::optional<QByteArrayList> PickClasses() override { return std::nullopt; }
+    // The classes the pick list answers (none: cancelled), and the class node selected in the
+    // project tree, a form class or not.
+    std::optional<QByteArrayList> Picked;
+    QByteArray SelectedClass;
+    bool SelectedIsForm = false;
+    std::optional<QByteArrayList> PickClasses() override { return Picked; }
     QByteArray SelectedProjectRoutine() const override { return {}; }
-    QByteArray SelectedProjectClass(bool) const override { return {}; }
+    QByteArray SelectedProjectClass(bool form) const override
+    {
+        return form && !SelectedIsForm ? QByteArray() : SelectedClass;
+    }
+    // The run mode "Project", and the compiles asked for with their answer.
+    bool RunMode = false;
+    int Compiles = 0;
+    bool CompileAnswer = true;
+    bool RunsProject() const override { return RunMode; }
+    bool CompileProject() override
+    {
+        ++Compiles;
+        return CompileAnswer;
+    }
 };
 
 // The routines area: a routine store of names and lines held here.
@@ -150,11 +200,28 @@ public:
     }
     void OpenRoutine(const QByteArray &name, bool) override { Opened << name; }
     void WriteNewRoutine(const QByteArray &name, const QByteArray &text) override { Stored.insert(name, text.split('\n')); }
-    QByteArray SelectedRoutine() const override { return {}; }
-    QList<QByteArray> SelectedRoutines() const override { return {}; }
-    void AddRoutineListItem(QAction *, const std::function<void()> &) override {}
-    bool RoutineTabOpen() const override { return false; }
-    void SaveAndCompileRoutine() override {}
+    // The list's selection, and the items other areas put on its pop-up, brought up to date
+    // as the pop-up shows.
+    QList<QByteArray> Selection;
+    QList<QAction *> PopupItems;
+    QList<std::function<void()>> PopupUpdates;
+    void ShowPopup()
+    {
+        for (const std::function<void()> &update : std::as_const(PopupUpdates))
+            update();
+    }
+    QByteArray SelectedRoutine() const override { return Selection.value(0); }
+    QList<QByteArray> SelectedRoutines() const override { return Selection; }
+    void AddRoutineListItem(QAction *item, const std::function<void()> &update) override
+    {
+        PopupItems << item;
+        PopupUpdates << update;
+    }
+    // A routine's tab open, and the saves with compile asked of it.
+    bool TabOpen = false;
+    int SaveAndCompiles = 0;
+    bool RoutineTabOpen() const override { return TabOpen; }
+    void SaveAndCompileRoutine() override { ++SaveAndCompiles; }
     void ReloadRoutineList() override {}
 };
 
@@ -163,10 +230,19 @@ class TFakeCSP : public TCSPService
 {
 public:
     QByteArrayList Opened;
+    // A page's tab open, the path its save answers (none: not saved) and the saves asked.
+    bool TabOpen = false;
+    std::optional<QByteArray> SavedPath;
+    int Saves = 0;
     void OpenCSP(const QByteArray &url) override { Opened << url; }
-    bool CSPTabOpen() const override { return false; }
-    std::optional<QByteArray> SaveActiveCSP() override { return std::nullopt; }
-    QStringList KnownCSPFiles() const override { return {}; }
+    bool CSPTabOpen() const override { return TabOpen; }
+    std::optional<QByteArray> SaveActiveCSP() override
+    {
+        ++Saves;
+        return SavedPath;
+    }
+    QStringList Known;
+    QStringList KnownCSPFiles() const override { return Known; }
     QByteArray SelectedUrl() const override { return {}; }
 };
 
@@ -176,11 +252,30 @@ public:
     QByteArrayList Shown;
     void ShowGlobal(const QByteArray &name) override { Shown << name; }
     void ReloadGlobalList() override {}
-    QByteArray SelectedGlobal() const override { return {}; }
-    QList<QByteArray> SelectedGlobals() const override { return {}; }
-    QByteArray SelectedNodeReference() const override { return {}; }
-    void AddGlobalListItem(QAction *, const std::function<bool()> &) override {}
-    void AddGlobalNodeItem(QAction *, const std::function<bool()> &) override {}
+    // The list's selection, the viewer's selected node, and the items other areas put on
+    // their pop-ups, enabled as the pop-ups show.
+    QList<QByteArray> Selection;
+    QByteArray NodeReference;
+    QList<QAction *> PopupItems;
+    QList<std::function<bool()>> PopupRules;
+    void ShowPopup()
+    {
+        for (int i = 0; i < PopupItems.size(); ++i)
+            PopupItems[i]->setEnabled(!PopupRules[i] || PopupRules[i]());
+    }
+    QByteArray SelectedGlobal() const override { return Selection.value(0); }
+    QList<QByteArray> SelectedGlobals() const override { return Selection; }
+    QByteArray SelectedNodeReference() const override { return NodeReference; }
+    void AddGlobalListItem(QAction *item, const std::function<bool()> &enabled) override
+    {
+        PopupItems << item;
+        PopupRules << enabled;
+    }
+    void AddGlobalNodeItem(QAction *item, const std::function<bool()> &enabled) override
+    {
+        PopupItems << item;
+        PopupRules << enabled;
+    }
 };
 
 // The Design page: the regeneration of imported forms answered with Refusal (empty: done); an

@@ -7,7 +7,6 @@
 #include "editors/routines/view/cachedialog.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
-#include "platform/gui/applicationhandler.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/cdlimport.h"
@@ -498,11 +497,12 @@ void TFileTransferArea::ImportDefinitionFiles()
     for (const QString &fileName : files) {
         KeepFolder(QFileInfo(fileName).path());
         if (QFileInfo(fileName).suffix().compare(QLatin1String("cdl"), Qt::CaseInsensitive) == 0) {
+            // A file the import refuses is said and the next one is imported; anything else
+            // ends the command at its wrapper.
             try {
                 ImportCDLFile(fileName, overwrite);
-            } catch (...) {
-                if (!TKestrinApplication::ShowUserException(std::current_exception()))
-                    throw;
+            } catch (const ETolvanException &error) {
+                ShowMessageDialog(error.message(), QMessageBox::Ok, TMsgDlgType::mtCustom);
             }
             if (overwrite == OverwriteAnswer::Cancel)
                 break;
