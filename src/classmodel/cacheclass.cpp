@@ -28,7 +28,7 @@ void AppendCopies(TOwnedList<T> &dest, const TOwnedList<T> &source, const QByteA
 
 } // namespace
 
-TCacheClass::TCacheClass() : Undo(this, TClassUndo::DefaultMaxCount) {}
+TCacheClass::TCacheClass() = default;
 
 TCacheClass::~TCacheClass() = default;
 
@@ -162,7 +162,6 @@ void TCacheClass::Clear()
     Storages.Clear();
     DesignStream.clear();
     ClearStreamItems();
-    Undo.Clear();
 }
 
 void TCacheClass::DoProgress(const QString &MessageStr, int Progress)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cachemembers.h"
-#include "classundo.h"
+#include "memberref.h"
 #include "scannerprogress.h"
 #include "storagedefinitions.h"
 
@@ -15,6 +15,7 @@
 #include <optional>
 
 class TCacheClass;
+class TClassUndo;
 
 // Fetches one method of Class into Class.Methods; false when there is no such method. The store
 // (TClassStore::MethodLoader) installs it on each class it reads or lists; without one a method
@@ -22,10 +23,11 @@ class TCacheClass;
 using TMethodLoader = std::function<bool(TCacheClass &Class, const QByteArray &MethodName)>;
 
 // The in-memory model of one server class: its keywords (TCacheClassHeader), one owned list per
-// member kind, its storage definitions, the design text of a class that holds a designed form
-// with the resources taken from it, and its undo stack. Not copyable as an object (the undo
-// stack and callers point at it); CopyFrom makes one class a copy of another. The model does no
-// I/O: TClassStore reads, writes, deletes and compiles classes through the connection it takes.
+// member kind, its storage definitions and the design text of a class that holds a designed form
+// with the resources taken from it. Its undo stack and "modified" belong to the document that
+// holds it (workspace's TClassDocument). Not copyable as an object (undo entries and callers
+// point at it); CopyFrom makes one class a copy of another. The model does no I/O: TClassStore
+// reads, writes, deletes and compiles classes through the connection it takes.
 class TCacheClass : public TCacheClassHeader
 {
 public:
@@ -53,7 +55,9 @@ public:
     QByteArray DesignStream; // form design text, one CR LF line per design line
     bool HoldsForm = false;
     TOwnedList<TStreamItem> StreamItems;
-    TClassUndo Undo;
+    // The undo stack of the document that holds the class (workspace's TClassDocument), where the
+    // workspace's class edits record their entries; not owned, null while no document holds it.
+    TClassUndo *Undo = nullptr;
     // The name under which the class was last loaded or saved (deleting uses it after a rename).
     QByteArray ServerName;
     TOwnedList<TCacheProjection> Projections;
@@ -121,16 +125,11 @@ public:
     // texts and the design text, all owned by this class's Name. Appends to the lists as they are.
     void CopyFrom(const TCacheClass &Source);
     // Replaces every member list, the storages, the design text and the form's resources with
-    // copies of Source's, owned by this class's Name; the keywords, the name and the undo stack
-    // stay.
+    // copies of Source's, owned by this class's Name; the keywords and the name stay.
     void AssignContent(const TCacheClass &Source);
-    // Whether the class differs from what it was when last read from or written to the server:
-    // its undo stack is not at its clean state. Every edit is an undo entry (workspace's
-    // ClassEdits), so nothing sets this by hand.
-    bool Modified() const { return !Undo.IsClean(); }
     void SetName(const QByteArray &NewName);
-    // Empties every list, the storages, the design text, the stream items and the undo stack;
-    // Loaded and the keywords stay.
+    // Empties every list, the storages, the design text and the stream items; Loaded and the
+    // keywords stay (the document empties its undo stack with them).
     void Clear();
     void DoProgress(const QString &MessageStr, int Progress);
     bool IsForm() const { return HoldsForm; }

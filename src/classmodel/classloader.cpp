@@ -153,10 +153,6 @@ bool TClassLoader::Load(bool keywordsOnly)
     R.Execute("k " + (TClassRequests::RecordLocals() + TStorageLoader::Locals()).join(','));
     R.EndBatch();
     C.Loaded = true;
-    // A whole read is the class as the server holds it: no edit of the copy before it is left
-    // to undo, and the class is clean.
-    if (!keywordsOnly)
-        C.Undo.Clear();
     C.DesignStream.clear();
     C.HoldsForm = false;
     // Both questions are asked, but the design text is extracted once.

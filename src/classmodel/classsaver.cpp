@@ -127,7 +127,6 @@ bool TClassSaver::Save()
                                     .arg(Latin(C.Name), e.message()));
     }
     R.SetSubject({});
-    C.Undo.SetClean();
     C.ServerName = C.Name;
     return true;
 }

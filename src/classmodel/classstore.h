@@ -9,8 +9,8 @@
 class TMConnect;
 
 // Reads, writes, deletes and compiles classes through the connection it is given; the model does
-// no I/O of its own. A whole read leaves the class clean with nothing to undo, a write marks it
-// clean: what the server holds is what "modified" is measured against.
+// no I/O of its own. The undo stack is not touched here: the class's document (workspace's
+// TClassDocument) loads and saves through the store and sets its stack's clean state.
 class TClassStore
 {
 public:
@@ -22,7 +22,7 @@ public:
     // KeywordsOnly. False when the class could not be opened (the user is told why).
     bool Load(TCacheClass &Class, bool KeywordsOnly) const;
     // Deletes the class on the server and writes it again from the model, in one server
-    // transaction; true when saved (the class is clean and known to the server under its name).
+    // transaction; true when saved (the class is known to the server under its name).
     // Everything that can be refused on this side is checked before anything is sent; a failure
     // after the delete rolls the transaction back and raises ECacheObjectError saying that the
     // class was not saved and is unchanged on the server (or, when the connection failed in the

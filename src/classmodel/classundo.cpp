@@ -5,6 +5,7 @@
 #include "memberref.h"
 
 #include <stdexcept>
+#include <utility>
 
 TUndoItem UndoItemOf(const TMemberRef &Member)
 {
@@ -189,6 +190,7 @@ void TClassUndo::Push(TUndoEntry entry)
             --FCleanCount;
     }
     FEntries.push_back(std::move(entry));
+    ++FDepth;
     Changed();
 }
 
@@ -212,6 +214,7 @@ void TClassUndo::Undo()
         return;
     Restore(FEntries.back());
     FEntries.pop_back();
+    --FDepth;
     Changed();
 }
 
@@ -220,13 +223,22 @@ void TClassUndo::Clear()
     while (!FEntries.empty())
         FEntries.pop_back();
     FCleanCount = 0;
+    FDepth = 0;
+    FHeldEdits = false;
     Changed();
 }
 
 void TClassUndo::SetClean()
 {
     FCleanCount = Count();
+    FHeldEdits = false;
     Changed();
+}
+
+void TClassUndo::SetHeldEdits(bool Held)
+{
+    if (std::exchange(FHeldEdits, Held) != Held)
+        Changed();
 }
 
 void TClassUndo::ResetClean()

@@ -105,7 +105,15 @@ public:
     // full stack, or undone and then replaced by a new edit, is not reached again.
     void SetClean();
     void ResetClean();
-    bool IsClean() const { return FCleanCount == Count(); }
+    bool IsClean() const { return FCleanCount == Count() && !FHeldEdits; }
+    // Edits an editor holds that are not in the class yet (the Design page's design until it is
+    // stored into the class): while they are held the stack is not clean. SetClean and Clear
+    // drop the mark too.
+    void SetHeldEdits(bool Held);
+    bool HeldEdits() const { return FHeldEdits; }
+    // The entries recorded and not undone since the stack was made or emptied; unlike Count it
+    // grows past MaxCount, so the entries recorded since a moment are Depth() less its Depth then.
+    int Depth() const { return FDepth; }
     // The caption name of the entry at Index (0 = oldest): the snapshot's Name for the class and
     // the member kinds with snapshots, else empty. Raises std::out_of_range outside the stack.
     QByteArray ItemName(int Index) const;
@@ -127,6 +135,8 @@ private:
 
     std::vector<TUndoEntry> FEntries;
     int FCleanCount = 0; // the entries of the clean state; -1 for none
+    int FDepth = 0;
+    bool FHeldEdits = false;
     int FMaxCount;
     TCacheClass *FOwner;
 };

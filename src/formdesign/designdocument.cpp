@@ -367,6 +367,8 @@ QList<TDesignDocument::TNameChange> TDesignDocument::NameChanges(const TFormObje
 
 void TDesignDocument::Replace(const TFormObject &form, const TNameChange *rename)
 {
+    if (Replacing)
+        Replacing();
     const QList<TNameChange> changes = NameChanges(FForm, form, rename);
     if (NameChanging) {
         qsizetype told = 0;

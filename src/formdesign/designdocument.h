@@ -66,6 +66,8 @@ public:
     // Before components come, go or change their names, by an edit, an undo or a redo (an
     // inserted one has no old name, a deleted one no new name). An exception abandons the change.
     std::function<void(const QByteArray &ClassName, const QByteArray &OldName, const QByteArray &NewName)> NameChanging;
+    // Before the form is replaced by an edit, an undo or a redo, ahead of NameChanging.
+    std::function<void()> Replacing;
 
     // ---- Components
     const TFormObject *Find(const QByteArray &name) const;

@@ -48,7 +48,6 @@ QString DeliverImportedClass(TTolvanProject &project, TMConnect &connection, std
     if (onImported)
         return onImported(project, std::move(cls), format);
     cls->Loaded = true;
-    cls->Undo.ResetClean();
     if (!TClassStore(connection).Save(*cls))
         throw ETolvanUserError(QStringLiteral("Error while saving class!"));
     return {};

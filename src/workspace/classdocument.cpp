@@ -16,12 +16,40 @@ const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 } // namespace
 
 TClassDocument::TClassDocument(std::unique_ptr<TCacheClass> Class, const TClassStore *Store, TObjectLocks *Locks)
-    : FClass(std::move(Class)), FStore(Store), FLocks(Locks)
-{}
+    : FClass(std::move(Class)), FUndo(FClass.get(), TClassUndo::DefaultMaxCount), FStore(Store), FLocks(Locks)
+{
+    FClass->Undo = &FUndo;
+}
 
-TClassDocument::~TClassDocument() = default;
+TClassDocument::~TClassDocument()
+{
+    if (FClass)
+        FClass->Undo = nullptr;
+}
 
-std::unique_ptr<TCacheClass> TClassDocument::TakeClass() { return std::move(FClass); }
+std::unique_ptr<TCacheClass> TClassDocument::TakeClass()
+{
+    FClass->Undo = nullptr;
+    return std::move(FClass);
+}
+
+bool TClassDocument::Load(bool KeywordsOnly)
+{
+    if (!FStore || !FStore->Load(*FClass, KeywordsOnly))
+        return false;
+    // A whole read is the class as the server holds it: no edit of the copy before it is left to
+    // undo, and the class is clean.
+    if (!KeywordsOnly)
+        FUndo.Clear();
+    return true;
+}
+
+void TClassDocument::Unload()
+{
+    FClass->Clear();
+    FClass->Loaded = false;
+    FUndo.Clear();
+}
 
 QByteArray TClassDocument::Name() const { return FClass->Name; }
 
@@ -39,7 +67,9 @@ QByteArray TClassDocument::ServerTimeStamp()
     return FStore->ServerTimeStamp((FClass->ServerName.isEmpty() ? FClass->Name : FClass->ServerName) + ".cls");
 }
 
-bool TClassDocument::Modified() const { return FClass->Modified(); }
+bool TClassDocument::Modified() const { return !FUndo.IsClean(); }
+
+bool ClassModified(const TCacheClass &Class) { return Class.Undo && !Class.Undo->IsClean(); }
 
 bool TClassDocument::ReadOnly() const
 {
@@ -54,6 +84,7 @@ bool TClassDocument::Save()
         return false;
     if (!FStore->Save(*FClass))
         return false;
+    FUndo.SetClean();
     ForgetEditLock();
     if (FLocks)
         FLocks->LockOperation(THookEvent::PostSave, FClass->Name, TObjectKind::Class);
@@ -74,8 +105,7 @@ bool TClassDocument::OfferSave()
     if (FStore->Connection().Notify().ask(ChangedQuestion(FClass->Name)))
         return Save();
     ReleaseEditLock();
-    FClass->Clear();
-    FClass->Loaded = false;
+    Unload();
     return true;
 }
 
@@ -84,9 +114,8 @@ void TClassDocument::Reload()
     if (!FStore)
         return;
     ReleaseEditLock();
-    FClass->Clear();
-    FClass->Loaded = false;
-    FStore->Load(*FClass, false);
+    Unload();
+    Load(false);
 }
 
 void TClassDocument::KeepOverServerChange(const QByteArray &serverStamp)

@@ -2,6 +2,8 @@
 
 #include "document.h"
 
+#include "classmodel/classundo.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,9 +13,11 @@ class TCacheClass;
 class TClassStore;
 class TObjectLocks;
 
-// One class the studio holds, as a document: it owns the class model (with its undo stack, whose
-// clean state is "modified"), the lock its first edit took, and reads and writes the class
-// through the store it is given. The loaded classes keep one document for each class.
+// One class the studio holds, as a document: it owns the class model and its undo stack (the
+// class's Undo points at it, so that every edit records its entry there), whose clean state is
+// "modified"; the lock its first edit took; and it reads and writes the class through the store
+// it is given, setting the clean state as it does. The loaded classes keep one document for each
+// class.
 class TClassDocument : public TDocument
 {
 public:
@@ -25,8 +29,22 @@ public:
     TClassDocument &operator=(const TClassDocument &) = delete;
 
     TCacheClass &Class() const { return *FClass; }
-    // Hands the model over; the document is empty afterwards and is dropped by its owner.
+    // Hands the model over without its undo stack; the document is empty afterwards and is
+    // dropped by its owner.
     std::unique_ptr<TCacheClass> TakeClass();
+
+    // ---- The undo stack: at most TClassUndo::DefaultMaxCount entries. Its clean state is the
+    // class as the server holds it: a whole read empties it (clean), a save makes it clean, and a
+    // class the server does not hold as it is here (new, copied, imported) is made unclean with
+    // ResetClean until it is saved.
+    TClassUndo &Undo() { return FUndo; }
+    const TClassUndo &Undo() const { return FUndo; }
+    // Reads the class through the store, its keywords and storages only when KeywordsOnly; a whole
+    // read empties the undo stack. False when there is no store or the class could not be opened.
+    bool Load(bool KeywordsOnly);
+    // Empties the model and its undo stack and marks it not loaded: the server's class is read
+    // again when next opened.
+    void Unload();
 
     // ---- TDocument
     QByteArray Name() const override;
@@ -68,7 +86,12 @@ public:
 
 private:
     std::unique_ptr<TCacheClass> FClass;
+    TClassUndo FUndo;
     const TClassStore *FStore;
     TObjectLocks *FLocks;
     bool FEditLockHeld = false;
 };
+
+// Whether the document holding Class has edits the server does not hold: its undo stack is not
+// clean. False for a class no document holds.
+bool ClassModified(const TCacheClass &Class);

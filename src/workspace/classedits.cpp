@@ -1,13 +1,22 @@
 #include "classedits.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classundo.h"
 #include "classmodel/memberlists.h"
 
 namespace {
 
+// Records one entry on the stack of the document that holds the class; a class no document holds
+// has nothing to undo.
+void Record(TCacheClass &Class, TUndoAction Action, TClassNodeKind Kind, TUndoItem Item)
+{
+    if (Class.Undo)
+        Class.Undo->Add(Action, Kind, Item);
+}
+
 void Record(TCacheClass &Class, TUndoAction Action, const TMemberRef &Member)
 {
-    Class.Undo.Add(Action, MemberKind(Member), UndoItemOf(Member));
+    Record(Class, Action, MemberKind(Member), UndoItemOf(Member));
 }
 
 // Removes the record from its list without an undo entry.
@@ -140,11 +149,14 @@ TMemberRef AddCopy(TCacheClass &Class, const TMemberRef &Source)
 
 void ChangeContent(TCacheClass &Class, const std::function<void()> &Edit)
 {
-    Class.Undo.Add(uaChanged, ckClassContent, &Class);
+    // A class no document holds is put back all the same when Edit throws.
+    TClassUndo unheld(&Class, 1);
+    TClassUndo &undo = Class.Undo ? *Class.Undo : unheld;
+    undo.Add(uaChanged, ckClassContent, &Class);
     try {
         Edit();
     } catch (...) {
-        Class.Undo.Undo();
+        undo.Undo();
         throw;
     }
 }
@@ -155,8 +167,8 @@ TContentEdit::~TContentEdit() = default;
 
 void TContentEdit::Commit()
 {
-    if (FBefore)
-        FClass.Undo.AddContentChange(std::move(FBefore));
+    if (FBefore && FClass.Undo)
+        FClass.Undo->AddContentChange(std::move(FBefore));
 }
 
 void SetDesign(TCacheClass &Class, const QByteArray &Design)
@@ -171,7 +183,7 @@ void SetDesign(TCacheClass &Class, const QByteArray &Design)
 
 void ChangeClass(TCacheClass &Class, const std::function<void()> &Edit)
 {
-    Class.Undo.Add(uaChanged, ckClass, &Class);
+    Record(Class, uaChanged, ckClass, &Class);
     Edit();
 }
 

@@ -9,9 +9,10 @@
 
 class TCacheClass;
 
-// The edits of one class model that the areas make. Each records its own undo entry, so that one
-// Undo takes it back whole; no caller adds an undo entry of its own. The edits check nothing
-// (names, locks, duplicates): the command that calls them has done so.
+// The edits of one class model that the areas make. Each records its own undo entry on the stack
+// of the document that holds the class (TClassDocument; a class no document holds records none),
+// so that one Undo takes it back whole; no caller adds an undo entry of its own. The edits check
+// nothing (names, locks, duplicates): the command that calls them has done so.
 namespace ClassEdits {
 
 // Adds a new own member of a node kind (property, method, parameter, query, XData) named Name;

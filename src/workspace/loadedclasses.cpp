@@ -45,17 +45,27 @@ TCacheClass *TLoadedClasses::FindLoadedClass(const QByteArray &ClassName, int Se
     return Find(FullClassName(name, ServerMajorVersion));
 }
 
-std::unique_ptr<TClassDocument> TLoadedClasses::Adopt(std::unique_ptr<TCacheClass> Class)
+std::unique_ptr<TClassDocument> TLoadedClasses::Adopt(std::unique_ptr<TClassDocument> Document)
 {
+    TClassUndo &undo = Document->Undo();
     // Undoing a rename goes through the index as the rename did.
-    Class->Undo.RenameOwner = [this](TCacheClass &cls, const QByteArray &name) { RenameLoadedClass(&cls, name); };
-    return std::make_unique<TClassDocument>(std::move(Class), FStore, FLocks);
+    undo.RenameOwner = [this](TCacheClass &cls, const QByteArray &name) { RenameLoadedClass(&cls, name); };
+    undo.UndoChanged = [this](TClassUndo *changed) {
+        if (UndoChanged)
+            UndoChanged(changed->Owner());
+    };
+    return Document;
 }
 
 TCacheClass *TLoadedClasses::RegisterLoadedClass(std::unique_ptr<TCacheClass> Class)
 {
-    FIndex.insert(Class->Name, int(FClasses.size()));
-    FClasses.push_back(Adopt(std::move(Class)));
+    return RegisterLoadedClass(std::make_unique<TClassDocument>(std::move(Class), FStore, FLocks));
+}
+
+TCacheClass *TLoadedClasses::RegisterLoadedClass(std::unique_ptr<TClassDocument> Document)
+{
+    FIndex.insert(Document->Name(), int(FClasses.size()));
+    FClasses.push_back(Adopt(std::move(Document)));
     return &FClasses.back()->Class();
 }
 
@@ -72,7 +82,7 @@ void TLoadedClasses::RenameLoadedClass(TCacheClass *Class, const QByteArray &New
 
 void TLoadedClasses::Remove(TCacheClass *Class) { Take(Class); }
 
-std::unique_ptr<TCacheClass> TLoadedClasses::Take(TCacheClass *Class)
+std::unique_ptr<TClassDocument> TLoadedClasses::Take(TCacheClass *Class)
 {
     for (size_t i = 0; i < FClasses.size(); ++i) {
         if (At(int(i)) != Class)
@@ -83,17 +93,19 @@ std::unique_ptr<TCacheClass> TLoadedClasses::Take(TCacheClass *Class)
             FIndex.remove(Class->Name);
         std::unique_ptr<TClassDocument> taken = std::move(FClasses[i]);
         FClasses.erase(FClasses.begin() + qsizetype(i));
-        return taken->TakeClass();
+        taken->Undo().RenameOwner = nullptr;
+        taken->Undo().UndoChanged = nullptr;
+        return taken;
     }
     return nullptr;
 }
 
-TCacheClass *TLoadedClasses::Replace(TCacheClass *Listed, std::unique_ptr<TCacheClass> Class)
+TCacheClass *TLoadedClasses::Replace(TCacheClass *Listed, std::unique_ptr<TClassDocument> Document)
 {
     const auto it = FIndex.constFind(Listed->Name);
-    if (it == FIndex.constEnd() || At(*it) != Listed || Class->Name != Listed->Name)
+    if (it == FIndex.constEnd() || At(*it) != Listed || Document->Name() != Listed->Name)
         return nullptr;
-    FClasses[size_t(*it)] = Adopt(std::move(Class));
+    FClasses[size_t(*it)] = Adopt(std::move(Document));
     return At(*it);
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,23 +36,29 @@ public:
     // The class a name means on a server of that major version: names without a package are
     // qualified, and %CacheString means %String as the server lists it.
     TCacheClass *FindLoadedClass(const QByteArray &ClassName, int ServerMajorVersion) const;
-    // Takes ownership; the class must have its name set and not be listed yet.
+    // Takes ownership; the class must have its name set and not be listed yet. A class comes in a
+    // new document with an empty undo stack; a document taken out before comes with its stack.
     TCacheClass *RegisterLoadedClass(std::unique_ptr<TCacheClass> Class);
+    TCacheClass *RegisterLoadedClass(std::unique_ptr<TClassDocument> Document);
     void RenameLoadedClass(TCacheClass *Class, const QByteArray &NewName);
     // Takes the class out of the list and the index; the class is freed.
     void Remove(TCacheClass *Class);
-    // Takes the class out of the list and the index and hands it over; null when not listed.
-    std::unique_ptr<TCacheClass> Take(TCacheClass *Class);
-    // Puts Class in the place of the listed class of the same name, which is freed; null (and
-    // nothing changed) when Listed is not listed under that name.
-    TCacheClass *Replace(TCacheClass *Listed, std::unique_ptr<TCacheClass> Class);
+    // Takes the class's document (the class with its undo stack) out of the list and the index
+    // and hands it over; null when not listed.
+    std::unique_ptr<TClassDocument> Take(TCacheClass *Class);
+    // Puts the class of Document in the place of the listed class of the same name, which is
+    // freed; null (and nothing changed) when Listed is not listed under that name.
+    TCacheClass *Replace(TCacheClass *Listed, std::unique_ptr<TClassDocument> Document);
     void Clear();
     // The names in list order joined by CR LF.
     QByteArray LoadedClassNames() const;
     bool AnyModified() const;
 
+    // Called when the undo stack of a listed class changes (an edit, an undo, its clean state).
+    std::function<void(TCacheClass *Class)> UndoChanged;
+
 private:
-    std::unique_ptr<TClassDocument> Adopt(std::unique_ptr<TCacheClass> Class);
+    std::unique_ptr<TClassDocument> Adopt(std::unique_ptr<TClassDocument> Document);
 
     std::vector<std::unique_ptr<TClassDocument>> FClasses;
     QHash<QByteArray, int> FIndex;

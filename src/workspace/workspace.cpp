@@ -1,5 +1,6 @@
 #include "workspace.h"
 
+#include "classdocument.h"
 #include "objectlocks.h"
 
 #include "classmodel/cacheclass.h"
@@ -16,6 +17,10 @@ TWorkspace::TWorkspace(TMConnect &connection, TObjectLocks &locks)
 {
     FStore.ServerTimeStamp = [this](const QByteArray &name) { return GetObjectTimeStamp(name); };
     FClasses.SetDocumentServices(&FStore, &FLocks);
+    FClasses.UndoChanged = [this](TCacheClass *cls) {
+        if (ClassUndoChanged)
+            ClassUndoChanged(cls);
+    };
 }
 
 TWorkspace::~TWorkspace() = default;
@@ -70,10 +75,6 @@ TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
     cls->ExistsOnServer = true;
     cls->Loaded = false;
     cls->MethodLoader = FStore.MethodLoader();
-    cls->Undo.UndoChanged = [this](TClassUndo *undo) {
-        if (ClassUndoChanged)
-            ClassUndoChanged(undo->Owner());
-    };
     cls->OnProgress = [this](const void *, const QString &message, int progress, const QByteArray &className) {
         FConnection.Notify().status(message.contains(QLatin1String("%s"))
                                         ? QString(message).replace(QLatin1String("%s"), ToUnicode(className))
@@ -119,7 +120,8 @@ void TWorkspace::OpenClassGuarded(const QByteArray &ClassName, bool WithSupercla
     FConnection.Notify().progressBegin();
     try {
         // The load asks the server whether the class holds a form.
-        FStore.Load(*cls, false);
+        if (TClassDocument *document = FClasses.DocumentOf(cls))
+            document->Load(false);
     } catch (const std::exception &) {
         FConnection.Notify().progressEnd();
         throw;

@@ -13,7 +13,6 @@
 #include <functional>
 
 class TCacheClass;
-class TClassUndo;
 class TMConnect;
 class TObjectLocks;
 

@@ -4,6 +4,7 @@
 // rename and delete.
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "workspace/classdocument.h"
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
@@ -84,7 +85,7 @@ struct CommandsStudio
         cls->Description = description;
         {
         TClassNode *edited = Node(cls->Name);
-        edited->Data.Class->Undo.ResetClean();
+        edited->Data.Class->Undo->ResetClean();
         explorer.ClassEdited(edited);
     }
     }
@@ -170,7 +171,7 @@ TEST_F(ClassCommandsDevServer, CompilingAnEditedClassSavesItThenCompilesWithTheO
     EXPECT_LT(result, reload) << "the keywords are read again after the compile";
     EXPECT_EQ(s.commands.CompileResult(), "0");
     EXPECT_TRUE(cls->Compiled);
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
     ASSERT_GE(s.messages.size(), 2) << s.messages.join('\n').toStdString();
     EXPECT_TRUE(s.messages.join('\n').contains("Demo.Person")) << s.messages.join('\n').toStdString();
     EXPECT_EQ(s.messages.last(), QStringLiteral("Ready"));
@@ -216,7 +217,7 @@ TEST_F(ClassCommandsDevServer, AClassThatIsNotSavedIsNotCompiled)
     s.yes = false;
     EXPECT_FALSE(s.commands.CompileClass("Demo.Person"));
     EXPECT_EQ(SentAt("Compile^%apiOBJ"), -1);
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
     EXPECT_NE(s.messages.last(), QStringLiteral("Ready"));
 }
 
@@ -237,7 +238,7 @@ TEST_F(ClassCommandsDevServer, AChangeByAnotherJobIsReplacedOnlyAfterTheQuestion
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Refused);
     ASSERT_EQ(s.questions.size(), 1);
     EXPECT_TRUE(s.questions[0].contains("Demo.Person")) << s.questions[0].toStdString();
-    EXPECT_TRUE(mine->Modified());
+    EXPECT_TRUE(ClassModified(*mine));
     EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "their change");
 
@@ -285,7 +286,7 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
     ASSERT_NE(cls, nullptr);
     TClassNode *dob = s.Member("Demo.Person", ckPropertiesGroup, "DOB");
     ASSERT_NE(dob, nullptr);
-    const int undo = cls->Undo.Count();
+    const int undo = cls->Undo->Count();
 
     const struct
     {
@@ -309,18 +310,18 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
         }
         EXPECT_EQ(dob->Text, "DOB");
         EXPECT_NE(cls->GetProperty("DOB"), nullptr);
-        EXPECT_EQ(cls->Undo.Count(), undo);
-        EXPECT_FALSE(cls->Modified());
+        EXPECT_EQ(cls->Undo->Count(), undo);
+        EXPECT_FALSE(ClassModified(*cls));
     }
     s.commands.RenameMember(dob, "DOB"); // its own name: nothing
-    EXPECT_EQ(cls->Undo.Count(), undo);
+    EXPECT_EQ(cls->Undo->Count(), undo);
 
     s.commands.RenameMember(dob, "BirthDate");
     EXPECT_EQ(dob->Text, "BirthDate");
     EXPECT_NE(cls->GetProperty("BirthDate"), nullptr);
     EXPECT_EQ(cls->GetProperty("DOB"), nullptr);
-    EXPECT_EQ(cls->Undo.Count(), undo + 1);
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_EQ(cls->Undo->Count(), undo + 1);
+    EXPECT_TRUE(ClassModified(*cls));
 
     // Two methods deleted: both nodes and records go, with one undo entry each.
     const int methodsBefore = cls->Methods.Count();
@@ -332,7 +333,7 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
         EXPECT_EQ(cls->GetMethod(name), nullptr);
     }
     EXPECT_EQ(cls->Methods.Count(), methodsBefore - 2);
-    EXPECT_EQ(cls->Undo.Count(), undo + 1 + 2);
+    EXPECT_EQ(cls->Undo->Count(), undo + 1 + 2);
 }
 
 // A form with a button grid of two typed columns and a data grid: the columns become collection
@@ -418,7 +419,7 @@ TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesi
     const TByteLines before = cls->GetMethod("Initialization")->Code;
     sent->Clear();
     EXPECT_THROW(s.commands.SaveClass("Demo.PersonForm"), EFormError);
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
     EXPECT_EQ(cls->GetMethod("Initialization")->Code, before);
     EXPECT_EQ(SentAt("%Dictionary.ClassDefinition"), -1) << "nothing was saved";
     EXPECT_EQ(SentAt("glTolvanDesigner"), -1) << "the refused text never reached the server";

@@ -197,10 +197,10 @@ TEST_F(ExplorerDevServer, ASecondStudioCannotChangeAClassTheFirstHoldsModified)
     }
     {
         TClassNode *edited = first.Root("Demo.Person");
-        edited->Data.Class->Undo.ResetClean();
+        edited->Data.Class->Undo->ResetClean();
         first.explorer.ClassEdited(edited);
     }
-    ASSERT_TRUE(first.explorer.FindLoadedClass("Demo.Person")->Modified());
+    ASSERT_TRUE(ClassModified(*first.explorer.FindLoadedClass("Demo.Person")));
     const auto document = [](ExplorerStudio &s) {
         return s.explorer.Classes().DocumentOf(s.explorer.FindLoadedClass("Demo.Person"));
     };
@@ -211,7 +211,7 @@ TEST_F(ExplorerDevServer, ASecondStudioCannotChangeAClassTheFirstHoldsModified)
     // (its save asks the hooks again), never passed off as the server's class.
     {
         TClassNode *edited = second.Root("Demo.Person");
-        edited->Data.Class->Undo.ResetClean();
+        edited->Data.Class->Undo->ResetClean();
         second.explorer.ClassEdited(edited);
     }
     EXPECT_FALSE(document(second)->EditLockHeld());
@@ -220,11 +220,11 @@ TEST_F(ExplorerDevServer, ASecondStudioCannotChangeAClassTheFirstHoldsModified)
 
     // Refreshing the class and declining its changes lets the other studio in.
     ASSERT_TRUE(first.explorer.RefreshClass());
-    EXPECT_FALSE(first.explorer.FindLoadedClass("Demo.Person")->Modified());
+    EXPECT_FALSE(ClassModified(*first.explorer.FindLoadedClass("Demo.Person")));
     EXPECT_FALSE(document(first)->EditLockHeld());
     second.explorer.ClassEdited(second.Root("Demo.Person"));
     EXPECT_TRUE(document(second)->EditLockHeld());
-    EXPECT_TRUE(second.explorer.FindLoadedClass("Demo.Person")->Modified());
+    EXPECT_TRUE(ClassModified(*second.explorer.FindLoadedClass("Demo.Person")));
 }
 
 TEST_F(ExplorerDevServer, HookModesDecideHowAClassOpens)
@@ -356,10 +356,10 @@ TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
     person->DeleteProperty("Name");
     {
         TClassNode *edited = s.Root("Demo.Person");
-        edited->Data.Class->Undo.ResetClean();
+        edited->Data.Class->Undo->ResetClean();
         s.explorer.ClassEdited(edited);
     }
-    ASSERT_TRUE(person->Modified());
+    ASSERT_TRUE(ClassModified(*person));
 
     QStringList asked;
     s.explorer.AskYesNoCancel = [&](const QString &q) {
@@ -376,7 +376,7 @@ TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
     EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Demo.Person\",\"a\",\"Name\"))>0"), QByteArray("1"));
     TCacheClass *again = s.explorer.FindLoadedClass("Demo.Person");
     ASSERT_NE(again, nullptr);
-    EXPECT_FALSE(again->Modified());
+    EXPECT_FALSE(ClassModified(*again));
 
     // The declined class's server lock was released: another job can take it.
     otherConn.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0 s lockresult=$T");
@@ -405,7 +405,7 @@ TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
     s.explorer.LoadClassList();
     ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Person")));
     s.explorer.FindLoadedClass("Demo.Person")->DeleteProperty("Name");
-    s.explorer.FindLoadedClass("Demo.Person")->Undo.ResetClean();
+    s.explorer.FindLoadedClass("Demo.Person")->Undo->ResetClean();
     int asked = 0;
     s.explorer.AskYesNoCancel = [&](const QString &) {
         ++asked;

@@ -3,6 +3,7 @@
 // form, and every form class, saved and compiled on the server, compiles without an error.
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "workspace/classdocument.h"
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
@@ -98,7 +99,7 @@ TEST_F(FormServerRoute, TheServerGivesTheStudiosInitializationAndEveryFormCompil
         cls->Description = "Form " + name.toLatin1();
         {
         TClassNode *edited = node;
-        edited->Data.Class->Undo.ResetClean();
+        edited->Data.Class->Undo->ResetClean();
         explorer.ClassEdited(edited);
     }
         ASSERT_EQ(commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);

@@ -7,6 +7,7 @@
 
 #include "classexplorer/nodecaptions.h"
 #include "classmodel/cacheclass.h"
+#include "workspace/classdocument.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST_F(MembersDevServer, EmployeeInheritsFromPersonAndOverridesComeAndGo)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Text, QByteArray("NewProperty2"));
     EXPECT_EQ(explorer.Selected(), second);
-    EXPECT_TRUE(employee->Modified());
+    EXPECT_TRUE(ClassModified(*employee));
     EXPECT_THROW(commands.AddNewMember(*employee, ckMethod, "Greet"), ETolvanUserError) << "Greet is Person's method";
 
     // Person's members show under Employee's placeholder, and hide again.

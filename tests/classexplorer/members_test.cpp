@@ -1,6 +1,7 @@
 // Inherited members, new and deleted members and the class hierarchy without a server: the
 // classes are listed and marked loaded by hand, so no collection goes to the server.
 #include "editors/classexplorer/classexplorer.h"
+#include "workspace/classdocument.h"
 #include "workspace/inheritance.h"
 #include "editors/classexplorer/membercommands.h"
 #include "workspace/objectlocks.h"
@@ -69,7 +70,7 @@ protected:
         TCacheClass *c = explorer.AddListedClass(name);
         c->Loaded = true;
         // Marked modified already: marking them again would ask the server's hooks.
-        c->Undo.ResetClean();
+        c->Undo->ResetClean();
         c->Super = super;
         return c;
     }
@@ -177,8 +178,8 @@ TEST_F(MembersTest, NewMembersTakeTheFirstFreeDefaultNameOwnAndInheritedCounted)
     EXPECT_EQ(property->Text, QByteArray("NewProperty4")) << "NewProperty2 is inherited";
     EXPECT_EQ(explorer.Selected(), property);
     EXPECT_EQ(MemberAs<TCacheProperty>(property->Data.Member)->Type, QByteArray("%Library.String"));
-    EXPECT_EQ(derived->Undo.Count(), 1);
-    EXPECT_EQ(derived->Undo.Entry(0).Action, uaAdded);
+    EXPECT_EQ(derived->Undo->Count(), 1);
+    EXPECT_EQ(derived->Undo->Entry(0).Action, uaAdded);
 
     // Without the superclass, the gap is taken.
     derived->Super.clear();
@@ -208,7 +209,7 @@ TEST_F(MembersTest, NoMemberWithoutAFreeDefaultName)
 {
     for (int n = 1; n <= TMemberCommands::MaxDefaultNumber; ++n)
         base->AddParameter("NewParameter" + QByteArray::number(n));
-    const int undo = derived->Undo.Count();
+    const int undo = derived->Undo->Count();
     const int parameters = derived->Parameters.Count();
     try {
         commands.AddNewMember(*derived, ckParameter);
@@ -219,7 +220,7 @@ TEST_F(MembersTest, NoMemberWithoutAFreeDefaultName)
                                  "NewParameter1000 are all taken."));
     }
     EXPECT_EQ(derived->Parameters.Count(), parameters);
-    EXPECT_EQ(derived->Undo.Count(), undo);
+    EXPECT_EQ(derived->Undo->Count(), undo);
     EXPECT_EQ(MarkedChildCaptions(Group("Sample.Derived", ckParametersGroup)), QByteArrayList{"Inherited"});
 }
 
@@ -256,7 +257,7 @@ TEST_F(MembersTest, EveryNameIsCheckedBeforeTheModelChanges)
     for (const Case &c : cases) {
         SCOPED_TRACE((c.name + "/" + c.typed.value_or("-")).constData());
         typed = c.typed;
-        const int undo = derived->Undo.Count();
+        const int undo = derived->Undo->Count();
         try {
             TClassNode *node = commands.AddNewMember(*derived, c.kind, c.name);
             EXPECT_TRUE(c.refusal.isEmpty()) << "accepted";
@@ -264,7 +265,7 @@ TEST_F(MembersTest, EveryNameIsCheckedBeforeTheModelChanges)
         } catch (const ETolvanUserError &e) {
             EXPECT_FALSE(c.refusal.isEmpty()) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(c.refusal)) << e.message().toStdString();
-            EXPECT_EQ(derived->Undo.Count(), undo);
+            EXPECT_EQ(derived->Undo->Count(), undo);
         }
     }
     EXPECT_NE(derived->GetXData("NewXData1"), nullptr);
@@ -298,7 +299,7 @@ TEST_F(MembersTest, InheritedMembersShowHideAndAnOverrideGivesWayToThemWhenDelet
     EXPECT_EQ(own->Type, QByteArray("%String"));
     EXPECT_EQ(own->ClassName, derived->GetProperty("NewProperty1")->ClassName) << "owned by the class";
     EXPECT_EQ(base->GetProperty("Name")->Type, QByteArray("%String")) << "the superclass keeps its own";
-    EXPECT_EQ(derived->Undo.Entry(derived->Undo.Count() - 1).Action, uaAdded);
+    EXPECT_EQ(derived->Undo->Entry(derived->Undo->Count() - 1).Action, uaAdded);
 
     // Delete asks first; No keeps the override.
     yes = false;
@@ -309,11 +310,11 @@ TEST_F(MembersTest, InheritedMembersShowHideAndAnOverrideGivesWayToThemWhenDelet
 
     // Yes deletes it, and the inherited member shows again.
     yes = true;
-    const int undo = derived->Undo.Count();
+    const int undo = derived->Undo->Count();
     EXPECT_TRUE(commands.Delete());
     EXPECT_EQ(derived->GetProperty("Name"), nullptr);
-    EXPECT_EQ(derived->Undo.Count(), undo + 1);
-    EXPECT_EQ(derived->Undo.Entry(undo).Action, uaDeleted);
+    EXPECT_EQ(derived->Undo->Count(), undo + 1);
+    EXPECT_EQ(derived->Undo->Entry(undo).Action, uaDeleted);
     EXPECT_EQ(MarkedChildCaptions(group), (QByteArrayList{"Name^", "NewProperty1", "NewProperty2^", "NewProperty3"}));
     EXPECT_EQ(explorer.Selected(), group);
 
@@ -439,16 +440,16 @@ TEST_F(MembersTest, EveryMemberEditIsUndoneByOneUndo)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.edit);
         const QByteArrayList before = state();
-        const int entries = derived->Undo.Count();
+        const int entries = derived->Undo->Count();
         c.run();
         ASSERT_NE(state(), before) << "the edit changed nothing";
-        ASSERT_EQ(derived->Undo.Count(), entries + 1);
+        ASSERT_EQ(derived->Undo->Count(), entries + 1);
 
         // As the Undo command does: the class's nodes follow the model.
-        derived->Undo.Undo();
+        derived->Undo->Undo();
         explorer.Tree().SyncClassNode(Root("Sample.Derived"));
 
-        EXPECT_EQ(derived->Undo.Count(), entries);
+        EXPECT_EQ(derived->Undo->Count(), entries);
         EXPECT_EQ(state(), before);
     }
 }

@@ -19,15 +19,13 @@ TEST(CacheClass, NewClassDefaults)
     EXPECT_EQ(c.OdbcType, "VARCHAR");
     EXPECT_EQ(c.ClientDataType, "VARCHAR");
     EXPECT_EQ(c.SqlCategory, "STRING");
-    EXPECT_FALSE(c.Loaded || c.Modified() || c.Compiled || c.ExistsOnServer || c.HoldsForm);
+    EXPECT_FALSE(c.Loaded || c.Compiled || c.ExistsOnServer || c.HoldsForm);
     EXPECT_FALSE(c.Persistent || c.Serial || c.DataType || c.View);
     EXPECT_TRUE(c.Properties.IsEmpty() && c.Methods.IsEmpty() && c.Queries.IsEmpty() && c.Parameters.IsEmpty()
                 && c.Indices.IsEmpty() && c.ForeignKeys.IsEmpty() && c.XDatas.IsEmpty() && c.Triggers.IsEmpty()
                 && c.StreamItems.IsEmpty() && c.Projections.IsEmpty() && c.UDLTexts.IsEmpty() && c.Storages.IsEmpty());
     EXPECT_TRUE(c.DesignStream.isEmpty());
-    EXPECT_FALSE(c.Undo.CanUndo());
-    EXPECT_EQ(c.Undo.MaxCount(), 25);
-    EXPECT_EQ(c.Undo.Owner(), &c);
+    EXPECT_EQ(c.Undo, nullptr) << "the undo stack is its document's";
 }
 
 TEST(CacheClass, AddGivesEachKindItsDefaults)
@@ -328,12 +326,6 @@ TEST(CacheClass, ClearEmptiesEverythingButKeywords)
     TCacheClass c;
     FillClass(c, "Demo.Full");
     c.Loaded = true;
-    c.Undo.Add(uaChanged, ckClass, &c);
-    int changes = 0;
-    c.Undo.UndoChanged = [&](TClassUndo *sender) {
-        EXPECT_EQ(sender, &c.Undo);
-        ++changes;
-    };
 
     c.Clear();
 
@@ -341,8 +333,6 @@ TEST(CacheClass, ClearEmptiesEverythingButKeywords)
                 && c.Indices.IsEmpty() && c.ForeignKeys.IsEmpty() && c.XDatas.IsEmpty() && c.Triggers.IsEmpty()
                 && c.StreamItems.IsEmpty() && c.Projections.IsEmpty() && c.UDLTexts.IsEmpty() && c.Storages.IsEmpty());
     EXPECT_TRUE(c.DesignStream.isEmpty());
-    EXPECT_FALSE(c.Undo.CanUndo());
-    EXPECT_EQ(changes, 1);
     EXPECT_TRUE(c.Loaded);
     EXPECT_EQ(c.Name, "Demo.Full");
     EXPECT_EQ(c.Description, samples::Header("src").Description);

@@ -1,4 +1,5 @@
 #include "classmodel/cacheclass.h"
+#include "classmodel/classundo.h"
 #include "membertraits.h"
 #include "modelsamples.h"
 
@@ -12,13 +13,21 @@ namespace {
 
 const QByteArray Owner = "Demo.Undo";
 
+// A class with an undo stack of its own, as a document holds one: the class's Undo points at it.
+struct TStackedClass : TCacheClass
+{
+    TStackedClass() { Undo = &Stack; }
+    TClassUndo Stack{this, TClassUndo::DefaultMaxCount};
+    bool Modified() const { return !Stack.IsClean(); }
+};
+
 // The member kinds whose undo entries carry a snapshot.
 template <class T>
 class UndoMember : public ::testing::Test
 {
 protected:
     UndoMember() { c.SetName(Owner); }
-    TCacheClass c;
+    TStackedClass c;
 };
 using SnapshotKinds = ::testing::Types<TCacheProperty, TCacheMethod, TCacheParameter, TCacheQuery, TCacheXData,
                                        TCacheIndex, TForeignKey, TCacheTrigger>;
@@ -32,15 +41,15 @@ TYPED_TEST(UndoMember, UndoOfAChangeRestoresEveryField)
     M::Add(this->c, "Other");
     TypeParam *item = M::Get(this->c, "Item");
 
-    this->c.Undo.Add(uaChanged, M::Kind, item);
+    this->c.Stack.Add(uaChanged, M::Kind, item);
     // Every field changes but the name: a sample with another seed, owned lists included.
     *item = M::Sample("Item", Owner, "after");
     ASSERT_FALSE(*item == original);
-    EXPECT_EQ(this->c.Undo.ItemName(0), "Item");
+    EXPECT_EQ(this->c.Stack.ItemName(0), "Item");
 
-    this->c.Undo.Undo();
+    this->c.Stack.Undo();
 
-    EXPECT_FALSE(this->c.Undo.CanUndo());
+    EXPECT_FALSE(this->c.Stack.CanUndo());
     ASSERT_EQ(M::IndexOf(this->c, "Item"), 0); // restored in place
     EXPECT_TRUE(*M::Get(this->c, "Item") == original);
     EXPECT_EQ(M::List(this->c).Count(), 2);
@@ -53,9 +62,9 @@ TYPED_TEST(UndoMember, UndoOfADeleteAddsItBackAtItsPlace)
     M::List(this->c).Add(original);
     M::Add(this->c, "Stays");
 
-    this->c.Undo.Add(uaDeleted, M::Kind, M::Get(this->c, "Gone"));
+    this->c.Stack.Add(uaDeleted, M::Kind, M::Get(this->c, "Gone"));
     M::Delete(this->c, "Gone");
-    this->c.Undo.Undo();
+    this->c.Stack.Undo();
 
     ASSERT_EQ(M::List(this->c).Count(), 2);
     EXPECT_EQ(M::IndexOf(this->c, "Gone"), 0);
@@ -67,9 +76,9 @@ TYPED_TEST(UndoMember, UndoOfAnAddDeletesIt)
 {
     using M = Member<TypeParam>;
     M::Add(this->c, "Before");
-    this->c.Undo.Add(uaAdded, M::Kind, M::Add(this->c, "New"));
+    this->c.Stack.Add(uaAdded, M::Kind, M::Add(this->c, "New"));
 
-    this->c.Undo.Undo();
+    this->c.Stack.Undo();
 
     EXPECT_EQ(M::IndexOf(this->c, "New"), -1);
     EXPECT_EQ(M::List(this->c).Count(), 1);
@@ -79,12 +88,12 @@ TYPED_TEST(UndoMember, SnapshotIsADeepCopy)
 {
     using M = Member<TypeParam>;
     M::List(this->c).Add(M::Sample("Item", Owner, "v1"));
-    this->c.Undo.Add(uaDeleted, M::Kind, M::Get(this->c, "Item"));
+    this->c.Stack.Add(uaDeleted, M::Kind, M::Get(this->c, "Item"));
     // Later edits and the deletion of the record do not reach the entry.
     *M::Get(this->c, "Item") = M::Sample("Item", Owner, "v2");
     M::Delete(this->c, "Item");
 
-    this->c.Undo.Undo();
+    this->c.Stack.Undo();
 
     EXPECT_TRUE(*M::Get(this->c, "Item") == M::Sample("Item", Owner, "v1"));
 }
@@ -96,12 +105,12 @@ TYPED_TEST(UndoMember, UndoOfARenameRestoresTheOldNameInPlace)
     M::List(this->c).Add(M::Sample("Old", Owner, "v1"));
     M::Add(this->c, "Last");
     TypeParam *item = M::Get(this->c, "Old");
-    this->c.Undo.Add(uaChanged, M::Kind, item);
+    this->c.Stack.Add(uaChanged, M::Kind, item);
     *item = M::Sample("New", Owner, "v2");
 
-    this->c.Undo.Undo();
+    this->c.Stack.Undo();
 
-    EXPECT_FALSE(this->c.Undo.CanUndo());
+    EXPECT_FALSE(this->c.Stack.CanUndo());
     ASSERT_EQ(M::List(this->c).Count(), 3);
     EXPECT_EQ(M::IndexOf(this->c, "New"), -1);
     ASSERT_EQ(M::IndexOf(this->c, "Old"), 1);
@@ -113,14 +122,14 @@ TYPED_TEST(UndoMember, ChangeOfAMemberThatIsGoneRestoresNothing)
     using M = Member<TypeParam>;
     M::List(this->c).Add(M::Sample("Old", Owner, "v1"));
     M::Add(this->c, "Other");
-    this->c.Undo.Add(uaChanged, M::Kind, M::Get(this->c, "Old"));
+    this->c.Stack.Add(uaChanged, M::Kind, M::Get(this->c, "Old"));
     // Renamed and then deleted without an entry: no other record takes the snapshot.
     M::Get(this->c, "Old")->Name = "New";
     M::Delete(this->c, "New");
 
-    this->c.Undo.Undo();
+    this->c.Stack.Undo();
 
-    EXPECT_FALSE(this->c.Undo.CanUndo());
+    EXPECT_FALSE(this->c.Stack.CanUndo());
     ASSERT_EQ(M::List(this->c).Count(), 1);
     EXPECT_EQ(M::IndexOf(this->c, "Other"), 0);
     EXPECT_EQ(M::IndexOf(this->c, "Old"), -1);
@@ -128,16 +137,16 @@ TYPED_TEST(UndoMember, ChangeOfAMemberThatIsGoneRestoresNothing)
 
 TEST(ClassUndo, PropertyUndoReplacesItsUDLTexts)
 {
-    TCacheClass c;
+    TStackedClass c;
     c.SetName(Owner);
     TCacheProperty *p = c.Properties.Add(samples::Property("P", Owner, "one"));
     const TCacheProperty original = *p;
     ASSERT_EQ(original.UDLTexts.Count(), 2);
 
-    c.Undo.Add(uaChanged, ckProperty, p);
+    c.Stack.Add(uaChanged, ckProperty, p);
     p->UDLTexts.Clear();
     p->UDLTexts.Add(samples::UDLText("Fresh", Owner, "fresh"));
-    c.Undo.Undo();
+    c.Stack.Undo();
 
     ASSERT_EQ(c.GetProperty("P")->UDLTexts.Count(), 2);
     EXPECT_TRUE(c.GetProperty("P")->UDLTexts == original.UDLTexts);
@@ -145,18 +154,18 @@ TEST(ClassUndo, PropertyUndoReplacesItsUDLTexts)
 
 TEST(ClassUndo, HeaderUndoRestoresKeywordsAndNameButNotMembers)
 {
-    TCacheClass c;
+    TStackedClass c;
     c.SetName("Demo.Before");
     AssignClassHeader(samples::Header("before"), c);
-    c.Undo.Add(uaChanged, ckClass, &c);
-    EXPECT_EQ(c.Undo.ItemName(0), "Demo.Before");
+    c.Stack.Add(uaChanged, ckClass, &c);
+    EXPECT_EQ(c.Stack.ItemName(0), "Demo.Before");
 
     AssignClassHeader(samples::Header("after"), c);
     c.StorageStrategy = "Other";
     c.SoapBindingStyle = "rpc";
     c.SetName("Demo.After");
     c.AddProperty("Added");
-    c.Undo.Undo();
+    c.Stack.Undo();
 
     // What the server said of the class since (loaded, compiled, its stamps) is not undone.
     TCacheClassHeader expected = samples::Header("before");
@@ -173,39 +182,39 @@ TEST(ClassUndo, HeaderUndoRestoresKeywordsAndNameButNotMembers)
 
 TEST(ClassUndo, TheOldNameGoesBackThroughTheOwnersRename)
 {
-    TCacheClass c;
+    TStackedClass c;
     c.SetName("Demo.Before");
     QByteArrayList renames;
-    c.Undo.RenameOwner = [&](TCacheClass &owner, const QByteArray &name) {
+    c.Stack.RenameOwner = [&](TCacheClass &owner, const QByteArray &name) {
         renames << owner.Name + ">" + name;
         owner.SetName(name);
     };
-    c.Undo.Add(uaChanged, ckClass, &c);
-    c.Undo.Add(uaChanged, ckClass, &c); // a change that kept the name
+    c.Stack.Add(uaChanged, ckClass, &c);
+    c.Stack.Add(uaChanged, ckClass, &c); // a change that kept the name
     c.SetName("Demo.After");
-    c.Undo.Undo();
-    c.Undo.Undo();
+    c.Stack.Undo();
+    c.Stack.Undo();
     EXPECT_EQ(renames, QByteArrayList{"Demo.After>Demo.Before"});
     EXPECT_EQ(c.Name, "Demo.Before");
 }
 
 TEST(ClassUndo, KeepsAtMostMaxCountEntries)
 {
-    TCacheClass c;
+    TStackedClass c;
     c.SetName(Owner);
     for (int i = 0; i < 25; ++i)
-        c.Undo.Add(uaAdded, ckParameter, c.AddParameter("P" + QByteArray::number(i)));
-    ASSERT_EQ(c.Undo.Count(), 25);
-    EXPECT_EQ(c.Undo.ItemName(0), "P0");
+        c.Stack.Add(uaAdded, ckParameter, c.AddParameter("P" + QByteArray::number(i)));
+    ASSERT_EQ(c.Stack.Count(), 25);
+    EXPECT_EQ(c.Stack.ItemName(0), "P0");
 
-    c.Undo.Add(uaAdded, ckParameter, c.AddParameter("P25"));
+    c.Stack.Add(uaAdded, ckParameter, c.AddParameter("P25"));
 
-    EXPECT_EQ(c.Undo.Count(), 25);
-    EXPECT_TRUE(c.Undo.CanUndo());
-    EXPECT_EQ(c.Undo.ItemName(0), "P1");
-    EXPECT_EQ(c.Undo.ItemName(24), "P25");
+    EXPECT_EQ(c.Stack.Count(), 25);
+    EXPECT_TRUE(c.Stack.CanUndo());
+    EXPECT_EQ(c.Stack.ItemName(0), "P1");
+    EXPECT_EQ(c.Stack.ItemName(24), "P25");
     // Undo works newest first.
-    c.Undo.Undo();
+    c.Stack.Undo();
     EXPECT_EQ(c.IndexOfParameter("P25"), -1);
     EXPECT_EQ(c.IndexOfParameter("P24"), 24);
 }
@@ -217,7 +226,7 @@ TEST(ClassUndo, KindsWithoutSnapshotOnlyTakeAPlace)
         TClassNodeKind kind;
         TUndoItem item;
     };
-    TCacheClass c;
+    TStackedClass c;
     c.SetName(Owner);
     TCacheProperty *p = c.AddProperty("P");
     const Case cases[] = {
@@ -226,56 +235,56 @@ TEST(ClassUndo, KindsWithoutSnapshotOnlyTakeAPlace)
         {ckProperty, std::monostate()}, // no item at all
     };
     for (const Case &k : cases) {
-        c.Undo.Add(uaChanged, k.kind, k.item);
-        ASSERT_EQ(c.Undo.Count(), 1);
-        EXPECT_TRUE(c.Undo.ItemName(0).isEmpty()) << int(k.kind);
+        c.Stack.Add(uaChanged, k.kind, k.item);
+        ASSERT_EQ(c.Stack.Count(), 1);
+        EXPECT_TRUE(c.Stack.ItemName(0).isEmpty()) << int(k.kind);
         p->Description = "edited";
-        c.Undo.Undo();
-        EXPECT_FALSE(c.Undo.CanUndo());
+        c.Stack.Undo();
+        EXPECT_FALSE(c.Stack.CanUndo());
         EXPECT_EQ(c.GetProperty("P")->Description, "edited") << int(k.kind);
     }
 }
 
 TEST(ClassUndo, ChangeEventsAndEmptyStack)
 {
-    TCacheClass c;
+    TStackedClass c;
     c.SetName(Owner);
     QList<bool> seen; // CanUndo at each notification
-    c.Undo.UndoChanged = [&](TClassUndo *sender) {
-        EXPECT_EQ(sender, &c.Undo);
+    c.Stack.UndoChanged = [&](TClassUndo *sender) {
+        EXPECT_EQ(sender, &c.Stack);
         seen.append(sender->CanUndo());
     };
 
-    c.Undo.Undo(); // empty: nothing happens
+    c.Stack.Undo(); // empty: nothing happens
     EXPECT_TRUE(seen.isEmpty());
-    c.Undo.Add(uaAdded, ckParameter, c.AddParameter("A"));
-    c.Undo.Add(uaAdded, ckParameter, c.AddParameter("B"));
-    c.Undo.Undo();
-    c.Undo.Clear();
+    c.Stack.Add(uaAdded, ckParameter, c.AddParameter("A"));
+    c.Stack.Add(uaAdded, ckParameter, c.AddParameter("B"));
+    c.Stack.Undo();
+    c.Stack.Clear();
     EXPECT_EQ(seen, (QList<bool>{true, true, true, false}));
     EXPECT_EQ(c.IndexOfParameter("A"), 0); // Clear drops entries without restoring them
-    EXPECT_THROW(c.Undo.ItemName(0), std::out_of_range);
+    EXPECT_THROW(c.Stack.ItemName(0), std::out_of_range);
 }
 
 TEST(ClassUndo, DestroyingTheClassFiresNoEvent)
 {
     int events = 0;
     {
-        TCacheClass c;
+        TStackedClass c;
         c.SetName(Owner);
         c.Properties.Add(samples::Property("P", Owner));
-        c.Undo.Add(uaDeleted, ckProperty, c.GetProperty("P"));
-        c.Undo.UndoChanged = [&](TClassUndo *) { ++events; };
+        c.Stack.Add(uaDeleted, ckProperty, c.GetProperty("P"));
+        c.Stack.UndoChanged = [&](TClassUndo *) { ++events; };
     }
     EXPECT_EQ(events, 0);
 }
 
 TEST(ClassUndo, UndoOfAMethodChangeMayFetchTheMethod)
 {
-    TCacheClass c;
+    TStackedClass c;
     c.SetName(Owner);
     c.Methods.Add(samples::Method("Lazy", Owner, "v1"));
-    c.Undo.Add(uaChanged, ckMethod, c.GetMethod("Lazy"));
+    c.Stack.Add(uaChanged, ckMethod, c.GetMethod("Lazy"));
     c.DeleteMethod("Lazy"); // e.g. dropped by a keywords-only reload of an unloaded class
     int fetched = 0;
     c.MethodLoader = [&](TCacheClass &cls, const QByteArray &name) {
@@ -284,7 +293,7 @@ TEST(ClassUndo, UndoOfAMethodChangeMayFetchTheMethod)
         return true;
     };
 
-    c.Undo.Undo();
+    c.Stack.Undo();
 
     EXPECT_EQ(fetched, 1);
     EXPECT_TRUE(*c.GetMethod("Lazy") == samples::Method("Lazy", Owner, "v1"));
@@ -293,65 +302,91 @@ TEST(ClassUndo, UndoOfAMethodChangeMayFetchTheMethod)
 // "Modified" is the stack's clean state: what the class was when last read or written.
 TEST(ClassUndo, ModifiedFollowsTheCleanStateThroughEditsUndoAndAFullStack)
 {
-    TCacheClass c;
+    TStackedClass c;
     c.SetName(Owner);
     EXPECT_FALSE(c.Modified()) << "a fresh class is clean";
 
-    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("A"));
+    c.Stack.Add(uaAdded, ckProperty, c.AddProperty("A"));
     EXPECT_TRUE(c.Modified());
-    c.Undo.Undo();
+    c.Stack.Undo();
     EXPECT_FALSE(c.Modified()) << "the undo of the only edit is the class as read";
 
     // Saved after one edit: a second edit and its undo come back to the saved state, the undo
     // of the first leaves it.
-    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("A"));
-    c.Undo.SetClean();
+    c.Stack.Add(uaAdded, ckProperty, c.AddProperty("A"));
+    c.Stack.SetClean();
     EXPECT_FALSE(c.Modified());
-    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("B"));
+    c.Stack.Add(uaAdded, ckProperty, c.AddProperty("B"));
     EXPECT_TRUE(c.Modified());
-    c.Undo.Undo();
+    c.Stack.Undo();
     EXPECT_FALSE(c.Modified());
-    c.Undo.Undo();
+    c.Stack.Undo();
     EXPECT_TRUE(c.Modified()) << "below the saved state the class differs from the server's";
 
     // Undone below the clean state and then edited anew: that state is not reached again.
-    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("C"));
-    c.Undo.Undo();
+    c.Stack.Add(uaAdded, ckProperty, c.AddProperty("C"));
+    c.Stack.Undo();
     EXPECT_TRUE(c.Modified());
 
     // A clean state whose entries fell off a full stack is gone too.
-    c.Undo.Clear();
+    c.Stack.Clear();
     EXPECT_FALSE(c.Modified()) << "an emptied stack (a new read) is clean";
-    c.Undo.Add(uaAdded, ckProperty, c.AddProperty("First"));
-    c.Undo.SetClean();
+    c.Stack.Add(uaAdded, ckProperty, c.AddProperty("First"));
+    c.Stack.SetClean();
     // A full stack drops the entry of "First": the saved state is then its bottom, still reached.
-    for (int i = 0; i < c.Undo.MaxCount(); ++i)
-        c.Undo.Add(uaAdded, ckProperty, c.AddProperty("P" + QByteArray::number(i)));
-    while (c.Undo.CanUndo())
-        c.Undo.Undo();
+    for (int i = 0; i < c.Stack.MaxCount(); ++i)
+        c.Stack.Add(uaAdded, ckProperty, c.AddProperty("P" + QByteArray::number(i)));
+    while (c.Stack.CanUndo())
+        c.Stack.Undo();
     EXPECT_FALSE(c.Modified());
     EXPECT_EQ(c.IndexOfProperty("First"), 0);
     // One more drops the saved state itself.
-    for (int i = 0; i <= c.Undo.MaxCount(); ++i)
-        c.Undo.Add(uaAdded, ckProperty, c.AddProperty("Q" + QByteArray::number(i)));
-    while (c.Undo.CanUndo())
-        c.Undo.Undo();
+    for (int i = 0; i <= c.Stack.MaxCount(); ++i)
+        c.Stack.Add(uaAdded, ckProperty, c.AddProperty("Q" + QByteArray::number(i)));
+    while (c.Stack.CanUndo())
+        c.Stack.Undo();
     EXPECT_TRUE(c.Modified());
 
     // A class the server does not hold as it is here stays modified whatever is undone.
-    TCacheClass fresh;
-    fresh.Undo.ResetClean();
+    TStackedClass fresh;
+    fresh.Stack.ResetClean();
     EXPECT_TRUE(fresh.Modified());
-    fresh.Undo.Add(uaAdded, ckProperty, fresh.AddProperty("X"));
-    fresh.Undo.Undo();
+    fresh.Stack.Add(uaAdded, ckProperty, fresh.AddProperty("X"));
+    fresh.Stack.Undo();
     EXPECT_TRUE(fresh.Modified());
+}
+
+// Edits an editor holds (the Design page's) keep the class modified until they are stored, given
+// up or saved; the depth counts the entries recorded since a moment, past a full stack too.
+TEST(ClassUndo, HeldEditsKeepTheClassModifiedAndTheDepthCountsPastAFullStack)
+{
+    TStackedClass c;
+    c.SetName(Owner);
+    c.Stack.SetHeldEdits(true);
+    EXPECT_TRUE(c.Modified());
+    c.Stack.SetHeldEdits(false);
+    EXPECT_FALSE(c.Modified()) << "given up, the class is as it was";
+    c.Stack.SetHeldEdits(true);
+    c.Stack.SetClean();
+    EXPECT_FALSE(c.Stack.HeldEdits()) << "saved with them";
+    c.Stack.SetHeldEdits(true);
+    c.Stack.Clear();
+    EXPECT_FALSE(c.Stack.HeldEdits()) << "read again";
+
+    const int from = c.Stack.Depth();
+    for (int i = 0; i < c.Stack.MaxCount() + 3; ++i)
+        c.Stack.Add(uaAdded, ckProperty, c.AddProperty("P" + QByteArray::number(i)));
+    EXPECT_EQ(c.Stack.Count(), c.Stack.MaxCount());
+    EXPECT_EQ(c.Stack.Depth() - from, c.Stack.MaxCount() + 3);
+    c.Stack.Undo();
+    EXPECT_EQ(c.Stack.Depth() - from, c.Stack.MaxCount() + 2);
 }
 
 // A content entry keeps every list, the storages and the design; its undo brings them back and
 // leaves the keywords and the name alone.
 TEST(ClassUndo, ContentUndoRestoresListsStoragesAndDesignButNotKeywords)
 {
-    TCacheClass c;
+    TStackedClass c;
     c.SetName(Owner);
     c.Description = "before";
     c.AddProjection("Java")->Type = "%Projection.Java";
@@ -361,14 +396,14 @@ TEST(ClassUndo, ContentUndoRestoresListsStoragesAndDesignButNotKeywords)
     c.DesignStream = "object Form1: TForm\r\nend\r\n";
     c.HoldsForm = false;
 
-    c.Undo.Add(uaChanged, ckClassContent, &c);
+    c.Stack.Add(uaChanged, ckClassContent, &c);
     c.Projections.Clear();
     std::swap(c.Triggers[0].Name, c.Triggers[1].Name);
     c.Storages.Clear();
     c.DesignStream = "changed";
     c.HoldsForm = true;
     c.Description = "after, not content";
-    c.Undo.Undo();
+    c.Stack.Undo();
 
     ASSERT_EQ(c.Projections.Count(), 1);
     EXPECT_EQ(c.Projections[0].ClassName, Owner);

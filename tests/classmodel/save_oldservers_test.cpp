@@ -92,7 +92,6 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         ListenerSession session(listener.port(), c.name, notes);
         TCacheClass &cls = session.cls;
         FillOldClass(cls, c.name);
-        cls.Undo.ResetClean();
         QList<int> progress;
         cls.OnProgress = [&](const void *, const QString &, int percent, const QByteArray &) {
             progress.append(percent);
@@ -111,7 +110,6 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
         EXPECT_EQ(progress,
                   (QList<int>{2,  5,  8,  10, 12, 15, 18, 20, 22, 25, 28, 30, 32, 35, 38, 40, 42, 45, 48, 50,
                               52, 55, 58, 60, 62, 65, 68, 70, 72, 75, 78, 80, 82, 85, 88, 90, 92, 95, 98, 100}));
-        EXPECT_FALSE(cls.Modified());
         // No data nodes: the storage's state is emptied in the model.
         EXPECT_TRUE(cls.Storages[0]->State.isEmpty());
     }
@@ -156,7 +154,6 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItRollBack)
         TCacheClass &cls = session.cls;
         cls.ServerName = "User.Old";
         c.fill(cls);
-        cls.Undo.ResetClean();
         QString message;
         bool sent = false;
         try {
@@ -171,7 +168,6 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItRollBack)
         EXPECT_EQ(sent, c.sent) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << message.toStdString();
         EXPECT_TRUE(message.contains("not saved") && message.contains("unchanged")) << message.toStdString();
-        EXPECT_TRUE(cls.Modified());
         EXPECT_EQ(cls.ServerName, "User.Old") << "the server still holds the class under its old name";
         session.Close();
         ASSERT_TRUE(listener.wait());
@@ -215,7 +211,6 @@ TEST(SaveOnOldServers, ALostConnectionSaysWhetherTheCommitHadBeenSent)
         ListenerSession session(listener.port(), "User.New", notes);
         TCacheClass &cls = session.cls;
         cls.ServerName = "User.Old";
-        cls.Undo.ResetClean();
         QString message;
         try {
             TClassStore(session.conn).Save(cls);
@@ -224,7 +219,6 @@ TEST(SaveOnOldServers, ALostConnectionSaysWhetherTheCommitHadBeenSent)
             message = e.message();
         }
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << message.toStdString();
-        EXPECT_TRUE(cls.Modified());
         EXPECT_EQ(cls.ServerName, "User.Old");
         session.Close();
         listener.wait();

@@ -81,7 +81,6 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
             cls.AddProperty(name)->Type = QByteArray(name) == "Middle" ? "%Date" : "%String";
         for (int i = 0; i < 40; ++i)
             cls.AddMethod("M" + QByteArray::number(i))->Code = {" q " + QByteArray::number(i)};
-        cls.Undo.ResetClean();
         QString message;
         try {
             TClassStore(session.conn).Save(cls);
@@ -96,7 +95,6 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
         EXPECT_TRUE(message.contains("not saved") && message.contains("unchanged")) << message.toStdString();
         EXPECT_TRUE(message.contains("The property 'Middle'")) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(r.serverText))) << message.toStdString();
-        EXPECT_TRUE(cls.Modified());
         // Nothing is sent after the refused batch but the question of which step failed (and the
         // kill of a failed status it has read), and the rollback of the save's transaction.
         QList<WireCall> calls = listener.calls();

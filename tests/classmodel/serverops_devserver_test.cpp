@@ -65,7 +65,6 @@ TEST_F(ClassOnServer, EveryMemberKindSurvivesSaveCompileAndLoad)
 {
     auto original = Session->NewClass("Fix.RoundTrip");
     FillFixtureClass(*original, "Fix.RoundTrip");
-    original->Undo.ResetClean();
     QList<int> progress;
     original->OnProgress = [&](const void *, const QString &message, int percent, const QByteArray &cls) {
         EXPECT_EQ(message, QStringLiteral("Saving class '%s'..."));
@@ -73,7 +72,6 @@ TEST_F(ClassOnServer, EveryMemberKindSurvivesSaveCompileAndLoad)
         progress.append(percent);
     };
     ASSERT_TRUE(TClassStore(Conn()).Save(*original));
-    EXPECT_FALSE(original->Modified());
     EXPECT_EQ(original->ServerName, QByteArray("Fix.RoundTrip"));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), 100);
@@ -207,14 +205,12 @@ TEST_F(ClassOnServer, ARefusedSaveLeavesTheServerClassUntouched)
         auto changed = Load("Fix.Refused");
         changed->Description = "changed";
         c.spoil(*changed);
-        changed->Undo.ResetClean();
         try {
             TClassStore(Conn()).Save(*changed);
             ADD_FAILURE() << "the save was not refused";
         } catch (const ETolvanUserError &e) {
             EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.message().toStdString();
         }
-        EXPECT_TRUE(changed->Modified());
         auto after = Load("Fix.Refused");
         ExpectSameClass(*before, *after, c.name);
     }
@@ -238,7 +234,6 @@ TEST_F(ClassOnServer, AServerRefusalAfterTheDeleteRollsTheSaveBack)
     auto changed = Load("Fix.RollKept");
     changed->SetName("Fix.RollTwin");
     changed->Description = "changed";
-    changed->Undo.ResetClean();
     try {
         TClassStore(Conn()).Save(*changed);
         ADD_FAILURE() << "the server did not refuse the save";
@@ -246,7 +241,6 @@ TEST_F(ClassOnServer, AServerRefusalAfterTheDeleteRollsTheSaveBack)
         EXPECT_TRUE(e.message().contains("not saved") && e.message().contains("unchanged")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("5805")) << e.message().toStdString();
     }
-    EXPECT_TRUE(changed->Modified());
     EXPECT_EQ(changed->ServerName, QByteArray("Fix.RollKept"));
     EXPECT_EQ(Conn().GetValue("$TLEVEL"), "0");
     ExpectSameClass(*before, *Load("Fix.RollKept"), "after the refused save");

@@ -9,6 +9,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/classstore.h"
 #include "classmodel/cdlwriter.h"
+#include "workspace/classdocument.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST_F(ClassOpsDevServer, CopyRenameAndDeleteReachTheDictionary)
     EXPECT_EQ(explorer->FindLoadedClass("Demo.Person2"), nullptr);
     EXPECT_NE(Root("Demo.Person3"), nullptr);
     EXPECT_EQ(Root("Demo.Person2"), nullptr);
-    EXPECT_TRUE(renamed->Modified());
+    EXPECT_TRUE(ClassModified(*renamed));
     EXPECT_TRUE(OnServer("Demo.Person2"));
     ASSERT_TRUE(explorer->SaveOneClass(*renamed));
     EXPECT_FALSE(OnServer("Demo.Person2"));
@@ -288,7 +289,7 @@ TEST_F(ClassOpsDevServer, CutPasteAndUndoRestoreBothClasses)
     ASSERT_TRUE(ops->PasteMembers(companyRoot, text));
     EXPECT_NE(Member("Demo.Company", ckProperty, "DOB"), nullptr);
     TCacheClass *target = explorer->FindLoadedClass("Demo.Company");
-    EXPECT_TRUE(target->Modified());
+    EXPECT_TRUE(ClassModified(*target));
     ASSERT_TRUE(ops->CanUndoClass());
 
     ops->UndoClass();
@@ -318,8 +319,8 @@ TEST_F(ClassOpsDevServer, PasteAsksBeforeReplacingAndRefusesWhatItCannotTake)
     EXPECT_FALSE(ops->PasteMembers(root, text));
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(*cls->GetProperty("Name"), original);
-    EXPECT_FALSE(cls->Modified());
-    EXPECT_FALSE(cls->Undo.CanUndo());
+    EXPECT_FALSE(ClassModified(*cls));
+    EXPECT_FALSE(cls->Undo->CanUndo());
 
     // Agreed: replaced in place, and undone exactly.
     yes = true;
@@ -331,14 +332,14 @@ TEST_F(ClassOpsDevServer, PasteAsksBeforeReplacingAndRefusesWhatItCannotTake)
     EXPECT_EQ(*cls->GetProperty("Name"), original);
 
     // Text that does not parse, or holds no member the paste takes, is refused with a message.
-    cls->Undo.SetClean();
+    cls->Undo->SetClean();
     for (const QByteArray &bad : {QByteArray("this is { not CDL"), QByteArray("attribute {{"),
                                   QByteArray("\r\nindex X\r\n{\r\n\tattributes = Name;\r\n}\r\n")}) {
         messages.clear();
         EXPECT_FALSE(ops->PasteMembers(root, bad)) << bad.constData();
         EXPECT_EQ(messages.size(), 1) << bad.constData();
     }
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
 
     // A read-only class takes nothing.
     messages.clear();

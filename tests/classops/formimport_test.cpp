@@ -10,6 +10,7 @@
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"
+#include "workspace/classdocument.h"
 
 #include <QFile>
 
@@ -58,7 +59,7 @@ TEST_F(FormImportDevServer, ATextFormBecomesAnUnsavedFormClassThatSavesAsFormTex
     EXPECT_EQ(cls->Name, "User.TForm1");
     EXPECT_EQ(cls->Super, "%Library.TMFormClass");
     EXPECT_TRUE(cls->IsForm());
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
     EXPECT_FALSE(cls->ExistsOnServer);
     EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), cls);
     // On the list of form classes: a form class before the server knows it.
@@ -182,7 +183,7 @@ TEST_F(FormImportDevServer, DecliningTheOverrideKeepsTheUnsavedImport)
         EXPECT_EQ(notes.statuses, logged ? QStringList{} : QStringList({"Converting DFM definition...", "Ready"}));
         // The first import stands as it was: loaded, unsaved, in the tree and selected.
         EXPECT_EQ(explorer->FindLoadedClass("User.TForm1"), first);
-        EXPECT_TRUE(first->Modified());
+        EXPECT_TRUE(ClassModified(*first));
         EXPECT_EQ(first->DesignStream, design);
         ASSERT_NE(Root("User.TForm1"), nullptr);
         EXPECT_EQ(explorer->Selected(), Root("User.TForm1"));

@@ -15,6 +15,7 @@
 #include "platform/gui/clipboardformat.h"
 #include "support/areafakes.h"
 #include "support/classareasuite.h"
+#include "workspace/classdocument.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -150,12 +151,12 @@ TEST_F(ClassOpsAreaTest, TheClassItemsJoinTheClassTreesPopupThroughTheClassPages
     }
     TCacheClass *renamed = Explorer().FindLoadedClass("Demo.Renamed");
     ASSERT_NE(renamed, nullptr);
-    EXPECT_TRUE(renamed->Modified());
+    EXPECT_TRUE(ClassModified(*renamed));
     EXPECT_EQ(Explorer().FindLoadedClass("Demo.Person"), nullptr);
     EXPECT_FALSE(OnServer("Demo.Renamed"));
     ASSERT_TRUE(Run(CommandId::miUndo));
     EXPECT_EQ(renamed->Name, "Demo.Person");
-    EXPECT_FALSE(renamed->Modified());
+    EXPECT_FALSE(ClassModified(*renamed));
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
 
@@ -188,7 +189,7 @@ TEST_F(ClassOpsAreaTest, RefusedCopiesAndChangesSayWhyAndChangeNothing)
              EXPECT_FALSE(notes.questions.isEmpty());
              TCacheClass *company = Explorer().FindLoadedClass("Demo.Company");
              ASSERT_NE(company, nullptr);
-             EXPECT_FALSE(company->Modified());
+             EXPECT_FALSE(ClassModified(*company));
          },
          {"Class \"Demo.Company\" was not replaced."}},
         {"a class another user holds keeps its member",
@@ -201,7 +202,7 @@ TEST_F(ClassOpsAreaTest, RefusedCopiesAndChangesSayWhyAndChangeNothing)
              TCacheClass *person = Explorer().FindLoadedClass("Demo.Person");
              ASSERT_NE(person, nullptr);
              EXPECT_NE(person->GetProperty("Name"), nullptr);
-             EXPECT_FALSE(person->Modified());
+             EXPECT_FALSE(ClassModified(*person));
          },
          {"Can not edit class \"Demo.Person\" - it is being edited by another user.",
           "Class \"Demo.Person\" may not be changed now."}},
@@ -241,12 +242,12 @@ TEST_F(ClassOpsAreaTest, MemberClipboardOnTheClassTreeAndUndo)
     EXPECT_TRUE(notes.questions.isEmpty()) << notes.questions.join('\n').toStdString();
     ASSERT_NE(phone, nullptr);
     EXPECT_NE(phone->GetProperty("DOB"), nullptr);
-    EXPECT_TRUE(phone->Modified());
+    EXPECT_TRUE(ClassModified(*phone));
 
     // Edit > Undo takes the paste back, and the class is as clean as before.
     ASSERT_TRUE(Run(CommandId::miUndo));
     EXPECT_EQ(phone->GetProperty("DOB"), nullptr);
-    EXPECT_FALSE(phone->Modified());
+    EXPECT_FALSE(ClassModified(*phone));
     EXPECT_FALSE(Enabled(CommandId::miUndo));
 
     // While the Design page has an edit to undo, Undo is the designer's.
@@ -274,7 +275,7 @@ TEST_F(ClassOpsAreaTest, ImportExternalMakesAFormClassAndSaysWhyAFileIsRefused)
     TCacheClass *form = Explorer().FindLoadedClass("User.TForm1");
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->IsForm());
-    EXPECT_TRUE(form->Modified());
+    EXPECT_TRUE(ClassModified(*form));
     EXPECT_FALSE(OnServer("User.TForm1"));
     // Imported again, the class in the studio stays unless the user agrees.
     {

@@ -13,6 +13,7 @@
 #include "editors/classpages/classeditor.h"
 #include "support/areafakes.h"
 #include "support/classareasuite.h"
+#include "workspace/classdocument.h"
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -100,13 +101,13 @@ TEST_F(ClassPagesAreaTest, AnEditAppliedSavedAndCompiledFromTheCommands)
     description->setPlainText(QStringLiteral("Applied"));
     ASSERT_TRUE(Run(CommandId::miApplyChanges));
     EXPECT_EQ(person->Description, "Applied");
-    EXPECT_TRUE(person->Modified());
+    EXPECT_TRUE(ClassModified(*person));
     EXPECT_FALSE(Enabled(CommandId::miApplyChanges));
 
     // Save applies what the pages hold first, then saves.
     description->setPlainText(QStringLiteral("Saved with the page's edit"));
     ASSERT_TRUE(Run(CommandId::miSave));
-    EXPECT_FALSE(person->Modified());
+    EXPECT_FALSE(ClassModified(*person));
     EXPECT_EQ(person->Description, "Saved with the page's edit");
     EXPECT_EQ(ServerDescription("Demo.Person"), "Saved with the page's edit");
     EXPECT_EQ(shell->Status.value(shell->Status.size() - 1), QStringLiteral("Ready"));
@@ -180,7 +181,7 @@ TEST_F(ClassPagesAreaTest, AClassAnotherUserHoldsTakesNoChangeAndSaysWhy)
     EXPECT_TRUE(area->ClassReadOnly());
     EXPECT_TRUE(description->isReadOnly());
     EXPECT_EQ(person->Description, before);
-    EXPECT_FALSE(person->Modified());
+    EXPECT_FALSE(ClassModified(*person));
 
     // Typing says why: once in a box, then in the status bar.
     QStringList boxes;
@@ -201,7 +202,7 @@ TEST_F(ClassPagesAreaTest, ASaveThatFailsOnTheServerSaysWhyAndKeepsTheEdit)
     ASSERT_NE(person, nullptr);
     description->setPlainText(QStringLiteral("Kept through the failure"));
     ASSERT_TRUE(Run(CommandId::miApplyChanges));
-    ASSERT_TRUE(person->Modified());
+    ASSERT_TRUE(ClassModified(*person));
     server.kill();
     QStringList boxes;
     {
@@ -210,7 +211,7 @@ TEST_F(ClassPagesAreaTest, ASaveThatFailsOnTheServerSaysWhyAndKeepsTheEdit)
     }
     // The failure is shown, not reported as a save: the class keeps its edit and stays modified.
     EXPECT_EQ(boxes, QStringList{"Server does not response."});
-    EXPECT_TRUE(person->Modified());
+    EXPECT_TRUE(ClassModified(*person));
     EXPECT_EQ(person->Description, "Kept through the failure");
     EXPECT_EQ(shell->Status.value(shell->Status.size() - 1), QStringLiteral("Ready"));
 }

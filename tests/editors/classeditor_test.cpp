@@ -6,6 +6,7 @@
 #include "classmodel/cacheclass.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/gui/messageboxes.h"
+#include "support/heldclass.h"
 #include "support/sampleclass.h"
 
 #include <QAbstractButton>
@@ -44,7 +45,7 @@ std::unique_ptr<TCacheClass> Person()
 
 TEST_F(ClassEditorTest, AClassFillsItsPagesAndAnEditAppliedIsOneUndoEntry)
 {
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     QSignalSpy changed(Editor.get(), &TClassEditor::ValueChanged);
     QSignalSpy applied(Editor.get(), &TClassEditor::Applied);
     Editor->ShowClass(c.get());
@@ -67,7 +68,7 @@ TEST_F(ClassEditorTest, AClassFillsItsPagesAndAnEditAppliedIsOneUndoEntry)
 
     Editor->Apply();
     EXPECT_EQ(c->Description, S("Новое описание"));
-    EXPECT_EQ(c->Undo.Count(), 1);
+    EXPECT_EQ(c->Undo->Count(), 1);
     EXPECT_FALSE(Editor->HasUnappliedChanges());
     ASSERT_EQ(applied.count(), 1);
     EXPECT_EQ(applied.at(0).at(0).value<TPageTarget>().Class, c.get());
@@ -80,19 +81,19 @@ TEST_F(ClassEditorTest, AClassFillsItsPagesAndAnEditAppliedIsOneUndoEntry)
 
 TEST_F(ClassEditorTest, TextTheCodePageCannotHoldIsRefusedAndTheEditsStay)
 {
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     Editor->ShowClass(c.get());
     Control<QPlainTextEdit>("CDescriptionMemo")->setPlainText(QString::fromUtf8("snow ☃"));
     EXPECT_THROW(Editor->Apply(), ETolvanUserError);
     EXPECT_EQ(c->Description, FromUnicode(QString::fromUtf8("Люди\r\nи их имена")));
-    EXPECT_EQ(c->Undo.Count(), 0);
+    EXPECT_EQ(c->Undo->Count(), 0);
     EXPECT_TRUE(Editor->HasUnappliedChanges());
     EXPECT_FALSE(Editor->Applying());
 }
 
 TEST_F(ClassEditorTest, PagesByTagAndTheVersionGates)
 {
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     const struct
     {
         int tag;
@@ -159,7 +160,7 @@ TEST_F(ClassEditorTest, PagesByTagAndTheVersionGates)
 
 TEST_F(ClassEditorTest, EachMemberKindShowsItsPageAndMovingKindsSwitchesToItsBasicPage)
 {
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     Editor->ShowMember(c.get(), c->GetProperty("Name"));
     EXPECT_EQ(Control<QLineEdit>("PNameEdit")->text(), "Name");
     EXPECT_EQ(Control<QComboBox>("TypeCB")->currentText(), "%Library.String");
@@ -187,7 +188,7 @@ TEST_F(ClassEditorTest, EachMemberKindShowsItsPageAndMovingKindsSwitchesToItsBas
 
 TEST_F(ClassEditorTest, MethodCodeKeepsItsTabs)
 {
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     TCacheMethod *m = c->GetMethod("Greet");
     const TByteLines code = m->Code;
     Editor->ShowMember(c.get(), m);
@@ -206,7 +207,7 @@ TEST_F(ClassEditorTest, MethodCodeKeepsItsTabs)
     Editor->CodeEditor()->append("\n\tq\t1");
     Editor->Apply();
     EXPECT_EQ(m->Code, TByteLines({"\tw \"a\tb\"", " q", "\tq\t1"}));
-    EXPECT_EQ(c->Undo.Count(), 2);
+    EXPECT_EQ(c->Undo->Count(), 2);
 
     // The language decides the highlighter.
     QComboBox *language = Control<QComboBox>("cbMethodLang");
@@ -217,7 +218,7 @@ TEST_F(ClassEditorTest, MethodCodeKeepsItsTabs)
 
 TEST_F(ClassEditorTest, LeavingWithEditsAsksAndAnswersThreeWays)
 {
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     Editor->ShowClass(c.get());
     QPlainTextEdit *memo = Control<QPlainTextEdit>("CDescriptionMemo");
 
@@ -250,7 +251,7 @@ TEST_F(ClassEditorTest, LeavingWithEditsAsksAndAnswersThreeWays)
 
 TEST_F(ClassEditorTest, AnInheritedPropertyBecomesAnOwnOneWhenApplied)
 {
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     TCacheClass base;
     base.SetName("Demo.Base");
     TCacheProperty *code = base.AddProperty("Code");
@@ -273,7 +274,7 @@ TEST_F(ClassEditorTest, AnInheritedPropertyBecomesAnOwnOneWhenApplied)
 
 TEST_F(ClassEditorTest, ThePropertyParameterListComesFromTheTypeClass)
 {
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     TCacheClass type;
     type.SetName("%Library.String");
     type.AddParameter("MAXLEN")->Default = "50";
@@ -302,7 +303,7 @@ TEST_F(ClassEditorTest, ThePropertyParameterListComesFromTheTypeClass)
 
 TEST_F(ClassEditorTest, MemberListsShowSummariesAndReportDoubleClicks)
 {
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     QList<TMemberListItem> items = {{"Inherited", ckInheritedProperties, c.get(), {}, false},
                                     {"Name", ckProperty, c.get(), c->GetProperty("Name"), false}};
     Editor->ShowMemberList(ckPropertiesGroup, items);
@@ -339,7 +340,7 @@ TEST(ClassEditorQuestion, TheLeavingQuestionIsAYesNoCancelBox)
 {
     QTabWidget pages;
     TClassEditor editor(&pages, nullptr);
-    auto c = Person();
+    testsupport::THeldClass c(Person());
     editor.ShowClass(c.get());
     pages.findChild<QPlainTextEdit *>("CDescriptionMemo")->setPlainText("edited");
     QString text;

@@ -3,6 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "editors/classpages/pageapplier.h"
 #include "listcodec/tolvanerror.h"
+#include "support/heldclass.h"
 #include "support/sampleclass.h"
 #include "workspace/loadedclasses.h"
 
@@ -72,7 +73,7 @@ TEST(ClassName, TheWholeNameIsCheckedAndTheLastPartIsShorterThan128)
 
 TEST(ApplyClass, ARefusedRenameLeavesTheModelAndTheUndoStackAsTheyWere)
 {
-    auto c = SampleClass();
+    testsupport::THeldClass c(SampleClass());
     TCacheClass other;
     other.SetName("Demo.Taken");
     TApplyHooks hooks;
@@ -88,12 +89,12 @@ TEST(ApplyClass, ARefusedRenameLeavesTheModelAndTheUndoStackAsTheyWere)
     EXPECT_EQ(MessageOf([&] { applier.ApplyClass(*c, v); }), "Class with the same name is already exist!");
     EXPECT_EQ(c->Name, QByteArray("Demo.Person"));
     EXPECT_TRUE(static_cast<const TCacheClassHeader &>(*c) == before);
-    EXPECT_EQ(c->Undo.Count(), 0);
+    EXPECT_EQ(c->Undo->Count(), 0);
 }
 
 TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
 {
-    auto c = SampleClass();
+    testsupport::THeldClass c(SampleClass());
     c->AddStorage("Default");
     QByteArray renamedTo;
     TApplyHooks hooks;
@@ -124,8 +125,8 @@ TEST(ApplyClass, WritesTheFieldsWithOneUndoEntry)
     EXPECT_EQ(c->Triggers[1].Order, QByteArray("1"));
     EXPECT_EQ(c->Triggers[0].Order, QByteArray("2"));
     EXPECT_EQ(c->StorageStrategy, QByteArray("Default"));
-    ASSERT_EQ(c->Undo.Count(), 1);
-    EXPECT_EQ(c->Undo.Entry(0).Kind, ckClass);
+    ASSERT_EQ(c->Undo->Count(), 1);
+    EXPECT_EQ(c->Undo->Entry(0).Kind, ckClass);
 
     // Below 4.2 the newer keywords are not written.
     auto old = SampleClass();
@@ -213,10 +214,10 @@ TEST(ApplyClass, OneUndoTakesBackARenameWithTheClassListsIndex)
     v.Fields.Description = "changed";
     TPageApplier(kNewServer, hooks).ApplyClass(*c, v);
     ASSERT_EQ(classes.Find("User.Person2"), c);
-    ASSERT_EQ(c->Undo.Count(), 1);
-    EXPECT_EQ(c->Undo.ItemName(0), QByteArray("Demo.Person")) << "the Undo command names the old class";
+    ASSERT_EQ(c->Undo->Count(), 1);
+    EXPECT_EQ(c->Undo->ItemName(0), QByteArray("Demo.Person")) << "the Undo command names the old class";
 
-    c->Undo.Undo();
+    c->Undo->Undo();
     EXPECT_EQ(c->Name, QByteArray("Demo.Person"));
     EXPECT_EQ(classes.Find("Demo.Person"), c);
     EXPECT_EQ(classes.Find("User.Person2"), nullptr);
@@ -226,7 +227,7 @@ TEST(ApplyClass, OneUndoTakesBackARenameWithTheClassListsIndex)
 
 TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
 {
-    auto c = SampleClass();
+    testsupport::THeldClass c(SampleClass());
     TApplyHooks hooks;
     // "Inherited" stands for a name a superclass has.
     hooks.PropertyNameTaken = [](TCacheClass &cls, const QByteArray &n) {
@@ -267,14 +268,14 @@ TEST(ApplyMember, DuplicateNamesAreRefusedBeforeAnythingIsWritten)
     xv.Fields.Name = "Bad Name";
     EXPECT_FALSE(MessageOf([&] { applier.ApplyXData(*c, *c->GetXData("Data"), xv); }).isEmpty());
     EXPECT_NE(c->GetXData("Data"), nullptr);
-    EXPECT_EQ(c->Undo.Count(), 0);
+    EXPECT_EQ(c->Undo->Count(), 0);
 
     // Only own parameters count: a superclass's parameter name is accepted.
     TParameterPageValues av = ShowParameterValues(*c->GetParameter("VERSION"));
     av.Fields.Name = "Inherited";
     applier.ApplyParameter(*c, *c->GetParameter("VERSION"), av);
     EXPECT_NE(c->GetParameter("Inherited"), nullptr);
-    EXPECT_EQ(c->Undo.Count(), 1);
+    EXPECT_EQ(c->Undo->Count(), 1);
 }
 
 TEST(ApplyMember, EachPageRenameIsUndoneByOneUndoWithItsOldName)
@@ -317,15 +318,15 @@ TEST(ApplyMember, EachPageRenameIsUndoneByOneUndoWithItsOldName)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.kind);
-        auto c = SampleClass();
+        testsupport::THeldClass c(SampleClass());
         const int place = k.indexOf(*c, k.oldName);
         ASSERT_GE(place, 0);
         TPageApplier applier(kNewServer, {});
         k.rename(applier, *c);
         ASSERT_EQ(k.indexOf(*c, "Renamed"), place);
-        ASSERT_EQ(c->Undo.Count(), 1);
+        ASSERT_EQ(c->Undo->Count(), 1);
 
-        c->Undo.Undo();
+        c->Undo->Undo();
 
         EXPECT_EQ(k.indexOf(*c, "Renamed"), -1);
         EXPECT_EQ(k.indexOf(*c, k.oldName), place);
@@ -336,7 +337,7 @@ TEST(ApplyMember, EachPageRenameIsUndoneByOneUndoWithItsOldName)
 class ApplyInheritedMember : public ::testing::Test
 {
 protected:
-    std::unique_ptr<TCacheClass> c = SampleClass();
+    testsupport::THeldClass c{SampleClass()};
     TCacheClass super;
     TSampleClass base{super, "Demo.Base"};
 };
@@ -363,8 +364,8 @@ TEST_F(ApplyInheritedMember, BecomesAnOwnOverrideUndoneAsOneAddition)
     EXPECT_TRUE(own->Required);
     EXPECT_EQ(own->Type, QByteArray("%Library.Integer"));
     EXPECT_FALSE(inherited->Required); // the superclass is untouched
-    ASSERT_EQ(c->Undo.Count(), 1);
-    c->Undo.Undo();
+    ASSERT_EQ(c->Undo->Count(), 1);
+    c->Undo->Undo();
     EXPECT_EQ(c->GetProperty("Code"), nullptr);
     EXPECT_EQ(c->Properties.Count(), 2);
 }
@@ -389,12 +390,12 @@ TEST_F(ApplyInheritedMember, ARefusedOverrideAddsNothing)
     TPageTarget xtarget{ckXData, c.get(), inheritedX, true};
     EXPECT_FALSE(MessageOf([&] { applier.ApplyMember(xtarget, ShowXDataValues(*inheritedX)); }).isEmpty());
     EXPECT_EQ(c->XDatas.Count(), 3);
-    EXPECT_EQ(c->Undo.Count(), 0);
+    EXPECT_EQ(c->Undo->Count(), 0);
 }
 
 TEST(ApplyMember, FieldsAsThePagesWriteThem)
 {
-    auto c = SampleClass();
+    testsupport::THeldClass c(SampleClass());
     TPageApplier newer(kNewServer, {});
     TPageApplier older(kOldServer, {});
 
@@ -439,11 +440,11 @@ TEST(ApplyMember, FieldsAsThePagesWriteThem)
     EXPECT_EQ(xv.Internal, QByteArray("Internal"));
     xv.Internal = "Not Internal";
     xv.Deprecated = "Deprecated";
-    const int undo = c->Undo.Count();
+    const int undo = c->Undo->Count();
     newer.ApplyXData(*c, x, xv);
     EXPECT_EQ(x.Internal, QByteArray("0"));
     EXPECT_EQ(x.Deprecated, QByteArray("1"));
-    EXPECT_EQ(c->Undo.Count(), undo);
+    EXPECT_EQ(c->Undo->Count(), undo);
 }
 
 TEST(PropertyParameters, RowsOfTheTypeAndTheStandardOnesWithWhatThePropertySets)

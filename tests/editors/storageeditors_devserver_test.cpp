@@ -13,8 +13,10 @@
 #include "editors/storage/gui/storageform.h"
 #include "editors/storage/gui/storagepage.h"
 #include "support/devserver.h"
+#include "support/heldclass.h"
 #include "support/sampleclass.h"
 #include "support/wireclient.h"
+#include "workspace/classdocument.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -73,7 +75,7 @@ protected:
         ClassEditorTest::SetUp();
         Editor->ConfigureEditorPages({5, {5, 0}});
         QObject::connect(Editor.get(), &TClassEditor::StoragesChanged, [this](TCacheClass *c) {
-            c->Undo.ResetClean();
+            c->Undo->ResetClean();
             ++Changes;
         });
         using namespace testsupport;
@@ -86,10 +88,11 @@ protected:
         b.Storage("SQLStorage",
                   {With(&Stor::Type, "%Library.CacheSQLStorage"), With(&Stor::ClassName, "Fix.SQLStore")});
         ASSERT_TRUE(TClassStore(*Connection).Save(*created));
-        Class = Session.NewClass("Fix.SQLStore");
+        Held = std::make_unique<testsupport::THeldClass>(Session.NewClass("Fix.SQLStore"));
+        Class = Held->get();
         ASSERT_TRUE(TClassStore(*Connection).Load(*Class, false));
         ASSERT_EQ(Class->Storages.Count(), 1);
-        Editor->ShowClass(Class.get());
+        Editor->ShowClass(Class);
     }
     void TearDown() override
     {
@@ -127,7 +130,8 @@ protected:
     }
 
     serverops::DevServerSession Session;
-    std::unique_ptr<TCacheClass> Class;
+    std::unique_ptr<testsupport::THeldClass> Held;
+    TCacheClass *Class = nullptr;
     int Changes = 0;
 };
 
@@ -166,7 +170,7 @@ TEST_F(SQLStorageOnServer, CancelAfterEditsLeavesTheClassUnmodified)
     };
     Editor->StoragePage()->EditStorage();
     EXPECT_EQ(Changes, 0);
-    EXPECT_FALSE(Class->Modified());
+    EXPECT_FALSE(ClassModified(*Class));
     EXPECT_EQ(serverops::Describe(*Class), before);
 }
 

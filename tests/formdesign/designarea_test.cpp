@@ -20,6 +20,7 @@
 #include "formdesign/view/objectinspectorview.h"
 #include "formdesign/propertymodel.h"
 #include "support/areasuite.h"
+#include "workspace/classdocument.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -96,7 +97,7 @@ TEST_F(DesignArea, EnteringLoadsTheDesignAndLeavingStoresIt)
     EXPECT_EQ(shell->CurrentPage(), TNavigatorPage::ObjectInspector);
     ASSERT_NE(Designer().Component("Button1"), nullptr);
     EXPECT_EQ(Designer().Selection(), QByteArrayList{"DesignForm"});
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
 
     QToolButton *edit = nullptr;
     for (QToolButton *button : area->PaletteView()->PaletteButtons())
@@ -125,7 +126,7 @@ TEST_F(DesignArea, EnteringLoadsTheDesignAndLeavingStoresIt)
 
     ShowPage("tsClass");
     EXPECT_FALSE(area->DesignPageShown());
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
     EXPECT_EQ(cls->DesignStream, designed);
     EXPECT_EQ(shell->CurrentPage(), TNavigatorPage::Classes);
     EXPECT_FALSE(shell->NavigatorTab(TNavigatorPage::ObjectInspector)->isVisibleTo(&shell->Widget()));

@@ -8,6 +8,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/membercommands.h"
+#include "workspace/classdocument.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_F(CodeDesignerDevServer, AComponentsPropertyFollowsItsInsertionRenameAndDel
     ASSERT_NE(form->GetProperty("Edit2"), nullptr);
     EXPECT_EQ(form->GetProperty("Edit2")->Type, "%TMEdit");
     EXPECT_NE(Node(ckProperty, "Edit2"), nullptr);
-    EXPECT_TRUE(form->Modified());
+    EXPECT_TRUE(ClassModified(*form));
 
     designer.ControlNameChanging("CEdit", "Edit2", "NameEdit");
     EXPECT_EQ(form->GetProperty("Edit2"), nullptr);

@@ -7,6 +7,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "workspace/classdocument.h"
 #include "workspace/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
@@ -301,7 +302,7 @@ TEST_F(MainFormClassesTest, ASelectedClassFillsItsPagesAndAnAppliedCyrillicDescr
     // An edit on the class pages; leaving asks the three-button question, Cancel stays.
     ASSERT_TRUE(explorer.Select(person));
     TCacheClass *cls = person->Data.Class;
-    const int undoBefore = cls->Undo.Count();
+    const int undoBefore = cls->Undo->Count();
     const QString text = QString::fromUtf8("Человек: «ёЁ» и \"кавычки\"\nвторая строка");
     description->setPlainText(text);
     EXPECT_TRUE(explorer.PaneChanged());
@@ -310,17 +311,17 @@ TEST_F(MainFormClassesTest, ASelectedClassFillsItsPagesAndAnAppliedCyrillicDescr
     EXPECT_FALSE(explorer.Select(explorer.Tree().FindGroup(person, ckPropertiesGroup)));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Save changes you made?")});
     EXPECT_EQ(explorer.Selected(), person);
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
 
     // Yes applies: one undo entry, the class modified.
     answer = QMessageBox::Yes;
     EXPECT_TRUE(explorer.Select(explorer.Tree().FindGroup(person, ckPropertiesGroup)));
-    EXPECT_EQ(cls->Undo.Count(), undoBefore + 1);
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_EQ(cls->Undo->Count(), undoBefore + 1);
+    EXPECT_TRUE(ClassModified(*cls));
     EXPECT_FALSE(explorer.PaneChanged());
 
     ASSERT_TRUE(explorer.SaveModifiedClasses());
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
     QString expected = text;
     expected.replace('\n', QStringLiteral("\r\n"));
     EXPECT_EQ(connection.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
@@ -349,7 +350,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     ASSERT_GE(list->count(), 2);
     EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("Ready"));
     EXPECT_EQ(list->currentRow(), list->count() - 1);
-    EXPECT_FALSE(explorer.CurrentClassNode()->Data.Class->Modified());
+    EXPECT_FALSE(ClassModified(*explorer.CurrentClassNode()->Data.Class));
 
     // Closing with an edit still on the pages: Cancel keeps the window open.
     description->setPlainText(QStringLiteral("pending"));
@@ -365,7 +366,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     answer = QMessageBox::Yes;
     ASSERT_TRUE(form.Command(CommandId::miApplyChanges)->isEnabled());
     form.Command(CommandId::miApplyChanges)->trigger();
-    EXPECT_TRUE(explorer.CurrentClassNode()->Data.Class->Modified());
+    EXPECT_TRUE(ClassModified(*explorer.CurrentClassNode()->Data.Class));
     answer = QMessageBox::No;
     messages.clear();
     EXPECT_TRUE(form.close());
@@ -378,7 +379,7 @@ TEST_F(MainFormClassesTest, CompileSavesThePendingEditsAndClosingAsksAboutWhatIs
     EXPECT_TRUE(form.close());
     EXPECT_EQ(messages, QStringList{classQuestion});
     EXPECT_EQ(connection.GetValueRaw(ask), "pending");
-    EXPECT_FALSE(explorer.CurrentClassNode()->Data.Class->Modified());
+    EXPECT_FALSE(ClassModified(*explorer.CurrentClassNode()->Data.Class));
     connection.OnTerminalOutput = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/gui/clipboardformat.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -68,7 +69,7 @@ TEST_F(MainFormWithServer, EditMenuCopyAndPasteWithTheFocusOnTheClassTreeCarryMe
     tree->setFocus();
     RunEditMenuItem(form, CommandId::miPaste);
     EXPECT_NE(phone->Data.Class->GetProperty("DOB"), nullptr);
-    EXPECT_TRUE(phone->Data.Class->Modified());
+    EXPECT_TRUE(ClassModified(*phone->Data.Class));
     EXPECT_NE(MemberNode(phone, ckProperty, "DOB"), nullptr);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

@@ -15,6 +15,7 @@
 #include "projects/xml_fixture.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -93,7 +94,7 @@ TEST_F(MainFormClassSave, AMemberNamedWithACyrillicLetterSavesAndShowsAsText)
     QTest::keyClicks(description, " (edited)");
     SaveByKeys(form);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-    EXPECT_FALSE(node->Data.Class->Modified());
+    EXPECT_FALSE(ClassModified(*node->Data.Class));
     EXPECT_TRUE(connection.GetValue("^oddDEF(\"Form.Test.Person\",4)").endsWith("(edited)"));
     EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Form.Test.Person\",\"a\",\"" + age + "\"))"), "11");
 

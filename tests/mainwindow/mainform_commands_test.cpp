@@ -28,6 +28,7 @@
 #include "projects/view/overwriteform.h"
 #include "projects/view/projectarea.h"
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -430,7 +431,7 @@ TEST_F(MainFormCommandsTest, CtrlSSavesTheClassRoutineAndCSPPageShownAndCompileM
     ctrlS();
     EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "saved by Ctrl+S");
-    EXPECT_FALSE(form.Explorer().CurrentClassNode()->Data.Class->Modified());
+    EXPECT_FALSE(ClassModified(*form.Explorer().CurrentClassNode()->Data.Class));
     ASSERT_TRUE(form.Command(CommandId::miCompile)->isEnabled());
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
@@ -988,5 +989,5 @@ TEST_F(MainFormCommandsTest, TheFirstClassShownAfterLogonTakesTheClassCommandsAt
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->Data.Kind, ckMethod);
     EXPECT_EQ(added->Data.Class, shown->Data.Class);
-    EXPECT_TRUE(shown->Data.Class->Modified());
+    EXPECT_TRUE(ClassModified(*shown->Data.Class));
 }

@@ -22,6 +22,7 @@
 #include "projects/xmlitems.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QAction>
 #include <QBuffer>
 #include <QFileDialog>
@@ -86,14 +87,14 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     TCacheClass *copy = form.Explorer().FindLoadedClass("Demo.Person");
     ASSERT_NE(copy, nullptr);
     copy->Description = "edited in the studio";
-    copy->Undo.ResetClean();
+    copy->Undo->ResetClean();
     answer = QMessageBox::No;
     Trigger(form, CommandId::miImportClassDefinition, {PickFile(path, dialogs)});
     EXPECT_TRUE(messages.join('\n').contains("Class 'Demo.Person' has changes that are not saved.")) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.join('\n').contains("its unsaved changes in the studio were kept"));
     EXPECT_EQ(connection.GetValue(described), "changed since");
     ASSERT_EQ(form.Explorer().FindLoadedClass("Demo.Person"), copy);
-    EXPECT_TRUE(copy->Modified());
+    EXPECT_TRUE(ClassModified(*copy));
 
     // Yes: the file's class replaces both, and the explorer shows the class again.
     answer = QMessageBox::Yes;
@@ -102,7 +103,7 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     EXPECT_EQ(connection.GetValue(described), stored);
     TCacheClass *now = form.Explorer().FindLoadedClass("Demo.Person");
     ASSERT_NE(now, nullptr);
-    EXPECT_FALSE(now->Modified());
+    EXPECT_FALSE(ClassModified(*now));
     EXPECT_NE(form.Explorer().Tree().FindCaption("Demo.Person"), nullptr);
     EXPECT_EQ(form.Explorer().CurrentClassName(), "Demo.Person");
 
@@ -261,7 +262,7 @@ TEST_F(MainFormDefinitionsTest, AFormDesignedAndSavedInTheStudioTravelsIntoAnoth
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    ASSERT_FALSE(node->Data.Class->Modified()) << messages.join('\n').toStdString();
+    ASSERT_FALSE(ClassModified(*node->Data.Class)) << messages.join('\n').toStdString();
     const std::string saved = FormAsStored(connection, "Demo.PersonForm");
     ASSERT_NE(saved.find("Edit2"), std::string::npos);
 

@@ -32,6 +32,7 @@
 #include "support/recordingnotifier.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -220,12 +221,12 @@ TEST_F(DesignPageTest, DemoFormRoundTripThroughTheDesignPage)
     // Leaving the page stores the design and marks the class modified.
     w.showPage("tsClass");
     EXPECT_FALSE(form.Design().DesignPageShown());
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
     EXPECT_EQ(cls->DesignStream, designed);
 
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
     form.Output()->Messages()->clear();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
@@ -391,7 +392,7 @@ TEST_F(DesignPageTest, TurningTheEditorPageAsksAboutEditsOnTheClassPagesFirst)
         EXPECT_EQ(messages, QStringList{question});
         EXPECT_EQ(form.Design().DesignPageShown(), c.leaves);
         EXPECT_EQ(form.Explorer().PaneChanged(), !c.leaves);
-        EXPECT_EQ(cls->Modified(), c.applied);
+        EXPECT_EQ(ClassModified(*cls), c.applied);
         EXPECT_EQ(ToUnicode(cls->Description).contains(QStringLiteral(" typed")), c.applied);
         if (!c.leaves) {
             EXPECT_TRUE(description->toPlainText().contains(QStringLiteral(" typed")));
@@ -439,7 +440,7 @@ TEST_F(DesignPageTest, AClassLockedByAnotherStudioTakesNoDesignChange)
     form.UpdateCommands();
     EXPECT_FALSE(form.Command(CommandId::miAlign)->isEnabled());
     w.showPage("tsClass");
-    EXPECT_FALSE(node->Data.Class->Modified());
+    EXPECT_FALSE(ClassModified(*node->Data.Class));
     second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
 }
 
@@ -490,7 +491,7 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
         EXPECT_EQ(w.document().Text(), before);
         EXPECT_TRUE(w.designer().ReadOnly());
         EXPECT_EQ(node->Data.Class->GetMethod("Edit1Change"), nullptr);
-        EXPECT_FALSE(node->Data.Class->Modified());
+        EXPECT_FALSE(ClassModified(*node->Data.Class));
     }
     second.Execute("Lock -^oddDEF(\"Demo.PersonForm\")");
 }
@@ -539,6 +540,59 @@ TEST_F(DesignPageTest, AnUndoTheClassRefusesStaysOnTheStackAndChangesNothing)
     EXPECT_EQ(w.document().UndoStack()->index(), index - 1);
 }
 
+// A design edit marks its class modified; the Design page's Undo of it, as the user gives it,
+// takes the mark back (the member the edit made goes too), so closing asks nothing about it.
+TEST_F(DesignPageTest, ADesignEditUndoneOnTheDesignPageLeavesTheClassUnmodified)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(const DesignWindow &)> edit;
+        bool addsMember;
+    } cases[] = {
+        {"a control placed from the palette",
+         [](const DesignWindow &w) {
+             w.paletteButton("CEdit")->click();
+             QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(100, 130));
+         },
+         true},
+        {"the form's caption changed",
+         [](const DesignWindow &w) { w.designer().SetProperty({"DesignForm"}, "Caption", TFormValue::String("Other")); },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMainForm form(connection, vr);
+        TClassNode *node = OpenPersonDesign(form);
+        ASSERT_NE(node, nullptr);
+        TCacheClass *cls = node->Data.Class;
+        DesignWindow w{form};
+        ASSERT_FALSE(ClassModified(*cls));
+        const QByteArray design = cls->DesignStream;
+        const int properties = cls->Properties.Count();
+
+        c.edit(w);
+        ASSERT_TRUE(ClassModified(*cls));
+        EXPECT_EQ(cls->Properties.Count(), properties + (c.addsMember ? 1 : 0));
+
+        form.UpdateCommands();
+        ASSERT_TRUE(form.Command(CommandId::miUndo)->isEnabled());
+        QTest::keySequence(&form, QKeySequence::Undo);
+        EXPECT_FALSE(ClassModified(*cls));
+        EXPECT_EQ(cls->Properties.Count(), properties);
+        EXPECT_EQ(cls->DesignStream, design);
+        EXPECT_EQ(node->ImageIndex, ClassImage) << "the tree shows it unmodified";
+
+        // Leaving the page stores nothing new, and closing asks no question about the class.
+        w.showPage("tsClass");
+        EXPECT_FALSE(ClassModified(*cls));
+        messages.clear();
+        answer = QMessageBox::Cancel;
+        EXPECT_TRUE(form.close());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+}
+
 TEST_F(DesignPageTest, ASaveRefusedByTheDesignCheckSaysWhichClassAndWhy)
 {
     TMainForm form(connection, vr);
@@ -549,12 +603,12 @@ TEST_F(DesignPageTest, ASaveRefusedByTheDesignCheckSaysWhichClassAndWhy)
     cls->DesignStream = "object DesignForm: TDesignForm\r\n  object Edit_1: CEdit\r\n  end\r\nend\r\n";
     {
         TClassNode *edited = node;
-        edited->Data.Class->Undo.ResetClean();
+        edited->Data.Class->Undo->ResetClean();
         form.Explorer().ClassEdited(edited);
     }
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
     const QListWidget *list = form.Output()->Messages();
     ASSERT_GT(list->count(), 0);
     const QString said = list->item(list->count() - 1)->text();
@@ -642,7 +696,7 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     form.UpdateCommands();
     ASSERT_TRUE(form.Command(CommandId::miSave)->isEnabled());
     form.Command(CommandId::miSave)->trigger();
-    EXPECT_FALSE(cls->Modified()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(ClassModified(*cls)) << messages.join('\n').toStdString();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
@@ -667,12 +721,12 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     TCacheClass *cls = node->Data.Class;
     DesignWindow w{form};
     form.UpdateCommands();
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
 
     w.designer().Select({"Label1"});
     EXPECT_EQ(w.choose("Static", QStringLiteral("True")), (QStringList{"False", "True"}));
     // The first change of the design is a change of the class: Save works on this page.
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
     form.UpdateCommands();
     for (const TCommandId command : {CommandId::miSave, CommandId::tbSave, CommandId::miSaveAll, CommandId::miCompile})
         EXPECT_TRUE(form.Command(command)->isEnabled()) << command;
@@ -695,7 +749,7 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     ASSERT_TRUE(form.Design().DesignPageShown());
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(ClassModified(*cls)) << messages.join('\n').toStdString();
     EXPECT_TRUE(form.Design().DesignPageShown());
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
     ASSERT_NE(stored, nullptr);
@@ -791,7 +845,7 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
     form.Command(CommandId::miSave)->trigger();
     const QListWidget *said = form.Output()->Messages();
-    EXPECT_FALSE(cls->Modified()) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
+    EXPECT_FALSE(ClassModified(*cls)) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
                                 << messages.join('\n').toStdString();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");

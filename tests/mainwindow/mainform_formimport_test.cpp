@@ -14,6 +14,7 @@
 #include "mainwindow/menutexts.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QAction>
 #include <QImage>
 #include <QKeySequence>
@@ -51,7 +52,7 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     import->trigger();
     TCacheClass *cls = form.Explorer().FindLoadedClass("User.TForm1");
     ASSERT_NE(cls, nullptr);
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
     EXPECT_TRUE(cls->IsForm());
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     EXPECT_EQ(form.Explorer().Selected()->Data.Class, cls);
@@ -67,7 +68,7 @@ TEST_F(FormImportWindowTest, ImportExternalMakesAModifiedFormClassThatSaveStores
     form.UpdateCommands();
     ASSERT_TRUE(form.Command(CommandId::miSave)->isEnabled());
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
     TCacheClass loaded;
     loaded.SetName("User.TForm1");
     ASSERT_TRUE(TClassStore(connection).Load(loaded, false));
@@ -112,7 +113,7 @@ TEST_F(FormImportWindowTest, SavingTheDemoFormGeneratesItsCodeAndItCompilesClean
     QTest::keySequence(&form, QKeySequence::Save);
     TCacheClass *cls = node->Data.Class;
     ASSERT_NE(cls, nullptr);
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
 
     form.Output()->Messages()->clear();
     ASSERT_TRUE(form.Command(CommandId::miCompile)->isEnabled());
@@ -154,7 +155,7 @@ TEST_F(FormImportWindowTest, AnImportedFormWithPicturesSavesAndCompilesWithItsRe
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
     EXPECT_EQ(cls->StreamItems.Count(), 3);
 
     form.Output()->Messages()->clear();

@@ -16,6 +16,7 @@
 #include "platform/forms/formclassregistry.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -85,7 +86,7 @@ TEST_F(FormWizardWindow, ANewcomerBuildsAFormClassOverDemoPerson)
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsClass")));
     form.UpdateCommands();
     form.Command(CommandId::miSave)->trigger();
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
     form.Output()->Messages()->clear();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");

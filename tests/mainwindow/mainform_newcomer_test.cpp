@@ -15,6 +15,7 @@
 #include "editors/routines/view/cachedialog.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,7 +153,7 @@ TEST_F(MainFormNewcomer, NewClassFromATemplateIsEditedCompiledAndQueried)
     code->Code = {" q ..Name_\" (\"_..Colour_\")\""};
     {
         TClassNode *edited = node;
-        edited->Data.Class->Undo.ResetClean();
+        edited->Data.Class->Undo->ResetClean();
         form.Explorer().ClassEdited(edited);
     }
     form.Explorer().Select(node);

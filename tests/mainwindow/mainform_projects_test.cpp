@@ -24,6 +24,7 @@
 #include "support/routinesource.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -442,7 +443,7 @@ TEST_F(MainFormProjectsTest, CompileAndSaveAll)
     form->Projects().BeginEditProject();
     TCacheClass *person = form->Explorer().FindLoadedClass("Demo.Person");
     ASSERT_NE(person, nullptr);
-    person->Undo.ResetClean();
+    person->Undo->ResetClean();
     form->Routines().Tabs().OpenRoutine("PrjMac.MAC", true);
     form->Routines().Tabs().ActiveEditor()->setText(QStringLiteral("PrjMac ; changed\r\n q"));
     form->CSP().Tabs().OpenCSP("/csp/user/menu.csp");
@@ -451,7 +452,7 @@ TEST_F(MainFormProjectsTest, CompileAndSaveAll)
     Run(*form, CommandId::tbSaveAll);
     EXPECT_FALSE(form->Projects().GetProject()->Modified);
     EXPECT_EQ(connection.GetValue("$g(^TLProject(\"New project\",\"Description\"))"), "described");
-    EXPECT_FALSE(person->Modified());
+    EXPECT_FALSE(ClassModified(*person));
     EXPECT_EQ(connection.GetValue("^rMAC(\"PrjMac\",0,1)"), "PrjMac ; changed");
     EXPECT_FALSE(form->CSP().Tabs().AnyModified());
 }

@@ -23,6 +23,7 @@
 #include "support/routinesource.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -310,7 +311,7 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
     TCacheClass *copy = form.Explorer().Workspace().FindLoadedClass("Demo.WzEdited");
     ASSERT_NE(copy, nullptr);
     copy->Description = "edited in the studio";
-    copy->Undo.ResetClean();
+    copy->Undo->ResetClean();
     struct Case
     {
         QMessageBox::StandardButton answer;
@@ -332,7 +333,7 @@ TEST_F(MainFormProjectTransferTest, AClassWithUnsavedEditsIsKeptWhenTheUserSaysN
             EXPECT_EQ(status.last(), "Project imported failed!");
             EXPECT_TRUE(status.join('\n').contains("its unsaved changes in the studio were kept"));
             EXPECT_EQ(now->Description, "edited in the studio");
-            EXPECT_TRUE(now->Modified());
+            EXPECT_TRUE(ClassModified(*now));
         } else {
             EXPECT_EQ(status.last(), "Project was successfully imported!") << status.join('\n').toStdString();
             EXPECT_NE(now->Description, "edited in the studio");

@@ -16,6 +16,7 @@
 #include "support/routinesource.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -112,7 +113,7 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereHeldByTheHookOrMappedTakesNoCh
         EXPECT_EQ(messages.first(), QString::fromLatin1(c.lockMessage));
         EXPECT_EQ(form.StatusBar()->PanelText(0), messages.first());
         EXPECT_EQ(cls->Description, before);
-        EXPECT_FALSE(cls->Modified());
+        EXPECT_FALSE(ClassModified(*cls));
         // Neither the Class menu nor the tree's pop-up adds or removes a member.
         form.UpdateCommands();
         for (const TCommandId name :

@@ -14,6 +14,7 @@
 #include "projects/view/projectarea.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -166,7 +167,7 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
         EXPECT_EQ(connection.GetValueRaw(kDescription), c.saved ? FromUnicode(typed) : before);
         TCacheClass *cls = form.Explorer().FindLoadedClass("Demo.Person");
         ASSERT_NE(cls, nullptr);
-        EXPECT_EQ(cls->Modified(), c.modified);
+        EXPECT_EQ(ClassModified(*cls), c.modified);
         if (c.modified) {
             // Kept: Ctrl+S saves it later.
             ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
@@ -334,7 +335,7 @@ TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThat
     EXPECT_EQ(Description(form)->toPlainText(), before);
     EXPECT_TRUE(Description(form)->isReadOnly());
     EXPECT_FALSE(form.Explorer().PaneChanged());
-    EXPECT_FALSE(person->Data.Class->Modified());
+    EXPECT_FALSE(ClassModified(*person->Data.Class));
     // Typing again changes nothing and asks the server nothing more; the box says why.
     notes.messages.clear();
     messages.clear();

@@ -20,6 +20,7 @@
 #include "formdesign/unnamedcontrols.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -191,7 +192,7 @@ TEST_F(ReportsTest, AReportDesignedOnTheFormIsCompiledIntoItsBlobAndOpensAgain)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.UpdateCommands();
     QTest::keySequence(&form, QKeySequence::Save);
-    EXPECT_FALSE(node->Data.Class->Modified()) << messages.join('\n').toStdString() << form.statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(ClassModified(*node->Data.Class)) << messages.join('\n').toStdString() << form.statusBar()->currentMessage().toStdString();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     EXPECT_EQ(LoadFormReport(connection, "Demo.PersonForm", "Sales"), designed.SaveToStream());

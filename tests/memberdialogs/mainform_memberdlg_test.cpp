@@ -15,6 +15,7 @@
 #include "projects/view/projectarea.h"
 
 #include "platform/gui/commandids.h"
+#include "workspace/classdocument.h"
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
@@ -130,7 +131,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
         EXPECT_EQ(form.Explorer().Selected(), person);
         EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsClassIndex");
         EXPECT_EQ(cls->Indices.Count(), indices);
-        EXPECT_FALSE(cls->Modified());
+        EXPECT_FALSE(ClassModified(*cls));
     }
     {
         // OK adds the index to the class and its list, and marks the class modified.
@@ -139,7 +140,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewIndexFromAMemberShowsTheClassIndicesAndAd
         EXPECT_EQ(script.Seen(), 1);
         EXPECT_EQ(cls->Indices.Count(), indices + 1);
         EXPECT_EQ(form.MemberArea().Dialogs().IndicesList()->topLevelItemCount(), indices + 1);
-        EXPECT_TRUE(cls->Modified());
+        EXPECT_TRUE(ClassModified(*cls));
     }
     {
         // New Projection brings its page and the Classes page to the front.
@@ -177,7 +178,7 @@ TEST_F(MemberAreaOnPerson, ClassMenuNewXDataTakesTheNameTypedInItsBox)
     newXData->trigger();
     EXPECT_EQ(script.Seen(), 1);
     EXPECT_NE(cls->GetXData("Notes"), nullptr);
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     EXPECT_EQ(form.Explorer().Selected()->Text, QByteArray("Notes"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
@@ -191,7 +192,7 @@ TEST_F(MemberAreaOnPerson, EachMemberDialogEditIsOneUndoAndUndoGivesBackTheModif
     TMainForm &form = *Window;
     TMemberDialogs &dialogs = form.MemberArea().Dialogs();
     ASSERT_TRUE(form.Explorer().Select(person));
-    ASSERT_FALSE(cls->Modified());
+    ASSERT_FALSE(ClassModified(*cls));
     const auto undo = [&form] {
         // As after a click on the class tree: no text field has the focus, so Undo is the class's.
         if (QWidget *focus = QApplication::focusWidget())
@@ -218,22 +219,22 @@ TEST_F(MemberAreaOnPerson, EachMemberDialogEditIsOneUndoAndUndoGivesBackTheModif
         SCOPED_TRACE(k.what);
         ASSERT_NE(k.list, nullptr);
         const int before = k.count();
-        const int undoBefore = cls->Undo.Count();
+        const int undoBefore = cls->Undo->Count();
         {
             TModalScript script({TModalScript::Accept()});
             form.Command(k.command)->trigger();
             EXPECT_EQ(script.Seen(), 1);
         }
         ASSERT_EQ(k.count(), before + 1);
-        EXPECT_EQ(cls->Undo.Count(), undoBefore + 1) << "one entry for the one edit";
-        EXPECT_TRUE(cls->Modified());
+        EXPECT_EQ(cls->Undo->Count(), undoBefore + 1) << "one entry for the one edit";
+        EXPECT_TRUE(ClassModified(*cls));
         EXPECT_FALSE(form.Explorer().PaneChanged()) << "nothing is left pending on the pages";
 
         // Undo takes it out of the class and of the list, and the class is clean again.
         undo();
         EXPECT_EQ(k.count(), before);
         EXPECT_EQ(k.list->topLevelItemCount(), before);
-        EXPECT_FALSE(cls->Modified());
+        EXPECT_FALSE(ClassModified(*cls));
 
         // Added again, then deleted through the list's button: Undo puts it back, and the class
         // stays modified as it was after the add.
@@ -250,10 +251,10 @@ TEST_F(MemberAreaOnPerson, EachMemberDialogEditIsOneUndoAndUndoGivesBackTheModif
         undo();
         EXPECT_EQ(k.count(), before + 1);
         EXPECT_EQ(k.list->topLevelItemCount(), before + 1);
-        EXPECT_TRUE(cls->Modified());
+        EXPECT_TRUE(ClassModified(*cls));
         undo();
         EXPECT_EQ(k.count(), before);
-        EXPECT_FALSE(cls->Modified());
+        EXPECT_FALSE(ClassModified(*cls));
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

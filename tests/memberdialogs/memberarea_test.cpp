@@ -16,6 +16,7 @@
 #include "editors/hierarchy/hierarchyview.h"
 #include "support/areafakes.h"
 #include "support/classareasuite.h"
+#include "workspace/classdocument.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -98,7 +99,7 @@ TEST_F(MemberAreaTest, ClassMenuNewMembersAndDeleteChangeTheClassChosen)
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->Data.Kind, c.kind);
         EXPECT_EQ(added->Data.Class, cls);
-        EXPECT_TRUE(cls->Modified());
+        EXPECT_TRUE(ClassModified(*cls));
         const QByteArray name = added->Text;
         ASSERT_NE(Member(c.kind, name), nullptr);
 
@@ -150,7 +151,7 @@ TEST_F(MemberAreaTest, ClassMenuNewIndexFromAMemberNodeShowsTheClassAndAddsTheIn
     EXPECT_EQ(Explorer().Selected(), person);
     EXPECT_EQ(CurrentEditorPage(), QStringLiteral("tsClassIndex"));
     EXPECT_EQ(cls->Indices.Count(), indices);
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
     {
         TModalScript ok({TModalScript::Accept()});
         ASSERT_TRUE(Run(CommandId::mmiNewIndex));
@@ -158,7 +159,7 @@ TEST_F(MemberAreaTest, ClassMenuNewIndexFromAMemberNodeShowsTheClassAndAddsTheIn
     }
     EXPECT_EQ(cls->Indices.Count(), indices + 1);
     EXPECT_EQ(area->Dialogs().IndicesList()->topLevelItemCount(), indices + 1);
-    EXPECT_TRUE(cls->Modified());
+    EXPECT_TRUE(ClassModified(*cls));
 
     // New Projection brings its page and the Classes page to the front.
     shell->ShowNavigatorPage(TNavigatorPage::Globals);
@@ -185,7 +186,7 @@ TEST_F(MemberAreaTest, AClassHeldReadOnlyTakesNoNewOrDeletedMember)
     panel->Tree()->setCurrentItem(panel->Tree()->topLevelItem(0));
     EXPECT_FALSE(area->Actions().DeleteAction()->isEnabled());
     EXPECT_FALSE(area->Actions().NewPropertyAction()->isEnabled());
-    EXPECT_FALSE(cls->Modified());
+    EXPECT_FALSE(ClassModified(*cls));
 
     classPages->ReadOnly = false;
     ASSERT_TRUE(Explorer().Select(Member(ckProperty, "DOB")));
@@ -223,7 +224,7 @@ TEST_F(MemberAreaTest, AClassAnotherUserHoldsIsNotChangedByTheClassMenuOrItsDial
         EXPECT_EQ(cls->Properties.Count(), properties);
         EXPECT_NE(cls->GetProperty("DOB"), nullptr);
         EXPECT_EQ(cls->Indices.Count(), indices);
-        EXPECT_FALSE(cls->Modified());
+        EXPECT_FALSE(ClassModified(*cls));
     }
 }
 

@@ -16,8 +16,10 @@
 #include "editors/memberedit/view/smallmemberforms.h"
 #include "platform/gui/duallistdialog.h"
 #include "memberdialogs/dialoganswers.h"
+#include "support/heldclass.h"
 #include "support/recordingnotifier.h"
 #include "support/sampleclass.h"
+#include "workspace/classdocument.h"
 
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -69,7 +71,7 @@ protected:
     {
         const QByteArray full = FullClassName(name, 5);
         auto it = Loaded.find(full);
-        return it == Loaded.end() ? nullptr : it->second.get();
+        return it == Loaded.end() ? nullptr : it->second->get();
     }
     TCacheClass *Open(const QByteArray &name)
     {
@@ -80,7 +82,7 @@ protected:
         if (!TClassStore(*Connection).Load(*c, false))
             return nullptr;
         TCacheClass *raw = c.get();
-        Loaded[full] = std::move(c);
+        Loaded[full] = std::make_unique<testsupport::THeldClass>(std::move(c));
         for (const QByteArray &super : raw->Super.split(','))
             if (!super.trimmed().isEmpty())
                 Open(super.trimmed());
@@ -104,7 +106,7 @@ protected:
     serverops::DevServerSession Session;
     testsupport::RecordingNotifier notes;
     std::unique_ptr<TMemberDialogs> Dialogs;
-    std::map<QByteArray, std::unique_ptr<TCacheClass>> Loaded;
+    std::map<QByteArray, std::unique_ptr<testsupport::THeldClass>> Loaded;
     std::deque<std::function<int(QDialog &)>> Steps;
     std::unique_ptr<testsupport::TModalScript> Player;
     bool Locked = false;
@@ -270,7 +272,7 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
     EXPECT_EQ(c->Projections[0].Parameters, (TByteLines{"MAKE=1", "ROOTDIR=/tmp/java"}));
     ASSERT_EQ(c->UDLTexts.Count(), 1);
     EXPECT_EQ(c->UDLTexts[0].Lines, (TByteLines{"first", "second"}));
-    EXPECT_TRUE(c->Modified());
+    EXPECT_TRUE(ClassModified(*c));
 
     ASSERT_TRUE(TClassStore(*Connection).Save(*c));
     auto first = Session.NewClass("Fix.Members");

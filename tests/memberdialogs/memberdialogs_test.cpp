@@ -13,7 +13,9 @@
 #include "editors/memberedit/view/smallmemberforms.h"
 #include "platform/gui/messageboxes.h"
 #include "memberdialogs/dialoganswers.h"
+#include "support/heldclass.h"
 #include "support/sampleclass.h"
+#include "workspace/classdocument.h"
 
 #include <QTest>
 
@@ -67,7 +69,9 @@ protected:
             Select(l, 0);
     }
 
-    TCacheClass Base, Class;
+    TCacheClass Base;
+    testsupport::THeldClass Held;
+    TCacheClass &Class = *Held;
     bool Locked = false;
     std::unique_ptr<TMemberDialogs> Dialogs;
     QStringList Shown, Boxes;
@@ -139,7 +143,7 @@ TEST_F(MemberCommands, AReadOnlyClassIsNeverTouched)
         k.run(*Dialogs);
         EXPECT_EQ(Shown.join(','), QString::fromLatin1(k.dialog)) << k.what;
         EXPECT_EQ(serverops::Describe(Class), Before) << k.what;
-        EXPECT_FALSE(Class.Modified()) << k.what;
+        EXPECT_FALSE(ClassModified(Class)) << k.what;
         EXPECT_FALSE(Editor->HasUnappliedChanges()) << k.what;
     }
     // The picker opens but the field keeps its text.
@@ -179,7 +183,7 @@ TEST_F(MemberCommands, CancelLeavesTheClassAsItWas)
         k.run(*Dialogs);
         EXPECT_EQ(Shown.size(), 1) << k.what;
         EXPECT_EQ(serverops::Describe(Class), Before) << k.what;
-        EXPECT_FALSE(Class.Modified()) << k.what;
+        EXPECT_FALSE(ClassModified(Class)) << k.what;
     }
 }
 
@@ -254,11 +258,11 @@ TEST_F(MemberCommands, MovingATriggerReordersTheClassAndItsOrder)
     // Each move is in the class as its own edit: nothing is left pending on the page, and one
     // Undo takes back one move.
     EXPECT_FALSE(Editor->HasUnappliedChanges());
-    EXPECT_EQ(Class.Undo.Count(), 2);
-    Class.Undo.Undo();
+    EXPECT_EQ(Class.Undo->Count(), 2);
+    Class.Undo->Undo();
     EXPECT_EQ(Class.Triggers[0].Name, QByteArray("First"));
     EXPECT_EQ(Class.Triggers[1].Name, QByteArray("Third"));
-    Class.Undo.Undo();
+    Class.Undo->Undo();
     EXPECT_EQ(Class.Triggers[2].Name, QByteArray("Third"));
     Dialogs->FillLists();
     Select(Dialogs->TriggersList(), 2);

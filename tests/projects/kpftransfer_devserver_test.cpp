@@ -254,7 +254,6 @@ TEST_F(KpfTransfer, AnImportStoppedByAClassLeavesTheStoredProjectAsItWas)
         if (cls->Name == "Kpf.Two")
             throw ETolvanUserError(QStringLiteral("Error while saving class!"));
         cls->Loaded = true;
-        cls->Undo.ResetClean();
         TClassStore(Conn()).Save(*cls);
         return {};
     };

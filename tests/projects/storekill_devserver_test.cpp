@@ -336,7 +336,6 @@ void SaveClass(TMConnect &connection, const QByteArray &text)
     ASSERT_EQ(classes.size(), 1u);
     TCacheClass &cls = *classes.front();
     cls.Loaded = true;
-    cls.Undo.ResetClean();
     TClassStore(connection).Save(cls);
 }
 

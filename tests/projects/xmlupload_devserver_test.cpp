@@ -389,7 +389,6 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
     const std::unique_ptr<TMConnect> second = Shared->Connect(Shared->Server.port(), "SECOND");
     choice.OnClassImported = [&refused, &second](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
         cls->Loaded = true;
-        cls->Undo.ResetClean();
         try {
             return TClassStore(*second).Save(*cls) ? QString() : QStringLiteral("not saved");
         } catch (const ETolvanException &e) {

@@ -10,6 +10,7 @@
 #include "editors/routines/view/cachedialog.h"
 #include "support/areasuite.h"
 #include "support/routinesource.h"
+#include "workspace/classdocument.h"
 #include "workspace/workspace.h"
 
 #include <QComboBox>
@@ -187,7 +188,7 @@ TEST_F(FileTransferArea, TheCDLImportSavesNewClassesAndAsksAboutExistingOnes)
     TCacheClass *imported = shell->Workspace().FindLoadedClass("Demo.CdlOne");
     ASSERT_NE(imported, nullptr);
     EXPECT_TRUE(imported->Description.startsWith("From CDL"));
-    EXPECT_TRUE(imported->Modified()) << "modified until it is saved";
+    EXPECT_TRUE(ClassModified(*imported)) << "modified until it is saved";
     EXPECT_EQ(conn.GetValue(kDescription), stored);
     const TCacheClass *kept = shell->Workspace().FindLoadedClass("Demo.Person");
     EXPECT_TRUE(!kept || !kept->Loaded) << "the class answered No is not taken into the studio";

@@ -11,6 +11,7 @@
 #include "projects/tolvanproject.h"
 #include "support/areasuite.h"
 #include "support/projectwizards.h"
+#include "workspace/classdocument.h"
 #include "workspace/loadedclasses.h"
 
 #include <QAction>
@@ -108,8 +109,8 @@ TEST_F(ProjectArea, SaveAllAndCompileGoToTheClassPages)
     });
     auto cls = std::make_unique<TCacheClass>();
     cls->SetName("Demo.Person");
-    cls->Undo.ResetClean();
-    shell->Workspace().Classes().RegisterLoadedClass(std::move(cls));
+    TLoadedClasses &classes = shell->Workspace().Classes();
+    classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->Undo().ResetClean();
 
     area->SaveProjectAll();
     EXPECT_EQ(pages->Saved, QByteArrayList{"Demo.Person"});

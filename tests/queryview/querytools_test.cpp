@@ -16,6 +16,7 @@
 #include "platform/gui/commandids.h"
 #include "platform/gui/commandregistry.h"
 #include "shell/memberservices.h"
+#include "workspace/classdocument.h"
 #include "workspace/inheritance.h"
 
 #include "support/areafakes.h"
@@ -107,7 +108,7 @@ TEST_F(QueryTools, TheWizardAddsItsQueryToTheCurrentClassAsOneEdit)
 {
     TCacheClass *person = SelectClass("Demo.Person");
     ASSERT_NE(person, nullptr);
-    ASSERT_FALSE(person->Modified());
+    ASSERT_FALSE(ClassModified(*person));
 
     TModalScript user({WizardStep(QStringLiteral("ByHome"), true)});
     Run(CommandId::miNewQueryWizard);
@@ -122,11 +123,11 @@ TEST_F(QueryTools, TheWizardAddsItsQueryToTheCurrentClassAsOneEdit)
     EXPECT_EQ(pages->Edited, QByteArrayList{"Demo.Person"});
     ASSERT_NE(pages->SelectedNode(), nullptr);
     EXPECT_EQ(pages->SelectedNode()->Text, QByteArray("ByHome"));
-    EXPECT_TRUE(person->Modified());
+    EXPECT_TRUE(ClassModified(*person));
     // One Undo takes the whole query back.
-    person->Undo.Undo();
+    person->Undo->Undo();
     EXPECT_LT(person->IndexOfQuery("ByHome"), 0);
-    EXPECT_FALSE(person->Modified());
+    EXPECT_FALSE(ClassModified(*person));
 }
 
 TEST_F(QueryTools, ACancelledWizardOrNoClassLeavesTheClassAlone)
@@ -142,7 +143,7 @@ TEST_F(QueryTools, ACancelledWizardOrNoClassLeavesTheClassAlone)
     Run(CommandId::miNewQueryWizard);
     ASSERT_TRUE(user.Done());
     EXPECT_EQ(person->Queries.Count(), queries);
-    EXPECT_FALSE(person->Modified());
+    EXPECT_FALSE(ClassModified(*person));
     EXPECT_TRUE(pages->Edited.isEmpty());
 }
 
@@ -208,6 +209,6 @@ TEST_F(QueryTools, TheWizardOnALostServerSaysWhyAndOpensNothing)
     EXPECT_EQ(user.Seen(), 0) << "no wizard over classes that could not be read";
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.first(), QStringLiteral("Server does not response."));
-    EXPECT_FALSE(person->Modified());
+    EXPECT_FALSE(ClassModified(*person));
     EXPECT_TRUE(pages->Edited.isEmpty());
 }

@@ -8,6 +8,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/blob_devserver_fixture.h"
+#include "listcodec/tolvanerror.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrop
     // An edit marks it, its one Undo takes the mark back.
     ClassEdits::AddMember(cls, ckProperty, "Nickname");
     EXPECT_TRUE(person.Modified());
-    cls.Undo.Undo();
+    person.Undo().Undo();
     EXPECT_FALSE(person.Modified());
     EXPECT_EQ(cls.GetProperty("Nickname"), nullptr);
 
@@ -66,13 +67,21 @@ TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrop
         EXPECT_NE(read.Class().GetProperty("Nickname"), nullptr) << "the save reached the server";
     }
     // Undo below the saved state is a change from what the server holds.
-    cls.Undo.Undo();
+    person.Undo().Undo();
     EXPECT_TRUE(person.Modified());
+
+    // A save the store refuses leaves the class modified, its edit still to undo.
+    ClassEdits::AddMember(cls, ckProperty, "Bad|Name");
+    const int entries = person.Undo().Count();
+    EXPECT_THROW(person.Save(), ETolvanUserError);
+    EXPECT_TRUE(person.Modified());
+    EXPECT_EQ(person.Undo().Count(), entries);
+    person.Undo().Undo();
 
     // A reload drops the edits and what there was to undo.
     person.Reload();
     EXPECT_FALSE(person.Modified());
-    EXPECT_FALSE(cls.Undo.CanUndo());
+    EXPECT_FALSE(person.Undo().CanUndo());
     EXPECT_NE(cls.GetProperty("Nickname"), nullptr);
 
     // Offered at closing and answered No, the edits go: the server's class is read again when

@@ -1,5 +1,6 @@
 // Model edits record their own undo entry: each kind of edit is taken back whole by one Undo, and
 // members travel between classes through the clipboard's text.
+#include "workspace/classdocument.h"
 #include "workspace/classedits.h"
 #include "workspace/memberclipboard.h"
 
@@ -192,18 +193,19 @@ TEST(ClassEdits, EachEditIsTakenBackByOneUndo)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        TCacheClass c;
+        TClassDocument heldC(std::make_unique<TCacheClass>(), nullptr, nullptr);
+        TCacheClass &c = heldC.Class();
         Person(c);
-        c.Undo.SetClean(); // as read from the server
+        c.Undo->SetClean(); // as read from the server
         const QByteArray before = Text(c);
         test.edit(c);
         ASSERT_NE(Text(c), before) << "the edit changed nothing";
-        ASSERT_EQ(c.Undo.Count(), 1);
-        EXPECT_TRUE(c.Modified());
-        c.Undo.Undo();
+        ASSERT_EQ(c.Undo->Count(), 1);
+        EXPECT_TRUE(ClassModified(c));
+        c.Undo->Undo();
         EXPECT_EQ(Text(c), before);
-        EXPECT_EQ(c.Undo.Count(), 0);
-        EXPECT_FALSE(c.Modified()) << "one Undo leaves the class as clean as before";
+        EXPECT_EQ(c.Undo->Count(), 0);
+        EXPECT_FALSE(ClassModified(c)) << "one Undo leaves the class as clean as before";
     }
     EXPECT_TRUE(base.GetProperty("Code")->Required) << "an override leaves the superclass alone";
 }
@@ -212,7 +214,8 @@ TEST(ClassEdits, AnOverrideCopiesTheInheritedMemberAndAFailedFillLeavesNothing)
 {
     TCacheClass base;
     TSampleClass(base, "Demo.Base").XData("Shared", {With(&XDat::Data, "<b/>"), With(&XDat::MimeType, "text/xml")});
-    TCacheClass c;
+    TClassDocument heldC(std::make_unique<TCacheClass>(), nullptr, nullptr);
+    TCacheClass &c = heldC.Class();
     Person(c);
     const TMemberRef own = ClassEdits::OverrideMember(c, base.GetXData("Shared"));
     auto *x = MemberAs<TCacheXData>(own);
@@ -222,14 +225,15 @@ TEST(ClassEdits, AnOverrideCopiesTheInheritedMemberAndAFailedFillLeavesNothing)
     EXPECT_EQ(x->MimeType, "text/xml");
     EXPECT_EQ(x->ClassName, "Demo.Person") << "the copy belongs to the class that overrides";
 
-    TCacheClass other;
+    TClassDocument heldOther(std::make_unique<TCacheClass>(), nullptr, nullptr);
+    TCacheClass &other = heldOther.Class();
     Person(other);
     const QByteArray before = Text(other);
     EXPECT_THROW(ClassEdits::OverrideMember(other, base.GetXData("Shared"),
                                             [](const TMemberRef &) { throw ETolvanUserError(QStringLiteral("no")); }),
                  ETolvanUserError);
     EXPECT_EQ(Text(other), before);
-    EXPECT_EQ(other.Undo.Count(), 0);
+    EXPECT_EQ(other.Undo->Count(), 0);
 
     // A content change that throws is taken back and leaves nothing to undo; so does an edit in
     // place that is not committed (a dialog cancelled).
@@ -243,12 +247,12 @@ TEST(ClassEdits, AnOverrideCopiesTheInheritedMemberAndAFailedFillLeavesNothing)
         ClassEdits::TContentEdit cancelled(other);
     }
     EXPECT_EQ(Text(other), before);
-    EXPECT_EQ(other.Undo.Count(), 0);
-    EXPECT_FALSE(other.Modified());
+    EXPECT_EQ(other.Undo->Count(), 0);
+    EXPECT_FALSE(ClassModified(other));
     // A design the class holds already is no edit.
     ClassEdits::SetDesign(other, "design");
     ClassEdits::SetDesign(other, "design");
-    EXPECT_EQ(other.Undo.Count(), 1);
+    EXPECT_EQ(other.Undo->Count(), 1);
 }
 
 TEST(MemberClipboard, MembersCopiedFromOneClassPasteIntoAnother)
@@ -261,7 +265,8 @@ TEST(MemberClipboard, MembersCopiedFromOneClassPasteIntoAnother)
     EXPECT_TRUE(MemberClipboard::MemberText(from, from.GetXData("Data"), Version, Version.Major).isEmpty())
         << "XData blocks are not copied as members";
 
-    TCacheClass to;
+    TClassDocument heldTo(std::make_unique<TCacheClass>(), nullptr, nullptr);
+    TCacheClass &to = heldTo.Class();
     TSampleClass(to, "Demo.Company").Property("Name", {With(&Prop::Type, "%Integer")});
     const MemberClipboard::TClipboardMembers read = MemberClipboard::ReadMembers(text, to, Version.Major);
     EXPECT_EQ(read.Replaced, QByteArrayList{"Name"});
@@ -272,9 +277,9 @@ TEST(MemberClipboard, MembersCopiedFromOneClassPasteIntoAnother)
     EXPECT_TRUE(to.GetProperty("Name")->Required);
     EXPECT_EQ(to.GetProperty("Name")->ClassName, "Demo.Company");
     ASSERT_EQ(to.IndexOfMethod("Greet"), 0);
-    EXPECT_EQ(to.Undo.Count(), 2) << "one entry per pasted member";
-    to.Undo.Undo();
-    to.Undo.Undo();
+    EXPECT_EQ(to.Undo->Count(), 2) << "one entry per pasted member";
+    to.Undo->Undo();
+    to.Undo->Undo();
     EXPECT_EQ(to.IndexOfMethod("Greet"), -1);
     EXPECT_EQ(to.GetProperty("Name")->Type, "%Integer");
 

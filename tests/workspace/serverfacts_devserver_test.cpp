@@ -1,6 +1,7 @@
 // The server facts against the development server: each is asked once per logon, whatever reads
 // it afterwards (the window, the locks, opening and saving a class), and asked again after a new
 // logon.
+#include "workspace/classdocument.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
 
@@ -42,7 +43,7 @@ TEST_F(ServerFactsDevServer, OpeningAndSavingAClassAfterLogonAsksTheVersionOnce)
     workspace.OpenClass("Demo.Person", true);
     ASSERT_TRUE(person->Loaded);
     EXPECT_FALSE(workspace.GetObjectTimeStamp("Demo.Person.cls").isEmpty());
-    person->Undo.ResetClean();
+    person->Undo->ResetClean();
     ASSERT_TRUE(workspace.Store().Save(*person));
 
     const QByteArrayList sent = log.Take();

@@ -59,7 +59,7 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
     TCacheClass *cls = FExplorer.FindLoadedClass(ClassName);
     if (!cls)
         throw ETolvanUserError(QStringLiteral("Class '%1' not found!").arg(ToUnicode(ClassName)));
-    if (!cls->Modified())
+    if (!ClassModified(*cls))
         return TSaveResult::NotModified;
     if (cls->System)
         throw ETolvanUserError(QStringLiteral("Can't save system classes!"));
@@ -97,6 +97,8 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
         });
         if (!FExplorer.Workspace().Store().Save(*cls))
             throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(cls->Name)));
+        if (TClassDocument *document = FExplorer.Classes().DocumentOf(cls))
+            document->Undo().SetClean();
         locks.LockOperation(THookEvent::PostSave, cls->Name, TObjectKind::Class);
 
         TClassTree &tree = FExplorer.Tree();
@@ -167,8 +169,8 @@ bool TClassCommands::CompileClass(const QByteArray &ClassName)
     if (FCompileResult == "0" && cls)
         cls->Compiled = true;
     // What the compiler generated (the storages above all) is read back.
-    if (cls)
-        FExplorer.Workspace().Store().Load(*cls, true);
+    if (TClassDocument *document = FExplorer.Classes().DocumentOf(cls))
+        document->Load(true);
     return FCompileResult == "0";
 }
 
@@ -213,11 +215,11 @@ void TClassCommands::ReloadClass(TCacheClass *Class)
 {
     TClassTree &tree = FExplorer.Tree();
     TClassNode *node = tree.FindClassTreeNode(ckClass, Class->Name, nullptr, Class->Name);
-    if (TClassDocument *document = FExplorer.Classes().DocumentOf(Class))
+    if (TClassDocument *document = FExplorer.Classes().DocumentOf(Class)) {
         document->ReleaseEditLock();
+        document->Unload();
+    }
     FChangedOnServer.remove(Class->Name);
-    Class->Clear();
-    Class->Loaded = false;
     if (node)
         tree.SetImages(node, ClassImage);
     FExplorer.SetPaneChanged(false);

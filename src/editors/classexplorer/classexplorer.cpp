@@ -266,7 +266,7 @@ void TClassExplorer::SetCurrentClassNode(TClassNode *Node)
         FCurrentClassName = cls->Name;
         if (ClassUndoChanged)
             ClassUndoChanged(cls);
-        if (cls->Modified())
+        if (ClassModified(*cls))
             FTree.SetImages(classNode, ModifiedClassImage);
         if (cls->IsForm() && LoadDesignOfActiveClass)
             LoadDesignOfActiveClass(cls);
@@ -325,7 +325,7 @@ bool TClassExplorer::GotoClass(const QByteArray &ClassName)
         Select(node);
         SetCurrentClassNode(FSelected);
         // Read again on its next selection, unless it holds changes that a reload would drop.
-        if (TCacheClass *cls = node == FSelected ? node->Data.Class : nullptr; cls && !cls->Modified())
+        if (TCacheClass *cls = node == FSelected ? node->Data.Class : nullptr; cls && !ClassModified(*cls))
             cls->Loaded = false;
         return true;
     }
@@ -333,7 +333,7 @@ bool TClassExplorer::GotoClass(const QByteArray &ClassName)
     if (!cls)
         cls = AddListedClass(name);
     OpenClass(name, false);
-    TClassNode *node = FTree.AddClassTreeNode(nullptr, cls, cls->Modified() ? ModifiedClassImage : ClassImage, ckClass);
+    TClassNode *node = FTree.AddClassTreeNode(nullptr, cls, ClassModified(*cls) ? ModifiedClassImage : ClassImage, ckClass);
     FTree.FillClassNode(node);
     SetCurrentClassNode(node);
     Select(FTree.FindCaption(name));
@@ -420,7 +420,7 @@ void TClassExplorer::ClassEdited(TClassNode *ClassNode)
     cls->Compiled = false;
     // Without a connection the change is kept unlocked; the lock is taken before it is saved on
     // the next connection (AfterReconnect).
-    if (TClassDocument *document = FClasses.DocumentOf(cls); document && cls->Modified())
+    if (TClassDocument *document = FClasses.DocumentOf(cls); document && ClassModified(*cls))
         document->TakeEditLock();
     ShowClassState(ClassNode);
 }
@@ -428,7 +428,7 @@ void TClassExplorer::ClassEdited(TClassNode *ClassNode)
 void TClassExplorer::ShowClassState(TClassNode *ClassNode)
 {
     if (TCacheClass *cls = ClassNode ? ClassNode->Data.Class : nullptr)
-        FTree.SetImages(ClassNode, cls->Modified() ? ModifiedClassImage : ClassImage);
+        FTree.SetImages(ClassNode, ClassModified(*cls) ? ModifiedClassImage : ClassImage);
 }
 
 bool TClassExplorer::DefaultSaveClass(TCacheClass &cls)
@@ -454,7 +454,7 @@ bool TClassExplorer::SaveModifiedClasses()
 
 bool TClassExplorer::ResolveModifiedClass(TCacheClass &cls)
 {
-    if (!cls.Modified() || cls.System)
+    if (!ClassModified(cls) || cls.System)
         return true;
     const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(TClassDocument::ChangedQuestion(cls.Name)) : TAnswer::Cancel;
     if (answer == TAnswer::Cancel)
@@ -487,7 +487,7 @@ void TClassExplorer::RebuildClassTree()
         if (filter.isEmpty() ? cls->Name.contains('%') : !cls->Name.toLower().contains(filter))
             continue;
         TClassNode *node =
-            FTree.AddClassTreeNode(nullptr, cls, cls->Modified() ? ModifiedClassImage : ClassImage, ckClass);
+            FTree.AddClassTreeNode(nullptr, cls, ClassModified(*cls) ? ModifiedClassImage : ClassImage, ckClass);
         FTree.FillClassNode(node);
     }
     // The current class keeps a node only when it is still shown.
@@ -553,7 +553,7 @@ void TClassExplorer::RefreshClassTree()
                 const bool visible = IsClassVisible(*cls);
                 if (visible && !node) {
                     node =
-                        FTree.AddClassTreeNode(nullptr, cls, cls->Modified() ? ModifiedClassImage : ClassImage, ckClass);
+                        FTree.AddClassTreeNode(nullptr, cls, ClassModified(*cls) ? ModifiedClassImage : ClassImage, ckClass);
                     FTree.FillClassNode(node);
                 } else if (!visible && node) {
                     if (cls->Name == FCurrentClassName) {
@@ -594,7 +594,7 @@ void TClassExplorer::AfterReconnect(const std::function<TAnswer(const QByteArray
     FCurrentClassName.clear();
     FCurrentClassNode = nullptr;
     FPaneChanged = false;
-    std::vector<std::unique_ptr<TCacheClass>> carried;
+    std::vector<std::unique_ptr<TClassDocument>> carried;
     QByteArrayList carriedNames;
     {
         BusyScope busy(*this);
@@ -605,7 +605,7 @@ void TClassExplorer::AfterReconnect(const std::function<TAnswer(const QByteArray
             SetSelected(nullptr);
             FTree.Clear();
             for (int i = FClasses.Count() - 1; i >= 0; --i)
-                if (TCacheClass *cls = FClasses.At(i); cls->Modified() && !cls->System)
+                if (TCacheClass *cls = FClasses.At(i); ClassModified(*cls) && !cls->System)
                     carried.insert(carried.begin(), FClasses.Take(cls));
         }
         try {
@@ -613,8 +613,8 @@ void TClassExplorer::AfterReconnect(const std::function<TAnswer(const QByteArray
             // here were dropped by the user's answer before the reconnect.
             LoadClassList({}, false);
         } catch (const std::exception &) {
-            for (auto &cls : carried)
-                FClasses.RegisterLoadedClass(std::move(cls));
+            for (auto &document : carried)
+                FClasses.RegisterLoadedClass(std::move(document));
             RebuildClassTree();
             throw;
         }
@@ -624,13 +624,13 @@ void TClassExplorer::AfterReconnect(const std::function<TAnswer(const QByteArray
             SetSelected(nullptr);
             FTree.Clear();
         }
-        for (auto &cls : carried) {
-            carriedNames << cls->Name;
-            TCacheClass *listed = FClasses.Find(cls->Name);
+        for (auto &document : carried) {
+            carriedNames << document->Name();
+            TCacheClass *listed = FClasses.Find(document->Name());
             if (listed)
-                FClasses.Replace(listed, std::move(cls));
+                FClasses.Replace(listed, std::move(document));
             else
-                FClasses.RegisterLoadedClass(std::move(cls));
+                FClasses.RegisterLoadedClass(std::move(document));
         }
         if (!carried.empty())
             RebuildClassTree();
@@ -645,12 +645,12 @@ void TClassExplorer::AfterReconnect(const std::function<TAnswer(const QByteArray
 void TClassExplorer::OfferCarriedClass(const QByteArray &Name, TAnswer Answer)
 {
     TCacheClass *cls = FClasses.Find(Name);
-    if (!cls)
+    TClassDocument *document = FClasses.DocumentOf(cls);
+    if (!document)
         return;
     if (Answer == TAnswer::No) {
         // Dropped: the server's definition is read again on the next selection.
-        cls->Clear();
-        cls->Loaded = false;
+        document->Unload();
         for (TClassNode *node = FTree.First(); node; node = FTree.NextSkippingChildren(node))
             if (node->Data.Class == cls)
                 FTree.SetImages(node, ClassImage);
@@ -658,8 +658,7 @@ void TClassExplorer::OfferCarriedClass(const QByteArray &Name, TAnswer Answer)
     }
     // Kept (Yes saves it at once, Cancel leaves it modified here): it needs the new job's lock,
     // as at a first change; refused, the user learns who holds it and it stays unsaved.
-    TClassDocument *document = FClasses.DocumentOf(cls);
-    if (document && document->TakeEditLock() && Answer == TAnswer::Yes)
+    if (document->TakeEditLock() && Answer == TAnswer::Yes)
         SaveOneClass(*cls);
 }
 
@@ -695,7 +694,7 @@ bool TClassExplorer::RefreshClass()
             return false;
         }
     }
-    if (!cls->System && cls->Modified()) {
+    if (!cls->System && ClassModified(*cls)) {
         const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(TClassDocument::ChangedQuestion(cls->Name)) : TAnswer::Cancel;
         if (answer == TAnswer::Cancel)
             return false;
@@ -708,8 +707,8 @@ bool TClassExplorer::RefreshClass()
     }
     {
         BusyScope busy(*this);
-        cls->Clear();
-        cls->Loaded = false;
+        if (TClassDocument *document = FClasses.DocumentOf(cls))
+            document->Unload();
         FTree.SetImages(node, ClassImage);
         OpenClass(cls->Name, false);
         Select(node);

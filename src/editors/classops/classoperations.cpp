@@ -78,7 +78,7 @@ TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteA
     TCacheClass *cls = FExplorer.AddListedClass(ClassName);
     cls->ExistsOnServer = false;
     // Not on the server: modified until it is saved.
-    cls->Undo.ResetClean();
+    FExplorer.Classes().DocumentOf(cls)->Undo().ResetClean();
     cls->Loaded = true;
     cls->Super = SuperClasses;
     for (const QByteArray &entry : SuperClasses.split(',')) {
@@ -236,8 +236,8 @@ bool TClassOperations::NewClassFromTemplate(const QByteArray &NewName, const QBy
     TClassNode *node = FExplorer.Tree().FindCaption(newName);
     if (!node)
         return true;
-    node->Data.Class->Loaded = false;
-    node->Data.Class->Clear();
+    if (TClassDocument *document = FExplorer.Classes().DocumentOf(node->Data.Class))
+        document->Unload();
     FExplorer.Select(node);
     return true;
 }
@@ -340,19 +340,22 @@ bool TClassOperations::PasteMembers(TClassNode *Node, const QByteArray &Text)
 bool TClassOperations::CanUndoClass() const
 {
     TClassNode *node = FExplorer.CurrentClassNode();
-    return node && node->Data.Class && node->Data.Class->Undo.CanUndo();
+    const TClassDocument *document = node ? FExplorer.Classes().DocumentOf(node->Data.Class) : nullptr;
+    return document && document->Undo().CanUndo();
 }
 
 void TClassOperations::UndoClass()
 {
     TClassNode *classNode = FExplorer.CurrentClassNode();
     TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
-    if (!cls || !cls->Undo.CanUndo())
+    TClassDocument *document = FExplorer.Classes().DocumentOf(cls);
+    if (!document || !document->Undo().CanUndo())
         return;
+    TClassUndo &undo = document->Undo();
     TClassNode *selected = FExplorer.Selected();
-    const int newest = cls->Undo.Count() - 1;
+    const int newest = undo.Count() - 1;
     // The selected member's entry, also when the change renamed it.
-    const TUndoEntry &entry = cls->Undo.Entry(newest);
+    const TUndoEntry &entry = undo.Entry(newest);
     // The class pages list the indices, foreign keys, SQL triggers, projections and storages: an
     // entry of those shows again on the class node.
     const bool onClassPages = entry.Kind == ckClassContent || entry.Kind == ckIndex || entry.Kind == ckSqlTrigger
@@ -360,14 +363,13 @@ void TClassOperations::UndoClass()
     const bool same = selected
         && ((onClassPages && selected == classNode)
             || (entry.Kind == selected->Data.Kind
-                && (cls->Undo.ItemName(newest) == TClassTree::NodeCaption(selected->Data, selected->Text)
+                && (undo.ItemName(newest) == TClassTree::NodeCaption(selected->Data, selected->Text)
                     || (entry.Position >= 0 && entry.Changed == UndoItemOf(selected->Data.Member)))));
-    cls->Undo.Undo();
+    undo.Undo();
     // Back at what the server holds: nothing is left to save, and the lock of the first edit is
     // given back.
-    if (!cls->Modified())
-        if (TClassDocument *document = FExplorer.Classes().DocumentOf(cls))
-            document->ReleaseEditLock();
+    if (!document->Modified())
+        document->ReleaseEditLock();
     FExplorer.ShowClassState(classNode);
     FExplorer.Tree().SyncClassNode(classNode);
     if (same && FExplorer.Tree().Contains(selected) && FExplorer.ShowNodeDetails)

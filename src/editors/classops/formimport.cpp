@@ -11,6 +11,7 @@
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"
+#include "workspace/classdocument.h"
 
 #include <QFileInfo>
 
@@ -71,7 +72,7 @@ TCacheClass *TFormImport::DoImport(const QString &fileName, const QByteArray &co
     cls->ExistsOnServer = false;
     cls->Loaded = true;
     // Not on the server: modified until it is saved.
-    cls->Undo.ResetClean();
+    FExplorer.Classes().DocumentOf(cls)->Undo().ResetClean();
     cls->Super = FullClassName("%TMFormClass", version);
     cls->HoldsForm = true;
     cls->DesignStream = design;

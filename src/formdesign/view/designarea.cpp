@@ -32,6 +32,7 @@
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/commandregistry.h"
 #include "projects/tolvanproject.h"
+#include "workspace/classdocument.h"
 #include "workspace/classedits.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
@@ -169,7 +170,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // the change is not made and the design is held read-only.
     FFormDesigner->Document()->AllowFirstChange = [this] {
         TCacheClass *cls = FClassTree.ClassTree().FindLoadedClass(FDesignClass);
-        if (!cls || cls->Modified())
+        if (!cls || ClassModified(*cls))
             return true;
         TObjectLocks &locks = FShell.Locks();
         if (!locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
@@ -182,19 +183,14 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     };
     // A changed design is a change of its class: Save, Save All and Compile take it from the
     // Design page (the save writes the design into the class first).
+    // What the class's stack holds before a design edit leaves the design the class holds: the
+    // edit's own member changes (the code designer's) come after it.
+    FFormDesigner->Document()->Replacing = [this] {
+        if (TClassDocument *document = DesignDocument(); document && !FFormDesigner->Modified())
+            FHeldFrom = document->Undo().Depth();
+    };
     connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] {
-        if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly()) {
-            TClassExplorer &classes = FClassTree.ClassTree();
-            TCacheClass *cls = classes.FindLoadedClass(FDesignClass);
-            TClassNode *node = NodeOfClass(classes, FDesignClass);
-            // The design goes into the class when the page is left or the class saved (one
-            // undo entry then); until then the class has changes its own stack does not show,
-            // so it stays modified until it is saved.
-            if (cls && !cls->Modified() && node) {
-                cls->Undo.ResetClean();
-                classes.ClassEdited(node);
-            }
-        }
+        FollowDesignEdits();
         FShell.UpdateCommands();
     });
     connect(FShell.EditorPages(), &QTabWidget::currentChanged, this,
@@ -272,8 +268,55 @@ bool TDesignArea::DesignPageShown() const
 
 TComponentPalette *TDesignArea::Palette() const { return FDesignParts ? &FDesignParts->Palette() : nullptr; }
 
+TClassDocument *TDesignArea::DesignDocument() const
+{
+    TClassExplorer &classes = FClassTree.ClassTree();
+    return FDesignClass.isEmpty() ? nullptr : classes.Classes().DocumentOf(classes.FindLoadedClass(FDesignClass));
+}
+
+void TDesignArea::FollowDesignEdits()
+{
+    TClassDocument *document = DesignDocument();
+    if (!document)
+        return;
+    TClassUndo &undo = document->Undo();
+    TClassExplorer &classes = FClassTree.ClassTree();
+    TClassNode *node = NodeOfClass(classes, FDesignClass);
+    const bool held = FFormDesigner->Modified() && !FFormDesigner->ReadOnly();
+    if (held && !undo.HeldEdits()) {
+        // The design goes into the class when the page is left or the class saved (one undo
+        // entry then); until then the class is modified by what the page holds.
+        undo.SetHeldEdits(true);
+        if (node)
+            classes.ClassEdited(node);
+    } else if (!held && undo.HeldEdits()) {
+        // Undone back to the design the class holds: the members the design edits added,
+        // renamed or deleted on the way go back too, so the class is as it was before.
+        const int made = undo.Depth() - FHeldFrom;
+        if (made >= 0 && made <= undo.Count()) {
+            for (int i = 0; i < made; ++i)
+                undo.Undo();
+        } else {
+            // Entries beyond the stack's reach: modified until it is saved.
+            undo.ResetClean();
+        }
+        undo.SetHeldEdits(false);
+        if (!document->Modified())
+            document->ReleaseEditLock();
+        if (node) {
+            classes.Tree().SyncClassNode(node);
+            classes.ShowClassState(node);
+        }
+    }
+}
+
 void TDesignArea::FormDesignerClearForm()
 {
+    // A design dropped unstored leaves its class modified until it is saved.
+    if (TClassDocument *document = DesignDocument(); document && document->Undo().HeldEdits()) {
+        document->Undo().SetHeldEdits(false);
+        document->Undo().ResetClean();
+    }
     FFormDesigner->Document()->Clear();
     FFormDesigner->Select({});
     FFormDesigner->SetReadOnly(false);
@@ -297,6 +340,8 @@ void TDesignArea::LoadDesignOfActiveClass()
                                || FShell.Locks().Items().IndexOf(TObjectKind::Class, cls->Name) >= 0);
     FFormDesigner->Document()->Load(cls->DesignStream);
     FFormDesigner->SetModified(false);
+    if (TClassDocument *document = DesignDocument())
+        FHeldFrom = document->Undo().Depth();
     FFormDesigner->Select({FFormDesigner->Form().Name});
 }
 
@@ -308,6 +353,11 @@ void TDesignArea::SaveDesignOfActiveClass()
     if (!cls)
         return;
     ClassEdits::SetDesign(*cls, FFormDesigner->Document()->Text());
+    // The design is in the class now, as its own undo entry.
+    if (TClassDocument *document = explorer.Classes().DocumentOf(cls)) {
+        document->Undo().SetHeldEdits(false);
+        FHeldFrom = document->Undo().Depth();
+    }
     FFormDesigner->SetModified(false);
     if (node)
         explorer.ClassEdited(node);

@@ -12,6 +12,7 @@
 
 class QToolBar;
 class TCacheClass;
+class TClassDocument;
 class TClassOpsService;
 class TClassPagesService;
 class TComponentPalette;
@@ -91,6 +92,12 @@ private:
     // The editor page in front changed: the design is stored on leaving the page, loaded on
     // entering it, and the Object Inspector page follows.
     void EditorPageChanged();
+    // The designer's undo stack moved: a design that differs from its class's holds the class
+    // modified (the document's held edits); one undone back to what the class holds gives the
+    // class back its state from before, the members the design edits made or removed included.
+    void FollowDesignEdits();
+    // The design class's document and its tree node (either may be null).
+    TClassDocument *DesignDocument() const;
     // Tools > Wizards > Form Wizard... (designarea_formwizard.cpp).
     void RunFormWizard();
     TWizardServices FormWizardServices(TMemberQueries &Queries);
@@ -112,4 +119,6 @@ private:
     // The class whose design the designer holds (empty when none) and the Design page in front.
     QByteArray FDesignClass;
     bool FOnDesignPage = false;
+    // The depth of the design class's undo stack when the designer's first held edit began.
+    int FHeldFrom = 0;
 };

@@ -18,6 +18,7 @@
 #include "shell/classpagesservice.h"
 #include "shell/routineservice.h"
 #include "shell/studioshell.h"
+#include "workspace/classdocument.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
 
@@ -306,7 +307,7 @@ bool TProjectArea::ClassKnown(const QByteArray &name) const
 bool TProjectArea::SaveKnownClass(const QByteArray &name)
 {
     const TCacheClass *cls = FShell.Workspace().FindLoadedClass(FullClassName(name, FShell.Workspace().ServerMajorVersion()));
-    return !cls || !cls->Modified() || FClassPages.SaveClass(cls->Name);
+    return !cls || !ClassModified(*cls) || FClassPages.SaveClass(cls->Name);
 }
 
 // ---------------------------------------------------------------- TProjectService

@@ -15,6 +15,8 @@
 #include "shell/documentservices.h"
 #include "shell/routineservice.h"
 #include "shell/studioshell.h"
+#include "workspace/classdocument.h"
+#include "workspace/loadedclasses.h"
 #include "workspace/serverfacts.h"
 #include "workspace/workspace.h"
 
@@ -64,10 +66,11 @@ void TProjectArea::ImportProject(const QString &fileName)
         if (QString kept = FClassPages.ReplaceLoadedClass(name); !kept.isEmpty())
             return kept;
         cls->Loaded = true;
-        // Not on the server as read from the file: modified until it is saved.
-        cls->Undo.ResetClean();
         const bool form = cls->HoldsForm || !cls->DesignStream.isEmpty();
-        TCacheClass &registered = *shell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
+        TLoadedClasses &classes = shell.Workspace().Classes();
+        TCacheClass &registered = *classes.RegisterLoadedClass(std::move(cls));
+        // Not on the server as read from the file: modified until it is saved.
+        classes.DocumentOf(&registered)->Undo().ResetClean();
         if (form && format == ImportFormatKpf) {
             if (const QString notDone = FDesign.RegenerateImportedForm(registered, project); !notDone.isEmpty())
                 wizard.AddStatus(notDone);

@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/gui/clipboardformat.h"
 #include "platform/gui/messageboxes.h"
+#include "workspace/classdocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,5 +201,6 @@ void TClassOpsCommands::ClassUndoChanged(TCacheClass *Class)
     TCacheClass *cls = Class;
     if (!cls && FExplorer.CurrentClassNode())
         cls = FExplorer.CurrentClassNode()->Data.Class;
-    FUndo->setEnabled(cls && cls->Undo.CanUndo());
+    const TClassDocument *document = FExplorer.Classes().DocumentOf(cls);
+    FUndo->setEnabled(document && document->Undo().CanUndo());
 }

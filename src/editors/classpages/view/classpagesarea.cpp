@@ -388,7 +388,7 @@ void TClassPagesArea::InstallEditor()
         } catch (const std::exception &) {
             FApplyingNode = nullptr;
             // Refused before anything reached the class: the lock stays with the pending edits.
-            if (adopted && !cls->Modified()) {
+            if (adopted && !ClassModified(*cls)) {
                 document->ForgetEditLock();
                 FFirstChangeLock = cls->Name;
             }
@@ -847,12 +847,12 @@ QString TClassPagesArea::ReplaceLoadedClass(const QByteArray &name)
     if (!loaded)
         return {};
     const QString caption = ToUnicode(name);
-    if (loaded->Modified()) {
+    if (ClassModified(*loaded)) {
         if (!AskYesNo(QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
                           .arg(caption)))
             return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
         // The user dropped the changes: the copy is forgotten without a question.
-        loaded->Undo.SetClean();
+        FShell.Workspace().Classes().DocumentOf(loaded)->Undo().SetClean();
     }
     if (!ForgetClass(name))
         return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);

@@ -8,6 +8,7 @@
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
 #include "shell/studioshell.h"
+#include "workspace/classdocument.h"
 
 // One loaded class, found by its name at every call: a reload or a reconnect may replace the
 // model the explorer holds.
@@ -28,7 +29,7 @@ public:
     bool Modified() const override
     {
         const TCacheClass *cls = Class();
-        return cls && cls->Modified();
+        return cls && ClassModified(*cls);
     }
     bool ReadOnly() const override
     {
@@ -90,7 +91,7 @@ QList<TDocument *> TClassPagesDocuments::Documents() const
     QList<TDocument *> documents;
     TLoadedClasses &classes = FArea.Explorer().Classes();
     for (int i = 0; i < classes.Count(); ++i)
-        if (const TCacheClass *cls = classes.At(i); cls->Loaded || cls->Modified())
+        if (const TCacheClass *cls = classes.At(i); cls->Loaded || ClassModified(*cls))
             documents.append(DocumentOf(cls->Name));
     return documents;
 }

@@ -24,6 +24,7 @@
 #include "shell/routineservice.h"
 #include "shell/projectservice.h"
 #include "shell/studioshell.h"
+#include "workspace/classdocument.h"
 #include "workspace/loadedclasses.h"
 #include "workspace/workspace.h"
 
@@ -436,9 +437,9 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
                 return;
             }
             cls->Loaded = true;
+            TLoadedClasses &classes = FShell.Workspace().Classes();
             // Not on the server as read from the file: modified until it is saved.
-            cls->Undo.ResetClean();
-            FShell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
+            classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->Undo().ResetClean();
             if (!FClassPages.SaveClass(name))
                 throw ETolvanUserError(QStringLiteral("Error while saving class!"));
             lastImported = name;
