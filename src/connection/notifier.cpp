@@ -16,6 +16,12 @@ bool TNotifier::ask(const QString &question)
     return false;
 }
 
+TNotifier::TAnswer TNotifier::askYesNoCancel(const QString &question)
+{
+    qCInfo(lcNotify).noquote() << question << "-> Cancel";
+    return TAnswer::Cancel;
+}
+
 void TNotifier::status(const QString &) {}
 void TNotifier::progressBegin() {}
 void TNotifier::progressSet(int) {}

@@ -22,6 +22,7 @@ public:
 
     void message(const QString &text) override;
     bool ask(const QString &question) override;
+    TAnswer askYesNoCancel(const QString &question) override;
     void status(const QString &text) override;
     void progressBegin() override;
     void progressSet(int percent) override;

@@ -83,6 +83,14 @@ bool AskYesNo(const QString &msg, const QString &caption)
         == QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton AskYesNoCancel(const QString &msg)
+{
+    const int answer =
+        ShowMessageDialog(msg, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, TMsgDlgType::mtConfirmation);
+    return answer == QMessageBox::Yes || answer == QMessageBox::No ? QMessageBox::StandardButton(answer)
+                                                                   : QMessageBox::Cancel;
+}
+
 int AskYesAllNoCancel(const QString &msg)
 {
     switch (ShowMessageDialog(msg, QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
