@@ -5,6 +5,7 @@
 // of it and answers what the suite set; nothing else of the studio is behind them.
 
 #include "classmodel/cacheclass.h"
+#include "connection/mconnect.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "shell/classpagesservice.h"
 #include "shell/designservice.h"
@@ -28,7 +29,11 @@ namespace testsupport {
 class TFakeClassPages : public TClassPagesService
 {
 public:
-    explicit TFakeClassPages(TWorkspace &workspace) : FExplorer(std::make_unique<TClassExplorer>(workspace, nullptr)) {}
+    // The explorer tells and asks through the connection's notifier, as the class pages area's does.
+    explicit TFakeClassPages(TWorkspace &workspace)
+        : FExplorer(std::make_unique<TClassExplorer>(workspace, workspace.Connection().Notify(), nullptr))
+    {
+    }
 
     QByteArrayList Classes;
     QByteArrayList Shown, Saved, Refreshed;

@@ -87,7 +87,9 @@ TClassPagesArea::TClassPagesArea(TStudioShell &shell, TClassEditor &editor, cons
     : QObject(shell.Window()), FShell(shell), FEditor(editor), FDesign(design)
 {
     setObjectName(QStringLiteral("ClassPagesArea"));
-    FExplorer = std::make_unique<TClassExplorer>(shell.Workspace(), &shell.Settings());
+    // The explorer and the class commands tell and ask the user through the notifier the
+    // connection was given.
+    FExplorer = std::make_unique<TClassExplorer>(shell.Workspace(), shell.Connection().Notify(), &shell.Settings());
     // Before the project area exists no project is open: the explorer shows every class.
     FExplorer->ProjectClassNames = [&projects]() -> std::optional<QByteArrayList> {
         return projects.Provided() ? projects->ProjectClassNames() : std::nullopt;
@@ -111,17 +113,6 @@ void TClassPagesArea::InstallExplorer()
         FLockMessageShown = false;
         if (kind == TObjectKind::Class && !name.isEmpty())
             SetReadOnly(readOnly);
-    };
-    explorer.AskYesNoCancel = [](const QString &question) {
-        switch (ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                  TMsgDlgType::mtConfirmation)) {
-        case QMessageBox::Yes:
-            return TClassExplorer::TAnswer::Yes;
-        case QMessageBox::No:
-            return TClassExplorer::TAnswer::No;
-        default:
-            return TClassExplorer::TAnswer::Cancel;
-        }
     };
     explorer.ShowPagesByTag = [this](int tag) { FShell.ShowPagesByTag(tag); };
     explorer.ClassesPageShown = [this] {
@@ -578,10 +569,9 @@ void TClassPagesArea::SetReadOnly(bool readOnly)
 
 void TClassPagesArea::InstallCommands()
 {
-    FCommands = std::make_unique<TClassCommands>(*FExplorer, &FShell.Settings());
+    FCommands = std::make_unique<TClassCommands>(*FExplorer, FExplorer->Notifier(), &FShell.Settings());
     TClassCommands &commands = *FCommands;
     commands.Status = [this](const QString &text) { FShell.SetStatusText(text); };
-    commands.AskYesNo = [](const QString &question) { return AskYesNo(question); };
     commands.EditorApplying = [this] { return FEditor.Applying(); };
     commands.ProgressBegin = [this] { FShell.ProgressBegin(); };
     commands.ProgressEnd = [this] { FShell.ProgressEnd(); };

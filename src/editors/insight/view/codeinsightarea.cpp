@@ -46,7 +46,7 @@ TCodeInsightArea::TCodeInsightArea(TStudioShell &shell, TClassPagesService &clas
                                   [&connection, problems] { connection.Notify().message(problems.join(u'\n')); });
 
     TClassExplorer &explorer = classPages.Explorer();
-    FInheritance = std::make_unique<TInheritance>(explorer.Workspace());
+    FInheritance = std::make_unique<TInheritance>(explorer.Workspace(), explorer.Notifier());
     TCodeInsightServices &services = CodeInsightServices();
     services.Templates = FTemplates.get();
     services.Model = [&explorer, inheritance = FInheritance.get()] { return ServerInsightModel(explorer, *inheritance); };
