@@ -3,6 +3,8 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/memberlists.h"
 
+#include <exception>
+
 namespace {
 
 void Record(TCacheClass &Class, TUndoAction Action, const TMemberRef &Member)
@@ -143,7 +145,7 @@ void ChangeContent(TCacheClass &Class, const std::function<void()> &Edit)
     Class.Undo.Add(uaChanged, ckClassContent, &Class);
     try {
         Edit();
-    } catch (...) {
+    } catch (const std::exception &) {
         Class.Undo.Undo();
         throw;
     }

@@ -20,7 +20,6 @@
 #include "listcodec/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
-#include "platform/gui/applicationhandler.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/textprompt.h"
@@ -48,14 +47,6 @@ constexpr int OwnMemberImage = 5;
 
 const QList<TCommandId> kSave{CommandId::miSave, CommandId::tbSave};
 const QList<TCommandId> kCompile{CommandId::miCompile, CommandId::tbCompile};
-
-// The user's and the server's errors become a plain message box and the program goes on;
-// anything else is the crash handler's.
-void ShowErrorOf(std::exception_ptr error)
-{
-    if (!TKestrinApplication::ShowUserException(error))
-        std::rethrow_exception(error);
-}
 
 TClassNode *ClassNodeOf(TClassNode *node)
 {
@@ -639,8 +630,8 @@ bool TClassPagesArea::SaveClass(const QByteArray &name)
 {
     try {
         return FCommands->SaveClass(name) != TClassCommands::TSaveResult::Refused;
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
+    } catch (const ETolvanException &e) {
+        FExplorer->Notifier().message(e.message());
         return false;
     }
 }
@@ -651,8 +642,8 @@ void TClassPagesArea::ApplyChanges()
         return;
     try {
         FExplorer->ApplyNodeChanges(FExplorer->Selected());
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
+    } catch (const ETolvanException &e) {
+        FExplorer->Notifier().message(e.message());
     }
 }
 
@@ -666,9 +657,9 @@ bool TClassPagesArea::ApplyBeforeClassCommand()
     try {
         FExplorer->ApplyNodeChanges(FExplorer->Selected());
         return true;
-    } catch (...) {
+    } catch (const ETolvanException &e) {
         // A refused apply keeps the edits on the pages; nothing is saved or compiled.
-        ShowErrorOf(std::current_exception());
+        FExplorer->Notifier().message(e.message());
         return false;
     }
 }
@@ -685,9 +676,9 @@ void TClassPagesArea::Save()
             // A class without changes is not written again: the user is told so.
             if (FCommands->SaveClass(FExplorer->CurrentClassName()) == TClassCommands::TSaveResult::NotModified)
                 status = QStringLiteral("Class %1 has no changes to save").arg(ToUnicode(FExplorer->CurrentClassName()));
-        } catch (...) {
+        } catch (const ETolvanException &e) {
             FShell.SetStatusText(QStringLiteral("Ready"));
-            ShowErrorOf(std::current_exception());
+            FExplorer->Notifier().message(e.message());
         }
         FShell.SetStatusText(status);
     }
@@ -714,8 +705,8 @@ void TClassPagesArea::Compile()
         TBusyCursor wait;
         try {
             FCommands->CompileClass(FExplorer->CurrentClassName());
-        } catch (...) {
-            ShowErrorOf(std::current_exception());
+        } catch (const ETolvanException &e) {
+            FExplorer->Notifier().message(e.message());
         }
         FShell.SetStatusText(QStringLiteral("Ready"));
         FShell.ProgressSet(0);
@@ -743,8 +734,8 @@ void TClassPagesArea::CompileSeveral()
     TBusyCursor wait;
     try {
         FCommands->CompileClasses(names);
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
+    } catch (const ETolvanException &e) {
+        FExplorer->Notifier().message(e.message());
     }
 }
 
@@ -754,8 +745,8 @@ void TClassPagesArea::DeleteMemberNode(TClassNode *node)
 {
     try {
         FCommands->DeleteMemberNode(node);
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
+    } catch (const ETolvanException &e) {
+        FExplorer->Notifier().message(e.message());
     }
     FEditor.Clear();
 }

@@ -2,12 +2,13 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlparser.h"
+#include "connection/mconnect.h"
+#include "connection/notifier.h"
 #include "connection/serverinfo.h"
 #include "connection/vregistry.h"
 #include "editors/routines/view/cachedialog.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
-#include "platform/gui/applicationhandler.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/messageboxes.h"
 #include "projects/cdlimport.h"
@@ -497,11 +498,11 @@ void TFileTransferArea::ImportDefinitionFiles()
     for (const QString &fileName : files) {
         KeepFolder(QFileInfo(fileName).path());
         if (QFileInfo(fileName).suffix().compare(QLatin1String("cdl"), Qt::CaseInsensitive) == 0) {
+            // One file's error is shown and the next file is imported.
             try {
                 ImportCDLFile(fileName, overwrite);
-            } catch (...) {
-                if (!TKestrinApplication::ShowUserException(std::current_exception()))
-                    throw;
+            } catch (const ETolvanException &error) {
+                FShell.Connection().Notify().message(error.message());
             }
             if (overwrite == OverwriteAnswer::Cancel)
                 break;
