@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/yesnocancel.h"
+
 #include <QString>
 
 // How core code reports to the user without opening dialogs itself. The GUI gives its connection
@@ -9,7 +11,7 @@
 class TNotifier
 {
 public:
-    enum class TAnswer { Yes, No, Cancel };
+    using TAnswer = TYesNoCancel;
 
     virtual ~TNotifier() = default;
 

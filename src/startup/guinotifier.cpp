@@ -7,17 +7,7 @@ void TGuiNotifier::message(const QString &text) { ShowMessageDialog(text, QMessa
 
 bool TGuiNotifier::ask(const QString &question) { return AskYesNo(question); }
 
-TNotifier::TAnswer TGuiNotifier::askYesNoCancel(const QString &question)
-{
-    switch (AskYesNoCancel(question)) {
-    case QMessageBox::Yes:
-        return TAnswer::Yes;
-    case QMessageBox::No:
-        return TAnswer::No;
-    default:
-        return TAnswer::Cancel;
-    }
-}
+TNotifier::TAnswer TGuiNotifier::askYesNoCancel(const QString &question) { return AskYesNoCancel(question); }
 
 void TGuiNotifier::status(const QString &text)
 {

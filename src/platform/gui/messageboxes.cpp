@@ -83,12 +83,17 @@ bool AskYesNo(const QString &msg, const QString &caption)
         == QMessageBox::Yes;
 }
 
-QMessageBox::StandardButton AskYesNoCancel(const QString &msg)
+TYesNoCancel AskYesNoCancel(const QString &msg)
 {
-    const int answer =
-        ShowMessageDialog(msg, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, TMsgDlgType::mtConfirmation);
-    return answer == QMessageBox::Yes || answer == QMessageBox::No ? QMessageBox::StandardButton(answer)
-                                                                   : QMessageBox::Cancel;
+    switch (ShowMessageDialog(msg, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                              TMsgDlgType::mtConfirmation)) {
+    case QMessageBox::Yes:
+        return TYesNoCancel::Yes;
+    case QMessageBox::No:
+        return TYesNoCancel::No;
+    default:
+        return TYesNoCancel::Cancel;
+    }
 }
 
 int AskYesAllNoCancel(const QString &msg)
