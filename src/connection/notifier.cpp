@@ -10,6 +10,8 @@ Q_LOGGING_CATEGORY(lcNotify, "kestrin.notify")
 
 void TNotifier::message(const QString &text) { qCInfo(lcNotify).noquote() << text; }
 
+void TNotifier::inform(const QString &text) { message(text); }
+
 bool TNotifier::ask(const QString &question)
 {
     qCInfo(lcNotify).noquote() << question << "-> No";

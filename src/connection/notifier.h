@@ -17,6 +17,8 @@ public:
 
     // A plain message box with an OK button.
     virtual void message(const QString &text);
+    // The same as information: its box shows the information icon.
+    virtual void inform(const QString &text);
     // A Yes/No question; true for Yes.
     virtual bool ask(const QString &question);
     // A Yes/No/Cancel question; closing the box is Cancel.

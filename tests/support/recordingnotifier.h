@@ -11,7 +11,7 @@
 namespace testsupport {
 
 // Records what core code reports through it: the connections it is attached to, for its scope, and
-// the parts it is handed to. Questions are answered from the queue of answers first, then with
+// the parts it is handed to. Messages and information go to messages alike. Questions are answered from the queue of answers first, then with
 // the fixed answer (Yes/No questions) or choice (Yes/No/Cancel questions); every question is
 // recorded in the order asked. Each connection still alive gets its previous notifier back at the
 // end, so a recorder may outlive the connections it was attached to.
