@@ -56,6 +56,7 @@
 #include "tools/view/toolsarea.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
+#include "workspace/serverfacts.h"
 #include "workspace/workspace.h"
 
 #include "platform/gui/commandids.h"
@@ -233,15 +234,15 @@ void TMainForm::FormCreate()
     // The areas, each after those whose interfaces it takes.
     InstallClassPages();
     TClassPagesArea &classPages = *FClassPages;
-    FRoutines = std::make_unique<TRoutinesArea>(*this, classPages);
+    FRoutines = std::make_unique<TRoutinesArea>(*this);
     InstallMessageJump();
-    FSearch = std::make_unique<TSearchArea>(*this, classPages);
+    FSearch = std::make_unique<TSearchArea>(*this, classPages, classPages);
     FSearch->AddDocumentTabs(&FRoutines->Tabs(), QStringLiteral("tsRoutinesList"),
                              [routines = FRoutines.get()] { routines->ShowRoutinesPage(); });
     FGlobals = std::make_unique<TGlobalsArea>(*this, FProjectLink);
     // Find and Search Again act on the global viewer's nodes where it is in front.
     FSearch->AddSearchedTree(FGlobals->Tree());
-    FCSP = std::make_unique<TCSPArea>(*this, classPages, FProjectLink);
+    FCSP = std::make_unique<TCSPArea>(*this, FProjectLink);
     // Find, the editor commands and the bookmarks, as on routine tabs; a page has no ";" comments.
     FSearch->AddDocumentTabs(&FCSP->Tabs(), QStringLiteral("tsCSPs"), [csp = FCSP.get()] { csp->ShowCSPPage(); });
     connect(&FCSP->Tabs(), &TServerDocumentTabs::TabCreated, this, [](TServerDocumentTab *tab) {
@@ -249,13 +250,13 @@ void TMainForm::FormCreate()
             commands->CommentKey = false;
     });
     FTools = std::make_unique<TToolsArea>(*this, *FCSP);
-    FMemberArea = std::make_unique<TMemberArea>(*this, classPages);
-    FClassOpsArea = std::make_unique<TClassOpsArea>(*this, classPages, FDesignLink);
-    FQueryTools = std::make_unique<TQueryTools>(*this, classPages, *FMemberArea);
-    FCodeInsight = std::make_unique<TCodeInsightArea>(*this, classPages,
+    FMemberArea = std::make_unique<TMemberArea>(*this, classPages, classPages, classPages);
+    FClassOpsArea = std::make_unique<TClassOpsArea>(*this, classPages, classPages, FDesignLink);
+    FQueryTools = std::make_unique<TQueryTools>(*this, classPages, classPages, *FMemberArea);
+    FCodeInsight = std::make_unique<TCodeInsightArea>(*this, classPages, classPages, classPages,
                                                       [this] { return FEditorSettings.CodeCompleteDelay; });
     InstallPageCommands();
-    FDesign = std::make_unique<TDesignArea>(*this, classPages, *FMemberArea, *FClassOpsArea, FPaletteToolbar);
+    FDesign = std::make_unique<TDesignArea>(*this, classPages, classPages, *FMemberArea, *FClassOpsArea, FPaletteToolbar);
     FDesignLink.Provide(*FDesign);
     FProjects = std::make_unique<TProjectArea>(*this, classPages, *FRoutines, *FCSP, *FGlobals, *FDesign);
     FProjectLink.Provide(*FProjects);
@@ -273,10 +274,8 @@ void TMainForm::FormCreate()
     // time is a leave like any other.
     FNavigatorPage = FNavigator->currentWidget()->objectName();
     FEditorPages->setCurrentWidget(EditorPage(QStringLiteral("tsClass")));
-    if (FConnection.Active()) {
-        FHasProjectClass = HasProjectClass();
-        FServerAddress = FConnection.ServerAddress();
-    }
+    if (FConnection.Active())
+        HasProjectClass();
     // The first-run timer is counted from the window's creation, as the class list waits for
     // the window to be up.
     FTimerFirstRun->start();
@@ -545,8 +544,6 @@ bool TMainForm::HasProjectClass()
     return false;
 }
 
-int TMainForm::ServerMajorVersion() const { return FWorkspace->ServerMajorVersion(); }
-
 int TMainForm::ReadServerMajorVersion()
 {
     // The server facts ask once per logon; both versions come from that one answer.
@@ -641,7 +638,7 @@ void TMainForm::FormShow()
     FNavigationAction->setChecked(FSettings.ReadValue(QStringLiteral("NavigationVisible")).toBool());
     AddReplaceMenuItem(FSearchMenu, 3);
     FCSP->FillFilterHistory();
-    FGlobals->SetBitStringAvailable(FHasProjectClass);
+    FGlobals->SetBitStringAvailable(FWorkspace->Facts().KnownFormSupportClass());
     if (QAction *brace = Command(CommandId::btJumpNextBrance))
         brace->setEnabled(false);
     SetMenuHints();
@@ -955,7 +952,7 @@ void TMainForm::miReconnectClick()
     for (;;) {
         if (!ShowConnectionDialog()) {
             if (FConnection.Active())
-                FHasProjectClass = HasProjectClass();
+                HasProjectClass();
             return;
         }
         // Where the work on screen came from, and whether it can still be saved there.
@@ -993,7 +990,7 @@ void TMainForm::miReconnectClick()
             const bool samePlace = toServer.compare(fromServer, Qt::CaseInsensitive) == 0
                 && FConnection.ServerPort() == fromPort && FConnection.NameSpace().toUpper() == fromNameSpace.toUpper();
             ReadServerMajorVersion();
-            FHasProjectClass = HasProjectClass();
+            HasProjectClass();
             if (fromGone && FProjects->GetProject() && !samePlace) {
                 // A project never goes into a namespace it was not opened from unless the user
                 // saves it there by name.
@@ -1022,7 +1019,7 @@ void TMainForm::miReconnectClick()
                     return FExplorer->Notifier().askYesNoCancel(question);
                 };
             FExplorer->AfterReconnect(offer);
-            FGlobals->AfterReconnect(FHasProjectClass);
+            FGlobals->AfterReconnect(FWorkspace->Facts().KnownFormSupportClass());
             // The routine list and the CSP tree of the namespace now connected.
             if (FRoutines->ListLoaded())
                 FRoutines->LoadRoutinesList();

@@ -134,9 +134,6 @@ public:
     TWorkspace &Workspace() const override { return *FWorkspace; }
     TObjectLocks &Locks() const override { return *FLocks; }
     QWidget *Window() override { return this; }
-    bool ProjectClassFlag() const override { return FHasProjectClass; }
-    int ServerMajorVersion() const override;
-    QString KeptServerAddress() const override { return FServerAddress; }
     // Hands the address to the desktop through ShellOpen.
     void OpenUrl(const QUrl &url) override;
     void SaveAll() override;
@@ -309,7 +306,8 @@ protected:
 
 private:
     // ---- The window's own commands and settings
-    // Whether "%TLProject" exists; shows a message when the class is missing.
+    // Asks the server's facts whether "%TLProject" exists (once per logon); shows a message when
+    // the class is missing.
     bool HasProjectClass();
     void miOutputWindowClick();
     void miAboutClick();
@@ -382,9 +380,6 @@ private:
     TVRegistry &FSettings;
     QRect FStoredPlacement;
     bool FShownOnce = false;
-    bool FHasProjectClass = false;
-    // The whole version of the last answer (major and minor), for the editor pages.
-    QString FServerAddress;
     QString FCSPRoot;
     std::unique_ptr<QSettings> FToolbarSettings;
     std::unique_ptr<TToolbarLayout> FToolbarLayout;

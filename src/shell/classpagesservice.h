@@ -8,13 +8,13 @@
 
 class QAction;
 class QWidget;
-class TClassEditor;
-class TClassExplorer;
 class TCodeEditor;
 
 // What the class pages (editors/classpages/view, TClassPagesArea) offer the others: the class
-// list and the explorer's tree, the class shown in the class pages, saving and compiling classes,
-// and the class editor's pages.
+// list and its tree by class name, the class shown in the class pages, saving and compiling
+// classes, and the class editor's code pages. The loaded classes, the tree's selection and the
+// tree itself are interfaces of their own (loadedclassservice.h, classselectionservice.h,
+// classtreeservice.h), taken only by the areas that need them.
 class TClassPagesService
 {
 public:
@@ -57,10 +57,6 @@ public:
     // An item at the end of the class tree's pop-up (a separator action adds a separator);
     // beforeShow, when given, runs each time the pop-up opens.
     virtual void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) = 0;
-    // The class explorer (the loaded classes, the tree's selection, the current class) and the
-    // class editor's pages.
-    virtual TClassExplorer &Explorer() const = 0;
-    virtual TClassEditor &ClassEditor() const = 0;
     // The current class is held read-only (locked by another user, mapped from another
     // namespace, refused by a hook): it takes no change from pages, dialogs or commands.
     virtual bool ClassReadOnly() const = 0;

@@ -44,11 +44,9 @@ public:
     virtual TObjectLocks &Locks() const = 0;
     // The parent of the dialogs an area opens.
     virtual QWidget *Window() = 0;
-    // Server facts the window keeps from the logon: whether the project class is installed, the
-    // server's major version and the address the studio reached it by.
-    virtual bool ProjectClassFlag() const = 0;
-    virtual int ServerMajorVersion() const = 0;
-    virtual QString KeptServerAddress() const = 0;
+    // The server's facts (its version, whether the project class is installed) are read once per
+    // logon and held by the workspace's TServerFacts (Workspace().Facts(), ServerMajorVersion());
+    // the address the studio reached the server by is the connection's (TServerInfo::ServerName).
     // Hands an address to the desktop (the browser); only web addresses and existing files open.
     virtual void OpenUrl(const QUrl &url) = 0;
     // Save All: the page edits applied, then every modified class, routine and CSP page saved.

@@ -31,6 +31,7 @@ bool TServerFacts::HasFormSupportClass()
     if (!FFormSupport) {
         // A reply that never came raises and is asked again next time.
         FFormSupport = TServerInfo(FConnection).ClassExists(FormSupportClass);
+        FKnownFormSupport = *FFormSupport;
     }
     return *FFormSupport;
 }

@@ -37,6 +37,9 @@ public:
     int KnownMajorVersion() const;
     TServerVersion KnownVersion() const;
     bool HasFormSupportClass();
+    // The last answer HasFormSupportClass had, without asking: false until it was first asked.
+    // The window asks at each logon it makes; a command's enabled rule reads this.
+    bool KnownFormSupportClass() const { return FKnownFormSupport; }
     // The web server's port as stored on the server; 0 when none is set.
     int WebPort();
     // "http://<server>[:<web port>]".
@@ -48,5 +51,6 @@ private:
     TMConnect &FConnection;
     int FLogon = -1;
     std::optional<bool> FFormSupport;
+    bool FKnownFormSupport = false;
     std::optional<int> FWebPort;
 };

@@ -42,17 +42,17 @@ class CSPArea : public ConnectedDevServer
 protected:
     void SetUp() override
     {
+        // The name the user gave the server: the browser goes there.
+        conn.SetServerAddress(QStringLiteral("devhost"));
         ConnectedDevServer::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         conn.SetNotifier(&notes);
-        // The area as the window builds it, on a shell of its own with the class pages and the
-        // project area stood in for.
+        // The area as the window builds it, on a shell of its own with the project area stood in
+        // for.
         shell = std::make_unique<TAreaShell>(conn);
-        shell->ServerAddress = QStringLiteral("devhost");
-        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
         projectLink.Provide(projects);
-        area = std::make_unique<TCSPArea>(*shell, *classPages, projectLink);
+        area = std::make_unique<TCSPArea>(*shell, projectLink);
         tree = area->Tree();
         list = area->List();
         filter = area->Filter();
@@ -148,14 +148,12 @@ protected:
     void TearDown() override
     {
         area.reset();
-        classPages.reset();
         shell.reset();
         ConnectedDevServer::TearDown();
     }
 
     ScopedEnvDir config{"XDG_CONFIG_HOME"};
     std::unique_ptr<TAreaShell> shell;
-    std::unique_ptr<TFakeClassPages> classPages;
     TFakeProjects projects;
     TServiceLink<TProjectService> projectLink;
     QTreeWidget *tree = nullptr;
@@ -221,9 +219,20 @@ TEST_F(CSPArea, DeleteFoldersAndFilesAndViewInTheBrowser)
     area->LoadCSPTree();
 
     Select("/csp/user/sub/page.csp");
-    area->ViewSelectedInBrowser();
+    area->Action(CommandId::Viewinbrowser1)->trigger();
     ASSERT_EQ(shell->Opened.size(), 1);
     EXPECT_EQ(shell->Opened.first(), QUrl("http://devhost:1972/csp/user/sub/page.csp"));
+    // Logged on again under another name: the browser goes where the studio is now.
+    conn.SetActive(false);
+    conn.SetServerAddress(QStringLiteral("otherhost"));
+    conn.SetActive(true);
+    ASSERT_TRUE(conn.Active());
+    area->Action(CommandId::Viewinbrowser1)->trigger();
+    ASSERT_EQ(shell->Opened.size(), 2);
+    EXPECT_EQ(shell->Opened.last(), QUrl("http://otherhost:1972/csp/user/sub/page.csp"));
+    conn.SetActive(false);
+    conn.SetServerAddress(QStringLiteral("devhost"));
+    conn.SetActive(true);
 
     // The application is never deleted; a folder with a file is refused before any question.
     Select("/csp/user");

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(InsightDevServer, MembersOfAVariableCreatedFromAServerClass)
 {
-    const TInsightModel model = ServerInsightModel(explorer, inheritance);
+    const TInsightModel model = ServerInsightModel(explorer.Workspace(), inheritance);
     TCompletion completion;
     const TCompletionList list =
         completion.Build(Routine({"Run", " s p=##class(Demo.Person).%New()", " w p."}), model);
@@ -62,7 +62,7 @@ TEST_F(InsightDevServer, MembersOfAVariableCreatedFromAServerClass)
 
 TEST_F(InsightDevServer, AClassTheServerDoesNotKnowOffersNothing)
 {
-    const TInsightModel model = ServerInsightModel(explorer, inheritance);
+    const TInsightModel model = ServerInsightModel(explorer.Workspace(), inheritance);
     TCompletion completion;
     EXPECT_FALSE(completion.Build(Routine({" s p=##class(No.Such).%New()", " w p."}), model).CanExecute);
 }
@@ -71,7 +71,7 @@ TEST_F(InsightDevServer, MacrosOfAnIncludeRoutineOnTheServer)
 {
     TRoutineStore store(conn, locks);
     store.WriteRoutine("DemoInc.INC", {"#define DEBUG", "#define Max(%a,%b) $s(%a>%b:%a,1:%b)", " ; no macro"});
-    const TInsightModel model = ServerInsightModel(explorer, inheritance);
+    const TInsightModel model = ServerInsightModel(explorer.Workspace(), inheritance);
 
     TCompletion completion;
     const TCompletionList list =

@@ -1,6 +1,8 @@
 // The main window's creation traffic, its layout (navigator, editor pages by Tag, output area,
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "formdesign/view/designarea.h"
+#include "workspace/serverfacts.h"
+#include "workspace/workspace.h"
 #include "mainform_fixture.h"
 
 #include "editors/classpages/classeditor.h"
@@ -100,8 +102,7 @@ TEST_F(MainFormTest, CreationAsksOnlyForTheProjectSupportClass)
         ASSERT_TRUE(connection.Active());
         {
             TMainForm form(connection, vr);
-            EXPECT_EQ(form.ProjectClassFlag(), c.flag);
-            EXPECT_EQ(form.KeptServerAddress(), "127.0.0.1");
+            EXPECT_EQ(form.Workspace().Facts().KnownFormSupportClass(), c.flag);
             EXPECT_TRUE(FirstRunTimer(form)->isActive());
             EXPECT_FALSE(KeepAliveTimer(form)->isActive());
         }
@@ -270,7 +271,7 @@ TEST_F(MainFormTest, ShowingFillsTheCspRootAndTheCspFilterHistory)
             TMainForm form(connection, vr);
             form.show();
             EXPECT_EQ(form.CSPRoot(), c.root);
-            EXPECT_EQ(form.ServerMajorVersion(), 5);
+            EXPECT_EQ(form.Workspace().ServerMajorVersion(), 5);
             EXPECT_TRUE(KeepAliveTimer(form)->isActive());
             EXPECT_FALSE(form.EditorPages()->isVisible()); // until the first run
             // The filter control keeps its history sorted.

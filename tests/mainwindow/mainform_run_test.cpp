@@ -3,6 +3,8 @@
 // password on its standard input, CSP pages and page classes handed to the browser hook, the
 // project run by its main form, and the class a compiled page registers.
 #include "mainform_fixture.h"
+#include "workspace/serverfacts.h"
+#include "workspace/workspace.h"
 
 #include "listcodec/tolvanerror.h"
 #include "editors/classexplorer/classtree.h"
@@ -71,13 +73,13 @@ protected:
     void OpenProject(const QByteArray &name, const QByteArray &mainForm, const QByteArrayList &classes = {})
     {
         {
-            TTolvanProject stored(&connection, name, form->ProjectClassFlag());
+            TTolvanProject stored(&connection, name, form->Workspace().Facts().KnownFormSupportClass());
             stored.MainForm = mainForm;
             for (const QByteArray &cls : classes)
                 stored.AddClass(cls);
             stored.Save(true);
         }
-        auto project = std::make_unique<TTolvanProject>(&connection, name, form->ProjectClassFlag());
+        auto project = std::make_unique<TTolvanProject>(&connection, name, form->Workspace().Facts().KnownFormSupportClass());
         ASSERT_TRUE(project->Open());
         form->Projects().SetProject(std::move(project));
     }

@@ -2,6 +2,8 @@
 // menu's navigator items (the shell's) and the Class menu's New commands run as a user runs them.
 
 #include "mainwindow/mainform_fixture.h"
+#include "workspace/serverfacts.h"
+#include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
@@ -83,7 +85,7 @@ TEST_F(MainFormTest, ViewItemsBringTheirNavigatorPageToTheFrontAndClassMenuNewsE
         }
 
         // The Project item is offered while a project is open.
-        form.Projects().SetProject(std::make_unique<TTolvanProject>(&connection, "Open", form.ProjectClassFlag()));
+        form.Projects().SetProject(std::make_unique<TTolvanProject>(&connection, "Open", form.Workspace().Facts().KnownFormSupportClass()));
         form.UpdateCommands();
         const struct
         {

@@ -9,7 +9,6 @@
 #include "connection/blob_devserver_fixture.h"
 #include "connection/cacheroutine.h"
 #include "listcodec/tolvanerror.h"
-#include "support/areafakes.h"
 #include "support/areashell.h"
 #include "support/modalscript.h"
 #include "support/routinesource.h"
@@ -37,10 +36,9 @@ protected:
         ConnectedDevServer::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        // The area as the window builds it, on a shell of its own with the class pages stood in for.
+        // The area as the window builds it, on a shell of its own.
         shell = std::make_unique<TAreaShell>(conn);
-        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
-        area = std::make_unique<TRoutinesArea>(*shell, *classPages);
+        area = std::make_unique<TRoutinesArea>(*shell);
         tabs = shell->EditorPages()->findChild<QTabWidget *>(QStringLiteral("RoutinesControl"));
         list = area->List();
         area->AskYesNo = [this](const QString &q) {
@@ -85,7 +83,6 @@ protected:
     {
         dialogs.reset();
         area.reset();
-        classPages.reset();
         shell.reset();
     }
     TRoutineTabs &Tabs() { return area->Tabs(); }
@@ -106,7 +103,6 @@ protected:
 
     ScopedEnvDir config{"XDG_CONFIG_HOME"};
     std::unique_ptr<TAreaShell> shell;
-    std::unique_ptr<TFakeClassPages> classPages;
     std::unique_ptr<TRoutinesArea> area;
     std::unique_ptr<TModalScript> dialogs;
     std::function<void(TCacheDialogForm &)> onDialog;

@@ -8,10 +8,14 @@
 #include "connection/mconnect.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "shell/classpagesservice.h"
+#include "shell/classselectionservice.h"
+#include "shell/classtreeservice.h"
+#include "shell/loadedclassservice.h"
 #include "shell/designservice.h"
 #include "shell/documentservices.h"
 #include "shell/projectservice.h"
 #include "shell/routineservice.h"
+#include "workspace/loadedclasses.h"
 #include "workspace/workspace.h"
 
 #include <QByteArrayList>
@@ -24,9 +28,15 @@
 
 namespace testsupport {
 
-// The class pages: an explorer over the workspace it is given, the classes a suite lists, and
-// what was shown, saved and compiled.
-class TFakeClassPages : public TClassPagesService
+// The class pages and the interfaces they offer beside TClassPagesService: a class tree over the
+// workspace it is given (the loaded classes, the selection), the classes a suite lists, and what
+// was shown, saved, compiled and reported edited. It has no class editor: a suite of an area that
+// takes TClassEditorService stands in for it on its own.
+class TFakeClassPages : public TClassPagesService,
+                        public TLoadedClassService,
+                        public TClassSelectionService,
+                        public TClassTreeService,
+                        public TClassEditorService
 {
 public:
     // The explorer tells and asks through the connection's notifier, as the class pages area's does.
@@ -36,7 +46,7 @@ public:
     }
 
     QByteArrayList Classes;
-    QByteArrayList Shown, Saved, Refreshed;
+    QByteArrayList Shown, Saved, Refreshed, Edited;
     QList<QByteArrayList> Compiled;
     bool CompileAnswer = true;
     QList<QAction *> PopupItems;
@@ -70,7 +80,23 @@ public:
     QString ReplaceLoadedClass(const QByteArray &) override { return {}; }
     void SelectClassNode(const QByteArray &) override {}
     void AddClassPopupItem(QAction *item, const std::function<void()> &) override { PopupItems << item; }
-    TClassExplorer &Explorer() const override { return *FExplorer; }
+    TCacheClass *FindLoadedClass(const QByteArray &name) const override { return FExplorer->FindLoadedClass(name); }
+    QByteArrayList LoadedClassNames() const override
+    {
+        QByteArrayList names;
+        for (int i = 0; i < FExplorer->Classes().Count(); ++i)
+            names << FExplorer->Classes().At(i)->Name;
+        return names;
+    }
+    TClassDocument *ClassDocument(const QByteArray &name) const override
+    {
+        return FExplorer->Classes().DocumentOf(FExplorer->Classes().Find(name));
+    }
+    void ClassEdited(TCacheClass &cls) override { Edited << cls.Name; }
+    TClassNode *SelectedNode() const override { return FExplorer->Selected(); }
+    TClassNode *CurrentClassNode() const override { return FExplorer->CurrentClassNode(); }
+    bool SelectNode(TClassNode *node) override { return FExplorer->Select(node); }
+    TClassExplorer &ClassTree() const override { return *FExplorer; }
     TClassEditor &ClassEditor() const override { throw std::logic_error("no class editor in an area's suite"); }
     bool ClassReadOnly() const override { return false; }
     void ShowLockMessage() override {}

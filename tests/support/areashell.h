@@ -37,6 +37,11 @@ public:
         // The settings with their defaults, as start-up reads them (a suite points
         // XDG_CONFIG_HOME at a folder of its own).
         FSettings.Load();
+        // The server's facts, asked at the logon as the window asks them.
+        if (connection.Active()) {
+            FWorkspace.ReadServerMajorVersion();
+            FWorkspace.Facts().HasFormSupportClass();
+        }
         FWindow.setObjectName(QStringLiteral("AreaShellWindow"));
         auto *layout = new QVBoxLayout(&FWindow);
         FNavigator = new QTabWidget(&FWindow);
@@ -92,9 +97,6 @@ public:
     // set, answers instead.
     int ForEachItemAnswer = 0;
     std::function<int(const QString &question)> ForEachItem;
-    bool HasProjectClass = true;
-    int MajorVersion = 5;
-    QString ServerAddress;
     int SaveAllRuns = 0;
 
     // ---- TStudioShell
@@ -103,9 +105,6 @@ public:
     TWorkspace &Workspace() const override { return FWorkspace; }
     TObjectLocks &Locks() const override { return FLocks; }
     QWidget *Window() override { return &FWindow; }
-    bool ProjectClassFlag() const override { return HasProjectClass; }
-    int ServerMajorVersion() const override { return MajorVersion; }
-    QString KeptServerAddress() const override { return ServerAddress; }
     void OpenUrl(const QUrl &url) override { Opened << url; }
     void SaveAll() override { ++SaveAllRuns; }
 

@@ -32,6 +32,7 @@ TEST_F(ServerFactsDevServer, OpeningAndSavingAClassAfterLogonAsksTheVersionOnce)
     TObjectLocks locks(conn);
     TWorkspace workspace(conn, locks);
     SentLog log;
+    EXPECT_FALSE(workspace.Facts().KnownFormSupportClass()) << "nothing known before it is asked";
 
     EXPECT_GE(workspace.ReadServerMajorVersion(), 5);
     EXPECT_TRUE(workspace.GetServerVersion().AtLeast(5, 0));
@@ -61,6 +62,9 @@ TEST_F(ServerFactsDevServer, ANewLogonAsksTheFactsAgain)
     Open(conn);
     EXPECT_TRUE(conn.KeptServerVersionAnswer().isEmpty()) << "a new logon forgets the old server's answer";
     SentLog log;
+    // An enabled rule reads the last answer without asking, until the fact is asked again.
+    EXPECT_TRUE(workspace.Facts().KnownFormSupportClass());
+    EXPECT_EQ(CountSent(log.Take(), kSupportAsk), 0);
     workspace.ReadServerMajorVersion();
     workspace.Facts().HasFormSupportClass();
     workspace.Facts().HasFormSupportClass();

@@ -3,8 +3,9 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/cachemembers.h"
 #include "classmodel/classnodekind.h"
-#include "editors/classexplorer/classexplorer.h"
 #include "workspace/inheritance.h"
+#include "workspace/loadedclasses.h"
+#include "workspace/workspace.h"
 #include "editors/insight/defineinfo.h"
 #include "platform/codepage.h"
 
@@ -32,42 +33,42 @@ TInsightModel::Member MethodMember(const TCacheMethod &method)
 }
 
 // The class of that name, read from the server when it is not yet; null when none is known.
-TCacheClass *Opened(TClassExplorer &explorer, const QString &className)
+TCacheClass *Opened(TWorkspace &workspace, const QString &className)
 {
     const QByteArray name = FromUnicode(className);
-    if (!explorer.FindLoadedClass(name))
+    if (!workspace.FindLoadedClass(name))
         return nullptr;
-    explorer.OpenClass(name, false);
-    return explorer.FindLoadedClass(name);
+    workspace.OpenClass(name, false);
+    return workspace.FindLoadedClass(name);
 }
 
 } // namespace
 
-TInsightModel ServerInsightModel(TClassExplorer &explorer, TInheritance &inheritance)
+TInsightModel ServerInsightModel(TWorkspace &workspace, TInheritance &inheritance)
 {
     TInsightModel model;
-    model.ServerMajorVersion = explorer.ServerMajorVersion();
-    for (int i = 0; i < explorer.Classes().Count(); ++i)
-        model.LoadedClassNames << ToUnicode(explorer.Classes().At(i)->Name);
-    model.OpenClass = [&explorer](const QString &className) { return Opened(explorer, className) != nullptr; };
-    model.PropertyType = [&explorer, &inheritance](const QString &className,
+    model.ServerMajorVersion = workspace.ServerMajorVersion();
+    for (int i = 0; i < workspace.Classes().Count(); ++i)
+        model.LoadedClassNames << ToUnicode(workspace.Classes().At(i)->Name);
+    model.OpenClass = [&workspace](const QString &className) { return Opened(workspace, className) != nullptr; };
+    model.PropertyType = [&workspace, &inheritance](const QString &className,
                                                    const QString &name) -> std::optional<QString> {
-        TCacheClass *cls = Opened(explorer, className);
+        TCacheClass *cls = Opened(workspace, className);
         const TCacheProperty *p = cls ? inheritance.FindPropertyInherited(*cls, FromUnicode(name)) : nullptr;
         if (!p)
             return std::nullopt;
         return ToUnicode(p->Type);
     };
-    model.FindMethod = [&explorer, &inheritance](const QString &className,
+    model.FindMethod = [&workspace, &inheritance](const QString &className,
                                                  const QString &name) -> std::optional<TInsightModel::Method> {
-        TCacheClass *cls = Opened(explorer, className);
+        TCacheClass *cls = Opened(workspace, className);
         const TCacheMethod *m = cls ? inheritance.FindMethodInherited(*cls, FromUnicode(name)) : nullptr;
         if (!m)
             return std::nullopt;
         return TInsightModel::Method{ToUnicode(m->ReturnType), ToUnicode(m->FormalSpec)};
     };
-    model.Members = [&explorer, &inheritance](const QString &className) -> std::optional<TInsightModel::ClassMembers> {
-        TCacheClass *cls = Opened(explorer, className);
+    model.Members = [&workspace, &inheritance](const QString &className) -> std::optional<TInsightModel::ClassMembers> {
+        TCacheClass *cls = Opened(workspace, className);
         if (!cls)
             return std::nullopt;
         TInsightModel::ClassMembers members;
@@ -89,8 +90,8 @@ TInsightModel ServerInsightModel(TClassExplorer &explorer, TInheritance &inherit
                 members.InheritedMethods << MethodMember(*MemberAs<TCacheMethod>(c.Member));
         return members;
     };
-    model.IncludeLines = [&explorer](const QString &includeName) {
-        return IncludeRoutineLines(explorer.Connection(), includeName);
+    model.IncludeLines = [&workspace](const QString &includeName) {
+        return IncludeRoutineLines(workspace.Connection(), includeName);
     };
     return model;
 }

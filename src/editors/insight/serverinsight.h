@@ -4,9 +4,9 @@
 
 #include "editors/insight/infertype.h"
 
-class TClassExplorer;
 class TInheritance;
+class TWorkspace;
 
-// A model whose lookups go to explorer (which must outlive it); superclass problems are collected
-// silently. Loading a class may raise the class model's error.
-TInsightModel ServerInsightModel(TClassExplorer &explorer, TInheritance &inheritance);
+// A model whose lookups go to the workspace's classes (the workspace must outlive it); superclass
+// problems are collected silently. Loading a class may raise the class model's error.
+TInsightModel ServerInsightModel(TWorkspace &workspace, TInheritance &inheritance);

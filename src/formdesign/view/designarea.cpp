@@ -3,7 +3,9 @@
 // and the reports of form classes.
 #include "formdesign/view/designarea.h"
 #include "shell/classpagesservice.h"
+#include "shell/classtreeservice.h"
 #include "shell/memberservices.h"
+#include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/vregistry.h"
@@ -78,9 +80,10 @@ QString AskReportName(TStudioShell &shell, const QByteArray &className, bool new
 
 } // namespace
 
-TDesignArea::TDesignArea(TStudioShell &shell, TClassPagesService &classPages, TMemberService &members,
-                         TClassOpsService &classOps, QToolBar *paletteBar)
-    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FMembers(members), FClassOps(classOps)
+TDesignArea::TDesignArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree,
+                         TMemberService &members, TClassOpsService &classOps, QToolBar *paletteBar)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FClassTree(classTree), FMembers(members),
+      FClassOps(classOps)
 {
     setObjectName(QStringLiteral("DesignArea"));
     CreateDesigner(paletteBar);
@@ -126,8 +129,8 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
 
     // The palette on the palette tool window (shown with the Design page), the inspector on the
     // Object Inspector page, the code designer bridge and the property help over the designer.
-    TClassExplorer &explorer = FClassPages.Explorer();
-    FDesignInheritance = std::make_unique<TInheritance>(explorer.Workspace(), explorer.Notifier());
+    TClassExplorer &explorer = FClassTree.ClassTree();
+    FDesignInheritance = std::make_unique<TInheritance>(FShell.Workspace(), explorer.Notifier());
     FDesignParts = new TDesignPageParts(*FFormDesigner, explorer, *FDesignInheritance, FMembers.MemberCommands(), FShell.Window());
     FPaletteView = FDesignParts->InstallPalette(paletteBar);
     FInspectorView = FDesignParts->InstallInspector(FObjectInspector);
@@ -136,7 +139,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     bridge.ShowMethodNode = [this](TClassNode *node) {
         // Leaving the Design page stores the design; the method shows on the class pages.
         FShell.ShowNavigatorPage(TNavigatorPage::Classes);
-        FClassPages.Explorer().Select(node);
+        FClassTree.ClassTree().Select(node);
         if (TCodeEditor *editor = FClassPages.MethodCodeEditor())
             editor->setFocus();
     };
@@ -165,7 +168,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // The first change of a design needs the class's lock, as every class page does; refused,
     // the change is not made and the design is held read-only.
     FFormDesigner->Document()->AllowFirstChange = [this] {
-        TCacheClass *cls = FClassPages.Explorer().FindLoadedClass(FDesignClass);
+        TCacheClass *cls = FClassTree.ClassTree().FindLoadedClass(FDesignClass);
         if (!cls || cls->Modified())
             return true;
         TObjectLocks &locks = FShell.Locks();
@@ -181,7 +184,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // Design page (the save writes the design into the class first).
     connect(FFormDesigner->Document()->UndoStack(), &QUndoStack::indexChanged, this, [this] {
         if (FFormDesigner->Modified() && !FFormDesigner->ReadOnly()) {
-            TClassExplorer &classes = FClassPages.Explorer();
+            TClassExplorer &classes = FClassTree.ClassTree();
             TCacheClass *cls = classes.FindLoadedClass(FDesignClass);
             TClassNode *node = NodeOfClass(classes, FDesignClass);
             // The design goes into the class when the page is left or the class saved (one
@@ -281,7 +284,7 @@ void TDesignArea::FormDesignerClearForm()
 void TDesignArea::LoadDesignOfActiveClass()
 {
     QApplication::processEvents();
-    TClassNode *node = FClassPages.Explorer().CurrentClassNode();
+    TClassNode *node = FClassTree.ClassTree().CurrentClassNode();
     if (!node)
         throw ETolvanUserError(QStringLiteral("Cannnot load design because of null active class!"));
     TCacheClass *cls = node->Data.Class;
@@ -299,7 +302,7 @@ void TDesignArea::LoadDesignOfActiveClass()
 
 void TDesignArea::SaveDesignOfActiveClass()
 {
-    TClassExplorer &explorer = FClassPages.Explorer();
+    TClassExplorer &explorer = FClassTree.ClassTree();
     TClassNode *node = NodeOfClass(explorer, FDesignClass);
     TCacheClass *cls = node ? node->Data.Class : explorer.FindLoadedClass(FDesignClass);
     if (!cls)
@@ -462,5 +465,5 @@ void TDesignArea::frDesigner1SaveReport(TfrReport &Report, QString &ReportName, 
 
 void TDesignArea::GetFormReportNames(const QByteArray &ClassName, QByteArrayList &List)
 {
-    ::GetFormReportNames(FClassPages.Explorer().Workspace(), ClassName, GenerateOptimized(), List);
+    ::GetFormReportNames(FShell.Workspace(), ClassName, GenerateOptimized(), List);
 }

@@ -22,6 +22,7 @@ class TFormDesigner;
 class TInheritance;
 class TMemberQueries;
 class TMemberService;
+class TClassTreeService;
 class TObjectInspector;
 class TObjectInspectorView;
 class TReportDesigner;
@@ -35,15 +36,16 @@ struct TWizardServices;
 // components, the designer's clipboard and undo, the layout commands of the Edit menu, View >
 // Toggle Design Window and Tools > Wizards > Form Wizard. Entering the page loads the design of
 // the active class; leaving it stores the design back into the class. It reaches the class
-// explorer and class pages, the member commands and the class operations through their
-// interfaces, and offers the others TDesignService.
+// pages, the class tree (the code designer's method nodes, the form wizard's new class), the
+// member commands and the class operations through their interfaces, and offers the others
+// TDesignService.
 class TDesignArea : public QObject, public TDesignService
 {
     Q_OBJECT
 public:
     // paletteBar is the window's palette tool bar, which the palette fills.
-    TDesignArea(TStudioShell &shell, TClassPagesService &classPages, TMemberService &members,
-                TClassOpsService &classOps, QToolBar *paletteBar);
+    TDesignArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree,
+                TMemberService &members, TClassOpsService &classOps, QToolBar *paletteBar);
     // The palette and the inspector hold the page's parts, which go before the designer.
     ~TDesignArea() override;
 
@@ -96,6 +98,7 @@ private:
 
     TStudioShell &FShell;
     TClassPagesService &FClassPages;
+    TClassTreeService &FClassTree;
     TMemberService &FMembers;
     TClassOpsService &FClassOps;
     TObjectInspector *FObjectInspector = nullptr;

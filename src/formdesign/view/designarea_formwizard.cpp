@@ -1,8 +1,9 @@
 // Tools > Wizards > Form Wizard...: a new form class over a persistent class, with the code that
 // copies an object's values into its controls and back.
 #include "formdesign/view/designarea.h"
-#include "shell/classpagesservice.h"
+#include "shell/classtreeservice.h"
 #include "shell/memberservices.h"
+#include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
 #include "connection/classnames.h"
@@ -28,14 +29,14 @@ TWizardServices TDesignArea::FormWizardServices(TMemberQueries &Queries)
         s.DataTypes = Queries.DataTypeClasses();
     }
     s.DataTypes << "%CacheString";
-    const int major = FShell.ServerMajorVersion();
+    const int major = FShell.Workspace().ServerMajorVersion();
     for (QByteArray &name : s.Classes)
         name = FullClassName(name, major);
     for (QByteArray &name : s.DataTypes)
         name = FullClassName(name, major);
     TInheritance &inheritance = FMembers.MemberInheritance();
     s.ClassExists = [this, major](const QByteArray &name) {
-        return FClassPages.Explorer().FindLoadedClass(FullClassName(name, major)) != nullptr;
+        return FClassTree.ClassTree().FindLoadedClass(FullClassName(name, major)) != nullptr;
     };
     s.Properties = [major, &inheritance](const QByteArray &ClassName) {
         QList<TFormWizardProperty> out;
@@ -79,14 +80,14 @@ TWizardServices TDesignArea::FormWizardServices(TMemberQueries &Queries)
 
 void TDesignArea::RunFormWizard()
 {
-    TMemberQueries queries(FShell.Connection(), FShell.ServerMajorVersion());
+    TMemberQueries queries(FShell.Connection(), FShell.Workspace().ServerMajorVersion());
     const TWizardServices services = FormWizardServices(queries);
     TWizardForm wizard(services, FShell.Settings(), FShell.Window());
     wizard.setObjectName(QStringLiteral("WizardForm"));
     if (FShell.RunModal(wizard) != QDialog::Accepted || !wizard.Result())
         return;
     const TWizardResult &result = *wizard.Result();
-    const int major = FShell.ServerMajorVersion();
+    const int major = FShell.Workspace().ServerMajorVersion();
     const QByteArray name = FullClassName(wizard.FormClassName(), major);
     const QByteArray dataClass = FullClassName(wizard.DataClassName(), major);
     CheckClassName(dataClass);
@@ -117,7 +118,7 @@ void TDesignArea::RunFormWizard()
     for (const QByteArray &line : std::as_const(warnings))
         lines << ToUnicode(line);
     FShell.ShowImportMessages(lines);
-    TClassExplorer &explorer = FClassPages.Explorer();
+    TClassExplorer &explorer = FClassTree.ClassTree();
     TClassTree &tree = explorer.Tree();
     tree.FillClassNode(node);
     tree.SortTree();

@@ -22,6 +22,7 @@
 #include "shell/routineservice.h"
 #include "shell/commandtable.h"
 #include "shell/studioshell.h"
+#include "workspace/serverfacts.h"
 #include "workspace/workspace.h"
 
 #include <QAction>
@@ -248,7 +249,7 @@ int TProjectArea::ClassImage(const QByteArray &className)
 
 void TProjectArea::FillProjectTree()
 {
-    const bool cspGroup = FShell.ServerMajorVersion() >= 4;
+    const bool cspGroup = FShell.Workspace().ServerMajorVersion() >= 4;
     FMirroring = true;
     FView->Fill(*FProject, [this](const QByteArray &name) { return ClassImage(name); }, cspGroup);
     FMirroring = false;
@@ -365,7 +366,7 @@ void TProjectArea::NewProject()
         return;
     ForgetProject();
     SetProject(std::make_unique<TTolvanProject>(&FConnection, NewProjectName,
-                                                FShell.ProjectClassFlag()));
+                                                FShell.Workspace().Facts().KnownFormSupportClass()));
     AfterOpened(true);
 }
 
@@ -384,7 +385,7 @@ void TProjectArea::OpenProject()
 void TProjectArea::OpenStoredProject(const QByteArray &name)
 {
     ForgetProject();
-    SetProject(std::make_unique<TTolvanProject>(&FConnection, name, FShell.ProjectClassFlag()));
+    SetProject(std::make_unique<TTolvanProject>(&FConnection, name, FShell.Workspace().Facts().KnownFormSupportClass()));
     // The PreRead hook already goes to the project's own hook routine, read before the rest.
     const QByteArray hookRoutine =
         FConnection.GetValue("$g(^TLProject(" + ObjectScriptString(name) + ",\"HookRoutine\"))");
@@ -482,7 +483,7 @@ void TProjectArea::DeleteProject()
         return;
     if (!LockOperation(THookEvent::PreSave, name))
         return;
-    TTolvanProject::DeleteProject(FConnection, name, FShell.ProjectClassFlag());
+    TTolvanProject::DeleteProject(FConnection, name, FShell.Workspace().Facts().KnownFormSupportClass());
 }
 
 bool TProjectArea::QuerySaveProject() { return AskAboutChanges(true); }
@@ -677,7 +678,7 @@ void TProjectArea::AddCSP(const QByteArray &url, const QByteArray &filePath)
 
 void TProjectArea::AddCSPPages()
 {
-    if (!FProject || !(FShell.ProjectClassFlag()))
+    if (!FProject || !(FShell.Workspace().Facts().KnownFormSupportClass()))
         return;
     const std::optional<QByteArrayList> urls = ChooseFiles(
         QStringLiteral("Add Cache Server Pages"), QStringLiteral("Cache Server Pages (*.csp, *.csr)|*.csp, *.csr"));
@@ -875,7 +876,7 @@ bool TProjectArea::IsFormClass(const QByteArray &className)
 
 QByteArray TProjectArea::QualifiedClassName(const QByteArray &name)
 {
-    return FullClassName(name, FShell.ServerMajorVersion());
+    return FullClassName(name, FShell.Workspace().ServerMajorVersion());
 }
 
 bool TProjectArea::LoadRoutineLines(const QByteArray &name, QList<QByteArray> &lines)
@@ -1014,7 +1015,7 @@ void TProjectArea::Navigate(TProjectNode *node)
         return;
     switch (node->Kind) {
     case K::Class:
-        if (!FClassPages.ShowClass(FullClassName(node->Caption, FShell.ServerMajorVersion())))
+        if (!FClassPages.ShowClass(FullClassName(node->Caption, FShell.Workspace().ServerMajorVersion())))
             throw ETolvanUserError(QStringLiteral("Class '%1' not found").arg(Text(node->Caption)));
         return;
     case K::Routine:

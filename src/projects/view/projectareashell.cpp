@@ -300,12 +300,12 @@ std::optional<QByteArrayList> TProjectArea::Picked(TNamePickDialog &dialog)
 
 bool TProjectArea::ClassKnown(const QByteArray &name) const
 {
-    return FShell.Workspace().FindLoadedClass(FullClassName(name, FShell.ServerMajorVersion())) != nullptr;
+    return FShell.Workspace().FindLoadedClass(FullClassName(name, FShell.Workspace().ServerMajorVersion())) != nullptr;
 }
 
 bool TProjectArea::SaveKnownClass(const QByteArray &name)
 {
-    const TCacheClass *cls = FShell.Workspace().FindLoadedClass(FullClassName(name, FShell.ServerMajorVersion()));
+    const TCacheClass *cls = FShell.Workspace().FindLoadedClass(FullClassName(name, FShell.Workspace().ServerMajorVersion()));
     return !cls || !cls->Modified() || FClassPages.SaveClass(cls->Name);
 }
 

@@ -15,6 +15,7 @@
 #include "shell/documentservices.h"
 #include "shell/routineservice.h"
 #include "shell/studioshell.h"
+#include "workspace/serverfacts.h"
 #include "workspace/workspace.h"
 
 #include <QLineEdit>
@@ -28,7 +29,7 @@ void TProjectArea::ExportProject()
         TFrmCacheProjectList pick(shell.Connection(), shell.Window());
         if (shell.RunModal(pick) != QDialog::Accepted || pick.SelectedName().isEmpty())
             return;
-        stored = std::make_unique<TTolvanProject>(&shell.Connection(), pick.SelectedName(), shell.ProjectClassFlag());
+        stored = std::make_unique<TTolvanProject>(&shell.Connection(), pick.SelectedName(), shell.Workspace().Facts().KnownFormSupportClass());
         if (!stored->Open())
             return;
         project = stored.get();
@@ -50,7 +51,7 @@ void TProjectArea::ImportProject(const QString &fileName)
 {
     TStudioShell &shell = FShell;
     TImportProjectForm wizard(shell.Connection(), shell.Settings(), shell.Window());
-    wizard.HasProjectClass = shell.ProjectClassFlag();
+    wizard.HasProjectClass = shell.Workspace().Facts().KnownFormSupportClass();
     wizard.FileNameEdit()->setText(fileName);
     bool routines = false;
     bool globals = false;

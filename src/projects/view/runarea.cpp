@@ -68,11 +68,7 @@ QString TRunArea::CSPRootNow() const
     return ServerCSPRoot(ServerAddress(), FShell.Workspace().Facts().WebPort());
 }
 
-QString TRunArea::ServerAddress() const
-{
-    const QString kept = FShell.KeptServerAddress();
-    return kept.isEmpty() ? TServerInfo(FShell.Connection()).ServerName() : kept;
-}
+QString TRunArea::ServerAddress() const { return TServerInfo(FShell.Connection()).ServerName(); }
 
 void TRunArea::OpenRunUrl(const TRunUrl &url)
 {

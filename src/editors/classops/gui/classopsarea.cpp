@@ -6,6 +6,7 @@
 #include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "shell/classpagesservice.h"
+#include "shell/classtreeservice.h"
 #include "shell/designservice.h"
 #include "shell/studioshell.h"
 
@@ -45,13 +46,13 @@ std::optional<bool> TextUndoAvailable(const QWidget *focus)
 
 } // namespace
 
-TClassOpsArea::TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages,
+TClassOpsArea::TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree,
                              const TServiceLink<TDesignService> &design)
-    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FDesign(design)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FClassTree(classTree), FDesign(design)
 {
     setObjectName(QStringLiteral("ClassOpsArea"));
     QWidget *window = shell.Window();
-    FCommands = new TClassOpsCommands(classPages.Explorer(), window);
+    FCommands = new TClassOpsCommands(classTree.ClassTree(), window);
     window->addActions(FCommands->Actions());
     FCommands->RunDialog = [this](QDialog &dialog) { return FShell.RunModal(dialog); };
     FCommands->BeforeDeleteClasses = [this] {
@@ -92,7 +93,7 @@ TClassOpsArea::TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages
                           [this] { FCommands->CopyClassAction()->trigger(); },
                           [this] {
                               // The copy is made of the class node chosen in the tree.
-                              const TClassNode *node = FClassPages.Explorer().Selected();
+                              const TClassNode *node = FClassTree.ClassTree().Selected();
                               return node && !node->Parent() && node->Data.Kind == ckClass;
                           });
     shell.HookCommand(CommandId::mmiDeleteClasses, [this] { FCommands->DeleteClassesAction()->trigger(); });
@@ -110,7 +111,7 @@ void TClassOpsArea::TreeClipboard(TTreeClipboard command)
 
 bool TClassOpsArea::TreeClipboardCan(TTreeClipboard command) const
 {
-    const TClassNode *node = FClassPages.Explorer().Selected();
+    const TClassNode *node = FClassTree.ClassTree().Selected();
     if (!node || !node->Data.Class)
         return false;
     const bool member = IsMemberKind(node->Data.Kind);
@@ -138,7 +139,7 @@ void TClassOpsArea::ImportFormFile()
         throw ETolvanUserError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
     FShell.ShowOutput(true);
     TBusyCursor busy;
-    TFormImport(FClassPages.Explorer()).Import(fileName, file.readAll());
+    TFormImport(FClassTree.ClassTree()).Import(fileName, file.readAll());
 }
 
 void TClassOpsArea::InstallPopup()
@@ -157,7 +158,7 @@ void TClassOpsArea::InstallPopup()
     auto *path = tools->addAction(QStringLiteral("Скопировать путь в буфер"));
     path->setObjectName(QStringLiteral("GetPath1"));
     connect(path, &QAction::triggered, this, [this] {
-        if (TClassNode *node = FClassPages.Explorer().Selected())
+        if (TClassNode *node = FClassTree.ClassTree().Selected())
             QApplication::clipboard()->setText(ToUnicode(TClassTree::GetPathClassProperty(node)));
     });
     tools->addAction(FCommands->AddClassToTemplateAction());

@@ -7,20 +7,22 @@
 
 class TClassOpsCommands;
 class TClassPagesService;
+class TClassTreeService;
 class TDesignService;
 class TStudioShell;
 
 // The class operations of the Classes page: copy, rename and delete of classes, New Class from
 // a template, storing a class as a template, the refresh commands, the member clipboard on the
 // class tree, Undo, the import of a form file as a new form class, and the class items of the
-// class tree's pop-up. It reaches the class explorer through the class pages' interface, Undo on
+// class tree's pop-up. It works on the class tree through the class pages' interface for it, Undo on
 // the Design page through the Design page's (built after it), and offers the others
 // TClassOpsService.
 class TClassOpsArea : public QObject, public TClassOpsService
 {
     Q_OBJECT
 public:
-    TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages, const TServiceLink<TDesignService> &design);
+    TClassOpsArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree,
+                  const TServiceLink<TDesignService> &design);
 
     TClassOpsCommands &Commands() const { return *FCommands; }
     TClassOperations &ClassOperations() const override;
@@ -40,6 +42,7 @@ private:
 
     TStudioShell &FShell;
     TClassPagesService &FClassPages;
+    TClassTreeService &FClassTree;
     const TServiceLink<TDesignService> &FDesign;
     TClassOpsCommands *FCommands = nullptr;
 };

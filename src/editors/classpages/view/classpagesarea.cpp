@@ -12,6 +12,7 @@
 #include "shell/projectservice.h"
 #include "shell/studioshell.h"
 #include "workspace/classdocument.h"
+#include "workspace/loadedclasses.h"
 #include "workspace/objectlocks.h"
 #include "workspace/workspace.h"
 
@@ -140,13 +141,46 @@ std::optional<TClassPagesArea::TSelection> TClassPagesArea::Selection() const
 
 // ---------------------------------------------------------------- answers for the other areas
 
-QByteArrayList TClassPagesArea::ClassListNames() const
+QByteArrayList TClassPagesArea::ClassListNames() const { return LoadedClassNames(); }
+
+TCacheClass *TClassPagesArea::FindLoadedClass(const QByteArray &name) const { return FExplorer->FindLoadedClass(name); }
+
+QByteArrayList TClassPagesArea::LoadedClassNames() const
 {
     QByteArrayList names;
-    for (int i = 0; i < FExplorer->Classes().Count(); ++i)
-        names << FExplorer->Classes().At(i)->Name;
+    const TLoadedClasses &classes = FExplorer->Classes();
+    for (int i = 0; i < classes.Count(); ++i)
+        names << classes.At(i)->Name;
     return names;
 }
+
+TClassDocument *TClassPagesArea::ClassDocument(const QByteArray &name) const
+{
+    return FExplorer->Classes().DocumentOf(FExplorer->Classes().Find(name));
+}
+
+void TClassPagesArea::ClassEdited(TCacheClass &cls)
+{
+    // The first node that shows the class takes the edit; the others (a property's type class
+    // shown below it) show its state.
+    bool taken = false;
+    TClassTree &tree = FExplorer->Tree();
+    for (TClassNode *node = tree.First(); node; node = tree.Next(node)) {
+        if (node->Data.Kind != ckClass || node->Data.Class != &cls)
+            continue;
+        if (taken)
+            FExplorer->ShowClassState(node);
+        else
+            FExplorer->ClassEdited(node);
+        taken = true;
+    }
+}
+
+TClassNode *TClassPagesArea::SelectedNode() const { return FExplorer->Selected(); }
+
+TClassNode *TClassPagesArea::CurrentClassNode() const { return FExplorer->CurrentClassNode(); }
+
+bool TClassPagesArea::SelectNode(TClassNode *node) { return FExplorer->Select(node); }
 
 void TClassPagesArea::WhenClassListLoaded(const std::function<void(const QByteArrayList &names)> &listener)
 {
@@ -404,7 +438,7 @@ void TClassPagesArea::InstallEditor()
     editor.IsCurrentObjectLocked = [this] { return FShell.Locks().IsCurrentObjectLocked(); };
     // The storage page offers the storage classes that are loaded, as the server version names them.
     editor.StoragePage()->StorageTypes = [this](bool persistent) {
-        return StorageTypeChoices(FExplorer->Classes(), persistent, FShell.ServerMajorVersion());
+        return StorageTypeChoices(FExplorer->Classes(), persistent, FShell.Workspace().ServerMajorVersion());
     };
     connect(&editor, &TClassEditor::StoragesChanged, this, [this](TCacheClass *cls) {
         if (TClassNode *node = FExplorer->CurrentClassNode(); node && node->Data.Class == cls)

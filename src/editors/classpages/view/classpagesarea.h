@@ -4,11 +4,16 @@
 // class editor's pages, the class commands (Save, Compile, Compile Classes, Apply Changes,
 // refresh, the class part of Save All), the question about modified classes at closing, the
 // read-only state of a class and the check for changes made on the server. Built with the shell;
-// it offers the others TClassPagesService and reaches the Design page and the project area
+// it offers the others TClassPagesService, TLoadedClassService, TClassSelectionService and, to
+// the areas that work on the class tree itself, TClassTreeService and TClassEditorService; it
+// reaches the Design page and the project area
 // (built after it) through their interfaces.
 
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "shell/classpagesservice.h"
+#include "shell/classselectionservice.h"
+#include "shell/classtreeservice.h"
+#include "shell/loadedclassservice.h"
 #include "shell/servicelink.h"
 
 #include <QByteArray>
@@ -33,7 +38,12 @@ class TDesignService;
 class TProjectService;
 class TStudioShell;
 
-class TClassPagesArea : public QObject, public TClassPagesService
+class TClassPagesArea : public QObject,
+                        public TClassPagesService,
+                        public TLoadedClassService,
+                        public TClassSelectionService,
+                        public TClassTreeService,
+                        public TClassEditorService
 {
     Q_OBJECT
 public:
@@ -45,7 +55,7 @@ public:
                     const TServiceLink<TProjectService> &projects);
     ~TClassPagesArea() override;
 
-    TClassExplorer &Explorer() const override { return *FExplorer; }
+    TClassExplorer &Explorer() const { return *FExplorer; }
     // The explorer's panel: the window puts it on the Classes page. Gone with the page.
     TClassExplorerPanel *Panel() const { return FPanel.data(); }
     TClassEditor &Editor() const { return FEditor; }
@@ -100,9 +110,23 @@ public:
     QString ReplaceLoadedClass(const QByteArray &name) override;
     void SelectClassNode(const QByteArray &name) override;
     void AddClassPopupItem(QAction *item, const std::function<void()> &beforeShow) override;
-    TClassEditor &ClassEditor() const override { return FEditor; }
     TCodeEditor *MethodCodeEditor() const override;
     TCodeEditor *XDataCodeEditor() const override;
+
+    // ---- TLoadedClassService
+    TCacheClass *FindLoadedClass(const QByteArray &name) const override;
+    QByteArrayList LoadedClassNames() const override;
+    TClassDocument *ClassDocument(const QByteArray &name) const override;
+    void ClassEdited(TCacheClass &cls) override;
+
+    // ---- TClassSelectionService
+    TClassNode *SelectedNode() const override;
+    TClassNode *CurrentClassNode() const override;
+    bool SelectNode(TClassNode *node) override;
+
+    // ---- TClassTreeService, TClassEditorService
+    TClassExplorer &ClassTree() const override { return *FExplorer; }
+    TClassEditor &ClassEditor() const override { return FEditor; }
 
     // Removes a member node (or a class node with its class) through the member lists' Delete.
     void DeleteMemberNode(TClassNode *node);

@@ -8,6 +8,7 @@
 #include "connection/cachecsp.h"
 #include "listcodec/cachelist.h"
 #include "connection/mconnect.h"
+#include "connection/serverinfo.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/controlhelpers.h"
@@ -15,12 +16,12 @@
 #include "platform/gui/historycombo.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/commandregistry.h"
-#include "editors/classexplorer/classexplorer.h"
 #include "editors/routines/view/serverdocumenttabs.h"
 #include "shell/commandtable.h"
-#include "shell/classpagesservice.h"
 #include "shell/projectservice.h"
 #include "shell/studioshell.h"
+#include "workspace/serverfacts.h"
+#include "workspace/workspace.h"
 
 #include "platform/gui/commandids.h"
 #include <QAction>
@@ -80,7 +81,7 @@ QTreeWidget *CSPView(TStudioShell &shell, const char *name)
 
 } // namespace
 
-TCSPArea::TCSPArea(TStudioShell &shell, TClassPagesService &classPages, const TServiceLink<TProjectService> &projects)
+TCSPArea::TCSPArea(TStudioShell &shell, const TServiceLink<TProjectService> &projects)
     : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FProjects(projects),
       FTabs(new TCSPTabs(shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls")), shell.Connection(),
                          shell.Locks(), this)),
@@ -151,7 +152,7 @@ TCSPArea::TCSPArea(TStudioShell &shell, TClassPagesService &classPages, const TS
         FTree->addAction(action);
         FList->addAction(action);
     }
-    InstallInShell(classPages);
+    InstallInShell();
     UpdateActions();
 }
 
@@ -163,13 +164,13 @@ void TCSPArea::ShowCSPPage()
 }
 
 
-void TCSPArea::InstallInShell(TClassPagesService &classPages)
+void TCSPArea::InstallInShell()
 {
     using P = TNavigatorPage;
     TStudioShell &shell = FShell;
     TCSPTabs &tabs = Tabs();
-    TClassExplorer &explorer = classPages.Explorer();
-    tabs.ObjectTimeStamp = [&explorer](const QByteArray &url) { return explorer.GetObjectTimeStamp(url); };
+    TWorkspace &workspace = shell.Workspace();
+    tabs.ObjectTimeStamp = [&workspace](const QByteArray &url) { return workspace.GetObjectTimeStamp(url); };
     tabs.RunCompile = [this, &shell](const QByteArray &command) {
         shell.ShowMessagesPage();
         // A refused compile raises: it is never shown as done.
@@ -260,7 +261,7 @@ QAction *TCSPArea::Action(const QString &name) const { return FindNamedAction(FA
 
 void TCSPArea::LoadCSPTree()
 {
-    if (!FShell.ProjectClassFlag() || FLoading)
+    if (!FShell.Workspace().Facts().KnownFormSupportClass() || FLoading)
         return;
     FLoading = true;
     TCSPTree loaded;
@@ -353,7 +354,7 @@ bool TCSPArea::CanRun(TCommandId name) const
     if (onTab.contains(name))
         return pageShown && FTabs->ActiveTab();
     if (name == CommandId::mmiNewCSP || name == CommandId::miRefreshCSP)
-        return FShell.ProjectClassFlag();
+        return FShell.Workspace().Facts().KnownFormSupportClass();
     const bool list = ListShown();
     const int kind = list ? (FList->currentItem() ? int(TCSPNode::File) : -1) : KindOf(SelectedNode());
     if (name == CommandId::mmiCSPOpenReload || name == CommandId::Viewinbrowser1)
@@ -517,9 +518,8 @@ void TCSPArea::ViewSelectedInBrowser()
         relative = FromUnicode(up->text(0)) + '/' + relative;
     const QByteArray port = FConnection.GetValue("$G(^%SYS(\"WebServer\",\"Port\"))");
     const QByteArray app = FConnection.GetValue("$System.CSP.GetDefaultApp($zu(5))");
-    // The browser goes to the address the studio reached the server by.
-    const QString kept = FShell.KeptServerAddress();
-    const QUrl url = CSPBrowserUrl(kept.isEmpty() ? FConnection.ServerAddress() : kept, port, app, relative);
+    // The browser goes to the server the studio is logged on to, by the name the user gave it.
+    const QUrl url = CSPBrowserUrl(TServerInfo(FConnection).ServerName(), port, app, relative);
     if (!url.isValid()) {
         ShowMessage(QStringLiteral("The page %1 has no web address.").arg(ToUnicode(relative)));
         return;

@@ -4,8 +4,8 @@
 // list of pages on the navigator's CSP page, their filters, and the commands that open, delete,
 // compile, view in the browser and add pages to the project; the CSP editor tabs belong to it.
 // Built with the shell, it fills the CSP pages the window made and gives the shell's commands
-// their work on the CSP page; it takes the class pages (the stamps of what a save compiles) and
-// the project area (what "Add to project" reaches) through their interfaces.
+// their work on the CSP page; the workspace stamps what a save compiles, and it takes the project
+// area (what "Add to project" reaches) through its interface.
 
 #include "shell/documentservices.h"
 #include "shell/servicelink.h"
@@ -26,7 +26,6 @@ class QWidget;
 class TCSPTabs;
 class TFilterControl;
 class TMConnect;
-class TClassPagesService;
 class TProjectService;
 class TStudioShell;
 
@@ -41,7 +40,7 @@ public:
     // read when the page is first shown in the shown window, the CSP menu, the page's Save,
     // Compile, Save As, New, Delete, Close, Close All and refresh commands, "Delete CSP...", the
     // locks of CSP tabs; the window's output, facts and dialogs serve it.
-    TCSPArea(TStudioShell &shell, TClassPagesService &classPages, const TServiceLink<TProjectService> &projects);
+    TCSPArea(TStudioShell &shell, const TServiceLink<TProjectService> &projects);
     ~TCSPArea() override;
     // Whether the tree was read since the window was created (or is to be read no more on
     // first showing).
@@ -112,7 +111,7 @@ public:
 
 private:
     // The shell's commands and pages, the locks of CSP tabs and the compile output.
-    void InstallInShell(TClassPagesService &classPages);
+    void InstallInShell();
     QAction *AddAction(const QString &name, const QString &text, void (TCSPArea::*slot)());
     QTreeWidgetItem *SelectedNode() const;
     bool ListShown() const;

@@ -6,23 +6,26 @@
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 #include "connection/vregistry.h"
-#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/classtree.h"
 #include "editors/insight/serverinsight.h"
 #include "editors/insight/templates.h"
 #include "editors/insight/view/editorinsight.h"
 #include "platform/codepage.h"
 #include "platform/gui/busyindicator.h"
 #include "shell/classpagesservice.h"
+#include "shell/classselectionservice.h"
+#include "shell/loadedclassservice.h"
 #include "shell/studioshell.h"
 #include "workspace/inheritance.h"
+#include "workspace/workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QWidget>
 
-TCodeInsightArea::TCodeInsightArea(TStudioShell &shell, TClassPagesService &classPages,
-                                   std::function<int()> completionDelay)
+TCodeInsightArea::TCodeInsightArea(TStudioShell &shell, TClassPagesService &classPages, TLoadedClassService &classes,
+                                   TClassSelectionService &selection, std::function<int()> completionDelay)
 {
     // The program's folder is not writable for a user: the store is written under the user's
     // data folder, and read from there once it exists.
@@ -45,24 +48,26 @@ TCodeInsightArea::TCodeInsightArea(TStudioShell &shell, TClassPagesService &clas
         TGuiWaitHook::RunWhenIdle(shell.Window(),
                                   [&connection, problems] { connection.Notify().message(problems.join(u'\n')); });
 
-    TClassExplorer &explorer = classPages.Explorer();
-    FInheritance = std::make_unique<TInheritance>(explorer.Workspace(), explorer.Notifier());
+    TWorkspace &workspace = shell.Workspace();
+    FInheritance = std::make_unique<TInheritance>(workspace, connection.Notify());
     TCodeInsightServices &services = CodeInsightServices();
     services.Templates = FTemplates.get();
-    services.Model = [&explorer, inheritance = FInheritance.get()] { return ServerInsightModel(explorer, *inheritance); };
+    services.Model = [&workspace, inheritance = FInheritance.get()] { return ServerInsightModel(workspace, *inheritance); };
     TVRegistry &settings = shell.Settings();
     services.Setting = [&settings](const QString &name) { return settings.ReadValue(name).toBool(); };
     services.CompletionDelay = [completionDelay] { return std::max(0, completionDelay()); };
     services.ShowError = [&connection](const QString &message) { connection.Notify().message(message); };
-    services.ClassMethodContext = [&shell, &explorer](TInsightEditor &editor, TInsightModel &model) {
+    services.ClassMethodContext = [&shell, &classPages, &classes, &selection](TInsightEditor &editor,
+                                                                               TInsightModel &model) {
         QWidget *page = shell.EditorPage(QStringLiteral("tsMethodCode"));
         model.MethodCodePage = page && page->isVisible();
-        model.CurrentClassName = ToUnicode(explorer.CurrentClassName());
-        if (const TCacheClass *cls = explorer.FindLoadedClass(explorer.CurrentClassName())) {
+        const QByteArray current = classPages.CurrentClassName();
+        model.CurrentClassName = ToUnicode(current);
+        if (const TCacheClass *cls = classes.FindLoadedClass(current)) {
             editor.ClassIncludeCode = ToUnicode(cls->IncludeCode);
             editor.ClassIsForm = cls->IsForm();
         }
-        const TClassNode *node = explorer.Selected();
+        const TClassNode *node = selection.SelectedNode();
         if (node && node->Data.Kind == ckMethod && HasMember(node->Data.Member))
             editor.FormalSpec = ToUnicode(MemberAs<TCacheMethod>(node->Data.Member)->FormalSpec);
     };

@@ -8,6 +8,7 @@
 #include "editors/hierarchy/hierarchyview.h"
 #include "editors/memberedit/view/memberdialogs.h"
 #include "shell/classpagesservice.h"
+#include "shell/classtreeservice.h"
 #include "shell/studioshell.h"
 #include "workspace/loadedclasses.h"
 
@@ -33,8 +34,9 @@ TClassTreeView *ClassTreeOf(TStudioShell &shell)
 
 } // namespace
 
-TMemberArea::TMemberArea(TStudioShell &shell, TClassPagesService &classPages)
-    : QObject(shell.Window()), FShell(shell), FClassPages(classPages)
+TMemberArea::TMemberArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree,
+                         TClassEditorService &classEditor)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FClassTree(classTree), FClassEditor(classEditor)
 {
     setObjectName(QStringLiteral("MemberArea"));
     InstallDialogs();
@@ -60,8 +62,8 @@ THierarchyView &TMemberArea::Hierarchy() const { return *FHierarchy; }
 
 void TMemberArea::InstallDialogs()
 {
-    TClassExplorer &explorer = FClassPages.Explorer();
-    FDialogs = new TMemberDialogs(FClassPages.ClassEditor(), &FShell.Connection(), this);
+    TClassExplorer &explorer = FClassTree.ClassTree();
+    FDialogs = new TMemberDialogs(FClassEditor.ClassEditor(), &FShell.Connection(), this);
     FDialogs->RunDialog = [this](QDialog &dialog) { return FShell.RunModal(dialog); };
     FDialogs->LoadedClassNames = [&explorer] {
         QList<QByteArray> names;
@@ -99,13 +101,13 @@ void TMemberArea::InstallDialogs()
 
 void TMemberArea::RunClassMenuNew(const QString &page, void (TMemberDialogs::*dialogCommand)(), bool showClassesPage)
 {
-    TClassEditor &editor = FClassPages.ClassEditor();
+    TClassEditor &editor = FClassEditor.ClassEditor();
     TCacheClass *c = editor.Target().Class;
     if (!c)
         return;
     // From a member node the class node is selected first, so that the class pages show.
     if (editor.Target().Kind != ckClass)
-        FClassPages.Explorer().GotoClass(c->Name);
+        FClassPages.GotoClass(c->Name);
     if (QWidget *shown = editor.Page(page); shown && FShell.EditorPages())
         FShell.EditorPages()->setCurrentWidget(shown);
     if (showClassesPage)
@@ -118,7 +120,7 @@ void TMemberArea::RunClassMenuNew(const QString &page, void (TMemberDialogs::*di
 void TMemberArea::InstallClassMenu()
 {
     TClassTreeView *tree = ClassTreeOf(FShell);
-    TMemberActions *actions = new TMemberActions(FClassPages.Explorer(), tree, FShell.Window());
+    TMemberActions *actions = new TMemberActions(FClassTree.ClassTree(), tree, FShell.Window());
     FActions = actions;
     actions->RunDialog = [this](QDialog &dialog) { return FShell.RunModal(dialog); };
 
@@ -179,7 +181,7 @@ void TMemberArea::InstallHierarchy()
     auto *dock = new QDockWidget(QStringLiteral("Hierarchy"), window);
     dock->setObjectName(QStringLiteral("dockHierarchy"));
     FDock = dock;
-    auto *view = new THierarchyView(FClassPages.Explorer(), FActions->Inheritance(), dock);
+    auto *view = new THierarchyView(FClassTree.ClassTree(), FActions->Inheritance(), dock);
     FHierarchy = view;
     dock->setWidget(view);
     if (auto *main = qobject_cast<QMainWindow *>(window))
@@ -191,11 +193,11 @@ void TMemberArea::InstallHierarchy()
     if (auto *viewMenu = window->findChild<QMenu *>(QStringLiteral("View1")))
         viewMenu->addAction(toggle);
     const auto rebuild = [this, view, dock] {
-        TClassExplorer &explorer = FClassPages.Explorer();
-        if (!dock->isVisible() || view->ShownClass() == explorer.CurrentClassName())
+        const QByteArray current = FClassPages.CurrentClassName();
+        if (!dock->isVisible() || view->ShownClass() == current)
             return;
         try {
-            view->BuildHierarchy(explorer.CurrentClassName());
+            view->BuildHierarchy(current);
         } catch (const ETolvanException &e) {
             FShell.Connection().Notify().message(e.message());
         }

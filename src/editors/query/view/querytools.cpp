@@ -4,15 +4,17 @@
 #include "connection/classnames.h"
 #include "connection/mcachedataset.h"
 #include "connection/mobjectholder.h"
-#include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/membercommands.h"
 #include "editors/query/classqueriesource.h"
 #include "editors/query/view/queryviewer.h"
 #include "editors/query/view/querywizard.h"
 #include "editors/query/view/sqlbuilder.h"
-#include "shell/classpagesservice.h"
+#include "shell/classselectionservice.h"
+#include "shell/loadedclassservice.h"
 #include "shell/memberservices.h"
 #include "shell/studioshell.h"
+#include "workspace/workspace.h"
 #include "workspace/inheritance.h"
 
 #include "platform/gui/commandids.h"
@@ -20,15 +22,6 @@
 #include <QMenu>
 
 namespace {
-
-QList<QByteArray> loadedClassNames(TClassExplorer &explorer)
-{
-    QList<QByteArray> names;
-    const TLoadedClasses &classes = explorer.Classes();
-    for (int i = 0; i < classes.Count(); ++i)
-        names.append(classes.At(i)->Name);
-    return names;
-}
 
 // The value of a "NAME=value" line of a member's Parameters.
 QByteArray parameterLine(const TByteLines &lines, const QByteArray &name)
@@ -44,7 +37,7 @@ QByteArray parameterLine(const TByteLines &lines, const QByteArray &name)
 // type through %Library.DataType, Demo.Company persistent through %Library.Persistent); the
 // last class of the chain when none does or the chain leaves the loaded classes. Null when the
 // class itself is not loaded.
-const TCacheClass *ClassKindSource(TClassExplorer &explorer, TInheritance &inheritance, const TCacheClass *cls)
+const TCacheClass *ClassKindSource(const TLoadedClassService &classes, TInheritance &inheritance, const TCacheClass *cls)
 {
     const TCacheClass *last = nullptr;
     for (int depth = 0; cls && cls->Loaded && depth < 64; ++depth) {
@@ -52,7 +45,7 @@ const TCacheClass *ClassKindSource(TClassExplorer &explorer, TInheritance &inher
         if (cls->DataType || cls->Persistent || cls->Serial || cls->View)
             break;
         const QByteArrayList supers = inheritance.Superclasses(*cls);
-        cls = supers.isEmpty() ? nullptr : explorer.FindLoadedClass(supers.first());
+        cls = supers.isEmpty() ? nullptr : classes.FindLoadedClass(supers.first());
     }
     return last;
 }
@@ -75,7 +68,6 @@ QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName
 {
     QList<TWizardProperty> out;
     TInheritance &inheritance = FMembers.MemberInheritance();
-    TClassExplorer &explorer = FClassPages.Explorer();
     for (const TCollectedMember &m : inheritance.CollectMembers(ClassName, ckProperty, true, rmSilent)) {
         const auto *p = MemberAs<TCacheProperty>(m.Member);
         // Single-valued properties only; streams, collections, the many side of a relationship
@@ -86,14 +78,14 @@ QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName
         QByteArray type = p->Type == "%CacheString" ? QByteArray("%String") : p->Type;
         type = type.isEmpty() ? QByteArray("%Library.String")
                               : inheritance.ResolveClassName(m.Owner ? m.Owner->Name : ClassName, type);
-        TWizardProperty w{p->Name, FullClassName(type, FShell.ServerMajorVersion())};
+        TWizardProperty w{p->Name, FullClassName(type, FShell.Workspace().ServerMajorVersion())};
         if (IsStreamClass(w.Type))
             continue;
         // A listed class tells its kind only once read: open it (and its superclasses) first,
         // or every listed type would count as an object and a %String property as a class
         // without fields.
-        explorer.OpenClass(w.Type, true);
-        if (const TCacheClass *kind = ClassKindSource(explorer, inheritance, explorer.FindLoadedClass(w.Type));
+        FShell.Workspace().OpenClass(w.Type, true);
+        if (const TCacheClass *kind = ClassKindSource(FClasses, inheritance, FClasses.FindLoadedClass(w.Type));
             kind && !kind->DataType) {
             w.Object = true;
             w.Persistent = kind->Persistent;
@@ -103,8 +95,9 @@ QList<TWizardProperty> TQueryTools::WizardProperties(const QByteArray &ClassName
     return out;
 }
 
-TQueryTools::TQueryTools(TStudioShell &shell, TClassPagesService &classPages, TMemberService &members)
-    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FMembers(members)
+TQueryTools::TQueryTools(TStudioShell &shell, TLoadedClassService &classes, TClassSelectionService &selection,
+                         TMemberService &members)
+    : QObject(shell.Window()), FShell(shell), FClasses(classes), FSelection(selection), FMembers(members)
 {
     // The Wizards sub-menu holds the query wizard: shown, enabled with the class commands.
     if (auto *wizards = shell.Window()->findChild<QAction *>(QStringLiteral("miWizards")))
@@ -116,8 +109,7 @@ TQueryTools::TQueryTools(TStudioShell &shell, TClassPagesService &classPages, TM
 
 void TQueryTools::NewQueryByWizard()
 {
-    TClassExplorer &explorer = FClassPages.Explorer();
-    TClassNode *classNode = explorer.CurrentClassNode();
+    TClassNode *classNode = FSelection.CurrentClassNode();
     TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
     if (!cls)
         return;
@@ -132,19 +124,19 @@ void TQueryTools::NewQueryByWizard()
     auto *query = node ? MemberAs<TCacheQuery>(node->Data.Member) : nullptr;
     if (!query)
         return;
-    query->Type = FullClassName("%SQLQuery", FShell.ServerMajorVersion());
+    query->Type = FullClassName("%SQLQuery", FShell.Workspace().ServerMajorVersion());
     query->FormalSpec = q.FormalSpec;
     query->Description = q.Description;
     query->Parameters = WizardParameters(q);
     query->SqlQuery = WizardSqlText(q);
-    explorer.ClassEdited(classNode);
-    explorer.Select(node);
+    FClasses.ClassEdited(*cls);
+    FSelection.SelectNode(node);
 }
 
 void TQueryTools::ShowQueryViewer()
 {
     TQueryViewSource source;
-    source.ClassNames = [this] { return loadedClassNames(FClassPages.Explorer()); };
+    source.ClassNames = [this] { return FClasses.LoadedClassNames(); };
     source.Queries = [this](const QByteArray &cls) {
         QList<TViewerQuery> out;
         for (const TCollectedMember &m : FMembers.MemberInheritance().CollectMembers(cls, ckQuery, true)) {
@@ -187,7 +179,7 @@ void TQueryTools::ShowSqlBuilder()
     if (!FSqlBuilder) {
         auto server = std::make_shared<TClassQuerySource>(FShell.Connection());
         TSqlBuilderSource source;
-        source.ClassNames = [this] { return loadedClassNames(FClassPages.Explorer()); };
+        source.ClassNames = [this] { return FClasses.LoadedClassNames(); };
         source.IsPersistent = [server](const QByteArray &cls) { return server->IsPersistent(cls); };
         source.Properties = [server](const QByteArray &cls) { return server->Properties(cls); };
         FSqlBuilder = new TFrmSqlQueryUnit(source, FShell.Window());

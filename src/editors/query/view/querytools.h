@@ -8,7 +8,8 @@
 #include <QPointer>
 
 class TFrmSqlQueryUnit;
-class TClassPagesService;
+class TClassSelectionService;
+class TLoadedClassService;
 class TMemberService;
 class TStudioShell;
 
@@ -19,7 +20,8 @@ class TStudioShell;
 class TQueryTools : public QObject
 {
 public:
-    TQueryTools(TStudioShell &shell, TClassPagesService &classPages, TMemberService &members);
+    TQueryTools(TStudioShell &shell, TLoadedClassService &classes, TClassSelectionService &selection,
+                TMemberService &members);
 
     // The properties the query wizard offers for a class: own and inherited, single-valued.
     QList<TWizardProperty> WizardProperties(const QByteArray &ClassName);
@@ -30,7 +32,8 @@ private:
     void ShowSqlBuilder();
 
     TStudioShell &FShell;
-    TClassPagesService &FClassPages;
+    TLoadedClassService &FClasses;
+    TClassSelectionService &FSelection;
     TMemberService &FMembers;
     QPointer<TFrmSqlQueryUnit> FSqlBuilder;
 };

@@ -6,11 +6,10 @@
 #include "editors/routines/view/routinetabs.h"
 #include "editors/lexers/basiclexer.h"
 #include "shell/commandtable.h"
-#include "shell/classpagesservice.h"
 #include "shell/studioshell.h"
+#include "workspace/workspace.h"
 #include "platform/gui/commandregistry.h"
 #include "workspace/objectlocks.h"
-#include "editors/classexplorer/classexplorer.h"
 
 #include "connection/cacheroutine.h"
 #include "connection/mconnect.h"
@@ -45,7 +44,7 @@ const char *const RoutineExtensions[] = {".INC", ".INT", ".MAC", ".BAS"};
 
 } // namespace
 
-TRoutinesArea::TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages)
+TRoutinesArea::TRoutinesArea(TStudioShell &shell)
     : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FLocks(shell.Locks()),
       FStore(std::make_unique<TRoutineStore>(shell.Connection(), shell.Locks())),
       FList(shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QTreeWidget *>(QStringLiteral("RoutinesListView"))),
@@ -110,7 +109,7 @@ TRoutinesArea::TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages
         AddAction(CommandId::miRoutineDelete, QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
     FList->addAction(
         AddAction(CommandId::miRefreshRoutines, QStringLiteral("Re&fresh"), &TRoutinesArea::LoadRoutinesList));
-    InstallInShell(classPages);
+    InstallInShell();
 }
 
 void TRoutinesArea::ShowRoutinesPage()
@@ -120,12 +119,12 @@ void TRoutinesArea::ShowRoutinesPage()
     FShell.EditorPages()->setCurrentWidget(FShell.EditorPage(QStringLiteral("tsRoutinesView")));
 }
 
-void TRoutinesArea::InstallInShell(TClassPagesService &classPages)
+void TRoutinesArea::InstallInShell()
 {
     using P = TNavigatorPage;
     TStudioShell &shell = FShell;
-    TClassExplorer &explorer = classPages.Explorer();
-    Store().ObjectTimeStamp = [&explorer](const QByteArray &name) { return explorer.GetObjectTimeStamp(name); };
+    TWorkspace &workspace = shell.Workspace();
+    Store().ObjectTimeStamp = [&workspace](const QByteArray &name) { return workspace.GetObjectTimeStamp(name); };
 
     // The routine tab is the current object while the Routines page shows; the classes keep
     // theirs otherwise.

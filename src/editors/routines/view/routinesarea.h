@@ -22,7 +22,6 @@ class QTreeWidget;
 class QWidget;
 class TMConnect;
 class TObjectLocks;
-class TClassPagesService;
 class TStudioShell;
 class TRoutineStore;
 class TRoutineTabs;
@@ -34,8 +33,8 @@ public:
     // The area on the shell's Routines pages: the list read when the page is first shown in the
     // shown window, the Routines menu, the page's Save, Compile, Save As, New, Delete, Close All
     // and refresh commands, "Basic Routine", the locks of routine tabs; the window's output,
-    // status and dialogs serve it; the class pages' explorer stamps what a routine save compiles.
-    TRoutinesArea(TStudioShell &shell, TClassPagesService &classPages);
+    // status and dialogs serve it; the workspace stamps what a routine save compiles.
+    explicit TRoutinesArea(TStudioShell &shell);
     ~TRoutinesArea() override;
     // Whether the list was read since the window was created.
     bool ListLoaded() const { return FListLoaded; }
@@ -104,7 +103,7 @@ protected:
 
 private:
     // The shell's commands and pages, the locks of routine tabs and the list read on first showing.
-    void InstallInShell(TClassPagesService &classPages);
+    void InstallInShell();
     QAction *AddAction(const QString &name, const QString &text, void (TRoutinesArea::*slot)());
     // The status and the cleared messages list a compile writes into; the status goes back to
     // "Ready" when the returned handle is let go.

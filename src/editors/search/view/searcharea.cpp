@@ -11,6 +11,7 @@
 #include "editors/search/view/findform.h"
 #include "editors/search/view/replaceform.h"
 #include "shell/classpagesservice.h"
+#include "shell/classtreeservice.h"
 #include "shell/studioshell.h"
 
 #include "connection/vregistry.h"
@@ -118,8 +119,8 @@ TReplaceAnswer AskReplace(const QString &question, bool offerYesToAll)
 
 // ---------------------------------------------------------------- installing
 
-TSearchArea::TSearchArea(TStudioShell &shell, TClassPagesService &classPages)
-    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FFindRec(std::make_unique<TFindRec>())
+TSearchArea::TSearchArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree)
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FClassTree(classTree), FFindRec(std::make_unique<TFindRec>())
 {
     // A fresh search covers the entire scope.
     FFindRec->Origin = 1;
@@ -161,7 +162,7 @@ void TSearchArea::InstallBookmarks()
     // A method's bookmarks show while its code is on the Code page; they follow their lines. The
     // caret comes back where it was in a method shown before, else stays at the editor's offset
     // (within the new text), without a selection and without a change event.
-    TClassExplorer &explorer = FClassPages.Explorer();
+    TClassExplorer &explorer = FClassTree.ClassTree();
     TCodeEditor *code = FClassPages.MethodCodeEditor();
     auto showDetails = explorer.ShowNodeDetails;
     auto carets = std::make_shared<QHash<QString, int>>();
@@ -336,7 +337,7 @@ TCodeEditor *TSearchArea::ActiveCodeEditor() const
     if (focused && TEditorCommands::Of(focused) && focused->window() == FShell.Window()->window())
         return focused;
     if (ClassesPageShown())
-        return TClassMethodList::MethodSelected(FClassPages.Explorer()) ? FClassPages.MethodCodeEditor() : nullptr;
+        return TClassMethodList::MethodSelected(FClassTree.ClassTree()) ? FClassPages.MethodCodeEditor() : nullptr;
     const QString page = TCommandTable::TabOfPage(FShell.CurrentPage());
     for (const TDocumentTabs &tabs : FDocumentTabs)
         if (tabs.NavigatorTab == page)
@@ -526,7 +527,7 @@ TCodeEditor *TSearchArea::ShowBookmarkOwner(const TBookmarkOwner &owner)
                 }
         return nullptr;
     }
-    TClassExplorer &explorer = FClassPages.Explorer();
+    TClassExplorer &explorer = FClassTree.ClassTree();
     for (TClassNode *node = explorer.Tree().First(); node; node = explorer.Tree().Next(node)) {
         if (node->Data.Kind != ckMethod || !(TEditorBookmarks::MethodOwner(node) == owner))
             continue;
@@ -550,7 +551,7 @@ std::unique_ptr<TSearchTarget> TSearchArea::SearchTarget(bool &methods, bool &fr
     if (focusedEditor == code || (ClassesPageShown() && (!focusedEditor || focusedEditor == code))) {
         methods = true;
         fromEditor = focusedEditor == code;
-        return std::make_unique<TOwningTarget>(*code, FClassPages.Explorer(), [this] { ShowMethodCodePage(); });
+        return std::make_unique<TOwningTarget>(*code, FClassTree.ClassTree(), [this] { ShowMethodCodePage(); });
     }
     TCodeEditor *editor = focusedEditor && TEditorCommands::Of(focusedEditor) ? focusedEditor : ActiveCodeEditor();
     if (!editor || editor == code)
@@ -658,7 +659,7 @@ int TSearchArea::RunSearchDialog(TSearchOptionsForm &form, bool methods, bool fr
 {
     // In class methods the scope follows the selection and is fixed from the code editor; an
     // editor of its own has its scope fixed.
-    const bool methodSelected = TClassMethodList::MethodSelected(FClassPages.Explorer());
+    const bool methodSelected = TClassMethodList::MethodSelected(FClassTree.ClassTree());
     const int scope = methods ? (methodSelected ? 1 : 0) : editorScope;
     const int result =
         form.RunWithScope(scope, !methods || fromEditor, [this](QDialog *dialog) { return FShell.RunModal(*dialog); });

@@ -24,6 +24,7 @@ class TSearchTarget;
 class TServerDocumentTabs;
 class TStatusBarPanels;
 class TClassPagesService;
+class TClassTreeService;
 class TStudioShell;
 struct TBookmarkOwner;
 struct TEditorOptions;
@@ -36,11 +37,13 @@ struct TFindRec;
 // the editor settings. The area keeps the find record and one find and one replace dialog for
 // the whole run, so their histories and choices carry over. It lives as long as the window it
 // is given; the window stops its focus handling (QApplication::focusChanged) before its widgets go.
+// The methods of the current class are searched, and their bookmarks kept, on the class tree
+// through the class pages' interface for it.
 class TSearchArea : public QObject
 {
     Q_OBJECT
 public:
-    TSearchArea(TStudioShell &shell, TClassPagesService &classPages);
+    TSearchArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree);
     ~TSearchArea() override;
 
     TFindRec &FindRec() { return *FFindRec; }
@@ -108,6 +111,7 @@ private:
 
     TStudioShell &FShell;
     TClassPagesService &FClassPages;
+    TClassTreeService &FClassTree;
     std::unique_ptr<TFindRec> FFindRec;
     TEditorBookmarks *FBookmarks = nullptr;
     QPointer<TFindForm> FFindForm;

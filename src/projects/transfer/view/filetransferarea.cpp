@@ -404,7 +404,7 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
         FShell.SetStatusText(QStringLiteral("Ready"));
         FShell.ShowImportMessages(messages);
     };
-    const int major = FShell.ServerMajorVersion();
+    const int major = FShell.Workspace().ServerMajorVersion();
     try {
         TCDLParser parser(file, major);
         parser.FileName = FileName;
