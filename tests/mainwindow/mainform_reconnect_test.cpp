@@ -231,17 +231,20 @@ TEST_F(MainFormReconnectTest, AModifiedOpenProjectIsSavedIntoItsOwnNamespaceAndC
     // Cancel keeps the project open and the connection as it is.
     const QString question = QStringLiteral("Project 'Demo' was changed. Do\r\nyou want to save changes?");
     messages.clear();
-    answers = {QMessageBox::Cancel};
+    notes.questions.clear();
+    notes.choices = {TNotifier::TAnswer::Cancel};
     Reconnect(form, "SECOND");
-    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_EQ(notes.questions, QStringList{question});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(connection.NameSpace(), "USER");
     ASSERT_NE(form.Projects().GetProject(), nullptr);
 
     // Yes saves it into USER and closes it before the connection moves to SECOND.
-    messages.clear();
-    answers = {QMessageBox::Yes};
+    notes.questions.clear();
+    notes.choices = {TNotifier::TAnswer::Yes};
     Reconnect(form, "SECOND");
-    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_EQ(notes.questions, QStringList{question});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(connection.NameSpace(), "SECOND");
     EXPECT_EQ(form.Projects().GetProject(), nullptr);
     EXPECT_EQ(connection.GetValueRaw("$d(^TLProject(\"Demo\"))"), "0");

@@ -37,12 +37,8 @@ protected:
         shell = std::make_unique<TAreaShell>(conn);
         classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
         area = std::make_unique<TProjectArea>(*shell, *classPages, routines, csp, globals, design);
-        area->AskYesNo = [this](const QString &question) {
-            questions << question;
-            return true;
-        };
-        area->ShowMessage = [this](const QString &text) { shown << text; };
-        area->ShowInformation = [this](const QString &text) { shown << text; };
+        // The area asks and tells through its connection's notifier: the recorder says Yes.
+        notes.answer = true;
     }
     void TearDown() override
     {
@@ -76,7 +72,6 @@ protected:
     TFakeGlobals globals;
     TFakeDesign design;
     std::unique_ptr<TProjectArea> area;
-    QStringList questions, shown;
 };
 
 } // namespace
@@ -109,7 +104,7 @@ TEST_F(ProjectArea, NavigationReachesEachAreaThroughItsInterface)
         area->Navigate(node);
         EXPECT_EQ(*c.reached, QByteArrayList{c.expected});
     }
-    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
     // A class the class pages do not list is an error the command wrapper shows.
     classPages->Classes.clear();
     EXPECT_THROW(area->Navigate(Node("Demo.Person")), ETolvanUserError);
@@ -130,8 +125,8 @@ TEST_F(ProjectArea, SaveAllAndCompileGoToTheClassPages)
 
     area->SaveProjectAll();
     EXPECT_EQ(classPages->Saved, QByteArrayList{"Demo.Person"});
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().contains("Demo.Unknown")) << shown.first().toStdString();
+    ASSERT_EQ(notes.messages.size(), 1);
+    EXPECT_TRUE(notes.messages.first().contains("Demo.Unknown")) << notes.messages.first().toStdString();
 
     EXPECT_TRUE(area->CompileProject());
     EXPECT_EQ(classPages->Compiled, QList<QByteArrayList>{{"Demo.Person"}});
