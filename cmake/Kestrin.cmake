@@ -17,11 +17,19 @@ function(kestrin_pch_host name)
   target_link_libraries(${name} PRIVATE ${K_LIBS})
   target_precompile_headers(${name} PRIVATE ${K_HEADERS})
 endfunction()
+# The suites' own code is compiled without optimisation in every build: what they test, the
+# libraries and programs, keeps the build's level (-O2, or -O1 under the sanitizers). Their code is
+# mostly calls and checks; compiling it at -O0 took 0.8 of the -O1 time under gcc and 0.37 under
+# clang with the sanitizers, where optimising instrumented test bodies cost the most. A precompiled
+# header must be built as its users are, so the suites' headers are too.
+set(KESTRIN_SUITE_OPTIONS -O0)
 kestrin_pch_host(kestrin_pch_core LIBS Qt6::Core HEADERS ${KESTRIN_PCH_CORE})
 kestrin_pch_host(kestrin_pch_test LIBS Qt6::Core GTest::gtest HEADERS ${KESTRIN_PCH_CORE} <gtest/gtest.h>)
+target_compile_options(kestrin_pch_test PRIVATE ${KESTRIN_SUITE_OPTIONS})
 if(KESTRIN_GUI)
   kestrin_pch_host(kestrin_pch_gui LIBS Qt6::Widgets HEADERS ${KESTRIN_PCH_GUI})
   kestrin_pch_host(kestrin_pch_guitest LIBS Qt6::Widgets GTest::gtest HEADERS ${KESTRIN_PCH_GUI} <gtest/gtest.h>)
+  target_compile_options(kestrin_pch_guitest PRIVATE ${KESTRIN_SUITE_OPTIONS})
 endif()
 
 # kestrin_library(<target> <folder> [GUI] LIBS <libs...>)
@@ -77,9 +85,7 @@ function(kestrin_test folder)
   else()
     target_precompile_headers(${target} REUSE_FROM kestrin_pch_guitest)
   endif()
-  # The suites' own code is compiled at -O1 in the optimised builds: it took about half the time
-  # of -O2 there, and what the suites test, the libraries and programs, keeps the build's level.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  target_compile_options(${target} PRIVATE ${KESTRIN_SUITE_OPTIONS})
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60

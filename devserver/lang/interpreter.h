@@ -10,6 +10,7 @@
 #include "devserver/lang/value.h"
 #include "devserver/store/servermutex.h"
 #include "devserver/store/steps.h"
+#include "devserver/store/store.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -64,6 +65,16 @@ public:
     void setClientAddress(const QByteArray &a) { FClientAddress = a; }
     QByteArray clientAddress() const { return FClientAddress; }
     void setLastError(const QByteArray &text) { FZError = text; }
+    // The transaction level ($TLEVEL) that TSTART, TCOMMIT and TROLLBACK move. The job keeps the
+    // writes of an open transaction past the end of its request and publishes them with the
+    // request that brings the level back to 0 (devserver/lang/job.cpp).
+    int transactionLevel() const { return FTLevel; }
+    // The job dropped the transaction's writes with a failed request: none is open.
+    void transactionLost()
+    {
+        FTLevel = 0;
+        FTransactionBase = {};
+    }
 
     // For native classes and library code.
     [[noreturn]] void raise(const QByteArray &code, const QByteArray &detail = {}) const;
@@ -191,6 +202,10 @@ private:
     QHash<QByteArray, LocalArrayP> FLocals;
     std::vector<Frame> FFrames;
     bool FTest = false;
+    int FTLevel = 0;
+    // What the job held when the outermost TSTART ran (the writes of that request before it):
+    // what a TROLLBACK goes back to.
+    Store::KeptWrites FTransactionBase;
     int FX = 0, FY = 0;
     QByteArray FZError;
     QByteArray FCaught; // the error of the CATCH block running, for an argumentless THROW

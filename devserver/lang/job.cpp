@@ -19,6 +19,8 @@ public:
     Environment &env;
     Interpreter interpreter;
     JobOutput *output = nullptr;
+    // The writes of a transaction left open by the last request; they go with the job.
+    Store::KeptWrites kept;
 
     // One request runs in slices: each holds the server mutex and is one store transaction. A
     // slice ends at a step of the interpreter or of a native loop once another job waits and the
@@ -38,16 +40,20 @@ public:
     class Transaction
     {
     public:
+        // A transaction the job's earlier requests opened (TSTART) goes on with their writes.
         explicit Transaction(Private &job) : FJob(job), FStore(*job.env.store)
         {
             FStore.begin();
-            FStore.holdWrites();
+            FStore.holdWrites(std::move(job.kept));
         }
+        // A failed request drops its writes, and those of the transaction it was part of.
         ~Transaction()
         {
             if (FDone)
                 return;
             FStore.dropWrites();
+            FJob.kept = {};
+            FJob.interpreter.transactionLost();
             try {
                 FStore.rollback();
             } catch (...) { // nothing more can be done about a failed rollback while unwinding
@@ -56,10 +62,14 @@ public:
         // Writes what the request held back and commits it with the last slice: in pieces, with
         // the server handed on between them when someone waits (no one sees part of it
         // meanwhile), after the writes of another request being put in place have committed.
+        // While a transaction stays open the writes are kept for the job's next request instead.
         void commit()
         {
-            while (!FStore.publishWrites([this] { FJob.handOver(); }))
-                FJob.interpreter.withoutServerLock([this] { FStore.waitForPublish(); });
+            if (FJob.interpreter.transactionLevel() > 0)
+                FJob.kept = FStore.keepWrites();
+            else
+                while (!FStore.publishWrites([this] { FJob.handOver(); }))
+                    FJob.interpreter.withoutServerLock([this] { FStore.waitForPublish(); });
             FStore.commit();
             FDone = true;
         }

@@ -136,6 +136,46 @@ private:
         in.raise("<THROW>");
     }
     static Flow nothing(In &, Line, size_t, bool &) { return Flow::Normal; }
+
+    // Transactions. TSTART opens one or a level within one; TCOMMIT closes a level, and once
+    // none is left the job publishes every write since the outermost TSTART with the end of the
+    // request, at once; TROLLBACK (or TROLLBACK 1 at the outermost level) gives them up at once.
+    // Levels inside a transaction are counted, not rolled back on their own.
+    static constexpr int MaxTransactionLevel = 255;
+    static Flow tstart(In &in, Line line, size_t i, bool &)
+    {
+        if (!at(line, i).args.empty())
+            in.raise("<SYNTAX>");
+        if (in.FTLevel >= MaxTransactionLevel)
+            in.raise("<TRANSACTION LEVEL>");
+        if (in.FTLevel == 0)
+            in.FTransactionBase = in.FEnv.store->copyOfWrites();
+        ++in.FTLevel;
+        return Flow::Normal;
+    }
+    static Flow tcommit(In &in, Line line, size_t i, bool &)
+    {
+        if (!at(line, i).args.empty())
+            in.raise("<SYNTAX>");
+        if (in.FTLevel == 0)
+            in.raise("<COMMAND>", "TCOMMIT");
+        if (--in.FTLevel == 0)
+            in.FTransactionBase = {};
+        return Flow::Normal;
+    }
+    static Flow trollback(In &in, Line line, size_t i, bool &)
+    {
+        const Command &c = at(line, i);
+        if (c.args.size() > 1)
+            in.raise("<SYNTAX>");
+        if (!c.args.empty() && (in.eval(*c.args[0].expr).text != "1" || in.FTLevel > 1))
+            in.raise("<COMMAND>", "TROLLBACK");
+        if (in.FTLevel == 0)
+            return Flow::Normal;
+        in.FEnv.store->holdWrites(std::exchange(in.FTransactionBase, {}));
+        in.FTLevel = 0;
+        return Flow::Normal;
+    }
     static Flow refused(In &in, Line, size_t, bool &) { in.raise("<COMMAND>"); }
 };
 
@@ -174,11 +214,11 @@ const std::vector<CommandDef> &LanguageTables::commands()
         {"READ", "R", S::Refused, refused},
         {"RETURN", "RET", S::Single, quit},
         {"SET", "S", S::Set, ON_COMMAND(cmdSet)},
-        {"TCOMMIT", "TC", S::Expressions, nothing},
+        {"TCOMMIT", "TC", S::Expressions, tcommit},
         {"THROW", nullptr, S::Single, throwCommand},
-        {"TROLLBACK", "TRO", S::Expressions, nothing},
+        {"TROLLBACK", "TRO", S::Expressions, trollback},
         {"TRY", nullptr, S::None, ON_COMMAND(cmdTry)},
-        {"TSTART", "TS", S::Expressions, nothing},
+        {"TSTART", "TS", S::Expressions, tstart},
         {"USE", "U", S::Devices, nothing},
         {"VIEW", "V", S::Refused, refused},
         {"WHILE", nullptr, S::Expressions, whileCommand},
@@ -218,6 +258,7 @@ const std::vector<SpecialDef> &LanguageTables::specials()
         {"TEST", "T", [](In &in) { return V::boolean(in.FTest); },
          [](In &in, const Value &v) { in.FTest = v.isTrue(); }},
         // Code run here belongs to no object: interpreted method code is only checked, not run.
+        {"TLEVEL", "TL", [](In &in) { return V::integer(in.FTLevel); }, nullptr},
         {"THIS", nullptr, [](In &in) -> V { in.raise("<NO CURRENT OBJECT>"); }, nullptr},
         {"USERNAME", nullptr, [](In &) { return V("_SYSTEM"); }, nullptr},
         {"X", nullptr, [](In &in) { return V::integer(in.FX); },

@@ -708,6 +708,60 @@ bool Store::holdsWrites() const
     return d->heldHere() != nullptr;
 }
 
+struct Store::KeptWrites::Data
+{
+    HeldWrites writes;
+};
+
+Store::KeptWrites::KeptWrites() = default;
+Store::KeptWrites::~KeptWrites() = default;
+Store::KeptWrites::KeptWrites(KeptWrites &&) noexcept = default;
+Store::KeptWrites &Store::KeptWrites::operator=(KeptWrites &&) noexcept = default;
+
+bool Store::KeptWrites::empty() const { return !d || d->writes.empty(); }
+
+Store::KeptWrites Store::keepWrites()
+{
+    std::lock_guard g(d->lock);
+    KeptWrites kept;
+    auto it = d->held.find(std::this_thread::get_id());
+    if (it == d->held.end())
+        return kept;
+    kept.d = std::make_unique<KeptWrites::Data>();
+    kept.d->writes = std::move(it->second);
+    d->held.erase(it);
+    return kept;
+}
+
+Store::KeptWrites Store::copyOfWrites() const
+{
+    std::lock_guard g(d->lock);
+    KeptWrites copy;
+    const HeldWrites *mine = d->heldHere();
+    if (!mine || mine->empty())
+        return copy;
+    copy.d = std::make_unique<KeptWrites::Data>();
+    for (const auto &[name, held] : *mine) {
+        HeldGlobal &to = copy.d->writes[name];
+        to.killed = held.killed;
+        for (const HeldNodes::Entry &e : held.nodes)
+            to.nodes.set(e.key(), e.valueBytes());
+    }
+    return copy;
+}
+
+void Store::holdWrites(KeptWrites kept)
+{
+    std::lock_guard g(d->lock);
+    HeldWrites &mine = d->held[std::this_thread::get_id()];
+    // Writes given up here change what this job reads of their globals.
+    for (const auto &entry : mine)
+        d->changed(entry.first.first, entry.first.second);
+    mine.clear();
+    if (kept.d)
+        mine = std::move(kept.d->writes);
+}
+
 std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const
 {
     std::lock_guard g(d->lock);

@@ -85,6 +85,33 @@ public:
     void dropWrites();
     bool holdsWrites() const;
 
+    // The writes of a transaction that goes on past its request (TSTART without its TCOMMIT):
+    // keepWrites() takes the calling thread's held writes out of the store at the end of the
+    // request (ending the holding, nothing published), and holdWrites(kept) holds them again at
+    // the start of the job's next request, which adds its own and publishes all of them at once
+    // when the transaction ends. While they are kept nobody reads them; a job that ends with
+    // them (its connection went) or a killed server loses all of them.
+    class KeptWrites
+    {
+    public:
+        KeptWrites();
+        ~KeptWrites();
+        KeptWrites(KeptWrites &&) noexcept;
+        KeptWrites &operator=(KeptWrites &&) noexcept;
+        bool empty() const;
+
+    private:
+        friend class Store;
+        struct Data;
+        std::unique_ptr<Data> d;
+    };
+    KeptWrites keepWrites();
+    // Holds kept in place of what the calling thread holds now (a TROLLBACK gives the writes up
+    // for what was held when the transaction started).
+    void holdWrites(KeptWrites kept);
+    // A copy of the calling thread's held writes (empty when it holds none).
+    KeptWrites copyOfWrites() const;
+
     // Node access. `global` is the name without '^'; `key` an encoded subscript list.
     std::optional<QByteArray> get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const;
     void set(const QByteArray &ns, const QByteArray &global, const QByteArray &key, const QByteArray &value);

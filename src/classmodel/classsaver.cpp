@@ -10,6 +10,7 @@
 
 #include "connection/cacheobjecterror.h"
 #include "connection/classnames.h"
+#include "connection/mconnect.h"
 #include "platform/codepage.h"
 
 #include <QScopeGuard>
@@ -78,7 +79,11 @@ bool TClassSaver::Save()
     if (C.IsForm())
         PrepareDesign();
 
-    // Everything that can be refused here is refused before the server's copy is deleted.
+    const auto notSaved = [this](const QString &why) {
+        return QStringLiteral("The class %1 was not saved: %2 The class on the server is unchanged.")
+            .arg(Latin(C.Name), why);
+    };
+    // Everything that can be refused here is refused before anything is sent.
     try {
         CheckNames();
         R.SetDryRun(true);
@@ -86,34 +91,63 @@ bool TClassSaver::Save()
     } catch (const ETolvanUserError &e) {
         R.SetDryRun(false);
         R.SetSubject({});
-        throw ETolvanUserError(QStringLiteral("The class %1 was not saved: %2 The class on the server is unchanged.")
-                                   .arg(Latin(C.Name), e.message()));
+        throw ETolvanUserError(notSaved(e.message()));
     }
     R.SetDryRun(false);
 
-    const QByteArray deleteName = C.ServerName.isEmpty() ? C.Name : C.ServerName;
+    // The delete and every write after it are one transaction on the server, committed by the
+    // last request: a save stopped anywhere (a refused step, a lost connection, a server killed)
+    // leaves the class as it was, and one that got through leaves it as saved, never half of it.
+    const QByteArray serverName = C.ServerName;
+    const QByteArray deleteName = serverName.isEmpty() ? C.Name : serverName;
+    bool commitSent = false;
     try {
         // The steps go many to a request; each is still checked, and the first one the server
-        // refuses stops the save here.
+        // refuses stops the save here. Argumentless, TSTART takes two blanks before the delete.
         R.BeginBatch();
+        R.Execute("TSTART ");
         R.Exec("d Delete^%%apiOBJ(\"%s\")", Lit(deleteName));
-        // From here on the server holds (part of) the class under Name only, so a save that has
-        // to be repeated deletes that.
+        // Written under Name from here on (a class the server held keeps its creation time).
         C.ServerName = C.Name;
         WriteClass();
+        R.Execute("TCOMMIT");
+        commitSent = true;
         R.EndBatch();
     } catch (const ETolvanException &e) {
         R.DiscardBatch();
         R.SetSubject({});
-        throw ECacheObjectError(
-            QStringLiteral("The class %1 on the server is incomplete: saving stopped after the server's copy "
-                           "had been deleted (%2). The class is still modified here; save it again.")
-                .arg(Latin(C.Name), e.message()));
+        // Still held under its old name: a save stopped before the commit changed nothing, and one
+        // whose commit is in doubt repeats the delete of the old name harmlessly.
+        C.ServerName = serverName;
+        if (RollBack() || !commitSent)
+            throw ECacheObjectError(notSaved(e.message()));
+        throw ECacheObjectError(QStringLiteral("The class %1 may not have been saved: the connection failed while the "
+                                               "server was committing it (%2). The class is still modified here; "
+                                               "reload it to see what the server holds, or save it again.")
+                                    .arg(Latin(C.Name), e.message()));
     }
     R.SetSubject({});
     C.Undo.SetClean();
     C.ServerName = C.Name;
     return true;
+}
+
+bool TClassSaver::RollBack()
+{
+    // A job that still has the transaction open has committed nothing of it. Without the
+    // connection, or on a new one (after a time-out), the server rolls back the transaction of
+    // the job that ended.
+    TMConnect *connection = R.Connection();
+    if (!connection || !connection->Active())
+        return false;
+    try {
+        if (R.GetValue("$TLEVEL").toInt() <= 0)
+            return false;
+        R.Execute("TROLLBACK");
+        return true;
+    } catch (const ETolvanException &) {
+        return false;
+    }
 }
 
 void TClassSaver::PrepareDesign()

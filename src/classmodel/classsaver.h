@@ -3,8 +3,10 @@
 // Writing a TCacheClass into the server's class dictionary. Saving is delete-and-rebuild: the
 // class is deleted on the server and written again from the model through definition objects
 // held in server variables. Before the delete, every check that can fail on this side runs
-// (names, and a dry run that builds every request), so that a refused save leaves the server's
-// class untouched. A failure after the delete is reported as an incomplete class on the server.
+// (names, and a dry run that builds every request), so that a refused save sends nothing. The
+// delete and the writes run in one server transaction (TSTART in the first request, TCOMMIT in
+// the last): a save that fails after the delete is rolled back and reported, and the server holds
+// the class as it was.
 
 #include "classmodel/storeddesign.h"
 
@@ -32,6 +34,9 @@ public:
 
 private:
     void PrepareDesign();
+    // Gives up the save's transaction after a failure; true when it was still open on this job
+    // (so nothing of it was committed).
+    bool RollBack();
     void CheckNames() const;
     // Steps from the class object's creation to its close: everything after the delete.
     void WriteClass();

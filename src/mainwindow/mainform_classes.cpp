@@ -104,17 +104,6 @@ void TMainForm::InstallClassPages()
     connect(FNavigator, &QTabWidget::currentChanged, this, [this] { FLocks->RefreshLockState(); });
 
     TClassCommands &commands = FClassPages->Commands();
-    commands.ClearMessages = [this] {
-        ShowOutputWindow(true);
-        FOutput->FlushMessages();
-        FOutput->Messages()->clear();
-    };
-    commands.AddMessage = [this](const QString &line) {
-        // What the compiler printed comes first.
-        FOutput->FlushMessages();
-        FOutput->Messages()->addItem(line);
-        FOutput->Messages()->setCurrentRow(FOutput->Messages()->count() - 1);
-    };
     const auto optimized = [this] { return FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool(); };
     commands.GenerateFormCode = [optimized](TCacheClass &cls) { GenerateFormCode(cls, optimized()); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

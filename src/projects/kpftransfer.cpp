@@ -75,13 +75,15 @@ void ExportKpf(QIODevice &stream, TMConnect &connection, const QByteArray &proje
 
 namespace {
 
-// Restores the project record's node through the transfer routine: only when the blob holds the
-// node of that project alone, into the scratch node first, and in place of the stored project
-// once the restored header is the project's.
-void ImportProjectNode(TMConnect &connection, const TFileItem &record)
+// Restores the project record's node through the transfer routine, only when the blob holds the
+// node of that project alone, into the job's scratch node, and answers that node once the restored
+// header is the project's. The stored project is not touched: the project's save puts the staged
+// node in place at the end of the import.
+QByteArray StageProjectNode(TMConnect &connection, const TFileItem &record)
 {
     const QByteArray reference = ProjectNodeReference(record.Name);
     const char *failure = "Error while importing class!";
+    QByteArray staged;
     WithTransferBlob(connection, failure, [&](const QByteArray &id) {
         QBuffer payload(const_cast<QByteArray *>(&record.Data));
         payload.open(QIODevice::ReadOnly);
@@ -92,7 +94,6 @@ void ImportProjectNode(TMConnect &connection, const TFileItem &record)
             throw ETolvanUserError(QStringLiteral("The project file does not hold the project %1 alone: it holds %2.")
                                        .arg(Latin(reference), roots.isEmpty() ? QStringLiteral("nothing readable")
                                                                               : Latin(QByteArrayList(roots).join(", "))));
-        // Where the node is restored before it replaces the stored project: the job's scratch node.
         const QByteArray scratch = TransferScratch(connection, "^mtempTolvanProject", "K", failure);
         RestoreAside(connection, id, reference, scratch, failure);
         try {
@@ -100,13 +101,14 @@ void ImportProjectNode(TMConnect &connection, const TFileItem &record)
                                                           + StringLiteral(record.Name) + ')');
             if (header != "1")
                 throw ETolvanUserError(QString::fromLatin1(failure));
-            ReplaceFromScratch(connection, reference, scratch);
         } catch (const std::exception &) {
             if (connection.Active())
                 connection.KillVarRaw(scratch);
             throw;
         }
+        staged = scratch;
     });
+    return staged;
 }
 
 } // namespace
@@ -137,70 +139,98 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
     int done = 0;
     notifier.progressSet(0);
 
-    ImportProjectNode(connection, record);
+    // The project goes in place last, once its classes are stored, in the one request of its
+    // save: a stop anywhere before leaves the stored project as it was (the classes stored by then
+    // stay), never a project that lists what is not there yet. Until then its node waits aside.
+    const QByteArray staged = StageProjectNode(connection, record);
     notifier.progressSet(ProgressPercent(++done, total));
-
-    project.Name = record.Name;
-    project.Open();
-
-    // A picture the project lists goes in with the project's save, in the request that puts its
-    // node and pictures in place, so a stop in between never leaves half a picture; one it does
-    // not list is written on its own.
     bool failed = false;
-    for (qsizetype k = 1; k < items.size(); ++k) {
-        const TFileItem &item = items[k];
-        if (item.Kind != kpfPicture)
-            continue;
-        if (IsChosenName(choice.Pictures, item.Name)) {
-            if (item.Name.contains('/') || item.Name.contains('\\') || item.Name.isEmpty()) {
-                statusLine(QStringLiteral("Picture '%1' has no valid name and is skipped.").arg(Latin(item.Name)));
+    bool saving = false;
+    QList<const TFileItem *> unlisted;
+    try {
+        project.Name = record.Name;
+        project.StagedNode = staged;
+        project.Open();
+
+        // A picture the project lists goes in with the project's save, in the request that puts
+        // its node and pictures in place, so a stop in between never leaves half a picture; one
+        // it does not list is written on its own after the project.
+        for (qsizetype k = 1; k < items.size(); ++k) {
+            const TFileItem &item = items[k];
+            if (item.Kind != kpfPicture)
+                continue;
+            if (IsChosenName(choice.Pictures, item.Name)) {
+                if (item.Name.contains('/') || item.Name.contains('\\') || item.Name.isEmpty()) {
+                    statusLine(QStringLiteral("Picture '%1' has no valid name and is skipped.").arg(Latin(item.Name)));
+                    failed = true;
+                } else if (TImageItem *listed = project.FindImage(item.Name) ? project.FindImage(item.Name)
+                                                                              : project.FindIcon(item.Name)) {
+                    listed->SetData(item.Data);
+                } else {
+                    unlisted.append(&item);
+                    continue; // its progress comes with its write
+                }
+            }
+            notifier.progressSet(ProgressPercent(++done, total));
+        }
+
+        for (qsizetype k = 1; k < items.size(); ++k) {
+            const TFileItem &item = items[k];
+            if (item.Kind != kpfClass || !IsChosenName(choice.Classes, item.Name))
+                continue;
+            statusLine(QStringLiteral("Importing class '%1'...").arg(Latin(item.Name)));
+            TCDLParser parser(item.Data, connection.GetServerVersion());
+            parser.Parse();
+            auto classes = parser.TakeClasses();
+            const QString name = Latin(item.Name);
+            QString refusal;
+            if (classes.size() != 1)
+                refusal = classes.empty() ? QStringLiteral("The record of class '%1' holds no class.").arg(name)
+                                          : QStringLiteral("The record of class '%1' holds several classes.").arg(name);
+            else
+                refusal = ImportedClassRefusal(*classes.front(), item.Name);
+            if (!refusal.isEmpty()) {
+                statusLine(refusal);
                 failed = true;
-            } else if (TImageItem *listed = project.FindImage(item.Name) ? project.FindImage(item.Name)
-                                                                          : project.FindIcon(item.Name)) {
-                listed->SetData(item.Data);
             } else {
-                QBuffer data(const_cast<QByteArray *>(&item.Data));
-                data.open(QIODevice::ReadOnly);
-                if (!WriteNamedBlob(connection, record.Name + '.' + item.Name, data)) {
-                    statusLine(QStringLiteral("Error while saving picture '%1'!").arg(Latin(item.Name)));
+                std::unique_ptr<TCacheClass> cls = std::move(classes.front());
+                cls->Connection = &connection;
+                if (const QString skipped = DeliverImportedClass(project, std::move(cls), ImportFormatKpf,
+                                                                 choice.OnClassImported);
+                    !skipped.isEmpty()) {
+                    statusLine(skipped);
                     failed = true;
                 }
             }
+            notifier.progressSet(ProgressPercent(++done, total));
         }
-        notifier.progressSet(ProgressPercent(++done, total));
-    }
 
-    for (qsizetype k = 1; k < items.size(); ++k) {
-        const TFileItem &item = items[k];
-        if (item.Kind != kpfClass || !IsChosenName(choice.Classes, item.Name))
-            continue;
-        statusLine(QStringLiteral("Importing class '%1'...").arg(Latin(item.Name)));
-        TCDLParser parser(item.Data, connection.GetServerVersion());
-        parser.Parse();
-        auto classes = parser.TakeClasses();
-        const QString name = Latin(item.Name);
-        QString refusal;
-        if (classes.size() != 1)
-            refusal = classes.empty() ? QStringLiteral("The record of class '%1' holds no class.").arg(name)
-                                      : QStringLiteral("The record of class '%1' holds several classes.").arg(name);
-        else
-            refusal = ImportedClassRefusal(*classes.front(), item.Name);
-        if (!refusal.isEmpty()) {
-            statusLine(refusal);
-            failed = true;
-        } else {
-            std::unique_ptr<TCacheClass> cls = std::move(classes.front());
-            cls->Connection = &connection;
-            if (const QString skipped = DeliverImportedClass(project, std::move(cls), ImportFormatKpf,
-                                                             choice.OnClassImported);
-                !skipped.isEmpty()) {
-                statusLine(skipped);
-                failed = true;
+        saving = true;
+        project.Save(true);
+    } catch (const std::exception &) {
+        if (!saving)
+            statusLine(QStringLiteral("The import stopped before the project was saved: project '%1' on the server "
+                                      "is as it was, and the classes imported before the stop are saved.")
+                           .arg(Latin(record.Name)));
+        // The staged node is the job's own; the server clears it at its next start anyway.
+        if (connection.Active()) {
+            try {
+                connection.KillVarRaw(staged);
+            } catch (const std::exception &) {
+                // the connection went after all: the error that stopped the import is the one told
             }
         }
-        notifier.progressSet(ProgressPercent(++done, total));
+        throw;
     }
 
-    project.Save(true);
+    for (const TFileItem *item : unlisted) {
+        QBuffer data(const_cast<QByteArray *>(&item->Data));
+        data.open(QIODevice::ReadOnly);
+        if (!WriteNamedBlob(connection, record.Name + '.' + item->Name, data)) {
+            statusLine(QStringLiteral("Error while saving picture '%1'!").arg(Latin(item->Name)));
+            failed = true;
+        }
+        notifier.progressSet(ProgressPercent(++done, total));
+    }
     return !failed;
 }

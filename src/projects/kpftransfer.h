@@ -7,8 +7,10 @@
 //
 // The project's node travels as the transfer routine %ZGLEXIM exports it into a scratch blob
 // "EXIMBLOB", which is deleted again whatever happens. On import, the blob must hold the node of
-// the record's project and nothing else; it is restored aside first and replaces the stored
-// project only once its header is checked, so a failed import keeps the stored project.
+// the record's project and nothing else; it is restored aside first, its header checked, and it
+// replaces the stored project only at the end, in the request that saves the project after its
+// classes are stored: an import stopped anywhere keeps the stored project (with the classes
+// stored by then), and a project never lists a class the import had yet to store.
 
 #include "projects/kpffile.h"
 #include "projects/projectimport.h"
@@ -53,8 +55,9 @@ struct TKpfImport
     TClassImportedEvent OnClassImported;
 };
 
-// Imports the records read from a kpf file: the project's node (always), the chosen pictures and
-// the chosen classes, then saves the project with force. A class record that is not exactly one
+// Imports the records read from a kpf file: the project's node (always, set aside first), the
+// chosen pictures into the project and the chosen classes, then saves the project with force,
+// which puts the node in place, and writes the chosen pictures the project does not list. A class record that is not exactly one
 // class of its record's name, or a system class, is an error line and is skipped. True when
 // everything was imported; false after such error lines. A refused transfer or save raises.
 bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfImport &choice, TNotifier &notifier);

@@ -185,9 +185,11 @@ QList<TBlobOwner> OtherBlobOwners(TClassRequests &requests, const QByteArray &pr
 
 // ---- Open ----------------------------------------------------------------------------------
 
+QByteArray TTolvanProject::ReadNode() const { return StagedNode.isEmpty() ? ProjectNode(Name) : StagedNode; }
+
 void TTolvanProject::CheckHeader(TClassRequests &requests)
 {
-    const TCacheList header(requests.GetValue("$g(" + ProjectNode(Name) + ",\"\")"));
+    const TCacheList header(requests.GetValue("$g(" + ReadNode() + ",\"\")"));
     if (header.Data().isEmpty() || header.Count() != 2 || header.Item(1) != Signature || header.Item(2) != Name)
         throw ETolvanUserError(QStringLiteral("Invalid format of project global."));
 }
@@ -195,22 +197,23 @@ void TTolvanProject::CheckHeader(TClassRequests &requests)
 void TTolvanProject::LoadFromGlobal(TClassRequests &requests, int serverVersion)
 {
     const QByteArray projectClass = FullClassName("%TLProject", serverVersion);
-    const auto setting = [](const char *node) { return "$g(^TLProject(MLU,\"" + QByteArray(node) + "\"),\"\")"; };
+    // The node read, open for subscripts: ^TLProject(MLU (the name in MLU) or the staged node.
+    const QByteArray root = StagedNode.isEmpty() ? QByteArray("^TLProject(MLU") : StagedNode.chopped(1);
+    const auto setting = [&](const char *node) { return "$g(" + root + ",\"" + QByteArray(node) + "\"),\"\")"; };
     QByteArray nodes;
     for (const QByteArray &node : ItemNodes)
         nodes += (nodes.isEmpty() ? "" : ",") + Quoted(node);
     // MLB walks the strings of the table MLK.
-    const QByteArray strings = "s MLJ=\"\" f  s MLJ=$o(^TLProject(MLU,\"StringTables\",MLK,MLJ)) q:MLJ=\"\"  "
-                               "s MLX=$lb(\"String\",MLJ,^TLProject(MLU,\"StringTables\",MLK,MLJ)) x MAPP";
+    const QByteArray strings = "s MLJ=\"\" f  s MLJ=$o(" + root + ",\"StringTables\",MLK,MLJ)) q:MLJ=\"\"  "
+                               "s MLX=$lb(\"String\",MLJ," + root + ",\"StringTables\",MLK,MLJ)) x MAPP";
     const QByteArray program =
         "s MLU=" + Quoted(Name) + ",MLB=" + Quoted(strings) + " s MLX=$lb(" + setting("AppTitle") + ','
-        + setting("Description") + ',' + setting("HelpFile") + ",$lg($g(^TLProject(MLU,\"MainForm\"),\"\"),1,\"\"),"
+        + setting("Description") + ',' + setting("HelpFile") + ",$lg($g(" + root + ",\"MainForm\"),\"\"),1,\"\"),"
         + setting("MainIcon") + ',' + setting("MainLocale") + ',' + setting("AppLogo") + ',' + setting("AppLogoTime")
-        + ",$g(^TLProject(MLU,\"RunSingleCopy\"),0)," + setting("PrePostRoutine") + ',' + setting("HookRoutine")
-        + ") x MAPP f MLI=" + nodes
-        + " s MLK=\"\" f  s MLK=$o(^TLProject(MLU,MLI,MLK)) q:MLK=\"\"  s MLT=$g(^TLProject(MLU,MLI,MLK)) "
-          "s:MLI=\"CSP pages\"&(MLT=\"\") MLT=##class("
-        + projectClass + ").GetFileNameByUrl(MLK) s MLX=$lb(MLI,MLK,MLT) x MAPP x:MLI=\"StringTables\" MLB";
+        + ",$g(" + root + ",\"RunSingleCopy\"),0)," + setting("PrePostRoutine") + ',' + setting("HookRoutine")
+        + ") x MAPP f MLI=" + nodes + " s MLK=\"\" f  s MLK=$o(" + root + ",MLI,MLK)) q:MLK=\"\"  s MLT=$g(" + root
+        + ",MLI,MLK)) s:MLI=\"CSP pages\"&(MLT=\"\") MLT=##class(" + projectClass
+        + ").GetFileNameByUrl(MLK) s MLX=$lb(MLI,MLK,MLT) x MAPP x:MLI=\"StringTables\" MLB";
     TRecords records = requests.FetchRecords(program);
     requests.Execute("k " + TClassRequests::RecordLocals().join(','));
 
@@ -385,7 +388,8 @@ void TTolvanProject::SaveToGlobal(TClassRequests &requests)
             break;
         }
     }
-    requests.Execute("k " + Scratch + ')');
+    // Only the save's own parts of the job's scratch node: a staged node beside them stays.
+    requests.Execute("k " + ScratchNode() + ',' + Scratch + ",\"B\")");
     set({}, StringList({Signature, Name}));
     set({"MainForm"}, StringList({MainForm, mainFormVariable}));
     const QList<QPair<const char *, QByteArray>> settings = {{"AppTitle", AppTitle},
@@ -495,8 +499,12 @@ void TTolvanProject::PutInPlace(TClassRequests &requests, const QList<TPictureBl
                              + ".Save() s:'ProjectTempSC MFAILED=ProjectTempSC,MFAILED=MSTATUSFAILED");
             requests.KillVar(TempOref);
         }
-        requests.Execute(kill + " m " + ProjectNode(Name) + '=' + ScratchNode() + write + " k " + Scratch + ')'
-                         + (unlock.isEmpty() ? QByteArray() : " l -(" + unlock + ')')
+        // A staged node replaces the stored one whole before the save's own nodes go over it.
+        const QByteArray replace = StagedNode.isEmpty() ? QByteArray()
+                                                        : "k " + ProjectNode(Name) + " m " + ProjectNode(Name) + '='
+                + StagedNode + " k " + StagedNode + ' ';
+        requests.Execute(replace + kill + " m " + ProjectNode(Name) + '=' + ScratchNode() + write + " k " + Scratch
+                         + ')' + (unlock.isEmpty() ? QByteArray() : " l -(" + unlock + ')')
                          + " k ProjectTempSC,ProjectBlobLock,MLI");
         requests.EndBatch();
     } catch (const std::exception &) {

@@ -102,6 +102,7 @@ void TTolvanProject::Save(bool force)
         requests.EndBatch();
         LockPictureBlobs(requests, blobs);
         PutInPlace(requests, blobs);
+        StagedNode.clear();
     } catch (const std::exception &) {
         requests.DiscardBatch();
         if (!blobs.isEmpty())

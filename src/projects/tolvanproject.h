@@ -67,6 +67,12 @@ public:
     TStringTableItems StringTables;
     // The server has the project class: ProjectExists asks it, and Save writes it.
     bool HasProjectClass = false;
+    // A whole project node set aside on the server (a scratch node of the job, such as the kpf
+    // import restores a file's node into), or empty. When set, Open reads the project from it
+    // instead of ^TLProject(Name) (its pictures still from their blobs), and Save replaces the
+    // stored node with it, in the one request that puts the save in place, before the save's own
+    // nodes go over it; the staged node is gone afterwards.
+    QByteArray StagedNode;
 
     TMConnect *Connection() const { return FConnection; }
 
@@ -138,6 +144,8 @@ public:
 
 private:
     void ClearItems();
+    // The node Open reads: the staged one, or the stored one.
+    QByteArray ReadNode() const;
     // Releases the locks of the blobs a failed save took (when the connection still stands).
     void ReleasePictureBlobs(const QList<TPictureBlob> &blobs);
     // Raises ETolvanUserError naming what has an empty name, id or locale.

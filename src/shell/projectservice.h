@@ -31,4 +31,10 @@ public:
     // The class of the node selected in the project tree (with form, only a form class), empty
     // when that is no such class.
     virtual QByteArray SelectedProjectClass(bool form) const = 0;
+    // What Run runs: the open project by its main form (true, the run mode "Project") or the
+    // current form.
+    virtual bool RunsProject() const = 0;
+    // Saves everything and compiles the open project's classes: the compiler's answer.
+    // ETolvanUserError "No active project!" without a project.
+    virtual bool CompileProject() = 0;
 };

@@ -117,9 +117,10 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
     }
 }
 
-// The class is deleted on the server only when everything this side can refuse has passed; after
-// the delete, a failure tells the user plainly that the class on the server is incomplete.
-TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
+// The class is deleted on the server only when everything this side can refuse has passed; the
+// delete and the writes after it are one transaction, so a failure after the delete rolls it back
+// and tells the user that the class on the server is unchanged.
+TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItRollBack)
 {
     const QByteArray failureQuestion =
         "$lb($g(MSTEP),$d(MFAILED),$s($d(MFAILED):$system.Status.GetErrorText(MFAILED),1:\"\"))";
@@ -128,17 +129,15 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         const char *name;
         std::function<void(TCacheClass &)> fill;
         bool refuseFirstSave; // the server's status of the class object's first %Save fails
-        bool incomplete; // ECacheObjectError rather than a refusal
+        bool sent; // the save reached the server (ECacheObjectError rather than a refusal)
         const char *message; // a piece of the message
-        const char *serverName; // ServerName afterwards
     };
     const QList<Case> cases = {
         {"a method too long for one request on an old server",
          [](TCacheClass &c) { c.AddMethod("Huge")->Code = {QByteArray(40000, 'x')}; }, false, false,
-         "method 'Huge' is too long", "User.Old"},
-        {"a member name the grammar refuses", [](TCacheClass &c) { c.AddIndex("Bad|Name"); }, false, false, "Bad|Name",
-         "User.Old"},
-        {"the server refuses the first save", [](TCacheClass &) {}, true, true, "no space left", "User.New"},
+         "method 'Huge' is too long"},
+        {"a member name the grammar refuses", [](TCacheClass &c) { c.AddIndex("Bad|Name"); }, false, false, "Bad|Name"},
+        {"the server refuses the first save", [](TCacheClass &) {}, true, true, "no space left"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +148,8 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
                 return RespondingListener::Error("<UNDEFINED> *MSTATUSFAILED");
             if (call.command == "r" && text == failureQuestion)
                 return RespondingListener::Value(WireList({"1", "1", "ERROR #5001: no space left"}));
+            if (call.command == "r" && text == "$TLEVEL")
+                return RespondingListener::Value("1");
             return SaveAnswer(call, "4.1");
         });
         ListenerSession session(listener.port(), "User.New", notes);
@@ -157,25 +158,21 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         c.fill(cls);
         cls.Undo.ResetClean();
         QString message;
-        bool incomplete = false;
+        bool sent = false;
         try {
             TClassStore(*cls.Connection).Save(cls);
             ADD_FAILURE() << "the save did not fail";
         } catch (const ECacheObjectError &e) {
-            incomplete = true;
+            sent = true;
             message = e.message();
         } catch (const ETolvanUserError &e) {
             message = e.message();
         }
-        EXPECT_EQ(incomplete, c.incomplete) << message.toStdString();
+        EXPECT_EQ(sent, c.sent) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << message.toStdString();
-        if (c.incomplete) {
-            EXPECT_TRUE(message.contains("incomplete") && message.contains("save it again")) << message.toStdString();
-        } else {
-            EXPECT_TRUE(message.contains("unchanged")) << message.toStdString();
-        }
+        EXPECT_TRUE(message.contains("not saved") && message.contains("unchanged")) << message.toStdString();
         EXPECT_TRUE(cls.Modified());
-        EXPECT_EQ(cls.ServerName, QByteArray(c.serverName));
+        EXPECT_EQ(cls.ServerName, "User.Old") << "the server still holds the class under its old name";
         session.Close();
         ASSERT_TRUE(listener.wait());
         // A refusal on this side sends nothing that changes the server: only the questions
@@ -183,14 +180,53 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItSaySo)
         const QList<WireCall> calls = listener.calls();
         bool deleted = false;
         for (const WireCall &call : calls)
-            deleted = deleted || call.args.value(0).contains("Delete^%apiOBJ(\"User.Old\")");
-        EXPECT_EQ(deleted, c.incomplete);
-        if (!c.incomplete) {
+            deleted = deleted || call.args.value(0).contains("TSTART  d Delete^%apiOBJ(\"User.Old\")");
+        EXPECT_EQ(deleted, c.sent);
+        if (!c.sent) {
             for (const WireCall &call : calls)
                 EXPECT_EQ(call.command, "r") << call.line().constData();
         } else {
-            EXPECT_EQ(calls.value(calls.size() - 2).line() + '|' + calls.last().line(),
-                      "r " + failureQuestion + "|x k MFAILED");
+            QByteArrayList last;
+            for (qsizetype i = std::max<qsizetype>(0, calls.size() - 4); i < calls.size(); ++i)
+                last.append(calls[i].line());
+            EXPECT_EQ(last.join('|'), "r " + failureQuestion + "|x k MFAILED|r $TLEVEL|x TROLLBACK");
         }
+    }
+}
+
+// A connection lost during the save: before the request that commits, nothing was committed (the
+// server rolls back the transaction of a job that ends); in that request, the user is told the
+// save may or may not have reached the server. Neither is shown as a success.
+TEST(SaveOnOldServers, ALostConnectionSaysWhetherTheCommitHadBeenSent)
+{
+    const struct
+    {
+        const char *dropAt; // a piece of the request whose answer never comes
+        const char *message;
+    } cases[] = {{"TSTART  d Delete^%apiOBJ", "unchanged"}, {"TCOMMIT", "may not have been saved"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dropAt);
+        RecordingNotifier notes;
+        RespondingListener listener([&](const WireCall &call) {
+            if (call.command == "x" && call.args.value(0).contains(c.dropAt))
+                return RespondingListener::Drop();
+            return SaveAnswer(call, "4.1");
+        });
+        ListenerSession session(listener.port(), "User.New", notes);
+        TCacheClass &cls = session.cls;
+        cls.ServerName = "User.Old";
+        cls.Undo.ResetClean();
+        QString message;
+        try {
+            TClassStore(*cls.Connection).Save(cls);
+            ADD_FAILURE() << "the save did not fail";
+        } catch (const ETolvanException &e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << message.toStdString();
+        EXPECT_TRUE(cls.Modified());
+        EXPECT_EQ(cls.ServerName, "User.Old");
+        session.Close();
+        listener.wait();
     }
 }

@@ -63,6 +63,8 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
                 if (text == FailureQuestion)
                     return RespondingListener::Value(
                         WireList({failedStep, r.statusFailed ? "1" : "0", r.statusFailed ? r.serverText : ""}));
+                if (text == "$TLEVEL")
+                    return RespondingListener::Value("1");
                 return RespondingListener::Value("0");
             }
             const qsizetype at = text.indexOf(r.trigger);
@@ -91,14 +93,16 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
         ASSERT_TRUE(listener.wait());
         EXPECT_TRUE(listener.error().isEmpty()) << listener.error().constData();
         EXPECT_TRUE(refused);
-        EXPECT_TRUE(message.contains("incomplete") && message.contains("save it again")) << message.toStdString();
+        EXPECT_TRUE(message.contains("not saved") && message.contains("unchanged")) << message.toStdString();
         EXPECT_TRUE(message.contains("The property 'Middle'")) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(r.serverText))) << message.toStdString();
         EXPECT_TRUE(cls.Modified());
         // Nothing is sent after the refused batch but the question of which step failed (and the
-        // kill of a failed status it has read).
+        // kill of a failed status it has read), and the rollback of the save's transaction.
         QList<WireCall> calls = listener.calls();
-        ASSERT_GE(calls.size(), 3);
+        ASSERT_GE(calls.size(), 5);
+        EXPECT_EQ(calls.takeLast().line(), "x TROLLBACK");
+        EXPECT_EQ(calls.takeLast().line(), "r $TLEVEL");
         if (r.statusFailed) {
             EXPECT_EQ(calls.takeLast().line(), "x k MFAILED");
         }

@@ -220,6 +220,44 @@ TEST_F(ClassOnServer, ARefusedSaveLeavesTheServerClassUntouched)
     }
 }
 
+// A step the server refuses after the delete (here the first %Save of a class renamed onto a
+// name that differs from a defined one only in letter case) rolls the whole save back: the class
+// is on the server as it was, under its old name, and the next save goes through.
+TEST_F(ClassOnServer, AServerRefusalAfterTheDeleteRollsTheSaveBack)
+{
+    auto twin = Session->NewClass("FIX.ROLLTWIN");
+    twin->Super = "%RegisteredObject";
+    ASSERT_TRUE(TClassStore(*twin->Connection).Save(*twin));
+    auto saved = Session->NewClass("Fix.RollKept");
+    saved->Super = "%RegisteredObject";
+    saved->Description = "as saved";
+    saved->AddProperty("Name")->Type = "%String";
+    ASSERT_TRUE(TClassStore(*saved->Connection).Save(*saved));
+    auto before = Load("Fix.RollKept");
+
+    auto changed = Load("Fix.RollKept");
+    changed->SetName("Fix.RollTwin");
+    changed->Description = "changed";
+    changed->Undo.ResetClean();
+    try {
+        TClassStore(*changed->Connection).Save(*changed);
+        ADD_FAILURE() << "the server did not refuse the save";
+    } catch (const ECacheObjectError &e) {
+        EXPECT_TRUE(e.message().contains("not saved") && e.message().contains("unchanged")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("5805")) << e.message().toStdString();
+    }
+    EXPECT_TRUE(changed->Modified());
+    EXPECT_EQ(changed->ServerName, QByteArray("Fix.RollKept"));
+    EXPECT_EQ(Conn().GetValue("$TLEVEL"), "0");
+    ExpectSameClass(*before, *Load("Fix.RollKept"), "after the refused save");
+    EXPECT_FALSE(ExistsOnServer("Fix.RollTwin"));
+
+    changed->SetName("Fix.RollRenamed");
+    ASSERT_TRUE(TClassStore(*changed->Connection).Save(*changed));
+    EXPECT_FALSE(ExistsOnServer("Fix.RollKept"));
+    EXPECT_EQ(Load("Fix.RollRenamed")->Description, "changed");
+}
+
 TEST_F(ClassOnServer, DeleteRemovesTheClassAndItsFormBlobs)
 {
     auto form = Session->NewClass("Fix.FormGone");

@@ -639,7 +639,7 @@ TEST_F(MainFormProjectsTest, SaveAsTheExplorersAddToProjectAndItsProjectFilter)
     projectMode->trigger();
     EXPECT_TRUE(messages.contains(QStringLiteral("Cannot run Tolvan player. Check KPlayer.exe available in PATH.")))
         << messages.join('|').toStdString();
-    EXPECT_TRUE(form->Projects().RunProject());
+    EXPECT_TRUE(form->Projects().RunsProject());
     EXPECT_TRUE(projectMode->isChecked());
     // The tree shows each node with the picture of its image index.
     EXPECT_FALSE(FindItem(Tree(*form)->topLevelItem(0), "Globals")->icon(0).isNull());

@@ -4,6 +4,8 @@
 
 #include "project_fixture.h"
 
+#include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/blob.h"
 #include "listcodec/tolvanerror.h"
 #include "projects/kpftransfer.h"
@@ -18,6 +20,7 @@ using testsupport::RecordingNotifier;
 namespace {
 
 const QByteArray OneText = "class Kpf.One\r\n{\r\n\tdescription = \"First\";\r\n}\r\n";
+const QByteArray TwoText = "class Kpf.Two\r\n{\r\n\tdescription = \"Second\";\r\n}\r\n";
 
 class KpfTransfer : public ServerTest
 {
@@ -43,6 +46,8 @@ protected:
                   [](const QByteArray &cls) -> std::optional<QByteArray> {
                       if (cls == "Kpf.One")
                           return OneText;
+                      if (cls == "Kpf.Two")
+                          return TwoText;
                       return std::nullopt;
                   },
                   notes);
@@ -222,4 +227,44 @@ TEST_F(KpfTransfer, AFileImportsIntoAnotherNamespace)
     EXPECT_NE(second->GetValue("$d(^oddDEF(\"Kpf.One\"))"), "0");
     EXPECT_EQ(second->GetValue("$o(^BLOB(\"EXIMBLOB\",\"\"))"), "");
     second->SetActive(false);
+}
+
+// The project goes in place after its classes: an import stopped by a class that cannot be saved
+// leaves the stored project as it was (not the file's, naming a class that never arrived), keeps
+// the class saved before the stop, says so, and leaves no scratch.
+TEST_F(KpfTransfer, AnImportStoppedByAClassLeavesTheStoredProjectAsItWas)
+{
+    const QList<TFileItem> items = ReadKpfFile(Export({"logo.bmp"}, {"Kpf.One=first", "Kpf.Two=second"}));
+    {
+        auto changed = NewProject("KpfA");
+        ASSERT_TRUE(changed->Open());
+        changed->AppTitle = "changed after the export";
+        changed->FindImage("logo.bmp")->SetData(PictureBytes(500, 9));
+        changed->Save(true);
+    }
+    auto before = NewProject("KpfA");
+    ASSERT_TRUE(before->Open());
+    Conn().Execute("d Delete^%apiOBJ(\"Kpf.One,Kpf.Two\")");
+
+    TKpfImport choice;
+    choice.Classes = {"Kpf.One", "Kpf.Two"};
+    choice.Pictures = {"logo.bmp"};
+    choice.OnStatusLine = [this](const QString &line) { lines.append(line); };
+    choice.OnClassImported = [](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
+        if (cls->Name == "Kpf.Two")
+            throw ETolvanUserError(QStringLiteral("Error while saving class!"));
+        cls->Loaded = true;
+        cls->Undo.ResetClean();
+        TClassStore(*cls->Connection).Save(*cls);
+        return {};
+    };
+    EXPECT_THROW(ImportKpf(Conn(), items, choice, notes), ETolvanUserError);
+
+    auto after = NewProject("KpfA");
+    ASSERT_TRUE(after->Open());
+    EXPECT_EQ(Snapshot(*after), Snapshot(*before)) << Difference(Snapshot(*after), Snapshot(*before)).constData();
+    EXPECT_EQ(Value("$d(^oddDEF(\"Kpf.One\"))>0_$d(^oddDEF(\"Kpf.Two\"))"), "10");
+    EXPECT_EQ(Value("$d(^mtempTolvanProject)"), "0");
+    EXPECT_FALSE(TransferBlobLeft());
+    EXPECT_TRUE(lines.filter("is as it was").size() == 1) << lines.join('\n').toStdString();
 }

@@ -1,17 +1,23 @@
 // The studio's stores that span several requests, with the development server killed (SIGKILL)
 // as each of their requests starts and inside the request that puts them in place, while a second
 // user keeps sending small requests so that long requests run in slices: the server restarted on
-// its data reads back the old state or the new one, whole, and a store the studio saw succeed is
-// never lost.
+// its data reads back the old state or the new one, whole, with no scratch of the store left, a
+// store the studio saw succeed is never lost, and the store runs again on the restarted server.
 
 #include "project_fixture.h"
 
+#include "classmodel/cacheclass.h"
+#include "classmodel/cdlparser.h"
+#include "classmodel/classstore.h"
 #include "connection/objectscriptstring.h"
+#include "projects/kpftransfer.h"
 #include "projects/xmlupload.h"
+#include "support/recordingnotifier.h"
 
 #include "devserver/wire_rawclient.h"
 #include "support/cutproxy.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -77,6 +83,10 @@ private:
     std::thread FThread; // last: starts once the rest is there
 };
 
+// What a store stopped by a kill may leave, given the state read before it and after a whole one:
+// by default the one or the other, whole.
+using Acceptable = std::function<bool(const QByteArray &now, const QByteArray &before, const QByteArray &after)>;
+
 // One store to attack: how to put the old state in place, the store itself through a given
 // connection, how to read the state back, and a text only the request that puts the store in
 // place sends.
@@ -87,6 +97,9 @@ struct StoreCase
     std::function<void(TMConnect &)> store;
     std::function<QByteArray(TMConnect &)> read;
     QByteArray putInPlaceMarker;
+    Acceptable acceptable = [](const QByteArray &now, const QByteArray &before, const QByteArray &after) {
+        return now == before || now == after;
+    };
 };
 
 // Between the parts of a read.
@@ -222,10 +235,17 @@ protected:
             if (stored)
                 EXPECT_EQ(now, after) << "a store that succeeded was lost";
             else
-                EXPECT_TRUE(now == before || now == after) << Around(now, before).constData() << " / "
-                                                            << Around(now, after).constData() << " / "
+                EXPECT_TRUE(c.acceptable(now, before, after)) << Around(now, before).constData() << " / "
+                                                               << Around(now, after).constData() << " / "
                     << Difference(now, before).constData() << " / " << Difference(now, after).constData();
         }
+        // After the last kill the store runs whole again (each point above began with the old
+        // state stored the same way on the restarted server).
+        {
+            auto connection = Connect(Server.port());
+            c.store(*connection);
+        }
+        EXPECT_EQ(ReadBack(c), after) << "the store after the kills";
         EXPECT_GT(second.Answered(), 0);
         RecordProperty(std::string(c.label) + "_killed_inside_put_in_place", killedInside);
     }
@@ -289,6 +309,131 @@ QByteArray Nodes(TMConnect &connection, const QByteArray &reference)
 QByteArray Scratch(TMConnect &connection)
 {
     return connection.GetValue("$d(^mtempTolvanProject)_$d(^mtempKestrinTransfer)_$d(^import)_($o(^BLOB(\"EXIMBLOB\",\"\"))'=\"\")");
+}
+
+// The CDL text of a class in one of two versions: its description and the last character of every
+// line of its methods say which. Its methods fill several requests of a save.
+QByteArray ClassText(const QByteArray &name, int version)
+{
+    const QByteArray v = QByteArray::number(version);
+    QByteArray text = "class " + name + "\r\n{\r\n\tdescription = \"version " + v + "\";\r\n";
+    for (int m = 0; m < 24; ++m) {
+        text += "\tmethod M" + QByteArray::number(m) + "()\r\n\t{\r\n\t\tcode =\r\n\t\t{\r\n";
+        for (int l = 0; l < 20; ++l)
+            text += "\t\t: s x" + QByteArray::number(l) + "=\"" + QByteArray(80, char('a' + m)) + "\"_" + v + "\r\n";
+        text += "\t\t}\r\n\t}\r\n";
+    }
+    return text + "}\r\n";
+}
+
+// Saves the class of a CDL text as the studio saves a class it holds.
+void SaveClass(TMConnect &connection, const QByteArray &text)
+{
+    TCDLParser parser(text, connection.GetServerVersion());
+    parser.Parse();
+    auto classes = parser.TakeClasses();
+    ASSERT_EQ(classes.size(), 1u);
+    TCacheClass &cls = *classes.front();
+    cls.Connection = &connection;
+    cls.Loaded = true;
+    cls.Undo.ResetClean();
+    TClassStore(connection).Save(cls);
+}
+
+// A class as it is stored: its description and the methods' nodes (not the class's time stamps,
+// which change with every save).
+QByteArray StoredClass(TMConnect &connection, const QByteArray &name)
+{
+    const QByteArray node = "^oddDEF(" + ObjectScriptString(name);
+    return connection.GetValue("$g(" + node + ",4))") + ':' + Nodes(connection, node + ",\"m\")");
+}
+
+TEST_F(StoreKill, AClassSaveKilledAnywhereLeavesTheOldOrTheNewClass)
+{
+    EveryKillLeavesTheOldOrTheNewState({
+        "class save",
+        [](TMConnect &connection) { SaveClass(connection, ClassText("Kill.Saved", 1)); },
+        [](TMConnect &connection) { SaveClass(connection, ClassText("Kill.Saved", 2)); },
+        [](TMConnect &connection) { return StoredClass(connection, "Kill.Saved"); },
+        "TCOMMIT",
+    });
+}
+
+const QByteArray KpfProject = "KillKpf";
+const QList<QByteArray> KpfClasses = {"Kill.KpfA", "Kill.KpfB"};
+
+// A kpf file of the project in its version 1 or 2: the node (its title and its classes' folder),
+// two classes and a picture of a few blob blocks, each different in the two versions.
+QByteArray KpfFile(TMConnect &connection, int version)
+{
+    TTolvanProject p(&connection, KpfProject, true);
+    p.AppTitle = "version " + QByteArray::number(version);
+    for (const QByteArray &name : KpfClasses)
+        p.AddClass(name)->Folder = "F" + QByteArray::number(version);
+    p.AddImage("logo.bmp")->SetData(PictureBytes(6000 + version, version));
+    p.Save(true);
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    testsupport::RecordingNotifier notes;
+    QList<QByteArray> lines;
+    for (const QByteArray &name : KpfClasses)
+        lines.append(name + "=the class");
+    ExportKpf(file, connection, KpfProject, {"logo.bmp"}, lines,
+              [&](const QByteArray &name) -> std::optional<QByteArray> { return ClassText(name, version); }, notes);
+    return file.data();
+}
+
+void ImportKpfFile(TMConnect &connection, const QByteArray &file)
+{
+    TKpfImport choice;
+    choice.Classes = KpfClasses;
+    choice.Pictures = {"logo.bmp"};
+    testsupport::RecordingNotifier notes;
+    ImportKpf(connection, ReadKpfFile(file), choice, notes);
+}
+
+// A kpf import stores its classes one by one and puts the project in place last, in the request of
+// its save: stopped anywhere, the project is the old one or the new one, whole (its pictures with
+// it); each class is its old or its new version, whole (the ones stored before the stop stay new,
+// as the items of an XML import do); the new project comes only with all of its classes new, so
+// it never lists one that is not there. Nothing of the import's scratch is left.
+bool KpfOldOrNew(const QByteArray &now, const QByteArray &before, const QByteArray &after)
+{
+    const QList<QByteArray> n = now.split(ItemSeparator), b = before.split(ItemSeparator), a = after.split(ItemSeparator);
+    if (n.size() != b.size() || n.size() != a.size() || n.last() != a.last())
+        return false;
+    for (qsizetype i = 0; i + 1 < n.size(); ++i)
+        if (n[i] != b[i] && n[i] != a[i])
+            return false;
+    if (n.first() != b.first())
+        for (qsizetype i = 1; i + 1 < n.size(); ++i)
+            if (n[i] != a[i])
+                return false;
+    return true;
+}
+
+TEST_F(StoreKill, AKpfImportKilledAnywhereLeavesTheOldProjectOrTheNewOneWithItsClasses)
+{
+    QByteArray oldFile, newFile;
+    {
+        auto connection = Connect(Server.port());
+        oldFile = KpfFile(*connection, 1);
+        newFile = KpfFile(*connection, 2);
+    }
+    EveryKillLeavesTheOldOrTheNewState({
+        "kpf import",
+        [&](TMConnect &connection) { ImportKpfFile(connection, oldFile); },
+        [&](TMConnect &connection) { ImportKpfFile(connection, newFile); },
+        [](TMConnect &connection) {
+            TTolvanProject p(&connection, KpfProject, true);
+            QByteArray read = p.Open() ? Snapshot(p) : "<none>";
+            for (const QByteArray &name : KpfClasses)
+                read += ItemSeparator + StoredClass(connection, name);
+            return read + ItemSeparator + Scratch(connection);
+        },
+        "ProjectTempSC=",
+        KpfOldOrNew,
+    });
 }
 
 // An export document of a class, a routine and a global, each different in the two versions

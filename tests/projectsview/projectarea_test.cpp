@@ -6,14 +6,11 @@
 #include "projects/view/projecttreeview.h"
 
 #include "classmodel/cacheclass.h"
-#include "connection/blob_devserver_fixture.h"
 #include "listcodec/tolvanerror.h"
 #include "projects/projectroutines.h"
 #include "projects/tolvanproject.h"
-#include "support/areafakes.h"
-#include "support/areashell.h"
+#include "support/areasuite.h"
 #include "support/projectwizards.h"
-#include "support/scopedenvdir.h"
 #include "workspace/loadedclasses.h"
 
 #include <QAction>
@@ -26,25 +23,14 @@ using namespace testsupport;
 
 namespace {
 
-class ProjectArea : public ConnectedDevServer
+class ProjectArea : public TAreaSuite<TProjectArea>
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<TProjectArea> MakeArea() override
     {
-        ConnectedDevServer::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        shell = std::make_unique<TAreaShell>(conn);
-        classPages = std::make_unique<TFakeClassPages>(shell->Workspace());
-        area = std::make_unique<TProjectArea>(*shell, *classPages, routines, csp, globals, design);
         // The area asks and tells through its connection's notifier: the recorder says Yes.
         notes.answer = true;
-    }
-    void TearDown() override
-    {
-        area.reset();
-        classPages.reset();
-        shell.reset();
+        return std::make_unique<TProjectArea>(*shell, *pages, routines, csp, globals, design);
     }
     // The stored project of that name, opened as File > Open Project opens it.
     void Open(const QByteArray &name, const std::function<void(TTolvanProject &)> &fill)
@@ -64,14 +50,10 @@ protected:
         return nullptr;
     }
 
-    ScopedEnvDir config{"XDG_CONFIG_HOME"};
-    std::unique_ptr<TAreaShell> shell;
-    std::unique_ptr<TFakeClassPages> classPages;
     TFakeRoutines routines;
     TFakeCSP csp;
     TFakeGlobals globals;
     TFakeDesign design;
-    std::unique_ptr<TProjectArea> area;
 };
 
 } // namespace
@@ -85,14 +67,14 @@ TEST_F(ProjectArea, NavigationReachesEachAreaThroughItsInterface)
         p.AddGlobal("^WzNav(1)");
         p.AddCSP("/csp/user/menu.csp")->Path = "C:\\csp\\user\\menu.csp";
     });
-    classPages->Classes = {"Demo.Person"};
+    pages->Classes = {"Demo.Person"};
     const struct
     {
         QByteArray caption;
         QByteArrayList *reached;
         QByteArray expected;
     } cases[] = {
-        {"Demo.Person", &classPages->Shown, "Demo.Person"},
+        {"Demo.Person", &pages->Shown, "Demo.Person"},
         {"WzNav.MAC", &routines.Opened, "WzNav.MAC"},
         {"^WzNav(1)", &globals.Shown, "^WzNav"},
         {"/csp/user/menu.csp", &csp.Opened, "/csp/user/menu.csp"},
@@ -106,7 +88,7 @@ TEST_F(ProjectArea, NavigationReachesEachAreaThroughItsInterface)
     }
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
     // A class the class pages do not list is an error the command wrapper shows.
-    classPages->Classes.clear();
+    pages->Classes.clear();
     EXPECT_THROW(area->Navigate(Node("Demo.Person")), ETolvanUserError);
 }
 
@@ -124,13 +106,13 @@ TEST_F(ProjectArea, SaveAllAndCompileGoToTheClassPages)
     shell->Workspace().Classes().RegisterLoadedClass(std::move(cls));
 
     area->SaveProjectAll();
-    EXPECT_EQ(classPages->Saved, QByteArrayList{"Demo.Person"});
+    EXPECT_EQ(pages->Saved, QByteArrayList{"Demo.Person"});
     ASSERT_EQ(notes.messages.size(), 1);
     EXPECT_TRUE(notes.messages.first().contains("Demo.Unknown")) << notes.messages.first().toStdString();
 
     EXPECT_TRUE(area->CompileProject());
-    EXPECT_EQ(classPages->Compiled, QList<QByteArrayList>{{"Demo.Person"}});
-    classPages->CompileAnswer = false;
+    EXPECT_EQ(pages->Compiled, QList<QByteArrayList>{{"Demo.Person"}});
+    pages->CompileAnswer = false;
     EXPECT_FALSE(area->CompileProject());
 }
 
@@ -161,11 +143,11 @@ TEST_F(ProjectArea, TheHookRoutineIsWrittenThroughTheRoutineArea)
 TEST_F(ProjectArea, AddToProjectOnTheClassTree)
 {
     QAction *add = nullptr;
-    for (QAction *item : classPages->PopupItems)
+    for (QAction *item : pages->PopupItems)
         if (item->objectName() == QLatin1String("Addtoproject3"))
             add = item;
     ASSERT_NE(add, nullptr) << "the item is on the class tree's pop-up";
-    classPages->Selected = "Demo.Person";
+    pages->Selected = "Demo.Person";
     add->trigger();
     EXPECT_EQ(area->GetProject(), nullptr);
 
@@ -191,6 +173,6 @@ TEST_F(ProjectArea, AFormTheDesignPageCannotRegenerateIsImportedWithTheReason)
     EXPECT_TRUE(user.Done());
     EXPECT_EQ(design.Regenerated, QByteArrayList{"Demo.PersonForm"});
     EXPECT_TRUE(status.contains(design.Refusal)) << status.join('\n').toStdString();
-    EXPECT_EQ(classPages->Saved, QByteArrayList{"Demo.PersonForm"});
-    EXPECT_TRUE(classPages->Refreshed.contains("rebuilt"));
+    EXPECT_EQ(pages->Saved, QByteArrayList{"Demo.PersonForm"});
+    EXPECT_TRUE(pages->Refreshed.contains("rebuilt"));
 }

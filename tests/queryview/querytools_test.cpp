@@ -18,6 +18,7 @@
 #include "shell/memberservices.h"
 #include "workspace/inheritance.h"
 
+#include "support/areafakes.h"
 #include "support/classesondevserver.h"
 #include "support/modalscript.h"
 
@@ -34,22 +35,6 @@ using namespace testsupport;
 
 namespace {
 
-// The member area's service: the inheritance and the member commands over the class tree.
-class TTreeMembers : public TMemberService
-{
-public:
-    explicit TTreeMembers(TClassExplorer &tree)
-        : FInheritance(tree.Workspace(), tree.Notifier()), FCommands(tree, FInheritance, tree.Notifier())
-    {
-    }
-    TInheritance &MemberInheritance() const override { return FInheritance; }
-    TMemberCommands &MemberCommands() const override { return FCommands; }
-
-private:
-    mutable TInheritance FInheritance;
-    mutable TMemberCommands FCommands;
-};
-
 class QueryTools : public ClassesOnDevServer
 {
 protected:
@@ -58,7 +43,7 @@ protected:
         ClassesOnDevServer::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        members = std::make_unique<TTreeMembers>(pages->ClassTree());
+        members = std::make_unique<TFakeMembers>(pages->ClassTree());
         tools = std::make_unique<TQueryTools>(*shell, *pages, *pages, *members);
         shell->Commands().ShowError = [this](std::exception_ptr e) {
             try {
@@ -91,7 +76,7 @@ protected:
         action->trigger();
     }
 
-    std::unique_ptr<TTreeMembers> members;
+    std::unique_ptr<TFakeMembers> members;
     std::unique_ptr<TQueryTools> tools;
     QStringList errors;
 };

@@ -7,6 +7,7 @@
 // status text, the Messages lines, the addresses opened, the questions asked about each item.
 // Dialogs run modally; a suite answers them with TModalScript.
 
+#include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "platform/gui/commandids.h"
 #include "platform/gui/commandregistry.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QHash>
+#include <QKeySequence>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -25,6 +27,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace testsupport {
 
@@ -52,7 +56,7 @@ public:
         layout->addWidget(FPages);
         for (TNavigatorPage page : {TNavigatorPage::Classes, TNavigatorPage::ObjectInspector, TNavigatorPage::Globals,
                                     TNavigatorPage::Routines, TNavigatorPage::Project, TNavigatorPage::CSP})
-            NavigatorPage(page);
+            NavigatorPage(page, page != TNavigatorPage::ObjectInspector);
         // The pages the window lays out for the areas that fill them.
         Tree(NavigatorPage(TNavigatorPage::Project), QStringLiteral("treeProject"));
         QWidget *globals = NavigatorPage(TNavigatorPage::Globals);
@@ -80,6 +84,9 @@ public:
         cspViews->addTab(new QTreeWidget, QStringLiteral("CSP List"));
         cspViews->widget(1)->setObjectName(QStringLiteral("CSPListTreeView"));
         EditorPageOf(QStringLiteral("tsProjOptions"), false);
+        // The class editor's first page and the Design page the design area fills.
+        EditorPageOf(QStringLiteral("tsClass"));
+        EditorPageOf(QStringLiteral("tsDesign"), false);
         auto *cspTabs = new QTabWidget(EditorPageOf(QStringLiteral("tsCSPsView")));
         cspTabs->setObjectName(QStringLiteral("CSPControls"));
         EditorPageOf(QStringLiteral("tsCSPsView"))->layout()->addWidget(cspTabs);
@@ -168,9 +175,40 @@ public:
     {
         FNavigator->setTabVisible(FNavigator->indexOf(NavigatorTab(page)), visible);
     }
-    void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &,
-                             const std::function<std::optional<bool>(TClipboardCommand)> &) override
+    // Cut, Copy and Paste of the Edit menu, with their keys, go to the areas' handlers in the
+    // order they were added, as the window's do; a control of the window is not asked here.
+    void AddClipboardHandler(const std::function<bool(TClipboardCommand)> &handler,
+                             const std::function<std::optional<bool>(TClipboardCommand)> &canRun) override
     {
+        const bool first = FClipboardHandlers.isEmpty();
+        FClipboardHandlers.append({handler, canRun});
+        if (!first)
+            return;
+        const struct
+        {
+            TCommandId id;
+            QKeySequence::StandardKey key;
+            TClipboardCommand command;
+        } commands[] = {{CommandId::miCut, QKeySequence::Cut, TClipboardCommand::Cut},
+                        {CommandId::miCopy, QKeySequence::Copy, TClipboardCommand::Copy},
+                        {CommandId::miPaste, QKeySequence::Paste, TClipboardCommand::Paste}};
+        for (const auto &c : commands) {
+            const TClipboardCommand command = c.command;
+            FCommands.Register(c.id, c.id.Name(), QKeySequence(c.key), &FWindow);
+            FWindow.addAction(FCommands.Action(c.id));
+            FCommands.AddHandler(c.id, TCommandRegistry::AnyContext, [this, command] {
+                for (const auto &entry : std::as_const(FClipboardHandlers))
+                    if (entry.first(command))
+                        return;
+            });
+            FCommands.SetRule(c.id, TCommandRegistry::AnyContext, [this, command] {
+                for (const auto &entry : std::as_const(FClipboardHandlers))
+                    if (entry.second)
+                        if (const std::optional<bool> can = entry.second(command))
+                            return *can;
+                return false;
+            });
+        }
     }
 
     void ShowOutput(bool) override {}
@@ -212,14 +250,16 @@ public:
 
 
 private:
-    QWidget *NavigatorPage(TNavigatorPage page)
+    // A navigator page; the area that fills it lays it out when withLayout is false.
+    QWidget *NavigatorPage(TNavigatorPage page, bool withLayout = true)
     {
         const QString name = TCommandTable::TabOfPage(page);
         if (QWidget *tab = FNavigator->findChild<QWidget *>(name))
             return tab;
         auto *tab = new QWidget;
         tab->setObjectName(name);
-        new QVBoxLayout(tab);
+        if (withLayout)
+            new QVBoxLayout(tab);
         FNavigator->addTab(tab, name);
         return tab;
     }
@@ -257,6 +297,8 @@ private:
     QTabWidget *FNavigator = nullptr;
     QTabWidget *FPages = nullptr;
     mutable TCommandRegistry FCommands;
+    QList<std::pair<std::function<bool(TClipboardCommand)>, std::function<std::optional<bool>(TClipboardCommand)>>>
+        FClipboardHandlers;
 };
 
 } // namespace testsupport

@@ -28,6 +28,9 @@ void CutProxy::run()
             client = ::accept4(FServe.listenFd(), nullptr, nullptr, SOCK_CLOEXEC);
         }
     }
+    // One connection only: a client that connects again after a cut (or a killed server) is
+    // refused at once instead of waiting out its time-out in the backlog.
+    ::shutdown(FServe.listenFd(), SHUT_RDWR);
     const int server = ConnectToLoopback(FTarget);
     bool serverSpokeLast = true; // the first client bytes start a request
     char buffer[65536];

@@ -15,7 +15,8 @@ namespace testsupport {
 // of an operation. The studio sends one request and waits for the whole answer before the next,
 // so a request is counted at the first client bytes after the server last sent some (or at the
 // start). When the count would pass the cut, both sockets are closed and those bytes never reach
-// the server: the requests up to the cut were answered, the rest never ran.
+// the server: the requests up to the cut were answered, the rest never ran. Once its connection
+// is in, the proxy refuses any other, so a client that reconnects learns at once that it cannot.
 class CutProxy
 {
 public:

@@ -1,6 +1,7 @@
 #include "membercommands.h"
 
 #include "classexplorer.h"
+#include "workspace/classdocument.h"
 #include "workspace/classedits.h"
 #include "workspace/inheritance.h"
 
@@ -172,7 +173,7 @@ TClassNode *TMemberCommands::NewMember(quint8 Kind)
         return nullptr;
     TClassNode *classNode = FExplorer.CurrentClassNode();
     TCacheClass *cls = classNode ? classNode->Data.Class : FExplorer.FindLoadedClass(FExplorer.CurrentClassName());
-    if (!cls)
+    if (!cls || !LockForChange(*cls))
         return nullptr;
     TClassNode *node = AddNewMember(*cls, Kind);
     if (!node)
@@ -185,6 +186,12 @@ TClassNode *TMemberCommands::NewMember(quint8 Kind)
     FExplorer.ClassEdited(ClassNodeOf(node));
     FExplorer.Select(node);
     return node;
+}
+
+bool TMemberCommands::LockForChange(TCacheClass &cls)
+{
+    TClassDocument *document = FExplorer.Classes().DocumentOf(&cls);
+    return !document || document->TakeEditLock();
 }
 
 // ---------------------------------------------------------------- deleting
@@ -204,7 +211,7 @@ bool TMemberCommands::Delete()
         return false;
     const quint8 kind = node->Data.Kind;
     const QByteArray caption = node->Text;
-    if (!FNotifier.ask(DeleteQuestion(kind, caption)))
+    if (!FNotifier.ask(DeleteQuestion(kind, caption)) || !LockForChange(*node->Data.Class))
         return false;
     if (kind == ckClass) {
         DeleteMemberNode(node);

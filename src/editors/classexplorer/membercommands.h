@@ -94,6 +94,9 @@ private:
     TClassNode *GroupOf(TClassNode *classNode, quint8 MemberKind) const;
     bool HasSupers(const TCacheClass *cls) const;
     void PutPlaceholder(TClassNode *group);
+    // A change needs the class's lock (the modify hook's consent) before it is made; false when
+    // it was refused (the user was told why).
+    bool LockForChange(TCacheClass &cls);
 
     TClassExplorer &FExplorer;
     TInheritance &FInheritance;

@@ -79,8 +79,6 @@ public:
     // The edit marker: the first change after a save marks the project modified and runs its
     // PostModify hook.
     void BeginEditProject();
-    // What Run runs: the project (true) or the current form.
-    bool RunProject() const { return FRunProject; }
 
     // ---- Life cycle
     void NewProject();
@@ -100,7 +98,7 @@ public:
     // classes it does not know are listed in one message.
     void SaveProjectAll();
     // Saves everything and compiles the project's classes; the compiler's answer.
-    bool CompileProject();
+    bool CompileProject() override;
 
     // ---- Items
     void AddClasses();
@@ -120,6 +118,7 @@ public:
     std::optional<QByteArrayList> PickClasses() override;
     QByteArray SelectedProjectRoutine() const override;
     QByteArray SelectedProjectClass(bool form) const override;
+    bool RunsProject() const override { return FRunProject; }
 
     void NewFolder();
     void DeleteFolder();

@@ -10,9 +10,9 @@
 #include "projects/playerlaunch.h"
 #include "projects/runurl.h"
 #include "projects/tolvanproject.h"
-#include "projects/view/projectarea.h"
 #include "shell/classpagesservice.h"
 #include "shell/documentservices.h"
+#include "shell/projectservice.h"
 #include "shell/routineservice.h"
 #include "shell/studioshell.h"
 #include "workspace/serverfacts.h"
@@ -37,7 +37,7 @@ QString DefaultCSPRootSetting()
 
 } // namespace
 
-TRunArea::TRunArea(TStudioShell &shell, TProjectArea &projects, TClassPagesService &classPages,
+TRunArea::TRunArea(TStudioShell &shell, TProjectService &projects, TClassPagesService &classPages,
                    TRoutineService &routines, TCSPService &csp)
     : QObject(shell.Window()), FShell(shell), FProjects(projects), FClassPages(classPages), FRoutines(routines),
       FCSP(csp)
@@ -46,7 +46,7 @@ TRunArea::TRunArea(TStudioShell &shell, TProjectArea &projects, TClassPagesServi
     shell.Commands().Register(CommandId::tbGotoClass, QStringLiteral("GoTo Class..."), QKeySequence(), shell.Window());
     const QList<TCommandId> run = {CommandId::tbRun, CommandId::miRun};
     const auto runWork = [this] { Run(); };
-    shell.HookPageCommand(run, P::Project, runWork, [this] { return FProjects.GetProject() != nullptr; });
+    shell.HookPageCommand(run, P::Project, runWork, [this] { return FProjects.CurrentProject() != nullptr; });
     const auto classChosen = [this] {
         return !FClassPages.SelectedClassName(DeepestRunLevel).isEmpty() || ProjectRuns();
     };
@@ -58,7 +58,7 @@ TRunArea::TRunArea(TStudioShell &shell, TProjectArea &projects, TClassPagesServi
         CommandId::tbGotoClass, P::CSP, [this] { GotoClass(); }, [this] { return FCSP.CSPTabOpen(); });
 }
 
-bool TRunArea::ProjectRuns() const { return FProjects.RunProject() && FProjects.GetProject(); }
+bool TRunArea::ProjectRuns() const { return FProjects.RunsProject() && FProjects.CurrentProject(); }
 
 QString TRunArea::CSPRootNow() const
 {
@@ -100,12 +100,12 @@ void TRunArea::Run()
             compile->trigger();
     // The run mode "Project" runs the open project by its main form from the other pages.
     if (page != P::Project && ProjectRuns()) {
-        RunProject(FProjects.GetProject());
+        RunProject(FProjects.CurrentProject());
         return;
     }
     switch (page) {
     case P::Project:
-        if (TTolvanProject *project = FProjects.GetProject())
+        if (TTolvanProject *project = FProjects.CurrentProject())
             StartPlayerFor(TPlayerRun::Project, project->Name);
         return;
     case P::ObjectInspector:

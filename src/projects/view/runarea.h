@@ -11,7 +11,7 @@
 
 class TCSPService;
 class TClassPagesService;
-class TProjectArea;
+class TProjectService;
 class TRoutineService;
 class TStudioShell;
 class TTolvanProject;
@@ -24,9 +24,9 @@ class TRunArea : public QObject
 
 public:
     // Registers "GoTo Class..." and gives Run (F9, the Run button, "Run..." in the code editor)
-    // its work on each page; the class pages, the routine and CSP tabs are reached through their
-    // interfaces.
-    TRunArea(TStudioShell &shell, TProjectArea &projects, TClassPagesService &classPages, TRoutineService &routines,
+    // its work on each page; the open project, the class pages, the routine and CSP tabs are
+    // reached through their interfaces.
+    TRunArea(TStudioShell &shell, TProjectService &projects, TClassPagesService &classPages, TRoutineService &routines,
              TCSPService &csp);
 
     // Runs a project by its main form: compiled first; then a designed form starts the player,
@@ -55,7 +55,7 @@ private:
     bool ProjectRuns() const;
 
     TStudioShell &FShell;
-    TProjectArea &FProjects;
+    TProjectService &FProjects;
     TClassPagesService &FClassPages;
     TRoutineService &FRoutines;
     TCSPService &FCSP;

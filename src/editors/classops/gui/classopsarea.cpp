@@ -144,16 +144,21 @@ void TClassOpsArea::ImportFormFile()
 
 void TClassOpsArea::InstallPopup()
 {
-    // The class tree's pop-up (the member commands' menu) takes the class commands too.
-    QMenu *popup = FShell.Window()->findChild<QMenu *>(QStringLiteral("PopupMenu2"));
-    if (!popup)
-        return;
-    popup->addSeparator();
-    popup->addActions({FCommands->NewClassAction(), FCommands->CopyClassAction(), FCommands->RenameClassAction()});
-    auto *reload = popup->addAction(QStringLiteral("Перезагрузить  класс"));
+    // The class tree's pop-up (the class pages offer it) takes the class commands too.
+    const auto add = [this](QAction *item) { FClassPages.AddClassPopupItem(item, {}); };
+    const auto separator = [this] {
+        auto *line = new QAction(this);
+        line->setSeparator(true);
+        return line;
+    };
+    add(separator());
+    for (QAction *action : {FCommands->NewClassAction(), FCommands->CopyClassAction(), FCommands->RenameClassAction()})
+        add(action);
+    auto *reload = new QAction(QStringLiteral("Перезагрузить  класс"), this);
     reload->setObjectName(QStringLiteral("N17"));
     connect(reload, &QAction::triggered, FCommands->RefreshClassAction(), &QAction::trigger);
-    QMenu *tools = popup->addMenu(QStringLiteral("Инструменты"));
+    add(reload);
+    auto *tools = new QMenu(QStringLiteral("Инструменты"), FShell.Window());
     tools->setObjectName(QStringLiteral("ClassTreeTools"));
     auto *path = tools->addAction(QStringLiteral("Скопировать путь в буфер"));
     path->setObjectName(QStringLiteral("GetPath1"));
@@ -164,8 +169,10 @@ void TClassOpsArea::InstallPopup()
     tools->addAction(FCommands->AddClassToTemplateAction());
     if (QAction *java = FShell.Window()->findChild<QAction *>(QStringLiteral("ExportJavaPacket1")))
         tools->addAction(java);
-    popup->addSeparator();
-    popup->addActions({FCommands->RefreshClassAction(), FCommands->RefreshAllAction()});
+    add(tools->menuAction());
+    add(separator());
+    add(FCommands->RefreshClassAction());
+    add(FCommands->RefreshAllAction());
 }
 
 TClassOperations &TClassOpsArea::ClassOperations() const { return FCommands->Operations(); }

@@ -237,6 +237,9 @@ void TClassPagesArea::AddClassPopupItem(QAction *item, const std::function<void(
     if (!popup)
         return;
     popup->addAction(item);
+    // A sub-menu belongs to the pop-up it opens from.
+    if (QMenu *menu = item->menu())
+        menu->setParent(popup, menu->windowFlags());
     if (beforeShow)
         connect(popup, &QMenu::aboutToShow, item, beforeShow);
 }
@@ -597,6 +600,12 @@ void TClassPagesArea::InstallCommands()
     FCommands = std::make_unique<TClassCommands>(*FExplorer, FExplorer->Notifier(), &FShell.Settings());
     TClassCommands &commands = *FCommands;
     commands.Status = [this](const QString &text) { FShell.SetStatusText(text); };
+    // The compiler's lines go to the Messages list of the output window.
+    commands.ClearMessages = [this] {
+        FShell.ShowOutput(true);
+        FShell.ClearMessages();
+    };
+    commands.AddMessage = [this](const QString &line) { FShell.AddMessages({line}); };
     commands.EditorApplying = [this] { return FEditor.Applying(); };
     commands.ProgressBegin = [this] { FShell.ProgressBegin(); };
     commands.ProgressEnd = [this] { FShell.ProgressEnd(); };
@@ -757,9 +766,11 @@ void TClassPagesArea::CompileSeveral()
         AskText(FShell.Window(), QStringLiteral("Cоmpile classes"), QStringLiteral("Classes (separated by commas):"),
                 proposed, QStringLiteral("CompileClassesBox"), [this](QDialog &dialog) { return FShell.RunModal(dialog); });
     QByteArrayList names;
+    // Blank entries (a comma at the end, two in a row) name no class.
     if (text)
-        for (const QString &name : text->split(QLatin1Char(','), Qt::SkipEmptyParts))
-            names << FromUnicode(name.trimmed());
+        for (const QString &name : text->split(QLatin1Char(',')))
+            if (!name.trimmed().isEmpty())
+                names << FromUnicode(name.trimmed());
     if (names.isEmpty())
         return;
     for (QByteArray &name : names)

@@ -10,6 +10,7 @@
 #include "shell/classpagesservice.h"
 #include "shell/classtreeservice.h"
 #include "shell/studioshell.h"
+#include "workspace/classdocument.h"
 #include "workspace/loadedclasses.h"
 
 #include "classmodel/cacheclass.h"
@@ -71,6 +72,11 @@ void TMemberArea::InstallDialogs()
         for (int i = 0; i < classes.Count(); ++i)
             names.append(classes.At(i)->Name);
         return names;
+    };
+    // An edit of a class another user holds is refused before it is made.
+    FDialogs->BeginChange = [&explorer](TCacheClass &Class) {
+        TClassDocument *document = explorer.Classes().DocumentOf(&Class);
+        return !document || document->TakeEditLock();
     };
     FDialogs->ClassEdited = [&explorer](TCacheClass &Class) {
         if (TClassNode *node = explorer.CurrentClassNode(); node && node->Data.Class == &Class)

@@ -244,6 +244,8 @@ void TMemberDialogs::NewIndex()
     // The record joins the class on OK only: Cancel leaves the class as it was.
     if (Run(form) != QDialog::Accepted)
         return;
+    if (!MayChange(*c))
+        return;
     ClassEdits::AddCopy(*c, &index);
     FillLists();
     SelectRow(FIndices, c->Indices.Count() - 1);
@@ -266,6 +268,8 @@ void TMemberDialogs::EditIndex()
     form.SetIndex(&edited);
     if (Run(form) != QDialog::Accepted || readOnly || edited == c->Indices[row])
         return;
+    if (!MayChange(*c))
+        return;
     ClassEdits::ChangeMember(*c, &c->Indices[row], [&] { c->Indices[row] = edited; });
     FillLists();
     SelectRow(FIndices, row);
@@ -277,6 +281,8 @@ void TMemberDialogs::DeleteIndex()
     TCacheClass *c = CurrentClass();
     const int row = SelectedRow(FIndices);
     if (!c || row < 0 || row >= c->Indices.Count() || ReadOnly())
+        return;
+    if (!MayChange(*c))
         return;
     ClassEdits::DeleteMember(*c, &c->Indices[row]);
     delete FIndices->takeTopLevelItem(row);
@@ -305,6 +311,8 @@ void TMemberDialogs::NewForeignKey()
     if (Run(form) != QDialog::Accepted)
         return;
     form.StoreForeignKey(key);
+    if (!MayChange(*c))
+        return;
     ClassEdits::AddCopy(*c, &key);
     FillLists();
     SelectRow(FForeignKeys, c->ForeignKeys.Count() - 1);
@@ -330,6 +338,8 @@ void TMemberDialogs::EditForeignKey()
     form.StoreForeignKey(edited);
     if (edited == c->ForeignKeys[row])
         return;
+    if (!MayChange(*c))
+        return;
     ClassEdits::ChangeMember(*c, &c->ForeignKeys[row], [&] { c->ForeignKeys[row] = edited; });
     if (QTreeWidgetItem *item = FForeignKeys->topLevelItem(row))
         item->setText(1, U(c->ForeignKeys[row].Properties));
@@ -341,6 +351,8 @@ void TMemberDialogs::DeleteForeignKey()
     TCacheClass *c = CurrentClass();
     const int row = SelectedRow(FForeignKeys);
     if (!c || row < 0 || row >= c->ForeignKeys.Count() || ReadOnly())
+        return;
+    if (!MayChange(*c))
         return;
     ClassEdits::DeleteMember(*c, &c->ForeignKeys[row]);
     delete FForeignKeys->takeTopLevelItem(row);
@@ -367,6 +379,8 @@ void TMemberDialogs::NewTrigger()
         return;
     }
     trigger.Order = QByteArray::number(c->Triggers.Count() + 1);
+    if (!MayChange(*c))
+        return;
     ClassEdits::AddCopy(*c, &trigger);
     FillLists();
     SelectRow(FTriggers, c->Triggers.Count() - 1);
@@ -391,6 +405,8 @@ void TMemberDialogs::EditTrigger()
     }
     if (edited == c->Triggers[row])
         return;
+    if (!MayChange(*c))
+        return;
     ClassEdits::ChangeMember(*c, &c->Triggers[row], [&] { c->Triggers[row] = edited; });
     FillLists();
     SelectRow(FTriggers, row);
@@ -402,6 +418,8 @@ void TMemberDialogs::DeleteTrigger()
     TCacheClass *c = CurrentClass();
     const int row = SelectedRow(FTriggers);
     if (!c || row < 0 || row >= c->Triggers.Count() || ReadOnly())
+        return;
+    if (!MayChange(*c))
         return;
     ClassEdits::DeleteMember(*c, &c->Triggers[row]);
     delete FTriggers->takeTopLevelItem(row);
@@ -417,6 +435,8 @@ void TMemberDialogs::MoveTrigger(int Delta)
         return;
     // The class's list follows the rows, and each trigger's Order its position: one edit of the
     // whole list.
+    if (!MayChange(*c))
+        return;
     ClassEdits::ChangeContent(*c, [&] {
         std::vector<std::unique_ptr<TCacheTrigger>> all;
         while (!c->Triggers.IsEmpty())
@@ -468,6 +488,8 @@ void TMemberDialogs::NewProjection()
         ShowInfo(QStringLiteral("Projection with the same name already exists!"));
         return;
     }
+    if (!MayChange(*c))
+        return;
     ClassEdits::ChangeContent(*c, [&] { c->Projections.Add(form.Projection()); });
     FillLists();
     SelectRow(FProjections, c->Projections.Count() - 1);
@@ -486,6 +508,8 @@ void TMemberDialogs::EditProjection()
     form.SetProjection(c->Projections[row]);
     if (Run(form) != QDialog::Accepted || ReadOnly() || !form.Changed())
         return;
+    if (!MayChange(*c))
+        return;
     ClassEdits::ChangeContent(*c, [&] { c->Projections[row] = form.Projection(); });
     if (QTreeWidgetItem *item = FProjections->topLevelItem(row))
         item->setText(1, U(c->Projections[row].Type));
@@ -497,6 +521,8 @@ void TMemberDialogs::DeleteProjection()
     TCacheClass *c = CurrentClass();
     const int row = SelectedRow(FProjections);
     if (!c || row < 0 || row >= c->Projections.Count() || ReadOnly())
+        return;
+    if (!MayChange(*c))
         return;
     ClassEdits::ChangeContent(*c, [&] { c->Projections.Delete(row); });
     delete FProjections->takeTopLevelItem(row);
@@ -534,6 +560,8 @@ void TMemberDialogs::EditClassUDLTexts()
     TCacheUDLTexts texts = c->UDLTexts;
     if (!EditUDLTexts(texts, c->Name, [this](QDialog &d) { return Run(d); }) || ReadOnly())
         return;
+    if (!MayChange(*c))
+        return;
     ClassEdits::ChangeContent(*c, [&] { c->UDLTexts = texts; });
     Changed(*c);
 }
@@ -546,6 +574,8 @@ void TMemberDialogs::EditPropertyUDLTexts()
         return;
     TCacheUDLTexts texts = p->UDLTexts;
     if (!EditUDLTexts(texts, c->Name, [this](QDialog &d) { return Run(d); }) || ReadOnly())
+        return;
+    if (!MayChange(*c))
         return;
     ClassEdits::ChangeMember(*c, p, [&] { p->UDLTexts = texts; });
     if (auto *field = Control<QLineEdit>(FEditor, "tsProperty", "edPropUDLTexts"))

@@ -33,8 +33,11 @@ public:
     // ---- Set up by the main window
     // The names of the loaded classes in list order.
     std::function<QList<QByteArray>()> LoadedClassNames;
+    // Asked before a dialog's edit goes into the class: false keeps the class as it was (the
+    // refusal was told). The member area takes the class's lock here; unset, every edit goes in.
+    std::function<bool(TCacheClass &Class)> BeginChange;
     // A dialog's edit went into the class (as one undo entry, which marks it modified): the
-    // window shows it and takes the class's lock.
+    // window shows it.
     std::function<void(TCacheClass &Class)> ClassEdited;
     // Runs a dialog modally; tests replace it to work the dialog and answer.
     std::function<int(QDialog &Dialog)> RunDialog;
@@ -76,6 +79,7 @@ private:
     TCacheClass *CurrentClass() const;
     TCacheProperty *CurrentProperty() const;
     bool ReadOnly() const;
+    bool MayChange(TCacheClass &Class) const { return !BeginChange || BeginChange(Class); }
     TFindClass FindClass() const;
     int Run(QDialog &Dialog);
     void Changed(TCacheClass &Class);

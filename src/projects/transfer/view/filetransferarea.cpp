@@ -2,8 +2,6 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlparser.h"
-#include "connection/mconnect.h"
-#include "connection/notifier.h"
 #include "connection/serverinfo.h"
 #include "connection/vregistry.h"
 #include "editors/routines/view/cachedialog.h"
@@ -498,11 +496,12 @@ void TFileTransferArea::ImportDefinitionFiles()
     for (const QString &fileName : files) {
         KeepFolder(QFileInfo(fileName).path());
         if (QFileInfo(fileName).suffix().compare(QLatin1String("cdl"), Qt::CaseInsensitive) == 0) {
-            // One file's error is shown and the next file is imported.
+            // A file the import refuses is said and the next one is imported; anything else
+            // ends the command at its wrapper.
             try {
                 ImportCDLFile(fileName, overwrite);
             } catch (const ETolvanException &error) {
-                FShell.Connection().Notify().message(error.message());
+                ShowMessageDialog(error.message(), QMessageBox::Ok, TMsgDlgType::mtCustom);
             }
             if (overwrite == OverwriteAnswer::Cancel)
                 break;
