@@ -1,6 +1,6 @@
 // The development server's XML loader against document shapes that grow: 15 million empty
-// elements, 200,000 attributes on one element, a 60 MB method body and a 60 MB global of small
-// nodes, each in a server of its own, with the server's peak memory over its memory before the
+// elements, 200,000 attributes on one element, a 60 MB method body, a 60 MB global of small
+// nodes, a class of a million small elements with attributes and a class of many parameters, each in a server of its own, with the server's peak memory over its memory before the
 // load, against the file size (goal: 4), or the refusal a document past the caps gets; and the time
 // per element and per attribute at ten times the count (goal: 1.3), in one run.
 
@@ -98,6 +98,25 @@ void WideElements(QFile &file, int elements, int attributes)
     file.write("</Class></Export>");
 }
 
+// `elements` small elements of three attributes each inside a class, none of them a member.
+void SmallElementsWithAttributes(QFile &file, int elements)
+{
+    file.write("<?xml version=\"1.0\"?><Export><Class name=\"Bench.Small\">\n");
+    for (int k = 0; k < elements; ++k)
+        file.write("<a k=\"" + QByteArray::number(k % 1000) + "\" v=\"x\" w=\"y\"/>\n");
+    file.write("</Class></Export>");
+}
+
+// A class of `parameters` parameters, each a member of the class with a name and a value.
+void ClassParameters(QFile &file, int parameters)
+{
+    file.write("<?xml version=\"1.0\"?><Export><Class name=\"Bench.Parameters\">\n");
+    for (int k = 0; k < parameters; ++k)
+        file.write("<Parameter name=\"P" + QByteArray::number(k) + "\"><Default>a value of the parameter "
+                   + QByteArray::number(k) + "</Default></Parameter>\n");
+    file.write("</Class></Export>");
+}
+
 void MethodBody(QFile &file, qint64 bytes)
 {
     file.write("<?xml version=\"1.0\"?><Export><Class name=\"Bench.Body\"><Method name=\"Big\"><Implementation>"
@@ -131,6 +150,15 @@ void Global60MB(benchmark::State &s)
 {
     LoadShape(s, "60 MB single global", [](QFile &f) { GlobalNodes(f, 60 * 1000 * 1000); });
 }
+void SmallElements1M(benchmark::State &s)
+{
+    LoadShape(s, "1,000,000 small elements with attributes in a class",
+              [](QFile &f) { SmallElementsWithAttributes(f, 1000000); });
+}
+void Parameters100k(benchmark::State &s)
+{
+    LoadShape(s, "100,000 parameters of a class", [](QFile &f) { ClassParameters(f, 100000); });
+}
 void Elements100k(benchmark::State &s) { LoadShape(s, "100,000 elements", [](QFile &f) { EmptyElements(f, 100000); }); }
 void Elements1M(benchmark::State &s) { LoadShape(s, "1,000,000 elements", [](QFile &f) { EmptyElements(f, 1000000); }); }
 void Attributes10(benchmark::State &s)
@@ -146,6 +174,8 @@ BENCHMARK(Elements15M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMilliseco
 BENCHMARK(Attributes200kOnOne)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MethodBody60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Global60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallElements1M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Parameters100k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Elements100k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Elements1M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Attributes10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -161,7 +191,8 @@ int main(int argc, char **argv)
     std::printf("\nThe development server loading XML documents (peak memory over memory before the load, "
                 "against the file size; goal 4, or a refusal past the caps):\n");
     for (const char *name :
-         {"15M empty elements", "200,000 attributes on one element", "60 MB method body", "60 MB single global"})
+         {"15M empty elements", "200,000 attributes on one element", "60 MB method body", "60 MB single global",
+          "1,000,000 small elements with attributes in a class", "100,000 parameters of a class"})
         if (figures.count(name)) {
             const Figure &f = figures[name];
             std::printf("  %s (%.1f MB): peak over file %.2f, %.2f s, %s\n", name, f.fileMb, f.peakOverFile, f.seconds,

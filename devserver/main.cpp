@@ -1,6 +1,7 @@
 // kestrin-devserver: a stand-in for the class server on this machine.
 
 #include "devserver/lang/job.h"
+#include "devserver/library/fileroot.h"
 #include "devserver/seed/seededstore.h"
 #include "devserver/store/locktable.h"
 #include "devserver/seed/seeder.h"
@@ -135,6 +136,9 @@ int main(int argc, char **argv)
     if (!options.serverVersion.isEmpty())
         env.serverVersion = options.serverVersion;
     env.fileRoot = dataDir + QStringLiteral("/files");
+    // Like the jobs' scratch in the store (seedStore), the files of imports the last run did not
+    // end are cleared before anyone logs on.
+    files::clearUploadLeftovers(env.fileRoot);
 
     Listener::Options listenerOptions;
     listenerOptions.bindAddress = options.bindAddress;

@@ -225,6 +225,10 @@ private:
 
     int FNextOref = 1;
     QHash<int, std::weak_ptr<Object>> FObjects;
+    // Object references of ended objects are swept once the table grows past this: twice what
+    // the last sweep left, so that making many live objects costs a sweep per doubling, not one
+    // per object.
+    qsizetype FSweepObjectsAt = 4096;
 
     struct CachedRoutine
     {

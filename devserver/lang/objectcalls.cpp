@@ -3,6 +3,8 @@
 #include "devserver/objects/object.h"
 #include "devserver/store/collation.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 // ---- objects -----------------------------------------------------------------------------
@@ -13,9 +15,10 @@ std::shared_ptr<Object> Interpreter::newObject(const ClassDef *cls)
     const int oref = FNextOref++;
     o->setOref(oref);
     FObjects.insert(oref, o);
-    if (FObjects.size() > 4096) {
+    if (FObjects.size() > FSweepObjectsAt) {
         for (auto it = FObjects.begin(); it != FObjects.end();)
             it = it.value().expired() ? FObjects.erase(it) : std::next(it);
+        FSweepObjectsAt = std::max<qsizetype>(4096, 2 * FObjects.size());
     }
     return o;
 }

@@ -243,8 +243,8 @@ public:
     QByteArray className;
     QByteArray queryName;
     QList<QByteArray> columns;
-    QList<QueryRow> rows;
-    int current = -1;
+    PackedRows rows;
+    qsizetype current = -1;
 };
 
 ResultSetObject &resultSet(CallContext &ctx) { return static_cast<ResultSetObject &>(*ctx.self); }
@@ -274,32 +274,31 @@ void addResultSet(ClassRegistry &registry)
         for (int i = 0; i < a.size(); ++i)
             run.args.append(a.text(i));
         rs.columns = ClassQueries::columns(q->rowSpec);
+        rs.rows.clear();
+        rs.current = -1;
+        QList<QueryRow> rows;
         try {
-            rs.rows = q->run(run);
+            rows = q->run(run);
         } catch (const QueryError &e) {
             return Value(status::error(5540, e.code + ' ' + e.detail));
         }
-        rs.current = -1;
+        rs.rows.takeInSteps(rows);
         return Value(status::ok());
     });
     c.methods.insert("Next", [](CallContext &ctx, MethodArgs &) {
         ResultSetObject &rs = resultSet(ctx);
-        if (rs.current < int(rs.rows.size()))
+        if (rs.current < rs.rows.size())
             ++rs.current;
-        return Value::boolean(rs.current < int(rs.rows.size()));
+        return Value::boolean(rs.current < rs.rows.size());
     });
     c.methods.insert("GetData", [](CallContext &ctx, MethodArgs &a) {
         ResultSetObject &rs = resultSet(ctx);
-        if (rs.current < 0 || rs.current >= int(rs.rows.size()))
-            return Value("");
-        return Value(rs.rows[rs.current].value(int(a.value(0).toInt()) - 1));
+        return Value(rs.rows.value(rs.current, qsizetype(a.value(0).toInt()) - 1));
     });
     c.methods.insert("Get", [](CallContext &ctx, MethodArgs &a) {
         ResultSetObject &rs = resultSet(ctx);
-        const int col = int(rs.columns.indexOf(a.text(0)));
-        if (col < 0 || rs.current < 0 || rs.current >= int(rs.rows.size()))
-            return Value("");
-        return Value(rs.rows[rs.current].value(col));
+        const qsizetype col = rs.columns.indexOf(a.text(0));
+        return col < 0 ? Value("") : Value(rs.rows.value(rs.current, col));
     });
     c.methods.insert("GetColumnCount",
                      [](CallContext &ctx, MethodArgs &) { return Value::integer(resultSet(ctx).columns.size()); });

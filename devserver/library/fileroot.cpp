@@ -1,7 +1,9 @@
 #include "devserver/library/fileroot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace devserver::files {
 
@@ -77,6 +79,21 @@ std::optional<ServerPath> resolve(const QString &root, const QByteArray &path)
     if (!canonicalRoot.isEmpty() && !staysInside(canonicalRoot, result.local))
         return std::nullopt;
     return result;
+}
+
+int clearUploadLeftovers(const QString &root)
+{
+    // The working folder as requests reach it: not when a link leads it out of the root.
+    const auto work = resolve(root, QByteArray("C:\\") + WorkingFolder);
+    if (!work)
+        return 0;
+    static const QRegularExpression upload(QStringLiteral("^TmpFile[0-9A-Fa-f]{32}\\.xml$"));
+    int deleted = 0;
+    const QDir folder(work->local);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden))
+        if (upload.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+            ++deleted;
+    return deleted;
 }
 
 } // namespace devserver::files

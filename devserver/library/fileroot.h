@@ -25,4 +25,10 @@ struct ServerPath
 // nullopt when the path is refused or the root is not set.
 std::optional<ServerPath> resolve(const QString &root, const QByteArray &path);
 
+// Deletes the files the studio's XML imports leave in the working folder when the server stops in
+// the middle of one ("TmpFile" and 32 hex digits, ".xml": the studio deletes its file once the
+// load request ends, and no job of the last run is left to finish it). Other files are kept.
+// Answers how many were deleted.
+int clearUploadLeftovers(const QString &root);
+
 } // namespace devserver::files

@@ -10,6 +10,7 @@
 #include "devserver/library/dictobject.h"
 #include "devserver/library/library.h"
 #include "devserver/store/collation.h"
+#include "devserver/store/steps.h"
 #include "devserver/store/store.h"
 
 namespace devserver::library {
@@ -93,8 +94,13 @@ void registerRoutines(NativeRoutines &routines)
         } catch (const QueryError &e) {
             i.raise(e.code, e.detail);
         }
-        for (const QueryRow &row : rows)
+        // A step per row: rows past the kept output go out between slices, and a long answer
+        // is sent and freed without holding the server.
+        for (const QueryRow &row : std::as_const(rows)) {
+            steps::step();
             i.row(row.join('~'));
+        }
+        steps::releaseInSteps(rows);
         return Value("");
     });
 

@@ -62,6 +62,8 @@ struct Element
     qint64 line = 0;
     // A Global item's nodes, read as they come rather than kept as elements (GlobalNodes).
     std::shared_ptr<struct GlobalNodes> nodes;
+    // A Class item's definition, filled as its elements come (ClassReader).
+    std::shared_ptr<struct ClassContent> content;
 
     QByteArray attribute(const QString &name) const
     {
@@ -423,176 +425,6 @@ private:
     bool FSeenTop = false;
 };
 
-// Reads the document a piece of the file at a time and hands each item (each element directly
-// below the root) to `item` as soon as it is read, so that only one item's elements are held at
-// once; a step between tokens lets other jobs run.
-class DocumentReader
-{
-public:
-    DocumentReader(QFile &file, const QByteArray &nameSpace)
-        : FFile(file), FNs(nameSpace), FEncoder(serverCodePage().constData())
-    {
-        FReader.setEntityExpansionLimit(4096);
-    }
-
-    void read(const std::function<void(const Element &)> &item)
-    {
-        count();
-        std::vector<Element> open; // the item being read and its open elements
-        bool haveRoot = false;
-        int depth = 0;
-        for (;;) {
-            steps::step();
-            const QXmlStreamReader::TokenType token = FReader.readNext();
-            ++FTokens;
-            if (token == QXmlStreamReader::Invalid) {
-                --FTokens;
-                if (FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError && more())
-                    continue;
-                break;
-            }
-            switch (token) {
-            case QXmlStreamReader::DTD:
-                throw Refusal("line " + QByteArray::number(FReader.lineNumber())
-                              + ": the document has a DOCTYPE, which is not loaded");
-            case QXmlStreamReader::StartElement: {
-                if (depth >= MaxDepth)
-                    throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": elements nest deeper than "
-                                  + QByteArray::number(MaxDepth));
-                ++depth;
-                if (depth == 1) {
-                    if (haveRoot)
-                        throw Refusal("a second root element");
-                    haveRoot = true;
-                    if (FReader.name() != QLatin1String("Export"))
-                        throw Refusal("the document is not an export: its root is not Export");
-                    break;
-                }
-                if (FGlobal) {
-                    FGlobal->start(FReader.name(), FReader.lineNumber());
-                    break;
-                }
-                Element e;
-                e.tag = tag(FReader.name());
-                e.line = FReader.lineNumber();
-                for (const QXmlStreamAttribute &a : FReader.attributes())
-                    e.attributes.append({tag(a.name()), text(a.value())});
-                if (depth == 2 && e.tag == QLatin1String("Global")) {
-                    e.nodes = std::make_shared<GlobalNodes>();
-                    FGlobal = std::make_unique<GlobalReader>(FNs, *e.nodes);
-                }
-                open.push_back(std::move(e));
-                break;
-            }
-            case QXmlStreamReader::EndElement:
-                --depth;
-                if (FGlobal && depth >= 2) {
-                    FGlobal->end();
-                } else if (open.size() == 1) {
-                    FGlobal.reset();
-                    item(open.back());
-                    release(open.back());
-                    open.pop_back();
-                } else if (open.size() > 1) {
-                    Element done = std::move(open.back());
-                    open.pop_back();
-                    open.back().children.push_back(std::move(done));
-                }
-                break;
-            case QXmlStreamReader::Characters:
-                if (FGlobal && depth > 2)
-                    FGlobal->text(text(FReader.text()));
-                else if (!open.empty())
-                    open.back().appendText(text(FReader.text()), FReader.isCDATA());
-                break;
-            case QXmlStreamReader::EntityReference:
-                throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": the entity '"
-                              + FReader.name().toUtf8() + "' is not defined");
-            default:
-                break;
-            }
-        }
-        // Fed piece by piece, the reader cannot tell the end of the file from a pause: past the
-        // root's end it is the end.
-        const bool ended = haveRoot && depth == 0
-            && FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
-        if (FReader.hasError() && !ended)
-            throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": " + FReader.errorString().toUtf8());
-        if (!haveRoot)
-            throw Refusal("the document is not an export: its root is not Export");
-    }
-
-private:
-    // Counts the whole file's markup against the caps before the reader works on any of it.
-    void count()
-    {
-        MarkupScanner counter;
-        for (;;) {
-            steps::step();
-            const QByteArray piece = FFile.read(ReadPiece);
-            if (piece.isEmpty())
-                break;
-            counter.feed(piece);
-        }
-        if (!FFile.seek(0))
-            throw Refusal("the file cannot be read again");
-    }
-    // Frees a large item's elements a piece at a time.
-    static void release(Element &e)
-    {
-        for (Element &child : e.children)
-            if (!child.children.empty())
-                release(child);
-        steps::releaseInSteps(e.children);
-    }
-    // Gives the reader the next piece of the file; false at its end.
-    // A token longer than a piece (a long name or attribute value) makes the reader start it over
-    // with every piece: the pieces grow while no token comes, so that costs a few passes, not one
-    // per piece.
-    bool more()
-    {
-        FPiece = FTokens == 0 ? std::min(FPiece * 2, MaxDocumentBytes) : ReadPiece;
-        FTokens = 0;
-        const QByteArray piece = FFile.read(FPiece);
-        if (piece.isEmpty())
-            return false;
-        if (!FCutter)
-            FCutter.emplace(MarkupScanner::asciiCompatible(piece));
-        FReader.addData(FCutter->cut(piece));
-        return true;
-    }
-    // Names come back often: one copy of each.
-    QString tag(QStringView name)
-    {
-        const QString key = name.toString();
-        auto it = FNames.constFind(key);
-        if (it == FNames.constEnd())
-            it = FNames.insert(key, key);
-        return it.value();
-    }
-    // Text in the server's code page; a character it cannot hold refuses the document.
-    QByteArray text(QStringView value)
-    {
-        if (!FEncoder.isValid())
-            return value.toLatin1();
-        QByteArray out = FEncoder.encode(value);
-        if (FEncoder.hasError())
-            throw Refusal("the text '" + value.left(40).toUtf8()
-                          + "' holds characters the server's code page cannot hold");
-        return out;
-    }
-
-    QFile &FFile;
-    const QByteArray FNs;
-    QXmlStreamReader FReader;
-    QStringEncoder FEncoder;
-    std::optional<MarkupScanner> FCutter;
-    std::unique_ptr<GlobalReader> FGlobal;
-    QHash<QString, QString> FNames;
-    qint64 FPiece = ReadPiece / 2;
-    qint64 FTokens = 1;
-};
-
 // Calls line(view) for each line of a body, each ended by CR LF, LF or CR; a last line without an
 // end counts too.
 template <typename F>
@@ -678,38 +510,314 @@ KindId collectionKind(KindId owner, const QByteArray &collection)
     return kind(owner).collection(collection)->kind;
 }
 
-void fill(Context &ctx, DictObject &definition, const Element &element)
+// A Class item's definition as it was read: null when the item fails (failure says why).
+struct ClassContent
 {
-    const Kind &k = definition.kind();
-    int position = 0;
-    for (const Element &child : element.children) {
-        if (k.hasParameters && child.tag == QLatin1String("Parameter")) {
-            definition.setParameter(child.attribute("name"), child.attribute("value"));
-            continue;
+    QByteArray name;
+    QByteArray failure;
+    std::shared_ptr<Context> ctx;
+    DictObjectP definition;
+};
+
+// Reads a Class item's elements as they come, straight into the definition objects of
+// %Dictionary, so that no element is kept once it ended: a member element with a `name` goes
+// into its collection when it ends, a child element into the keyword or stream of its name,
+// `Parameter` children into the parameters of a definition that has them (by their `name` and
+// `value`), members without a `SequenceNumber` child numbered in document order. Anything else,
+// and everything inside it, is a keyword this server does not keep and is passed over.
+class ClassReader
+{
+public:
+    ClassReader(Interpreter &i, const QByteArray &name, qint64 line) : FContent(std::make_shared<ClassContent>())
+    {
+        if (!isValidClassName(name))
+            throw Refusal("line " + QByteArray::number(line) + ": '" + name + "' is not a class name");
+        FContent->name = name;
+        FContent->failure = refusedImportClass(*i.environment().store, i.nameSpace(), name);
+        Frame top;
+        if (FContent->failure.isEmpty()) {
+            FContent->ctx = std::make_shared<Context>(contextFor(i));
+            FContent->definition = DictObject::make(*FContent->ctx, KindId::Class, name);
+            top.kind = Frame::Definition;
+            top.definition = FContent->definition;
         }
-        const QByteArray collection = memberCollection(definition.kindId(), child.tag);
-        if (!collection.isEmpty() && child.hasAttribute("name")) {
-            const QByteArray name = child.attribute("name");
-            if (name.isEmpty())
-                throw Refusal("line " + QByteArray::number(child.line) + ": a " + child.tag.toUtf8() + " without a name");
-            DictObjectP member = DictObject::make(ctx, collectionKind(definition.kindId(), collection), name);
-            fill(ctx, *member, child);
-            ++position;
-            if (member->kind().keyword("SequenceNumber") && !child.child("SequenceNumber"))
-                member->setKeyword("SequenceNumber", QByteArray::number(position));
-            if (!definition.insertMember(collection, member))
-                throw Refusal("line " + QByteArray::number(child.line) + ": " + child.tag.toUtf8() + " cannot stand here");
-            continue;
-        }
-        const QByteArray tag = child.tag.toUtf8();
-        if (k.stream(tag)) {
-            definition.streamData(tag)->text = bodyStream(child.body());
-        } else if (k.keyword(tag)) {
-            definition.setKeyword(tag, child.text);
-        }
-        // Anything else is a keyword this server does not keep.
+        FFrames.push_back(std::move(top));
     }
-}
+    std::shared_ptr<ClassContent> content() const { return FContent; }
+
+    // An element below the class, with the values of its `name` and `value` attributes (null
+    // when it has none).
+    void start(const QString &tag, const QByteArray &name, const QByteArray &value, qint64 line)
+    {
+        Frame &parent = FFrames.back();
+        Frame f;
+        f.line = line;
+        if (parent.kind != Frame::Definition) {
+            FFrames.push_back(std::move(f));
+            return;
+        }
+        if (tag == QLatin1String("SequenceNumber"))
+            parent.numbered = true;
+        const Kind &k = parent.definition->kind();
+        if (k.hasParameters && tag == QLatin1String("Parameter")) {
+            parent.definition->setParameter(name, value);
+            FFrames.push_back(std::move(f));
+            return;
+        }
+        const QByteArray collection = memberCollection(parent.definition->kindId(), tag);
+        if (!collection.isEmpty() && !name.isNull()) {
+            if (name.isEmpty())
+                throw Refusal("line " + QByteArray::number(line) + ": a " + tag.toUtf8() + " without a name");
+            f.kind = Frame::Definition;
+            f.definition =
+                DictObject::make(*FContent->ctx, collectionKind(parent.definition->kindId(), collection), name);
+            f.collection = collection;
+            f.tag = tag.toUtf8();
+        } else if (const QByteArray t = tag.toUtf8(); k.stream(t) || k.keyword(t)) {
+            f.kind = k.stream(t) ? Frame::Stream : Frame::Keyword;
+            f.tag = t;
+        }
+        FFrames.push_back(std::move(f));
+    }
+    void text(const QByteArray &bytes, bool isCData)
+    {
+        Frame &f = FFrames.back();
+        if (f.kind == Frame::Keyword || f.kind == Frame::Stream)
+            f.text.appendText(bytes, isCData);
+    }
+    void end()
+    {
+        Frame f = std::move(FFrames.back());
+        FFrames.pop_back();
+        if (FFrames.empty())
+            return;
+        Frame &owner = FFrames.back();
+        switch (f.kind) {
+        case Frame::Keyword:
+            owner.definition->setKeyword(f.tag, f.text.text);
+            break;
+        case Frame::Stream:
+            owner.definition->streamData(f.tag)->text = bodyStream(f.text.body());
+            break;
+        case Frame::Definition: {
+            ++owner.members;
+            if (f.definition->kind().keyword("SequenceNumber") && !f.numbered)
+                f.definition->setKeyword("SequenceNumber", QByteArray::number(owner.members));
+            if (!owner.definition->insertMember(f.collection, f.definition))
+                throw Refusal("line " + QByteArray::number(f.line) + ": " + f.tag + " cannot stand here");
+            break;
+        }
+        case Frame::Other:
+            break;
+        }
+    }
+
+private:
+    struct Frame
+    {
+        enum Kind { Other, Definition, Keyword, Stream } kind = Other;
+        DictObjectP definition; // a definition: the class or a member
+        QByteArray collection; // a member: where it goes in its owner
+        QByteArray tag; // a member, keyword or stream: the element's name
+        Element text; // a keyword or stream: its text
+        qint64 line = 0;
+        int members = 0; // a definition: its member elements ended so far
+        bool numbered = false; // a definition: it has a SequenceNumber element
+    };
+
+    std::shared_ptr<ClassContent> FContent;
+    std::vector<Frame> FFrames;
+};
+
+// Reads the document a piece of the file at a time and hands each item (each element directly
+// below the root) to `item` as soon as it is read, so that only one item's elements are held at
+// once; a step between tokens lets other jobs run.
+class DocumentReader
+{
+public:
+    DocumentReader(QFile &file, Interpreter &i)
+        : FFile(file), FInterpreter(i), FNs(i.nameSpace()), FEncoder(serverCodePage().constData())
+    {
+        FReader.setEntityExpansionLimit(4096);
+    }
+
+    void read(const std::function<void(const Element &)> &item)
+    {
+        count();
+        std::vector<Element> open; // the item being read and its open elements
+        bool haveRoot = false;
+        int depth = 0;
+        for (;;) {
+            steps::step();
+            const QXmlStreamReader::TokenType token = FReader.readNext();
+            ++FTokens;
+            if (token == QXmlStreamReader::Invalid) {
+                --FTokens;
+                if (FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError && more())
+                    continue;
+                break;
+            }
+            switch (token) {
+            case QXmlStreamReader::DTD:
+                throw Refusal("line " + QByteArray::number(FReader.lineNumber())
+                              + ": the document has a DOCTYPE, which is not loaded");
+            case QXmlStreamReader::StartElement: {
+                if (depth >= MaxDepth)
+                    throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": elements nest deeper than "
+                                  + QByteArray::number(MaxDepth));
+                ++depth;
+                if (depth == 1) {
+                    if (haveRoot)
+                        throw Refusal("a second root element");
+                    haveRoot = true;
+                    if (FReader.name() != QLatin1String("Export"))
+                        throw Refusal("the document is not an export: its root is not Export");
+                    break;
+                }
+                if (FGlobal) {
+                    FGlobal->start(FReader.name(), FReader.lineNumber());
+                    break;
+                }
+                Element e;
+                e.tag = tag(FReader.name());
+                e.line = FReader.lineNumber();
+                for (const QXmlStreamAttribute &a : FReader.attributes()) {
+                    QByteArray value = text(a.value());
+                    if (value.isNull())
+                        value = QByteArray(""); // there, if empty
+                    e.attributes.append({tag(a.name()), value});
+                }
+                if (FClass) { // not kept: it goes into the definition
+                    FClass->start(e.tag, e.attribute("name"), e.attribute("value"), e.line);
+                    break;
+                }
+                if (depth == 2 && e.tag == QLatin1String("Global")) {
+                    e.nodes = std::make_shared<GlobalNodes>();
+                    FGlobal = std::make_unique<GlobalReader>(FNs, *e.nodes);
+                } else if (depth == 2 && e.tag == QLatin1String("Class")) {
+                    FClass = std::make_unique<ClassReader>(FInterpreter, e.attribute("name"), e.line);
+                    e.content = FClass->content();
+                }
+                open.push_back(std::move(e));
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                --depth;
+                if (FGlobal && depth >= 2) {
+                    FGlobal->end();
+                } else if (FClass && depth >= 2) {
+                    FClass->end();
+                } else if (open.size() == 1) {
+                    FGlobal.reset();
+                    FClass.reset();
+                    item(open.back());
+                    release(open.back());
+                    open.pop_back();
+                } else if (open.size() > 1) {
+                    Element done = std::move(open.back());
+                    open.pop_back();
+                    open.back().children.push_back(std::move(done));
+                }
+                break;
+            case QXmlStreamReader::Characters:
+                if (FGlobal && depth > 2)
+                    FGlobal->text(text(FReader.text()));
+                else if (FClass && depth > 2)
+                    FClass->text(text(FReader.text()), FReader.isCDATA());
+                else if (FClass)
+                    text(FReader.text()); // the layout around the class's elements: checked only
+                else if (!open.empty())
+                    open.back().appendText(text(FReader.text()), FReader.isCDATA());
+                break;
+            case QXmlStreamReader::EntityReference:
+                throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": the entity '"
+                              + FReader.name().toUtf8() + "' is not defined");
+            default:
+                break;
+            }
+        }
+        // Fed piece by piece, the reader cannot tell the end of the file from a pause: past the
+        // root's end it is the end.
+        const bool ended = haveRoot && depth == 0
+            && FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        if (FReader.hasError() && !ended)
+            throw Refusal("line " + QByteArray::number(FReader.lineNumber()) + ": " + FReader.errorString().toUtf8());
+        if (!haveRoot)
+            throw Refusal("the document is not an export: its root is not Export");
+    }
+
+private:
+    // Counts the whole file's markup against the caps before the reader works on any of it.
+    void count()
+    {
+        MarkupScanner counter;
+        for (;;) {
+            steps::step();
+            const QByteArray piece = FFile.read(ReadPiece);
+            if (piece.isEmpty())
+                break;
+            counter.feed(piece);
+        }
+        if (!FFile.seek(0))
+            throw Refusal("the file cannot be read again");
+    }
+    // Frees a large item's elements a piece at a time.
+    static void release(Element &e)
+    {
+        for (Element &child : e.children)
+            if (!child.children.empty())
+                release(child);
+        steps::releaseInSteps(e.children);
+    }
+    // Gives the reader the next piece of the file; false at its end.
+    // A token longer than a piece (a long name or attribute value) makes the reader start it over
+    // with every piece: the pieces grow while no token comes, so that costs a few passes, not one
+    // per piece.
+    bool more()
+    {
+        FPiece = FTokens == 0 ? std::min(FPiece * 2, MaxDocumentBytes) : ReadPiece;
+        FTokens = 0;
+        const QByteArray piece = FFile.read(FPiece);
+        if (piece.isEmpty())
+            return false;
+        if (!FCutter)
+            FCutter.emplace(MarkupScanner::asciiCompatible(piece));
+        FReader.addData(FCutter->cut(piece));
+        return true;
+    }
+    // Names come back often: one copy of each.
+    QString tag(QStringView name)
+    {
+        const QString key = name.toString();
+        auto it = FNames.constFind(key);
+        if (it == FNames.constEnd())
+            it = FNames.insert(key, key);
+        return it.value();
+    }
+    // Text in the server's code page; a character it cannot hold refuses the document.
+    QByteArray text(QStringView value)
+    {
+        if (!FEncoder.isValid())
+            return value.toLatin1();
+        QByteArray out = FEncoder.encode(value);
+        if (FEncoder.hasError())
+            throw Refusal("the text '" + value.left(40).toUtf8()
+                          + "' holds characters the server's code page cannot hold");
+        return out;
+    }
+
+    QFile &FFile;
+    Interpreter &FInterpreter;
+    const QByteArray FNs;
+    QXmlStreamReader FReader;
+    QStringEncoder FEncoder;
+    std::optional<MarkupScanner> FCutter;
+    std::unique_ptr<GlobalReader> FGlobal;
+    std::unique_ptr<ClassReader> FClass;
+    QHash<QString, QString> FNames;
+    qint64 FPiece = ReadPiece / 2;
+    qint64 FTokens = 1;
+};
 
 // What one item of the document does once the whole document was read.
 struct Item
@@ -730,20 +838,16 @@ struct Item
     QList<QByteArray> routineLines;
 };
 
-Item classItem(Interpreter &i, const Element &e)
+Item classItem(const Element &e)
 {
-    const QByteArray name = e.attribute("name");
-    if (!isValidClassName(name))
-        throw Refusal("line " + QByteArray::number(e.line) + ": '" + name + "' is not a class name");
-    if (QByteArray why = refusedImportClass(*i.environment().store, i.nameSpace(), name); !why.isEmpty())
-        return Item::failed("Loading class " + name, why);
-    auto ctx = std::make_shared<Context>(contextFor(i));
-    DictObjectP definition = DictObject::make(*ctx, KindId::Class, name);
-    fill(*ctx, *definition, e);
+    const std::shared_ptr<ClassContent> content = e.content;
+    const QByteArray name = content->name;
+    if (!content->failure.isEmpty())
+        return Item::failed("Loading class " + name, content->failure);
     Item item;
     item.line = "Loading class " + name;
     item.className = name;
-    item.write = [ctx, definition, name] {
+    item.write = [ctx = content->ctx, definition = content->definition, name] {
         // A class earlier in the document may be this one's case twin.
         if (QByteArray why = refusedImportClass(ctx->store, ctx->nameSpace, name); !why.isEmpty())
             throw std::runtime_error(why.toStdString());
@@ -854,9 +958,9 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
         // Every item is read before anything is written: a document that does not read writes
         // nothing. What the items write is held until the request ends, so no other job sees
         // part of the document while the loader hands the server on between slices.
-        DocumentReader(file, i.nameSpace()).read([&](const Element &e) {
+        DocumentReader(file, i).read([&](const Element &e) {
             if (e.tag == QLatin1String("Class"))
-                items.push_back(classItem(i, e));
+                items.push_back(classItem(e));
             else if (e.tag == QLatin1String("Routine"))
                 items.push_back(routineItem(e));
             else if (e.tag == QLatin1String("CSP"))

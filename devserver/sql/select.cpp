@@ -11,6 +11,7 @@
 #include "devserver/store/store.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -756,7 +757,10 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
         QByteArray id;
         QByteArray data;
     };
-    QList<Candidate> found;
+    // Lists whose length is not known ahead grow in blocks rather than moving every row to a
+    // larger array, and every list of the run is freed a piece at a time: no stretch of the
+    // query's work without a step grows with the number of rows.
+    std::deque<Candidate> found;
     const QByteArray ns = Store::globalNamespace(nameSpace, layout.global);
     QByteArray child;
     while (auto next = store.order(ns, layout.global, QByteArray(), child, 1)) {
@@ -764,23 +768,28 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
         child = *next;
         Candidate c{collation::decode(child).value(0), store.get(ns, layout.global, child).value_or(QByteArray())};
         if (!st.where || test(*st.where, c.id, c.data) == Truth::True)
-            found.append(c);
+            found.push_back(std::move(c));
     }
 
     if (!st.order.isEmpty()) {
-        // Sort keys are read once per row; rows that tie keep their id order.
-        QList<QPair<QList<QByteArray>, int>> keyed;
-        for (int r = 0; r < found.size(); ++r) {
+        // Sort keys are read once per row. Row numbers are sorted, ties in row (id) order, so
+        // the sort moves plain numbers and needs no buffer of rows.
+        std::vector<QList<QByteArray>> keys;
+        keys.reserve(found.size());
+        std::vector<qsizetype> order;
+        order.reserve(found.size());
+        for (const Candidate &c : found) {
             steps::step();
-            QList<QByteArray> keys;
+            QList<QByteArray> k;
             for (const OrderTerm &t : st.order)
-                keys.append(ev.value(t.column, found[r].id, found[r].data));
-            keyed.append({keys, r});
+                k.append(ev.value(t.column, c.id, c.data));
+            order.push_back(qsizetype(keys.size()));
+            keys.push_back(std::move(k));
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &x, const auto &y) {
+        std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
             steps::step();
             for (int k = 0; k < st.order.size(); ++k) {
-                const QByteArray &a = x.first[k], &b = y.first[k];
+                const QByteArray &a = keys[size_t(x)][k], &b = keys[size_t(y)][k];
                 int cmp = 0;
                 if (a.isEmpty() || b.isEmpty())
                     cmp = a.isEmpty() == b.isEmpty() ? 0 : a.isEmpty() ? -1 : 1; // NULL first
@@ -789,26 +798,26 @@ QList<Row> select(Store &store, const QByteArray &nameSpace, const QByteArray &t
                 if (cmp != 0)
                     return st.order[k].descending ? cmp > 0 : cmp < 0;
             }
-            return false;
+            return x < y;
         });
-        QList<Candidate> sorted;
-        sorted.reserve(found.size());
-        for (const auto &k : keyed) {
+        steps::releaseInSteps(keys);
+        std::deque<Candidate> sorted;
+        for (const qsizetype r : order) {
             steps::step();
-            sorted.append(found[k.second]);
+            sorted.push_back(std::move(found[size_t(r)]));
         }
-        steps::releaseInSteps(keyed);
         steps::releaseInSteps(found);
-        found = std::move(sorted);
+        found.swap(sorted);
     }
 
     QList<Row> rows;
+    rows.reserve(qsizetype(found.size()));
     for (const Candidate &c : found) {
         steps::step();
         Row row;
         for (int col : st.selected)
             row.append(ev.value(col, c.id, c.data));
-        rows.append(row);
+        rows.append(std::move(row));
     }
     steps::releaseInSteps(found);
     return rows;

@@ -54,7 +54,8 @@ inline void checkInterruptInWholeWrite()
 template <typename List>
 void releaseInSteps(List &list)
 {
-    constexpr long Piece = 4096;
+    using Size = decltype(list.size());
+    constexpr Size Piece = 4096;
     while (list.size() > 0) {
         step();
         list.resize(list.size() > Piece ? list.size() - Piece : 0);

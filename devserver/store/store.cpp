@@ -641,14 +641,11 @@ bool Store::publishWrites(const std::function<void()> &between)
     // Taken out first: the writes reach the database whether or not the rest fails.
     d->publishing = Private::Publishing{me, std::move(it->second), false};
     d->held.erase(it);
-    // A piece at a time, handing the server on between pieces: other threads read the whole set
-    // over the database meanwhile (Private::layers).
-    constexpr int Piece = 256;
-    int inPiece = 0;
+    // A node at a time, with `between` after each, where the caller hands the server on once its
+    // slice has run (other threads read the whole set over the database meanwhile, see
+    // Private::layers): a user who waits behind a large request's commit waits a fraction of a
+    // slice, as behind any other long work.
     const auto written = [&] {
-        if (++inPiece < Piece)
-            return;
-        inPiece = 0;
         g.unlock();
         between();
         g.lock();

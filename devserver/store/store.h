@@ -71,7 +71,7 @@ public:
     // sees or commits part of them, even when the request hands the server lock on between two
     // slices: after holdWrites(), the calling thread's writes go into its own pending set, which
     // its own reads see over the database; dropWrites() forgets them. publishWrites() writes them
-    // into the open transaction a piece at a time, calling `between` after each piece (without
+    // into the open transaction a node at a time, calling `between` after each node (without
     // the store's own lock, so the caller may hand the server on), and the caller's commit() then
     // ends that transaction. Until then the transaction stays open across every job's slices
     // (other commits and rollbacks leave it) and every other thread reads the whole set over the

@@ -103,4 +103,47 @@ TEST_F(XmlLoader, OtherJobsAreServedWhileALongDocumentLoadsAndSeeItOnlyWhole)
     EXPECT_EQ(eval("$g(^XLBig)_\"/\"_$o(^XLBig(\"\"),-1)"), whole);
 }
 
+// A class goes into its definition as its elements come, none of them kept: members, keywords,
+// streams and parameters where they belong, whatever lies inside an element the definition does
+// not keep passed over with it, members numbered in document order unless they carry a number.
+TEST_F(XmlLoader, AClassIsReadStraightIntoItsDefinition)
+{
+    const QByteArray document =
+        "<?xml version=\"1.0\"?><Export><Class name=\"XL.Read\">\n"
+        "<Description>one<b>inner</b> two</Description>\n"
+        "<Unknown k=\"1\"><Property name=\"Hidden\"/><Description>not the class's</Description></Unknown>\n"
+        + QByteArray("<a x=\"1\" y=\"2\"/>\n").repeated(1000)
+        + "<Property name=\"First\"><Type>%String</Type><Parameter name=\"MAXLEN\" value=\"50\"/></Property>\n"
+          "<Property name=\"Second\"><SequenceNumber>9</SequenceNumber></Property>\n"
+          "<Method name=\"Run\"><Implementation><![CDATA[ q 1\n q 2]]></Implementation></Method>\n"
+          "</Class></Export>";
+    const QByteArray lines = load(document, *job);
+    ASSERT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.constData();
+    exec("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"XL.Read\")");
+    const struct
+    {
+        QByteArray expression, value;
+    } cases[] = {
+        {"c.Description", "one two"},
+        {"c.Properties.Count()", "2"},
+        {"$d(^oddDEF(\"XL.Read\",\"a\",\"Hidden\"))", "0"},
+        {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||First\").Type", "%String"},
+        {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||First\").Parameters.GetAt(\"MAXLEN\")", "50"},
+        {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||First\").SequenceNumber", "1"},
+        {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||Second\").SequenceNumber", "9"},
+        {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").SequenceNumber", "3"},
+        {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").Implementation.Size", "12"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval(c.expression), c.value) << c.expression.constData();
+
+    // A member named by an empty name refuses the document.
+    const QByteArray refused = load("<?xml version=\"1.0\"?><Export><Class name=\"XL.Nameless\">"
+                                    "<Property name=\"\"/></Class></Export>",
+                                    *job);
+    EXPECT_TRUE(refused.contains("a Property without a name")) << refused.constData();
+    EXPECT_EQ(eval("$d(^oddDEF(\"XL.Nameless\"))"), "0");
+}
+
 } // namespace
+

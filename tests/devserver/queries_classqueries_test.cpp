@@ -4,6 +4,7 @@
 
 #include "dictionary_fixture.h"
 
+#include "devserver/library/queryrun.h"
 #include "devserver/seed/classtext.h"
 
 namespace {
@@ -231,6 +232,30 @@ class Test.Order
         methods.append(eval("tmpcd.Methods.GetAt(" + QByteArray::number(i) + ").Name"));
     EXPECT_TRUE(methods.contains("TS"));
     EXPECT_TRUE(methods.contains("IsTolvanForm"));
+}
+
+// A result set keeps its rows packed: every value reads back as it went in, whatever its length
+// (one past a block of its own, lengths past one byte of their count), rows of any width, and
+// nothing past a row's values or the last row.
+TEST(PackedRowsTest, ValuesReadBackAsTheyWentIn)
+{
+    const QByteArray big(70000, 'b');
+    QList<devserver::QueryRow> rows = {{"1", "Ann"}, {}, {"", "x"}, {QByteArray(200, 'm'), big, "z"}};
+    for (int i = 0; i < 5000; ++i)
+        rows.append({QByteArray::number(i), QByteArray(i % 300, char('a' + i % 26))});
+    const QList<devserver::QueryRow> expected = rows;
+    devserver::PackedRows packed;
+    packed.takeInSteps(rows);
+    EXPECT_TRUE(rows.isEmpty()) << "the rows taken in are freed";
+    ASSERT_EQ(packed.size(), expected.size());
+    for (qsizetype r = 0; r < expected.size(); ++r)
+        for (qsizetype c = 0; c <= expected[r].size(); ++c)
+            ASSERT_EQ(packed.value(r, c), expected[r].value(c)) << "row " << r << " column " << c;
+    for (const auto &[row, column] : {std::pair<qsizetype, qsizetype>{-1, 0}, {expected.size(), 0}, {0, -1}})
+        EXPECT_TRUE(packed.value(row, column).isEmpty());
+    packed.clear();
+    EXPECT_EQ(packed.size(), 0);
+    EXPECT_TRUE(packed.value(0, 0).isEmpty());
 }
 
 } // namespace

@@ -206,6 +206,31 @@ TEST_F(ServerProcess, AnsweredRequestsSurviveAKill)
     EXPECT_EQ(sys->evaluate("^%P").value_or(""), "sys"); // ^% globals live in %SYS
 }
 
+// The file of a studio's XML import that a stopped server did not see to its end is gone at the
+// next start; every other file in the working folder stays.
+TEST_F(ServerProcess, ImportFilesOfTheLastRunAreClearedAtStart)
+{
+    ASSERT_TRUE(FServer.start(dataDir()));
+    FServer.kill();
+    const QString work = dataDir() + "/files/Work";
+    ASSERT_TRUE(QDir().mkpath(work + "/TmpFile0123456789abcdef0123456789abcdef.xml.d"));
+    const QString hex32 = "0123456789abcdef0123456789ABCDEF";
+    const QStringList leftovers = {"TmpFile" + hex32 + ".xml", "TmpFile" + QString(32, 'f') + ".xml"};
+    const QStringList kept = {"TmpFile" + hex32 + ".xml.bak", "TmpFile" + hex32.left(31) + ".xml",
+                              "TmpFile" + hex32.left(31) + "g.xml", "TmpFileNotes.xml", "mine.xml",
+                              "TmpFile0123456789abcdef0123456789abcdef.xml.d/TmpFile" + hex32 + ".xml"};
+    for (const QString &name : leftovers + kept) {
+        QFile file(work + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write("<Export/>");
+    }
+    ASSERT_TRUE(FServer.start(dataDir()));
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFile::exists(work + '/' + name)) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFile::exists(work + '/' + name)) << name.toStdString();
+}
+
 } // namespace
 
 // Servers started on a fresh folder begin with a copy of the data seeded once per build: the

@@ -320,10 +320,13 @@ TEST_F(StoreGlobals, WritesPutInPlaceInPiecesAreSeenWholeAndCommitAtOnce)
     store->holdWrites();
     write(*store);
     ASSERT_EQ(ReadAll(*store, "P"), after);
-    int pieces = 0;
+    int pieces = 0, nodes = 0;
     bool waited = false;
     const auto next = [](const std::optional<QByteArray> &v) { return QByteArray::number(v.value_or("0").toInt() + 1); };
     ASSERT_TRUE(store->publishWrites([&] {
+        // Between every node: another thread looks in after the first and every 256th.
+        if (nodes++ % 256 != 0)
+            return;
         ++pieces;
         std::thread([&] {
             EXPECT_EQ(ReadAll(*store, "P"), after) << "piece " << pieces;

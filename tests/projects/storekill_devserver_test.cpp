@@ -18,6 +18,7 @@
 #include "support/cutproxy.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -468,11 +469,15 @@ TEST_F(StoreKill, AnXmlImportKilledAnywhereLeavesTheOldOrTheNewItemsAndNoScratch
         "XML import",
         [&](TMConnect &connection) { ImportXmlThroughServer(connection, oldPath); },
         [&](TMConnect &connection) { ImportXmlThroughServer(connection, newPath); },
-        [](TMConnect &connection) {
+        [this](TMConnect &connection) {
             // The method and the first line, not the class and the routine: their time stamps
-            // change with every load.
+            // change with every load. The studio's file in the working folder goes with the
+            // load request, or with the server's next start.
+            const QStringList files =
+                QDir(Data.filePath("files/Work")).entryList({"TmpFile*"}, QDir::Files);
             return Nodes(connection, "^oddDEF(\"Kill.Xml\",\"m\",\"Run\")") + ItemSeparator + Nodes(connection, "^rMAC(\"KillXml\",0,1)")
-                + ItemSeparator + Nodes(connection, "^KillXml") + ItemSeparator + Scratch(connection);
+                + ItemSeparator + Nodes(connection, "^KillXml") + ItemSeparator + Scratch(connection) + ItemSeparator
+                + files.join(',').toLatin1();
         },
         "OBJ.Load(",
     });
