@@ -10,10 +10,18 @@ Q_LOGGING_CATEGORY(lcNotify, "kestrin.notify")
 
 void TNotifier::message(const QString &text) { qCInfo(lcNotify).noquote() << text; }
 
+void TNotifier::inform(const QString &text) { message(text); }
+
 bool TNotifier::ask(const QString &question)
 {
     qCInfo(lcNotify).noquote() << question << "-> No";
     return false;
+}
+
+TNotifier::TAnswer TNotifier::askYesNoCancel(const QString &question)
+{
+    qCInfo(lcNotify).noquote() << question << "-> Cancel";
+    return TAnswer::Cancel;
 }
 
 void TNotifier::status(const QString &) {}

@@ -56,7 +56,7 @@ void TTolvanCodeDesigner::ControlNameChanging(const QByteArray &ClassName, const
     TCacheClass *cls = Active();
     if (!cls)
         return;
-    TClassCommands commands(FExplorer);
+    TClassCommands commands(FExplorer, FExplorer.Notifier());
     if (NewName.isEmpty()) {
         if (cls->GetProperty(OldName))
             if (TClassNode *node = MemberNode(*cls, ckProperty, OldName)) {
@@ -179,7 +179,7 @@ void TTolvanCodeDesigner::RenameMethod(const QByteArray &OldName, const QByteArr
     if (!cls->GetMethod(OldName))
         return;
     if (TClassNode *node = MemberNode(*cls, ckMethod, OldName)) {
-        TClassCommands(FExplorer).RenameMember(node, NewName);
+        TClassCommands(FExplorer, FExplorer.Notifier()).RenameMember(node, NewName);
         if (FExplorer.Selected() == node && FExplorer.ShowNodeDetails)
             FExplorer.ShowNodeDetails(node);
         UndoChanged();
@@ -222,7 +222,7 @@ void TTolvanCodeDesigner::DeleteMethod(const QByteArray &Name, TCacheClass *cls)
     if (!cls || !cls->GetMethod(Name))
         return;
     if (TClassNode *node = MemberNode(*cls, ckMethod, Name))
-        TClassCommands(FExplorer).DeleteMemberNode(node);
+        TClassCommands(FExplorer, FExplorer.Notifier()).DeleteMemberNode(node);
     else
         cls->DeleteMethod(Name);
     UndoChanged();

@@ -1016,8 +1016,7 @@ void TMainForm::miReconnectClick()
                                   : QStringLiteral("Class '%1' was changed in %2 before the connection was lost. Do\r\n"
                                                    "you want to save it into %3?")
                                         .arg(ToUnicode(name), fromTitle, toTitle);
-                    return FExplorer->AskYesNoCancel ? FExplorer->AskYesNoCancel(question)
-                                                     : TClassExplorer::TAnswer::Cancel;
+                    return FExplorer->Notifier().askYesNoCancel(question);
                 };
             FExplorer->AfterReconnect(offer);
             FGlobals->AfterReconnect(FWorkspace->Facts().KnownFormSupportClass());

@@ -19,7 +19,6 @@
 #include "classmodel/cacheclass.h"
 #include "connection/vregistry.h"
 #include "platform/gui/commandregistry.h"
-#include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
 #include "projects/tolvanproject.h"
 
@@ -72,8 +71,7 @@ TClassExplorer &TMainForm::Explorer() const { return FClassPages->Explorer(); }
 void TMainForm::InstallClassPages()
 {
     FLocks = std::make_unique<TObjectLocks>(FConnection);
-    FDocuments = std::make_unique<TDocuments>(*FLocks);
-    FDocuments->AskYesNo = [](const QString &question) { return AskYesNo(question); };
+    FDocuments = std::make_unique<TDocuments>(*FLocks, FConnection.Notify());
     FWorkspace = std::make_unique<TWorkspace>(FConnection, *FLocks);
     FClassPages = std::make_unique<TClassPagesArea>(*this, *FClassEditor, FDesignLink, FProjectLink);
     FExplorer = &FClassPages->Explorer();

@@ -5,7 +5,11 @@
 
 void TGuiNotifier::message(const QString &text) { ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom); }
 
+void TGuiNotifier::inform(const QString &text) { ShowInfo(text); }
+
 bool TGuiNotifier::ask(const QString &question) { return AskYesNo(question); }
+
+TNotifier::TAnswer TGuiNotifier::askYesNoCancel(const QString &question) { return AskYesNoCancel(question); }
 
 void TGuiNotifier::status(const QString &text)
 {

@@ -21,7 +21,9 @@ public:
     TStatusBarPanels *StatusBar() const { return FStatusBar; }
 
     void message(const QString &text) override;
+    void inform(const QString &text) override;
     bool ask(const QString &question) override;
+    TAnswer askYesNoCancel(const QString &question) override;
     void status(const QString &text) override;
     void progressBegin() override;
     void progressSet(int percent) override;

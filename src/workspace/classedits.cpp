@@ -4,6 +4,8 @@
 #include "classmodel/classundo.h"
 #include "classmodel/memberlists.h"
 
+#include <exception>
+
 namespace {
 
 // Records one entry on the stack of the document that holds the class; a class no document holds
@@ -155,7 +157,7 @@ void ChangeContent(TCacheClass &Class, const std::function<void()> &Edit)
     undo.Add(uaChanged, ckClassContent, &Class);
     try {
         Edit();
-    } catch (...) {
+    } catch (const std::exception &) {
         undo.Undo();
         throw;
     }

@@ -2,9 +2,11 @@
 
 #include "workspace/objectlocks.h"
 
+#include "connection/notifier.h"
+
 #include "platform/codepage.h"
 
-TDocuments::TDocuments(TObjectLocks &locks) : FLocks(locks) {}
+TDocuments::TDocuments(TObjectLocks &locks, TNotifier &notifier) : FLocks(locks), FNotifier(notifier) {}
 
 void TDocuments::AddSource(TDocumentSource &source) { FSources.append(&source); }
 
@@ -95,7 +97,7 @@ void TDocuments::CheckServerChange(TDocument &document)
     const bool locked = FLocks.IsCurrentObjectLocked();
     const QString question = QStringLiteral("%1 \"%2\" has changed, would you like to reload it?")
                                  .arg(document.KindWord(), ToUnicode(name));
-    if (AskYesNo && AskYesNo(question))
+    if (FNotifier.ask(question))
         document.Reload();
     else
         document.KeepOverServerChange(server);

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class TNotifier;
 class TObjectLocks;
 
 // The documents one editor holds.
@@ -36,7 +37,8 @@ public:
 class TDocuments
 {
 public:
-    explicit TDocuments(TObjectLocks &locks);
+    // The change check asks its question through notifier.
+    TDocuments(TObjectLocks &locks, TNotifier &notifier);
 
     // Sources are asked in the order they were added.
     void AddSource(TDocumentSource &source);
@@ -64,11 +66,9 @@ public:
     // same change is reported once. A document locked by another user stays marked so.
     void CheckServerChange(TDocument &document);
 
-    // The Yes/No question box of the window; tests replace it.
-    std::function<bool(const QString &question)> AskYesNo;
-
 private:
     TObjectLocks &FLocks;
+    TNotifier &FNotifier;
     QList<TDocumentSource *> FSources;
     // A check runs once at a time (its question box may bring the window back to the front).
     bool FChecking = false;

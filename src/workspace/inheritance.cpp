@@ -57,15 +57,9 @@ struct TInheritance::TWalk
     bool Cycle = false;
 };
 
-TInheritance::TInheritance(TWorkspace &workspace) : FWorkspace(workspace) {}
+TInheritance::TInheritance(TWorkspace &workspace, TNotifier &notifier) : FWorkspace(workspace), FNotifier(notifier) {}
 
-void TInheritance::Report(const QString &text)
-{
-    if (ShowMessage)
-        ShowMessage(text);
-    else
-        FWorkspace.Connection().Notify().message(text);
-}
+void TInheritance::Report(const QString &text) { FNotifier.message(text); }
 
 QByteArray TInheritance::ResolveClassName(const QByteArray &ContextClass, const QByteArray &Name) const
 {

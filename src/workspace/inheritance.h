@@ -9,9 +9,9 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 
 class TCacheClass;
+class TNotifier;
 class TWorkspace;
 struct TCacheProperty;
 struct TCacheMethod;
@@ -60,10 +60,8 @@ struct TClassHierarchy
 class TInheritance
 {
 public:
-    explicit TInheritance(TWorkspace &workspace);
-
-    // Shows a problem of a collection; Notifier when unset.
-    std::function<void(const QString &text)> ShowMessage;
+    // The problems of a collection are shown through notifier.
+    TInheritance(TWorkspace &workspace, TNotifier &notifier);
 
     // The class a superclass entry Name of ContextClass means: Name itself, unless no class of
     // that name is loaded, the server is of version 4 or later, Name has no package and the
@@ -123,4 +121,5 @@ private:
     void Report(const QString &text);
 
     TWorkspace &FWorkspace;
+    TNotifier &FNotifier;
 };

@@ -34,12 +34,12 @@ using namespace testsupport;
 namespace {
 
 // One studio: a connection, its locks, its explorer and the class commands, with the Messages
-// list and the questions recorded.
+// list and the questions recorded (Yes/No/Cancel questions are answered No).
 struct CommandsStudio
 {
-    explicit CommandsStudio(TMConnect &c) : conn(c), locks(c), explorer(c, locks), commands(explorer)
+    explicit CommandsStudio(TMConnect &c) : conn(c), locks(c), explorer(c, locks, notes), commands(explorer, notes)
     {
-        explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
+        notes.choice = TNotifier::TAnswer::No;
         locks.CurrentObject = [this](QByteArray &name, TObjectKind &kind) {
             name = explorer.CurrentClassName();
             kind = TObjectKind::Class;
@@ -48,10 +48,6 @@ struct CommandsStudio
         explorer.ReadServerMajorVersion();
         commands.ClearMessages = [this] { messages.clear(); };
         commands.AddMessage = [this](const QString &line) { messages << line; };
-        commands.AskYesNo = [this](const QString &question) {
-            questions << question;
-            return yes;
-        };
         conn.OnTerminalOutput = [this](const QByteArray &text) {
             for (const QByteArray &line : text.split('\n'))
                 if (!line.trimmed().isEmpty())
@@ -91,12 +87,11 @@ struct CommandsStudio
     }
 
     TMConnect &conn;
+    RecordingNotifier notes;
     TObjectLocks locks;
     TClassExplorer explorer;
     TClassCommands commands;
     QStringList messages;
-    QStringList questions;
-    bool yes = false;
 };
 
 class ClassCommandsDevServer : public ConnectedDevServer
@@ -214,7 +209,7 @@ TEST_F(ClassCommandsDevServer, AClassThatIsNotSavedIsNotCompiled)
     SaveFromAnotherJob("Demo.Person", "their change");
     s.Modify(cls, "mine, not saved");
     sent->Clear();
-    s.yes = false;
+    s.notes.answer = false;
     EXPECT_FALSE(s.commands.CompileClass("Demo.Person"));
     EXPECT_EQ(SentAt("Compile^%apiOBJ"), -1);
     EXPECT_TRUE(ClassModified(*cls));
@@ -229,28 +224,28 @@ TEST_F(ClassCommandsDevServer, AChangeByAnotherJobIsReplacedOnlyAfterTheQuestion
     // Saving a class nobody else touched asks nothing.
     s.Modify(mine, "my first change");
     ASSERT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Saved);
-    EXPECT_TRUE(s.questions.isEmpty()) << s.questions.join('\n').toStdString();
+    EXPECT_TRUE(s.notes.questions.isEmpty()) << s.notes.questions.join('\n').toStdString();
 
     SaveFromAnotherJob("Demo.Person", "their change");
 
     s.Modify(mine, "my second change");
-    s.yes = false;
+    s.notes.answer = false;
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Refused);
-    ASSERT_EQ(s.questions.size(), 1);
-    EXPECT_TRUE(s.questions[0].contains("Demo.Person")) << s.questions[0].toStdString();
+    ASSERT_EQ(s.notes.questions.size(), 1);
+    EXPECT_TRUE(s.notes.questions[0].contains("Demo.Person")) << s.notes.questions[0].toStdString();
     EXPECT_TRUE(ClassModified(*mine));
     EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "their change");
 
-    s.yes = true;
+    s.notes.answer = true;
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Saved);
-    EXPECT_EQ(s.questions.size(), 2);
+    EXPECT_EQ(s.notes.questions.size(), 2);
     EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "my second change");
     // The held stamp is the server's again: the next save asks nothing.
     s.Modify(mine, "my third change");
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Saved);
-    EXPECT_EQ(s.questions.size(), 2);
+    EXPECT_EQ(s.notes.questions.size(), 2);
 }
 
 TEST_F(ClassCommandsDevServer, EditsKeptOverAServerChangeAreSavedOnlyAfterTheQuestion)
@@ -265,18 +260,18 @@ TEST_F(ClassCommandsDevServer, EditsKeptOverAServerChangeAreSavedOnlyAfterTheQue
     EXPECT_EQ(s.commands.ServerDateToText(mine->TimeChanged), theirs);
 
     s.Modify(mine, "mine");
-    s.yes = false;
+    s.notes.answer = false;
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Refused);
-    ASSERT_EQ(s.questions.size(), 1) << "the same stamps, and still the save asks";
+    ASSERT_EQ(s.notes.questions.size(), 1) << "the same stamps, and still the save asks";
     EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description"),
               "their change");
-    s.yes = true;
+    s.notes.answer = true;
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Saved);
-    EXPECT_EQ(s.questions.size(), 2);
+    EXPECT_EQ(s.notes.questions.size(), 2);
     // Replaced once, the class is the studio's again: the next save asks nothing.
     s.Modify(mine, "mine again");
     EXPECT_EQ(s.commands.SaveClass("Demo.Person"), TClassCommands::TSaveResult::Saved);
-    EXPECT_EQ(s.questions.size(), 2);
+    EXPECT_EQ(s.notes.questions.size(), 2);
 }
 
 TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithUndoEntries)

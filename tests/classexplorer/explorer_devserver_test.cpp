@@ -22,12 +22,12 @@ using namespace testsupport;
 
 namespace {
 
-// One studio: a connection, its lock list and its explorer.
+// One studio: a connection, its lock list and its explorer, which tells and asks through the
+// connection's notifier as in the window.
 struct ExplorerStudio
 {
-    explicit ExplorerStudio(TMConnect &c) : conn(c), locks(c), explorer(c, locks)
+    explicit ExplorerStudio(TMConnect &c) : conn(c), locks(c), explorer(c, locks, c.Notify())
     {
-        explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
         locks.CurrentObject = [this](QByteArray &name, TObjectKind &kind) {
             name = explorer.CurrentClassName();
             kind = TObjectKind::Class;
@@ -46,6 +46,11 @@ struct ExplorerStudio
 class ExplorerDevServer : public ConnectedDevServer
 {
 protected:
+    void SetUp() override
+    {
+        ConnectedDevServer::SetUp();
+        notes.choice = TNotifier::TAnswer::No;
+    }
     // Why a server feature the test needs is missing; empty when it is there.
     std::string MissingHookCalls()
     {
@@ -361,14 +366,12 @@ TEST_F(ExplorerDevServer, RefreshAllNeverSavesDeclinedChanges)
     }
     ASSERT_TRUE(ClassModified(*person));
 
-    QStringList asked;
-    s.explorer.AskYesNoCancel = [&](const QString &q) {
-        asked.append(q);
-        return asked.size() == 1 ? TClassExplorer::TAnswer::Cancel : TClassExplorer::TAnswer::No;
-    };
+    notes.questions.clear();
+    notes.choices = {TNotifier::TAnswer::Cancel};
     EXPECT_FALSE(s.explorer.RefreshAll()) << "Cancel keeps everything";
     EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Person"), person);
     EXPECT_TRUE(s.explorer.RefreshAll());
+    const QStringList &asked = notes.questions;
     EXPECT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked.at(0).startsWith(QLatin1String("Class 'Demo.Person' was changed.")));
 
@@ -406,11 +409,8 @@ TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
     ASSERT_TRUE(s.explorer.Select(s.Root("Demo.Person")));
     s.explorer.FindLoadedClass("Demo.Person")->DeleteProperty("Name");
     s.explorer.FindLoadedClass("Demo.Person")->Undo->ResetClean();
-    int asked = 0;
-    s.explorer.AskYesNoCancel = [&](const QString &) {
-        ++asked;
-        return TClassExplorer::TAnswer::Yes;
-    };
+    notes.questions.clear();
+    notes.choice = TNotifier::TAnswer::Yes;
 
     conn.SetActive(false);
     conn.SetNameSpace("%SYS");
@@ -418,7 +418,7 @@ TEST_F(ExplorerDevServer, AReconnectToAnotherNamespaceSavesNothingIntoIt)
     ASSERT_TRUE(conn.Active());
     s.explorer.AfterReconnect();
 
-    EXPECT_EQ(asked, 0) << "the user was asked before the reconnect, not after";
+    EXPECT_TRUE(notes.questions.isEmpty()) << "the user was asked before the reconnect, not after";
     EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Demo.Person\"))"), QByteArray("0"));
     EXPECT_EQ(s.explorer.FindLoadedClass("Demo.Person"), nullptr);
     EXPECT_EQ(s.explorer.CurrentClassName(),

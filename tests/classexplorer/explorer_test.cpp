@@ -41,11 +41,6 @@ protected:
                 throw ETolvanUserError(QStringLiteral("Value is not valid"));
             applied.append(n ? n->Text : QByteArray("-"));
         };
-        explorer.AskYesNoCancel = [this](const QString &q) {
-            questions.append(q);
-            return answer;
-        };
-        explorer.ShowError = [this](const QString &text) { errors.append(text); };
         explorer.RebuildClassTree();
     }
 
@@ -54,10 +49,8 @@ protected:
     TMConnect conn; // never connected: nothing here may reach a server
     testsupport::RecordingNotifier notes{conn};
     TObjectLocks locks{conn};
-    TClassExplorer explorer{conn, locks};
+    TClassExplorer explorer{conn, locks, notes};
     QByteArrayList shown, applied;
-    QStringList questions, errors;
-    Answer answer = Answer::Cancel;
     bool failApply = false;
 };
 
@@ -114,22 +107,22 @@ TEST_F(ExplorerTest, PendingEditsAreAskedAboutBeforeAFilterOrASelection)
     explorer.SetPaneChanged(true);
 
     // Cancel: nothing moves, nothing is dropped.
-    answer = Answer::Cancel;
+    notes.choice = Answer::Cancel;
     EXPECT_FALSE(explorer.ApplyClassFilterText("other"));
     EXPECT_EQ(explorer.FilterText(), QByteArray());
     EXPECT_FALSE(explorer.Select(Root("Demo.Library")));
     EXPECT_EQ(explorer.Selected(), person);
     EXPECT_TRUE(explorer.PaneChanged());
-    EXPECT_EQ(questions,
+    EXPECT_EQ(notes.questions,
               (QStringList{QStringLiteral("Save changes you made?"), QStringLiteral("Save changes you made?")}));
 
     // A failing apply is shown and the selection stays, with the edits.
-    answer = Answer::Yes;
+    notes.choice = Answer::Yes;
     failApply = true;
     EXPECT_FALSE(explorer.Select(Root("Demo.Library")));
     EXPECT_EQ(explorer.Selected(), person);
     EXPECT_TRUE(explorer.PaneChanged());
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Value is not valid")});
+    EXPECT_EQ(notes.messages, QStringList{QStringLiteral("Value is not valid")});
 
     // Yes applies to the node the edits belong to, then the selection moves.
     failApply = false;
@@ -140,7 +133,7 @@ TEST_F(ExplorerTest, PendingEditsAreAskedAboutBeforeAFilterOrASelection)
 
     // No refills the pages from the model for the node left behind before the filter applies.
     explorer.SetPaneChanged(true);
-    answer = Answer::No;
+    notes.choice = Answer::No;
     shown.clear();
     EXPECT_TRUE(explorer.ApplyClassFilterText("demo"));
     EXPECT_EQ(shown.value(0), QByteArray("Demo.Library"));
@@ -153,7 +146,7 @@ TEST_F(ExplorerTest, SettingsDecideWhichSystemClassesAreVisible)
     testsupport::ScopedEnvDir config("XDG_CONFIG_HOME");
     TVRegistry settings;
     settings.Load();
-    TClassExplorer withSettings(conn, locks, &settings);
+    TClassExplorer withSettings(conn, locks, notes, &settings);
     TCacheClass plain, system, datatype;
     system.System = true;
     datatype.System = true;

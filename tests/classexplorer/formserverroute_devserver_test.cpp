@@ -41,10 +41,10 @@ class FormServerRoute : public ConnectedDevServer
 TEST_F(FormServerRoute, TheServerGivesTheStudiosInitializationAndEveryFormCompiles)
 {
     TObjectLocks locks(conn);
-    TClassExplorer explorer(conn, locks);
-    TClassCommands commands(explorer);
+    TClassExplorer explorer(conn, locks, notes);
+    TClassCommands commands(explorer, notes);
     QStringList messages;
-    explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
+    notes.choice = TNotifier::TAnswer::No;
     locks.CurrentObject = [&](QByteArray &name, TObjectKind &kind) {
         name = explorer.CurrentClassName();
         kind = TObjectKind::Class;

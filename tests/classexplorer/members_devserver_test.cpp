@@ -21,15 +21,10 @@ protected:
     void SetUp() override
     {
         InheritanceDevServer::SetUp();
-        commands.AskYesNo = [this](const QString &q) {
-            questions.append(q);
-            return yes;
-        };
+        notes.answer = true;
     }
 
-    TMemberCommands commands{explorer, inheritance};
-    QStringList questions;
-    bool yes = true;
+    TMemberCommands commands{explorer, inheritance, notes};
 };
 
 } // namespace
@@ -74,7 +69,7 @@ TEST_F(MembersDevServer, EmployeeInheritsFromPersonAndOverridesComeAndGo)
     EXPECT_FALSE(MarkedChildCaptions(group).contains("Name^"));
     ASSERT_TRUE(explorer.Select(name));
     EXPECT_TRUE(commands.Delete());
-    EXPECT_EQ(questions.constLast(), QStringLiteral("Are you sure you want to delete property \"Name\"?"));
+    EXPECT_EQ(notes.questions.constLast(), QStringLiteral("Are you sure you want to delete property \"Name\"?"));
     EXPECT_EQ(employee->GetProperty("Name"), nullptr);
     EXPECT_TRUE(MarkedChildCaptions(group).contains("Name^"));
 
@@ -92,7 +87,7 @@ TEST_F(MembersDevServer, EmployeeInheritsFromPersonAndOverridesComeAndGo)
     EXPECT_EQ(supers.Children.first().Name, QByteArray("Demo.Person"));
     ASSERT_EQ(supers.Children.first().Children.size(), 1);
     EXPECT_EQ(supers.Children.first().Children.first().Name, QByteArray("%Library.Persistent"));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
 
 TEST_F(MembersDevServer, AClassIsDeletedOnTheServerOnlyAfterYes)
@@ -101,12 +96,12 @@ TEST_F(MembersDevServer, AClassIsDeletedOnTheServerOnlyAfterYes)
     explorer.LoadClassList();
     ASSERT_TRUE(explorer.Select(Root("Tmp.Gone")));
 
-    yes = false;
+    notes.answer = false;
     EXPECT_FALSE(commands.Delete());
-    EXPECT_EQ(questions, QStringList{QStringLiteral("Are you sure you want to delete class \"Tmp.Gone\"?")});
+    EXPECT_EQ(notes.questions, QStringList{QStringLiteral("Are you sure you want to delete class \"Tmp.Gone\"?")});
     EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Tmp.Gone\"))"), QByteArray("11")) << "nothing was deleted";
 
-    yes = true;
+    notes.answer = true;
     EXPECT_TRUE(commands.Delete());
     EXPECT_EQ(conn.GetValueRaw("$d(^oddDEF(\"Tmp.Gone\"))"), QByteArray("0"));
     EXPECT_EQ(explorer.FindLoadedClass("Tmp.Gone"), nullptr);
@@ -122,9 +117,9 @@ TEST_F(MembersDevServer, ASuperclassCycleEndsWithOneMessage)
     EXPECT_TRUE(inheritance.CollectMembers("Cyc.A", ckMethod, true).isEmpty());
     const QString cycle =
         QStringLiteral("The superclass list of class \"Cyc.A\" leads back to it: Cyc.A -> Cyc.B -> Cyc.A");
-    EXPECT_EQ(messages, QStringList{cycle});
+    EXPECT_EQ(notes.messages, QStringList{cycle});
 
-    messages.clear();
+    notes.messages.clear();
     const THierarchyNode supers = inheritance.SuperclassTree("Cyc.A");
     ASSERT_EQ(supers.Children.size(), 1);
     ASSERT_EQ(supers.Children.first().Children.size(), 1);
@@ -132,12 +127,12 @@ TEST_F(MembersDevServer, ASuperclassCycleEndsWithOneMessage)
     const THierarchyNode subs = inheritance.SubclassTree("Cyc.B");
     ASSERT_EQ(subs.Children.size(), 1);
     EXPECT_EQ(subs.Children.first().Name, QByteArray("Cyc.A"));
-    EXPECT_EQ(messages.size(), 2) << "one per build";
+    EXPECT_EQ(notes.messages.size(), 2) << "one per build";
 
     // Expanding the inherited members of a class on the cycle ends too.
-    messages.clear();
+    notes.messages.clear();
     ASSERT_TRUE(explorer.Select(Root("Cyc.A")));
     TClassNode *group = explorer.Tree().FindGroup(Root("Cyc.A"), ckMethodsGroup);
     explorer.ClassTreeDblClick(TMemberCommands::ChildOfKind(group, ckInheritedMethods), {});
-    EXPECT_EQ(messages, QStringList{cycle});
+    EXPECT_EQ(notes.messages, QStringList{cycle});
 }

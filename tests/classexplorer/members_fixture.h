@@ -1,7 +1,8 @@
 #pragma once
 
 // A development server with the class explorer and its inheritance model on one connection, for
-// the suites of members and of the hierarchy view. Messages of the collections are recorded.
+// the suites of members and of the hierarchy view. What they tell and ask goes to the recorder
+// (notes), which answers Yes/No/Cancel questions No.
 
 #include "editors/classexplorer/classexplorer.h"
 #include "workspace/inheritance.h"
@@ -17,9 +18,8 @@ protected:
     void SetUp() override
     {
         ConnectedDevServer::SetUp();
-        explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
+        notes.choice = TNotifier::TAnswer::No;
         explorer.ReadServerMajorVersion();
-        inheritance.ShowMessage = [this](const QString &text) { messages.append(text); };
     }
     // A class definition on the server with that superclass list.
     void MakeClass(const QByteArray &name, const QByteArray &super)
@@ -40,9 +40,8 @@ protected:
     }
 
     TObjectLocks locks{conn};
-    TClassExplorer explorer{conn, locks};
-    TInheritance inheritance{explorer.Workspace()};
-    QStringList messages;
+    TClassExplorer explorer{conn, locks, notes};
+    TInheritance inheritance{explorer.Workspace(), notes};
 };
 
 } // namespace testsupport

@@ -57,11 +57,6 @@ protected:
         Add("Cyc.A", "Cyc.B")->AddProperty("A1");
         Add("Cyc.B", "Cyc.A,No.Such")->AddProperty("B1");
         Add("Cyc.Self", "Cyc.Self");
-        inheritance.ShowMessage = [this](const QString &text) { messages.append(text); };
-        commands.AskYesNo = [this](const QString &q) {
-            questions.append(q);
-            return yes;
-        };
         explorer.RebuildClassTree();
     }
 
@@ -78,14 +73,12 @@ protected:
     TClassNode *Group(const QByteArray &name, quint8 kind) { return explorer.Tree().FindGroup(Root(name), kind); }
 
     TMConnect conn; // never connected: nothing here may reach a server
-    testsupport::RecordingNotifier notes{conn};
+    testsupport::RecordingNotifier notes{conn, true};
     TObjectLocks locks{conn};
-    TClassExplorer explorer{conn, locks};
-    TInheritance inheritance{explorer.Workspace()};
-    TMemberCommands commands{explorer, inheritance};
+    TClassExplorer explorer{conn, locks, notes};
+    TInheritance inheritance{explorer.Workspace(), notes};
+    TMemberCommands commands{explorer, inheritance, notes};
     TCacheClass *base = nullptr, *mid = nullptr, *derived = nullptr, *leaf = nullptr;
-    QStringList messages, questions;
-    bool yes = true;
 };
 
 } // namespace
@@ -116,7 +109,7 @@ TEST_F(MembersTest, CollectionsTakeTheMostDerivedMemberAtItsFirstPlace)
     const QList<TCollectedMember> leafProps = inheritance.CollectMembers("Sample.Leaf", ckProperty, false);
     EXPECT_EQ(leafProps.first().Owner, mid);
     EXPECT_EQ(MemberAs<TCacheProperty>(leafProps.first().Member)->Type, QByteArray("%Integer"));
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(notes.messages.isEmpty());
 
     // Own lookups never collect; inherited ones find the superclass's record.
     EXPECT_EQ(inheritance.FindPropertyInherited(*derived, "NewProperty1"), derived->GetProperty("NewProperty1"));
@@ -151,23 +144,23 @@ TEST_F(MembersTest, CyclesAndMissingSuperclassesAreReportedOncePerCollectionAndN
 {
     EXPECT_EQ(Names(inheritance.CollectMembers("Cyc.A", ckProperty, true)), (QByteArrayList{"B1", "A1"}));
     EXPECT_EQ(
-        messages,
+        notes.messages,
         (QStringList{QStringLiteral("The superclass list of class \"Cyc.A\" leads back to it: Cyc.A -> Cyc.B -> Cyc.A"),
                      QStringLiteral("Класс \"No.Such\" отсутствует в БД")}));
-    messages.clear();
+    notes.messages.clear();
     EXPECT_EQ(Names(inheritance.CollectMembers("Cyc.Self", ckProperty, true)), QByteArrayList{});
-    EXPECT_EQ(messages.size(), 1);
-    messages.clear();
+    EXPECT_EQ(notes.messages.size(), 1);
+    notes.messages.clear();
 
     EXPECT_EQ(Names(inheritance.CollectMembers("Cyc.B", ckProperty, true, rmSilent)), (QByteArrayList{"A1", "B1"}));
-    EXPECT_TRUE(messages.isEmpty()) << "completion collects silently";
+    EXPECT_TRUE(notes.messages.isEmpty()) << "completion collects silently";
 
     // A new member looks at a thousand default names: one collection, one message each.
     explorer.Select(Root("Cyc.B"));
     TClassNode *node = commands.NewMember(ckProperty);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->Text, QByteArray("NewProperty1"));
-    EXPECT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_EQ(notes.messages.size(), 2) << notes.messages.join('\n').toStdString();
 }
 
 TEST_F(MembersTest, NewMembersTakeTheFirstFreeDefaultNameOwnAndInheritedCounted)
@@ -302,14 +295,14 @@ TEST_F(MembersTest, InheritedMembersShowHideAndAnOverrideGivesWayToThemWhenDelet
     EXPECT_EQ(derived->Undo->Entry(derived->Undo->Count() - 1).Action, uaAdded);
 
     // Delete asks first; No keeps the override.
-    yes = false;
+    notes.answer = false;
     EXPECT_TRUE(commands.CanDelete());
     EXPECT_FALSE(commands.Delete());
-    EXPECT_EQ(questions, QStringList{QStringLiteral("Are you sure you want to delete property \"Name\"?")});
+    EXPECT_EQ(notes.questions, QStringList{QStringLiteral("Are you sure you want to delete property \"Name\"?")});
     EXPECT_NE(derived->GetProperty("Name"), nullptr);
 
     // Yes deletes it, and the inherited member shows again.
-    yes = true;
+    notes.answer = true;
     const int undo = derived->Undo->Count();
     EXPECT_TRUE(commands.Delete());
     EXPECT_EQ(derived->GetProperty("Name"), nullptr);
@@ -353,21 +346,21 @@ TEST_F(MembersTest, HideInheritedOnAClassWithoutSuperclassesAddsNoPlaceholders)
 TEST_F(MembersTest, DeletingAClassAsksBeforeAnythingGoes)
 {
     ASSERT_TRUE(explorer.Select(Root("Sample.Leaf")));
-    yes = false;
+    notes.answer = false;
     EXPECT_FALSE(commands.Delete());
-    EXPECT_EQ(questions, QStringList{QStringLiteral("Are you sure you want to delete class \"Sample.Leaf\"?")});
+    EXPECT_EQ(notes.questions, QStringList{QStringLiteral("Are you sure you want to delete class \"Sample.Leaf\"?")});
     EXPECT_NE(explorer.FindLoadedClass("Sample.Leaf"), nullptr);
     EXPECT_NE(Root("Sample.Leaf"), nullptr);
 
     // Group and system-class nodes are not deleted, and nobody is asked about them.
-    questions.clear();
+    notes.questions.clear();
     ASSERT_TRUE(explorer.Select(Group("Sample.Leaf", ckMethodsGroup)));
     EXPECT_FALSE(commands.Delete());
     base->System = true;
     ASSERT_TRUE(
         explorer.Select(explorer.Tree().FindClassTreeNode(ckProperty, "Sample.Base", Root("Sample.Base"), "Name")));
     EXPECT_FALSE(commands.Delete());
-    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(notes.questions.isEmpty());
 }
 
 TEST_F(MembersTest, HierarchyShowsSuperclassesAndLoadedSubclasses)
@@ -378,7 +371,7 @@ TEST_F(MembersTest, HierarchyShowsSuperclassesAndLoadedSubclasses)
     EXPECT_EQ(
         HierarchyLines(inheritance.SuperclassTree("Sample.Leaf")),
         (QByteArrayList{"Sample.Leaf", "  Sample.Mid", "    Sample.Base", "  Sample.Derived", "    Sample.Base"}));
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(notes.messages.isEmpty());
 
     // A class read but not yet loaded is not known as a subclass.
     leaf->Loaded = false;
@@ -387,11 +380,11 @@ TEST_F(MembersTest, HierarchyShowsSuperclassesAndLoadedSubclasses)
 
     EXPECT_EQ(HierarchyLines(inheritance.SuperclassTree("Cyc.A")),
               (QByteArrayList{"Cyc.A", "  Cyc.B", "    Cyc.A (cycle)", "    No.Such (missing)"}));
-    EXPECT_EQ(messages.size(), 2);
-    messages.clear();
+    EXPECT_EQ(notes.messages.size(), 2);
+    notes.messages.clear();
     EXPECT_EQ(HierarchyLines(inheritance.SubclassTree("Cyc.A")),
               (QByteArrayList{"Cyc.A", "  Cyc.B", "    Cyc.A (cycle)"}));
-    EXPECT_EQ(messages,
+    EXPECT_EQ(notes.messages,
               QStringList{
                   QStringLiteral("The superclass list of class \"Cyc.A\" leads back to it: Cyc.A -> Cyc.B -> Cyc.A")});
 }

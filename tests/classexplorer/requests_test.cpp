@@ -260,12 +260,12 @@ TEST_F(Scripted, TimeStampsByServerVersion)
     // One logon each: the version is asked once per logon.
     Run(newServer, [&](TMConnect &c) {
         TObjectLocks locks(c);
-        TClassExplorer explorer(c, locks);
+        TClassExplorer explorer(c, locks, notes);
         EXPECT_EQ(explorer.GetObjectTimeStamp("Demo.Person.cls"), QByteArray("2026-12-16 10:00:00"));
     });
     Run(oldServer, [&](TMConnect &c) {
         TObjectLocks locks(c);
-        TClassExplorer explorer(c, locks);
+        TClassExplorer explorer(c, locks, notes);
         EXPECT_EQ(explorer.GetObjectTimeStamp("A\"B.MAC"), QByteArray()) << "an error answer is no time stamp";
     });
 }

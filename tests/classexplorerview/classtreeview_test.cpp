@@ -44,15 +44,13 @@ protected:
             c->Loaded = true;
             c->AddProperty("Name");
         }
-        explorer.AskYesNoCancel = [this](const QString &) { return answer; };
         explorer.RebuildClassTree();
     }
 
     TMConnect conn; // never connected
     testsupport::RecordingNotifier notes{conn};
     TObjectLocks locks{conn};
-    TClassExplorer explorer{conn, locks};
-    TClassExplorer::TAnswer answer = TClassExplorer::TAnswer::Cancel;
+    TClassExplorer explorer{conn, locks, notes};
 };
 
 } // namespace

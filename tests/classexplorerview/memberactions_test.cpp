@@ -27,9 +27,10 @@ protected:
         InheritanceDevServer::SetUp();
         view = new TClassTreeView(explorer, &window);
         actions = new TMemberActions(explorer, view, &window);
+        // The actions tell and ask through the explorer's notifier: no box opens.
         SetMessageBoxResponder([this](QMessageBox &box) {
             boxes.append(box.text());
-            return int(answer);
+            return int(QMessageBox::Cancel);
         });
     }
     void TearDown() override { SetMessageBoxResponder(nullptr); }
@@ -39,7 +40,6 @@ protected:
     TClassTreeView *view = nullptr;
     TMemberActions *actions = nullptr;
     QStringList boxes;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
 };
 
 } // namespace
@@ -67,26 +67,28 @@ TEST_F(MemberActionsDevServer, NewAndDeleteWorkOnTheSelectedClass)
     EXPECT_EQ(Root("Demo.Employee")->ImageIndex, 7) << "marked modified";
 
     // Delete asks; No keeps the method, Yes removes node and member.
-    answer = QMessageBox::No;
+    notes.answer = false;
     actions->UpdateActions();
     ASSERT_TRUE(Action("actDelete")->isEnabled());
     Action("actDelete")->trigger();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Are you sure you want to delete method \"NewMethod1\"?")});
+    EXPECT_EQ(notes.questions, QStringList{QStringLiteral("Are you sure you want to delete method \"NewMethod1\"?")});
     EXPECT_NE(employee->GetMethod("NewMethod1"), nullptr);
-    answer = QMessageBox::Yes;
+    notes.answer = true;
     Action("actDelete")->trigger();
     EXPECT_EQ(employee->Methods.FindName("NewMethod1"), nullptr);
     EXPECT_EQ(explorer.Tree().FindClassTreeNode(ckMethod, "Demo.Employee", Root("Demo.Employee"), "NewMethod1"),
               nullptr);
 
     // A refused name is shown, nothing is added.
-    boxes.clear();
+    notes.messages.clear();
     actions->Commands().AskXDataName = [](const QString &, const QByteArray &) {
         return std::optional<QByteArray>("no good");
     };
     ASSERT_TRUE(explorer.Select(Root("Demo.Employee")));
     Action("actNewXData")->trigger();
     EXPECT_TRUE(employee->XDatas.IsEmpty());
+    EXPECT_EQ(notes.messages.size(), 1) << notes.messages.join('\n').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 }
 
 TEST_F(MemberActionsDevServer, ThePopupOffersHideInheritedOnlyWhileInheritedMembersShow)

@@ -23,8 +23,9 @@ protected:
     {
         ConnectedDevServer::SetUp();
         locks = std::make_unique<TObjectLocks>(conn);
-        explorer = std::make_unique<TClassExplorer>(conn, *locks);
-        explorer->AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
+        // The explorer tells and asks the recorder, which answers its Yes/No/Cancel questions No.
+        notes.choice = TNotifier::TAnswer::No;
+        explorer = std::make_unique<TClassExplorer>(conn, *locks, notes);
         locks->CurrentObject = [this](QByteArray &name, TObjectKind &kind) {
             name = explorer->CurrentClassName();
             kind = TObjectKind::Class;

@@ -205,12 +205,15 @@ TEST_F(ClassPagesAreaTest, ASaveThatFailsOnTheServerSaysWhyAndKeepsTheEdit)
     ASSERT_TRUE(ClassModified(*person));
     server.kill();
     QStringList boxes;
+    notes.messages.clear();
     {
         TModalScript read(TModalScript::TEvery{}, Read(boxes));
         Run(CommandId::miSave);
     }
-    // The failure is shown, not reported as a save: the class keeps its edit and stays modified.
-    EXPECT_EQ(boxes, QStringList{"Server does not response."});
+    // The failure is shown through the notifier, not reported as a save: the class keeps its
+    // edit and stays modified.
+    EXPECT_EQ(notes.messages, QStringList{"Server does not response."});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     EXPECT_TRUE(ClassModified(*person));
     EXPECT_EQ(person->Description, "Kept through the failure");
     EXPECT_EQ(shell->Status.value(shell->Status.size() - 1), QStringLiteral("Ready"));

@@ -30,7 +30,7 @@ TEST_F(InheritanceDevServer, DesignPagePartsInstallAndWorkTogether)
     TCacheClass *form = SelectClass("Demo.PersonForm");
     ASSERT_NE(form, nullptr);
     DesignTestHost host;
-    TMemberCommands members{explorer, inheritance};
+    TMemberCommands members{explorer, inheritance, notes};
     QWidget window;
     auto *toolbar = new QToolBar(&window);
     toolbar->addAction(QStringLiteral("Components categories"))->setObjectName(QStringLiteral("tbCategories"));

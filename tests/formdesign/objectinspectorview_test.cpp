@@ -241,7 +241,7 @@ protected:
     }
 
     DesignTestHost host;
-    TMemberCommands members{explorer, inheritance};
+    TMemberCommands members{explorer, inheritance, notes};
     TTolvanCodeDesigner bridge{explorer, inheritance, members};
     TPropertyHelp help{explorer.Workspace(), inheritance};
     TComponentPalette palette;

@@ -40,7 +40,7 @@ protected:
         return {};
     }
 
-    TMemberCommands members{explorer, inheritance};
+    TMemberCommands members{explorer, inheritance, notes};
     TTolvanCodeDesigner designer{explorer, inheritance, members};
     TCacheClass *form = nullptr;
 };

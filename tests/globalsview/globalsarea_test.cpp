@@ -38,11 +38,8 @@ protected:
         projectLink.Provide(projects);
         area = std::make_unique<TGlobalsArea>(*shell, projectLink);
         list = area->List();
-        area->AskYesNo = [this](const QString &q) {
-            questions << q;
-            return yes;
-        };
-        area->ShowMessage = [this](const QString &m) { shown << m; };
+        // The area asks and tells through its connection's notifier: the recorder says Yes.
+        notes.answer = true;
     }
     void TearDown() override
     {
@@ -84,8 +81,6 @@ protected:
     TServiceLink<TProjectService> projectLink;
     QTreeWidget *list = nullptr;
     std::unique_ptr<TGlobalsArea> area;
-    QStringList questions, shown;
-    bool yes = true;
 };
 
 } // namespace
@@ -186,18 +181,18 @@ TEST_F(GlobalsArea, ReferencesThatAreNotShown)
     conn.Execute("k ^RF s ^RF(1)=1");
     Show(QStringLiteral("^RF"));
     ASSERT_NE(Top(), nullptr);
-    shown.clear();
+    notes.messages.clear();
     Show(QStringLiteral("^RF(1"));
     EXPECT_EQ(Top(), nullptr) << "an unfinished reference is not shown";
-    EXPECT_EQ(shown.size(), 1) << "and the user is told why";
+    EXPECT_EQ(notes.messages.size(), 1) << "and the user is told why";
     Show(QStringLiteral("^RF(*)"));
     EXPECT_EQ(Top(), nullptr);
     for (const char *refused : {"^|\"USER\"|RF", "^RF(1)+$$X^Y()", "RF"}) {
         Show(QStringLiteral("^RF"));
-        shown.clear();
+        notes.messages.clear();
         Show(QString::fromLatin1(refused));
         EXPECT_EQ(Top(), nullptr) << refused;
-        EXPECT_EQ(shown, QStringList{QString::fromLatin1(IllegalReferenceMessage)}) << refused;
+        EXPECT_EQ(notes.messages, QStringList{QString::fromLatin1(IllegalReferenceMessage)}) << refused;
     }
     // The history keeps each reference once, ignoring case, sorted.
     Show(QStringLiteral("^rf"));
@@ -242,12 +237,12 @@ TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
     area->Tree()->setCurrentItem(Top()->child(1));
     // The box is typed over: the selected node is still the one killed.
     area->ReferenceBox()->setEditText(QStringLiteral("^KN(3)"));
-    yes = false;
+    notes.answer = false;
     area->KillButton()->click();
-    EXPECT_EQ(questions, QStringList{"Are you sure you want to delete node?"});
+    EXPECT_EQ(notes.questions, QStringList{"Are you sure you want to delete node?"});
     EXPECT_EQ(Get("$D(^KN(2))"), "1") << "No kills nothing";
 
-    yes = true;
+    notes.answer = true;
     area->KillButton()->click();
     EXPECT_EQ(Get("$D(^KN(2))"), "0");
     EXPECT_EQ(Get("$D(^KN(3))"), "1");
@@ -255,10 +250,10 @@ TEST_F(GlobalsArea, KillActsOnTheSelectedNodeAfterTheQuestion)
     EXPECT_EQ(area->Tree()->currentItem(), Top()->child(1)) << "the next sibling is selected";
 
     // Without the question when the setting is off.
-    questions.clear();
+    notes.questions.clear();
     shell->Settings().WriteValue(QStringLiteral("GlobalConfirmNodeDelete"), false);
     area->KillButton()->click();
-    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(notes.questions.isEmpty());
     EXPECT_EQ(Get("$D(^KN(3))"), "0");
     EXPECT_EQ(area->Tree()->currentItem(), Top()->child(0)) << "then the previous one";
 }
@@ -280,11 +275,11 @@ TEST_F(GlobalsArea, DeleteAndSaveAs)
 
     // An existing target is replaced only when the user agrees.
     SaveAs(QStringLiteral("^DSX"));
-    yes = false;
+    notes.answer = false;
     area->SaveSelectedGlobalAs();
-    EXPECT_EQ(questions, QStringList{"^DSX already exists.\r\nDo you want to replace it?"});
+    EXPECT_EQ(notes.questions, QStringList{"^DSX already exists.\r\nDo you want to replace it?"});
     EXPECT_EQ(Get("^DSX"), "9");
-    yes = true;
+    notes.answer = true;
     area->SaveSelectedGlobalAs();
     EXPECT_EQ(Get("^DSX(1)"), "one");
     EXPECT_EQ(Get("^DSX"), "0");
@@ -292,18 +287,18 @@ TEST_F(GlobalsArea, DeleteAndSaveAs)
 
     SaveAs(QStringLiteral("  "));
     area->SaveSelectedGlobalAs();
-    EXPECT_EQ(shown, QStringList{"No Files Selected"});
-    shown.clear();
+    EXPECT_EQ(notes.messages, QStringList{"No Files Selected"});
+    notes.messages.clear();
     SaveAs(QStringLiteral("^DS(1)+$$X^Y()"));
     area->SaveSelectedGlobalAs();
-    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(notes.messages.size(), 1);
 
     // Delete asks, kills the global and clears the viewer.
     Show(QStringLiteral("^DS"));
-    questions.clear();
+    notes.questions.clear();
     list->setCurrentItem(ListItem("^DS"));
     area->DeleteSelectedGlobal();
-    EXPECT_EQ(questions, QStringList{"Are you sure you want to remove global \"^DS\"?"});
+    EXPECT_EQ(notes.questions, QStringList{"Are you sure you want to remove global \"^DS\"?"});
     EXPECT_EQ(Get("$D(^DS)"), "0");
     EXPECT_EQ(ListItem("^DS"), nullptr);
     EXPECT_EQ(projects.DeletedGlobals, QByteArrayList{"^DS"}) << "the project drops it";

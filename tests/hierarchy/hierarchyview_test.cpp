@@ -53,7 +53,7 @@ TEST_F(HierarchyDevServer, ShowsLoadedSubclassesAndSuperclassesAndGoesToAClass)
     EXPECT_EQ(explorer.CurrentClassName(), QByteArray("Demo.Employee"));
     view.GotoItemClass(view.topLevelItem(1)); // the Superclasses branch names no class
     EXPECT_EQ(chosen.size(), 1);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(notes.messages.isEmpty());
 }
 
 TEST_F(HierarchyDevServer, ACycleMadeOnPurposeEndsWithAMessage)
@@ -66,6 +66,6 @@ TEST_F(HierarchyDevServer, ACycleMadeOnPurposeEndsWithAMessage)
     EXPECT_EQ(Lines(view.invisibleRootItem()),
               (QStringList{"Cyc.A", "  Cyc.B", "    Cyc.A", "Superclasses", "  Cyc.B", "    Cyc.A"}));
     EXPECT_FALSE(view.topLevelItem(1)->child(0)->child(0)->toolTip(0).isEmpty()) << "the cycle's end is marked";
-    EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("leads back to it")));
+    EXPECT_EQ(notes.messages.size(), 1) << notes.messages.join('\n').toStdString();
+    EXPECT_TRUE(notes.messages.first().contains(QStringLiteral("leads back to it")));
 }

@@ -17,6 +17,7 @@
 #include "support/scopedenvdir.h"
 #include "support/wireclient.h"
 #include "support/wirescript.h"
+#include "startup/guinotifier.h"
 
 #include "mainwindow/outputwindow.h"
 #include "platform/gui/helpviewer.h"
@@ -127,15 +128,6 @@ protected:
 class MainFormWithServer : public MainFormTest
 {
 protected:
-    // The desktop's notifier as start-up gives it to the data module's connection: what core code
-    // says and asks appears in message boxes, which the fixture records and answers.
-    class TBoxNotifier : public TNotifier
-    {
-    public:
-        void message(const QString &text) override { ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom); }
-        bool ask(const QString &question) override { return AskYesNo(question); }
-    };
-
     void SetUp() override
     {
         MainFormTest::SetUp();
@@ -151,7 +143,9 @@ protected:
         MainFormTest::TearDown();
     }
 
-    TBoxNotifier boxes; // outlives the connection
+    // The desktop's notifier as start-up gives it to the data module's connection: what core code
+    // and the areas say and ask appears in message boxes, which the fixture records and answers.
+    TGuiNotifier boxes; // outlives the connection
     testsupport::DevServer server;
     TMConnect connection;
 };

@@ -205,10 +205,9 @@ TEST_F(MainFormReadOnlyTest, AClassWhoseDefinitionCannotBeReadSaysWhyAndOffersOn
     QAction *remove = form.Command(CommandId::miDelete);
     ASSERT_TRUE(remove->isEnabled());
     EXPECT_TRUE(form.Command(CommandId::tbDelete)->isEnabled());
-    messages.clear();
-    answer = QMessageBox::Yes;
+    notes.answer = true;
     remove->trigger();
-    EXPECT_EQ(messages, QStringList{"Are you sure you want to delete class \"Demo.Broken\"?"});
+    EXPECT_EQ(notes.questions, QStringList{"Are you sure you want to delete class \"Demo.Broken\"?"});
     EXPECT_EQ(connection.GetValue("##class(%Dictionary.ClassDefinition).%ExistsId(\"Demo.Broken\")"), "0");
     EXPECT_EQ(form.Explorer().Tree().FindCaption("Demo.Broken"), nullptr);
 }

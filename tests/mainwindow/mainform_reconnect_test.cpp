@@ -122,15 +122,16 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
 {
     const QString classQuestion =
         QStringLiteral("Class 'Demo.Person' was changed before the connection was lost. Do\r\nyou want to save changes?");
+    using TAnswer = TNotifier::TAnswer;
     const struct
     {
-        QMessageBox::StandardButton answer;
+        TAnswer answer;
         bool saved; // the server holds the edit after the reconnect
         bool modified; // the studio still holds it unsaved
     } cases[] = {
-        {QMessageBox::Yes, true, false},
-        {QMessageBox::No, false, false},
-        {QMessageBox::Cancel, false, true},
+        {TAnswer::Yes, true, false},
+        {TAnswer::No, false, false},
+        {TAnswer::Cancel, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.answer));
@@ -160,10 +161,12 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
 
         // The reconnect asks nothing it cannot save, then offers the class on the new connection.
         messages.clear();
-        answers = {c.answer};
+        notes.questions.clear();
+        notes.choices = {c.answer};
         Reconnect(form, "USER");
         ASSERT_TRUE(connection.Active());
-        EXPECT_EQ(messages, QStringList{classQuestion});
+        EXPECT_EQ(notes.questions, QStringList{classQuestion});
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         EXPECT_EQ(connection.GetValueRaw(kDescription), c.saved ? FromUnicode(typed) : before);
         TCacheClass *cls = form.Explorer().FindLoadedClass("Demo.Person");
         ASSERT_NE(cls, nullptr);
@@ -184,6 +187,7 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
         connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\") s c.Description="
                               + ObjectScriptString(before) + " d c.%Save() k c");
         answers = {QMessageBox::No, QMessageBox::No};
+        notes.choices = {TAnswer::No, TAnswer::No};
         form.close();
     }
 }
@@ -203,10 +207,12 @@ TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBefore
 
     // Into SECOND only when the user says so, by a question that names both places.
     messages.clear();
-    answers = {QMessageBox::Yes};
+    notes.questions.clear();
+    notes.choices = {TNotifier::TAnswer::Yes};
     Reconnect(form, "SECOND");
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("Class 'Demo.Person' was changed in [127.0.0.1,USER] Tolvan Developer "
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_EQ(notes.questions.size(), 1);
+    EXPECT_EQ(notes.questions[0], QStringLiteral("Class 'Demo.Person' was changed in [127.0.0.1,USER] Tolvan Developer "
                                           "before the connection was lost. Do\r\nyou want to save it into "
                                           "[127.0.0.1,SECOND] Tolvan Developer?"));
     EXPECT_EQ(connection.GetValueRaw(kDescription), typed);
@@ -226,17 +232,20 @@ TEST_F(MainFormReconnectTest, AModifiedOpenProjectIsSavedIntoItsOwnNamespaceAndC
     // Cancel keeps the project open and the connection as it is.
     const QString question = QStringLiteral("Project 'Demo' was changed. Do\r\nyou want to save changes?");
     messages.clear();
-    answers = {QMessageBox::Cancel};
+    notes.questions.clear();
+    notes.choices = {TNotifier::TAnswer::Cancel};
     Reconnect(form, "SECOND");
-    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_EQ(notes.questions, QStringList{question});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(connection.NameSpace(), "USER");
     ASSERT_NE(form.Projects().GetProject(), nullptr);
 
     // Yes saves it into USER and closes it before the connection moves to SECOND.
-    messages.clear();
-    answers = {QMessageBox::Yes};
+    notes.questions.clear();
+    notes.choices = {TNotifier::TAnswer::Yes};
     Reconnect(form, "SECOND");
-    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_EQ(notes.questions, QStringList{question});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(connection.NameSpace(), "SECOND");
     EXPECT_EQ(form.Projects().GetProject(), nullptr);
     EXPECT_EQ(connection.GetValueRaw("$d(^TLProject(\"Demo\"))"), "0");
@@ -372,10 +381,10 @@ TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThat
     // An edit the user drops lets the lock go with it.
     TypeIntoDescription(form, QStringLiteral(" dropped"));
     EXPECT_TRUE(lockedElsewhere());
-    messages.clear();
-    answers = {QMessageBox::No};
+    notes.questions.clear();
+    notes.choices = {TNotifier::TAnswer::No};
     ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.PersonForm")));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Save changes you made?")});
+    EXPECT_EQ(notes.questions, QStringList{QStringLiteral("Save changes you made?")});
     EXPECT_FALSE(lockedElsewhere());
     EXPECT_EQ(connection.GetValueRaw(kDescription), FromUnicode(before + " mine"));
 }

@@ -103,18 +103,16 @@ TEST_F(MemberAreaTest, ClassMenuNewMembersAndDeleteChangeTheClassChosen)
         const QByteArray name = added->Text;
         ASSERT_NE(Member(c.kind, name), nullptr);
 
-        // Delete on the Classes page asks first: No keeps the member, Yes takes it away.
-        {
-            TModalScript no({TModalScript::Press(QStringLiteral("No"))});
-            ASSERT_TRUE(Run(CommandId::miDelete));
-            EXPECT_EQ(no.Seen(), 1);
-        }
+        // Delete on the Classes page asks first (through the notifier): No keeps the member, Yes
+        // takes it away.
+        notes.questions.clear();
+        notes.answers = {false};
+        ASSERT_TRUE(Run(CommandId::miDelete));
+        EXPECT_EQ(notes.questions.size(), 1);
         EXPECT_NE(Member(c.kind, name), nullptr);
-        {
-            TModalScript yes({TModalScript::Press(QStringLiteral("Yes"))});
-            ASSERT_TRUE(Run(CommandId::tbDelete));
-            EXPECT_EQ(yes.Seen(), 1);
-        }
+        notes.answers = {true};
+        ASSERT_TRUE(Run(CommandId::tbDelete));
+        EXPECT_EQ(notes.questions.size(), 2);
         EXPECT_EQ(Member(c.kind, name), nullptr);
     }
     // The Delete key on the class tree deletes the member chosen there.
@@ -125,11 +123,10 @@ TEST_F(MemberAreaTest, ClassMenuNewMembersAndDeleteChangeTheClassChosen)
     shell->Widget().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shell->Widget()));
     panel->Tree()->setFocus();
-    {
-        TModalScript yes({TModalScript::Press(QStringLiteral("Yes"))});
-        QTest::keyClick(panel->Tree(), Qt::Key_Delete);
-        EXPECT_EQ(yes.Seen(), 1);
-    }
+    notes.questions.clear();
+    notes.answers = {true};
+    QTest::keyClick(panel->Tree(), Qt::Key_Delete);
+    EXPECT_EQ(notes.questions, QStringList{"Are you sure you want to delete property \"DOB\"?"});
     EXPECT_EQ(Member(ckProperty, "DOB"), nullptr);
     EXPECT_EQ(cls->GetProperty("DOB"), nullptr);
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
@@ -209,12 +206,13 @@ TEST_F(MemberAreaTest, AClassAnotherUserHoldsIsNotChangedByTheClassMenuOrItsDial
         TModalScript::TStep answer;
     } cases[] = {
         {"New Property", CommandId::miNewProperty, {}, {}},
-        {"Delete, answered Yes", CommandId::miDelete, "DOB", TModalScript::Press(QStringLiteral("Yes"))},
+        {"Delete, answered Yes", CommandId::miDelete, "DOB", {}},
         {"New Index, answered OK", CommandId::mmiNewIndex, {}, TModalScript::Accept()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         notes.messages.clear();
+        notes.answer = true; // Delete's question
         ASSERT_TRUE(Explorer().Select(c.chosen.isEmpty() ? person : Member(ckProperty, c.chosen)));
         TModalScript user(c.answer ? QList<TModalScript::TStep>{c.answer} : QList<TModalScript::TStep>{});
         ASSERT_TRUE(Run(c.command));

@@ -29,14 +29,9 @@ class ProjectArea : public TAreaSuite<TProjectArea>
 protected:
     std::unique_ptr<TProjectArea> MakeArea() override
     {
-        auto made = std::make_unique<TProjectArea>(*shell, *pages, routines, csp, globals, design);
-        made->AskYesNo = [this](const QString &question) {
-            questions << question;
-            return true;
-        };
-        made->ShowMessage = [this](const QString &text) { shown << text; };
-        made->ShowInformation = [this](const QString &text) { shown << text; };
-        return made;
+        // The area asks and tells through its connection's notifier: the recorder says Yes.
+        notes.answer = true;
+        return std::make_unique<TProjectArea>(*shell, *pages, routines, csp, globals, design);
     }
     // The stored project of that name, opened as File > Open Project opens it.
     void Open(const QByteArray &name, const std::function<void(TTolvanProject &)> &fill)
@@ -60,7 +55,6 @@ protected:
     TFakeCSP csp;
     TFakeGlobals globals;
     TFakeDesign design;
-    QStringList questions, shown;
 };
 
 } // namespace
@@ -93,7 +87,7 @@ TEST_F(ProjectArea, NavigationReachesEachAreaThroughItsInterface)
         area->Navigate(node);
         EXPECT_EQ(*c.reached, QByteArrayList{c.expected});
     }
-    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
     // A class the class pages do not list is an error the command wrapper shows.
     pages->Classes.clear();
     EXPECT_THROW(area->Navigate(Node("Demo.Person")), ETolvanUserError);
@@ -114,8 +108,8 @@ TEST_F(ProjectArea, SaveAllAndCompileGoToTheClassPages)
 
     area->SaveProjectAll();
     EXPECT_EQ(pages->Saved, QByteArrayList{"Demo.Person"});
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().contains("Demo.Unknown")) << shown.first().toStdString();
+    ASSERT_EQ(notes.messages.size(), 1);
+    EXPECT_TRUE(notes.messages.first().contains("Demo.Unknown")) << notes.messages.first().toStdString();
 
     EXPECT_TRUE(area->CompileProject());
     EXPECT_EQ(pages->Compiled, QList<QByteArrayList>{{"Demo.Person"}});

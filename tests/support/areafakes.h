@@ -5,6 +5,7 @@
 // of it and answers what the suite set; nothing else of the studio is behind them.
 
 #include "classmodel/cacheclass.h"
+#include "connection/mconnect.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/membercommands.h"
 #include "editors/classops/classoperations.h"
@@ -45,7 +46,11 @@ class TFakeClassPages : public TClassPagesService,
                         public TClassEditorService
 {
 public:
-    explicit TFakeClassPages(TWorkspace &workspace) : FExplorer(std::make_unique<TClassExplorer>(workspace, nullptr)) {}
+    // The explorer tells and asks through the connection's notifier, as the class pages area's does.
+    explicit TFakeClassPages(TWorkspace &workspace)
+        : FExplorer(std::make_unique<TClassExplorer>(workspace, workspace.Connection().Notify(), nullptr))
+    {
+    }
 
     QByteArrayList Classes;
     QByteArrayList Shown, Saved, Refreshed, Listed, Edited;
@@ -125,7 +130,7 @@ class TFakeMembers : public TMemberService
 {
 public:
     explicit TFakeMembers(TClassExplorer &explorer)
-        : FInheritance(explorer.Workspace()), FCommands(explorer, FInheritance)
+        : FInheritance(explorer.Workspace(), explorer.Notifier()), FCommands(explorer, FInheritance, explorer.Notifier())
     {
     }
     TInheritance &MemberInheritance() const override { return FInheritance; }

@@ -137,7 +137,8 @@ protected:
             return;
         classPages = std::make_unique<TClassPagesOnTree>(shell->Workspace());
         TClassExplorer &explorer = Explorer();
-        explorer.AskYesNoCancel = [](const QString &) { return TClassExplorer::TAnswer::No; };
+        // The explorer asks through the connection's recorder: its Yes/No/Cancel questions are answered No.
+        notes.choice = TNotifier::TAnswer::No;
         LocksAskAbout(explorer);
         explorer.ReadServerMajorVersion();
         explorer.FirstRun();

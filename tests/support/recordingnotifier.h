@@ -10,14 +10,16 @@
 
 namespace testsupport {
 
-// Records what core code reports through the connections it is attached to, for its scope;
-// questions get a fixed answer. Each connection still alive gets its previous notifier back at the
+// Records what core code reports through it: the connections it is attached to, for its scope, and
+// the parts it is handed to. Messages and information go to messages alike. Questions are answered from the queue of answers first, then with
+// the fixed answer (Yes/No questions) or choice (Yes/No/Cancel questions); every question is
+// recorded in the order asked. Each connection still alive gets its previous notifier back at the
 // end, so a recorder may outlive the connections it was attached to.
 class RecordingNotifier : public TNotifier
 {
 public:
-    explicit RecordingNotifier(bool answer = false) : FAnswer(answer) {}
-    explicit RecordingNotifier(TMConnect &connection, bool answer = false) : FAnswer(answer) { Attach(connection); }
+    explicit RecordingNotifier(bool yes = false) : answer(yes) {}
+    explicit RecordingNotifier(TMConnect &connection, bool yes = false) : answer(yes) { Attach(connection); }
     ~RecordingNotifier() override
     {
         for (auto it = FAttached.crbegin(); it != FAttached.crend(); ++it)
@@ -33,7 +35,12 @@ public:
     bool ask(const QString &question) override
     {
         questions.append(question);
-        return FAnswer;
+        return answers.isEmpty() ? answer : answers.takeFirst();
+    }
+    TAnswer askYesNoCancel(const QString &question) override
+    {
+        questions.append(question);
+        return choices.isEmpty() ? choice : choices.takeFirst();
     }
     void status(const QString &text) override { statuses.append(text); }
     void progressBegin() override { progress.append(-1); }
@@ -45,8 +52,12 @@ public:
     QStringList statuses;
     QList<int> progress;
 
+    bool answer;
+    QList<bool> answers;
+    TAnswer choice = TAnswer::Cancel;
+    QList<TAnswer> choices;
+
 private:
-    bool FAnswer;
     QList<QPair<QPointer<TMConnect>, TNotifier *>> FAttached;
 };
 

@@ -4,6 +4,7 @@
 #include "workspace/documents.h"
 
 #include "connection/mconnect.h"
+#include "support/recordingnotifier.h"
 #include "workspace/objectlocks.h"
 
 #include <QStringList>
@@ -91,17 +92,8 @@ class DocumentsTest : public ::testing::Test
 protected:
     TMConnect connection;
     TObjectLocks locks{connection};
-    TDocuments documents{locks};
-    QStringList asked;
-    bool yes = false;
-
-    void SetUp() override
-    {
-        documents.AskYesNo = [this](const QString &question) {
-            asked << question;
-            return yes;
-        };
-    }
+    testsupport::RecordingNotifier notes;
+    TDocuments documents{locks, notes};
 };
 
 } // namespace
@@ -131,20 +123,20 @@ TEST_F(DocumentsTest, TheServersStampIsComparedExactlyAndAChangeIsReportedOnce)
         TFakeSource source;
         source.List = {&document};
         source.Active = &document;
-        TDocuments loop(locks);
-        loop.AskYesNo = documents.AskYesNo;
+        TDocuments loop(locks, notes);
         loop.AddSource(source);
-        asked.clear();
-        yes = c.yes;
+        notes.questions.clear();
+        notes.answer = c.yes;
         loop.CheckActive();
-        EXPECT_EQ(asked, c.asked ? QStringList{QStringLiteral("Routine \"Doc.MAC\" has changed, would you like to reload it?")}
-                                 : QStringList{});
+        EXPECT_EQ(notes.questions,
+                  c.asked ? QStringList{QStringLiteral("Routine \"Doc.MAC\" has changed, would you like to reload it?")}
+                          : QStringList{});
         EXPECT_EQ(document.Reloads, c.asked && c.yes ? 1 : 0);
         EXPECT_EQ(document.Kept, c.asked && !c.yes);
         EXPECT_EQ(document.IsModified, !(c.asked && c.yes)) << "No keeps the edit";
         // Reloaded or kept, the same change is not reported again.
         loop.CheckActive();
-        EXPECT_EQ(asked.size(), c.asked ? 1 : 0);
+        EXPECT_EQ(notes.questions.size(), c.asked ? 1 : 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/classstore.h"
 #include "connection/mconnect.h"
+#include "connection/notifier.h"
 #include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 #include "connection/vregistry.h"
@@ -29,8 +30,8 @@ TClassNode *ClassNodeOf(TClassNode *node)
 
 } // namespace
 
-TClassCommands::TClassCommands(TClassExplorer &explorer, TVRegistry *settings)
-    : FExplorer(explorer), FSettings(settings)
+TClassCommands::TClassCommands(TClassExplorer &explorer, TNotifier &notifier, TVRegistry *settings)
+    : FExplorer(explorer), FNotifier(notifier), FSettings(settings)
 {}
 
 void TClassCommands::Say(const QString &text) const
@@ -75,7 +76,7 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
             const QString question = QStringLiteral("Class \"%1\" was changed on the server after it was loaded "
                                                     "here (%2).\r\nReplace that change with yours?")
                                          .arg(ToUnicode(onServer), ToUnicode(server));
-            if (!(AskYesNo && AskYesNo(question)))
+            if (!FNotifier.ask(question))
                 return TSaveResult::Refused;
         }
     }

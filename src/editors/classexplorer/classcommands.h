@@ -11,16 +11,17 @@
 
 class TClassExplorer;
 class TCacheClass;
+class TNotifier;
 class TVRegistry;
 
 // Saving and compiling classes, the change check against the server's time stamps and the
-// member-list operations (in-place rename, delete), below any widget. The window side (status
-// text, the Messages list, questions) is reached through the hooks; unset hooks show nothing and
-// answer No.
+// member-list operations (in-place rename, delete), below any widget. Questions go to the user
+// through the notifier; the window's status text and Messages list are reached through the hooks,
+// which show nothing while unset.
 class TClassCommands
 {
 public:
-    TClassCommands(TClassExplorer &explorer, TVRegistry *settings = nullptr);
+    TClassCommands(TClassExplorer &explorer, TNotifier &notifier, TVRegistry *settings = nullptr);
     TClassCommands(const TClassCommands &) = delete;
     TClassCommands &operator=(const TClassCommands &) = delete;
 
@@ -29,7 +30,6 @@ public:
     // The Messages list: shown and emptied, one line appended (the last line is selected).
     std::function<void()> ClearMessages;
     std::function<void(const QString &line)> AddMessage;
-    std::function<bool(const QString &question)> AskYesNo;
     // The designer's check of a form class's design before it is saved; true when unset.
     std::function<bool(TCacheClass &cls)> CheckFormDesign;
     // Writes the form code of a form class into it before the save (the form code generator); an
@@ -87,6 +87,7 @@ private:
     void Line(const QString &text) const;
 
     TClassExplorer &FExplorer;
+    TNotifier &FNotifier;
     TVRegistry *FSettings;
     QByteArray FCompileResult;
     // Classes whose edits were kept over a change on the server: their save asks first.

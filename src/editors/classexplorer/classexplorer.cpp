@@ -41,9 +41,9 @@ private:
     bool FWas;
 };
 
-TClassExplorer::TClassExplorer(TWorkspace &workspace, TVRegistry *settings)
+TClassExplorer::TClassExplorer(TWorkspace &workspace, TNotifier &notifier, TVRegistry *settings)
     : FWorkspace(workspace), FConnection(workspace.Connection()),
-      FLocks(workspace.Locks()), FSettings(settings), FClasses(workspace.Classes())
+      FLocks(workspace.Locks()), FNotifier(notifier), FSettings(settings), FClasses(workspace.Classes())
 {
     FTree.OnDeletion = [this](TClassNode *node) { NodeDeleted(node); };
     FWorkspace.OnClassLoaded = [this](TCacheClass &cls) { ClassLoaded(cls); };
@@ -53,13 +53,13 @@ TClassExplorer::TClassExplorer(TWorkspace &workspace, TVRegistry *settings)
     };
 }
 
-TClassExplorer::TClassExplorer(TMConnect &connection, TObjectLocks &locks, TVRegistry *settings)
-    : TClassExplorer(std::make_unique<TWorkspace>(connection, locks), settings)
+TClassExplorer::TClassExplorer(TMConnect &connection, TObjectLocks &locks, TNotifier &notifier, TVRegistry *settings)
+    : TClassExplorer(std::make_unique<TWorkspace>(connection, locks), notifier, settings)
 {
 }
 
-TClassExplorer::TClassExplorer(std::unique_ptr<TWorkspace> own, TVRegistry *settings)
-    : TClassExplorer(*own, settings)
+TClassExplorer::TClassExplorer(std::unique_ptr<TWorkspace> own, TNotifier &notifier, TVRegistry *settings)
+    : TClassExplorer(*own, notifier, settings)
 {
     FOwnWorkspace = std::move(own);
 }
@@ -83,13 +83,7 @@ void TClassExplorer::NodeDeleted(TClassNode *node)
         FSelected = nullptr;
 }
 
-void TClassExplorer::ReportError(const QString &text)
-{
-    if (ShowError)
-        ShowError(text);
-    else
-        FConnection.Notify().message(text);
-}
+void TClassExplorer::ReportError(const QString &text) { FNotifier.message(text); }
 
 // ---------------------------------------------------------------- selection
 
@@ -135,7 +129,7 @@ bool TClassExplorer::ResolvePendingEdits(TClassNode *applyTo, TClassNode *discar
     const bool ask = !FSettings || FSettings->ReadValue(QStringLiteral("SaveChanges")).toBool();
     TAnswer answer = TAnswer::Yes;
     if (ask)
-        answer = AskYesNoCancel ? AskYesNoCancel(QStringLiteral("Save changes you made?")) : TAnswer::Cancel;
+        answer = FNotifier.askYesNoCancel(QStringLiteral("Save changes you made?"));
     if (answer == TAnswer::Cancel)
         return false;
     try {
@@ -354,9 +348,9 @@ void TClassExplorer::ClassLoaded(TCacheClass &cls)
         FLocks.LockOperation(THookEvent::PostRead, cls.Name, TObjectKind::Class);
         if (FLocks.IsProtected(cls.Name, TObjectKind::Class)) {
             if (!cls.Name.startsWith('%'))
-                FConnection.Notify().message(QStringLiteral("Class \"%1\" is mapped from another namespace.\r\n"
-                                                            "It will be opened in Read Only mode.")
-                                                 .arg(ToUnicode(cls.Name)));
+                FNotifier.message(QStringLiteral("Class \"%1\" is mapped from another namespace.\r\n"
+                                                 "It will be opened in Read Only mode.")
+                                      .arg(ToUnicode(cls.Name)));
             FLocks.SetObjectLocked(cls.Name, TObjectKind::Class, 1);
         }
     }
@@ -456,7 +450,7 @@ bool TClassExplorer::ResolveModifiedClass(TCacheClass &cls)
 {
     if (!ClassModified(cls) || cls.System)
         return true;
-    const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(TClassDocument::ChangedQuestion(cls.Name)) : TAnswer::Cancel;
+    const TAnswer answer = FNotifier.askYesNoCancel(TClassDocument::ChangedQuestion(cls.Name));
     if (answer == TAnswer::Cancel)
         return false;
     if (answer == TAnswer::Yes && !SaveOneClass(cls))
@@ -695,7 +689,7 @@ bool TClassExplorer::RefreshClass()
         }
     }
     if (!cls->System && ClassModified(*cls)) {
-        const TAnswer answer = AskYesNoCancel ? AskYesNoCancel(TClassDocument::ChangedQuestion(cls->Name)) : TAnswer::Cancel;
+        const TAnswer answer = FNotifier.askYesNoCancel(TClassDocument::ChangedQuestion(cls->Name));
         if (answer == TAnswer::Cancel)
             return false;
         if (answer == TAnswer::Yes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classtree.h"
+#include "connection/notifier.h"
 #include "workspace/workspace.h"
 
 #include <QByteArray>
@@ -18,17 +19,18 @@ class TVRegistry;
 class TWorkspace;
 
 // The class explorer below its widget: the node tree of the workspace's classes, the current
-// class and the selection, with the commands that load, open, filter and refresh them. The editor pages,
-// the designer and the window's questions are reached through the hooks; a view follows the tree
-// through its observer and the selection through OnSelectionChanged.
+// class and the selection, with the commands that load, open, filter and refresh them. The editor pages
+// and the designer are reached through the hooks, the user through the notifier; a view follows the
+// tree through its observer and the selection through OnSelectionChanged.
 class TClassExplorer
 {
 public:
-    enum class TAnswer { Yes, No, Cancel };
+    using TAnswer = TNotifier::TAnswer;
 
-    TClassExplorer(TWorkspace &workspace, TVRegistry *settings = nullptr);
+    // The explorer tells and asks the user through notifier.
+    TClassExplorer(TWorkspace &workspace, TNotifier &notifier, TVRegistry *settings = nullptr);
     // With a workspace of its own on the connection and locks.
-    TClassExplorer(TMConnect &connection, TObjectLocks &locks, TVRegistry *settings = nullptr);
+    TClassExplorer(TMConnect &connection, TObjectLocks &locks, TNotifier &notifier, TVRegistry *settings = nullptr);
     ~TClassExplorer();
     TClassExplorer(const TClassExplorer &) = delete;
     TClassExplorer &operator=(const TClassExplorer &) = delete;
@@ -36,6 +38,7 @@ public:
     TWorkspace &Workspace() const { return FWorkspace; }
     TMConnect &Connection() const { return FConnection; }
     TObjectLocks &Locks() const { return FLocks; }
+    TNotifier &Notifier() const { return FNotifier; }
     TClassTree &Tree() { return FTree; }
     TLoadedClasses &Classes() { return FWorkspace.Classes(); }
 
@@ -54,8 +57,6 @@ public:
     std::function<void(TClassNode *last, TClassNode *node)> ShowMemberPage;
     // Whether the navigator shows the Classes or the Object Inspector page; true when unset.
     std::function<bool()> ClassesPageShown;
-    // A Yes/No/Cancel question; Cancel when unset.
-    std::function<TAnswer(const QString &question)> AskYesNoCancel;
     // The server change check of a loaded class on reselection.
     std::function<void(TCacheClass *cls)> CheckServerChanges;
     std::function<void(TCacheClass *cls)> ClassUndoChanged;
@@ -65,8 +66,6 @@ public:
     // The class names of the open project when the explorer is to show only those; none
     // otherwise.
     std::function<std::optional<QByteArrayList>()> ProjectClassNames;
-    // Reports an error the explorer caught (a failed apply, a failed load); Notifier when unset.
-    std::function<void(const QString &text)> ShowError;
 
     // ---- Server versions (the workspace's server facts, asked once per logon)
     int ServerMajorVersion() const { return FWorkspace.ServerMajorVersion(); }
@@ -177,7 +176,7 @@ public:
     bool RefreshClass();
 
 private:
-    TClassExplorer(std::unique_ptr<TWorkspace> own, TVRegistry *settings);
+    TClassExplorer(std::unique_ptr<TWorkspace> own, TNotifier &notifier, TVRegistry *settings);
 
     class HandlersDetached;
     class BusyScope;
@@ -197,6 +196,7 @@ private:
     TWorkspace &FWorkspace;
     TMConnect &FConnection;
     TObjectLocks &FLocks;
+    TNotifier &FNotifier;
     TVRegistry *FSettings;
     TClassTree FTree;
     TLoadedClasses &FClasses;

@@ -53,18 +53,13 @@ QString DeleteQuestion(quint8 kind, const QByteArray &name)
 
 } // namespace
 
-TMemberCommands::TMemberCommands(TClassExplorer &explorer, TInheritance &inheritance)
-    : FExplorer(explorer), FInheritance(inheritance)
+TMemberCommands::TMemberCommands(TClassExplorer &explorer, TInheritance &inheritance, TNotifier &notifier)
+    : FExplorer(explorer), FInheritance(inheritance), FNotifier(notifier)
 {
     FExplorer.ExpandInheritedPlaceholder = [this](TClassNode *placeholder) { ExpandInheritedMembers(placeholder); };
 }
 
 TMemberCommands::~TMemberCommands() { FExplorer.ExpandInheritedPlaceholder = nullptr; }
-
-bool TMemberCommands::Ask(const QString &question)
-{
-    return AskYesNo ? AskYesNo(question) : FExplorer.Connection().Notify().ask(question);
-}
 
 TClassNode *TMemberCommands::ClassNodeOf(TClassNode *node) const
 {
@@ -216,7 +211,7 @@ bool TMemberCommands::Delete()
         return false;
     const quint8 kind = node->Data.Kind;
     const QByteArray caption = node->Text;
-    if (!Ask(DeleteQuestion(kind, caption)) || !LockForChange(*node->Data.Class))
+    if (!FNotifier.ask(DeleteQuestion(kind, caption)) || !LockForChange(*node->Data.Class))
         return false;
     if (kind == ckClass) {
         DeleteMemberNode(node);
@@ -254,7 +249,7 @@ void TMemberCommands::DeleteMemberNode(TClassNode *Node)
     if (kind == ckClass) {
         // The class goes from the studio and the server; its nodes go with it.
         FExplorer.RemoveLoadedClass(cls);
-        FExplorer.Connection().Notify().status(QStringLiteral("Ready"));
+        FNotifier.status(QStringLiteral("Ready"));
         return;
     }
     if (!IsMemberKind(kind) || !HasMember(Node->Data.Member))

@@ -13,6 +13,7 @@ class TCacheClass;
 class TClassExplorer;
 class TClassNode;
 class TInheritance;
+class TNotifier;
 
 // The class explorer's member commands below any widget: new members with free default names,
 // Delete with its question, showing and hiding inherited members, and making an own copy of an
@@ -24,14 +25,13 @@ public:
     // The highest number a default name takes ("NewProperty1" .. "NewProperty1000").
     static constexpr int MaxDefaultNumber = 1000;
 
-    TMemberCommands(TClassExplorer &explorer, TInheritance &inheritance);
+    // Delete asks its question through notifier.
+    TMemberCommands(TClassExplorer &explorer, TInheritance &inheritance, TNotifier &notifier);
     ~TMemberCommands();
     TMemberCommands(const TMemberCommands &) = delete;
     TMemberCommands &operator=(const TMemberCommands &) = delete;
 
     // ---- The window side (each may stay unset)
-    // A Yes/No question; the notifier's when unset.
-    std::function<bool(const QString &question)> AskYesNo;
     // The name of a new XData block, offered as Proposed; nullopt when the user cancelled (the
     // proposed name is then used). Proposed when unset.
     std::function<std::optional<QByteArray>(const QString &caption, const QByteArray &Proposed)> AskXDataName;
@@ -94,11 +94,11 @@ private:
     TClassNode *GroupOf(TClassNode *classNode, quint8 MemberKind) const;
     bool HasSupers(const TCacheClass *cls) const;
     void PutPlaceholder(TClassNode *group);
-    bool Ask(const QString &question);
     // A change needs the class's lock (the modify hook's consent) before it is made; false when
     // it was refused (the user was told why).
     bool LockForChange(TCacheClass &cls);
 
     TClassExplorer &FExplorer;
     TInheritance &FInheritance;
+    TNotifier &FNotifier;
 };

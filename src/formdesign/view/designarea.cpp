@@ -131,7 +131,7 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // The palette on the palette tool window (shown with the Design page), the inspector on the
     // Object Inspector page, the code designer bridge and the property help over the designer.
     TClassExplorer &explorer = FClassTree.ClassTree();
-    FDesignInheritance = std::make_unique<TInheritance>(FShell.Workspace());
+    FDesignInheritance = std::make_unique<TInheritance>(FShell.Workspace(), explorer.Notifier());
     FDesignParts = new TDesignPageParts(*FFormDesigner, explorer, *FDesignInheritance, FMembers.MemberCommands(), FShell.Window());
     FPaletteView = FDesignParts->InstallPalette(paletteBar);
     FInspectorView = FDesignParts->InstallInspector(FObjectInspector);

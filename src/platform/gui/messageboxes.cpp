@@ -83,6 +83,19 @@ bool AskYesNo(const QString &msg, const QString &caption)
         == QMessageBox::Yes;
 }
 
+TYesNoCancel AskYesNoCancel(const QString &msg)
+{
+    switch (ShowMessageDialog(msg, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                              TMsgDlgType::mtConfirmation)) {
+    case QMessageBox::Yes:
+        return TYesNoCancel::Yes;
+    case QMessageBox::No:
+        return TYesNoCancel::No;
+    default:
+        return TYesNoCancel::Cancel;
+    }
+}
+
 int AskYesAllNoCancel(const QString &msg)
 {
     switch (ShowMessageDialog(msg, QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/yesnocancel.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -16,6 +18,8 @@ int ShowMessageDialog(const QString &msg, QMessageBox::StandardButtons buttons, 
 void ShowInfo(const QString &msg);
 // Msg with Yes and No, as a confirmation; true when the answer is Yes.
 bool AskYesNo(const QString &msg, const QString &caption = QString());
+// Msg with Yes, No and Cancel, as a confirmation; Cancel when the box was closed.
+TYesNoCancel AskYesNoCancel(const QString &msg);
 // The question of a run over several items: Yes 0, Yes to All 1, No 2, Cancel (or closed) 3.
 int AskYesAllNoCancel(const QString &msg);
 

@@ -12,11 +12,11 @@
 #include "connection/cachecsp.h"
 #include "connection/helpers.h"
 #include "connection/mconnect.h"
+#include "connection/notifier.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/commandregistry.h"
-#include "platform/gui/messageboxes.h"
 #include "shell/classpagesservice.h"
 #include "shell/documentservices.h"
 #include "shell/routineservice.h"
@@ -66,16 +66,14 @@ bool HasExtension(const QByteArray &name, std::initializer_list<const char *> ex
     return false;
 }
 
-// Runs check and shows what it refused; true when the name passed.
-bool Passes(const std::function<void(const QByteArray &)> &check, const QByteArray &name,
-            const std::function<void(const QString &)> &show)
+// Runs check and tells the user what it refused; true when the name passed.
+bool Passes(const std::function<void(const QByteArray &)> &check, const QByteArray &name, TNotifier &notifier)
 {
     try {
         check(name);
         return true;
     } catch (const ETolvanUserError &e) {
-        if (show)
-            show(e.message());
+        notifier.message(e.message());
         return false;
     }
 }
@@ -84,18 +82,11 @@ bool Passes(const std::function<void(const QByteArray &)> &check, const QByteArr
 
 TProjectArea::TProjectArea(TStudioShell &shell, TClassPagesService &classPages, TRoutineService &routines,
                            TCSPService &csp, TGlobalsService &globals, TDesignService &design)
-    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FClassPages(classPages),
+    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FNotifier(FConnection.Notify()),
+      FClassPages(classPages),
       FRoutines(routines), FCSP(csp), FGlobals(globals), FDesign(design), FTree(ProjectTree(shell)),
       FWindow(shell.Window()), FView(new TProjectTreeView(FTree))
 {
-    AskYesNoCancel = [](const QString &question) {
-        return ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                 TMsgDlgType::mtConfirmation);
-    };
-    AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
-    ShowMessage = [](const QString &text) { ShowMessageDialog(text, QMessageBox::Ok, TMsgDlgType::mtCustom); };
-    ShowInformation = [](const QString &text) { ShowInfo(text); };
-
     FPopup = new QMenu(FTree);
     FPopup->setObjectName(QStringLiteral("pmProject"));
     FPopup->addAction(AddAction(QStringLiteral("pmiAddClass"), QStringLiteral("Добавить классы..."),
@@ -323,11 +314,11 @@ bool TProjectArea::AskAboutChanges(bool withClasses)
 {
     if (!FProject || !FProject->Modified)
         return true;
-    const int answer = AskYesNoCancel(
+    const TNotifier::TAnswer answer = FNotifier.askYesNoCancel(
         QStringLiteral("Project '%1' was changed. Do\r\nyou want to save changes?").arg(Text(FProject->Name)));
-    if (answer == QMessageBox::Cancel)
+    if (answer == TNotifier::TAnswer::Cancel)
         return false;
-    if (answer != QMessageBox::Yes)
+    if (answer != TNotifier::TAnswer::Yes)
         return true;
     if (withClasses)
         SaveProjectAll();
@@ -447,7 +438,7 @@ void TProjectArea::SaveProjectAs()
         return;
     QByteArray target = chosen->trimmed();
     if (target.isEmpty()) {
-        ShowInformation(QStringLiteral("No Files Selected"));
+        FNotifier.inform(QStringLiteral("No Files Selected"));
         return;
     }
     if (target.toLower().endsWith(".prj"))
@@ -468,18 +459,18 @@ void TProjectArea::DeleteProject()
         return;
     QByteArray name = chosen->isEmpty() ? QByteArray() : chosen->first().trimmed();
     if (name.isEmpty()) {
-        ShowInformation(QStringLiteral("No Files Selected"));
+        FNotifier.inform(QStringLiteral("No Files Selected"));
         return;
     }
     if (const qsizetype dot = name.lastIndexOf('.'); dot > 0)
         name.truncate(dot);
     if (FProject && FProject->Name == name) {
-        ShowMessage(QStringLiteral("Can not delete project '%1'. It is opened in editor.\r\nClose project and try to "
-                                   "delete it again.")
-                        .arg(Text(name)));
+        FNotifier.message(QStringLiteral("Can not delete project '%1'. It is opened in editor.\r\nClose project and try to "
+                                         "delete it again.")
+                              .arg(Text(name)));
         return;
     }
-    if (!AskYesNo(QStringLiteral("Delete project '%1'?").arg(Text(name))))
+    if (!FNotifier.ask(QStringLiteral("Delete project '%1'?").arg(Text(name))))
         return;
     if (!LockOperation(THookEvent::PreSave, name))
         return;
@@ -503,9 +494,9 @@ void TProjectArea::SaveProjectAll()
             SaveKnownClass(item->Name);
     }
     if (!unknown.isEmpty())
-        ShowMessage(QStringLiteral("These classes of the project are not in the class explorer and were not "
-                                   "saved:\r\n%1")
-                        .arg(unknown.join(QStringLiteral(", "))));
+        FNotifier.message(QStringLiteral("These classes of the project are not in the class explorer and were not "
+                                         "saved:\r\n%1")
+                              .arg(unknown.join(QStringLiteral(", "))));
     emit ProjectChanged();
 }
 
@@ -573,7 +564,7 @@ void TProjectArea::AddClassesNamed(const QByteArrayList &names, TProjectNode *se
         if (name.isEmpty())
             continue;
         if (FProject->IndexOfClass(name) >= 0) {
-            ShowMessage(QStringLiteral("Class '%1' is already in project").arg(Text(name)));
+            FNotifier.message(QStringLiteral("Class '%1' is already in project").arg(Text(name)));
             continue;
         }
         const bool isForm = IsFormClass(name);
@@ -588,10 +579,10 @@ void TProjectArea::AddClassesNamed(const QByteArrayList &names, TProjectNode *se
 bool TProjectArea::AddRoutineItem(const QByteArray &name, int image)
 {
     if (FProject->FindRoutine(name)) {
-        ShowMessage(QStringLiteral("Routine '%1' is already in project").arg(Text(name)));
+        FNotifier.message(QStringLiteral("Routine '%1' is already in project").arg(Text(name)));
         return false;
     }
-    if (name.isEmpty() || !Passes(CheckProjectActionRoutine, name, ShowMessage))
+    if (name.isEmpty() || !Passes(CheckProjectActionRoutine, name, FNotifier))
         return false;
     AddItemNode(K::RoutineGroup, K::Routine, name, image, FProject->AddRoutine(name));
     BeginEditProject();
@@ -601,10 +592,10 @@ bool TProjectArea::AddRoutineItem(const QByteArray &name, int image)
 bool TProjectArea::AddIncludeItem(const QByteArray &name)
 {
     if (FProject->FindInclude(name)) {
-        ShowMessage(QStringLiteral("Include file '%1' is already in project").arg(Text(name)));
+        FNotifier.message(QStringLiteral("Include file '%1' is already in project").arg(Text(name)));
         return false;
     }
-    if (name.isEmpty() || !Passes(CheckProjectRoutineName, name, ShowMessage))
+    if (name.isEmpty() || !Passes(CheckProjectRoutineName, name, FNotifier))
         return false;
     AddItemNode(K::IncludeGroup, K::Include, name, ProjectImages::Include, FProject->AddInclude(name));
     BeginEditProject();
@@ -615,7 +606,7 @@ std::optional<QByteArrayList> TProjectArea::ChooseFiles(const QString &caption, 
 {
     std::optional<QByteArrayList> names = ChooseServerItems(caption, QStringLiteral("&Add"), filter, true);
     if (names && names->join().trimmed().isEmpty()) {
-        ShowInformation(QStringLiteral("No Files Selected"));
+        FNotifier.inform(QStringLiteral("No Files Selected"));
         return std::nullopt;
     }
     return names;
@@ -655,7 +646,7 @@ void TProjectArea::AddGlobals()
         return;
     for (const QByteArray &picked : *names) {
         const QByteArray name = ProjectGlobalName(picked);
-        if (name.isEmpty() || FProject->FindGlobal(name) || !Passes(CheckProjectGlobal, name, ShowMessage))
+        if (name.isEmpty() || FProject->FindGlobal(name) || !Passes(CheckProjectGlobal, name, FNotifier))
             continue;
         AddItemNode(K::GlobalGroup, K::Global, name, ProjectImages::Global, FProject->AddGlobal(name));
         BeginEditProject();
@@ -668,7 +659,7 @@ void TProjectArea::AddCSP(const QByteArray &url, const QByteArray &filePath)
 {
     if (!FProject || url.isEmpty() || FProject->FindCSP(url))
         return;
-    if (!Passes(CheckCspUrl, url, ShowMessage))
+    if (!Passes(CheckCspUrl, url, FNotifier))
         return;
     TCSPItem *item = FProject->AddCSP(url);
     item->Path = filePath;
@@ -768,15 +759,15 @@ void TProjectArea::DeleteSelectedItem()
         return;
     case K::Routine:
         if (FProject->PrePostRoutine == node->Caption) {
-            if (!AskYesNo(QStringLiteral("Selected routine is pre-post routine of current project.\r\nDeleting will "
-                                         "remove it from project and reset pre-post\r\nfield value. Proceed with "
-                                         "delete?")))
+            if (!FNotifier.ask(QStringLiteral("Selected routine is pre-post routine of current project.\r\nDeleting will "
+                                              "remove it from project and reset pre-post\r\nfield value. Proceed with "
+                                              "delete?")))
                 return;
             FProject->PrePostRoutine.clear();
         }
         if (FProject->HookRoutine == node->Caption) {
-            if (!AskYesNo(QStringLiteral("Selected routine is hook routine of current project.\r\nDeleting will "
-                                         "remove it from project and reset hook\r\nfield value. Proceed with delete?")))
+            if (!FNotifier.ask(QStringLiteral("Selected routine is hook routine of current project.\r\nDeleting will "
+                                              "remove it from project and reset hook\r\nfield value. Proceed with delete?")))
                 return;
             FProject->HookRoutine.clear();
         }
@@ -960,7 +951,7 @@ void TProjectArea::AddFormClasses()
         if (name.isEmpty())
             continue;
         if (FProject->IndexOfClass(name) >= 0) {
-            ShowMessage(QStringLiteral("Class '%1' is already in project").arg(Text(name)));
+            FNotifier.message(QStringLiteral("Class '%1' is already in project").arg(Text(name)));
             continue;
         }
         const bool form = IsTolvanForm(name);
@@ -991,7 +982,7 @@ void TProjectArea::NewPicture()
     TImageItem *existing = FProject->FindImage(name);
     const bool existingIcon = !existing && (existing = FProject->FindIcon(name)) != nullptr;
     if (existing) {
-        if (!AskYesNo(QStringLiteral("Picture with the same name\r\nis already exist. Overwrite it?")))
+        if (!FNotifier.ask(QStringLiteral("Picture with the same name\r\nis already exist. Overwrite it?")))
             return;
         BeginEditProject();
         existing->SetData(ProjectPictureData(*picture, existingIcon));

@@ -35,6 +35,7 @@ class TFrmCacheProjectList;
 class TFrmCacheRoutineList;
 class TGlobalsService;
 class TMConnect;
+class TNotifier;
 class TNamePickDialog;
 class TProjectTreeView;
 class TRoutineService;
@@ -158,13 +159,6 @@ public:
     QByteArray QualifiedClassName(const QByteArray &name) override;
     bool LoadRoutineLines(const QByteArray &name, QList<QByteArray> &lines) override;
 
-    // ---- The area's own questions: message boxes, answered by tests
-    // Yes/No/Cancel (QMessageBox buttons), Yes/No, a message, an information.
-    std::function<int(const QString &question)> AskYesNoCancel;
-    std::function<bool(const QString &question)> AskYesNo;
-    std::function<void(const QString &text)> ShowMessage;
-    std::function<void(const QString &text)> ShowInformation;
-
 signals:
     // A project was opened, created or closed, or the tree's selection moved.
     void ProjectChanged();
@@ -229,6 +223,8 @@ private:
 
     TStudioShell &FShell;
     TMConnect &FConnection;
+    // The area's questions and messages: its connection's notifier.
+    TNotifier &FNotifier;
     TClassPagesService &FClassPages;
     TRoutineService &FRoutines;
     TCSPService &FCSP;

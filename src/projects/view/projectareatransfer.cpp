@@ -4,6 +4,7 @@
 #include "projects/view/projectarea.h"
 
 #include "classmodel/cacheclass.h"
+#include "connection/notifier.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "projects/tolvanproject.h"
@@ -84,9 +85,9 @@ void TProjectArea::ImportProject(const QString &fileName)
     };
     wizard.BeforeImport = [this, isOpenProject](const QByteArray &name) {
         return !isOpenProject(name) || !FProject->Modified
-            || AskYesNo(QStringLiteral("Project '%1' is open and was changed. The import replaces it "
-                                       "on the server and your changes are lost.\r\nImport it anyway?")
-                            .arg(ToUnicode(name)));
+            || FNotifier.ask(QStringLiteral("Project '%1' is open and was changed. The import replaces it "
+                                            "on the server and your changes are lost.\r\nImport it anyway?")
+                                 .arg(ToUnicode(name)));
     };
     shell.RunModal(wizard);
     // The import wrote the open project anew on the server: what the studio holds is stale.

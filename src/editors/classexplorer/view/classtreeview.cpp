@@ -40,11 +40,11 @@ TClassTreeView::TClassTreeView(TClassExplorer &explorer, QWidget *parent) : QTre
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { CurrentChanged(current); });
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) {
         if (TClassNode *node = NodeOf(item))
-            Guarded(FExplorer.Connection().Notify(), [&] { FExplorer.ClassTreeDblClick(node, FExplorer.TypeTextOf(node)); });
+            Guarded(FExplorer.Notifier(), [&] { FExplorer.ClassTreeDblClick(node, FExplorer.TypeTextOf(node)); });
     });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
         if (TClassNode *node = NodeOf(item))
-            Guarded(FExplorer.Connection().Notify(), [&] { FExplorer.ClassTreeExpanding(node); });
+            Guarded(FExplorer.Notifier(), [&] { FExplorer.ClassTreeExpanding(node); });
     });
 }
 
@@ -165,7 +165,7 @@ void TClassTreeView::CurrentChanged(QTreeWidgetItem *current)
         return;
     TClassNode *node = NodeOf(current);
     bool moved = false;
-    Guarded(FExplorer.Connection().Notify(), [&] { moved = FExplorer.Select(node); });
+    Guarded(FExplorer.Notifier(), [&] { moved = FExplorer.Select(node); });
     if (!moved)
         ShowSelection(FExplorer.Selected());
 }

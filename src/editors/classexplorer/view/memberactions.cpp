@@ -9,18 +9,17 @@
 #include "editors/classexplorer/membercommands.h"
 
 #include "platform/codepage.h"
-#include "platform/gui/messageboxes.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
 
 TMemberActions::TMemberActions(TClassExplorer &explorer, TClassTreeView *tree, QWidget *parent)
-    : QObject(parent), FExplorer(explorer), FInheritance(std::make_unique<TInheritance>(explorer.Workspace())),
-      FCommands(std::make_unique<TMemberCommands>(explorer, *FInheritance))
+    : QObject(parent), FExplorer(explorer),
+      FInheritance(std::make_unique<TInheritance>(explorer.Workspace(), explorer.Notifier())),
+      FCommands(std::make_unique<TMemberCommands>(explorer, *FInheritance, explorer.Notifier()))
 {
     setObjectName(QStringLiteral("MemberActions"));
-    FCommands->AskYesNo = [](const QString &question) { return AskYesNo(question); };
     FCommands->AskXDataName = [this, parent](const QString &caption,
                                              const QByteArray &proposed) -> std::optional<QByteArray> {
         const std::optional<QString> typed =
@@ -67,7 +66,7 @@ QAction *TMemberActions::MakeAction(const char *objectName, const QString &text,
     auto *action = new QAction(text, parent());
     action->setObjectName(QString::fromLatin1(objectName));
     connect(action, &QAction::triggered, this, [this, work] {
-        Guarded(FExplorer.Connection().Notify(), work);
+        Guarded(FExplorer.Notifier(), work);
         UpdateActions();
     });
     return action;

@@ -21,7 +21,6 @@
 #include "listcodec/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "platform/codepage.h"
-#include "platform/gui/applicationhandler.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/textprompt.h"
@@ -49,14 +48,6 @@ constexpr int OwnMemberImage = 5;
 
 const QList<TCommandId> kSave{CommandId::miSave, CommandId::tbSave};
 const QList<TCommandId> kCompile{CommandId::miCompile, CommandId::tbCompile};
-
-// The user's and the server's errors become a plain message box and the program goes on;
-// anything else is the crash handler's.
-void ShowErrorOf(std::exception_ptr error)
-{
-    if (!TKestrinApplication::ShowUserException(error))
-        std::rethrow_exception(error);
-}
 
 TClassNode *ClassNodeOf(TClassNode *node)
 {
@@ -88,7 +79,9 @@ TClassPagesArea::TClassPagesArea(TStudioShell &shell, TClassEditor &editor, cons
     : QObject(shell.Window()), FShell(shell), FEditor(editor), FDesign(design)
 {
     setObjectName(QStringLiteral("ClassPagesArea"));
-    FExplorer = std::make_unique<TClassExplorer>(shell.Workspace(), &shell.Settings());
+    // The explorer and the class commands tell and ask the user through the notifier the
+    // connection was given.
+    FExplorer = std::make_unique<TClassExplorer>(shell.Workspace(), shell.Connection().Notify(), &shell.Settings());
     // Before the project area exists no project is open: the explorer shows every class.
     FExplorer->ProjectClassNames = [&projects]() -> std::optional<QByteArrayList> {
         return projects.Provided() ? projects->ProjectClassNames() : std::nullopt;
@@ -112,17 +105,6 @@ void TClassPagesArea::InstallExplorer()
         FLockMessageShown = false;
         if (kind == TObjectKind::Class && !name.isEmpty())
             SetReadOnly(readOnly);
-    };
-    explorer.AskYesNoCancel = [](const QString &question) {
-        switch (ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                  TMsgDlgType::mtConfirmation)) {
-        case QMessageBox::Yes:
-            return TClassExplorer::TAnswer::Yes;
-        case QMessageBox::No:
-            return TClassExplorer::TAnswer::No;
-        default:
-            return TClassExplorer::TAnswer::Cancel;
-        }
     };
     explorer.ShowPagesByTag = [this](int tag) { FShell.ShowPagesByTag(tag); };
     explorer.ClassesPageShown = [this] {
@@ -615,7 +597,7 @@ void TClassPagesArea::SetReadOnly(bool readOnly)
 
 void TClassPagesArea::InstallCommands()
 {
-    FCommands = std::make_unique<TClassCommands>(*FExplorer, &FShell.Settings());
+    FCommands = std::make_unique<TClassCommands>(*FExplorer, FExplorer->Notifier(), &FShell.Settings());
     TClassCommands &commands = *FCommands;
     commands.Status = [this](const QString &text) { FShell.SetStatusText(text); };
     // The compiler's lines go to the Messages list of the output window.
@@ -624,7 +606,6 @@ void TClassPagesArea::InstallCommands()
         FShell.ClearMessages();
     };
     commands.AddMessage = [this](const QString &line) { FShell.AddMessages({line}); };
-    commands.AskYesNo = [](const QString &question) { return AskYesNo(question); };
     commands.EditorApplying = [this] { return FEditor.Applying(); };
     commands.ProgressBegin = [this] { FShell.ProgressBegin(); };
     commands.ProgressEnd = [this] { FShell.ProgressEnd(); };
@@ -692,8 +673,8 @@ bool TClassPagesArea::SaveClass(const QByteArray &name)
 {
     try {
         return FCommands->SaveClass(name) != TClassCommands::TSaveResult::Refused;
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
+    } catch (const ETolvanException &e) {
+        FExplorer->Notifier().message(e.message());
         return false;
     }
 }
@@ -704,8 +685,8 @@ void TClassPagesArea::ApplyChanges()
         return;
     try {
         FExplorer->ApplyNodeChanges(FExplorer->Selected());
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
+    } catch (const ETolvanException &e) {
+        FExplorer->Notifier().message(e.message());
     }
 }
 
@@ -719,9 +700,9 @@ bool TClassPagesArea::ApplyBeforeClassCommand()
     try {
         FExplorer->ApplyNodeChanges(FExplorer->Selected());
         return true;
-    } catch (...) {
+    } catch (const ETolvanException &e) {
         // A refused apply keeps the edits on the pages; nothing is saved or compiled.
-        ShowErrorOf(std::current_exception());
+        FExplorer->Notifier().message(e.message());
         return false;
     }
 }
@@ -738,9 +719,9 @@ void TClassPagesArea::Save()
             // A class without changes is not written again: the user is told so.
             if (FCommands->SaveClass(FExplorer->CurrentClassName()) == TClassCommands::TSaveResult::NotModified)
                 status = QStringLiteral("Class %1 has no changes to save").arg(ToUnicode(FExplorer->CurrentClassName()));
-        } catch (...) {
+        } catch (const ETolvanException &e) {
             FShell.SetStatusText(QStringLiteral("Ready"));
-            ShowErrorOf(std::current_exception());
+            FExplorer->Notifier().message(e.message());
         }
         FShell.SetStatusText(status);
     }
@@ -767,8 +748,8 @@ void TClassPagesArea::Compile()
         TBusyCursor wait;
         try {
             FCommands->CompileClass(FExplorer->CurrentClassName());
-        } catch (...) {
-            ShowErrorOf(std::current_exception());
+        } catch (const ETolvanException &e) {
+            FExplorer->Notifier().message(e.message());
         }
         FShell.SetStatusText(QStringLiteral("Ready"));
         FShell.ProgressSet(0);
@@ -798,8 +779,8 @@ void TClassPagesArea::CompileSeveral()
     TBusyCursor wait;
     try {
         FCommands->CompileClasses(names);
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
+    } catch (const ETolvanException &e) {
+        FExplorer->Notifier().message(e.message());
     }
 }
 
@@ -809,8 +790,8 @@ void TClassPagesArea::DeleteMemberNode(TClassNode *node)
 {
     try {
         FCommands->DeleteMemberNode(node);
-    } catch (...) {
-        ShowErrorOf(std::current_exception());
+    } catch (const ETolvanException &e) {
+        FExplorer->Notifier().message(e.message());
     }
     FEditor.Clear();
 }

@@ -1,6 +1,7 @@
 #include "editors/globals/view/globalsarea.h"
 
 #include "connection/mconnect.h"
+#include "connection/notifier.h"
 #include "connection/vregistry.h"
 #include "platform/gui/controlhelpers.h"
 #include "shell/commandtable.h"
@@ -10,7 +11,6 @@
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/historycombo.h"
-#include "platform/gui/messageboxes.h"
 
 #include "platform/gui/commandids.h"
 #include <QComboBox>
@@ -65,7 +65,7 @@ bool IsEnterKey(const QKeyEvent *key) { return key->key() == Qt::Key_Return || k
 TGlobalsArea::TGlobalsArea(TStudioShell &shell, const TServiceLink<TProjectService> &projects)
     : QObject(shell.Window()), FServer(GlobalServerOf(shell.Connection())),
       FList(shell.NavigatorTab(TNavigatorPage::Globals)->findChild<QTreeWidget *>(QStringLiteral("GlobalsListView"))),
-      FConnection(shell.Connection()), FShell(shell), FProjects(projects)
+      FConnection(shell.Connection()), FShell(shell), FNotifier(shell.Connection().Notify()), FProjects(projects)
 {
     using P = TNavigatorPage;
     Build(shell.NavigatorTab(P::Globals)->findChild<QWidget *>(QStringLiteral("pnlGlobalsFilter")),
@@ -115,9 +115,6 @@ void TGlobalsArea::AfterReconnect(bool bitStringAvailable)
 
 void TGlobalsArea::Build(QWidget *filterPanel, QWidget *viewerPage)
 {
-    AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
-    ShowMessage = [](const QString &text) { ShowInfo(text); };
-
     // The list and its filter.
     FFilter = new QComboBox(filterPanel);
     FFilter->setObjectName(QStringLiteral("EditFiltrGlobal"));
@@ -316,10 +313,10 @@ void TGlobalsArea::DeleteSelectedGlobal()
     const QByteArray name = SelectedGlobal();
     if (name.isEmpty())
         return;
-    if (!AskYesNo(QStringLiteral("Are you sure you want to remove global \"%1\"?").arg(ToUnicode(name))))
+    if (!FNotifier.ask(QStringLiteral("Are you sure you want to remove global \"%1\"?").arg(ToUnicode(name))))
         return;
     if (!DeleteGlobal(FServer, name)) {
-        ShowMessage(QString::fromLatin1(IllegalReferenceMessage));
+        FNotifier.inform(QString::fromLatin1(IllegalReferenceMessage));
         return;
     }
     delete item;
@@ -342,7 +339,7 @@ void TGlobalsArea::SaveSelectedGlobalAs()
         return;
     QString target = ToUnicode(*chosen).trimmed();
     if (target.isEmpty()) {
-        ShowMessage(QStringLiteral("No Files Selected"));
+        FNotifier.inform(QStringLiteral("No Files Selected"));
         return;
     }
     if (target.endsWith(QLatin1String(".glb"), Qt::CaseInsensitive))
@@ -353,12 +350,12 @@ void TGlobalsArea::SaveSelectedGlobalAs()
     QByteArray error;
     TGlobalCopyResult result = CopyGlobal(source, dest, false, false, FServer, error);
     if (result == TGlobalCopyResult::TargetExists) {
-        if (!AskYesNo(QStringLiteral("%1 already exists.\r\nDo you want to replace it?").arg(target)))
+        if (!FNotifier.ask(QStringLiteral("%1 already exists.\r\nDo you want to replace it?").arg(target)))
             return;
         result = CopyGlobal(source, dest, true, false, FServer, error);
     }
     if (result != TGlobalCopyResult::Copied) {
-        ShowMessage(ToUnicode(error));
+        FNotifier.inform(ToUnicode(error));
         return;
     }
     for (int i = FList->topLevelItemCount() - 1; i >= 0; --i)
@@ -394,7 +391,7 @@ void TGlobalsArea::DeleteGlobals(bool listPageShown)
                 all = answer == 1;
             }
             if (!DeleteGlobal(FServer, name)) {
-                ShowMessage(QString::fromLatin1(IllegalReferenceMessage));
+                FNotifier.inform(QString::fromLatin1(IllegalReferenceMessage));
                 continue;
             }
             FProjects->GlobalDeleted(name);
@@ -441,11 +438,11 @@ void TGlobalsArea::ShowReference()
     case TReferenceCheck::Incomplete:
         // Not shown until it is complete; the user learns why the view stays empty.
         FTree->clear();
-        ShowMessage(QStringLiteral("The reference %1 is not complete: it lacks its closing parenthesis.").arg(text));
+        FNotifier.inform(QStringLiteral("The reference %1 is not complete: it lacks its closing parenthesis.").arg(text));
         return;
     case TReferenceCheck::Illegal:
         FTree->clear();
-        ShowMessage(QString::fromLatin1(IllegalReferenceMessage));
+        FNotifier.inform(QString::fromLatin1(IllegalReferenceMessage));
         return;
     case TReferenceCheck::Empty:
     case TReferenceCheck::Wildcard:
@@ -457,7 +454,7 @@ void TGlobalsArea::ShowReference()
     FTree->clear();
     TGlobalNode node;
     if (!ReadGlobalNode(stem, FServer.Evaluate, node)) {
-        ShowMessage(QStringLiteral("%1 does not exist.").arg(text));
+        FNotifier.inform(QStringLiteral("%1 does not exist.").arg(text));
         return;
     }
     FTree->setCurrentItem(AddNode(nullptr, 0, node));
@@ -563,7 +560,7 @@ void TGlobalsArea::SetNode()
         return;
     const QByteArray reference = FromUnicode(text);
     if (CheckViewerReference(reference) != TReferenceCheck::Valid) {
-        ShowMessage(QString::fromLatin1(IllegalReferenceMessage));
+        FNotifier.inform(QString::fromLatin1(IllegalReferenceMessage));
         return;
     }
     const bool asString = FValuePages->currentWidget() == FAsString;
@@ -592,11 +589,11 @@ void TGlobalsArea::KillNode()
     QTreeWidgetItem *selected = SelectedNode();
     if (!selected || IsMoreMarker(selected))
         return;
-    if (FShell.Settings().ReadValue(QStringLiteral("GlobalConfirmNodeDelete")).toBool() && !AskYesNo(QStringLiteral("Are you sure you want to delete node?")))
+    if (FShell.Settings().ReadValue(QStringLiteral("GlobalConfirmNodeDelete")).toBool() && !FNotifier.ask(QStringLiteral("Are you sure you want to delete node?")))
         return;
     const QByteArray reference = StemReference(ItemStem(selected));
     if (CheckViewerReference(reference) != TReferenceCheck::Valid) {
-        ShowMessage(QString::fromLatin1(IllegalReferenceMessage));
+        FNotifier.inform(QString::fromLatin1(IllegalReferenceMessage));
         return;
     }
     FServer.Kill(reference);

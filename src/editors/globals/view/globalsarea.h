@@ -28,6 +28,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TMConnect;
+class TNotifier;
 class TProjectService;
 class TStudioShell;
 
@@ -113,10 +114,6 @@ public:
     // Shows the "View Global" page.
     void ShowViewerPage();
 
-    // ---- The area's own questions: message boxes, answered by tests
-    std::function<bool(const QString &question)> AskYesNo;
-    std::function<void(const QString &text)> ShowMessage;
-
 private:
     // The filter box and the viewer on the pages given.
     void Build(QWidget *filterPanel, QWidget *viewerPage);
@@ -153,5 +150,7 @@ private:
     QByteArray FShownValue;
     TMConnect &FConnection;
     TStudioShell &FShell;
+    // The area's questions and messages: its connection's notifier.
+    TNotifier &FNotifier;
     const TServiceLink<TProjectService> &FProjects;
 };

@@ -49,7 +49,7 @@ TCodeInsightArea::TCodeInsightArea(TStudioShell &shell, TClassPagesService &clas
                                   [&connection, problems] { connection.Notify().message(problems.join(u'\n')); });
 
     TWorkspace &workspace = shell.Workspace();
-    FInheritance = std::make_unique<TInheritance>(workspace);
+    FInheritance = std::make_unique<TInheritance>(workspace, connection.Notify());
     TCodeInsightServices &services = CodeInsightServices();
     services.Templates = FTemplates.get();
     services.Model = [&workspace, inheritance = FInheritance.get()] { return ServerInsightModel(workspace, *inheritance); };

@@ -88,17 +88,7 @@ TServerDocumentTabs::TServerDocumentTabs(QTabWidget *tabs, TObjectLocks &locks, 
                                                        },
                                                        this))
 {
-    AskYesNoCancel = [](const QString &question) {
-        switch (ShowMessageDialog(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                  TMsgDlgType::mtConfirmation)) {
-        case QMessageBox::Yes:
-            return TAnswer::Yes;
-        case QMessageBox::No:
-            return TAnswer::No;
-        default:
-            return TAnswer::Cancel;
-        }
-    };
+    AskYesNoCancel = [](const QString &question) { return ::AskYesNoCancel(question); };
     ShowMessage = [](const QString &text) { ShowInfo(text); };
     connect(FTabs, &QTabWidget::currentChanged, this, &TServerDocumentTabs::ActiveTabChanged);
     UpdateTabStyle();

@@ -7,6 +7,7 @@
 #include "platform/gui/codeeditor.h"
 
 #include "connection/objectkind.h"
+#include "platform/yesnocancel.h"
 #include "workspace/documents.h"
 
 #include <QByteArray>
@@ -64,7 +65,7 @@ public:
     static constexpr const char *ModifiedMark = " *";
     static constexpr const char *UntitledPrefix = "Noname";
 
-    enum class TAnswer { Yes, No, Cancel };
+    using TAnswer = TYesNoCancel;
 
     // The locks pass each document's first change, close and discarded changes through the
     // source-control hooks, with the kind DocumentKind gives.
