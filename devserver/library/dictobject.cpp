@@ -8,6 +8,8 @@
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
+#include <algorithm>
+
 namespace devserver::dictionary {
 
 namespace {
@@ -144,6 +146,68 @@ bool isStored(const Keyword &k, const QByteArray &value)
 }
 
 } // namespace
+
+namespace {
+
+// Grows a vector by one place only: the few items of a definition are not worth spare room.
+template<typename T>
+void makeRoomForOne(std::vector<T> &items)
+{
+    if (items.size() == items.capacity())
+        items.reserve(items.size() + 1);
+}
+
+// The first item at or after `node` in a vector of (node, value) in node order.
+template<typename It>
+It nodeAt(It first, It last, int node)
+{
+    return std::lower_bound(first, last, node, [](const auto &item, int n) { return item.first < n; });
+}
+
+} // namespace
+
+const QByteArray *NodeValues::find(int node) const
+{
+    const auto it = nodeAt(FItems.begin(), FItems.end(), node);
+    return it != FItems.end() && it->first == node ? &it->second : nullptr;
+}
+
+QByteArray NodeValues::value(int node) const
+{
+    const QByteArray *v = find(node);
+    return v ? *v : QByteArray();
+}
+
+void NodeValues::insert(int node, const QByteArray &value)
+{
+    auto it = nodeAt(FItems.begin(), FItems.end(), node);
+    if (it != FItems.end() && it->first == node) {
+        it->second = value;
+        return;
+    }
+    const auto at = it - FItems.begin();
+    makeRoomForOne(FItems);
+    FItems.insert(FItems.begin() + at, Item{node, value});
+}
+
+bool NodeValues::remove(int node)
+{
+    auto it = nodeAt(FItems.begin(), FItems.end(), node);
+    if (it == FItems.end() || it->first != node)
+        return false;
+    FItems.erase(it);
+    return true;
+}
+
+void NodeSet::insert(int node)
+{
+    auto it = std::lower_bound(FNodes.begin(), FNodes.end(), node);
+    if (it != FNodes.end() && *it == node)
+        return;
+    const auto at = it - FNodes.begin();
+    makeRoomForOne(FNodes);
+    FNodes.insert(FNodes.begin() + at, node);
+}
 
 ObjectFactory plainFactory()
 {
@@ -400,8 +464,8 @@ QByteArray DictObject::keyword(const QByteArray &name) const
     const Keyword *k = kind().keyword(name);
     if (!k)
         return {};
-    auto it = FValues.constFind(k->node);
-    return it == FValues.constEnd() ? k->defaultValue : it.value();
+    const QByteArray *value = FValues.find(k->node);
+    return value ? *value : k->defaultValue;
 }
 
 void DictObject::setKeyword(const QByteArray &name, const QByteArray &value)
@@ -661,8 +725,8 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     // storage's statistics entry for a property may hold none.
     if (FKind != KindId::StorageSQL)
         put(path, QByteArray());
-    for (auto it = FValues.constBegin(); it != FValues.constEnd(); ++it)
-        put(path + QList<QByteArray>{QByteArray::number(it.key())}, it.value());
+    for (const auto &[node, value] : FValues)
+        put(path + QList<QByteArray>{QByteArray::number(node)}, value);
     for (const auto &p : FParameters)
         put(path + QList<QByteArray>{"P", p.first}, p.second);
     for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it)
@@ -690,10 +754,9 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             s.append(m);
         return key(s);
     };
-    for (int n : std::as_const(FDirty)) {
-        auto it = FValues.constFind(n);
-        if (it != FValues.constEnd())
-            store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), it.value());
+    for (int n : FDirty) {
+        if (const QByteArray *value = FValues.find(n))
+            store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), *value);
         else
             store.kill(ns, DefinitionGlobal, sub({QByteArray::number(n)}));
     }

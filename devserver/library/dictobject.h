@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace devserver {
@@ -43,6 +44,39 @@ struct Context
 };
 
 ObjectFactory plainFactory();
+
+// The keywords a definition sets itself, by node, kept in node order in a vector sized to them:
+// a definition sets a few (a member two or three, a class a few dozen), which a binary search
+// finds as fast as a hash table would, at a fraction of its memory (a class of a hundred
+// thousand members holds them all until it is saved).
+class NodeValues
+{
+public:
+    using Item = std::pair<int, QByteArray>;
+    const QByteArray *find(int node) const;
+    bool contains(int node) const { return find(node) != nullptr; }
+    QByteArray value(int node) const;
+    void insert(int node, const QByteArray &value);
+    bool remove(int node);
+    std::vector<Item>::const_iterator begin() const { return FItems.begin(); }
+    std::vector<Item>::const_iterator end() const { return FItems.end(); }
+
+private:
+    std::vector<Item> FItems;
+};
+
+// Nodes in order, each once: the keywords changed since the definition was read or saved.
+class NodeSet
+{
+public:
+    void insert(int node);
+    void clear() { std::vector<int>().swap(FNodes); }
+    std::vector<int>::const_iterator begin() const { return FNodes.begin(); }
+    std::vector<int>::const_iterator end() const { return FNodes.end(); }
+
+private:
+    std::vector<int> FNodes;
+};
 
 class DictObject : public Object
 {
@@ -134,8 +168,8 @@ private:
     std::weak_ptr<DictObject> FParent;
     bool FFresh = true; // not read from ^oddDEF and not saved yet
 
-    QHash<int, QByteArray> FValues; // keywords the definition sets, by node
-    QSet<int> FDirty;
+    NodeValues FValues; // keywords the definition sets, by node
+    NodeSet FDirty;
     std::vector<std::vector<DictObjectP>> FMembers; // by collection of the kind
     std::vector<bool> FMembersDirty;
     QMap<QByteArray, QPair<QByteArray, QByteArray>> FParameters; // collation key -> name, value
