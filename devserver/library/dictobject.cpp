@@ -9,6 +9,7 @@
 #include "devserver/store/store.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace devserver::dictionary {
 
@@ -157,46 +158,90 @@ void makeRoomForOne(std::vector<T> &items)
         items.reserve(items.size() + 1);
 }
 
-// The first item at or after `node` in a vector of (node, value) in node order.
-template<typename It>
-It nodeAt(It first, It last, int node)
-{
-    return std::lower_bound(first, last, node, [](const auto &item, int n) { return item.first < n; });
-}
-
 } // namespace
 
-const QByteArray *NodeValues::find(int node) const
+NodeValues::Record NodeValues::read(qsizetype at) const
 {
-    const auto it = nodeAt(FItems.begin(), FItems.end(), node);
-    return it != FItems.end() && it->first == node ? &it->second : nullptr;
+    Record r{};
+    r.at = at;
+    int size = 0;
+    std::memcpy(&r.node, FBlock.data() + at, sizeof(int));
+    std::memcpy(&size, FBlock.data() + at + sizeof(int), sizeof(int));
+    const qsizetype data = at + qsizetype(2 * sizeof(int));
+    r.value = QByteArrayView(FBlock.data() + data, size);
+    r.end = data + size;
+    return r;
+}
+
+NodeValues::Record NodeValues::seek(int node) const
+{
+    const qsizetype size = qsizetype(FBlock.size());
+    for (qsizetype at = 0; at < size;) {
+        const Record r = read(at);
+        if (r.node >= node)
+            return r;
+        at = r.end;
+    }
+    Record none{};
+    none.node = -1;
+    none.at = none.end = size;
+    return none;
+}
+
+std::optional<QByteArrayView> NodeValues::find(int node) const
+{
+    const Record r = seek(node);
+    if (r.at == qsizetype(FBlock.size()) || r.node != node)
+        return std::nullopt;
+    return r.value;
 }
 
 QByteArray NodeValues::value(int node) const
 {
-    const QByteArray *v = find(node);
-    return v ? *v : QByteArray();
+    const std::optional<QByteArrayView> v = find(node);
+    return v ? v->toByteArray() : QByteArray();
 }
 
-void NodeValues::insert(int node, const QByteArray &value)
+void NodeValues::splice(qsizetype from, qsizetype to, const std::vector<char> &replacement)
 {
-    auto it = nodeAt(FItems.begin(), FItems.end(), node);
-    if (it != FItems.end() && it->first == node) {
-        it->second = value;
-        return;
-    }
-    const auto at = it - FItems.begin();
-    makeRoomForOne(FItems);
-    FItems.insert(FItems.begin() + at, Item{node, value});
+    // A new block of the exact size: the few keywords of a definition are not worth spare room.
+    std::vector<char> block;
+    block.reserve(FBlock.size() - size_t(to - from) + replacement.size());
+    block.insert(block.end(), FBlock.begin(), FBlock.begin() + from);
+    block.insert(block.end(), replacement.begin(), replacement.end());
+    block.insert(block.end(), FBlock.begin() + to, FBlock.end());
+    FBlock.swap(block);
+}
+
+void NodeValues::insert(int node, QByteArrayView value)
+{
+    const Record r = seek(node);
+    const bool present = r.at < qsizetype(FBlock.size()) && r.node == node;
+    const int size = int(value.size());
+    std::vector<char> record(2 * sizeof(int) + size_t(size));
+    std::memcpy(record.data(), &node, sizeof(int));
+    std::memcpy(record.data() + sizeof(int), &size, sizeof(int));
+    if (size > 0)
+        std::memcpy(record.data() + 2 * sizeof(int), value.data(), size_t(size));
+    splice(r.at, present ? r.end : r.at, record);
 }
 
 bool NodeValues::remove(int node)
 {
-    auto it = nodeAt(FItems.begin(), FItems.end(), node);
-    if (it == FItems.end() || it->first != node)
+    const Record r = seek(node);
+    if (r.at == qsizetype(FBlock.size()) || r.node != node)
         return false;
-    FItems.erase(it);
+    splice(r.at, r.end, {});
     return true;
+}
+
+void NodeValues::forEach(const std::function<void(int, QByteArrayView)> &f) const
+{
+    for (qsizetype at = 0; at < qsizetype(FBlock.size());) {
+        const Record r = read(at);
+        f(r.node, r.value);
+        at = r.end;
+    }
 }
 
 void NodeSet::insert(int node)
@@ -464,8 +509,8 @@ QByteArray DictObject::keyword(const QByteArray &name) const
     const Keyword *k = kind().keyword(name);
     if (!k)
         return {};
-    const QByteArray *value = FValues.find(k->node);
-    return value ? *value : k->defaultValue;
+    const std::optional<QByteArrayView> value = FValues.find(k->node);
+    return value ? value->toByteArray() : k->defaultValue;
 }
 
 void DictObject::setKeyword(const QByteArray &name, const QByteArray &value)
@@ -478,7 +523,9 @@ void DictObject::setKeyword(const QByteArray &name, const QByteArray &value)
         FValues.insert(k->node, v);
     else
         FValues.remove(k->node);
-    FDirty.insert(k->node);
+    // A definition not read nor saved yet writes whole (writeFull), so it has no changes to note.
+    if (!FFresh)
+        FDirty.insert(k->node);
 }
 
 bool DictObject::setsKeyword(const QByteArray &name) const
@@ -725,8 +772,9 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     // storage's statistics entry for a property may hold none.
     if (FKind != KindId::StorageSQL)
         put(path, QByteArray());
-    for (const auto &[node, value] : FValues)
-        put(path + QList<QByteArray>{QByteArray::number(node)}, value);
+    FValues.forEach([&](int node, QByteArrayView value) {
+        put(path + QList<QByteArray>{QByteArray::number(node)}, value.toByteArray());
+    });
     for (const auto &p : FParameters)
         put(path + QList<QByteArray>{"P", p.first}, p.second);
     for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it)
@@ -755,8 +803,8 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
         return key(s);
     };
     for (int n : FDirty) {
-        if (const QByteArray *value = FValues.find(n))
-            store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), *value);
+        if (const std::optional<QByteArrayView> value = FValues.find(n))
+            store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), value->toByteArray());
         else
             store.kill(ns, DefinitionGlobal, sub({QByteArray::number(n)}));
     }

@@ -13,6 +13,7 @@
 #include "devserver/objects/object.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,24 +47,35 @@ struct Context
 
 ObjectFactory plainFactory();
 
-// The keywords a definition sets itself, by node, kept in node order in a vector sized to them:
-// a definition sets a few (a member two or three, a class a few dozen), which a binary search
-// finds as fast as a hash table would, at a fraction of its memory (a class of a hundred
-// thousand members holds them all until it is saved).
+// The keywords a definition sets itself, by node, packed in node order into one block sized to
+// them (node, length, bytes, ...): a definition sets a few (a member two or three, a class a few
+// dozen), which a walk through the block finds as fast as a hash table would, at a fraction of
+// its memory (a class of a hundred thousand members holds them all until it is saved).
 class NodeValues
 {
 public:
-    using Item = std::pair<int, QByteArray>;
-    const QByteArray *find(int node) const;
-    bool contains(int node) const { return find(node) != nullptr; }
+    std::optional<QByteArrayView> find(int node) const;
+    bool contains(int node) const { return find(node).has_value(); }
     QByteArray value(int node) const;
-    void insert(int node, const QByteArray &value);
+    void insert(int node, QByteArrayView value);
     bool remove(int node);
-    std::vector<Item>::const_iterator begin() const { return FItems.begin(); }
-    std::vector<Item>::const_iterator end() const { return FItems.end(); }
+    // Calls f(node, value) for each keyword, in node order.
+    void forEach(const std::function<void(int, QByteArrayView)> &f) const;
 
 private:
-    std::vector<Item> FItems;
+    struct Record
+    {
+        int node;
+        qsizetype at, end; // where the record starts and where the next one does
+        QByteArrayView value;
+    };
+    // The first record at or after `node`; at the end of the block when there is none.
+    Record seek(int node) const;
+    Record read(qsizetype at) const;
+    // Puts `replacement` in place of the bytes from `from` to `to`.
+    void splice(qsizetype from, qsizetype to, const std::vector<char> &replacement);
+
+    std::vector<char> FBlock;
 };
 
 // Nodes in order, each once: the keywords changed since the definition was read or saved.
