@@ -57,14 +57,14 @@ void FillWideClass(TCacheClass &c)
 void Prepare(TCacheClass &c, TMConnect *connection)
 {
     static QHash<TMConnect *, std::pair<int, TServerVersion>> known;
-    c.Connection = connection;
     if (const auto it = known.constFind(connection); it != known.constEnd()) {
         c.CacheVersion = it->first;
         c.ServerVersion = it->second;
         return;
     }
-    c.GetCacheVersion();
-    c.GetVersion();
+    TClassRequests r(connection);
+    c.CacheVersion = r.MajorVersion(c);
+    c.ServerVersion = r.Version(c);
     known.insert(connection, {c.CacheVersion, c.ServerVersion});
 }
 
@@ -75,7 +75,7 @@ void BM_LoadClass(benchmark::State &state)
         TCacheClass c;
         c.SetName(ClassName);
         Prepare(c, &connection);
-        TClassRequests r(c.Connection);
+        TClassRequests r(&connection);
         TClassLoader(c, r).Load(false);
         whole = whole && c.Properties.Count() == 100;
     });
@@ -90,7 +90,7 @@ void BM_SaveClass(benchmark::State &state)
         TCacheClass c;
         FillWideClass(c);
         Prepare(c, &connection);
-        TClassRequests r(c.Connection);
+        TClassRequests r(&connection);
         TClassSaver(c, r).Save();
     });
 }
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
             TCacheClass c;
             FillWideClass(c);
             Prepare(c, &connection);
-            TClassStore(*c.Connection).Save(c);
+            TClassStore(connection).Save(c);
         },
         {}, [](const testsupport::RatioReporter &reporter) {
             roundtrip::PrintGoals(reporter, {{"BM_LoadClass", 8, 1.5, 1.3}, {"BM_SaveClass", 60, 0, 0, 60, 1.5}});

@@ -19,16 +19,15 @@
 
 namespace {
 
-// A loaded version-5 class of that name, with no server behind it unless connection is given
-// (then the server flags it as a form).
-void PrepareClass(TCacheClass &cls, const QByteArray &name, TMConnect *connection = nullptr)
+// A loaded version-5 class of that name, flagged by the server as a form when it is generated
+// with a connection.
+void PrepareClass(TCacheClass &cls, const QByteArray &name, bool routed = false)
 {
     cls.SetName(name);
     cls.CacheVersion = 5;
     cls.Loaded = true;
     cls.MethodLoader = nullptr;
-    cls.HoldsForm = connection != nullptr;
-    cls.Connection = connection;
+    cls.HoldsForm = routed;
 }
 
 void Read(const QByteArray &text)
@@ -97,8 +96,8 @@ void BM_ServerRoute(benchmark::State &state)
     bool whole = true;
     roundtrip::MeasureInTurns(state, [&](TMConnect &connection) {
         TCacheClass cls;
-        PrepareClass(cls, "Bench.RoutedForm", &connection);
-        TDFMAnalyzer(RoutedForm(), true, true).Generate(cls);
+        PrepareClass(cls, "Bench.RoutedForm", true);
+        TDFMAnalyzer(RoutedForm(), true, true).Generate(cls, &connection);
         const TCacheMethod *init = cls.GetMethod("Initialization");
         whole = whole && init && init->Code.contains(" s ..Edit666=##class(%TMEdit).%New($lb(..Form.Address,0))");
     });

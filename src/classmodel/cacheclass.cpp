@@ -100,14 +100,9 @@ TCacheMethod *TCacheClass::GetMethod(const QByteArray &AName)
 {
     if (TCacheMethod *method = Methods.FindName(AName))
         return method;
-    if (!Loaded && LoadMethodFromServer(AName))
+    if (!Loaded && MethodLoader && MethodLoader(*this, AName))
         return Methods.FindName(AName);
     return nullptr;
-}
-
-bool TCacheClass::LoadMethodFromServer(const QByteArray &MethodName)
-{
-    return MethodLoader ? MethodLoader(*this, MethodName) : false;
 }
 
 void TCacheClass::CopyFrom(const TCacheClass &Source)

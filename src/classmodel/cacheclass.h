@@ -5,7 +5,7 @@
 #include "scannerprogress.h"
 #include "storagedefinitions.h"
 
-#include "connection/serverinfo.h"
+#include "connection/formquestion.h"
 #include "connection/serverversion.h"
 
 #include <QByteArray>
@@ -14,18 +14,18 @@
 #include <memory>
 #include <optional>
 
-class TMConnect;
 class TCacheClass;
 
-// Fetches one method of Class from the server into Class.Methods; false when the server has no
-// such method. The loading code installs it on each class it sets up; without one a class never
-// goes to the server.
+// Fetches one method of Class into Class.Methods; false when there is no such method. The store
+// (TClassStore::MethodLoader) installs it on each class it reads or lists; without one a method
+// missing from a class stays missing.
 using TMethodLoader = std::function<bool(TCacheClass &Class, const QByteArray &MethodName)>;
 
 // The in-memory model of one server class: its keywords (TCacheClassHeader), one owned list per
 // member kind, its storage definitions, the design text of a class that holds a designed form
 // with the resources taken from it, and its undo stack. Not copyable as an object (the undo
-// stack and callers point at it); CopyFrom makes one class a copy of another.
+// stack and callers point at it); CopyFrom makes one class a copy of another. The model does no
+// I/O: TClassStore reads, writes, deletes and compiles classes through the connection it takes.
 class TCacheClass : public TCacheClassHeader
 {
 public:
@@ -44,9 +44,8 @@ public:
     TStorageDefinitions Storages;
     // Full class name; change it only through SetName, which renames the storages too.
     QByteArray Name;
-    TMConnect *Connection = nullptr; // not owned
     // The versions a class is made for without a server (form generation, tests); -1 and unknown:
-    // the connection's, asked once per logon.
+    // the connection's, asked once per logon (TClassRequests::MajorVersion and Version).
     int CacheVersion = -1;
     TServerVersion ServerVersion;
     TOwnedList<TCacheTrigger> Triggers;
@@ -59,8 +58,8 @@ public:
     QByteArray ServerName;
     TOwnedList<TCacheProjection> Projections;
     TCacheUDLTexts UDLTexts;
-    // Fetches methods from the class dictionary unless a caller installs another loader.
-    TMethodLoader MethodLoader = LoadMethodFromDictionary;
+    // Fetches a method missing from a class not Loaded; none by default (see TMethodLoader).
+    TMethodLoader MethodLoader;
 
     // Adding members: a record with its defaults, owned by its list, returned for filling in.
     // Names are not tested for uniqueness: callers test with IndexOf first.
@@ -144,34 +143,16 @@ public:
     int AddStreamItem(const QByteArray &AName, const QByteArray &Source, int StartPosition, int EndPosition);
     void ClearStreamItems() { StreamItems.Clear(); }
 
-    // Asks MethodLoader for one method; false without a loader.
-    bool LoadMethodFromServer(const QByteArray &MethodName);
+    // ---- Server text (cacheclass_server.cpp): nothing here sends a request. Names placed into
+    // server code are checked first: a class name outside the class-name grammar raises
+    // ETolvanUserError.
 
-    // ---- Server operations (cacheclass_server.cpp, with the loader and saver classes)
-    // Every request goes through Connection. Names placed into server code are checked first:
-    // a class name outside the class-name grammar raises ETolvanUserError before anything is sent.
-
-    // The server's integer major version, and its major and minor: CacheVersion and ServerVersion
-    // when given, else the connection's (TMConnect::ServerVersionAnswer, asked once per logon).
-    int GetCacheVersion();
-    TServerVersion GetVersion();
     // The server variable holding this class's definition object: "CClass" + Name with blanks and
     // dots as "a" and the first '%' removed.
     QByteArray GetObjectVarName() const;
-    // %Close / %Save of the object in VarName with a status check; raise ETolvanUserError on failure.
-    void CloseObject(const QByteArray &VarName, QByteArray &Reply);
-    void SaveObject(const QByteArray &VarName, QByteArray &Reply);
-    // The blob indexed under Key, and every blob whose key begins with the class name and ".".
-    void DeleteBlob(const QByteArray &Key);
-    void DeleteBlobs();
-    // Deletes the class (under ServerName after a rename), with its form's blobs when asked.
-    void DeleteFromServer(bool WithBlobs);
-    // Compiles the comma-separated classes; the compiler's output reaches the connection's
-    // terminal handler. True only when the compiler's result is "0".
-    static bool CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags);
 
     // The server's two questions whether it holds the class as a designed form (connection/
-    // serverinfo.h asks them).
+    // formquestion.h; the store and connection/serverinfo.h ask them).
     using TFormQuestion = TFormKind;
     // The answer to one of them (true for "1"). Ask sends the expression and gives the server's
     // value, or nothing when the server gave none. While the class is Loaded a value is kept, so
@@ -181,13 +162,6 @@ public:
                     const std::function<std::optional<QByteArray>(const QByteArray &Expression)> &Ask);
     void ForgetFormAnswers() { FFormAnswers[0] = FFormAnswers[1] = std::nullopt; }
 
-    // Appends the method whose definition object is held in the server variable VarName.
-    void LoadMethod(const QByteArray &VarName);
-    // Rebuilds DesignStream and HoldsForm from the design methods in Methods.
-    void ExtractDesignDefinition();
-    // The default MethodLoader: one method by its dictionary id; false without a connection or
-    // when the dictionary has no such method.
-    static bool LoadMethodFromDictionary(TCacheClass &Class, const QByteArray &MethodName);
     // Splits a method longer than the limit over continuation methods; Wrap encloses every piece
     // in "#if 0" / "#endif".
     void SplitLongMethod(TCacheMethod &Method, bool Wrap);

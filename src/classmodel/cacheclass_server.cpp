@@ -1,39 +1,11 @@
-// The server operations of TCacheClass: versions, the class variable, object status checks, blobs,
-// delete and compile, and the entry points of loading and saving.
+// The server text of TCacheClass: the class variable, the form answers and long methods split
+// over continuation methods. Nothing here sends a request (TClassStore does).
 
 #include "cacheclass.h"
-#include "classloader.h"
-#include "classrequests.h"
-#include "classsaver.h"
+#include "storeddesign.h"
+
 #include "connection/servernames.h"
-
-#include "connection/blob.h"
-#include "connection/delimitedtext.h"
-#include "connection/mconnect.h"
-#include "connection/objectscriptstring.h"
 #include "connection/textfunctions.h"
-#include "listcodec/tolvanerror.h"
-
-namespace {
-
-TMConnect &ConnectionOf(const TCacheClass &cls)
-{
-    if (!cls.Connection)
-        throw ETolvanUserError(QStringLiteral("There is no connection to the server."));
-    return *cls.Connection;
-}
-
-} // namespace
-
-int TCacheClass::GetCacheVersion()
-{
-    return CacheVersion != -1 ? CacheVersion : ConnectionOf(*this).GetServerVersion();
-}
-
-TServerVersion TCacheClass::GetVersion()
-{
-    return ServerVersion.Known() ? ServerVersion : ConnectionOf(*this).ServerVersion();
-}
 
 QByteArray TCacheClass::GetObjectVarName() const
 {
@@ -43,64 +15,6 @@ QByteArray TCacheClass::GetObjectVarName() const
     if (percent >= 0)
         var.remove(percent, 1);
     return "CClass" + var;
-}
-
-void TCacheClass::CloseObject(const QByteArray &VarName, QByteArray &Reply)
-{
-    TClassRequests requests(Connection);
-    requests.CloseObject(VarName, GetCacheVersion(), Reply);
-}
-
-void TCacheClass::SaveObject(const QByteArray &VarName, QByteArray &Reply)
-{
-    TClassRequests requests(Connection);
-    requests.SaveObject(VarName, Reply);
-}
-
-void TCacheClass::DeleteBlob(const QByteArray &Key)
-{
-    TMConnect &connection = ConnectionOf(*this);
-    const qint32 id = NamedBlobId(connection, Key);
-    // A blob whose lock is held elsewhere is left alone (the connection answers -1).
-    if (id != -1)
-        connection.DeleteBlob(id);
-}
-
-void TCacheClass::DeleteBlobs()
-{
-    const QByteArray n = !ServerName.isEmpty() && ServerName != Name ? ServerName : Name;
-    const QByteArray prefix = n + '.';
-    QByteArray key = prefix;
-    for (;;) {
-        key = ConnectionOf(*this).GetValue(Cmd("$o(^BLOB(\"%s\"))", Lit(key)));
-        if (!key.startsWith(prefix))
-            break;
-        DeleteBlob(key);
-    }
-}
-
-void TCacheClass::DeleteFromServer(bool WithBlobs)
-{
-    const QByteArray n = !ServerName.isEmpty() && ServerName != Name ? ServerName : Name;
-    CheckClassName(n);
-    if (IsForm() && WithBlobs) {
-        DeleteBlobs();
-        DeleteBlob(Name);
-    }
-    // A refused delete raises: the class is still there.
-    ConnectionOf(*this).Execute(Cmd("d Delete^%%apiOBJ(\"%s\")", Lit(n)));
-}
-
-bool TCacheClass::CompileClassList(TMConnect &Connection, const QByteArray &ClassList, const QByteArray &Flags)
-{
-    // The names travel inside a literal, but only names of classes are let through.
-    for (const QByteArray &name : ClassList.split(','))
-        CheckClassName(name.trimmed());
-    Connection.ExecuteTerminal(
-        Cmd("d CompileList^%%apiOBJ(\"%s\",\"%s\",.%s)", Lit(ClassList), Lit(Flags), "MArCompileResult"));
-    const QByteArray result = Connection.GetValue("MArCompileResult");
-    Connection.KillVar("MArCompileResult");
-    return result == "0";
 }
 
 bool TCacheClass::FormAnswer(TFormQuestion Question,
@@ -116,33 +30,50 @@ bool TCacheClass::FormAnswer(TFormQuestion Question,
     return yes;
 }
 
-void TCacheClass::LoadMethod(const QByteArray &VarName)
+void TCacheClass::SplitLongMethod(TCacheMethod &method, bool wrap)
 {
-    TClassRequests requests(Connection);
-    TClassLoader loader(*this, requests);
-    GetCacheVersion();
-    loader.LoadMethod(VarName);
-}
-
-bool TCacheClass::LoadMethodFromDictionary(TCacheClass &Class, const QByteArray &MethodName)
-{
-    if (!Class.Connection)
-        return false;
-    TClassRequests requests(Class.Connection);
-    return TClassLoader(Class, requests).LoadMethodById(MethodName);
-}
-
-void TCacheClass::ExtractDesignDefinition()
-{
-    HoldsForm = false;
-    TClassRequests requests(Connection);
-    TClassLoader loader(*this, requests);
-    loader.ExtractDesignLines();
-    if (GetMethod("DesignDefinition") && loader.AskHoldsForm())
-        HoldsForm = true;
-}
-
-void TCacheClass::SplitLongMethod(TCacheMethod &Method, bool Wrap)
-{
-    TClassSaver::SplitLongMethod(*this, Method, Wrap);
+    qsizetype total = 0;
+    for (const QByteArray &line : method.Code)
+        total += line.size() + 2;
+    if (total <= TStoredDesign::MethodLimit) {
+        if (wrap) {
+            method.Code.prepend("#if 0");
+            method.Code.append("#endif");
+        }
+        return;
+    }
+    const QList<QByteArray> lines = method.Code;
+    method.Code.clear();
+    int piece = 1;
+    qsizetype size = 0;
+    TCacheMethod *target = &method;
+    bool open = true;
+    if (wrap)
+        target->Code.append("#if 0");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        target->Code.append(lines[i]);
+        open = true;
+        size += lines[i].size() + 2;
+        if (size <= TStoredDesign::MethodLimit)
+            continue;
+        if (wrap)
+            target->Code.append("#endif");
+        target->Code.append(" q");
+        open = false;
+        ++piece;
+        if (i + 1 < lines.size()) {
+            const QByteArray name = method.Name + QByteArray::number(piece - 1);
+            const QByteArray formalSpec = method.FormalSpec;
+            target = AddMethod(name);
+            target->FormalSpec = formalSpec;
+            target->PublicList = "MApplication";
+            target->Code.clear();
+            if (wrap)
+                target->Code.append("#if 0");
+            open = true;
+        }
+        size = 0;
+    }
+    if (open && wrap)
+        target->Code.append("#endif");
 }

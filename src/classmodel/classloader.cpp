@@ -88,7 +88,7 @@ bool TClassLoader::Load(bool keywordsOnly)
 {
     C.ForgetFormAnswers();
     C.ServerName = C.Name;
-    FVersion = C.GetCacheVersion();
+    FVersion = R.MajorVersion(C);
     C.SetName(FullClassName(C.Name, FVersion));
     const QByteArray v = C.GetObjectVarName();
 
@@ -315,7 +315,7 @@ void TClassLoader::ReadMethod(TRecords &in)
 
 bool TClassLoader::LoadMethodById(const QByteArray &methodName)
 {
-    FVersion = C.GetCacheVersion();
+    FVersion = R.MajorVersion(C);
     const QByteArray cls = QualifyClassName(C.Name, FVersion, {});
     CheckClassName(cls);
     CheckMemberName("method", methodName);

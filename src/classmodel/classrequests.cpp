@@ -1,5 +1,7 @@
 #include "classrequests.h"
 
+#include "cacheclass.h"
+
 #include "connection/cacheobjecterror.h"
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
@@ -160,6 +162,16 @@ QList<QByteArray> CutForRequests(const QByteArray &text, qsizetype maxBytes, QBy
         start += length;
     }
     return pieces;
+}
+
+int TClassRequests::MajorVersion(const TCacheClass &cls)
+{
+    return cls.CacheVersion != -1 ? cls.CacheVersion : Connected().GetServerVersion();
+}
+
+TServerVersion TClassRequests::Version(const TCacheClass &cls)
+{
+    return cls.ServerVersion.Known() ? cls.ServerVersion : Connected().ServerVersion();
 }
 
 TMConnect &TClassRequests::Connected()

@@ -12,12 +12,14 @@
 // cannot be sent (too long for one list) raises before anything on the server has changed, and it
 // answers every question with "1".
 
+#include "connection/serverversion.h"
 #include "listcodec/cachelist.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+class TCacheClass;
 class TMConnect;
 
 // Text for a string literal (see above).
@@ -99,6 +101,11 @@ public:
     explicit TClassRequests(TMConnect *connection) : FConnection(connection) {}
 
     TMConnect *Connection() const { return FConnection; }
+
+    // The versions cls is read or written for: its own CacheVersion and ServerVersion when given
+    // (a class made for a version without a server), else the connection's, asked once per logon.
+    int MajorVersion(const TCacheClass &cls);
+    TServerVersion Version(const TCacheClass &cls);
 
     void SetDryRun(bool on) { FDryRun = on; }
     bool DryRun() const { return FDryRun; }

@@ -61,8 +61,8 @@ void TClassSaver::Progress()
 
 bool TClassSaver::Save()
 {
-    FMajor = C.GetCacheVersion();
-    FOld = !C.GetVersion().AtLeast(4, 2);
+    FMajor = R.MajorVersion(C);
+    FOld = !R.Version(C).AtLeast(4, 2);
     CheckClassName(C.Name);
     if (!C.ServerName.isEmpty())
         CheckClassName(C.ServerName);
@@ -167,55 +167,7 @@ void TClassSaver::PrepareDesign()
     m->FormalSpec.clear();
     for (const QByteArray &line : lines)
         m->Code.append(" ;" + line);
-    SplitLongMethod(C, *m, true);
-}
-
-void TClassSaver::SplitLongMethod(TCacheClass &cls, TCacheMethod &method, bool wrap)
-{
-    qsizetype total = 0;
-    for (const QByteArray &line : method.Code)
-        total += line.size() + 2;
-    if (total <= MethodLimit) {
-        if (wrap) {
-            method.Code.prepend("#if 0");
-            method.Code.append("#endif");
-        }
-        return;
-    }
-    const QList<QByteArray> lines = method.Code;
-    method.Code.clear();
-    int piece = 1;
-    qsizetype size = 0;
-    TCacheMethod *target = &method;
-    bool open = true;
-    if (wrap)
-        target->Code.append("#if 0");
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        target->Code.append(lines[i]);
-        open = true;
-        size += lines[i].size() + 2;
-        if (size <= MethodLimit)
-            continue;
-        if (wrap)
-            target->Code.append("#endif");
-        target->Code.append(" q");
-        open = false;
-        ++piece;
-        if (i + 1 < lines.size()) {
-            const QByteArray name = method.Name + QByteArray::number(piece - 1);
-            const QByteArray formalSpec = method.FormalSpec;
-            target = cls.AddMethod(name);
-            target->FormalSpec = formalSpec;
-            target->PublicList = "MApplication";
-            target->Code.clear();
-            if (wrap)
-                target->Code.append("#if 0");
-            open = true;
-        }
-        size = 0;
-    }
-    if (open && wrap)
-        target->Code.append("#endif");
+    C.SplitLongMethod(*m, true);
 }
 
 void TClassSaver::CheckNames() const

@@ -30,7 +30,6 @@ public:
 
     // The longest method code before the design text is split over continuation methods.
     static constexpr qsizetype MethodLimit = TStoredDesign::MethodLimit;
-    static void SplitLongMethod(TCacheClass &cls, TCacheMethod &method, bool wrap);
 
 private:
     void PrepareDesign();

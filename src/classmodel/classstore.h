@@ -1,14 +1,15 @@
 #pragma once
 
+#include "cacheclass.h"
+
 #include <QByteArray>
 
 #include <functional>
 
-class TCacheClass;
 class TMConnect;
 
-// Reads and writes class models through the connection it is given; the model has no load or
-// save of its own. A whole read leaves the class clean with nothing to undo, a write marks it
+// Reads, writes, deletes and compiles classes through the connection it is given; the model does
+// no I/O of its own. A whole read leaves the class clean with nothing to undo, a write marks it
 // clean: what the server holds is what "modified" is measured against.
 class TClassStore
 {
@@ -27,6 +28,24 @@ public:
     // class was not saved and is unchanged on the server (or, when the connection failed in the
     // request that commits, that the save may not have reached it).
     bool Save(TCacheClass &Class) const;
+    // Deletes the class on the server (under ServerName after a rename), with its form's blobs
+    // when WithBlobs and the class holds a form. A refused delete raises: the class is still there.
+    void Delete(const TCacheClass &Class, bool WithBlobs) const;
+    // Compiles the comma-separated classes; the compiler's output reaches the connection's
+    // terminal handler. True only when the compiler's result is "0". A name outside the
+    // class-name grammar raises ETolvanUserError before anything is sent.
+    bool Compile(const QByteArray &ClassList, const QByteArray &Flags) const;
+
+    // Rebuilds Class's DesignStream from its design methods, and HoldsForm: it has them and the
+    // server answers that it holds the class as a designed form of either kind.
+    void ExtractDesignDefinition(TCacheClass &Class) const;
+
+    // One method of Class by its dictionary id, appended to Class.Methods; false when the
+    // dictionary has no such method.
+    bool LoadMethod(TCacheClass &Class, const QByteArray &MethodName) const;
+    // A loader for TCacheClass::MethodLoader that fetches through this store's connection, which
+    // must outlive the class: a class not wholly read gets a method's body on first use.
+    TMethodLoader MethodLoader() const;
 
     // The server's time stamp of the class ("Name.cls") in the server's text form; empty when the
     // server cannot tell. The workspace answers it (it knows the server's version).

@@ -20,7 +20,7 @@ QList<QByteArray> TStoredDesign::Lines(const QByteArray &design)
 
 TStoredDesign::TStoredDesign(const QList<QByteArray> &lines)
 {
-    // As TClassSaver::SplitLongMethod cuts the method: a piece ends after the line that takes its
+    // As TCacheClass::SplitLongMethod cuts the method: a piece ends after the line that takes its
     // size past the limit.
     FPieceOfLine.reserve(lines.size());
     FLineStart.reserve(lines.size());

@@ -34,12 +34,6 @@ bool TServerInfo::ClassDefined(const QByteArray &className)
     return !defined.isEmpty() && defined != "0";
 }
 
-QByteArray FormQuestion(TFormKind kind, const QByteArray &className)
-{
-    return QByteArray("##class(%Library.TLProject).")
-        + (kind == TFormKind::DesignedForm ? "IsTolvanForm(" : "IsWebForm(") + ObjectScriptString(className) + ')';
-}
-
 bool TServerInfo::IsForm(const QByteArray &className, TFormKind kind)
 {
     return FConnection.ProbeValue(FormQuestion(kind, className)) == "1";

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "connection/formquestion.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 
 class TMConnect;
-
-// The server's two questions whether it holds a class as a designed form: a form of the form
-// designer (IsTolvanForm) or a web form (IsWebForm) of %Library.TLProject.
-enum class TFormKind { DesignedForm, WebForm };
-// The one expression that asks one of them about a class; the server answers "1" when it does.
-QByteArray FormQuestion(TFormKind kind, const QByteArray &className);
 
 // The small questions the windows ask the server about itself: whether a class exists, the web
 // server's root and the class documentation page on it, and date conversions by the server's own

@@ -107,7 +107,7 @@ void TMainForm::InstallClassPages()
 
     TClassCommands &commands = FClassPages->Commands();
     const auto optimized = [this] { return FSettings.ReadValue(QStringLiteral("GenerateOptimizedInitialization")).toBool(); };
-    commands.GenerateFormCode = [optimized](TCacheClass &cls) { GenerateFormCode(cls, optimized()); };
+    commands.GenerateFormCode = [this, optimized](TCacheClass &cls) { GenerateFormCode(cls, optimized(), &FConnection); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             FCommands->Run([this] { CheckServerChanges(); });

@@ -194,8 +194,7 @@ bool ImportKpf(TMConnect &connection, const QList<TFileItem> &items, const TKpfI
                 failed = true;
             } else {
                 std::unique_ptr<TCacheClass> cls = std::move(classes.front());
-                cls->Connection = &connection;
-                if (const QString skipped = DeliverImportedClass(project, std::move(cls), ImportFormatKpf,
+                if (const QString skipped = DeliverImportedClass(project, connection, std::move(cls), ImportFormatKpf,
                                                                  choice.OnClassImported);
                     !skipped.isEmpty()) {
                     statusLine(skipped);

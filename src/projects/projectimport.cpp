@@ -42,14 +42,14 @@ QString ImportedClassRefusal(const TCacheClass &cls, const QByteArray &expectedN
     return {};
 }
 
-QString DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClass> cls, int format,
-                             const TClassImportedEvent &onImported)
+QString DeliverImportedClass(TTolvanProject &project, TMConnect &connection, std::unique_ptr<TCacheClass> cls,
+                             int format, const TClassImportedEvent &onImported)
 {
     if (onImported)
         return onImported(project, std::move(cls), format);
     cls->Loaded = true;
     cls->Undo.ResetClean();
-    if (!TClassStore(*cls->Connection).Save(*cls))
+    if (!TClassStore(connection).Save(*cls))
         throw ETolvanUserError(QStringLiteral("Error while saving class!"));
     return {};
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class TCacheClass;
+class TMConnect;
 class TTolvanProject;
 
 // The formats an imported class arrives in, as the window's class-imported handler tells them.
@@ -31,8 +32,8 @@ bool IsChosenName(const QList<QByteArray> &names, const QByteArray &name);
 // its record or element gives, it is outside the class-name grammar, or it is a system class.
 QString ImportedClassRefusal(const TCacheClass &cls, const QByteArray &expectedName);
 
-// Hands cls to onImported, or marks it loaded and modified and saves it; a failed save raises
-// ETolvanUserError "Error while saving class!". Answers why the class was left out (empty when
-// it was taken).
-QString DeliverImportedClass(TTolvanProject &project, std::unique_ptr<TCacheClass> cls, int format,
-                          const TClassImportedEvent &onImported);
+// Hands cls to onImported, or marks it loaded and modified and saves it through connection; a
+// failed save raises ETolvanUserError "Error while saving class!". Answers why the class was left
+// out (empty when it was taken).
+QString DeliverImportedClass(TTolvanProject &project, TMConnect &connection, std::unique_ptr<TCacheClass> cls,
+                             int format, const TClassImportedEvent &onImported);

@@ -1,6 +1,7 @@
 #include "projects/xmlclass.h"
 
 #include "classmodel/classrequests.h"
+#include "classmodel/classstore.h"
 #include "connection/hexlines.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
@@ -987,7 +988,7 @@ void CollectTexts(const TXmlNode &node, QString &texts)
 
 } // namespace
 
-bool ImportClassFromXML(const TXmlNode &Element, TCacheClass &Class, QStringList &Messages)
+bool ImportClassFromXML(const TXmlNode &Element, TCacheClass &Class, QStringList &Messages, TMConnect *Connection)
 {
     const QString name = Element.Attribute(QStringLiteral("name"));
     if (name.isEmpty()) {
@@ -1005,8 +1006,8 @@ bool ImportClassFromXML(const TXmlNode &Element, TCacheClass &Class, QStringList
     try {
         Class.SetName(Server(name));
         TClassReader(Class, Messages).Read(Element);
-        if (Class.Connection && Class.Methods.FindName("DesignDefinition"))
-            Class.ExtractDesignDefinition();
+        if (Connection && Class.Methods.FindName("DesignDefinition"))
+            TClassStore(*Connection).ExtractDesignDefinition(Class);
     } catch (const ETolvanException &error) {
         Messages << error.message();
         return false;

@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+class TMConnect;
+
 // Fills Element (an empty Class element in a document) from Class. Text crosses through the code
 // page; nothing on the server is asked.
 void ExportClassToXML(TXmlNode &Element, const TCacheClass &Class);
@@ -19,8 +21,11 @@ void ExportClassToXML(TXmlNode &Element, const TCacheClass &Class);
 // Reads a Class element into Class (added to what it holds). Elements no reader knows cost one
 // line "Unknown tag %s of tag %s, skipped." in Messages each. False, with the reason as the last
 // line of Messages, when the element has no name or holds characters the code page cannot hold
-// (then nothing is changed), or when the model refuses something.
-bool ImportClassFromXML(const TXmlNode &Element, TCacheClass &Class, QStringList &Messages);
+// (then nothing is changed), or when the model refuses something. With a Connection, a class with
+// design methods gets its design text and the server's answer whether it holds a form
+// (TClassStore::ExtractDesignDefinition).
+bool ImportClassFromXML(const TXmlNode &Element, TCacheClass &Class, QStringList &Messages,
+                        TMConnect *Connection = nullptr);
 
 // The model's text lines of an XML text: CR, LF and CR LF each end a line; a last line without
 // its line end counts too.

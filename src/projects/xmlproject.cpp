@@ -754,9 +754,8 @@ private:
             return;
         Status(QStringLiteral("Importing class '%1'...").arg(XmlText(*name)));
         auto cls = std::make_unique<TCacheClass>();
-        cls->Connection = &Connection;
         QStringList messages;
-        const bool read = ImportClassFromXML(element, *cls, messages);
+        const bool read = ImportClassFromXML(element, *cls, messages, &Connection);
         Lines(messages);
         if (!read) {
             Fail(QStringLiteral("Class '%1' was not imported.").arg(XmlText(*name)));
@@ -767,7 +766,7 @@ private:
             Fail(refusal);
             return;
         }
-        Fail(DeliverImportedClass(Project, std::move(cls), ImportFormatXml, Choice.OnClassImported));
+        Fail(DeliverImportedClass(Project, Connection, std::move(cls), ImportFormatXml, Choice.OnClassImported));
     }
 
     TMConnect &Connection;

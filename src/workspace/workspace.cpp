@@ -69,7 +69,7 @@ TCacheClass *TWorkspace::AddListedClass(const QByteArray &Name)
     cls->SetName(Name);
     cls->ExistsOnServer = true;
     cls->Loaded = false;
-    cls->Connection = &FConnection;
+    cls->MethodLoader = FStore.MethodLoader();
     cls->Undo.UndoChanged = [this](TClassUndo *undo) {
         if (ClassUndoChanged)
             ClassUndoChanged(undo->Owner());

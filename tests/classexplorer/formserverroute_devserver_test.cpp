@@ -28,8 +28,7 @@ TByteLines Initialization(TMConnect &conn, const QByteArray &text, bool flagged)
     cls.Loaded = true;
     cls.MethodLoader = nullptr;
     cls.HoldsForm = flagged;
-    cls.Connection = &conn;
-    TDFMAnalyzer(text, true, false).Generate(cls);
+    TDFMAnalyzer(text, true, false).Generate(cls, &conn);
     const TCacheMethod *init = cls.GetMethod("Initialization");
     return init ? init->Code : TByteLines{};
 }
@@ -58,7 +57,7 @@ TEST_F(FormServerRoute, TheServerGivesTheStudiosInitializationAndEveryFormCompil
             if (!line.trimmed().isEmpty())
                 messages << QString::fromLatin1(line.trimmed());
     };
-    commands.GenerateFormCode = [](TCacheClass &cls) { TDFMAnalyzer(cls.DesignStream, true, false).Generate(cls); };
+    commands.GenerateFormCode = [this](TCacheClass &cls) { TDFMAnalyzer(cls.DesignStream, true, false).Generate(cls, &conn); };
     explorer.LoadClassList();
     TClassNode *node = explorer.Tree().FindClassTreeNode(ckClass, "Demo.PersonForm", nullptr, "Demo.PersonForm");
     ASSERT_NE(node, nullptr);
@@ -105,8 +104,7 @@ TEST_F(FormServerRoute, TheServerGivesTheStudiosInitializationAndEveryFormCompil
         ASSERT_EQ(commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
         TCacheClass loaded;
         loaded.SetName("Demo.PersonForm");
-        loaded.Connection = &conn;
-        ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
+        ASSERT_TRUE(TClassStore(conn).Load(loaded, false));
         EXPECT_EQ(loaded.GetMethod("Initialization")->Code, client);
         messages.clear();
         EXPECT_TRUE(commands.CompileClass("Demo.PersonForm"));

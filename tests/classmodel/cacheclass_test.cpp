@@ -21,7 +21,6 @@ TEST(CacheClass, NewClassDefaults)
     EXPECT_EQ(c.SqlCategory, "STRING");
     EXPECT_FALSE(c.Loaded || c.Modified() || c.Compiled || c.ExistsOnServer || c.HoldsForm);
     EXPECT_FALSE(c.Persistent || c.Serial || c.DataType || c.View);
-    EXPECT_EQ(c.Connection, nullptr);
     EXPECT_TRUE(c.Properties.IsEmpty() && c.Methods.IsEmpty() && c.Queries.IsEmpty() && c.Parameters.IsEmpty()
                 && c.Indices.IsEmpty() && c.ForeignKeys.IsEmpty() && c.XDatas.IsEmpty() && c.Triggers.IsEmpty()
                 && c.StreamItems.IsEmpty() && c.Projections.IsEmpty() && c.UDLTexts.IsEmpty() && c.Storages.IsEmpty());

@@ -66,7 +66,7 @@ TEST(RequestsOnCurrentServers, SaveFollowsTheRecordedSequence)
         session.cls.CompileAfter.clear();
         session.cls.AbstractKeyword = "Abstract";
         try {
-            EXPECT_TRUE(TClassStore(*session.cls.Connection).Save(session.cls));
+            EXPECT_TRUE(TClassStore(session.conn).Save(session.cls));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }

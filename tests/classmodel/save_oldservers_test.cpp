@@ -98,7 +98,7 @@ TEST(SaveOnOldServers, RequestsFollowTheOldMemberClassesExactly)
             progress.append(percent);
         };
         try {
-            EXPECT_TRUE(TClassStore(*cls.Connection).Save(cls));
+            EXPECT_TRUE(TClassStore(session.conn).Save(cls));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }
@@ -160,7 +160,7 @@ TEST(SaveOnOldServers, RefusalsComeBeforeTheDeleteAndFailuresAfterItRollBack)
         QString message;
         bool sent = false;
         try {
-            TClassStore(*cls.Connection).Save(cls);
+            TClassStore(session.conn).Save(cls);
             ADD_FAILURE() << "the save did not fail";
         } catch (const ECacheObjectError &e) {
             sent = true;
@@ -218,7 +218,7 @@ TEST(SaveOnOldServers, ALostConnectionSaysWhetherTheCommitHadBeenSent)
         cls.Undo.ResetClean();
         QString message;
         try {
-            TClassStore(*cls.Connection).Save(cls);
+            TClassStore(session.conn).Save(cls);
             ADD_FAILURE() << "the save did not fail";
         } catch (const ETolvanException &e) {
             message = e.message();

@@ -84,7 +84,7 @@ TEST(ServerErrors, ARefusedStepInTheMiddleOfASaveFailsTheSaveAndNamesIt)
         cls.Undo.ResetClean();
         QString message;
         try {
-            TClassStore(*cls.Connection).Save(cls);
+            TClassStore(session.conn).Save(cls);
             ADD_FAILURE() << "the save reported success";
         } catch (const ECacheObjectError &e) {
             message = e.message();
@@ -129,7 +129,7 @@ TEST(ServerErrors, ARefusedLoadStepIsAnErrorNotAnEmptyClass)
     TCacheClass &cls = session.cls;
     QString message;
     try {
-        TClassStore(*cls.Connection).Load(cls, false);
+        TClassStore(session.conn).Load(cls, false);
         ADD_FAILURE() << "the load reported success";
     } catch (const ECacheObjectError &e) {
         message = e.message();

@@ -47,7 +47,7 @@ protected:
     std::unique_ptr<TCacheClass> Load(const QByteArray &name)
     {
         auto c = Session->NewClass(name);
-        EXPECT_TRUE(TClassStore(*c->Connection).Load(*c, false)) << name.constData();
+        EXPECT_TRUE(TClassStore(Conn()).Load(*c, false)) << name.constData();
         return c;
     }
 
@@ -72,7 +72,7 @@ TEST_F(ClassOnServer, EveryMemberKindSurvivesSaveCompileAndLoad)
         EXPECT_EQ(cls, QByteArray("Fix.RoundTrip"));
         progress.append(percent);
     };
-    ASSERT_TRUE(TClassStore(*original->Connection).Save(*original));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*original));
     EXPECT_FALSE(original->Modified());
     EXPECT_EQ(original->ServerName, QByteArray("Fix.RoundTrip"));
     ASSERT_FALSE(progress.isEmpty());
@@ -82,10 +82,10 @@ TEST_F(ClassOnServer, EveryMemberKindSurvivesSaveCompileAndLoad)
     auto first = Load("Fix.RoundTrip");
     ExpectSameClass(*original, *first, "first load against the model that was saved");
 
-    ASSERT_TRUE(TClassStore(*first->Connection).Save(*first));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*first));
     QByteArray terminal;
     Conn().OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
-    EXPECT_TRUE(TCacheClass::CompileClassList(Conn(), "Fix.RoundTrip", "ck")) << terminal.constData();
+    EXPECT_TRUE(TClassStore(Conn()).Compile("Fix.RoundTrip", "ck")) << terminal.constData();
     Conn().OnTerminalOutput = nullptr;
     EXPECT_TRUE(terminal.contains("Fix.RoundTrip")) << terminal.constData();
 
@@ -107,7 +107,7 @@ TEST_F(ClassOnServer, CyrillicCodeAndXDataComeBackInTheServerCodePage)
         &b.XData("Text",
                  {With(&XDat::ClassName, c->Name),
                   With(&XDat::Data, S("<text>Съешь же ещё этих мягких булок</text>\r\n<more>ы</more>"))});
-    ASSERT_TRUE(TClassStore(*c->Connection).Save(*c));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*c));
 
     auto loaded = Load("Fix.Cyrillic");
     ASSERT_NE(loaded->GetMethod("Greet"), nullptr);
@@ -121,10 +121,10 @@ TEST_F(ClassOnServer, CompileAnswersTrueOnlyForResultZeroAndPassesTheOutputOn)
     auto good = Session->NewClass("Fix.CompileGood");
     good->Super = "%RegisteredObject";
     good->AddProperty("Name")->Type = "%String";
-    ASSERT_TRUE(TClassStore(*good->Connection).Save(*good));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*good));
     auto bad = Session->NewClass("Fix.CompileBad");
     bad->Super = "Fix.NoSuchSuper";
-    ASSERT_TRUE(TClassStore(*bad->Connection).Save(*bad));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*bad));
 
     struct Case
     {
@@ -142,7 +142,7 @@ TEST_F(ClassOnServer, CompileAnswersTrueOnlyForResultZeroAndPassesTheOutputOn)
         SCOPED_TRACE(c.list);
         QByteArray terminal;
         Conn().OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
-        EXPECT_EQ(TCacheClass::CompileClassList(Conn(), c.list, "ck"), c.result);
+        EXPECT_EQ(TClassStore(Conn()).Compile(c.list, "ck"), c.result);
         Conn().OnTerminalOutput = nullptr;
         EXPECT_TRUE(terminal.contains(c.output)) << terminal.constData();
         // The result variable does not outlive the compile.
@@ -156,10 +156,10 @@ TEST_F(ClassOnServer, NamesOutsideTheGrammarAreRefusedBeforeAnythingIsSent)
     for (const QByteArray &name : names) {
         SCOPED_TRACE(name.constData());
         auto c = Session->NewClass(name);
-        EXPECT_THROW(TClassStore(*c->Connection).Load(*c, false), ETolvanUserError);
-        EXPECT_THROW(TClassStore(*c->Connection).Save(*c), ETolvanUserError);
-        EXPECT_THROW(c->DeleteFromServer(false), ETolvanUserError);
-        EXPECT_THROW(TCacheClass::CompileClassList(Conn(), "Fix.Good," + name, ""), ETolvanUserError);
+        EXPECT_THROW(TClassStore(Conn()).Load(*c, false), ETolvanUserError);
+        EXPECT_THROW(TClassStore(Conn()).Save(*c), ETolvanUserError);
+        EXPECT_THROW(TClassStore(Conn()).Delete(*c, false), ETolvanUserError);
+        EXPECT_THROW(TClassStore(Conn()).Compile("Fix.Good," + name, ""), ETolvanUserError);
     }
     // A load that was refused told nobody that the class is locked.
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
@@ -169,7 +169,7 @@ TEST_F(ClassOnServer, AMissingClassIsNotReportedAsLocked)
 {
     auto c = Session->NewClass("Fix.NeverSaved");
     c->AddProperty("Kept");
-    EXPECT_FALSE(TClassStore(*c->Connection).Load(*c, false));
+    EXPECT_FALSE(TClassStore(Conn()).Load(*c, false));
     ASSERT_EQ(notes.messages.size(), 1);
     EXPECT_TRUE(notes.messages[0].contains("does not exist")) << notes.messages[0].toStdString();
     EXPECT_FALSE(c->Loaded);
@@ -183,7 +183,7 @@ TEST_F(ClassOnServer, ARefusedSaveLeavesTheServerClassUntouched)
     saved->Super = "%RegisteredObject";
     saved->Description = "as saved";
     saved->AddProperty("Name")->Type = "%String";
-    ASSERT_TRUE(TClassStore(*saved->Connection).Save(*saved));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*saved));
     auto before = Load("Fix.Refused");
 
     struct Case
@@ -209,7 +209,7 @@ TEST_F(ClassOnServer, ARefusedSaveLeavesTheServerClassUntouched)
         c.spoil(*changed);
         changed->Undo.ResetClean();
         try {
-            TClassStore(*changed->Connection).Save(*changed);
+            TClassStore(Conn()).Save(*changed);
             ADD_FAILURE() << "the save was not refused";
         } catch (const ETolvanUserError &e) {
             EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.message().toStdString();
@@ -227,12 +227,12 @@ TEST_F(ClassOnServer, AServerRefusalAfterTheDeleteRollsTheSaveBack)
 {
     auto twin = Session->NewClass("FIX.ROLLTWIN");
     twin->Super = "%RegisteredObject";
-    ASSERT_TRUE(TClassStore(*twin->Connection).Save(*twin));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*twin));
     auto saved = Session->NewClass("Fix.RollKept");
     saved->Super = "%RegisteredObject";
     saved->Description = "as saved";
     saved->AddProperty("Name")->Type = "%String";
-    ASSERT_TRUE(TClassStore(*saved->Connection).Save(*saved));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*saved));
     auto before = Load("Fix.RollKept");
 
     auto changed = Load("Fix.RollKept");
@@ -240,7 +240,7 @@ TEST_F(ClassOnServer, AServerRefusalAfterTheDeleteRollsTheSaveBack)
     changed->Description = "changed";
     changed->Undo.ResetClean();
     try {
-        TClassStore(*changed->Connection).Save(*changed);
+        TClassStore(Conn()).Save(*changed);
         ADD_FAILURE() << "the server did not refuse the save";
     } catch (const ECacheObjectError &e) {
         EXPECT_TRUE(e.message().contains("not saved") && e.message().contains("unchanged")) << e.message().toStdString();
@@ -253,7 +253,7 @@ TEST_F(ClassOnServer, AServerRefusalAfterTheDeleteRollsTheSaveBack)
     EXPECT_FALSE(ExistsOnServer("Fix.RollTwin"));
 
     changed->SetName("Fix.RollRenamed");
-    ASSERT_TRUE(TClassStore(*changed->Connection).Save(*changed));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*changed));
     EXPECT_FALSE(ExistsOnServer("Fix.RollKept"));
     EXPECT_EQ(Load("Fix.RollRenamed")->Description, "changed");
 }
@@ -264,7 +264,7 @@ TEST_F(ClassOnServer, DeleteRemovesTheClassAndItsFormBlobs)
     form->Super = "%Library.TMFormClass";
     form->DesignStream = "object Form1: TForm1\r\n  Caption = 'x'\r\nend\r\n";
     form->HoldsForm = true; // set by whoever made the form
-    ASSERT_TRUE(TClassStore(*form->Connection).Save(*form));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*form));
     ASSERT_TRUE(form->IsForm());
     // Blobs indexed by name: the class's own, two of its resources, and one of another class
     // whose name merely begins the same way.
@@ -282,7 +282,7 @@ TEST_F(ClassOnServer, DeleteRemovesTheClassAndItsFormBlobs)
         c.id = Conn().GetValueRaw("$$CreateBLOB(\"" + c.key + "\")");
         ASSERT_GT(c.id.toInt(), 0) << c.key.constData() << ": " << c.id.constData();
     }
-    form->DeleteFromServer(true);
+    TClassStore(Conn()).Delete(*form, true);
     EXPECT_FALSE(ExistsOnServer("Fix.FormGone"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key.constData());
@@ -294,17 +294,17 @@ TEST_F(ClassOnServer, DeleteAfterARenameRemovesTheOldName)
 {
     auto c = Session->NewClass("Fix.OldName");
     c->Super = "%RegisteredObject";
-    ASSERT_TRUE(TClassStore(*c->Connection).Save(*c));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*c));
     c->SetName("Fix.NewName");
-    c->DeleteFromServer(false);
+    TClassStore(Conn()).Delete(*c, false);
     EXPECT_FALSE(ExistsOnServer("Fix.OldName"));
 
     // A save after a rename replaces the old name by the new one.
     auto d = Session->NewClass("Fix.Before");
     d->Super = "%RegisteredObject";
-    ASSERT_TRUE(TClassStore(*d->Connection).Save(*d));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*d));
     d->SetName("Fix.After");
-    ASSERT_TRUE(TClassStore(*d->Connection).Save(*d));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*d));
     EXPECT_FALSE(ExistsOnServer("Fix.Before"));
     EXPECT_TRUE(ExistsOnServer("Fix.After"));
     EXPECT_EQ(d->ServerName, QByteArray("Fix.After"));
@@ -319,14 +319,14 @@ TEST_F(ClassOnServer, TheDesignTextOfAFormComesBackOnce)
                               "  object Button1: TButton\r\n  end\r\nend\r\n";
     form->DesignStream = "object Form1: TForm1\r\n" + design.mid(design.indexOf("\r\n") + 2);
     form->HoldsForm = true;
-    ASSERT_TRUE(TClassStore(*form->Connection).Save(*form));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*form));
     ASSERT_NE(form->GetMethod("DesignDefinition"), nullptr);
     EXPECT_EQ(form->GetMethod("DesignDefinition")->Code.first(), QByteArray("#if 0"));
 
     auto loaded = Load("Fix.Form");
     EXPECT_TRUE(loaded->HoldsForm);
     EXPECT_EQ(loaded->DesignStream, design);
-    loaded->ExtractDesignDefinition();
+    TClassStore(Conn()).ExtractDesignDefinition(*loaded);
     EXPECT_EQ(loaded->DesignStream, design);
     EXPECT_TRUE(loaded->HoldsForm);
 }
@@ -336,15 +336,15 @@ TEST_F(ClassOnServer, KeywordsOnlyLoadKeepsTheMembersAndReadsTheStorages)
     auto c = Session->NewClass("Fix.Keywords");
     c->Super = "%Persistent";
     c->AddProperty("Name")->Type = "%String";
-    ASSERT_TRUE(TClassStore(*c->Connection).Save(*c));
-    ASSERT_TRUE(TCacheClass::CompileClassList(Conn(), "Fix.Keywords", ""));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*c));
+    ASSERT_TRUE(TClassStore(Conn()).Compile("Fix.Keywords", ""));
 
     auto model = Load("Fix.Keywords");
     ASSERT_EQ(model->Storages.Count(), 1); // generated by the compiler
     model->AddMethod("OnlyHere");
     model->Storages.Clear();
     Conn().ExecuteRaw("s ^oddDEF(\"Fix.Keywords\",4)=\"changed on the server\"");
-    ASSERT_TRUE(TClassStore(*model->Connection).Load(*model, true));
+    ASSERT_TRUE(TClassStore(Conn()).Load(*model, true));
     EXPECT_EQ(model->Description, QByteArray("changed on the server"));
     EXPECT_NE(model->GetMethod("OnlyHere"), nullptr);
     EXPECT_EQ(model->Properties.Count(), 1);
@@ -356,7 +356,7 @@ TEST_F(ClassOnServer, AMethodIsFetchedOnDemandWhileTheClassIsNotLoaded)
     auto c = Session->NewClass("Fix.OnDemand");
     c->Super = "%RegisteredObject";
     c->AddMethod("Present")->Code = {" q 42"};
-    ASSERT_TRUE(TClassStore(*c->Connection).Save(*c));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*c));
 
     auto fresh = Session->NewClass("Fix.OnDemand");
     TCacheMethod *m = fresh->GetMethod("Present");

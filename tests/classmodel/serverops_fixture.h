@@ -9,6 +9,7 @@
 #include "serverops_dump_fields.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/mconnect.h"
 #include "platform/codepage.h"
 #include "support/devserver.h"
@@ -324,11 +325,12 @@ public:
         Connection.reset();
         FServer.stop();
     }
-    // A class model on this connection.
+    // A class model on this connection, listed as the workspace lists one: a method it lacks is
+    // read from the server when first asked for.
     std::unique_ptr<TCacheClass> NewClass(const QByteArray &name)
     {
         auto c = std::make_unique<TCacheClass>();
-        c->Connection = Connection.get();
+        c->MethodLoader = TClassStore(*Connection).MethodLoader();
         c->SetName(name);
         return c;
     }

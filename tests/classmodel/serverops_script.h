@@ -88,7 +88,6 @@ struct ListenerSession
         testsupport::PointAt(conn, port);
         conn.SetTimeOutMilliseconds(3000);
         conn.SetActive(true);
-        cls.Connection = &conn;
         cls.SetName(name);
     }
     ~ListenerSession() { conn.SetActive(false); }
@@ -102,7 +101,7 @@ struct ListenerSession
     QByteArray LoadAgainstGolden(testsupport::RespondingListener &listener, const QString &golden)
     {
         try {
-            EXPECT_TRUE(TClassStore(*cls.Connection).Load(cls, false));
+            EXPECT_TRUE(TClassStore(conn).Load(cls, false));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }

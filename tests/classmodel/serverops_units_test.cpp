@@ -251,7 +251,7 @@ namespace {
 class Scripted : public ::testing::Test
 {
 protected:
-    void Run(const QList<Exchange> &exchanges, const std::function<void(TCacheClass &)> &body)
+    void Run(const QList<Exchange> &exchanges, const std::function<void(TCacheClass &, TMConnect &)> &body)
     {
         FakeListener listener({ScriptOf(exchanges)});
         TMConnect conn;
@@ -260,10 +260,9 @@ protected:
         conn.SetTimeOutMilliseconds(3000);
         conn.SetActive(true);
         TCacheClass cls;
-        cls.Connection = &conn;
         cls.SetName("User.Person");
         try {
-            body(cls);
+            body(cls, conn);
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }
@@ -289,27 +288,29 @@ TEST_F(Scripted, VersionsAreTheConnectionsAnswerAskedOncePerLogon)
         {"5.0.12", {5, 0}, 5}, {"4.1", {4, 1}, 4}, {"4.10", {4, 10}, 4}, {"4.2.1", {4, 2}, 4}, {"3", {3, 0}, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word.constData());
-        Run({R("$$GetVersion^%apiOBJ()", VersionAnswer(c.word))}, [&](TCacheClass &cls) {
-            EXPECT_EQ(cls.GetVersion(), c.version);
-            EXPECT_EQ(cls.GetVersion(), c.version);
-            EXPECT_EQ(cls.GetCacheVersion(), c.major);
+        Run({R("$$GetVersion^%apiOBJ()", VersionAnswer(c.word))}, [&](TCacheClass &cls, TMConnect &conn) {
+            TClassRequests requests(&conn);
+            EXPECT_EQ(requests.Version(cls), c.version);
+            EXPECT_EQ(requests.Version(cls), c.version);
+            EXPECT_EQ(requests.MajorVersion(cls), c.major);
             // Another class on the same logon asks nothing.
             TCacheClass other;
-            other.Connection = cls.Connection;
-            EXPECT_EQ(other.GetCacheVersion(), c.major);
+            EXPECT_EQ(TClassRequests(&conn).MajorVersion(other), c.major);
         });
     }
     // An answer without a version word is the server's word too: no version, major 4.
-    Run({R("$$GetVersion^%apiOBJ()", "busy")}, [](TCacheClass &cls) {
-        EXPECT_FALSE(cls.GetVersion().Known());
-        EXPECT_EQ(cls.GetCacheVersion(), 4);
+    Run({R("$$GetVersion^%apiOBJ()", "busy")}, [](TCacheClass &cls, TMConnect &conn) {
+        TClassRequests requests(&conn);
+        EXPECT_FALSE(requests.Version(cls).Known());
+        EXPECT_EQ(requests.MajorVersion(cls), 4);
     });
     // A class made for a version without a server keeps it.
-    Run({}, [](TCacheClass &cls) {
+    Run({}, [](TCacheClass &cls, TMConnect &conn) {
         cls.CacheVersion = 3;
         cls.ServerVersion = {3, 1};
-        EXPECT_EQ(cls.GetCacheVersion(), 3);
-        EXPECT_EQ(cls.GetVersion(), (TServerVersion{3, 1}));
+        TClassRequests requests(&conn);
+        EXPECT_EQ(requests.MajorVersion(cls), 3);
+        EXPECT_EQ(requests.Version(cls), (TServerVersion{3, 1}));
     });
 }
 
@@ -356,14 +357,14 @@ TEST_F(Scripted, ObjectStatusChecks)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Run(c.exchanges, [&](TCacheClass &cls) {
-            cls.CacheVersion = c.major;
+        Run(c.exchanges, [&](TCacheClass &, TMConnect &conn) {
+            TClassRequests requests(&conn);
             QByteArray reply;
             try {
                 if (c.close)
-                    cls.CloseObject("V", reply);
+                    requests.CloseObject("V", c.major, reply);
                 else
-                    cls.SaveObject("V", reply);
+                    requests.SaveObject("V", reply);
                 EXPECT_STREQ(c.error, "");
             } catch (const ETolvanUserError &e) {
                 EXPECT_EQ(e.message(), QString::fromLatin1(c.error));
@@ -378,14 +379,14 @@ TEST_F(Scripted, DesignTextComesFromTheDesignMethods)
 {
     Run({R("##class(%Library.TLProject).IsTolvanForm(\"User.Person\")", "1"),
          R("##class(%Library.TLProject).IsWebForm(\"User.Person\")", "1")},
-        [](TCacheClass &cls) {
+        [](TCacheClass &cls, TMConnect &conn) {
             cls.Loaded = true;
             cls.DesignStream = "old text\r\n";
             cls.AddMethod("DesignDefinition")->Code = {"#if 0", " ;object A: TA", " ;", "  ;  Left = 1  ", "skipped"};
             cls.AddMethod("DesignDefinition1")->Code = {" ;", " ;end", "#endif", " q"};
             cls.AddMethod("DesignDefinition2")->Code = {" ;tail"};
             cls.AddMethod("DesignDefinition4")->Code = {" ;never read"};
-            cls.ExtractDesignDefinition();
+            TClassStore(conn).ExtractDesignDefinition(cls);
             EXPECT_EQ(cls.DesignStream, QByteArray("object A: TA\r\n  Left = 1\r\n\r\nend\r\ntail\r\n"));
             EXPECT_TRUE(cls.HoldsForm);
         });
@@ -393,7 +394,7 @@ TEST_F(Scripted, DesignTextComesFromTheDesignMethods)
 
 TEST(LongMethods, DesignCodeIsSplitOverContinuationMethods)
 {
-    const qsizetype limit = TClassSaver::MethodLimit;
+    const qsizetype limit = TStoredDesign::MethodLimit;
     TCacheClass small;
     TCacheMethod *m = small.AddMethod("DesignDefinition");
     m->Code = {" ;a", " ;b"};

@@ -45,9 +45,8 @@ protected:
     QByteArray ServerCDL(const QByteArray &name)
     {
         TCacheClass cls;
-        cls.Connection = &conn;
         cls.SetName(name);
-        EXPECT_TRUE(TClassStore(*cls.Connection).Load(cls, false));
+        EXPECT_TRUE(TClassStore(conn).Load(cls, false));
         TFixedCDLVersions versions({5, 0}, 5);
         TCDLLines lines;
         TCDLWriter(versions).SaveToCDL(cls, lines);

@@ -41,8 +41,7 @@ protected:
     {
         fresh = std::make_unique<TCacheClass>();
         fresh->SetName(name);
-        fresh->Connection = &conn;
-        EXPECT_TRUE(TClassStore(*fresh->Connection).Load(*fresh, false));
+        EXPECT_TRUE(TClassStore(conn).Load(*fresh, false));
         return fresh.get();
     }
     bool OnServer(const QByteArray &name) { return conn.GetValue("$d(^oddDEF(\"" + name + "\"))") != "0"; }

@@ -66,7 +66,6 @@ protected:
     {
         TCacheClass stored;
         stored.SetName(name);
-        stored.Connection = &conn;
         return TClassStore(conn).Load(stored, false) ? stored.Description : QByteArray("<not loaded>");
     }
     // The text of each message box that opens while the script runs, closed with OK.

@@ -41,23 +41,23 @@ TEST_F(ClassEditorOnServer, ACyrillicDescriptionAppliedAndSavedReadsBackUnchange
     auto created = Session.NewClass("Fix.Pages");
     created->Super = "%Persistent";
     created->Description = "before";
-    ASSERT_TRUE(TClassStore(*created->Connection).Save(*created));
+    ASSERT_TRUE(TClassStore(*Connection).Save(*created));
 
     auto c = Session.NewClass("Fix.Pages");
-    ASSERT_TRUE(TClassStore(*c->Connection).Load(*c, false));
+    ASSERT_TRUE(TClassStore(*Connection).Load(*c, false));
     Editor->ShowClass(c.get());
     EXPECT_EQ(Control<QPlainTextEdit>("CDescriptionMemo")->toPlainText(), "before");
     const QString text = QString::fromUtf8("Описание класса: «ёЁ» и \"кавычки\"\nвторая строка");
     Control<QPlainTextEdit>("CDescriptionMemo")->setPlainText(text);
     Editor->Apply();
-    ASSERT_TRUE(TClassStore(*c->Connection).Save(*c));
+    ASSERT_TRUE(TClassStore(*Connection).Save(*c));
 
     QString expected = text;
     expected.replace('\n', QStringLiteral("\r\n"));
     EXPECT_EQ(Connection->GetValueRaw("##class(%Dictionary.ClassDefinition).%OpenId(\"Fix.Pages\").Description"),
               FromUnicode(expected));
     auto reloaded = Session.NewClass("Fix.Pages");
-    ASSERT_TRUE(TClassStore(*reloaded->Connection).Load(*reloaded, false));
+    ASSERT_TRUE(TClassStore(*Connection).Load(*reloaded, false));
     EXPECT_EQ(reloaded->Description, FromUnicode(expected));
     Editor->ShowClass(reloaded.get());
     EXPECT_EQ(Control<QPlainTextEdit>("CDescriptionMemo")->toPlainText(), text);

@@ -37,10 +37,9 @@ TEST_P(NewStorageOnServer, TakesTheGlobalsOfTheServersVersion)
     Editor->ConfigureEditorPages({version.Major, version});
 
     TCacheClass person;
-    person.Connection = &connection;
     person.SetName("Demo.Person");
     if (five) {
-        ASSERT_TRUE(TClassStore(*person.Connection).Load(person, false)) << "the demo class is seeded";
+        ASSERT_TRUE(TClassStore(connection).Load(person, false)) << "the demo class is seeded";
     }
     person.Storages.Clear();
     Editor->ShowClass(&person);
@@ -86,9 +85,9 @@ protected:
         b.Property("Age", {With(&Prop::Type, "%Integer")});
         b.Storage("SQLStorage",
                   {With(&Stor::Type, "%Library.CacheSQLStorage"), With(&Stor::ClassName, "Fix.SQLStore")});
-        ASSERT_TRUE(TClassStore(*created->Connection).Save(*created));
+        ASSERT_TRUE(TClassStore(*Connection).Save(*created));
         Class = Session.NewClass("Fix.SQLStore");
-        ASSERT_TRUE(TClassStore(*Class->Connection).Load(*Class, false));
+        ASSERT_TRUE(TClassStore(*Connection).Load(*Class, false));
         ASSERT_EQ(Class->Storages.Count(), 1);
         Editor->ShowClass(Class.get());
     }
@@ -151,9 +150,9 @@ TEST_F(SQLStorageOnServer, AMapEditedInTheDialogIsSavedAndLoadsBackEqual)
     EXPECT_EQ(map.Data[0]->Name, "Name");
     EXPECT_EQ(map.RowIdSpecs[0]->Field, "ID");
 
-    ASSERT_TRUE(TClassStore(*Class->Connection).Save(*Class));
+    ASSERT_TRUE(TClassStore(*Connection).Save(*Class));
     auto reloaded = Session.NewClass("Fix.SQLStore");
-    ASSERT_TRUE(TClassStore(*reloaded->Connection).Load(*reloaded, false));
+    ASSERT_TRUE(TClassStore(*Connection).Load(*reloaded, false));
     serverops::ExpectSameClass(*Class, *reloaded, "the edited SQL storage after save and load");
 }
 

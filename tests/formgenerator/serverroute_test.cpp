@@ -44,8 +44,7 @@ TEST(FormServerRoute, SendsTheFormTextAndReadsTheConvertedBodyExactly)
     cls.Loaded = true;
     cls.MethodLoader = nullptr;
     cls.HoldsForm = true;
-    cls.Connection = &connection;
-    TDFMAnalyzer(form.join("\r\n") + "\r\n", true, true).Generate(cls);
+    TDFMAnalyzer(form.join("\r\n") + "\r\n", true, true).Generate(cls, &connection);
     connection.SetActive(false);
     ASSERT_TRUE(listener.wait());
     ASSERT_TRUE(listener.error().isEmpty()) << listener.error().constData();

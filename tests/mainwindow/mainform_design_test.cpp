@@ -158,8 +158,7 @@ TClassNode *OpenPersonDesign(TMainForm &form)
 bool LoadStoredPersonForm(TMConnect &connection, TCacheClass &loaded, TDesignDocument &design)
 {
     loaded.SetName("Demo.PersonForm");
-    loaded.Connection = &connection;
-    if (!TClassStore(*loaded.Connection).Load(loaded, false))
+    if (!TClassStore(connection).Load(loaded, false))
         return false;
     design.Load(loaded.DesignStream);
     return true;

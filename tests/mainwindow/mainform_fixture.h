@@ -211,8 +211,7 @@ inline std::unique_ptr<TCacheClass> StoredClass(TMConnect &connection, const QBy
 {
     auto cls = std::make_unique<TCacheClass>();
     cls->SetName(name);
-    cls->Connection = &connection;
-    return TClassStore(*cls->Connection).Load(*cls, false) ? std::move(cls) : nullptr;
+    return TClassStore(connection).Load(*cls, false) ? std::move(cls) : nullptr;
 }
 
 // Lists the classes as the first run does and selects the class of that caption; null when it

@@ -96,8 +96,7 @@ TEST_F(FormWizardWindow, ANewcomerBuildsAFormClassOverDemoPerson)
     // Read back from the server, the Design page shows two labels with two edits.
     TCacheClass loaded;
     loaded.SetName("User.PersonForm");
-    loaded.Connection = &connection;
-    ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
+    ASSERT_TRUE(TClassStore(connection).Load(loaded, false));
     EXPECT_TRUE(loaded.IsForm());
     EXPECT_TRUE(loaded.DesignStream.contains("edtName")) << loaded.DesignStream.left(300).data();
     form.EditorPages()->setCurrentWidget(form.EditorPage(QStringLiteral("tsDesign")));

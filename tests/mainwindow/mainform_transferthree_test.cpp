@@ -62,8 +62,7 @@ bool PutCorpusClass(TMConnect &connection, const CorpusClass &c)
         QStringList notes;
         if (!ImportClassFromXML(*element, cls, notes))
             return false;
-        cls.Connection = &connection;
-        return TClassStore(*cls.Connection).Save(cls);
+        return TClassStore(connection).Save(cls);
     }
     return false;
 }

@@ -77,7 +77,7 @@ protected:
         if (TCacheClass *c = Find(full))
             return c;
         auto c = Session.NewClass(full);
-        if (!TClassStore(*c->Connection).Load(*c, false))
+        if (!TClassStore(*Connection).Load(*c, false))
             return nullptr;
         TCacheClass *raw = c.get();
         Loaded[full] = std::move(c);
@@ -136,13 +136,13 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
     for (const char *name : {"Name", "City", "CompanyName"})
         b.Property(name, {With(&Prop::Type, "%String"), With(&Prop::TypeKind, stString)});
     b.Property("Company", {With(&Prop::Type, "Demo.Company")});
-    ASSERT_TRUE(TClassStore(*made->Connection).Save(*made));
+    ASSERT_TRUE(TClassStore(*Connection).Save(*made));
     // Compiled once first, so that the class has its default storage before it is edited.
-    ASSERT_TRUE(TCacheClass::CompileClassList(*Connection, "Fix.Members", "ck"));
+    ASSERT_TRUE(TClassStore(*Connection).Compile("Fix.Members", "ck"));
     auto mixin = Session.NewClass("Fix.Mixin");
     mixin->Super = "%RegisteredObject";
     mixin->Abstract = true;
-    ASSERT_TRUE(TClassStore(*mixin->Connection).Save(*mixin));
+    ASSERT_TRUE(TClassStore(*Connection).Save(*mixin));
     Open("Fix.Mixin");
     Open("Demo.Company");
     TCacheClass *c = Open("Fix.Members");
@@ -272,17 +272,17 @@ TEST_F(MemberDialogsOnServer, EveryKindAddedThroughItsDialogSurvivesSaveCompileA
     EXPECT_EQ(c->UDLTexts[0].Lines, (TByteLines{"first", "second"}));
     EXPECT_TRUE(c->Modified());
 
-    ASSERT_TRUE(TClassStore(*c->Connection).Save(*c));
+    ASSERT_TRUE(TClassStore(*Connection).Save(*c));
     auto first = Session.NewClass("Fix.Members");
-    ASSERT_TRUE(TClassStore(*first->Connection).Load(*first, false));
+    ASSERT_TRUE(TClassStore(*Connection).Load(*first, false));
     EXPECT_EQ(Added(*first), Added(*c)) << "what the dialogs added, as saved";
 
     QByteArray terminal;
     Connection->OnTerminalOutput = [&](const QByteArray &text) { terminal += text; };
-    EXPECT_TRUE(TCacheClass::CompileClassList(*Connection, "Fix.Members", "ck")) << terminal.constData();
+    EXPECT_TRUE(TClassStore(*Connection).Compile("Fix.Members", "ck")) << terminal.constData();
     Connection->OnTerminalOutput = nullptr;
     auto second = Session.NewClass("Fix.Members");
-    ASSERT_TRUE(TClassStore(*second->Connection).Load(*second, false));
+    ASSERT_TRUE(TClassStore(*Connection).Load(*second, false));
     serverops::ExpectSameClass(*first, *second, "the saved class against the one loaded after compiling");
     EXPECT_EQ(Added(*second), Added(*c));
     // The trigger read back (its event and time in the dictionary's upper case) opens with the

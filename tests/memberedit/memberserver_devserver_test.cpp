@@ -88,13 +88,13 @@ TEST_F(MemberServer, ReferenceClassesAndTheirKeysAreReadOncePerDialog)
     b.Property("Code", {With(&Prop::Type, "%String")});
     b.Index("CodeKey", {With(&Idx::Properties, "Code"), With(&Idx::IdKey), With(&Idx::Unique)});
     b.Index("ByCode", {With(&Idx::Properties, "Code"), With(&Idx::Unique)});
-    ASSERT_TRUE(TClassStore(*c->Connection).Save(*c));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*c));
     TMemberQueries first(Conn(), Major());
     EXPECT_EQ(first.KeysOf("Fix.Keys"), QList<QByteArray>{"ByCode"});
 
     // The same dialog asks the server once per class: a key added later shows in the next one.
     b.Index("Second", {With(&Idx::Properties, "Code")});
-    ASSERT_TRUE(TClassStore(*c->Connection).Save(*c));
+    ASSERT_TRUE(TClassStore(Conn()).Save(*c));
     EXPECT_EQ(first.KeysOf("Fix.Keys"), QList<QByteArray>{"ByCode"});
     TMemberQueries next(Conn(), Major());
     EXPECT_EQ(next.KeysOf("Fix.Keys"), (QList<QByteArray>{"ByCode", "Second"}));

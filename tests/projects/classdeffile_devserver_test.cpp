@@ -67,9 +67,8 @@ protected:
     QByteArray ClassText(const QByteArray &name)
     {
         TCacheClass cls;
-        cls.Connection = &Conn();
         cls.SetName(name);
-        if (!TClassStore(*cls.Connection).Load(cls, false))
+        if (!TClassStore(Conn()).Load(cls, false))
             return {};
         return xmltest::WriteClassDocument(cls);
     }

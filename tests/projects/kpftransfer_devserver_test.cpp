@@ -250,12 +250,12 @@ TEST_F(KpfTransfer, AnImportStoppedByAClassLeavesTheStoredProjectAsItWas)
     choice.Classes = {"Kpf.One", "Kpf.Two"};
     choice.Pictures = {"logo.bmp"};
     choice.OnStatusLine = [this](const QString &line) { lines.append(line); };
-    choice.OnClassImported = [](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
+    choice.OnClassImported = [this](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
         if (cls->Name == "Kpf.Two")
             throw ETolvanUserError(QStringLiteral("Error while saving class!"));
         cls->Loaded = true;
         cls->Undo.ResetClean();
-        TClassStore(*cls->Connection).Save(*cls);
+        TClassStore(Conn()).Save(*cls);
         return {};
     };
     EXPECT_THROW(ImportKpf(Conn(), items, choice, notes), ETolvanUserError);

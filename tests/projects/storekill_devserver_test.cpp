@@ -335,7 +335,6 @@ void SaveClass(TMConnect &connection, const QByteArray &text)
     auto classes = parser.TakeClasses();
     ASSERT_EQ(classes.size(), 1u);
     TCacheClass &cls = *classes.front();
-    cls.Connection = &connection;
     cls.Loaded = true;
     cls.Undo.ResetClean();
     TClassStore(connection).Save(cls);

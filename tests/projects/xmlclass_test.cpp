@@ -436,9 +436,8 @@ TEST_F(XmlClassServer, CorpusClassesLoseNothingThroughTheServer)
             auto first = ReadClass(*element, messages, &ok);
             if (!ok)
                 continue;
-            first->Connection = &conn;
             try {
-                ASSERT_TRUE(TClassStore(*first->Connection).Save(*first));
+                ASSERT_TRUE(TClassStore(conn).Save(*first));
             } catch (const ETolvanUserError &error) {
                 // A member name outside the server's name grammar (a Cyrillic letter among Latin
                 // ones) is refused before anything is sent; the class is not compared.
@@ -447,9 +446,8 @@ TEST_F(XmlClassServer, CorpusClassesLoseNothingThroughTheServer)
             }
             ++saved;
             TCacheClass loaded;
-            loaded.Connection = &conn;
             loaded.SetName(first->Name);
-            ASSERT_TRUE(TClassStore(*loaded.Connection).Load(loaded, false));
+            ASSERT_TRUE(TClassStore(conn).Load(loaded, false));
             auto written = ParseOrFail(WriteClassDocument(*first));
             auto again = ParseOrFail(WriteClassDocument(loaded));
             ASSERT_TRUE(written && again);

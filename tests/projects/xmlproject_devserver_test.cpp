@@ -113,9 +113,8 @@ protected:
     {
         for (const QByteArray &name : ProjectClasses) {
             auto cls = std::make_unique<TCacheClass>();
-            cls->Connection = &Conn();
             cls->SetName(name);
-            EXPECT_TRUE(TClassStore(*cls->Connection).Load(*cls, false)) << name.constData();
+            EXPECT_TRUE(TClassStore(Conn()).Load(*cls, false)) << name.constData();
             Loaded.push_back(std::move(cls));
         }
         QList<const TCacheClass *> classes;
@@ -168,9 +167,8 @@ protected:
     static xmltest::TPathValues ClassPaths(TMConnect &c, const QByteArray &name)
     {
         TCacheClass cls;
-        cls.Connection = &c;
         cls.SetName(name);
-        EXPECT_TRUE(TClassStore(*cls.Connection).Load(cls, false)) << name.constData();
+        EXPECT_TRUE(TClassStore(c).Load(cls, false)) << name.constData();
         return xmltest::ClassPathsWithoutStamps(cls);
     }
 
@@ -353,4 +351,41 @@ TEST_F(XmlProjectServer, RefusedClassesAndPicturesFailTheImportAndReachNothing)
     EXPECT_EQ(copy.Images.Count(), 2);
     EXPECT_EQ(copy.FindImage("keep.bmp")->Data(), QByteArray("\x01\x02", 2));
     EXPECT_EQ(copy.FindImage("other.bmp")->Data(), PictureBytes(90, 7));
+}
+
+// An imported form class is what its element holds: the design methods of the server's older copy
+// beyond the imported ones do not creep into it while its design text is read.
+TEST_F(XmlProjectServer, AnImportedFormTakesNoDesignMethodOfTheServersCopy)
+{
+    TCacheClass old;
+    old.SetName("XmlP.OldForm");
+    old.Super = "%RegisteredObject";
+    old.AddMethod("DesignDefinition")->Code = {"#if 0", " ;object OldForm: TDesignForm", "#endif", " q"};
+    old.AddMethod("DesignDefinition1")->Code = {"#if 0", " ;  Left = 1", "#endif", " q"};
+    old.AddMethod("DesignDefinition2")->Code = {"#if 0", " ;end", "#endif", " q"};
+    ASSERT_TRUE(TClassStore(*Second).Save(old));
+
+    TCacheClass imported;
+    imported.SetName("XmlP.OldForm");
+    imported.Super = "%RegisteredObject";
+    imported.AddMethod("DesignDefinition")->Code = {"#if 0", " ;object NewForm: TDesignForm", " ;end", "#endif", " q"};
+    QByteArray text = xmltest::WriteClassDocument(imported);
+    ASSERT_GT(text.indexOf("<Class"), 0);
+    text.insert(text.indexOf("<Class"), "<Project name=\"XmlP\"><Items><ProjectItem name=\"XmlP.OldForm\" type=\"CLS\"/>"
+                                        "</Items></Project>");
+    auto document = xmltest::ParseOrFail(text);
+    ASSERT_TRUE(document);
+    std::unique_ptr<TCacheClass> taken;
+    TXmlProjectImport choice;
+    choice.Classes = {"XmlP.OldForm"};
+    choice.OnStatusLine = [this](const QString &line) { lines.append(line); };
+    choice.OnClassImported = [&taken](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) {
+        taken = std::move(cls);
+        return QString();
+    };
+    EXPECT_TRUE(ImportXmlProject(*Second, *document, choice, notes)) << lines.join('\n').toStdString();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->Methods.Count(), 1);
+    EXPECT_EQ(taken->GetMethod("DesignDefinition1"), nullptr);
+    EXPECT_EQ(taken->DesignStream, QByteArray("object NewForm: TDesignForm\r\nend\r\n"));
 }

@@ -201,9 +201,8 @@ protected:
     xmltest::TPathValues StoredClass(const QByteArray &name)
     {
         TCacheClass cls;
-        cls.Connection = &Conn();
         cls.SetName(name);
-        if (!TClassStore(*cls.Connection).Load(cls, false))
+        if (!TClassStore(Conn()).Load(cls, false))
             return {};
         return Paths(cls);
     }
@@ -281,9 +280,8 @@ TEST_F(XmlServerLoad, TheStudiosOwnExportDocumentsLoadBackAndCompile)
     ASSERT_TRUE(ImportRoutineFromXML(Conn(), *routine->Root(), messages));
 
     TCacheClass person;
-    person.Connection = &Conn();
     person.SetName("Demo.Person");
-    ASSERT_TRUE(TClassStore(*person.Connection).Load(person, false));
+    ASSERT_TRUE(TClassStore(Conn()).Load(person, false));
     const xmltest::TPathValues personBefore = Paths(person);
 
     TXmlDocument document;
@@ -366,9 +364,8 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
     for (const QByteArray &name : names) {
         project.AddClass(name);
         auto cls = std::make_unique<TCacheClass>();
-        cls->Connection = &Conn();
         cls->SetName(name);
-        ASSERT_TRUE(TClassStore(*cls->Connection).Load(*cls, false)) << name.constData();
+        ASSERT_TRUE(TClassStore(Conn()).Load(*cls, false)) << name.constData();
         options.Classes << cls.get();
         loaded.push_back(std::move(cls));
     }
@@ -389,17 +386,17 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
     // page) is refused with its reason before anything of it reaches the server; every other
     // class is saved.
     QList<QByteArray> refused;
-    choice.OnClassImported = [&refused](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
+    const std::unique_ptr<TMConnect> second = Shared->Connect(Shared->Server.port(), "SECOND");
+    choice.OnClassImported = [&refused, &second](TTolvanProject &, std::unique_ptr<TCacheClass> cls, int) -> QString {
         cls->Loaded = true;
         cls->Undo.ResetClean();
         try {
-            return TClassStore(*cls->Connection).Save(*cls) ? QString() : QStringLiteral("not saved");
+            return TClassStore(*second).Save(*cls) ? QString() : QStringLiteral("not saved");
         } catch (const ETolvanException &e) {
             refused << cls->Name;
             return e.message();
         }
     };
-    const std::unique_ptr<TMConnect> second = Shared->Connect(Shared->Server.port(), "SECOND");
     ASSERT_NO_THROW(ImportXmlProject(*second, *document, choice, notes));
     EXPECT_EQ(refused, QList<QByteArray>{"Form.Test.Person"}) << status.join('\n').toStdString();
 

@@ -62,9 +62,8 @@ protected:
         Project->AddIcon("main.ico")->SetData("ICO-main");
         Project->Modified = true;
         Project->Save();
-        Person.Connection = &Conn();
         Person.SetName("Demo.Person");
-        ASSERT_TRUE(TClassStore(*Person.Connection).Load(Person, false));
+        ASSERT_TRUE(TClassStore(Conn()).Load(Person, false));
     }
     void TearDown() override { SetMessageBoxResponder(nullptr); }
 

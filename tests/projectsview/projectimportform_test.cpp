@@ -74,9 +74,8 @@ protected:
         p.AddGlobal("^WzImpData");
         p.AddImage("pic.bmp")->SetData("BM-pic");
         TCacheClass person;
-        person.Connection = &Conn();
         person.SetName("Demo.Person");
-        EXPECT_TRUE(TClassStore(*person.Connection).Load(person, false));
+        EXPECT_TRUE(TClassStore(Conn()).Load(person, false));
         TXmlProjectExport options;
         options.Classes = {&person};
         QBuffer buffer;

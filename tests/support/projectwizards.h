@@ -80,7 +80,6 @@ inline void WriteFormProjectFile(TMConnect &connection, const QString &path, con
     p.Modified = true;
     p.Save();
     TCacheClass form;
-    form.Connection = &connection;
     form.SetName(formClass);
     ASSERT_TRUE(TClassStore(connection).Load(form, false));
     ASSERT_EQ(form.GetMethod("Initialization"), nullptr);

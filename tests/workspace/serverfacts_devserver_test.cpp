@@ -43,7 +43,7 @@ TEST_F(ServerFactsDevServer, OpeningAndSavingAClassAfterLogonAsksTheVersionOnce)
     ASSERT_TRUE(person->Loaded);
     EXPECT_FALSE(workspace.GetObjectTimeStamp("Demo.Person.cls").isEmpty());
     person->Undo.ResetClean();
-    ASSERT_TRUE(TClassStore(*person->Connection).Save(*person));
+    ASSERT_TRUE(workspace.Store().Save(*person));
 
     const QByteArrayList sent = log.Take();
     EXPECT_EQ(CountSent(sent, kVersionAsk), 1) << sent.join('\n').constData();

@@ -6,6 +6,7 @@
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
@@ -180,7 +181,7 @@ bool TClassCommands::CompileClasses(const QByteArrayList &Names)
     bool ok = false;
     const auto finish =
         qScopeGuard([&ok, this] { Line(ok ? QStringLiteral("Ready") : QStringLiteral("Cache' Compiler Errors!")); });
-    ok = TCacheClass::CompileClassList(FExplorer.Connection(), Names.join(','), CompileOptions());
+    ok = TClassStore(FExplorer.Connection()).Compile(Names.join(','), CompileOptions());
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include "workspace/objectlocks.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/cacheobjecterror.h"
 #include "connection/classnames.h"
 #include "connection/mconnect.h"
@@ -367,7 +368,7 @@ void TClassExplorer::RemoveLoadedClass(TCacheClass *Class)
         return;
     if (TClassDocument *document = FClasses.DocumentOf(Class))
         document->ReleaseEditLock();
-    Class->DeleteFromServer(true);
+    TClassStore(FConnection).Delete(*Class, true);
     ForgetLoadedClass(Class);
 }
 

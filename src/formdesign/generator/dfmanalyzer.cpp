@@ -365,9 +365,9 @@ void TDFMAnalyzer::FirstPass()
     FObjectNameSet = QSet<QByteArray>(FObjectNames.begin(), FObjectNames.end());
 }
 
-void TDFMAnalyzer::Generate(TCacheClass &Target)
+void TDFMAnalyzer::Generate(TCacheClass &Target, TMConnect *Server)
 {
-    FVersion = Target.CacheVersion >= 0 ? Target.CacheVersion : Target.GetCacheVersion();
+    FVersion = TClassRequests(Server).MajorVersion(Target);
     // Everything is written into a copy first: a value refused halfway leaves the class as it was.
     TCacheClass work;
     work.SetName(Target.Name);
@@ -383,8 +383,8 @@ void TDFMAnalyzer::Generate(TCacheClass &Target)
     // A form class flagged by the server gets the body of Initialization from the server's own
     // conversion; every other member is written here, and the text was checked above before any
     // of it is sent.
-    if (Target.IsForm() && Target.Connection)
-        FInitMethod->Code = ServerInitialization(*Target.Connection);
+    if (Target.IsForm() && Server)
+        FInitMethod->Code = ServerInitialization(*Server);
     else
         FInitMethod->Code << " s MApplication.ClientState=\"Wait\"" << " q";
     SplitInitialization(work, *FInitMethod, "initvalue");
@@ -1280,18 +1280,18 @@ void TDFMAnalyzer::GenerateLoadResources(TCacheClass &Target) const
     code << " q";
 }
 
-void GenerateFormCode(TCacheClass &cls, bool optimized)
+void GenerateFormCode(TCacheClass &cls, bool optimized, TMConnect *server)
 {
-    TDFMAnalyzer(TBinaryForm::DesignToText(cls.DesignStream), true, optimized).Generate(cls);
+    TDFMAnalyzer(TBinaryForm::DesignToText(cls.DesignStream), true, optimized).Generate(cls, server);
 }
 
 QString RegenerateImportedFormClass(TCacheClass &cls, const QList<std::pair<QByteArray, QByteArray>> &images,
-                                    bool optimized)
+                                    bool optimized, TMConnect *server)
 {
     for (const auto &[name, bytes] : images)
         cls.AddStreamItem(name, bytes, 0, 0);
     try {
-        GenerateFormCode(cls, optimized);
+        GenerateFormCode(cls, optimized, server);
     } catch (const ETolvanUserError &e) {
         return QStringLiteral("The form code of class '%1' was not regenerated: %2").arg(ToUnicode(cls.Name), e.message());
     }

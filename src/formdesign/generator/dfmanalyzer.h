@@ -40,11 +40,12 @@ public:
                  const TFormClassRegistry &Registry = TFormClassRegistry::Instance());
 
     // Writes the form's members into Target. The server's major version (for the library class
-    // names) is the class's; a class that has not asked yet asks its connection. For a class the
-    // server flags as a form (IsForm) the body of Initialization is the server's conversion
-    // (%Library.TLProject's GetWebFormDesignerFromDFM over a scratch global of the job, the form
-    // text sent many lines to a request); every other member is written here as for any class.
-    void Generate(TCacheClass &Target);
+    // names) is the class's; for a class made without one it is Server's. With a Server, a class
+    // the server flags as a form (IsForm) gets for the body of Initialization the server's
+    // conversion (%Library.TLProject's GetWebFormDesignerFromDFM over a scratch global of the
+    // job, the form text sent many lines to a request); every other member is written here as for
+    // any class.
+    void Generate(TCacheClass &Target, TMConnect *Server = nullptr);
     // Appends the report name of every report component of the form text.
     void GetReportNames(QByteArrayList &List) const;
     // The class named on the first line of the form text.
@@ -165,11 +166,12 @@ private:
     QByteArrayList FWarnings;
 };
 
-// Generates the form's code into cls from the design it stores, as a save does.
-void GenerateFormCode(TCacheClass &cls, bool optimized);
+// Generates the form's code into cls from the design it stores, as a save does (Server as for
+// TDFMAnalyzer::Generate).
+void GenerateFormCode(TCacheClass &cls, bool optimized, TMConnect *server);
 // A form class that arrived in a project file: every image (name, bytes) of the project becomes a
 // stream item of the class, then its form code is generated from its stored design. Answers why
 // the code could not be generated (the class then keeps the members it came with); empty when
 // done.
 QString RegenerateImportedFormClass(TCacheClass &cls, const QList<std::pair<QByteArray, QByteArray>> &images,
-                                    bool optimized);
+                                    bool optimized, TMConnect *server);

@@ -396,7 +396,7 @@ QString TDesignArea::RegenerateImportedForm(TCacheClass &cls, const TTolvanProje
     QList<std::pair<QByteArray, QByteArray>> images;
     for (int i = 0; i < project.Images.Count(); ++i)
         images.append({project.Images.Items(i)->Name, project.Images.Items(i)->Data()});
-    return RegenerateImportedFormClass(cls, images, GenerateOptimized());
+    return RegenerateImportedFormClass(cls, images, GenerateOptimized(), &FShell.Connection());
 }
 
 // ---------------------------------------------------------------- reports

@@ -101,7 +101,7 @@ void TDesignArea::RunFormWizard()
         // Generated here, not by the server, which does not know the class yet.
         cls.HoldsForm = false;
         TDFMAnalyzer analyzer(design, false, optimized);
-        ClassEdits::ChangeContent(cls, [&] { analyzer.Generate(cls); });
+        ClassEdits::ChangeContent(cls, [&] { analyzer.Generate(cls, &FShell.Connection()); });
         warnings = analyzer.Warnings();
         cls.DesignStream = design;
         const QByteArray spec = "ObjectRef:" + dataClass;

@@ -1,6 +1,7 @@
 #include "projects/view/projectimportform.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "connection/cacheroutine.h"
 #include "connection/vregistry.h"
 #include "listcodec/tolvanerror.h"
@@ -344,7 +345,7 @@ void TImportProjectForm::CompileProject()
     if (classes.isEmpty())
         return;
     const QByteArray flags = FSettings.ReadValue(QStringLiteral("CompileOptions")).toString().toLatin1();
-    if (!TCacheClass::CompileClassList(FConnection, classes.join(','), flags)) {
+    if (!TClassStore(FConnection).Compile(classes.join(','), flags)) {
         AddStatus(QStringLiteral("Cache' Compiler Errors!"));
         FFailed = true;
     }

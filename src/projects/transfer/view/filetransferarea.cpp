@@ -438,7 +438,6 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
             cls->Loaded = true;
             // Not on the server as read from the file: modified until it is saved.
             cls->Undo.ResetClean();
-            cls->Connection = &FShell.Connection();
             FShell.Workspace().Classes().RegisterLoadedClass(std::move(cls));
             if (!FClassPages.SaveClass(name))
                 throw ETolvanUserError(QStringLiteral("Error while saving class!"));
