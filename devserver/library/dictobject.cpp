@@ -8,6 +8,9 @@
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace devserver::dictionary {
 
 namespace {
@@ -144,6 +147,112 @@ bool isStored(const Keyword &k, const QByteArray &value)
 }
 
 } // namespace
+
+namespace {
+
+// Grows a vector by one place only: the few items of a definition are not worth spare room.
+template<typename T>
+void makeRoomForOne(std::vector<T> &items)
+{
+    if (items.size() == items.capacity())
+        items.reserve(items.size() + 1);
+}
+
+} // namespace
+
+NodeValues::Record NodeValues::read(qsizetype at) const
+{
+    Record r{};
+    r.at = at;
+    int size = 0;
+    std::memcpy(&r.node, FBlock.data() + at, sizeof(int));
+    std::memcpy(&size, FBlock.data() + at + sizeof(int), sizeof(int));
+    const qsizetype data = at + qsizetype(2 * sizeof(int));
+    r.value = QByteArrayView(FBlock.data() + data, size);
+    r.end = data + size;
+    return r;
+}
+
+NodeValues::Record NodeValues::seek(int node) const
+{
+    const qsizetype size = qsizetype(FBlock.size());
+    for (qsizetype at = 0; at < size;) {
+        const Record r = read(at);
+        if (r.node >= node)
+            return r;
+        at = r.end;
+    }
+    Record none{};
+    none.node = -1;
+    none.at = none.end = size;
+    return none;
+}
+
+std::optional<QByteArrayView> NodeValues::find(int node) const
+{
+    const Record r = seek(node);
+    if (r.at == qsizetype(FBlock.size()) || r.node != node)
+        return std::nullopt;
+    return r.value;
+}
+
+QByteArray NodeValues::value(int node) const
+{
+    const std::optional<QByteArrayView> v = find(node);
+    return v ? v->toByteArray() : QByteArray();
+}
+
+void NodeValues::splice(qsizetype from, qsizetype to, const std::vector<char> &replacement)
+{
+    // A new block of the exact size: the few keywords of a definition are not worth spare room.
+    std::vector<char> block;
+    block.reserve(FBlock.size() - size_t(to - from) + replacement.size());
+    block.insert(block.end(), FBlock.begin(), FBlock.begin() + from);
+    block.insert(block.end(), replacement.begin(), replacement.end());
+    block.insert(block.end(), FBlock.begin() + to, FBlock.end());
+    FBlock.swap(block);
+}
+
+void NodeValues::insert(int node, QByteArrayView value)
+{
+    const Record r = seek(node);
+    const bool present = r.at < qsizetype(FBlock.size()) && r.node == node;
+    const int size = int(value.size());
+    std::vector<char> record(2 * sizeof(int) + size_t(size));
+    std::memcpy(record.data(), &node, sizeof(int));
+    std::memcpy(record.data() + sizeof(int), &size, sizeof(int));
+    if (size > 0)
+        std::memcpy(record.data() + 2 * sizeof(int), value.data(), size_t(size));
+    splice(r.at, present ? r.end : r.at, record);
+}
+
+bool NodeValues::remove(int node)
+{
+    const Record r = seek(node);
+    if (r.at == qsizetype(FBlock.size()) || r.node != node)
+        return false;
+    splice(r.at, r.end, {});
+    return true;
+}
+
+void NodeValues::forEach(const std::function<void(int, QByteArrayView)> &f) const
+{
+    for (qsizetype at = 0; at < qsizetype(FBlock.size());) {
+        const Record r = read(at);
+        f(r.node, r.value);
+        at = r.end;
+    }
+}
+
+void NodeSet::insert(int node)
+{
+    auto it = std::lower_bound(FNodes.begin(), FNodes.end(), node);
+    if (it != FNodes.end() && *it == node)
+        return;
+    const auto at = it - FNodes.begin();
+    makeRoomForOne(FNodes);
+    FNodes.insert(FNodes.begin() + at, node);
+}
 
 ObjectFactory plainFactory()
 {
@@ -400,8 +509,8 @@ QByteArray DictObject::keyword(const QByteArray &name) const
     const Keyword *k = kind().keyword(name);
     if (!k)
         return {};
-    auto it = FValues.constFind(k->node);
-    return it == FValues.constEnd() ? k->defaultValue : it.value();
+    const std::optional<QByteArrayView> value = FValues.find(k->node);
+    return value ? value->toByteArray() : k->defaultValue;
 }
 
 void DictObject::setKeyword(const QByteArray &name, const QByteArray &value)
@@ -414,7 +523,9 @@ void DictObject::setKeyword(const QByteArray &name, const QByteArray &value)
         FValues.insert(k->node, v);
     else
         FValues.remove(k->node);
-    FDirty.insert(k->node);
+    // A definition not read nor saved yet writes whole (writeFull), so it has no changes to note.
+    if (!FFresh)
+        FDirty.insert(k->node);
 }
 
 bool DictObject::setsKeyword(const QByteArray &name) const
@@ -661,8 +772,9 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     // storage's statistics entry for a property may hold none.
     if (FKind != KindId::StorageSQL)
         put(path, QByteArray());
-    for (auto it = FValues.constBegin(); it != FValues.constEnd(); ++it)
-        put(path + QList<QByteArray>{QByteArray::number(it.key())}, it.value());
+    FValues.forEach([&](int node, QByteArrayView value) {
+        put(path + QList<QByteArray>{QByteArray::number(node)}, value.toByteArray());
+    });
     for (const auto &p : FParameters)
         put(path + QList<QByteArray>{"P", p.first}, p.second);
     for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it)
@@ -690,10 +802,9 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             s.append(m);
         return key(s);
     };
-    for (int n : std::as_const(FDirty)) {
-        auto it = FValues.constFind(n);
-        if (it != FValues.constEnd())
-            store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), it.value());
+    for (int n : FDirty) {
+        if (const std::optional<QByteArrayView> value = FValues.find(n))
+            store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), value->toByteArray());
         else
             store.kill(ns, DefinitionGlobal, sub({QByteArray::number(n)}));
     }

@@ -13,6 +13,7 @@
 #include "devserver/objects/object.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -20,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace devserver {
@@ -43,6 +46,50 @@ struct Context
 };
 
 ObjectFactory plainFactory();
+
+// The keywords a definition sets itself, by node, packed in node order into one block sized to
+// them (node, length, bytes, ...): a definition sets a few (a member two or three, a class a few
+// dozen), which a walk through the block finds as fast as a hash table would, at a fraction of
+// its memory (a class of a hundred thousand members holds them all until it is saved).
+class NodeValues
+{
+public:
+    std::optional<QByteArrayView> find(int node) const;
+    bool contains(int node) const { return find(node).has_value(); }
+    QByteArray value(int node) const;
+    void insert(int node, QByteArrayView value);
+    bool remove(int node);
+    // Calls f(node, value) for each keyword, in node order.
+    void forEach(const std::function<void(int, QByteArrayView)> &f) const;
+
+private:
+    struct Record
+    {
+        int node;
+        qsizetype at, end; // where the record starts and where the next one does
+        QByteArrayView value;
+    };
+    // The first record at or after `node`; at the end of the block when there is none.
+    Record seek(int node) const;
+    Record read(qsizetype at) const;
+    // Puts `replacement` in place of the bytes from `from` to `to`.
+    void splice(qsizetype from, qsizetype to, const std::vector<char> &replacement);
+
+    std::vector<char> FBlock;
+};
+
+// Nodes in order, each once: the keywords changed since the definition was read or saved.
+class NodeSet
+{
+public:
+    void insert(int node);
+    void clear() { std::vector<int>().swap(FNodes); }
+    std::vector<int>::const_iterator begin() const { return FNodes.begin(); }
+    std::vector<int>::const_iterator end() const { return FNodes.end(); }
+
+private:
+    std::vector<int> FNodes;
+};
 
 class DictObject : public Object
 {
@@ -134,8 +181,8 @@ private:
     std::weak_ptr<DictObject> FParent;
     bool FFresh = true; // not read from ^oddDEF and not saved yet
 
-    QHash<int, QByteArray> FValues; // keywords the definition sets, by node
-    QSet<int> FDirty;
+    NodeValues FValues; // keywords the definition sets, by node
+    NodeSet FDirty;
     std::vector<std::vector<DictObjectP>> FMembers; // by collection of the kind
     std::vector<bool> FMembersDirty;
     QMap<QByteArray, QPair<QByteArray, QByteArray>> FParameters; // collation key -> name, value

@@ -536,7 +536,11 @@ public:
         FContent->failure = refusedImportClass(*i.environment().store, i.nameSpace(), name);
         Frame top;
         if (FContent->failure.isEmpty()) {
+            // The definitions are never handed to ObjectScript, so they take no object reference:
+            // the interpreter's table of references would keep the memory of every member until
+            // it next sweeps, long after the class is saved.
             FContent->ctx = std::make_shared<Context>(contextFor(i));
+            FContent->ctx->make = plainFactory();
             FContent->definition = DictObject::make(*FContent->ctx, KindId::Class, name);
             top.kind = Frame::Definition;
             top.definition = FContent->definition;

@@ -4,6 +4,8 @@
 
 #include "dictionary_fixture.h"
 
+#include "devserver/library/dictobject.h"
+
 namespace {
 
 using dicttest::DictionaryFixture;
@@ -484,6 +486,47 @@ TEST_F(DictionaryRoundTrip, ACodeLineMissingFromTheStoreLeavesTheMethodUnreadabl
     ASSERT_FALSE(errorOf([&] { eval(total + ".Implementation.Size"); }).isEmpty());
     EXPECT_EQ(script({"d Delete^%apiOBJ(\"Test.Shop\")"}), QByteArray());
     EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%ExistsId(\"Test.Shop\")"), "0");
+}
+
+// A definition's keywords packed into one block: setting one again with a longer, shorter or
+// empty value, or removing one, leaves its neighbours whole and the nodes in order.
+TEST(DictionaryKeywordBlock, ValuesStayWholeAndInNodeOrderThroughEveryChange)
+{
+    using devserver::dictionary::NodeValues;
+    NodeValues values;
+    auto all = [&] {
+        QList<QByteArray> seen;
+        values.forEach([&](int node, QByteArrayView v) { seen << QByteArray::number(node) + '=' + v.toByteArray(); });
+        return seen.join(' ');
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        QByteArray expected;
+    };
+    const std::vector<Step> steps = {
+        {"set out of order", [&] { values.insert(22, "a value"); values.insert(4, "x"); values.insert(63, "66000,1"); },
+         "4=x 22=a value 63=66000,1"},
+        {"longer in the middle", [&] { values.insert(22, "a much longer value than before"); },
+         "4=x 22=a much longer value than before 63=66000,1"},
+        {"shorter first", [&] { values.insert(4, ""); }, "4= 22=a much longer value than before 63=66000,1"},
+        {"removed in the middle", [&] { EXPECT_TRUE(values.remove(22)); }, "4= 63=66000,1"},
+        {"removing what is not there", [&] { EXPECT_FALSE(values.remove(22)); EXPECT_FALSE(values.remove(99)); },
+         "4= 63=66000,1"},
+        {"set after the last", [&] { values.insert(99, QByteArray("\0\1", 2)); },
+         "4= 63=66000,1 99=" + QByteArray("\0\1", 2)},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        EXPECT_EQ(all(), step.expected) << step.what;
+    }
+    EXPECT_TRUE(values.contains(4));
+    EXPECT_EQ(values.value(4), QByteArray());
+    EXPECT_EQ(values.value(63), "66000,1");
+    EXPECT_FALSE(values.contains(22));
+    EXPECT_FALSE(values.find(5).has_value());
+    EXPECT_EQ(values.value(1000), QByteArray());
 }
 
 } // namespace
