@@ -400,7 +400,6 @@ TEST_F(CSPArea, TheSaveDialogBrowsesCSPFoldersAndListsCSRPages)
     Put("csp/user/sub/page.csp", "<p>");
     QList<QByteArray> chosen;
     TCacheDialogForm form(conn, true, chosen);
-    form.ShowMessage = [this](const QString &m) { shown << m; };
     form.Prepare(QStringLiteral("Save CSP"), false, QStringLiteral("&Save"), QString::fromLatin1(TCSPTabs::SaveFilter),
                  1, false, nullptr);
     auto captions = [&form] {

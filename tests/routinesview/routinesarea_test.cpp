@@ -51,7 +51,6 @@ protected:
         dialogs = std::make_unique<TModalScript>(TModalScript::TEvery{}, [this](QWidget *modal) {
             auto *form = qobject_cast<TCacheDialogForm *>(modal);
             ASSERT_NE(form, nullptr) << modal->metaObject()->className();
-            form->ShowMessage = [this](const QString &m) { shown << m; };
             if (onDialog)
                 onDialog(*form);
             if (dialogTyped.isEmpty()) {
@@ -339,14 +338,13 @@ TEST_F(RoutinesArea, TheDialogTakesChosenNamesAndKeepsItsHistory)
     TCacheOpenDialog missing(conn);
     missing.Filter = QStringLiteral("Macro routines (*.MAC)|*.MAC");
     missing.FilterIndex = 1;
-    QStringList said;
+    shown.clear();
     missing.RunModal = [&](TCacheDialogForm &form) {
-        form.ShowMessage = [&](const QString &m) { said << m; };
         form.FileNameBox()->setEditText(QStringLiteral("Nope"));
         return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
     EXPECT_FALSE(missing.Execute());
-    EXPECT_EQ(said, QStringList{"File Nope.MAC does not exist."});
+    EXPECT_EQ(shown, QStringList{"File Nope.MAC does not exist."});
     EXPECT_EQ(TCacheDialogModel::ReadHistory().first(), QStringLiteral("Nope"));
 }
 
