@@ -7,7 +7,10 @@
 #include "connection/horolog.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -76,19 +79,37 @@ bool TClassDocument::ReadOnly() const
     return FClass->System || (FLocks && FLocks->Items().IndexOf(TObjectKind::Class, FClass->Name) >= 0);
 }
 
-bool TClassDocument::Save()
+bool TClassDocument::Save() { return Save(nullptr); }
+
+bool TClassDocument::Save(TClassSaveHooks *Hooks)
 {
     if (!FStore || FClass->System)
         return false;
+    if (Hooks && !Hooks->BeforeSave(*this))
+        return false;
     if (FLocks && !FLocks->LockOperation(THookEvent::PreSave, FClass->Name, TObjectKind::Class))
         return false;
-    if (!FStore->Save(*FClass))
-        return false;
-    FUndo.SetClean();
+    if (Hooks)
+        Hooks->Writing(*this);
+    bool saved = false;
+    {
+        // The editor hears of a write that failed (an exception passing through) as well.
+        const auto failed = qScopeGuard([&] {
+            if (Hooks && !saved)
+                Hooks->Written(*this, false);
+        });
+        if (!FStore->Save(*FClass))
+            throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(FClass->Name)));
+        FUndo.SetClean();
+        if (FLocks)
+            FLocks->LockOperation(THookEvent::PostSave, FClass->Name, TObjectKind::Class);
+        saved = true;
+    }
     ForgetEditLock();
-    if (FLocks)
-        FLocks->LockOperation(THookEvent::PostSave, FClass->Name, TObjectKind::Class);
-    if (const QByteArray stamp = ServerTimeStamp(); !stamp.isEmpty())
+    // The editor reads the new stamp in its own way.
+    if (Hooks)
+        Hooks->Written(*this, true);
+    else if (const QByteArray stamp = ServerTimeStamp(); !stamp.isEmpty())
         KeepOverServerChange(stamp);
     return true;
 }
