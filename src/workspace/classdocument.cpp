@@ -42,8 +42,10 @@ bool TClassDocument::Load(bool KeywordsOnly)
         return false;
     // A whole read is the class as the server holds it: no edit of the copy before it is left to
     // undo, and the class is clean.
-    if (!KeywordsOnly)
+    if (!KeywordsOnly) {
         FUndo.Clear();
+        FKeptOverServerChange = false;
+    }
     return true;
 }
 
@@ -52,6 +54,7 @@ void TClassDocument::Unload()
     FClass->Clear();
     FClass->Loaded = false;
     FUndo.Clear();
+    FKeptOverServerChange = false;
 }
 
 QByteArray TClassDocument::Name() const { return FClass->Name; }
@@ -106,11 +109,12 @@ bool TClassDocument::Save(TClassSaveHooks *Hooks)
         saved = true;
     }
     ForgetEditLock();
+    FKeptOverServerChange = false;
     // The editor reads the new stamp in its own way.
     if (Hooks)
         Hooks->Written(*this, true);
     else if (const QByteArray stamp = ServerTimeStamp(); !stamp.isEmpty())
-        KeepOverServerChange(stamp);
+        HoldStamp(stamp);
     return true;
 }
 
@@ -141,7 +145,13 @@ void TClassDocument::Reload()
 
 void TClassDocument::KeepOverServerChange(const QByteArray &serverStamp)
 {
-    const QDateTime at = QDateTime::fromString(QString::fromLatin1(serverStamp).left(StampFormat.size()), StampFormat);
+    HoldStamp(serverStamp);
+    FKeptOverServerChange = true;
+}
+
+void TClassDocument::HoldStamp(const QByteArray &Stamp)
+{
+    const QDateTime at = QDateTime::fromString(QString::fromLatin1(Stamp).left(StampFormat.size()), StampFormat);
     if (at.isValid())
         FClass->TimeChanged = DateTimeToHorolog(QDateTimeToDateTime(at));
 }

@@ -86,6 +86,9 @@ public:
     // The question about a modified class at closing or before a reload.
     static QString ChangedQuestion(const QByteArray &ClassName);
     void KeepOverServerChange(const QByteArray &serverStamp) override;
+    // The edits were kept over a change on the server: the next save asks before it replaces
+    // that change. A save, a whole read and the dropping of the edits end it.
+    bool KeptOverServerChange() const { return FKeptOverServerChange; }
 
     // ---- The lock of the first edit
     // An edited class holds its lock (and had the PostModify hook's consent) from its first edit
@@ -104,11 +107,15 @@ public:
     bool EditLockHeld() const { return FEditLockHeld; }
 
 private:
+    // The class's stamp is the server's Stamp ("yyyy-mm-dd hh:mm:ss").
+    void HoldStamp(const QByteArray &Stamp);
+
     std::unique_ptr<TCacheClass> FClass;
     TClassUndo FUndo;
     const TClassStore *FStore;
     TObjectLocks *FLocks;
     bool FEditLockHeld = false;
+    bool FKeptOverServerChange = false;
 };
 
 // Whether the document holding Class has edits the server does not hold: its undo stack is not

@@ -156,9 +156,27 @@ TEST_F(ClassDocumentDevServer, TheEditorsHooksGoAroundTheWriteAndMayRefuseIt)
     EXPECT_TRUE(hooks.modifiedWhileWriting);
     EXPECT_FALSE(person.Modified());
     EXPECT_EQ(person.TimeStamp(), read) << "the document leaves the stamp to the editor's hooks";
-    TObjectLocks otherLocks(conn);
-    TWorkspace other(conn, otherLocks);
-    EXPECT_NE(Open(other, "Demo.Person").Class().GetProperty("Hooked"), nullptr) << "the save reached the server";
+    {
+        TObjectLocks otherLocks(conn);
+        TWorkspace other(conn, otherLocks);
+        EXPECT_NE(Open(other, "Demo.Person").Class().GetProperty("Hooked"), nullptr) << "the save reached the server";
+    }
+
+    // Edits kept over a change on the server are marked for the next save's question until a
+    // save or a reload ends them; the document's own save keeps the server's new stamp.
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "reload" : "save");
+        ClassEdits::ChangeClass(cls, [&] { cls.Description = reload ? "dropped" : "kept"; });
+        person.KeepOverServerChange(person.ServerTimeStamp());
+        EXPECT_TRUE(person.KeptOverServerChange());
+        if (reload)
+            person.Reload();
+        else
+            ASSERT_TRUE(person.Save());
+        EXPECT_FALSE(person.KeptOverServerChange());
+        EXPECT_FALSE(person.Modified());
+        EXPECT_EQ(person.TimeStamp(), person.ServerTimeStamp());
+    }
 }
 
 TEST_F(ClassDocumentDevServer, ASecondConnectionsSaveShowsAsANewerStampUntilKept)

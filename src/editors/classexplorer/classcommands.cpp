@@ -81,7 +81,7 @@ bool TClassCommands::BeforeSave(TClassDocument &Document)
         const QByteArray onServer = cls->ServerName.isEmpty() ? cls->Name : cls->ServerName;
         const QByteArray server = FExplorer.GetObjectTimeStamp(onServer + ".cls");
         const QByteArray held = server.isEmpty() ? QByteArray() : ServerDateToText(cls->TimeChanged);
-        if (!held.isEmpty() && (server != held || FChangedOnServer.contains(cls->Name))) {
+        if (!held.isEmpty() && (server != held || Document.KeptOverServerChange())) {
             const QString question = QStringLiteral("Class \"%1\" was changed on the server after it was loaded "
                                                     "here (%2).\r\nReplace that change with yours?")
                                          .arg(ToUnicode(onServer), ToUnicode(server));
@@ -124,7 +124,6 @@ void TClassCommands::Written(TClassDocument &Document, bool Saved)
             cls->TimeChanged = TextToServerDate(stamp);
     }
     cls->ExistsOnServer = true;
-    FChangedOnServer.remove(cls->Name);
     Say(QStringLiteral("Ready"));
 }
 
@@ -215,8 +214,10 @@ QByteArray TClassCommands::TextToServerDate(const QByteArray &Text)
 
 void TClassCommands::KeepOverServerChange(TCacheClass *Class, const QByteArray &ServerStamp)
 {
+    if (TClassDocument *document = FExplorer.Classes().DocumentOf(Class))
+        document->KeepOverServerChange(ServerStamp);
+    // The held stamp as the server converts it, as every stamp the pages compare.
     Class->TimeChanged = TextToServerDate(ServerStamp);
-    FChangedOnServer.insert(Class->Name);
 }
 
 void TClassCommands::ReloadClass(TCacheClass *Class)
@@ -227,7 +228,6 @@ void TClassCommands::ReloadClass(TCacheClass *Class)
         document->ReleaseEditLock();
         document->Unload();
     }
-    FChangedOnServer.remove(Class->Name);
     if (node)
         tree.SetImages(node, ClassImage);
     FExplorer.SetPaneChanged(false);

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -99,6 +98,4 @@ private:
     TNotifier &FNotifier;
     TVRegistry *FSettings;
     QByteArray FCompileResult;
-    // Classes whose edits were kept over a change on the server: their save asks first.
-    QSet<QByteArray> FChangedOnServer;
 };
