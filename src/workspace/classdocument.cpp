@@ -7,7 +7,10 @@
 #include "connection/horolog.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -39,8 +42,10 @@ bool TClassDocument::Load(bool KeywordsOnly)
         return false;
     // A whole read is the class as the server holds it: no edit of the copy before it is left to
     // undo, and the class is clean.
-    if (!KeywordsOnly)
+    if (!KeywordsOnly) {
         FUndo.Clear();
+        FKeptOverServerChange = false;
+    }
     return true;
 }
 
@@ -49,6 +54,7 @@ void TClassDocument::Unload()
     FClass->Clear();
     FClass->Loaded = false;
     FUndo.Clear();
+    FKeptOverServerChange = false;
 }
 
 QByteArray TClassDocument::Name() const { return FClass->Name; }
@@ -76,20 +82,39 @@ bool TClassDocument::ReadOnly() const
     return FClass->System || (FLocks && FLocks->Items().IndexOf(TObjectKind::Class, FClass->Name) >= 0);
 }
 
-bool TClassDocument::Save()
+bool TClassDocument::Save() { return Save(nullptr); }
+
+bool TClassDocument::Save(TClassSaveHooks *Hooks)
 {
     if (!FStore || FClass->System)
         return false;
+    if (Hooks && !Hooks->BeforeSave(*this))
+        return false;
     if (FLocks && !FLocks->LockOperation(THookEvent::PreSave, FClass->Name, TObjectKind::Class))
         return false;
-    if (!FStore->Save(*FClass))
-        return false;
-    FUndo.SetClean();
+    if (Hooks)
+        Hooks->Writing(*this);
+    bool saved = false;
+    {
+        // The editor hears of a write that failed (an exception passing through) as well.
+        const auto failed = qScopeGuard([&] {
+            if (Hooks && !saved)
+                Hooks->Written(*this, false);
+        });
+        if (!FStore->Save(*FClass))
+            throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(FClass->Name)));
+        FUndo.SetClean();
+        if (FLocks)
+            FLocks->LockOperation(THookEvent::PostSave, FClass->Name, TObjectKind::Class);
+        saved = true;
+    }
     ForgetEditLock();
-    if (FLocks)
-        FLocks->LockOperation(THookEvent::PostSave, FClass->Name, TObjectKind::Class);
-    if (const QByteArray stamp = ServerTimeStamp(); !stamp.isEmpty())
-        KeepOverServerChange(stamp);
+    FKeptOverServerChange = false;
+    // The editor reads the new stamp in its own way.
+    if (Hooks)
+        Hooks->Written(*this, true);
+    else if (const QByteArray stamp = ServerTimeStamp(); !stamp.isEmpty())
+        HoldStamp(stamp);
     return true;
 }
 
@@ -120,7 +145,13 @@ void TClassDocument::Reload()
 
 void TClassDocument::KeepOverServerChange(const QByteArray &serverStamp)
 {
-    const QDateTime at = QDateTime::fromString(QString::fromLatin1(serverStamp).left(StampFormat.size()), StampFormat);
+    HoldStamp(serverStamp);
+    FKeptOverServerChange = true;
+}
+
+void TClassDocument::HoldStamp(const QByteArray &Stamp)
+{
+    const QDateTime at = QDateTime::fromString(QString::fromLatin1(Stamp).left(StampFormat.size()), StampFormat);
     if (at.isValid())
         FClass->TimeChanged = DateTimeToHorolog(QDateTimeToDateTime(at));
 }

@@ -10,8 +10,24 @@
 #include <memory>
 
 class TCacheClass;
+class TClassDocument;
 class TClassStore;
 class TObjectLocks;
+
+// What the editor showing a class does around the class's save: its checks before the save
+// hooks are asked, its last changes before the store writes, and its own state after the write.
+class TClassSaveHooks
+{
+public:
+    virtual ~TClassSaveHooks() = default;
+    // Before the PreSave hook: false keeps the class from being saved (it stays modified).
+    virtual bool BeforeSave(TClassDocument &Document) = 0;
+    // The PreSave hook consented; the store writes next. An exception stops the save.
+    virtual void Writing(TClassDocument &Document) = 0;
+    // The write ended, however it ended: Saved when the class is written, clean and past the
+    // PostSave hook. With Saved the editor reads the server's new stamp for the class.
+    virtual void Written(TClassDocument &Document, bool Saved) = 0;
+};
 
 // One class the studio holds, as a document: it owns the class model and its undo stack (the
 // class's Undo points at it, so that every edit records its entry there), whose clean state is
@@ -57,8 +73,11 @@ public:
     // A system class, or one another user holds.
     bool ReadOnly() const override;
     // Between the PreSave and PostSave hooks; the class is clean afterwards and keeps the stamp
-    // the server gave the new text. False when the hook refused or nothing was written.
+    // the server gave the new text. False when the hook refused; ETolvanUserError when the store
+    // wrote nothing.
     bool Save() override;
+    // The same save with the editor's part around it (Hooks may be null: the save alone).
+    bool Save(TClassSaveHooks *Hooks);
     // Asks through the connection's notifier (ChangedQuestion): Yes saves, No drops the edits (the
     // server's class is read again when next opened) and gives the edit lock back.
     bool OfferSave() override;
@@ -67,6 +86,9 @@ public:
     // The question about a modified class at closing or before a reload.
     static QString ChangedQuestion(const QByteArray &ClassName);
     void KeepOverServerChange(const QByteArray &serverStamp) override;
+    // The edits were kept over a change on the server: the next save asks before it replaces
+    // that change. A save, a whole read and the dropping of the edits end it.
+    bool KeptOverServerChange() const { return FKeptOverServerChange; }
 
     // ---- The lock of the first edit
     // An edited class holds its lock (and had the PostModify hook's consent) from its first edit
@@ -85,11 +107,15 @@ public:
     bool EditLockHeld() const { return FEditLockHeld; }
 
 private:
+    // The class's stamp is the server's Stamp ("yyyy-mm-dd hh:mm:ss").
+    void HoldStamp(const QByteArray &Stamp);
+
     std::unique_ptr<TCacheClass> FClass;
     TClassUndo FUndo;
     const TClassStore *FStore;
     TObjectLocks *FLocks;
     bool FEditLockHeld = false;
+    bool FKeptOverServerChange = false;
 };
 
 // Whether the document holding Class has edits the server does not hold: its undo stack is not

@@ -94,6 +94,91 @@ TEST_F(ClassDocumentDevServer, ReadCleanEditModifiedUndoCleanSaveCleanReloadDrop
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
 
+// The editor's part of a save, recorded: what it heard, in order, and whether it refuses.
+class TRecordedHooks : public TClassSaveHooks
+{
+public:
+    QStringList heard;
+    bool refuse = false;
+    bool modifiedWhileWriting = false;
+
+    bool BeforeSave(TClassDocument &document) override
+    {
+        heard << QStringLiteral("before %1").arg(QString::fromLatin1(document.Name()));
+        return !refuse;
+    }
+    void Writing(TClassDocument &document) override
+    {
+        heard << QStringLiteral("writing");
+        modifiedWhileWriting = document.Modified();
+    }
+    void Written(TClassDocument &document, bool saved) override
+    {
+        heard << (saved ? QStringLiteral("written") : QStringLiteral("failed"));
+        EXPECT_EQ(document.Modified(), !saved) << "a write that ended is clean exactly when it was saved";
+    }
+};
+
+TEST_F(ClassDocumentDevServer, TheEditorsHooksGoAroundTheWriteAndMayRefuseIt)
+{
+    TObjectLocks locks(conn);
+    TWorkspace workspace(conn, locks);
+    TClassDocument &person = Open(workspace, "Demo.Person");
+    TCacheClass &cls = person.Class();
+    const QByteArray read = person.TimeStamp();
+    TRecordedHooks hooks;
+
+    // Refused before the save hooks: nothing is written and the edit stays to undo.
+    hooks.refuse = true;
+    MemberAs<TCacheProperty>(ClassEdits::AddMember(cls, ckProperty, "Hooked"))->Type = "%String";
+    EXPECT_FALSE(person.Save(&hooks));
+    EXPECT_EQ(hooks.heard, QStringList{"before Demo.Person"});
+    EXPECT_TRUE(person.Modified());
+    {
+        TObjectLocks otherLocks(conn);
+        TWorkspace other(conn, otherLocks);
+        EXPECT_EQ(Open(other, "Demo.Person").Class().GetProperty("Hooked"), nullptr) << "a refused save wrote nothing";
+    }
+
+    // A write the store refuses is heard as failed; the class stays modified.
+    hooks.refuse = false;
+    hooks.heard.clear();
+    ClassEdits::AddMember(cls, ckProperty, "Bad|Name");
+    EXPECT_THROW(person.Save(&hooks), ETolvanUserError);
+    EXPECT_EQ(hooks.heard, (QStringList{"before Demo.Person", "writing", "failed"}));
+    EXPECT_TRUE(person.Modified());
+    person.Undo().Undo();
+
+    // A save: the class is written and clean; the new stamp is the editor's to read.
+    hooks.heard.clear();
+    ASSERT_TRUE(person.Save(&hooks));
+    EXPECT_EQ(hooks.heard, (QStringList{"before Demo.Person", "writing", "written"}));
+    EXPECT_TRUE(hooks.modifiedWhileWriting);
+    EXPECT_FALSE(person.Modified());
+    EXPECT_EQ(person.TimeStamp(), read) << "the document leaves the stamp to the editor's hooks";
+    {
+        TObjectLocks otherLocks(conn);
+        TWorkspace other(conn, otherLocks);
+        EXPECT_NE(Open(other, "Demo.Person").Class().GetProperty("Hooked"), nullptr) << "the save reached the server";
+    }
+
+    // Edits kept over a change on the server are marked for the next save's question until a
+    // save or a reload ends them; the document's own save keeps the server's new stamp.
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "reload" : "save");
+        ClassEdits::ChangeClass(cls, [&] { cls.Description = reload ? "dropped" : "kept"; });
+        person.KeepOverServerChange(person.ServerTimeStamp());
+        EXPECT_TRUE(person.KeptOverServerChange());
+        if (reload)
+            person.Reload();
+        else
+            ASSERT_TRUE(person.Save());
+        EXPECT_FALSE(person.KeptOverServerChange());
+        EXPECT_FALSE(person.Modified());
+        EXPECT_EQ(person.TimeStamp(), person.ServerTimeStamp());
+    }
+}
+
 TEST_F(ClassDocumentDevServer, ASecondConnectionsSaveShowsAsANewerStampUntilKept)
 {
     TObjectLocks locks(conn);

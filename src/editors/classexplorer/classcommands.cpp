@@ -64,61 +64,67 @@ TClassCommands::TSaveResult TClassCommands::SaveClass(const QByteArray &ClassNam
         return TSaveResult::NotModified;
     if (cls->System)
         throw ETolvanUserError(QStringLiteral("Can't save system classes!"));
+    TClassDocument *document = FExplorer.Classes().DocumentOf(cls);
+    if (!document)
+        throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(cls->Name)));
+    return document->Save(this) ? TSaveResult::Saved : TSaveResult::Refused;
+}
+
+bool TClassCommands::BeforeSave(TClassDocument &Document)
+{
+    TCacheClass *cls = &Document.Class();
     if (cls->IsForm() && CheckFormDesign && !CheckFormDesign(*cls))
-        return TSaveResult::Refused;
+        return false;
 
     // Someone else's save since this copy was loaded is not replaced unasked.
     if (cls->ExistsOnServer && !cls->TimeChanged.isEmpty()) {
         const QByteArray onServer = cls->ServerName.isEmpty() ? cls->Name : cls->ServerName;
         const QByteArray server = FExplorer.GetObjectTimeStamp(onServer + ".cls");
         const QByteArray held = server.isEmpty() ? QByteArray() : ServerDateToText(cls->TimeChanged);
-        if (!held.isEmpty() && (server != held || FChangedOnServer.contains(cls->Name))) {
+        if (!held.isEmpty() && (server != held || Document.KeptOverServerChange())) {
             const QString question = QStringLiteral("Class \"%1\" was changed on the server after it was loaded "
                                                     "here (%2).\r\nReplace that change with yours?")
                                          .arg(ToUnicode(onServer), ToUnicode(server));
             if (!FNotifier.ask(question))
-                return TSaveResult::Refused;
+                return false;
         }
     }
+    return true;
+}
 
-    TObjectLocks &locks = FExplorer.Locks();
-    if (!locks.LockOperation(THookEvent::PreSave, cls->Name, TObjectKind::Class))
-        return TSaveResult::Refused;
+void TClassCommands::Writing(TClassDocument &Document)
+{
+    TCacheClass *cls = &Document.Class();
     Say(QStringLiteral("Removing previous class definition..."));
     // The generated members are an edit of the class like any other: one undo entry.
     if (cls->IsForm() && GenerateFormCode)
         ClassEdits::ChangeContent(*cls, [&] { GenerateFormCode(*cls); });
     if (ProgressBegin)
         ProgressBegin();
-    {
-        // The progress ends however the save ends.
-        const auto progressEnd = qScopeGuard([this] {
-            if (ProgressEnd)
-                ProgressEnd();
-        });
-        if (!FExplorer.Workspace().Store().Save(*cls))
-            throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(cls->Name)));
-        if (TClassDocument *document = FExplorer.Classes().DocumentOf(cls))
-            document->Undo().SetClean();
-        locks.LockOperation(THookEvent::PostSave, cls->Name, TObjectKind::Class);
+}
 
+void TClassCommands::Written(TClassDocument &Document, bool Saved)
+{
+    TCacheClass *cls = &Document.Class();
+    if (Saved) {
         TClassTree &tree = FExplorer.Tree();
         if (TClassNode *node = tree.FindClassTreeNode(ckClass, cls->Name, nullptr, cls->Name)) {
             tree.SyncClassNode(node);
             tree.SetImages(node, ClassImage);
         }
     }
-    if (TClassDocument *document = FExplorer.Classes().DocumentOf(cls))
-        document->ForgetEditLock();
+    // The progress ends however the save ends.
+    if (ProgressEnd)
+        ProgressEnd();
+    if (!Saved)
+        return;
     if (FExplorer.GetServerVersion().AtLeast(4, 2)) {
         const QByteArray stamp = FExplorer.GetObjectTimeStamp(cls->Name + ".cls");
         if (!stamp.isEmpty())
             cls->TimeChanged = TextToServerDate(stamp);
     }
     cls->ExistsOnServer = true;
-    FChangedOnServer.remove(cls->Name);
     Say(QStringLiteral("Ready"));
-    return TSaveResult::Saved;
 }
 
 // ---------------------------------------------------------------- compiling
@@ -208,8 +214,10 @@ QByteArray TClassCommands::TextToServerDate(const QByteArray &Text)
 
 void TClassCommands::KeepOverServerChange(TCacheClass *Class, const QByteArray &ServerStamp)
 {
+    if (TClassDocument *document = FExplorer.Classes().DocumentOf(Class))
+        document->KeepOverServerChange(ServerStamp);
+    // The held stamp as the server converts it, as every stamp the pages compare.
     Class->TimeChanged = TextToServerDate(ServerStamp);
-    FChangedOnServer.insert(Class->Name);
 }
 
 void TClassCommands::ReloadClass(TCacheClass *Class)
@@ -220,7 +228,6 @@ void TClassCommands::ReloadClass(TCacheClass *Class)
         document->ReleaseEditLock();
         document->Unload();
     }
-    FChangedOnServer.remove(Class->Name);
     if (node)
         tree.SetImages(node, ClassImage);
     FExplorer.SetPaneChanged(false);

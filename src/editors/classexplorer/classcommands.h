@@ -2,9 +2,10 @@
 
 #include "classtree.h"
 
+#include "workspace/classdocument.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -18,7 +19,7 @@ class TVRegistry;
 // member-list operations (in-place rename, delete), below any widget. Questions go to the user
 // through the notifier; the window's status text and Messages list are reached through the hooks,
 // which show nothing while unset.
-class TClassCommands
+class TClassCommands : private TClassSaveHooks
 {
 public:
     TClassCommands(TClassExplorer &explorer, TNotifier &notifier, TVRegistry *settings = nullptr);
@@ -83,6 +84,13 @@ public:
     void DeleteMemberNode(TClassNode *Node);
 
 private:
+    // The class pages' part of a class document's save: the design check and the question about
+    // a change on the server before it, the form code and the progress around the write, the tree
+    // node and the held stamp after it.
+    bool BeforeSave(TClassDocument &Document) override;
+    void Writing(TClassDocument &Document) override;
+    void Written(TClassDocument &Document, bool Saved) override;
+
     void Say(const QString &text) const;
     void Line(const QString &text) const;
 
@@ -90,6 +98,4 @@ private:
     TNotifier &FNotifier;
     TVRegistry *FSettings;
     QByteArray FCompileResult;
-    // Classes whose edits were kept over a change on the server: their save asks first.
-    QSet<QByteArray> FChangedOnServer;
 };
