@@ -253,7 +253,8 @@ bool TServerDocumentTabs::OfferSave(TServerDocumentTab *tab, bool sayWhenNotSave
             return true;
         // Leaving now would lose the text: the exit stops and says why.
         if (sayWhenNotSaved)
-            FNotifier.inform(QStringLiteral("\"%1\" was not saved; the studio stays open.").arg(ToUnicode(tab->Name())));
+            FNotifier.inform(
+                QStringLiteral("\"%1\" was not saved; the studio stays open.").arg(ToUnicode(tab->Name())));
         return false;
     case TAnswer::No:
         DiscardTab(tab);
