@@ -7,6 +7,7 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/classstore.h"
+#include "platform/codepage.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
@@ -15,10 +16,14 @@
 #include "support/classareasuite.h"
 #include "workspace/classdocument.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -183,17 +188,73 @@ TEST_F(ClassPagesAreaTest, AClassAnotherUserHoldsTakesNoChangeAndSaysWhy)
     EXPECT_EQ(person->Description, before);
     EXPECT_FALSE(ClassModified(*person));
 
-    // Typing says why: once in a box, then in the status bar.
+    // Typing says why: once through the notifier, then in the status bar; no box of its own.
     QStringList boxes;
+    notes.messages.clear();
     {
         TModalScript read(TModalScript::TEvery{}, Read(boxes));
         shell->Widget().show();
         QTest::keyClicks(description, QStringLiteral("typed"));
     }
     EXPECT_FALSE(description->toPlainText().contains(QStringLiteral("typed")));
-    EXPECT_EQ(boxes, QStringList{"Object is locked by another user"});
+    EXPECT_EQ(notes.messages, QStringList{"Object is locked by another user"});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     EXPECT_EQ(shell->Status.value(shell->Status.size() - 1), QStringLiteral("Object is locked by another user"));
     EXPECT_EQ(ServerDescription("Demo.Person"), before);
+}
+
+// The member list's Delete asks through the notifier: No keeps the member, Yes removes it.
+TEST_F(ClassPagesAreaTest, RemovingMembersFromTheListAsksFirst)
+{
+    ASSERT_NE(Choose("Demo.Person"), nullptr);
+    // The class's properties as the tree holds them (found again: a removal may rebuild it).
+    const auto properties = [this] {
+        TClassTree &tree = area->Explorer().Tree();
+        QStringList names;
+        if (TClassNode *group = tree.FindGroup(tree.FindClassTreeNode(ckClass, "Demo.Person", nullptr, "Demo.Person"),
+                                               ckPropertiesGroup))
+            for (int i = 0; i < group->ChildCount(); ++i)
+                names << ToUnicode(group->Child(i)->Text);
+        return names;
+    };
+    TClassTree &tree = area->Explorer().Tree();
+    TClassNode *group = tree.FindGroup(tree.FindClassTreeNode(ckClass, "Demo.Person", nullptr, "Demo.Person"),
+                                       ckPropertiesGroup);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(area->Explorer().Select(group));
+    const QStringList all = properties();
+    QTreeWidget *list = editor->MemberList(ckPropertiesGroup);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    const QString first = list->topLevelItem(0)->text(0);
+    shell->Widget().show();
+    // Right click on the first row, then "Удалить" from its menu, as the user chooses it.
+    const auto removeFirst = [&] {
+        list->clearSelection();
+        list->topLevelItem(0)->setSelected(true);
+        QTimer::singleShot(0, [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction *remove = menu->findChild<QAction *>(QStringLiteral("pmiDelete"));
+            ASSERT_NE(remove, nullptr);
+            ASSERT_TRUE(remove->isEnabled());
+            menu->setActiveAction(remove);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(0)).center());
+    };
+
+    notes.answer = false;
+    removeFirst();
+    EXPECT_EQ(notes.questions, QStringList{"Remove selected item(s)?"});
+    EXPECT_EQ(properties(), all) << "No keeps the member";
+
+    notes.answer = true;
+    removeFirst();
+    EXPECT_EQ(notes.questions, (QStringList{"Remove selected item(s)?", "Remove selected item(s)?"}));
+    QStringList left = all;
+    left.removeOne(first);
+    EXPECT_EQ(properties(), left);
 }
 
 TEST_F(ClassPagesAreaTest, ASaveThatFailsOnTheServerSaysWhyAndKeepsTheEdit)

@@ -47,7 +47,8 @@ protected:
         ConnectedDevServer::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        conn.SetNotifier(&notes);
+        // Yes to every Yes/No question; the save questions take answers, then Cancel.
+        notes.answer = true;
         // The area as the window builds it, on a shell of its own with the project area stood in
         // for.
         shell = std::make_unique<TAreaShell>(conn);
@@ -59,15 +60,6 @@ protected:
         tabs = shell->EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls"));
         // The page's commands act while the navigator shows the CSP page.
         shell->ShowNavigatorPage(TNavigatorPage::CSP);
-        area->AskYesNo = [this](const QString &q) {
-            questions << q;
-            return true;
-        };
-        area->ShowMessage = [this](const QString &m) { shown << m; };
-        Tabs().AskYesNoCancel = [this](const QString &q) {
-            questions << q;
-            return answers.isEmpty() ? TAnswer::Cancel : answers.takeFirst();
-        };
         Tabs().ChooseSaveName = [this](const QString &, const QString &, int, QByteArray &name) {
             if (saveAs.isEmpty())
                 return false;
@@ -162,9 +154,12 @@ protected:
     QTabWidget *tabs = nullptr;
     std::unique_ptr<TCSPArea> area;
     QString root;
-    QStringList questions, shown, messages;
+    // What the area asked and told through its connection's notifier (the fixture's recorder).
+    QStringList &questions = notes.questions;
+    QStringList &shown = notes.messages;
+    QStringList messages;
     QList<QByteArray> compiles;
-    QList<TAnswer> answers;
+    QList<TAnswer> &answers = notes.choices;
     QByteArray saveAs;
 };
 
@@ -359,13 +354,12 @@ TEST_F(CSPArea, AFailingSaveKeepsTheTabModified)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url.constData());
         shown.clear();
-        notes.messages.clear();
         Tabs().NewCSP();
         saveAs = c.url;
         EXPECT_FALSE(Tabs().SaveActive());
         EXPECT_TRUE(Captions().last().endsWith(" *"));
         EXPECT_TRUE(Tabs().ActiveEditor()->isModified());
-        EXPECT_EQ(shown.size() + notes.messages.size(), 1) << "the failure is reported once";
+        EXPECT_EQ(shown.size(), 1) << "the failure is reported once";
     }
     EXPECT_TRUE(compiles.isEmpty());
 
@@ -406,7 +400,6 @@ TEST_F(CSPArea, TheSaveDialogBrowsesCSPFoldersAndListsCSRPages)
     Put("csp/user/sub/page.csp", "<p>");
     QList<QByteArray> chosen;
     TCacheDialogForm form(conn, true, chosen);
-    form.ShowMessage = [this](const QString &m) { shown << m; };
     form.Prepare(QStringLiteral("Save CSP"), false, QStringLiteral("&Save"), QString::fromLatin1(TCSPTabs::SaveFilter),
                  1, false, nullptr);
     auto captions = [&form] {

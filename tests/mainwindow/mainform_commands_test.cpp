@@ -586,10 +586,7 @@ TEST_F(MainFormCommandsTest, CloseAllAsksAboutEachChangedTabAndRefreshAllOnGloba
     ShowPage(form, "tsRoutinesList");
     QAction *closeAll = form.Command(CommandId::mmiCloseAll);
     ASSERT_TRUE(closeAll->isEnabled());
-    tabs.AskYesNoCancel = [&](const QString &question) {
-        messages << question;
-        return answer == QMessageBox::Cancel ? TServerDocumentTabs::TAnswer::Cancel : TServerDocumentTabs::TAnswer::No;
-    };
+    // The save question is the connection's notifier's box, recorded and answered by the fixture.
     answer = QMessageBox::Cancel;
     closeAll->trigger();
     EXPECT_EQ(messages.size(), 1) << "the changed tab is asked about, the other is not";
@@ -679,15 +676,11 @@ TEST_F(MainFormCommandsTest, EachNavigatorPageShowsItsOwnEditorAndThePagesFollow
 TEST_F(MainFormCommandsTest, RefreshAllReadsEveryOpenTabAgainAndKeepsAnEditWhoseQuestionIsCancelled)
 {
     PutTwoOfEach("One", "Two");
+    // The areas ask through the connection's notifier as they are built: a recorder here.
+    RecordingNotifier notes{connection};
     TMainForm form(connection, vr);
     form.show();
-    QStringList questions;
-    const auto answerWith = [&](TServerDocumentTabs &tabs, TServerDocumentTabs::TAnswer reply) {
-        tabs.AskYesNoCancel = [&questions, reply](const QString &question) {
-            questions << question;
-            return reply;
-        };
-    };
+    QStringList &questions = notes.questions;
 
     // Routines: the edited tab is asked about; the clean one shows the server's new text.
     ShowPage(form, "tsRoutinesList");
@@ -700,7 +693,7 @@ TEST_F(MainFormCommandsTest, RefreshAllReadsEveryOpenTabAgainAndKeepsAnEditWhose
     routines.Tabs()->setCurrentWidget(one);
     PutMacroRoutine(connection, "One", {"One ; theirs", " q"});
     PutMacroRoutine(connection, "Two", {"Two ; theirs", " q"});
-    answerWith(routines, TServerDocumentTabs::TAnswer::Cancel);
+    notes.choice = TServerDocumentTabs::TAnswer::Cancel;
     QAction *refreshAll = form.Command(CommandId::miRefreshAll);
     ASSERT_TRUE(refreshAll->isEnabled());
     refreshAll->trigger();
@@ -710,7 +703,7 @@ TEST_F(MainFormCommandsTest, RefreshAllReadsEveryOpenTabAgainAndKeepsAnEditWhose
     EXPECT_TRUE(two->Editor()->text().contains("theirs"));
     EXPECT_FALSE(two->Editor()->isModified());
     EXPECT_EQ(routines.ActiveTab(), one) << "the tab that was active stays active";
-    answerWith(routines, TServerDocumentTabs::TAnswer::No);
+    notes.choice = TServerDocumentTabs::TAnswer::No;
     refreshAll->trigger();
     EXPECT_TRUE(one->Editor()->text().contains("theirs"));
     EXPECT_FALSE(one->Editor()->isModified());
@@ -722,7 +715,7 @@ TEST_F(MainFormCommandsTest, RefreshAllReadsEveryOpenTabAgainAndKeepsAnEditWhose
     TServerDocumentTab *menu = csp.ActiveTab();
     csp.OpenCSP("/csp/user/other.csp");
     WriteFile(pages + "/menu.csp", "<p>theirs</p>\r\n");
-    answerWith(csp, TServerDocumentTabs::TAnswer::No);
+    notes.choice = TServerDocumentTabs::TAnswer::No;
     questions.clear();
     refreshAll->trigger();
     EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();

@@ -105,13 +105,16 @@ TEST_F(MainFormReadOnlyTest, AClassLockedElsewhereHeldByTheHookOrMappedTakesNoCh
                       QStringList{"Can not edit class \"Demo.Person\" - it is being edited by another user."});
         }
         EXPECT_TRUE(description->isReadOnly());
-        // Typing changes nothing and says why, once in a box, then in the status bar.
+        // Typing changes nothing and says why, once through the notifier (no box of its own),
+        // then in the status bar.
+        notes.messages.clear();
         messages.clear();
         QTest::keyClicks(description, QStringLiteral("typed"));
         EXPECT_FALSE(description->toPlainText().contains("typed"));
-        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-        EXPECT_EQ(messages.first(), QString::fromLatin1(c.lockMessage));
-        EXPECT_EQ(form.StatusBar()->PanelText(0), messages.first());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        ASSERT_EQ(notes.messages.size(), 1) << notes.messages.join('\n').toStdString();
+        EXPECT_EQ(notes.messages.first(), QString::fromLatin1(c.lockMessage));
+        EXPECT_EQ(form.StatusBar()->PanelText(0), notes.messages.first());
         EXPECT_EQ(cls->Description, before);
         EXPECT_FALSE(ClassModified(*cls));
         // Neither the Class menu nor the tree's pop-up adds or removes a member.

@@ -345,13 +345,14 @@ TEST_F(MainFormReconnectTest, AClassAnotherConnectionEditsRefusesTypingUntilThat
     EXPECT_TRUE(Description(form)->isReadOnly());
     EXPECT_FALSE(form.Explorer().PaneChanged());
     EXPECT_FALSE(ClassModified(*person->Data.Class));
-    // Typing again changes nothing and asks the server nothing more; the box says why.
+    // Typing again changes nothing and asks the server nothing more; the notifier says why, and
+    // no other box opens.
     notes.messages.clear();
     messages.clear();
     TypeIntoDescription(form, QStringLiteral("y"));
     EXPECT_EQ(Description(form)->toPlainText(), before);
-    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Object is locked by another user")});
+    EXPECT_EQ(notes.messages, QStringList{QStringLiteral("Object is locked by another user")});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     // Still held: choosing the class again keeps it read-only.
     TClassNode *other1 = form.Explorer().Tree().FindCaption("Demo.PersonForm");

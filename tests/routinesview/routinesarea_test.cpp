@@ -36,31 +36,21 @@ protected:
         ConnectedDevServer::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
+        yes = true;
         // The area as the window builds it, on a shell of its own.
         shell = std::make_unique<TAreaShell>(conn);
         area = std::make_unique<TRoutinesArea>(*shell);
         tabs = shell->EditorPages()->findChild<QTabWidget *>(QStringLiteral("RoutinesControl"));
         list = area->List();
-        area->AskYesNo = [this](const QString &q) {
-            questions << q;
-            return yes;
-        };
         shell->ForEachItem = [this](const QString &q) {
             questions << q;
             return deleteAnswers.isEmpty() ? 3 : deleteAnswers.takeFirst();
-        };
-        area->ShowMessage = [this](const QString &m) { shown << m; };
-        area->Tabs().ShowMessage = [this](const QString &m) { shown << m; };
-        area->Tabs().AskYesNoCancel = [this](const QString &q) {
-            questions << q;
-            return tabAnswer;
         };
         // The server dialog, as the user answers it: the test's names typed into the name box,
         // then OK; cancelled when there are none.
         dialogs = std::make_unique<TModalScript>(TModalScript::TEvery{}, [this](QWidget *modal) {
             auto *form = qobject_cast<TCacheDialogForm *>(modal);
             ASSERT_NE(form, nullptr) << modal->metaObject()->className();
-            form->ShowMessage = [this](const QString &m) { shown << m; };
             if (onDialog)
                 onDialog(*form);
             if (dialogTyped.isEmpty()) {
@@ -108,10 +98,14 @@ protected:
     std::function<void(TCacheDialogForm &)> onDialog;
     QTabWidget *tabs = nullptr;
     QTreeWidget *list = nullptr;
-    QStringList questions, shown;
-    bool yes = true;
+    // The area asks and tells through its connection's notifier, the fixture's recorder: its
+    // questions (the shell's per-item questions among them, in order), its messages, the Yes/No
+    // answer and the answer of the save questions.
+    QStringList &questions = notes.questions;
+    QStringList &shown = notes.messages;
+    bool &yes = notes.answer;
     QList<int> deleteAnswers;
-    TServerDocumentTabs::TAnswer tabAnswer = TServerDocumentTabs::TAnswer::Cancel;
+    TServerDocumentTabs::TAnswer &tabAnswer = notes.choice;
     QString dialogTyped;
 };
 
@@ -344,14 +338,13 @@ TEST_F(RoutinesArea, TheDialogTakesChosenNamesAndKeepsItsHistory)
     TCacheOpenDialog missing(conn);
     missing.Filter = QStringLiteral("Macro routines (*.MAC)|*.MAC");
     missing.FilterIndex = 1;
-    QStringList said;
+    shown.clear();
     missing.RunModal = [&](TCacheDialogForm &form) {
-        form.ShowMessage = [&](const QString &m) { said << m; };
         form.FileNameBox()->setEditText(QStringLiteral("Nope"));
         return form.OKClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
     EXPECT_FALSE(missing.Execute());
-    EXPECT_EQ(said, QStringList{"File Nope.MAC does not exist."});
+    EXPECT_EQ(shown, QStringList{"File Nope.MAC does not exist."});
     EXPECT_EQ(TCacheDialogModel::ReadHistory().first(), QStringLiteral("Nope"));
 }
 

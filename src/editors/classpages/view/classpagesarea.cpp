@@ -523,7 +523,7 @@ void TClassPagesArea::ShowLockMessage()
     FShell.SetStatusText(text);
     if (!FLockMessageShown) {
         FLockMessageShown = true;
-        ShowInfo(text);
+        FExplorer->Notifier().inform(text);
     }
 }
 
@@ -628,7 +628,7 @@ void TClassPagesArea::InstallCommands()
             FCommands->RenameMember(node, newName);
     };
     FEditor.DeleteMembers = [this, memberNode](TClassNodeKind kind, const QList<QByteArray> &names) {
-        if (!AskYesNo(QStringLiteral("Remove selected item(s)?")))
+        if (!FExplorer->Notifier().ask(QStringLiteral("Remove selected item(s)?")))
             return;
         TClassNode *group = FExplorer->Selected();
         for (const QByteArray &name : names) {
@@ -829,8 +829,9 @@ QString TClassPagesArea::ReplaceLoadedClass(const QByteArray &name)
         return {};
     const QString caption = ToUnicode(name);
     if (ClassModified(*loaded)) {
-        if (!AskYesNo(QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
-                          .arg(caption)))
+        if (!FExplorer->Notifier().ask(
+                QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
+                    .arg(caption)))
             return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
         // The user dropped the changes: the copy is forgotten without a question.
         FShell.Workspace().Classes().DocumentOf(loaded)->Undo().SetClean();

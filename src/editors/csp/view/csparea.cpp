@@ -8,13 +8,13 @@
 #include "connection/cachecsp.h"
 #include "listcodec/cachelist.h"
 #include "connection/mconnect.h"
+#include "connection/notifier.h"
 #include "connection/serverinfo.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/filtercontrol.h"
 #include "platform/gui/historycombo.h"
-#include "platform/gui/messageboxes.h"
 #include "platform/gui/commandregistry.h"
 #include "editors/routines/view/serverdocumenttabs.h"
 #include "shell/commandtable.h"
@@ -82,15 +82,13 @@ QTreeWidget *CSPView(TStudioShell &shell, const char *name)
 } // namespace
 
 TCSPArea::TCSPArea(TStudioShell &shell, const TServiceLink<TProjectService> &projects)
-    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FProjects(projects),
+    : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FNotifier(shell.Connection().Notify()),
+      FProjects(projects),
       FTabs(new TCSPTabs(shell.EditorPages()->findChild<QTabWidget *>(QStringLiteral("CSPControls")), shell.Connection(),
-                         shell.Locks(), this)),
+                         shell.Locks(), FNotifier, this)),
       FTree(CSPView(shell, "treeCSPs")), FList(CSPView(shell, "CSPListTreeView")), FFilter(NewCSPFilter(shell)),
       FWindow(shell.Window())
 {
-    AskYesNo = [](const QString &question) { return ::AskYesNo(question); };
-    ShowMessage = [](const QString &text) { ShowInfo(text); };
-    FTabs->ShowMessage = [this](const QString &text) { ShowMessage(text); };
 
     // The text box above the flat list: the list's page gets it on top.
     FListFilter = new QComboBox;
@@ -297,7 +295,7 @@ void TCSPArea::LoadCSPTree()
     for (QTreeWidgetItemIterator it(FTree); *it && !anyFile; ++it)
         anyFile = KindOf(*it) == TCSPNode::File;
     if (!anyFile && FFilter && FFilter->Active()) {
-        ShowMessage(QStringLiteral("No CSP files found for current filter expression."));
+        FNotifier.inform(QStringLiteral("No CSP files found for current filter expression."));
         FFilter->SetActive(false); // reloads through the filter's event
         return;
     }
@@ -388,7 +386,7 @@ bool TCSPArea::SaveActiveAs()
         return false;
     target = target.trimmed();
     if (target.isEmpty()) {
-        ShowMessage(QStringLiteral("No Files Selected"));
+        FNotifier.inform(QStringLiteral("No Files Selected"));
         return false;
     }
     if (target == source || !FTabs->CopyCSP(source, target))
@@ -417,7 +415,7 @@ void TCSPArea::DeleteCSPFiles(bool pageShown)
                          [this](const QString &question) { return FShell.AskForEachItem(question); },
                          [this](const QByteArray &url) {
                              if (!DeleteCSPItem(url, false)) {
-                                 ShowMessage(QStringLiteral("Can't delete CSP item"));
+                                 FNotifier.inform(QStringLiteral("Can't delete CSP item"));
                                  return;
                              }
                              FPages.removeAll(url);
@@ -466,18 +464,18 @@ void TCSPArea::DeleteSelected()
         return;
     const QByteArray url = node->data(0, UrlRole).toByteArray();
     if (kind == TCSPNode::File) {
-        if (!AskYesNo(QStringLiteral("Are you sure you want to remove CSP \"%1\"?").arg(ToUnicode(url))))
+        if (!FNotifier.ask(QStringLiteral("Are you sure you want to remove CSP \"%1\"?").arg(ToUnicode(url))))
             return;
     } else {
         if (!ListElements(FConnection.GetValue(CSPFilesRequest(url))).isEmpty()) {
-            ShowMessage(QStringLiteral("Can't delete non-empty folder!"));
+            FNotifier.inform(QStringLiteral("Can't delete non-empty folder!"));
             return;
         }
-        if (!AskYesNo(QStringLiteral("Are you sure you want to remove folder \"%1\"?").arg(ToUnicode(url))))
+        if (!FNotifier.ask(QStringLiteral("Are you sure you want to remove folder \"%1\"?").arg(ToUnicode(url))))
             return;
     }
     if (!DeleteCSPItem(url, kind == TCSPNode::Folder)) {
-        ShowMessage(QStringLiteral("Can't delete CSP item"));
+        FNotifier.inform(QStringLiteral("Can't delete CSP item"));
         return;
     }
     delete node;
@@ -521,7 +519,7 @@ void TCSPArea::ViewSelectedInBrowser()
     // The browser goes to the server the studio is logged on to, by the name the user gave it.
     const QUrl url = CSPBrowserUrl(TServerInfo(FConnection).ServerName(), port, app, relative);
     if (!url.isValid()) {
-        ShowMessage(QStringLiteral("The page %1 has no web address.").arg(ToUnicode(relative)));
+        FNotifier.inform(QStringLiteral("The page %1 has no web address.").arg(ToUnicode(relative)));
         return;
     }
     FShell.OpenUrl(url);

@@ -26,6 +26,7 @@ class QWidget;
 class TCSPTabs;
 class TFilterControl;
 class TMConnect;
+class TNotifier;
 class TProjectService;
 class TStudioShell;
 
@@ -105,10 +106,6 @@ public:
     std::optional<QByteArray> SaveActiveCSP() override;
     QStringList KnownCSPFiles() const override;
 
-    // ---- The area's own questions: message boxes, answered by tests
-    std::function<bool(const QString &question)> AskYesNo;
-    std::function<void(const QString &text)> ShowMessage;
-
 private:
     // The shell's commands and pages, the locks of CSP tabs and the compile output.
     void InstallInShell();
@@ -118,6 +115,8 @@ private:
 
     TStudioShell &FShell;
     TMConnect &FConnection;
+    // The area's questions and messages: its connection's notifier.
+    TNotifier &FNotifier;
     const TServiceLink<TProjectService> &FProjects;
     TCSPTabs *FTabs;
     QTreeWidget *FTree;

@@ -9,6 +9,7 @@
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
 #include "connection/textfunctions.h"
+#include "connection/notifier.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
@@ -36,8 +37,9 @@ QByteArray LinesText(const QList<QByteArray> &lines) { return lines.join("\r\n")
 
 } // namespace
 
-TCSPTabs::TCSPTabs(QTabWidget *tabs, TMConnect &connection, TObjectLocks &locks, QObject *parent)
-    : TServerDocumentTabs(tabs, locks, parent), FConnection(connection)
+TCSPTabs::TCSPTabs(QTabWidget *tabs, TMConnect &connection, TObjectLocks &locks, TNotifier &notifier,
+                   QObject *parent)
+    : TServerDocumentTabs(tabs, locks, notifier, parent), FConnection(connection)
 {}
 
 TObjectKind TCSPTabs::KindOf(const QByteArray &url)
@@ -136,7 +138,7 @@ bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
             return false;
         chosen = chosen.trimmed();
         if (chosen.isEmpty()) {
-            ShowMessage(QStringLiteral("No Files Selected"));
+            Notifier().inform(QStringLiteral("No Files Selected"));
             return false;
         }
         name = chosen;
@@ -148,13 +150,13 @@ bool TCSPTabs::SaveTab(TServerDocumentTab *tab)
     try {
         const QByteArray file = TCacheCSP::GetFileNameByUrl(FConnection, name);
         if (file.isEmpty())
-            ShowMessage(QStringLiteral("The server has no file for the page %1.").arg(ToUnicode(name)));
+            Notifier().inform(QStringLiteral("The server has no file for the page %1.").arg(ToUnicode(name)));
         else
             written = TCacheCSP::WriteFile(FConnection, file, LinesText(tab->Lines()));
     } catch (const ETolvanException &e) {
         // The page on the server is as it was; the tab keeps its text and its marker.
         Locks().LockOperation(THookEvent::PostSave, name, kind);
-        ShowMessage(e.message());
+        Notifier().inform(e.message());
         return false;
     }
     Locks().LockOperation(THookEvent::PostSave, name, kind);
@@ -194,9 +196,9 @@ bool TCSPTabs::CopyCSP(const QByteArray &source, const QByteArray &dest)
         // empty page.
         if (from.isEmpty()
             || FConnection.GetValue("##class(%File).Exists(" + ObjectScriptString(from) + ')') != "1") {
-            ShowMessage(QStringLiteral("The page %1 does not exist.").arg(ToUnicode(source)));
+            Notifier().inform(QStringLiteral("The page %1 does not exist.").arg(ToUnicode(source)));
         } else if (to.isEmpty()) {
-            ShowMessage(QStringLiteral("The server has no file for the page %1.").arg(ToUnicode(dest)));
+            Notifier().inform(QStringLiteral("The server has no file for the page %1.").arg(ToUnicode(dest)));
         } else {
             QByteArray text;
             TCacheCSP::ReadFile(FConnection, from, text);

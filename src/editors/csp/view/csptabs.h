@@ -21,7 +21,8 @@ public:
     static const char *const Skeleton;
     static constexpr const char *SaveFilter = "Cache Server Pages (*.csp)|*.csp|Cache Server Pages (*.csr)|*.csr";
 
-    TCSPTabs(QTabWidget *tabs, TMConnect &connection, TObjectLocks &locks, QObject *parent = nullptr);
+    TCSPTabs(QTabWidget *tabs, TMConnect &connection, TObjectLocks &locks, TNotifier &notifier,
+             QObject *parent = nullptr);
 
     // Opens the page in a tab, or brings its tab forward and reloads it (asking first when it
     // holds changes). A URL without extension is a new untitled page.

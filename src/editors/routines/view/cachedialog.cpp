@@ -3,6 +3,8 @@
 #include "shell/studioshell.h"
 
 #include "connection/cacheobjecterror.h"
+#include "connection/mconnect.h"
+#include "connection/notifier.h"
 #include "connection/textfunctions.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
@@ -40,7 +42,8 @@ QSize TCacheDialogForm::FRememberedSize;
 // ---------------------------------------------------------------- the window
 
 TCacheDialogForm::TCacheDialogForm(TMConnect &connection, bool saveDialog, QList<QByteArray> &chosen, QWidget *parent)
-    : QDialog(parent), FConnection(connection), FModel(connection, saveDialog), FSave(saveDialog), FChosen(chosen)
+    : QDialog(parent), FConnection(connection), FNotifier(connection.Notify()), FModel(connection, saveDialog),
+      FSave(saveDialog), FChosen(chosen)
 {
     setObjectName(QStringLiteral("CustomCacheDialogForm"));
     resize(560, 360);
@@ -150,7 +153,6 @@ TCacheDialogForm::TCacheDialogForm(TMConnect &connection, bool saveDialog, QList
                                      QLineEdit::Normal, QStringLiteral("New Folder"), &ok);
         return ok;
     };
-    ShowMessage = [](const QString &text) { ShowInfo(text); };
     FHistory = TCacheDialogModel::ReadHistory();
 
     connect(FFileTypes, &QComboBox::currentIndexChanged, this, [this] { FileTypesChange(); });
@@ -417,7 +419,7 @@ void TCacheDialogForm::NewCSPFolderClick()
         const TDialogItem folder =
             FModel.CreateCspFolder(CurrentFolder(), FromUnicode(name));
         if (folder.Caption.isEmpty()) {
-            ShowMessage(QStringLiteral("Folder %1 is not created").arg(name));
+            FNotifier.inform(QStringLiteral("Folder %1 is not created").arg(name));
             return;
         }
         FListed.append(folder);
@@ -425,7 +427,7 @@ void TCacheDialogForm::NewCSPFolderClick()
         item->setData(0, ItemIndexRole, int(FListed.size() - 1));
         FItems->insertTopLevelItem(0, item);
     } catch (const ETolvanException &e) {
-        ShowMessage(e.message());
+        FNotifier.inform(e.message());
     }
 }
 
@@ -446,7 +448,7 @@ bool TCacheDialogForm::OKClick()
         return false;
     }
     if (FModel.CspMode() && FSave && FFolderLocation->currentIndex() == 0 && !text.startsWith('/')) {
-        ShowMessage(QStringLiteral("Select CSP application to save the file in"));
+        FNotifier.inform(QStringLiteral("Select CSP application to save the file in"));
         return false;
     }
     if ((text.isEmpty() || IsMask(text)) && !selected.isEmpty()) {
@@ -469,12 +471,12 @@ bool TCacheDialogForm::OKClick()
         try {
             TCacheDialogModel::CheckItemName(name);
             if (!FSave && !FModel.ServerItemExists(name)) {
-                ShowMessage(QStringLiteral("File %1 does not exist.").arg(ToUnicode(name)));
+                FNotifier.inform(QStringLiteral("File %1 does not exist.").arg(ToUnicode(name)));
                 continue;
             }
         } catch (const ETolvanException &e) {
             // A refused name or a server that did not answer: the name is not taken.
-            ShowMessage(e.message());
+            FNotifier.inform(e.message());
             continue;
         }
         chosen.append(name);

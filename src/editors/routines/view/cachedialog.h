@@ -20,6 +20,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TNotifier;
 class TStudioShell;
 
 class TCacheDialogForm : public QDialog
@@ -63,9 +64,9 @@ public:
     // OK: true when the window closed with the chosen names.
     bool OKClick();
 
-    // The question for a new folder's name and the messages; tests replace them.
+    // The question for a new folder's name; tests replace it. The window's messages go to its
+    // connection's notifier.
     std::function<bool(QString &name)> AskFolderName;
-    std::function<void(const QString &text)> ShowMessage;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -80,6 +81,7 @@ private:
     void UpdateFolderButtons();
 
     TMConnect &FConnection;
+    TNotifier &FNotifier;
     TCacheDialogModel FModel;
     bool FSave;
     QList<QByteArray> &FChosen;

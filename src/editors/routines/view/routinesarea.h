@@ -21,6 +21,7 @@ class QTabWidget;
 class QTreeWidget;
 class QWidget;
 class TMConnect;
+class TNotifier;
 class TObjectLocks;
 class TStudioShell;
 class TRoutineStore;
@@ -91,10 +92,8 @@ public:
     // Shows the Routines page and the routine editor page.
     void ShowRoutinesPage();
 
-    // ---- The area's own questions and input: dialogs, answered by tests
-    std::function<bool(const QString &question)> AskYesNo;
+    // ---- The area's own input: a dialog, answered by tests
     std::function<bool(const QString &caption, const QString &prompt, QString &text)> InputQuery;
-    std::function<void(const QString &text)> ShowMessage;
 
 protected:
     // The list's keys: Enter opens every selected routine in turn, Escape keeps only the
@@ -113,6 +112,8 @@ private:
 
     TStudioShell &FShell;
     TMConnect &FConnection;
+    // The area's questions and messages: its connection's notifier.
+    TNotifier &FNotifier;
     TObjectLocks &FLocks;
     std::unique_ptr<TRoutineStore> FStore;
     TRoutineTabs *FTabs;

@@ -9,6 +9,7 @@
 #include "editors/lexers/objectscriptlexer.h"
 
 #include "connection/textfunctions.h"
+#include "connection/notifier.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
@@ -35,8 +36,9 @@ QByteArray UpperExtension(const QByteArray &name)
 
 } // namespace
 
-TRoutineTabs::TRoutineTabs(QTabWidget *tabs, TRoutineStore &store, TObjectLocks &locks, QObject *parent)
-    : TServerDocumentTabs(tabs, locks, parent), FStore(store)
+TRoutineTabs::TRoutineTabs(QTabWidget *tabs, TRoutineStore &store, TObjectLocks &locks, TNotifier &notifier,
+                           QObject *parent)
+    : TServerDocumentTabs(tabs, locks, notifier, parent), FStore(store)
 {}
 
 TObjectKind TRoutineTabs::KindOf(const QByteArray &name) { return TRoutineName::Split(name).Kind; }
@@ -97,7 +99,7 @@ void TRoutineTabs::OpenRoutine(const QByteArray &name, bool load)
     if (TServerDocumentTab *tab = FindTab(name)) {
         Tabs()->setCurrentWidget(tab);
         if (tab->Editor()->isModified() || tab->Marked()) {
-            switch (AskYesNoCancel(SaveQuestion(name))) {
+            switch (Notifier().askYesNoCancel(SaveQuestion(name))) {
             case TAnswer::Cancel:
                 return;
             case TAnswer::Yes:
@@ -149,7 +151,7 @@ bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
         if (!ChooseSaveName(QStringLiteral("Save File"), QString::fromLatin1(SaveFilter), 1, chosen))
             return false;
         if (chosen.trimmed().isEmpty()) {
-            ShowMessage(QStringLiteral("No Files Selected"));
+            Notifier().inform(QStringLiteral("No Files Selected"));
             return false;
         }
         name = UpperExtension(chosen.trimmed());
@@ -160,7 +162,7 @@ bool TRoutineTabs::SaveTab(TServerDocumentTab *tab)
             return false;
     } catch (const ETolvanException &e) {
         // The routine on the server is as it was; the tab keeps its text and its marker.
-        ShowMessage(e.message());
+        Notifier().inform(e.message());
         return false;
     }
     DocumentSaved(tab, name, ServerTimeStamp(name));
@@ -186,7 +188,7 @@ bool TRoutineTabs::SaveActiveAs()
         return false;
     target = UpperExtension(target.trimmed());
     if (target.isEmpty()) {
-        ShowMessage(QStringLiteral("No Files Selected"));
+        Notifier().inform(QStringLiteral("No Files Selected"));
         return false;
     }
     if (target == source)
@@ -196,7 +198,7 @@ bool TRoutineTabs::SaveActiveAs()
     QString error;
     if (!FStore.CopyRoutine(source, target, false, error, &lines)) {
         if (!error.isEmpty())
-            ShowMessage(error);
+            Notifier().inform(error);
         return false;
     }
     if (TServerDocumentTab *old = FindTab(target))

@@ -17,7 +17,8 @@ class TRoutineTabs : public TServerDocumentTabs
 {
     Q_OBJECT
 public:
-    TRoutineTabs(QTabWidget *tabs, TRoutineStore &store, TObjectLocks &locks, QObject *parent = nullptr);
+    TRoutineTabs(QTabWidget *tabs, TRoutineStore &store, TObjectLocks &locks, TNotifier &notifier,
+                 QObject *parent = nullptr);
 
     TRoutineStore &Store() const { return FStore; }
 

@@ -1,5 +1,6 @@
 #include "editors/routines/view/serverdocumenttabs.h"
 
+#include "connection/notifier.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/gui/commandregistry.h"
 #include "shell/commandtable.h"
@@ -7,7 +8,6 @@
 #include "workspace/objectlocks.h"
 
 #include "platform/codepage.h"
-#include "platform/gui/messageboxes.h"
 #include "platform/gui/readonlynotice.h"
 #include "platform/gui/commandids.h"
 
@@ -80,16 +80,14 @@ void TServerDocumentTab::SetLines(const QList<QByteArray> &lines)
 
 // ---------------------------------------------------------------- TServerDocumentTabs
 
-TServerDocumentTabs::TServerDocumentTabs(QTabWidget *tabs, TObjectLocks &locks, QObject *parent)
-    : QObject(parent), FTabs(tabs), FLocks(locks), FReadOnlyNotice(new TReadOnlyNotice(
+TServerDocumentTabs::TServerDocumentTabs(QTabWidget *tabs, TObjectLocks &locks, TNotifier &notifier, QObject *parent)
+    : QObject(parent), FTabs(tabs), FLocks(locks), FNotifier(notifier), FReadOnlyNotice(new TReadOnlyNotice(
                                                        [this] {
                                                            if (ReadOnlyTyping)
                                                                ReadOnlyTyping();
                                                        },
                                                        this))
 {
-    AskYesNoCancel = [](const QString &question) { return ::AskYesNoCancel(question); };
-    ShowMessage = [](const QString &text) { ShowInfo(text); };
     connect(FTabs, &QTabWidget::currentChanged, this, &TServerDocumentTabs::ActiveTabChanged);
     UpdateTabStyle();
 }
@@ -247,7 +245,7 @@ bool TServerDocumentTabs::OfferSave(TServerDocumentTab *tab, bool sayWhenNotSave
     if (!tab->Editor()->isModified() && !tab->Marked())
         return true;
     FTabs->setCurrentWidget(tab);
-    switch (AskYesNoCancel(SaveQuestion(tab->Name()))) {
+    switch (FNotifier.askYesNoCancel(SaveQuestion(tab->Name()))) {
     case TAnswer::Cancel:
         return false;
     case TAnswer::Yes:
@@ -255,7 +253,8 @@ bool TServerDocumentTabs::OfferSave(TServerDocumentTab *tab, bool sayWhenNotSave
             return true;
         // Leaving now would lose the text: the exit stops and says why.
         if (sayWhenNotSaved)
-            ShowMessage(QStringLiteral("\"%1\" was not saved; the studio stays open.").arg(ToUnicode(tab->Name())));
+            FNotifier.inform(
+                QStringLiteral("\"%1\" was not saved; the studio stays open.").arg(ToUnicode(tab->Name())));
         return false;
     case TAnswer::No:
         DiscardTab(tab);
@@ -380,7 +379,7 @@ bool TServerDocumentTabs::ConfirmReplace(TServerDocumentTab *tab)
 {
     if (!tab->ServerChanged)
         return true;
-    const TAnswer answer = AskYesNoCancel(
+    const TAnswer answer = FNotifier.askYesNoCancel(
         QStringLiteral("\"%1\" was changed on the server after you opened it. Replace it with your text?")
             .arg(ToUnicode(tab->Name())));
     if (answer != TAnswer::Yes)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class TNotifier;
 class TReadOnlyNotice;
 class QTabWidget;
 class TObjectLocks;
@@ -68,8 +69,9 @@ public:
     using TAnswer = TYesNoCancel;
 
     // The locks pass each document's first change, close and discarded changes through the
-    // source-control hooks, with the kind DocumentKind gives.
-    TServerDocumentTabs(QTabWidget *tabs, TObjectLocks &locks, QObject *parent = nullptr);
+    // source-control hooks, with the kind DocumentKind gives. The questions and messages go to
+    // notifier (the connection's).
+    TServerDocumentTabs(QTabWidget *tabs, TObjectLocks &locks, TNotifier &notifier, QObject *parent = nullptr);
     ~TServerDocumentTabs() override;
 
     QTabWidget *Tabs() const { return FTabs; }
@@ -136,10 +138,6 @@ public:
     // Tabs at the top in button style while none is open, at the bottom while some are.
     void UpdateTabStyle();
 
-    // The question box (Yes/No/Cancel); tests replace it.
-    std::function<TAnswer(const QString &question)> AskYesNoCancel;
-    // A message for the user; tests replace it.
-    std::function<void(const QString &text)> ShowMessage;
     // A key that would edit a document held read-only: the window says why nothing changes.
     std::function<void()> ReadOnlyTyping;
 
@@ -188,6 +186,8 @@ protected:
     virtual bool AllowFirstChange(TServerDocumentTab *tab);
 
     TObjectLocks &Locks() const { return FLocks; }
+    // Where the tabs ask and tell the user.
+    TNotifier &Notifier() const { return FNotifier; }
     // Highlighter and options of a new editor.
     virtual void ConfigureEditor(TServerDocumentTab *) {}
 
@@ -197,6 +197,7 @@ private:
 
     QTabWidget *FTabs;
     TObjectLocks &FLocks;
+    TNotifier &FNotifier;
     TReadOnlyNotice *FReadOnlyNotice;
     bool FInChange = false;
 };
