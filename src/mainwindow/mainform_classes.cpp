@@ -17,6 +17,7 @@
 #include "workspace/workspace.h"
 
 #include "classmodel/cacheclass.h"
+#include "connection/mconnect.h"
 #include "connection/vregistry.h"
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/statusbarpanels.h"
