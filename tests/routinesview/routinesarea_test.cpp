@@ -14,6 +14,7 @@
 #include "support/routinesource.h"
 #include "support/scopedenvdir.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QToolButton>
 #include <QMenu>
@@ -398,6 +399,12 @@ TEST_F(RoutinesArea, TheListShowsImagesAndTakesEnterAndEscape)
     items[0]->setSelected(true);
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(Captions(), (QStringList{"LISTA.MAC", "LISTB.MAC"}));
+
+    // The list's pop-up offers each of its commands once.
+    QStringList popup;
+    for (QAction *action : list->actions())
+        popup << action->objectName();
+    EXPECT_EQ(popup, (QStringList{"miOpenRoutine", "miRoutineRename", "miRoutineDelete", "miRefreshRoutines"}));
 }
 
 TEST_F(RoutinesArea, SelectRoutineDialogPicksOrNamesARoutine)

@@ -105,8 +105,6 @@ TRoutinesArea::TRoutinesArea(TStudioShell &shell)
         AddAction(CommandId::miRoutineRename, QStringLiteral("&Rename..."), &TRoutinesArea::RenameSelected));
     FList->addAction(AddAction(CommandId::miRoutineDelete, QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
     FList->addAction(
-        AddAction(CommandId::miRoutineDelete, QStringLiteral("&Delete"), &TRoutinesArea::DeleteSelected));
-    FList->addAction(
         AddAction(CommandId::miRefreshRoutines, QStringLiteral("Re&fresh"), &TRoutinesArea::LoadRoutinesList));
     InstallInShell();
 }
