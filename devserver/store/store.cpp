@@ -1,6 +1,7 @@
 #include "devserver/store/store.h"
 
 #include "devserver/store/collation.h"
+#include "devserver/store/heldnodes.h"
 
 #include <QDir>
 
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <cstring>
 #include <map>
 #include <set>
 #include <thread>
@@ -75,136 +75,6 @@ public:
 
 private:
     sqlite3_stmt *FStmt;
-};
-
-// The nodes a request set or killed one by one, in key order, compactly: a long request (an import)
-// holds a million of them, so each costs one small tree entry and its bytes in a shared arena
-// rather than two heap strings of its own. Bytes a later write replaced are reclaimed once they
-// outweigh the live ones.
-class HeldNodes
-{
-public:
-    struct Entry
-    {
-        const char *bytes; // the key, then the value
-        quint32 keyLength;
-        qint32 valueLength; // -1: killed
-
-        QByteArrayView key() const { return {bytes, qsizetype(keyLength)}; }
-        bool hasValue() const { return valueLength >= 0; }
-        QByteArrayView value() const { return {bytes + keyLength, qsizetype(std::max(valueLength, 0))}; }
-        std::optional<QByteArray> valueBytes() const
-        {
-            return hasValue() ? std::optional<QByteArray>(value().toByteArray()) : std::nullopt;
-        }
-        friend bool operator<(const Entry &a, const Entry &b) { return less(a.key(), b.key()); }
-        friend bool operator<(const Entry &a, QByteArrayView b) { return less(a.key(), b); }
-        friend bool operator<(QByteArrayView a, const Entry &b) { return less(a, b.key()); }
-    };
-    using Entries = std::set<Entry, std::less<>>;
-    using const_iterator = Entries::const_iterator;
-
-    // memcpy and memcmp take no null pointer even for no bytes, and an empty key or value may
-    // have none.
-    static void copyBytes(char *to, const char *from, qsizetype n)
-    {
-        if (n > 0)
-            std::memcpy(to, from, size_t(n));
-    }
-
-    static bool less(QByteArrayView a, QByteArrayView b)
-    {
-        const qsizetype n = std::min(a.size(), b.size());
-        const int c = n > 0 ? std::memcmp(a.data(), b.data(), size_t(n)) : 0;
-        return c < 0 || (c == 0 && a.size() < b.size());
-    }
-
-    const_iterator begin() const { return FEntries.begin(); }
-    const_iterator end() const { return FEntries.end(); }
-    const_iterator find(QByteArrayView key) const { return FEntries.find(key); }
-    const_iterator lower_bound(QByteArrayView key) const { return FEntries.lower_bound(key); }
-    const_iterator upper_bound(QByteArrayView key) const { return FEntries.upper_bound(key); }
-    bool contains(QByteArrayView key) const { return FEntries.find(key) != FEntries.end(); }
-
-    // value nullopt: the node is killed.
-    void set(QByteArrayView key, const std::optional<QByteArray> &value)
-    {
-        const qsizetype valueLength = value ? value->size() : 0;
-        auto it = FEntries.find(key);
-        if (it != FEntries.end()) {
-            // The key orders the entries; the value may change in place.
-            Entry &e = const_cast<Entry &>(*it);
-            const qsizetype old = std::max(e.valueLength, 0);
-            if (valueLength <= old) {
-                if (value)
-                    copyBytes(const_cast<char *>(e.bytes) + e.keyLength, value->constData(), valueLength);
-                e.valueLength = value ? qint32(valueLength) : -1;
-                FGarbage += old - valueLength;
-                FLive -= old - valueLength;
-                return;
-            }
-            FGarbage += e.keyLength + old;
-            FLive -= e.keyLength + old;
-            it = FEntries.erase(it);
-        }
-        char *bytes = allocate(key.size() + valueLength);
-        copyBytes(bytes, key.data(), key.size());
-        if (value)
-            copyBytes(bytes + key.size(), value->constData(), valueLength);
-        FEntries.insert(it, Entry{bytes, quint32(key.size()), value ? qint32(valueLength) : -1});
-        FLive += key.size() + valueLength;
-        compactIfWasteful();
-    }
-    // Forgets the entries from start up to end (excluded).
-    void erase(QByteArrayView start, QByteArrayView end)
-    {
-        auto it = FEntries.lower_bound(start);
-        const auto last = FEntries.lower_bound(end);
-        for (; it != last; it = FEntries.erase(it)) {
-            const qsizetype n = it->keyLength + std::max(it->valueLength, 0);
-            FGarbage += n;
-            FLive -= n;
-        }
-        compactIfWasteful();
-    }
-
-private:
-    static constexpr qsizetype ChunkBytes = 1 << 20;
-
-    char *allocate(qsizetype n)
-    {
-        if (FChunks.empty() || FUsed + n > FChunkSize) {
-            FChunkSize = std::max(ChunkBytes, n);
-            FChunks.push_back(std::make_unique<char[]>(size_t(FChunkSize)));
-            FUsed = 0;
-        }
-        char *p = FChunks.back().get() + FUsed;
-        FUsed += n;
-        return p;
-    }
-    // Copies the live entries into a new arena once replaced bytes outweigh them.
-    void compactIfWasteful()
-    {
-        if (FGarbage < ChunkBytes || FGarbage < FLive)
-            return;
-        std::vector<std::unique_ptr<char[]>> old = std::move(FChunks);
-        FChunks.clear();
-        FUsed = FChunkSize = 0;
-        Entries moved;
-        for (const Entry &e : FEntries) {
-            const qsizetype n = e.keyLength + std::max(e.valueLength, 0);
-            char *bytes = allocate(n);
-            copyBytes(bytes, e.bytes, n);
-            moved.insert(moved.end(), Entry{bytes, e.keyLength, e.valueLength});
-        }
-        FEntries = std::move(moved);
-        FGarbage = 0;
-    }
-
-    Entries FEntries;
-    std::vector<std::unique_ptr<char[]>> FChunks;
-    qsizetype FChunkSize = 0, FUsed = 0;
-    qsizetype FLive = 0, FGarbage = 0;
 };
 
 // The writes a request holds back, for one global: the nodes it set or killed one by one and the
@@ -660,7 +530,8 @@ bool Store::publishWrites(const std::function<void()> &between)
             }
             written();
         }
-        // Resumed by key: another thread's counter may add a node between two pieces.
+        // Resumed by key: another thread's counter may add a node between two pieces, and any
+        // write to the held nodes moves them (no iterator outlives it).
         std::optional<QByteArray> after;
         for (;;) {
             auto e = after ? held.nodes.upper_bound(*after) : held.nodes.begin();

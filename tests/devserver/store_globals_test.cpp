@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -375,6 +377,118 @@ TEST_F(StoreGlobals, CountersAreSharedByRequestsThatHoldTheirWrites)
     store->dropWrites();
     EXPECT_EQ(store->get("USER", "N", {}), std::optional<QByteArray>("3"));
     EXPECT_EQ(store->get("USER", "Own", {}), std::nullopt);
+}
+
+// Every node of a large global as a request reads it: $QUERY forward with each value, $QUERY
+// backward, and $ORDER both ways over the names of each group.
+QByteArray WalkLarge(Store &s, const QByteArray &global, const QList<QByteArray> &groups)
+{
+    QByteArray out;
+    QByteArray key;
+    while (auto next = s.query("USER", global, key, 1)) {
+        key = *next;
+        out += key.toHex() + '=' + s.get("USER", global, key).value_or("-") + '\n';
+    }
+    key = collation::descendantsEnd({});
+    while (auto prev = s.query("USER", global, key, -1)) {
+        key = *prev;
+        out += key.toHex() + ' ';
+    }
+    for (const QByteArray &group : groups) {
+        const QByteArray parent = collation::encode({group});
+        for (int dir : {1, -1}) {
+            out += '\n' + group + ':';
+            QByteArray child;
+            while (auto next = s.order("USER", global, parent, child, dir)) {
+                child = *next;
+                out += child.toHex() + ' ';
+            }
+        }
+    }
+    return out;
+}
+
+// A request that holds thousands of writes reads them as the same writes made straight to the
+// database, through every kind of change to them: nodes set in an order far from key order,
+// values replaced by longer and shorter ones until the replaced bytes are reclaimed, subtrees of
+// thousands of nodes killed and written again, single nodes killed; and once published the
+// database holds the same.
+TEST_F(StoreGlobals, ManyHeldWritesReadInKeyOrderThroughEveryChange)
+{
+    QTemporaryDir plainDir;
+    auto plain = openSeededStore(plainDir.path());
+    const QList<QByteArray> groups = {"1", "2", "3", "4", "5", "6", "7"};
+    const int names = 3000;
+    // Node i of a name: (group, name, keyword), the name P0, P1, ... P2999, which collate as
+    // P0, P1, P10, P100, P1000, P1001, ...
+    const auto node = [&](int name, int keyword) {
+        return k({groups[name % 7], "P" + QByteArray::number(name), QByteArray::number(keyword)});
+    };
+    const auto setAll = [&](Store &s, int valueLength, const QList<int> &order) {
+        for (int name : order)
+            for (int keyword = 1; keyword <= 3; ++keyword)
+                s.set("USER", "L", node(name, keyword),
+                      QByteArray::number(name).leftJustified(valueLength, char('a' + keyword)));
+    };
+    QList<int> inOrder, shuffled, descending;
+    for (int name = 0; name < names; ++name)
+        inOrder.append(name);
+    shuffled = inOrder;
+    QRandomGenerator random(3000);
+    for (qsizetype i = shuffled.size() - 1; i > 0; --i)
+        shuffled.swapItemsAt(i, random.bounded(int(i) + 1));
+    descending = inOrder;
+    std::sort(descending.begin(), descending.end(),
+              [&](int a, int b) { return node(b, 1) < node(a, 1); });
+    const struct
+    {
+        const char *change;
+        std::function<void(Store &)> apply;
+    } changes[] = {
+        {"set in name order, which is not key order", [&](Store &s) { setAll(s, 20, inOrder); }},
+        {"replaced by longer values in a shuffled order", [&](Store &s) { setAll(s, 120, shuffled); }},
+        {"replaced by shorter values, the longer ones reclaimed", [&](Store &s) { setAll(s, 8, inOrder); }},
+        {"groups killed whole, one set again in descending key order",
+         [&](Store &s) {
+             s.kill("USER", "L", k({"2"}));
+             s.kill("USER", "L", k({"5"}));
+             QList<int> group5;
+             for (int name : descending)
+                 if (name % 7 == 4)
+                     group5.append(name);
+             setAll(s, 30, group5);
+         }},
+        {"names killed in runs and one by one",
+         [&](Store &s) {
+             for (int name = 0; name < names; name += 3)
+                 s.kill("USER", "L", k({groups[name % 7], "P" + QByteArray::number(name)}));
+             for (int name = 1; name < names; name += 5)
+                 s.killValue("USER", "L", node(name, 2));
+         }},
+        {"a killed group set again in a shuffled order, then all but a few of it killed",
+         [&](Store &s) {
+             setAll(s, 40, shuffled);
+             for (int name : inOrder)
+                 if (name % 7 == 0 && name % 500 != 0)
+                     s.kill("USER", "L", k({groups[0], "P" + QByteArray::number(name)}));
+         }},
+    };
+    store->begin();
+    plain->begin();
+    store->holdWrites();
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        c.apply(*store);
+        c.apply(*plain);
+        ASSERT_EQ(WalkLarge(*store, "L", groups), WalkLarge(*plain, "L", groups));
+    }
+    QByteArray seenElsewhere;
+    std::thread([&] { seenElsewhere = WalkLarge(*store, "L", groups); }).join();
+    EXPECT_TRUE(seenElsewhere.startsWith('\n')) << "other requests see none of the held writes";
+    ASSERT_TRUE(store->publishWrites());
+    store->commit();
+    plain->commit();
+    EXPECT_EQ(WalkLarge(*store, "L", groups), WalkLarge(*plain, "L", groups));
 }
 
 } // namespace
