@@ -445,13 +445,6 @@ void forEachBodyLine(const QByteArray &text, F &&line)
         line(QByteArrayView(text).sliced(start));
 }
 
-QList<QByteArray> bodyLines(const QByteArray &text)
-{
-    QList<QByteArray> lines;
-    forEachBodyLine(text, [&](QByteArrayView line) { lines.append(line.toByteArray()); });
-    return lines;
-}
-
 // A body's lines, each ended by CR LF, as one text.
 QByteArray bodyStream(const QByteArray &text)
 {
@@ -882,7 +875,7 @@ struct Item
     std::function<void()> write;
     QByteArray className; // to compile
     QByteArray routine, extension; // to check
-    QList<QByteArray> routineLines;
+    QByteArray routineText; // a routine's body: its lines are written from it
 };
 
 // A class is written as it is read (ClassReader): its item only reports it.
@@ -906,12 +899,11 @@ Item routineItem(const Element &e)
         throw Refusal("line " + QByteArray::number(e.line) + ": '" + name + '.' + type + "' is not a routine");
     if (QByteArray why = refusedImportRoutine(name, type); !why.isEmpty())
         return Item::failed("Loading routine " + name + '.' + type, why);
-    QList<QByteArray> lines = bodyLines(bodyText(e.body()));
     Item item;
     item.line = "Loading routine " + name + '.' + type;
     item.routine = name;
     item.extension = type;
-    item.routineLines = lines;
+    item.routineText = bodyText(e.body());
     return item;
 }
 
@@ -1033,7 +1025,11 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
         try {
             if (!item.routine.isEmpty()) {
                 QList<QByteArray> output;
-                errors += loadRoutine(i, item.routine, item.extension, item.routineLines, compile, output);
+                const QByteArray text = std::exchange(item.routineText, {});
+                const auto lines = [&text](const std::function<void(QByteArrayView)> &line) {
+                    forEachBodyLine(text, line);
+                };
+                errors += loadRoutine(i, item.routine, item.extension, lines, compile, output);
                 for (const QByteArray &line : output)
                     say(i, line);
             } else {
