@@ -1,8 +1,10 @@
 // The development server's XML loader against document shapes that grow: 15 million empty
-// elements, 200,000 attributes on one element, a 60 MB method body, a 60 MB global of small
-// nodes, a class of a million small elements with attributes and a class of many parameters, each in a server of its own, with the server's peak memory over its memory before the
-// load, against the file size (goal: 4), or the refusal a document past the caps gets; and the time
-// per element and per attribute at ten times the count (goal: 1.3), in one run.
+// elements, 200,000 attributes on one element, a 60 MB method body, description, routine line,
+// routine of short lines and attribute value, a 60 MB global of small nodes, a class of a million
+// small elements with attributes and a class of many parameters, each in a server of its own,
+// with the server's peak memory over its memory before the load, against the file size (goal: 4),
+// or the refusal a document past the caps gets; and the time per element and per attribute at ten
+// times the count (goal: 1.3), in one run.
 
 #include "../tests/devserver/wire_rawclient.h"
 #include "support/devserver.h"
@@ -117,14 +119,44 @@ void ClassParameters(QFile &file, int parameters)
     file.write("</Class></Export>");
 }
 
+// `head`, then `piece` repeated to `bytes`, then `tail`.
+void Repeated(QFile &file, const QByteArray &head, const QByteArray &piece, qint64 bytes, const QByteArray &tail)
+{
+    file.write(head);
+    for (qint64 written = 0; written < bytes; written += piece.size())
+        file.write(piece);
+    file.write(tail);
+}
+
 void MethodBody(QFile &file, qint64 bytes)
 {
-    file.write("<?xml version=\"1.0\"?><Export><Class name=\"Bench.Body\"><Method name=\"Big\"><Implementation>"
-               "<![CDATA[\n");
-    const QByteArray line = " s x=x+1 ; a line of a method body that is long enough to count\r\n";
-    for (qint64 written = 0; written < bytes; written += line.size())
-        file.write(line);
-    file.write("]]></Implementation></Method></Class></Export>");
+    Repeated(file,
+             "<?xml version=\"1.0\"?><Export><Class name=\"Bench.Body\"><Method name=\"Big\"><Implementation><![CDATA[\n",
+             " s x=x+1 ; a line of a method body that is long enough to count\r\n", bytes,
+             "]]></Implementation></Method></Class></Export>");
+}
+
+// A class description of `bytes` in one element.
+void LongDescription(QFile &file, qint64 bytes)
+{
+    Repeated(file, "<?xml version=\"1.0\"?><Export><Class name=\"Bench.Described\"><Description>",
+             QByteArray("words of a description ").repeated(4096), bytes, "</Description></Class></Export>");
+}
+
+// A routine of `bytes` in one line, or in lines of some 60 bytes.
+void LongRoutine(QFile &file, qint64 bytes, bool oneLine)
+{
+    Repeated(file, "<?xml version=\"1.0\"?><Export><Routine name=\"BenchLong\" type=\"MAC\"><![CDATA[\n",
+             oneLine ? QByteArray(" s x=1").repeated(4096)
+                     : QByteArray(" s x=x+1 ; a line of a routine, long enough to count\n").repeated(1024),
+             bytes, "\n]]></Routine></Export>");
+}
+
+// One attribute value of `bytes`.
+void LongAttribute(QFile &file, qint64 bytes)
+{
+    Repeated(file, "<?xml version=\"1.0\"?><Export><Class name=\"Bench.Attribute\"><Property name=\"",
+             QByteArray("v").repeated(65536), bytes, "\"/></Class></Export>");
 }
 
 // One global of small nodes, `bytes` of document.
@@ -150,6 +182,22 @@ void Global60MB(benchmark::State &s)
 {
     LoadShape(s, "60 MB single global", [](QFile &f) { GlobalNodes(f, 60 * 1000 * 1000); });
 }
+void Description60MB(benchmark::State &s)
+{
+    LoadShape(s, "60 MB class description", [](QFile &f) { LongDescription(f, 60 * 1000 * 1000); });
+}
+void RoutineLine60MB(benchmark::State &s)
+{
+    LoadShape(s, "60 MB routine line", [](QFile &f) { LongRoutine(f, 60 * 1000 * 1000, true); });
+}
+void Routine60MB(benchmark::State &s)
+{
+    LoadShape(s, "60 MB routine of short lines", [](QFile &f) { LongRoutine(f, 60 * 1000 * 1000, false); });
+}
+void Attribute60MB(benchmark::State &s)
+{
+    LoadShape(s, "60 MB attribute value", [](QFile &f) { LongAttribute(f, 60 * 1000 * 1000); });
+}
 void SmallElements1M(benchmark::State &s)
 {
     LoadShape(s, "1,000,000 small elements with attributes in a class",
@@ -174,6 +222,10 @@ BENCHMARK(Elements15M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMilliseco
 BENCHMARK(Attributes200kOnOne)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MethodBody60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Global60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Description60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RoutineLine60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Routine60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Attribute60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SmallElements1M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Parameters100k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Elements100k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -192,6 +244,7 @@ int main(int argc, char **argv)
                 "against the file size; goal 4, or a refusal past the caps):\n");
     for (const char *name :
          {"15M empty elements", "200,000 attributes on one element", "60 MB method body", "60 MB single global",
+          "60 MB class description", "60 MB routine line", "60 MB routine of short lines", "60 MB attribute value",
           "1,000,000 small elements with attributes in a class", "100,000 parameters of a class"})
         if (figures.count(name)) {
             const Figure &f = figures[name];

@@ -710,19 +710,22 @@ QByteArray DictObject::storageKey() const
     for (const auto &list : p->FMembers)
         for (const DictObjectP &m : list) {
             if (m.get() == this)
-                return same == 0 ? FName : FName + UDLTextKeyMark + QByteArray::number(same).rightJustified(4, '0');
+                return udlTextKey(FName, same);
             if (m->FKind == KindId::UDLText && m->FName == FName)
                 ++same;
         }
     return FName;
 }
 
+QByteArray DictObject::udlTextKey(const QByteArray &name, int before)
+{
+    return before == 0 ? name : name + UDLTextKeyMark + QByteArray::number(before).rightJustified(4, '0');
+}
+
 QByteArray DictObject::save(Context &ctx, bool touchTime)
 {
-    if (FKind == KindId::Class && !isValidClassName(FName))
-        return status::error(5001, "Invalid class name '" + FName + "'");
-    if (FName.isEmpty())
-        return status::error(5659, "Property 'Name' required");
+    if (QByteArray sc = checkName(); !status::isOk(sc))
+        return sc;
     const QList<QByteArray> path = nodePath();
     if (path.isEmpty())
         return status::ok(); // written with the class that it is inserted into
@@ -730,10 +733,8 @@ QByteArray DictObject::save(Context &ctx, bool touchTime)
     const QByteArray &ns = ctx.nameSpace;
     if (FKind == KindId::Class && FFresh && classDefined(store, ns, FName))
         return status::error(5805, "ID key not unique for extent '%Dictionary.ClassDefinition': " + FName);
-    if (FKind == KindId::Class && FFresh)
-        if (const QByteArray twin = library::caseTwinClass(store, ns, FName); !twin.isEmpty())
-            return status::error(5805, "Class name '" + FName + "' differs only in letter case from the class '" + twin
-                                           + "'");
+    if (QByteArray sc = checkCaseTwin(ctx); !status::isOk(sc))
+        return sc;
     const bool created = FFresh;
     if (FFresh) {
         if (FKind != KindId::StorageSQL)
@@ -744,21 +745,71 @@ QByteArray DictObject::save(Context &ctx, bool touchTime)
     }
     if (FKind == KindId::StorageSQL) // saved on its own: its storage now has a binding
         store.set(ns, DefinitionGlobal, key(path + QList<QByteArray>{QByteArray::number(SqlBindingNode)}), "1");
-    if (touchTime) {
-        const QByteArray now = datetime::horolog();
-        const QByteArray cls = path[0];
-        store.set(ns, DefinitionGlobal, key({cls, QByteArray::number(node::TimeChanged)}), now);
-        if (FKind == KindId::Class) {
-            FValues.insert(node::TimeChanged, now);
-            // A new class is created now, unless it was given its creation time (a class
-            // written again keeps the one it had).
-            if (created && FValues.value(node::TimeCreated).isEmpty()) {
-                store.set(ns, DefinitionGlobal, key({cls, QByteArray::number(node::TimeCreated)}), now);
-                FValues.insert(node::TimeCreated, now);
-            }
-        }
-    }
+    if (touchTime)
+        touch(ctx, path[0], created);
     return status::ok();
+}
+
+QByteArray DictObject::checkName() const
+{
+    if (FKind == KindId::Class && !isValidClassName(FName))
+        return status::error(5001, "Invalid class name '" + FName + "'");
+    if (FName.isEmpty())
+        return status::error(5659, "Property 'Name' required");
+    return status::ok();
+}
+
+QByteArray DictObject::checkCaseTwin(Context &ctx) const
+{
+    if (FKind == KindId::Class && FFresh)
+        if (const QByteArray twin = library::caseTwinClass(ctx.store, ctx.nameSpace, FName); !twin.isEmpty())
+            return status::error(5805, "Class name '" + FName + "' differs only in letter case from the class '" + twin
+                                           + "'");
+    return status::ok();
+}
+
+void DictObject::touch(Context &ctx, const QByteArray &cls, bool created)
+{
+    const QByteArray now = datetime::horolog();
+    ctx.store.set(ctx.nameSpace, DefinitionGlobal, key({cls, QByteArray::number(node::TimeChanged)}), now);
+    if (FKind != KindId::Class)
+        return;
+    FValues.insert(node::TimeChanged, now);
+    // A new class is created now, unless it was given its creation time (a class written again
+    // keeps the one it had).
+    if (created && FValues.value(node::TimeCreated).isEmpty()) {
+        ctx.store.set(ctx.nameSpace, DefinitionGlobal, key({cls, QByteArray::number(node::TimeCreated)}), now);
+        FValues.insert(node::TimeCreated, now);
+    }
+}
+
+QByteArray DictObject::beginWrite(Context &ctx)
+{
+    if (FKind != KindId::Class || !FFresh)
+        return status::error(5001, "Only a new class is written a member at a time");
+    if (QByteArray sc = checkName(); !status::isOk(sc))
+        return sc;
+    if (QByteArray sc = checkCaseTwin(ctx); !status::isOk(sc))
+        return sc;
+    ctx.store.kill(ctx.nameSpace, DefinitionGlobal, key({FName}));
+    return status::ok();
+}
+
+bool DictObject::writeMember(Context &ctx, const QByteArray &collection, const DictObjectP &member, int sameNamedBefore)
+{
+    const int c = collectionIndex(collection);
+    if (c < 0 || !member || member->FKind != kind().collections[size_t(c)].kind || member->FName.isEmpty())
+        return false;
+    const QByteArray storedAs = member->FKind == KindId::UDLText ? udlTextKey(member->FName, sameNamedBefore)
+                                                                 : member->FName;
+    member->writeFull(ctx, {FName, kind().collections[size_t(c)].letter, storedAs});
+    return true;
+}
+
+void DictObject::endWrite(Context &ctx)
+{
+    writeFull(ctx, {FName});
+    touch(ctx, FName, true);
 }
 
 void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
@@ -775,7 +826,7 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     FValues.forEach([&](int node, QByteArrayView value) {
         put(path + QList<QByteArray>{QByteArray::number(node)}, value.toByteArray());
     });
-    for (const auto &p : FParameters)
+    for (const auto &p : std::as_const(FParameters))
         put(path + QList<QByteArray>{"P", p.first}, p.second);
     for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it)
         writeStream(ctx, path, it.key(), it.value()->text);
@@ -810,7 +861,7 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
     }
     if (FParametersDirty) {
         store.kill(ns, DefinitionGlobal, sub({"P"}));
-        for (const auto &p : FParameters)
+        for (const auto &p : std::as_const(FParameters))
             store.set(ns, DefinitionGlobal, sub({"P", p.first}), p.second);
     }
     for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it) {
@@ -860,7 +911,7 @@ void DictObject::clearChanges()
 {
     FDirty.clear();
     FParametersDirty = false;
-    for (auto &s : FStreams)
+    for (const auto &s : std::as_const(FStreams))
         s->dirty = false;
     std::fill(FMembersDirty.begin(), FMembersDirty.end(), false);
     FFresh = false;

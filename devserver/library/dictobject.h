@@ -160,13 +160,29 @@ public:
     // "name#nnnn", so that none of them overwrites another.
     QByteArray storageKey() const;
     static constexpr char UDLTextKeyMark = '#';
+    // The key of a UDL text after `before` others of the same name.
+    static QByteArray udlTextKey(const QByteArray &name, int before);
 
     // %Save: a status. touchTime sets the class's TimeChanged (the compiler does not).
     QByteArray save(Context &ctx, bool touchTime = true);
 
+    // A new class written a member at a time, so that a class of very many members is never held
+    // whole (the XML loader): beginWrite() checks the class as %Save does and clears its node (a
+    // status); writeMember() writes a member at its place below it, as the collection's member
+    // after `sameNamedBefore` UDL texts of its name, keeping nothing of it (false when the
+    // collection cannot hold it); endWrite() writes the class's own keywords, parameters and
+    // streams (members inserted into it too) and its times.
+    QByteArray beginWrite(Context &ctx);
+    bool writeMember(Context &ctx, const QByteArray &collection, const DictObjectP &member, int sameNamedBefore);
+    void endWrite(Context &ctx);
+
 private:
     friend class Loader;
     void initFromId(const QByteArray &id, int depth);
+    QByteArray checkName() const;
+    QByteArray checkCaseTwin(Context &ctx) const;
+    // Sets the class's TimeChanged (and TimeCreated when created and it has none).
+    void touch(Context &ctx, const QByteArray &cls, bool created);
     void markDirty(int node) { FDirty.insert(node); }
     void writeFull(Context &ctx, const QList<QByteArray> &path);
     void writeChanges(Context &ctx, const QList<QByteArray> &path);

@@ -7,6 +7,9 @@
 #include "devserver/library/queryrun.h"
 #include "devserver/library/fileroot.h"
 
+#include <QByteArrayView>
+
+#include <functional>
 #include <optional>
 
 namespace devserver {
@@ -31,9 +34,12 @@ void registerCspMethods(ClassRegistry &registry);
 std::optional<files::ServerPath> pageFile(Interpreter &i, const QByteArray &url);
 // Whether name and extension (upper case: MAC, INT, INC, BAS) name a routine.
 bool isRoutineFile(const QByteArray &name, const QByteArray &extension);
+// A routine's source lines handed over one at a time, in order: lines(line) calls line(text) for
+// each, so that a long routine is never held as a list of lines besides its text.
+using RoutineLines = std::function<void(const std::function<void(QByteArrayView)> &line)>;
 // Stores a routine's source lines as saving it does (a '%' name in %SYS); with check, compiles
 // it as %Routine's Compile does, the compiler's lines appended to output. The number of errors.
-int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const QList<QByteArray> &lines,
+int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const RoutineLines &lines,
                 bool check, QList<QByteArray> &output);
 // GlobalNodes of the project class: the nodes below a global reference, many per request.
 void registerGlobalWalk(ClassRegistry &registry);

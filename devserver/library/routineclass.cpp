@@ -53,15 +53,37 @@ RoutineSource readLines(const Store &store, const QByteArray &ns, const QByteArr
     return readRoutineSource(store, ns, global, name).value_or(RoutineSource());
 }
 
-void writeLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
-                const RoutineSource &source)
+// Replaces a routine's source: its time, its line count and what `lines` writes below them,
+// given the key of a line by its number.
+void replaceLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
+                  const std::function<qint64(const std::function<QByteArray(qint64)> &key)> &lines)
 {
     using collation::encode;
     store.kill(ns, global, encode({name}));
     store.set(ns, global, encode({name, "0"}), datetime::horolog());
-    store.set(ns, global, encode({name, "0", "0"}), QByteArray::number(source.count));
-    for (const NumberedLine &l : source.lines)
-        store.set(ns, global, encode({name, "0", QByteArray::number(l.number)}), l.text);
+    const QByteArray base = encode({name, "0"});
+    const qint64 count = lines([&base](qint64 number) { return base + encode({QByteArray::number(number)}); });
+    store.set(ns, global, encode({name, "0", "0"}), QByteArray::number(count));
+}
+
+void writeLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
+                const RoutineSource &source)
+{
+    replaceLines(store, ns, global, name, [&](const std::function<QByteArray(qint64)> &key) {
+        for (const NumberedLine &l : source.lines)
+            store.set(ns, global, key(l.number), l.text);
+        return source.count;
+    });
+}
+
+void writeLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
+                const RoutineLines &lines)
+{
+    replaceLines(store, ns, global, name, [&](const std::function<QByteArray(qint64)> &key) {
+        qint64 count = 0;
+        lines([&](QByteArrayView text) { store.set(ns, global, key(++count), text.toByteArray()); });
+        return count;
+    });
 }
 
 // The intermediate code of a macro routine: preprocessor lines become comments so that line
@@ -288,11 +310,10 @@ bool isRoutineFile(const QByteArray &name, const QByteArray &extension)
     return isRoutineName(name) && !routineSourceGlobal(extension).isEmpty();
 }
 
-int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const QList<QByteArray> &lines,
+int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const RoutineLines &lines,
                 bool check, QList<QByteArray> &output)
 {
-    writeLines(*i.environment().store, routineNamespace(i, name), routineSourceGlobal(extension), name,
-               RoutineSource::fromLines(lines));
+    writeLines(*i.environment().store, routineNamespace(i, name), routineSourceGlobal(extension), name, lines);
     if (!check)
         return 0;
     RoutineObject routine(nullptr);

@@ -445,13 +445,6 @@ void forEachBodyLine(const QByteArray &text, F &&line)
         line(QByteArrayView(text).sliced(start));
 }
 
-QList<QByteArray> bodyLines(const QByteArray &text)
-{
-    QList<QByteArray> lines;
-    forEachBodyLine(text, [&](QByteArrayView line) { lines.append(line.toByteArray()); });
-    return lines;
-}
-
 // A body's lines, each ended by CR LF, as one text.
 QByteArray bodyStream(const QByteArray &text)
 {
@@ -510,13 +503,11 @@ KindId collectionKind(KindId owner, const QByteArray &collection)
     return kind(owner).collection(collection)->kind;
 }
 
-// A Class item's definition as it was read: null when the item fails (failure says why).
+// A Class item as it was read and written: failure says why it is not loaded.
 struct ClassContent
 {
     QByteArray name;
     QByteArray failure;
-    std::shared_ptr<Context> ctx;
-    DictObjectP definition;
 };
 
 // Reads a Class item's elements as they come, straight into the definition objects of
@@ -525,6 +516,9 @@ struct ClassContent
 // `Parameter` children into the parameters of a definition that has them (by their `name` and
 // `value`), members without a `SequenceNumber` child numbered in document order. Anything else,
 // and everything inside it, is a keyword this server does not keep and is passed over.
+// The class's own members are written as they end and dropped, the class itself when its
+// element ends (finish()), so a class of very many members is never held whole: the request
+// holds the writes back until it ends, and the loader gives them up if the document then fails.
 class ClassReader
 {
 public:
@@ -533,21 +527,31 @@ public:
         if (!isValidClassName(name))
             throw Refusal("line " + QByteArray::number(line) + ": '" + name + "' is not a class name");
         FContent->name = name;
+        // A class earlier in the document, written by now, may be this one's case twin.
         FContent->failure = refusedImportClass(*i.environment().store, i.nameSpace(), name);
         Frame top;
         if (FContent->failure.isEmpty()) {
             // The definitions are never handed to ObjectScript, so they take no object reference:
             // the interpreter's table of references would keep the memory of every member until
             // it next sweeps, long after the class is saved.
-            FContent->ctx = std::make_shared<Context>(contextFor(i));
-            FContent->ctx->make = plainFactory();
-            FContent->definition = DictObject::make(*FContent->ctx, KindId::Class, name);
+            FCtx = std::make_unique<Context>(contextFor(i));
+            FCtx->make = plainFactory();
+            FClass = DictObject::make(*FCtx, KindId::Class, name);
             top.kind = Frame::Definition;
-            top.definition = FContent->definition;
+            top.definition = FClass;
         }
         FFrames.push_back(std::move(top));
     }
     std::shared_ptr<ClassContent> content() const { return FContent; }
+
+    // The class's element ended: writes what is left of it.
+    void finish()
+    {
+        if (!FClass || !begin())
+            return;
+        FClass->endWrite(*FCtx);
+        FClass.reset();
+    }
 
     // An element below the class, with the values of its `name` and `value` attributes (null
     // when it has none).
@@ -574,7 +578,7 @@ public:
                 throw Refusal("line " + QByteArray::number(line) + ": a " + tag.toUtf8() + " without a name");
             f.kind = Frame::Definition;
             f.definition =
-                DictObject::make(*FContent->ctx, collectionKind(parent.definition->kindId(), collection), name);
+                DictObject::make(*FCtx, collectionKind(parent.definition->kindId(), collection), name);
             f.collection = collection;
             f.tag = tag.toUtf8();
         } else if (const QByteArray t = tag.toUtf8(); k.stream(t) || k.keyword(t)) {
@@ -607,7 +611,9 @@ public:
             ++owner.members;
             if (f.definition->kind().keyword("SequenceNumber") && !f.numbered)
                 f.definition->setKeyword("SequenceNumber", QByteArray::number(owner.members));
-            if (!owner.definition->insertMember(f.collection, f.definition))
+            const bool placed = owner.definition != FClass ? owner.definition->insertMember(f.collection, f.definition)
+                                                           : writeMember(f);
+            if (!placed)
                 throw Refusal("line " + QByteArray::number(f.line) + ": " + f.tag + " cannot stand here");
             break;
         }
@@ -629,7 +635,35 @@ private:
         bool numbered = false; // a definition: it has a SequenceNumber element
     };
 
+    // Clears the class's nodes before its first write; false when the class cannot be written
+    // (its failure says why, and nothing more of it is written).
+    bool begin()
+    {
+        if (FBegun)
+            return FContent->failure.isEmpty();
+        FBegun = true;
+        const QByteArray sc = FClass->beginWrite(*FCtx);
+        if (!status::isOk(sc)) {
+            FContent->failure = status::errorText(sc);
+            return false;
+        }
+        FCtx->store.kill(FCtx->nameSpace, CompiledGlobal, collation::encode({FContent->name}));
+        return true;
+    }
+    // A member of the class ended: written now, dropped with its frame.
+    bool writeMember(const Frame &f)
+    {
+        if (!begin())
+            return true; // the class fails as a whole
+        const int before = f.definition->kindId() == KindId::UDLText ? FTextsNamed[f.definition->name()]++ : 0;
+        return FClass->writeMember(*FCtx, f.collection, f.definition, before);
+    }
+
     std::shared_ptr<ClassContent> FContent;
+    std::unique_ptr<Context> FCtx;
+    DictObjectP FClass; // until it is written whole
+    bool FBegun = false;
+    QHash<QByteArray, int> FTextsNamed; // UDL texts written so far, by name
     std::vector<Frame> FFrames;
 };
 
@@ -713,6 +747,8 @@ public:
                     FClass->end();
                 } else if (open.size() == 1) {
                     FGlobal.reset();
+                    if (FClass)
+                        FClass->finish();
                     FClass.reset();
                     item(open.back());
                     release(open.back());
@@ -839,9 +875,10 @@ struct Item
     std::function<void()> write;
     QByteArray className; // to compile
     QByteArray routine, extension; // to check
-    QList<QByteArray> routineLines;
+    QByteArray routineText; // a routine's body: its lines are written from it
 };
 
+// A class is written as it is read (ClassReader): its item only reports it.
 Item classItem(const Element &e)
 {
     const std::shared_ptr<ClassContent> content = e.content;
@@ -851,16 +888,6 @@ Item classItem(const Element &e)
     Item item;
     item.line = "Loading class " + name;
     item.className = name;
-    item.write = [ctx = content->ctx, definition = content->definition, name] {
-        // A class earlier in the document may be this one's case twin.
-        if (QByteArray why = refusedImportClass(ctx->store, ctx->nameSpace, name); !why.isEmpty())
-            throw std::runtime_error(why.toStdString());
-        ctx->store.kill(ctx->nameSpace, DefinitionGlobal, collation::encode({name}));
-        ctx->store.kill(ctx->nameSpace, CompiledGlobal, collation::encode({name}));
-        const QByteArray sc = definition->save(*ctx);
-        if (!status::isOk(sc))
-            throw std::runtime_error(status::errorText(sc).toStdString());
-    };
     return item;
 }
 
@@ -872,12 +899,11 @@ Item routineItem(const Element &e)
         throw Refusal("line " + QByteArray::number(e.line) + ": '" + name + '.' + type + "' is not a routine");
     if (QByteArray why = refusedImportRoutine(name, type); !why.isEmpty())
         return Item::failed("Loading routine " + name + '.' + type, why);
-    QList<QByteArray> lines = bodyLines(bodyText(e.body()));
     Item item;
     item.line = "Loading routine " + name + '.' + type;
     item.routine = name;
     item.extension = type;
-    item.routineLines = lines;
+    item.routineText = bodyText(e.body());
     return item;
 }
 
@@ -958,10 +984,15 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
         return finish();
     }
     std::vector<Item> items;
+    // A document that does not read writes nothing: the classes written as they were read are
+    // given up with the rest of what the request held when the load started. Everything the
+    // load writes is held until the request ends, so no other job sees part of the document
+    // while the loader hands the server on between slices.
+    Store &store = *i.environment().store;
+    const bool held = store.holdsWrites(); // a request always holds its writes
+    Store::KeptWrites before = held ? store.copyOfWrites() : Store::KeptWrites();
     try {
-        // Every item is read before anything is written: a document that does not read writes
-        // nothing. What the items write is held until the request ends, so no other job sees
-        // part of the document while the loader hands the server on between slices.
+        // The other items are written once every item is read.
         DocumentReader(file, i).read([&](const Element &e) {
             if (e.tag == QLatin1String("Class"))
                 items.push_back(classItem(e));
@@ -975,9 +1006,12 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
                 throw Refusal("line " + QByteArray::number(e.line) + ": " + e.tag.toUtf8() + " elements are not loaded");
         });
     } catch (const Refusal &refusal) {
+        if (held)
+            store.holdWrites(std::move(before));
         fail(QByteArray(refusal.what()) + "; nothing was loaded");
         return finish();
     }
+    before = Store::KeptWrites();
 
     const bool compile = flags.contains('c') || flags.contains('C');
     QList<QByteArray> classes;
@@ -991,11 +1025,16 @@ int loadXmlFile(Interpreter &i, const QByteArray &fileName, const QByteArray &fl
         try {
             if (!item.routine.isEmpty()) {
                 QList<QByteArray> output;
-                errors += loadRoutine(i, item.routine, item.extension, item.routineLines, compile, output);
+                const QByteArray text = std::exchange(item.routineText, {});
+                const auto lines = [&text](const std::function<void(QByteArrayView)> &line) {
+                    forEachBodyLine(text, line);
+                };
+                errors += loadRoutine(i, item.routine, item.extension, lines, compile, output);
                 for (const QByteArray &line : output)
                     say(i, line);
             } else {
-                item.write();
+                if (item.write)
+                    item.write();
                 if (!item.className.isEmpty())
                     classes.append(item.className);
             }

@@ -116,6 +116,8 @@ TEST_F(XmlLoader, AClassIsReadStraightIntoItsDefinition)
         + "<Property name=\"First\"><Type>%String</Type><Parameter name=\"MAXLEN\" value=\"50\"/></Property>\n"
           "<Property name=\"Second\"><SequenceNumber>9</SequenceNumber></Property>\n"
           "<Method name=\"Run\"><Implementation><![CDATA[ q 1\n q 2]]></Implementation></Method>\n"
+          "<UDLText name=\"T\"><Content>// one</Content></UDLText><UDLText name=\"T\"><Content>// two</Content></UDLText>\n"
+          "<UDLText name=\"T\"><Content>// three</Content></UDLText>\n"
           "</Class></Export>";
     const QByteArray lines = load(document, *job);
     ASSERT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.constData();
@@ -133,6 +135,9 @@ TEST_F(XmlLoader, AClassIsReadStraightIntoItsDefinition)
         {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||Second\").SequenceNumber", "9"},
         {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").SequenceNumber", "3"},
         {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").Implementation.Size", "12"},
+        // UDL texts share their name: each is kept apart.
+        {"c.UDLTexts.Count()", "3"},
+        {"c.UDLTexts.GetAt(3).Content.Read()", "// three\r\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(eval(c.expression), c.value) << c.expression.constData();
@@ -143,6 +148,50 @@ TEST_F(XmlLoader, AClassIsReadStraightIntoItsDefinition)
                                     *job);
     EXPECT_TRUE(refused.contains("a Property without a name")) << refused.constData();
     EXPECT_EQ(eval("$d(^oddDEF(\"XL.Nameless\"))"), "0");
+}
+
+// A class is written as it is read, member by member; a document refused after it gives the class
+// up with everything else the load wrote, and leaves what the request wrote before the load and
+// the class the document would have replaced.
+TEST_F(XmlLoader, AClassWrittenAsItIsReadIsGivenUpWhenTheDocumentIsRefused)
+{
+    exec("s c=##class(%Dictionary.ClassDefinition).%New(\"XL.Kept\"),c.Description=\"old\" "
+         "s p=##class(%Dictionary.PropertyDefinition).%New(\"XL.Kept:Old\") d c.Properties.Insert(p) d c.%Save()");
+    const QByteArray members = "<Property name=\"P\"/><Property name=\"Q\"/><Method name=\"M\"/>";
+    const QByteArray classes = "<Class name=\"XL.Kept\"><Description>new</Description>" + members
+        + "</Class><Class name=\"XL.Added\">" + members + "</Class>";
+    const struct
+    {
+        const char *label;
+        QByteArray after; // what follows the classes and refuses the document
+        const char *reason;
+    } cases[] = {
+        {"an element the loader does not load", "<Bogus/>", "Bogus elements are not loaded"},
+        {"a member without a name", "<Class name=\"XL.Bad\"><Property name=\"\"/></Class>", "a Property without a name"},
+        {"a broken document", "<Class name=\"XL.Cut\"><Property name=\"R\">", "nothing was loaded"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile file(env.fileRoot + "/doc.xml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?><Export>" + classes + c.after + (c.after.endsWith("\">") ? "" : "</Export>"));
+        file.close();
+        RecordingOutput output;
+        job->execute("s ^XLMark=1 d $system.OBJ.Load(\"C:\\doc.xml\",\"\")", output);
+        EXPECT_TRUE(output.terminal.contains(c.reason)) << output.terminal.constData();
+        EXPECT_TRUE(output.terminal.contains("nothing was loaded")) << output.terminal.constData();
+        EXPECT_EQ(eval("$g(^XLMark)"), "1");
+        EXPECT_EQ(eval("$d(^oddDEF(\"XL.Added\"))"), "0");
+        EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"XL.Kept\").Description"), "old");
+        EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"XL.Kept\").Properties.Count()"), "1");
+        exec("k ^XLMark");
+    }
+    // Read whole, the same classes replace and add.
+    const QByteArray lines = load("<?xml version=\"1.0\"?><Export>" + classes + "</Export>", *job);
+    ASSERT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.constData();
+    EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"XL.Kept\").Description"), "new");
+    EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"XL.Kept\").Properties.Count()"), "2");
+    EXPECT_EQ(eval("##class(%Dictionary.ClassDefinition).%OpenId(\"XL.Added\").Methods.Count()"), "1");
 }
 
 } // namespace
