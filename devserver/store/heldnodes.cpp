@@ -5,22 +5,19 @@
 
 namespace devserver {
 
-namespace {
-
 // memcpy and memcmp take no null pointer even for no bytes, and an empty key or value may have
 // none.
-void copyBytes(char *to, const char *from, qsizetype n)
+void HeldNodes::copyBytes(char *to, const char *from, qsizetype n)
 {
     if (n > 0)
         std::memcpy(to, from, size_t(n));
 }
 
-qsizetype bytesOf(const HeldNodes::Entry &e) { return qsizetype(e.keyLength) + std::max(e.valueLength, 0); }
+qsizetype HeldNodes::bytesOf(const Entry &e) { return qsizetype(e.keyLength) + std::max(e.valueLength, 0); }
 
-bool entryBelow(const HeldNodes::Entry &e, QByteArrayView key) { return HeldNodes::less(e.key(), key); }
-bool keyBelow(QByteArrayView key, const HeldNodes::Entry &e) { return HeldNodes::less(key, e.key()); }
+bool HeldNodes::entryBelow(const Entry &e, QByteArrayView key) { return less(e.key(), key); }
 
-} // namespace
+bool HeldNodes::keyBelow(QByteArrayView key, const Entry &e) { return less(key, e.key()); }
 
 bool HeldNodes::less(QByteArrayView a, QByteArrayView b)
 {

@@ -125,6 +125,10 @@ private:
     // Joins the leaf at index with a neighbour when either is under a quarter full and both fit
     // in one.
     void joinSmall(size_t leaf);
+    static void copyBytes(char *to, const char *from, qsizetype n);
+    static qsizetype bytesOf(const Entry &e);
+    static bool entryBelow(const Entry &e, QByteArrayView key);
+    static bool keyBelow(QByteArrayView key, const Entry &e);
     char *allocate(qsizetype n);
     void forget(const Entry &e);
     void compactIfWasteful();
