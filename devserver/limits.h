@@ -34,9 +34,11 @@ inline constexpr std::size_t StackReserve = 512 * 1024;
 
 // ---- time under the server lock ----
 // A request gives the server lock to a waiting job at its first step once its slice has run this
-// long, so a user's small request waits a fraction of a millisecond behind another's long work,
-// while the long work still runs in pieces long enough that handing on costs it little.
-inline constexpr auto SliceTime = std::chrono::microseconds(500);
+// long, so a user's small request waits about a tenth of a millisecond behind another's long
+// work, also when it takes the lock twice (its request and what it waits for), while the long
+// work still runs in pieces long enough that handing on costs it little (a hand-over is a few
+// microseconds; a user's request every few milliseconds costs the long work about 1 %).
+inline constexpr auto SliceTime = std::chrono::microseconds(100);
 // Output of a request (rows, terminal text) kept before it is sent between two slices.
 inline constexpr std::int64_t OutputKeptBytes = 64 * 1024;
 // Steps of one pattern match: <COMPLEX PATTERN> beyond.

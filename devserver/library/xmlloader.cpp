@@ -139,12 +139,16 @@ public:
 
 private:
     static constexpr qint64 CutBytes = 32 * 1024;
+    static constexpr qsizetype ScanStepBytes = 4096;
 
     void scan(const QByteArray &bytes, QByteArray *out)
     {
         qsizetype from = 0;
         const qsizetype n = bytes.size();
         for (qsizetype k = 0; k < n; ++k) {
+            // A byte at a time takes a good part of a slice for a piece of the file.
+            if ((k & (ScanStepBytes - 1)) == ScanStepBytes - 1)
+                steps::step();
             const char c = bytes[k];
             if (c == '\n')
                 ++FLine;
