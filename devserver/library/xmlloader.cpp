@@ -286,7 +286,9 @@ struct GlobalNodes
     std::optional<Ref> root;
     QByteArray reference;
     QByteArray failure; // why the item is not loaded
-    QByteArray packed;
+    // In blocks of about a megabyte: one growing block would copy all of itself each time it
+    // grew, with the server held for tens of milliseconds.
+    std::vector<QByteArray> packed;
     qint64 count = 0;
 
     static void putLength(QByteArray &out, qsizetype n)
@@ -299,28 +301,40 @@ struct GlobalNodes
     {
         if (!failure.isEmpty())
             return;
-        putLength(packed, key.size());
-        packed += key;
-        putLength(packed, value.size());
-        packed += value;
+        const qsizetype n = 8 + key.size() + value.size();
+        if (packed.empty() || packed.back().size() + n > packed.back().capacity()) {
+            packed.emplace_back();
+            packed.back().reserve(std::max(BlockBytes, n));
+        }
+        QByteArray &block = packed.back();
+        putLength(block, key.size());
+        block += key;
+        putLength(block, value.size());
+        block += value;
         ++count;
     }
+    void clear() { std::vector<QByteArray>().swap(packed); }
     // Calls write(key, value) for each node in document order.
     template <typename F>
     void forEach(F &&write) const
     {
-        qsizetype at = 0;
-        const auto field = [&] {
-            const qsizetype n = qFromLittleEndian<qint32>(packed.constData() + at);
-            const QByteArrayView bytes(packed.constData() + at + 4, n);
-            at += 4 + n;
-            return bytes;
-        };
-        while (at < packed.size()) {
-            const QByteArrayView key = field();
-            write(key, field());
+        for (const QByteArray &block : packed) {
+            qsizetype at = 0;
+            const auto field = [&] {
+                const qsizetype n = qFromLittleEndian<qint32>(block.constData() + at);
+                const QByteArrayView bytes(block.constData() + at + 4, n);
+                at += 4 + n;
+                return bytes;
+            };
+            while (at < block.size()) {
+                const QByteArrayView key = field();
+                write(key, field());
+            }
         }
     }
+
+private:
+    static constexpr qsizetype BlockBytes = 1 << 20;
 };
 
 // Reads a Global item's elements as they come (see GlobalNodes); only the Node, Sub, SubBase64,
@@ -394,7 +408,7 @@ public:
                 + QByteArray::number(limits::MaxStringLength) + " bytes";
         FNodes.add(node.own, value);
         if (!FNodes.failure.isEmpty())
-            FNodes.packed.clear();
+            FNodes.clear();
     }
 
 private:
@@ -956,7 +970,7 @@ Item globalItem(Interpreter &i, const Element &e)
                 steps::step();
             store.set(root.ns, root.name, rootKey + key.toByteArray(), value.toByteArray());
         });
-        nodes->packed = QByteArray();
+        nodes->clear();
     };
     return item;
 }
