@@ -108,6 +108,80 @@ struct HeldGlobal
 // Held writes of one request, per (namespace of the data, global).
 using HeldWrites = std::map<std::pair<QByteArray, QByteArray>, HeldGlobal>;
 
+// Copies the write-ahead log into the database beside the jobs, on a connection of its own, once
+// a commit has left it long: SQLite would otherwise do it inside the commit that filled it, and a
+// 60 MB import's commit then held every other job up for a third of a second. A passive
+// checkpoint waits for no one; what a reader still needs is copied by a later one.
+class Checkpointer
+{
+public:
+    static constexpr int DuePages = 1000; // SQLite's own default
+    // A log this long is copied inside the commit after all, as SQLite would: while others write
+    // without pause, a checkpoint beside them may never finish the log, which then grows on.
+    static constexpr int LimitPages = 64 * DuePages;
+
+    explicit Checkpointer(const QByteArray &path)
+    {
+        if (sqlite3_open_v2(path.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            std::string text = FDb ? sqlite3_errmsg(FDb) : "out of memory";
+            sqlite3_close(FDb);
+            throw StoreError("cannot open " + path.toStdString() + " to checkpoint it: " + text);
+        }
+        // A connection learns the database is in WAL mode when it first reads it.
+        sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        FThread = std::thread([this] { run(); });
+    }
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard g(FMutex);
+            FStop = true;
+        }
+        FWake.notify_one();
+        FThread.join();
+        sqlite3_close(FDb);
+    }
+    Checkpointer(const Checkpointer &) = delete;
+    Checkpointer &operator=(const Checkpointer &) = delete;
+
+    // Called by SQLite after each commit of the jobs' connection with the log's length.
+    static int committed(void *self, sqlite3 *db, const char *, int pages)
+    {
+        if (pages >= LimitPages) {
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else if (pages >= DuePages) {
+            auto *c = static_cast<Checkpointer *>(self);
+            {
+                std::lock_guard g(c->FMutex);
+                c->FDue = true;
+            }
+            c->FWake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock g(FMutex);
+        for (;;) {
+            FWake.wait(g, [this] { return FDue || FStop; });
+            if (FStop)
+                return;
+            FDue = false;
+            g.unlock();
+            sqlite3_wal_checkpoint_v2(FDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            g.lock();
+        }
+    }
+
+    sqlite3 *FDb = nullptr;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FDue = false, FStop = false;
+    std::thread FThread;
+};
+
 // Above every key: a key is empty or starts with a subscript tag below 0xFF.
 const QByteArray KeyLimit(1, char(0xFF));
 
@@ -126,8 +200,9 @@ public:
     quint64 nextGeneration = 1;
 
     std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit,
-        globals, nextFrom, begin, commit, rollback;
+        globals, nextFrom, pieceEnd, begin, commit, rollback;
     std::unordered_map<std::thread::id, HeldWrites> held;
+    std::unique_ptr<Checkpointer> checkpointer;
 
     // The writes of a request being put in place a piece at a time (publishWrites), inside one
     // SQLite transaction that stays open across the slices of every job until its last piece is
@@ -329,6 +404,8 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
         // killed (only a power loss could take the last ones).
         d->exec("PRAGMA journal_mode=WAL");
         d->exec("PRAGMA synchronous=NORMAL");
+        d->checkpointer = std::make_unique<Checkpointer>(path);
+        sqlite3_wal_hook(d->db, &Checkpointer::committed, d->checkpointer.get());
         d->exec("CREATE TABLE IF NOT EXISTS nodes(ns TEXT NOT NULL, name TEXT NOT NULL, "
                 "key BLOB NOT NULL, value BLOB NOT NULL, PRIMARY KEY(ns, name, key)) WITHOUT ROWID");
         d->exec("CREATE TABLE IF NOT EXISTS namespaces(name TEXT PRIMARY KEY) WITHOUT ROWID");
@@ -349,6 +426,8 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
         d->visit = prep("SELECT key, value FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                         "ORDER BY key");
         d->globals = prep("SELECT DISTINCT name FROM nodes WHERE ns=?1 ORDER BY name");
+        d->pieceEnd = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
+                           "ORDER BY key LIMIT 1 OFFSET 256");
         d->nextFrom = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                            "ORDER BY key LIMIT 1");
         d->begin = prep("BEGIN");
@@ -393,9 +472,11 @@ Store::~Store()
     d->visit.reset();
     d->globals.reset();
     d->nextFrom.reset();
+    d->pieceEnd.reset();
     d->begin.reset();
     d->commit.reset();
     d->rollback.reset();
+    d->checkpointer.reset();
     sqlite3_close(d->db);
 }
 
@@ -522,13 +603,27 @@ bool Store::publishWrites(const std::function<void()> &between)
     };
     for (auto &[name, held] : d->publishing->writes) {
         const auto &[where, global] = name;
+        // A killed subtree goes 256 nodes at a time: one DELETE of a large global would hold
+        // everyone up as long as a whole import.
         for (const auto &[start, end] : held.killed) {
-            {
-                Use u(d->delRange->get());
-                u.text(1, where).text(2, global).blob(3, start).blob(4, end);
-                u.step();
+            for (QByteArray from = start;;) {
+                std::optional<QByteArray> upTo;
+                {
+                    Use u(d->pieceEnd->get());
+                    u.text(1, where).text(2, global).blob(3, from).blob(4, end);
+                    if (u.step())
+                        upTo = u.column(0);
+                }
+                {
+                    Use u(d->delRange->get());
+                    u.text(1, where).text(2, global).blob(3, from).blob(4, upTo ? *upTo : end);
+                    u.step();
+                }
+                written();
+                if (!upTo)
+                    break;
+                from = *upTo;
             }
-            written();
         }
         // Resumed by key: another thread's counter may add a node between two pieces, and any
         // write to the held nodes moves them (no iterator outlives it).

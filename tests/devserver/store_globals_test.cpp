@@ -6,12 +6,14 @@
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <thread>
@@ -295,6 +297,9 @@ TEST_F(StoreGlobals, WritesPutInPlaceInPiecesAreSeenWholeAndCommitAtOnce)
         for (const char *a : {"1", "2", "3", "x"})
             for (const char *b : {"", "1", "y"})
                 s->set("USER", "P", k(QByteArray(b).isEmpty() ? QList<QByteArray>{a} : QList<QByteArray>{a, b}), "old");
+        // A subtree killed in several pieces.
+        for (int i = 1; i <= 1000; ++i)
+            s->set("USER", "P", k({"3", "z", QByteArray::number(i)}), "old");
         s->commit();
     }
     Store committed(dir.path()); // a second connection reads only what was committed
@@ -492,3 +497,53 @@ TEST_F(StoreGlobals, ManyHeldWritesReadInKeyOrderThroughEveryChange)
 }
 
 } // namespace
+
+namespace {
+
+qint64 FileSize(const QString &path) { return QFileInfo(path).size(); }
+
+// Waits up to five seconds for the database file to reach `bytes` and stay as it is for a tenth of
+// a second (the checkpoint that copies the log into it has ended).
+bool DatabaseReaches(const QString &dir, qint64 bytes)
+{
+    qint64 last = -1;
+    int still = 0;
+    for (int i = 0; i < 500 && still < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const qint64 now = FileSize(dir + "/globals.db");
+        still = now >= bytes && now == last ? still + 1 : 0;
+        last = now;
+    }
+    return still >= 10;
+}
+
+} // namespace
+
+// The write-ahead log is copied into the database beside the jobs rather than inside a commit:
+// it still is, after each commit that left it long, and the log is then written from its start
+// again instead of growing with every commit.
+TEST(StoreCheckpoints, TheLogIsCopiedIntoTheDatabaseAndReused)
+{
+    QTemporaryDir dir;
+    Store store(dir.path());
+    const QByteArray value(200, 'v');
+    constexpr int Round = 20000; // some 4 MB a round
+    const auto writeRound = [&](int round) {
+        store.begin();
+        for (int i = 0; i < Round; ++i)
+            store.set("USER", "C", collation::encode({QByteArray::number(round), QByteArray::number(i)}), value);
+        store.commit();
+    };
+    writeRound(1);
+    ASSERT_TRUE(DatabaseReaches(dir.path(), qint64(Round) * 200)) << "the first round was not copied in";
+    const qint64 logAfterOne = FileSize(dir.path() + "/globals.db-wal");
+    EXPECT_GT(logAfterOne, 0);
+    for (int round = 2; round <= 4; ++round) {
+        writeRound(round);
+        ASSERT_TRUE(DatabaseReaches(dir.path(), qint64(Round) * 200 * round)) << "round " << round;
+    }
+    EXPECT_LT(FileSize(dir.path() + "/globals.db-wal"), 2 * logAfterOne) << "the log grew with every commit";
+    store.begin();
+    EXPECT_EQ(store.get("USER", "C", collation::encode({"4", QByteArray::number(Round - 1)})), value);
+    store.commit();
+}
