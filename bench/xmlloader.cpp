@@ -1,6 +1,6 @@
 // The development server's XML loader against document shapes that grow: 15 million empty
 // elements, 200,000 attributes on one element, a 60 MB method body, description, routine line,
-// routine of short lines and attribute value, a 60 MB global of small nodes, a class of a million
+// routine of short lines, CSP page and attribute value, a 60 MB global of small nodes, a class of a million
 // small elements with attributes and a class of many parameters, each in a server of its own,
 // with the server's peak memory over its memory before the load, against the file size (goal: 4),
 // or the refusal a document past the caps gets; and the time per element and per attribute at ten
@@ -152,6 +152,14 @@ void LongRoutine(QFile &file, qint64 bytes, bool oneLine)
              bytes, "\n]]></Routine></Export>");
 }
 
+// A CSP page of `bytes` in lines of some 60 bytes.
+void LongPage(QFile &file, qint64 bytes)
+{
+    Repeated(file, "<?xml version=\"1.0\"?><Export><CSP name=\"big.csp\" application=\"/csp/user/\"><![CDATA[\n",
+             QByteArray("<p>a line of a page, long enough to count for the bench</p>\n").repeated(1024), bytes,
+             "]]></CSP></Export>");
+}
+
 // One attribute value of `bytes`.
 void LongAttribute(QFile &file, qint64 bytes)
 {
@@ -194,6 +202,10 @@ void Routine60MB(benchmark::State &s)
 {
     LoadShape(s, "60 MB routine of short lines", [](QFile &f) { LongRoutine(f, 60 * 1000 * 1000, false); });
 }
+void Page60MB(benchmark::State &s)
+{
+    LoadShape(s, "60 MB CSP page", [](QFile &f) { LongPage(f, 60 * 1000 * 1000); });
+}
 void Attribute60MB(benchmark::State &s)
 {
     LoadShape(s, "60 MB attribute value", [](QFile &f) { LongAttribute(f, 60 * 1000 * 1000); });
@@ -225,6 +237,7 @@ BENCHMARK(Global60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecon
 BENCHMARK(Description60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RoutineLine60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Routine60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Page60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Attribute60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SmallElements1M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Parameters100k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -244,7 +257,7 @@ int main(int argc, char **argv)
                 "against the file size; goal 4, or a refusal past the caps):\n");
     for (const char *name :
          {"15M empty elements", "200,000 attributes on one element", "60 MB method body", "60 MB single global",
-          "60 MB class description", "60 MB routine line", "60 MB routine of short lines", "60 MB attribute value",
+          "60 MB class description", "60 MB routine line", "60 MB routine of short lines", "60 MB CSP page", "60 MB attribute value",
           "1,000,000 small elements with attributes in a class", "100,000 parameters of a class"})
         if (figures.count(name)) {
             const Figure &f = figures[name];
