@@ -561,10 +561,16 @@ const std::vector<DictObjectP> *DictObject::membersIfAny(const QByteArray &colle
     return c < 0 ? nullptr : &FMembers[size_t(c)];
 }
 
-bool DictObject::insertMember(const QByteArray &collection, const DictObjectP &member, int position)
+int DictObject::collectionFor(const QByteArray &collection, const DictObjectP &member) const
 {
     const int c = collectionIndex(collection);
-    if (c < 0 || !member || member->FKind != kind().collections[size_t(c)].kind)
+    return c < 0 || !member || member->FKind != kind().collections[size_t(c)].kind ? -1 : c;
+}
+
+bool DictObject::insertMember(const QByteArray &collection, const DictObjectP &member, int position)
+{
+    const int c = collectionFor(collection, member);
+    if (c < 0)
         return false;
     auto &list = FMembers[size_t(c)];
     if (position < 1 || position > int(list.size()) + 1)
@@ -797,8 +803,8 @@ QByteArray DictObject::beginWrite(Context &ctx)
 
 bool DictObject::writeMember(Context &ctx, const QByteArray &collection, const DictObjectP &member, int sameNamedBefore)
 {
-    const int c = collectionIndex(collection);
-    if (c < 0 || !member || member->FKind != kind().collections[size_t(c)].kind || member->FName.isEmpty())
+    const int c = collectionFor(collection, member);
+    if (c < 0 || member->FName.isEmpty())
         return false;
     const QByteArray storedAs = member->FKind == KindId::UDLText ? udlTextKey(member->FName, sameNamedBefore)
                                                                  : member->FName;

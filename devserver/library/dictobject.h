@@ -189,6 +189,8 @@ private:
     void clearChanges();
     void markCollectionOf(const DictObject *member);
     int collectionIndex(const QByteArray &name) const;
+    // The index of the collection when it can hold the member, else -1.
+    int collectionFor(const QByteArray &collection, const DictObjectP &member) const;
 
     KindId FKind;
     std::weak_ptr<DictObject> FSelf;

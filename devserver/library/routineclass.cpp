@@ -53,37 +53,34 @@ RoutineSource readLines(const Store &store, const QByteArray &ns, const QByteArr
     return readRoutineSource(store, ns, global, name).value_or(RoutineSource());
 }
 
-// Replaces a routine's source: its time, its line count and what `lines` writes below them,
-// given the key of a line by its number.
-void replaceLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
-                  const std::function<qint64(const std::function<QByteArray(qint64)> &key)> &lines)
+// Clears a routine's source and stamps its time; the key its lines are stored below, each as
+// that key followed by the encoded line number (0: the line count).
+QByteArray startLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name)
 {
     using collation::encode;
     store.kill(ns, global, encode({name}));
     store.set(ns, global, encode({name, "0"}), datetime::horolog());
-    const QByteArray base = encode({name, "0"});
-    const qint64 count = lines([&base](qint64 number) { return base + encode({QByteArray::number(number)}); });
-    store.set(ns, global, encode({name, "0", "0"}), QByteArray::number(count));
+    return encode({name, "0"});
 }
 
 void writeLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
                 const RoutineSource &source)
 {
-    replaceLines(store, ns, global, name, [&](const std::function<QByteArray(qint64)> &key) {
-        for (const NumberedLine &l : source.lines)
-            store.set(ns, global, key(l.number), l.text);
-        return source.count;
-    });
+    const QByteArray base = startLines(store, ns, global, name);
+    for (const NumberedLine &l : source.lines)
+        store.set(ns, global, base + collation::encode({QByteArray::number(l.number)}), l.text);
+    store.set(ns, global, base + collation::encode({"0"}), QByteArray::number(source.count));
 }
 
 void writeLines(Store &store, const QByteArray &ns, const QByteArray &global, const QByteArray &name,
                 const RoutineLines &lines)
 {
-    replaceLines(store, ns, global, name, [&](const std::function<QByteArray(qint64)> &key) {
-        qint64 count = 0;
-        lines([&](QByteArrayView text) { store.set(ns, global, key(++count), text.toByteArray()); });
-        return count;
+    const QByteArray base = startLines(store, ns, global, name);
+    qint64 count = 0;
+    lines([&](QByteArrayView text) {
+        store.set(ns, global, base + collation::encode({QByteArray::number(++count)}), text.toByteArray());
     });
+    store.set(ns, global, base + collation::encode({"0"}), QByteArray::number(count));
 }
 
 // The intermediate code of a macro routine: preprocessor lines become comments so that line
