@@ -7,6 +7,7 @@
 #include "storageloader.h"
 
 #include "connection/classnames.h"
+#include "connection/formquestion.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 
@@ -92,10 +93,20 @@ bool TClassLoader::Load(bool keywordsOnly)
     C.SetName(FullClassName(C.Name, FVersion));
     const QByteArray v = C.GetObjectVarName();
 
-    // Requests whose answers are not needed ride along with the next one that is.
+    // Requests whose answers are not needed ride along with the next one that is: the open goes
+    // with the program, which runs only when the class opened, and the server's answers whether
+    // the class holds a form come with the first records.
     R.BeginBatch();
     R.Exec("s %s=##class(%%Dictionary.ClassDefinition).%%OpenId(\"%s\")", v, Lit(C.Name));
-    if (R.GetValue(v).isEmpty()) {
+    TStorageLoader storages(C, R, v, FVersion);
+    QByteArray program = KeywordsProgram(v);
+    if (!keywordsOnly)
+        program += MembersProgram(v);
+    const QByteArray designedForm = FormQuestion(TFormKind::DesignedForm, C.Name);
+    const QByteArray webForm = FormQuestion(TFormKind::WebForm, C.Name);
+    QList<QByteArray> formAnswers{designedForm, webForm};
+    std::optional<TRecords> records = R.FetchRecords(v, program + storages.Program(), formAnswers);
+    if (!records) {
         R.EndBatch();
         // Only a class that exists can be locked by someone else.
         const bool exists = R.Value("##class(%%Dictionary.ClassDefinition).%%ExistsId(\"%s\")", Lit(C.Name)) == "1";
@@ -105,13 +116,9 @@ bool TClassLoader::Load(bool keywordsOnly)
         return false;
     }
 
-    // The keywords, every member and the storages come in one program and a few chunks of
-    // records, in the order they are read here.
-    TStorageLoader storages(C, R, v, FVersion);
-    QByteArray program = KeywordsProgram(v);
-    if (!keywordsOnly)
-        program += MembersProgram(v);
-    TRecords in = R.FetchRecords(program + storages.Program());
+    // The keywords, every member and the storages come in one program and its records, in the
+    // order they are read here.
+    TRecords &in = *records;
 
     TMemberCounts counts{};
     ReadKeywords(in, counts);
@@ -155,8 +162,15 @@ bool TClassLoader::Load(bool keywordsOnly)
     C.Loaded = true;
     C.DesignStream.clear();
     C.HoldsForm = false;
-    // Both questions are asked, but the design text is extracted once.
-    if (AskHoldsForm()) {
+    // Both questions were asked, but the design text is extracted once.
+    const auto answered = [&](const QByteArray &expression) -> std::optional<QByteArray> {
+        if (expression == designedForm)
+            return formAnswers[0];
+        if (expression == webForm)
+            return formAnswers[1];
+        return R.GetValue(expression);
+    };
+    if (AskHoldsForm(answered)) {
         ExtractDesignLines();
         C.HoldsForm = true;
     }
@@ -165,8 +179,11 @@ bool TClassLoader::Load(bool keywordsOnly)
 
 bool TClassLoader::AskHoldsForm()
 {
-    // An error answer raises here, so every answer given back is the server's value.
-    const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> { return R.GetValue(expression); };
+    return AskHoldsForm([this](const QByteArray &expression) { return R.GetValue(expression); });
+}
+
+bool TClassLoader::AskHoldsForm(const TAsk &ask)
+{
     const bool designedForm = C.FormAnswer(TCacheClass::TFormQuestion::DesignedForm, ask);
     const bool webForm = C.FormAnswer(TCacheClass::TFormQuestion::WebForm, ask);
     return designedForm || webForm;

@@ -10,6 +10,9 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+#include <optional>
+
 class TCacheClass;
 class TClassRequests;
 class TRecords;
@@ -28,10 +31,15 @@ public:
     bool LoadMethodById(const QByteArray &methodName);
     // DesignStream from the design methods in the model, without asking the server.
     void ExtractDesignLines();
-    // Asks the server whether the class holds a designed form (either kind).
+    // Asks the server whether the class holds a designed form (either kind); an error answer
+    // raises, so every answer given back is the server's value.
     bool AskHoldsForm();
 
 private:
+    // The answer to one question of the server (FormQuestion), as TCacheClass::FormAnswer takes it.
+    using TAsk = std::function<std::optional<QByteArray>(const QByteArray &expression)>;
+    bool AskHoldsForm(const TAsk &ask);
+
     // The server programs that put the class's keywords, its members and one method into records,
     // in the order the Read functions take them.
     QByteArray KeywordsProgram(const QByteArray &v) const;

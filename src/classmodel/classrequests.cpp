@@ -386,8 +386,8 @@ void TClassRequests::RaiseBatchError(const ECacheObjectError &error)
     TCacheList where;
     try {
         ++FCount;
-        where = TCacheList(c.GetValue(
-            "$lb($g(MSTEP),$d(MFAILED),$s($d(MFAILED):$system.Status.GetErrorText(MFAILED),1:\"\"))"));
+        where = TCacheList(
+            c.GetValue("$lb($g(MSTEP),$d(MFAILED),$s($d(MFAILED):$system.Status.GetErrorText(MFAILED),1:\"\"))"));
     } catch (const ECacheObjectError &) {
         throw error;
     }
@@ -421,27 +421,82 @@ QByteArray RecordPrelude()
     const QByteArray text = Cmd("f MLJ=1:%d s MLX=$lb($e(MLT,MLJ,MLJ+%d),MLJ+%d'<$l(MLT)) x MAPP q:MLJ+%d'<$l(MLT)",
                                 TClassRequests::StreamChunk, TClassRequests::StreamChunk - 1,
                                 TClassRequests::StreamChunk - 1, TClassRequests::StreamChunk - 1);
-    return Cmd("k MLOAD s MLOAD=1,MLOAD(1)=\"\",MAPP=\"%s\",MLSTRM=\"%s\",MLPARM=\"%s\",MLTEXT=\"%s\"", Lit(append),
-               Lit(stream), Lit(parameters), Lit(text));
+    // The chunks after the first, each sent as a row, the last as the function's value: the
+    // listener's $$CallFunc runs it from the text in MCode(name).
+    const QByteArray rest =
+        QByteArray(TClassRequests::StreamedRest) + "()\n f MLI=2:1:MLOAD-1 d Send^%ZKVTRN(MLOAD(MLI))\n q MLOAD(MLOAD)";
+    return Cmd(
+        "k MLOAD s MLOAD=1,MLOAD(1)=\"\",MAPP=\"%s\",MLSTRM=\"%s\",MLPARM=\"%s\",MLTEXT=\"%s\",MCode(\"%s\")=\"%s\"",
+        Lit(append), Lit(stream), Lit(parameters), Lit(text), TClassRequests::StreamedRest, Lit(rest));
 }
 
 } // namespace
 
 QList<QByteArray> TClassRequests::RecordLocals()
 {
-    return {"MLOAD", "MAPP", "MLSTRM", "MLPARM", "MLTEXT", "MLX", "MLO",
-            "MLS",   "MLT",  "MLK",    "MLI",    "MLJ",    "MLU", "MLB"};
+    return {"MLOAD", "MAPP", "MLSTRM", "MLPARM", "MLTEXT",
+            "MLX",   "MLO",  "MLS",    "MLT",    "MLK",
+            "MLI",   "MLJ",  "MLU",    "MLB",    Cmd("MCode(\"%s\")", StreamedRest)};
 }
 
 TRecords TClassRequests::FetchRecords(const QByteArray &program)
 {
-    Execute(RecordPrelude() + ' ' + program);
-    const TCacheList first(GetValue("$lb(MLOAD,MLOAD(1))"));
-    QByteArray data = first.Item(2);
-    const qint64 chunks = first.ItemAsInteger(1);
-    for (qint64 i = 2; i <= chunks; ++i)
-        data += GetValue("MLOAD(" + QByteArray::number(i) + ')');
+    QList<QByteArray> none;
+    return *FetchRecords({}, program, none);
+}
+
+std::optional<TRecords> TClassRequests::FetchRecords(const QByteArray &guard, const QByteArray &program,
+                                                     QList<QByteArray> &along)
+{
+    // The "if" governs the rest of its line: the prelude and the program, nothing before them.
+    Execute((guard.isEmpty() ? QByteArray() : Cmd("i %s'=\"\" ", guard)) + RecordPrelude() + ' ' + program);
+    QByteArray first = "$lb(MLOAD,MLOAD(1)";
+    for (const QByteArray &expression : std::as_const(along))
+        first += ',' + expression;
+    first += ')';
+    if (!guard.isEmpty())
+        first = Cmd("$s(%s=\"\":\"\",1:%s)", guard, first);
+    const QByteArray answer = GetValue(first);
+    if (answer.isEmpty() && !guard.isEmpty())
+        return std::nullopt;
+    const TCacheList list(answer);
+    for (int i = 0; i < along.size(); ++i)
+        along[i] = list.Item(3 + i);
+    QByteArray data = list.Item(2);
+    const qint64 chunks = list.ItemAsInteger(1);
+    if (chunks > 1)
+        data += ReadRestOfRecords(chunks);
     return TRecords(std::move(data));
+}
+
+QByteArray TClassRequests::ReadRestOfRecords(qint64 chunks)
+{
+    Flush();
+    TMConnect &c = Connected();
+    QByteArray rest;
+    qint64 rows = 0;
+    try {
+        ++FCount;
+        const QByteArray last = c.CallFunction(Cmd("$$CallFunc($na(MCode(\"%s\")),\"%s\")", StreamedRest, StreamedRest),
+                                               [&](const QByteArray &chunk, bool &) {
+                                                   rest += chunk;
+                                                   ++rows;
+                                               });
+        // Every chunk but the first came, the last as the value: anything else is not the
+        // records asked for.
+        if (rows != chunks - 2)
+            throw ECacheObjectError(QStringLiteral("The server's answer is cut short."));
+        return rest + last;
+    } catch (const ECacheObjectError &) {
+        // A listener that streams no rows of its functions answers an error: it is asked chunk by
+        // chunk. A reply that never came stops the read as any other does.
+        if (c.LastReplyKind() != TReplyKind::rkError)
+            throw;
+    }
+    rest.clear();
+    for (qint64 i = 2; i <= chunks; ++i)
+        rest += GetValue("MLOAD(" + QByteArray::number(i) + ')');
+    return rest;
 }
 
 QByteArray TRecords::Text()

@@ -19,6 +19,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class TCacheClass;
 class TMConnect;
 
@@ -182,17 +184,30 @@ public:
     bool Batching() const { return FBatching; }
 
     // Runs program on the server, which appends records to the server array MLOAD through
-    // "x MAPP" (the record in MLX), and answers the records, read back in chunks of at most
+    // "x MAPP" (the record in MLX), and answers the records, kept there in chunks of at most
     // RecordChunk characters each. The program may also use "x MLSTRM" (the stream in MLS, read
     // as TRecords::Stream reads it), "x MLTEXT" (the text in MLT, in pieces read the same way)
     // and "x MLPARM" (the Parameters array of MLO, read as TRecords::ParameterLines reads it).
+    // However many chunks there are, they come in at most three requests: the program, the
+    // first chunk, and the rest streamed as rows of one function call (StreamedRest). A listener
+    // that refuses that call gets the rest one chunk a request.
     static constexpr int RecordChunk = 30000;
     class TRecords FetchRecords(const QByteArray &program);
+    // FetchRecords with two additions. When guard names a server local, the program runs only when
+    // that local is not empty (an object was opened into it), and nothing is answered otherwise.
+    // The expressions in along are evaluated with the first chunk, in the same request, and
+    // replaced by their values.
+    std::optional<class TRecords> FetchRecords(const QByteArray &guard, const QByteArray &program,
+                                               QList<QByteArray> &along);
+    // The function that streams the chunks after the first, as the listener's $$CallFunc runs it.
+    static constexpr const char *StreamedRest = "MLREST";
     // Server locals FetchRecords leaves behind, for the caller to kill with the rest.
     static QList<QByteArray> RecordLocals();
 
 private:
     TMConnect &Connected();
+    // The chunks of records after the first, of chunks in all.
+    QByteArray ReadRestOfRecords(qint64 chunks);
     void Queue(const QByteArray &command);
     void Flush();
     // The error of a refused batch, with the step and status the server recorded.

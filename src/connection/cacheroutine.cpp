@@ -18,9 +18,14 @@ bool statusOk(const QByteArray &status) { return status.startsWith('1'); }
 
 } // namespace
 
+QByteArray TCacheRoutine::ExistsQuestion(const QByteArray &routineName)
+{
+    return "$d(^rOBJ(" + ObjectScriptString(StripExtension(routineName)) + "))";
+}
+
 bool TCacheRoutine::Exists(TMConnect &connection, const QByteArray &routineName)
 {
-    return connection.GetValue("$d(^rOBJ(" + ObjectScriptString(StripExtension(routineName)) + "))") == "1";
+    return connection.GetValue(ExistsQuestion(routineName)) == "1";
 }
 
 bool TCacheRoutine::Compile(TMConnect &connection, const QByteArray &routineName, QList<QByteArray> *errors)
@@ -29,7 +34,8 @@ bool TCacheRoutine::Compile(TMConnect &connection, const QByteArray &routineName
         connection.KillVar(Result);
         // A probe: a routine the server cannot open is no routine object, and nothing to compile.
         const bool created =
-            connection.ProbeExecute("s " + RoutineObject + "=##class(%Routine).%New(" + ObjectScriptString(routineName) + ')')
+            connection
+                .ProbeExecute("s " + RoutineObject + "=##class(%Routine).%New(" + ObjectScriptString(routineName) + ')')
                 .has_value();
         if (!created || connection.GetValue(RoutineObject).isEmpty()) {
             connection.KillVar(RoutineObject);

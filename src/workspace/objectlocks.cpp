@@ -9,6 +9,8 @@
 #include "connection/servernames.h"
 #include "platform/codepage.h"
 
+#include "listcodec/cachelist.h"
+
 namespace {
 
 bool IsRoutineKind(TObjectKind kind) { return kind >= TObjectKind::Include && kind <= TObjectKind::Bas; }
@@ -60,21 +62,28 @@ void TObjectLocks::UnlockItem(const QByteArray &Name, TObjectKind Kind)
         FConnection.Execute("d ##class(%CSP.Routine).LockRoutine(" + Quoted(Name) + ",0)");
 }
 
-bool TObjectLocks::IsProtected(const QByteArray &Name, TObjectKind Kind)
+QByteArray TObjectLocks::ProtectionQuestion(const QByteArray &Name, TObjectKind Kind)
 {
     if (Kind != TObjectKind::Class && !IsRoutineKind(Kind))
-        return false;
+        return {};
     if (!FConnection.ServerVersion().AtLeast(5, 0))
+        return {};
+    return Kind == TObjectKind::Class ? "$$CheckProtect^%qccServer(" + Quoted(Name) + ")"
+                                      : "##class(%Routine).CheckProtect(" + Quoted(Name) + ")";
+}
+
+bool TObjectLocks::IsProtected(const QByteArray &Name, TObjectKind Kind)
+{
+    const QByteArray question = ProtectionQuestion(Name, Kind);
+    if (question.isEmpty())
         return false;
-    const QByteArray key = QByteArray::number(int(Kind)) + ':' + Name;
+    const QByteArray key = HeldKey(Name, Kind);
     const auto known = FProtected.constFind(key);
     if (known != FProtected.constEnd())
         return *known;
     // A probe: a server without the check answers an error, and the object is not protected. An
     // error answer is not remembered: the next question asks again.
-    const std::optional<QByteArray> answer = Kind == TObjectKind::Class
-        ? FConnection.ProbeValue("$$CheckProtect^%qccServer(" + Quoted(Name) + ")")
-        : FConnection.ProbeValue("##class(%Routine).CheckProtect(" + Quoted(Name) + ")");
+    const std::optional<QByteArray> answer = FConnection.ProbeValue(question);
     const bool isProtected = answer == "1";
     if (answer)
         FProtected.insert(key, isProtected);
@@ -134,6 +143,19 @@ THookResult TObjectLocks::CallHook(THookEvent Event, const QByteArray &Routine, 
     return r;
 }
 
+namespace {
+
+// Whether the source of the routine is there: its node in its storage global.
+QByteArray HookSourceQuestion(const QByteArray &global, const QByteArray &routine)
+{
+    return "$d(^" + global + '(' + ObjectScriptString(routine) + "))";
+}
+
+// The answer of HookSourceQuestion: the source is there.
+bool HasSource(const QByteArray &answer) { return !answer.isEmpty() && answer != "0"; }
+
+} // namespace
+
 bool TObjectLocks::HookRoutinePresent(const QByteArray &global, const QByteArray &routine)
 {
     const QByteArray key = global + ':' + routine;
@@ -142,21 +164,54 @@ bool TObjectLocks::HookRoutinePresent(const QByteArray &global, const QByteArray
             return *known;
     // A server that refuses the question has no hook routine; one that does not answer at all
     // stops the step that asked, as any read does.
-    const std::optional<QByteArray> source = FConnection.ProbeValue("$d(^" + global + '(' + Quoted(routine) + "))");
+    const std::optional<QByteArray> source = FConnection.ProbeValue(HookSourceQuestion(global, routine));
     if (!source)
         return false;
-    const bool present = !source->isEmpty() && *source != "0" && TCacheRoutine::Exists(FConnection, routine);
+    const bool present = HasSource(*source) && TCacheRoutine::Exists(FConnection, routine);
     if (FHookScopes > 0)
         FHookRoutines.insert(key, present);
     return present;
 }
 
+QByteArray TObjectLocks::HookRoutine() const
+{
+    const QByteArray routine = ProjectHookRoutine ? ProjectHookRoutine() : QByteArray();
+    return routine.isEmpty() ? QByteArray(DefaultHookRoutine) : routine;
+}
+
+void TObjectLocks::AskBeforeOpen(const QByteArray &Name, TObjectKind Kind)
+{
+    if (FHookScopes == 0 || Kind == TObjectKind::None || FJointRefusedInLogon == FConnection.LogonCount())
+        return;
+    const QByteArray protection = ProtectionQuestion(Name, Kind);
+    if (protection.isEmpty() || FProtected.contains(HeldKey(Name, Kind)))
+        return;
+    const QByteArray file = HookRoutine();
+    QByteArray global;
+    int image = 0, selected = 0;
+    if (RoutineKindOfFile(file, global, image, selected) == TObjectKind::None)
+        return;
+    const QByteArray routine = file.left(file.lastIndexOf('.'));
+    const QByteArray hookKey = global + ':' + routine;
+    if (!IsValidRoutineName(routine) || FHookRoutines.contains(hookKey))
+        return;
+    // Every part answers without an error on a server that has the protection check, so an error
+    // answer says the server lacks it.
+    const std::optional<QByteArray> answer =
+        FConnection.ProbeValue("$lb(" + HookSourceQuestion(global, routine) + ','
+                               + TCacheRoutine::ExistsQuestion(routine) + ',' + protection + ')');
+    if (!answer) {
+        FJointRefusedInLogon = FConnection.LogonCount();
+        return;
+    }
+    const TCacheList answers(*answer);
+    FHookRoutines.insert(hookKey, HasSource(answers.Item(1)) && answers.Item(2) == "1");
+    FProtected.insert(HeldKey(Name, Kind), answers.Item(3) == "1");
+}
+
 THookResult TObjectLocks::RunHook(THookEvent Event, const QByteArray &Name, TObjectKind Kind, int Mode)
 {
-    QByteArray routine = ProjectHookRoutine ? ProjectHookRoutine() : QByteArray();
-    if (routine.isEmpty())
-        routine = DefaultHookRoutine;
-    return CallHook(Event, routine, FConnection.Authorization().UserName, Name, Kind, Mode, {});
+    return CallHook(Event, HookRoutine(), FConnection.Authorization().UserName, Name, Kind, Mode, {});
 }
 
 bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind)

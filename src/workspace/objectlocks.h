@@ -88,6 +88,12 @@ public:
     private:
         TObjectLocks &FLocks;
     };
+    // What every open of an object asks, before its read (whether the hook routine is there) and
+    // after it (whether the object is protected), asked together in one request while a scope
+    // lives; the answers are kept as each question keeps its own. Nothing is asked when either
+    // is known already. A server that refuses the joint question (it lacks the protection
+    // check) is asked each question alone for the rest of its logon.
+    void AskBeforeOpen(const QByteArray &Name, TObjectKind Kind);
     // True when the operation may go on.
     bool LockOperation(THookEvent Event, const QByteArray &Name, TObjectKind Kind);
     THookResult RunHook(THookEvent Event, const QByteArray &Name, TObjectKind Kind, int Mode = 0);
@@ -121,6 +127,10 @@ private:
     // Whether the hook routine (its source in global) exists and is compiled; an error answer
     // counts as absent.
     bool HookRoutinePresent(const QByteArray &global, const QByteArray &routine);
+    // The hook routine the events run: the open project's, else the default.
+    QByteArray HookRoutine() const;
+    // The protection check of an object on this server, empty when it has none for that kind.
+    QByteArray ProtectionQuestion(const QByteArray &Name, TObjectKind Kind);
 
     TMConnect &FConnection;
     static QByteArray HeldKey(const QByteArray &Name, TObjectKind Kind)
@@ -133,4 +143,5 @@ private:
     QSet<QByteArray> FHeldElsewhere;
     int FHookScopes = 0;
     QHash<QByteArray, bool> FHookRoutines; // routine -> present, while a THookScope lives
+    int FJointRefusedInLogon = -1; // the logon whose server refused AskBeforeOpen's question
 };

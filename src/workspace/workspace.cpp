@@ -114,6 +114,7 @@ void TWorkspace::OpenClassGuarded(const QByteArray &ClassName, bool WithSupercla
     if (!cls || cls->Loaded || opening.contains(cls->Name))
         return;
     opening.append(cls->Name);
+    FLocks.AskBeforeOpen(cls->Name, TObjectKind::Class);
     if (!FLocks.LockOperation(THookEvent::PreRead, cls->Name, TObjectKind::Class))
         return;
 

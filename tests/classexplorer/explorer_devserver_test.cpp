@@ -251,7 +251,7 @@ TEST_F(ExplorerDevServer, HookModesDecideHowAClassOpens)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         conn.ExecuteRaw("s ^KHook(\"PreRead\")=" + QByteArray::number(c.preReadMode)
-                     + ",^KHook(\"PostRead\")=" + QByteArray::number(c.preReadMode == 1 ? 1 : 0));
+                        + ",^KHook(\"PostRead\")=" + QByteArray::number(c.preReadMode == 1 ? 1 : 0));
         ExplorerStudio s(conn);
         s.explorer.LoadClassList();
         s.explorer.Select(s.Root("Demo.Person"));
@@ -278,8 +278,8 @@ TEST_F(ExplorerDevServer, AnOpenRunsTheReadHooksAroundTheLoad)
     }
 
     const QList<QByteArray> steps = {
-        "$d(^rMAC(\"KestrinHooks\"))",
-        "$d(^rOBJ(\"KestrinHooks\"))",
+        // Whether the hook routine is there, with the protection check of the class.
+        "$lb($d(^rMAC(\"KestrinHooks\")),$d(^rOBJ(\"KestrinHooks\")),$$CheckProtect^%qccServer(\"Demo.Person\"))",
         "s TLOpenMode=0",
         "s TLMessage=\"\"",
         "$$PreRead^KestrinHooks(\"dev\", \"Demo.Person\", \"CLS\", .TLOpenMode, .TLMessage)",
@@ -464,7 +464,7 @@ TEST_F(ExplorerDevServer, AListLongerThanOneChunkLosesNoName)
     // time-out leaves nothing behind).
     conn.SetTimeOutMilliseconds(std::max<qint32>(conn.TimeOut(), 120000));
     conn.ExecuteRaw("f i=1:1:800 s c=##class(%Dictionary.ClassDefinition).%New(),"
-                 "c.Name=\"Bulk.ClassesForAListOfSeveralChunks.Class\"_i d c.%Save()");
+                    "c.Name=\"Bulk.ClassesForAListOfSeveralChunks.Class\"_i d c.%Save()");
     conn.KillVarRaw("c");
     ExplorerStudio s(conn);
     s.explorer.LoadClassList();

@@ -220,6 +220,49 @@ TEST_F(Scripted, FirstChangeRefusedByTheServerLockUndoesAndTells)
     });
 }
 
+// An open asks whether the hook routine is there and whether the class is protected in one
+// request, and its read hooks and protection check then ask nothing more. A server without the
+// protection check refuses the joint question: it is asked each alone, and not jointly again in
+// that logon.
+TEST_F(Scripted, AnOpenAsksTheHookRoutineAndTheProtectionTogether)
+{
+    const QByteArray joint = "$lb($d(^rMAC(\"KestrinHooks\")),$d(^rOBJ(\"KestrinHooks\")),"
+                             "$$CheckProtect^%qccServer(\"Demo.Person\"))";
+    const QByteArray protection = "$$CheckProtect^%qccServer(\"Demo.Person\")";
+    const QByteArray source = "$d(^rMAC(\"KestrinHooks\"))";
+    const struct
+    {
+        const char *server;
+        QList<Step> script;
+        bool isProtected;
+    } cases[] = {
+        {"answers", ValueStep(joint, WireList({"0", "0", "1"})) + ValueStep(source, "0"), true},
+        {"lacks the protection check",
+         Error("r", joint, "<NOROUTINE>") + ValueStep(source, "0") + Error("r", protection, "<NOROUTINE>")
+             + ValueStep(source, "0"),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server);
+        Run(c.script, [&](TMConnect &conn) {
+            conn.AssumeServerVersionAnswer("Cache Objects Version 5.0");
+            TObjectLocks locks(conn);
+            {
+                const TObjectLocks::THookScope open(locks);
+                locks.AskBeforeOpen("Demo.Person", TObjectKind::Class);
+                EXPECT_TRUE(locks.LockOperation(THookEvent::PreRead, "Demo.Person", TObjectKind::Class));
+                EXPECT_TRUE(locks.LockOperation(THookEvent::PostRead, "Demo.Person", TObjectKind::Class));
+                EXPECT_EQ(locks.IsProtected("Demo.Person", TObjectKind::Class), c.isProtected);
+            }
+            // A second open: the protection is known; the hook routine is asked again.
+            const TObjectLocks::THookScope open(locks);
+            locks.AskBeforeOpen("Demo.Person", TObjectKind::Class);
+            EXPECT_TRUE(locks.LockOperation(THookEvent::PreRead, "Demo.Person", TObjectKind::Class));
+        });
+        EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    }
+}
+
 TEST_F(Scripted, ProtectionIsAskedOncePerObject)
 {
     const QList<Step> script = ValueStep("$$CheckProtect^%qccServer(\"Demo.Person\")", "1")

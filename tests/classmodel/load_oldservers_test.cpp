@@ -4,6 +4,7 @@
 #include "serverops_script.h"
 
 #include "classmodel/cacheclass.h"
+#include "connection/formquestion.h"
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
 #include "support/respondinglistener.h"
@@ -194,12 +195,11 @@ TEST(LoadFromOldServers, RequestsAndAnswersFollowTheOldDictionaryNames)
                 return RespondingListener::Value({});
             if (text == "$$GetVersion^%apiOBJ()")
                 return RespondingListener::Value(VersionAnswer(v.word));
-            if (text == var)
-                return RespondingListener::Value("3@%Dictionary.ClassDefinition");
-            // Every record in one chunk.
-            if (text == "$lb(MLOAD,MLOAD(1))")
-                return RespondingListener::Value(WireList({"1", records}));
-            // Neither kind of form.
+            // The class opened: every record in one chunk, and neither kind of form.
+            if (text
+                == "$s(" + var + "=\"\":\"\",1:$lb(MLOAD,MLOAD(1)," + FormQuestion(TFormKind::DesignedForm, v.name)
+                    + ',' + FormQuestion(TFormKind::WebForm, v.name) + "))")
+                return RespondingListener::Value(WireList({"1", records, "0", "0"}));
             return RespondingListener::Value("0");
         });
         ListenerSession session(listener.port(), "Person", notes);

@@ -89,10 +89,8 @@ TEST(RequestsOnCurrentServers, LoadFollowsTheRecordedSequenceAndReadsTheKeywords
             return RespondingListener::Value({});
         if (text == "$$GetVersion^%apiOBJ()")
             return RespondingListener::Value(VersionAnswer("5.0"));
-        if (text == "CClassDemoaPerson")
-            return RespondingListener::Value("3@%Dictionary.ClassDefinition");
-        if (text == "$lb(MLOAD,MLOAD(1))")
-            return RespondingListener::Value(WireList({"1", records}));
+        if (text.startsWith("$s(CClassDemoaPerson=\"\":\"\",1:$lb(MLOAD,MLOAD(1),"))
+            return RespondingListener::Value(WireList({"1", records, "0", "0"}));
         return RespondingListener::Value("0");
     });
     ListenerSession session(listener.port(), "Demo.Person", notes);
@@ -117,4 +115,66 @@ TEST(RequestsOnCurrentServers, LoadFollowsTheRecordedSequenceAndReadsTheKeywords
     ExpectSameClass(*expected, c, "keywords after the load");
     EXPECT_EQ(c.TimeChanged, "t1");
     EXPECT_EQ(c.TimeCreated, "t0");
+}
+
+// Records in several chunks: the chunks after the first come as the rows of one function call,
+// however many there are; a listener that refuses the call is asked for them one at a time, and
+// the class reads the same either way.
+TEST(RequestsOnCurrentServers, ChunksAfterTheFirstComeInOneCallOrOneAChunk)
+{
+    const QByteArray records = KeywordRecords();
+    const QByteArrayList chunks = {records.left(10), records.mid(10, 25), records.mid(35, 40), records.mid(75)};
+    const QByteArray rest = "$$CallFunc($na(MCode(\"MLREST\")),\"MLREST\")";
+    const struct
+    {
+        const char *listener;
+        bool streams;
+        QByteArrayList requests; // after the version
+    } cases[] = {
+        {"streams the rows", true, {"x", "r", "fl " + rest, "x"}},
+        {"refuses the call", false, {"x", "r", "fl " + rest, "r MLOAD(2)", "r MLOAD(3)", "r MLOAD(4)", "x"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.listener);
+        RecordingNotifier notes;
+        RespondingListener listener([&](const WireCall &call) {
+            const QByteArray text = call.args.value(0);
+            if (call.command == "fl") {
+                if (!c.streams)
+                    return RespondingListener::Error("<NOLINE>MLREST^%ZKVTRN");
+                QByteArray rows;
+                for (qsizetype i = 2; i < chunks.size(); ++i)
+                    rows += "<GO ON>:" + QByteArray::number(chunks[i - 1].size()) + '\0' + chunks[i - 1];
+                return rows + RespondingListener::Value(chunks.last());
+            }
+            if (call.command != "r")
+                return RespondingListener::Value({});
+            if (text == "$$GetVersion^%apiOBJ()")
+                return RespondingListener::Value(VersionAnswer("5.0"));
+            if (text.startsWith("$s(CClassDemoaPerson=\"\":\"\",1:$lb(MLOAD,MLOAD(1),"))
+                return RespondingListener::Value(
+                    WireList({QByteArray::number(chunks.size()), chunks.first(), "0", "0"}));
+            if (text.startsWith("MLOAD("))
+                return RespondingListener::Value(chunks.value(text.mid(6).chopped(1).toInt() - 1));
+            return RespondingListener::Value("0");
+        });
+        ListenerSession session(listener.port(), "Demo.Person", notes);
+        try {
+            EXPECT_TRUE(TClassStore(session.conn).Load(session.cls, false));
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        session.Close();
+        ASSERT_TRUE(listener.wait());
+        // The program and the close go as executes, the first chunk with the form answers.
+        QByteArrayList sent;
+        for (const WireCall &call : listener.calls().mid(1)) {
+            const QByteArray text = call.args.value(0);
+            sent << (call.command == "x" || text.startsWith("$s(") ? call.command : call.command + ' ' + text);
+        }
+        EXPECT_EQ(sent.join('\n'), c.requests.join('\n'));
+        EXPECT_EQ(session.cls.Super, "%Persistent");
+        EXPECT_EQ(session.cls.SoapBodyUse, "literal");
+        EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+    }
 }

@@ -7,6 +7,7 @@
 #include "connection/mconnect.h"
 #include "support/recordingnotifier.h"
 #include "support/sampleclass.h"
+#include "support/wideclass.h"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +239,8 @@ TEST_F(ClassOnServer, AServerRefusalAfterTheDeleteRollsTheSaveBack)
         TClassStore(Conn()).Save(*changed);
         ADD_FAILURE() << "the server did not refuse the save";
     } catch (const ECacheObjectError &e) {
-        EXPECT_TRUE(e.message().contains("not saved") && e.message().contains("unchanged")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("not saved") && e.message().contains("unchanged"))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("5805")) << e.message().toStdString();
     }
     EXPECT_EQ(changed->ServerName, QByteArray("Fix.RollKept"));
@@ -358,4 +360,41 @@ TEST_F(ClassOnServer, AMethodIsFetchedOnDemandWhileTheClassIsNotLoaded)
     EXPECT_EQ(m->Code, TByteLines{" q 42"});
     EXPECT_EQ(fresh->GetMethod("Absent"), nullptr);
     EXPECT_EQ(fresh->Methods.Count(), 1);
+}
+
+// A class loads in the same requests whatever its size: ten times the members (many chunks of
+// records) cost no request more, and every member arrives.
+TEST_F(ClassOnServer, AClassOfTenTimesTheMembersLoadsInTheSameRequests)
+{
+    const struct
+    {
+        const char *name;
+        int members;
+    } sizes[] = {{"Fix.Wide", 200}, {"Fix.Wider", 2000}};
+    QList<qint64> requests;
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(size.name);
+        auto saved = Session->NewClass(size.name);
+        testsupport::FillWideClass(*saved, size.name, size.members);
+        ASSERT_TRUE(TClassStore(Conn()).Save(*saved));
+
+        auto loaded = Session->NewClass(size.name);
+        qint64 sent = 0;
+        Conn().OnRequestStarted = [&sent] { ++sent; };
+        const bool opened = TClassStore(Conn()).Load(*loaded, false);
+        Conn().OnRequestStarted = nullptr;
+        ASSERT_TRUE(opened);
+        requests.append(sent);
+        EXPECT_EQ(loaded->Properties.Count(), saved->Properties.Count());
+        EXPECT_EQ(loaded->Methods.Count(), saved->Methods.Count());
+        EXPECT_EQ(loaded->Queries.Count(), saved->Queries.Count());
+        // The last method written is among the last records read.
+        const TCacheMethod *lastSaved = saved->Methods.Items(saved->Methods.Count() - 1);
+        const TCacheMethod *last = loaded->GetMethod(lastSaved->Name);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->Code, lastSaved->Code);
+    }
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1], requests[0]);
+    EXPECT_LE(requests[0], 4);
 }

@@ -6,6 +6,7 @@
 #include "startup_fixture.h"
 
 #include "classmodel/cacheclass.h"
+#include "classmodel/classstore.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
@@ -15,6 +16,8 @@
 #include "support/delayproxy.h"
 #include "support/devserver.h"
 #include "support/sentlog.h"
+#include "support/wideclass.h"
+#include "support/wireclient.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -124,4 +127,62 @@ TEST_F(StudioRequestsTest, TheLogonAndAnOpenSendNoRequestTwice)
         EXPECT_EQ(CountOf(both, "%ExistsId(\"%Library.TLProject\")"), 1) << both.join('\n').constData();
         EXPECT_EQ(Repeats(open), QByteArrayList()) << open.join('\n').constData();
     }
+}
+
+// A click on a class in the Classes page opens it in a fixed number of requests, whatever its
+// size: the read hooks, the load with its form questions, and the protection check. A class of
+// ten times the members (records in many chunks) costs the click no request more.
+TEST_F(StudioRequestsTest, AClickOpensAClassOfAnySizeInTheSameFewRequests)
+{
+    DevServer server;
+    KESTRIN_START_DEVSERVER(server);
+    const struct
+    {
+        const char *name;
+        int members;
+    } sizes[] = {{"Fix.Wide", 200}, {"Fix.Wider", 2000}};
+    {
+        TMConnect connection;
+        PointAt(connection, server.port());
+        connection.SetActive(true);
+        ASSERT_TRUE(connection.Active());
+        for (const auto &size : sizes) {
+            TCacheClass c;
+            FillWideClass(c, size.name, size.members);
+            ASSERT_TRUE(TClassStore(connection).Save(c)) << size.name;
+        }
+    }
+
+    TStartup startup;
+    startup.ShowConnectionDialog = [&](TConForm &form) { return ConnectTyped(form, Loopback(server.port())); };
+    QList<QByteArrayList> clicks;
+    QList<qsizetype> properties;
+    SentLog log;
+    startup.RunMessageLoop = [&](TMainForm &main) {
+        TClassExplorer &explorer = main.Explorer();
+        EXPECT_TRUE(WaitFor([&] { return explorer.Selected() && explorer.Selected()->Data.Class->Loaded; }));
+        QTreeWidget *tree = main.ClassPages().Panel()->Tree();
+        for (const auto &size : sizes) {
+            QTreeWidgetItem *item = TopLevelItem(tree, QString::fromLatin1(size.name));
+            TCacheClass *cls = explorer.FindLoadedClass(size.name);
+            if (!item || !cls || cls->Loaded)
+                break;
+            log.TakeExchanges();
+            // The click: the item becomes the tree's current one, as a mouse press on it makes it.
+            tree->setCurrentItem(item);
+            clicks.append(log.Take());
+            properties.append(cls->Loaded ? cls->Properties.Count() : -1);
+        }
+        main.close();
+        return 0;
+    };
+    EXPECT_EQ(startup.Run(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_EQ(clicks.size(), 2) << "both classes were listed and not loaded before their click";
+    EXPECT_EQ(properties, (QList<qsizetype>{100, 1000})) << "each click loaded its class whole";
+    for (const QByteArrayList &sent : clicks) {
+        EXPECT_TRUE(sent.join('\n').contains("%OpenId")) << sent.join('\n').constData();
+        EXPECT_LE(sent.size(), 8) << sent.join('\n').constData();
+    }
+    EXPECT_EQ(clicks[1].size(), clicks[0].size()) << clicks[1].join('\n').constData();
 }
