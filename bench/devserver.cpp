@@ -19,14 +19,17 @@
 #include <QTemporaryDir>
 
 #include "support/ratioreporter.h"
+#include "verdicts.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -50,6 +53,7 @@ public:
         devserver::wire::Listener::Options options;
         options.port = 0;
         options.factory = FFactory;
+        options.maxConnections = 1000; // the many-clients case logs 500 on at once
         FListener = std::make_unique<devserver::wire::Listener>(options);
         QString error;
         if (!FListener->listen(&error)) {
@@ -417,6 +421,103 @@ void UserPaceWhileImporting(benchmark::State &state)
     UserPaceWhileBusy(state, "importing", {}, "d $system.OBJ.Load(\"C:\\big.xml\",\"\")");
 }
 
+// --- many users at once ---
+
+// Clients, each on a connection of its own, looping over small requests on nodes of their own as
+// studios do (4 sets, 4 $GET, a $ORDER and a kill, one request each) for a fixed time. Every
+// request touches one node, so the server's throughput should not fall as users are added, and
+// with turns handed out in order no request should wait far longer than the others.
+
+constexpr int ManyClientsSeconds = 5;
+constexpr int ManyClientsAnswerMs = 30000; // a request not answered by then counts as unanswered
+
+struct ManyClientsRun
+{
+    double requestsPerSecond = 0;
+    double medianMs = 0, p99Ms = 0; // per request
+    long sent = 0, unanswered = 0;
+};
+std::map<int, ManyClientsRun> manyClientsRuns; // per number of clients
+
+// The loop of one client until stop, keeping its latencies in milliseconds; a request without its
+// answer within the time counts as unanswered and ends the client.
+void clientLoop(RawClient &client, int id, const std::atomic_bool &stop, std::vector<double> &latencies, long &sent,
+                long &unanswered)
+{
+    const QByteArray node = "^ManyClients(" + QByteArray::number(id) + ",";
+    const QByteArray ok("<OK>\0", 5);
+    for (int pass = 0; !stop; ++pass) {
+        QList<std::pair<QByteArray, QByteArray>> requests;
+        for (int k = 1; k <= 4; ++k)
+            requests.append({"x", "s " + node + QByteArray::number(k) + ")=" + QByteArray::number(pass)});
+        for (int k = 1; k <= 4; ++k)
+            requests.append({"r", "$g(" + node + QByteArray::number(k) + "))"});
+        requests.append({"r", "$o(" + node + "\"\"))"});
+        requests.append({"x", "k " + node + "1)"});
+        for (const auto &[command, code] : requests) {
+            const auto start = std::chrono::steady_clock::now();
+            ++sent;
+            const std::optional<QByteArray> reply = client.call(command, {code});
+            if (!reply) {
+                ++unanswered;
+                return;
+            }
+            if (command == "x" ? *reply != ok : !reply->endsWith(ok)) {
+                std::fprintf(stderr, "%s failed: %s\n", code.constData(), reply->constData());
+                std::abort();
+            }
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+}
+
+void ManyClients(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    // Logged on one after another: the listener takes only a few connections at once before logon.
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < count; ++i) {
+        auto client = std::make_unique<RawClient>();
+        if (!client->connectTo(server().port(), "127.0.0.1", ManyClientsAnswerMs) || !client->logOn()) {
+            state.SkipWithError("a client could not log on");
+            return;
+        }
+        clients.push_back(std::move(client));
+    }
+    ManyClientsRun &run = manyClientsRuns[count];
+    for (auto _ : state) {
+        std::atomic_bool stop = false;
+        const auto clientCount = static_cast<size_t>(count);
+        std::vector<std::vector<double>> latencies(clientCount);
+        std::vector<long> sent(clientCount), unanswered(clientCount);
+        std::vector<std::thread> threads;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                clientLoop(*clients[size_t(i)], i, stop, latencies[size_t(i)], sent[size_t(i)], unanswered[size_t(i)]);
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(ManyClientsSeconds));
+        stop = true;
+        // Requests answered after the stop still count: each client ends with its request.
+        for (std::thread &t : threads)
+            t.join();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::vector<double> all;
+        for (const auto &l : latencies)
+            all.insert(all.end(), l.begin(), l.end());
+        run.sent = std::accumulate(sent.begin(), sent.end(), 0L);
+        run.unanswered = std::accumulate(unanswered.begin(), unanswered.end(), 0L);
+        run.requestsPerSecond = double(all.size()) / seconds;
+        run.medianMs = percentile(all, 0.5);
+        run.p99Ms = percentile(all, 0.99);
+    }
+    state.counters["requests/s"] = run.requestsPerSecond;
+    state.counters["median_ms"] = run.medianMs;
+    state.counters["p99_ms"] = run.p99Ms;
+    state.counters["unanswered"] = double(run.unanswered);
+}
+
 BENCHMARK(DevserverEvaluate)->UseRealTime();
 BENCHMARK(PingPongEvaluate)->UseRealTime();
 BENCHMARK(DevserverSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -429,6 +530,54 @@ BENCHMARK(UserPaceIdle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(UserPaceWhileScanning)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(UserPaceWhileQuerying)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(UserPaceWhileImporting)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ManyClients)->Arg(50)->Arg(250)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The user's pace while another client's long work runs, against idle.
+void judgeUserPace(testsupport::Verdicts &verdicts)
+{
+    if (!paces.count("idle"))
+        return;
+    const Pace idle = paces["idle"];
+    std::printf("\nA user's small request every %d ms while another client's long work runs "
+                "(idle: median %.0f us, p95 %.0f us):\n",
+                ProbeIntervalMs, idle.medianUs, idle.p95Us);
+    for (const auto &[name, what] :
+         {std::pair<const char *, const char *>{"scanning", "a $ORDER walk of 200,000 nodes"},
+          {"querying", "a class query over 200,000 rows"},
+          {"importing", "an XML import of a 60 MB document"}}) {
+        if (!paces.count(name))
+            continue;
+        const Pace &p = paces[name];
+        // A figure without its reference is not a number, which the verdict counts as missed.
+        const double idleUs = idle.medianUs > 0 ? idle.medianUs : std::nan("");
+        const double aloneMs = p.aloneMs > 0 ? p.aloneMs : std::nan("");
+        const std::string label(what);
+        verdicts.judge(label + ": median over idle", p.medianUs / idleUs, 3);
+        verdicts.judge(label + ": p95 over idle", p.p95Us / idleUs, 10);
+        verdicts.judge(label + ": long work with probes over alone", p.withProbesMs / aloneMs, 1.1);
+    }
+}
+
+// Throughput as clients are added, against the run with the fewest, and each run's spread.
+void judgeManyClients(testsupport::Verdicts &verdicts)
+{
+    if (manyClientsRuns.empty())
+        return;
+    const auto &[fewest, base] = *manyClientsRuns.begin();
+    std::printf("\nClients looping over one-node requests for %d s each:\n", ManyClientsSeconds);
+    for (const auto &[count, run] : manyClientsRuns) {
+        std::printf("  %d clients: %.0f requests/s, median %.2f ms, p99 %.2f ms, %ld of %ld unanswered\n", count,
+                    run.requestsPerSecond, run.medianMs, run.p99Ms, run.unanswered, run.sent);
+        const std::string at = " at " + std::to_string(count) + " clients";
+        if (count != fewest)
+            verdicts.judge("throughput" + at + " over " + std::to_string(fewest),
+                           run.requestsPerSecond / base.requestsPerSecond, 0.8, testsupport::GoalKind::AtLeast);
+        verdicts.judge("p99 over median" + at, run.p99Ms / run.medianMs, 4);
+        verdicts.judge("requests answered" + at,
+                       run.sent > 0 ? double(run.sent - run.unanswered) / double(run.sent) : 0, 1,
+                       testsupport::GoalKind::AtLeast);
+    }
+}
 
 } // namespace
 
@@ -441,20 +590,10 @@ int main(int argc, char **argv)
     std::printf("\nDevelopment server time over bare loopback ping-pong of the same bytes:\n");
     for (const char *name : {"Evaluate", "SetPerRequest", "SetBulk", "Interpret"})
         reporter.printRatio(name, std::string("Devserver") + name, std::string("PingPong") + name);
-    const Pace idle = paces["idle"];
-    std::printf("\nA user's small request every %d ms while another client's long work runs "
-                "(idle: median %.0f us, p95 %.0f us):\n",
-                ProbeIntervalMs, idle.medianUs, idle.p95Us);
-    for (const auto &[name, what] : {std::pair<const char *, const char *>{"scanning", "a $ORDER walk of 200,000 nodes"},
-                                     {"querying", "a class query over 200,000 rows"},
-                                     {"importing", "an XML import of a 60 MB document"}}) {
-        if (!paces.count(name) || idle.medianUs <= 0 || paces[name].aloneMs <= 0)
-            continue;
-        const Pace &p = paces[name];
-        std::printf("  %s: median over idle %.2f (goal 3), p95 over idle %.2f (goal 10), long work with probes over "
-                    "alone %.2f (goal 1.1)\n",
-                    what, p.medianUs / idle.medianUs, p.p95Us / idle.medianUs, p.withProbesMs / p.aloneMs);
-    }
+    testsupport::Verdicts verdicts;
+    judgeUserPace(verdicts);
+    judgeManyClients(verdicts);
+    verdicts.printSummary();
     benchmark::Shutdown();
     return 0;
 }

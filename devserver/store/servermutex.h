@@ -3,14 +3,22 @@
 // The server-wide mutex that serialises interpretation. It hands itself out in the order it was
 // asked for (a ticket lock), so that a job that gives it up between two slices of a long request
 // lets every waiting job run before it takes it again; contended() tells the holder whether
-// anyone waits, cheaply enough to ask at every step. A waiter spins a little before it sleeps.
+// anyone waits, cheaply enough to ask at every step.
+//
+// A hand-over wakes one thread: each waiter sleeps at once on the slot of its own ticket (a
+// futex), and unlock() wakes the slot of the next ticket only, so hundreds of waiting jobs cost
+// nothing until their turn. Tickets share a slot only when more threads wait than there are
+// slots; a thread woken for another ticket of its slot sleeps again. Waiters do not spin: in
+// bench/devserver on a busy host, the next in line spinning (yielding) for 200 us cut the p95 of
+// a user's request beside a long one, but served 20 to 30 % fewer requests with 500 clients.
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
 namespace devserver {
 
@@ -19,57 +27,75 @@ class ServerMutex
 public:
     void lock()
     {
-        std::uint64_t ticket = 0;
-        {
-            std::lock_guard guard(FMutex);
-            ticket = FNext++;
-            if (FServing.load(std::memory_order_relaxed) == ticket)
-                return;
-            FWaiting.fetch_add(1, std::memory_order_relaxed);
-        }
-        // A holder hands the mutex on within a slice once someone waits, and a thread woken from
-        // sleep may wait for the scheduler far longer than that: spin (yielding) for a few slices
-        // before sleeping, so a small request and the long work it interrupts both go on at once.
-        const auto until = std::chrono::steady_clock::now() + SpinTime;
-        while (std::chrono::steady_clock::now() < until) {
-            if (FServing.load(std::memory_order_acquire) == ticket) {
-                std::lock_guard guard(FMutex); // orders this holder after the last unlock
-                FWaiting.fetch_sub(1, std::memory_order_relaxed);
-                return;
-            }
-            std::this_thread::yield();
-        }
-        std::unique_lock guard(FMutex);
-        FTurn.wait(guard, [&] { return FServing.load(std::memory_order_relaxed) == ticket; });
-        FWaiting.fetch_sub(1, std::memory_order_relaxed);
+        const std::uint64_t ticket = FNext.fetch_add(1, std::memory_order_relaxed);
+        if (FServing.load(std::memory_order_acquire) == ticket)
+            return;
+        sleepForTurn(ticket);
     }
+    // Takes the mutex when nobody holds it or waits for it.
     bool try_lock()
     {
-        std::lock_guard guard(FMutex);
-        if (FNext != FServing.load(std::memory_order_relaxed))
-            return false;
-        ++FNext;
-        return true;
+        const std::uint64_t serving = FServing.load(std::memory_order_acquire);
+        std::uint64_t expected = serving;
+        return FNext.compare_exchange_strong(expected, serving + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed);
     }
     void unlock()
     {
-        {
-            std::lock_guard guard(FMutex);
-            FServing.fetch_add(1, std::memory_order_release);
-        }
-        FTurn.notify_all();
+        const std::uint64_t next = FServing.load(std::memory_order_relaxed) + 1;
+        Slot &slot = FSlots[next % SlotCount];
+        // Sequentially consistent with the sleeper's count and checks in sleepForTurn: either the
+        // next thread sees its turn before it sleeps, or this sees it sleeping and wakes it.
+        FServing.store(next, std::memory_order_seq_cst);
+        slot.generation.fetch_add(1, std::memory_order_seq_cst);
+        if (slot.sleepers.load(std::memory_order_seq_cst) > 0)
+            futex(&slot.generation, FUTEX_WAKE_PRIVATE, INT_MAX);
     }
     // True when another thread waits for the mutex (asked by its holder).
-    bool contended() const { return FWaiting.load(std::memory_order_relaxed) > 0; }
+    bool contended() const { return waiting() > 0; }
+    // The threads waiting for the mutex while it is held.
+    std::uint64_t waiting() const
+    {
+        // Serving first: it never passes the ticket drawn after it, so the difference is not negative.
+        const std::uint64_t serving = FServing.load(std::memory_order_acquire);
+        const std::uint64_t drawn = FNext.load(std::memory_order_acquire) - serving;
+        return drawn > 1 ? drawn - 1 : 0;
+    }
 
 private:
-    static constexpr std::chrono::microseconds SpinTime{2000};
+    // More slots than the connections a server takes by default, so that every waiter normally
+    // has a slot of its own.
+    static constexpr std::uint64_t SlotCount = 1024;
 
-    mutable std::mutex FMutex;
-    std::condition_variable FTurn;
-    std::uint64_t FNext = 0; // the ticket the next lock() draws
-    std::atomic<std::uint64_t> FServing{0}; // the ticket that holds the mutex (or gets it next)
-    std::atomic<int> FWaiting{0}; // threads waiting in lock()
+    struct alignas(64) Slot
+    {
+        std::atomic<std::uint32_t> generation{0}; // bumped by every hand-over to this slot
+        std::atomic<std::uint32_t> sleepers{0};
+    };
+
+    static long futex(std::atomic<std::uint32_t> *word, int op, std::uint32_t value)
+    {
+        static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+        return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), op, value, nullptr, nullptr, 0);
+    }
+
+    void sleepForTurn(std::uint64_t ticket)
+    {
+        Slot &slot = FSlots[ticket % SlotCount];
+        slot.sleepers.fetch_add(1, std::memory_order_seq_cst);
+        for (;;) {
+            const std::uint32_t generation = slot.generation.load(std::memory_order_seq_cst);
+            if (FServing.load(std::memory_order_seq_cst) == ticket)
+                break;
+            // Returns at once when a hand-over to this slot came after the generation was read.
+            futex(&slot.generation, FUTEX_WAIT_PRIVATE, generation);
+        }
+        slot.sleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    std::atomic<std::uint64_t> FNext{0}; // the ticket the next lock() draws
+    alignas(64) std::atomic<std::uint64_t> FServing{0}; // the ticket that holds the mutex (or gets it next)
+    Slot FSlots[SlotCount];
 };
 
 } // namespace devserver

@@ -592,11 +592,16 @@ bool Store::publishWrites(const std::function<void()> &between)
     // Taken out first: the writes reach the database whether or not the rest fails.
     d->publishing = Private::Publishing{me, std::move(it->second), false};
     d->held.erase(it);
-    // A node at a time, with `between` after each, where the caller hands the server on once its
-    // slice has run (other threads read the whole set over the database meanwhile, see
+    // A node at a time, with `between` between two of them, where the caller hands the server on
+    // once its slice has run (other threads read the whole set over the database meanwhile, see
     // Private::layers): a user who waits behind a large request's commit waits a fraction of a
-    // slice, as behind any other long work.
-    const auto written = [&] {
+    // slice, as behind any other long work. Not after the last piece: the commit follows at once,
+    // so a request that puts one node in place never keeps the publishing open across a hand-over
+    // (every other writer would wait for it through a whole round of the queue).
+    bool first = true;
+    const auto nextPiece = [&] {
+        if (std::exchange(first, false))
+            return;
         g.unlock();
         between();
         g.lock();
@@ -607,6 +612,7 @@ bool Store::publishWrites(const std::function<void()> &between)
         // everyone up as long as a whole import.
         for (const auto &[start, end] : held.killed) {
             for (QByteArray from = start;;) {
+                nextPiece();
                 std::optional<QByteArray> upTo;
                 {
                     Use u(d->pieceEnd->get());
@@ -619,7 +625,6 @@ bool Store::publishWrites(const std::function<void()> &between)
                     u.text(1, where).text(2, global).blob(3, from).blob(4, upTo ? *upTo : end);
                     u.step();
                 }
-                written();
                 if (!upTo)
                     break;
                 from = *upTo;
@@ -628,8 +633,10 @@ bool Store::publishWrites(const std::function<void()> &between)
         // Resumed by key: another thread's counter may add a node between two pieces, and any
         // write to the held nodes moves them (no iterator outlives it).
         std::optional<QByteArray> after;
-        for (;;) {
-            auto e = after ? held.nodes.upper_bound(*after) : held.nodes.begin();
+        const auto following = [&] { return after ? held.nodes.upper_bound(*after) : held.nodes.begin(); };
+        while (following() != held.nodes.end()) {
+            nextPiece();
+            const auto e = following();
             if (e == held.nodes.end())
                 break;
             {
@@ -640,7 +647,6 @@ bool Store::publishWrites(const std::function<void()> &between)
                 u.step();
             }
             after = e->key().toByteArray();
-            written();
         }
         d->changed(where, global);
     }

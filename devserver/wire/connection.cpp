@@ -408,6 +408,7 @@ bool Connection::handleConnect(const QByteArray &header)
     if (FSettings.preLogonMs > 0)
         FPreLogonDeadline = monotonicMs() + FSettings.preLogonMs;
     FSessionKey = newSessionKey();
+    FConnectAccepted = true;
     send(headerFrame(QByteArray(TagOk) + ':' + FSessionKey));
     // The session key is as good as a password until logon: the log shows it masked.
     logReply(headerFrame(QByteArray(TagOk) + ":***"));

@@ -87,6 +87,9 @@ public:
     bool loggedOn() const { return FLoggedOn; }
     // From any thread: the peer has sent something (read, or waiting on the socket).
     bool heardFrom() const;
+    // From any thread: the connect request was accepted (with a users table, its password
+    // matched), so the peer is on its way to log on within its time.
+    bool connectAccepted() const { return FConnectAccepted; }
 
     // Sends "<CALLBACK>" with the command to the studio and waits for its answer. Only on the
     // connection's thread while a request runs. Returns nullopt when the socket ended.
@@ -131,6 +134,7 @@ private:
     QByteArray FSessionKey;
     std::atomic_bool FLoggedOn = false;
     std::atomic_bool FHeard = false;
+    std::atomic_bool FConnectAccepted = false;
     qint64 FSilentDeadline = 0; // monotonic ms; fill() gives up past it until the first bytes
     std::atomic_bool FClosed = false;
     int FNextCallbackId = 1;

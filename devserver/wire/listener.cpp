@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <tuple>
 
 namespace devserver::wire {
 
@@ -169,7 +170,8 @@ void Listener::accept()
     }
     const QByteArray peer = numericHost(reinterpret_cast<const sockaddr *>(&peerAddress), peerLength);
     std::lock_guard lock(FMutex);
-    int running = 0, preLogon = 0, preLogonHere = 0;
+    int running = 0, preLogon = 0;
+    std::map<QByteArray, int> preLogonAt; // connections not logged on, per address
     for (const Slot &slot : FSlots) {
         // A stranger dropped for a newer one is on its way out and holds no place, though its
         // thread may not have ended yet.
@@ -178,7 +180,7 @@ void Listener::accept()
         ++running;
         if (!slot.connection->loggedOn()) {
             ++preLogon;
-            preLogonHere += slot.peer == peer ? 1 : 0;
+            ++preLogonAt[slot.peer];
         }
     }
     if (running >= FOptions.maxConnections) {
@@ -186,20 +188,11 @@ void Listener::accept()
         return;
     }
     // Users who logged on keep their places: only strangers count against the pre-logon caps,
-    // and a full cap closes the oldest silent stranger (else the oldest) to let the new one in.
-    const bool hereFull = preLogonHere >= FOptions.maxPreLogonPerAddress;
-    if (hereFull || preLogon >= FOptions.maxPreLogon) {
-        Slot *victim = nullptr;
-        for (Slot &slot : FSlots) { // oldest first
-            if (slot.done || slot.dropped || slot.connection->loggedOn() || (hereFull && slot.peer != peer))
-                continue;
-            if (!slot.connection->heardFrom()) {
-                victim = &slot;
-                break;
-            }
-            if (!victim)
-                victim = &slot;
-        }
+    // and a full cap closes a stranger to let the new one in (see evictionFor), or else the new
+    // one.
+    const int here = preLogonAt[peer] + 1;
+    if (here > FOptions.maxPreLogonPerAddress || preLogon >= FOptions.maxPreLogon) {
+        Slot *victim = evictionFor(peer, here, preLogonAt);
         if (!victim) {
             ::close(fd);
             return;
@@ -208,11 +201,10 @@ void Listener::accept()
         victim->connection->shutdown();
     }
     configureAccepted(fd);
-    auto connection = std::make_shared<Connection>(fd, FNextJob++,
-                                                   Connection::Settings{FOptions.factory, FOptions.users, FOptions.log,
-                                                                        FOptions.preLogonMs, FOptions.preLogonSilentMs,
-                                                                        FOptions.sendTimeoutMs,
-                                                                        FOptions.minSendBytesPerSecond});
+    auto connection = std::make_shared<Connection>(
+        fd, FNextJob++,
+        Connection::Settings{FOptions.factory, FOptions.users, FOptions.log, FOptions.preLogonMs,
+                             FOptions.preLogonSilentMs, FOptions.sendTimeoutMs, FOptions.minSendBytesPerSecond});
     Slot &slot = FSlots.emplace_back();
     slot.connection = connection;
     slot.peer = peer;
@@ -222,6 +214,37 @@ void Listener::accept()
         slot.done = true;
         FSlotDone.notify_all();
     });
+}
+
+Listener::Slot *Listener::evictionFor(const QByteArray &peer, int here, const std::map<QByteArray, int> &preLogonAt)
+{
+    // The place is taken from the address holding the most connections not logged on, the new
+    // one's own first when it holds as many (over its own cap, only its own): a client that
+    // holds few, such as a slow user's studio waiting for its first bytes, is never cut while
+    // strangers cycle many. Nor is one whose connect request was accepted: it has its time to
+    // log on. Of an address, the oldest that has sent nothing goes first, else the oldest.
+    const bool ownOnly = here > FOptions.maxPreLogonPerAddress;
+    const auto heldBy = [&](const QByteArray &address) {
+        if (address == peer)
+            return here;
+        const auto it = preLogonAt.find(address);
+        return it == preLogonAt.end() ? 0 : it->second;
+    };
+    Slot *victim = nullptr;
+    std::tuple<int, bool, bool> best;
+    for (Slot &slot : FSlots) { // oldest first: a later one must rank higher to be chosen
+        if (slot.done || slot.dropped || slot.connection->loggedOn() || slot.connection->connectAccepted())
+            continue;
+        const int held = heldBy(slot.peer);
+        if (slot.peer != peer && (ownOnly || held < here))
+            continue;
+        const auto ranked = std::tuple(held, slot.peer == peer, !slot.connection->heardFrom());
+        if (!victim || ranked > best) {
+            victim = &slot;
+            best = ranked;
+        }
+    }
+    return victim;
 }
 
 void Listener::interruptGone(const std::vector<pollfd> &fds, const std::vector<std::shared_ptr<Connection>> &watched)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -41,8 +42,9 @@ public:
         int sendTimeoutMs = limits::SendWindowMs;
         int minSendBytesPerSecond = limits::MinSendBytesPerSecond;
         // Connections not logged on yet, in all and from one address. A new one over a cap takes
-        // the place of the oldest that has sent nothing (or else of the oldest), which is closed:
-        // strangers cannot take the places of users who log on, nor keep new users out.
+        // the place of one from the address holding the most (see Listener::evictionFor), which
+        // is closed: strangers cannot take the places of users who log on, nor keep new users
+        // out, however slowly those log on.
         int maxPreLogon = limits::MaxPreLogonConnections;
         int maxPreLogonPerAddress = limits::MaxPreLogonPerAddress;
     };
@@ -87,6 +89,9 @@ private:
     };
     int reap(); // joins the ended connections; the number still running
     void accept();
+    // The stranger to close so that a new connection from peer fits the pre-logon caps, peer
+    // then holding `here` of them with the new one; nullptr when none may go.
+    Slot *evictionFor(const QByteArray &peer, int here, const std::map<QByteArray, int> &preLogonAt);
     // Interrupts the request of every connection whose peer has closed or failed.
     void interruptGone(const std::vector<pollfd> &fds, const std::vector<std::shared_ptr<Connection>> &watched);
 

@@ -4,6 +4,7 @@
 #include "devserver/wire/listener.h"
 #include "devserver/wire/usertable.h"
 #include "devserver/wire/wirelog.h"
+#include "support/delayproxy.h"
 #include "support/wirescript.h"
 #include "wire_rawclient.h"
 
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 using namespace devserver;
@@ -412,6 +414,64 @@ TEST_F(ListenerTest, SocketsCycledBeforeLogonDoNotLockUsersOut)
     for (std::thread &t : cyclers)
         t.join();
     EXPECT_GE(loggedOn, 58);
+}
+
+// Strangers from four other machines hold every place before logon, each socket sending the
+// first byte of a connect request and reconnecting as soon as it is cut. Users whose network adds
+// 50 or 200 ms each way (a proxy), and who are therefore silent at first and slow to log on,
+// still log on nearly every time: their address holds the fewest places, and once their connect
+// request is accepted they keep their place until their logon is due. Ten users log on at once,
+// six times each, so that the case takes seconds, not minutes.
+TEST_F(ListenerTest, SlowUsersLogOnWhileStrangersCycleSocketsFromOtherAddresses)
+{
+    start();
+    std::atomic_bool stop = false;
+    std::atomic<int> opened = 0;
+    std::vector<std::thread> strangers;
+    for (const char *from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        strangers.emplace_back([&, from] {
+            std::vector<std::unique_ptr<RawClient>> sockets(size_t(limits::MaxPreLogonPerAddress));
+            while (!stop) {
+                for (auto &c : sockets) {
+                    char byte;
+                    if (c && ::recv(c->fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN)
+                        continue; // still open
+                    c = std::make_unique<RawClient>();
+                    if (c->connectTo(port(), "127.0.0.1", 1000, from) && c->send("K"))
+                        ++opened;
+                }
+                // Until one of them is cut.
+                std::vector<pollfd> fds;
+                for (auto &c : sockets)
+                    fds.push_back({c->fd(), POLLIN | POLLRDHUP, 0});
+                ::poll(fds.data(), nfds_t(fds.size()), 20);
+            }
+        });
+    // Until the strangers hold every place; each user's connection then cuts one of them.
+    while (opened < limits::MaxPreLogonConnections)
+        std::this_thread::yield();
+    constexpr int Users = 10, Attempts = 6;
+    for (const int delayMs : {50, 200}) {
+        SCOPED_TRACE(delayMs);
+        testsupport::DelayProxy proxy(port(), delayMs);
+        ASSERT_NE(proxy.port(), 0);
+        std::atomic<int> loggedOn = 0;
+        std::vector<std::thread> users;
+        for (int u = 0; u < Users; ++u)
+            users.emplace_back([&] {
+                for (int i = 0; i < Attempts; ++i) {
+                    RawClient user;
+                    if (user.connectTo(proxy.port(), "127.0.0.1", limits::PreLogonMs) && user.logOn())
+                        ++loggedOn;
+                }
+            });
+        for (std::thread &t : users)
+            t.join();
+        EXPECT_GE(loggedOn.load(), 58) << "of " << Users * Attempts;
+    }
+    stop = true;
+    for (std::thread &t : strangers)
+        t.join();
 }
 
 TEST(ListenerSockets, AcceptedSocketsProbeTheirPeer)
