@@ -316,9 +316,14 @@ struct StoredLines
 class Loader
 {
 public:
-    Loader(Context &ctx, KindId kind, const QByteArray &name, const QList<QByteArray> &path) : FCtx(ctx)
+    // The definition asked for is made by the caller's factory; the members below it take no
+    // object reference until one is handed to ObjectScript (Interpreter::giveReference), so a
+    // class of many members fills no table of references.
+    Loader(Context &ctx, KindId kind, const QByteArray &name, const QList<QByteArray> &path)
+        : FMembersCtx{ctx.store, ctx.nameSpace, plainFactory()}
     {
-        open(kind, name, collation::encode(path), int(path.size()));
+        FOpen.push_back({DictObject::make(ctx, kind, name), collation::encode(path), int(path.size()), {}});
+        FOpen.back().object->FFresh = false;
     }
 
     void add(const QByteArray &nodeKey, const QByteArray &value)
@@ -398,7 +403,7 @@ private:
 
     DictObject &open(KindId kind, const QByteArray &name, const QByteArray &prefix, int depth)
     {
-        DictObjectP o = DictObject::make(FCtx, kind, name);
+        DictObjectP o = DictObject::make(FMembersCtx, kind, name);
         o->FFresh = false;
         FOpen.push_back({o, prefix, depth, {}});
         return *o;
@@ -419,7 +424,7 @@ private:
                 o.FUnreadable.insert(st.node, missing);
         }
         if (o.FKind == KindId::Storage && o.FValues.value(SqlBindingNode) == "1") {
-            DictObjectP binding = DictObject::make(FCtx, KindId::StorageSQL, o.FName);
+            DictObjectP binding = DictObject::make(FMembersCtx, KindId::StorageSQL, o.FName);
             binding->FFresh = false;
             for (const Keyword &kw : binding->kind().keywords)
                 if (o.FValues.contains(kw.node))
@@ -430,7 +435,7 @@ private:
         }
     }
 
-    Context &FCtx;
+    Context FMembersCtx;
     std::vector<Frame> FOpen; // the definition being read and the members open below it
 };
 

@@ -122,6 +122,19 @@ TEST_F(ClassSlices, ALargeClassReadsBackExactlyInPiecesAndSavesOnlyWhatChanged)
     EXPECT_GT(hook.yields, yieldsBeforeSave) << "the save steps between members";
 }
 
+// Members read with their class take an object reference only when one is handed out; the
+// reference's text then names the member in later requests.
+TEST_F(ClassSlices, AMemberReadWithItsClassTakesAReferenceWhenHandedOut)
+{
+    saveLargeClass("Test.Refs", 3, 1);
+    exec("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Refs\"),t=\"\"_c.Properties.GetAt(2)");
+    const QByteArray reference = eval("t");
+    EXPECT_FALSE(reference.startsWith("0@")) << reference.constData();
+    EXPECT_TRUE(reference.endsWith("@%Dictionary.PropertyDefinition")) << reference.constData();
+    EXPECT_EQ(eval("t.Name"), "P2");
+    EXPECT_EQ(eval("c.Properties.GetAt(2)=t"), "1");
+}
+
 // Another request changes the class between two pieces of the read: the read starts again and
 // answers the class as it is after the change, never part of each; a class that changes at every
 // step is read uncut after two starts, as one state.
