@@ -132,6 +132,10 @@ bool ClassCompiler::compileClass(const QByteArray &className)
             return false;
         }
         const QList<QByteArray> faults = check(className, *def);
+        const QByteArray type = faults.isEmpty() ? effectiveClassType(FStore, FNameSpace, className) : QByteArray();
+        const bool stored = (type == "persistent" || type == "serial") && def->keyword("Abstract") != "1";
+        if (stored)
+            generateStorage(ctx, def, type);
         if (!uncut && FStore.generation(FNameSpace, DefinitionGlobal) != generation)
             continue;
         steps::NoYield writing;
@@ -142,9 +146,8 @@ bool ClassCompiler::compileClass(const QByteArray &className)
             FStore.kill(FNameSpace, CompiledGlobal, compiledKey);
             return false;
         }
-        const QByteArray type = effectiveClassType(FStore, FNameSpace, className);
-        if ((type == "persistent" || type == "serial") && def->keyword("Abstract") != "1")
-            generateStorage(ctx, def, type);
+        if (stored)
+            def->save(ctx, false);
         storeReports(className, *def);
         FStore.set(FNameSpace, CompiledGlobal, compiledKey, datetime::horolog());
         return true;
@@ -281,10 +284,12 @@ void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const 
     int next = 1;
     QSet<QByteArray> present;
     for (const DictObjectP &v : data->members("Values")) {
+        steps::step();
         present.insert(v->keyword("Value"));
         next = std::max(next, v->name().toInt() + 1);
     }
     for (const QByteArray &w : wanted) {
+        steps::step();
         if (present.contains(w))
             continue;
         DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
@@ -292,7 +297,6 @@ void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const 
         data->insertMember("Values", v);
         present.insert(w);
     }
-    def->save(ctx, false);
 }
 
 void ClassCompiler::storeReports(const QByteArray &className, DictObject &def)

@@ -43,7 +43,8 @@ private:
     // The faults of one read of the class, empty when it compiles.
     QList<QByteArray> check(const QByteArray &className, const dictionary::DictObject &def) const;
     void error(const QByteArray &text);
-    // Adds the default storage to the definition that was checked and saves what it changed.
+    // Adds the default storage to the definition that was checked (in memory: the caller saves
+    // it once it knows the class did not change meanwhile).
     void generateStorage(dictionary::Context &ctx, const std::shared_ptr<dictionary::DictObject> &def,
                          const QByteArray &classType);
     // A form class's reports into their named blobs (reportblobs.h).

@@ -957,7 +957,7 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             continue;
         }
         for (const DictObjectP &m : FMembers[c]) {
-            if (m->FName.isEmpty())
+            if (m->FName.isEmpty() || !m->hasChanges())
                 continue;
             steps::step();
             const QList<QByteArray> mp = path + QList<QByteArray>{letter, m->storageKey()};
@@ -980,6 +980,21 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
     FDirty.clear();
     FParametersDirty = false;
     FFresh = false;
+}
+
+bool DictObject::hasChanges() const
+{
+    if (FFresh || FParametersDirty || !(FDirty.begin() == FDirty.end()))
+        return true;
+    if (std::any_of(FStreams.begin(), FStreams.end(), [](const auto &stream) { return stream->dirty; }))
+        return true;
+    if (std::find(FMembersDirty.begin(), FMembersDirty.end(), true) != FMembersDirty.end())
+        return true;
+    for (const auto &list : FMembers)
+        for (const DictObjectP &m : list)
+            if (m->hasChanges())
+                return true;
+    return FSqlBinding && FSqlBinding->hasChanges();
 }
 
 void DictObject::clearChanges()

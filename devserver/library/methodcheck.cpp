@@ -201,9 +201,6 @@ QByteArray MethodCodeCheck::expand(const QByteArray &line, const QHash<QByteArra
 
 namespace {
 
-// How many lines of a method are parsed at once; a brace block longer than that takes more.
-constexpr qsizetype PieceLines = 1000;
-
 bool isBlank(const QByteArray &line)
 {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });

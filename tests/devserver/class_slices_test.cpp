@@ -233,21 +233,23 @@ TEST_F(ClassSlices, CodeCheckedInPiecesFindsWhatTheWholeFinds)
     const auto block = [&](int inner) {
         return QList<QByteArray>{" if x {"} + lines(inner, "  s y=1") + QList<QByteArray>{" }"};
     };
+    constexpr int Piece = int(MethodCodeCheck::PieceLines);
     const struct
     {
         const char *label;
         QList<QByteArray> code;
     } cases[] = {
         {"faults in short lines",
-         lines(900, " s x=1") + QList<QByteArray>{" frobnicate x"} + lines(300, " s x=2")
-             + QList<QByteArray>{" s x=\"abc"} + lines(1500, " w x")},
+         lines(Piece - 100, " s x=1") + QList<QByteArray>{" frobnicate x"} + lines(300, " s x=2")
+             + QList<QByteArray>{" s x=\"abc"} + lines(4 * Piece, " w x")},
         {"a block across an edge",
-         lines(990, " s x=1") + block(30) + QList<QByteArray>{" s x=$l(\"a\""} + lines(1200, " s x=1")},
-        {"a block longer than a piece", lines(10, " s x=1") + block(2500) + QList<QByteArray>{" frobnicate"}},
+         lines(Piece - 10, " s x=1") + block(30) + QList<QByteArray>{" s x=$l(\"a\""} + lines(2 * Piece, " s x=1")},
+        {"a block longer than a piece", lines(10, " s x=1") + block(3 * Piece) + QList<QByteArray>{" frobnicate"}},
         {"else after blank lines at an edge",
-         lines(995, " s x=1") + QList<QByteArray>{" if x {", " }"} + lines(8, "")
-             + QList<QByteArray>{" else {", "  s y=2", " }"} + lines(1100, " s x=1")},
-        {"a block never closed", lines(500, " s x=1") + QList<QByteArray>{" if x {"} + lines(2200, " s x=1")},
+         lines(Piece - 5, " s x=1") + QList<QByteArray>{" if x {", " }"} + lines(8, "")
+             + QList<QByteArray>{" else {", "  s y=2", " }"} + lines(2 * Piece, " s x=1")},
+        {"a block never closed",
+         lines(Piece / 2, " s x=1") + QList<QByteArray>{" if x {"} + lines(3 * Piece, " s x=1")},
     };
     MethodCodeCheck check(*store, "USER");
     for (const auto &c : cases) {
