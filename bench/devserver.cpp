@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "procstatus.h"
 #include "support/ratioreporter.h"
 #include "verdicts.h"
 
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <thread>
@@ -287,7 +289,7 @@ constexpr int LongRuns = 3; // runs of the long work, alone and with probes
 
 struct Pace
 {
-    double medianUs = 0, p95Us = 0; // probe latency
+    double medianUs = 0, p95Us = 0, p99Us = 0; // probe latency
     double aloneMs = 0, withProbesMs = 0; // median run of the long work
 };
 std::map<std::string, Pace> paces; // per case; "idle" has latencies only
@@ -376,6 +378,7 @@ void UserPaceWhileBusy(benchmark::State &state, const char *name, const QList<QB
         running.join();
         pace.medianUs = percentile(samples, 0.5);
         pace.p95Us = percentile(samples, 0.95);
+        pace.p99Us = percentile(samples, 0.99);
     }
     state.counters["median_us"] = pace.medianUs;
     state.counters["p95_us"] = pace.p95Us;
@@ -518,6 +521,162 @@ void ManyClients(benchmark::State &state)
     state.counters["unanswered"] = double(run.unanswered);
 }
 
+// --- a large class opened, compiled and imported while another user probes ---
+
+// Each case runs the long work with UserPaceWhileBusy (alone, then beside the prober) and
+// records the process's peak memory over its memory before, against the class's text: the
+// server runs in this process, and the prober and the client hold next to nothing.
+struct ClassWork
+{
+    double textMb = 0, peakOverText = 0;
+};
+std::map<std::string, ClassWork> classWorks;
+
+// A field of this process's /proc status in kB.
+double statusKb(const char *field) { return procstatus::fieldKb(QCoreApplication::applicationPid(), field); }
+
+// Starts the peak (VmHWM) again from the memory in use now.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        std::fprintf(stderr, "cannot reset the peak memory\n");
+}
+
+// Writes an export document into the server's file root; answers its size.
+qint64 writeDocument(const char *name, const std::function<void(QFile &)> &write)
+{
+    QFile file(server().fileRoot() + '/' + name);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    file.write("<?xml version=\"1.0\"?><Export>");
+    write(file);
+    file.write("</Export>");
+    return file.size();
+}
+
+// A class with one method of about 1 MB of short lines.
+qint64 writeLongMethod(QFile &file)
+{
+    const qint64 start = file.size();
+    file.write("<Class name=\"Bench.LongMethod\"><Super>%RegisteredObject</Super>"
+               "<Method name=\"Big\"><Implementation><![CDATA[");
+    for (int k = 1; file.size() - start < 1000 * 1000; ++k)
+        file.write(" s x" + QByteArray::number(k % 100) + "=" + QByteArray::number(k) + "+$g(y)\r\n");
+    file.write(" q]]></Implementation></Method></Class>");
+    return file.size() - start;
+}
+
+// A persistent class of 100,000 properties.
+qint64 writeManyMembers(QFile &file)
+{
+    const qint64 start = file.size();
+    file.write("<Class name=\"Bench.Members\"><Super>%Persistent</Super>\n");
+    for (int k = 1; k <= 100000; ++k)
+        file.write("<Property name=\"P" + QByteArray::number(k) + "\"><Type>%String</Type></Property>\n");
+    file.write("</Class>");
+    return file.size() - start;
+}
+
+// A class whose description is 20 MB of text.
+qint64 writeLongDescription(QFile &file)
+{
+    const qint64 start = file.size();
+    file.write("<Class name=\"Bench.Described\"><Description><![CDATA[");
+    const QByteArray line =
+        QByteArray("A line of the class's description, as long as many others. ").repeated(4) + '\n';
+    while (file.size() - start < 20 * 1000 * 1000)
+        file.write(line);
+    file.write("]]></Description></Class>");
+    return file.size() - start;
+}
+
+// The long work `request` after `setup`, alone and beside the prober, with the peak memory it
+// takes over the class's text (`textBytes`).
+void ClassWorkWhileProbed(benchmark::State &state, const char *name, const QList<QByteArray> &setup,
+                          const QByteArray &request, qint64 textBytes)
+{
+    {
+        auto client = loggedOn();
+        for (const QByteArray &code : setup)
+            if (client->call("x", {code}).value_or("") != QByteArray("<OK>\0", 5)) {
+                std::fprintf(stderr, "set-up failed: %s\n", code.constData());
+                std::abort();
+            }
+    }
+    resetPeakMemory();
+    const double before = statusKb("VmRSS:");
+    UserPaceWhileBusy(state, name, {}, request);
+    ClassWork &work = classWorks[name];
+    work.textMb = double(textBytes) / 1e6;
+    work.peakOverText = (statusKb("VmHWM:") - before) * 1024 / double(textBytes);
+    state.counters["peak_over_text"] = work.peakOverText;
+}
+
+// One case: the document it loads first (its file and writer; none for the import, whose
+// load is the work) and the long work.
+struct ClassCase
+{
+    const char *name;
+    const char *file;
+    qint64 (*write)(QFile &);
+    bool loadFirst;
+    const char *request;
+};
+
+void ClassWorkCase(benchmark::State &state, const ClassCase &c)
+{
+    qint64 text = 0;
+    writeDocument(c.file, [&](QFile &f) { text = c.write(f); });
+    QList<QByteArray> setup;
+    if (c.loadFirst)
+        setup.append("d $system.OBJ.Load(\"C:\\" + QByteArray(c.file) + "\",\"\")");
+    ClassWorkWhileProbed(state, c.name, setup, c.request, text);
+}
+
+const ClassCase ClassCases[] = {
+    {"open 1 MB method", "longmethod.xml", writeLongMethod, true,
+     "s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Bench.LongMethod\") k c"},
+    {"compile 1 MB method", "longmethod.xml", writeLongMethod, true,
+     "d CompileList^%apiOBJ(\"Bench.LongMethod\",\"ck\",.r)"},
+    {"open 100,000 members", "members.xml", writeManyMembers, true,
+     "s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Bench.Members\") k c"},
+    {"compile 100,000 members", "members.xml", writeManyMembers, true,
+     "d CompileList^%apiOBJ(\"Bench.Members\",\"ck\",.r)"},
+    // The studio's import always compiles ("c").
+    {"import 20 MB description", "described.xml", writeLongDescription, false,
+     "d $system.OBJ.Load(\"C:\\described.xml\",\"c\")"},
+};
+
+// After the cases above, so that the idle figure is there.
+void registerClassCases()
+{
+    for (const ClassCase &c : ClassCases)
+        benchmark::RegisterBenchmark((std::string("ClassWork/") + c.name).c_str(), ClassWorkCase, c)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+}
+
+// Judges the class cases: the prober's p95 over its idle median, its p99, and the peak memory
+// over the class's text.
+void judgeClassWork(testsupport::Verdicts &verdicts)
+{
+    const Pace idle = paces["idle"];
+    if (classWorks.empty())
+        return;
+    std::printf("\nA user's small request every %d ms while another opens, compiles or imports a large class:\n",
+                ProbeIntervalMs);
+    for (const auto &[name, work] : classWorks) {
+        const Pace &p = paces[name];
+        std::printf(" %s (%.1f MB of class text; alone %.0f ms, with probes %.0f ms):\n", name.c_str(), work.textMb,
+                    p.aloneMs, p.withProbesMs);
+        verdicts.judge(name + ": prober p95 over idle", idle.medianUs > 0 ? p.p95Us / idle.medianUs : 0, 10);
+        verdicts.judge(name + ": prober p99", p.p99Us / 1000, 50, testsupport::GoalKind::AtMost, " ms");
+        verdicts.judge(name + ": peak memory over class text", work.peakOverText, 4);
+    }
+}
+
 BENCHMARK(DevserverEvaluate)->UseRealTime();
 BENCHMARK(PingPongEvaluate)->UseRealTime();
 BENCHMARK(DevserverSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -585,6 +744,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registerClassCases();
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nDevelopment server time over bare loopback ping-pong of the same bytes:\n");
@@ -593,6 +753,7 @@ int main(int argc, char **argv)
     testsupport::Verdicts verdicts;
     judgeUserPace(verdicts);
     judgeManyClients(verdicts);
+    judgeClassWork(verdicts);
     verdicts.printSummary();
     benchmark::Shutdown();
     return 0;

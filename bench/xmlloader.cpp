@@ -7,6 +7,7 @@
 // times the count (goal: 1.3), in one run.
 
 #include "../tests/devserver/wire_rawclient.h"
+#include "procstatus.h"
 #include "support/devserver.h"
 
 #include <QCoreApplication>
@@ -32,18 +33,6 @@ struct Figure
 };
 std::map<std::string, Figure> figures;
 
-// A /proc/<pid>/status field in kB.
-double statusKb(qint64 pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
-
 // Writes the document with `write`, loads it in a fresh server and records the figure.
 void LoadShape(benchmark::State &state, const char *name, const std::function<void(QFile &)> &write)
 {
@@ -64,11 +53,11 @@ void LoadShape(benchmark::State &state, const char *name, const std::function<vo
         RawClient client;
         if (!client.connectTo(server.port(), "127.0.0.1", 600000) || !client.logOn())
             std::abort();
-        const double before = statusKb(server.pid(), "VmRSS:");
+        const double before = procstatus::fieldKb(server.pid(), "VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         const QByteArray reply = client.call("t", {"d $system.OBJ.Load(\"C:\\doc.xml\",\"\")"}).value_or("");
         f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double peak = statusKb(server.pid(), "VmHWM:");
+        const double peak = procstatus::fieldKb(server.pid(), "VmHWM:");
         f.peakOverFile = (peak - before) * 1024 / (f.fileMb * 1e6);
         const qsizetype error = reply.indexOf("ERROR: ");
         f.outcome = error < 0 ? QByteArray("loaded") : reply.mid(error, reply.indexOf('\r', error) - error);
@@ -130,10 +119,11 @@ void Repeated(QFile &file, const QByteArray &head, const QByteArray &piece, qint
 
 void MethodBody(QFile &file, qint64 bytes)
 {
-    Repeated(file,
-             "<?xml version=\"1.0\"?><Export><Class name=\"Bench.Body\"><Method name=\"Big\"><Implementation><![CDATA[\n",
-             " s x=x+1 ; a line of a method body that is long enough to count\r\n", bytes,
-             "]]></Implementation></Method></Class></Export>");
+    Repeated(
+        file,
+        "<?xml version=\"1.0\"?><Export><Class name=\"Bench.Body\"><Method name=\"Big\"><Implementation><![CDATA[\n",
+        " s x=x+1 ; a line of a method body that is long enough to count\r\n", bytes,
+        "]]></Implementation></Method></Class></Export>");
 }
 
 // A class description of `bytes` in one element.
@@ -173,11 +163,16 @@ void GlobalNodes(QFile &file, qint64 bytes)
     file.write("<?xml version=\"1.0\"?><Export><Global><Node><Sub>^Bench.G</Sub>");
     qint64 written = 0;
     for (qint64 k = 1; written < bytes; ++k)
-        written += file.write("<Node><Sub>" + QByteArray::number(k) + "</Sub><Data>a value of a node of the global, long enough for the document to keep below the cap on elements</Data></Node>\n");
+        written += file.write(
+            "<Node><Sub>" + QByteArray::number(k)
+            + "</Sub><Data>a value of a node of the global, long enough for the document to keep below the cap on elements</Data></Node>\n");
     file.write("</Node></Global></Export>");
 }
 
-void Elements15M(benchmark::State &s) { LoadShape(s, "15M empty elements", [](QFile &f) { EmptyElements(f, 15000000); }); }
+void Elements15M(benchmark::State &s)
+{
+    LoadShape(s, "15M empty elements", [](QFile &f) { EmptyElements(f, 15000000); });
+}
 void Attributes200kOnOne(benchmark::State &s)
 {
     LoadShape(s, "200,000 attributes on one element", [](QFile &f) { WideElements(f, 1, 200000); });
@@ -219,8 +214,14 @@ void Parameters100k(benchmark::State &s)
 {
     LoadShape(s, "100,000 parameters of a class", [](QFile &f) { ClassParameters(f, 100000); });
 }
-void Elements100k(benchmark::State &s) { LoadShape(s, "100,000 elements", [](QFile &f) { EmptyElements(f, 100000); }); }
-void Elements1M(benchmark::State &s) { LoadShape(s, "1,000,000 elements", [](QFile &f) { EmptyElements(f, 1000000); }); }
+void Elements100k(benchmark::State &s)
+{
+    LoadShape(s, "100,000 elements", [](QFile &f) { EmptyElements(f, 100000); });
+}
+void Elements1M(benchmark::State &s)
+{
+    LoadShape(s, "1,000,000 elements", [](QFile &f) { EmptyElements(f, 1000000); });
+}
 void Attributes10(benchmark::State &s)
 {
     LoadShape(s, "10,000 elements of 10 attributes", [](QFile &f) { WideElements(f, 10000, 10); });
@@ -255,10 +256,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nThe development server loading XML documents (peak memory over memory before the load, "
                 "against the file size; goal 4, or a refusal past the caps):\n");
-    for (const char *name :
-         {"15M empty elements", "200,000 attributes on one element", "60 MB method body", "60 MB single global",
-          "60 MB class description", "60 MB routine line", "60 MB routine of short lines", "60 MB CSP page", "60 MB attribute value",
-          "1,000,000 small elements with attributes in a class", "100,000 parameters of a class"})
+    for (const char *name : {"15M empty elements", "200,000 attributes on one element", "60 MB method body",
+                             "60 MB single global", "60 MB class description", "60 MB routine line",
+                             "60 MB routine of short lines", "60 MB CSP page", "60 MB attribute value",
+                             "1,000,000 small elements with attributes in a class", "100,000 parameters of a class"})
         if (figures.count(name)) {
             const Figure &f = figures[name];
             std::printf("  %s (%.1f MB): peak over file %.2f, %.2f s, %s\n", name, f.fileMb, f.peakOverFile, f.seconds,

@@ -80,6 +80,9 @@ public:
     [[noreturn]] void raise(const QByteArray &code, const QByteArray &detail = {}) const;
     void write(const QByteArray &text);
     std::shared_ptr<Object> newObject(const ClassDef *cls);
+    // Gives an object made without an object reference (a member of a definition read with its
+    // class) one, as it is handed to ObjectScript.
+    void giveReference(const std::shared_ptr<Object> &o);
     std::shared_ptr<Object> objectByOref(int oref) const;
     Value callClassMethod(const QByteArray &className, const QByteArray &method, MethodArgs &args);
     Value callMethod(const std::shared_ptr<Object> &obj, const QByteArray &method, MethodArgs &args);

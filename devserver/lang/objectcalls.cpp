@@ -12,6 +12,14 @@ namespace devserver {
 std::shared_ptr<Object> Interpreter::newObject(const ClassDef *cls)
 {
     std::shared_ptr<Object> o = cls->create ? cls->create(*cls) : std::make_shared<Object>(cls);
+    giveReference(o);
+    return o;
+}
+
+void Interpreter::giveReference(const std::shared_ptr<Object> &o)
+{
+    if (!o || o->oref() != 0)
+        return;
     const int oref = FNextOref++;
     o->setOref(oref);
     FObjects.insert(oref, o);
@@ -20,7 +28,6 @@ std::shared_ptr<Object> Interpreter::newObject(const ClassDef *cls)
             it = it.value().expired() ? FObjects.erase(it) : std::next(it);
         FSweepObjectsAt = std::max<qsizetype>(4096, 2 * FObjects.size());
     }
-    return o;
 }
 
 std::shared_ptr<Object> Interpreter::objectByOref(int oref) const
@@ -174,8 +181,8 @@ Value Interpreter::evalMember(const Expr &e)
     if (!e.call)
         return property(obj, e.text2);
     // A class without the method may hold a multidimensional property of that name.
-    if (!ClassRegistry::global().method(obj->classDef(), e.text2) &&
-        ClassRegistry::global().property(obj->classDef(), e.text2))
+    if (!ClassRegistry::global().method(obj->classDef(), e.text2)
+        && ClassRegistry::global().property(obj->classDef(), e.text2))
         return obj->properties.value(propertyNodeKey(obj, e));
     MethodArgs args;
     buildArgs(e.args, args);

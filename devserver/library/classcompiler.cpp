@@ -1,19 +1,22 @@
 #include "devserver/library/classcompiler.h"
 
 #include "devserver/lang/datetime.h"
+#include "devserver/lang/routinesource.h"
 #include "devserver/library/classnames.h"
 #include "devserver/library/dictobject.h"
 #include "devserver/library/dictschema.h"
 #include "devserver/library/methodcheck.h"
 #include "devserver/library/reportblobs.h"
-#include "devserver/lang/routinesource.h"
 #include "devserver/store/collation.h"
+#include "devserver/store/steps.h"
 #include "devserver/store/store.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace devserver {
 
@@ -107,27 +110,71 @@ void ClassCompiler::error(const QByteArray &text)
 
 bool ClassCompiler::compileClass(const QByteArray &className)
 {
-    const qsizetype before = FErrors.size();
     if (!isValidClassName(className) || !classDefined(FStore, FNameSpace, className)) {
         error("ERROR #5351: Class '" + className + "' does not exist");
         return false;
     }
     FOutput("Compiling class " + className);
-    Context ctx = plainContext(FStore, FNameSpace);
-    DictObjectP def = DictObject::open(ctx, KindId::Class, className, 0);
-    const QByteArray package = packageOf(className);
+    // The class is read and checked with steps between members and pieces of code, so others
+    // are served meanwhile. A class another request changed while it was read or checked is
+    // checked again (after MaxCutChecks tries, in one slice); what the compiler writes then goes
+    // in the slice of the last check, so its mark always belongs to the definition it checked.
+    constexpr int MaxCutChecks = 2;
+    for (int attempt = 0;; ++attempt) {
+        std::optional<steps::NoYield> uncut;
+        if (attempt >= MaxCutChecks)
+            uncut.emplace();
+        const quint64 generation = FStore.generation(FNameSpace, DefinitionGlobal);
+        Context ctx = plainContext(FStore, FNameSpace);
+        DictObjectP def = DictObject::open(ctx, KindId::Class, className, 0);
+        if (!def) { // deleted meanwhile
+            error("ERROR #5351: Class '" + className + "' does not exist");
+            return false;
+        }
+        const QList<QByteArray> faults = check(className, *def);
+        const QByteArray type = faults.isEmpty() ? effectiveClassType(FStore, FNameSpace, className) : QByteArray();
+        const bool stored = (type == "persistent" || type == "serial") && def->keyword("Abstract") != "1";
+        if (stored)
+            generateStorage(ctx, def, type);
+        if (!uncut && FStore.generation(FNameSpace, DefinitionGlobal) != generation)
+            continue;
+        steps::NoYield writing;
+        for (const QByteArray &fault : faults)
+            error(fault);
+        const QByteArray compiledKey = collation::encode({className});
+        if (!faults.isEmpty()) {
+            FStore.kill(FNameSpace, CompiledGlobal, compiledKey);
+            return false;
+        }
+        if (stored)
+            def->save(ctx, false);
+        storeReports(className, *def);
+        FStore.set(FNameSpace, CompiledGlobal, compiledKey, datetime::horolog());
+        return true;
+    }
+}
 
+QList<QByteArray> ClassCompiler::check(const QByteArray &className, const DictObject &def) const
+{
+    QList<QByteArray> faults;
+    const QByteArray package = packageOf(className);
     for (const QByteArray &super : superclasses(FStore, FNameSpace, className)) {
         if (!isValidClassName(super) || !classDefined(FStore, FNameSpace, super))
-            error("ERROR #5373: Class '" + super + "', used by '" + className + ":superclass', does not exist");
+            faults.append("ERROR #5373: Class '" + super + "', used by '" + className + ":superclass', does not exist");
         else if (super == className || inherits(FStore, FNameSpace, super, className))
-            error("ERROR #5374: Class '" + className + "' inherits from itself through '" + super + "'");
+            faults.append("ERROR #5374: Class '" + className + "' inherits from itself through '" + super + "'");
     }
-    for (const DictObjectP &p : def->members("Properties")) {
+    static const std::vector<DictObjectP> none;
+    const auto membersOf = [&](const QByteArray &collection) -> const std::vector<DictObjectP> & {
+        const auto *list = def.membersIfAny(collection);
+        return list ? *list : none;
+    };
+    for (const DictObjectP &p : membersOf("Properties")) {
+        steps::step();
         const QByteArray type = fullClassName(p->keyword("Type"), package);
         if (!type.isEmpty() && (!isValidClassName(type) || !classDefined(FStore, FNameSpace, type)))
-            error("ERROR #5373: Class '" + type + "', used by '" + className + ":property:" + p->name()
-                  + "', does not exist");
+            faults.append("ERROR #5373: Class '" + type + "', used by '" + className + ":property:" + p->name()
+                          + "', does not exist");
     }
     // Names differing only in case cannot live side by side: the generated code and SQL
     // would not tell them apart.
@@ -135,11 +182,12 @@ bool ClassCompiler::compileClass(const QByteArray &className)
         if (col.kind == KindId::UDLText) // comments: the server names them alike
             continue;
         QHash<QByteArray, QByteArray> seen;
-        for (const DictObjectP &m : def->members(col.name)) {
+        for (const DictObjectP &m : membersOf(col.name)) {
+            steps::step();
             const QByteArray lower = m->name().toLower();
             if (seen.contains(lower))
-                error("ERROR #5130: Member '" + m->name() + "' of '" + col.name + "' duplicates '" + seen.value(lower)
-                      + "' in class '" + className + "'");
+                faults.append("ERROR #5130: Member '" + m->name() + "' of '" + col.name + "' duplicates '"
+                              + seen.value(lower) + "' in class '" + className + "'");
             else
                 seen.insert(lower, m->name());
         }
@@ -150,13 +198,14 @@ bool ClassCompiler::compileClass(const QByteArray &className)
     MethodCodeCheck methodCheck(FStore, FNameSpace);
     for (const QByteArray &include : includeFiles(className)) {
         if (!isValidClassName(include) || !methodCheck.addInclude(include))
-            error("ERROR #5559: Include file '" + include + "', used by '" + className + "', does not exist");
+            faults.append("ERROR #5559: Include file '" + include + "', used by '" + className + "', does not exist");
     }
-    const QByteArray classLanguage = def->keyword("Language").toLower();
-    for (const DictObjectP &m : def->members("Methods")) {
+    const QByteArray classLanguage = def.keyword("Language").toLower();
+    for (const DictObjectP &m : membersOf("Methods")) {
+        steps::step();
         // A method whose stored code is damaged cannot be read, so the class does not compile.
         if (const QByteArray missing = m->unreadableLine("Implementation"); !missing.isEmpty()) {
-            error("ERROR #5002: ObjectScript error: <UNDEFINED> *" + missing);
+            faults.append("ERROR #5002: ObjectScript error: <UNDEFINED> *" + missing);
             continue;
         }
         QByteArray language = m->keyword("Language").toLower();
@@ -164,31 +213,15 @@ bool ClassCompiler::compileClass(const QByteArray &className)
             language = classLanguage;
         if (!language.isEmpty() && language != "cache" && language != "objectscript")
             continue;
-        QList<QByteArray> lines = m->streamData("Implementation")->text.split('\n');
-        for (QByteArray &line : lines)
-            if (line.endsWith('\r'))
-                line.chop(1);
-        for (const QByteArray &line : methodCheck.check(className, m->name(), lines, m->keyword("CodeMode")))
-            error(line);
+        faults +=
+            methodCheck.check(className, m->name(), m->streamData("Implementation")->text, m->keyword("CodeMode"));
     }
-
-    const QByteArray compiledKey = collation::encode({className});
-    if (FErrors.size() > before) {
-        FStore.kill(FNameSpace, CompiledGlobal, compiledKey);
-        return false;
-    }
-    const QByteArray type = effectiveClassType(FStore, FNameSpace, className);
-    if ((type == "persistent" || type == "serial") && def->keyword("Abstract") != "1")
-        generateStorage(className, type);
-    storeReports(className, *def);
-    FStore.set(FNameSpace, CompiledGlobal, compiledKey, datetime::horolog());
-    return true;
+    return faults;
 }
 
-void ClassCompiler::generateStorage(const QByteArray &className, const QByteArray &classType)
+void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const QByteArray &classType)
 {
-    Context ctx = plainContext(FStore, FNameSpace);
-    DictObjectP def = DictObject::open(ctx, KindId::Class, className, 0);
+    const QByteArray className = def->name();
     const bool serial = classType == "serial";
     const QByteArray storageType = serial ? "%Library.CacheSerialState" : "%Library.CacheStorage";
     const QByteArray shortClass = shortName(className);
@@ -249,20 +282,21 @@ void ClassCompiler::generateStorage(const QByteArray &className, const QByteArra
     wanted += orderedMemberNames(*def, "Properties");
 
     int next = 1;
-    QList<QByteArray> present;
+    QSet<QByteArray> present;
     for (const DictObjectP &v : data->members("Values")) {
-        present.append(v->keyword("Value"));
+        steps::step();
+        present.insert(v->keyword("Value"));
         next = std::max(next, v->name().toInt() + 1);
     }
     for (const QByteArray &w : wanted) {
+        steps::step();
         if (present.contains(w))
             continue;
         DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
         v->setKeyword("Value", w);
         data->insertMember("Values", v);
-        present.append(w);
+        present.insert(w);
     }
-    def->save(ctx, false);
 }
 
 void ClassCompiler::storeReports(const QByteArray &className, DictObject &def)

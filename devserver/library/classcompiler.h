@@ -12,13 +12,15 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 namespace devserver {
 
 class Store;
 namespace dictionary {
 class DictObject;
-}
+struct Context;
+} // namespace dictionary
 
 class ClassCompiler
 {
@@ -38,8 +40,13 @@ public:
 
 private:
     bool compileClass(const QByteArray &className);
+    // The faults of one read of the class, empty when it compiles.
+    QList<QByteArray> check(const QByteArray &className, const dictionary::DictObject &def) const;
     void error(const QByteArray &text);
-    void generateStorage(const QByteArray &className, const QByteArray &classType);
+    // Adds the default storage to the definition that was checked (in memory: the caller saves
+    // it once it knows the class did not change meanwhile).
+    void generateStorage(dictionary::Context &ctx, const std::shared_ptr<dictionary::DictObject> &def,
+                         const QByteArray &classType);
     // A form class's reports into their named blobs (reportblobs.h).
     void storeReports(const QByteArray &className, dictionary::DictObject &def);
 

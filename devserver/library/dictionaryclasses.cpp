@@ -183,6 +183,7 @@ void addDefinitionClass(ClassRegistry &registry, const QByteArray &className, Ki
         c.properties.insert("SQLBinding",
                             PropertyDef{[](CallContext &ctx) {
                                             DictObjectP b = self(ctx)->sqlBinding();
+                                            ctx.interpreter.giveReference(b);
                                             return b ? Value::fromObject(b) : Value("");
                                         },
                                         [](CallContext &ctx, const Value &v) {
@@ -229,6 +230,7 @@ void addCollectionClass(ClassRegistry &registry)
         const qint64 i = a.value(0).toInt();
         if (i < 1 || i > qint64(list.size()))
             return Value("");
+        ctx.interpreter.giveReference(list[size_t(i - 1)]);
         return Value::fromObject(list[size_t(i - 1)]);
     });
     c.methods.insert("Insert", [col](CallContext &ctx, MethodArgs &a) {
@@ -274,7 +276,8 @@ void addArrayClass(ClassRegistry &registry)
     auto owner = [](CallContext &ctx) { return static_cast<ArrayObject &>(*ctx.self).ownerOrRaise(ctx.interpreter); };
     c.methods.insert("Next", [own, owner](CallContext &ctx, MethodArgs &a) {
         if (auto *values = own(ctx)) {
-            const auto next = a.text(0).isEmpty() ? values->begin() : values->upper_bound(collation::encode({a.text(0)}));
+            const auto next =
+                a.text(0).isEmpty() ? values->begin() : values->upper_bound(collation::encode({a.text(0)}));
             return Value(next == values->end() ? QByteArray() : next->second.first);
         }
         return Value(owner(ctx)->nextParameter(a.text(0)));

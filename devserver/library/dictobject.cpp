@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace devserver::dictionary {
 
@@ -106,8 +107,9 @@ void writeStream(Context &ctx, const QList<QByteArray> &path, int node, const QB
     ctx.store.set(ctx.nameSpace, DefinitionGlobal, key(path + QList<QByteArray>{n}), QByteArray::number(count));
     const QByteArray streamKey = key(path + QList<QByteArray>{n});
     qsizetype from = 0;
+    // The request's writes are held until it ends, so others may be served between two lines.
     for (qsizetype i = 1; i <= count; ++i) {
-        steps::checkInterruptInWholeWrite();
+        steps::step();
         const qsizetype at = i < count ? text.indexOf("\r\n", from) : text.size();
         ctx.store.set(ctx.nameSpace, DefinitionGlobal, streamKey + collation::encode({QByteArray::number(i)}),
                       text.mid(from, at - from));
@@ -151,7 +153,7 @@ bool isStored(const Keyword &k, const QByteArray &value)
 namespace {
 
 // Grows a vector by one place only: the few items of a definition are not worth spare room.
-template<typename T>
+template <typename T>
 void makeRoomForOne(std::vector<T> &items)
 {
     if (items.size() == items.capacity())
@@ -265,129 +267,176 @@ const ClassDef *definitionClass(KindId kind)
     return ClassRegistry::global().find(k.newClass.isEmpty() ? k.oldClasses.value(0) : k.newClass);
 }
 
-// The nodes of one stream of a definition: (node) = line count, (node, i) = line i.
+// The nodes of one stream of a definition as they are read, in collation order: (node) = line
+// count, (node, i) = line i. The lines go into the text as they come, so a long body is held
+// once and not as a list of lines beside it.
 struct StoredLines
 {
     QByteArray count;
     QList<QByteArray> node; // subscripts of the count node
-    QSet<QByteArray> numbers;
-    QList<QByteArray> texts;
+    QByteArray text;
+    bool anyLine = false;
+    qint64 expected = 1; // the next line number when none was passed over
+    qint64 firstGap = 0; // the first line number passed over, 0 while there is none
+
+    void addLine(const QByteArray &number, const QByteArray &line)
+    {
+        if (anyLine)
+            text += "\r\n";
+        text += line;
+        anyLine = true;
+        // Line numbers come in order of value: the first one skipped is the first one missing.
+        bool ok = false;
+        const qint64 n = number.toLongLong(&ok);
+        if (!ok || n < expected || QByteArray::number(n) != number)
+            return;
+        if (n > expected && firstGap == 0)
+            firstGap = expected;
+        expected = n + 1;
+    }
 
     // The reference of the first line the count promises and the store lacks; empty when the
     // stream is whole (or was stored without a count).
     QByteArray missingLine() const
     {
-        const qint64 promised = count.toLongLong();
-        for (qint64 line = 1; line <= promised; ++line) {
-            const QByteArray number = QByteArray::number(line);
-            if (numbers.contains(number))
-                continue;
-            Ref missing;
-            missing.global = true;
-            missing.name = DefinitionGlobal;
-            missing.subs = node + QList<QByteArray>{number};
-            return missing.text();
-        }
-        return {};
+        const qint64 missing = firstGap != 0 ? firstGap : expected;
+        if (missing > count.toLongLong())
+            return {};
+        Ref ref;
+        ref.global = true;
+        ref.name = DefinitionGlobal;
+        ref.subs = node + QList<QByteArray>{QByteArray::number(missing)};
+        return ref.text();
     }
 };
 
-// Builds definitions from the nodes of one ^oddDEF subtree.
+// Builds a definition and everything below it from the nodes of its ^oddDEF subtree, fed one at
+// a time in collation order (a member's nodes follow one another), so that a large class is
+// never held as a list of its nodes.
 class Loader
 {
 public:
-    struct Entry
+    // The definition asked for is made by the caller's factory; the members below it take no
+    // object reference until one is handed to ObjectScript (Interpreter::giveReference), so a
+    // class of many members fills no table of references.
+    Loader(Context &ctx, KindId kind, const QByteArray &name, const QList<QByteArray> &path)
+        : FMembersCtx{ctx.store, ctx.nameSpace, plainFactory()}
     {
-        QList<QByteArray> subs;
-        QByteArray value;
-    };
+        FOpen.push_back({DictObject::make(ctx, kind, name), collation::encode(path), int(path.size()), {}});
+        FOpen.back().object->FFresh = false;
+    }
 
-    static DictObjectP build(Context &ctx, KindId kind, const QByteArray &name, const std::vector<Entry> &entries,
-                             size_t from, size_t to, int depth)
+    void add(const QByteArray &nodeKey, const QByteArray &value)
     {
-        DictObjectP o = DictObject::make(ctx, kind, name);
-        o->FFresh = false;
-        const Kind &k = o->kind();
-        QHash<int, StoredLines> streamLines;
-        size_t i = from;
-        while (i < to) {
-            const QList<QByteArray> &s = entries[i].subs;
-            if (s.size() <= depth) {
-                ++i;
-                continue;
-            }
+        // The definitions the node lies outside of are complete.
+        while (FOpen.size() > 1 && !nodeKey.startsWith(FOpen.back().prefix))
+            close();
+        const QList<QByteArray> s = collation::decode(nodeKey);
+        for (;;) {
+            Frame &f = FOpen.back();
+            DictObject &o = *f.object;
+            const Kind &k = o.kind();
+            const int depth = f.depth;
+            if (s.size() <= depth)
+                return;
             const QByteArray &first = s[depth];
             if (Number::isCanonical(first)) {
                 const int n = first.toInt();
-                bool isStream = false;
-                for (const Stream &st : k.streams)
-                    isStream = isStream || st.node == n;
+                const bool isStream =
+                    std::any_of(k.streams.begin(), k.streams.end(), [n](const Stream &st) { return st.node == n; });
                 if (isStream) {
-                    StoredLines &lines = streamLines[n];
+                    StoredLines &lines = f.streams[n];
                     if (s.size() == depth + 2) {
-                        lines.numbers.insert(s[depth + 1]);
-                        lines.texts.append(entries[i].value);
+                        lines.addLine(s[depth + 1], value);
                     } else if (s.size() == depth + 1) {
-                        lines.count = entries[i].value;
+                        lines.count = value;
                         lines.node = s;
                     }
                 } else if (s.size() == depth + 1) {
-                    o->FValues.insert(n, entries[i].value);
+                    o.FValues.insert(n, value);
                 }
-                ++i;
-                continue;
+                return;
             }
             if (first == "P" && k.hasParameters) {
                 if (s.size() == depth + 2)
-                    o->FParameters.insert(collation::encode({s[depth + 1]}), {s[depth + 1], entries[i].value});
-                ++i;
-                continue;
+                    o.FParameters.insert(collation::encode({s[depth + 1]}), {s[depth + 1], value});
+                return;
             }
             int index = -1;
             for (size_t c = 0; c < k.collections.size(); ++c)
                 if (k.collections[c].letter == first)
                     index = int(c);
-            if (index < 0 || s.size() < depth + 2) {
-                ++i;
-                continue;
-            }
-            const QByteArray child = s[depth + 1];
-            size_t j = i;
-            while (j < to && entries[j].subs.size() > depth + 1 && entries[j].subs[depth] == first
-                   && entries[j].subs[depth + 1] == child)
-                ++j;
+            if (index < 0 || s.size() < depth + 2)
+                return;
+            // The first node of a member: its definition is open until a node outside it comes.
+            const QByteArray &child = s[depth + 1];
             const KindId memberKind = k.collections[size_t(index)].kind;
             // A UDL text whose name an earlier one of the class has is kept as "name#n".
-            const QByteArray memberName =
-                memberKind == KindId::UDLText && child.contains(DictObject::UDLTextKeyMark)
-                    ? child.left(child.indexOf(DictObject::UDLTextKeyMark))
-                    : child;
-            DictObjectP member = build(ctx, memberKind, memberName, entries, i, j, depth + 2);
-            member->FParent = o;
-            o->FMembers[size_t(index)].push_back(member);
-            i = j;
+            const QByteArray memberName = memberKind == KindId::UDLText && child.contains(DictObject::UDLTextKeyMark)
+                ? child.left(child.indexOf(DictObject::UDLTextKeyMark))
+                : child;
+            const DictObjectP owner = f.object;
+            const QByteArray prefix = f.prefix + collation::encode({first, child});
+            DictObject &member = open(memberKind, memberName, prefix, depth + 2);
+            member.FParent = owner;
+            owner->FMembers[size_t(index)].push_back(FOpen.back().object);
         }
-        for (const Stream &st : k.streams) {
-            if (!streamLines.contains(st.node))
+    }
+
+    DictObjectP finish()
+    {
+        while (FOpen.size() > 1)
+            close();
+        DictObjectP root = FOpen.back().object;
+        close();
+        return root;
+    }
+
+private:
+    struct Frame
+    {
+        DictObjectP object;
+        QByteArray prefix; // the encoded subscripts of its node
+        int depth = 0; // their number
+        QHash<int, StoredLines> streams;
+    };
+
+    DictObject &open(KindId kind, const QByteArray &name, const QByteArray &prefix, int depth)
+    {
+        DictObjectP o = DictObject::make(FMembersCtx, kind, name);
+        o->FFresh = false;
+        FOpen.push_back({o, prefix, depth, {}});
+        return *o;
+    }
+
+    void close()
+    {
+        Frame f = std::move(FOpen.back());
+        FOpen.pop_back();
+        DictObject &o = *f.object;
+        for (const Stream &st : o.kind().streams) {
+            auto it = f.streams.find(st.node);
+            if (it == f.streams.end())
                 continue;
-            const StoredLines &lines = streamLines[st.node];
-            o->streamData(st.name)->text = lines.texts.join("\r\n");
-            const QByteArray missing = lines.missingLine();
+            const QByteArray missing = it->missingLine();
+            o.streamData(st.name)->text = std::move(it->text);
             if (!missing.isEmpty())
-                o->FUnreadable.insert(st.node, missing);
+                o.FUnreadable.insert(st.node, missing);
         }
-        if (kind == KindId::Storage && o->FValues.value(SqlBindingNode) == "1") {
-            DictObjectP binding = DictObject::make(ctx, KindId::StorageSQL, name);
+        if (o.FKind == KindId::Storage && o.FValues.value(SqlBindingNode) == "1") {
+            DictObjectP binding = DictObject::make(FMembersCtx, KindId::StorageSQL, o.FName);
             binding->FFresh = false;
             for (const Keyword &kw : binding->kind().keywords)
-                if (o->FValues.contains(kw.node))
-                    binding->FValues.insert(kw.node, o->FValues.value(kw.node));
-            binding->FMembers[0] = o->members("SQLMaps");
-            binding->FParent = o;
-            o->FSqlBinding = binding;
+                if (o.FValues.contains(kw.node))
+                    binding->FValues.insert(kw.node, o.FValues.value(kw.node));
+            binding->FMembers[0] = o.members("SQLMaps");
+            binding->FParent = f.object;
+            o.FSqlBinding = binding;
         }
-        return o;
     }
+
+    Context FMembersCtx;
+    std::vector<Frame> FOpen; // the definition being read and the members open below it
 };
 
 DictObjectP DictObject::make(Context &ctx, KindId kind, const QByteArray &name)
@@ -463,22 +512,40 @@ bool DictObject::exists(Context &ctx, KindId kind, const QByteArray &id, int dep
 
 DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, int depth)
 {
-    if (!exists(ctx, kind, id, depth))
-        return nullptr;
-    const QList<QByteArray> path = existingPath(ctx, kind, id, depth);
-    std::vector<Loader::Entry> entries;
-    const int prefix = int(path.size());
-    ctx.store.visit(ctx.nameSpace, DefinitionGlobal, key(path), [&](const QByteArray &k, const QByteArray &v) {
-        entries.push_back({collation::decode(k), v});
-    });
-    DictObjectP o = Loader::build(ctx, kind, path.last(), entries, 0, entries.size(), prefix);
-    if (kind != KindId::Class) {
-        // Remember where it lives: class name and owner names from the node path.
-        o->FIdPath = {path[0]};
-        for (int i = 2; i + 1 < path.size(); i += 2)
-            o->FIdPath.append(path[i]);
+    // Read a piece at a time with a step between pieces, so that others are served while a
+    // large class is read. A piece read after another request changed the dictionary would mix
+    // two states of it, so the read starts again; after MaxCutReads such starts it goes on uncut.
+    constexpr int MaxCutReads = 2;
+    for (int attempt = 0;; ++attempt) {
+        std::optional<steps::NoYield> uncut;
+        if (attempt >= MaxCutReads)
+            uncut.emplace();
+        if (!exists(ctx, kind, id, depth))
+            return nullptr;
+        const QList<QByteArray> path = existingPath(ctx, kind, id, depth);
+        const quint64 generation = ctx.store.generation(ctx.nameSpace, DefinitionGlobal);
+        Loader loader(ctx, kind, path.last(), path);
+        const QByteArray root = key(path);
+        bool changed = false;
+        for (std::optional<QByteArray> from = QByteArray(); from && !changed;) {
+            from = ctx.store.visitPiece(ctx.nameSpace, DefinitionGlobal, root, *from,
+                                        [&](const QByteArray &k, const QByteArray &v) { loader.add(k, v); });
+            if (from) {
+                steps::step();
+                changed = ctx.store.generation(ctx.nameSpace, DefinitionGlobal) != generation;
+            }
+        }
+        if (changed)
+            continue;
+        DictObjectP o = loader.finish();
+        if (kind != KindId::Class) {
+            // Remember where it lives: class name and owner names from the node path.
+            o->FIdPath = {path[0]};
+            for (int i = 2; i + 1 < path.size(); i += 2)
+                o->FIdPath.append(path[i]);
+        }
+        return o;
     }
-    return o;
 }
 
 void DictObject::setName(const QByteArray &name)
@@ -769,8 +836,8 @@ QByteArray DictObject::checkCaseTwin(Context &ctx) const
 {
     if (FKind == KindId::Class && FFresh)
         if (const QByteArray twin = library::caseTwinClass(ctx.store, ctx.nameSpace, FName); !twin.isEmpty())
-            return status::error(5805, "Class name '" + FName + "' differs only in letter case from the class '" + twin
-                                           + "'");
+            return status::error(
+                5805, "Class name '" + FName + "' differs only in letter case from the class '" + twin + "'");
     return status::ok();
 }
 
@@ -806,8 +873,8 @@ bool DictObject::writeMember(Context &ctx, const QByteArray &collection, const D
     const int c = collectionFor(collection, member);
     if (c < 0 || member->FName.isEmpty())
         return false;
-    const QByteArray storedAs = member->FKind == KindId::UDLText ? udlTextKey(member->FName, sameNamedBefore)
-                                                                 : member->FName;
+    const QByteArray storedAs =
+        member->FKind == KindId::UDLText ? udlTextKey(member->FName, sameNamedBefore) : member->FName;
     member->writeFull(ctx, {FName, kind().collections[size_t(c)].letter, storedAs});
     return true;
 }
@@ -820,6 +887,7 @@ void DictObject::endWrite(Context &ctx)
 
 void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
 {
+    steps::step();
     Store &store = ctx.store;
     const QByteArray &ns = ctx.nameSpace;
     auto put = [&](QList<QByteArray> subs, const QByteArray &value) {
@@ -889,8 +957,9 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             continue;
         }
         for (const DictObjectP &m : FMembers[c]) {
-            if (m->FName.isEmpty())
+            if (m->FName.isEmpty() || !m->hasChanges())
                 continue;
+            steps::step();
             const QList<QByteArray> mp = path + QList<QByteArray>{letter, m->storageKey()};
             if (m->FFresh) {
                 store.kill(ns, DefinitionGlobal, key(mp));
@@ -911,6 +980,21 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
     FDirty.clear();
     FParametersDirty = false;
     FFresh = false;
+}
+
+bool DictObject::hasChanges() const
+{
+    if (FFresh || FParametersDirty || !(FDirty.begin() == FDirty.end()))
+        return true;
+    if (std::any_of(FStreams.begin(), FStreams.end(), [](const auto &stream) { return stream->dirty; }))
+        return true;
+    if (std::find(FMembersDirty.begin(), FMembersDirty.end(), true) != FMembersDirty.end())
+        return true;
+    for (const auto &list : FMembers)
+        for (const DictObjectP &m : list)
+            if (m->hasChanges())
+                return true;
+    return FSqlBinding && FSqlBinding->hasChanges();
 }
 
 void DictObject::clearChanges()

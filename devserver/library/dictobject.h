@@ -187,6 +187,8 @@ private:
     void writeFull(Context &ctx, const QList<QByteArray> &path);
     void writeChanges(Context &ctx, const QList<QByteArray> &path);
     void clearChanges();
+    // Whether a save would write anything of it (writeChanges passes over members without).
+    bool hasChanges() const;
     void markCollectionOf(const DictObject *member);
     int collectionIndex(const QByteArray &name) const;
     // The index of the collection when it can hold the member, else -1.

@@ -2,6 +2,9 @@
 
 #include "devserver/lang/parser.h"
 #include "devserver/lang/routinesource.h"
+#include "devserver/store/steps.h"
+
+#include <algorithm>
 
 namespace devserver {
 
@@ -137,8 +140,7 @@ QByteArray directiveOf(const QByteArray &line)
 
 } // namespace
 
-MethodCodeCheck::MethodCodeCheck(const Store &store, const QByteArray &nameSpace)
-    : FStore(store), FNameSpace(nameSpace)
+MethodCodeCheck::MethodCodeCheck(const Store &store, const QByteArray &nameSpace) : FStore(store), FNameSpace(nameSpace)
 {}
 
 bool MethodCodeCheck::readDefine(const QByteArray &directive, QHash<QByteArray, Macro> &macros)
@@ -171,8 +173,8 @@ bool MethodCodeCheck::readDefine(const QByteArray &directive, QHash<QByteArray, 
 
 bool MethodCodeCheck::addInclude(const QByteArray &name) { return readInclude(name, FMacros, FIncluded, 0); }
 
-bool MethodCodeCheck::readInclude(const QByteArray &name, QHash<QByteArray, Macro> &macros,
-                                  QSet<QByteArray> &included, int depth) const
+bool MethodCodeCheck::readInclude(const QByteArray &name, QHash<QByteArray, Macro> &macros, QSet<QByteArray> &included,
+                                  int depth) const
 {
     if (included.contains(name) || depth > MaxIncludeDepth)
         return true;
@@ -197,85 +199,141 @@ QByteArray MethodCodeCheck::expand(const QByteArray &line, const QHash<QByteArra
     return expandAt(line, macros, undefined, 0);
 }
 
-QList<QByteArray> MethodCodeCheck::check(const QByteArray &className, const QByteArray &method,
-                                         const QList<QByteArray> &lines, const QByteArray &codeMode) const
+namespace {
+
+bool isBlank(const QByteArray &line)
 {
-    QList<QByteArray> errors;
-    auto fault = [&](int lineIndex, const QByteArray &message) {
-        errors.append("ERROR: " + className + ".cls(" + method + '+' + QByteArray::number(lineIndex + 1) + ") : "
-                      + message + " : " + lines.value(lineIndex).trimmed());
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+} // namespace
+
+QList<QByteArray> MethodCodeCheck::check(const QByteArray &className, const QByteArray &method, QByteArrayView code,
+                                         const QByteArray &codeMode) const
+{
+    // Faults of the macros and directives first, then those of the parse, each in line order.
+    QList<QByteArray> directiveFaults, parseFaults;
+    auto fault = [&](QList<QByteArray> &into, qsizetype lineIndex, const QByteArray &line, const QByteArray &message) {
+        into.append("ERROR: " + className + ".cls(" + method + '+' + QByteArray::number(lineIndex + 1)
+                    + ") : " + message + " : " + line.trimmed());
+    };
+    const bool expression = codeMode.compare("expression", Qt::CaseInsensitive) == 0;
+
+    // The code is checked a piece of lines at a time with a step between pieces, so that a long
+    // method neither holds the server nor lies parsed whole in memory. A piece's faults count up
+    // to its last line that starts a statement of its own (not taken by an earlier line's brace
+    // block, and not blank, which a look for a following '{' or ELSE would pass over): what comes
+    // before it parses as it would within the whole code; the rest is parsed again with the next
+    // piece.
+    QList<QByteArray> pieceLines, pieceExpanded;
+    qsizetype pieceFirst = 0, pieceLimit = PieceLines;
+    auto parsePiece = [&](bool last) {
+        const auto parsed = Parser::parseRoutine(className, pieceExpanded);
+        qsizetype complete = pieceExpanded.size();
+        if (!last) {
+            complete = 0;
+            for (qsizetype k = qsizetype(parsed->lines.size()) - 1; k > 0 && complete == 0; --k)
+                if (!parsed->lines[size_t(k)].inBlock && !isBlank(pieceExpanded[k]))
+                    complete = k;
+            if (complete == 0)
+                return false;
+        }
+        for (const RoutineLine &rl : parsed->lines)
+            if (rl.number <= complete && !rl.code.syntaxError.isEmpty())
+                fault(parseFaults, pieceFirst + rl.number - 1, pieceLines.value(rl.number - 1), rl.code.syntaxError);
+        pieceLines.remove(0, complete);
+        pieceExpanded.remove(0, complete);
+        pieceFirst += complete;
+        return true;
     };
 
     QHash<QByteArray, Macro> macros = FMacros;
     QSet<QByteArray> included = FIncluded;
-    QList<QByteArray> expanded;
+    QByteArray expressionText;
     // One entry per open #if: whether its lines are left out.
     QList<bool> skipping;
     auto skipped = [&] { return skipping.contains(true); };
-    for (int k = 0; k < lines.size(); ++k) {
-        const QByteArray &line = lines[k];
+    qsizetype lineCount = 0;
+    QByteArray lastLine;
+    for (qsizetype from = 0; from <= code.size();) {
+        qsizetype end = code.indexOf('\n', from);
+        if (end < 0)
+            end = code.size();
+        QByteArray line = code.sliced(from, end - from).toByteArray();
+        if (line.endsWith('\r'))
+            line.chop(1);
+        from = end + 1;
+        const qsizetype k = lineCount++;
         const QByteArray directive = directiveOf(line);
+        QByteArray text;
         if (directive.isEmpty()) {
             QByteArray undefined;
-            QByteArray text = skipped() ? QByteArray() : expand(line, macros, &undefined);
+            text = skipped() ? QByteArray() : expand(line, macros, &undefined);
             if (!undefined.isEmpty()) {
-                fault(k, "Macro '" + undefined + "' is not defined");
+                fault(directiveFaults, k, line, "Macro '" + undefined + "' is not defined");
                 text.clear();
             }
-            expanded.append(text);
-            continue;
-        }
-        expanded.append(QByteArray());
-        const QByteArray argument = line.trimmed().mid(directive.size()).trimmed();
-        if (directive == "#if") {
-            skipping.append(argument == "0");
-        } else if (directive == "#ifdef" || directive == "#ifndef") {
-            skipping.append(macros.contains(argument) != (directive == "#ifdef"));
-        } else if (directive == "#else" || directive == "#elseif") {
-            if (skipping.isEmpty())
-                fault(k, directive + " without #if");
-            else
-                skipping.last() = !skipping.last();
-        } else if (directive == "#endif") {
-            if (skipping.isEmpty())
-                fault(k, "#endif without #if");
-            else
-                skipping.removeLast();
-        } else if (skipped() || directive == "#;" || directive == "#dim" || directive == "#import"
-                   || directive == "#sqlcompile") {
-            // Left out, a comment, or a declaration the check need not follow.
-        } else if (directive == "#include") {
-            if (!readInclude(argument, macros, included, 0))
-                fault(k, "Include file '" + argument + "' does not exist");
-        } else if (directive == "#define" || directive == "#def1arg") {
-            if (!readDefine(line, macros))
-                fault(k, "Bad " + directive.mid(1) + " directive");
-        } else if (directive == "#undef") {
-            macros.remove(argument);
         } else {
-            fault(k, "Unknown preprocessor directive " + directive);
+            const QByteArray argument = line.trimmed().mid(directive.size()).trimmed();
+            if (directive == "#if") {
+                skipping.append(argument == "0");
+            } else if (directive == "#ifdef" || directive == "#ifndef") {
+                skipping.append(macros.contains(argument) != (directive == "#ifdef"));
+            } else if (directive == "#else" || directive == "#elseif") {
+                if (skipping.isEmpty())
+                    fault(directiveFaults, k, line, directive + " without #if");
+                else
+                    skipping.last() = !skipping.last();
+            } else if (directive == "#endif") {
+                if (skipping.isEmpty())
+                    fault(directiveFaults, k, line, "#endif without #if");
+                else
+                    skipping.removeLast();
+            } else if (skipped() || directive == "#;" || directive == "#dim" || directive == "#import"
+                       || directive == "#sqlcompile") {
+                // Left out, a comment, or a declaration the check need not follow.
+            } else if (directive == "#include") {
+                if (!readInclude(argument, macros, included, 0))
+                    fault(directiveFaults, k, line, "Include file '" + argument + "' does not exist");
+            } else if (directive == "#define" || directive == "#def1arg") {
+                if (!readDefine(line, macros))
+                    fault(directiveFaults, k, line, "Bad " + directive.mid(1) + " directive");
+            } else if (directive == "#undef") {
+                macros.remove(argument);
+            } else {
+                fault(directiveFaults, k, line, "Unknown preprocessor directive " + directive);
+            }
         }
+        if (expression) {
+            expressionText += text.trimmed() + ' ';
+        } else {
+            pieceLines.append(line);
+            pieceExpanded.append(text);
+            if (pieceExpanded.size() >= pieceLimit) {
+                // A block longer than the piece: take more lines before parsing again.
+                pieceLimit = parsePiece(false) ? PieceLines : pieceLimit * 2;
+                steps::step();
+            }
+        }
+        if (from > code.size())
+            lastLine = std::move(line);
     }
     if (!skipping.isEmpty())
-        fault(int(lines.size()) - 1, "#if without #endif");
+        fault(directiveFaults, lineCount - 1, lastLine, "#if without #endif");
 
-    if (codeMode.compare("expression", Qt::CaseInsensitive) == 0) {
-        QByteArray text;
-        for (const QByteArray &l : expanded)
-            text += l.trimmed() + ' ';
+    if (expression) {
         try {
-            if (!text.trimmed().isEmpty())
-                Parser::parseExpression(text.trimmed());
+            if (!expressionText.trimmed().isEmpty())
+                Parser::parseExpression(expressionText.trimmed());
         } catch (const ParseError &e) {
-            fault(0, e.message.isEmpty() ? QByteArray("syntax") : e.message);
+            const qsizetype firstEnd = code.indexOf('\n');
+            fault(parseFaults, 0, code.first(firstEnd < 0 ? code.size() : firstEnd).toByteArray(),
+                  e.message.isEmpty() ? QByteArray("syntax") : e.message);
         }
-        return errors;
+    } else if (!pieceExpanded.isEmpty()) {
+        parsePiece(true);
     }
-    const auto parsed = Parser::parseRoutine(className, expanded);
-    for (const RoutineLine &rl : parsed->lines)
-        if (!rl.code.syntaxError.isEmpty())
-            fault(int(rl.number) - 1, rl.code.syntaxError);
-    return errors;
+    return directiveFaults + parseFaults;
 }
 
 } // namespace devserver

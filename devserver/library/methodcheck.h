@@ -7,6 +7,7 @@
 // One line per fault, naming the class, the method and the line within it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -24,9 +25,13 @@ public:
     // is not there.
     bool addInclude(const QByteArray &name);
 
-    // Lines of a method's code; codeMode "expression" checks the lines as one expression.
-    // Answers the error lines, empty when the code is sound.
-    QList<QByteArray> check(const QByteArray &className, const QByteArray &method, const QList<QByteArray> &lines,
+    // How many lines of a method are parsed at once; a brace block longer than that takes more.
+    static constexpr qsizetype PieceLines = 256;
+
+    // A method's code (lines ending in CR LF or LF), checked a piece at a time with a step between
+    // pieces; codeMode "expression" checks the lines as one expression. Answers the error lines,
+    // empty when the code is sound.
+    QList<QByteArray> check(const QByteArray &className, const QByteArray &method, QByteArrayView code,
                             const QByteArray &codeMode) const;
 
     struct Macro

@@ -21,8 +21,7 @@ public:
 // An interrupt inside a write that must land whole (a class's %Save, a blob): the job rolls its
 // slice back, so no other job ever sees half of it, and answers <INTERRUPT>.
 struct WholeWriteInterrupted
-{
-};
+{};
 
 // Installs a hook for the current thread (nullptr removes it); returns the one it replaces.
 Hook *install(Hook *hook);
@@ -70,6 +69,31 @@ public:
     ~Scope() { install(FPrevious); }
     Scope(const Scope &) = delete;
     Scope &operator=(const Scope &) = delete;
+
+private:
+    Hook *FPrevious;
+};
+
+// For a scope, the steps of the current thread check the interrupt only: work that must end in
+// the slice it is in (a read that another job changed twice under it) goes on uncut.
+class NoYield : public Hook
+{
+public:
+    NoYield() : FPrevious(install(this)) {}
+    ~NoYield() override { install(FPrevious); }
+    NoYield(const NoYield &) = delete;
+    NoYield &operator=(const NoYield &) = delete;
+
+    void step(bool) override
+    {
+        if (FPrevious)
+            FPrevious->step(false);
+    }
+    void stepInWholeWrite() override
+    {
+        if (FPrevious)
+            FPrevious->stepInWholeWrite();
+    }
 
 private:
     Hook *FPrevious;

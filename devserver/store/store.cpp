@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -122,7 +123,8 @@ public:
 
     explicit Checkpointer(const QByteArray &path)
     {
-        if (sqlite3_open_v2(path.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK) {
             std::string text = FDb ? sqlite3_errmsg(FDb) : "out of memory";
             sqlite3_close(FDb);
             throw StoreError("cannot open " + path.toStdString() + " to checkpoint it: " + text);
@@ -184,6 +186,8 @@ private:
 
 // Above every key: a key is empty or starts with a subscript tag below 0xFF.
 const QByteArray KeyLimit(1, char(0xFF));
+// Rows one piece of a paged visit reads from the database: the nodes it takes and one more.
+constexpr qsizetype VisitPieceLimit = 257;
 
 } // namespace
 
@@ -199,7 +203,7 @@ public:
     std::unordered_map<std::string, quint64> generations;
     quint64 nextGeneration = 1;
 
-    std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit,
+    std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit, visitPiece,
         globals, nextFrom, pieceEnd, begin, commit, rollback;
     std::unordered_map<std::thread::id, HeldWrites> held;
     std::unique_ptr<Checkpointer> checkpointer;
@@ -294,8 +298,9 @@ public:
         return firstKeyFrom(ls, 0, where, global, lo, false, hi, ascending);
     }
     // The same from layer n down (lo included only when ascending and loIncluded).
-    std::optional<QByteArray> firstKeyFrom(const Layers &ls, size_t n, const QByteArray &where, const QByteArray &global,
-                                           const QByteArray &lo, bool loIncluded, const QByteArray &hi, bool ascending)
+    std::optional<QByteArray> firstKeyFrom(const Layers &ls, size_t n, const QByteArray &where,
+                                           const QByteArray &global, const QByteArray &lo, bool loIncluded,
+                                           const QByteArray &hi, bool ascending)
     {
         if (n == ls.size() || !ls[n])
             return dbKey(where, global, lo, loIncluded, hi, ascending);
@@ -327,7 +332,8 @@ public:
         if (fromHeld)
             (ascending ? high : low) = *fromHeld;
         for (;;) {
-            const std::optional<QByteArray> below = firstKeyFrom(ls, n + 1, where, global, low, included, high, ascending);
+            const std::optional<QByteArray> below =
+                firstKeyFrom(ls, n + 1, where, global, low, included, high, ascending);
             if (!below)
                 return fromHeld;
             if (const auto *range = g->killedRange(*below)) {
@@ -349,8 +355,10 @@ public:
     }
     // Rows (key, value) of a range read below a layer, as the layer shows them: the keys it
     // decides left out, its nodes with a value merged in key order.
+    // With `cap`, the layer's nodes stop once the rows number more than it: the caller keeps
+    // the first `cap` and reads on from the next.
     static void overlay(QList<std::pair<QByteArray, QByteArray>> &rows, const HeldGlobal &held, const QByteArray &key,
-                        const QByteArray &end)
+                        const QByteArray &end, qsizetype cap = -1)
     {
         QList<std::pair<QByteArray, QByteArray>> merged;
         auto row = rows.cbegin();
@@ -360,6 +368,8 @@ public:
                     merged.append(*row);
         };
         for (auto it = held.nodes.lower_bound(key); it != held.nodes.end() && HeldNodes::less(it->key(), end); ++it) {
+            if (cap >= 0 && merged.size() > cap)
+                break;
             if (!it->hasValue())
                 continue;
             const QByteArray k = it->key().toByteArray();
@@ -425,6 +435,11 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
                             "ORDER BY key DESC LIMIT 1");
         d->visit = prep("SELECT key, value FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                         "ORDER BY key");
+        // One more row than a piece takes: where the next piece starts.
+        d->visitPiece = prep(("SELECT key, value FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
+                              "ORDER BY key LIMIT "
+                              + std::to_string(VisitPieceLimit))
+                                 .c_str());
         d->globals = prep("SELECT DISTINCT name FROM nodes WHERE ns=?1 ORDER BY name");
         d->pieceEnd = prep("SELECT key FROM nodes WHERE ns=?1 AND name=?2 AND key>=?3 AND key<?4 "
                            "ORDER BY key LIMIT 1 OFFSET 256");
@@ -470,6 +485,7 @@ Store::~Store()
     d->queryNext.reset();
     d->queryPrev.reset();
     d->visit.reset();
+    d->visitPiece.reset();
     d->globals.reset();
     d->nextFrom.reset();
     d->pieceEnd.reset();
@@ -592,6 +608,10 @@ bool Store::publishWrites(const std::function<void()> &between)
     // Taken out first: the writes reach the database whether or not the rest fails.
     d->publishing = Private::Publishing{me, std::move(it->second), false};
     d->held.erase(it);
+    // Every other thread reads them from now on: a reader that pages through one of these globals
+    // sees it change here, not only once the last piece is written.
+    for (const auto &written : d->publishing->writes)
+        d->changed(written.first.first, written.first.second);
     // A node at a time, with `between` between two of them, where the caller hands the server on
     // once its slice has run (other threads read the whole set over the database meanwhile, see
     // Private::layers): a user who waits behind a large request's commit waits a fraction of a
@@ -893,6 +913,58 @@ void Store::visit(const QByteArray &ns, const QByteArray &global, const QByteArr
     }
     for (const auto &row : rows)
         visit(row.first, row.second);
+}
+
+std::optional<QByteArray>
+Store::visitPiece(const QByteArray &ns, const QByteArray &global, const QByteArray &key, const QByteArray &from,
+                  const std::function<void(const QByteArray &, const QByteArray &)> &visit) const
+{
+    constexpr qsizetype MaxNodes = VisitPieceLimit - 1;
+    constexpr qsizetype MaxBytes = 64 * 1024;
+    // The rows a piece keeps: MaxNodes, or fewer once their values pass MaxBytes (at least one).
+    const auto keptOf = [](const QList<std::pair<QByteArray, QByteArray>> &rows) {
+        qsizetype bytes = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i == MaxNodes || (i > 0 && bytes > MaxBytes))
+                return i;
+            bytes += rows[i].first.size() + rows[i].second.size();
+        }
+        return rows.size();
+    };
+    QList<std::pair<QByteArray, QByteArray>> rows;
+    std::optional<QByteArray> next;
+    {
+        std::lock_guard g(d->lock);
+        const QByteArray lower = from.isEmpty() || from < key ? key : from;
+        QByteArray upper = collation::descendantsEnd(key);
+        const QByteArray where = globalNamespace(ns, global);
+        // Each cut moves the piece's end to the first row left out, so that what lies beyond it
+        // (in the database or in a layer) is read by the next piece.
+        const auto cut = [&] {
+            const qsizetype kept = keptOf(rows);
+            if (kept == rows.size())
+                return;
+            upper = rows[kept].first;
+            next = upper;
+            rows.resize(kept);
+        };
+        {
+            Use u(d->visitPiece->get());
+            u.text(1, where).text(2, global).blob(3, lower).blob(4, upper);
+            while (u.step())
+                rows.append({u.column(0), u.column(1)});
+        }
+        cut();
+        const Private::Layers layers = d->layers(where, global);
+        for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+            if (*layer) {
+                Private::overlay(rows, **layer, lower, upper, MaxNodes);
+                cut();
+            }
+    }
+    for (const auto &row : rows)
+        visit(row.first, row.second);
+    return next;
 }
 
 QList<QByteArray> Store::globals(const QByteArray &ns) const

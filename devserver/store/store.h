@@ -139,6 +139,15 @@ public:
     void visit(const QByteArray &ns, const QByteArray &global, const QByteArray &key,
                const std::function<void(const QByteArray &key, const QByteArray &value)> &visit) const;
 
+    // One piece of visit(), for walks long enough that the caller hands the server on between
+    // pieces: the nodes at and below `key` from the key `from` on (empty: from the start), up to
+    // 256 nodes or about 64 KB of them (at least one). Answers the `from` of the next piece,
+    // nullopt after the last. Each piece reads the store as it is then, so a caller that wants
+    // one state of the subtree checks generation() between pieces.
+    std::optional<QByteArray>
+    visitPiece(const QByteArray &ns, const QByteArray &global, const QByteArray &key, const QByteArray &from,
+               const std::function<void(const QByteArray &key, const QByteArray &value)> &visit) const;
+
     // Names of the globals with data in a namespace, sorted.
     QList<QByteArray> globals(const QByteArray &ns) const;
 
@@ -149,7 +158,8 @@ public:
     // Brings the data up to a seed version: when the recorded one is lower, seed(store, recorded)
     // runs in one transaction and the version is recorded; then restore(store) runs in one
     // transaction (what must be there at every start).
-    void prepare(int version, const std::function<void(Store &, int)> &seed, const std::function<void(Store &)> &restore);
+    void prepare(int version, const std::function<void(Store &, int)> &seed,
+                 const std::function<void(Store &)> &restore);
 
     // Seed version recorded in the database (see devserver/seed).
     int seedVersion() const;

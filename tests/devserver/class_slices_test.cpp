@@ -1,0 +1,307 @@
+// A large class opened, saved and compiled in slices: it reads back exactly, a class another
+// request changes between two slices is read and checked as one state of it, a method's code
+// checked a piece at a time finds what a check of the whole finds, and a compile cut off by
+// its client leaves nothing of itself.
+
+#include "dictionary_fixture.h"
+
+#include "devserver/lang/ast.h"
+#include "devserver/lang/parser.h"
+#include "devserver/library/classcompiler.h"
+#include "devserver/library/dictobject.h"
+#include "devserver/library/methodcheck.h"
+#include "devserver/store/steps.h"
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace devserver;
+using namespace devserver::dictionary;
+
+namespace {
+
+// A hook standing in for the job's: each step where the server could be handed on is counted,
+// and `between` runs there, as another request served between two slices would.
+class BetweenSlices : public steps::Hook
+{
+public:
+    std::function<void(int)> between = [](int) {};
+    int yields = 0;
+
+    void step(bool mayYield) override
+    {
+        if (mayYield)
+            between(yields++);
+    }
+    void stepInWholeWrite() override {}
+};
+
+class ClassSlices : public dicttest::DictionaryFixture
+{
+protected:
+    Context context() { return {*store, "USER", plainFactory()}; }
+
+    // Every node of ^oddDEF(cls), key and value.
+    QList<std::pair<QByteArray, QByteArray>> nodes(const QByteArray &cls)
+    {
+        QList<std::pair<QByteArray, QByteArray>> all;
+        store->visit("USER", DefinitionGlobal, collation::encode({cls}), [&](const QByteArray &k, const QByteArray &v) {
+            all.append({k, v});
+        });
+        return all;
+    }
+
+    // A class of `properties` properties (a description and a parameter each) and a method of
+    // `codeLines` lines, saved through the dictionary objects.
+    QByteArray saveLargeClass(const QByteArray &cls, int properties, int codeLines)
+    {
+        Context ctx = context();
+        DictObjectP def = DictObject::make(ctx, KindId::Class, cls);
+        def->setKeyword("Super", "%Persistent");
+        for (int k = 1; k <= properties; ++k) {
+            DictObjectP p = DictObject::make(ctx, KindId::Property, "P" + QByteArray::number(k));
+            p->setKeyword("Type", "%String");
+            p->setKeyword("Description", "property " + QByteArray::number(k));
+            p->setParameter("MAXLEN", QByteArray::number(k % 500 + 1));
+            def->insertMember("Properties", p);
+        }
+        QByteArray code;
+        for (int k = 1; k <= codeLines; ++k) {
+            code += k % 97 == 0 ? QByteArray() : " s x" + QByteArray::number(k % 50) + "=" + QByteArray::number(k);
+            code += "\r\n";
+        }
+        code += " q";
+        DictObjectP m = DictObject::make(ctx, KindId::Method, "Run");
+        m->streamData("Implementation")->text = code;
+        def->insertMember("Methods", m);
+        EXPECT_EQ(def->save(ctx), status::ok());
+        return code;
+    }
+};
+
+TEST_F(ClassSlices, ALargeClassReadsBackExactlyInPiecesAndSavesOnlyWhatChanged)
+{
+    const QByteArray code = saveLargeClass("Test.Large", 3000, 60000);
+    ASSERT_GT(code.size(), 700000);
+    const auto before = nodes("Test.Large");
+
+    BetweenSlices hook;
+    steps::Scope scope(&hook);
+    Context ctx = context();
+    DictObjectP def = DictObject::open(ctx, KindId::Class, "Test.Large", 0);
+    ASSERT_TRUE(def);
+    // Pieces of at most 256 nodes, each followed by a step that may hand the server on.
+    EXPECT_GE(hook.yields, int(before.size() / 256));
+    const auto &properties = def->members("Properties");
+    ASSERT_EQ(properties.size(), 3000u);
+    const DictObjectP p = def->member("Properties", "P1234");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->keyword("Description"), "property 1234");
+    EXPECT_EQ(p->parameter("MAXLEN"), QByteArray::number(1234 % 500 + 1));
+    const DictObjectP m = def->member("Methods", "Run");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->streamData("Implementation")->text, code);
+    EXPECT_TRUE(m->unreadableLine("Implementation").isEmpty());
+
+    // Saved again with one keyword changed, the class's nodes are what they were but that one.
+    def->member("Properties", "P17")->setKeyword("Description", "changed");
+    const int yieldsBeforeSave = hook.yields;
+    ASSERT_EQ(def->save(ctx, false), status::ok());
+    const auto after = nodes("Test.Large");
+    ASSERT_EQ(after.size(), before.size());
+    const QByteArray changedKey = collation::encode({"Test.Large", "a", "P17", "4"});
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        ASSERT_EQ(after[i].first, before[i].first) << i;
+        if (after[i].first == changedKey)
+            EXPECT_EQ(after[i].second, "changed");
+        else
+            EXPECT_EQ(after[i].second, before[i].second) << i;
+    }
+    EXPECT_GT(hook.yields, yieldsBeforeSave) << "the save steps between members";
+}
+
+// Members read with their class take an object reference only when one is handed out; the
+// reference's text then names the member in later requests.
+TEST_F(ClassSlices, AMemberReadWithItsClassTakesAReferenceWhenHandedOut)
+{
+    saveLargeClass("Test.Refs", 3, 1);
+    exec("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Test.Refs\"),t=\"\"_c.Properties.GetAt(2)");
+    const QByteArray reference = eval("t");
+    EXPECT_FALSE(reference.startsWith("0@")) << reference.constData();
+    EXPECT_TRUE(reference.endsWith("@%Dictionary.PropertyDefinition")) << reference.constData();
+    EXPECT_EQ(eval("t.Name"), "P2");
+    EXPECT_EQ(eval("c.Properties.GetAt(2)=t"), "1");
+}
+
+// Another request changes the class between two pieces of the read: the read starts again and
+// answers the class as it is after the change, never part of each; a class that changes at every
+// step is read uncut after two starts, as one state.
+TEST_F(ClassSlices, AClassChangedBetweenSlicesIsReadAsOneStateOfIt)
+{
+    saveLargeClass("Test.Changing", 2000, 10);
+    const auto rewrite = [this](const QByteArray &description) {
+        for (int k = 1; k <= 2000; ++k)
+            store->set("USER", DefinitionGlobal,
+                       collation::encode({"Test.Changing", "a", "P" + QByteArray::number(k), "4"}), description);
+    };
+    const struct
+    {
+        const char *label;
+        int changes; // at the first steps that may hand the server on
+    } cases[] = {{"changed once", 1}, {"changed at every step", 1000000}};
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        BetweenSlices hook;
+        QByteArray last;
+        hook.between = [&](int yield) {
+            if (yield >= c.changes)
+                return;
+            last = "round " + QByteArray::number(round) + " change " + QByteArray::number(yield);
+            rewrite(last);
+        };
+        DictObjectP def;
+        {
+            steps::Scope scope(&hook);
+            Context ctx = context();
+            def = DictObject::open(ctx, KindId::Class, "Test.Changing", 0);
+        }
+        ++round;
+        ASSERT_TRUE(def);
+        ASSERT_FALSE(last.isEmpty());
+        const auto &properties = def->members("Properties");
+        ASSERT_EQ(properties.size(), 2000u);
+        for (const DictObjectP &p : properties)
+            ASSERT_EQ(p->keyword("Description"), last) << p->name().constData();
+    }
+}
+
+// The compiler checks the class that is there when it writes its mark: a fault that another
+// request brings in between two slices of the check fails the compile, one it mends lets it pass.
+TEST_F(ClassSlices, ACompileChecksTheClassAsItIsWhenItWritesItsMark)
+{
+    const QByteArray methodNode = "^oddDEF(\"Test.Edited\",\"m\",\"Run\",30";
+    const struct
+    {
+        const char *label;
+        const char *before, *after; // the method's one line
+        const char *result;
+        const char *compiled;
+    } cases[] = {
+        {"a fault brought in", " q 1", " frobnicate x", "1", "0"},
+        {"a fault mended", " frobnicate x", " q 1", "0", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec("k ^oddDEF(\"Test.Edited\"),^oddCOM(\"Test.Edited\")");
+        // Small enough to be read in one piece: the change comes between two steps of the check.
+        saveLargeClass("Test.Edited", 40, 1);
+        exec("s " + methodNode + ")=1," + methodNode + ",1)=\"" + QByteArray(c.before).replace("\"", "\"\"") + "\"");
+        BetweenSlices hook;
+        hook.between = [&](int yield) {
+            if (yield == 0)
+                store->set("USER", DefinitionGlobal, collation::encode({"Test.Edited", "m", "Run", "30", "1"}),
+                           c.after);
+        };
+        QByteArray text;
+        int errors = 0;
+        {
+            steps::Scope scope(&hook);
+            ClassCompiler compiler(*store, "USER", [&](const QByteArray &line) { text += line + '\n'; });
+            errors = compiler.compile({"Test.Edited"}, "ck");
+        }
+        EXPECT_GT(hook.yields, 0);
+        EXPECT_EQ(QByteArray::number(errors), c.result) << text.constData();
+        EXPECT_EQ(eval("$d(^oddCOM(\"Test.Edited\"))"), c.compiled) << text.constData();
+        EXPECT_EQ(text.count("Compiling class Test.Edited"), 1) << text.constData();
+    }
+}
+
+// A method's code checked a piece of lines at a time reports what a parse of the whole reports:
+// brace blocks across the pieces' edges, an ELSE after blank lines at an edge, a block that is
+// never closed, faults before, inside and after them.
+TEST_F(ClassSlices, CodeCheckedInPiecesFindsWhatTheWholeFinds)
+{
+    const auto lines = [](int count, const QByteArray &line) {
+        QList<QByteArray> repeated;
+        for (int k = 0; k < count; ++k)
+            repeated.append(line);
+        return repeated;
+    };
+    const auto block = [&](int inner) {
+        return QList<QByteArray>{" if x {"} + lines(inner, "  s y=1") + QList<QByteArray>{" }"};
+    };
+    constexpr int Piece = int(MethodCodeCheck::PieceLines);
+    const struct
+    {
+        const char *label;
+        QList<QByteArray> code;
+    } cases[] = {
+        {"faults in short lines",
+         lines(Piece - 100, " s x=1") + QList<QByteArray>{" frobnicate x"} + lines(300, " s x=2")
+             + QList<QByteArray>{" s x=\"abc"} + lines(4 * Piece, " w x")},
+        {"a block across an edge",
+         lines(Piece - 10, " s x=1") + block(30) + QList<QByteArray>{" s x=$l(\"a\""} + lines(2 * Piece, " s x=1")},
+        {"a block longer than a piece", lines(10, " s x=1") + block(3 * Piece) + QList<QByteArray>{" frobnicate"}},
+        {"else after blank lines at an edge",
+         lines(Piece - 5, " s x=1") + QList<QByteArray>{" if x {", " }"} + lines(8, "")
+             + QList<QByteArray>{" else {", "  s y=2", " }"} + lines(2 * Piece, " s x=1")},
+        {"a block never closed",
+         lines(Piece / 2, " s x=1") + QList<QByteArray>{" if x {"} + lines(3 * Piece, " s x=1")},
+    };
+    MethodCodeCheck check(*store, "USER");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        // The parse of the whole code at once, with the check's fault lines.
+        QList<QByteArray> whole;
+        const auto parsed = Parser::parseRoutine("Test.Code", c.code);
+        for (const RoutineLine &rl : parsed->lines)
+            if (!rl.code.syntaxError.isEmpty())
+                whole.append("ERROR: Test.Code.cls(Run+" + QByteArray::number(rl.number) + ") : " + rl.code.syntaxError
+                             + " : " + c.code.value(rl.number - 1).trimmed());
+        BetweenSlices hook;
+        QList<QByteArray> pieces;
+        {
+            steps::Scope scope(&hook);
+            pieces = check.check("Test.Code", "Run", c.code.join("\r\n"), "code");
+        }
+        EXPECT_EQ(pieces, whole);
+        EXPECT_GT(hook.yields, 0) << "the check steps between pieces";
+    }
+}
+
+// A compile whose client goes away (the listener interrupts its request) at any moment leaves
+// either all of what it writes or none of it, and the server goes on.
+TEST_F(ClassSlices, ACompileCutOffByItsClientLeavesNothingOfItself)
+{
+    saveLargeClass("Test.Cut", 2000, 20000);
+    const QByteArray compiled = "$d(^oddCOM(\"Test.Cut\"))_$d(^oddDEF(\"Test.Cut\",\"s\"))";
+    int cut = 0, whole = 0;
+    for (const int delayMs : {0, 1, 3, 10, 30, 100, 300}) {
+        SCOPED_TRACE(delayMs);
+        exec("k ^oddCOM(\"Test.Cut\"),^oddDEF(\"Test.Cut\",\"s\")");
+        ASSERT_EQ(eval(compiled), "00");
+        auto compiling = std::async(std::launch::async, [this] {
+            return errorOf([this] { exec("d CompileList^%apiOBJ(\"Test.Cut\",\"ck\",.r)"); });
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        job->interrupt();
+        const QByteArray error = compiling.get();
+        auto other = std::make_unique<Job>(env, 2, "USER");
+        langtest::RecordingOutput otherOut;
+        const QByteArray state = other->evaluate(compiled, otherOut);
+        if (error.isEmpty()) {
+            ++whole;
+            EXPECT_EQ(state, "110");
+        } else {
+            ++cut;
+            EXPECT_TRUE(error.startsWith("<INTERRUPT>")) << error.constData();
+            EXPECT_EQ(state, "00");
+        }
+    }
+    EXPECT_GT(cut, 0) << "no compile was cut off: the class is too small to show anything";
+}
+
+} // namespace
