@@ -224,7 +224,7 @@ void registerRoutineClass(ClassRegistry &registry)
         // CSP pages by their URL; the lock is the namespace's, as the page belongs to it.
         ClassDef c;
         c.name = "%CSP.Routine";
-        c.methods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
             const QByteArray url = a.text(0);
             if (url.isEmpty())
                 return Value("0");
@@ -276,7 +276,7 @@ void registerRoutineClass(ClassRegistry &registry)
     c.methods.insert("%Close", [](CallContext &, MethodArgs &) { return Value(status::ok()); });
     // LockRoutine("NAME.EXT", flag): the lock is on the routine name, so its MAC and its INT
     // (which compiling the MAC rewrites) are one object.
-    c.methods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
         QByteArray name, extension;
         if (!splitRoutineName(a.text(0), name, extension))
             return Value("0");
@@ -284,12 +284,12 @@ void registerRoutineClass(ClassRegistry &registry)
         return editLock(i, LockName{routineNamespace(i, name), "^ROUTINE", collation::encode({name})},
                         a.value(1).isTrue());
     });
-    c.methods.insert("CheckProtect", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("CheckProtect", [](CallContext &ctx, MethodArgs &a) {
         QByteArray name, extension;
         return Value::boolean(splitRoutineName(a.text(0), name, extension)
                               && isMappedFromSystem(ctx.interpreter, name));
     });
-    c.methods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
         const QByteArray full = a.text(0);
         const qsizetype dot = full.lastIndexOf('.');
         const QByteArray name = dot < 0 ? QByteArray() : full.left(dot);
