@@ -73,6 +73,44 @@ TEST_F(XmlLoader, DocumentsPastTheCapsAreRefusedWithTheirReason)
     }
 }
 
+// A <Global> item never writes the server's own globals or any job's scratch data (the studio's
+// XML upload and transfer, another job's work): each such item fails with its reason and the
+// stored nodes stay as they were, while the rest of the document loads.
+TEST_F(XmlLoader, GlobalItemsOfTheServersOwnAndScratchGlobalsAreRefused)
+{
+    const struct
+    {
+        const char *global;
+        const char *reason;
+    } cases[] = {
+        {"mtempKestrinXML", "holds the scratch data of running jobs"},
+        {"mtempKestrinTransfer", "holds the scratch data of running jobs"},
+        {"mtempTolvanProject", "holds the scratch data of running jobs"},
+        {"mtempOtherTool", "holds the scratch data of running jobs"},
+        {"CacheTempX", "holds the scratch data of running jobs"},
+        {"rBAS", "holds code, class definitions or the server's working data"},
+        {"oddPKG", "holds code, class definitions or the server's working data"},
+        {"oddSQL", "holds code, class definitions or the server's working data"},
+        {"oddEXT", "holds code, class definitions or the server's working data"},
+        {"oddDEF", "holds code, class definitions or the server's working data"},
+        {"import", "holds code, class definitions or the server's working data"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.global);
+        const QByteArray global = QByteArray("^") + c.global;
+        // Another job's work in flight.
+        exec("k " + global + "(7),^XLFine s " + global + "(7,\"C\")=\"in flight\"");
+        const QByteArray lines = load("<?xml version=\"1.0\"?><Export><Global><Node><Sub>" + global
+                                          + "</Sub><Data>x</Data></Node></Global><Global><Node><Sub>^XLFine</Sub>"
+                                            "<Data>1</Data></Node></Global></Export>",
+                                      *job);
+        EXPECT_TRUE(lines.contains("ERROR: ") && lines.contains(global + ' ' + c.reason)) << lines.constData();
+        EXPECT_TRUE(lines.contains("Load finished with 1 error(s).")) << lines.constData();
+        EXPECT_EQ(eval("$d(" + global + ")#10_$g(" + global + "(7,\"C\"))_\"|\"_$g(^XLFine)"), "0in flight|1");
+        exec("k " + global + "(7)");
+    }
+}
+
 TEST_F(XmlLoader, OtherJobsAreServedWhileALongDocumentLoadsAndSeeItOnlyWhole)
 {
     constexpr int Nodes = 100000;

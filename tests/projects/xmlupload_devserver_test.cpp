@@ -448,13 +448,14 @@ TEST_F(XmlServerLoad, HostileItemsFailWithTheirReasonAndTheRestLoads)
         const char *reason;
         const char *untouched; // an expression the load must not change
     } cases[] = {
-        {"<Routine name=\"%ZKHostile\" type=\"MAC\"><![CDATA[ q]]></Routine>", "routine %ZKHostile.MAC belongs to the system",
+        {"<Routine name=\"%ZKHostile\" type=\"MAC\"><![CDATA[ q]]></Routine>",
+         "routine %ZKHostile.MAC belongs to the system",
          "$d(^|\"%SYS\"|rMAC(\"%ZKHostile\"))_$d(^rMAC(\"%ZKHostile\"))"},
         {"<Routine name=\"%occStatus\" type=\"INC\"><![CDATA[#define OK 0]]></Routine>",
          "routine %occStatus.INC belongs to the system", "$g(^|\"%SYS\"|rINC(\"%occStatus\",0,1))"},
         {"<Global><Node><Sub>^import</Sub><Data>x</Data></Node></Global>", "^import holds code", "$d(^import)"},
-        {"<Global><Node><Sub>^mtempTolvanProject</Sub><Data>x</Data></Node></Global>", "^mtempTolvanProject holds code",
-         "$d(^mtempTolvanProject)"},
+        {"<Global><Node><Sub>^mtempTolvanProject</Sub><Data>x</Data></Node></Global>",
+         "^mtempTolvanProject holds the scratch data of running jobs", "$d(^mtempTolvanProject)"},
         {"<Global><Node><Sub>^oddDEF</Sub><Node><Sub>XL.Other</Sub><Data>1</Data></Node></Node></Global>",
          "^oddDEF holds code", "$d(^oddDEF(\"XL.Other\"))"},
         {"<Global><Node><Sub>^%ZKHostile</Sub><Data>x</Data></Node></Global>", "^%ZKHostile belongs to the system",
@@ -463,8 +464,8 @@ TEST_F(XmlServerLoad, HostileItemsFailWithTheirReasonAndTheRestLoads)
         {"<Class name=\"DEMO.PERSON\"><Super>%RegisteredObject</Super></Class>",
          "class DEMO.PERSON differs only in letter case from the class Demo.Person",
          "$d(^oddDEF(\"DEMO.PERSON\"))_$d(^oddDEF(\"Demo.Person\"))"},
-        {"<Class name=\"XL.Twin\"/><Class name=\"xl.twin\"/>", "class xl.twin differs only in letter case from the class XL.Twin",
-         "$d(^oddDEF(\"xl.twin\"))"},
+        {"<Class name=\"XL.Twin\"/><Class name=\"xl.twin\"/>",
+         "class xl.twin differs only in letter case from the class XL.Twin", "$d(^oddDEF(\"xl.twin\"))"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.item);
