@@ -8,10 +8,14 @@
 #include "devserver/lang/routinesource.h"
 #include "devserver/library/fileaccess.h"
 #include "devserver/library/library.h"
+#include "devserver/limits.h"
 #include "devserver/objects/object.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace devserver::library {
 
@@ -310,6 +314,17 @@ bool isRoutineFile(const QByteArray &name, const QByteArray &extension)
 int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const RoutineLines &lines,
                 bool check, QList<QByteArray> &output)
 {
+    // A line no string can hold would be stored and then fail every read: the routine is refused
+    // before its old source is replaced.
+    qint64 number = 0, tooLong = 0;
+    lines([&](QByteArrayView text) {
+        ++number;
+        if (!tooLong && text.size() > limits::MaxStringLength)
+            tooLong = number;
+    });
+    if (tooLong)
+        throw std::runtime_error("line " + std::to_string(tooLong) + " is longer than "
+                                 + std::to_string(limits::MaxStringLength) + " bytes; the routine is not loaded");
     writeLines(*i.environment().store, routineNamespace(i, name), routineSourceGlobal(extension), name, lines);
     if (!check)
         return 0;

@@ -111,6 +111,27 @@ TEST_F(XmlLoader, GlobalItemsOfTheServersOwnAndScratchGlobalsAreRefused)
     }
 }
 
+// A routine line no string can hold is refused when the routine is loaded, naming the line, and
+// the routine keeps the source it had; a line of the longest string loads.
+TEST_F(XmlLoader, ARoutineLineLongerThanTheStringLimitIsRefusedWithItsNumber)
+{
+    const auto routine = [](const QByteArray &body) {
+        return "<?xml version=\"1.0\"?><Export><Routine name=\"XLLong\" type=\"MAC\"><![CDATA[\n" + body
+            + "]]></Routine></Export>";
+    };
+    QByteArray lines = load(routine(" q\r\n"), *job);
+    ASSERT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.constData();
+    lines = load(routine("XLLong ;\r\n s x=\"" + QByteArray(3641144, 'a') + "\"\r\n q\r\n"), *job);
+    EXPECT_TRUE(
+        lines.contains("ERROR: routine XLLong.MAC: line 2 is longer than 3641144 bytes; the routine is not loaded"))
+        << lines.left(400).constData();
+    EXPECT_EQ(eval("^rMAC(\"XLLong\",0,0)_\"|\"_^rMAC(\"XLLong\",0,1)"), QByteArray("1| q"));
+    // The longest string is a line like any other.
+    lines = load(routine("XLLong ;\r\n ;" + QByteArray(3641142, 'a') + "\r\n q\r\n"), *job);
+    EXPECT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.left(400).constData();
+    EXPECT_EQ(eval("$l(^rMAC(\"XLLong\",0,2))_\"|\"_^rMAC(\"XLLong\",0,0)"), QByteArray("3641144|3"));
+}
+
 TEST_F(XmlLoader, OtherJobsAreServedWhileALongDocumentLoadsAndSeeItOnlyWhole)
 {
     constexpr int Nodes = 100000;
