@@ -198,6 +198,7 @@ void ClassCompiler::generateStorage(const QByteArray &className, const QByteArra
     if (storages.empty()) {
         storage = DictObject::make(ctx, KindId::Storage, "Default");
         def->insertMember("Storages", storage);
+        MemberNumbering::placeAfter(*def, *storage);
     } else {
         storage = storages.front();
         // A storage the class maps itself (an SQL storage) is the class's own business.
@@ -230,6 +231,7 @@ void ClassCompiler::generateStorage(const QByteArray &className, const QByteArra
         data = DictObject::make(ctx, KindId::StorageData, dataName);
         data->setKeyword("Structure", "listnode");
         storage->insertMember("Data", data);
+        MemberNumbering::placeAfter(*storage, *data);
     }
     QList<QByteArray> wanted;
     if (!serial)
@@ -260,6 +262,7 @@ void ClassCompiler::generateStorage(const QByteArray &className, const QByteArra
         DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
         v->setKeyword("Value", w);
         data->insertMember("Values", v);
+        MemberNumbering::placeAfter(*data, *v);
         present.append(w);
     }
     def->save(ctx, false);

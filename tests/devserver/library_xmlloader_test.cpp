@@ -164,7 +164,8 @@ TEST_F(XmlLoader, OtherJobsAreServedWhileALongDocumentLoadsAndSeeItOnlyWhole)
 
 // A class goes into its definition as its elements come, none of them kept: members, keywords,
 // streams and parameters where they belong, whatever lies inside an element the definition does
-// not keep passed over with it, members numbered in document order unless they carry a number.
+// not keep passed over with it, a member without a number given the next after the highest
+// before it in document order.
 TEST_F(XmlLoader, AClassIsReadStraightIntoItsDefinition)
 {
     const QByteArray document =
@@ -192,7 +193,8 @@ TEST_F(XmlLoader, AClassIsReadStraightIntoItsDefinition)
         {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||First\").Parameters.GetAt(\"MAXLEN\")", "50"},
         {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||First\").SequenceNumber", "1"},
         {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||Second\").SequenceNumber", "9"},
-        {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").SequenceNumber", "3"},
+        {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").SequenceNumber", "10"},
+        {"c.UDLTexts.GetAt(1).SequenceNumber_\",\"_c.UDLTexts.GetAt(3).SequenceNumber", "11,13"},
         {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").Implementation.Size", "12"},
         // UDL texts share their name: each is kept apart.
         {"c.UDLTexts.Count()", "3"},

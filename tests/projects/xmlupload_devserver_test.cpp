@@ -415,6 +415,45 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
     second->SetActive(false);
 }
 
+// The demo classes, exported to XML from USER by the studio and loaded by the server into SECOND
+// as the studio's XML import loads them (compiled), are stored there node for node as in USER,
+// their time stamps aside: the export writes members in SequenceNumber order without the
+// numbers, and the loader gives them back the numbers the dictionary's save gave them.
+TEST_F(XmlServerLoad, DemoClassesExportedFromUserReadBackInSecondNodeForNode)
+{
+    const QList<QByteArray> names = {"Demo.Person", "Demo.Company", "Demo.Employee", "Demo.Address", "Demo.Phone"};
+    TXmlDocument document;
+    TXmlNode *root = document.CreateRoot(QStringLiteral("Export"));
+    root->SetAttribute(QStringLiteral("generator"), QStringLiteral("Cache"));
+    root->SetAttribute(QStringLiteral("version"), QStringLiteral("25"));
+    for (const QByteArray &name : names) {
+        TCacheClass cls;
+        cls.SetName(name);
+        ASSERT_TRUE(TClassStore(Conn()).Load(cls, false)) << name.constData();
+        ExportClassToXML(*root->AppendElement(QStringLiteral("Class")), cls);
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath("demo.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WriteXmlDocument(document));
+    file.close();
+
+    const std::unique_ptr<TMConnect> second = Shared->Connect(Shared->Server.port(), "SECOND");
+    QByteArray lines;
+    second->OnTerminalOutput = [&lines](const QByteArray &text) { lines += text; };
+    ImportXmlThroughServer(*second, file.fileName());
+    EXPECT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.constData();
+    for (const QByteArray &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QStringList source, copy;
+        ASSERT_NO_THROW(source = DefinitionNodes(Conn(), name));
+        ASSERT_NO_THROW(copy = DefinitionNodes(*second, name));
+        ASSERT_FALSE(source.isEmpty());
+        EXPECT_EQ(copy, source);
+    }
+    second->SetActive(false);
+}
+
 TEST_F(XmlServerLoad, RefusedDocumentsEndWithErrorLinesAndWriteNothing)
 {
     const QByteArray item = "<Class name=\"XL.Refused\"><Super>%Persistent</Super></Class>"
