@@ -101,9 +101,13 @@ Value Interpreter::callClassMethod(const QByteArray &className, const QByteArray
         }
         return Value::fromObject(o);
     }
-    const NativeMethod *m = reg.method(cls, method);
+    bool instance = false;
+    const NativeMethod *m = reg.method(cls, method, &instance);
     if (!m)
         raise("<METHOD DOES NOT EXIST>", method + ',' + cls->name);
+    // An instance method needs its object: every native one reads CallContext::self.
+    if (instance)
+        raise("<NO CURRENT OBJECT>");
     CallContext ctx{*this, nullptr, *cls};
     return (*m)(ctx, args);
 }

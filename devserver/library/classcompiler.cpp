@@ -231,6 +231,7 @@ void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const 
     if (storages.empty()) {
         storage = DictObject::make(ctx, KindId::Storage, "Default");
         def->insertMember("Storages", storage);
+        MemberNumbering::placeAfter(*def, *storage);
     } else {
         storage = storages.front();
         // A storage the class maps itself (an SQL storage) is the class's own business.
@@ -263,6 +264,7 @@ void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const 
         data = DictObject::make(ctx, KindId::StorageData, dataName);
         data->setKeyword("Structure", "listnode");
         storage->insertMember("Data", data);
+        MemberNumbering::placeAfter(*storage, *data);
     }
     QList<QByteArray> wanted;
     if (!serial)
@@ -288,6 +290,9 @@ void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const 
         present.insert(v->keyword("Value"));
         next = std::max(next, v->name().toInt() + 1);
     }
+    // Numbered once for the run: reading the values again for each new one would be quadratic in
+    // a class of many properties.
+    MemberNumbering numbering = MemberNumbering::after(*data);
     for (const QByteArray &w : wanted) {
         steps::step();
         if (present.contains(w))
@@ -295,6 +300,7 @@ void ClassCompiler::generateStorage(Context &ctx, const DictObjectP &def, const 
         DictObjectP v = DictObject::make(ctx, KindId::StorageDataValue, QByteArray::number(next++));
         v->setKeyword("Value", w);
         data->insertMember("Values", v);
+        numbering.place(*v, false);
         present.insert(w);
     }
 }

@@ -334,7 +334,7 @@ void addCompiledClasses(ClassRegistry &registry)
     {
         ClassDef c;
         c.name = "%Library.CompiledClass";
-        c.methods.insert("%ExistsId", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("%ExistsId", [](CallContext &ctx, MethodArgs &a) {
             return Value::boolean(isCompiled(ctx.interpreter, fullClassName(a.text(0))));
         });
         registry.add(std::move(c));
@@ -351,7 +351,7 @@ void addCompiledClasses(ClassRegistry &registry)
                 return std::nullopt;
             return ClassQueries::find(*ctx.interpreter.environment().store, ctx.interpreter.nameSpace(), full, query);
         };
-        c.methods.insert("%OpenId", [resolve](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("%OpenId", [resolve](CallContext &ctx, MethodArgs &a) {
             auto q = resolve(ctx, a.text(0));
             if (!q)
                 return Value("");
@@ -363,7 +363,7 @@ void addCompiledClasses(ClassRegistry &registry)
             o->properties.insert("ContainId", Value::boolean(q->containId));
             return Value::fromObject(o);
         });
-        c.methods.insert("%ExistsId", [resolve](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("%ExistsId", [resolve](CallContext &ctx, MethodArgs &a) {
             return Value::boolean(resolve(ctx, a.text(0)).has_value());
         });
         registry.add(std::move(c));

@@ -366,10 +366,11 @@ void registerCspMethods(ClassRegistry &registry)
     const ClassDef *existing = registry.find("%Library.TLProject");
     ClassDef c = existing ? *existing : ClassDef{};
     c.name = "%Library.TLProject";
-    c.methods.insert("GetFileNameByUrl",
-                     [](CallContext &ctx, MethodArgs &a) { return Value(fileNameByUrl(ctx.interpreter, a.text(0))); });
+    c.classMethods.insert("GetFileNameByUrl", [](CallContext &ctx, MethodArgs &a) {
+        return Value(fileNameByUrl(ctx.interpreter, a.text(0)));
+    });
     // The URLs of the applications of the current namespace, as a list.
-    c.methods.insert("GetCSPApplications", [](CallContext &ctx, MethodArgs &) {
+    c.classMethods.insert("GetCSPApplications", [](CallContext &ctx, MethodArgs &) {
         QByteArray list;
         for (const Application &app : applicationsOf(*ctx.interpreter.environment().store, ctx.interpreter.nameSpace()))
             list += serverlist::element(app.url);
@@ -377,7 +378,7 @@ void registerCspMethods(ClassRegistry &registry)
     });
     // The entries of the folder behind a URL (an application or a folder in one), as a list of
     // their server paths; empty for a URL no application serves or that is no folder.
-    c.methods.insert("GetCSPFiles", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("GetCSPFiles", [](CallContext &ctx, MethodArgs &a) {
         QByteArray list;
         const QString root = ctx.interpreter.environment().fileRoot;
         if (const auto folder = pageFile(ctx.interpreter, a.text(0)))
@@ -389,20 +390,20 @@ void registerCspMethods(ClassRegistry &registry)
 
     ClassDef system;
     system.name = "%SYSTEM.CSP";
-    system.methods.insert(
+    system.classMethods.insert(
         "LoadPage", [](CallContext &ctx, MethodArgs &a) { return loadPage(ctx.interpreter, a.text(0), a.text(1)); });
     // The namespace's default application: its first one, "" when it has none.
-    system.methods.insert("GetDefaultApp", [](CallContext &ctx, MethodArgs &a) {
+    system.classMethods.insert("GetDefaultApp", [](CallContext &ctx, MethodArgs &a) {
         const QByteArray ns = a.has(0) ? a.text(0) : ctx.interpreter.nameSpace();
         const QList<Application> apps = applicationsOf(*ctx.interpreter.environment().store, ns);
         return Value(apps.isEmpty() ? QByteArray() : apps.first().url);
     });
     // The class compiling the page registers (pageClassName); "" for a URL no application serves.
-    system.methods.insert("GetClassName", [](CallContext &ctx, MethodArgs &a) {
+    system.classMethods.insert("GetClassName", [](CallContext &ctx, MethodArgs &a) {
         return Value(pageClassName(*ctx.interpreter.environment().store, a.text(0)));
     });
     // 1 for a class that is a server page: one that extends %CSP.Page.
-    system.methods.insert("WebPage", [](CallContext &ctx, MethodArgs &a) {
+    system.classMethods.insert("WebPage", [](CallContext &ctx, MethodArgs &a) {
         return Value::boolean(dictionary::namedClassInherits(*ctx.interpreter.environment().store,
                                                              ctx.interpreter.nameSpace(), a.text(0), "%CSP.Page"));
     });

@@ -76,16 +76,16 @@ void addDefinitionClass(ClassRegistry &registry, const QByteArray &className, Ki
         DictObject::initNew(self(ctx), a.text(0), depth);
         return Value(status::ok());
     });
-    c.methods.insert("%OpenId", [kindId, depth](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("%OpenId", [kindId, depth](CallContext &ctx, MethodArgs &a) {
         Context dc = contextFor(ctx.interpreter);
         DictObjectP o = DictObject::open(dc, kindId, a.text(0), depth);
         return o ? Value::fromObject(o) : Value("");
     });
-    c.methods.insert("%ExistsId", [kindId, depth](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("%ExistsId", [kindId, depth](CallContext &ctx, MethodArgs &a) {
         Context dc = contextFor(ctx.interpreter);
         return Value::boolean(DictObject::exists(dc, kindId, a.text(0), depth));
     });
-    c.methods.insert("%Exists", [kindId, depth](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("%Exists", [kindId, depth](CallContext &ctx, MethodArgs &a) {
         // The argument is an object id: a list whose first element is the id.
         auto items = serverlist::items(a.text(0));
         const QByteArray id = items && !items->empty() ? (*items)[0].value : a.text(0);

@@ -1012,4 +1012,35 @@ void DictObject::clearChanges()
         FSqlBinding->clearChanges();
 }
 
+namespace {
+constexpr const char *SequenceNumberKeyword = "SequenceNumber";
+} // namespace
+
+void MemberNumbering::place(DictObject &member, bool given)
+{
+    if (!member.kind().keyword(SequenceNumberKeyword))
+        return;
+    if (given)
+        FHighest = std::max(FHighest, int(member.keyword(SequenceNumberKeyword).toInt()));
+    else
+        member.setKeyword(SequenceNumberKeyword, QByteArray::number(++FHighest));
+}
+
+MemberNumbering MemberNumbering::after(DictObject &owner)
+{
+    MemberNumbering numbering;
+    for (const Collection &c : owner.kind().collections)
+        for (const DictObjectP &m : owner.members(c.name))
+            if (m->setsKeyword(SequenceNumberKeyword))
+                numbering.place(*m, true);
+    return numbering;
+}
+
+void MemberNumbering::placeAfter(DictObject &owner, DictObject &member)
+{
+    if (member.setsKeyword(SequenceNumberKeyword))
+        return;
+    after(owner).place(member, false);
+}
+
 } // namespace devserver::dictionary

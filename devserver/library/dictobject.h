@@ -215,5 +215,27 @@ private:
 // The class definition object registered for a kind.
 const ClassDef *definitionClass(KindId kind);
 
+// The SequenceNumber of the members of one owner (a class, or a member that has members) where
+// the server numbers them itself: the XML loader and the class text of the seed, reading members
+// in document order, and the members the compiler generates. A member without a number takes
+// the next after the highest its owner's members hold so far, across member kinds, so that a
+// class written out in number order and read back gets the numbers it had. A class saved
+// through %Dictionary keeps the numbers its client gives, none included.
+class MemberNumbering
+{
+public:
+    // The owner's next member in document order; given: it came with its own number.
+    void place(DictObject &member, bool given);
+    // A member the server adds to owner: numbered after every number its owner's members hold.
+    static void placeAfter(DictObject &owner, DictObject &member);
+    // The numbering that goes on after every number owner's members hold now: for a run of
+    // members the server adds, each placed with place(member, false), without reading the
+    // owner's members again for each.
+    static MemberNumbering after(DictObject &owner);
+
+private:
+    int FHighest = 0;
+};
+
 } // namespace dictionary
 } // namespace devserver

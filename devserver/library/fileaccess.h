@@ -39,6 +39,8 @@ bool isRoutineFile(const QByteArray &name, const QByteArray &extension);
 using RoutineLines = std::function<void(const std::function<void(QByteArrayView)> &line)>;
 // Stores a routine's source lines as saving it does (a '%' name in %SYS); with check, compiles
 // it as %Routine's Compile does, the compiler's lines appended to output. The number of errors.
+// A line longer than the string limit refuses the routine before anything is written
+// (std::runtime_error naming the line).
 int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const RoutineLines &lines,
                 bool check, QList<QByteArray> &output);
 // GlobalNodes of the project class: the nodes below a global reference, many per request.

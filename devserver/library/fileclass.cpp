@@ -201,28 +201,28 @@ void registerFileClass(ClassRegistry &registry)
     c.methods.insert("WriteLine", [write](CallContext &ctx, MethodArgs &a) { return write(ctx, a.text(0) + "\r\n"); });
 
     // Class methods over a path.
-    c.methods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
         return boolFor(ctx, a, [](const QString &p) { return QFileInfo(p).isFile(); });
     });
-    c.methods.insert("DirectoryExists", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("DirectoryExists", [](CallContext &ctx, MethodArgs &a) {
         return boolFor(ctx, a, [](const QString &p) { return QFileInfo(p).isDir(); });
     });
-    c.methods.insert("Delete", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("Delete", [](CallContext &ctx, MethodArgs &a) {
         return boolFor(ctx, a, [](const QString &p) { return QFileInfo(p).isFile() && QFile::remove(p); });
     });
-    c.methods.insert("CreateDirectory", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("CreateDirectory", [](CallContext &ctx, MethodArgs &a) {
         return boolFor(ctx, a, [](const QString &p) { return QDir().mkdir(p); });
     });
-    c.methods.insert("CreateDirectoryChain", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("CreateDirectoryChain", [](CallContext &ctx, MethodArgs &a) {
         return boolFor(ctx, a, [](const QString &p) { return QDir().mkpath(p); });
     });
-    c.methods.insert("RemoveDirectory", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("RemoveDirectory", [](CallContext &ctx, MethodArgs &a) {
         // Only an empty folder, and never the root itself.
         const auto path = resolve(ctx, a.text(0));
         const QString root = QDir::cleanPath(QDir(ctx.interpreter.environment().fileRoot).absolutePath());
         return Value::boolean(path && path->local != root && QDir().rmdir(path->local));
     });
-    c.methods.insert("NormalizeFilename", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("NormalizeFilename", [](CallContext &ctx, MethodArgs &a) {
         const auto path = resolve(ctx, a.text(0));
         return Value(path ? path->windows : QByteArray());
     });

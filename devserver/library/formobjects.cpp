@@ -12,7 +12,7 @@ void registerFormObjects(ClassRegistry &registry)
     ClassDef c;
     c.name = "%Library.TMPersistent";
     // GetObjOref("<n>@<class>"): the live object numbered n, as $zobjref gives it.
-    c.methods.insert("GetObjOref", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("GetObjOref", [](CallContext &ctx, MethodArgs &a) {
         const QByteArray reference = a.text(0);
         const qsizetype at = reference.indexOf('@');
         bool ok = false;

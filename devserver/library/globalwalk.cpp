@@ -66,7 +66,8 @@ void registerGlobalWalk(ClassRegistry &registry)
     const ClassDef *existing = registry.find("%Library.TLProject");
     ClassDef c = existing ? *existing : ClassDef{};
     c.name = "%Library.TLProject";
-    c.methods.insert("GlobalNodes", [](CallContext &ctx, MethodArgs &a) { return globalNodes(ctx.interpreter, a); });
+    c.classMethods.insert("GlobalNodes",
+                          [](CallContext &ctx, MethodArgs &a) { return globalNodes(ctx.interpreter, a); });
     registry.add(std::move(c));
 }
 

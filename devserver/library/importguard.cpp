@@ -5,6 +5,7 @@
 #include "devserver/store/collation.h"
 #include "devserver/store/steps.h"
 #include "devserver/store/store.h"
+#include "listcodec/serverglobals.h"
 
 #include <QHash>
 
@@ -14,11 +15,11 @@ namespace devserver::library {
 
 QByteArray refusedImportGlobal(const QByteArray &name)
 {
-    static const QList<QByteArray> working = {"rMAC",   "rINC",   "rINT", "ROUTINE",   "rOBJ",   "rINDEX",
-                                              "oddDEF", "oddCOM", "BLOB", "TLProject", "import", "mtempTolvanProject"};
     if (name.startsWith('%'))
         return "the global ^" + name + " belongs to the system; it is not loaded";
-    if (working.contains(name))
+    if (IsScratchGlobal(name))
+        return "the global ^" + name + " holds the scratch data of running jobs; it is not loaded";
+    if (IsServerStoreGlobal(name))
         return "the global ^" + name + " holds code, class definitions or the server's working data; it is not loaded";
     return {};
 }
@@ -34,10 +35,11 @@ QByteArray refusedRestoreNode(Store &store, const QByteArray &nameSpace, int job
                               const QList<QByteArray> &subs)
 {
     const QByteArray first = subs.value(0);
-    if (global == "mtempTolvanProject") {
+    // The studio restores a transfer aside into its own job's scratch node first.
+    if (IsScratchGlobal(global)) {
         if (!subs.isEmpty() && first == QByteArray::number(job))
             return {};
-        return "the global ^mtempTolvanProject holds other jobs' project saves; only the job's own node is loaded";
+        return "the global ^" + global + " holds the scratch data of running jobs; only the job's own node is loaded";
     }
     if (global == "BLOB") {
         const bool id = !first.isEmpty() && first.front() >= '1' && first.front() <= '9'

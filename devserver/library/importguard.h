@@ -13,8 +13,8 @@ class Store;
 
 namespace library {
 
-// A global by its name without '^': '%' globals, the class dictionary, routine and compiled code
-// globals, blobs, projects, and the working globals of uploads and project saves.
+// A global by its name without '^': '%' globals, the server's own globals (the class dictionary,
+// routine and compiled code, blobs, projects, uploads) and every job's scratch globals.
 QByteArray refusedImportGlobal(const QByteArray &name);
 // A routine or include file: '%' names belong to the system.
 QByteArray refusedImportRoutine(const QByteArray &name, const QByteArray &extension);
@@ -25,8 +25,8 @@ QByteArray refusedImportClass(const Store &store, const QByteArray &nameSpace, c
 // A global node a transfer blob is restored into ($$ImportFromBLOB^%ZGLEXIM), by the global's name
 // without '^' and its subscripts, for the job `job` in nameSpace: what refusedImportGlobal refuses
 // and '%' routines and include files by their routine global, except the two places the studio
-// restores into: the job's own scratch node ^mtempTolvanProject(job) and a new, empty blob
-// ^BLOB(id). The answer depends on the global and the first subscript only: one item each.
+// restores into: the job's own node of a scratch global (^mtempTolvanProject(job),
+// ^mtempKestrinTransfer(job)) and a new, empty blob ^BLOB(id). The answer depends on the global and the first subscript only: one item each.
 QByteArray refusedRestoreNode(Store &store, const QByteArray &nameSpace, int job, const QByteArray &global,
                               const QList<QByteArray> &subs);
 

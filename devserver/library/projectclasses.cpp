@@ -103,28 +103,28 @@ void registerProjectClasses(ClassRegistry &registry)
     {
         ClassDef c;
         c.name = "%Library.TLProject";
-        c.methods.insert("IsTolvanForm", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("IsTolvanForm", [](CallContext &ctx, MethodArgs &a) {
             return Value::boolean(classInherits(ctx, a.text(0), FormBase));
         });
-        c.methods.insert("IsWebForm", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("IsWebForm", [](CallContext &ctx, MethodArgs &a) {
             return Value::boolean(classInherits(ctx, a.text(0), WebFormBase));
         });
-        c.methods.insert("IsParentClass", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("IsParentClass", [](CallContext &ctx, MethodArgs &a) {
             return Value::boolean(classInherits(ctx, a.text(0), a.text(1)));
         });
-        c.methods.insert("GetRelationshipInfo", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("GetRelationshipInfo", [](CallContext &ctx, MethodArgs &a) {
             return Value(relationshipInfo(ctx, a.text(0), a.text(1)));
         });
-        c.methods.insert("TS", [](CallContext &ctx, MethodArgs &a) { return Value(timeStamp(ctx, a.text(0))); });
-        c.methods.insert("GetWebFormDesignerFromDFM", getWebFormDesignerFromDFM);
-        c.methods.insert("GetGlobalNodeAsBitString",
-                         [](CallContext &, MethodArgs &a) { return Value(globalNodeAsBitString(a.text(0))); });
+        c.classMethods.insert("TS", [](CallContext &ctx, MethodArgs &a) { return Value(timeStamp(ctx, a.text(0))); });
+        c.classMethods.insert("GetWebFormDesignerFromDFM", getWebFormDesignerFromDFM);
+        c.classMethods.insert("GetGlobalNodeAsBitString",
+                              [](CallContext &, MethodArgs &a) { return Value(globalNodeAsBitString(a.text(0))); });
         registry.add(std::move(c));
     }
     {
         ClassDef c;
         c.name = "%Library.RoutineMgr";
-        c.methods.insert("TS", [](CallContext &ctx, MethodArgs &a) { return Value(timeStamp(ctx, a.text(0))); });
+        c.classMethods.insert("TS", [](CallContext &ctx, MethodArgs &a) { return Value(timeStamp(ctx, a.text(0))); });
         registry.add(std::move(c));
     }
 }

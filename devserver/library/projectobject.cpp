@@ -216,11 +216,11 @@ void addProjectMembers(ClassRegistry &registry)
     c.methods.insert("SetIconsList", pictureList(&StoredProject::icons, "icons"));
     c.methods.insert("Save", [](CallContext &ctx, MethodArgs &) { return save(ctx); });
     c.methods.insert("%Save", [](CallContext &ctx, MethodArgs &) { return save(ctx); });
-    c.methods.insert("CheckExistsProject", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("CheckExistsProject", [](CallContext &ctx, MethodArgs &a) {
         return Value::boolean(
             projectExists(*ctx.interpreter.environment().store, ctx.interpreter.nameSpace(), a.text(0)));
     });
-    c.methods.insert("Delete", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("Delete", [](CallContext &ctx, MethodArgs &a) {
         deleteProject(*ctx.interpreter.environment().store, ctx.interpreter.nameSpace(), a.text(0));
         return Value(status::ok());
     });

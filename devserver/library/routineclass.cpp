@@ -8,10 +8,14 @@
 #include "devserver/lang/routinesource.h"
 #include "devserver/library/fileaccess.h"
 #include "devserver/library/library.h"
+#include "devserver/limits.h"
 #include "devserver/objects/object.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/locktable.h"
 #include "devserver/store/store.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace devserver::library {
 
@@ -224,7 +228,7 @@ void registerRoutineClass(ClassRegistry &registry)
         // CSP pages by their URL; the lock is the namespace's, as the page belongs to it.
         ClassDef c;
         c.name = "%CSP.Routine";
-        c.methods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
             const QByteArray url = a.text(0);
             if (url.isEmpty())
                 return Value("0");
@@ -276,7 +280,7 @@ void registerRoutineClass(ClassRegistry &registry)
     c.methods.insert("%Close", [](CallContext &, MethodArgs &) { return Value(status::ok()); });
     // LockRoutine("NAME.EXT", flag): the lock is on the routine name, so its MAC and its INT
     // (which compiling the MAC rewrites) are one object.
-    c.methods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("LockRoutine", [](CallContext &ctx, MethodArgs &a) {
         QByteArray name, extension;
         if (!splitRoutineName(a.text(0), name, extension))
             return Value("0");
@@ -284,12 +288,12 @@ void registerRoutineClass(ClassRegistry &registry)
         return editLock(i, LockName{routineNamespace(i, name), "^ROUTINE", collation::encode({name})},
                         a.value(1).isTrue());
     });
-    c.methods.insert("CheckProtect", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("CheckProtect", [](CallContext &ctx, MethodArgs &a) {
         QByteArray name, extension;
         return Value::boolean(splitRoutineName(a.text(0), name, extension)
                               && isMappedFromSystem(ctx.interpreter, name));
     });
-    c.methods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("Exists", [](CallContext &ctx, MethodArgs &a) {
         const QByteArray full = a.text(0);
         const qsizetype dot = full.lastIndexOf('.');
         const QByteArray name = dot < 0 ? QByteArray() : full.left(dot);
@@ -310,6 +314,17 @@ bool isRoutineFile(const QByteArray &name, const QByteArray &extension)
 int loadRoutine(Interpreter &i, const QByteArray &name, const QByteArray &extension, const RoutineLines &lines,
                 bool check, QList<QByteArray> &output)
 {
+    // A line no string can hold would be stored and then fail every read: the routine is refused
+    // before its old source is replaced.
+    qint64 number = 0, tooLong = 0;
+    lines([&](QByteArrayView text) {
+        ++number;
+        if (!tooLong && text.size() > limits::MaxStringLength)
+            tooLong = number;
+    });
+    if (tooLong)
+        throw std::runtime_error("line " + std::to_string(tooLong) + " is longer than "
+                                 + std::to_string(limits::MaxStringLength) + " bytes; the routine is not loaded");
     writeLines(*i.environment().store, routineNamespace(i, name), routineSourceGlobal(extension), name, lines);
     if (!check)
         return 0;

@@ -55,16 +55,25 @@ bool isPlainRoutineName(const QByteArray &name)
 
 void registerRoutines(NativeRoutines &routines)
 {
+    // A class mapped from the system (what CheckProtect answers 1 for) lies in a read-only
+    // database: its delete fails as the write would, and the other classes of the list go.
     routines.add("%apiOBJ", "Delete", [](Interpreter &i, MethodArgs &a) {
         Store &store = *i.environment().store;
+        QByteArray refused;
         for (const QByteArray &item : a.text(0).split(',')) {
             const QByteArray cls = fullClassName(withoutExtension(item));
             if (!isValidClassName(cls))
                 continue;
+            if (isMappedFromSystem(i, cls)) {
+                const QByteArray sc = status::error(5002, "ObjectScript error: <PROTECT> ^oddDEF(\"" + cls + "\")");
+                i.write("\r\n" + status::errorText(sc));
+                refused = sc;
+                continue;
+            }
             store.kill(i.nameSpace(), DefinitionGlobal, collation::encode({cls}));
             store.kill(i.nameSpace(), CompiledGlobal, collation::encode({cls}));
         }
-        return Value(status::ok());
+        return Value(refused.isEmpty() ? status::ok() : refused);
     });
     // $$CheckProtect^%qccServer(class): 1 when the class cannot be changed in this namespace.
     routines.add("%qccServer", "CheckProtect", [](Interpreter &i, MethodArgs &a) {

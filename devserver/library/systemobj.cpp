@@ -12,14 +12,14 @@ void registerSystemObj(ClassRegistry &registry)
 {
     ClassDef c;
     c.name = "%SYSTEM.OBJ";
-    c.methods.insert("ExportJava", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("ExportJava", [](CallContext &ctx, MethodArgs &a) {
         const QByteArray error = "Java projections cannot be exported: this server has no Java (class '" + a.text(0)
             + "', folder '" + a.text(1) + "')";
         ctx.interpreter.write("\r\nERROR: " + error);
         return Value(status::error(5001, error));
     });
     // Load(file, flags): an XML export document (xmlloader.h); its report goes to the terminal.
-    c.methods.insert("Load", [](CallContext &ctx, MethodArgs &a) {
+    c.classMethods.insert("Load", [](CallContext &ctx, MethodArgs &a) {
         const int errors = loadXmlFile(ctx.interpreter, a.text(0), a.has(1) ? a.text(1) : QByteArray());
         return Value(errors == 0 ? status::ok()
                                  : status::error(5001, "Load finished with " + QByteArray::number(errors) + " error(s)"));

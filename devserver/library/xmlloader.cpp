@@ -532,7 +532,8 @@ struct ClassContent
 // %Dictionary, so that no element is kept once it ended: a member element with a `name` goes
 // into its collection when it ends, a child element into the keyword or stream of its name,
 // `Parameter` children into the parameters of a definition that has them (by their `name` and
-// `value`), members without a `SequenceNumber` child numbered in document order. Anything else,
+// `value`), members without a `SequenceNumber` child numbered in document order, each the next
+// after the highest so far (MemberNumbering). Anything else,
 // and everything inside it, is a keyword this server does not keep and is passed over.
 // The class's own members are written as they end and dropped, the class itself when its
 // element ends (finish()), so a class of very many members is never held whole: the request
@@ -626,9 +627,7 @@ public:
             owner.definition->streamData(f.tag)->text = bodyStream(f.text.body());
             break;
         case Frame::Definition: {
-            ++owner.members;
-            if (f.definition->kind().keyword("SequenceNumber") && !f.numbered)
-                f.definition->setKeyword("SequenceNumber", QByteArray::number(owner.members));
+            owner.numbering.place(*f.definition, f.numbered);
             const bool placed = owner.definition != FClass ? owner.definition->insertMember(f.collection, f.definition)
                                                            : writeMember(f);
             if (!placed)
@@ -649,7 +648,7 @@ private:
         QByteArray tag; // a member, keyword or stream: the element's name
         Element text; // a keyword or stream: its text
         qint64 line = 0;
-        int members = 0; // a definition: its member elements ended so far
+        MemberNumbering numbering; // a definition: the numbers of its members ended so far
         bool numbered = false; // a definition: it has a SequenceNumber element
     };
 

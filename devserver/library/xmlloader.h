@@ -7,7 +7,7 @@
 //            into its collection, a child element into the keyword of its name, Parameter
 //            children into the parameters of a member that has them, code and data bodies into
 //            the definition's streams; members without a SequenceNumber are numbered in
-//            document order
+//            document order, each the next after the highest so far (MemberNumbering)
 //   Routine  into the routine global of its type (MAC, INT, INC, BAS)
 //   CSP      into the folder of the application serving the page (the application attribute and
 //            the name, or the name alone when it is the URL), confined as %File is

@@ -3,6 +3,8 @@
 #include "devserver/lang/interpreter.h"
 #include "devserver/lang/serverlist.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 Value Value::fromObject(const std::shared_ptr<Object> &o)
@@ -75,17 +77,17 @@ void addCoreClasses(ClassRegistry &reg)
     {
         ClassDef c;
         c.name = "%Library.RegisteredObject";
-        c.methods.insert("%ClassName", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("%ClassName", [](CallContext &ctx, MethodArgs &a) {
             const QByteArray full = ctx.cls.name;
             if (a.value(0).isTrue())
                 return Value(full);
             const qsizetype dot = full.lastIndexOf('.');
             return Value(dot < 0 ? full : full.mid(dot + 1));
         });
-        c.methods.insert("%IsA", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("%IsA", [](CallContext &ctx, MethodArgs &a) {
             return Value::boolean(ClassRegistry::global().isA(&ctx.cls, a.text(0)));
         });
-        c.methods.insert("%Extends", [](CallContext &ctx, MethodArgs &a) {
+        c.classMethods.insert("%Extends", [](CallContext &ctx, MethodArgs &a) {
             return Value::boolean(ClassRegistry::global().isA(&ctx.cls, a.text(0)));
         });
         c.methods.insert("%Close", [](CallContext &, MethodArgs &) { return Value(status::ok()); });
@@ -95,23 +97,24 @@ void addCoreClasses(ClassRegistry &reg)
     {
         ClassDef c;
         c.name = "%SYSTEM.Status";
-        c.methods.insert("OK", [](CallContext &, MethodArgs &) { return Value(status::ok()); });
-        c.methods.insert("IsOK", [](CallContext &, MethodArgs &a) { return Value::boolean(status::isOk(a.text(0))); });
-        c.methods.insert("IsError",
-                         [](CallContext &, MethodArgs &a) { return Value::boolean(!status::isOk(a.text(0))); });
-        c.methods.insert("Error", [](CallContext &, MethodArgs &a) {
+        c.classMethods.insert("OK", [](CallContext &, MethodArgs &) { return Value(status::ok()); });
+        c.classMethods.insert("IsOK",
+                              [](CallContext &, MethodArgs &a) { return Value::boolean(status::isOk(a.text(0))); });
+        c.classMethods.insert("IsError",
+                              [](CallContext &, MethodArgs &a) { return Value::boolean(!status::isOk(a.text(0))); });
+        c.classMethods.insert("Error", [](CallContext &, MethodArgs &a) {
             return Value(status::error(int(a.value(0).toInt()), a.text(1)));
         });
-        c.methods.insert("GetErrorText",
-                         [](CallContext &, MethodArgs &a) { return Value(status::errorText(a.text(0))); });
+        c.classMethods.insert("GetErrorText",
+                              [](CallContext &, MethodArgs &a) { return Value(status::errorText(a.text(0))); });
         reg.add(std::move(c));
     }
     {
         ClassDef c;
         c.name = "%SYSTEM.Encryption";
-        c.methods.insert("Base64Encode", [](CallContext &, MethodArgs &a) { return Value(a.text(0).toBase64()); });
-        c.methods.insert("Base64Decode",
-                         [](CallContext &, MethodArgs &a) { return Value(QByteArray::fromBase64(a.text(0))); });
+        c.classMethods.insert("Base64Encode", [](CallContext &, MethodArgs &a) { return Value(a.text(0).toBase64()); });
+        c.classMethods.insert("Base64Decode",
+                              [](CallContext &, MethodArgs &a) { return Value(QByteArray::fromBase64(a.text(0))); });
         reg.add(std::move(c));
     }
     {
@@ -175,12 +178,18 @@ const ClassDef *ClassRegistry::find(const QByteArray &name) const
     return nullptr;
 }
 
-const NativeMethod *ClassRegistry::method(const ClassDef *cls, const QByteArray &name) const
+const NativeMethod *ClassRegistry::method(const ClassDef *cls, const QByteArray &name, bool *instance) const
 {
     for (int depth = 0; cls && depth < 64; ++depth) {
-        auto it = cls->methods.constFind(name);
-        if (it != cls->methods.constEnd())
-            return &it.value();
+        for (const bool onInstance : {true, false}) {
+            const QHash<QByteArray, NativeMethod> &table = onInstance ? cls->methods : cls->classMethods;
+            auto it = table.constFind(name);
+            if (it != table.constEnd()) {
+                if (instance)
+                    *instance = onInstance;
+                return &it.value();
+            }
+        }
         cls = cls->super.isEmpty() ? nullptr : find(cls->super);
     }
     return nullptr;
@@ -206,6 +215,15 @@ bool ClassRegistry::isA(const ClassDef *cls, const QByteArray &name) const
         cls = cls->super.isEmpty() ? nullptr : find(cls->super);
     }
     return false;
+}
+
+QList<const ClassDef *> ClassRegistry::classes() const
+{
+    QList<const ClassDef *> all;
+    for (const ClassDef &c : FClasses)
+        all.append(&c);
+    std::sort(all.begin(), all.end(), [](const ClassDef *a, const ClassDef *b) { return a->name < b->name; });
+    return all;
 }
 
 } // namespace devserver

@@ -64,7 +64,11 @@ struct ClassDef
 {
     QByteArray name; // full name: "%Library.File", "%SYSTEM.Status"
     QByteArray super; // full name of the superclass, empty for none
+    // Instance methods: they run on an object (CallContext::self is set), and a call through
+    // ##class() without one answers <NO CURRENT OBJECT> before the method runs.
     QHash<QByteArray, NativeMethod> methods;
+    // Class methods: they run with or without an object and never read CallContext::self.
+    QHash<QByteArray, NativeMethod> classMethods;
     QHash<QByteArray, PropertyDef> properties;
     // Makes a new instance for %New; null means a plain Object.
     std::function<std::shared_ptr<Object>(const ClassDef &)> create;
@@ -100,10 +104,13 @@ public:
     void add(ClassDef def);
     // Finds a class by full or short name ("%File" is "%Library.File", "Person" "User.Person").
     const ClassDef *find(const QByteArray &name) const;
-    // Looks a method or property up through the superclasses.
-    const NativeMethod *method(const ClassDef *cls, const QByteArray &name) const;
+    // Looks a method or property up through the superclasses. instance, when given, tells
+    // whether the method found is an instance method.
+    const NativeMethod *method(const ClassDef *cls, const QByteArray &name, bool *instance = nullptr) const;
     const PropertyDef *property(const ClassDef *cls, const QByteArray &name) const;
     bool isA(const ClassDef *cls, const QByteArray &name) const;
+    // Every class, by full name.
+    QList<const ClassDef *> classes() const;
 
 private:
     ClassRegistry();

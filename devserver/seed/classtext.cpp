@@ -6,7 +6,10 @@
 
 #include <QHash>
 
+#include <map>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace devserver {
 
@@ -65,6 +68,7 @@ QList<QByteArray> ClassText::write(Store &store, const QByteArray &nameSpace, co
     QList<QByteArray> names;
     std::vector<DictObjectP> classes;
     std::vector<std::pair<int, DictObjectP>> stack; // indentation, definition
+    std::vector<std::pair<DictObject *, DictObjectP>> members; // owner, member: in text order
     QHash<DictObject *, QByteArray> streamText;
 
     const QList<QByteArray> lines = text.split('\n');
@@ -111,6 +115,7 @@ QList<QByteArray> ClassText::write(Store &store, const QByteArray &nameSpace, co
                 if (collection.isEmpty())
                     fail(n + 1, "'" + word + "' cannot be defined here");
                 stack.back().second->insertMember(collection, o);
+                members.emplace_back(stack.back().second.get(), o);
             }
             stack.emplace_back(indent, o);
             continue;
@@ -131,6 +136,10 @@ QList<QByteArray> ClassText::write(Store &store, const QByteArray &nameSpace, co
             fail(n + 1, "unknown keyword '" + lhs + "'");
         }
     }
+    // Members are numbered as the XML loader numbers a document's.
+    std::map<DictObject *, MemberNumbering> numbering;
+    for (const auto &[owner, member] : members)
+        numbering[owner].place(*member, member->setsKeyword("SequenceNumber"));
     for (auto it = streamText.begin(); it != streamText.end(); ++it) {
         const auto &streams = it.key()->kind().streams;
         if (streams.empty())

@@ -422,8 +422,6 @@ class Demo.Person
   Description = A person known to the demo application.
   Super = %Persistent
   ProcedureBlock = 1
-  parameter EXTENTQUERYSPEC
-    Default = Name
   property Name
     Type = %String
     Required = 1
@@ -448,6 +446,8 @@ class Demo.Person
     Type = Phone
     Collection = list
     SequenceNumber = 6
+  parameter EXTENTQUERYSPEC
+    Default = Name
   method AgeGet
     ReturnType = %Integer
     |  q:..DOB="" ""
@@ -464,7 +464,6 @@ class Demo.Person
     P CONTAINID = 1
   index NameIdx
     Properties = Name
-    SequenceNumber = 1
 
 class Demo.Company
   Description = A company and the people it employs.

@@ -13,6 +13,7 @@
 #include "devserver/seed/seedclasses.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
+#include "listcodec/serverglobals.h"
 
 #include <QDebug>
 
@@ -227,7 +228,7 @@ void Seeder::clearJobScratch(Store &store)
 {
     for (const QByteArray &ns : store.namespaces()) {
         for (const QByteArray &global : store.globals(ns))
-            if (global.startsWith("mtemp") || global == "import")
+            if (IsScratchGlobal(global) || global == "import")
                 store.kill(ns, global, QByteArray());
         library::deleteNamedBlobs(store, ns, "EXIMBLOB");
     }

@@ -42,7 +42,7 @@ public:
     static int restoreSystemClasses(Store &store);
     // Called at every start: clears what the jobs of the last run kept for their own transfers,
     // which no job of this run can finish (their numbers start again): the temporary globals
-    // (^mtemp...), the XML uploads (^import) and the transfer blobs ("EXIMBLOB"), so a server
+    // (^mtemp..., ^CacheTemp...), the XML uploads (^import) and the transfer blobs ("EXIMBLOB"), so a server
     // stopped in the middle of an import keeps no half of it.
     static void clearJobScratch(Store &store);
     // Adds a namespace with the system classes (compiled) and without the demo; a namespace that

@@ -2,6 +2,7 @@
 
 #include "connection/mconnect.h"
 #include "connection/objectscriptstring.h"
+#include "listcodec/serverglobals.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -13,17 +14,6 @@ bool Contains(const QByteArray &text, const QString &filter)
 
 // The local the global directory call fills.
 const QByteArray GlobalDirectoryLocal = "lvn";
-
-// Globals the server keeps its own work in (the class dictionary, routine sources and objects,
-// stored projects, blobs, system settings, scratch): a project that listed one would export the
-// server's store as global data.
-bool IsServerStoreGlobal(const QByteArray &name)
-{
-    static const QList<QByteArray> names = {"oddDEF", "oddCOM", "oddPKG", "oddSQL", "oddEXT", "rMAC",
-                                            "rINT",   "rINC",   "rOBJ",   "rBAS",   "rINDEX", "ROUTINE",
-                                            "TLProject", "BLOB", "%SYS",  "%utility"};
-    return names.contains(name) || name.startsWith("mtemp") || name.startsWith("CacheTemp");
-}
 
 } // namespace
 

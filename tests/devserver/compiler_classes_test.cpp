@@ -254,6 +254,33 @@ class Test.Faults
     EXPECT_EQ(eval("$d(^oddCOM(\"Test.Faults\"))"), "0");
 }
 
+// A system class is mapped from a read-only database: Delete^%apiOBJ answers the write's error
+// for it, leaves its definition and compiled form, and still deletes the other classes named.
+TEST_F(CompilerTest, DeleteRefusesSystemClassesAndDeletesTheOthers)
+{
+    define("class Test.Gone\n  Super = %RegisteredObject\n");
+    QByteArray result;
+    compile("Test.Gone", result);
+    ASSERT_EQ(result, QByteArray("0"));
+    const QByteArray stored =
+        "($d(^oddDEF(\"%Library.RegisteredObject\"))>0)_($d(^oddCOM(\"%Library.RegisteredObject\"))>0)";
+    ASSERT_EQ(eval(stored), QByteArray("11"));
+    for (const char *call : {"d Delete^%apiOBJ(\"%Library.RegisteredObject,Test.Gone\")",
+                             "s sc=$$Delete^%apiOBJ(\"%RegisteredObject.cls\")"}) {
+        SCOPED_TRACE(call);
+        const QByteArray text = terminal(call);
+        EXPECT_TRUE(text.contains("ERROR #5002: ObjectScript error: <PROTECT> ^oddDEF(\"%Library.RegisteredObject\")"))
+            << text.constData();
+        EXPECT_EQ(eval(stored), QByteArray("11"));
+    }
+    EXPECT_EQ(eval("$system.Status.IsOK(sc)"), QByteArray("0"));
+    EXPECT_EQ(eval("$d(^oddDEF(\"Test.Gone\"))_$d(^oddCOM(\"Test.Gone\"))"), QByteArray("00"));
+    // What extends it still compiles.
+    define("class Test.After\n  Super = %RegisteredObject\n");
+    compile("Test.After", result);
+    EXPECT_EQ(result, QByteArray("0"));
+}
+
 TEST_F(CompilerTest, VersionTextCarriesTheConfiguredVersionAsFourthWord)
 {
     for (const QByteArray &version : {QByteArray("5.0"), QByteArray("4.1")}) {

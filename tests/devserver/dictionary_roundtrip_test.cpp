@@ -6,6 +6,8 @@
 
 #include "devserver/library/dictobject.h"
 
+#include <algorithm>
+
 namespace {
 
 using dicttest::DictionaryFixture;
@@ -352,6 +354,27 @@ TEST_F(DictionaryRoundTrip, OldDialectMembersAndSqlBinding)
 
 // Tri-state keywords: set to 0 the node exists; not set it does not, also after a second save;
 // a keyword killed between two saves stays killed.
+// A class saved through the dictionary keeps the numbers its client gives, none included; the
+// storage the compiler adds is numbered after the class's highest, as the XML loader would number
+// it at that place, and so is what the compiler puts inside it.
+TEST_F(DictionaryRoundTrip, TheCompilersStorageIsNumberedAfterTheClassesMembers)
+{
+    ASSERT_EQ(script({"s c=##class(%Dictionary.ClassDefinition).%New(\"Test.Numbered\"),c.Super=\"%Persistent\"",
+                      "s p=##class(%Dictionary.PropertyDefinition).%New(\"Test.Numbered:Given\"),p.SequenceNumber=4",
+                      "d c.Properties.Insert(p)",
+                      "d c.Methods.Insert(##class(%Dictionary.MethodDefinition).%New(\"Test.Numbered:Run\"))",
+                      "s sc=c.%Save()", "d CompileList^%apiOBJ(\"Test.Numbered\",\"ck\",.MArCompileResult)"}),
+              QByteArray());
+    ASSERT_EQ(eval("MArCompileResult"), QByteArray("0"));
+    const auto number = [&](const QByteArray &kind, const QByteArray &id) {
+        return eval("##class(%Dictionary." + kind + "Definition).%OpenId(\"Test.Numbered||" + id
+                    + "\").SequenceNumber");
+    };
+    EXPECT_EQ(number("Property", "Given"), QByteArray("4"));
+    EXPECT_EQ(number("Method", "Run"), QByteArray("0"));
+    EXPECT_EQ(number("Storage", "Default"), QByteArray("5"));
+}
+
 TEST_F(DictionaryRoundTrip, KeywordNodesFollowWhatTheClassSetsItself)
 {
     saveShop();

@@ -73,6 +73,65 @@ TEST_F(XmlLoader, DocumentsPastTheCapsAreRefusedWithTheirReason)
     }
 }
 
+// A <Global> item never writes the server's own globals or any job's scratch data (the studio's
+// XML upload and transfer, another job's work): each such item fails with its reason and the
+// stored nodes stay as they were, while the rest of the document loads.
+TEST_F(XmlLoader, GlobalItemsOfTheServersOwnAndScratchGlobalsAreRefused)
+{
+    const struct
+    {
+        const char *global;
+        const char *reason;
+    } cases[] = {
+        {"mtempKestrinXML", "holds the scratch data of running jobs"},
+        {"mtempKestrinTransfer", "holds the scratch data of running jobs"},
+        {"mtempTolvanProject", "holds the scratch data of running jobs"},
+        {"mtempOtherTool", "holds the scratch data of running jobs"},
+        {"CacheTempX", "holds the scratch data of running jobs"},
+        {"rBAS", "holds code, class definitions or the server's working data"},
+        {"oddPKG", "holds code, class definitions or the server's working data"},
+        {"oddSQL", "holds code, class definitions or the server's working data"},
+        {"oddEXT", "holds code, class definitions or the server's working data"},
+        {"oddDEF", "holds code, class definitions or the server's working data"},
+        {"import", "holds code, class definitions or the server's working data"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.global);
+        const QByteArray global = QByteArray("^") + c.global;
+        // Another job's work in flight.
+        exec("k " + global + "(7),^XLFine s " + global + "(7,\"C\")=\"in flight\"");
+        const QByteArray lines = load("<?xml version=\"1.0\"?><Export><Global><Node><Sub>" + global
+                                          + "</Sub><Data>x</Data></Node></Global><Global><Node><Sub>^XLFine</Sub>"
+                                            "<Data>1</Data></Node></Global></Export>",
+                                      *job);
+        EXPECT_TRUE(lines.contains("ERROR: ") && lines.contains(global + ' ' + c.reason)) << lines.constData();
+        EXPECT_TRUE(lines.contains("Load finished with 1 error(s).")) << lines.constData();
+        EXPECT_EQ(eval("$d(" + global + ")#10_$g(" + global + "(7,\"C\"))_\"|\"_$g(^XLFine)"), "0in flight|1");
+        exec("k " + global + "(7)");
+    }
+}
+
+// A routine line no string can hold is refused when the routine is loaded, naming the line, and
+// the routine keeps the source it had; a line of the longest string loads.
+TEST_F(XmlLoader, ARoutineLineLongerThanTheStringLimitIsRefusedWithItsNumber)
+{
+    const auto routine = [](const QByteArray &body) {
+        return "<?xml version=\"1.0\"?><Export><Routine name=\"XLLong\" type=\"MAC\"><![CDATA[\n" + body
+            + "]]></Routine></Export>";
+    };
+    QByteArray lines = load(routine(" q\r\n"), *job);
+    ASSERT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.constData();
+    lines = load(routine("XLLong ;\r\n s x=\"" + QByteArray(3641144, 'a') + "\"\r\n q\r\n"), *job);
+    EXPECT_TRUE(
+        lines.contains("ERROR: routine XLLong.MAC: line 2 is longer than 3641144 bytes; the routine is not loaded"))
+        << lines.left(400).constData();
+    EXPECT_EQ(eval("^rMAC(\"XLLong\",0,0)_\"|\"_^rMAC(\"XLLong\",0,1)"), QByteArray("1| q"));
+    // The longest string is a line like any other.
+    lines = load(routine("XLLong ;\r\n ;" + QByteArray(3641142, 'a') + "\r\n q\r\n"), *job);
+    EXPECT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.left(400).constData();
+    EXPECT_EQ(eval("$l(^rMAC(\"XLLong\",0,2))_\"|\"_^rMAC(\"XLLong\",0,0)"), QByteArray("3641144|3"));
+}
+
 TEST_F(XmlLoader, OtherJobsAreServedWhileALongDocumentLoadsAndSeeItOnlyWhole)
 {
     constexpr int Nodes = 100000;
@@ -105,7 +164,8 @@ TEST_F(XmlLoader, OtherJobsAreServedWhileALongDocumentLoadsAndSeeItOnlyWhole)
 
 // A class goes into its definition as its elements come, none of them kept: members, keywords,
 // streams and parameters where they belong, whatever lies inside an element the definition does
-// not keep passed over with it, members numbered in document order unless they carry a number.
+// not keep passed over with it, a member without a number given the next after the highest
+// before it in document order.
 TEST_F(XmlLoader, AClassIsReadStraightIntoItsDefinition)
 {
     const QByteArray document =
@@ -133,7 +193,8 @@ TEST_F(XmlLoader, AClassIsReadStraightIntoItsDefinition)
         {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||First\").Parameters.GetAt(\"MAXLEN\")", "50"},
         {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||First\").SequenceNumber", "1"},
         {"##class(%Dictionary.PropertyDefinition).%OpenId(\"XL.Read||Second\").SequenceNumber", "9"},
-        {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").SequenceNumber", "3"},
+        {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").SequenceNumber", "10"},
+        {"c.UDLTexts.GetAt(1).SequenceNumber_\",\"_c.UDLTexts.GetAt(3).SequenceNumber", "11,13"},
         {"##class(%Dictionary.MethodDefinition).%OpenId(\"XL.Read||Run\").Implementation.Size", "12"},
         // UDL texts share their name: each is kept apart.
         {"c.UDLTexts.Count()", "3"},

@@ -120,6 +120,44 @@ TEST_F(ObjectsRegistry, Errors)
               QByteArray("<METHOD DOES NOT EXIST>zexec+1^%ZKVTRN *Nope,Test.Counter"));
 }
 
+// Every native instance method reads its object; called through ##class() or $CLASSMETHOD it
+// must answer the error, whichever class it belongs to, and leave the job able to go on.
+TEST_F(ObjectsRegistry, InstanceMethodsCalledWithoutAnObjectAnswerNoCurrentObject)
+{
+    int calls = 0;
+    QList<QByteArray> covered;
+    for (const ClassDef *cls : ClassRegistry::global().classes()) {
+        for (auto it = cls->methods.constBegin(); it != cls->methods.constEnd(); ++it) {
+            const QByteArray method = it.key();
+            for (const QByteArray &call : {"d ##class(" + cls->name + ")." + method + "()",
+                                           "s x=##class(" + cls->name + ")." + method + "(1,\"x\")",
+                                           "s x=$classmethod(\"" + cls->name + "\",\"" + method + "\")"}) {
+                const QByteArray error = errorOf([&] { exec(call); });
+                EXPECT_TRUE(error.startsWith("<NO CURRENT OBJECT>")) << call.constData() << " -> " << error.constData();
+                ++calls;
+            }
+            covered.append(cls->name + '.' + method);
+        }
+    }
+    EXPECT_EQ(eval("1+1"), QByteArray("2"));
+    // The calls that ended the server before, among them one of each kind of object.
+    for (const char *m : {"%Library.Routine.Compile", "%Library.ResultSet.Next", "%Library.File.Close",
+                          "%Library.GlobalCharacterStream.Rewind", "%Dictionary.ClassDefinition.%Save",
+                          "%Library.ArrayOfDataTypes.SetAt", "%Library.TLProject.Save"})
+        EXPECT_TRUE(covered.contains(m)) << m;
+    EXPECT_GT(calls, 100);
+}
+
+TEST_F(ObjectsRegistry, ClassMethodsStillRunWithoutAnObject)
+{
+    EXPECT_EQ(eval("##class(%Library.File).Exists(\"nowhere-at-all.txt\")"), QByteArray("0"));
+    EXPECT_EQ(eval("##class(Test.Counter).%ClassName(1)"), QByteArray("Test.Counter"));
+    EXPECT_EQ(eval("$classmethod(\"%SYSTEM.Status\",\"IsOK\",1)"), QByteArray("1"));
+    // A class method may be called on an object too.
+    exec("s o=##class(%Library.File).%New(\"x\")");
+    EXPECT_EQ(eval("o.Exists(\"nowhere-at-all.txt\")"), QByteArray("0"));
+}
+
 TEST_F(ObjectsRegistry, Statuses)
 {
     exec("s sc=$system.Status.Error(5001,\"boom\")");

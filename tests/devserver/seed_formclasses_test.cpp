@@ -4,6 +4,7 @@
 
 #include "devserver/seed/classtext.h"
 #include "devserver/seed/formserverclasses.h"
+#include "platform/forms/formobject.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,19 @@ class TMenuItem
           "    Type = %Library.Boolean\n    Description = Static of type Boolean, default False."})
         EXPECT_TRUE(edit.contains(expected)) << expected << "\n" << edit.constData();
     EXPECT_TRUE(edit.contains("  Super = %Library.TMPersistent\n"));
+}
+
+// The table is read by the studio's reader: what it refuses is never half read into classes.
+TEST(FormServerClassText, ATableTheStudioRefusesSeedsNothing)
+{
+    const QByteArray good = "unit library\nclass CEdit\n  Static: Boolean default False\n";
+    EXPECT_TRUE(devserver::seed::formServerClasses(good).contains("class %Library.TMEdit"));
+    for (const char *broken : {"  Static: Boolean defualt False\n", "  Static: TNoSuchType\n", "  Static Boolean\n",
+                               "  use NoSuchGroup\n"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_THROW(devserver::seed::formServerClasses("unit library\nclass CEdit\n" + QByteArray(broken)),
+                     EFormError);
+    }
 }
 
 TEST_F(FormServerClasses, TheSeededControlClassesAreDefinedAndCompiled)

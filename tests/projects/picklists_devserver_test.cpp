@@ -51,11 +51,12 @@ TEST_F(PickLists, GlobalsOfTheNamespaceCarryACaretAndTheDirectoryLocalIsGone)
 {
     // Each of the server's own globals exists in the namespace: the suite stored routines and
     // projects, the seed classes and blobs.
-    Conn().Execute("s ^oddCOM(\"PL\")=1,^%SYS(\"PL\")=1,^mtempPL(1)=1");
+    Conn().Execute("s ^oddCOM(\"PL\")=1,^%SYS(\"PL\")=1,^mtempPL(1)=1,^import(\"PL\")=1");
     TPickListSource source(Conn());
     const QList<QByteArray> globals = source.GlobalNames();
     EXPECT_TRUE(globals.contains("^PLGlobal"));
-    for (const char *own : {"^oddDEF", "^oddCOM", "^rMAC", "^ROUTINE", "^TLProject", "^%SYS", "^BLOB", "^mtempPL"}) {
+    for (const char *own : {"^oddDEF", "^oddCOM", "^rMAC", "^ROUTINE", "^TLProject", "^%SYS", "^BLOB", "^mtempPL",
+                            "^import"}) {
         EXPECT_FALSE(globals.contains(own)) << own << " is the server's own";
         EXPECT_EQ(Conn().GetValue("$d(" + QByteArray(own) + ")>0"), "1") << own << " exists, so hiding it is tested";
     }

@@ -415,6 +415,45 @@ TEST_F(XmlServerLoad, CorpusClassesArriveInASecondNamespaceNodeForNode)
     second->SetActive(false);
 }
 
+// The demo classes, exported to XML from USER by the studio and loaded by the server into SECOND
+// as the studio's XML import loads them (compiled), are stored there node for node as in USER,
+// their time stamps aside: the export writes members in SequenceNumber order without the
+// numbers, and the loader gives them back the numbers the dictionary's save gave them.
+TEST_F(XmlServerLoad, DemoClassesExportedFromUserReadBackInSecondNodeForNode)
+{
+    const QList<QByteArray> names = {"Demo.Person", "Demo.Company", "Demo.Employee", "Demo.Address", "Demo.Phone"};
+    TXmlDocument document;
+    TXmlNode *root = document.CreateRoot(QStringLiteral("Export"));
+    root->SetAttribute(QStringLiteral("generator"), QStringLiteral("Cache"));
+    root->SetAttribute(QStringLiteral("version"), QStringLiteral("25"));
+    for (const QByteArray &name : names) {
+        TCacheClass cls;
+        cls.SetName(name);
+        ASSERT_TRUE(TClassStore(Conn()).Load(cls, false)) << name.constData();
+        ExportClassToXML(*root->AppendElement(QStringLiteral("Class")), cls);
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath("demo.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WriteXmlDocument(document));
+    file.close();
+
+    const std::unique_ptr<TMConnect> second = Shared->Connect(Shared->Server.port(), "SECOND");
+    QByteArray lines;
+    second->OnTerminalOutput = [&lines](const QByteArray &text) { lines += text; };
+    ImportXmlThroughServer(*second, file.fileName());
+    EXPECT_TRUE(lines.contains("Load finished with 0 error(s).")) << lines.constData();
+    for (const QByteArray &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QStringList source, copy;
+        ASSERT_NO_THROW(source = DefinitionNodes(Conn(), name));
+        ASSERT_NO_THROW(copy = DefinitionNodes(*second, name));
+        ASSERT_FALSE(source.isEmpty());
+        EXPECT_EQ(copy, source);
+    }
+    second->SetActive(false);
+}
+
 TEST_F(XmlServerLoad, RefusedDocumentsEndWithErrorLinesAndWriteNothing)
 {
     const QByteArray item = "<Class name=\"XL.Refused\"><Super>%Persistent</Super></Class>"
@@ -448,13 +487,14 @@ TEST_F(XmlServerLoad, HostileItemsFailWithTheirReasonAndTheRestLoads)
         const char *reason;
         const char *untouched; // an expression the load must not change
     } cases[] = {
-        {"<Routine name=\"%ZKHostile\" type=\"MAC\"><![CDATA[ q]]></Routine>", "routine %ZKHostile.MAC belongs to the system",
+        {"<Routine name=\"%ZKHostile\" type=\"MAC\"><![CDATA[ q]]></Routine>",
+         "routine %ZKHostile.MAC belongs to the system",
          "$d(^|\"%SYS\"|rMAC(\"%ZKHostile\"))_$d(^rMAC(\"%ZKHostile\"))"},
         {"<Routine name=\"%occStatus\" type=\"INC\"><![CDATA[#define OK 0]]></Routine>",
          "routine %occStatus.INC belongs to the system", "$g(^|\"%SYS\"|rINC(\"%occStatus\",0,1))"},
         {"<Global><Node><Sub>^import</Sub><Data>x</Data></Node></Global>", "^import holds code", "$d(^import)"},
-        {"<Global><Node><Sub>^mtempTolvanProject</Sub><Data>x</Data></Node></Global>", "^mtempTolvanProject holds code",
-         "$d(^mtempTolvanProject)"},
+        {"<Global><Node><Sub>^mtempTolvanProject</Sub><Data>x</Data></Node></Global>",
+         "^mtempTolvanProject holds the scratch data of running jobs", "$d(^mtempTolvanProject)"},
         {"<Global><Node><Sub>^oddDEF</Sub><Node><Sub>XL.Other</Sub><Data>1</Data></Node></Node></Global>",
          "^oddDEF holds code", "$d(^oddDEF(\"XL.Other\"))"},
         {"<Global><Node><Sub>^%ZKHostile</Sub><Data>x</Data></Node></Global>", "^%ZKHostile belongs to the system",
@@ -463,8 +503,8 @@ TEST_F(XmlServerLoad, HostileItemsFailWithTheirReasonAndTheRestLoads)
         {"<Class name=\"DEMO.PERSON\"><Super>%RegisteredObject</Super></Class>",
          "class DEMO.PERSON differs only in letter case from the class Demo.Person",
          "$d(^oddDEF(\"DEMO.PERSON\"))_$d(^oddDEF(\"Demo.Person\"))"},
-        {"<Class name=\"XL.Twin\"/><Class name=\"xl.twin\"/>", "class xl.twin differs only in letter case from the class XL.Twin",
-         "$d(^oddDEF(\"xl.twin\"))"},
+        {"<Class name=\"XL.Twin\"/><Class name=\"xl.twin\"/>",
+         "class xl.twin differs only in letter case from the class XL.Twin", "$d(^oddDEF(\"xl.twin\"))"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.item);
