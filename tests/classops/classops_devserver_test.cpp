@@ -165,7 +165,9 @@ TEST_F(ClassOpsDevServer, WithoutTheSupportClassDeleteAndReplaceSayWhatTheyCould
 {
     ops->CopyOrRenameClass(Root("Demo.Person"), "Demo.Person2", false);
     ASSERT_TRUE(OnServer("Demo.Person2"));
-    conn.ExecuteRaw("d Delete^%apiOBJ(\"%Library.TLProject\")");
+    // A server without the support class (protected classes are not deleted through the
+    // dictionary's API, so its nodes go).
+    conn.ExecuteRaw("k ^oddDEF(\"%Library.TLProject\"),^oddCOM(\"%Library.TLProject\")");
 
     deleteAnswers = {TClassOperations::TDeleteAnswer::YesToAll};
     EXPECT_EQ(ops->DeleteClasses({"Demo.Person2.cls"}), 0);
