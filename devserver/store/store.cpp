@@ -51,6 +51,11 @@ public:
         sqlite3_bind_text(FStmt, i, v.constData(), int(v.size()), SQLITE_STATIC);
         return *this;
     }
+    Use &integer(int i, qint64 v)
+    {
+        sqlite3_bind_int64(FStmt, i, v);
+        return *this;
+    }
     Use &blob(int i, QByteArrayView v)
     {
         sqlite3_bind_blob(FStmt, i, v.isEmpty() ? EmptyBlob : v.constData(), int(v.size()), SQLITE_STATIC);
@@ -122,7 +127,8 @@ public:
 
     explicit Checkpointer(const QByteArray &path)
     {
-        if (sqlite3_open_v2(path.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK) {
             std::string text = FDb ? sqlite3_errmsg(FDb) : "out of memory";
             sqlite3_close(FDb);
             throw StoreError("cannot open " + path.toStdString() + " to checkpoint it: " + text);
@@ -182,6 +188,12 @@ private:
     std::thread FThread;
 };
 
+// A set of held writes of at most this many nodes and killed subtrees goes into the nodes in one
+// go; a larger one is written out whole first and put in place in pieces (Store::publishWrites).
+constexpr size_t SmallWriteNodes = 256;
+// Rows of a set dropped at once once it is in place.
+constexpr qint64 PendingPiece = 1024;
+
 // Above every key: a key is empty or starts with a subscript tag below 0xFF.
 const QByteArray KeyLimit(1, char(0xFF));
 
@@ -199,36 +211,216 @@ public:
     std::unordered_map<std::string, quint64> generations;
     quint64 nextGeneration = 1;
 
-    std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit,
-        globals, nextFrom, pieceEnd, begin, commit, rollback;
+    std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit, globals,
+        nextFrom, pieceEnd, begin, commit, rollback, stageRow, markComplete, unmarkComplete, dropPending;
     std::unordered_map<std::thread::id, HeldWrites> held;
     std::unique_ptr<Checkpointer> checkpointer;
 
-    // The writes of a request being put in place a piece at a time (publishWrites), inside one
-    // SQLite transaction that stays open across the slices of every job until its last piece is
-    // written: every other thread reads them over the database meanwhile, as if all were there,
-    // so no one sees part of them, and a kill before the commit loses all of them.
+    // The writes of a large request being put in place (publishWrites). They are first written
+    // out whole as a numbered set of rows beside the data (`pending`), in pieces, each committed
+    // at the next hand-over; the row naming the set in `complete` commits them at once (the
+    // request is durable from then on), and they are then put into the nodes in pieces too, with
+    // the row naming the set deleted in the transaction of the last piece. A start finds a set
+    // that is complete and not yet deleted and puts it in place again (idempotent: the writes of
+    // other requests meanwhile touched none of its nodes, see publishWrites), and drops the rows
+    // of a set that never became complete, so a kill at any moment leaves all of the request's
+    // writes or none. Other jobs read the nodes alone while the set is written out and the whole
+    // set over the nodes while it is put in place, so no one sees part of it.
     struct Publishing
     {
         std::thread::id owner;
         HeldWrites writes;
-        bool applied = false; // every piece written: the owner's commit ends it
+        qint64 id = 0;
+        qint64 nextSeq = 0;
+        bool complete = false; // committed: other jobs read it over the nodes
     };
     std::optional<Publishing> publishing;
     std::condition_variable_any published;
-    // Threads that drew a counter straight into the database while another's writes were being
-    // put in place: their answer waits for that commit.
-    std::set<std::thread::id> drewDuringPublish;
+    qint64 nextPublishingId = 1;
 
     bool publishingByOther() const { return publishing && publishing->owner != std::this_thread::get_id(); }
-    // Ends the publishing (committed or rolled back) and wakes the jobs waiting for it.
+    // Ends the publishing and wakes the jobs waiting for it.
     void endPublishing()
     {
         if (!publishing)
             return;
         publishing.reset();
-        drewDuringPublish.clear();
         published.notify_all();
+    }
+
+    // The rows of a set written out before it is put in place: a node set, a node killed, a
+    // subtree killed (key to value).
+    enum Kind { Set = 0, KillNode = 1, KillRange = 2 };
+    void stage(Publishing &p, const std::pair<QByteArray, QByteArray> &name, Kind kind, QByteArrayView key,
+               QByteArrayView value)
+    {
+        checkOpen();
+        Use u(stageRow->get());
+        u.integer(1, p.id).integer(2, p.nextSeq++).text(3, name.first).text(4, name.second).integer(5, kind);
+        u.blob(6, key).blob(7, value);
+        u.step();
+    }
+    // One row of a set, as a start puts it in place again.
+    void apply(const QByteArray &where, const QByteArray &global, int kind, const QByteArray &key,
+               const QByteArray &value)
+    {
+        Use u((kind == Set ? set : kind == KillNode ? del : delRange)->get());
+        u.text(1, where).text(2, global).blob(3, key);
+        if (kind != KillNode)
+            u.blob(4, value);
+        u.step();
+    }
+    // Throws when SQLite has rolled the open transaction back by itself (a full disk, an I/O
+    // error): what was written since the last commit is gone, so nothing more may be added as if
+    // it were there.
+    void checkOpen()
+    {
+        if (inTransaction && sqlite3_get_autocommit(db)) {
+            inTransaction = false;
+            throw StoreError("store: the transaction was rolled back by a failure");
+        }
+    }
+    // Commits what is written and goes on in a new transaction.
+    void commitAndBegin()
+    {
+        checkOpen();
+        if (inTransaction)
+            Use(commit->get()).step();
+        inTransaction = false;
+        Use(begin->get()).step();
+        inTransaction = true;
+    }
+    // Puts a complete set into the nodes a piece at a time, `written` after each.
+    void putInPlace(Publishing &p, const std::function<void()> &written)
+    {
+        for (auto &[name, hg] : p.writes) {
+            const auto &[where, global] = name;
+            // A killed subtree goes 256 nodes at a time: one DELETE of a large global would hold
+            // everyone up as long as a whole import.
+            for (const auto &[start, end] : hg.killed) {
+                for (QByteArray from = start;;) {
+                    std::optional<QByteArray> upTo;
+                    {
+                        Use u(pieceEnd->get());
+                        u.text(1, where).text(2, global).blob(3, from).blob(4, end);
+                        if (u.step())
+                            upTo = u.column(0);
+                    }
+                    {
+                        Use u(delRange->get());
+                        u.text(1, where).text(2, global).blob(3, from).blob(4, upTo ? *upTo : end);
+                        u.step();
+                    }
+                    written();
+                    if (!upTo)
+                        break;
+                    from = *upTo;
+                }
+            }
+            // Resumed by key: a counter another job draws may change the set between two pieces,
+            // and any write to the hg nodes moves them (no iterator outlives it).
+            std::optional<QByteArray> after;
+            for (;;) {
+                auto e = after ? hg.nodes.upper_bound(*after) : hg.nodes.begin();
+                if (e == hg.nodes.end())
+                    break;
+                {
+                    Use u(e->hasValue() ? set->get() : del->get());
+                    u.text(1, where).text(2, global).blob(3, e->key());
+                    if (e->hasValue())
+                        u.blob(4, e->value());
+                    u.step();
+                }
+                after = e->key().toByteArray();
+                written();
+            }
+            changed(where, global);
+        }
+    }
+    // Whether a killed subtree holds more nodes of the database than one piece.
+    bool longRange(const QByteArray &where, const QByteArray &global, const QByteArray &start, const QByteArray &end)
+    {
+        Use u(pieceEnd->get());
+        u.text(1, where).text(2, global).blob(3, start).blob(4, end);
+        return u.step();
+    }
+    // A set put in place in one go, as short as a slice: a few nodes, each killed subtree a
+    // piece of the database at most.
+    bool isSmall(const HeldWrites &writes)
+    {
+        size_t n = 0;
+        for (const auto &[name, hg] : writes) {
+            n += hg.killed.size() + hg.nodes.size();
+            if (n > SmallWriteNodes)
+                return false;
+            for (const auto &[start, end] : hg.killed)
+                if (longRange(name.first, name.second, start, end))
+                    return false;
+        }
+        return true;
+    }
+    // Whether two sets write a node in common.
+    static bool touches(const HeldWrites &mine, const HeldWrites &theirs)
+    {
+        for (const auto &[name, hg] : mine) {
+            const auto other = theirs.find(name);
+            if (other == theirs.end())
+                continue;
+            const HeldGlobal &t = other->second;
+            for (const auto &[start, end] : hg.killed) {
+                const auto node = t.nodes.lower_bound(start);
+                if (node != t.nodes.end() && HeldNodes::less(node->key(), end))
+                    return true;
+                const auto range = t.killed.lower_bound(start);
+                if (t.killedRange(start) || (range != t.killed.end() && range->first < end))
+                    return true;
+            }
+            for (const HeldNodes::Entry &e : hg.nodes) {
+                const QByteArray key = e.key().toByteArray();
+                if (t.nodes.contains(key) || t.killedRange(key))
+                    return true;
+            }
+        }
+        return false;
+    }
+    // Writes a small set into the open transaction at once.
+    void writeAll(const HeldWrites &writes)
+    {
+        checkOpen();
+        for (const auto &[name, hg] : writes) {
+            const auto &[where, global] = name;
+            for (const auto &[start, end] : hg.killed) {
+                Use u(delRange->get());
+                u.text(1, where).text(2, global).blob(3, start).blob(4, end);
+                u.step();
+            }
+            for (const HeldNodes::Entry &e : hg.nodes) {
+                Use u(e.hasValue() ? set->get() : del->get());
+                u.text(1, where).text(2, global).blob(3, e.key());
+                if (e.hasValue())
+                    u.blob(4, e.value());
+                u.step();
+            }
+            changed(where, global);
+        }
+    }
+    // At a start: sets that were complete are put in place, the rows of the others dropped.
+    void recover()
+    {
+        exec("BEGIN");
+        {
+            Statement ids(db, "SELECT id FROM complete ORDER BY id");
+            Statement rows(db, "SELECT ns, name, kind, key, value FROM pending WHERE id=?1 ORDER BY seq");
+            for (Use i(ids.get()); i.step();) {
+                Use r(rows.get());
+                r.integer(1, sqlite3_column_int64(ids.get(), 0));
+                while (r.step())
+                    apply(r.column(0), r.column(1), r.column(2).toInt(), r.column(3), r.column(4));
+            }
+        }
+        exec("DELETE FROM complete");
+        exec("DELETE FROM pending");
+        exec("COMMIT");
     }
 
     // What a thread reads over the database for one global: its own held writes, then the writes
@@ -240,7 +432,7 @@ public:
         size_t n = 0;
         if (const HeldGlobal *own = heldGlobal(where, global))
             out[n++] = own;
-        if (publishingByOther()) {
+        if (publishingByOther() && publishing->complete) {
             const auto it = publishing->writes.find({where, global});
             if (it != publishing->writes.end())
                 out[n++] = &it->second;
@@ -294,8 +486,9 @@ public:
         return firstKeyFrom(ls, 0, where, global, lo, false, hi, ascending);
     }
     // The same from layer n down (lo included only when ascending and loIncluded).
-    std::optional<QByteArray> firstKeyFrom(const Layers &ls, size_t n, const QByteArray &where, const QByteArray &global,
-                                           const QByteArray &lo, bool loIncluded, const QByteArray &hi, bool ascending)
+    std::optional<QByteArray> firstKeyFrom(const Layers &ls, size_t n, const QByteArray &where,
+                                           const QByteArray &global, const QByteArray &lo, bool loIncluded,
+                                           const QByteArray &hi, bool ascending)
     {
         if (n == ls.size() || !ls[n])
             return dbKey(where, global, lo, loIncluded, hi, ascending);
@@ -327,7 +520,8 @@ public:
         if (fromHeld)
             (ascending ? high : low) = *fromHeld;
         for (;;) {
-            const std::optional<QByteArray> below = firstKeyFrom(ls, n + 1, where, global, low, included, high, ascending);
+            const std::optional<QByteArray> below =
+                firstKeyFrom(ls, n + 1, where, global, low, included, high, ascending);
             if (!below)
                 return fromHeld;
             if (const auto *range = g->killedRange(*below)) {
@@ -410,6 +604,11 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
                 "key BLOB NOT NULL, value BLOB NOT NULL, PRIMARY KEY(ns, name, key)) WITHOUT ROWID");
         d->exec("CREATE TABLE IF NOT EXISTS namespaces(name TEXT PRIMARY KEY) WITHOUT ROWID");
         d->exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)");
+        // Large sets of held writes on their way into the nodes (Private::Publishing).
+        d->exec("CREATE TABLE IF NOT EXISTS pending(id INTEGER NOT NULL, seq INTEGER NOT NULL, ns TEXT NOT NULL, "
+                "name TEXT NOT NULL, kind INTEGER NOT NULL, key BLOB NOT NULL, value BLOB NOT NULL, "
+                "PRIMARY KEY(id, seq)) WITHOUT ROWID");
+        d->exec("CREATE TABLE IF NOT EXISTS complete(id INTEGER PRIMARY KEY)");
         auto prep = [this](const char *sql) { return std::make_unique<Statement>(d->db, sql); };
         d->get = prep("SELECT value FROM nodes WHERE ns=?1 AND name=?2 AND key=?3");
         d->set = prep("INSERT OR REPLACE INTO nodes(ns, name, key, value) VALUES(?1, ?2, ?3, ?4)");
@@ -433,6 +632,12 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
         d->begin = prep("BEGIN");
         d->commit = prep("COMMIT");
         d->rollback = prep("ROLLBACK");
+        d->stageRow =
+            prep("INSERT INTO pending(id, seq, ns, name, kind, key, value) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        d->markComplete = prep("INSERT INTO complete(id) VALUES(?1)");
+        d->unmarkComplete = prep("DELETE FROM complete WHERE id=?1");
+        d->dropPending = prep("DELETE FROM pending WHERE id=?1 AND seq>=?2 AND seq<?3");
+        d->recover();
 
         {
             Statement s(d->db, "SELECT name FROM namespaces ORDER BY name");
@@ -476,6 +681,10 @@ Store::~Store()
     d->begin.reset();
     d->commit.reset();
     d->rollback.reset();
+    d->stageRow.reset();
+    d->markComplete.reset();
+    d->unmarkComplete.reset();
+    d->dropPending.reset();
     d->checkpointer.reset();
     sqlite3_close(d->db);
 }
@@ -527,6 +736,10 @@ void Store::begin()
     std::lock_guard g(d->lock);
     if (d->inTransaction)
         return;
+    // A transaction a failed commit left open is not joined: what it holds was never meant to
+    // land with what comes next.
+    if (!sqlite3_get_autocommit(d->db))
+        Use(d->rollback->get()).step();
     Use(d->begin->get()).step();
     d->inTransaction = true;
 }
@@ -534,27 +747,25 @@ void Store::begin()
 void Store::commit()
 {
     std::lock_guard g(d->lock);
-    // While a request's writes are put in place, the transaction holding them ends only with
-    // their owner's commit once all of them are written.
-    if (d->publishing && (d->publishingByOther() || !d->publishing->applied))
+    if (!d->inTransaction)
         return;
-    if (d->inTransaction) {
-        Use(d->commit->get()).step();
-        d->inTransaction = false;
-    }
-    d->endPublishing();
+    d->inTransaction = false;
+    // SQLite rolls a transaction back by itself on some failures (a full disk, an I/O error) and
+    // runs every later statement on its own: what was written before is gone, and committing
+    // the rest would land part of it.
+    if (sqlite3_get_autocommit(d->db))
+        throw StoreError("store: the transaction was rolled back by a failure");
+    Use(d->commit->get()).step();
 }
 
 void Store::rollback()
 {
     std::lock_guard g(d->lock);
-    if (d->publishingByOther())
-        return; // the writes being put in place stay; this slice wrote none of its own
-    if (d->inTransaction) {
-        d->inTransaction = false;
+    if (!d->inTransaction)
+        return;
+    d->inTransaction = false;
+    if (!sqlite3_get_autocommit(d->db))
         Use(d->rollback->get()).step();
-    }
-    d->endPublishing();
 }
 
 bool Store::inTransaction() const
@@ -574,77 +785,89 @@ bool Store::publishWrites(const std::function<void()> &between)
     std::unique_lock g(d->lock);
     const std::thread::id me = std::this_thread::get_id();
     auto it = d->held.find(me);
-    if (d->publishingByOther()) {
-        // What this request wrote, or a counter it drew into the open transaction, may only be
-        // answered once that transaction commits: the caller waits (waitForPublish) and asks again.
-        if ((it != d->held.end() && !it->second.empty()) || d->drewDuringPublish.count(me))
-            return false;
-        if (it != d->held.end())
-            d->held.erase(it);
-        return true;
-    }
     if (it == d->held.end())
         return true;
     if (it->second.empty()) {
         d->held.erase(it);
         return true;
     }
+    if (d->isSmall(it->second)) {
+        // Beside another request's large set: before that set is complete, it commits after
+        // this one and wins where both write; once it is complete and going into the nodes, a
+        // set that touches none of its nodes goes in at once, and one that does waits for it.
+        if (d->publishingByOther() && d->publishing->complete && Private::touches(it->second, d->publishing->writes))
+            return false;
+        d->writeAll(it->second);
+        d->held.erase(it);
+        return true;
+    }
+    if (d->publishing)
+        return false; // one large set at a time
+
     // Taken out first: the writes reach the database whether or not the rest fails.
-    d->publishing = Private::Publishing{me, std::move(it->second), false};
+    d->publishing = Private::Publishing{me, std::move(it->second), d->nextPublishingId++, 0, false};
     d->held.erase(it);
-    // A node at a time, with `between` after each, where the caller hands the server on once its
-    // slice has run (other threads read the whole set over the database meanwhile, see
-    // Private::layers): a user who waits behind a large request's commit waits a fraction of a
-    // slice, as behind any other long work.
+    Private::Publishing &p = *d->publishing;
+    const qint64 id = p.id;
+    // A piece at a time, with `between` after each, where the caller hands the server on once
+    // its slice has run (committing what was written so far): a user who waits behind a large
+    // request's commit waits a fraction of a slice, as behind any other long work.
     const auto written = [&] {
         g.unlock();
         between();
         g.lock();
     };
-    for (auto &[name, held] : d->publishing->writes) {
-        const auto &[where, global] = name;
-        // A killed subtree goes 256 nodes at a time: one DELETE of a large global would hold
-        // everyone up as long as a whole import.
-        for (const auto &[start, end] : held.killed) {
-            for (QByteArray from = start;;) {
-                std::optional<QByteArray> upTo;
-                {
-                    Use u(d->pieceEnd->get());
-                    u.text(1, where).text(2, global).blob(3, from).blob(4, end);
-                    if (u.step())
-                        upTo = u.column(0);
-                }
-                {
-                    Use u(d->delRange->get());
-                    u.text(1, where).text(2, global).blob(3, from).blob(4, upTo ? *upTo : end);
-                    u.step();
-                }
+    try {
+        // Each node and killed subtree as a row of the set. Resumed by key: nothing may walk the
+        // held nodes across a hand-over.
+        for (const auto &[name, held] : p.writes) {
+            for (const auto &[start, end] : held.killed) {
+                d->stage(p, name, Private::KillRange, start, end);
                 written();
-                if (!upTo)
+            }
+            std::optional<QByteArray> after;
+            for (;;) {
+                auto e = after ? held.nodes.upper_bound(*after) : held.nodes.begin();
+                if (e == held.nodes.end())
                     break;
-                from = *upTo;
+                after = e->key().toByteArray();
+                d->stage(p, name, e->hasValue() ? Private::Set : Private::KillNode, *after, e->value().toByteArray());
+                written();
             }
         }
-        // Resumed by key: another thread's counter may add a node between two pieces, and any
-        // write to the held nodes moves them (no iterator outlives it).
-        std::optional<QByteArray> after;
-        for (;;) {
-            auto e = after ? held.nodes.upper_bound(*after) : held.nodes.begin();
-            if (e == held.nodes.end())
-                break;
-            {
-                Use u(e->hasValue() ? d->set->get() : d->del->get());
-                u.text(1, where).text(2, global).blob(3, e->key());
-                if (e->hasValue())
-                    u.blob(4, e->value());
-                u.step();
-            }
-            after = e->key().toByteArray();
-            written();
-        }
-        d->changed(where, global);
+        // The commit of the request: every row of the set is in the database when this one is.
+        d->checkOpen();
+        Use(d->markComplete->get()).integer(1, id).step();
+        d->commitAndBegin();
+        p.complete = true;
+    } catch (...) {
+        // The rows written so far are never put in place (the next start drops them).
+        d->endPublishing();
+        throw;
     }
-    d->publishing->applied = true;
+    for (const auto &entry : p.writes)
+        d->changed(entry.first.first, entry.first.second);
+    try {
+        d->putInPlace(p, written);
+    } catch (...) {
+        // Committed already: the rest goes in without handing on (or at the next start).
+        try {
+            d->putInPlace(p, [] {});
+            Use(d->unmarkComplete->get()).integer(1, id).step();
+            d->commitAndBegin();
+        } catch (...) {}
+        d->endPublishing();
+        throw;
+    }
+    Use(d->unmarkComplete->get()).integer(1, id).step();
+    d->commitAndBegin();
+    const qint64 rows = p.nextSeq;
+    d->endPublishing();
+    // The set's rows are of no use now (and a start drops them): they go in pieces as well.
+    for (qint64 from = 0; from < rows; from += PendingPiece) {
+        Use(d->dropPending->get()).integer(1, id).integer(2, from).integer(3, from + PendingPiece).step();
+        written();
+    }
     return true;
 }
 
@@ -772,13 +995,15 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
         u.text(1, where).text(2, global).blob(3, key).blob(4, value);
         u.step();
     }
-    if (d->publishingByOther()) {
-        // Drawn into the transaction that holds another request's writes: the writes being put
-        // in place take the new value, and this request's answer waits for their commit.
-        d->drewDuringPublish.insert(std::this_thread::get_id());
+    if (d->publishingByOther() && d->publishing->complete) {
+        // A node of another request's set that is going into the nodes: the set takes the new
+        // value, and so do its rows (in this job's transaction), so a start that puts the set in
+        // place again draws no number twice.
         const auto it = d->publishing->writes.find({where, global});
-        if (it != d->publishing->writes.end() && (it->second.nodes.contains(key) || it->second.killedRange(key)))
+        if (it != d->publishing->writes.end() && (it->second.nodes.contains(key) || it->second.killedRange(key))) {
             it->second.nodes.set(key, value);
+            d->stage(*d->publishing, {where, global}, Private::Set, key, value);
+        }
     }
     d->changed(where, global);
     return value;
@@ -903,7 +1128,7 @@ QList<QByteArray> Store::globals(const QByteArray &ns) const
     // as the request sees it.
     std::set<QByteArray> written;
     const HeldWrites *own = d->heldHere();
-    const HeldWrites *putInPlace = d->publishingByOther() ? &d->publishing->writes : nullptr;
+    const HeldWrites *putInPlace = d->publishingByOther() && d->publishing->complete ? &d->publishing->writes : nullptr;
     for (const HeldWrites *held : {own, putInPlace})
         if (held)
             for (const auto &entry : *held)

@@ -70,15 +70,18 @@ public:
     // A request's writes are held apart from the database until it ends, so that no other job
     // sees or commits part of them, even when the request hands the server lock on between two
     // slices: after holdWrites(), the calling thread's writes go into its own pending set, which
-    // its own reads see over the database; dropWrites() forgets them. publishWrites() writes them
-    // into the open transaction a node at a time, calling `between` after each node (without
-    // the store's own lock, so the caller may hand the server on), and the caller's commit() then
-    // ends that transaction. Until then the transaction stays open across every job's slices
-    // (other commits and rollbacks leave it) and every other thread reads the whole set over the
-    // database, so no one sees part of it and a kill loses all of it. While another request's
-    // writes are put in place, a request that wrote (or drew a counter) gets false and nothing is
-    // taken: it waits for that commit (waitForPublish, without the server lock) and asks again.
-    // Both end the holding. Other threads read and write the database as it was committed.
+    // its own reads see over the database; dropWrites() forgets them. publishWrites() writes
+    // them: a small set (a few hundred nodes) into the open transaction at once, for the
+    // caller's commit(); a larger one in pieces, calling `between` after each (without the
+    // store's own lock, so the caller may commit and hand the server on, as a job's hand-over
+    // does; it must commit before another thread writes). A large set is first written out
+    // whole beside the data and committed by one row (from then on it survives a kill, and a
+    // start puts it in place if it was not yet), then put into the nodes; other threads read the
+    // database as it was until that commit and the whole set over the nodes after it, so no one
+    // sees part of it, and their own small writes commit meanwhile as usual. A request that
+    // writes a node of a large set being put in place, or a large set of its own while another
+    // is written, gets false and nothing is taken: it waits (waitForPublish, without the server
+    // lock) and asks again. Both end the holding.
     void holdWrites();
     bool publishWrites(const std::function<void()> &between = [] {});
     void waitForPublish();
@@ -149,7 +152,8 @@ public:
     // Brings the data up to a seed version: when the recorded one is lower, seed(store, recorded)
     // runs in one transaction and the version is recorded; then restore(store) runs in one
     // transaction (what must be there at every start).
-    void prepare(int version, const std::function<void(Store &, int)> &seed, const std::function<void(Store &)> &restore);
+    void prepare(int version, const std::function<void(Store &, int)> &seed,
+                 const std::function<void(Store &)> &restore);
 
     // Seed version recorded in the database (see devserver/seed).
     int seedVersion() const;
