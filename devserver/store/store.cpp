@@ -1,5 +1,6 @@
 #include "devserver/store/store.h"
 
+#include "devserver/limits.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/heldnodes.h"
 
@@ -193,6 +194,8 @@ private:
 constexpr size_t SmallWriteNodes = 256;
 // Rows of a set dropped at once once it is in place.
 constexpr qint64 PendingPiece = 1024;
+// What a killed subtree costs among the held writes: its two keys and the map's node.
+constexpr qint64 KilledRangeBytes = 128;
 
 // Above every key: a key is empty or starts with a subscript tag below 0xFF.
 const QByteArray KeyLimit(1, char(0xFF));
@@ -236,6 +239,7 @@ public:
     };
     std::optional<Publishing> publishing;
     std::condition_variable_any published;
+    qint64 heldLimit = limits::MaxHeldWriteBytes;
     qint64 nextPublishingId = 1;
 
     bool publishingByOther() const { return publishing && publishing->owner != std::this_thread::get_id(); }
@@ -440,6 +444,20 @@ public:
         return out;
     }
 
+    // The calling thread's held writes, before a write is added to them: throws HeldWritesFull
+    // when they take more than their limit (looked at every 64th write, a few bytes past it).
+    HeldWrites &toHold(HeldWrites &writes) const
+    {
+        thread_local unsigned writes64 = 0;
+        if (++writes64 % 64 != 0)
+            return writes;
+        qint64 bytes = 0;
+        for (const auto &[name, hg] : writes)
+            bytes += hg.nodes.memoryBytes() + qint64(hg.killed.size()) * KilledRangeBytes;
+        if (bytes > heldLimit)
+            throw HeldWritesFull();
+        return writes;
+    }
     // The writes the calling thread holds back, or nullptr.
     HeldWrites *heldHere()
     {
@@ -894,6 +912,18 @@ bool Store::holdsWrites() const
     return d->heldHere() != nullptr;
 }
 
+qint64 Store::heldWritesLimit() const
+{
+    std::lock_guard g(d->lock);
+    return d->heldLimit;
+}
+
+void Store::setHeldWritesLimit(qint64 bytes)
+{
+    std::lock_guard g(d->lock);
+    d->heldLimit = bytes;
+}
+
 struct Store::KeptWrites::Data
 {
     HeldWrites writes;
@@ -969,7 +999,7 @@ void Store::set(const QByteArray &ns, const QByteArray &global, const QByteArray
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].nodes.set(key, value);
+        d->toHold(*held)[{where, global}].nodes.set(key, value);
     } else {
         Use u(d->set->get());
         u.text(1, where).text(2, global).blob(3, key).blob(4, value);
@@ -1025,7 +1055,7 @@ void Store::kill(const QByteArray &ns, const QByteArray &global, const QByteArra
     const QByteArray where = globalNamespace(ns, global);
     const QByteArray end = collation::descendantsEnd(key);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].kill(key, end);
+        d->toHold(*held)[{where, global}].kill(key, end);
     } else {
         Use u(d->delRange->get());
         u.text(1, where).text(2, global).blob(3, key).blob(4, end);
@@ -1039,7 +1069,7 @@ void Store::killValue(const QByteArray &ns, const QByteArray &global, const QByt
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].nodes.set(key, std::nullopt);
+        d->toHold(*held)[{where, global}].nodes.set(key, std::nullopt);
     } else {
         Use u(d->del->get());
         u.text(1, where).text(2, global).blob(3, key);

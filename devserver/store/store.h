@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -28,6 +29,14 @@ class StoreError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A request or transaction that would hold more writes than heldWritesLimit(): the job answers
+// <STORE> and drops all of them.
+class HeldWritesFull : public std::bad_alloc
+{
+public:
+    const char *what() const noexcept override { return "the held writes are over their limit"; }
 };
 
 class Store
@@ -87,6 +96,10 @@ public:
     void waitForPublish();
     void dropWrites();
     bool holdsWrites() const;
+    // The memory the calling thread's held writes may take (limits::MaxHeldWriteBytes unless
+    // set): a write past it throws HeldWritesFull and is not taken.
+    qint64 heldWritesLimit() const;
+    void setHeldWritesLimit(qint64 bytes);
 
     // The writes of a transaction that goes on past its request (TSTART without its TCOMMIT):
     // keepWrites() takes the calling thread's held writes out of the store at the end of the

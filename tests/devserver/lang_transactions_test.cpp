@@ -83,9 +83,8 @@ TEST_F(LangTransactions, ARollbackGivesUpTheTransactionAndKeepsWhatCameBeforeIt)
 // ObjectScript error. An ObjectScript error keeps the transaction open, as the server does.
 TEST_F(LangTransactions, AJobThatEndsOrFailsLosesItsOpenTransaction)
 {
-    NativeRoutines::global().add("ZKTXFAIL", "boom", [](Interpreter &, MethodArgs &) -> Value {
-        throw std::runtime_error("native failure");
-    });
+    NativeRoutines::global().add(
+        "ZKTXFAIL", "boom", [](Interpreter &, MethodArgs &) -> Value { throw std::runtime_error("native failure"); });
     EXPECT_EQ(errorOf([&] { exec("TSTART  s ^TE(1)=1 s x=1/0"); }).left(8), "<DIVIDE>");
     EXPECT_EQ(eval("$TLEVEL_^TE(1)"), "11");
     EXPECT_THROW(exec("s ^TE(2)=2 d boom^ZKTXFAIL"), std::runtime_error);
@@ -97,6 +96,31 @@ TEST_F(LangTransactions, AJobThatEndsOrFailsLosesItsOpenTransaction)
     job.reset();
     EXPECT_EQ(seenByOther("$d(^TE(4))"), "0");
     EXPECT_EQ(committed("TE"), "3;");
+}
+
+// Held writes have a limit of their own, for a request and for a transaction over several: the
+// write past it answers <STORE> and the whole transaction is dropped, what its requests wrote
+// before included; the job then goes on with none open.
+TEST_F(LangTransactions, WritesPastTheHeldLimitAnswerStoreAndDropTheTransaction)
+{
+    store->setHeldWritesLimit(4 << 20);
+    exec("s ^TL(\"before\")=1");
+    // One request alone.
+    EXPECT_EQ(errorOf([&] { exec("s ^TL(\"one\")=1 f i=1:1:100000 s ^TL(\"big\",i)=$j(i,100)"); }).left(7), "<STORE>");
+    EXPECT_EQ(eval("$d(^TL(\"one\"))_$d(^TL(\"big\"))"), "00");
+    // A transaction over several requests, each under the limit.
+    exec("TSTART  s ^TL(\"tx\")=1 f i=1:1:10000 s ^TL(\"a\",i)=$j(i,100)");
+    exec("f i=1:1:10000 s ^TL(\"b\",i)=$j(i,100)");
+    EXPECT_EQ(eval("$TLEVEL_$d(^TL(\"a\"))_$d(^TL(\"b\"))"), "11010");
+    // An ObjectScript TRY does not keep the transaction alive past the limit.
+    EXPECT_EQ(
+        errorOf([&] { exec("TRY { f i=1:1:30000 s ^TL(\"c\",i)=$j(i,100) } CATCH { s ^TL(\"caught\")=1 }"); }).left(7),
+        "<STORE>");
+    EXPECT_EQ(eval("$TLEVEL_$d(^TL(\"tx\"))_$d(^TL(\"a\"))_$d(^TL(\"c\"))_$d(^TL(\"caught\"))"), "00000");
+    EXPECT_EQ(committed("TL"), "1;");
+    // Under the limit again, the job commits as before.
+    exec("TSTART  s ^TL(\"after\")=2 TCOMMIT");
+    EXPECT_EQ(seenByOther("^TL(\"after\")"), "2");
 }
 
 TEST_F(LangTransactions, CommandsOutOfPlaceAreRefused)
