@@ -85,11 +85,72 @@ private:
 
 // The writes a request holds back, for one global: the nodes it set or killed one by one and the
 // subtrees it killed, as disjoint [start, end) key ranges. A node's entry wins over a killed range;
-// the database counts only outside both.
+// the layer below (what was held when the job's transaction started, which a rollback goes back
+// to) counts only outside both, and the database only outside every layer.
 struct HeldGlobal
 {
     HeldNodes nodes;
     std::map<QByteArray, QByteArray> killed;
+    std::unique_ptr<HeldGlobal> below;
+
+    // Whether this layer or one below sets or kills the node of key.
+    bool decides(const QByteArray &key) const
+    {
+        for (const HeldGlobal *g = this; g; g = g->below.get())
+            if (g->nodes.contains(key) || g->killedRange(key))
+                return true;
+        return false;
+    }
+    // The layers from the lowest up, in the order they are written.
+    std::vector<const HeldGlobal *> bottomUp() const
+    {
+        std::vector<const HeldGlobal *> out;
+        for (const HeldGlobal *g = this; g; g = g->below.get())
+            out.insert(out.begin(), g);
+        return out;
+    }
+    // A copy of every layer.
+    std::unique_ptr<HeldGlobal> copy() const
+    {
+        auto to = std::make_unique<HeldGlobal>();
+        to->killed = killed;
+        for (const HeldNodes::Entry &e : nodes)
+            to->nodes.set(e.key(), e.valueBytes());
+        if (below)
+            to->below = below->copy();
+        return to;
+    }
+    // This layer and the one below as one, the smaller put into the larger.
+    void flatten()
+    {
+        if (!below)
+            return;
+        std::unique_ptr<HeldGlobal> lower = std::move(below);
+        if (nodes.size() <= lower->nodes.size()) {
+            // These writes over the lower ones: kills first, as the nodes win over them.
+            for (const auto &[start, end] : killed)
+                lower->kill(start, end);
+            for (const HeldNodes::Entry &e : nodes)
+                lower->nodes.set(e.key(), e.valueBytes());
+            nodes = std::move(lower->nodes);
+            killed = std::move(lower->killed);
+        } else {
+            // The lower writes under these, where these decide nothing; its nodes before its
+            // kills, which they win over.
+            for (const HeldNodes::Entry &e : lower->nodes) {
+                const QByteArray key = e.key().toByteArray();
+                if (!nodes.contains(key) && !killedRange(key))
+                    nodes.set(key, e.valueBytes());
+            }
+            for (const auto &[start, end] : lower->killed) {
+                if (killedRange(start))
+                    continue;
+                killed.erase(killed.lower_bound(start), killed.lower_bound(end));
+                killed.emplace(start, end);
+            }
+        }
+        below = std::move(lower->below);
+    }
 
     // The killed range holding key, or nullptr.
     const std::pair<const QByteArray, QByteArray> *killedRange(const QByteArray &key) const
@@ -297,8 +358,17 @@ public:
     // Puts a complete set into the nodes a piece at a time, `written` after each.
     void putInPlace(Publishing &p, const std::function<void()> &written)
     {
-        for (auto &[name, hg] : p.writes) {
+        for (const auto &[name, top] : p.writes) {
             const auto &[where, global] = name;
+            for (const HeldGlobal *layer : top.bottomUp())
+                putLayerInPlace(where, global, *layer, written);
+            changed(where, global);
+        }
+    }
+    void putLayerInPlace(const QByteArray &where, const QByteArray &global, const HeldGlobal &hg,
+                         const std::function<void()> &written)
+    {
+        {
             // A killed subtree goes 256 nodes at a time: one DELETE of a large global would hold
             // everyone up as long as a whole import.
             for (const auto &[start, end] : hg.killed) {
@@ -338,7 +408,6 @@ public:
                 after = e->key().toByteArray();
                 written();
             }
-            changed(where, global);
         }
     }
     // Whether a killed subtree holds more nodes of the database than one piece.
@@ -353,37 +422,40 @@ public:
     bool isSmall(const HeldWrites &writes)
     {
         size_t n = 0;
-        for (const auto &[name, hg] : writes) {
-            n += hg.killed.size() + hg.nodes.size();
-            if (n > SmallWriteNodes)
-                return false;
-            for (const auto &[start, end] : hg.killed)
-                if (longRange(name.first, name.second, start, end))
+        for (const auto &[name, top] : writes)
+            for (const HeldGlobal *hg = &top; hg; hg = hg->below.get()) {
+                n += hg->killed.size() + hg->nodes.size();
+                if (n > SmallWriteNodes)
                     return false;
-        }
+                for (const auto &[start, end] : hg->killed)
+                    if (longRange(name.first, name.second, start, end))
+                        return false;
+            }
         return true;
     }
     // Whether two sets write a node in common.
     static bool touches(const HeldWrites &mine, const HeldWrites &theirs)
     {
-        for (const auto &[name, hg] : mine) {
+        for (const auto &[name, top] : mine) {
             const auto other = theirs.find(name);
             if (other == theirs.end())
                 continue;
-            const HeldGlobal &t = other->second;
-            for (const auto &[start, end] : hg.killed) {
-                const auto node = t.nodes.lower_bound(start);
-                if (node != t.nodes.end() && HeldNodes::less(node->key(), end))
-                    return true;
-                const auto range = t.killed.lower_bound(start);
-                if (t.killedRange(start) || (range != t.killed.end() && range->first < end))
-                    return true;
-            }
-            for (const HeldNodes::Entry &e : hg.nodes) {
-                const QByteArray key = e.key().toByteArray();
-                if (t.nodes.contains(key) || t.killedRange(key))
-                    return true;
-            }
+            for (const HeldGlobal *hg = &top; hg; hg = hg->below.get())
+                for (const HeldGlobal *t = &other->second; t; t = t->below.get()) {
+                    for (const auto &[start, end] : hg->killed) {
+                        const auto node = t->nodes.lower_bound(start);
+                        if (node != t->nodes.end() && HeldNodes::less(node->key(), end))
+                            return true;
+                        const auto range = t->killed.lower_bound(start);
+                        if (t->killedRange(start) || (range != t->killed.end() && range->first < end))
+                            return true;
+                    }
+                    for (const HeldNodes::Entry &e : hg->nodes) {
+                        const QByteArray key = e.key().toByteArray();
+                        if (t->nodes.contains(key) || t->killedRange(key))
+                            return true;
+                    }
+                }
         }
         return false;
     }
@@ -391,19 +463,21 @@ public:
     void writeAll(const HeldWrites &writes)
     {
         checkOpen();
-        for (const auto &[name, hg] : writes) {
+        for (const auto &[name, top] : writes) {
             const auto &[where, global] = name;
-            for (const auto &[start, end] : hg.killed) {
-                Use u(delRange->get());
-                u.text(1, where).text(2, global).blob(3, start).blob(4, end);
-                u.step();
-            }
-            for (const HeldNodes::Entry &e : hg.nodes) {
-                Use u(e.hasValue() ? set->get() : del->get());
-                u.text(1, where).text(2, global).blob(3, e.key());
-                if (e.hasValue())
-                    u.blob(4, e.value());
-                u.step();
+            for (const HeldGlobal *hg : top.bottomUp()) {
+                for (const auto &[start, end] : hg->killed) {
+                    Use u(delRange->get());
+                    u.text(1, where).text(2, global).blob(3, start).blob(4, end);
+                    u.step();
+                }
+                for (const HeldNodes::Entry &e : hg->nodes) {
+                    Use u(e.hasValue() ? set->get() : del->get());
+                    u.text(1, where).text(2, global).blob(3, e.key());
+                    if (e.hasValue())
+                        u.blob(4, e.value());
+                    u.step();
+                }
             }
             changed(where, global);
         }
@@ -429,17 +503,21 @@ public:
 
     // What a thread reads over the database for one global: its own held writes, then the writes
     // another request is putting in place (nullptr where there are none).
-    using Layers = std::array<const HeldGlobal *, 2>;
+    // A set has at most two layers (its transaction's start flattens what is below).
+    using Layers = std::array<const HeldGlobal *, 4>;
     Layers layers(const QByteArray &where, const QByteArray &global)
     {
-        Layers out{nullptr, nullptr};
+        Layers out{};
         size_t n = 0;
-        if (const HeldGlobal *own = heldGlobal(where, global))
-            out[n++] = own;
+        const auto add = [&](const HeldGlobal *g) {
+            for (; g && n < out.size(); g = g->below.get())
+                out[n++] = g;
+        };
+        add(heldGlobal(where, global));
         if (publishingByOther() && publishing->complete) {
             const auto it = publishing->writes.find({where, global});
             if (it != publishing->writes.end())
-                out[n++] = &it->second;
+                add(&it->second);
         }
         return out;
     }
@@ -452,8 +530,9 @@ public:
         if (++writes64 % 64 != 0)
             return writes;
         qint64 bytes = 0;
-        for (const auto &[name, hg] : writes)
-            bytes += hg.nodes.memoryBytes() + qint64(hg.killed.size()) * KilledRangeBytes;
+        for (const auto &entry : writes)
+            for (const HeldGlobal *hg = &entry.second; hg; hg = hg->below.get())
+                bytes += hg->nodes.memoryBytes() + qint64(hg->killed.size()) * KilledRangeBytes;
         if (bytes > heldLimit)
             throw HeldWritesFull();
         return writes;
@@ -838,21 +917,23 @@ bool Store::publishWrites(const std::function<void()> &between)
     try {
         // Each node and killed subtree as a row of the set. Resumed by key: nothing may walk the
         // held nodes across a hand-over.
-        for (const auto &[name, held] : p.writes) {
-            for (const auto &[start, end] : held.killed) {
-                d->stage(p, name, Private::KillRange, start, end);
-                written();
+        for (const auto &[name, top] : p.writes)
+            for (const HeldGlobal *layer : top.bottomUp()) {
+                for (const auto &[start, end] : layer->killed) {
+                    d->stage(p, name, Private::KillRange, start, end);
+                    written();
+                }
+                std::optional<QByteArray> after;
+                for (;;) {
+                    auto e = after ? layer->nodes.upper_bound(*after) : layer->nodes.begin();
+                    if (e == layer->nodes.end())
+                        break;
+                    after = e->key().toByteArray();
+                    d->stage(p, name, e->hasValue() ? Private::Set : Private::KillNode, *after,
+                             e->value().toByteArray());
+                    written();
+                }
             }
-            std::optional<QByteArray> after;
-            for (;;) {
-                auto e = after ? held.nodes.upper_bound(*after) : held.nodes.begin();
-                if (e == held.nodes.end())
-                    break;
-                after = e->key().toByteArray();
-                d->stage(p, name, e->hasValue() ? Private::Set : Private::KillNode, *after, e->value().toByteArray());
-                written();
-            }
-        }
         // The commit of the request: every row of the set is in the database when this one is.
         d->checkOpen();
         Use(d->markComplete->get()).integer(1, id).step();
@@ -957,12 +1038,8 @@ Store::KeptWrites Store::copyOfWrites() const
     if (!mine || mine->empty())
         return copy;
     copy.d = std::make_unique<KeptWrites::Data>();
-    for (const auto &[name, held] : *mine) {
-        HeldGlobal &to = copy.d->writes[name];
-        to.killed = held.killed;
-        for (const HeldNodes::Entry &e : held.nodes)
-            to.nodes.set(e.key(), e.valueBytes());
-    }
+    for (const auto &[name, held] : *mine)
+        copy.d->writes.emplace(name, std::move(*held.copy()));
     return copy;
 }
 
@@ -976,6 +1053,40 @@ void Store::holdWrites(KeptWrites kept)
     mine.clear();
     if (kept.d)
         mine = std::move(kept.d->writes);
+}
+
+void Store::startTransaction()
+{
+    std::lock_guard g(d->lock);
+    HeldWrites *mine = d->heldHere();
+    if (!mine)
+        return;
+    // What is held now becomes the layer below, shared rather than copied; what a transaction
+    // before this one (committed, not yet published) left below joins it first.
+    for (auto &[name, top] : *mine) {
+        top.flatten();
+        auto below = std::make_unique<HeldGlobal>(std::move(top));
+        top = HeldGlobal();
+        top.below = std::move(below);
+    }
+}
+
+void Store::rollbackTransaction()
+{
+    std::lock_guard g(d->lock);
+    HeldWrites *mine = d->heldHere();
+    if (!mine)
+        return;
+    for (auto it = mine->begin(); it != mine->end();) {
+        d->changed(it->first.first, it->first.second);
+        if (it->second.below) {
+            std::unique_ptr<HeldGlobal> below = std::move(it->second.below);
+            it->second = std::move(*below);
+            ++it;
+        } else {
+            it = mine->erase(it); // first written inside the transaction
+        }
+    }
 }
 
 std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const
@@ -1014,7 +1125,7 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     const HeldGlobal *held = d->heldGlobal(where, global);
-    if (held && (held->nodes.contains(key) || held->killedRange(key))) {
+    if (held && held->decides(key)) {
         QByteArray value = next(get(ns, global, key));
         set(ns, global, key, value);
         return value;
@@ -1030,7 +1141,7 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
         // value, and so do its rows (in this job's transaction), so a start that puts the set in
         // place again draws no number twice.
         const auto it = d->publishing->writes.find({where, global});
-        if (it != d->publishing->writes.end() && (it->second.nodes.contains(key) || it->second.killedRange(key))) {
+        if (it != d->publishing->writes.end() && it->second.decides(key)) {
             it->second.nodes.set(key, value);
             d->stage(*d->publishing, {where, global}, Private::Set, key, value);
         }

@@ -127,6 +127,12 @@ public:
     void holdWrites(KeptWrites kept);
     // A copy of the calling thread's held writes (empty when it holds none).
     KeptWrites copyOfWrites() const;
+    // TSTART at level 0: what the calling thread holds now becomes a layer of its own, under the
+    // writes that follow (nothing is copied), so that rollbackTransaction() goes back to it by
+    // dropping what came after. A transaction committed before within the same held writes is
+    // joined to what was below it first (the smaller put into the larger).
+    void startTransaction();
+    void rollbackTransaction();
 
     // Node access. `global` is the name without '^'; `key` an encoded subscript list.
     std::optional<QByteArray> get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const;

@@ -123,6 +123,52 @@ TEST_F(LangTransactions, WritesPastTheHeldLimitAnswerStoreAndDropTheTransaction)
     EXPECT_EQ(seenByOther("^TL(\"after\")"), "2");
 }
 
+// TSTART keeps what the request held as a layer under the transaction's writes instead of a
+// copy: a rollback goes back to exactly that (kills and sets over it undone, nodes first written
+// inside gone, a second transaction after a commit in the same request included), and a commit
+// publishes both layers as one, large ones in pieces as well.
+TEST_F(LangTransactions, ARollbackGoesBackToExactlyWhatWasHeldAtTheStart)
+{
+    exec("s ^TS(\"db\")=\"db\",^TS(\"db\",1)=1,^TS(\"gone\")=\"db\"");
+    // Every node of ^TS into r (XECUTE ends the FOR's line).
+    const QByteArray walk =
+        "x \"s r=\"\"\"\",k=\"\"^TS\"\" f  s k=$q(@k) q:k=\"\"\"\"  s r=r_k_\"\"=\"\"_@k_\"\";\"\"\"";
+    const struct
+    {
+        const char *before, *inside;
+    } cases[] = {
+        {"s ^TS(\"a\")=1 k ^TS(\"gone\")", "s ^TS(\"a\")=2,^TS(\"b\")=3 k ^TS(\"db\") s ^TU(1)=1"},
+        {"k ^TS s ^TS(\"x\",1)=1", "s ^TS(\"x\")=0 k ^TS(\"x\",1) s ^TS(\"db\",2)=2"},
+        // A transaction committed (not yet published) and a second one in the same request.
+        {"s ^TS(\"a\")=1 TSTART  s ^TS(\"a\")=2,^TS(\"c\")=1 TCOMMIT  k ^TS(\"c\")", "s ^TS(\"a\")=3,^TS(\"c\")=2"},
+        // The same where the committed transaction holds more than what was below it.
+        {"k ^TS(\"db\",1) s ^TS(\"a\")=1 TSTART  x \"f i=1:1:500 s ^TS(\"\"db\"\",1,i)=i\" TCOMMIT ",
+         "k ^TS(\"db\",1,7) s ^TS(\"db\",1)=0,^TS(\"a\")=2"},
+        // Layers of thousands of nodes.
+        {"x \"f i=1:1:3000 s ^TS(\"\"n\"\",i)=i\"",
+         "x \"f i=1:2:3000 s ^TS(\"\"n\"\",i)=-i\" k ^TS(\"n\",2) s ^TS(\"n\",5000)=1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        // TSTART over what the same request wrote before it.
+        exec(QByteArray(c.before) + " " + walk + " s ^TSwalk=r TSTART  " + c.inside);
+        const QByteArray atStart = eval("^TSwalk");
+        exec(QByteArray(c.inside) + " s ^TS(\"next\")=1");
+        exec("TROLLBACK  " + walk + " s ^TSwalk(1)=r");
+        EXPECT_EQ(eval("^TSwalk(1)"), atStart);
+        EXPECT_EQ(eval("$d(^TU)"), "0");
+        EXPECT_EQ(seenByOther("^TSwalk(1)"), atStart) << "what came before the transaction is published";
+        // The same transaction committed instead.
+        exec(QByteArray(c.before) + " TSTART  " + c.inside);
+        exec(walk + " s ^TSwalk(2)=r TCOMMIT");
+        const QByteArray inside = eval("^TSwalk(2)");
+        EXPECT_NE(inside, atStart);
+        exec(walk + " s ^TSwalk(3)=r");
+        EXPECT_EQ(seenByOther("^TSwalk(3)"), inside);
+        exec("k ^TU,^TSwalk s ^TS(\"db\")=\"db\",^TS(\"db\",1)=1,^TS(\"gone\")=\"db\"");
+    }
+}
+
 TEST_F(LangTransactions, CommandsOutOfPlaceAreRefused)
 {
     EXPECT_EQ(errorOf([&] { exec("TCOMMIT"); }).left(9), "<COMMAND>");
