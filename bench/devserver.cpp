@@ -88,10 +88,10 @@ Server &server()
     return instance;
 }
 
-std::unique_ptr<RawClient> loggedOn()
+std::unique_ptr<RawClient> loggedOn(int timeoutMs = 20000)
 {
     auto client = std::make_unique<RawClient>();
-    if (!client->connectTo(server().port()) || !client->logOn())
+    if (!client->connectTo(server().port(), "127.0.0.1", timeoutMs) || !client->logOn())
         std::abort();
     return client;
 }
@@ -289,7 +289,8 @@ constexpr int LongRuns = 3; // runs of the long work, alone and with probes
 
 struct Pace
 {
-    double medianUs = 0, p95Us = 0, p99Us = 0; // probe latency
+    double medianUs = 0, p95Us = 0, p99Us = 0, worstUs = 0; // probe latency
+    std::vector<double> p95ByTenthUs; // of the probes in each tenth of the run, in order
     double aloneMs = 0, withProbesMs = 0; // median run of the long work
 };
 std::map<std::string, Pace> paces; // per case; "idle" has latencies only
@@ -379,9 +380,16 @@ void UserPaceWhileBusy(benchmark::State &state, const char *name, const QList<QB
         pace.medianUs = percentile(samples, 0.5);
         pace.p95Us = percentile(samples, 0.95);
         pace.p99Us = percentile(samples, 0.99);
+        pace.worstUs = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+        pace.p95ByTenthUs.clear();
+        for (size_t tenth = 0; tenth < 10; ++tenth)
+            pace.p95ByTenthUs.push_back(percentile({samples.begin() + long(samples.size() * tenth / 10),
+                                                    samples.begin() + long(samples.size() * (tenth + 1) / 10)},
+                                                   0.95));
     }
     state.counters["median_us"] = pace.medianUs;
     state.counters["p95_us"] = pace.p95Us;
+    state.counters["p99_us"] = pace.p99Us;
     state.counters["alone_ms"] = pace.aloneMs;
     state.counters["with_probes_ms"] = pace.withProbesMs;
 }
@@ -677,6 +685,90 @@ void judgeClassWork(testsupport::Verdicts &verdicts)
     }
 }
 
+// --- another user's single-node write while one user commits the largest writes ---
+
+// One request of 5 million sets, and a transaction of as many over two requests committed by a
+// TCOMMIT; then a transaction that writes past the limit of held writes and is dropped with
+// <STORE>. Meanwhile another client sets one node every ProbeIntervalMs; its worst wait counts
+// (the long work's interpretation, its commit in pieces and the drop of what it held included).
+constexpr int CommittedNodes = 5000000;
+
+struct CommitWait
+{
+    double worstMs = 0, p99Ms = 0;
+    QByteArray answer; // the long work's last answer
+};
+std::map<std::string, CommitWait> commitWaits;
+
+// Sets one node at the user's pace until stop; the latencies in milliseconds.
+std::vector<double> probeWrites(RawClient &client, const std::atomic_bool &stop)
+{
+    std::vector<double> samples;
+    auto next = std::chrono::steady_clock::now();
+    for (int n = 1; !stop; ++n) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::milliseconds(ProbeIntervalMs);
+        const auto start = std::chrono::steady_clock::now();
+        if (client.call("x", {"s ^BenchProbe=" + QByteArray::number(n)}).value_or("") != QByteArray("<OK>\0", 5))
+            std::abort();
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return samples;
+}
+
+void UserWriteWhileCommitting(benchmark::State &state, const char *name, const QList<QByteArray> &requests)
+{
+    auto busy = loggedOn(600000); // a request of millions of nodes takes longer than a client's usual patience
+    auto client = loggedOn();
+    CommitWait &wait = commitWaits[name];
+    for (auto _ : state) {
+        std::atomic_bool stop = false;
+        std::thread running([&] {
+            for (const QByteArray &request : requests)
+                wait.answer = busy->call("x", {request}).value_or("");
+            stop = true;
+        });
+        const std::vector<double> samples = probeWrites(*client, stop);
+        running.join();
+        wait.worstMs = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+        wait.p99Ms = percentile(samples, 0.99);
+        state.PauseTiming();
+        if (busy->call("x", {"TROLLBACK  k ^BenchCommit"}).value_or("") != QByteArray("<OK>\0", 5))
+            std::abort();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = wait.worstMs;
+    state.counters["p99_ms"] = wait.p99Ms;
+}
+
+const QByteArray HalfCommit = "f i=1:1:" + QByteArray::number(CommittedNodes / 2) + " s ^BenchCommit(i)=i";
+const QByteArray OtherHalfCommit = "f i=" + QByteArray::number(CommittedNodes / 2 + 1)
+    + ":1:" + QByteArray::number(CommittedNodes) + " s ^BenchCommit(i)=i";
+
+void UserWriteWhileCommittingARequest(benchmark::State &state)
+{
+    UserWriteWhileCommitting(state, "request",
+                             {"f i=1:1:" + QByteArray::number(CommittedNodes) + " s ^BenchCommit(i)=i"});
+}
+
+void UserWriteWhileCommittingATransaction(benchmark::State &state)
+{
+    // The TCOMMIT before the loop (a FOR takes the rest of its line): the request publishes the
+    // transaction with what it writes after it.
+    UserWriteWhileCommitting(state, "transaction", {"TSTART  " + HalfCommit, "TCOMMIT  " + OtherHalfCommit});
+}
+
+void UserWriteWhileOverflowingATransaction(benchmark::State &state)
+{
+    // 100-byte values: the limit comes before the third request ends.
+    const QByteArray third =
+        "f i=1:1:" + QByteArray::number(CommittedNodes * 3 / 10) + " s ^BenchCommit(\"%s\",i)=$j(i,100)";
+    QList<QByteArray> requests = {"TSTART"};
+    for (const char *part : {"a", "b", "c"})
+        requests.append(QByteArray(third).replace("%s", part));
+    UserWriteWhileCommitting(state, "over the limit", requests);
+}
+
 BENCHMARK(DevserverEvaluate)->UseRealTime();
 BENCHMARK(PingPongEvaluate)->UseRealTime();
 BENCHMARK(DevserverSetPerRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -713,6 +805,14 @@ void judgeUserPace(testsupport::Verdicts &verdicts)
         const std::string label(what);
         verdicts.judge(label + ": median over idle", p.medianUs / idleUs, 3);
         verdicts.judge(label + ": p95 over idle", p.p95Us / idleUs, 10);
+        if (std::string(name) == "importing") {
+            // The import's end (its commit in pieces) included.
+            verdicts.judge(label + ": p99", p.p99Us / 1000, 50, testsupport::GoalKind::AtMost, " ms");
+            std::printf("    (worst %.1f ms; p95 over idle by tenth of the run:", p.worstUs / 1000);
+            for (const double us : p.p95ByTenthUs)
+                std::printf(" %.1f", us / idleUs);
+            std::printf(")\n");
+        }
         verdicts.judge(label + ": long work with probes over alone", p.withProbesMs / aloneMs, 1.1);
     }
 }
@@ -738,6 +838,36 @@ void judgeManyClients(testsupport::Verdicts &verdicts)
     }
 }
 
+BENCHMARK(UserWriteWhileCommittingARequest)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(UserWriteWhileCommittingATransaction)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(UserWriteWhileOverflowingATransaction)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Another user's single-node write while one user commits 5 million nodes or is dropped at the
+// limit of held writes.
+void judgeCommitWaits(testsupport::Verdicts &verdicts)
+{
+    if (commitWaits.empty())
+        return;
+    std::printf("\nA user's single-node write every %d ms while another client commits %d nodes:\n", ProbeIntervalMs,
+                CommittedNodes);
+    for (const auto &[name, what] : {std::pair<const char *, const char *>{"request", "in one request"},
+                                     {"transaction", "by a TCOMMIT of two requests' writes"},
+                                     {"over the limit", "and a transaction past the limit is dropped"}}) {
+        if (!commitWaits.count(name))
+            continue;
+        const CommitWait &w = commitWaits[name];
+        const bool refused = w.answer.contains("<STORE>");
+        if (std::string(name) == "over the limit")
+            verdicts.judge(std::string(what) + ": answered <STORE>", refused ? 1 : 0, 1,
+                           testsupport::GoalKind::AtLeast);
+        else
+            verdicts.judge(std::string(what) + ": committed", w.answer == QByteArray("<OK>\0", 5) ? 1 : 0, 1,
+                           testsupport::GoalKind::AtLeast);
+        verdicts.judge(std::string(what) + ": worst write", w.worstMs, 1000, testsupport::GoalKind::AtMost, " ms");
+        std::printf("    (p99 %.1f ms; answer %s)\n", w.p99Ms, w.answer.left(60).replace('\0', ' ').constData());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -754,6 +884,7 @@ int main(int argc, char **argv)
     judgeUserPace(verdicts);
     judgeManyClients(verdicts);
     judgeClassWork(verdicts);
+    judgeCommitWaits(verdicts);
     verdicts.printSummary();
     benchmark::Shutdown();
     return 0;

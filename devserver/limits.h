@@ -32,6 +32,13 @@ inline constexpr int MaxSqlNesting = 200;
 // the stack when that is more) is still free, for the native code below the deepest level.
 inline constexpr std::size_t StackReserve = 512 * 1024;
 
+// ---- held writes ----
+// What one request, or one transaction across requests, may hold of writes not yet committed
+// (their nodes, keys and values as held): <STORE> beyond, and all of them are dropped. Some
+// 7 million nodes of a few bytes each, and a large set is committed in pieces with other users
+// served between them (devserver/store/store.h).
+inline constexpr std::int64_t MaxHeldWriteBytes = std::int64_t(512) << 20;
+
 // ---- time under the server lock ----
 // A request gives the server lock to a waiting job at its first step once its slice has run this
 // long, so a user's small request waits about a tenth of a millisecond behind another's long

@@ -70,11 +70,7 @@ public:
     // request that brings the level back to 0 (devserver/lang/job.cpp).
     int transactionLevel() const { return FTLevel; }
     // The job dropped the transaction's writes with a failed request: none is open.
-    void transactionLost()
-    {
-        FTLevel = 0;
-        FTransactionBase = {};
-    }
+    void transactionLost() { FTLevel = 0; }
 
     // For native classes and library code.
     [[noreturn]] void raise(const QByteArray &code, const QByteArray &detail = {}) const;
@@ -206,9 +202,6 @@ private:
     std::vector<Frame> FFrames;
     bool FTest = false;
     int FTLevel = 0;
-    // What the job held when the outermost TSTART ran (the writes of that request before it):
-    // what a TROLLBACK goes back to.
-    Store::KeptWrites FTransactionBase;
     int FX = 0, FY = 0;
     QByteArray FZError;
     QByteArray FCaught; // the error of the CATCH block running, for an argumentless THROW

@@ -149,7 +149,7 @@ private:
         if (in.FTLevel >= MaxTransactionLevel)
             in.raise("<TRANSACTION LEVEL>");
         if (in.FTLevel == 0)
-            in.FTransactionBase = in.FEnv.store->copyOfWrites();
+            in.FEnv.store->startTransaction();
         ++in.FTLevel;
         return Flow::Normal;
     }
@@ -159,8 +159,7 @@ private:
             in.raise("<SYNTAX>");
         if (in.FTLevel == 0)
             in.raise("<COMMAND>", "TCOMMIT");
-        if (--in.FTLevel == 0)
-            in.FTransactionBase = {};
+        --in.FTLevel;
         return Flow::Normal;
     }
     static Flow trollback(In &in, Line line, size_t i, bool &)
@@ -172,7 +171,7 @@ private:
             in.raise("<COMMAND>", "TROLLBACK");
         if (in.FTLevel == 0)
             return Flow::Normal;
-        in.FEnv.store->holdWrites(std::exchange(in.FTransactionBase, {}));
+        in.FEnv.store->rollbackTransaction();
         in.FTLevel = 0;
         return Flow::Normal;
     }

@@ -53,6 +53,14 @@ HeldNodes::const_iterator HeldNodes::find(QByteArrayView key) const
     return it != end() && !less(key, it->key()) ? it : end();
 }
 
+size_t HeldNodes::size() const
+{
+    size_t n = 0;
+    for (const Leaf &leaf : FLeaves)
+        n += leaf.size();
+    return n;
+}
+
 void HeldNodes::set(QByteArrayView key, const std::optional<QByteArray> &value)
 {
     const qsizetype valueLength = value ? value->size() : 0;

@@ -103,6 +103,13 @@ public:
     const_iterator lower_bound(QByteArrayView key) const { return bound(key, false); }
     const_iterator upper_bound(QByteArrayView key) const { return bound(key, true); }
     bool contains(QByteArrayView key) const { return find(key) != end(); }
+    // The number of entries (counted leaf by leaf).
+    size_t size() const;
+    // The memory held: the arena's chunks and the leaves at their whole size.
+    qint64 memoryBytes() const
+    {
+        return qint64(FChunks.size()) * ChunkBytes + qint64(FLeaves.size()) * qint64(LeafCapacity * sizeof(Entry));
+    }
 
     // Inserts or replaces the node of key; value nullopt: the node is killed.
     void set(QByteArrayView key, const std::optional<QByteArray> &value);

@@ -1,5 +1,6 @@
 #include "devserver/store/store.h"
 
+#include "devserver/limits.h"
 #include "devserver/store/collation.h"
 #include "devserver/store/heldnodes.h"
 
@@ -52,6 +53,11 @@ public:
         sqlite3_bind_text(FStmt, i, v.constData(), int(v.size()), SQLITE_STATIC);
         return *this;
     }
+    Use &integer(int i, qint64 v)
+    {
+        sqlite3_bind_int64(FStmt, i, v);
+        return *this;
+    }
     Use &blob(int i, QByteArrayView v)
     {
         sqlite3_bind_blob(FStmt, i, v.isEmpty() ? EmptyBlob : v.constData(), int(v.size()), SQLITE_STATIC);
@@ -80,11 +86,72 @@ private:
 
 // The writes a request holds back, for one global: the nodes it set or killed one by one and the
 // subtrees it killed, as disjoint [start, end) key ranges. A node's entry wins over a killed range;
-// the database counts only outside both.
+// the layer below (what was held when the job's transaction started, which a rollback goes back
+// to) counts only outside both, and the database only outside every layer.
 struct HeldGlobal
 {
     HeldNodes nodes;
     std::map<QByteArray, QByteArray> killed;
+    std::unique_ptr<HeldGlobal> below;
+
+    // Whether this layer or one below sets or kills the node of key.
+    bool decides(const QByteArray &key) const
+    {
+        for (const HeldGlobal *g = this; g; g = g->below.get())
+            if (g->nodes.contains(key) || g->killedRange(key))
+                return true;
+        return false;
+    }
+    // The layers from the lowest up, in the order they are written.
+    std::vector<const HeldGlobal *> bottomUp() const
+    {
+        std::vector<const HeldGlobal *> out;
+        for (const HeldGlobal *g = this; g; g = g->below.get())
+            out.insert(out.begin(), g);
+        return out;
+    }
+    // A copy of every layer.
+    std::unique_ptr<HeldGlobal> copy() const
+    {
+        auto to = std::make_unique<HeldGlobal>();
+        to->killed = killed;
+        for (const HeldNodes::Entry &e : nodes)
+            to->nodes.set(e.key(), e.valueBytes());
+        if (below)
+            to->below = below->copy();
+        return to;
+    }
+    // This layer and the one below as one, the smaller put into the larger.
+    void flatten()
+    {
+        if (!below)
+            return;
+        std::unique_ptr<HeldGlobal> lower = std::move(below);
+        if (nodes.size() <= lower->nodes.size()) {
+            // These writes over the lower ones: kills first, as the nodes win over them.
+            for (const auto &[start, end] : killed)
+                lower->kill(start, end);
+            for (const HeldNodes::Entry &e : nodes)
+                lower->nodes.set(e.key(), e.valueBytes());
+            nodes = std::move(lower->nodes);
+            killed = std::move(lower->killed);
+        } else {
+            // The lower writes under these, where these decide nothing; its nodes before its
+            // kills, which they win over.
+            for (const HeldNodes::Entry &e : lower->nodes) {
+                const QByteArray key = e.key().toByteArray();
+                if (!nodes.contains(key) && !killedRange(key))
+                    nodes.set(key, e.valueBytes());
+            }
+            for (const auto &[start, end] : lower->killed) {
+                if (killedRange(start))
+                    continue;
+                killed.erase(killed.lower_bound(start), killed.lower_bound(end));
+                killed.emplace(start, end);
+            }
+        }
+        below = std::move(lower->below);
+    }
 
     // The killed range holding key, or nullptr.
     const std::pair<const QByteArray, QByteArray> *killedRange(const QByteArray &key) const
@@ -184,6 +251,14 @@ private:
     std::thread FThread;
 };
 
+// A set of held writes of at most this many nodes and killed subtrees goes into the nodes in one
+// go; a larger one is written out whole first and put in place in pieces (Store::publishWrites).
+constexpr size_t SmallWriteNodes = 256;
+// Rows of a set dropped at once once it is in place.
+constexpr qint64 PendingPiece = 1024;
+// What a killed subtree costs among the held writes: its two keys and the map's node.
+constexpr qint64 KilledRangeBytes = 128;
+
 // Above every key: a key is empty or starts with a subscript tag below 0xFF.
 const QByteArray KeyLimit(1, char(0xFF));
 // Rows one piece of a paged visit reads from the database: the nodes it takes and one more.
@@ -204,54 +279,267 @@ public:
     quint64 nextGeneration = 1;
 
     std::unique_ptr<Statement> get, set, del, delRange, orderNext, orderPrev, queryNext, queryPrev, visit, visitPiece,
-        globals, nextFrom, pieceEnd, begin, commit, rollback;
+        globals, nextFrom, pieceEnd, begin, commit, rollback, stageRow, markComplete, unmarkComplete, dropPending;
     std::unordered_map<std::thread::id, HeldWrites> held;
     std::unique_ptr<Checkpointer> checkpointer;
 
-    // The writes of a request being put in place a piece at a time (publishWrites), inside one
-    // SQLite transaction that stays open across the slices of every job until its last piece is
-    // written: every other thread reads them over the database meanwhile, as if all were there,
-    // so no one sees part of them, and a kill before the commit loses all of them.
+    // The writes of a large request being put in place (publishWrites). They are first written
+    // out whole as a numbered set of rows beside the data (`pending`), in pieces, each committed
+    // at the next hand-over; the row naming the set in `complete` commits them at once (the
+    // request is durable from then on), and they are then put into the nodes in pieces too, with
+    // the row naming the set deleted in the transaction of the last piece. A start finds a set
+    // that is complete and not yet deleted and puts it in place again (idempotent: the writes of
+    // other requests meanwhile touched none of its nodes, see publishWrites), and drops the rows
+    // of a set that never became complete, so a kill at any moment leaves all of the request's
+    // writes or none. Other jobs read the nodes alone while the set is written out and the whole
+    // set over the nodes while it is put in place, so no one sees part of it.
     struct Publishing
     {
         std::thread::id owner;
         HeldWrites writes;
-        bool applied = false; // every piece written: the owner's commit ends it
+        qint64 id = 0;
+        qint64 nextSeq = 0;
+        bool complete = false; // committed: other jobs read it over the nodes
     };
     std::optional<Publishing> publishing;
     std::condition_variable_any published;
-    // Threads that drew a counter straight into the database while another's writes were being
-    // put in place: their answer waits for that commit.
-    std::set<std::thread::id> drewDuringPublish;
+    qint64 heldLimit = limits::MaxHeldWriteBytes;
+    qint64 nextPublishingId = 1;
 
     bool publishingByOther() const { return publishing && publishing->owner != std::this_thread::get_id(); }
-    // Ends the publishing (committed or rolled back) and wakes the jobs waiting for it.
+    // Ends the publishing and wakes the jobs waiting for it.
     void endPublishing()
     {
         if (!publishing)
             return;
         publishing.reset();
-        drewDuringPublish.clear();
         published.notify_all();
+    }
+
+    // The rows of a set written out before it is put in place: a node set, a node killed, a
+    // subtree killed (key to value).
+    enum Kind { Set = 0, KillNode = 1, KillRange = 2 };
+    void stage(Publishing &p, const std::pair<QByteArray, QByteArray> &name, Kind kind, QByteArrayView key,
+               QByteArrayView value)
+    {
+        checkOpen();
+        Use u(stageRow->get());
+        u.integer(1, p.id).integer(2, p.nextSeq++).text(3, name.first).text(4, name.second).integer(5, kind);
+        u.blob(6, key).blob(7, value);
+        u.step();
+    }
+    // One row of a set, as a start puts it in place again.
+    void apply(const QByteArray &where, const QByteArray &global, int kind, const QByteArray &key,
+               const QByteArray &value)
+    {
+        Use u((kind == Set ? set : kind == KillNode ? del : delRange)->get());
+        u.text(1, where).text(2, global).blob(3, key);
+        if (kind != KillNode)
+            u.blob(4, value);
+        u.step();
+    }
+    // Throws when SQLite has rolled the open transaction back by itself (a full disk, an I/O
+    // error): what was written since the last commit is gone, so nothing more may be added as if
+    // it were there.
+    void checkOpen()
+    {
+        if (inTransaction && sqlite3_get_autocommit(db)) {
+            inTransaction = false;
+            throw StoreError("store: the transaction was rolled back by a failure");
+        }
+    }
+    // Commits what is written and goes on in a new transaction.
+    void commitAndBegin()
+    {
+        checkOpen();
+        if (inTransaction)
+            Use(commit->get()).step();
+        inTransaction = false;
+        Use(begin->get()).step();
+        inTransaction = true;
+    }
+    // Puts a complete set into the nodes a piece at a time, `written` after each.
+    void putInPlace(Publishing &p, const std::function<void()> &written)
+    {
+        for (const auto &[name, top] : p.writes) {
+            const auto &[where, global] = name;
+            for (const HeldGlobal *layer : top.bottomUp())
+                putLayerInPlace(where, global, *layer, written);
+            changed(where, global);
+        }
+    }
+    void putLayerInPlace(const QByteArray &where, const QByteArray &global, const HeldGlobal &hg,
+                         const std::function<void()> &written)
+    {
+        {
+            // A killed subtree goes 256 nodes at a time: one DELETE of a large global would hold
+            // everyone up as long as a whole import.
+            for (const auto &[start, end] : hg.killed) {
+                for (QByteArray from = start;;) {
+                    std::optional<QByteArray> upTo;
+                    {
+                        Use u(pieceEnd->get());
+                        u.text(1, where).text(2, global).blob(3, from).blob(4, end);
+                        if (u.step())
+                            upTo = u.column(0);
+                    }
+                    {
+                        Use u(delRange->get());
+                        u.text(1, where).text(2, global).blob(3, from).blob(4, upTo ? *upTo : end);
+                        u.step();
+                    }
+                    written();
+                    if (!upTo)
+                        break;
+                    from = *upTo;
+                }
+            }
+            // Resumed by key: a counter another job draws may change the set between two pieces,
+            // and any write to the hg nodes moves them (no iterator outlives it).
+            std::optional<QByteArray> after;
+            for (;;) {
+                auto e = after ? hg.nodes.upper_bound(*after) : hg.nodes.begin();
+                if (e == hg.nodes.end())
+                    break;
+                {
+                    Use u(e->hasValue() ? set->get() : del->get());
+                    u.text(1, where).text(2, global).blob(3, e->key());
+                    if (e->hasValue())
+                        u.blob(4, e->value());
+                    u.step();
+                }
+                after = e->key().toByteArray();
+                written();
+            }
+        }
+    }
+    // Whether a killed subtree holds more nodes of the database than one piece.
+    bool longRange(const QByteArray &where, const QByteArray &global, const QByteArray &start, const QByteArray &end)
+    {
+        Use u(pieceEnd->get());
+        u.text(1, where).text(2, global).blob(3, start).blob(4, end);
+        return u.step();
+    }
+    // A set put in place in one go, as short as a slice: a few nodes, each killed subtree a
+    // piece of the database at most.
+    bool isSmall(const HeldWrites &writes)
+    {
+        size_t n = 0;
+        for (const auto &[name, top] : writes)
+            for (const HeldGlobal *hg = &top; hg; hg = hg->below.get()) {
+                n += hg->killed.size() + hg->nodes.size();
+                if (n > SmallWriteNodes)
+                    return false;
+                for (const auto &[start, end] : hg->killed)
+                    if (longRange(name.first, name.second, start, end))
+                        return false;
+            }
+        return true;
+    }
+    // Whether two sets write a node in common.
+    static bool touches(const HeldWrites &mine, const HeldWrites &theirs)
+    {
+        for (const auto &[name, top] : mine) {
+            const auto other = theirs.find(name);
+            if (other == theirs.end())
+                continue;
+            for (const HeldGlobal *hg = &top; hg; hg = hg->below.get())
+                for (const HeldGlobal *t = &other->second; t; t = t->below.get()) {
+                    for (const auto &[start, end] : hg->killed) {
+                        const auto node = t->nodes.lower_bound(start);
+                        if (node != t->nodes.end() && HeldNodes::less(node->key(), end))
+                            return true;
+                        const auto range = t->killed.lower_bound(start);
+                        if (t->killedRange(start) || (range != t->killed.end() && range->first < end))
+                            return true;
+                    }
+                    for (const HeldNodes::Entry &e : hg->nodes) {
+                        const QByteArray key = e.key().toByteArray();
+                        if (t->nodes.contains(key) || t->killedRange(key))
+                            return true;
+                    }
+                }
+        }
+        return false;
+    }
+    // Writes a small set into the open transaction at once.
+    void writeAll(const HeldWrites &writes)
+    {
+        checkOpen();
+        for (const auto &[name, top] : writes) {
+            const auto &[where, global] = name;
+            for (const HeldGlobal *hg : top.bottomUp()) {
+                for (const auto &[start, end] : hg->killed) {
+                    Use u(delRange->get());
+                    u.text(1, where).text(2, global).blob(3, start).blob(4, end);
+                    u.step();
+                }
+                for (const HeldNodes::Entry &e : hg->nodes) {
+                    Use u(e.hasValue() ? set->get() : del->get());
+                    u.text(1, where).text(2, global).blob(3, e.key());
+                    if (e.hasValue())
+                        u.blob(4, e.value());
+                    u.step();
+                }
+            }
+            changed(where, global);
+        }
+    }
+    // At a start: sets that were complete are put in place, the rows of the others dropped.
+    void recover()
+    {
+        exec("BEGIN");
+        {
+            Statement ids(db, "SELECT id FROM complete ORDER BY id");
+            Statement rows(db, "SELECT ns, name, kind, key, value FROM pending WHERE id=?1 ORDER BY seq");
+            for (Use i(ids.get()); i.step();) {
+                Use r(rows.get());
+                r.integer(1, sqlite3_column_int64(ids.get(), 0));
+                while (r.step())
+                    apply(r.column(0), r.column(1), r.column(2).toInt(), r.column(3), r.column(4));
+            }
+        }
+        exec("DELETE FROM complete");
+        exec("DELETE FROM pending");
+        exec("COMMIT");
     }
 
     // What a thread reads over the database for one global: its own held writes, then the writes
     // another request is putting in place (nullptr where there are none).
-    using Layers = std::array<const HeldGlobal *, 2>;
+    // A set has at most two layers (its transaction's start flattens what is below).
+    using Layers = std::array<const HeldGlobal *, 4>;
     Layers layers(const QByteArray &where, const QByteArray &global)
     {
-        Layers out{nullptr, nullptr};
+        Layers out{};
         size_t n = 0;
-        if (const HeldGlobal *own = heldGlobal(where, global))
-            out[n++] = own;
-        if (publishingByOther()) {
+        const auto add = [&](const HeldGlobal *g) {
+            for (; g && n < out.size(); g = g->below.get())
+                out[n++] = g;
+        };
+        add(heldGlobal(where, global));
+        if (publishingByOther() && publishing->complete) {
             const auto it = publishing->writes.find({where, global});
             if (it != publishing->writes.end())
-                out[n++] = &it->second;
+                add(&it->second);
         }
         return out;
     }
 
+    // The calling thread's held writes, before a write is added to them: throws HeldWritesFull
+    // when they take more than their limit (looked at every 64th write, a few bytes past it).
+    HeldWrites &toHold(HeldWrites &writes) const
+    {
+        thread_local unsigned writes64 = 0;
+        if (++writes64 % 64 != 0)
+            return writes;
+        qint64 bytes = 0;
+        for (const auto &entry : writes)
+            for (const HeldGlobal *hg = &entry.second; hg; hg = hg->below.get())
+                bytes += hg->nodes.memoryBytes() + qint64(hg->killed.size()) * KilledRangeBytes;
+        if (bytes > heldLimit)
+            throw HeldWritesFull();
+        return writes;
+    }
     // The writes the calling thread holds back, or nullptr.
     HeldWrites *heldHere()
     {
@@ -420,6 +708,11 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
                 "key BLOB NOT NULL, value BLOB NOT NULL, PRIMARY KEY(ns, name, key)) WITHOUT ROWID");
         d->exec("CREATE TABLE IF NOT EXISTS namespaces(name TEXT PRIMARY KEY) WITHOUT ROWID");
         d->exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)");
+        // Large sets of held writes on their way into the nodes (Private::Publishing).
+        d->exec("CREATE TABLE IF NOT EXISTS pending(id INTEGER NOT NULL, seq INTEGER NOT NULL, ns TEXT NOT NULL, "
+                "name TEXT NOT NULL, kind INTEGER NOT NULL, key BLOB NOT NULL, value BLOB NOT NULL, "
+                "PRIMARY KEY(id, seq)) WITHOUT ROWID");
+        d->exec("CREATE TABLE IF NOT EXISTS complete(id INTEGER PRIMARY KEY)");
         auto prep = [this](const char *sql) { return std::make_unique<Statement>(d->db, sql); };
         d->get = prep("SELECT value FROM nodes WHERE ns=?1 AND name=?2 AND key=?3");
         d->set = prep("INSERT OR REPLACE INTO nodes(ns, name, key, value) VALUES(?1, ?2, ?3, ?4)");
@@ -448,6 +741,12 @@ Store::Store(const QString &dataDir) : d(std::make_unique<Private>())
         d->begin = prep("BEGIN");
         d->commit = prep("COMMIT");
         d->rollback = prep("ROLLBACK");
+        d->stageRow =
+            prep("INSERT INTO pending(id, seq, ns, name, kind, key, value) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        d->markComplete = prep("INSERT INTO complete(id) VALUES(?1)");
+        d->unmarkComplete = prep("DELETE FROM complete WHERE id=?1");
+        d->dropPending = prep("DELETE FROM pending WHERE id=?1 AND seq>=?2 AND seq<?3");
+        d->recover();
 
         {
             Statement s(d->db, "SELECT name FROM namespaces ORDER BY name");
@@ -492,6 +791,10 @@ Store::~Store()
     d->begin.reset();
     d->commit.reset();
     d->rollback.reset();
+    d->stageRow.reset();
+    d->markComplete.reset();
+    d->unmarkComplete.reset();
+    d->dropPending.reset();
     d->checkpointer.reset();
     sqlite3_close(d->db);
 }
@@ -543,6 +846,10 @@ void Store::begin()
     std::lock_guard g(d->lock);
     if (d->inTransaction)
         return;
+    // A transaction a failed commit left open is not joined: what it holds was never meant to
+    // land with what comes next.
+    if (!sqlite3_get_autocommit(d->db))
+        Use(d->rollback->get()).step();
     Use(d->begin->get()).step();
     d->inTransaction = true;
 }
@@ -550,27 +857,25 @@ void Store::begin()
 void Store::commit()
 {
     std::lock_guard g(d->lock);
-    // While a request's writes are put in place, the transaction holding them ends only with
-    // their owner's commit once all of them are written.
-    if (d->publishing && (d->publishingByOther() || !d->publishing->applied))
+    if (!d->inTransaction)
         return;
-    if (d->inTransaction) {
-        Use(d->commit->get()).step();
-        d->inTransaction = false;
-    }
-    d->endPublishing();
+    d->inTransaction = false;
+    // SQLite rolls a transaction back by itself on some failures (a full disk, an I/O error) and
+    // runs every later statement on its own: what was written before is gone, and committing
+    // the rest would land part of it.
+    if (sqlite3_get_autocommit(d->db))
+        throw StoreError("store: the transaction was rolled back by a failure");
+    Use(d->commit->get()).step();
 }
 
 void Store::rollback()
 {
     std::lock_guard g(d->lock);
-    if (d->publishingByOther())
-        return; // the writes being put in place stay; this slice wrote none of its own
-    if (d->inTransaction) {
-        d->inTransaction = false;
+    if (!d->inTransaction)
+        return;
+    d->inTransaction = false;
+    if (!sqlite3_get_autocommit(d->db))
         Use(d->rollback->get()).step();
-    }
-    d->endPublishing();
 }
 
 bool Store::inTransaction() const
@@ -590,87 +895,91 @@ bool Store::publishWrites(const std::function<void()> &between)
     std::unique_lock g(d->lock);
     const std::thread::id me = std::this_thread::get_id();
     auto it = d->held.find(me);
-    if (d->publishingByOther()) {
-        // What this request wrote, or a counter it drew into the open transaction, may only be
-        // answered once that transaction commits: the caller waits (waitForPublish) and asks again.
-        if ((it != d->held.end() && !it->second.empty()) || d->drewDuringPublish.count(me))
-            return false;
-        if (it != d->held.end())
-            d->held.erase(it);
-        return true;
-    }
     if (it == d->held.end())
         return true;
     if (it->second.empty()) {
         d->held.erase(it);
         return true;
     }
+    if (d->isSmall(it->second)) {
+        // Beside another request's large set: before that set is complete, it commits after
+        // this one and wins where both write; once it is complete and going into the nodes, a
+        // set that touches none of its nodes goes in at once, and one that does waits for it.
+        if (d->publishingByOther() && d->publishing->complete && Private::touches(it->second, d->publishing->writes))
+            return false;
+        d->writeAll(it->second);
+        d->held.erase(it);
+        return true;
+    }
+    if (d->publishing)
+        return false; // one large set at a time
+
     // Taken out first: the writes reach the database whether or not the rest fails.
-    d->publishing = Private::Publishing{me, std::move(it->second), false};
+    d->publishing = Private::Publishing{me, std::move(it->second), d->nextPublishingId++, 0, false};
     d->held.erase(it);
-    // Every other thread reads them from now on: a reader that pages through one of these globals
-    // sees it change here, not only once the last piece is written.
-    for (const auto &written : d->publishing->writes)
-        d->changed(written.first.first, written.first.second);
-    // A node at a time, with `between` between two of them, where the caller hands the server on
-    // once its slice has run (other threads read the whole set over the database meanwhile, see
-    // Private::layers): a user who waits behind a large request's commit waits a fraction of a
-    // slice, as behind any other long work. Not after the last piece: the commit follows at once,
-    // so a request that puts one node in place never keeps the publishing open across a hand-over
-    // (every other writer would wait for it through a whole round of the queue).
-    bool first = true;
-    const auto nextPiece = [&] {
-        if (std::exchange(first, false))
-            return;
+    Private::Publishing &p = *d->publishing;
+    const qint64 id = p.id;
+    // A piece at a time, with `between` after each, where the caller hands the server on once
+    // its slice has run (committing what was written so far): a user who waits behind a large
+    // request's commit waits a fraction of a slice, as behind any other long work.
+    const auto written = [&] {
         g.unlock();
         between();
         g.lock();
     };
-    for (auto &[name, held] : d->publishing->writes) {
-        const auto &[where, global] = name;
-        // A killed subtree goes 256 nodes at a time: one DELETE of a large global would hold
-        // everyone up as long as a whole import.
-        for (const auto &[start, end] : held.killed) {
-            for (QByteArray from = start;;) {
-                nextPiece();
-                std::optional<QByteArray> upTo;
-                {
-                    Use u(d->pieceEnd->get());
-                    u.text(1, where).text(2, global).blob(3, from).blob(4, end);
-                    if (u.step())
-                        upTo = u.column(0);
+    try {
+        // Each node and killed subtree as a row of the set. Resumed by key: nothing may walk the
+        // held nodes across a hand-over.
+        for (const auto &[name, top] : p.writes)
+            for (const HeldGlobal *layer : top.bottomUp()) {
+                for (const auto &[start, end] : layer->killed) {
+                    d->stage(p, name, Private::KillRange, start, end);
+                    written();
                 }
-                {
-                    Use u(d->delRange->get());
-                    u.text(1, where).text(2, global).blob(3, from).blob(4, upTo ? *upTo : end);
-                    u.step();
+                std::optional<QByteArray> after;
+                for (;;) {
+                    auto e = after ? layer->nodes.upper_bound(*after) : layer->nodes.begin();
+                    if (e == layer->nodes.end())
+                        break;
+                    after = e->key().toByteArray();
+                    d->stage(p, name, e->hasValue() ? Private::Set : Private::KillNode, *after,
+                             e->value().toByteArray());
+                    written();
                 }
-                if (!upTo)
-                    break;
-                from = *upTo;
             }
-        }
-        // Resumed by key: another thread's counter may add a node between two pieces, and any
-        // write to the held nodes moves them (no iterator outlives it).
-        std::optional<QByteArray> after;
-        const auto following = [&] { return after ? held.nodes.upper_bound(*after) : held.nodes.begin(); };
-        while (following() != held.nodes.end()) {
-            nextPiece();
-            const auto e = following();
-            if (e == held.nodes.end())
-                break;
-            {
-                Use u(e->hasValue() ? d->set->get() : d->del->get());
-                u.text(1, where).text(2, global).blob(3, e->key());
-                if (e->hasValue())
-                    u.blob(4, e->value());
-                u.step();
-            }
-            after = e->key().toByteArray();
-        }
-        d->changed(where, global);
+        // The commit of the request: every row of the set is in the database when this one is.
+        d->checkOpen();
+        Use(d->markComplete->get()).integer(1, id).step();
+        d->commitAndBegin();
+        p.complete = true;
+    } catch (...) {
+        // The rows written so far are never put in place (the next start drops them).
+        d->endPublishing();
+        throw;
     }
-    d->publishing->applied = true;
+    for (const auto &entry : p.writes)
+        d->changed(entry.first.first, entry.first.second);
+    try {
+        d->putInPlace(p, written);
+    } catch (...) {
+        // Committed already: the rest goes in without handing on (or at the next start).
+        try {
+            d->putInPlace(p, [] {});
+            Use(d->unmarkComplete->get()).integer(1, id).step();
+            d->commitAndBegin();
+        } catch (...) {}
+        d->endPublishing();
+        throw;
+    }
+    Use(d->unmarkComplete->get()).integer(1, id).step();
+    d->commitAndBegin();
+    const qint64 rows = p.nextSeq;
+    d->endPublishing();
+    // The set's rows are of no use now (and a start drops them): they go in pieces as well.
+    for (qint64 from = 0; from < rows; from += PendingPiece) {
+        Use(d->dropPending->get()).integer(1, id).integer(2, from).integer(3, from + PendingPiece).step();
+        written();
+    }
     return true;
 }
 
@@ -695,6 +1004,18 @@ bool Store::holdsWrites() const
 {
     std::lock_guard g(d->lock);
     return d->heldHere() != nullptr;
+}
+
+qint64 Store::heldWritesLimit() const
+{
+    std::lock_guard g(d->lock);
+    return d->heldLimit;
+}
+
+void Store::setHeldWritesLimit(qint64 bytes)
+{
+    std::lock_guard g(d->lock);
+    d->heldLimit = bytes;
 }
 
 struct Store::KeptWrites::Data
@@ -730,12 +1051,8 @@ Store::KeptWrites Store::copyOfWrites() const
     if (!mine || mine->empty())
         return copy;
     copy.d = std::make_unique<KeptWrites::Data>();
-    for (const auto &[name, held] : *mine) {
-        HeldGlobal &to = copy.d->writes[name];
-        to.killed = held.killed;
-        for (const HeldNodes::Entry &e : held.nodes)
-            to.nodes.set(e.key(), e.valueBytes());
-    }
+    for (const auto &[name, held] : *mine)
+        copy.d->writes.emplace(name, std::move(*held.copy()));
     return copy;
 }
 
@@ -749,6 +1066,40 @@ void Store::holdWrites(KeptWrites kept)
     mine.clear();
     if (kept.d)
         mine = std::move(kept.d->writes);
+}
+
+void Store::startTransaction()
+{
+    std::lock_guard g(d->lock);
+    HeldWrites *mine = d->heldHere();
+    if (!mine)
+        return;
+    // What is held now becomes the layer below, shared rather than copied; what a transaction
+    // before this one (committed, not yet published) left below joins it first.
+    for (auto &[name, top] : *mine) {
+        top.flatten();
+        auto below = std::make_unique<HeldGlobal>(std::move(top));
+        top = HeldGlobal();
+        top.below = std::move(below);
+    }
+}
+
+void Store::rollbackTransaction()
+{
+    std::lock_guard g(d->lock);
+    HeldWrites *mine = d->heldHere();
+    if (!mine)
+        return;
+    for (auto it = mine->begin(); it != mine->end();) {
+        d->changed(it->first.first, it->first.second);
+        if (it->second.below) {
+            std::unique_ptr<HeldGlobal> below = std::move(it->second.below);
+            it->second = std::move(*below);
+            ++it;
+        } else {
+            it = mine->erase(it); // first written inside the transaction
+        }
+    }
 }
 
 std::optional<QByteArray> Store::get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const
@@ -772,7 +1123,7 @@ void Store::set(const QByteArray &ns, const QByteArray &global, const QByteArray
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].nodes.set(key, value);
+        d->toHold(*held)[{where, global}].nodes.set(key, value);
     } else {
         Use u(d->set->get());
         u.text(1, where).text(2, global).blob(3, key).blob(4, value);
@@ -787,7 +1138,7 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     const HeldGlobal *held = d->heldGlobal(where, global);
-    if (held && (held->nodes.contains(key) || held->killedRange(key))) {
+    if (held && held->decides(key)) {
         QByteArray value = next(get(ns, global, key));
         set(ns, global, key, value);
         return value;
@@ -798,13 +1149,15 @@ QByteArray Store::count(const QByteArray &ns, const QByteArray &global, const QB
         u.text(1, where).text(2, global).blob(3, key).blob(4, value);
         u.step();
     }
-    if (d->publishingByOther()) {
-        // Drawn into the transaction that holds another request's writes: the writes being put
-        // in place take the new value, and this request's answer waits for their commit.
-        d->drewDuringPublish.insert(std::this_thread::get_id());
+    if (d->publishingByOther() && d->publishing->complete) {
+        // A node of another request's set that is going into the nodes: the set takes the new
+        // value, and so do its rows (in this job's transaction), so a start that puts the set in
+        // place again draws no number twice.
         const auto it = d->publishing->writes.find({where, global});
-        if (it != d->publishing->writes.end() && (it->second.nodes.contains(key) || it->second.killedRange(key)))
+        if (it != d->publishing->writes.end() && it->second.decides(key)) {
             it->second.nodes.set(key, value);
+            d->stage(*d->publishing, {where, global}, Private::Set, key, value);
+        }
     }
     d->changed(where, global);
     return value;
@@ -826,7 +1179,7 @@ void Store::kill(const QByteArray &ns, const QByteArray &global, const QByteArra
     const QByteArray where = globalNamespace(ns, global);
     const QByteArray end = collation::descendantsEnd(key);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].kill(key, end);
+        d->toHold(*held)[{where, global}].kill(key, end);
     } else {
         Use u(d->delRange->get());
         u.text(1, where).text(2, global).blob(3, key).blob(4, end);
@@ -840,7 +1193,7 @@ void Store::killValue(const QByteArray &ns, const QByteArray &global, const QByt
     std::lock_guard g(d->lock);
     const QByteArray where = globalNamespace(ns, global);
     if (HeldWrites *held = d->heldHere()) {
-        (*held)[{where, global}].nodes.set(key, std::nullopt);
+        d->toHold(*held)[{where, global}].nodes.set(key, std::nullopt);
     } else {
         Use u(d->del->get());
         u.text(1, where).text(2, global).blob(3, key);
@@ -981,7 +1334,7 @@ QList<QByteArray> Store::globals(const QByteArray &ns) const
     // as the request sees it.
     std::set<QByteArray> written;
     const HeldWrites *own = d->heldHere();
-    const HeldWrites *putInPlace = d->publishingByOther() ? &d->publishing->writes : nullptr;
+    const HeldWrites *putInPlace = d->publishingByOther() && d->publishing->complete ? &d->publishing->writes : nullptr;
     for (const HeldWrites *held : {own, putInPlace})
         if (held)
             for (const auto &entry : *held)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -28,6 +29,14 @@ class StoreError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A request or transaction that would hold more writes than heldWritesLimit(): the job answers
+// <STORE> and drops all of them.
+class HeldWritesFull : public std::bad_alloc
+{
+public:
+    const char *what() const noexcept override { return "the held writes are over their limit"; }
 };
 
 class Store
@@ -70,20 +79,27 @@ public:
     // A request's writes are held apart from the database until it ends, so that no other job
     // sees or commits part of them, even when the request hands the server lock on between two
     // slices: after holdWrites(), the calling thread's writes go into its own pending set, which
-    // its own reads see over the database; dropWrites() forgets them. publishWrites() writes them
-    // into the open transaction a node at a time, calling `between` after each node (without
-    // the store's own lock, so the caller may hand the server on), and the caller's commit() then
-    // ends that transaction. Until then the transaction stays open across every job's slices
-    // (other commits and rollbacks leave it) and every other thread reads the whole set over the
-    // database, so no one sees part of it and a kill loses all of it. While another request's
-    // writes are put in place, a request that wrote (or drew a counter) gets false and nothing is
-    // taken: it waits for that commit (waitForPublish, without the server lock) and asks again.
-    // Both end the holding. Other threads read and write the database as it was committed.
+    // its own reads see over the database; dropWrites() forgets them. publishWrites() writes
+    // them: a small set (a few hundred nodes) into the open transaction at once, for the
+    // caller's commit(); a larger one in pieces, calling `between` after each (without the
+    // store's own lock, so the caller may commit and hand the server on, as a job's hand-over
+    // does; it must commit before another thread writes). A large set is first written out
+    // whole beside the data and committed by one row (from then on it survives a kill, and a
+    // start puts it in place if it was not yet), then put into the nodes; other threads read the
+    // database as it was until that commit and the whole set over the nodes after it, so no one
+    // sees part of it, and their own small writes commit meanwhile as usual. A request that
+    // writes a node of a large set being put in place, or a large set of its own while another
+    // is written, gets false and nothing is taken: it waits (waitForPublish, without the server
+    // lock) and asks again. Both end the holding.
     void holdWrites();
     bool publishWrites(const std::function<void()> &between = [] {});
     void waitForPublish();
     void dropWrites();
     bool holdsWrites() const;
+    // The memory the calling thread's held writes may take (limits::MaxHeldWriteBytes unless
+    // set): a write past it throws HeldWritesFull and is not taken.
+    qint64 heldWritesLimit() const;
+    void setHeldWritesLimit(qint64 bytes);
 
     // The writes of a transaction that goes on past its request (TSTART without its TCOMMIT):
     // keepWrites() takes the calling thread's held writes out of the store at the end of the
@@ -111,6 +127,12 @@ public:
     void holdWrites(KeptWrites kept);
     // A copy of the calling thread's held writes (empty when it holds none).
     KeptWrites copyOfWrites() const;
+    // TSTART at level 0: what the calling thread holds now becomes a layer of its own, under the
+    // writes that follow (nothing is copied), so that rollbackTransaction() goes back to it by
+    // dropping what came after. A transaction committed before within the same held writes is
+    // joined to what was below it first (the smaller put into the larger).
+    void startTransaction();
+    void rollbackTransaction();
 
     // Node access. `global` is the name without '^'; `key` an encoded subscript list.
     std::optional<QByteArray> get(const QByteArray &ns, const QByteArray &global, const QByteArray &key) const;

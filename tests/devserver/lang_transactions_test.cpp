@@ -83,9 +83,8 @@ TEST_F(LangTransactions, ARollbackGivesUpTheTransactionAndKeepsWhatCameBeforeIt)
 // ObjectScript error. An ObjectScript error keeps the transaction open, as the server does.
 TEST_F(LangTransactions, AJobThatEndsOrFailsLosesItsOpenTransaction)
 {
-    NativeRoutines::global().add("ZKTXFAIL", "boom", [](Interpreter &, MethodArgs &) -> Value {
-        throw std::runtime_error("native failure");
-    });
+    NativeRoutines::global().add(
+        "ZKTXFAIL", "boom", [](Interpreter &, MethodArgs &) -> Value { throw std::runtime_error("native failure"); });
     EXPECT_EQ(errorOf([&] { exec("TSTART  s ^TE(1)=1 s x=1/0"); }).left(8), "<DIVIDE>");
     EXPECT_EQ(eval("$TLEVEL_^TE(1)"), "11");
     EXPECT_THROW(exec("s ^TE(2)=2 d boom^ZKTXFAIL"), std::runtime_error);
@@ -97,6 +96,77 @@ TEST_F(LangTransactions, AJobThatEndsOrFailsLosesItsOpenTransaction)
     job.reset();
     EXPECT_EQ(seenByOther("$d(^TE(4))"), "0");
     EXPECT_EQ(committed("TE"), "3;");
+}
+
+// Held writes have a limit of their own, for a request and for a transaction over several: the
+// write past it answers <STORE> and the whole transaction is dropped, what its requests wrote
+// before included; the job then goes on with none open.
+TEST_F(LangTransactions, WritesPastTheHeldLimitAnswerStoreAndDropTheTransaction)
+{
+    store->setHeldWritesLimit(4 << 20);
+    exec("s ^TL(\"before\")=1");
+    // One request alone.
+    EXPECT_EQ(errorOf([&] { exec("s ^TL(\"one\")=1 f i=1:1:100000 s ^TL(\"big\",i)=$j(i,100)"); }).left(7), "<STORE>");
+    EXPECT_EQ(eval("$d(^TL(\"one\"))_$d(^TL(\"big\"))"), "00");
+    // A transaction over several requests, each under the limit.
+    exec("TSTART  s ^TL(\"tx\")=1 f i=1:1:10000 s ^TL(\"a\",i)=$j(i,100)");
+    exec("f i=1:1:10000 s ^TL(\"b\",i)=$j(i,100)");
+    EXPECT_EQ(eval("$TLEVEL_$d(^TL(\"a\"))_$d(^TL(\"b\"))"), "11010");
+    // An ObjectScript TRY does not keep the transaction alive past the limit.
+    EXPECT_EQ(
+        errorOf([&] { exec("TRY { f i=1:1:30000 s ^TL(\"c\",i)=$j(i,100) } CATCH { s ^TL(\"caught\")=1 }"); }).left(7),
+        "<STORE>");
+    EXPECT_EQ(eval("$TLEVEL_$d(^TL(\"tx\"))_$d(^TL(\"a\"))_$d(^TL(\"c\"))_$d(^TL(\"caught\"))"), "00000");
+    EXPECT_EQ(committed("TL"), "1;");
+    // Under the limit again, the job commits as before.
+    exec("TSTART  s ^TL(\"after\")=2 TCOMMIT");
+    EXPECT_EQ(seenByOther("^TL(\"after\")"), "2");
+}
+
+// TSTART keeps what the request held as a layer under the transaction's writes instead of a
+// copy: a rollback goes back to exactly that (kills and sets over it undone, nodes first written
+// inside gone, a second transaction after a commit in the same request included), and a commit
+// publishes both layers as one, large ones in pieces as well.
+TEST_F(LangTransactions, ARollbackGoesBackToExactlyWhatWasHeldAtTheStart)
+{
+    exec("s ^TS(\"db\")=\"db\",^TS(\"db\",1)=1,^TS(\"gone\")=\"db\"");
+    // Every node of ^TS into r (XECUTE ends the FOR's line).
+    const QByteArray walk =
+        "x \"s r=\"\"\"\",k=\"\"^TS\"\" f  s k=$q(@k) q:k=\"\"\"\"  s r=r_k_\"\"=\"\"_@k_\"\";\"\"\"";
+    const struct
+    {
+        const char *before, *inside;
+    } cases[] = {
+        {"s ^TS(\"a\")=1 k ^TS(\"gone\")", "s ^TS(\"a\")=2,^TS(\"b\")=3 k ^TS(\"db\") s ^TU(1)=1"},
+        {"k ^TS s ^TS(\"x\",1)=1", "s ^TS(\"x\")=0 k ^TS(\"x\",1) s ^TS(\"db\",2)=2"},
+        // A transaction committed (not yet published) and a second one in the same request.
+        {"s ^TS(\"a\")=1 TSTART  s ^TS(\"a\")=2,^TS(\"c\")=1 TCOMMIT  k ^TS(\"c\")", "s ^TS(\"a\")=3,^TS(\"c\")=2"},
+        // The same where the committed transaction holds more than what was below it.
+        {"k ^TS(\"db\",1) s ^TS(\"a\")=1 TSTART  x \"f i=1:1:500 s ^TS(\"\"db\"\",1,i)=i\" TCOMMIT ",
+         "k ^TS(\"db\",1,7) s ^TS(\"db\",1)=0,^TS(\"a\")=2"},
+        // Layers of thousands of nodes.
+        {"x \"f i=1:1:3000 s ^TS(\"\"n\"\",i)=i\"",
+         "x \"f i=1:2:3000 s ^TS(\"\"n\"\",i)=-i\" k ^TS(\"n\",2) s ^TS(\"n\",5000)=1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        // TSTART over what the same request wrote before it.
+        exec(QByteArray(c.before) + " " + walk + " s ^TSwalk=r TSTART  " + c.inside);
+        const QByteArray atStart = eval("^TSwalk");
+        exec(QByteArray(c.inside) + " s ^TS(\"next\")=1");
+        exec("TROLLBACK  " + walk + " s ^TSwalk(1)=r");
+        EXPECT_EQ(eval("^TSwalk(1)"), atStart);
+        EXPECT_EQ(eval("$d(^TU)"), "0");
+        EXPECT_EQ(seenByOther("^TSwalk(1)"), atStart) << "what came before the transaction is published";
+        // The same transaction committed instead.
+        exec(QByteArray(c.before) + " TSTART  " + c.inside);
+        exec(walk + " s ^TSwalk(2)=r TCOMMIT");
+        const QByteArray inside = eval("^TSwalk(2)");
+        EXPECT_NE(inside, atStart);
+        exec(walk + " s ^TSwalk(3)=r");
+        EXPECT_EQ(seenByOther("^TSwalk(3)"), inside);
+        exec("k ^TU,^TSwalk s ^TS(\"db\")=\"db\",^TS(\"db\",1)=1,^TS(\"gone\")=\"db\"");
+    }
 }
 
 TEST_F(LangTransactions, CommandsOutOfPlaceAreRefused)

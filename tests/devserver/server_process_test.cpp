@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 using kestrin_test::RawClient;
 using testsupport::DevServer;
@@ -206,6 +208,54 @@ TEST_F(ServerProcess, AnsweredRequestsSurviveAKill)
     EXPECT_EQ(sys->evaluate("^%P").value_or(""), "sys"); // ^% globals live in %SYS
 }
 
+// A request that sets and kills 100,000 nodes (its commit goes in pieces beside other users),
+// the server killed at moments spread over the request and its commit: the next start reads
+// every node of it or none, and the answered request before it whole.
+TEST_F(ServerProcess, ALargeRequestKilledAnywhereLeavesAllOfItOrNone)
+{
+    constexpr int Nodes = 100000;
+    const auto write = [](const QByteArray &value) {
+        return "k ^KL(\"gone\") f i=1:1:" + QByteArray::number(Nodes) + " s ^KL(i)=\"" + value + "\"";
+    };
+    // What the server holds: every node of one value, or "mixed".
+    const auto state = [&](RawClient &c) {
+        return c
+            .evaluate("$s($d(^KL(\"gone\")):\"gone \",1:\"\")_$g(^KL(1))_$s($g(^KL(" + QByteArray::number(Nodes)
+                      + "))'=$g(^KL(1)):\" mixed\",1:\"\")")
+            .value_or("none");
+    };
+    ASSERT_TRUE(FServer.start(dataDir()));
+    auto c = client();
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->call("x", {"f i=1:1:50 s ^KL(\"gone\",i)=i"}).value_or(""), B("<OK>\0"));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(c->call("x", {write("v0")}).value_or(""), B("<OK>\0"));
+    const auto whole = std::chrono::steady_clock::now() - start;
+    int none = 0, all = 0;
+    for (int run = 1; run <= 12; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(c->call("x", {"s ^KL(\"gone\")=1"}).value_or(""), B("<OK>\0"));
+        const QByteArray before = state(*c);
+        ASSERT_EQ(before, "gone v" + QByteArray::number(run - 1));
+        ASSERT_TRUE(c->send(RawClient::request("x", {write("v" + QByteArray::number(run))})));
+        // From a third of the request's time to past its end.
+        std::this_thread::sleep_for(whole * (4 + run) / 12);
+        FServer.kill();
+        ASSERT_TRUE(FServer.start(dataDir()));
+        c = client();
+        ASSERT_TRUE(c);
+        const QByteArray after = state(*c);
+        const QByteArray written = "v" + QByteArray::number(run);
+        ASSERT_TRUE(after == before || after == written) << after.constData();
+        ++(after == before ? none : all);
+        if (after == before) {
+            ASSERT_EQ(c->call("x", {write(written)}).value_or(""), B("<OK>\0"));
+        }
+    }
+    EXPECT_GT(none, 0);
+    EXPECT_GT(all, 0);
+}
+
 // The file of a studio's XML import that a stopped server did not see to its end is gone at the
 // next start; every other file in the working folder stays.
 TEST_F(ServerProcess, ImportFilesOfTheLastRunAreClearedAtStart)
@@ -216,8 +266,11 @@ TEST_F(ServerProcess, ImportFilesOfTheLastRunAreClearedAtStart)
     ASSERT_TRUE(QDir().mkpath(work + "/TmpFile0123456789abcdef0123456789abcdef.xml.d"));
     const QString hex32 = "0123456789abcdef0123456789ABCDEF";
     const QStringList leftovers = {"TmpFile" + hex32 + ".xml", "TmpFile" + QString(32, 'f') + ".xml"};
-    const QStringList kept = {"TmpFile" + hex32 + ".xml.bak", "TmpFile" + hex32.left(31) + ".xml",
-                              "TmpFile" + hex32.left(31) + "g.xml", "TmpFileNotes.xml", "mine.xml",
+    const QStringList kept = {"TmpFile" + hex32 + ".xml.bak",
+                              "TmpFile" + hex32.left(31) + ".xml",
+                              "TmpFile" + hex32.left(31) + "g.xml",
+                              "TmpFileNotes.xml",
+                              "mine.xml",
                               "TmpFile0123456789abcdef0123456789abcdef.xml.d/TmpFile" + hex32 + ".xml"};
     for (const QString &name : leftovers + kept) {
         QFile file(work + '/' + name);

@@ -6,14 +6,19 @@
 #include "devserver/store/collation.h"
 #include "devserver/store/store.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <thread>
@@ -284,11 +289,11 @@ TEST_F(StoreGlobals, HeldWritesReadAsWrittenAndLandWholeOrNotAtAll)
     EXPECT_EQ(ReadAll(*store, "H"), last);
 }
 
-// A large held set is put in place a piece at a time with the caller's hand-over between pieces:
-// meanwhile every other thread reads all of it over the database, also under writes of its own,
-// another thread's commit or rollback leaves the open transaction alone (a second connection, as
-// a restarted server, reads none of it), and a request that drew a counter waits for the commit.
-TEST_F(StoreGlobals, WritesPutInPlaceInPiecesAreSeenWholeAndCommitAtOnce)
+// A large held set is written out and put in place a piece at a time with the caller's hand-over
+// (a commit) between pieces: meanwhile every other thread reads either none of it or, once it is
+// complete, all of it over the database, also under writes of its own; another request's small
+// writes and counters commit at once, and one that writes a node of the set waits for it.
+TEST_F(StoreGlobals, WritesPutInPlaceInPiecesAreSeenWholeAndHoldNoOneUp)
 {
     QTemporaryDir plainDir;
     auto plain = openSeededStore(plainDir.path());
@@ -327,38 +332,44 @@ TEST_F(StoreGlobals, WritesPutInPlaceInPiecesAreSeenWholeAndCommitAtOnce)
     store->holdWrites();
     write(*store);
     ASSERT_EQ(ReadAll(*store, "P"), after);
-    int pieces = 0, nodes = 0;
-    bool waited = false;
-    const auto next = [](const std::optional<QByteArray> &v) { return QByteArray::number(v.value_or("0").toInt() + 1); };
+    int pieces = 0, nodes = 0, sawNone = 0, sawAll = 0;
+    const auto next = [](const std::optional<QByteArray> &v) {
+        return QByteArray::number(v.value_or("0").toInt() + 1);
+    };
     ASSERT_TRUE(store->publishWrites([&] {
         // Between every node: another thread looks in after the first and every 256th.
         if (nodes++ % 256 != 0)
             return;
         ++pieces;
+        store->commit();
         std::thread([&] {
-            EXPECT_EQ(ReadAll(*store, "P"), after) << "piece " << pieces;
-            store->holdWrites();
-            own(*store);
-            EXPECT_EQ(ReadAll(*store, "P"), afterWithOwn) << "piece " << pieces;
-            EXPECT_FALSE(store->publishWrites()) << "a request that wrote waits for the commit";
-            store->dropWrites();
-            store->commit();
-            store->rollback();
-            if (pieces == 1) {
+            store->begin();
+            const QByteArray seen = ReadAll(*store, "P");
+            ASSERT_TRUE(seen == (sawAll ? after : before) || (!sawAll && seen == after)) << "piece " << pieces;
+            ++(seen == after ? sawAll : sawNone);
+            if (seen == after) {
                 store->holdWrites();
-                store->count("USER", "Counter", {}, next);
-                waited = !store->publishWrites();
+                own(*store);
+                EXPECT_EQ(ReadAll(*store, "P"), afterWithOwn) << "piece " << pieces;
+                EXPECT_FALSE(store->publishWrites()) << "a request that writes a node of the set waits for it";
                 store->dropWrites();
             }
+            // Small writes of other nodes and a counter are committed at once.
+            store->holdWrites();
+            store->set("USER", "Q", k({QByteArray::number(pieces)}), "q");
+            const QByteArray drawn = store->count("USER", "Counter", {}, next);
+            EXPECT_TRUE(store->publishWrites()) << "piece " << pieces;
+            store->commit();
+            EXPECT_EQ(committed.get("USER", "Q", k({QByteArray::number(pieces)})), std::optional<QByteArray>("q"));
+            EXPECT_EQ(committed.get("USER", "Counter", {}), std::optional<QByteArray>(drawn));
         }).join();
-        EXPECT_EQ(ReadAll(committed, "P"), before) << "nothing is committed before the last piece";
+        store->begin();
     }));
-    EXPECT_GT(pieces, 3);
-    EXPECT_TRUE(waited) << "a request that drew a counter waits for the commit";
-    EXPECT_EQ(ReadAll(committed, "P"), before);
+    EXPECT_GT(sawNone, 3);
+    EXPECT_GT(sawAll, 3);
     store->commit();
     EXPECT_EQ(ReadAll(committed, "P"), after);
-    EXPECT_EQ(committed.get("USER", "Counter", {}), std::optional<QByteArray>("1"));
+    EXPECT_EQ(committed.get("USER", "Counter", {}), std::optional<QByteArray>(QByteArray::number(pieces)));
     EXPECT_FALSE(store->inTransaction());
 }
 
@@ -366,7 +377,9 @@ TEST_F(StoreGlobals, WritesPutInPlaceInPiecesAreSeenWholeAndCommitAtOnce)
 // held at once never draw the same number; a request that set the node itself counts on its own.
 TEST_F(StoreGlobals, CountersAreSharedByRequestsThatHoldTheirWrites)
 {
-    const auto next = [](const std::optional<QByteArray> &v) { return QByteArray::number(v.value_or("0").toInt() + 1); };
+    const auto next = [](const std::optional<QByteArray> &v) {
+        return QByteArray::number(v.value_or("0").toInt() + 1);
+    };
     store->holdWrites();
     EXPECT_EQ(store->count("USER", "N", {}, next), "1");
     QByteArray other;
@@ -443,8 +456,7 @@ TEST_F(StoreGlobals, ManyHeldWritesReadInKeyOrderThroughEveryChange)
     for (qsizetype i = shuffled.size() - 1; i > 0; --i)
         shuffled.swapItemsAt(i, random.bounded(int(i) + 1));
     descending = inOrder;
-    std::sort(descending.begin(), descending.end(),
-              [&](int a, int b) { return node(b, 1) < node(a, 1); });
+    std::sort(descending.begin(), descending.end(), [&](int a, int b) { return node(b, 1) < node(a, 1); });
     const struct
     {
         const char *change;
@@ -546,4 +558,94 @@ TEST(StoreCheckpoints, TheLogIsCopiedIntoTheDatabaseAndReused)
     store.begin();
     EXPECT_EQ(store.get("USER", "C", collation::encode({"4", QByteArray::number(Round - 1)})), value);
     store.commit();
+}
+
+namespace {
+
+// Copies the files of one data folder into another, emptied first.
+void CopyData(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + "/" + name, to + "/" + name);
+}
+
+} // namespace
+
+// A large request's writes, its process killed after any commit of their pieces (staged,
+// complete, partly put in place, their rows partly dropped): a store opened on the data then
+// reads all of them or none, and a set that was complete is there whole.
+TEST(StoreKill, ALargeCommitKilledAfterAnyPieceLeavesAllOrNothing)
+{
+    QTemporaryDir dir;
+    const QString start = dir.filePath("start"), data = dir.filePath("data");
+    const auto k = [](const QList<QByteArray> &subs) { return collation::encode(subs); };
+    {
+        Store s(start);
+        s.begin();
+        for (int i = 1; i <= 1500; ++i) {
+            s.set("USER", "K", k({QByteArray::number(i)}), "old");
+            s.set("USER", "K", k({"sub", QByteArray::number(i)}), "old");
+        }
+        s.commit();
+    }
+    const auto write = [&](Store &s) {
+        s.kill("USER", "K", k({"sub"}));
+        for (int i = 1; i <= 1500; i += 2)
+            s.set("USER", "K", k({QByteArray::number(i)}), "new");
+        for (int i = 2; i <= 1500; i += 2)
+            s.killValue("USER", "K", k({QByteArray::number(i)}));
+        s.set("USER", "L", k({"other"}), "new");
+    };
+    const auto dump = [](Store &s) { return ReadAll(s, "K") + '|' + ReadAll(s, "L"); };
+    // Every piece boundary of one commit, and what none and all of it read.
+    int pieces = 0;
+    QByteArray old, all;
+    {
+        CopyData(start, data);
+        Store s(data);
+        old = dump(s);
+        s.begin();
+        s.holdWrites();
+        write(s);
+        ASSERT_TRUE(s.publishWrites([&] { ++pieces; }));
+        s.commit();
+        all = dump(s);
+    }
+    ASSERT_NE(old, all);
+    ASSERT_GT(pieces, 100);
+    int none = 0, whole = 0;
+    for (int at = 1; at <= pieces; at += std::max(1, pieces / 40)) {
+        SCOPED_TRACE(at);
+        CopyData(start, data);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Store s(data);
+            s.begin();
+            s.holdWrites();
+            write(s);
+            int n = 0;
+            s.publishWrites([&] {
+                s.commit();
+                if (++n == at)
+                    raise(SIGKILL);
+                s.begin();
+            });
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the commit ended before piece " << at;
+        for (int open = 0; open < 2; ++open) { // the start puts in place once, and then there is nothing left
+            Store s(data);
+            const QByteArray seen = dump(s);
+            ASSERT_TRUE(seen == old || seen == all) << "open " << open;
+            if (open == 0)
+                ++(seen == old ? none : whole);
+        }
+    }
+    EXPECT_GT(none, 5);
+    EXPECT_GT(whole, 5);
 }
