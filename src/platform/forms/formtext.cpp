@@ -27,9 +27,10 @@ int HexDigit(char c)
 class TTextReader
 {
 public:
-    // Without KeepBinary a binary value's digits are checked but its bytes not kept: the value
-    // is written back from its source.
-    explicit TTextReader(const QByteArray &text, bool KeepBinary = true) : S(text), FKeepBinary(KeepBinary) {}
+    // Read to be written back at once (Relaying): a binary value's digits are checked but its
+    // bytes not kept, and the values' sources are not copied but point into the text, which
+    // outlives the object read.
+    explicit TTextReader(const QByteArray &text, bool Relaying = false) : S(text), FRelaying(Relaying) {}
 
     TFormObject ReadRoot()
     {
@@ -168,7 +169,8 @@ private:
         while (end > start && quint8(S[end - 1]) <= ' ')
             --end;
         if (property.Value.Type != TFormValueType::fvCollection)
-            property.Source = S.mid(start, end - start);
+            property.Source =
+                FRelaying ? QByteArray::fromRawData(S.constData() + start, end - start) : S.mid(start, end - start);
         return property;
     }
 
@@ -376,7 +378,7 @@ private:
         if (close < 0)
             Fail(QStringLiteral("'}' expected"));
         // At most one byte per two characters up to the brace; decoded straight into place.
-        if (FKeepBinary)
+        if (!FRelaying)
             v.Text.resize((close - P) / 2);
         char *const first = v.Text.data();
         char *to = first;
@@ -391,7 +393,7 @@ private:
             if (high < 0) {
                 high = d;
             } else {
-                if (FKeepBinary)
+                if (!FRelaying)
                     *to++ = char(high * 16 + d);
                 high = -1;
             }
@@ -399,7 +401,7 @@ private:
         ++P;
         if (high >= 0)
             Fail(QStringLiteral("invalid binary value"));
-        if (FKeepBinary)
+        if (!FRelaying)
             v.Text.truncate(to - first);
         return v;
     }
@@ -464,7 +466,7 @@ private:
     }
 
     const QByteArray &S;
-    const bool FKeepBinary;
+    const bool FRelaying;
     qsizetype P = 0;
 };
 
@@ -554,6 +556,7 @@ private:
 class TLinesOut
 {
 public:
+    explicit TLinesOut(qsizetype linesHint) { FLines.reserve(linesHint); }
     void operator+=(QByteArrayView piece) { FLine.append(piece); }
     void operator+=(char c) { FLine.append(c); }
     void Blanks(qsizetype n) { FLine.append(n, ' '); }
@@ -752,8 +755,10 @@ QByteArray TFormText::Write(const TFormObject &object)
 
 QList<QByteArray> TFormText::RelaidLines(const QByteArray &text)
 {
-    TTextReader reader(text, false);
-    TLinesOut out;
+    TTextReader reader(text, true);
+    // Values are written as they were read, so the text has about as many lines as it will be
+    // written with: the list of lines grows once.
+    TLinesOut out(std::count(text.cbegin(), text.cend(), '\n') + 1);
     WriteObject(out, reader.ReadRoot(), 0);
     return out.Take();
 }
