@@ -59,7 +59,8 @@ const QByteArray &HugeForm()
 
 // A form text and ten times it read and generated in turns; the counters hold the medians in
 // seconds, per form, and the ratios per round (see interleaved.h).
-void ReadAndGenerate(benchmark::State &state, const QByteArray &small, const QByteArray &large)
+void ReadAndGenerate(benchmark::State &state, const QByteArray &small, const QByteArray &large,
+                     int minRounds = interleaved::MinRounds)
 {
     bool generated = true;
     interleaved::Result result;
@@ -72,7 +73,8 @@ void ReadAndGenerate(benchmark::State &state, const QByteArray &small, const QBy
                                        for (int i = 0; i < SmallPerTurn; ++i)
                                            generated = Generate(small) && generated;
                                    },
-                                   [&] { Read(large); }, [&] { generated = Generate(large) && generated; }});
+                                   [&] { Read(large); }, [&] { generated = Generate(large) && generated; }},
+                                  interleaved::MinSeconds, minRounds);
     if (!generated)
         state.SkipWithError("the form's controls were not generated");
     state.counters["read"] = result.medians[0] / SmallPerTurn;
@@ -91,7 +93,8 @@ void BM_ReadAndGenerate(benchmark::State &state)
     ReadAndGenerate(state, benchforms::Form(), benchforms::LargeForm());
 }
 
-void BM_ReadAndGenerateHuge(benchmark::State &state) { ReadAndGenerate(state, benchforms::LargeForm(), HugeForm()); }
+// A round of the 200,000 objects' step lasts minutes: three rounds.
+void BM_ReadAndGenerateHuge(benchmark::State &state) { ReadAndGenerate(state, benchforms::LargeForm(), HugeForm(), 3); }
 
 // A form text of 2,000 lines: 666 edits with a position each.
 const QByteArray &RoutedForm()
@@ -130,10 +133,9 @@ BENCHMARK(BM_ServerRoute)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
-    std::printf("form texts: %.2f MB (%d objects), %.2f MB (%d objects), %.2f MB (%d objects)\n",
-                double(benchforms::Form().size()) / 1e6, benchforms::FormObjects,
-                double(benchforms::LargeForm().size()) / 1e6, benchforms::LargeFormObjects,
-                double(HugeForm().size()) / 1e6, HugeFormObjects);
+    // The form of 200,000 objects is made when its step runs, after the smaller forms' step.
+    std::printf("form texts: %.2f MB (%d objects), %.2f MB (%d objects)\n", double(benchforms::Form().size()) / 1e6,
+                benchforms::FormObjects, double(benchforms::LargeForm().size()) / 1e6, benchforms::LargeFormObjects);
     testsupport::Verdicts verdicts;
     const int exit = roundtrip::Main(
         argc, argv, [](TMConnect &) {}, {},
@@ -144,6 +146,8 @@ int main(int argc, char **argv)
                             "read %.1f ms, generated %.1f ms (%d objects)\n",
                             name, median("rounds"), median("read") * 1e3, median("generate") * 1e3, small,
                             median("read_large") * 1e3, median("generate_large") * 1e3, large);
+                if (large == HugeFormObjects)
+                    std::printf("form text of %d objects: %.2f MB\n", large, double(HugeForm().size()) / 1e6);
                 if (withRatio)
                     verdicts.judge("form class generated / form text read", median("generated_per_read"), 3.5);
                 const std::string step = " per object at " + std::to_string(large) + " / at " + std::to_string(small);
