@@ -9,6 +9,7 @@
 #include "classmodel/cdlwriter.h"
 #include "interleaved.h"
 #include "support/ratioreporter.h"
+#include "verdicts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +82,9 @@ int main(int argc, char **argv)
     std::printf("medians of %.0f rounds in turns: %.1f ms for %d classes, %.1f ms for %d classes (%.1f MB)\n",
                 reporter.counter("BM_ParseScaling", "rounds"), small * 1e3, SmallClasses, large * 1e3, LargeClasses,
                 reporter.counter("BM_ParseScaling", "MB_large"));
-    interleaved::PrintGoal("CDL parse time per class, 10,000 classes / 1,000 classes",
-                           reporter.counter("BM_ParseScaling", "scaling"), 1.2);
+    testsupport::Verdicts verdicts;
+    verdicts.judge("CDL parse time per class, 10,000 classes / 1,000 classes",
+                   reporter.counter("BM_ParseScaling", "scaling"), 1.2);
+    verdicts.printSummary();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "formdesign/components/view/dbgrid.h"
 #include "listcodec/cachelist.h"
 #include "support/ratioreporter.h"
+#include "verdicts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -153,10 +154,12 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto counter = [&](const char *key) { return reporter.counter("BM_PageDownAgainstMoveBy", key); };
-    if (counter("ratio") > 0)
-        std::printf("data grid Page Down / data set MoveBy of the same rows (goal: at most 3): %.3f  (median of %d "
-                    "rounds, %.3f to %.3f; %.2f ms vs %.2f ms CPU per walk; rows loaded per page %.2f vs %.2f)\n",
-                    counter("ratio"), Rounds, counter("lowest"), counter("highest"), counter("grid ms"),
-                    counter("MoveBy ms"), counter("grid loads/page"), counter("MoveBy loads/page"));
+    std::printf("median of %d rounds, %.3f to %.3f; %.2f ms vs %.2f ms CPU per walk; rows loaded per page %.2f vs "
+                "%.2f\n",
+                Rounds, counter("lowest"), counter("highest"), counter("grid ms"), counter("MoveBy ms"),
+                counter("grid loads/page"), counter("MoveBy loads/page"));
+    testsupport::Verdicts verdicts;
+    verdicts.judge("data grid Page Down / data set MoveBy of the same rows", counter("ratio"), 3);
+    verdicts.printSummary();
     return 0;
 }

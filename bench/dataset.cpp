@@ -1,8 +1,10 @@
-// Walking a client data set row by row against decoding the same rows with the list codec.
+// Walking a client data set row by row against decoding the same rows with the list codec, in
+// turns in one run (goal: at most 3 times).
 
 #include "formdesign/components/clientdataset.h"
+#include "interleaved.h"
 #include "listcodec/cachelist.h"
-#include "support/ratioreporter.h"
+#include "verdicts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,25 +25,20 @@ const QByteArrayList &Rows()
     return rows;
 }
 
-void BM_DecodeRows(benchmark::State &state)
+void DecodeRows()
 {
-    const QByteArrayList &rows = Rows();
-    for (auto _ : state) {
-        qsizetype bytes = 0;
-        for (const QByteArray &row : rows) {
-            const TCacheList list(row);
-            const int count = list.Count();
-            for (int i = 1; i <= count; ++i)
-                bytes += list.Item(i).size();
-        }
-        benchmark::DoNotOptimize(bytes);
+    qsizetype bytes = 0;
+    for (const QByteArray &row : Rows()) {
+        const TCacheList list(row);
+        const int count = list.Count();
+        for (int i = 1; i <= count; ++i)
+            bytes += list.Item(i).size();
     }
-    state.counters["rows"] = RowCount;
+    benchmark::DoNotOptimize(bytes);
 }
 
-void BM_WalkClientRows(benchmark::State &state)
+void FillDataSet(TClientDataSet &dataSet)
 {
-    TClientDataSet dataSet;
     const struct { const char *Name; TFieldType Type; } defs[] = {
         {"Name", ftString}, {"Number", ftInteger}, {"Amount", ftFloat}, {"Stamp", ftDateTime}};
     for (const auto &d : defs) {
@@ -51,25 +48,27 @@ void BM_WalkClientRows(benchmark::State &state)
     }
     for (const QByteArray &row : Rows())
         dataSet.AddRow(row);
-    for (auto _ : state) {
-        int walked = 0;
-        for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
-            ++walked;
-        if (walked != RowCount)
-            state.SkipWithError("the walk did not visit every row");
-        benchmark::DoNotOptimize(dataSet.Field(0)->Value.size());
-    }
-    state.counters["rows"] = RowCount;
 }
 
 } // namespace
 
-BENCHMARK(BM_DecodeRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkClientRows)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
-    return testsupport::RunRatioBenchmarks(
-        argc, argv,
-        {{"client data set walk / list decoding alone (goal: at most 3)", "BM_WalkClientRows", "BM_DecodeRows"}});
+    benchmark::Initialize(&argc, argv);
+    TClientDataSet dataSet;
+    FillDataSet(dataSet);
+    bool whole = true;
+    const auto walk = [&] {
+        int walked = 0;
+        for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+            ++walked;
+        whole = whole && walked == RowCount;
+        benchmark::DoNotOptimize(dataSet.Field(0)->Value.size());
+    };
+    testsupport::Verdicts verdicts;
+    interleaved::JudgeRatio(verdicts, "client data set walk / list decoding alone", interleaved::Timed(walk),
+                            interleaved::Timed(DecodeRows), 3);
+    verdicts.require("every walk visited every row", whole);
+    verdicts.printSummary();
+    return 0;
 }

@@ -1,15 +1,17 @@
 // Opening and leaving the Design page must cost little beyond what cannot be avoided: the same
 // run opens the design of a 500-control form (reading it, building and placing its widgets
 // under the design surface) and creates the same widgets alone, and leaves the page (the design
-// written as the class keeps it) beside writing the form text alone. Goals: both ratios at most 2.
+// written as the class keeps it) beside writing the form text alone, each pair in turns. Goals:
+// both ratios at most 2.
 
 #include "formdesign/components/view/componentwidgets.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/view/designform.h"
+#include "interleaved.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"
-#include "support/ratioreporter.h"
+#include "verdicts.h"
 
 #include <QApplication>
 
@@ -41,70 +43,63 @@ const QByteArray &Design()
     return text;
 }
 
-void BM_CreateWidgetsAlone(benchmark::State &state)
+void CreateWidgetsAlone()
 {
     const TFormClassRegistry &registry = TFormClassRegistry::Instance();
-    const TFormObject form = TFormText::Read(Design());
-    for (auto _ : state) {
-        QWidget host;
-        host.resize(800, 600);
-        int count = 0;
-        for (const TFormObject &o : form.Children) {
-            QWidget *w = TComponentWidgets::Create(registry, o, &host);
-            w->setGeometry(TDesignDocument::StoredBounds(o));
+    static const TFormObject form = TFormText::Read(Design());
+    QWidget host;
+    host.resize(800, 600);
+    int count = 0;
+    for (const TFormObject &o : form.Children) {
+        QWidget *w = TComponentWidgets::Create(registry, o, &host);
+        w->setGeometry(TDesignDocument::StoredBounds(o));
+        ++count;
+        for (const TFormObject &c : o.Children) {
+            TComponentWidgets::Create(registry, c, w)->setGeometry(TDesignDocument::StoredBounds(c));
             ++count;
-            for (const TFormObject &c : o.Children) {
-                TComponentWidgets::Create(registry, c, w)->setGeometry(TDesignDocument::StoredBounds(c));
-                ++count;
-            }
         }
-        benchmark::DoNotOptimize(count);
     }
+    benchmark::DoNotOptimize(count);
 }
 
-void BM_OpenDesignPage(benchmark::State &state)
-{
-    const QByteArray &text = Design();
-    for (auto _ : state) {
-        TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
-        TDesignForm form;
-        form.SetDesigner(&designer);
-        designer.Document()->Load(text);
-        if (form.ComponentCount() != 500)
-            state.SkipWithError("the design did not open whole");
-    }
-}
+bool openedWhole = true;
 
-void BM_WriteFormText(benchmark::State &state)
-{
-    const TFormObject form = TFormText::Read(Design());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TFormText::Write(form).size());
-}
-
-void BM_LeaveDesignPage(benchmark::State &state)
+void OpenDesignPage()
 {
     TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
     TDesignForm form;
     form.SetDesigner(&designer);
     designer.Document()->Load(Design());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(designer.Document()->Text().size());
+    openedWhole = openedWhole && form.ComponentCount() == 500;
 }
 
-} // namespace
+void WriteFormText()
+{
+    static const TFormObject form = TFormText::Read(Design());
+    benchmark::DoNotOptimize(TFormText::Write(form).size());
+}
 
-BENCHMARK(BM_CreateWidgetsAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenDesignPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFormText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LeaveDesignPage)->Unit(benchmark::kMillisecond);
+// The page left: the design of the open page written as the class keeps it.
+void LeaveDesignPage(TFormDesigner &designer) { benchmark::DoNotOptimize(designer.Document()->Text().size()); }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return testsupport::RunRatioBenchmarks(
-        argc, argv,
-        {{"design page opened / its widgets created alone (goal: at most 2)", "BM_OpenDesignPage", "BM_CreateWidgetsAlone"},
-         {"design page left / form text written (goal: at most 2)", "BM_LeaveDesignPage", "BM_WriteFormText"}});
+    benchmark::Initialize(&argc, argv);
+    TFormDesigner designer(TFormClassRegistry::Instance(), nullptr);
+    TDesignForm form;
+    form.SetDesigner(&designer);
+    designer.Document()->Load(Design());
+    testsupport::Verdicts verdicts;
+    interleaved::JudgeRatio(verdicts, "design page opened / its widgets created alone",
+                            interleaved::Timed(OpenDesignPage), interleaved::Timed(CreateWidgetsAlone), 2);
+    verdicts.require("the design opened whole", openedWhole);
+    interleaved::JudgeRatio(verdicts, "design page left / form text written",
+                            interleaved::Timed([&] { LeaveDesignPage(designer); }), interleaved::Timed(WriteFormText),
+                            2);
+    verdicts.printSummary();
+    return 0;
 }

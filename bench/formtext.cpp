@@ -1,44 +1,45 @@
 // Reading and writing a large form text must cost little more than looking at its lines once:
-// the same run reads and writes back a form text of about 5 MB (2,000 objects, 1 MB of hex
-// data) and splits the same bytes into lines, and reports the ratio (goal: at most 8).
+// in one run, in turns, a form text of about 5 MB (2,000 objects, 1 MB of hex data) is read and
+// written back, and the same bytes are split into lines; the median of the rounds' ratios (goal:
+// at most 8).
 
 #include "platform/forms/formtext.h"
 
 #include "bigform.h"
+#include "interleaved.h"
+#include "verdicts.h"
 
 #include <benchmark/benchmark.h>
 
 
 namespace {
 
-void BM_SplitLines(benchmark::State &state)
+void SplitLines()
 {
-    const QByteArray &text = benchforms::Form();
-    for (auto _ : state) {
-        const QList<QByteArray> lines = text.split('\n');
-        benchmark::DoNotOptimize(lines.size());
-    }
-    state.counters["MB"] = double(text.size()) / 1e6;
+    const QList<QByteArray> lines = benchforms::Form().split('\n');
+    benchmark::DoNotOptimize(lines.size());
 }
 
-void BM_ReadWrite(benchmark::State &state)
+bool whole = true;
+
+void ReadWrite()
 {
     const QByteArray &text = benchforms::Form();
-    for (auto _ : state) {
-        const QByteArray written = TFormText::Write(TFormText::Read(text));
-        if (written.size() != text.size())
-            state.SkipWithError("the form text did not come back unchanged");
-        benchmark::DoNotOptimize(written.size());
-    }
-    state.counters["MB"] = double(text.size()) / 1e6;
+    const QByteArray written = TFormText::Write(TFormText::Read(text));
+    whole = whole && written == text;
+    benchmark::DoNotOptimize(written.size());
 }
 
 } // namespace
 
-BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadWrite)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
-    return benchforms::RunRatio(argc, argv, "form text read and write / split into lines (goal: at most 8)", "BM_ReadWrite", "BM_SplitLines");
+    benchmark::Initialize(&argc, argv);
+    std::printf("form text: %.2f MB\n", double(benchforms::Form().size()) / 1e6);
+    testsupport::Verdicts verdicts;
+    interleaved::JudgeRatio(verdicts, "form text read and write / split into lines", interleaved::Timed(ReadWrite),
+                            interleaved::Timed(SplitLines), 8);
+    verdicts.require("the form text came back unchanged", whole);
+    verdicts.printSummary();
+    return 0;
 }

@@ -8,10 +8,13 @@
 // A ratio of two sides is best taken per round (the two turns ran side by side) and then its
 // median over the rounds (MedianRatio): a load that changes between rounds then cancels out.
 
+#include "verdicts.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace interleaved {
@@ -90,12 +93,24 @@ inline Result Run(const std::vector<std::function<void()>> &sides, double minSec
     return RunSelfTimed(timed, minSeconds, minRounds);
 }
 
-// Prints "label: figure (goal: at most goal) held|MISSED"; true when held.
-inline bool PrintGoal(const char *label, double figure, double goal)
+// Runs subject and baseline in turns (each turn giving its own seconds, see RunSelfTimed), prints
+// their medians and judges the median over the rounds of subject / baseline against goal; the
+// ratio, 0 when it could not be measured.
+inline double JudgeRatio(testsupport::Verdicts &verdicts, const std::string &label,
+                         const std::function<double()> &subject, const std::function<double()> &baseline, double goal)
 {
-    const bool held = figure > 0 && figure <= goal;
-    std::printf("%s: %.3f (goal: at most %.2f) %s\n", label, figure, goal, held ? "held" : "MISSED");
-    return held;
+    const Result result = RunSelfTimed({subject, baseline});
+    std::printf("%s, medians of %d rounds in turns: %.3f ms against %.3f ms\n", label.c_str(), result.rounds,
+                result.medians[0] * 1e3, result.medians[1] * 1e3);
+    const double ratio = MedianRatio(result, 0, 1);
+    verdicts.judge(label, ratio, goal);
+    return ratio;
+}
+
+// A turn timed whole, for JudgeRatio.
+inline std::function<double()> Timed(std::function<void()> turn)
+{
+    return [turn = std::move(turn)] { return Time(turn); };
 }
 
 } // namespace interleaved

@@ -1,23 +1,21 @@
 // Opening and saving a project of 200 items (classes in folders, routines, globals, CSP pages)
-// with two string tables of 50 strings, against the development server, each reported as
-// requests per operation next to a bare evaluation round trip measured in the same run. The same
-// operations run again through a proxy that delays every byte by 5 ms each way: there the time is
-// set against its round-trip floor (the operation's requests times the delayed bare round trip)
-// and against the round-trip budget of the operation (40 for an open, 60 for a save; goal: within
-// 1.5 times the floor). Projects of 1,000 and 10,000 items in a large application's proportions
-// are saved and opened on the direct connection: the larger's time per item is set against the
-// smaller's, medians of the iterations (goal: within 1.3 times).
+// with two string tables of 50 strings, against the development server directly and through a
+// proxy that delays every byte by 5 ms each way, in turns with the bare round trip on both: the
+// requests against the operation's budget (40 for an open, 60 for a save) and the delayed time
+// against its round-trip floor (the requests times the delayed bare round trip; goal: within 1.5
+// times, and never below it). Projects of 1,000 and 10,000 items in a large application's
+// proportions are saved and opened on the direct connection in turns (ten of the smaller a turn):
+// the larger's time per item against the smaller's (goal: within 1.3 times).
 
 #include "projects/tolvanproject.h"
 #include "roundtripbench.h"
 #include "support/largeproject.h"
+#include "verdicts.h"
 
 #include <QCoreApplication>
 
-#include <algorithm>
-#include <chrono>
-#include <map>
-#include <vector>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -25,8 +23,6 @@ const QByteArray ProjectName = "Bench.Project";
 
 const double OpenBudget = 40;
 const double SaveBudget = 60;
-
-using roundtrip::ConnectionFor;
 
 void FillProject(TTolvanProject &p)
 {
@@ -53,124 +49,122 @@ void FillProject(TTolvanProject &p)
 
 void BM_OpenProject(benchmark::State &state)
 {
-    roundtrip::RequestCounter counter(*ConnectionFor(state));
-    for (auto _ : state) {
-        TTolvanProject p(ConnectionFor(state), ProjectName, true);
+    bool whole = true;
+    roundtrip::MeasureInTurns(state, [&](TMConnect &connection) {
+        TTolvanProject p(&connection, ProjectName, true);
         p.Open();
-        if (p.Classes.Count() != 100 || p.StringTables.Count() != 2) {
-            state.SkipWithError("the project did not open whole");
-            break;
-        }
-    }
-    roundtrip::CountRequests(state, counter.count);
+        whole = whole && p.Classes.Count() == 100 && p.StringTables.Count() == 2;
+    });
+    if (!whole)
+        state.SkipWithError("the project did not open whole");
 }
-BENCHMARK(BM_OpenProject)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenProject)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveProject(benchmark::State &state)
 {
-    qint64 requests = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TTolvanProject p(ConnectionFor(state), ProjectName, true);
-        FillProject(p);
-        roundtrip::RequestCounter counter(*ConnectionFor(state));
-        state.ResumeTiming();
-        p.Save();
-        requests += counter.count;
-    }
-    roundtrip::CountRequests(state, requests);
+    std::unique_ptr<TTolvanProject> p;
+    roundtrip::MeasureInTurns(
+        state, [&](TMConnect &) { p->Save(); },
+        [&](TMConnect &connection) {
+            p = std::make_unique<TTolvanProject>(&connection, ProjectName, true);
+            FillProject(*p);
+        });
 }
-BENCHMARK(BM_SaveProject)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SaveProject)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- Projects of many items
 
-const int SizedItems[] = {1000, 10000};
+constexpr int SmallItems = 1000;
+constexpr int LargeItems = 10000;
+constexpr int SmallPerTurn = LargeItems / SmallItems;
 const double SizeGoal = 1.3;
-// Seconds of each iteration, by "save/<items>" and "open/<items>".
-std::map<std::string, std::vector<double>> sizedSeconds;
 
 QByteArray SizedName(int items) { return "Bench.Sized" + QByteArray::number(items); }
 
-std::vector<double> &Samples(const char *operation, int items)
+// Seconds of saving the project of that many items, filled beforehand (untimed).
+double SaveSized(int items)
 {
-    return sizedSeconds[std::string(operation) + '/' + std::to_string(items)];
+    TTolvanProject p(roundtrip::session->connection.get(), SizedName(items), true);
+    testsupport::FillLargeProject(p, items);
+    return interleaved::Time([&] { p.Save(); });
 }
 
-double Median(std::vector<double> samples)
+// Seconds of opening it; negative when it did not open whole.
+double OpenSized(int items)
 {
-    if (samples.empty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    const size_t n = samples.size();
-    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    TTolvanProject p(roundtrip::session->connection.get(), SizedName(items), true);
+    const double seconds = interleaved::Time([&] { p.Open(); });
+    return p.Classes.Count() + p.Routines.Count() + p.Globals.Count() + p.CSP.Count() == items ? seconds : -1;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
+// Both sizes saved and opened in turns; the counters hold the ratios per item, per round.
+void BM_SizedProjects(benchmark::State &state)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bool whole = true;
+    const auto small = [&](double (*operation)(int)) {
+        return [&whole, operation] {
+            double seconds = 0;
+            for (int i = 0; i < SmallPerTurn; ++i) {
+                const double s = operation(SmallItems);
+                whole = whole && s >= 0;
+                seconds += s;
+            }
+            return seconds;
+        };
+    };
+    const auto large = [&](double (*operation)(int)) {
+        return [&whole, operation] {
+            const double s = operation(LargeItems);
+            whole = whole && s >= 0;
+            return s;
+        };
+    };
+    interleaved::Result result;
+    for (auto _ : state)
+        result = interleaved::RunSelfTimed({small(SaveSized), large(SaveSized), small(OpenSized), large(OpenSized)});
+    if (!whole)
+        state.SkipWithError("a project did not open whole");
+    state.counters["save"] = result.medians[0] / SmallPerTurn;
+    state.counters["save_large"] = result.medians[1];
+    state.counters["open"] = result.medians[2] / SmallPerTurn;
+    state.counters["open_large"] = result.medians[3];
+    // Both turns of a ratio handle the same number of items.
+    state.counters["save_scaling"] = interleaved::MedianRatio(result, 1, 0);
+    state.counters["open_scaling"] = interleaved::MedianRatio(result, 3, 2);
+    state.counters["rounds"] = result.rounds;
 }
-
-void BM_SaveSizedProject(benchmark::State &state)
-{
-    const int items = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        TTolvanProject p(roundtrip::session->connection.get(), SizedName(items), true);
-        testsupport::FillLargeProject(p, items);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        p.Save();
-        Samples("save", items).push_back(SecondsSince(start));
-    }
-}
-BENCHMARK(BM_SaveSizedProject)->Arg(1000)->Arg(10000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_OpenSizedProject(benchmark::State &state)
-{
-    const int items = int(state.range(0));
-    for (auto _ : state) {
-        TTolvanProject p(roundtrip::session->connection.get(), SizedName(items), true);
-        const auto start = std::chrono::steady_clock::now();
-        p.Open();
-        Samples("open", items).push_back(SecondsSince(start));
-        if (p.Classes.Count() + p.Routines.Count() + p.Globals.Count() + p.CSP.Count() != items) {
-            state.SkipWithError("the project did not open whole");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_OpenSizedProject)->Arg(1000)->Arg(10000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void PrintSizeReport()
-{
-    const int small = SizedItems[0], large = SizedItems[1];
-    for (const char *operation : {"save", "open"}) {
-        const double perSmall = Median(Samples(operation, small)) / small;
-        const double perLarge = Median(Samples(operation, large)) / large;
-        if (perSmall <= 0 || perLarge <= 0)
-            continue;
-        std::printf("Project %s, median time per item: %.1f us at %d items, %.1f us at %d items: %.3f x (goal: "
-                    "within %.1f x)\n",
-                    operation, perSmall * 1e6, small, perLarge * 1e6, large, perLarge / perSmall, SizeGoal);
-    }
-}
+BENCHMARK(BM_SizedProjects)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return roundtrip::Main(
+    testsupport::Verdicts verdicts;
+    const int exit = roundtrip::Main(
         argc, argv,
         [](TMConnect &connection) {
             TTolvanProject p(&connection, ProjectName, true);
             FillProject(p);
             p.Save();
-            for (const int items : SizedItems) {
+            for (const int items : {SmallItems, LargeItems}) {
                 TTolvanProject sized(&connection, SizedName(items), true);
                 testsupport::FillLargeProject(sized, items);
                 sized.Save();
             }
         },
-        {{"BM_OpenProject", OpenBudget}, {"BM_SaveProject", SaveBudget}},
-        [](const testsupport::RatioReporter &) { PrintSizeReport(); });
+        {},
+        [&](const testsupport::RatioReporter &reporter) {
+            roundtrip::JudgeGoals(reporter, verdicts,
+                                  {{"BM_OpenProject", OpenBudget, 1.5}, {"BM_SaveProject", SaveBudget, 1.5}});
+            const auto value = [&](const char *key) { return reporter.counter("BM_SizedProjects", key); };
+            std::printf("Projects of many items, medians of %.0f rounds in turns: save %.1f ms, open %.1f ms (%d "
+                        "items); save %.1f ms, open %.1f ms (%d items)\n",
+                        value("rounds"), value("save") * 1e3, value("open") * 1e3, SmallItems,
+                        value("save_large") * 1e3, value("open_large") * 1e3, LargeItems);
+            for (const char *operation : {"save", "open"})
+                verdicts.judge(std::string("project ") + operation + ", time per item at 10,000 / at 1,000",
+                               value((std::string(operation) + "_scaling").c_str()), SizeGoal);
+        });
+    verdicts.printSummary();
+    return exit;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 // What the benchmarks of server operations share: a development server reached directly and
-// through a proxy that delays every byte by 5 ms each way, the bare round trip on both, and the
-// report of each operation's requests and time against its round trips.
+// through a proxy that delays every byte by 5 ms each way, each operation measured in turns with
+// the bare round trip on both, and the verdicts on its requests and time against its round trips.
 
 #include "connection/mconnect.h"
 #include "interleaved.h"
 #include "support/delayedsession.h"
 #include "support/ratioreporter.h"
+#include "verdicts.h"
 
 #include <QCoreApplication>
 
@@ -30,60 +31,6 @@ struct Session : testsupport::DelayedSession
 
 inline Session *session = nullptr;
 
-// Argument 0: the direct connection; 1: the delayed one.
-inline TMConnect *ConnectionFor(const benchmark::State &state)
-{
-    return state.range(0) ? session->delayed.get() : session->connection.get();
-}
-
-inline void BM_BareRoundTrip(benchmark::State &state)
-{
-    TMConnect *connection = ConnectionFor(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(connection->GetValueRaw("1"));
-}
-BENCHMARK(BM_BareRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->MinTime(1.0);
-
-struct Operation
-{
-    const char *name; // benchmark function, run with arguments 0 and 1, with a "requests" counter
-    double budget; // round trips the operation may take
-};
-
-// For each operation: its requests and times, and the delayed time against its round-trip floor
-// (requests x the delayed bare round trip), the physical limit (the floor plus its direct time)
-// and the budget's round trips. Goal: within 1.5 times the floor.
-inline void PrintReport(const testsupport::RatioReporter &reporter, std::initializer_list<Operation> operations)
-{
-    const double bare = reporter.secondsPerIteration("BM_BareRoundTrip/0");
-    const double bareDelayed = reporter.secondsPerIteration("BM_BareRoundTrip/1");
-    for (const Operation &op : operations) {
-        const std::string direct = std::string(op.name) + "/0", delayed = std::string(op.name) + "/1";
-        const double requests = reporter.counter(direct, "requests");
-        const double time = reporter.secondsPerIteration(direct);
-        const double timeDelayed = reporter.secondsPerIteration(delayed);
-        if (bare <= 0 || bareDelayed <= 0 || time <= 0 || timeDelayed <= 0)
-            continue;
-        const double floor = requests * bareDelayed;
-        const double limit = floor + time;
-        const double budget = op.budget * bareDelayed;
-        std::printf("%s: %.0f requests (budget %.0f); %.2f ms direct (bare round trip %.1f us); %.2f ms with %d ms "
-                    "each way: %.3f x its round-trip floor (%.2f ms), %.3f x the physical limit (%.2f ms), %.3f x "
-                    "the budget's round trips (%.2f ms)\n",
-                    op.name, requests, op.budget, time * 1e3, bare * 1e6, timeDelayed * 1e3, OneWayDelayMs,
-                    timeDelayed / floor, floor * 1e3, timeDelayed / limit, limit * 1e3, timeDelayed / budget,
-                    budget * 1e3);
-    }
-}
-
-// An operation's requests per iteration, the counter PrintReport reads, and the time per request.
-inline void CountRequests(benchmark::State &state, qint64 requests)
-{
-    state.counters["requests"] = benchmark::Counter(double(requests), benchmark::Counter::kAvgIterations);
-    state.counters["per_request"] =
-        benchmark::Counter(double(requests), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // Counts the requests of one connection while it lives.
 struct RequestCounter
 {
@@ -105,30 +52,37 @@ constexpr int BareTurnDelayed = 5;
 // Runs operation on the direct and on the delayed connection in turns with the bare round trip
 // on both (see interleaved.h), within one benchmark iteration; the counters hold the medians
 // (seconds), the operation's requests as its connection counts them (in its last run, once
-// what a first run asks is known), and the rounds. PrintGoals reads them. Register it with
-// Iterations(1).
-inline void MeasureInTurns(benchmark::State &state, const std::function<void(TMConnect &)> &operation)
+// what a first run asks is known), and the rounds. JudgeGoals reads them. Register it with
+// Iterations(1). prepare, when given, runs first in each turn of the operation, untimed and
+// with its requests not counted.
+inline void MeasureInTurns(benchmark::State &state, const std::function<void(TMConnect &)> &operation,
+                           const std::function<void(TMConnect &)> &prepare = {})
 {
     TMConnect &direct = *session->connection;
     TMConnect &delayed = *session->delayed;
     qint64 requests = 0;
+    const auto turn = [&](TMConnect &connection, bool count) {
+        if (prepare)
+            prepare(connection);
+        RequestCounter counter(connection);
+        const double seconds = interleaved::Time([&] { operation(connection); });
+        if (count)
+            requests = counter.count;
+        return seconds;
+    };
     interleaved::Result result;
     for (auto _ : state) {
-        result = interleaved::Run({
-            [&] {
+        result = interleaved::RunSelfTimed({
+            interleaved::Timed([&] {
                 for (int i = 0; i < BareTurnDirect; ++i)
                     benchmark::DoNotOptimize(direct.GetValueRaw("1"));
-            },
-            [&] {
+            }),
+            interleaved::Timed([&] {
                 for (int i = 0; i < BareTurnDelayed; ++i)
                     benchmark::DoNotOptimize(delayed.GetValueRaw("1"));
-            },
-            [&] {
-                RequestCounter counter(direct);
-                operation(direct);
-                requests = counter.count;
-            },
-            [&] { operation(delayed); },
+            }),
+            [&] { return turn(direct, true); },
+            [&] { return turn(delayed, false); },
         });
     }
     state.counters["bare"] = result.medians[0] / BareTurnDirect;
@@ -152,15 +106,19 @@ struct Goals
     double budget = 0;
 };
 
-// Prints each operation's figures (medians of rounds taken in turns) with the goals beside them.
-inline void PrintGoals(const testsupport::RatioReporter &reporter, std::initializer_list<Goals> operations)
+// Prints each operation's figures (medians of rounds taken in turns) and judges them against its
+// goals. The bare round trips were taken in turns with the operation, so the delayed time cannot
+// be below its round-trip floor unless the measurement is wrong: that is judged too.
+inline void JudgeGoals(const testsupport::RatioReporter &reporter, testsupport::Verdicts &verdicts,
+                       std::initializer_list<Goals> operations)
 {
     for (const Goals &op : operations) {
         const auto value = [&](const char *key) { return reporter.counter(op.name, key); };
         const double requests = value("requests"), bareDelayed = value("bare_delayed");
         const double direct = value("direct"), delayed = value("delayed");
+        const std::string label = op.name;
         if (requests <= 0 || bareDelayed <= 0 || delayed <= 0) {
-            std::printf("%s: did not run\n", op.name);
+            verdicts.judge(label + ": requests (did not run)", 0, op.requests);
             continue;
         }
         const double floor = requests * bareDelayed;
@@ -168,25 +126,32 @@ inline void PrintGoals(const testsupport::RatioReporter &reporter, std::initiali
                     "each way (bare round trip %.2f ms): floor %.2f ms, physical limit %.2f ms\n",
                     op.name, value("rounds"), direct * 1e3, value("bare") * 1e6, delayed * 1e3, OneWayDelayMs,
                     bareDelayed * 1e3, floor * 1e3, (floor + direct) * 1e3);
-        const std::string label = op.name;
-        interleaved::PrintGoal((label + ": requests").c_str(), requests, op.requests);
+        verdicts.judge(label + ": requests", requests, op.requests);
+        verdicts.judgeAboveFloor(label + ": delayed time", delayed / floor);
         if (op.floor > 0)
-            interleaved::PrintGoal((label + ": delayed time / round-trip floor").c_str(), delayed / floor, op.floor);
+            verdicts.judge(label + ": delayed time / round-trip floor", delayed / floor, op.floor);
         if (op.limit > 0)
-            interleaved::PrintGoal((label + ": delayed time / physical limit").c_str(), delayed / (floor + direct),
-                                   op.limit);
+            verdicts.judge(label + ": delayed time / physical limit", delayed / (floor + direct), op.limit);
         if (op.budget > 0)
-            interleaved::PrintGoal(
-                (label + ": delayed time / " + std::to_string(int(op.budgetTrips)) + " round trips").c_str(),
-                delayed / (op.budgetTrips * bareDelayed), op.budget);
+            verdicts.judge(label + ": delayed time / " + std::to_string(int(op.budgetTrips)) + " round trips",
+                           delayed / (op.budgetTrips * bareDelayed), op.budget);
     }
 }
 
+// As JudgeGoals, for a program that judges nothing else: its own summary line follows.
+inline void PrintGoals(const testsupport::RatioReporter &reporter, std::initializer_list<Goals> operations)
+{
+    testsupport::Verdicts verdicts;
+    JudgeGoals(reporter, verdicts, operations);
+    verdicts.printSummary();
+}
+
 // The main of a round-trip benchmark: starts the session, lets prepare store what the operations
-// read (on the direct connection), runs the benchmarks and prints the report of the operations,
-// then what `more` reports of the same run.
+// read (on the direct connection), runs the benchmarks and judges the operations measured with
+// MeasureInTurns against their goals (with a summary line of their own), then runs what `more`
+// reports of the same run.
 inline int Main(int argc, char **argv, const std::function<void(TMConnect &)> &prepare,
-                std::initializer_list<Operation> operations,
+                std::initializer_list<Goals> operations,
                 const std::function<void(const testsupport::RatioReporter &)> &more = {})
 {
     QCoreApplication app(argc, argv);
@@ -198,7 +163,8 @@ inline int Main(int argc, char **argv, const std::function<void(TMConnect &)> &p
     prepare(*s.connection);
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintReport(reporter, operations);
+    if (operations.size() > 0)
+        PrintGoals(reporter, operations);
     if (more)
         more(reporter);
     s.Stop();

@@ -40,6 +40,16 @@ public:
         return judge(label + " over its floor", ratioOverFloor, 1.0, GoalKind::AtLeast);
     }
 
+    // A condition the figures rest on (the work was done whole): "  label: held" or MISSED.
+    bool require(const std::string &label, bool held)
+    {
+        std::printf("  %s: %s\n", label.c_str(), held ? "held" : "MISSED");
+        FJudged.push_back(label);
+        if (!held)
+            FMissed.push_back(label);
+        return held;
+    }
+
     const std::vector<std::string> &missed() const { return FMissed; }
 
     // The last line of the program: how many goals held, and the name of each one missed.

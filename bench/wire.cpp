@@ -5,13 +5,16 @@
 // alone: no other connection spoke since its last turn), GetValue, and the bare ping-pong again
 // (the baseline in turns with GetValue). Each turn first makes a few round trips it does not
 // time: a socket that was quiet during the other turns wakes its threads again there. Goals:
-// GetValue within 1.2 times the baseline in turns, and the baseline in turns within 1.2 times
-// the baseline alone (so the turns do not disturb what they compare with).
+// GetValue within 1.2 times the baseline in turns and not below it (it sends the same bytes
+// through more code), the baseline in turns within 1.2 times the baseline alone (so the turns do
+// not disturb what they compare with), and the baseline itself, a loopback round trip, within
+// BareCeilingUs: a baseline slow in every turn would make any ratio over it look held.
 
 #include "connection/mconnect.h"
 #include "interleaved.h"
 #include "support/fakelistener.h"
 #include "support/ratioreporter.h"
+#include "verdicts.h"
 
 #include <QCoreApplication>
 
@@ -182,6 +185,8 @@ void ConnectForBench(TMConnect &connection)
 // Round trips per turn: the first ones wake the turn's socket and are not timed.
 constexpr int WarmTrips = 20;
 constexpr int TimedTrips = 500;
+// A bare loopback round trip takes 14-19 us on the machines the benchmarks run on.
+constexpr double BareCeilingUs = 25;
 
 // One turn of round trips; seconds per timed round trip, or a negative figure when an answer was
 // wrong.
@@ -237,12 +242,15 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     const auto median = [&](const char *key) { return reporter.counter("BM_WireInTurns", key); };
     const double wire = median("wire_us"), bare = median("bare_us"), alone = median("bare_alone_us");
-    if (wire <= 0 || bare <= 0 || alone <= 0)
-        return 1;
     std::printf("\nmedians of %.0f rounds in turns: GetValue %.2f us, bare ping-pong %.2f us in turns with it, "
                 "%.2f us alone\n",
                 median("rounds"), wire, bare, alone);
-    interleaved::PrintGoal("GetValue round trip / bare ping-pong", median("wire_per_bare"), 1.2);
-    interleaved::PrintGoal("bare ping-pong in turns with GetValue / alone", median("bare_per_alone"), 1.2);
+    testsupport::Verdicts verdicts;
+    verdicts.judge("bare ping-pong round trip, in turns with GetValue", bare, BareCeilingUs,
+                   testsupport::GoalKind::AtMost, " us");
+    verdicts.judge("bare ping-pong in turns with GetValue / alone", median("bare_per_alone"), 1.2);
+    verdicts.judge("GetValue round trip / bare ping-pong", median("wire_per_bare"), 1.2);
+    verdicts.judgeAboveFloor("GetValue round trip / bare ping-pong", median("wire_per_bare"));
+    verdicts.printSummary();
     return 0;
 }

@@ -1,7 +1,8 @@
 // XML documents: a global of 10,000 nodes exported and imported against the development server,
 // directly and through a proxy that delays every byte by 5 ms each way, with the requests each
-// costs (budget: 150 each way); and a 50 MB document of one global of small nodes read into the
-// element tree and written from it, next to a bare QXmlStreamReader and QXmlStreamWriter pass over
+// costs (budget: 150 each way, and within the time of 150 delayed round trips), each in turns with
+// the bare round trip; and a 50 MB document of one global of small nodes read into the element
+// tree and written from it, in turns with a bare QXmlStreamReader and QXmlStreamWriter pass over
 // the same bytes, with the peak memory of the read against the file size (goals: read within 3
 // times the bare reader and 4 times the file size, write within 3 times the bare writer).
 
@@ -11,8 +12,8 @@
 #include "roundtripbench.h"
 #include "support/devserver.h"
 #include "support/ratioreporter.h"
-#include "support/sentlog.h"
 #include "support/wireclient.h"
+#include "verdicts.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -96,8 +97,6 @@ const double RoundTripBudget = 150;
 const int GlobalNodes = 10000;
 const QByteArray GlobalName = "^XmlBench";
 
-using roundtrip::OneWayDelayMs;
-
 // What the benchmarks read: the global's element (for the imports) and the large document.
 struct Data
 {
@@ -107,33 +106,29 @@ struct Data
 
 Data *data = nullptr;
 
-TMConnect &ConnectionFor(const benchmark::State &state)
-{
-    return *roundtrip::ConnectionFor(state);
-}
-
 void BM_ExportGlobal(benchmark::State &state)
 {
-    for (auto _ : state) {
+    bool exported = true;
+    roundtrip::MeasureInTurns(state, [&](TMConnect &connection) {
         TXmlDocument document;
-        if (!ExportGlobalToXML(ConnectionFor(state), *document.CreateRoot(QStringLiteral("Global")), GlobalName)) {
-            state.SkipWithError("export failed");
-            break;
-        }
-    }
+        exported =
+            ExportGlobalToXML(connection, *document.CreateRoot(QStringLiteral("Global")), GlobalName) && exported;
+    });
+    if (!exported)
+        state.SkipWithError("export failed");
 }
-BENCHMARK(BM_ExportGlobal)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ExportGlobal)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ImportGlobal(benchmark::State &state)
 {
-    for (auto _ : state) {
-        if (!ImportGlobalFromXML(ConnectionFor(state), *data->exported->Root(), GlobalName)) {
-            state.SkipWithError("import failed");
-            break;
-        }
-    }
+    bool imported = true;
+    roundtrip::MeasureInTurns(state, [&](TMConnect &connection) {
+        imported = ImportGlobalFromXML(connection, *data->exported->Root(), GlobalName) && imported;
+    });
+    if (!imported)
+        state.SkipWithError("import failed");
 }
-BENCHMARK(BM_ImportGlobal)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ImportGlobal)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- The 50 MB document
 
@@ -148,38 +143,31 @@ QByteArray BigDocument()
     return bytes;
 }
 
-void BM_BareReader(benchmark::State &state)
+void BareRead()
 {
-    for (auto _ : state) {
-        QXmlStreamReader reader(data->bigDocument);
-        qint64 tokens = 0;
-        while (!reader.atEnd()) {
-            reader.readNext();
-            benchmark::DoNotOptimize(reader.text());
-            ++tokens;
-        }
-        benchmark::DoNotOptimize(tokens);
+    QXmlStreamReader reader(data->bigDocument);
+    qint64 tokens = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        benchmark::DoNotOptimize(reader.text());
+        ++tokens;
     }
+    benchmark::DoNotOptimize(tokens);
 }
-BENCHMARK(BM_BareReader)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_ReadDocument(benchmark::State &state)
+// The heap's peak during the reads of the document over what was in use before, in bytes.
+long long readPeak = 0;
+bool readWhole = true;
+
+void ReadDocument()
 {
-    long long peak = 0;
-    for (auto _ : state) {
-        const long long before = heapInUse.load();
-        heapPeak = before;
-        QString error;
-        auto document = ReadXmlDocument(data->bigDocument, &error);
-        if (!document) {
-            state.SkipWithError("the document did not read");
-            break;
-        }
-        peak = std::max(peak, heapPeak.load() - before);
-    }
-    state.counters["peak_bytes"] = double(peak);
+    const long long before = heapInUse.load();
+    heapPeak = before;
+    QString error;
+    auto document = ReadXmlDocument(data->bigDocument, &error);
+    readWhole = readWhole && document;
+    readPeak = std::max(readPeak, heapPeak.load() - before);
 }
-BENCHMARK(BM_ReadDocument)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The bare writer writes the same elements and texts, taken from a bare read beforehand.
 struct TFlatToken
@@ -205,43 +193,22 @@ const std::vector<TFlatToken> &FlatTokens()
     return tokens;
 }
 
-void BM_BareWriter(benchmark::State &state)
+void BareWrite()
 {
-    const auto &tokens = FlatTokens();
-    for (auto _ : state) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        writer.writeStartDocument();
-        for (const TFlatToken &token : tokens) {
-            if (token.type == QXmlStreamReader::StartElement)
-                writer.writeStartElement(token.text);
-            else if (token.type == QXmlStreamReader::EndElement)
-                writer.writeEndElement();
-            else
-                writer.writeCharacters(token.text);
-        }
-        writer.writeEndDocument();
-        benchmark::DoNotOptimize(buffer.data().size());
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    writer.writeStartDocument();
+    for (const TFlatToken &token : FlatTokens()) {
+        if (token.type == QXmlStreamReader::StartElement)
+            writer.writeStartElement(token.text);
+        else if (token.type == QXmlStreamReader::EndElement)
+            writer.writeEndElement();
+        else
+            writer.writeCharacters(token.text);
     }
-}
-BENCHMARK(BM_BareWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_WriteDocument(benchmark::State &state)
-{
-    QString error;
-    const auto document = ReadXmlDocument(data->bigDocument, &error);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(WriteXmlDocument(*document).size());
-}
-BENCHMARK(BM_WriteDocument)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Requests sent by one run of an operation.
-int RequestsOf(const std::function<void()> &operation)
-{
-    testsupport::SentLog log;
-    operation();
-    return int(log.Sent().size());
+    writer.writeEndDocument();
+    benchmark::DoNotOptimize(buffer.data().size());
 }
 
 } // namespace
@@ -262,42 +229,24 @@ int main(int argc, char **argv)
     ExportGlobalToXML(*s.connection, *d.exported->CreateRoot(QStringLiteral("Global")), GlobalName);
     d.bigDocument = BigDocument();
 
-    const int exportRequests = RequestsOf([&] {
-        TXmlDocument document;
-        ExportGlobalToXML(*s.connection, *document.CreateRoot(QStringLiteral("Global")), GlobalName);
-    });
-    const int importRequests = RequestsOf([&] { ImportGlobalFromXML(*s.connection, *d.exported->Root(), GlobalName); });
-
     testsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bareDelayed = reporter.secondsPerIteration("BM_BareRoundTrip/1");
-    const struct
-    {
-        const char *name;
-        int requests;
-    } operations[] = {{"BM_ExportGlobal", exportRequests}, {"BM_ImportGlobal", importRequests}};
-    for (const auto &op : operations) {
-        const double time = reporter.secondsPerIteration(std::string(op.name) + "/0");
-        const double timeDelayed = reporter.secondsPerIteration(std::string(op.name) + "/1");
-        if (bareDelayed <= 0 || time <= 0 || timeDelayed <= 0)
-            continue;
-        std::printf("%s of %d nodes: %d requests (budget %.0f, %s); %.2f ms direct, %.2f ms with %d ms each way "
-                    "(%.2f x the budget's delayed round trips)\n",
-                    op.name, GlobalNodes, op.requests, RoundTripBudget,
-                    op.requests <= RoundTripBudget ? "within" : "OVER", time * 1e3, timeDelayed * 1e3, OneWayDelayMs,
-                    timeDelayed / (RoundTripBudget * bareDelayed));
-    }
-    const double bareRead = reporter.secondsPerIteration("BM_BareReader");
-    const double read = reporter.secondsPerIteration("BM_ReadDocument");
-    const double bareWrite = reporter.secondsPerIteration("BM_BareWriter");
-    const double write = reporter.secondsPerIteration("BM_WriteDocument");
-    const double peak = reporter.counter("BM_ReadDocument", "peak_bytes");
+    testsupport::Verdicts verdicts;
+    roundtrip::JudgeGoals(reporter, verdicts,
+                          {{"BM_ExportGlobal", RoundTripBudget, 0, 0, RoundTripBudget, 1},
+                           {"BM_ImportGlobal", RoundTripBudget, 0, 0, RoundTripBudget, 1}});
     const double size = double(d.bigDocument.size());
-    if (bareRead > 0 && read > 0)
-        std::printf("read of %.1f MB: %.2f x the bare reader (goal 3), peak memory %.2f x the file size (goal 4)\n",
-                    size / 1048576, read / bareRead, peak / size);
-    if (bareWrite > 0 && write > 0)
-        std::printf("write: %.2f x the bare writer (goal 3)\n", write / bareWrite);
+    std::printf("the document: %.1f MB\n", size / 1048576);
+    interleaved::JudgeRatio(verdicts, "document read / bare reader", interleaved::Timed(ReadDocument),
+                            interleaved::Timed(BareRead), 3);
+    verdicts.judge("peak memory of the read / file size", double(readPeak) / size, 4);
+    verdicts.require("the document read whole", readWhole);
+    QString error;
+    const auto document = ReadXmlDocument(data->bigDocument, &error);
+    interleaved::JudgeRatio(verdicts, "document written / bare writer",
+                            interleaved::Timed([&] { benchmark::DoNotOptimize(WriteXmlDocument(*document).size()); }),
+                            interleaved::Timed(BareWrite), 3);
+    verdicts.printSummary();
     s.Stop();
     return 0;
 }

@@ -4,11 +4,16 @@
 // small elements with attributes and a class of many parameters, each in a server of its own,
 // with the server's peak memory over its memory before the load, against the file size (goal: 4),
 // or the refusal a document past the caps gets; and the time per element and per attribute at ten
-// times the count (goal: 1.3), in one run.
+// times the count (goal: 1.3), in one run. The time of a load holds a fixed part (the request, the
+// file, the items written); a per-element figure is taken over the time past that of the same
+// document without the elements (or attributes) counted, loaded in the same run, so that it shows
+// how the cost per element grows and not how the fixed part shrinks.
 
 #include "../tests/devserver/wire_rawclient.h"
+#include "interleaved.h"
 #include "procstatus.h"
 #include "support/devserver.h"
+#include "verdicts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 using kestrin_test::RawClient;
 
@@ -28,7 +34,8 @@ namespace {
 
 struct Figure
 {
-    double fileMb = 0, peakOverFile = 0, seconds = 0;
+    double fileMb = 0, peakOverFile = 0, seconds = 0; // seconds: the median of the iterations
+    std::vector<double> times;
     QByteArray outcome; // "loaded" or the refusal
 };
 std::map<std::string, Figure> figures;
@@ -56,7 +63,8 @@ void LoadShape(benchmark::State &state, const char *name, const std::function<vo
         const double before = procstatus::fieldKb(server.pid(), "VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         const QByteArray reply = client.call("t", {"d $system.OBJ.Load(\"C:\\doc.xml\",\"\")"}).value_or("");
-        f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        f.times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        f.seconds = interleaved::Median(f.times);
         const double peak = procstatus::fieldKb(server.pid(), "VmHWM:");
         f.peakOverFile = (peak - before) * 1024 / (f.fileMb * 1e6);
         const qsizetype error = reply.indexOf("ERROR: ");
@@ -226,6 +234,14 @@ void Attributes10(benchmark::State &s)
 {
     LoadShape(s, "10,000 elements of 10 attributes", [](QFile &f) { WideElements(f, 10000, 10); });
 }
+void Elements0(benchmark::State &s)
+{
+    LoadShape(s, "no elements", [](QFile &f) { EmptyElements(f, 0); });
+}
+void Attributes0(benchmark::State &s)
+{
+    LoadShape(s, "10,000 elements of no attributes", [](QFile &f) { WideElements(f, 10000, 0); });
+}
 void Attributes100(benchmark::State &s)
 {
     LoadShape(s, "10,000 elements of 100 attributes", [](QFile &f) { WideElements(f, 10000, 100); });
@@ -242,10 +258,13 @@ BENCHMARK(Page60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(Attribute60MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SmallElements1M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Parameters100k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Elements100k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Elements1M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Attributes10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Attributes100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The shapes of the per-element figures, three loads each (their median counts).
+BENCHMARK(Elements0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Elements100k)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Elements1M)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Attributes0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Attributes10)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Attributes100)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -254,24 +273,30 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    testsupport::Verdicts verdicts;
     std::printf("\nThe development server loading XML documents (peak memory over memory before the load, "
-                "against the file size; goal 4, or a refusal past the caps):\n");
+                "against the file size; a document past the caps is refused):\n");
     for (const char *name : {"15M empty elements", "200,000 attributes on one element", "60 MB method body",
                              "60 MB single global", "60 MB class description", "60 MB routine line",
                              "60 MB routine of short lines", "60 MB CSP page", "60 MB attribute value",
-                             "1,000,000 small elements with attributes in a class", "100,000 parameters of a class"})
-        if (figures.count(name)) {
-            const Figure &f = figures[name];
-            std::printf("  %s (%.1f MB): peak over file %.2f, %.2f s, %s\n", name, f.fileMb, f.peakOverFile, f.seconds,
-                        f.outcome.constData());
-        }
-    const auto perUnit = [](const char *small, const char *large, const char *what) {
-        if (figures.count(small) && figures.count(large) && figures[small].seconds > 0)
-            std::printf("  time per %s at 10 x the count over the time per %s: %.2f (goal 1.3)\n", what, what,
-                        figures[large].seconds / figures[small].seconds / 10);
+                             "1,000,000 small elements with attributes in a class", "100,000 parameters of a class"}) {
+        const Figure &f = figures[name];
+        std::printf("  %s (%.1f MB): %.2f s, %s\n", name, f.fileMb, f.seconds, f.outcome.constData());
+        verdicts.judge(std::string(name) + ": peak memory / file size", f.peakOverFile, 4);
+    }
+    // The time past the fixed part, per unit, at 10 x the count over the same at the count.
+    const auto perUnit = [&](const char *none, const char *small, const char *large, const char *what) {
+        const double fixed = figures[none].seconds;
+        const double smallPart = figures[small].seconds - fixed, largePart = figures[large].seconds - fixed;
+        std::printf("  %s: %.3f s; %s: %.3f s; %s: %.3f s (medians of 3 loads)\n", none, fixed, small,
+                    figures[small].seconds, large, figures[large].seconds);
+        verdicts.judge(std::string("time per ") + what + " past the fixed part, at 10 x the count / at the count",
+                       smallPart > 0 ? largePart / smallPart / 10 : 0, 1.3);
     };
-    perUnit("100,000 elements", "1,000,000 elements", "element");
-    perUnit("10,000 elements of 10 attributes", "10,000 elements of 100 attributes", "attribute");
+    perUnit("no elements", "100,000 elements", "1,000,000 elements", "element");
+    perUnit("10,000 elements of no attributes", "10,000 elements of 10 attributes", "10,000 elements of 100 attributes",
+            "attribute");
+    verdicts.printSummary();
     benchmark::Shutdown();
     return 0;
 }

@@ -4,15 +4,46 @@
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formtext.h"
 
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The lines of a written form as SplitServerLines cuts its text: a CR or LF inside a written line
+// (a value read with one) ends a line there too. Cutting each line with its CR LF cuts the whole
+// text alike, as each cut ends at the CR LF.
+QList<QByteArray> AsServerLines(QList<QByteArray> written)
+{
+    const auto breaks = [](const QByteArray &line) {
+        return std::memchr(line.constData(), '\r', size_t(line.size()))
+            || std::memchr(line.constData(), '\n', size_t(line.size()));
+    };
+    if (std::none_of(written.cbegin(), written.cend(), breaks))
+        return written;
+    QList<QByteArray> lines;
+    lines.reserve(written.size());
+    for (QByteArray &line : written) {
+        if (breaks(line))
+            lines << SplitServerLines(line + "\r\n");
+        else
+            lines << std::move(line);
+    }
+    return lines;
+}
+
+} // namespace
+
 QList<QByteArray> TStoredDesign::Lines(const QByteArray &design)
 {
-    QByteArray text = TBinaryForm::DesignToText(design);
+    const QByteArray text = TBinaryForm::DesignToText(design);
+    QList<QByteArray> lines;
     try {
-        text = TFormText::Write(TFormText::Read(text));
+        // Written straight into lines: the text of a large form is not held twice.
+        lines = AsServerLines(TFormText::RelaidLines(text));
     } catch (const EFormError &) {
         // Not a form: stored as it stands.
+        lines = SplitServerLines(text);
     }
-    QList<QByteArray> lines = SplitServerLines(text);
     if (!lines.isEmpty())
         lines[0] = "object DesignForm: TDesignForm";
     return lines;

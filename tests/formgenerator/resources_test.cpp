@@ -133,6 +133,31 @@ TEST(FormResources, AnIndentOfThreeBlanksIsStoredAsTheWriterWritesIt)
     EXPECT_EQ(cls->StreamItems[0].EndPosition - cls->StreamItems[0].StartPosition, 8 + 2 + 2 + 6 + 4);
 }
 
+// A CR or LF inside a value (a string read with one) ends a stored line as it ends a line of the
+// written text, so the places of the hex text after it stay right.
+TEST(FormResources, ABreakInsideAValueEndsAStoredLine)
+{
+    const struct
+    {
+        QByteArray value;
+        QList<QByteArray> lines;
+    } cases[] = {
+        {"'a\rb'", {"  Caption = 'a", "b'"}},
+        {"'a\r'", {"  Caption = 'a", "'"}},
+        {"'a\n\r\nb'", {"  Caption = 'a", "", "b'"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const QByteArray text = "object Form1: TForm1\r\n  Caption = " + c.value
+            + "\r\n  object ImageList1: CImageList\r\n    Bitmap = {0A0B}\r\n  end\r\nend\r\n";
+        const QList<QByteArray> stored = TStoredDesign::Lines(text);
+        ASSERT_EQ(stored.size(), c.lines.size() + 5);
+        EXPECT_EQ(stored.mid(1, c.lines.size()), c.lines);
+        EXPECT_EQ(stored[c.lines.size() + 2], "    Bitmap = {0A0B}");
+        EXPECT_EQ(stored.last(), "end");
+    }
+}
+
 TEST(FormResources, WhichValuesBecomeResources)
 {
     const QByteArray bmp = Write(Filled(2, 2, Qt::red), "bmp");

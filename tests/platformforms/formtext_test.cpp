@@ -51,6 +51,25 @@ TEST(FormText, EveryFixtureReadsAndWritesBackByteForByte)
     }
 }
 
+// RelaidLines gives the lines of the text written back, for the fixtures (in the writer's layout,
+// binary data among them) and for a text the writer lays out anew.
+TEST(FormText, RelaidLinesAreTheLinesOfTheTextWrittenBack)
+{
+    ASSERT_GE(FormFixtures().size(), 10);
+    QList<QByteArray> texts = {"object A: TB\n   Glyph.Data = {\n      0A0B0C\n        0D}\n    Tag = 1\n end\n"};
+    for (const QString &name : FormFixtures())
+        texts << Fixture(name);
+    for (const QByteArray &text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        QByteArray joined;
+        for (const QByteArray &line : TFormText::RelaidLines(text))
+            joined += line + "\r\n";
+        EXPECT_EQ(S(joined), S(TFormText::Write(TFormText::Read(text))));
+    }
+    EXPECT_THROW(TFormText::RelaidLines("object A: TB\r\n  Glyph.Data = {0A0G}\r\nend\r\n"), EFormError);
+    EXPECT_THROW(TFormText::RelaidLines("object A: TB\r\n  Glyph.Data = {0A0}\r\nend\r\n"), EFormError);
+}
+
 // Habits of form files written elsewhere are kept when a form is read and written unchanged: a
 // long string whose property line ends with a blank, and the pieces of a long item of a string
 // list standing deeper than the items, after an item line of blanks. Written one level deeper,

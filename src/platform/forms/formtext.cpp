@@ -27,7 +27,10 @@ int HexDigit(char c)
 class TTextReader
 {
 public:
-    explicit TTextReader(const QByteArray &text) : S(text) {}
+    // Read to be written back at once (Relaying): a binary value's digits are checked but its
+    // bytes not kept, and the values' sources are not copied but point into the text, which
+    // outlives the object read.
+    explicit TTextReader(const QByteArray &text, bool Relaying = false) : S(text), FRelaying(Relaying) {}
 
     TFormObject ReadRoot()
     {
@@ -166,7 +169,8 @@ private:
         while (end > start && quint8(S[end - 1]) <= ' ')
             --end;
         if (property.Value.Type != TFormValueType::fvCollection)
-            property.Source = S.mid(start, end - start);
+            property.Source =
+                FRelaying ? QByteArray::fromRawData(S.constData() + start, end - start) : S.mid(start, end - start);
         return property;
     }
 
@@ -374,8 +378,10 @@ private:
         if (close < 0)
             Fail(QStringLiteral("'}' expected"));
         // At most one byte per two characters up to the brace; decoded straight into place.
-        v.Text.resize((close - P) / 2);
-        char *to = v.Text.data();
+        if (!FRelaying)
+            v.Text.resize((close - P) / 2);
+        char *const first = v.Text.data();
+        char *to = first;
         int high = -1;
         for (; P < close; ++P) {
             const char c = S[P];
@@ -387,14 +393,16 @@ private:
             if (high < 0) {
                 high = d;
             } else {
-                *to++ = char(high * 16 + d);
+                if (!FRelaying)
+                    *to++ = char(high * 16 + d);
                 high = -1;
             }
         }
         ++P;
         if (high >= 0)
             Fail(QStringLiteral("invalid binary value"));
-        v.Text.truncate(to - v.Text.constData());
+        if (!FRelaying)
+            v.Text.truncate(to - first);
         return v;
     }
 
@@ -458,6 +466,7 @@ private:
     }
 
     const QByteArray &S;
+    const bool FRelaying;
     qsizetype P = 0;
 };
 
@@ -525,15 +534,59 @@ QList<QByteArray> StringPieces(const TFormValue &v)
     return pieces;
 }
 
-void Indent(QByteArray &out, int level) { out.append(qsizetype(level) * 2, ' '); }
+// Where the writer puts the text: one buffer with CR LF line breaks (TTextOut) or one byte array
+// per line (TLinesOut). The writer appends a line's pieces and ends each line with EndLine.
+class TTextOut
+{
+public:
+    explicit TTextOut(qsizetype sizeHint) { FText.reserve(sizeHint); }
+    void operator+=(QByteArrayView piece) { FText.append(piece); }
+    void operator+=(char c) { FText.append(c); }
+    void Blanks(qsizetype n) { FText.append(n, ' '); }
+    void EndLine() { FText.append("\r\n"); }
+    QByteArray Take() { return std::move(FText); }
 
-void WriteProperty(QByteArray &out, const TFormProperty &p, int level);
+private:
+    QByteArray FText;
+};
+
+// Each line is gathered in one buffer that keeps its capacity and then copied out at its size:
+// a form's hundreds of thousands of lines cost one allocation each, and no text the size of the
+// whole form is ever held.
+class TLinesOut
+{
+public:
+    explicit TLinesOut(qsizetype linesHint) { FLines.reserve(linesHint); }
+    void operator+=(QByteArrayView piece) { FLine.append(piece); }
+    void operator+=(char c) { FLine.append(c); }
+    void Blanks(qsizetype n) { FLine.append(n, ' '); }
+    void EndLine()
+    {
+        FLines.append(QByteArray(FLine.constData(), FLine.size()));
+        FLine.resize(0);
+    }
+    QList<QByteArray> Take() { return std::move(FLines); }
+
+private:
+    QByteArray FLine;
+    QList<QByteArray> FLines;
+};
+
+template <class Out>
+void Indent(Out &out, int level)
+{
+    out.Blanks(qsizetype(level) * 2);
+}
+
+template <class Out>
+void WriteProperty(Out &out, const TFormProperty &p, int level);
 
 // A value as read: its first line after "= ", then its further lines with their indentation as
 // read relative to the least indented of them, which goes one level deeper than the property
 // (the pieces of a long item of a string list stand deeper than its items). A first line of
 // blanks only keeps them.
-void WriteSource(QByteArray &out, const QByteArray &head, const QByteArray &source, int level)
+template <class Out>
+void WriteSource(Out &out, const QByteArray &head, const QByteArray &source, int level)
 {
     Indent(out, level);
     out += head;
@@ -541,7 +594,7 @@ void WriteSource(QByteArray &out, const QByteArray &head, const QByteArray &sour
     if (lineEnd < 0) {
         out += " = ";
         out += source;
-        out += "\r\n";
+        out.EndLine();
         return;
     }
     QByteArrayView first(source.constData(), lineEnd);
@@ -554,7 +607,7 @@ void WriteSource(QByteArray &out, const QByteArray &head, const QByteArray &sour
         out += " = ";
         out += first.trimmed();
     }
-    out += "\r\n";
+    out.EndLine();
     QList<QByteArrayView> lines;
     while (lineEnd >= 0) {
         const qsizetype start = lineEnd + 1;
@@ -579,13 +632,14 @@ void WriteSource(QByteArray &out, const QByteArray &head, const QByteArray &sour
         const qsizetype indent = indentOf(line);
         const QByteArrayView rest = line.sliced(indent).trimmed();
         if (indent > 0 || !rest.isEmpty())
-            out.append(std::max<qsizetype>(0, indent - std::max<qsizetype>(least, 0) + base), ' ');
+            out.Blanks(std::max<qsizetype>(0, indent - std::max<qsizetype>(least, 0) + base));
         out += rest;
-        out += "\r\n";
+        out.EndLine();
     }
 }
 
-void WriteValueLines(QByteArray &out, const QByteArray &head, const QList<QByteArray> &lines, int level)
+template <class Out>
+void WriteValueLines(Out &out, const QByteArray &head, const QList<QByteArray> &lines, int level)
 {
     Indent(out, level);
     out += head;
@@ -595,39 +649,44 @@ void WriteValueLines(QByteArray &out, const QByteArray &head, const QList<QByteA
         out += " = ";
         out += lines.first();
     }
-    out += "\r\n";
+    out.EndLine();
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (!lines[i].isEmpty())
             Indent(out, level + 1);
         out += lines[i];
-        out += "\r\n";
+        out.EndLine();
     }
 }
 
-void WriteCollection(QByteArray &out, const TFormProperty &p, int level)
+template <class Out>
+void WriteCollection(Out &out, const TFormProperty &p, int level)
 {
     Indent(out, level);
     out += p.Name;
     if (p.Value.CollectionItems.isEmpty()) {
-        out += " = <>\r\n";
+        out += " = <>";
+        out.EndLine();
         return;
     }
-    out += " = <\r\n";
+    out += " = <";
+    out.EndLine();
     for (qsizetype i = 0; i < p.Value.CollectionItems.size(); ++i) {
         const TFormCollectionItem &item = p.Value.CollectionItems[i];
         Indent(out, level + 1);
         out += "item";
         if (item.HasIndex)
             out += " [" + QByteArray::number(item.Index.Int) + "]";
-        out += "\r\n";
+        out.EndLine();
         for (const TFormProperty &ip : item.Properties)
             WriteProperty(out, ip, level + 2);
         Indent(out, level + 1);
-        out += i + 1 == p.Value.CollectionItems.size() ? "end>\r\n" : "end\r\n";
+        out += i + 1 == p.Value.CollectionItems.size() ? "end>" : "end";
+        out.EndLine();
     }
 }
 
-void WriteProperty(QByteArray &out, const TFormProperty &p, int level)
+template <class Out>
+void WriteProperty(Out &out, const TFormProperty &p, int level)
 {
     if (p.Value.Type == TFormValueType::fvCollection) {
         WriteCollection(out, p, level);
@@ -639,7 +698,8 @@ void WriteProperty(QByteArray &out, const TFormProperty &p, int level)
         WriteValueLines(out, p.Name, TFormText::ValueLines(p.Value), level);
 }
 
-void WriteObject(QByteArray &out, const TFormObject &o, int level)
+template <class Out>
+void WriteObject(Out &out, const TFormObject &o, int level)
 {
     Indent(out, level);
     if (o.Flags & TFormObject::ffInherited)
@@ -653,13 +713,14 @@ void WriteObject(QByteArray &out, const TFormObject &o, int level)
     out += o.ClassName;
     if (o.Flags & TFormObject::ffChildPos)
         out += " [" + QByteArray::number(o.ChildPos) + "]";
-    out += "\r\n";
+    out.EndLine();
     for (const TFormProperty &p : o.Properties)
         WriteProperty(out, p, level + 1);
     for (const TFormObject &child : o.Children)
         WriteObject(out, child, level + 1);
     Indent(out, level);
-    out += "end\r\n";
+    out += "end";
+    out.EndLine();
 }
 
 } // namespace
@@ -687,10 +748,19 @@ qsizetype SizeHint(const TFormObject &o, int level)
 
 QByteArray TFormText::Write(const TFormObject &object)
 {
-    QByteArray out;
-    out.reserve(SizeHint(object, 0));
+    TTextOut out(SizeHint(object, 0));
     WriteObject(out, object, 0);
-    return out;
+    return out.Take();
+}
+
+QList<QByteArray> TFormText::RelaidLines(const QByteArray &text)
+{
+    TTextReader reader(text, true);
+    // Values are written as they were read, so the text has about as many lines as it will be
+    // written with: the list of lines grows once.
+    TLinesOut out(std::count(text.cbegin(), text.cend(), '\n') + 1);
+    WriteObject(out, reader.ReadRoot(), 0);
+    return out.Take();
 }
 
 QByteArray TFormText::FormClassName(const QByteArray &text)

@@ -23,6 +23,10 @@ public:
     // Writes the object with CR LF line breaks. Values read from a form text are written as they
     // were read; others in the standard layout.
     static QByteArray Write(const TFormObject &object);
+    // The lines Write(Read(text)) writes, each without its CR LF, with no text the size of the
+    // form held on the way: binary values are checked but not decoded, as they are written back
+    // from their source. EFormError as Read.
+    static QList<QByteArray> RelaidLines(const QByteArray &text);
     // The class name of the form: the text after ": " in the first line ("object Form1: TForm1"
     // gives "TForm1"); empty when the first line has none.
     static QByteArray FormClassName(const QByteArray &text);
