@@ -134,6 +134,11 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
                     .startsWith("From CDL"))
         << messages.join('\n').toStdString();
 
+    // A system class is refused by its save, which says so once.
+    importCdl("system.cdl", "class Demo.CdlSystem\r\n{\r\n\tsystem;\r\n}\r\n");
+    EXPECT_EQ(messages, QStringList{"Can't save system classes!"});
+    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.CdlSystem\"))"), "0");
+
     // Another extension is refused before anything is sent.
     const QString other = dir.filePath("Demo.Person.txt");
     QFile::copy(path, other);

@@ -383,7 +383,14 @@ void TFileTransferArea::ExportServerItems(TXmlExportKind Kind, const std::option
 
 // ---------------------------------------------------------------- imports
 
-// Why an imported class did not replace the studio's copy, or empty when it did.
+namespace {
+
+// Ends a CDL file's import at a class whose save did not happen; the save has said why.
+struct TSaveNotDone
+{};
+
+} // namespace
+
 void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
 {
     QFile file(FileName);
@@ -440,11 +447,14 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
             TLoadedClasses &classes = FShell.Workspace().Classes();
             // Not on the server as read from the file: modified until it is saved.
             classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->Undo().ResetClean();
+            // A save that did not happen has told the user why (or was refused by the user);
+            // the file's import ends there without a second message.
             if (!FClassPages.SaveClass(name))
-                throw ETolvanUserError(QStringLiteral("Error while saving class!"));
+                throw TSaveNotDone();
             lastImported = name;
         };
         ImportCDLClasses(parser.TakeClasses(), major, hooks, Answer);
+    } catch (const TSaveNotDone &) {
     } catch (const std::exception &) {
         cleanUp();
         throw;
