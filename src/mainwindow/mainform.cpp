@@ -71,6 +71,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -288,6 +289,10 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     FNavigator = new QTabWidget(splitter);
     FNavigator->setObjectName(QStringLiteral("pcClasses"));
     FNavigator->setAccessibleName(QStringLiteral("Navigator"));
+    // Every tab shows its whole caption: the strip holds the navigator as wide as its tabs
+    // rather than scrolling the first ones out of sight.
+    FNavigator->setUsesScrollButtons(false);
+    FNavigator->tabBar()->setElideMode(Qt::ElideNone);
     // The class pages put the class explorer here (SetClassesPage).
     QWidget *classes = Page(FNavigator, QStringLiteral("tsClasses"), QStringLiteral("Classes"));
     Stack(classes, {});
