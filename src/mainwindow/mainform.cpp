@@ -864,7 +864,13 @@ int TMainForm::AskForEachItem(const QString &question)
     }
 }
 
-void TMainForm::OpenUrl(const QUrl &url) { ShellOpen(url.toString(QUrl::FullyEncoded)); }
+void TMainForm::OpenUrl(const QUrl &url)
+{
+    // Nothing else would show that no browser came up.
+    if (!ShellOpen(url.toString(QUrl::FullyEncoded)))
+        ShowMessageDialog(QStringLiteral("No web browser could be started to show %1").arg(url.toDisplayString()),
+                          QMessageBox::Ok, TMsgDlgType::mtWarning);
+}
 
 void TMainForm::ShowCompileOptions(QWidget *parent)
 {
