@@ -504,17 +504,18 @@ void TMainForm::UpdateViewMenus()
     FClassMenu->menuAction()->setVisible(classes);
     FClassMenu->menuAction()->setEnabled(classes);
     UpdateCommands();
-    // The Design page takes the output window's room; leaving it gives the window back as it was.
+    // The Design page takes the output window's room when it comes up; leaving it gives the window
+    // back as it was, or keeps it when a command on the page showed it (a compile's messages).
     // Other page changes leave the output window and its check mark alone.
     if (design) {
         if (!FDesignShown) {
             FOutputVisible = FOutput->OutputShown();
             FDesignShown = true;
+            ShowOutputWindow(false);
         }
-        ShowOutputWindow(false);
     } else if (FDesignShown) {
         FDesignShown = false;
-        ShowOutputWindow(FOutputVisible);
+        ShowOutputWindow(FOutputVisible || FOutput->OutputShown());
     }
 }
 

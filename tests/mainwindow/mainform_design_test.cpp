@@ -805,6 +805,9 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+F7")));
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    // What the compiler said is in sight, on the Design page too.
+    EXPECT_TRUE(form.Output()->OutputShown());
+    EXPECT_GT(form.Output()->Messages()->count(), 0);
 }
 
 TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCompile)
