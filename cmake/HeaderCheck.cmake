@@ -1,10 +1,11 @@
-# KESTRIN_HEADER_CHECK: every header of our own that has no source file of the same name beside
-# it is compiled alone, as a translation unit of its own, with the include folders, definitions
-# and libraries of the target that holds it. A header with a source file of the same name is
-# compiled alone already, as that file's first include. Together with a file-by-file build
-# without precompiled headers this finds an include that a file or header relies on getting
-# from somewhere else; the batched build of the test command cannot, as the files of a batch and
-# the precompiled header lend each other their includes. kestrin_collect_targets is in Layers.cmake.
+# KESTRIN_HEADER_CHECK: every header of our own is compiled alone, as a translation unit of its
+# own, with the include folders, definitions and libraries of the target that holds it, whether or
+# not a source file of the same name includes it first: that source may include another header
+# before it, or instantiate a template a header's inline code leaves incomplete. Together with a
+# file-by-file build without precompiled headers this finds an include that a file or header
+# relies on getting from somewhere else; the batched build of the test command cannot, as the
+# files of a batch and the precompiled header lend each other their includes.
+# kestrin_collect_targets is in Layers.cmake.
 
 # kestrin_check_headers(<target> [CONTEXT <libs...>]): CONTEXT replaces the target's own
 # libraries, for headers that the target holds but that its users compile.
@@ -22,10 +23,6 @@ function(kestrin_check_headers target)
       continue()
     endif()
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
-    string(REGEX REPLACE "\\.h$" ".cpp" sibling ${source})
-    if(EXISTS ${sibling})
-      continue()
-    endif()
     cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
     set(unit ${CMAKE_BINARY_DIR}/headercheck/${relative}.cpp)
     file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${source}\"\n")

@@ -1,5 +1,6 @@
-#include "devserver/seed/formserverclasses.h"
 #include "devserver/seed/seedclasses.h"
+
+#include "devserver/seed/formserverclasses.h"
 
 namespace devserver::seed {
 

@@ -152,6 +152,7 @@ void TMConnect::SetTimeOutMilliseconds(qint32 ms)
 
 void TMConnect::SetActive(bool value)
 {
+    FLost = false;
     if (value == FActive)
         return;
     CheckNotRunning();
@@ -215,6 +216,11 @@ void TMConnect::CheckNotRunning() const
 
 void TMConnect::SocketError(int code)
 {
+    // A connection that was active is lost, not ended: the next request tries to log on again, so
+    // a server down for a while is reached once it is back, whatever was tried meanwhile. A
+    // first connect that fails leaves the connection inactive.
+    if (FActive)
+        FLost = true;
     ResetConnection();
     FActive = false;
     RaiseSocketError(code);
@@ -491,6 +497,12 @@ QByteArray TMConnect::Request(const char *command, const QList<QByteArray> &args
     CheckNotRunning();
     FLastReply = TReplyKind::rkNone;
     FSilence.clear();
+    // A lost connection's socket is closed: the request opens a fresh one and logs on again (a
+    // socket error or a refusal on the way loses it again).
+    if (FLost) {
+        FActive = true;
+        FLost = false;
+    }
     if (!CheckActive())
         return {};
     const QByteArray request = buildRequest(command, args);
@@ -572,7 +584,9 @@ bool TMConnect::SendRequest(const QByteArray &request)
         OpenSocket(FServerPort);
         Handshake();
         if (!FActive || !FClient->Connected()) {
+            // Lost, not ended: the next request tries again.
             FActive = false;
+            FLost = true;
             ResetConnection();
             // A checked request tells why the server could not be reached again: its silence.
             if (FSilenceRaised && !FSilence.isEmpty())

@@ -57,7 +57,8 @@ public:
     void SetServerPort(qint32 value);
 
     // Connected and logged on. Writing True connects (OnBeginConnect, connect, OnEndConnect even
-    // when connecting raises); False sends the quit request and closes.
+    // when connecting raises); False sends the quit request and closes. A connection a socket
+    // error took is inactive until the next request, which logs on again.
     bool Active() const { return FActive; }
     void SetActive(bool value);
 
@@ -265,6 +266,9 @@ private:
     QString FHost;
     qint32 FServerPort = 0;
     bool FActive = false;
+    // The connection was active and a socket error took it (the server down, its port refusing):
+    // the next request logs on again, as after a server that closed the socket. SetActive ends it.
+    bool FLost = false;
     int FLogonCount = 0;
     std::optional<QByteArray> FVersionAnswer; // this logon's answer, once asked
     QByteArray FCacheError;

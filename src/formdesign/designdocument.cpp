@@ -67,16 +67,13 @@ QSize DefaultSize(const TFormClassRegistry &registry, const QByteArray &classNam
         const char *base;
         int width, height;
     } sizes[] = {
-        {"TEdit", 121, 21},          {"TButton", 75, 25},        {"TLabel", 32, 13},
-        {"TCheckBox", 97, 17},       {"TRadioButton", 113, 17},  {"TMemo", 185, 89},
-        {"TRichEdit", 185, 89},      {"TListBox", 121, 97},      {"TCheckListBox", 121, 97},
-        {"TComboBox", 145, 21},      {"TScrollBar", 121, 16},    {"TGroupBox", 185, 105},
-        {"TRadioGroup", 185, 105},   {"TPanel", 185, 41},        {"TBevel", 50, 50},
-        {"TImage", 105, 105},        {"TShape", 65, 65},         {"TProgressBar", 150, 16},
-        {"TTrackBar", 150, 45},      {"TSplitter", 3, 100},      {"TStatusBar", 200, 19},
-        {"TdfsStatusBar", 200, 19},  {"TDateEdit", 121, 21},     {"TRxCalcEdit", 121, 21},
-        {"TToolbarButton97", 23, 22}, {"TToolbarSep97", 6, 22},  {"TToolbar97", 120, 26},
-        {"TDock97", 200, 9},
+        {"TEdit", 121, 21},           {"TButton", 75, 25},        {"TLabel", 32, 13},      {"TCheckBox", 97, 17},
+        {"TRadioButton", 113, 17},    {"TMemo", 185, 89},         {"TRichEdit", 185, 89},  {"TListBox", 121, 97},
+        {"TCheckListBox", 121, 97},   {"TComboBox", 145, 21},     {"TScrollBar", 121, 16}, {"TGroupBox", 185, 105},
+        {"TRadioGroup", 185, 105},    {"TPanel", 185, 41},        {"TBevel", 50, 50},      {"TImage", 105, 105},
+        {"TShape", 65, 65},           {"TProgressBar", 150, 16},  {"TTrackBar", 150, 45},  {"TSplitter", 3, 100},
+        {"TStatusBar", 200, 19},      {"TdfsStatusBar", 200, 19}, {"TDateEdit", 121, 21},  {"TRxCalcEdit", 121, 21},
+        {"TToolbarButton97", 23, 22}, {"TToolbarSep97", 6, 22},   {"TToolbar97", 120, 26}, {"TDock97", 200, 9},
     };
     for (const auto &s : sizes)
         if (registry.InheritsFrom(className, s.base))
@@ -129,8 +126,7 @@ TDesignDocument::TDesignDocument(QObject *parent) : TDesignDocument(TFormClassRe
 
 TDesignDocument::TDesignDocument(const TFormClassRegistry &registry, QObject *parent)
     : QObject(parent), FRegistry(registry), FForm(NewForm()), FUndo(new QUndoStack(this))
-{
-}
+{}
 
 TDesignDocument::~TDesignDocument()
 {
@@ -202,8 +198,8 @@ QString TDesignDocument::Check() const
         for (const TFormProperty &p : o.Properties) {
             const auto info = FRegistry.Find(o.ClassName) ? FRegistry.FindProperty(o.ClassName, p.Name) : std::nullopt;
             if (handler.isEmpty() && info && info->Kind == TFormTypeKind::tkMethod
-                && (p.Value.Type != TFormValueType::fvIdent || p.Value.Text.isEmpty() || !IsFormNameStart(p.Value.Text.at(0))
-                    || !IsValidMemberName(p.Value.Text)))
+                && (p.Value.Type != TFormValueType::fvIdent || p.Value.Text.isEmpty()
+                    || !IsFormNameStart(p.Value.Text.at(0)) || !IsValidMemberName(p.Value.Text)))
                 handler = QStringLiteral("Handler \"%1\" of %2.%3 is not a valid method name")
                               .arg(PrintableServerName(p.Value.Scalar()), QString::fromLatin1(o.Name),
                                    QString::fromLatin1(p.Name));
@@ -257,7 +253,8 @@ const TFormObject *TDesignDocument::Find(const QByteArray &name) const
 
 QByteArray TDesignDocument::ParentOf(const QByteArray &name) const
 {
-    const std::function<const TFormObject *(const TFormObject &)> walk = [&](const TFormObject &o) -> const TFormObject * {
+    const std::function<const TFormObject *(const TFormObject &)> walk =
+        [&](const TFormObject &o) -> const TFormObject * {
         for (const TFormObject &child : o.Children) {
             if (child.Name == name)
                 return &o;
@@ -382,8 +379,7 @@ void TDesignDocument::Replace(const TFormObject &form, const TNameChange *rename
                 const TNameChange &c = changes[told];
                 try {
                     NameChanging(c.ClassName, c.NewName, c.OldName);
-                } catch (const std::exception &) {
-                }
+                } catch (const std::exception &) {}
             }
             throw;
         }
@@ -519,10 +515,13 @@ bool TDesignDocument::Rename(const QByteArray &oldName, const QByteArray &newNam
     if (!Find(oldName) || oldName == FForm.Name || !IsValidComponentName(newName))
         return false;
     const TNameChange rename{Find(oldName)->ClassName, oldName, newName};
-    return Change(QStringLiteral("Rename"), [&](TFormObject &form) {
-        if (TFormObject *o = FindMutable(form, oldName))
-            o->Name = newName;
-    }, &rename);
+    return Change(
+        QStringLiteral("Rename"),
+        [&](TFormObject &form) {
+            if (TFormObject *o = FindMutable(form, oldName))
+                o->Name = newName;
+        },
+        &rename);
 }
 
 bool TDesignDocument::SetProperties(const QByteArrayList &names, const QByteArray &property, const TFormValue &value)
@@ -585,14 +584,21 @@ QByteArrayList TDesignDocument::Paste(const QByteArray &text, const QByteArray &
         for (TFormObject &c : o.Children)
             rename(c);
     };
+    const TFormObject *target = Find(parent);
+    const QByteArray owner = target && IsContainer(target->ClassName) ? parent : FForm.Name;
+    // A control lands inside its owner's client area, wherever it was copied from.
+    const QSize client = Bounds(owner).size();
     QList<TFormObject> blocks = clip.Children;
     for (TFormObject &block : blocks) {
         rename(block);
-        SetRect(block, StoredBounds(block).translated(offset), IsVisual(block.ClassName));
+        const bool visual = IsVisual(block.ClassName);
+        QRect bounds = StoredBounds(block).translated(offset);
+        if (visual)
+            bounds.moveTo(std::clamp(bounds.left(), 0, std::max(0, client.width() - bounds.width())),
+                          std::clamp(bounds.top(), 0, std::max(0, client.height() - bounds.height())));
+        SetRect(block, bounds, visual);
         top << block.Name;
     }
-    const TFormObject *target = Find(parent);
-    const QByteArray owner = target && IsContainer(target->ClassName) ? parent : FForm.Name;
     const bool done = Change(QStringLiteral("Paste"), [&](TFormObject &form) {
         TFormObject *o = FindMutable(form, owner);
         for (const TFormObject &block : blocks)
@@ -635,18 +641,36 @@ bool TDesignDocument::Align(const QByteArrayList &names, THorzAlign horz, TVertA
     for (const QByteArray &n : chosen) {
         QRect &r = bounds[n];
         switch (horz) {
-        case THorzAlign::Lefts: r.moveLeft(first.left()); break;
-        case THorzAlign::Centers: r.moveLeft(first.left() + (first.width() - r.width()) / 2); break;
-        case THorzAlign::Rights: r.moveLeft(first.left() + first.width() - r.width()); break;
-        case THorzAlign::CenterInWindow: r.moveLeft((window.width() - r.width()) / 2); break;
-        default: break;
+        case THorzAlign::Lefts:
+            r.moveLeft(first.left());
+            break;
+        case THorzAlign::Centers:
+            r.moveLeft(first.left() + (first.width() - r.width()) / 2);
+            break;
+        case THorzAlign::Rights:
+            r.moveLeft(first.left() + first.width() - r.width());
+            break;
+        case THorzAlign::CenterInWindow:
+            r.moveLeft((window.width() - r.width()) / 2);
+            break;
+        default:
+            break;
         }
         switch (vert) {
-        case TVertAlign::Tops: r.moveTop(first.top()); break;
-        case TVertAlign::Centers: r.moveTop(first.top() + (first.height() - r.height()) / 2); break;
-        case TVertAlign::Bottoms: r.moveTop(first.top() + first.height() - r.height()); break;
-        case TVertAlign::CenterInWindow: r.moveTop((window.height() - r.height()) / 2); break;
-        default: break;
+        case TVertAlign::Tops:
+            r.moveTop(first.top());
+            break;
+        case TVertAlign::Centers:
+            r.moveTop(first.top() + (first.height() - r.height()) / 2);
+            break;
+        case TVertAlign::Bottoms:
+            r.moveTop(first.top() + first.height() - r.height());
+            break;
+        case TVertAlign::CenterInWindow:
+            r.moveTop((window.height() - r.height()) / 2);
+            break;
+        default:
+            break;
         }
     }
     if (horz == THorzAlign::SpaceEqually)
@@ -656,7 +680,8 @@ bool TDesignDocument::Align(const QByteArrayList &names, THorzAlign horz, TVertA
     return SetBounds(bounds, QStringLiteral("Align"));
 }
 
-bool TDesignDocument::Size(const QByteArrayList &names, TSizeMode widthMode, int width, TSizeMode heightMode, int height)
+bool TDesignDocument::Size(const QByteArrayList &names, TSizeMode widthMode, int width, TSizeMode heightMode,
+                           int height)
 {
     QHash<QByteArray, QRect> bounds;
     for (const QByteArray &n : names)
@@ -763,7 +788,8 @@ bool TDesignDocument::SetTabOrder(const QByteArray &container, const QByteArrayL
 {
     return Change(QStringLiteral("Tab Order"), [&](TFormObject &form) {
         for (int i = 0; i < names.size(); ++i)
-            if (TFormObject *o = FindMutable(form, names[i]); o && o != &form && ParentOf(names[i]) == (container.isEmpty() ? form.Name : container))
+            if (TFormObject *o = FindMutable(form, names[i]);
+                o && o != &form && ParentOf(names[i]) == (container.isEmpty() ? form.Name : container))
                 FRegistry.SetValue(*o, "TabOrder", TFormValue::Integer(i));
     });
 }

@@ -1,40 +1,37 @@
 #include "mainwindow/mainform.h"
 
+#include "classmodel/cacheclass.h"
+#include "classmodel/formreports.h"
 #include "connection/cacheobjecterror.h"
-#include "editors/classexplorer/classtree.h"
 #include "connection/mconnect.h"
 #include "connection/serverinfo.h"
-#include "listcodec/tolvanerror.h"
 #include "connection/vregistry.h"
 #include "editors/classexplorer/classcommands.h"
 #include "editors/classexplorer/classexplorer.h"
+#include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/memberactions.h"
 #include "editors/classops/gui/classopsarea.h"
 #include "editors/classops/gui/classopscommands.h"
-#include "classmodel/cacheclass.h"
-#include "classmodel/formreports.h"
-#include "formdesign/view/designarea.h"
-#include "platform/gui/pagechangeguard.h"
 #include "editors/classpages/classeditor.h"
 #include "editors/classpages/view/classpagesarea.h"
 #include "editors/classpages/view/classpagesdocuments.h"
-#include "projects/view/projectdocuments.h"
 #include "editors/codetext/textsearch.h"
 #include "editors/codetext/view/editorcommands.h"
 #include "editors/csp/view/csparea.h"
 #include "editors/csp/view/csptabs.h"
 #include "editors/globals/view/globalsarea.h"
 #include "editors/insight/view/codeinsightarea.h"
-#include "editors/query/view/querytools.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
 #include "editors/memberedit/view/memberarea.h"
+#include "editors/query/view/querytools.h"
 #include "editors/routines/view/routinesarea.h"
 #include "editors/routines/view/routinetabs.h"
 #include "editors/search/view/searcharea.h"
+#include "formdesign/view/designarea.h"
+#include "listcodec/tolvanerror.h"
 #include "mainwindow/aboutform.h"
-#include "shell/commandtable.h"
 #include "mainwindow/dialogs/compileoptionsform.h"
 #include "mainwindow/dialogs/globalviewerlimits.h"
 #include "mainwindow/outputwindow.h"
@@ -44,15 +41,18 @@
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/messageboxes.h"
+#include "platform/gui/pagechangeguard.h"
 #include "platform/gui/statusbarpanels.h"
 #include "platform/gui/toolbarlayout.h"
 #include "platform/settingsfile.h"
-#include "projects/transfer/view/filetransferarea.h"
-#include "projects/view/projecttreeview.h"
 #include "projects/tolvanproject.h"
-#include "projects/view/projectarea.h"
+#include "projects/transfer/view/filetransferarea.h"
 #include "projects/view/overwriteform.h"
+#include "projects/view/projectarea.h"
+#include "projects/view/projectdocuments.h"
+#include "projects/view/projecttreeview.h"
 #include "projects/view/runarea.h"
+#include "shell/commandtable.h"
 #include "tools/view/toolsarea.h"
 #include "workspace/inheritance.h"
 #include "workspace/objectlocks.h"
@@ -71,6 +71,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -256,13 +257,15 @@ void TMainForm::FormCreate()
     FCodeInsight = std::make_unique<TCodeInsightArea>(*this, classPages, classPages, classPages,
                                                       [this] { return FEditorSettings.CodeCompleteDelay; });
     InstallPageCommands();
-    FDesign = std::make_unique<TDesignArea>(*this, classPages, classPages, *FMemberArea, *FClassOpsArea, FPaletteToolbar);
+    FDesign =
+        std::make_unique<TDesignArea>(*this, classPages, classPages, *FMemberArea, *FClassOpsArea, FPaletteToolbar);
     FDesignLink.Provide(*FDesign);
     FProjects = std::make_unique<TProjectArea>(*this, classPages, *FRoutines, *FCSP, *FGlobals, *FDesign);
     FProjectLink.Provide(*FProjects);
     InstallDocuments();
     FRun = std::make_unique<TRunArea>(*this, *FProjects, classPages, *FRoutines, *FCSP);
-    FTransfer = std::make_unique<TFileTransferArea>(*this, classPages, *FProjects, *FDesign, *FRoutines, *FGlobals, *FCSP);
+    FTransfer =
+        std::make_unique<TFileTransferArea>(*this, classPages, *FProjects, *FDesign, *FRoutines, *FGlobals, *FCSP);
     // The user's page change asks first about edits still on the class pages; Cancel keeps the page.
     new TPageChangeGuard(FEditorPages, [this] {
         bool allow = true;
@@ -286,6 +289,10 @@ void TMainForm::CreateNavigator(QSplitter *splitter)
     FNavigator = new QTabWidget(splitter);
     FNavigator->setObjectName(QStringLiteral("pcClasses"));
     FNavigator->setAccessibleName(QStringLiteral("Navigator"));
+    // Every tab shows its whole caption: the strip holds the navigator as wide as its tabs
+    // rather than scrolling the first ones out of sight.
+    FNavigator->setUsesScrollButtons(false);
+    FNavigator->tabBar()->setElideMode(Qt::ElideNone);
     // The class pages put the class explorer here (SetClassesPage).
     QWidget *classes = Page(FNavigator, QStringLiteral("tsClasses"), QStringLiteral("Classes"));
     Stack(classes, {});
@@ -441,7 +448,8 @@ void TMainForm::CreateToolbars()
     // The tool buttons are commands of their own: an area gives each its work per page.
     for (QToolBar *bar : {FMainToolbar, FPaletteToolbar, FNavigationToolbar})
         for (QAction *action : bar->actions())
-            if (!action->isSeparator() && !action->objectName().isEmpty() && !bar->widgetForAction(action)->inherits("QComboBox"))
+            if (!action->isSeparator() && !action->objectName().isEmpty()
+                && !bar->widgetForAction(action)->inherits("QComboBox"))
                 FCommands->Register(action);
 }
 
@@ -816,7 +824,6 @@ int TMainForm::RunModal(QDialog &dialog) { return dialog.exec(); }
 
 // ---------------------------------------------------------------- code editors and search
 
-
 QAction *TMainForm::PopupAction(const char *name, const QString &text, const std::function<void()> &work)
 {
     auto *action = new QAction(text, this);
@@ -857,7 +864,13 @@ int TMainForm::AskForEachItem(const QString &question)
     }
 }
 
-void TMainForm::OpenUrl(const QUrl &url) { ShellOpen(url.toString(QUrl::FullyEncoded)); }
+void TMainForm::OpenUrl(const QUrl &url)
+{
+    // Nothing else would show that no browser came up.
+    if (!ShellOpen(url.toString(QUrl::FullyEncoded)))
+        ShowMessageDialog(QStringLiteral("No web browser could be started to show %1").arg(url.toDisplayString()),
+                          QMessageBox::Ok, TMsgDlgType::mtWarning);
+}
 
 void TMainForm::ShowCompileOptions(QWidget *parent)
 {
@@ -956,7 +969,8 @@ void TMainForm::miReconnectClick()
             return;
         }
         // Where the work on screen came from, and whether it can still be saved there.
-        const QString fromServer = FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
+        const QString fromServer =
+            FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
         const qint32 fromPort = FConnection.ServerPort();
         const QByteArray fromNameSpace = FConnection.NameSpace();
         const QString fromTitle = GetTitleText();
@@ -978,15 +992,15 @@ void TMainForm::miReconnectClick()
             // (the pages' edits applied) and are offered for saving once connected again; the
             // open project is kept or closed by where the new connection leads.
             FClassPages->ApplyChanges();
-            if (!FDocuments->AskClose([](TDocumentKind kind) {
-                    return kind != TDocumentKind::Class && kind != TDocumentKind::Project;
-                }))
+            if (!FDocuments->AskClose(
+                    [](TDocumentKind kind) { return kind != TDocumentKind::Class && kind != TDocumentKind::Project; }))
                 return;
         }
         try {
             if (!Reconnect())
                 continue;
-            const QString toServer = FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
+            const QString toServer =
+                FConnection.ServerAddress().isEmpty() ? FConnection.Host() : FConnection.ServerAddress();
             const bool samePlace = toServer.compare(fromServer, Qt::CaseInsensitive) == 0
                 && FConnection.ServerPort() == fromPort && FConnection.NameSpace().toUpper() == fromNameSpace.toUpper();
             ReadServerMajorVersion();
@@ -1009,13 +1023,13 @@ void TMainForm::miReconnectClick()
             std::function<TClassExplorer::TAnswer(const QByteArray &)> offer;
             if (fromGone)
                 offer = [&](const QByteArray &name) {
-                    const QString question =
-                        samePlace ? QStringLiteral("Class '%1' was changed before the connection was lost. Do\r\n"
-                                                   "you want to save changes?")
-                                        .arg(ToUnicode(name))
-                                  : QStringLiteral("Class '%1' was changed in %2 before the connection was lost. Do\r\n"
-                                                   "you want to save it into %3?")
-                                        .arg(ToUnicode(name), fromTitle, toTitle);
+                    const QString question = samePlace
+                        ? QStringLiteral("Class '%1' was changed before the connection was lost. Do\r\n"
+                                         "you want to save changes?")
+                              .arg(ToUnicode(name))
+                        : QStringLiteral("Class '%1' was changed in %2 before the connection was lost. Do\r\n"
+                                         "you want to save it into %3?")
+                              .arg(ToUnicode(name), fromTitle, toTitle);
                     return FExplorer->Notifier().askYesNoCancel(question);
                 };
             FExplorer->AfterReconnect(offer);

@@ -10,26 +10,27 @@
 
 #include "connection/vregistry.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
-#include "editors/classpages/view/classpagesarea.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classops/gui/classopsarea.h"
-#include "shell/commandtable.h"
+#include "editors/classpages/view/classpagesarea.h"
 #include "mainwindow/menutexts.h"
 #include "mainwindow/outputwindow.h"
+#include "platform/gui/commandids.h"
 #include "platform/gui/commandregistry.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/helpviewer.h"
 #include "platform/gui/lookupcombo.h"
+#include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
-#include "platform/gui/commandids.h"
+#include "shell/commandtable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -469,13 +470,14 @@ void TMainForm::SetHelpContexts()
 
 void TMainForm::miContentsClick()
 {
+    // The viewer finds the page beside the program when it is made.
     if (!FHelpViewer) {
         FHelpViewer = new THelpViewer(this);
         FHelpViewer->setWindowFlag(Qt::Window);
-        FHelpViewer->SetHelpFile(THelpViewer::FindHelpFile(QCoreApplication::applicationDirPath()));
     }
-    if (FHelpViewer->ShowContents())
-        FHelpViewer->show();
+    if (!FHelpViewer->ShowContents())
+        ShowMessageDialog(THelpViewer::MissingText(QCoreApplication::applicationDirPath()), QMessageBox::Ok,
+                          TMsgDlgType::mtWarning);
 }
 
 // ---------------------------------------------------------------- enabling
@@ -502,17 +504,18 @@ void TMainForm::UpdateViewMenus()
     FClassMenu->menuAction()->setVisible(classes);
     FClassMenu->menuAction()->setEnabled(classes);
     UpdateCommands();
-    // The Design page takes the output window's room; leaving it gives the window back as it was.
+    // The Design page takes the output window's room when it comes up; leaving it gives the window
+    // back as it was, or keeps it when a command on the page showed it (a compile's messages).
     // Other page changes leave the output window and its check mark alone.
     if (design) {
         if (!FDesignShown) {
             FOutputVisible = FOutput->OutputShown();
             FDesignShown = true;
+            ShowOutputWindow(false);
         }
-        ShowOutputWindow(false);
     } else if (FDesignShown) {
         FDesignShown = false;
-        ShowOutputWindow(FOutputVisible);
+        ShowOutputWindow(FOutputVisible || FOutput->OutputShown());
     }
 }
 
@@ -596,7 +599,7 @@ bool TMainForm::ClipboardCommandCan(TClipboardCommand command) const
     TClassTreeView *tree = FClassPages->Panel() ? FClassPages->Panel()->Tree() : nullptr;
     if (tree && (focus == tree || tree->isAncestorOf(focus)))
         return FClassOpsArea->TreeClipboardCan(command == TClipboardCommand::Copy ? TClassOpsArea::TTreeClipboard::Copy
-                                               : command == TClipboardCommand::Cut
+                                                   : command == TClipboardCommand::Cut
                                                    ? TClassOpsArea::TTreeClipboard::Cut
                                                    : TClassOpsArea::TTreeClipboard::Paste);
     if (auto *list = qobject_cast<QListWidget *>(focus))
@@ -606,9 +609,12 @@ bool TMainForm::ClipboardCommandCan(TClipboardCommand command) const
     if (const auto state = TextControlState(focus)) {
         const auto [selection, writable] = *state;
         switch (command) {
-        case TClipboardCommand::Copy: return selection;
-        case TClipboardCommand::Cut: return selection && writable;
-        case TClipboardCommand::Paste: return writable && !QApplication::clipboard()->text().isEmpty();
+        case TClipboardCommand::Copy:
+            return selection;
+        case TClipboardCommand::Cut:
+            return selection && writable;
+        case TClipboardCommand::Paste:
+            return writable && !QApplication::clipboard()->text().isEmpty();
         }
     }
     return false;
@@ -627,9 +633,9 @@ void TMainForm::ClipboardCommand(TClipboardCommand command)
         focus = combo->lineEdit();
     TClassTreeView *tree = FClassPages->Panel() ? FClassPages->Panel()->Tree() : nullptr;
     if (tree && (focus == tree || tree->isAncestorOf(focus))) {
-        FClassOpsArea->TreeClipboard(command == TClipboardCommand::Copy ? TClassOpsArea::TTreeClipboard::Copy
-                                     : command == TClipboardCommand::Cut ? TClassOpsArea::TTreeClipboard::Cut
-                                                                         : TClassOpsArea::TTreeClipboard::Paste);
+        FClassOpsArea->TreeClipboard(command == TClipboardCommand::Copy      ? TClassOpsArea::TTreeClipboard::Copy
+                                         : command == TClipboardCommand::Cut ? TClassOpsArea::TTreeClipboard::Cut
+                                                                             : TClassOpsArea::TTreeClipboard::Paste);
         return;
     }
     if (auto *list = qobject_cast<QListWidget *>(focus)) {

@@ -1,8 +1,9 @@
 #include "startup/startup.h"
 
 #include "connection/mconnect.h"
-#include "formdesign/components/wrappers/widgets/registration.h"
 #include "editors/search/view/findform.h"
+#include "formdesign/components/wrappers/widgets/registration.h"
+#include "listcodec/tolvanerror.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/buildinfo.h"
@@ -31,6 +32,27 @@ void Report(const QString &line)
 {
     std::printf("kestrin: %s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+// A failure of a start-up check, on standard error: nobody is there to close a message box.
+void ReportFailure(const QString &line)
+{
+    std::fprintf(stderr, "kestrin: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+// What the user is told of an exception: the message of our own errors, the text of others.
+QString MessageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ETolvanException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("an unknown error");
+    }
 }
 
 } // namespace
@@ -139,7 +161,7 @@ void TStartup::ConnectWithStartAlias(TConForm &form)
         return;
     const int index = form.AliasCB()->findText(FStartAlias, Qt::MatchExactly);
     if (index < 0) {
-        std::fprintf(stderr, "kestrin: there is no connection alias named \"%s\"\n", qPrintable(FStartAlias));
+        ReportFailure(QStringLiteral("there is no connection alias named \"%1\"").arg(FStartAlias));
         if (FQuitWhenShown)
             form.reject();
         return;
@@ -157,7 +179,10 @@ std::unique_ptr<TDM> TStartup::CreateDataModule()
     try {
         dm->DataModule1Create();
     } catch (...) {
-        TKestrinApplication::HandleException(std::current_exception());
+        if (FQuitWhenShown)
+            ReportFailure(QStringLiteral("logon failed: %1").arg(MessageOf(std::current_exception())));
+        else
+            TKestrinApplication::HandleException(std::current_exception());
     }
     return dm;
 }

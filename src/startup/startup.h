@@ -43,7 +43,8 @@ public:
     // never comes from the command line). When the logon fails the dialog stays for the user.
     // "--quit-when-shown" closes the main window as soon as it is shown, for a start-up check:
     // the program then reports "logged on" and "main window shown" on standard output, ends with
-    // exit code 0 after a clean quit and 1 when the first logon fails. False, with the reason in
+    // exit code 0 after a clean quit and 1 when the first logon fails, the failure said on
+    // standard error instead of in a message box. False, with the reason in
     // *error, for an option it does not know or an alias option without a name.
     bool ParseArguments(const QStringList &arguments, QString *error);
     QString StartAlias() const { return FStartAlias; }

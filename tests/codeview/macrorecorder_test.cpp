@@ -19,9 +19,10 @@ TEST(MacroRecorder, RecordsByItsKeysAndPlaysIntoAnotherEditor)
     TMacroRecorder recorder;
     recorder.Attach(first);
     recorder.Attach(second);
-    QStringList states;
-    QObject::connect(&recorder, &TMacroRecorder::StateChanged,
-                     [&](TMacroRecorder::TState s) { states << TMacroRecorder::StateText(s); });
+    // What the status bar is told: each state as it changes.
+    QList<TMacroRecorder::TState> states;
+    QObject::connect(&recorder, &TMacroRecorder::StateChanged, [&](TMacroRecorder::TState s) { states << s; });
+    const auto shown = [&states] { return states.isEmpty() ? QString() : TMacroRecorder::StateText(states.last()); };
     window.show();
     QApplication::setActiveWindow(&window);
 
@@ -33,15 +34,24 @@ TEST(MacroRecorder, RecordsByItsKeysAndPlaysIntoAnotherEditor)
     first->setFocus();
     QTest::keyClick(first, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(recorder.State(), TMacroRecorder::Recording);
+    EXPECT_EQ(shown(), QStringLiteral("Recording"));
     QTest::keyClicks(first, QStringLiteral("ab"));
+    EXPECT_EQ(shown(), QStringLiteral("Recording")) << "typing keeps the recording on";
     QTest::keyClick(first, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(recorder.State(), TMacroRecorder::Stopped);
+    EXPECT_EQ(shown(), QStringLiteral("Ready"));
     EXPECT_EQ(first->text(), QStringLiteral("ab")) << "the keys themselves reach no text";
     EXPECT_TRUE(recorder.HasMacro());
 
+    // Each play runs as Playing and ends Ready; it never records.
     second->setFocus();
-    QTest::keyClick(second, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClick(second, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(second->text(), QStringLiteral("abab"));
-    EXPECT_EQ(states, (QStringList{"Recording", "Ready", "Ready", "Ready", "Ready", "Ready"}));
+    for (const char *text : {"ab", "abab"}) {
+        states.clear();
+        QTest::keyClick(second, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(second->text(), QString::fromLatin1(text));
+        EXPECT_TRUE(states.contains(TMacroRecorder::Playing));
+        EXPECT_FALSE(states.contains(TMacroRecorder::Recording));
+        EXPECT_EQ(recorder.State(), TMacroRecorder::Stopped);
+        EXPECT_EQ(shown(), QStringLiteral("Ready"));
+    }
 }

@@ -423,6 +423,30 @@ TEST_F(Wire, ServerClosingWhileIdleIsReconnectedByTheNextRequest)
     EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
 }
 
+// A server that went down and came back: a request tried meanwhile says why it failed, and the
+// next one after the server is back logs on again, as when nothing was tried.
+TEST_F(Wire, ARequestTriedWhileTheServerIsDownLeavesTheNextOneToReconnect)
+{
+    quint16 port = 0;
+    {
+        FakeListener down({LogonScript() + QList<Step>{close()}});
+        ConnectTo(down);
+        port = down.port();
+        EXPECT_TRUE(SpinUntil([&] { return !conn.Client().Connected(); }));
+    }
+    EXPECT_THROW(conn.GetValue("1"), ETolvanUserError) << "nothing listens: the socket error";
+    EXPECT_FALSE(conn.Active()) << "lost until the next request";
+    EXPECT_THROW(conn.GetValue("1"), ETolvanUserError) << "still down: tried again, the socket error again";
+    FakeListener back(
+        {LogonScript() + QList<Step>{expect(WireRequest("r", {"2"})), send(GoOn("2") + B("<OK>\0"))} + QuitScript()},
+        port);
+    ASSERT_EQ(back.port(), port);
+    EXPECT_EQ(conn.GetValue("2"), QByteArray("2"));
+    conn.SetActive(false);
+    ExpectScriptKept(back);
+    EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+}
+
 TEST_F(Wire, RequestsNeverInterleave)
 {
     struct Case
@@ -453,8 +477,8 @@ TEST_F(Wire, RequestsNeverInterleave)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const char *command = QByteArray(c.name) == "from a chunk handler" ? "fl"
-            : QByteArray(c.name) == "from OnTerminalOutput"            ? "t"
-                                                                       : "r";
+            : QByteArray(c.name) == "from OnTerminalOutput"                ? "t"
+                                                                           : "r";
         FakeListener listener(
             {LogonScript() + QList<Step>{expect(WireRequest(command, {"F"}))} + c.reply + QuitScript()});
         TMConnect connection;
@@ -636,8 +660,8 @@ TEST_F(Wire, ServerVersionIsAskedOncePerLogon)
     const QByteArray ask = WireRequest("r", {"$$GetVersion^%apiOBJ()"});
     // The second logon reaches a server without the routine: its error answer is kept as no version.
     FakeListener listener(
-        {LogonScript()
-             + QList<Step>{expect(ask), send(GoOn("Server for Linux 5.2.1 (Build 1)") + B("<OK>\0"))} + QuitScript(),
+        {LogonScript() + QList<Step>{expect(ask), send(GoOn("Server for Linux 5.2.1 (Build 1)") + B("<OK>\0"))}
+             + QuitScript(),
          LogonScript() + QList<Step>{expect(ask), send(B("<NOROUTINE>GetVersion^%apiOBJ\0"))} + QuitScript()});
     ConnectTo(listener);
     EXPECT_EQ(conn.KeptServerVersionAnswer(), QByteArray());
@@ -723,15 +747,18 @@ TEST(ErrorContract, CheckedRaisesProbeAnswersNothingForAnErrorRawAnswers)
     {
         const char *name;
         QList<Step> reply;
-        QByteArray value;   // the answer, or the raw result of an error
-        QString raised;     // what the checked form raises; empty when it answers
+        QByteArray value; // the answer, or the raw result of an error
+        QString raised; // what the checked form raises; empty when it answers
         TReplyKind rawKind; // how the raw form sees the reply
     };
     const QList<Case> cases = {
         {"value", {send(GoOn("42") + B("<OK>\0"))}, "42", {}, TReplyKind::rkValue},
         {"error frame", {send(B("<UNDEFINED>*x\0"))}, "<UNDEFINED>*x", "<UNDEFINED>*x", TReplyKind::rkError},
         {"chunk then error", {send(GoOn("part") + B("<SYNTAX>\0"))}, "<SYNTAX>", "<SYNTAX>", TReplyKind::rkError},
-        {"time-out mid-reply", {send(B("<GO ON>:4\0pa")), sleep(700)}, "", "Server does not response.",
+        {"time-out mid-reply",
+         {send(B("<GO ON>:4\0pa")), sleep(700)},
+         "",
+         "Server does not response.",
          TReplyKind::rkNone},
         {"connection dropped", {send(GoOn("part")), close()}, "", "Server does not response.", TReplyKind::rkNone},
     };

@@ -100,7 +100,9 @@ TEST_F(ClassEditorTest, PagesByTagAndTheVersionGates)
         TPageVersions versions;
         QStringList pages;
     } cases[] = {
-        {0, {5, {5, 2}}, {"tsClass", "tsClassIndex", "tsClassForeignKeys", "tsProjections", "ClassSQLSheet", "shStorage"}},
+        {0,
+         {5, {5, 2}},
+         {"tsClass", "tsClassIndex", "tsClassForeignKeys", "tsProjections", "ClassSQLSheet", "shStorage"}},
         {0, {4, {4, 2}}, {"tsClass", "tsClassIndex", "tsClassForeignKeys", "ClassSQLSheet", "shStorage"}},
         {1, {5, {5, 2}}, {"tsProperty", "PSQLSheet"}},
         {2, {5, {5, 2}}, {"tsMethod", "tsMethodCode"}},
@@ -186,27 +188,28 @@ TEST_F(ClassEditorTest, EachMemberKindShowsItsPageAndMovingKindsSwitchesToItsBas
     EXPECT_EQ(Pages->currentWidget()->objectName(), "tsMethod");
 }
 
-TEST_F(ClassEditorTest, MethodCodeKeepsItsTabs)
+TEST_F(ClassEditorTest, MethodCodeShowsAndSavesATabAsThreeBlanks)
 {
     testsupport::THeldClass c(Person());
     TCacheMethod *m = c->GetMethod("Greet");
-    const TByteLines code = m->Code;
+    ASSERT_EQ(m->Code, TByteLines({"\tw \"a\tb\"", " q"}));
     Editor->ShowMember(c.get(), m);
-    EXPECT_TRUE(Editor->CodeEditor()->text().contains('\t'));
+    EXPECT_FALSE(Editor->CodeEditor()->text().contains('\t'));
+    EXPECT_TRUE(Editor->CodeEditor()->text().startsWith("   w \"a   b\""));
     EXPECT_EQ(Editor->CodeEditor()->tabWidth(), 3);
     EXPECT_EQ(Editor->CodeEditor()->lexer(), Editor->ObjectScriptLexer());
 
-    // Applying another field leaves the code exactly as it was.
+    // Applying another field saves the code as it was shown.
     Control<QLineEdit>("ParamsEdit")->setText("who,how");
     Editor->SetPaneChanged(true);
     Editor->Apply();
-    EXPECT_EQ(m->Code, code);
+    EXPECT_EQ(m->Code, TByteLines({"   w \"a   b\"", " q"}));
     EXPECT_EQ(m->FormalSpec, QByteArray("who,how"));
 
-    // An edited method keeps the tabs of every line.
+    // A tab typed into the editor is saved as three blanks too.
     Editor->CodeEditor()->append("\n\tq\t1");
     Editor->Apply();
-    EXPECT_EQ(m->Code, TByteLines({"\tw \"a\tb\"", " q", "\tq\t1"}));
+    EXPECT_EQ(m->Code, TByteLines({"   w \"a   b\"", " q", "   q   1"}));
     EXPECT_EQ(c->Undo->Count(), 2);
 
     // The language decides the highlighter.

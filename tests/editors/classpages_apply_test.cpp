@@ -399,18 +399,18 @@ TEST(ApplyMember, FieldsAsThePagesWriteThem)
     TPageApplier newer(kNewServer, {});
     TPageApplier older(kOldServer, {});
 
-    // Method: code as it stands (tabs kept), the kind and client texts, SqlProc on every version.
+    // Method: the code with every tab as three blanks, shown and saved so (a tab typed into the
+    // editor too), the kind and client texts, SqlProc on every version.
     TCacheMethod &m = *c->GetMethod("Greet");
     TMethodPageValues mv = ShowMethodValues(m, kOldServer);
-    EXPECT_EQ(mv.Fields.Code, m.Code);
+    EXPECT_EQ(mv.Fields.Code, (QList<QByteArray>{"   w \"a   b\"", " q"}));
     mv.Fields.Code.append("\tq\t1");
     mv.ClassMethod = "ClassMethod";
     mv.ClientMethod = "ClientMethod";
     mv.Fields.SqlProc = true;
     mv.Fields.Language = "basic"; // a 4.2 field, not written below 4.2
     older.ApplyMethod(*c, m, mv);
-    EXPECT_EQ(m.Code.last(), QByteArray("\tq\t1"));
-    EXPECT_EQ(m.Code.first(), QByteArray("\tw \"a\tb\""));
+    EXPECT_EQ(m.Code, (QList<QByteArray>{"   w \"a   b\"", " q", "   q   1"}));
     EXPECT_TRUE(m.ClassMethod);
     EXPECT_TRUE(m.ClientMethod);
     EXPECT_TRUE(m.SqlProc);

@@ -128,6 +128,8 @@ TEST(PageFields, EveryFieldThePagesHaveGoesFromOneMemberToAnother)
         .Newer = {&M::Language, &M::SqlName, &M::GenerateAfter, &M::PlaceAfter, &M::ClientName, &M::PublicList,
                   &M::SequenceNumber, &M::SoapBindingStyle, &M::SoapBodyUse, &M::ProcedureBlock, &M::NotForProperty,
                   &M::NotInheritable, &M::WebMethod, &M::Abstract, &M::Internal},
+        // The Code page shows and saves a tab as three blanks.
+        .Others = [](M &e, const M &) { e.Code = {"   q 1"}; },
     });
     CheckRoundTrip<TCacheParameter, TParameterPageValues>({
         .Kind = "parameter",
@@ -182,16 +184,9 @@ TEST(PageFields, TheClassPagesWriteTheKeywordsAndLeaveTheClassState)
     source.NoContextKeyword = "NoContext";
 
     using H = TCacheClassHeader;
-    const QList<TFieldMember<H>> kept = {&H::SqlCategory,
-                                         &H::Loaded,
-                                         &H::Compiled,
-                                         &H::ExistsOnServer,
-                                         &H::ClassDefinitionError,
-                                         &H::ModificationAuxiliary,
-                                         &H::FullName,
-                                         &H::PropertyClass,
-                                         &H::TimeChanged,
-                                         &H::TimeCreated};
+    const QList<TFieldMember<H>> kept = {
+        &H::SqlCategory,           &H::Loaded,   &H::Compiled,      &H::ExistsOnServer, &H::ClassDefinitionError,
+        &H::ModificationAuxiliary, &H::FullName, &H::PropertyClass, &H::TimeChanged,    &H::TimeCreated};
     const QList<TFieldMember<H>> newer = {&H::Language,  &H::ClientDataType, &H::SqlRoutinePrefix, &H::OdbcType,
                                           &H::ViewQuery, &H::Import,         &H::SoapBodyUse,      &H::SoapBindingStyle,
                                           &H::NoContext, &H::Dynamic,        &H::ProcedureBlock};

@@ -2,8 +2,8 @@
 // dialogs make, their undo, the first-change hook and the placement of aligned and anchored
 // controls.
 #include "formdesign/designdocument.h"
-#include "listcodec/tolvanerror.h"
 #include "formdesign/formlayout.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/forms/formclassregistry.h"
 #include "platform/forms/formtext.h"
 
@@ -133,7 +133,7 @@ TEST_F(DesignDocument, DataAwareControlsStoreReadOnlyByTheirClass)
     {
         const char *cls;
         bool stored;
-    } cases[] = {{"CDBEdit", false},      {"CDBListBox", true},  {"CDBComboBox", true},
+    } cases[] = {{"CDBEdit", false},      {"CDBListBox", true},   {"CDBComboBox", true},
                  {"CDBRadioGroup", true}, {"CDBCheckBox", false}, {"CDBImage", false}};
     const TFormClassRegistry &registry = TFormClassRegistry::Instance();
     for (const auto &c : cases) {
@@ -176,10 +176,8 @@ TEST_F(DesignDocument, RenameKeepsTheMemberGrammarAndTellsTheCodeSide)
     document.UndoStack()->undo();
     EXPECT_TRUE(document.Delete({"Edit2"}));
     document.UndoStack()->undo();
-    const QList<QByteArrayList> expected = {{"CEdit", "Edit1", "NameEdit"},
-                                            {"CEdit", "NameEdit", "Edit1"},
-                                            {"CEdit", "Edit2", ""},
-                                            {"CEdit", "", "Edit2"}};
+    const QList<QByteArrayList> expected = {
+        {"CEdit", "Edit1", "NameEdit"}, {"CEdit", "NameEdit", "Edit1"}, {"CEdit", "Edit2", ""}, {"CEdit", "", "Edit2"}};
     EXPECT_EQ(told, expected);
 
     // The code side refusing a change leaves the form as it was.
@@ -290,7 +288,8 @@ TEST_F(DesignDocument, LayoutCommandsChangeWhatTheyNameAndUndoRestoresTheText)
     EXPECT_TRUE(document.MoveBy({"Edit2"}, 0, 30));
     EXPECT_TRUE(document.Align(edits, TDesignDocument::THorzAlign::None, TDesignDocument::TVertAlign::SpaceEqually));
     EXPECT_EQ(bounds("Edit2").top(), 80);
-    EXPECT_TRUE(document.Align({"Edit1"}, TDesignDocument::THorzAlign::CenterInWindow, TDesignDocument::TVertAlign::None));
+    EXPECT_TRUE(
+        document.Align({"Edit1"}, TDesignDocument::THorzAlign::CenterInWindow, TDesignDocument::TVertAlign::None));
     EXPECT_EQ(bounds("Edit1").left(), (600 - 180) / 2);
 
     while (document.UndoStack()->canUndo())
@@ -367,24 +366,39 @@ TEST_F(DesignDocument, CopiedComponentsPasteUnderNewNamesWithTheirChildren)
     EXPECT_EQ(bounds("Edit4").topLeft(), bounds("Edit1").topLeft() + QPoint(8, 8));
     EXPECT_TRUE(document.Check().isEmpty());
     EXPECT_THROW(document.Paste("object X: CNothing\r\nend\r\n", "DesignForm"), EFormError);
+
+    // Copied far from the corner, or where the form's client area ends, a control still lands
+    // inside the client area of the form (or container) it is pasted on.
+    const QRect client = bounds("DesignForm");
+    ASSERT_FALSE(client.isEmpty());
+    const QByteArray far =
+        "object Edit9: CEdit\r\n  Left = 5000\r\n  Top = 5000\r\n  Width = 121\r\n  Height = 21\r\nend";
+    for (const QByteArray &into : {QByteArray("DesignForm"), panel}) {
+        SCOPED_TRACE(into.constData());
+        const QByteArrayList landed = document.Paste(far, into);
+        ASSERT_EQ(landed.size(), 1);
+        const QRect inside(QPoint(), document.Bounds(into).size());
+        const QRect landedAt = document.Bounds(landed.first());
+        EXPECT_TRUE(inside.contains(landedAt)) << landedAt.x() << "," << landedAt.y();
+    }
 }
 
 TEST(FormLayout, AlignedControlsTakeTheEdgesAndAnchoredOnesFollowThem)
 {
-    const TFormObject form = TFormText::Read("object F: TDesignForm\r\n"
-                                             "  object Top1: CPanel\r\n    Height = 30\r\n    Align = alTop\r\n  end\r\n"
-                                             "  object Bottom1: CPanel\r\n    Height = 20\r\n    Align = alBottom\r\n  end\r\n"
-                                             "  object Left1: CPanel\r\n    Width = 40\r\n    Align = alLeft\r\n  end\r\n"
-                                             "  object Client1: CPanel\r\n    Align = alClient\r\n  end\r\n"
-                                             "  object Fixed: CEdit\r\n    Left = 10\r\n    Top = 10\r\n    Width = 50\r\n"
-                                             "    Height = 20\r\n  end\r\n"
-                                             "  object Right: CEdit\r\n    Left = 100\r\n    Top = 10\r\n    Width = 50\r\n"
-                                             "    Height = 20\r\n    Anchors = [akTop, akRight]\r\n  end\r\n"
-                                             "  object Wide: CEdit\r\n    Left = 10\r\n    Top = 50\r\n    Width = 100\r\n"
-                                             "    Height = 20\r\n    Anchors = [akLeft, akTop, akRight, akBottom]\r\n  end\r\n"
-                                             "end\r\n");
-    const auto places =
-        TFormLayout::Place(form, QSize(200, 100), QSize(300, 200), TFormClassRegistry::Instance());
+    const TFormObject form =
+        TFormText::Read("object F: TDesignForm\r\n"
+                        "  object Top1: CPanel\r\n    Height = 30\r\n    Align = alTop\r\n  end\r\n"
+                        "  object Bottom1: CPanel\r\n    Height = 20\r\n    Align = alBottom\r\n  end\r\n"
+                        "  object Left1: CPanel\r\n    Width = 40\r\n    Align = alLeft\r\n  end\r\n"
+                        "  object Client1: CPanel\r\n    Align = alClient\r\n  end\r\n"
+                        "  object Fixed: CEdit\r\n    Left = 10\r\n    Top = 10\r\n    Width = 50\r\n"
+                        "    Height = 20\r\n  end\r\n"
+                        "  object Right: CEdit\r\n    Left = 100\r\n    Top = 10\r\n    Width = 50\r\n"
+                        "    Height = 20\r\n    Anchors = [akTop, akRight]\r\n  end\r\n"
+                        "  object Wide: CEdit\r\n    Left = 10\r\n    Top = 50\r\n    Width = 100\r\n"
+                        "    Height = 20\r\n    Anchors = [akLeft, akTop, akRight, akBottom]\r\n  end\r\n"
+                        "end\r\n");
+    const auto places = TFormLayout::Place(form, QSize(200, 100), QSize(300, 200), TFormClassRegistry::Instance());
     EXPECT_EQ(places.value("Top1"), QRect(0, 0, 300, 30));
     EXPECT_EQ(places.value("Bottom1"), QRect(0, 180, 300, 20));
     EXPECT_EQ(places.value("Left1"), QRect(0, 30, 40, 150));

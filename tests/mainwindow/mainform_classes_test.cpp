@@ -7,8 +7,6 @@
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/classexplorer.h"
-#include "workspace/classdocument.h"
-#include "workspace/objectlocks.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
 #include "editors/classexplorer/view/classtreeview.h"
 #include "editors/classexplorer/view/memberactions.h"
@@ -19,6 +17,8 @@
 #include "platform/gui/statusbarpanels.h"
 #include "support/devserver.h"
 #include "support/recordingnotifier.h"
+#include "workspace/classdocument.h"
+#include "workspace/objectlocks.h"
 
 #include "platform/gui/commandids.h"
 #include <QAction>
@@ -186,7 +186,8 @@ TEST_F(MainFormClassesTest, BackOnTheClassesPageShowsTheSelectedClassOrNoClassPa
         panel->FilterBox()->setEditText(QStringLiteral("demo.person"));
         panel->ApplyFilter();
         QStringList passed;
-        const auto watch = QObject::connect(form.EditorPages(), &QTabWidget::currentChanged, [&] { passed << front(); });
+        const auto watch =
+            QObject::connect(form.EditorPages(), &QTabWidget::currentChanged, [&] { passed << front(); });
         tree->setCurrentItem(tree->topLevelItem(0));
         QObject::disconnect(watch);
         ASSERT_EQ(form.Explorer().CurrentClassName(), QByteArray("Demo.Person"));
@@ -434,4 +435,31 @@ TEST_F(MainFormClassesTest, TheClassMenuAndTheHierarchyDockForwardToTheExplorer)
     EXPECT_EQ(form.MemberArea().Hierarchy().ShownClass(), QByteArray("Demo.Person"));
     ASSERT_GE(form.MemberArea().Hierarchy().topLevelItemCount(), 1);
     EXPECT_EQ(form.MemberArea().Hierarchy().topLevelItem(0)->text(0), QStringLiteral("Demo.Person"));
+}
+
+// A double click on a class compiler message that names a member shows that member's class with
+// the member selected.
+TEST_F(MainFormClassesTest, ACompilerMessageNamingAMemberSelectsIt)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenClassInWindow(form, "Demo.PersonForm"), nullptr);
+    form.ShowOutputWindow(true);
+    form.AddMessages({"Compiling class Demo.Person",
+                      "ERROR #5373: Class 'Demo.NoSuchType', used by 'Demo.Person:property:Name', does not exist"});
+    QListWidget *output = form.Output()->Messages();
+    QListWidgetItem *error = output->item(output->count() - 1);
+    ASSERT_TRUE(error->text().startsWith("ERROR #5373")) << error->text().toStdString();
+    output->setCurrentItem(error);
+    const QRect at = output->visualItemRect(error);
+    ASSERT_TRUE(output->isVisible() && at.isValid());
+    QTest::mouseClick(output->viewport(), Qt::LeftButton, {}, at.center());
+    QTest::mouseDClick(output->viewport(), Qt::LeftButton, {}, at.center());
+    EXPECT_NE(form.StatusBar()->PanelText(0), "The message names no source line");
+    EXPECT_EQ(form.Explorer().CurrentClassName(), "Demo.Person");
+    TClassNode *person = form.Explorer().Tree().FindCaption("Demo.Person");
+    ASSERT_NE(person, nullptr);
+    TClassNode *name = MemberNode(person, ckProperty, "Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(form.Explorer().Selected(), name);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

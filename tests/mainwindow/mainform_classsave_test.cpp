@@ -162,7 +162,7 @@ TEST_F(MainFormClassSave, TheQueryWizardsColumnsMakeAQueryThatRunsAndReturnsThem
         auto *w = qobject_cast<TQueryWizardForm *>(modal);
         ASSERT_NE(w, nullptr);
         w->NameEdit()->setText(QStringLiteral("ByBirth"));
-        TModalScript::Button(w, QStringLiteral("Next >>"))->click();
+        TModalScript::Button(w, QStringLiteral("Next"))->click();
         // Every column Person offers, then only the two chosen.
         TModalScript::Button(w, QStringLiteral("Add All Properties"))->click();
         for (int i = 0; i < w->ColumnsList()->count(); ++i)
@@ -174,11 +174,11 @@ TEST_F(MainFormClassSave, TheQueryWizardsColumnsMakeAQueryThatRunsAndReturnsThem
         }
         for (int i = 0; i < w->ColumnsList()->count(); ++i)
             chosen << w->ColumnsList()->item(i)->text();
-        TModalScript::Button(w, QStringLiteral("Next >>"))->click();
-        TModalScript::Button(w, QStringLiteral("Next >>"))->click();
+        TModalScript::Button(w, QStringLiteral("Next"))->click();
+        TModalScript::Button(w, QStringLiteral("Next"))->click();
         w->OrderFNCB()->setCurrentText(QStringLiteral("Name"));
         TModalScript::Button(w, QStringLiteral("Add"))->click();
-        TModalScript::Button(w, QStringLiteral("Next >>"))->click();
+        TModalScript::Button(w, QStringLiteral("Finish"))->click();
     };
     form.UpdateCommands();
     ASSERT_TRUE(OnNextModal(wizard, form.Command(CommandId::miNewQueryWizard)));

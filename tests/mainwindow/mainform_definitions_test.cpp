@@ -15,10 +15,10 @@
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designsurface.h"
 #include "platform/gui/statusbarpanels.h"
+#include "projects/tolvanproject.h"
 #include "projects/xml_fixture.h"
 #include "projects/xmlclass.h"
 #include "projects/xmlelement.h"
-#include "projects/tolvanproject.h"
 #include "projects/xmlitems.h"
 
 #include "platform/gui/commandids.h"
@@ -74,15 +74,26 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     QTemporaryDir dir;
     const QString path = dir.filePath("Demo.Person.kcf");
     int dialogs = 0;
-    Trigger(form, CommandId::miExportClassDefinition, {PickFile(path, dialogs)});
+    // Before any export folder the file is offered in the home folder, as the project export
+    // does; the folder kept is the one chosen, written plainly.
+    ASSERT_TRUE(vr.ReadValue("EXIMPath").toString().isEmpty());
+    QString offered;
+    const TModalScript::TStep pick = PickFile(dir.path() + "/./Demo.Person.kcf", dialogs);
+    Trigger(form, CommandId::miExportClassDefinition, {[&offered, pick](QWidget *modal) {
+                if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                    offered = dialog->selectedFiles().value(0);
+                pick(modal);
+            }});
+    EXPECT_EQ(offered, QDir::home().filePath("Demo.Person.kcf"));
     EXPECT_EQ(dialogs, 1);
     ASSERT_TRUE(QFileInfo(path).size() > 0);
-    EXPECT_EQ(QDir(vr.ReadValue("EXIMPath").toString()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    EXPECT_EQ(vr.ReadValue("EXIMPath").toString(), dir.path() + "/");
 
     // A studio copy with unsaved changes: No keeps it, and the class is not imported.
     const QByteArray described = "##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\").Description";
     const QByteArray stored = connection.GetValue(described);
-    connection.Execute("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\"),c.Description=\"changed since\" d c.%Save()");
+    connection.Execute(
+        "s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\"),c.Description=\"changed since\" d c.%Save()");
     form.Explorer().OpenClass("Demo.Person", false);
     TCacheClass *copy = form.Explorer().FindLoadedClass("Demo.Person");
     ASSERT_NE(copy, nullptr);
@@ -90,7 +101,8 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     copy->Undo->ResetClean();
     answer = QMessageBox::No;
     Trigger(form, CommandId::miImportClassDefinition, {PickFile(path, dialogs)});
-    EXPECT_TRUE(messages.join('\n').contains("Class 'Demo.Person' has changes that are not saved.")) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.join('\n').contains("Class 'Demo.Person' has changes that are not saved."))
+        << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.join('\n').contains("its unsaved changes in the studio were kept"));
     EXPECT_EQ(connection.GetValue(described), "changed since");
     ASSERT_EQ(form.Explorer().FindLoadedClass("Demo.Person"), copy);
@@ -108,16 +120,24 @@ TEST_F(MainFormDefinitionsTest, AClassTravelsThroughItsFileAndUnsavedEditsAreAsk
     EXPECT_EQ(form.Explorer().CurrentClassName(), "Demo.Person");
 
     // A CDL file chosen with the same command goes through the CDL import.
-    const QString cdl = dir.filePath("one.cdl");
-    QFile text(cdl);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("class Demo.CdlOne\r\n{\r\n\tdescription = \"From CDL\";\r\n}\r\n");
-    text.close();
-    messages.clear();
-    Trigger(form, CommandId::miImportClassDefinition, {PickFile(cdl, dialogs)});
+    const auto importCdl = [&](const QString &name, const QByteArray &bytes) {
+        const QString cdl = dir.filePath(name);
+        QFile text(cdl);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(bytes);
+        text.close();
+        messages.clear();
+        Trigger(form, CommandId::miImportClassDefinition, {PickFile(cdl, dialogs)});
+    };
+    importCdl("one.cdl", "class Demo.CdlOne\r\n{\r\n\tdescription = \"From CDL\";\r\n}\r\n");
     EXPECT_TRUE(connection.GetValue("##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.CdlOne\").Description")
                     .startsWith("From CDL"))
         << messages.join('\n').toStdString();
+
+    // A system class is refused by its save, which says so once.
+    importCdl("system.cdl", "class Demo.CdlSystem\r\n{\r\n\tsystem;\r\n}\r\n");
+    EXPECT_EQ(messages, QStringList{"Can't save system classes!"});
+    EXPECT_EQ(connection.GetValue("$d(^oddDEF(\"Demo.CdlSystem\"))"), "0");
 
     // Another extension is refused before anything is sent.
     const QString other = dir.filePath("Demo.Person.txt");

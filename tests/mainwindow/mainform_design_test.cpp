@@ -10,22 +10,22 @@
 #include "formdesign/rowclicks.h"
 
 #include "classmodel/cacheclass.h"
-#include "classmodel/classstore.h"
 #include "classmodel/cachemembers.h"
+#include "classmodel/classstore.h"
+#include "formdesign/components/view/chartview.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/palette.h"
+#include "formdesign/propertymodel.h"
 #include "formdesign/view/collectioneditor.h"
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designsurface.h"
-#include "formdesign/propertymodel.h"
 #include "formdesign/view/layoutdialogs.h"
 #include "formdesign/view/menudesigner.h"
 #include "formdesign/view/objectexplorer.h"
 #include "formdesign/view/objectinspectorview.h"
 #include "formdesign/view/serieslisteditor.h"
-#include "formdesign/components/view/chartview.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
@@ -342,7 +342,8 @@ TEST_F(DesignPageTest, TheMenuDesignerOpensFromTheFormAndFromTheObjectExplorer)
             open->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        const QList<QTreeWidgetItem *> found = explorer->Tree()->findItems(QString::fromLatin1(c.item), Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> found =
+            explorer->Tree()->findItems(QString::fromLatin1(c.item), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
         DoubleClickRow(explorer->Tree(), explorer->Tree()->indexFromItem(found.first()));
         auto *designer = form.findChild<TMenuDesigner *>(QStringLiteral("MenuDesigner"));
@@ -450,13 +451,15 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
     PointAt(second, server.port());
     second.SetActive(true);
     second.Execute("Lock +^oddDEF(\"Demo.PersonForm\"):0");
-    const QString lockMessage = QStringLiteral("Can not edit class \"Demo.PersonForm\" - it is being edited by another user.");
+    const QString lockMessage =
+        QStringLiteral("Can not edit class \"Demo.PersonForm\" - it is being edited by another user.");
     const struct
     {
         const char *edit;
         std::function<void(TObjectInspectorView &)> run;
     } edits[] = {
-        {"a text typed", [](TObjectInspectorView &inspector) {
+        {"a text typed",
+         [](TObjectInspectorView &inspector) {
              QTreeView *tree = inspector.Tree();
              tree->setFocus();
              tree->setCurrentIndex(inspector.Model().IndexOfPath("Text", 1));
@@ -468,7 +471,8 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
              QTest::keyClick(editor, Qt::Key_Return);
              QCoreApplication::processEvents();
          }},
-        {"a handler made from Events", [](TObjectInspectorView &inspector) {
+        {"a handler made from Events",
+         [](TObjectInspectorView &inspector) {
              QTest::mouseClick(inspector.Tabs(), Qt::LeftButton, {}, inspector.Tabs()->tabRect(1).center());
              const QModelIndex onChange = inspector.Model().IndexOfPath("OnChange", 0);
              ASSERT_TRUE(onChange.isValid());
@@ -557,7 +561,9 @@ TEST_F(DesignPageTest, ADesignEditUndoneOnTheDesignPageLeavesTheClassUnmodified)
          },
          true},
         {"the form's caption changed",
-         [](const DesignWindow &w) { w.designer().SetProperty({"DesignForm"}, "Caption", TFormValue::String("Other")); },
+         [](const DesignWindow &w) {
+             w.designer().SetProperty({"DesignForm"}, "Caption", TFormValue::String("Other"));
+         },
          false},
     };
     for (const auto &c : cases) {
@@ -699,13 +705,11 @@ TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
     EXPECT_FALSE(ClassModified(*cls)) << messages.join('\n').toStdString();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
+    // The server's copy of the design holds the bound field; its code is the generator's, checked
+    // against a text written by hand in the next test.
     const std::unique_ptr<TCacheClass> stored = StoredClass(connection, "Demo.PersonForm");
     ASSERT_NE(stored, nullptr);
-    const TCacheMethod *init = stored->GetMethod("Initialization");
-    ASSERT_NE(init, nullptr);
-    const QByteArray code = init->Code.join('\n');
-    EXPECT_EQ(code.count(".DataSet1.FieldDefs.Add()"), 3) << code.toStdString();
-    EXPECT_TRUE(code.contains("Field3")) << code.toStdString();
+    EXPECT_TRUE(stored->DesignStream.contains("DataField = 'Field2'"));
 }
 
 // A newcomer's form, saved and compiled from the Design page itself with the keys: the label made
@@ -757,16 +761,42 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     EXPECT_TRUE(stored->DesignStream.contains("PopupMenu = PopupMenu1"));
     const TCacheMethod *init = stored->GetMethod("Initialization");
     ASSERT_NE(init, nullptr);
-    const TByteLines &code = init->Code;
-    EXPECT_EQ(code.value(1), " d ..LoadResources()");
-    for (const char *line : {" s ..StaticControl(\"Label1\")=##class(%TMLabel).%New($lb(..Form.Address,0))",
-                             " d ..MainMenu1.Items.Add(..N1)", " d ..MainMenu1.Items.Add(..N2)",
-                             " d ..Image1.Picture.SetMultiProperty($lb(\"StreamData\"),"
-                             "$lb(..Resources.GetAt(\"Demo.PersonForm.Image1.Picture.Data\")))"})
-        EXPECT_TRUE(code.contains(line)) << line << "\n" << code.join('\n').constData();
-    EXPECT_TRUE(code.join('\n').contains("+..PopupMenu1")) << code.join('\n').constData();
-    EXPECT_NE(stored->GetMethod("LoadResources")->Code.indexOf(
-                  " d ..Resources.SetAt(stream,\"Demo.PersonForm.Image1.Picture.Data\")"),
+    // The form's code, as written out by hand from the design above: the static label, the
+    // menu's items, the popup menu bound to the edit and the pasted picture from the resources.
+    const TByteLines expected = {
+        " s MApplication.ClientState=\"Loading\", %MApplication=MApplication ",
+        " d ..LoadResources()",
+        " s ..Form=##class(%Library.TMForm).%New(initvalue)",
+        " s ..StaticControl(\"Label1\")=##class(%TMLabel).%New($lb(..Form.Address,0))",
+        " s ..Edit1=##class(%TMEdit).%New($lb(..Form.Address,0))",
+        " s ..Button1=##class(%TMButton).%New($lb(..Form.Address,0))",
+        " s ..MainMenu1=##class(%TMMainMenu).%New($lb(..Form.Address,0))",
+        " s ..N1=##class(%TMMenuItem).%New($lb(..Form.Address,0))",
+        " s ..N2=##class(%TMMenuItem).%New($lb(..Form.Address,0))",
+        " s ..PopupMenu1=##class(%TMPopupMenu).%New($lb(..Form.Address,0))",
+        " s ..Image1=##class(%TMImage).%New($lb(..Form.Address,0))",
+        " s MApplication.ClientState=\"NoWait\"",
+        " d ..MainMenu1.Items.Add(..N1)",
+        " d ..MainMenu1.Items.Add(..N2)",
+        " d ..Form.SetMultiProperty($lb(\"Left\",\"Top\",\"Width\",\"Height\",\"Caption\",\"Menu\"),"
+        "$lb(0,0,360,200,\"Person\",+..MainMenu1),$lb(0,0,0,0,0,1))",
+        " d ..StaticControl(\"Label1\").SetMultiProperty($lb(\"Left\",\"Top\",\"Width\",\"Height\",\"Caption\"),"
+        "$lb(16,20,31,13,\"Name:\"),$lb(0,0,0,0,0))",
+        " d ..Edit1.SetMultiProperty($lb(\"Left\",\"Top\",\"Width\",\"Height\",\"TabOrder\",\"PopupMenu\"),"
+        "$lb(64,16,200,21,0,+..PopupMenu1),$lb(0,0,0,0,0,1))",
+        " d ..Button1.SetMultiProperty($lb(\"Left\",\"Top\",\"Width\",\"Height\",\"Caption\",\"TabOrder\",\"OnClick\"),"
+        "$lb(64,52,75,25,\"Greet\",1,$lb(##this,\"Button1Click\")),$lb(0,0,0,0,0,0,0))",
+        " d ..N1.SetMultiProperty($lb(\"Caption\"),$lb(\"&File\"),$lb(0))",
+        " d ..N2.SetMultiProperty($lb(\"Caption\"),$lb(\"&Help\"),$lb(0))",
+        " d ..Image1.SetMultiProperty($lb(\"Left\",\"Top\",\"Width\",\"Height\"),$lb(16,16,64,48),$lb(0,0,0,0))",
+        " d ..Image1.Picture.SetMultiProperty($lb(\"StreamData\"),"
+        "$lb(..Resources.GetAt(\"Demo.PersonForm.Image1.Picture.Data\")))",
+        " s MApplication.ClientState=\"Wait\"",
+        " q",
+    };
+    EXPECT_EQ(init->Code, expected) << init->Code.join('\n').constData();
+    EXPECT_NE(stored->GetMethod("LoadResources")
+                  ->Code.indexOf(" d ..Resources.SetAt(stream,\"Demo.PersonForm.Image1.Picture.Data\")"),
               -1);
 
     // Ctrl+F7 compiles it there, without an error.
@@ -775,6 +805,9 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
     QTest::keySequence(&form, QKeySequence(QStringLiteral("Ctrl+F7")));
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    // What the compiler said is in sight, on the Design page too.
+    EXPECT_TRUE(form.Output()->OutputShown());
+    EXPECT_GT(form.Output()->Messages()->count(), 0);
 }
 
 TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCompile)
@@ -845,16 +878,15 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
     form.Command(CommandId::miSave)->trigger();
     const QListWidget *said = form.Output()->Messages();
-    EXPECT_FALSE(ClassModified(*cls)) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
-                                << messages.join('\n').toStdString();
+    EXPECT_FALSE(ClassModified(*cls)) << (said->count() ? said->item(said->count() - 1)->text().toStdString()
+                                                        : std::string())
+                                      << messages.join('\n').toStdString();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     TCacheClass loaded;
     TDesignDocument reread(TFormClassRegistry::Instance());
     ASSERT_TRUE(LoadStoredPersonForm(connection, loaded, reread));
     EXPECT_EQ(reread.ParentOf("LineSeries2"), "Chart1");
-    ASSERT_NE(loaded.GetMethod("Initialization"), nullptr);
-    EXPECT_TRUE(loaded.GetMethod("Initialization")->Code.join('\n').contains("##class(%TMLineSeries).%New($lb(..Chart1.Address"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

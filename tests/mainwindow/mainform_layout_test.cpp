@@ -1,18 +1,18 @@
 // The main window's creation traffic, its layout (navigator, editor pages by Tag, output area,
 // toolbars, status bar), toolbar persistence and the closing questions.
 #include "formdesign/view/designarea.h"
+#include "mainform_fixture.h"
 #include "workspace/serverfacts.h"
 #include "workspace/workspace.h"
-#include "mainform_fixture.h"
 
-#include "editors/classpages/classeditor.h"
 #include "editors/classexplorer/view/classexplorerpanel.h"
+#include "editors/classpages/classeditor.h"
 
 #include "editors/csp/view/csparea.h"
-#include "formdesign/view/designform.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/objectinspector.h"
 #include "formdesign/reportdesigner.h"
+#include "formdesign/view/designform.h"
 #include "mainwindow/outputwindow.h"
 #include "platform/gui/filtercontrol.h"
 #include "platform/gui/statusbarpanels.h"
@@ -30,6 +30,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -541,4 +543,33 @@ TEST_F(MainFormTest, MemberPagesKeepTheirGroupsWholeInTheFirstWindowSize)
                 EXPECT_FALSE(rows[i]->geometry().intersects(rows[j]->geometry()))
                     << rows[i]->objectName().toStdString() << " over " << rows[j]->objectName().toStdString();
     }
+}
+
+// With the Project tab shown too, every navigator tab shows its whole caption, however narrow the
+// user drags the navigator: the strip keeps the navigator as wide as its tabs.
+TEST_F(MainFormTest, TheNavigatorStripShowsEveryCaptionWhole)
+{
+    TMConnect connection;
+    TMainForm form(connection, vr);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto *navigator = form.findChild<QTabWidget *>("pcClasses");
+    ASSERT_NE(navigator, nullptr);
+    form.SetNavigatorTabVisible(TNavigatorPage::Project, true);
+    auto *splitter = form.findChild<QSplitter *>("Splitter1");
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({40, splitter->width() - 40});
+    QApplication::processEvents();
+    const QTabBar *strip = navigator->tabBar();
+    int shown = 0;
+    for (int i = 0; i < strip->count(); ++i) {
+        if (!strip->isTabVisible(i))
+            continue;
+        ++shown;
+        const QRect tab = strip->tabRect(i);
+        EXPECT_TRUE(strip->rect().contains(tab)) << strip->tabText(i).toStdString();
+        EXPECT_GE(tab.width(), strip->fontMetrics().horizontalAdvance(strip->tabText(i)))
+            << strip->tabText(i).toStdString();
+    }
+    EXPECT_EQ(shown, 5) << "Classes, Globals, Routines, Project and CSP";
 }

@@ -31,10 +31,9 @@ TEST_F(MainFormTest, MenusHoldEveryCommandWithItsHint)
     QStringList menus;
     for (QAction *action : form.menuBar()->actions())
         menus << action->objectName();
-    EXPECT_EQ(
-        menus,
-        (QStringList{"File1", "Edit1", "Search1", "View1", "mmiProject", "mmiClass", "mmiBuild", "miTools", "mnRoutines",
-                     "mnCSP", "About1"}));
+    EXPECT_EQ(menus,
+              (QStringList{"File1", "Edit1", "Search1", "View1", "mmiProject", "mmiClass", "mmiBuild", "miTools",
+                           "mnRoutines", "mnCSP", "About1"}));
     // Help holds Contents and About around a separator, and no row of dashes drawn as an item.
     QStringList help;
     for (QAction *action : form.findChild<QMenu *>("About1")->actions())
@@ -283,11 +282,20 @@ TEST_F(MainFormTest, HelpContentsOpensTheHelpPages)
     TMainForm form(connection, vr);
     form.Command(CommandId::miContents)->trigger();
     ASSERT_NE(HelpViewer(form), nullptr);
-    EXPECT_TRUE(HelpViewer(form)->HelpFile().endsWith("docs/help/index.html"))
-        << HelpViewer(form)->HelpFile().toStdString();
+    // The build puts the pages beside the program, so any build folder finds them there.
+    EXPECT_EQ(HelpViewer(form)->HelpFile(), QCoreApplication::applicationDirPath() + "/help/index.html");
     EXPECT_TRUE(HelpViewer(form)->isVisible());
     EXPECT_FALSE(HelpViewer(form)->Browser()->toPlainText().isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     HelpViewer(form)->close();
+
+    // Without a page the user is told where it was looked for, and no empty window opens.
+    ASSERT_FALSE(HelpViewer(form)->SetHelpFile(QString()));
+    form.Command(CommandId::miContents)->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("The help pages were not found.")) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(QCoreApplication::applicationDirPath() + "/help/index.html"));
+    EXPECT_FALSE(HelpViewer(form)->isVisible());
 }
 
 TEST_F(MainFormTest, DesignPageLendsTheOutputWindowsRoomAndGivesItBack)

@@ -4,14 +4,14 @@
 // connection edits refuses typing at once and becomes editable when that connection ends.
 #include "mainform_fixture.h"
 
+#include "connection/objectscriptstring.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
-#include "connection/objectscriptstring.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
-#include "support/recordingnotifier.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectarea.h"
+#include "support/recordingnotifier.h"
 
 #include "platform/gui/commandids.h"
 #include "workspace/classdocument.h"
@@ -85,6 +85,16 @@ protected:
 
     static void CtrlS(TMainForm &form) { QTest::keySequence(&form, QKeySequence::Save); }
 
+    // Demo.Person chosen in the window, text typed at the end of its description: the description
+    // as the studio now holds it, empty when the class could not be chosen.
+    QByteArray OpenPersonAndType(TMainForm &form, const QString &text)
+    {
+        if (!OpenClassInWindow(form, "Demo.Person"))
+            return {};
+        TypeIntoDescription(form, text);
+        return FromUnicode(Description(form)->toPlainText());
+    }
+
     // File > Open Project... with "Demo" chosen in the project list, then its title typed anew on
     // the options page: the project is open and modified.
     static void OpenDemoProjectAndRetitle(TMainForm &form, const QString &title)
@@ -120,8 +130,8 @@ protected:
 
 TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheReconnect)
 {
-    const QString classQuestion =
-        QStringLiteral("Class 'Demo.Person' was changed before the connection was lost. Do\r\nyou want to save changes?");
+    const QString classQuestion = QStringLiteral(
+        "Class 'Demo.Person' was changed before the connection was lost. Do\r\nyou want to save changes?");
     using TAnswer = TNotifier::TAnswer;
     const struct
     {
@@ -141,23 +151,18 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
         TypeIntoDescription(form, QStringLiteral(" kept"));
         const QString typed = Description(form)->toPlainText();
 
-        // The server stops: the save cannot reach it; started again on the same data and port,
-        // the connection is gone.
+        // The server stops: the save cannot reach it and the connection is lost; the server starts
+        // again on the same data and port.
         const quint16 port = server.port();
         server.stop();
         messages.clear();
         notes.messages.clear();
         CtrlS(form);
         EXPECT_FALSE(messages.isEmpty() && notes.messages.isEmpty()) << "the failed save says so";
+        EXPECT_FALSE(connection.Active());
         ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}))
             << server.error().toStdString();
         ASSERT_EQ(server.port(), port);
-        messages.clear();
-        notes.messages.clear();
-        CtrlS(form);
-        EXPECT_EQ(messages + notes.messages, QStringList{QStringLiteral("Connect does not exist.")})
-            << (messages + notes.messages).join('\n').toStdString();
-        EXPECT_FALSE(connection.Active());
 
         // The reconnect asks nothing it cannot save, then offers the class on the new connection.
         messages.clear();
@@ -192,12 +197,41 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
     }
 }
 
+// A save tried while the server is down says why; once the server is back the next save logs on
+// again by itself, whatever was tried during the outage.
+TEST_F(MainFormReconnectTest, AfterAnOutageTheNextSaveReachesTheServerAgain)
+{
+    TMainForm form(connection, vr);
+    const QByteArray typed = OpenPersonAndType(form, QStringLiteral(" after the outage"));
+    ASSERT_FALSE(typed.isEmpty());
+    const quint16 port = server.port();
+    server.stop();
+    for (int tries = 0; tries < 2; ++tries) {
+        SCOPED_TRACE(tries);
+        messages.clear();
+        notes.messages.clear();
+        CtrlS(form);
+        EXPECT_FALSE(messages.isEmpty() && notes.messages.isEmpty()) << "the failed save says so";
+    }
+    ASSERT_TRUE(server.start(server.dataDir(), {"--port", QString::number(port)})) << server.error().toStdString();
+    messages.clear();
+    notes.messages.clear();
+    CtrlS(form);
+    EXPECT_TRUE((messages + notes.messages).isEmpty()) << (messages + notes.messages).join('\n').toStdString();
+    EXPECT_TRUE(connection.Active());
+    EXPECT_EQ(connection.GetValueRaw(kDescription), typed);
+    TCacheClass *cls = form.Explorer().FindLoadedClass("Demo.Person");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_FALSE(ClassModified(*cls));
+    answers = {QMessageBox::No, QMessageBox::No};
+    form.close();
+}
+
 TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBeforeItGoesIntoAnotherNamespace)
 {
     TMainForm form(connection, vr);
-    ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
-    TypeIntoDescription(form, QStringLiteral(" elsewhere"));
-    const QByteArray typed = FromUnicode(Description(form)->toPlainText());
+    const QByteArray typed = OpenPersonAndType(form, QStringLiteral(" elsewhere"));
+    ASSERT_FALSE(typed.isEmpty());
     const quint16 port = server.port();
     server.kill();
     // The save tried while the server is down finds no connection.
@@ -212,9 +246,10 @@ TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBefore
     Reconnect(form, "SECOND");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     ASSERT_EQ(notes.questions.size(), 1);
-    EXPECT_EQ(notes.questions[0], QStringLiteral("Class 'Demo.Person' was changed in [127.0.0.1,USER] Tolvan Developer "
-                                          "before the connection was lost. Do\r\nyou want to save it into "
-                                          "[127.0.0.1,SECOND] Tolvan Developer?"));
+    EXPECT_EQ(notes.questions[0],
+              QStringLiteral("Class 'Demo.Person' was changed in [127.0.0.1,USER] Tolvan Developer "
+                             "before the connection was lost. Do\r\nyou want to save it into "
+                             "[127.0.0.1,SECOND] Tolvan Developer?"));
     EXPECT_EQ(connection.GetValueRaw(kDescription), typed);
     TMConnect user;
     PointAt(user, server.port());
@@ -280,8 +315,7 @@ TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnName
         for (int tries = 0; tries < 3 && connection.Active(); ++tries)
             try {
                 connection.GetValueRaw("1");
-            } catch (const ETolvanException &) {
-            }
+            } catch (const ETolvanException &) {}
         ASSERT_FALSE(connection.Active());
         ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}));
 
@@ -302,9 +336,10 @@ TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnName
         } else {
             // Another namespace: closed unsaved, and said so; nothing reached SECOND.
             EXPECT_EQ(form.Projects().GetProject(), nullptr);
-            EXPECT_EQ(messages, QStringList{QStringLiteral("Project 'Demo' of [127.0.0.1,USER] Tolvan Developer was "
-                                                           "closed without saving: the connection to its namespace "
-                                                           "was lost.")});
+            EXPECT_EQ(messages,
+                      QStringList{QStringLiteral("Project 'Demo' of [127.0.0.1,USER] Tolvan Developer was "
+                                                 "closed without saving: the connection to its namespace "
+                                                 "was lost.")});
             EXPECT_EQ(connection.GetValueRaw("$d(^TLProject(\"Demo\"))"), "0");
         }
         connection.SetActive(false);

@@ -270,6 +270,48 @@ TEST_F(MainFormServerTest, SubscribedDebugEventsReachTheEventLog)
     EXPECT_EQ(form.Output()->EventLog()->topLevelItemCount(), 1);
 }
 
+namespace {
+
+// %Library.String listed and chosen in the class explorer; null when it is not there.
+TClassNode *SelectStringClass(TMainForm &form)
+{
+    TClassExplorer &explorer = form.Explorer();
+    form.ReadServerMajorVersion();
+    explorer.LoadClassList();
+    if (!explorer.ApplyClassFilterText("library.string"))
+        return nullptr;
+    TClassNode *cls = explorer.Tree().FindClassTreeNode(ckClass, "%Library.String", nullptr, "%Library.String");
+    return cls && explorer.Select(cls) ? cls : nullptr;
+}
+
+} // namespace
+
+// Without a browser to start (none on the search path, none named), the user is told which page
+// could not be shown.
+TEST_F(MainFormServerTest, APageNoBrowserShowsIsSaidPlainly)
+{
+    connection.ExecuteRaw("s ^%SYS(\"WebServer\",\"Port\")=57772");
+    TMainForm form(connection, vr);
+    ASSERT_NE(SelectStringClass(form), nullptr);
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    const QByteArray defaultBrowser = qgetenv("DEFAULT_BROWSER");
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    form.Command(CommandId::tbShowDocumentation)->trigger();
+    qputenv("PATH", path);
+    if (!browser.isEmpty())
+        qputenv("BROWSER", browser);
+    if (!defaultBrowser.isEmpty())
+        qputenv("DEFAULT_BROWSER", defaultBrowser);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("No web browser could be started to show http://"))
+        << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(":57772/")) << messages.first().toStdString();
+}
+
 TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
 {
     connection.ExecuteRaw("s ^%SYS(\"WebServer\",\"Port\")=57772");
@@ -281,12 +323,8 @@ TEST_F(MainFormServerTest, DocumentationOpensTheSelectedClassPage)
 
     // A class and then one of its members, chosen in the class explorer.
     TClassExplorer &explorer = form.Explorer();
-    form.ReadServerMajorVersion();
-    explorer.LoadClassList();
-    ASSERT_TRUE(explorer.ApplyClassFilterText("library.string"));
-    TClassNode *cls = explorer.Tree().FindClassTreeNode(ckClass, "%Library.String", nullptr, "%Library.String");
+    TClassNode *cls = SelectStringClass(form);
     ASSERT_NE(cls, nullptr);
-    ASSERT_TRUE(explorer.Select(cls));
     ASSERT_TRUE(documentation->isEnabled());
     documentation->trigger();
     TClassNode *member = explorer.Tree().FindClassTreeNode(ckMethodsGroup, "%Library.String", cls, "Methods");

@@ -8,8 +8,8 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
 #include "editors/classexplorer/membercommands.h"
-#include "editors/query/view/queryviewer.h"
 #include "editors/query/view/querytools.h"
+#include "editors/query/view/queryviewer.h"
 #include "editors/query/view/querywizard.h"
 #include "editors/query/view/sqlbuilder.h"
 #include "listcodec/tolvanerror.h"
@@ -94,11 +94,11 @@ TModalScript::TStep WizardStep(const QString &name, bool finish)
             TModalScript::Press(QStringLiteral("Cancel"))(wizard);
             return;
         }
-        TModalScript::Press(QStringLiteral("Next >>"))(wizard);
+        TModalScript::Press(QStringLiteral("Next"))(wizard);
         wizard->ColumnsTree()->setCurrentItem(wizard->FindNode({"Name"}));
         TModalScript::Press(QStringLiteral("Add Property"))(wizard);
-        for (int step = 2; step <= 4; ++step)
-            TModalScript::Press(QStringLiteral("Next >>"))(wizard);
+        for (const char *button : {"Next", "Next", "Finish"})
+            TModalScript::Press(QString::fromLatin1(button))(wizard);
     };
 }
 

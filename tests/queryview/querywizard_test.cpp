@@ -69,9 +69,12 @@ TEST_F(QueryWizardTest, StepsNameCheckAndExpressionChoices)
     EXPECT_EQ(wizard.ExpressionCB()->itemText(1), ":name");
     wizard.NextBtnClick();
     wizard.NextBtnClick();
+    // Assistive technology reads the button as it is shown.
     EXPECT_EQ(wizard.NextButton()->text(), "&Finish");
+    EXPECT_EQ(wizard.NextButton()->accessibleName(), "Finish");
     wizard.BackBtnClick();
     EXPECT_EQ(wizard.NextButton()->text(), "&Next");
+    EXPECT_EQ(wizard.NextButton()->accessibleName(), "Next");
     EXPECT_EQ(wizard.Result().FormalSpec, "id:%Integer,name"); // kept as typed
 }
 
@@ -166,8 +169,9 @@ TEST_F(QueryWizardTest, ConditionsOrderAndTheFinishedQuery)
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
 
     const TWizardQuery q = wizard.Result();
-    EXPECT_EQ(WizardSqlText(q), "SELECT Name,Home_City\r\nFROM Demo.Person\r\n"
-                                "WHERE (Home_City %STARTSWITH :city)OR(Name <> 'x')\r\nORDER BY Name DESC\r\n");
+    EXPECT_EQ(WizardSqlText(q),
+              "SELECT Name,Home_City\r\nFROM Demo.Person\r\n"
+              "WHERE (Home_City %STARTSWITH :city)OR(Name <> 'x')\r\nORDER BY Name DESC\r\n");
     EXPECT_EQ(WizardParameters(q).value(0), "CONTAINID=0");
 
     // Deleting the first condition takes the connector off the new first row.

@@ -13,15 +13,16 @@
 #include "support/modalscript.h"
 #include "support/routinesource.h"
 #include "support/scopedenvdir.h"
+#include "workspace/document.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QToolButton>
 #include <QMenu>
-#include <csignal>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -215,8 +216,11 @@ TEST_F(RoutinesArea, TheListFiltersRenamesAndDeletesThroughTheLock)
     EXPECT_EQ(Listed(), QStringList{"Ren.MAC"});
 
     list->setCurrentItem(list->topLevelItem(0));
+    // Saved long ago, so that the renamed routine's stamp differs.
+    conn.ExecuteRaw("s ^rMAC(\"Ren\",0)=\"60000,1\"");
     Tabs().OpenRoutine("Ren.MAC", true);
-    QStringList answers{"Ren.mac", "Ren.MAC", "Renamed.MAC"};
+    // A name without an extension keeps the routine's own.
+    QStringList answers{"Ren.mac", "Ren.MAC", "Renamed"};
     area->InputQuery = [&](const QString &caption, const QString &, QString &text) {
         questions << caption;
         if (answers.isEmpty())
@@ -227,10 +231,17 @@ TEST_F(RoutinesArea, TheListFiltersRenamesAndDeletesThroughTheLock)
     area->RenameSelected();
     EXPECT_EQ(questions.count(QStringLiteral("Save \"Ren.MAC\" routine as")), 3)
         << "asked again for .mac and the old name";
+    const QString why = QStringLiteral("\"%1\" cannot be the new name: a routine name ends in .MAC, .INT, .INC or .BAS "
+                                       "and differs from \"Ren.MAC\".");
+    EXPECT_EQ(shown, (QStringList{why.arg("Ren.mac"), why.arg("Ren.MAC")}));
     EXPECT_EQ(Listed(), QStringList{"Renamed.MAC"});
     EXPECT_EQ(Captions(), QStringList{"Renamed.MAC"});
     EXPECT_EQ(conn.GetValueRaw("$d(^rMAC(\"Ren\"))"), "0");
     EXPECT_EQ(conn.GetValueRaw("^rMAC(\"Renamed\",0,1)"), "Ren ;");
+    // The tab holds the renamed routine as the server has it: nothing to reload.
+    TDocument &renamed = Tabs().FindTab("Renamed.MAC")->Document();
+    EXPECT_FALSE(renamed.TimeStamp().isEmpty());
+    EXPECT_EQ(renamed.TimeStamp(), renamed.ServerTimeStamp());
 
     // Delete is refused while another studio edits the routine, and asks first.
     TMConnect other;
@@ -263,7 +274,8 @@ TEST_F(RoutinesArea, CompilingFromTheDialogShowsTheOutputAndJumpsToTheErrorLine)
         if (shell->Messages[i].startsWith(QStringLiteral("Bad.INT(3)")))
             errorLine = i;
     ASSERT_GE(errorLine, 0) << shell->Messages.join('\n').toStdString();
-    EXPECT_TRUE(shell->Messages[errorLine].contains(QStringLiteral("Nowhere"))) << shell->Messages[errorLine].toStdString();
+    EXPECT_TRUE(shell->Messages[errorLine].contains(QStringLiteral("Nowhere")))
+        << shell->Messages[errorLine].toStdString();
     EXPECT_EQ(conn.GetValueRaw("$d(^rOBJ(\"Good\"))"), "1");
     EXPECT_EQ(conn.GetValueRaw("$d(^rOBJ(\"Bad\"))"), "0");
 
@@ -472,8 +484,8 @@ TEST_F(RoutinesArea, TheDialogsViewMenuSwitchesTheListStyle)
     };
     EXPECT_FALSE(dialog.Execute());
     ASSERT_EQ(seen.size(), 4);
-    const Seen expected[] = {{"miList", false, 16}, {"miDetails", true, 16}, {"miLargeIcons", false, 32},
-                             {"miSmallIcons", false, 16}};
+    const Seen expected[] = {
+        {"miList", false, 16}, {"miDetails", true, 16}, {"miLargeIcons", false, 32}, {"miSmallIcons", false, 16}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(seen[i].checked, expected[i].checked) << i;
         EXPECT_EQ(seen[i].header, expected[i].header) << i;

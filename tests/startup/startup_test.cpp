@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace startuptest;
@@ -297,13 +298,14 @@ TEST_F(StartupSequenceTest, StartAliasLogsOnThroughTheDialogAndQuitsWhenShown)
 TEST_F(StartupSequenceTest, AFirstLogonThatFailsEndsAStartupCheckWithOne)
 {
     ASSERT_TRUE(TConForm::SaveAlias({"Closed", "127.0.0.1", "", QString::number(ClosedPort()), "USER", "10"}));
+    // A check has nobody to close a message box: the failure goes to standard error.
     const struct
     {
         const char *alias;
-        int messages; // the refused connection's, as the user sees it
+        const char *said;
     } cases[] = {
-        {"Closed", 1},
-        {"Missing", 0},
+        {"Closed", "kestrin: logon failed: "},
+        {"Missing", "kestrin: there is no connection alias named \"Missing\"\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.alias);
@@ -320,9 +322,15 @@ TEST_F(StartupSequenceTest, AFirstLogonThatFailsEndsAStartupCheckWithOne)
             ADD_FAILURE() << "the message loop ran without a connection";
             return 0;
         };
+        testing::internal::CaptureStderr();
         EXPECT_EQ(startup.Run(), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(dialogs, 1);
         EXPECT_EQ(startup.MainForm(), nullptr);
-        EXPECT_EQ(messages.size(), c.messages) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        // The platform may add lines of its own; ours is one, naming the failure.
+        const QStringList ours = QString::fromStdString(said).split('\n').filter(QRegularExpression("^kestrin: "));
+        ASSERT_EQ(ours.size(), 1) << said;
+        EXPECT_TRUE((ours.first() + '\n').startsWith(QString::fromLatin1(c.said))) << said;
     }
 }

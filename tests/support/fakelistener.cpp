@@ -100,7 +100,11 @@ int ListenOnLoopback(quint16 *port, int backlog)
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(*port);
     socklen_t len = sizeof addr;
+    const int reuse = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0 || ::listen(fd, backlog) < 0
         || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) < 0) {
         if (fd >= 0)
@@ -124,7 +128,7 @@ QByteArray escaped(const QByteArray &bytes)
     return out;
 }
 
-FakeListener::FakeListener(QList<QList<Step>> scripts) : FScripts(std::move(scripts))
+FakeListener::FakeListener(QList<QList<Step>> scripts, quint16 port) : FScripts(std::move(scripts)), FPort(port)
 {
     FListenFd = ListenOnLoopback(&FPort);
     FThread = std::thread([this] { run(); });

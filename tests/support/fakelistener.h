@@ -40,7 +40,8 @@ QList<Step> splitSend(const QByteArray &bytes, const QList<int> &cuts, int delay
 class FakeListener
 {
 public:
-    explicit FakeListener(QList<QList<Step>> scripts);
+    // port: 0 for a free one, or one a listener before this one had (a server that is back).
+    explicit FakeListener(QList<QList<Step>> scripts, quint16 port = 0);
     ~FakeListener();
     FakeListener(const FakeListener &) = delete;
     FakeListener &operator=(const FakeListener &) = delete;
@@ -74,7 +75,8 @@ private:
     std::thread FThread;
 };
 
-// A listening TCP socket on 127.0.0.1 and a free port (written to *port); -1 on failure.
+// A listening TCP socket on 127.0.0.1: at *port when it is not 0 (a port listened on before,
+// taken again), else at a free port written to *port; -1 on failure.
 int ListenOnLoopback(quint16 *port, int backlog = 8);
 // A listening socket on 127.0.0.1 with a free port, a wake pipe and the thread that serves them,
 // for the test proxies. Destruction asks the thread to stop (stopping(), and a byte on the wake

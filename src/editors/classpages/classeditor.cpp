@@ -1079,7 +1079,8 @@ bool TClassEditor::ShowPagesByTag(int Tag, TCacheClass *CurrentClass)
     if (front < 0 || !pc->isTabVisible(front) || PageTag(pc->widget(front)) != Tag)
         for (int i = 0; i < pc->count(); ++i) {
             const QString name = pc->widget(i)->objectName();
-            if (PageTag(pc->widget(i)) == Tag && name != QLatin1String("tsDesign") && name != QLatin1String("tsXData")) {
+            if (PageTag(pc->widget(i)) == Tag && name != QLatin1String("tsDesign")
+                && name != QLatin1String("tsXData")) {
                 pc->setTabVisible(i, true);
                 pc->setCurrentIndex(i);
                 break;
@@ -1490,7 +1491,8 @@ TMethodPageValues TClassEditor::CollectMethodValues(const TCacheMethod &Method) 
     TMethodPageValues v = ShowMethodValues(Method, FVersions);
     auto &f = v.Fields;
     ReadFields(v, p.MethodTexts(), p.MethodFlags());
-    // An unchanged method keeps its code exactly as it came (tabs included).
+    // An unchanged method's code is saved as it was shown (its lines as they came, tabs as three
+    // blanks), not as the editor hands its lines back.
     if (FCodeEditor->text() != FShownCode) {
         f.Code.clear();
         if (!FCodeEditor->text().isEmpty())

@@ -135,8 +135,8 @@ void MatchShownTwice(const TCacheClassHeader &before, TCacheClassHeader &after, 
             after.*pair.Flag = keyword == word ? true : keyword == "Not " + word ? false : pair.Default;
         else if (after.*pair.Flag != before.*pair.Flag)
             after.*pair.Keyword = after.*pair.Flag == pair.Default ? QByteArray()
-                : after.*pair.Flag                                ? word
-                                                                  : "Not " + word;
+                : after.*pair.Flag                                 ? word
+                                                                   : "Not " + word;
     }
 }
 
@@ -186,7 +186,7 @@ void Write(TCacheProperty &p, const TPropertyPageValues &v, const TPageVersions 
 void Write(TCacheMethod &m, const TMethodPageValues &v, const TPageVersions &versions)
 {
     WriteFields(m, v, MethodPage, versions);
-    m.Code = v.Fields.Code;
+    m.Code = MethodCodeLines(v.Fields.Code);
     if (v.ClassMethod == "ClassMethod")
         m.ClassMethod = true;
     else if (v.ClassMethod == "Method")

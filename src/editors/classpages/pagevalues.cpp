@@ -50,12 +50,21 @@ TMethodPageValues ShowMethodValues(const TCacheMethod &m, const TPageVersions &V
 {
     TMethodPageValues v;
     v.Fields = m;
+    v.Fields.Code = MethodCodeLines(m.Code);
     if (!m.ReturnType.isEmpty())
         v.Fields.ReturnType = QualifyClassName(m.ReturnType, Versions.Major, PackageOf(m.ClassName));
     v.ClassMethod = m.ClassMethod ? "ClassMethod" : "Method";
     v.ClientMethod = m.ClientMethod ? "ClientMethod" : "";
     v.SequenceNumber = QByteArray::number(m.SequenceNumber);
     return v;
+}
+
+QList<QByteArray> MethodCodeLines(const QList<QByteArray> &Code)
+{
+    QList<QByteArray> lines = Code;
+    for (QByteArray &line : lines)
+        line.replace('\t', "   ");
+    return lines;
 }
 
 QByteArray MethodPrototype(const TCacheMethod &m, int MajorVersion)

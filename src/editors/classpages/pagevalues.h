@@ -64,7 +64,8 @@ struct TPropertyPageValues : TRecordPageValues<TCacheProperty>
 
 TPropertyPageValues ShowPropertyValues(const TCacheProperty &Property, const TPageVersions &Versions);
 
-// "Basic" and "Code" pages of a method; the code as it stands, tabs included.
+// "Basic" and "Code" pages of a method. The Code page shows a tab of the code as three blanks,
+// and the code is saved so (MethodCodeLines).
 struct TMethodPageValues : TRecordPageValues<TCacheMethod>
 {
     static constexpr TClassNodeKind Kind = ckMethod;
@@ -74,6 +75,8 @@ struct TMethodPageValues : TRecordPageValues<TCacheMethod>
 };
 
 TMethodPageValues ShowMethodValues(const TCacheMethod &Method, const TPageVersions &Versions);
+// Method code as the Code page shows and saves it: every tab character three blanks.
+QList<QByteArray> MethodCodeLines(const QList<QByteArray> &Code);
 // "[ReturnType ]Class.Name(FormalSpec)" with the names in the server version's form.
 QByteArray MethodPrototype(const TCacheMethod &Method, int MajorVersion);
 

@@ -43,6 +43,12 @@ QString THelpViewer::FindHelpFile(const QString &programDir)
     return QString();
 }
 
+QString THelpViewer::MissingText(const QString &programDir)
+{
+    return QStringLiteral("The help pages were not found. They are looked for in:\n%1")
+        .arg(HelpCandidates(programDir).join(QLatin1Char('\n')));
+}
+
 bool THelpViewer::SetHelpFile(const QString &path)
 {
     const QFileInfo info(path);

@@ -24,6 +24,8 @@ public:
     static QStringList HelpCandidates(const QString &programDir);
     // The first candidate that exists, or an empty text.
     static QString FindHelpFile(const QString &programDir);
+    // What the user is told when there is no help page: where it was looked for.
+    static QString MissingText(const QString &programDir);
 
     // Uses this page from now on; false, and no help page at all, when it is not a readable file.
     bool SetHelpFile(const QString &path);

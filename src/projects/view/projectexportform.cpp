@@ -5,6 +5,7 @@
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/messageboxes.h"
+#include "projects/exportfolder.h"
 #include "projects/projectexportrun.h"
 #include "projects/readonlyprompt.h"
 #include "projects/tolvanproject.h"
@@ -94,8 +95,9 @@ TProjectExportForm::TProjectExportForm(TMConnect &connection, TVRegistry &settin
     AddSelectionPage(QStringLiteral("SelectRoutinesPage"),
                      kSelectText.arg(QStringLiteral("routines(MAC, INT, BAS)"), QStringLiteral("routines")),
                      QStringLiteral("lvRoutines"), {QStringLiteral("Routine")});
-    AddSelectionPage(QStringLiteral("SelectGlobalsPage"), kSelectText.arg(QStringLiteral("globals"), QStringLiteral("globals")),
-                     QStringLiteral("lvGlobals"), {QStringLiteral("Global")});
+    AddSelectionPage(QStringLiteral("SelectGlobalsPage"),
+                     kSelectText.arg(QStringLiteral("globals"), QStringLiteral("globals")), QStringLiteral("lvGlobals"),
+                     {QStringLiteral("Global")});
     AddSelectionPage(QStringLiteral("SelectCSPPage"), kSelectText.arg(QStringLiteral("CSPs"), QStringLiteral("CSPs")),
                      QStringLiteral("lvCSP"), {QStringLiteral("CSP")});
     AddSelectionPage(QStringLiteral("Page3"), kSelectText.arg(QStringLiteral("pictures"), QStringLiteral("items")),
@@ -115,7 +117,8 @@ TProjectExportForm::TProjectExportForm(TMConnect &connection, TVRegistry &settin
     progress->addWidget(progressGroup);
     auto *prePostGroup = new QGroupBox(QStringLiteral("Pre-post export actions"));
     auto *prePostLayout = new QVBoxLayout(prePostGroup);
-    moPrePostResults = AddMemo(prePostLayout, QStringLiteral("moPrePostResults"), QStringLiteral("Pre-post export actions"));
+    moPrePostResults =
+        AddMemo(prePostLayout, QStringLiteral("moPrePostResults"), QStringLiteral("Pre-post export actions"));
     progress->addWidget(prePostGroup, 1);
     resize(560, 420);
 }
@@ -150,20 +153,13 @@ void TProjectExportForm::SetProject(const TTolvanProject &project)
 
 QString TProjectExportForm::DefaultFileName() const
 {
-    // Without an export folder the file goes to the user's home folder, never to wherever the
-    // studio happened to be started.
-    QString folder = FSettings.ReadValue(QStringLiteral("EXIMPath")).toString();
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    const QString folder = ExportFolder(FSettings);
     const QString name = ToUnicode(FProject ? FProject->Name : QByteArray())
         + (rbKPF->isChecked() ? QStringLiteral(".kpf") : QStringLiteral(".xml"));
     return QDir::toNativeSeparators(QDir(folder).filePath(name));
 }
 
-bool TProjectExportForm::WithoutData() const
-{
-    return chWithoutData->isChecked();
-}
+bool TProjectExportForm::WithoutData() const { return chWithoutData->isChecked(); }
 
 void TProjectExportForm::SetFormat(bool kpf)
 {
@@ -183,7 +179,8 @@ void TProjectExportForm::Browse()
     if (ChooseFile) {
         chosen = ChooseFile(start, filter);
     } else {
-        const QStringList filters{QStringLiteral("Kestrin project files (*.kpf)"), QStringLiteral("XML project (*.xml)")};
+        const QStringList filters{QStringLiteral("Kestrin project files (*.kpf)"),
+                                  QStringLiteral("XML project (*.xml)")};
         QFileDialog dialog(this, QStringLiteral("Select file for export"), QFileInfo(start).path(), filters.join(";;"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("xml"));
@@ -199,7 +196,7 @@ void TProjectExportForm::Browse()
     const bool kpf = filter == 1;
     edtFileName->setText(WithExtension(chosen, kpf ? QStringLiteral(".kpf") : QStringLiteral(".xml")));
     SetFormat(kpf);
-    FSettings.WriteValue(QStringLiteral("EXIMPath"), QDir::toNativeSeparators(QFileInfo(chosen).path()) + QDir::separator());
+    KeepExportFolder(FSettings, QFileInfo(chosen).path());
 }
 
 bool TProjectExportForm::CanLeave(int step)
@@ -225,7 +222,8 @@ void TProjectExportForm::PageAction(int step)
         const QTreeWidget *classes = SelectionList(StepClasses);
         for (int i = 0; i < classes->topLevelItemCount(); ++i)
             if (classes->topLevelItem(i)->checkState(0) == Qt::Checked)
-                FClassLines << FromUnicode(classes->topLevelItem(i)->text(0) + u'=' + classes->topLevelItem(i)->text(1));
+                FClassLines << FromUnicode(classes->topLevelItem(i)->text(0) + u'='
+                                           + classes->topLevelItem(i)->text(1));
         // A kpf file carries the project's record, its classes and its pictures; routines, include
         // files, globals and CSP pages travel only in an XML document.
         const bool kpf = ExportFormatOf(edtFileName->text()) == QLatin1String(".kpf");

@@ -755,6 +755,9 @@ void TClassPagesArea::Compile()
         FShell.ProgressSet(0);
     }
     ShowSavedClass();
+    // The compiler's messages stay in sight, also where showing the class again (the Design
+    // page) took the output window's room.
+    FShell.ShowOutput(true);
 }
 
 void TClassPagesArea::CompileSeveral()

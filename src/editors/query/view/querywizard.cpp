@@ -383,7 +383,9 @@ void TQueryWizardForm::ShowStep(int step)
     FPages->setCurrentIndex(step - 1);
     FBack->setEnabled(step > 1);
     FNext->setEnabled(true);
-    FNext->setText(step == StepCount ? tr("&Finish") : tr("&Next"));
+    const QString next = step == StepCount ? tr("&Finish") : tr("&Next");
+    FNext->setText(next);
+    FNext->setAccessibleName(QString(next).remove('&'));
     setWindowTitle(tr("%1 Step %2 of %3").arg(QString::fromLatin1(CaptionBase)).arg(step).arg(StepCount));
 }
 

@@ -1,15 +1,15 @@
 #include "editors/routines/view/routinesarea.h"
 
+#include "editors/lexers/basiclexer.h"
 #include "editors/routines/compileroutput.h"
 #include "editors/routines/routinestore.h"
 #include "editors/routines/view/cachedialog.h"
 #include "editors/routines/view/routinetabs.h"
-#include "editors/lexers/basiclexer.h"
+#include "platform/gui/commandregistry.h"
 #include "shell/commandtable.h"
 #include "shell/studioshell.h"
-#include "workspace/workspace.h"
-#include "platform/gui/commandregistry.h"
 #include "workspace/objectlocks.h"
+#include "workspace/workspace.h"
 
 #include "connection/cacheroutine.h"
 #include "connection/mconnect.h"
@@ -18,9 +18,9 @@
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/commandids.h"
 #include "platform/gui/controlhelpers.h"
 #include "platform/gui/historycombo.h"
-#include "platform/gui/commandids.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,8 +29,8 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QStyle>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -46,8 +46,7 @@ const char *const RoutineExtensions[] = {".INC", ".INT", ".MAC", ".BAS"};
 
 TRoutinesArea::TRoutinesArea(TStudioShell &shell)
     : QObject(shell.Window()), FShell(shell), FConnection(shell.Connection()), FNotifier(shell.Connection().Notify()),
-      FLocks(shell.Locks()),
-      FStore(std::make_unique<TRoutineStore>(shell.Connection(), shell.Locks())),
+      FLocks(shell.Locks()), FStore(std::make_unique<TRoutineStore>(shell.Connection(), shell.Locks())),
       FList(shell.NavigatorTab(TNavigatorPage::Routines)->findChild<QTreeWidget *>(QStringLiteral("RoutinesListView"))),
       FWindow(shell.Window())
 {
@@ -172,9 +171,9 @@ bool TRoutinesArea::CanRun(TCommandId name) const
     // it never reaches a hidden page's selection or tab.
     const bool pageShown = FShell.CurrentPage() == TNavigatorPage::Routines;
     static const QList<TCommandId> onSelection = {CommandId::miOpenRoutine, CommandId::miRoutineRename,
-                                            CommandId::miRoutineDelete};
+                                                  CommandId::miRoutineDelete};
     static const QList<TCommandId> onTab = {CommandId::miSaveRoutine, CommandId::miSaveRoutineAs,
-                                      CommandId::miCloseRoutine};
+                                            CommandId::miCloseRoutine};
     if (onSelection.contains(name))
         return pageShown && !SelectedRoutine().isEmpty();
     if (onTab.contains(name))
@@ -220,10 +219,14 @@ QIcon RoutineImage(int image)
 {
     QStyle *style = QApplication::style();
     switch (image) {
-    case 2: return style->standardIcon(QStyle::SP_FileLinkIcon);
-    case 4: return style->standardIcon(QStyle::SP_FileDialogInfoView);
-    case 5: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    default: return style->standardIcon(QStyle::SP_FileIcon);
+    case 2:
+        return style->standardIcon(QStyle::SP_FileLinkIcon);
+    case 4:
+        return style->standardIcon(QStyle::SP_FileDialogInfoView);
+    case 5:
+        return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    default:
+        return style->standardIcon(QStyle::SP_FileIcon);
     }
 }
 
@@ -247,9 +250,9 @@ void TRoutinesArea::LoadRoutinesList()
         FEmptyHint->setWordWrap(true);
         FEmptyHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         FEmptyHint->setEnabled(false);
-        FEmptyHint->setText(
-            QStringLiteral("No macro routine (.MAC) or include file (.INC) matches the filter. Only these two kinds are "
-                           "listed here; a filter with * or ? is a mask (\"*\" lists them all)."));
+        FEmptyHint->setText(QStringLiteral(
+            "No macro routine (.MAC) or include file (.INC) matches the filter. Only these two kinds are "
+            "listed here; a filter with * or ? is a mask (\"*\" lists them all)."));
     }
     FEmptyHint->setGeometry(FList->viewport()->rect().adjusted(4, 4, -4, -4));
     FEmptyHint->setVisible(FList->topLevelItemCount() == 0);
@@ -313,10 +316,17 @@ void TRoutinesArea::RenameSelected()
                         answer))
             return;
         newName = FromUnicode(answer.trimmed());
+        // A name typed without an extension keeps the routine's own.
+        if (!newName.isEmpty() && !newName.contains('.'))
+            newName += TRoutineName::Split(oldName).Ext;
         const bool known = std::any_of(std::begin(RoutineExtensions), std::end(RoutineExtensions),
                                        [&](const char *ext) { return newName.endsWith(ext); });
         if (newName != oldName && !newName.isEmpty() && known && IsValidRoutineBase(TRoutineName::Split(newName).Base))
             break;
+        // The question comes back; the user is told why first.
+        FNotifier.inform(QStringLiteral("\"%1\" cannot be the new name: a routine name ends in .MAC, .INT, .INC or "
+                                        ".BAS and differs from \"%2\".")
+                             .arg(answer.trimmed(), ToUnicode(oldName)));
     }
     QString error;
     if (!FStore->CopyRoutine(oldName, newName, true, error)) {
@@ -414,7 +424,8 @@ void TRoutinesArea::CompileActive()
     TServerDocumentTab *tab = FTabs->ActiveTab();
     if (!tab)
         return;
-    if ((tab->Editor()->isModified() || tab->Marked() || TRoutineTabs::KindOf(tab->Name()) == TObjectKind::None) && !FTabs->SaveActive())
+    if ((tab->Editor()->isModified() || tab->Marked() || TRoutineTabs::KindOf(tab->Name()) == TObjectKind::None)
+        && !FTabs->SaveActive())
         return;
     tab = FTabs->ActiveTab();
     TBusyCursor busy;
@@ -429,16 +440,17 @@ void TRoutinesArea::DeleteRoutines()
     if (ChooseNames(false, QStringLiteral("Delete routines..."), QStringLiteral("Delete"),
                     QString::fromLatin1(CompileFilter), 4, names)) {
         TBusyCursor busy;
-        ForEachConfirmed(names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"),
-                         [this](const QString &question) { return FShell.AskForEachItem(question); },
-                         [this](const QByteArray &name) {
-                             QString error;
-                             if (!FStore->DeleteRoutine(name, error)) {
-                                 FNotifier.inform(error);
-                                 return;
-                             }
-                             FTabs->RoutineRemoved(name);
-                         });
+        ForEachConfirmed(
+            names, QStringLiteral("Are you sure you want to delete routine \"%1\"?"),
+            [this](const QString &question) { return FShell.AskForEachItem(question); },
+            [this](const QByteArray &name) {
+                QString error;
+                if (!FStore->DeleteRoutine(name, error)) {
+                    FNotifier.inform(error);
+                    return;
+                }
+                FTabs->RoutineRemoved(name);
+            });
     }
     LoadRoutinesList();
 }

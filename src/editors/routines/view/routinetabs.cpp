@@ -4,12 +4,12 @@
 #include "editors/routines/includeline.h"
 #include "editors/routines/routinestore.h"
 
-#include "workspace/objectlocks.h"
 #include "editors/lexers/basiclexer.h"
 #include "editors/lexers/objectscriptlexer.h"
+#include "workspace/objectlocks.h"
 
-#include "connection/textfunctions.h"
 #include "connection/notifier.h"
+#include "connection/textfunctions.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
@@ -243,6 +243,9 @@ void TRoutineTabs::RoutineRenamed(const QByteArray &oldName, const QByteArray &n
         DropTab(replaced);
     if (TServerDocumentTab *tab = FindTab(oldName)) {
         tab->SetName(newName);
+        // The tab now shows the routine of the new name as the server holds it: its stamp is that
+        // routine's, so the change check does not ask to reload what was just renamed.
+        tab->TimeStamp = ServerTimeStamp(newName);
         MarkTabModified(tab, tab->Marked());
         SetHighlighter(tab);
         Tabs()->setCurrentWidget(tab);

@@ -16,6 +16,12 @@ TLocator::~TLocator()
     SetComboBox(nullptr);
 }
 
+TButtonGrid *TLocator::Grid() const { return FGrid; }
+
+QLineEdit *TLocator::Edit() const { return FEdit; }
+
+QComboBox *TLocator::ComboBox() const { return FComboBox; }
+
 void TLocator::SetGrid(TButtonGrid *grid)
 {
     if (FGrid) {

@@ -20,11 +20,11 @@ public:
     explicit TLocator(QObject *parent = nullptr);
     ~TLocator() override;
 
-    TButtonGrid *Grid() const { return FGrid; }
+    TButtonGrid *Grid() const;
     void SetGrid(TButtonGrid *grid);
-    QLineEdit *Edit() const { return FEdit; }
+    QLineEdit *Edit() const;
     void SetEdit(QLineEdit *edit);
-    QComboBox *ComboBox() const { return FComboBox; }
+    QComboBox *ComboBox() const;
     void SetComboBox(QComboBox *combo);
 
     std::function<void(QObject *sender, int col, int row)> OnFixedCellClick;
@@ -50,6 +50,7 @@ private:
     void GridCleared();
     void HeaderClicked(QObject *sender, int col, int row);
 
+    // The classes are only declared here: the getters, which convert these, live in the source.
     QPointer<TButtonGrid> FGrid;
     QPointer<QLineEdit> FEdit;
     QPointer<QComboBox> FComboBox;

@@ -11,6 +11,7 @@
 #include "platform/gui/messageboxes.h"
 #include "projects/cdlimport.h"
 #include "projects/classdeffile.h"
+#include "projects/exportfolder.h"
 #include "projects/overwriteanswer.h"
 #include "projects/readonlyprompt.h"
 #include "projects/view/exportoptionsform.h"
@@ -21,8 +22,8 @@
 #include "shell/classpagesservice.h"
 #include "shell/designservice.h"
 #include "shell/documentservices.h"
-#include "shell/routineservice.h"
 #include "shell/projectservice.h"
+#include "shell/routineservice.h"
 #include "shell/studioshell.h"
 #include "workspace/classdocument.h"
 #include "workspace/loadedclasses.h"
@@ -37,7 +38,6 @@
 
 namespace {
 
-const QString kEximPath = QStringLiteral("EXIMPath");
 // The caption of the overwrite question.
 const QString kProductTitle = QStringLiteral("Tolvan Developer");
 
@@ -101,12 +101,14 @@ TFileTransferArea::TFileTransferArea(TStudioShell &shell, TClassPagesService &cl
     const auto classShown = [this] { return !FClassPages.CurrentClassName().isEmpty(); };
     for (const bool form : {false, true}) {
         const TCommandId command = form ? CommandId::miExportFormDefinition : CommandId::miExportClassDefinition;
-        FShell.HookPageCommand(command, TNavigatorPage::Classes,
-                               [this, form] { ExportDefinitionFile(form, FClassPages.CurrentClassName()); }, classShown);
+        FShell.HookPageCommand(
+            command, TNavigatorPage::Classes,
+            [this, form] { ExportDefinitionFile(form, FClassPages.CurrentClassName()); }, classShown);
         // On the Project page: the class node selected in the project tree.
-        FShell.HookPageCommand(command, TNavigatorPage::Project,
-                               [this, form] { ExportDefinitionFile(form, FProjects.SelectedProjectClass(form)); },
-                               [this, form] { return !FProjects.SelectedProjectClass(form).isEmpty(); });
+        FShell.HookPageCommand(
+            command, TNavigatorPage::Project,
+            [this, form] { ExportDefinitionFile(form, FProjects.SelectedProjectClass(form)); },
+            [this, form] { return !FProjects.SelectedProjectClass(form).isEmpty(); });
     }
     for (const TNavigatorPage page :
          {TNavigatorPage::Classes, TNavigatorPage::Routines, TNavigatorPage::CSP, TNavigatorPage::Globals})
@@ -126,12 +128,12 @@ void TFileTransferArea::InstallPopupItems()
         if (!name.isEmpty())
             ExportNamesToChosenFile(TXmlExportKind::Classes, {name});
     });
-    FClassPages.AddClassPopupItem(exportClass,
-                            [this, exportClass] { exportClass->setEnabled(!FClassPages.SelectedClassName(0).isEmpty()); });
+    FClassPages.AddClassPopupItem(
+        exportClass, [this, exportClass] { exportClass->setEnabled(!FClassPages.SelectedClassName(0).isEmpty()); });
     // "Export to XML" on the routine and global lists (their selected rows, to a file chosen
     // here) and on the global viewer (the selected node, through the export options).
-    const auto exportAction = [this](const char *name, TXmlExportKind kind, const std::function<QList<QByteArray>()> &names,
-                                     bool options) {
+    const auto exportAction = [this](const char *name, TXmlExportKind kind,
+                                     const std::function<QList<QByteArray>()> &names, bool options) {
         return FShell.PopupAction(name, QStringLiteral("Выгрузить в XML"), [this, kind, names, options] {
             const QList<QByteArray> chosen = names();
             if (chosen.isEmpty())
@@ -144,7 +146,8 @@ void TFileTransferArea::InstallPopupItems()
     };
     const auto selectedRoutines = [this] { return FRoutines.SelectedRoutines(); };
     QAction *routines = exportAction("ExportRoutineXML", TXmlExportKind::Routines, selectedRoutines, false);
-    FRoutines.AddRoutineListItem(routines, [routines, selectedRoutines] { routines->setEnabled(!selectedRoutines().isEmpty()); });
+    FRoutines.AddRoutineListItem(routines,
+                                 [routines, selectedRoutines] { routines->setEnabled(!selectedRoutines().isEmpty()); });
     routines->setEnabled(!selectedRoutines().isEmpty());
     const auto selectedGlobals = [this] { return FGlobals.SelectedGlobals(); };
     FGlobals.AddGlobalListItem(exportAction("ExportXML1", TXmlExportKind::Globals, selectedGlobals, false),
@@ -157,12 +160,9 @@ void TFileTransferArea::InstallPopupItems()
                                [selectedNode] { return !selectedNode().isEmpty(); });
 }
 
-QString TFileTransferArea::LastFolder() const { return FShell.Settings().ReadValue(kEximPath).toString(); }
+QString TFileTransferArea::LastFolder() const { return ExportFolder(FShell.Settings()); }
 
-void TFileTransferArea::KeepFolder(const QString &folder)
-{
-    FShell.Settings().WriteValue(kEximPath, QDir::toNativeSeparators(folder) + QDir::separator());
-}
+void TFileTransferArea::KeepFolder(const QString &folder) { KeepExportFolder(FShell.Settings(), folder); }
 
 QStringList TFileTransferArea::ChooseFiles(const QString &caption, const QString &folder, const QStringList &filters,
                                            const QString &proposed, bool save, bool several)
@@ -383,7 +383,14 @@ void TFileTransferArea::ExportServerItems(TXmlExportKind Kind, const std::option
 
 // ---------------------------------------------------------------- imports
 
-// Why an imported class did not replace the studio's copy, or empty when it did.
+namespace {
+
+// Ends a CDL file's import at a class whose save did not happen; the save has said why.
+struct TSaveNotDone
+{};
+
+} // namespace
+
 void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
 {
     QFile file(FileName);
@@ -440,11 +447,14 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
             TLoadedClasses &classes = FShell.Workspace().Classes();
             // Not on the server as read from the file: modified until it is saved.
             classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->Undo().ResetClean();
+            // A save that did not happen has told the user why (or was refused by the user);
+            // the file's import ends there without a second message.
             if (!FClassPages.SaveClass(name))
-                throw ETolvanUserError(QStringLiteral("Error while saving class!"));
+                throw TSaveNotDone();
             lastImported = name;
         };
         ImportCDLClasses(parser.TakeClasses(), major, hooks, Answer);
+    } catch (const TSaveNotDone &) {
     } catch (const std::exception &) {
         cleanUp();
         throw;
@@ -460,10 +470,10 @@ void TFileTransferArea::ExportDefinitionFile(bool form, const QByteArray &classN
         return;
     const TDefinitionFile kind = form ? TDefinitionFile::Form : TDefinitionFile::Class;
     const QString folder = LastFolder();
-    const QStringList chosen =
-        ChooseFiles(form ? QStringLiteral("Export Form Definition") : QStringLiteral("Export Class Definition"), folder,
-                    {form ? QStringLiteral("Kestrin Form Files (*.kff)") : QStringLiteral("Kestrin Class Files (*.kcf)")},
-                    QDir(folder).filePath(ToUnicode(className) + DefinitionFileExtension(kind)), true, false);
+    const QStringList chosen = ChooseFiles(
+        form ? QStringLiteral("Export Form Definition") : QStringLiteral("Export Class Definition"), folder,
+        {form ? QStringLiteral("Kestrin Form Files (*.kff)") : QStringLiteral("Kestrin Class Files (*.kcf)")},
+        QDir(folder).filePath(ToUnicode(className) + DefinitionFileExtension(kind)), true, false);
     if (chosen.isEmpty())
         return;
     const QString fileName = chosen.first();
@@ -515,7 +525,8 @@ void TFileTransferArea::ImportDefinitionFiles()
                                        "it was not imported.")
                             .arg(QDir::toNativeSeparators(fileName));
         } else if (!file.open(QIODevice::ReadOnly)) {
-            problems << QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
+            problems
+                << QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
         } else {
             FShell.SetStatusText(QStringLiteral("Importing class..."));
             try {
