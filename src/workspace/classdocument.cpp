@@ -90,6 +90,8 @@ bool TClassDocument::Save(TClassSaveHooks *Hooks)
         return false;
     if (Hooks && !Hooks->BeforeSave(*this))
         return false;
+    if (!HoldLockForWrite())
+        return false;
     if (FLocks && !FLocks->LockOperation(THookEvent::PreSave, FClass->Name, TObjectKind::Class))
         return false;
     if (Hooks)
@@ -156,19 +158,45 @@ void TClassDocument::HoldStamp(const QByteArray &Stamp)
         FClass->TimeChanged = DateTimeToHorolog(QDateTimeToDateTime(at));
 }
 
+int TClassDocument::Logon() const { return FStore ? FStore->Connection().LogonCount() : 0; }
+
+bool TClassDocument::EditLockHeld() const { return FEditLockHeld && FEditLockLogon == Logon(); }
+
+void TClassDocument::AdoptEditLock()
+{
+    FEditLockHeld = true;
+    FEditLockLogon = Logon();
+}
+
 bool TClassDocument::TakeEditLock()
 {
-    if (FEditLockHeld || !FLocks || !FStore || !FStore->Connection().Active())
+    if (EditLockHeld() || !FLocks || !FStore || !FStore->Connection().Active())
         return true;
+    FEditLockHeld = false;
     if (!FLocks->LockOperation(THookEvent::PostModify, FClass->Name, TObjectKind::Class))
         return false;
-    FEditLockHeld = true;
+    AdoptEditLock();
+    return true;
+}
+
+bool TClassDocument::HoldLockForWrite()
+{
+    if (EditLockHeld() || !FLocks || !FStore || !FStore->Connection().Active())
+        return true;
+    if (!FLocks->LockItem(FClass->Name, TObjectKind::Class)) {
+        FLocks->SayLockRefused(FClass->Name, TObjectKind::Class);
+        return false;
+    }
+    AdoptEditLock();
     return true;
 }
 
 void TClassDocument::ReleaseEditLock()
 {
-    if (!std::exchange(FEditLockHeld, false) || !FLocks)
+    // A lock of an earlier logon ended with its job: there is nothing to give back.
+    const bool held = EditLockHeld();
+    FEditLockHeld = false;
+    if (!held || !FLocks)
         return;
     if (FStore && FStore->Connection().Active() && !FStore->Connection().IsBusy())
         FLocks->UnlockItem(FClass->Name, TObjectKind::Class);

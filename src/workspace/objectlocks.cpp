@@ -198,9 +198,7 @@ bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObje
         if (result && !LockItem(Name, Kind)) {
             if (UndoActiveCodeEditor)
                 UndoActiveCodeEditor();
-            const QString text = RefusedLockMessage(Kind, Name);
-            if (!text.isEmpty())
-                FConnection.Notify().message(text);
+            SayLockRefused(Name, Kind);
             result = false;
         }
         break;
@@ -208,6 +206,12 @@ bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObje
         break;
     }
     return result;
+}
+
+void TObjectLocks::SayLockRefused(const QByteArray &Name, TObjectKind Kind)
+{
+    if (const QString text = RefusedLockMessage(Kind, Name); !text.isEmpty())
+        FConnection.Notify().message(text);
 }
 
 // ---------------------------------------------------------------- lock list

@@ -4,14 +4,14 @@
 // connection edits refuses typing at once and becomes editable when that connection ends.
 #include "mainform_fixture.h"
 
+#include "connection/objectscriptstring.h"
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classexplorer/classtree.h"
-#include "connection/objectscriptstring.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
-#include "support/recordingnotifier.h"
 #include "projects/tolvanproject.h"
 #include "projects/view/projectarea.h"
+#include "support/recordingnotifier.h"
 
 #include "platform/gui/commandids.h"
 #include "workspace/classdocument.h"
@@ -85,6 +85,13 @@ protected:
 
     static void CtrlS(TMainForm &form) { QTest::keySequence(&form, QKeySequence::Save); }
 
+    // The server, stopped, starts again on its data and its port: what the studio held of the
+    // old job is gone.
+    bool StartServerAgain(quint16 port)
+    {
+        return server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)});
+    }
+
     // File > Open Project... with "Demo" chosen in the project list, then its title typed anew on
     // the options page: the project is open and modified.
     static void OpenDemoProjectAndRetitle(TMainForm &form, const QString &title)
@@ -120,8 +127,8 @@ protected:
 
 TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheReconnect)
 {
-    const QString classQuestion =
-        QStringLiteral("Class 'Demo.Person' was changed before the connection was lost. Do\r\nyou want to save changes?");
+    const QString classQuestion = QStringLiteral(
+        "Class 'Demo.Person' was changed before the connection was lost. Do\r\nyou want to save changes?");
     using TAnswer = TNotifier::TAnswer;
     const struct
     {
@@ -149,8 +156,7 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
         notes.messages.clear();
         CtrlS(form);
         EXPECT_FALSE(messages.isEmpty() && notes.messages.isEmpty()) << "the failed save says so";
-        ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}))
-            << server.error().toStdString();
+        ASSERT_TRUE(StartServerAgain(port)) << server.error().toStdString();
         ASSERT_EQ(server.port(), port);
         messages.clear();
         notes.messages.clear();
@@ -192,6 +198,66 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
     }
 }
 
+// The lock an edit took ended with the server's job: whatever saves the class on the new
+// connection asks for it again first, and while another connection holds it nothing is written.
+TEST_F(MainFormReconnectTest, ASaveAfterTheServerRestartsTakesTheLockAgainAndWritesNothingWhileAnotherHoldsIt)
+{
+    const QString refused = QStringLiteral("Can not edit class \"Demo.Person\" - it is being edited by another user.");
+    using TAnswer = TNotifier::TAnswer;
+    for (const TAnswer offered : {TAnswer::Yes, TAnswer::Cancel}) {
+        SCOPED_TRACE(int(offered));
+        const QByteArray before = connection.GetValueRaw(kDescription);
+        TMainForm form(connection, vr);
+        ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
+        TypeIntoDescription(form, QStringLiteral(" mine"));
+        const QByteArray typed = FromUnicode(Description(form)->toPlainText());
+
+        // The server restarts on its data and port (the save tried meanwhile finds no
+        // connection); another connection takes the class's lock.
+        const quint16 port = server.port();
+        server.stop();
+        CtrlS(form);
+        ASSERT_FALSE(connection.Active());
+        ASSERT_TRUE(StartServerAgain(port)) << server.error().toStdString();
+        TMConnect other;
+        PointAt(other, server.port());
+        other.SetActive(true);
+        other.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0");
+
+        // Offered for saving on the new connection: the lock is refused, so neither Yes nor a
+        // later Ctrl+S writes the class; it stays modified here.
+        messages.clear();
+        notes.messages.clear();
+        notes.choices = {offered};
+        Reconnect(form, "USER");
+        ASSERT_TRUE(connection.Active());
+        EXPECT_EQ(notes.messages, QStringList{refused});
+        EXPECT_EQ(connection.GetValueRaw(kDescription), before);
+        ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+        notes.messages.clear();
+        CtrlS(form);
+        EXPECT_EQ(notes.messages, QStringList{refused});
+        EXPECT_EQ(connection.GetValueRaw(kDescription), before);
+        TCacheClass *cls = form.Explorer().FindLoadedClass("Demo.Person");
+        ASSERT_NE(cls, nullptr);
+        EXPECT_TRUE(ClassModified(*cls));
+
+        // The other connection lets go: Ctrl+S takes the lock and saves.
+        other.ExecuteRaw("Lock -^oddDEF(\"Demo.Person\")");
+        notes.messages.clear();
+        CtrlS(form);
+        EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+        EXPECT_EQ(connection.GetValueRaw(kDescription), typed);
+        EXPECT_FALSE(ClassModified(*cls));
+
+        connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\") s c.Description="
+                              + ObjectScriptString(before) + " d c.%Save() k c");
+        answers = {QMessageBox::No, QMessageBox::No};
+        notes.choices = {TAnswer::No, TAnswer::No};
+        form.close();
+    }
+}
+
 TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBeforeItGoesIntoAnotherNamespace)
 {
     TMainForm form(connection, vr);
@@ -203,7 +269,7 @@ TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBefore
     // The save tried while the server is down finds no connection.
     CtrlS(form);
     ASSERT_FALSE(connection.Active());
-    ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}));
+    ASSERT_TRUE(StartServerAgain(port));
 
     // Into SECOND only when the user says so, by a question that names both places.
     messages.clear();
@@ -212,9 +278,10 @@ TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBefore
     Reconnect(form, "SECOND");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     ASSERT_EQ(notes.questions.size(), 1);
-    EXPECT_EQ(notes.questions[0], QStringLiteral("Class 'Demo.Person' was changed in [127.0.0.1,USER] Tolvan Developer "
-                                          "before the connection was lost. Do\r\nyou want to save it into "
-                                          "[127.0.0.1,SECOND] Tolvan Developer?"));
+    EXPECT_EQ(notes.questions[0],
+              QStringLiteral("Class 'Demo.Person' was changed in [127.0.0.1,USER] Tolvan Developer "
+                             "before the connection was lost. Do\r\nyou want to save it into "
+                             "[127.0.0.1,SECOND] Tolvan Developer?"));
     EXPECT_EQ(connection.GetValueRaw(kDescription), typed);
     TMConnect user;
     PointAt(user, server.port());
@@ -280,10 +347,9 @@ TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnName
         for (int tries = 0; tries < 3 && connection.Active(); ++tries)
             try {
                 connection.GetValueRaw("1");
-            } catch (const ETolvanException &) {
-            }
+            } catch (const ETolvanException &) {}
         ASSERT_FALSE(connection.Active());
-        ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}));
+        ASSERT_TRUE(StartServerAgain(port));
 
         messages.clear();
         Reconnect(form, c.nameSpace);
@@ -302,9 +368,10 @@ TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnName
         } else {
             // Another namespace: closed unsaved, and said so; nothing reached SECOND.
             EXPECT_EQ(form.Projects().GetProject(), nullptr);
-            EXPECT_EQ(messages, QStringList{QStringLiteral("Project 'Demo' of [127.0.0.1,USER] Tolvan Developer was "
-                                                           "closed without saving: the connection to its namespace "
-                                                           "was lost.")});
+            EXPECT_EQ(messages,
+                      QStringList{QStringLiteral("Project 'Demo' of [127.0.0.1,USER] Tolvan Developer was "
+                                                 "closed without saving: the connection to its namespace "
+                                                 "was lost.")});
             EXPECT_EQ(connection.GetValueRaw("$d(^TLProject(\"Demo\"))"), "0");
         }
         connection.SetActive(false);
