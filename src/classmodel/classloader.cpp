@@ -5,27 +5,13 @@
 #include "connection/servernames.h"
 #include "recordfields.h"
 #include "storageloader.h"
+#include "storeddesign.h"
 
 #include "connection/classnames.h"
 #include "connection/mconnect.h"
 #include "connection/notifier.h"
 
 #include <functional>
-
-namespace {
-
-// Trimmed of blanks and control characters at both ends.
-QByteArray TrimControls(const QByteArray &line)
-{
-    qsizetype begin = 0, end = line.size();
-    while (begin < end && uchar(line[begin]) <= ' ')
-        ++begin;
-    while (end > begin && uchar(line[end - 1]) <= ' ')
-        --end;
-    return line.mid(begin, end - begin);
-}
-
-} // namespace
 
 void TClassLoader::Step()
 {
@@ -166,7 +152,9 @@ bool TClassLoader::Load(bool keywordsOnly)
 bool TClassLoader::AskHoldsForm()
 {
     // An error answer raises here, so every answer given back is the server's value.
-    const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> { return R.GetValue(expression); };
+    const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> {
+        return R.GetValue(expression);
+    };
     const bool designedForm = C.FormAnswer(TCacheClass::TFormQuestion::DesignedForm, ask);
     const bool webForm = C.FormAnswer(TCacheClass::TFormQuestion::WebForm, ask);
     return designedForm || webForm;
@@ -408,27 +396,6 @@ void TClassLoader::ReadTrigger(TRecords &in)
 
 void TClassLoader::ExtractDesignLines()
 {
-    QList<QByteArray> lines;
-    TCacheMethod *first = C.GetMethod("DesignDefinition");
-    if (!first) {
-        C.DesignStream.clear();
-        return;
-    }
-    for (const QByteArray &line : first->Code) {
-        const QByteArray t = TrimControls(line);
-        if (t.startsWith(';') && t.size() > 1)
-            lines.append(t.mid(1));
-    }
-    for (int i = 1; i <= 1000; ++i) {
-        TCacheMethod *next = C.GetMethod("DesignDefinition" + QByteArray::number(i));
-        if (!next)
-            break;
-        for (const QByteArray &line : next->Code) {
-            const QByteArray t = TrimControls(line);
-            if (t.startsWith(';'))
-                lines.append(t.mid(1));
-        }
-    }
     // Replaces the text rather than appending, so that extracting twice cannot double it.
-    C.DesignStream = JoinServerLines(lines);
+    C.DesignStream = TStoredDesign::Extract(C);
 }
