@@ -21,13 +21,6 @@ namespace {
 
 const QByteArray CompileResultVar = "MArCompileResult";
 
-TClassNode *ClassNodeOf(TClassNode *node)
-{
-    while (node && node->Data.Kind != ckClass)
-        node = node->Parent();
-    return node;
-}
-
 } // namespace
 
 TClassCommands::TClassCommands(TClassExplorer &explorer, TNotifier &notifier, TVRegistry *settings)

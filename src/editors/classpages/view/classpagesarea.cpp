@@ -18,13 +18,13 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
-#include "listcodec/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/messageboxes.h"
-#include "platform/gui/textprompt.h"
 #include "platform/gui/readonlynotice.h"
+#include "platform/gui/textprompt.h"
 
 #include "platform/gui/commandids.h"
 #include <QAbstractButton>
@@ -49,18 +49,11 @@ constexpr int OwnMemberImage = 5;
 const QList<TCommandId> kSave{CommandId::miSave, CommandId::tbSave};
 const QList<TCommandId> kCompile{CommandId::miCompile, CommandId::tbCompile};
 
-TClassNode *ClassNodeOf(TClassNode *node)
-{
-    while (node && node->Data.Kind != ckClass)
-        node = node->Parent();
-    return node;
-}
-
 // The pages the window adds beside the class editor's own.
 bool WindowPage(const QString &name)
 {
-    static const QStringList pages = {"tsDesign",       "DFMSheet",   "tsProjOptions",
-                                      "tsGlobalView",   "tsRoutinesView", "tsCSPsView"};
+    static const QStringList pages = {"tsDesign",     "DFMSheet",       "tsProjOptions",
+                                      "tsGlobalView", "tsRoutinesView", "tsCSPsView"};
     return pages.contains(name);
 }
 
@@ -393,7 +386,8 @@ void TClassPagesArea::InstallEditor()
             FShell.UpdateCommands();
             // The first change of a clean class asks for its lock at once (after the control has
             // finished its own change), so a class another user edits refuses the typing.
-            QMetaObject::invokeMethod(this, [this] { TakeFirstChangeLock(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { TakeFirstChangeLock(); }, Qt::QueuedConnection);
         }
     });
     connect(&editor, &TClassEditor::Applied, this, [this](const TPageTarget &target) {
@@ -496,7 +490,8 @@ void TClassPagesArea::EnterClassesPage()
     // the Design page, in front on the way, which loads a design and takes the navigator along.
     QWidget *current = pages->currentWidget();
     const QString currentName = current ? current->objectName() : QString();
-    if (WindowPage(currentName) && currentName != QLatin1String("tsDesign") && currentName != QLatin1String("DFMSheet")) {
+    if (WindowPage(currentName) && currentName != QLatin1String("tsDesign")
+        && currentName != QLatin1String("DFMSheet")) {
         QWidget *back = FLastEditorPage ? FLastEditorPage.data() : FShell.EditorPage(QStringLiteral("tsClass"));
         pages->setTabVisible(pages->indexOf(back), true);
         pages->setCurrentWidget(back);
@@ -650,8 +645,10 @@ void TClassPagesArea::InstallPageCommands()
     const auto classShown = [this] { return FExplorer->CurrentClassNode() != nullptr; };
     // The Design page shows the class too: its navigator page is the Object Inspector.
     for (const P page : {P::Classes, P::ObjectInspector}) {
-        FShell.HookPageCommand(kSave, page, [this] { Save(); }, classShown);
-        FShell.HookPageCommand(kCompile, page, [this] { Compile(); }, classShown);
+        FShell.HookPageCommand(
+            kSave, page, [this] { Save(); }, classShown);
+        FShell.HookPageCommand(
+            kCompile, page, [this] { Compile(); }, classShown);
     }
     FShell.HookPageCommand(
         CommandId::miApplyChanges, P::Classes, [this] { ApplyChanges(); }, [this] { return FExplorer->PaneChanged(); });
@@ -718,7 +715,8 @@ void TClassPagesArea::Save()
         try {
             // A class without changes is not written again: the user is told so.
             if (FCommands->SaveClass(FExplorer->CurrentClassName()) == TClassCommands::TSaveResult::NotModified)
-                status = QStringLiteral("Class %1 has no changes to save").arg(ToUnicode(FExplorer->CurrentClassName()));
+                status =
+                    QStringLiteral("Class %1 has no changes to save").arg(ToUnicode(FExplorer->CurrentClassName()));
         } catch (const ETolvanException &e) {
             FShell.SetStatusText(QStringLiteral("Ready"));
             FExplorer->Notifier().message(e.message());
@@ -762,9 +760,9 @@ void TClassPagesArea::CompileSeveral()
     const QString proposed =
         FExplorer->CurrentClassNode() ? ToUnicode(FExplorer->CurrentClassName()) + QStringLiteral(".cls") : QString();
     // The caption's second letter is a Cyrillic "о", as the studio has always shown it.
-    const std::optional<QString> text =
-        AskText(FShell.Window(), QStringLiteral("Cоmpile classes"), QStringLiteral("Classes (separated by commas):"),
-                proposed, QStringLiteral("CompileClassesBox"), [this](QDialog &dialog) { return FShell.RunModal(dialog); });
+    const std::optional<QString> text = AskText(
+        FShell.Window(), QStringLiteral("Cоmpile classes"), QStringLiteral("Classes (separated by commas):"), proposed,
+        QStringLiteral("CompileClassesBox"), [this](QDialog &dialog) { return FShell.RunModal(dialog); });
     QByteArrayList names;
     // Blank entries (a comma at the end, two in a row) name no class.
     if (text)
@@ -832,7 +830,8 @@ QString TClassPagesArea::ReplaceLoadedClass(const QByteArray &name)
         if (!FExplorer->Notifier().ask(
                 QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
                     .arg(caption)))
-            return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
+            return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.")
+                .arg(caption);
         // The user dropped the changes: the copy is forgotten without a question.
         FShell.Workspace().Classes().DocumentOf(loaded)->Undo().SetClean();
     }
