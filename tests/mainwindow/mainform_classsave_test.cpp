@@ -8,8 +8,8 @@
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/view/classtreeview.h"
-#include "editors/query/view/querywizard.h"
 #include "editors/query/view/queryviewer.h"
+#include "editors/query/view/querywizard.h"
 #include "formdesign/view/designarea.h"
 #include "platform/codepage.h"
 #include "projects/xml_fixture.h"
@@ -29,7 +29,8 @@ namespace {
 
 using MainFormClassSave = MainFormWithServer;
 
-template <class W> W *PageControl(TMainForm &form, const char *name)
+template <class W>
+W *PageControl(TMainForm &form, const char *name)
 {
     return form.EditorPages()->findChild<W *>(QString::fromLatin1(name));
 }
@@ -61,8 +62,8 @@ int ClassTreeRows(TMainForm &form, const QString &caption)
 QListWidgetItem *CheckListItem(TMainForm &form, const char *list, const char *item)
 {
     auto *box = PageControl<QListWidget>(form, list);
-    const QList<QListWidgetItem *> found = box ? box->findItems(QString::fromLatin1(item), Qt::MatchExactly)
-                                               : QList<QListWidgetItem *>();
+    const QList<QListWidgetItem *> found =
+        box ? box->findItems(QString::fromLatin1(item), Qt::MatchExactly) : QList<QListWidgetItem *>();
     return found.value(0);
 }
 
@@ -261,6 +262,13 @@ TEST_F(MainFormClassSave, ARenamedClassIsListedOnceAndKeepsItsCreationTime)
     QAction *rename = form.findChild<QAction *>(QStringLiteral("actRenameClass"));
     ASSERT_NE(rename, nullptr);
     ASSERT_TRUE(OnNextModal(typeName, rename));
+    // The renamed class is the current one, shown modified, with Save and Compile on.
+    form.UpdateCommands();
+    ASSERT_NE(form.Explorer().CurrentClassNode(), nullptr);
+    EXPECT_EQ(form.Explorer().CurrentClassNode()->Text, "Demo.Spot");
+    EXPECT_EQ(form.Explorer().CurrentClassNode()->ImageIndex, ModifiedClassImage);
+    EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::miCompile)->isEnabled());
     SaveByKeys(form);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(ClassTreeRows(form, "Demo.Spot"), 1);
