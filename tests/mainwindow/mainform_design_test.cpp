@@ -10,27 +10,28 @@
 #include "formdesign/rowclicks.h"
 
 #include "classmodel/cacheclass.h"
-#include "classmodel/classstore.h"
 #include "classmodel/cachemembers.h"
+#include "classmodel/classstore.h"
+#include "formdesign/components/view/chartview.h"
 #include "formdesign/designdocument.h"
 #include "formdesign/formdesigner.h"
 #include "formdesign/palette.h"
+#include "formdesign/propertymodel.h"
 #include "formdesign/view/collectioneditor.h"
 #include "formdesign/view/componentpaletteview.h"
 #include "formdesign/view/designform.h"
 #include "formdesign/view/designsurface.h"
-#include "formdesign/propertymodel.h"
 #include "formdesign/view/layoutdialogs.h"
 #include "formdesign/view/menudesigner.h"
 #include "formdesign/view/objectexplorer.h"
 #include "formdesign/view/objectinspectorview.h"
 #include "formdesign/view/serieslisteditor.h"
-#include "formdesign/components/view/chartview.h"
 #include "platform/codepage.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
 #include "support/recordingnotifier.h"
 
+#include "platform/gui/codeeditor.h"
 #include "platform/gui/commandids.h"
 #include "workspace/classdocument.h"
 #include <QAction>
@@ -342,7 +343,8 @@ TEST_F(DesignPageTest, TheMenuDesignerOpensFromTheFormAndFromTheObjectExplorer)
             open->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        const QList<QTreeWidgetItem *> found = explorer->Tree()->findItems(QString::fromLatin1(c.item), Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> found =
+            explorer->Tree()->findItems(QString::fromLatin1(c.item), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
         DoubleClickRow(explorer->Tree(), explorer->Tree()->indexFromItem(found.first()));
         auto *designer = form.findChild<TMenuDesigner *>(QStringLiteral("MenuDesigner"));
@@ -450,13 +452,15 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
     PointAt(second, server.port());
     second.SetActive(true);
     second.Execute("Lock +^oddDEF(\"Demo.PersonForm\"):0");
-    const QString lockMessage = QStringLiteral("Can not edit class \"Demo.PersonForm\" - it is being edited by another user.");
+    const QString lockMessage =
+        QStringLiteral("Can not edit class \"Demo.PersonForm\" - it is being edited by another user.");
     const struct
     {
         const char *edit;
         std::function<void(TObjectInspectorView &)> run;
     } edits[] = {
-        {"a text typed", [](TObjectInspectorView &inspector) {
+        {"a text typed",
+         [](TObjectInspectorView &inspector) {
              QTreeView *tree = inspector.Tree();
              tree->setFocus();
              tree->setCurrentIndex(inspector.Model().IndexOfPath("Text", 1));
@@ -468,7 +472,8 @@ TEST_F(DesignPageTest, AnInspectorEditOfALockedClassIsRefusedWithOneMessage)
              QTest::keyClick(editor, Qt::Key_Return);
              QCoreApplication::processEvents();
          }},
-        {"a handler made from Events", [](TObjectInspectorView &inspector) {
+        {"a handler made from Events",
+         [](TObjectInspectorView &inspector) {
              QTest::mouseClick(inspector.Tabs(), Qt::LeftButton, {}, inspector.Tabs()->tabRect(1).center());
              const QModelIndex onChange = inspector.Model().IndexOfPath("OnChange", 0);
              ASSERT_TRUE(onChange.isValid());
@@ -557,7 +562,9 @@ TEST_F(DesignPageTest, ADesignEditUndoneOnTheDesignPageLeavesTheClassUnmodified)
          },
          true},
         {"the form's caption changed",
-         [](const DesignWindow &w) { w.designer().SetProperty({"DesignForm"}, "Caption", TFormValue::String("Other")); },
+         [](const DesignWindow &w) {
+             w.designer().SetProperty({"DesignForm"}, "Caption", TFormValue::String("Other"));
+         },
          false},
     };
     for (const auto &c : cases) {
@@ -647,6 +654,13 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     EXPECT_FALSE(form.Design().DesignPageShown());
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     EXPECT_EQ(form.Explorer().Selected()->Text, "Edit2Change");
+    // Its code is in front, not its Basic page.
+    ASSERT_NE(form.EditorPages()->currentWidget(), nullptr);
+    EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), QStringLiteral("tsMethodCode"));
+    auto *code = form.EditorPages()->findChild<TCodeEditor *>(QStringLiteral("CodeEditor"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->isVisible());
+    EXPECT_TRUE(code->text().contains(QStringLiteral("Args format"))) << code->text().toStdString();
     // Leaving the page stored the design with the handler named.
     EXPECT_TRUE(node->Data.Class->DesignStream.contains("OnChange = Edit2Change"));
 }
@@ -765,8 +779,8 @@ TEST_F(DesignPageTest, ANewcomerSavesAndCompilesOnTheDesignPageWithTheKeys)
                              "$lb(..Resources.GetAt(\"Demo.PersonForm.Image1.Picture.Data\")))"})
         EXPECT_TRUE(code.contains(line)) << line << "\n" << code.join('\n').constData();
     EXPECT_TRUE(code.join('\n').contains("+..PopupMenu1")) << code.join('\n').constData();
-    EXPECT_NE(stored->GetMethod("LoadResources")->Code.indexOf(
-                  " d ..Resources.SetAt(stream,\"Demo.PersonForm.Image1.Picture.Data\")"),
+    EXPECT_NE(stored->GetMethod("LoadResources")
+                  ->Code.indexOf(" d ..Resources.SetAt(stream,\"Demo.PersonForm.Image1.Picture.Data\")"),
               -1);
 
     // Ctrl+F7 compiles it there, without an error.
@@ -845,8 +859,9 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
     form.Command(CommandId::miSave)->trigger();
     const QListWidget *said = form.Output()->Messages();
-    EXPECT_FALSE(ClassModified(*cls)) << (said->count() ? said->item(said->count() - 1)->text().toStdString() : std::string())
-                                << messages.join('\n').toStdString();
+    EXPECT_FALSE(ClassModified(*cls)) << (said->count() ? said->item(said->count() - 1)->text().toStdString()
+                                                        : std::string())
+                                      << messages.join('\n').toStdString();
     form.Command(CommandId::miCompile)->trigger();
     EXPECT_EQ(form.ClassPages().CompileResult(), "0");
     TCacheClass loaded;
@@ -854,7 +869,9 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     ASSERT_TRUE(LoadStoredPersonForm(connection, loaded, reread));
     EXPECT_EQ(reread.ParentOf("LineSeries2"), "Chart1");
     ASSERT_NE(loaded.GetMethod("Initialization"), nullptr);
-    EXPECT_TRUE(loaded.GetMethod("Initialization")->Code.join('\n').contains("##class(%TMLineSeries).%New($lb(..Chart1.Address"));
+    EXPECT_TRUE(loaded.GetMethod("Initialization")
+                    ->Code.join('\n')
+                    .contains("##class(%TMLineSeries).%New($lb(..Chart1.Address"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
