@@ -116,7 +116,7 @@ bool TClassDocument::Save(TClassSaveHooks *Hooks)
     if (Hooks)
         Hooks->Written(*this, true);
     else if (const QByteArray stamp = ServerTimeStamp(); !stamp.isEmpty())
-        HoldStamp(stamp);
+        HoldServerStamp(stamp);
     return true;
 }
 
@@ -147,11 +147,11 @@ void TClassDocument::Reload()
 
 void TClassDocument::KeepOverServerChange(const QByteArray &serverStamp)
 {
-    HoldStamp(serverStamp);
+    HoldServerStamp(serverStamp);
     FKeptOverServerChange = true;
 }
 
-void TClassDocument::HoldStamp(const QByteArray &Stamp)
+void TClassDocument::HoldServerStamp(const QByteArray &Stamp)
 {
     const QDateTime at = QDateTime::fromString(QString::fromLatin1(Stamp).left(StampFormat.size()), StampFormat);
     if (at.isValid())

@@ -86,6 +86,9 @@ public:
     // The question about a modified class at closing or before a reload.
     static QString ChangedQuestion(const QByteArray &ClassName);
     void KeepOverServerChange(const QByteArray &serverStamp) override;
+    // The class's stamp becomes the server's Stamp ("yyyy-mm-dd hh:mm:ss"), converted here: the
+    // server is not asked.
+    void HoldServerStamp(const QByteArray &Stamp);
     // The edits were kept over a change on the server: the next save asks before it replaces
     // that change. A save, a whole read and the dropping of the edits end it.
     bool KeptOverServerChange() const { return FKeptOverServerChange; }
@@ -108,8 +111,6 @@ public:
     bool EditLockHeld() const;
 
 private:
-    // The class's stamp is the server's Stamp ("yyyy-mm-dd hh:mm:ss").
-    void HoldStamp(const QByteArray &Stamp);
     // Before anything is written the class's lock is held on the present logon: one taken on a
     // connection that is gone is asked for again. False (the user told who holds it) when refused.
     bool HoldLockForWrite();
