@@ -1,9 +1,10 @@
 // What a save from the class pages keeps, driven from the window against the development server:
 // a real-world class whose member name holds a Cyrillic letter saves; a value the Basic page
 // shows twice is saved as shown; the Query Wizard's chosen columns become a query that runs;
-// a renamed class is listed once; the creation time survives a save; a renamed member shows in
-// the tree at once and stays selected through the save; the Classes tab leads from the Design
-// page back to the Basic page.
+// a renamed class is listed once and stays current; the creation time survives a save; a renamed
+// member shows in the tree at once and stays selected through the save; the Classes tab leads from
+// the Design page back to the Basic page; a save asks for the hook routine once; typed XData
+// content is saved, or asked about at closing.
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
@@ -13,6 +14,7 @@
 #include "formdesign/view/designarea.h"
 #include "platform/codepage.h"
 #include "projects/xml_fixture.h"
+#include "support/sentlog.h"
 
 #include "platform/gui/commandids.h"
 #include "workspace/classdocument.h"
@@ -285,11 +287,9 @@ TEST_F(MainFormClassSave, ARenamedClassIsListedOnceAndKeepsItsCreationTime)
 TEST_F(MainFormClassSave, ARenamedMemberShowsAtOnceAndStaysSelectedThroughTheSave)
 {
     TMainForm form(connection, vr);
-    TClassNode *person = OpenClassInWindow(form, "Demo.Person");
-    ASSERT_NE(person, nullptr);
-    TClassNode *greet = MemberNode(person, ckMethod, "Greet");
+    TClassNode *greet = OpenMemberInWindow(form, "Demo.Person", ckMethod, "Greet");
     ASSERT_NE(greet, nullptr);
-    ASSERT_TRUE(form.Explorer().Select(greet));
+    TClassNode *person = ClassNodeOf(greet);
     auto *name = PageControl<QLineEdit>(form, "MNameEdit");
     ASSERT_NE(name, nullptr);
     TypeOver(name, QStringLiteral("Welcome"));
@@ -317,4 +317,69 @@ TEST_F(MainFormClassSave, TheClassesTabLeadsFromTheDesignPageToTheBasicPage)
     QTest::mouseClick(navigator->tabBar(), Qt::LeftButton, {}, navigator->tabBar()->tabRect(classes).center());
     EXPECT_EQ(navigator->currentIndex(), classes);
     EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsClass");
+}
+
+// Ctrl+S after one property's type changed is one user action: the hook routine's presence is
+// asked once, and the class's stamp is converted here, not by the server.
+TEST_F(MainFormClassSave, ASaveAfterATypeChangeAsksForTheHookRoutineOnce)
+{
+    TMainForm form(connection, vr);
+    TClassNode *property = OpenMemberInWindow(form, "Demo.Person", ckProperty, "DOB");
+    ASSERT_NE(property, nullptr);
+    TClassNode *node = ClassNodeOf(property);
+    auto *type = PageControl<QComboBox>(form, "TypeCB");
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->lineEdit(), nullptr);
+    TypeOver(type->lineEdit(), QStringLiteral("%Library.Integer"));
+
+    testsupport::SentLog log;
+    SaveByKeys(form);
+    const QByteArray sent = log.Take().join('\n');
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(ClassModified(*node->Data.Class));
+    EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.Person\",\"a\",\"DOB\",5))"), "%Library.Integer");
+    EXPECT_EQ(sent.count("$d(^rMAC(\"KestrinHooks\"))"), 1) << sent.constData();
+    EXPECT_FALSE(sent.contains("$zdt")) << sent.constData();
+}
+
+// An XData block records no undo entry: a line typed into its content still makes the class
+// modified, Ctrl+S stores it, and until then closing asks about it.
+TEST_F(MainFormClassSave, ALineTypedIntoXDataContentIsSavedAndAskedAboutAtClosing)
+{
+    const auto stored = [this] {
+        TCacheClass read;
+        read.SetName("Demo.Company");
+        EXPECT_TRUE(TClassStore(connection).Load(read, false));
+        const TCacheXData *notes = read.GetXData("Notes");
+        return notes ? notes->Data : QByteArray();
+    };
+    const QByteArray before = stored();
+    ASSERT_FALSE(before.isEmpty());
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        TMainForm form(connection, vr);
+        TClassNode *notes = OpenMemberInWindow(form, "Demo.Company", ckXData, "Notes");
+        ASSERT_NE(notes, nullptr);
+        TClassNode *node = ClassNodeOf(notes);
+        auto *content = form.EditorPages()->findChild<TCodeEditor *>(QStringLiteral("SynEditXData"));
+        ASSERT_NE(content, nullptr);
+        TypeInto(content, QStringLiteral(" One more line."));
+        if (save) {
+            messages.clear();
+            SaveByKeys(form);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            EXPECT_FALSE(ClassModified(*node->Data.Class));
+            EXPECT_EQ(stored(), before + " One more line.");
+            break;
+        }
+        // Applied, the edit is the class's: closing asks about it, and No drops it.
+        RunEnabled(form, CommandId::miApplyChanges);
+        EXPECT_TRUE(ClassModified(*node->Data.Class));
+        messages.clear();
+        answer = QMessageBox::No;
+        form.close();
+        EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("Demo.Company")))
+            << "closing asks about the unsaved XData edit: " << messages.join('\n').toStdString();
+        EXPECT_EQ(stored(), before);
+    }
 }

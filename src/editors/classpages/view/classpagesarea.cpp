@@ -706,6 +706,9 @@ bool TClassPagesArea::ApplyBeforeClassCommand()
 
 void TClassPagesArea::Save()
 {
+    // One user action: the hook routine's presence is asked once for the lock of the edits
+    // applied now, the save's hooks and what the pages read again afterwards.
+    TObjectLocks::THookScope hooks(FShell.Locks());
     // Routines, CSP pages and the project are saved by their own editors.
     if (!ApplyBeforeClassCommand())
         return;
@@ -740,6 +743,8 @@ void TClassPagesArea::ShowSavedClass()
 
 void TClassPagesArea::Compile()
 {
+    // One user action, as Save: the hook routine's presence is asked once.
+    TObjectLocks::THookScope hooks(FShell.Locks());
     if (!ApplyBeforeClassCommand())
         return;
     {
