@@ -103,8 +103,13 @@ bool TClassDocument::Save(TClassSaveHooks *Hooks)
             if (Hooks && !saved)
                 Hooks->Written(*this, false);
         });
+        const bool created = !FClass->ExistsOnServer;
         if (!FStore->Save(*FClass))
             throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(FClass->Name)));
+        // A class the server held before keeps its creation time through the save; a new one takes
+        // the time the server gave it, which its later saves write again.
+        if (created && FClass->TimeCreated.isEmpty())
+            FClass->TimeCreated = FStore->TimeCreated(FClass->Name);
         FUndo.SetClean();
         if (FLocks)
             FLocks->LockOperation(THookEvent::PostSave, FClass->Name, TObjectKind::Class);

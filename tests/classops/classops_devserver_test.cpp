@@ -10,6 +10,7 @@
 #include "classmodel/cdlwriter.h"
 #include "classmodel/classstore.h"
 #include "workspace/classdocument.h"
+#include "workspace/classedits.h"
 
 #include <gtest/gtest.h>
 
@@ -224,14 +225,23 @@ TEST_F(ClassOpsDevServer, TemplatesAreStoredListedUsedAndDeleted)
     EXPECT_EQ(templates.List(QStringLiteral("t")), (QByteArrayList{"Abstract class", "Persistent class"}));
 }
 
-// A class made from a template is created when it is first saved, not when its template was.
-TEST_F(ClassOpsDevServer, ANewClassFromATemplateIsCreatedWhenItIsSaved)
+// A class made from a template is created when it is first saved, not when its template was, and
+// keeps that time through its later saves.
+TEST_F(ClassOpsDevServer, ANewClassFromATemplateIsCreatedWhenItIsFirstSaved)
 {
     conn.ExecuteRaw("s ^oddDEF(\"Demo.Person\",64)=\"60000,100\"");
     ASSERT_TRUE(ops->NewClassFromTemplate("Demo.FromPerson", "Demo.Person"));
     const QByteArray created = conn.GetValueRaw("$g(^oddDEF(\"Demo.FromPerson\",64))");
     EXPECT_FALSE(created.isEmpty());
     EXPECT_NE(created, "60000,100") << "not the template's";
+    TCacheClass *cls = explorer->FindLoadedClass("Demo.FromPerson");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->TimeCreated, created) << "the class holds the time the server gave it";
+
+    // Saved again (each save writes the class anew), it was still created when it was first saved.
+    ClassEdits::AddMember(*cls, ckProperty, "Later");
+    ASSERT_TRUE(explorer->SaveOneClass(*cls));
+    EXPECT_EQ(conn.GetValueRaw("$g(^oddDEF(\"Demo.FromPerson\",64))"), created);
 }
 
 // A class made below the form class carries the design version from the start; other classes
