@@ -30,6 +30,7 @@
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
 #include "support/recordingnotifier.h"
+#include "support/sentlog.h"
 
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/commandids.h"
@@ -663,6 +664,23 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     EXPECT_TRUE(code->text().contains(QStringLiteral("Args format"))) << code->text().toStdString();
     // Leaving the page stored the design with the handler named.
     EXPECT_TRUE(node->Data.Class->DesignStream.contains("OnChange = Edit2Change"));
+}
+
+// The first control dropped on a form takes the class's lock for the edit once: one Lock +, and
+// no Lock - until the class is saved.
+TEST_F(DesignPageTest, OneDropTakesTheClassLockOnce)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenPersonForm(form), nullptr);
+    DesignWindow w{form};
+    w.showPage("tsDesign");
+    testsupport::SentLog log;
+    w.paletteButton("CEdit")->click();
+    QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(120, 140));
+    ASSERT_NE(form.Design().DesignForm()->ComponentWidget("Edit2"), nullptr);
+    const QByteArray sent = log.Take().join('\n');
+    EXPECT_EQ(sent.count("Lock +^oddDEF(\"Demo.PersonForm\")"), 1) << sent.constData();
+    EXPECT_EQ(sent.count("Lock -^oddDEF("), 0) << sent.constData();
 }
 
 TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)

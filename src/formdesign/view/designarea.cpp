@@ -173,20 +173,16 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // A double-click on a menu component opens the menu designer.
     connect(surface, &TDesignSurface::ComponentDoubleClicked, FDesignParts, &TDesignPageParts::EditComponent);
 
-    // The first change of a design needs the class's lock, as every class page does; refused,
-    // the change is not made and the design is held read-only.
+    // The first change of a design needs the class's lock, as every class page does: the class's
+    // document takes it and holds it for the edit (one Lock +). Refused, the change is not made
+    // and the design is held read-only.
     FFormDesigner->Document()->AllowFirstChange = [this] {
-        TCacheClass *cls = FClassTree.ClassTree().FindLoadedClass(FDesignClass);
-        if (!cls || ClassModified(*cls))
+        TClassDocument *document = DesignDocument();
+        if (!document || document->Modified() || document->TakeEditLock())
             return true;
-        TObjectLocks &locks = FShell.Locks();
-        if (!locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
-            locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
-            FFormDesigner->SetReadOnly(true);
-            return false;
-        }
-        locks.UnlockItem(cls->Name, TObjectKind::Class);
-        return true;
+        FShell.Locks().SetHeldElsewhere(document->Class().Name, TObjectKind::Class);
+        FFormDesigner->SetReadOnly(true);
+        return false;
     };
     // A changed design is a change of its class: Save, Save All and Compile take it from the
     // Design page (the save writes the design into the class first).
