@@ -247,33 +247,34 @@ void TClassPagesArea::TakeFirstChangeLock()
     TClassNode *node = FExplorer->Selected();
     TClassNode *classNode = ClassNodeOf(node);
     TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
-    const TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
-    if (!cls || !document || document->EditLockHeld() || cls->System || FFirstChangeLock == cls->Name)
+    TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
+    if (!cls || !document || document->EditLockHeld() || cls->System)
         return;
-    TObjectLocks &locks = FShell.Locks();
     ReleaseFirstChangeLock();
-    if (locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
-        // Held until the change is applied (the modified class keeps its own) or dropped.
-        FFirstChangeLock = cls->Name;
+    // The class's document takes the lock and holds it: for the change once it is applied, or
+    // until the pages drop it.
+    if (document->TakeEditLock()) {
+        FPendingLockClass = cls->Name;
         return;
     }
     // Refused (the user was told who holds it): the typing is taken back and the class is read-only
     // while the other user holds it.
     FExplorer->SetPaneChanged(false);
-    locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
+    FShell.Locks().SetHeldElsewhere(cls->Name, TObjectKind::Class);
     FExplorer->ShowNodeDetails(node);
     FShell.UpdateCommands();
 }
 
 void TClassPagesArea::ReleaseFirstChangeLock()
 {
-    if (FFirstChangeLock.isEmpty())
+    if (FPendingLockClass.isEmpty())
         return;
-    // Still held here, it is this studio's own count on the lock: released even when the class
-    // was marked modified meanwhile by a command that took a lock of its own.
-    const QByteArray name = std::exchange(FFirstChangeLock, QByteArray());
-    if (FShell.Connection().Active() && !FShell.Connection().IsBusy())
-        FShell.Locks().UnlockItem(name, TObjectKind::Class);
+    // Taken for edits that never reached the class: the document gives it back while the class
+    // holds no edit (one that does keeps it as its edit lock).
+    const QByteArray name = std::exchange(FPendingLockClass, QByteArray());
+    TClassDocument *document = FExplorer->Classes().DocumentOf(FExplorer->FindLoadedClass(name));
+    if (document && !document->Modified())
+        document->ReleaseEditLock();
 }
 
 void TClassPagesArea::InstallEditor()
@@ -341,21 +342,11 @@ void TClassPagesArea::InstallEditor()
         // before the model changes (unless the first change took it), and the class's document
         // holds it from then on.
         TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
-        bool adopted = false;
-        // A lock of the first change went with a connection that is gone.
-        if (!FShell.Connection().Active())
-            FFirstChangeLock.clear();
-        if (document && !document->EditLockHeld() && FShell.Connection().Active()) {
-            if (FFirstChangeLock != cls->Name
-                && !locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
-                FExplorer->SetPaneChanged(false);
-                locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
-                FExplorer->ShowNodeDetails(node);
-                return;
-            }
-            FFirstChangeLock.clear();
-            document->AdoptEditLock();
-            adopted = true;
+        if (document && FShell.Connection().Active() && !document->TakeEditLock()) {
+            FExplorer->SetPaneChanged(false);
+            locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
+            FExplorer->ShowNodeDetails(node);
+            return;
         }
         FApplyingNode = node;
         try {
@@ -363,13 +354,13 @@ void TClassPagesArea::InstallEditor()
         } catch (const std::exception &) {
             FApplyingNode = nullptr;
             // Refused before anything reached the class: the lock stays with the pending edits.
-            if (adopted && !ClassModified(*cls)) {
-                document->ForgetEditLock();
-                FFirstChangeLock = cls->Name;
-            }
+            if (document && !ClassModified(*cls))
+                FPendingLockClass = cls->Name;
             FExplorer->ShowClassState(classNode);
             throw;
         }
+        // The lock is the applied edits' now.
+        FPendingLockClass.clear();
         FApplyingNode = nullptr;
         FExplorer->SetPaneChanged(false);
     };
