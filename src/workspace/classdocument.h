@@ -61,6 +61,11 @@ public:
     // Empties the model and its undo stack and marks it not loaded: the server's class is read
     // again when next opened.
     void Unload();
+    // The class as the studio holds it is not what the server holds (new, copied, imported): it
+    // is modified, whatever is undone, until it is saved.
+    void MarkNotOnServer() { FUndo.ResetClean(); }
+    // The user gave up the class's edits (the class is forgotten next): nothing is left to save.
+    void ForgetEdits() { FUndo.SetClean(); }
 
     // ---- TDocument
     QByteArray Name() const override;

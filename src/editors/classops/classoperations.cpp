@@ -65,7 +65,7 @@ TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteA
     TCacheClass *cls = FExplorer.AddListedClass(ClassName);
     cls->ExistsOnServer = false;
     // Not on the server: modified until it is saved.
-    FExplorer.Classes().DocumentOf(cls)->Undo().ResetClean();
+    FExplorer.Classes().DocumentOf(cls)->MarkNotOnServer();
     cls->Loaded = true;
     cls->Super = SuperClasses;
     for (const QByteArray &entry : SuperClasses.split(',')) {

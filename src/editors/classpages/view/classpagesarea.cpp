@@ -829,7 +829,7 @@ QString TClassPagesArea::ReplaceLoadedClass(const QByteArray &name)
             return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.")
                 .arg(caption);
         // The user dropped the changes: the copy is forgotten without a question.
-        FShell.Workspace().Classes().DocumentOf(loaded)->Undo().SetClean();
+        FShell.Workspace().Classes().DocumentOf(loaded)->ForgetEdits();
     }
     if (!ForgetClass(name))
         return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);

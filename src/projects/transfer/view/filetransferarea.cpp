@@ -21,8 +21,8 @@
 #include "shell/classpagesservice.h"
 #include "shell/designservice.h"
 #include "shell/documentservices.h"
-#include "shell/routineservice.h"
 #include "shell/projectservice.h"
+#include "shell/routineservice.h"
 #include "shell/studioshell.h"
 #include "workspace/classdocument.h"
 #include "workspace/loadedclasses.h"
@@ -101,12 +101,14 @@ TFileTransferArea::TFileTransferArea(TStudioShell &shell, TClassPagesService &cl
     const auto classShown = [this] { return !FClassPages.CurrentClassName().isEmpty(); };
     for (const bool form : {false, true}) {
         const TCommandId command = form ? CommandId::miExportFormDefinition : CommandId::miExportClassDefinition;
-        FShell.HookPageCommand(command, TNavigatorPage::Classes,
-                               [this, form] { ExportDefinitionFile(form, FClassPages.CurrentClassName()); }, classShown);
+        FShell.HookPageCommand(
+            command, TNavigatorPage::Classes,
+            [this, form] { ExportDefinitionFile(form, FClassPages.CurrentClassName()); }, classShown);
         // On the Project page: the class node selected in the project tree.
-        FShell.HookPageCommand(command, TNavigatorPage::Project,
-                               [this, form] { ExportDefinitionFile(form, FProjects.SelectedProjectClass(form)); },
-                               [this, form] { return !FProjects.SelectedProjectClass(form).isEmpty(); });
+        FShell.HookPageCommand(
+            command, TNavigatorPage::Project,
+            [this, form] { ExportDefinitionFile(form, FProjects.SelectedProjectClass(form)); },
+            [this, form] { return !FProjects.SelectedProjectClass(form).isEmpty(); });
     }
     for (const TNavigatorPage page :
          {TNavigatorPage::Classes, TNavigatorPage::Routines, TNavigatorPage::CSP, TNavigatorPage::Globals})
@@ -126,12 +128,12 @@ void TFileTransferArea::InstallPopupItems()
         if (!name.isEmpty())
             ExportNamesToChosenFile(TXmlExportKind::Classes, {name});
     });
-    FClassPages.AddClassPopupItem(exportClass,
-                            [this, exportClass] { exportClass->setEnabled(!FClassPages.SelectedClassName(0).isEmpty()); });
+    FClassPages.AddClassPopupItem(
+        exportClass, [this, exportClass] { exportClass->setEnabled(!FClassPages.SelectedClassName(0).isEmpty()); });
     // "Export to XML" on the routine and global lists (their selected rows, to a file chosen
     // here) and on the global viewer (the selected node, through the export options).
-    const auto exportAction = [this](const char *name, TXmlExportKind kind, const std::function<QList<QByteArray>()> &names,
-                                     bool options) {
+    const auto exportAction = [this](const char *name, TXmlExportKind kind,
+                                     const std::function<QList<QByteArray>()> &names, bool options) {
         return FShell.PopupAction(name, QStringLiteral("Выгрузить в XML"), [this, kind, names, options] {
             const QList<QByteArray> chosen = names();
             if (chosen.isEmpty())
@@ -144,7 +146,8 @@ void TFileTransferArea::InstallPopupItems()
     };
     const auto selectedRoutines = [this] { return FRoutines.SelectedRoutines(); };
     QAction *routines = exportAction("ExportRoutineXML", TXmlExportKind::Routines, selectedRoutines, false);
-    FRoutines.AddRoutineListItem(routines, [routines, selectedRoutines] { routines->setEnabled(!selectedRoutines().isEmpty()); });
+    FRoutines.AddRoutineListItem(routines,
+                                 [routines, selectedRoutines] { routines->setEnabled(!selectedRoutines().isEmpty()); });
     routines->setEnabled(!selectedRoutines().isEmpty());
     const auto selectedGlobals = [this] { return FGlobals.SelectedGlobals(); };
     FGlobals.AddGlobalListItem(exportAction("ExportXML1", TXmlExportKind::Globals, selectedGlobals, false),
@@ -439,7 +442,7 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
             cls->Loaded = true;
             TLoadedClasses &classes = FShell.Workspace().Classes();
             // Not on the server as read from the file: modified until it is saved.
-            classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->Undo().ResetClean();
+            classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->MarkNotOnServer();
             if (!FClassPages.SaveClass(name))
                 throw ETolvanUserError(QStringLiteral("Error while saving class!"));
             lastImported = name;
@@ -460,10 +463,10 @@ void TFileTransferArea::ExportDefinitionFile(bool form, const QByteArray &classN
         return;
     const TDefinitionFile kind = form ? TDefinitionFile::Form : TDefinitionFile::Class;
     const QString folder = LastFolder();
-    const QStringList chosen =
-        ChooseFiles(form ? QStringLiteral("Export Form Definition") : QStringLiteral("Export Class Definition"), folder,
-                    {form ? QStringLiteral("Kestrin Form Files (*.kff)") : QStringLiteral("Kestrin Class Files (*.kcf)")},
-                    QDir(folder).filePath(ToUnicode(className) + DefinitionFileExtension(kind)), true, false);
+    const QStringList chosen = ChooseFiles(
+        form ? QStringLiteral("Export Form Definition") : QStringLiteral("Export Class Definition"), folder,
+        {form ? QStringLiteral("Kestrin Form Files (*.kff)") : QStringLiteral("Kestrin Class Files (*.kcf)")},
+        QDir(folder).filePath(ToUnicode(className) + DefinitionFileExtension(kind)), true, false);
     if (chosen.isEmpty())
         return;
     const QString fileName = chosen.first();
@@ -515,7 +518,8 @@ void TFileTransferArea::ImportDefinitionFiles()
                                        "it was not imported.")
                             .arg(QDir::toNativeSeparators(fileName));
         } else if (!file.open(QIODevice::ReadOnly)) {
-            problems << QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
+            problems
+                << QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
         } else {
             FShell.SetStatusText(QStringLiteral("Importing class..."));
             try {
