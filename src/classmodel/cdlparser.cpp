@@ -3,6 +3,7 @@
 #include "classmodel/cacheclass.h"
 #include "classmodel/cdlwriter.h"
 #include "classmodel/recordfields.h"
+#include "classmodel/storeddesign.h"
 #include "connection/classnames.h"
 #include "connection/hexlines.h"
 #include "connection/textfunctions.h"
@@ -44,19 +45,6 @@ bool IsModifierKeyword(const QByteArray &text)
     const QByteArray lower = text.toLower();
     return lower == "foreign" || lower == "binarystream" || lower == "characterstream" || lower == "array"
         || lower == "list" || lower == "not";
-}
-
-bool IsBlankOrControl(char c) { return quint8(c) <= ' '; }
-
-QByteArray TrimBlanks(const QByteArray &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && IsBlankOrControl(text.at(from)))
-        ++from;
-    while (to > from && IsBlankOrControl(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
 }
 
 // Key-to-field tables of the setters.
@@ -1008,37 +996,13 @@ void TCDLParser::Comment(const QByteArray &text)
     }
 }
 
-QByteArray TCDLParser::ExtractDesignText(const TCacheClass &Class)
-{
-    const TCacheMethod *first = Class.Methods.FindName("DesignDefinition");
-    if (!first)
-        return QByteArray();
-    QList<QByteArray> lines;
-    for (const QByteArray &code : first->Code) {
-        const QByteArray line = TrimBlanks(code);
-        if (line.startsWith(';') && line.size() > 1)
-            lines << line.mid(1);
-    }
-    for (int i = 1; i <= 1000; ++i) {
-        const TCacheMethod *next = Class.Methods.FindName("DesignDefinition" + QByteArray::number(i));
-        if (!next)
-            break;
-        for (const QByteArray &code : next->Code) {
-            const QByteArray line = TrimBlanks(code);
-            if (line.startsWith(';'))
-                lines << line.mid(1);
-        }
-    }
-    return JoinLines(lines);
-}
-
 // A class with a design method carries its form in that method; one without keeps what a form
 // resource block gave it. Nothing here needs a server.
 void TCDLParser::EndPass()
 {
     for (const auto &cls : FClasses) {
         if (cls->Methods.FindName("DesignDefinition")) {
-            cls->DesignStream = ExtractDesignText(*cls);
+            cls->DesignStream = TStoredDesign::Extract(*cls);
             cls->HoldsForm = true;
         }
     }

@@ -74,9 +74,6 @@ public:
     static QByteArray NormalizeText(const QByteArray &Text, const QByteArray &Prefix, bool CodeMode);
     // The keyword vocabulary of the text, lower case.
     static QList<QByteArray> Keywords();
-    // The design text a form class carries in its "DesignDefinition" methods: the comment lines
-    // of the first method and of its numbered continuations, each followed by CR LF.
-    static QByteArray ExtractDesignText(const TCacheClass &Class);
 
 private:
     struct TRecords; // the current record of every kind

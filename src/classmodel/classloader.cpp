@@ -5,6 +5,7 @@
 #include "connection/servernames.h"
 #include "recordfields.h"
 #include "storageloader.h"
+#include "storeddesign.h"
 
 #include "connection/classnames.h"
 #include "connection/formquestion.h"
@@ -12,21 +13,6 @@
 #include "connection/notifier.h"
 
 #include <functional>
-
-namespace {
-
-// Trimmed of blanks and control characters at both ends.
-QByteArray TrimControls(const QByteArray &line)
-{
-    qsizetype begin = 0, end = line.size();
-    while (begin < end && uchar(line[begin]) <= ' ')
-        ++begin;
-    while (end > begin && uchar(line[end - 1]) <= ' ')
-        --end;
-    return line.mid(begin, end - begin);
-}
-
-} // namespace
 
 void TClassLoader::Step()
 {
@@ -179,7 +165,10 @@ bool TClassLoader::Load(bool keywordsOnly)
 
 bool TClassLoader::AskHoldsForm()
 {
-    return AskHoldsForm([this](const QByteArray &expression) { return R.GetValue(expression); });
+    // An error answer raises here, so every answer given back is the server's value.
+    return AskHoldsForm([this](const QByteArray &expression) -> std::optional<QByteArray> {
+        return R.GetValue(expression);
+    });
 }
 
 bool TClassLoader::AskHoldsForm(const TAsk &ask)
@@ -425,27 +414,6 @@ void TClassLoader::ReadTrigger(TRecords &in)
 
 void TClassLoader::ExtractDesignLines()
 {
-    QList<QByteArray> lines;
-    TCacheMethod *first = C.GetMethod("DesignDefinition");
-    if (!first) {
-        C.DesignStream.clear();
-        return;
-    }
-    for (const QByteArray &line : first->Code) {
-        const QByteArray t = TrimControls(line);
-        if (t.startsWith(';') && t.size() > 1)
-            lines.append(t.mid(1));
-    }
-    for (int i = 1; i <= 1000; ++i) {
-        TCacheMethod *next = C.GetMethod("DesignDefinition" + QByteArray::number(i));
-        if (!next)
-            break;
-        for (const QByteArray &line : next->Code) {
-            const QByteArray t = TrimControls(line);
-            if (t.startsWith(';'))
-                lines.append(t.mid(1));
-        }
-    }
     // Replaces the text rather than appending, so that extracting twice cannot double it.
-    C.DesignStream = JoinServerLines(lines);
+    C.DesignStream = TStoredDesign::Extract(C);
 }

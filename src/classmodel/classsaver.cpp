@@ -71,7 +71,9 @@ bool TClassSaver::Save()
     // written may change them.
     C.ForgetFormAnswers();
     const auto forget = qScopeGuard([this] { C.ForgetFormAnswers(); });
-    const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> { return R.GetValue(expression); };
+    const auto ask = [this](const QByteArray &expression) -> std::optional<QByteArray> {
+        return R.GetValue(expression);
+    };
     if (C.FormAnswer(TCacheClass::TFormQuestion::WebForm, ask))
         C.HoldsForm = true;
     if (C.FormAnswer(TCacheClass::TFormQuestion::DesignedForm, ask))
@@ -151,8 +153,10 @@ bool TClassSaver::RollBack()
 
 void TClassSaver::PrepareDesign()
 {
-    for (int i = 1; i <= 100; ++i) {
-        const QByteArray name = "DesignDefinition" + QByteArray::number(i);
+    // Every continuation the reading takes goes, so that none of an older, longer design is left
+    // to be read back after the new one.
+    for (int i = 1; i <= TStoredDesign::MaxPieces; ++i) {
+        const QByteArray name = TStoredDesign::MethodName(i);
         if (C.IndexOfMethod(name) >= 0)
             C.DeleteMethod(name);
     }

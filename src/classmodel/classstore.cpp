@@ -8,6 +8,7 @@
 #include "connection/blob.h"
 #include "connection/delimitedtext.h"
 #include "connection/mconnect.h"
+#include "connection/objectscriptstring.h"
 #include "connection/servernames.h"
 
 namespace {
@@ -47,6 +48,15 @@ bool TClassStore::Save(TCacheClass &Class) const
         return false;
     Class.ExistsOnServer = true;
     return true;
+}
+
+QByteArray TClassStore::TimeCreated(const QByteArray &Name) const
+{
+    CheckClassName(Name);
+    // A probe: a class the server does not hold has no creation time.
+    return FConnection
+        .ProbeValue("##class(%Dictionary.ClassDefinition).%OpenId(" + ObjectScriptString(Name) + ").TimeCreated")
+        .value_or(QByteArray());
 }
 
 void TClassStore::Delete(const TCacheClass &Class, bool WithBlobs) const

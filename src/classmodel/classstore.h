@@ -28,6 +28,9 @@ public:
     // class was not saved and is unchanged on the server (or, when the connection failed in the
     // request that commits, that the save may not have reached it).
     bool Save(TCacheClass &Class) const;
+    // The creation time the server holds for the class (its TimeCreated); empty when it holds
+    // none. A class created by its save takes it, so that every later save writes it again.
+    QByteArray TimeCreated(const QByteArray &Name) const;
     // Deletes the class on the server (under ServerName after a rename), with its form's blobs
     // when WithBlobs and the class holds a form. A refused delete raises: the class is still there.
     void Delete(const TCacheClass &Class, bool WithBlobs) const;

@@ -225,6 +225,7 @@ void TClassUndo::Clear()
     FCleanCount = 0;
     FDepth = 0;
     FHeldEdits = false;
+    FUnrecordedEdits = false;
     Changed();
 }
 
@@ -232,7 +233,14 @@ void TClassUndo::SetClean()
 {
     FCleanCount = Count();
     FHeldEdits = false;
+    FUnrecordedEdits = false;
     Changed();
+}
+
+void TClassUndo::MarkUnrecordedEdit()
+{
+    if (!std::exchange(FUnrecordedEdits, true))
+        Changed();
 }
 
 void TClassUndo::SetHeldEdits(bool Held)

@@ -105,7 +105,11 @@ public:
     // full stack, or undone and then replaced by a new edit, is not reached again.
     void SetClean();
     void ResetClean();
-    bool IsClean() const { return FCleanCount == Count() && !FHeldEdits; }
+    bool IsClean() const { return FCleanCount == Count() && !FHeldEdits && !FUnrecordedEdits; }
+    // An edit that records no entry (an XData block) still makes the class modified: the mark
+    // stays through Undo until SetClean (a save) or Clear (a whole read) drops it.
+    void MarkUnrecordedEdit();
+    bool UnrecordedEdits() const { return FUnrecordedEdits; }
     // Edits an editor holds that are not in the class yet (the Design page's design until it is
     // stored into the class): while they are held the stack is not clean. SetClean and Clear
     // drop the mark too.
@@ -137,6 +141,7 @@ private:
     int FCleanCount = 0; // the entries of the clean state; -1 for none
     int FDepth = 0;
     bool FHeldEdits = false;
+    bool FUnrecordedEdits = false;
     int FMaxCount;
     TCacheClass *FOwner;
 };

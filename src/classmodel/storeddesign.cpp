@@ -1,6 +1,8 @@
 #include "classmodel/storeddesign.h"
 
+#include "classmodel/cacheclass.h"
 #include "classmodel/classrequests.h"
+#include "connection/textfunctions.h"
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formtext.h"
 
@@ -85,4 +87,20 @@ qint64 TStoredDesign::PieceEnd(int Piece) const
 QByteArray TStoredDesign::MethodName(int Piece)
 {
     return Piece == 0 ? QByteArray("DesignDefinition") : "DesignDefinition" + QByteArray::number(Piece);
+}
+
+QByteArray TStoredDesign::Extract(TCacheClass &Class)
+{
+    QList<QByteArray> lines;
+    for (int piece = 0; piece <= MaxPieces; ++piece) {
+        const TCacheMethod *method = Class.GetMethod(MethodName(piece));
+        if (!method)
+            break;
+        for (const QByteArray &code : method->Code) {
+            const QByteArray line = TrimBlanks(code);
+            if (line.startsWith(';') && (piece > 0 || line.size() > 1))
+                lines << line.mid(1);
+        }
+    }
+    return JoinServerLines(lines);
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+class TCacheClass;
+
 // The design text of a form class as the class stores it: the comment lines of the method
 // DesignDefinition, " ;" and a line of form text each, between "#if 0" and "#endif", continued
 // in DesignDefinition1, 2, ... when longer than the method limit. The form code generator
@@ -22,8 +24,8 @@ public:
 
     struct TPlace
     {
-        int Piece = 0;         // 0: DesignDefinition, n: DesignDefinition<n>
-        qint64 Position = 0;   // 1-based character position in that method's code
+        int Piece = 0; // 0: DesignDefinition, n: DesignDefinition<n>
+        qint64 Position = 0; // 1-based character position in that method's code
     };
     // The stored place of the character at Column (from 1) of Line (from 0).
     TPlace Place(int Line, qsizetype Column) const;
@@ -32,6 +34,13 @@ public:
     int PieceCount() const { return int(FPieceEnds.size()); }
     // "DesignDefinition", "DesignDefinition1", ...
     static QByteArray MethodName(int Piece);
+    // The continuations read back, and replaced by a save: DesignDefinition1 up to this one.
+    static constexpr int MaxPieces = 1000;
+    // The design text the class's methods hold: the comment lines (";" after trimming, without
+    // it) of DesignDefinition and of its continuations up to the first one missing, each followed
+    // by CR LF; a lone ";" is an empty line in a continuation and nothing in the first method.
+    // Empty when the class has no DesignDefinition.
+    static QByteArray Extract(TCacheClass &Class);
 
     // The longest method code, in characters (lines counted with their CR LF), before the design
     // text is split over continuation methods.

@@ -142,14 +142,18 @@ QByteArray NewNameBuffer(const QByteArray &name)
     return buffer;
 }
 
-QByteArray NameBufferToString(const QByteArray &buffer)
+QByteArray TrimBlanks(const QByteArray &text)
 {
-    const qsizetype zero = buffer.indexOf('\0');
-    QByteArray text = zero < 0 ? buffer : buffer.left(zero);
     qsizetype begin = 0, end = text.size();
     while (begin < end && uchar(text[begin]) <= ' ')
         ++begin;
     while (end > begin && uchar(text[end - 1]) <= ' ')
         --end;
     return text.mid(begin, end - begin);
+}
+
+QByteArray NameBufferToString(const QByteArray &buffer)
+{
+    const qsizetype zero = buffer.indexOf('\0');
+    return TrimBlanks(zero < 0 ? buffer : buffer.left(zero));
 }

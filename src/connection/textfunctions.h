@@ -45,6 +45,9 @@ QString InsertThousandSeparators(const QString &numberText, bool use,
                                  const QString &thousandSeparator = QLocale().groupSeparator(),
                                  const QString &decimalSeparator = QLocale().decimalPoint());
 
+// Text trimmed of blanks and control characters (every byte up to the blank) at both ends.
+QByteArray TrimBlanks(const QByteArray &text);
+
 // ---- Name buffers: fixed 64-byte copies of a name, kept as the tag of list and editor items
 
 constexpr int NameBufferSize = 64;

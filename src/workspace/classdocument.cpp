@@ -90,6 +90,8 @@ bool TClassDocument::Save(TClassSaveHooks *Hooks)
         return false;
     if (Hooks && !Hooks->BeforeSave(*this))
         return false;
+    if (!HoldLockForWrite())
+        return false;
     if (FLocks && !FLocks->LockOperation(THookEvent::PreSave, FClass->Name, TObjectKind::Class))
         return false;
     if (Hooks)
@@ -101,8 +103,13 @@ bool TClassDocument::Save(TClassSaveHooks *Hooks)
             if (Hooks && !saved)
                 Hooks->Written(*this, false);
         });
+        const bool created = !FClass->ExistsOnServer;
         if (!FStore->Save(*FClass))
             throw ETolvanUserError(QStringLiteral("Class '%1' was not saved.").arg(ToUnicode(FClass->Name)));
+        // A class the server held before keeps its creation time through the save; a new one takes
+        // the time the server gave it, which its later saves write again.
+        if (created && FClass->TimeCreated.isEmpty())
+            FClass->TimeCreated = FStore->TimeCreated(FClass->Name);
         FUndo.SetClean();
         if (FLocks)
             FLocks->LockOperation(THookEvent::PostSave, FClass->Name, TObjectKind::Class);
@@ -114,7 +121,7 @@ bool TClassDocument::Save(TClassSaveHooks *Hooks)
     if (Hooks)
         Hooks->Written(*this, true);
     else if (const QByteArray stamp = ServerTimeStamp(); !stamp.isEmpty())
-        HoldStamp(stamp);
+        HoldServerStamp(stamp);
     return true;
 }
 
@@ -145,30 +152,56 @@ void TClassDocument::Reload()
 
 void TClassDocument::KeepOverServerChange(const QByteArray &serverStamp)
 {
-    HoldStamp(serverStamp);
+    HoldServerStamp(serverStamp);
     FKeptOverServerChange = true;
 }
 
-void TClassDocument::HoldStamp(const QByteArray &Stamp)
+void TClassDocument::HoldServerStamp(const QByteArray &Stamp)
 {
     const QDateTime at = QDateTime::fromString(QString::fromLatin1(Stamp).left(StampFormat.size()), StampFormat);
     if (at.isValid())
         FClass->TimeChanged = DateTimeToHorolog(QDateTimeToDateTime(at));
 }
 
+int TClassDocument::Logon() const { return FStore ? FStore->Connection().LogonCount() : 0; }
+
+bool TClassDocument::EditLockHeld() const { return FEditLockHeld && FEditLockLogon == Logon(); }
+
+void TClassDocument::AdoptEditLock()
+{
+    FEditLockHeld = true;
+    FEditLockLogon = Logon();
+}
+
 bool TClassDocument::TakeEditLock()
 {
-    if (FEditLockHeld || !FLocks || !FStore || !FStore->Connection().Active())
+    if (EditLockHeld() || !FLocks || !FStore || !FStore->Connection().Active())
         return true;
+    FEditLockHeld = false;
     if (!FLocks->LockOperation(THookEvent::PostModify, FClass->Name, TObjectKind::Class))
         return false;
-    FEditLockHeld = true;
+    AdoptEditLock();
+    return true;
+}
+
+bool TClassDocument::HoldLockForWrite()
+{
+    if (EditLockHeld() || !FLocks || !FStore || !FStore->Connection().Active())
+        return true;
+    if (!FLocks->LockItem(FClass->Name, TObjectKind::Class)) {
+        FLocks->SayLockRefused(FClass->Name, TObjectKind::Class);
+        return false;
+    }
+    AdoptEditLock();
     return true;
 }
 
 void TClassDocument::ReleaseEditLock()
 {
-    if (!std::exchange(FEditLockHeld, false) || !FLocks)
+    // A lock of an earlier logon ended with its job: there is nothing to give back.
+    const bool held = EditLockHeld();
+    FEditLockHeld = false;
+    if (!held || !FLocks)
         return;
     if (FStore && FStore->Connection().Active() && !FStore->Connection().IsBusy())
         FLocks->UnlockItem(FClass->Name, TObjectKind::Class);

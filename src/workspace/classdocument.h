@@ -61,6 +61,11 @@ public:
     // Empties the model and its undo stack and marks it not loaded: the server's class is read
     // again when next opened.
     void Unload();
+    // The class as the studio holds it is not what the server holds (new, copied, imported): it
+    // is modified, whatever is undone, until it is saved.
+    void MarkNotOnServer() { FUndo.ResetClean(); }
+    // The user gave up the class's edits (the class is forgotten next): nothing is left to save.
+    void ForgetEdits() { FUndo.SetClean(); }
 
     // ---- TDocument
     QByteArray Name() const override;
@@ -86,6 +91,9 @@ public:
     // The question about a modified class at closing or before a reload.
     static QString ChangedQuestion(const QByteArray &ClassName);
     void KeepOverServerChange(const QByteArray &serverStamp) override;
+    // The class's stamp becomes the server's Stamp ("yyyy-mm-dd hh:mm:ss"), converted here: the
+    // server is not asked.
+    void HoldServerStamp(const QByteArray &Stamp);
     // The edits were kept over a change on the server: the next save asks before it replaces
     // that change. A save, a whole read and the dropping of the edits end it.
     bool KeptOverServerChange() const { return FKeptOverServerChange; }
@@ -93,28 +101,32 @@ public:
     // ---- The lock of the first edit
     // An edited class holds its lock (and had the PostModify hook's consent) from its first edit
     // on; a save ends that period (the lock stays with the saved class), as do a reload and the
-    // user's dropping of the edits (which give it back). TakeEditLock asks for it once per
-    // period: true when held (or when there is no connection to ask through), false when the
-    // hook refused.
+    // user's dropping of the edits (which give it back). The lock is the logon's that took it: a
+    // reconnect ends it with the old job. TakeEditLock asks for it once per period: true when
+    // held (or when there is no connection to ask through), false when the hook refused.
     bool TakeEditLock();
     // A lock asked for before the edit was made (the pages ask at the first keystroke) becomes
     // the edit lock.
-    void AdoptEditLock() { FEditLockHeld = true; }
+    void AdoptEditLock();
     // Gives the lock back when this document holds it.
     void ReleaseEditLock();
     // Ends the period without giving the lock back (saved, or the lock went with its connection).
     void ForgetEditLock() { FEditLockHeld = false; }
-    bool EditLockHeld() const { return FEditLockHeld; }
+    // Held on the connection's present logon.
+    bool EditLockHeld() const;
 
 private:
-    // The class's stamp is the server's Stamp ("yyyy-mm-dd hh:mm:ss").
-    void HoldStamp(const QByteArray &Stamp);
+    // Before anything is written the class's lock is held on the present logon: one taken on a
+    // connection that is gone is asked for again. False (the user told who holds it) when refused.
+    bool HoldLockForWrite();
+    int Logon() const;
 
     std::unique_ptr<TCacheClass> FClass;
     TClassUndo FUndo;
     const TClassStore *FStore;
     TObjectLocks *FLocks;
     bool FEditLockHeld = false;
+    int FEditLockLogon = 0; // the connection's logon the lock was taken on
     bool FKeptOverServerChange = false;
 };
 

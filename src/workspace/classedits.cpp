@@ -111,6 +111,21 @@ void ChangeMember(TCacheClass &Class, const TMemberRef &Member, const std::funct
     Edit();
 }
 
+void ChangeUnrecorded(TCacheClass &Class, const TMemberRef &Member, const std::function<void()> &Edit)
+{
+    if (!HasMember(Member))
+        return;
+    const bool changed = std::visit(TOverloaded{[](std::monostate) { return false; },
+                                                [&](auto *member) {
+                                                    const auto before = *member;
+                                                    Edit();
+                                                    return !(before == *member);
+                                                }},
+                                    Member);
+    if (changed && Class.Undo)
+        Class.Undo->MarkUnrecordedEdit();
+}
+
 TMemberRef OverrideMember(TCacheClass &Class, const TMemberRef &Inherited,
                           const std::function<void(const TMemberRef &Own)> &Fill)
 {

@@ -29,6 +29,11 @@ void RenameMember(TCacheClass &Class, const TMemberRef &Member, const QByteArray
 // included.
 void ChangeMember(TCacheClass &Class, const TMemberRef &Member, const std::function<void()> &Edit);
 
+// Changes an own member record through Edit without an undo entry (an XData block records none):
+// when Edit changed the record, the class is modified all the same, by a mark its document keeps
+// until the class is saved or read again.
+void ChangeUnrecorded(TCacheClass &Class, const TMemberRef &Member, const std::function<void()> &Edit);
+
 // Makes an own member of an inherited one: a copy of Inherited under its name, then Fill (when
 // given) on the copy. When Fill throws, the copy goes again and nothing is recorded.
 TMemberRef OverrideMember(TCacheClass &Class, const TMemberRef &Inherited,

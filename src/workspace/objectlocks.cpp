@@ -253,9 +253,7 @@ bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObje
         if (result && !LockItem(Name, Kind)) {
             if (UndoActiveCodeEditor)
                 UndoActiveCodeEditor();
-            const QString text = RefusedLockMessage(Kind, Name);
-            if (!text.isEmpty())
-                FConnection.Notify().message(text);
+            SayLockRefused(Name, Kind);
             result = false;
         }
         break;
@@ -263,6 +261,12 @@ bool TObjectLocks::LockOperation(THookEvent Event, const QByteArray &Name, TObje
         break;
     }
     return result;
+}
+
+void TObjectLocks::SayLockRefused(const QByteArray &Name, TObjectKind Kind)
+{
+    if (const QString text = RefusedLockMessage(Kind, Name); !text.isEmpty())
+        FConnection.Notify().message(text);
 }
 
 // ---------------------------------------------------------------- lock list

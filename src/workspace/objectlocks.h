@@ -63,6 +63,8 @@ public:
     // CSP pages ask their server classes. True when granted; other kinds are never granted.
     bool LockItem(const QByteArray &Name, TObjectKind Kind);
     void UnlockItem(const QByteArray &Name, TObjectKind Kind);
+    // Tells the user that another user holds the object's lock.
+    void SayLockRefused(const QByteArray &Name, TObjectKind Kind);
     // Whether the object is mapped from another namespace (servers from 5.0 on; the version is the
     // connection's, asked once per logon). The answer is
     // kept per object until ForgetProtection, so hovering the lock panel does not ask again.

@@ -9,14 +9,14 @@
 
 #include "classmodel/cacheclass.h"
 #include "classmodel/classstore.h"
-#include "formdesign/generator/dfmanalyzer.h"
 #include "connection/blob_devserver_fixture.h"
+#include "connection/cacheroutine.h"
+#include "formdesign/generator/dfmanalyzer.h"
 #include "listcodec/tolvanerror.h"
 #include "platform/forms/binaryform.h"
 #include "support/picturebuilder.h"
 #include "support/routinesource.h"
 #include "support/sentlog.h"
-#include "connection/cacheroutine.h"
 
 #include <QLoggingCategory>
 #include <QThread>
@@ -80,10 +80,10 @@ struct CommandsStudio
     {
         cls->Description = description;
         {
-        TClassNode *edited = Node(cls->Name);
-        edited->Data.Class->Undo->ResetClean();
-        explorer.ClassEdited(edited);
-    }
+            TClassNode *edited = Node(cls->Name);
+            edited->Data.Class->Undo->ResetClean();
+            explorer.ClassEdited(edited);
+        }
     }
 
     TMConnect &conn;
@@ -257,7 +257,7 @@ TEST_F(ClassCommandsDevServer, EditsKeptOverAServerChangeAreSavedOnlyAfterTheQue
     // The change check reported it and the user kept the edits: the held stamp is the server's.
     const QByteArray theirs = s.explorer.GetObjectTimeStamp("Demo.Person.cls");
     s.commands.KeepOverServerChange(mine, theirs);
-    EXPECT_EQ(s.commands.ServerDateToText(mine->TimeChanged), theirs);
+    EXPECT_EQ(s.explorer.Classes().DocumentOf(mine)->TimeStamp(), theirs);
 
     s.Modify(mine, "mine");
     s.notes.answer = false;
@@ -336,7 +336,9 @@ TEST_F(ClassCommandsDevServer, MembersAreRenamedInPlaceWithChecksAndDeletedWithU
 TEST_F(ClassCommandsDevServer, AFormWithGridsSavesGeneratesAndCompiles)
 {
     CommandsStudio s(conn);
-    s.commands.GenerateFormCode = [&s](TCacheClass &cls) { TDFMAnalyzer(cls.DesignStream, true, false).Generate(cls, &s.conn); };
+    s.commands.GenerateFormCode = [&s](TCacheClass &cls) {
+        TDFMAnalyzer(cls.DesignStream, true, false).Generate(cls, &s.conn);
+    };
     TCacheClass *cls = s.Open("Demo.PersonForm");
     ASSERT_NE(cls, nullptr);
     cls->DesignStream = "object DesignForm: TDesignForm\r\n  Left = 0\r\n"
@@ -372,7 +374,9 @@ TEST_F(ClassCommandsDevServer, AFormWithGridsSavesGeneratesAndCompiles)
 TEST_F(ClassCommandsDevServer, AFormClassGetsItsFormCodeWhenSavedAndARefusedDesignSavesNothing)
 {
     CommandsStudio s(conn);
-    s.commands.GenerateFormCode = [&s](TCacheClass &cls) { TDFMAnalyzer(cls.DesignStream, true, false).Generate(cls, &s.conn); };
+    s.commands.GenerateFormCode = [&s](TCacheClass &cls) {
+        TDFMAnalyzer(cls.DesignStream, true, false).Generate(cls, &s.conn);
+    };
     TCacheClass *cls = s.Open("Demo.PersonForm");
     ASSERT_NE(cls, nullptr);
     ASSERT_TRUE(cls->IsForm());
@@ -448,11 +452,11 @@ QByteArray PictureFormText(const QByteArray &first, int indent, QByteArrayList &
             out += "\r\n" + pad(3) + hex.mid(at, 64);
         return out + '}';
     };
-    return first + "\r\n" + pad(1) + "Left = 10\r\n" +
-           pad(1) + "object Image1: CImage\r\n" + pad(2) + "Picture.Data = {" + block(picture) + "\r\n" + pad(1) + "end\r\n" +
-           pad(1) + "object ImageList1: CImageList\r\n" + pad(2) + "Bitmap = {" + block(bitmap) + "\r\n" + pad(1) + "end\r\n" +
-           pad(1) + "object SpeedButton1: CSpeedButton\r\n" + pad(2) + "Glyph.Data = {" + block(glyph) + "\r\n" + pad(1) +
-           "end\r\nend\r\n";
+    return first + "\r\n" + pad(1) + "Left = 10\r\n" + pad(1) + "object Image1: CImage\r\n" + pad(2)
+        + "Picture.Data = {" + block(picture) + "\r\n" + pad(1) + "end\r\n" + pad(1)
+        + "object ImageList1: CImageList\r\n" + pad(2) + "Bitmap = {" + block(bitmap) + "\r\n" + pad(1) + "end\r\n"
+        + pad(1) + "object SpeedButton1: CSpeedButton\r\n" + pad(2) + "Glyph.Data = {" + block(glyph) + "\r\n" + pad(1)
+        + "end\r\nend\r\n";
 }
 
 // Runs the lines LoadResources holds for one stream item as a routine against the stored class
@@ -503,7 +507,8 @@ TEST_F(ClassCommandsDevServer, FormPicturesAreRebuiltOnTheServerFromTheStoredDes
 
     // The first line the class stores is its own, whatever the text had: character 93 of the
     // stored design is the first digit.
-    cls->DesignStream = "object Form1: TForm1\r\n  object ImageList1: CImageList\r\n    Bitmap = {0A0B}\r\n  end\r\nend\r\n";
+    cls->DesignStream =
+        "object Form1: TForm1\r\n  object ImageList1: CImageList\r\n    Bitmap = {0A0B}\r\n  end\r\nend\r\n";
     s.Modify(cls, "One bitmap");
     ASSERT_EQ(s.commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
     EXPECT_EQ(conn.GetValueRaw("##class(%Dictionary.MethodDefinition).%OpenId(\"Demo.PersonForm||DesignDefinition\")"
@@ -566,7 +571,8 @@ TEST_F(ClassCommandsDevServer, APictureStraddlingTwoDesignMethodsIsReadAcrossBot
             text += "\r\n      " + QByteArray(62, digit) + QByteArray::number(10 + i % 90);
         return text + "}\r\n  end\r\n";
     };
-    cls->DesignStream = "object DesignForm: TDesignForm\r\n" + bitmap("Filler", 135440, 'F') + bitmap("Small", 100, 'C') + "end\r\n";
+    cls->DesignStream =
+        "object DesignForm: TDesignForm\r\n" + bitmap("Filler", 135440, 'F') + bitmap("Small", 100, 'C') + "end\r\n";
     s.Modify(cls, "Two design methods");
     ASSERT_EQ(s.commands.SaveClass("Demo.PersonForm"), TClassCommands::TSaveResult::Saved);
     ASSERT_EQ(cls->StreamItems.Count(), 2);

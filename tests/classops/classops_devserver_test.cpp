@@ -1,15 +1,16 @@
 // Class operations end to end against the development server: copy, rename and delete of
 // classes, templates, and the member clipboard with undo.
+#include "connection/helpers.h"
 #include "editors/classops/classoperations.h"
 #include "editors/classops/classtemplates.h"
-#include "connection/helpers.h"
 
 #include "classops/classops_fixture.h"
 
 #include "classmodel/cacheclass.h"
-#include "classmodel/classstore.h"
 #include "classmodel/cdlwriter.h"
+#include "classmodel/classstore.h"
 #include "workspace/classdocument.h"
+#include "workspace/classedits.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST_F(ClassOpsDevServer, TemplatesAreStoredListedUsedAndDeleted)
     EXPECT_EQ(templates.Store(name, "Demo.Person", "first line\nsecond \"line\""),
               TClassTemplates::TStoreResult::Stored);
     EXPECT_EQ(conn.GetValueRaw("$g(^%ZTLTemplate(\"My \"\"T\"\"\",\"Description\"))=(\"first line\"_$c(13,10)_\"second "
-                            "\"\"line\"\"\")"),
+                               "\"\"line\"\"\")"),
               "1");
     EXPECT_EQ(templates.Store(name, "Demo.Company", "other"), TClassTemplates::TStoreResult::Exists);
     EXPECT_EQ(templates.Store("", "Demo.Company", "other"), TClassTemplates::TStoreResult::EmptyName);
@@ -224,6 +225,25 @@ TEST_F(ClassOpsDevServer, TemplatesAreStoredListedUsedAndDeleted)
     EXPECT_FALSE(templates.Exists(name));
     EXPECT_EQ(templates.List(QStringLiteral("\"t")), QByteArrayList{});
     EXPECT_EQ(templates.List(QStringLiteral("t")), (QByteArrayList{"Abstract class", "Persistent class"}));
+}
+
+// A class made from a template is created when it is first saved, not when its template was, and
+// keeps that time through its later saves.
+TEST_F(ClassOpsDevServer, ANewClassFromATemplateIsCreatedWhenItIsFirstSaved)
+{
+    conn.ExecuteRaw("s ^oddDEF(\"Demo.Person\",64)=\"60000,100\"");
+    ASSERT_TRUE(ops->NewClassFromTemplate("Demo.FromPerson", "Demo.Person"));
+    const QByteArray created = conn.GetValueRaw("$g(^oddDEF(\"Demo.FromPerson\",64))");
+    EXPECT_FALSE(created.isEmpty());
+    EXPECT_NE(created, "60000,100") << "not the template's";
+    TCacheClass *cls = explorer->FindLoadedClass("Demo.FromPerson");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->TimeCreated, created) << "the class holds the time the server gave it";
+
+    // Saved again (each save writes the class anew), it was still created when it was first saved.
+    ClassEdits::AddMember(*cls, ckProperty, "Later");
+    ASSERT_TRUE(explorer->SaveOneClass(*cls));
+    EXPECT_EQ(conn.GetValueRaw("$g(^oddDEF(\"Demo.FromPerson\",64))"), created);
 }
 
 // A class made below the form class carries the design version from the start; other classes

@@ -6,20 +6,21 @@
 #include "editors/classops/gui/frmaddnewclassunit.h"
 
 #include "classops/classops_fixture.h"
+#include "support/modalscript.h"
 
 #include "classmodel/cacheclass.h"
 #include "platform/gui/clipboardformat.h"
+#include "workspace/classdocument.h"
 
-#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QTimer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -65,15 +66,27 @@ TEST_F(ClassOpsCommandsTest, CopiedMemberTravelsAsPlainTextAndPrivateFormat)
     EXPECT_EQ(data->text().toLatin1(), text);
     EXPECT_TRUE(TClassOpsCommands::ClipboardHasMembers());
 
-    // Paste into another class adds the property; the Undo command takes it away again.
+    // Pasted into another class, the property replaces the one of that name (its parameters come
+    // along); the Undo command puts the class's own back as it was.
     TClassNode *company = Root("Demo.Company");
     explorer->Select(company);
-    commands->PasteMembersFromClipboard(company);
     TCacheClass *target = explorer->FindLoadedClass("Demo.Company");
     ASSERT_NE(target->GetProperty("Name"), nullptr);
+    const TCacheProperty own = *target->GetProperty("Name");
+    commands->PasteMembersFromClipboard(company);
+    ASSERT_NE(target->GetProperty("Name"), nullptr);
+    const TCacheProperty &copied = *explorer->FindLoadedClass("Demo.Person")->GetProperty("Name");
+    EXPECT_EQ(target->GetProperty("Name")->Parameters, copied.Parameters);
+    EXPECT_NE(copied.Parameters, own.Parameters) << "the fixture shows the paste";
+    EXPECT_TRUE(ClassModified(*target));
+    EXPECT_EQ(company->ImageIndex, ModifiedClassImage) << "the tree shows the paste at once";
     EXPECT_TRUE(commands->UndoAction()->isEnabled());
-    commands->miUndoClick();
+    commands->UndoAction()->trigger();
     EXPECT_FALSE(commands->UndoAction()->isEnabled());
+    ASSERT_NE(target->GetProperty("Name"), nullptr);
+    EXPECT_EQ(*target->GetProperty("Name"), own);
+    EXPECT_FALSE(ClassModified(*target));
+    EXPECT_EQ(company->ImageIndex, ClassImage);
 
     // Plain text from another program is not taken.
     QGuiApplication::clipboard()->setText(QStringLiteral("\r\nattribute Other\r\n{\r\n}\r\n"));
@@ -145,20 +158,24 @@ TEST_F(ClassOpsCommandsTest, DeleteQuestionOffersYesToAll)
         QString button;
         TClassOperations::TDeleteAnswer answer;
     } cases[] = {
-        {QStringLiteral("&Yes"), TClassOperations::TDeleteAnswer::Yes},
-        {QStringLiteral("Yes to &All"), TClassOperations::TDeleteAnswer::YesToAll},
-        {QStringLiteral("&No"), TClassOperations::TDeleteAnswer::No},
-        {QStringLiteral("&Cancel"), TClassOperations::TDeleteAnswer::Cancel},
+        {QStringLiteral("Yes"), TClassOperations::TDeleteAnswer::Yes},
+        {QStringLiteral("Yes to All"), TClassOperations::TDeleteAnswer::YesToAll},
+        {QStringLiteral("No"), TClassOperations::TDeleteAnswer::No},
+        {QStringLiteral("Cancel"), TClassOperations::TDeleteAnswer::Cancel},
     };
     for (const auto &c : cases) {
-        QTimer::singleShot(0, [&] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *box = qobject_cast<QMessageBox *>(w))
-                    for (QAbstractButton *b : box->buttons())
-                        if (b->text() == c.button)
-                            b->click();
-        });
+        // The box's button is pressed as the user does; a button not there is a failure, and the
+        // box is closed all the same so that nothing waits on it.
+        TModalScript script({[&](QWidget *box) {
+            if (QPushButton *button = TModalScript::Button(box, c.button)) {
+                button->click();
+                return;
+            }
+            ADD_FAILURE() << "no button " << c.button.toStdString();
+            static_cast<QDialog *>(box)->reject();
+        }});
         EXPECT_EQ(AskDeleteClass(window.get(), QStringLiteral("Delete?")), c.answer) << c.button.toStdString();
+        EXPECT_TRUE(script.Done());
     }
 
     TDeleteClassesDialog dialog({"Demo.Person", "Demo.Company"}, "Demo.Company.cls");

@@ -5,7 +5,11 @@
 #include "listcodec/tolvanerror.h"
 #include "support/heldclass.h"
 #include "support/sampleclass.h"
+#include "workspace/classdocument.h"
+#include "workspace/classedits.h"
 #include "workspace/loadedclasses.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -433,18 +437,51 @@ TEST(ApplyMember, FieldsAsThePagesWriteThem)
     qv.RowSpec = "Name:%String,Age:%Integer";
     newer.ApplyQuery(*c, q, qv);
     EXPECT_EQ(q.Parameters, (TByteLines{"rowspec=Name:%String,Age:%Integer", "CONTAINID="}));
+}
 
-    // XData: the Internal and Deprecated boxes, and no undo entry.
+// An XData block records no undo entry, yet what the page wrote into it is an edit like any other:
+// the class is modified until it is saved, Undo of the other edits included.
+TEST(ApplyXData, AnEditWithoutUndoEntryKeepsTheClassModifiedUntilSaved)
+{
+    testsupport::THeldClass c(SampleClass());
+    TPageApplier applier(kNewServer, {});
     TCacheXData &x = *c->GetXData("Data");
-    TXDataPageValues xv = ShowXDataValues(x);
-    EXPECT_EQ(xv.Internal, QByteArray("Internal"));
-    xv.Internal = "Not Internal";
-    xv.Deprecated = "Deprecated";
-    const int undo = c->Undo->Count();
-    newer.ApplyXData(*c, x, xv);
-    EXPECT_EQ(x.Internal, QByteArray("0"));
-    EXPECT_EQ(x.Deprecated, QByteArray("1"));
-    EXPECT_EQ(c->Undo->Count(), undo);
+
+    // Shown and applied unchanged: nothing to save.
+    applier.ApplyXData(*c, x, ShowXDataValues(x));
+    EXPECT_FALSE(c.Document().Modified());
+
+    const struct
+    {
+        const char *what;
+        std::function<void(TXDataPageValues &)> edit;
+        std::function<bool(const TCacheXData &)> written;
+    } cases[] = {
+        {"content", [](TXDataPageValues &v) { v.Fields.Data = "<notes>one more line</notes>"; },
+         [](const TCacheXData &d) { return d.Data == "<notes>one more line</notes>"; }},
+        {"boxes",
+         [](TXDataPageValues &v) {
+             v.Internal = "Not Internal";
+             v.Deprecated = "Deprecated";
+         },
+         [](const TCacheXData &d) { return d.Internal == "0" && d.Deprecated == "1"; }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        TXDataPageValues v = ShowXDataValues(x);
+        k.edit(v);
+        // A recorded edit before it: its Undo leaves the XData edit standing.
+        ClassEdits::RenameMember(*c, c->GetProperty("Age"), "Years");
+        applier.ApplyXData(*c, x, v);
+        EXPECT_TRUE(k.written(x));
+        EXPECT_EQ(c->Undo->Count(), 1) << "the XData block adds no entry";
+        c->Undo->Undo();
+        EXPECT_TRUE(c.Document().Modified()) << "the XData edit is not undone, so it is still to save";
+        EXPECT_TRUE(ClassModified(*c));
+        // Saved (or read again), the mark goes.
+        c->Undo->SetClean();
+        EXPECT_FALSE(c.Document().Modified());
+    }
 }
 
 TEST(PropertyParameters, RowsOfTheTypeAndTheStandardOnesWithWhatThePropertySets)

@@ -1,18 +1,20 @@
 // What a save from the class pages keeps, driven from the window against the development server:
 // a real-world class whose member name holds a Cyrillic letter saves; a value the Basic page
 // shows twice is saved as shown; the Query Wizard's chosen columns become a query that runs;
-// a renamed class is listed once; the creation time survives a save; a renamed member shows in
-// the tree at once and stays selected through the save; the Classes tab leads from the Design
-// page back to the Basic page.
+// a renamed class is listed once and stays current; the creation time survives a save; a renamed
+// member shows in the tree at once and stays selected through the save; the Classes tab leads from
+// the Design page back to the Basic page; a save asks for the hook routine once; typed XData
+// content is saved, or asked about at closing.
 #include "mainform_fixture.h"
 
 #include "classmodel/cacheclass.h"
 #include "editors/classexplorer/view/classtreeview.h"
-#include "editors/query/view/querywizard.h"
 #include "editors/query/view/queryviewer.h"
+#include "editors/query/view/querywizard.h"
 #include "formdesign/view/designarea.h"
 #include "platform/codepage.h"
 #include "projects/xml_fixture.h"
+#include "support/sentlog.h"
 
 #include "platform/gui/commandids.h"
 #include "workspace/classdocument.h"
@@ -29,7 +31,8 @@ namespace {
 
 using MainFormClassSave = MainFormWithServer;
 
-template <class W> W *PageControl(TMainForm &form, const char *name)
+template <class W>
+W *PageControl(TMainForm &form, const char *name)
 {
     return form.EditorPages()->findChild<W *>(QString::fromLatin1(name));
 }
@@ -61,8 +64,8 @@ int ClassTreeRows(TMainForm &form, const QString &caption)
 QListWidgetItem *CheckListItem(TMainForm &form, const char *list, const char *item)
 {
     auto *box = PageControl<QListWidget>(form, list);
-    const QList<QListWidgetItem *> found = box ? box->findItems(QString::fromLatin1(item), Qt::MatchExactly)
-                                               : QList<QListWidgetItem *>();
+    const QList<QListWidgetItem *> found =
+        box ? box->findItems(QString::fromLatin1(item), Qt::MatchExactly) : QList<QListWidgetItem *>();
     return found.value(0);
 }
 
@@ -261,6 +264,13 @@ TEST_F(MainFormClassSave, ARenamedClassIsListedOnceAndKeepsItsCreationTime)
     QAction *rename = form.findChild<QAction *>(QStringLiteral("actRenameClass"));
     ASSERT_NE(rename, nullptr);
     ASSERT_TRUE(OnNextModal(typeName, rename));
+    // The renamed class is the current one, shown modified, with Save and Compile on.
+    form.UpdateCommands();
+    ASSERT_NE(form.Explorer().CurrentClassNode(), nullptr);
+    EXPECT_EQ(form.Explorer().CurrentClassNode()->Text, "Demo.Spot");
+    EXPECT_EQ(form.Explorer().CurrentClassNode()->ImageIndex, ModifiedClassImage);
+    EXPECT_TRUE(form.Command(CommandId::miSave)->isEnabled());
+    EXPECT_TRUE(form.Command(CommandId::miCompile)->isEnabled());
     SaveByKeys(form);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(ClassTreeRows(form, "Demo.Spot"), 1);
@@ -277,11 +287,9 @@ TEST_F(MainFormClassSave, ARenamedClassIsListedOnceAndKeepsItsCreationTime)
 TEST_F(MainFormClassSave, ARenamedMemberShowsAtOnceAndStaysSelectedThroughTheSave)
 {
     TMainForm form(connection, vr);
-    TClassNode *person = OpenClassInWindow(form, "Demo.Person");
-    ASSERT_NE(person, nullptr);
-    TClassNode *greet = MemberNode(person, ckMethod, "Greet");
+    TClassNode *greet = OpenMemberInWindow(form, "Demo.Person", ckMethod, "Greet");
     ASSERT_NE(greet, nullptr);
-    ASSERT_TRUE(form.Explorer().Select(greet));
+    TClassNode *person = ClassNodeOf(greet);
     auto *name = PageControl<QLineEdit>(form, "MNameEdit");
     ASSERT_NE(name, nullptr);
     TypeOver(name, QStringLiteral("Welcome"));
@@ -309,4 +317,69 @@ TEST_F(MainFormClassSave, TheClassesTabLeadsFromTheDesignPageToTheBasicPage)
     QTest::mouseClick(navigator->tabBar(), Qt::LeftButton, {}, navigator->tabBar()->tabRect(classes).center());
     EXPECT_EQ(navigator->currentIndex(), classes);
     EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), "tsClass");
+}
+
+// Ctrl+S after one property's type changed is one user action: the hook routine's presence is
+// asked once, and the class's stamp is converted here, not by the server.
+TEST_F(MainFormClassSave, ASaveAfterATypeChangeAsksForTheHookRoutineOnce)
+{
+    TMainForm form(connection, vr);
+    TClassNode *property = OpenMemberInWindow(form, "Demo.Person", ckProperty, "DOB");
+    ASSERT_NE(property, nullptr);
+    TClassNode *node = ClassNodeOf(property);
+    auto *type = PageControl<QComboBox>(form, "TypeCB");
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->lineEdit(), nullptr);
+    TypeOver(type->lineEdit(), QStringLiteral("%Library.Integer"));
+
+    testsupport::SentLog log;
+    SaveByKeys(form);
+    const QByteArray sent = log.Take().join('\n');
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(ClassModified(*node->Data.Class));
+    EXPECT_EQ(connection.GetValue("$g(^oddDEF(\"Demo.Person\",\"a\",\"DOB\",5))"), "%Library.Integer");
+    EXPECT_EQ(sent.count("$d(^rMAC(\"KestrinHooks\"))"), 1) << sent.constData();
+    EXPECT_FALSE(sent.contains("$zdt")) << sent.constData();
+}
+
+// An XData block records no undo entry: a line typed into its content still makes the class
+// modified, Ctrl+S stores it, and until then closing asks about it.
+TEST_F(MainFormClassSave, ALineTypedIntoXDataContentIsSavedAndAskedAboutAtClosing)
+{
+    const auto stored = [this] {
+        TCacheClass read;
+        read.SetName("Demo.Company");
+        EXPECT_TRUE(TClassStore(connection).Load(read, false));
+        const TCacheXData *notes = read.GetXData("Notes");
+        return notes ? notes->Data : QByteArray();
+    };
+    const QByteArray before = stored();
+    ASSERT_FALSE(before.isEmpty());
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        TMainForm form(connection, vr);
+        TClassNode *notes = OpenMemberInWindow(form, "Demo.Company", ckXData, "Notes");
+        ASSERT_NE(notes, nullptr);
+        TClassNode *node = ClassNodeOf(notes);
+        auto *content = form.EditorPages()->findChild<TCodeEditor *>(QStringLiteral("SynEditXData"));
+        ASSERT_NE(content, nullptr);
+        TypeInto(content, QStringLiteral(" One more line."));
+        if (save) {
+            messages.clear();
+            SaveByKeys(form);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            EXPECT_FALSE(ClassModified(*node->Data.Class));
+            EXPECT_EQ(stored(), before + " One more line.");
+            break;
+        }
+        // Applied, the edit is the class's: closing asks about it, and No drops it.
+        RunEnabled(form, CommandId::miApplyChanges);
+        EXPECT_TRUE(ClassModified(*node->Data.Class));
+        messages.clear();
+        answer = QMessageBox::No;
+        form.close();
+        EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("Demo.Company")))
+            << "closing asks about the unsaved XData edit: " << messages.join('\n').toStdString();
+        EXPECT_EQ(stored(), before);
+    }
 }

@@ -30,7 +30,9 @@
 #include "platform/forms/binaryform.h"
 #include "platform/forms/formclassregistry.h"
 #include "support/recordingnotifier.h"
+#include "support/sentlog.h"
 
+#include "platform/gui/codeeditor.h"
 #include "platform/gui/commandids.h"
 #include "workspace/classdocument.h"
 #include <QAction>
@@ -653,8 +655,32 @@ TEST_F(DesignPageTest, ANewcomerAddsAnEditAndItsChangeHandler)
     EXPECT_FALSE(form.Design().DesignPageShown());
     ASSERT_NE(form.Explorer().Selected(), nullptr);
     EXPECT_EQ(form.Explorer().Selected()->Text, "Edit2Change");
+    // Its code is in front, not its Basic page.
+    ASSERT_NE(form.EditorPages()->currentWidget(), nullptr);
+    EXPECT_EQ(form.EditorPages()->currentWidget()->objectName(), QStringLiteral("tsMethodCode"));
+    auto *code = form.EditorPages()->findChild<TCodeEditor *>(QStringLiteral("CodeEditor"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->isVisible());
+    EXPECT_TRUE(code->text().contains(QStringLiteral("Args format"))) << code->text().toStdString();
     // Leaving the page stored the design with the handler named.
     EXPECT_TRUE(node->Data.Class->DesignStream.contains("OnChange = Edit2Change"));
+}
+
+// The first control dropped on a form takes the class's lock for the edit once: one Lock +, and
+// no Lock - until the class is saved.
+TEST_F(DesignPageTest, OneDropTakesTheClassLockOnce)
+{
+    TMainForm form(connection, vr);
+    ASSERT_NE(OpenPersonForm(form), nullptr);
+    DesignWindow w{form};
+    w.showPage("tsDesign");
+    testsupport::SentLog log;
+    w.paletteButton("CEdit")->click();
+    QTest::mouseClick(w.surface(), Qt::LeftButton, {}, QPoint(120, 140));
+    ASSERT_NE(form.Design().DesignForm()->ComponentWidget("Edit2"), nullptr);
+    const QByteArray sent = log.Take().join('\n');
+    EXPECT_EQ(sent.count("Lock +^oddDEF(\"Demo.PersonForm\")"), 1) << sent.constData();
+    EXPECT_EQ(sent.count("Lock -^oddDEF("), 0) << sent.constData();
 }
 
 TEST_F(DesignPageTest, ANewcomerBindsAnEditToAFieldOfADataSetAndTheFormCompiles)
@@ -887,6 +913,10 @@ TEST_F(DesignPageTest, ANewcomerDropsAChartAndGivesItTwoLineSeriesThatSaveAndCom
     TDesignDocument reread(TFormClassRegistry::Instance());
     ASSERT_TRUE(LoadStoredPersonForm(connection, loaded, reread));
     EXPECT_EQ(reread.ParentOf("LineSeries2"), "Chart1");
+    ASSERT_NE(loaded.GetMethod("Initialization"), nullptr);
+    EXPECT_TRUE(loaded.GetMethod("Initialization")
+                    ->Code.join('\n')
+                    .contains("##class(%TMLineSeries).%New($lb(..Chart1.Address"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

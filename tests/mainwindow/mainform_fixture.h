@@ -8,31 +8,31 @@
 #include "editors/classexplorer/classexplorer.h"
 #include "editors/classpages/view/classpagesarea.h"
 #include "mainwindow/mainform.h"
-#include "platform/gui/commandids.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/commandids.h"
 #include "platform/gui/messageboxes.h"
+#include "startup/guinotifier.h"
 #include "support/devserver.h"
 #include "support/fakelistener.h"
 #include "support/modalscript.h"
 #include "support/scopedenvdir.h"
 #include "support/wireclient.h"
 #include "support/wirescript.h"
-#include "startup/guinotifier.h"
 
 #include "mainwindow/outputwindow.h"
 #include "platform/gui/helpviewer.h"
 
-#include <QDir>
-#include <QFile>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -44,15 +44,27 @@ namespace mainformtest {
 using namespace testsupport;
 
 // The window's parts, found as an automation tool finds them: by object name.
-inline QTabWidget *Navigator(const TMainForm &form) { return form.findChild<QTabWidget *>(QStringLiteral("pcClasses")); }
+inline QTabWidget *Navigator(const TMainForm &form)
+{
+    return form.findChild<QTabWidget *>(QStringLiteral("pcClasses"));
+}
 inline QToolBar *MainToolbar(const TMainForm &form) { return form.findChild<QToolBar *>(QStringLiteral("tlbMain")); }
-inline QToolBar *PaletteToolbar(const TMainForm &form) { return form.findChild<QToolBar *>(QStringLiteral("tlbPallete")); }
+inline QToolBar *PaletteToolbar(const TMainForm &form)
+{
+    return form.findChild<QToolBar *>(QStringLiteral("tlbPallete"));
+}
 inline QToolBar *NavigationToolbar(const TMainForm &form)
 {
     return form.findChild<QToolBar *>(QStringLiteral("tlbNavigation"));
 }
-inline QTimer *FirstRunTimer(const TMainForm &form) { return form.findChild<QTimer *>(QStringLiteral("TimerFirstRun")); }
-inline QTimer *KeepAliveTimer(const TMainForm &form) { return form.findChild<QTimer *>(QStringLiteral("ConnectTimer")); }
+inline QTimer *FirstRunTimer(const TMainForm &form)
+{
+    return form.findChild<QTimer *>(QStringLiteral("TimerFirstRun"));
+}
+inline QTimer *KeepAliveTimer(const TMainForm &form)
+{
+    return form.findChild<QTimer *>(QStringLiteral("ConnectTimer"));
+}
 // The help window, once Help has opened it.
 inline THelpViewer *HelpViewer(const TMainForm &form) { return form.findChild<THelpViewer *>(); }
 
@@ -238,6 +250,15 @@ inline TClassNode *MemberNode(TClassNode *classNode, TClassNodeKind kind, const 
             if (TClassNode *n = classNode->Child(i)->Child(j); n->Data.Kind == kind && n->Text == name)
                 return n;
     return nullptr;
+}
+
+// Opens the class in the window and selects its member of that kind and name: the member's node,
+// or null when the class or the member is not there or the selection was refused.
+inline TClassNode *OpenMemberInWindow(TMainForm &form, const QByteArray &className, TClassNodeKind kind,
+                                      const QByteArray &name)
+{
+    TClassNode *member = MemberNode(OpenClassInWindow(form, className), kind, name);
+    return member && form.Explorer().Select(member) ? member : nullptr;
 }
 
 // Runs an Edit menu item as the user does: the menu opened first (Cut, Copy and Paste follow the

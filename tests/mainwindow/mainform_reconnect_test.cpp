@@ -95,6 +95,13 @@ protected:
         return FromUnicode(Description(form)->toPlainText());
     }
 
+    // The server, stopped, starts again on its data and its port: what the studio held of the
+    // old job is gone.
+    bool StartServerAgain(quint16 port)
+    {
+        return server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)});
+    }
+
     // File > Open Project... with "Demo" chosen in the project list, then its title typed anew on
     // the options page: the project is open and modified.
     static void OpenDemoProjectAndRetitle(TMainForm &form, const QString &title)
@@ -160,8 +167,7 @@ TEST_F(MainFormReconnectTest, AnEditMadeBeforeTheServerRestartsIsSavedAfterTheRe
         CtrlS(form);
         EXPECT_FALSE(messages.isEmpty() && notes.messages.isEmpty()) << "the failed save says so";
         EXPECT_FALSE(connection.Active());
-        ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}))
-            << server.error().toStdString();
+        ASSERT_TRUE(StartServerAgain(port)) << server.error().toStdString();
         ASSERT_EQ(server.port(), port);
 
         // The reconnect asks nothing it cannot save, then offers the class on the new connection.
@@ -227,6 +233,66 @@ TEST_F(MainFormReconnectTest, AfterAnOutageTheNextSaveReachesTheServerAgain)
     form.close();
 }
 
+// The lock an edit took ended with the server's job: whatever saves the class on the new
+// connection asks for it again first, and while another connection holds it nothing is written.
+TEST_F(MainFormReconnectTest, ASaveAfterTheServerRestartsTakesTheLockAgainAndWritesNothingWhileAnotherHoldsIt)
+{
+    const QString refused = QStringLiteral("Can not edit class \"Demo.Person\" - it is being edited by another user.");
+    using TAnswer = TNotifier::TAnswer;
+    for (const TAnswer offered : {TAnswer::Yes, TAnswer::Cancel}) {
+        SCOPED_TRACE(int(offered));
+        const QByteArray before = connection.GetValueRaw(kDescription);
+        TMainForm form(connection, vr);
+        ASSERT_NE(OpenClassInWindow(form, "Demo.Person"), nullptr);
+        TypeIntoDescription(form, QStringLiteral(" mine"));
+        const QByteArray typed = FromUnicode(Description(form)->toPlainText());
+
+        // The server restarts on its data and port (the save tried meanwhile finds no
+        // connection); another connection takes the class's lock.
+        const quint16 port = server.port();
+        server.stop();
+        CtrlS(form);
+        ASSERT_FALSE(connection.Active());
+        ASSERT_TRUE(StartServerAgain(port)) << server.error().toStdString();
+        TMConnect other;
+        PointAt(other, server.port());
+        other.SetActive(true);
+        other.ExecuteRaw("Lock +^oddDEF(\"Demo.Person\"):0");
+
+        // Offered for saving on the new connection: the lock is refused, so neither Yes nor a
+        // later Ctrl+S writes the class; it stays modified here.
+        messages.clear();
+        notes.messages.clear();
+        notes.choices = {offered};
+        Reconnect(form, "USER");
+        ASSERT_TRUE(connection.Active());
+        EXPECT_EQ(notes.messages, QStringList{refused});
+        EXPECT_EQ(connection.GetValueRaw(kDescription), before);
+        ASSERT_TRUE(form.Explorer().Select(form.Explorer().Tree().FindCaption("Demo.Person")));
+        notes.messages.clear();
+        CtrlS(form);
+        EXPECT_EQ(notes.messages, QStringList{refused});
+        EXPECT_EQ(connection.GetValueRaw(kDescription), before);
+        TCacheClass *cls = form.Explorer().FindLoadedClass("Demo.Person");
+        ASSERT_NE(cls, nullptr);
+        EXPECT_TRUE(ClassModified(*cls));
+
+        // The other connection lets go: Ctrl+S takes the lock and saves.
+        other.ExecuteRaw("Lock -^oddDEF(\"Demo.Person\")");
+        notes.messages.clear();
+        CtrlS(form);
+        EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+        EXPECT_EQ(connection.GetValueRaw(kDescription), typed);
+        EXPECT_FALSE(ClassModified(*cls));
+
+        connection.ExecuteRaw("s c=##class(%Dictionary.ClassDefinition).%OpenId(\"Demo.Person\") s c.Description="
+                              + ObjectScriptString(before) + " d c.%Save() k c");
+        answers = {QMessageBox::No, QMessageBox::No};
+        notes.choices = {TAnswer::No, TAnswer::No};
+        form.close();
+    }
+}
+
 TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBeforeItGoesIntoAnotherNamespace)
 {
     TMainForm form(connection, vr);
@@ -237,7 +303,7 @@ TEST_F(MainFormReconnectTest, AnEditKeptThroughALostConnectionIsAskedAboutBefore
     // The save tried while the server is down finds no connection.
     CtrlS(form);
     ASSERT_FALSE(connection.Active());
-    ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}));
+    ASSERT_TRUE(StartServerAgain(port));
 
     // Into SECOND only when the user says so, by a question that names both places.
     messages.clear();
@@ -317,7 +383,7 @@ TEST_F(MainFormReconnectTest, AProjectOfALostConnectionStaysOpenOnlyInItsOwnName
                 connection.GetValueRaw("1");
             } catch (const ETolvanException &) {}
         ASSERT_FALSE(connection.Active());
-        ASSERT_TRUE(server.start(server.dataDir(), {"--namespace", "SECOND", "--port", QString::number(port)}));
+        ASSERT_TRUE(StartServerAgain(port));
 
         messages.clear();
         Reconnect(form, c.nameSpace);

@@ -21,13 +21,6 @@ namespace {
 
 const QByteArray CompileResultVar = "MArCompileResult";
 
-TClassNode *ClassNodeOf(TClassNode *node)
-{
-    while (node && node->Data.Kind != ckClass)
-        node = node->Parent();
-    return node;
-}
-
 } // namespace
 
 TClassCommands::TClassCommands(TClassExplorer &explorer, TNotifier &notifier, TVRegistry *settings)
@@ -80,7 +73,7 @@ bool TClassCommands::BeforeSave(TClassDocument &Document)
     if (cls->ExistsOnServer && !cls->TimeChanged.isEmpty()) {
         const QByteArray onServer = cls->ServerName.isEmpty() ? cls->Name : cls->ServerName;
         const QByteArray server = FExplorer.GetObjectTimeStamp(onServer + ".cls");
-        const QByteArray held = server.isEmpty() ? QByteArray() : ServerDateToText(cls->TimeChanged);
+        const QByteArray held = server.isEmpty() ? QByteArray() : Document.TimeStamp();
         if (!held.isEmpty() && (server != held || Document.KeptOverServerChange())) {
             const QString question = QStringLiteral("Class \"%1\" was changed on the server after it was loaded "
                                                     "here (%2).\r\nReplace that change with yours?")
@@ -121,7 +114,7 @@ void TClassCommands::Written(TClassDocument &Document, bool Saved)
     if (FExplorer.GetServerVersion().AtLeast(4, 2)) {
         const QByteArray stamp = FExplorer.GetObjectTimeStamp(cls->Name + ".cls");
         if (!stamp.isEmpty())
-            cls->TimeChanged = TextToServerDate(stamp);
+            Document.HoldServerStamp(stamp);
     }
     cls->ExistsOnServer = true;
     Say(QStringLiteral("Ready"));
@@ -196,28 +189,10 @@ bool TClassCommands::CompileClasses(const QByteArrayList &Names)
 
 // ---------------------------------------------------------------- change detection
 
-QByteArray TClassCommands::ServerDateToText(const QByteArray &Horolog)
-{
-    if (Horolog.isEmpty())
-        return {};
-    // A probe: a stamp the server cannot convert is no date.
-    return FExplorer.Connection().ProbeValue("$zdt(" + ObjectScriptString(Horolog) + ",3)").value_or(QByteArray());
-}
-
-QByteArray TClassCommands::TextToServerDate(const QByteArray &Text)
-{
-    if (Text.isEmpty())
-        return {};
-    // A probe: a text the server cannot read is no date.
-    return FExplorer.Connection().ProbeValue("$zdth(" + ObjectScriptString(Text) + ",3)").value_or(QByteArray());
-}
-
 void TClassCommands::KeepOverServerChange(TCacheClass *Class, const QByteArray &ServerStamp)
 {
     if (TClassDocument *document = FExplorer.Classes().DocumentOf(Class))
         document->KeepOverServerChange(ServerStamp);
-    // The held stamp as the server converts it, as every stamp the pages compare.
-    Class->TimeChanged = TextToServerDate(ServerStamp);
 }
 
 void TClassCommands::ReloadClass(TCacheClass *Class)

@@ -70,9 +70,6 @@ public:
     // The user kept the class's edits over another user's save: the held stamp is the server's
     // (the change is reported once) and the next save asks before it replaces that change.
     void KeepOverServerChange(TCacheClass *Class, const QByteArray &ServerStamp);
-    // The server's date-time text of a $HOROLOG value and back.
-    QByteArray ServerDateToText(const QByteArray &Horolog);
-    QByteArray TextToServerDate(const QByteArray &Text);
 
     // ---- Member lists
     // Renames the member of a member node in place: the name must be a member name and free

@@ -42,12 +42,14 @@ private:
 };
 
 TClassExplorer::TClassExplorer(TWorkspace &workspace, TNotifier &notifier, TVRegistry *settings)
-    : FWorkspace(workspace), FConnection(workspace.Connection()),
-      FLocks(workspace.Locks()), FNotifier(notifier), FSettings(settings), FClasses(workspace.Classes())
+    : FWorkspace(workspace), FConnection(workspace.Connection()), FLocks(workspace.Locks()), FNotifier(notifier),
+      FSettings(settings), FClasses(workspace.Classes())
 {
     FTree.OnDeletion = [this](TClassNode *node) { NodeDeleted(node); };
     FWorkspace.OnClassLoaded = [this](TCacheClass &cls) { ClassLoaded(cls); };
     FWorkspace.ClassUndoChanged = [this](TCacheClass *cls) {
+        // Whatever changed the class's stack, its node shows at once whether it is modified.
+        ShowModifiedState(cls);
         if (ClassUndoChanged)
             ClassUndoChanged(cls);
     };
@@ -55,8 +57,7 @@ TClassExplorer::TClassExplorer(TWorkspace &workspace, TNotifier &notifier, TVReg
 
 TClassExplorer::TClassExplorer(TMConnect &connection, TObjectLocks &locks, TNotifier &notifier, TVRegistry *settings)
     : TClassExplorer(std::make_unique<TWorkspace>(connection, locks), notifier, settings)
-{
-}
+{}
 
 TClassExplorer::TClassExplorer(std::unique_ptr<TWorkspace> own, TNotifier &notifier, TVRegistry *settings)
     : TClassExplorer(*own, notifier, settings)
@@ -92,13 +93,6 @@ void TClassExplorer::SetSelected(TClassNode *node)
     FSelected = node;
     if (OnSelectionChanged)
         OnSelectionChanged(node);
-}
-
-TClassNode *TClassExplorer::ClassNodeOf(TClassNode *node) const
-{
-    while (node && node->Data.Kind != ckClass)
-        node = node->Parent();
-    return node;
 }
 
 bool TClassExplorer::Select(TClassNode *node)
@@ -327,7 +321,8 @@ bool TClassExplorer::GotoClass(const QByteArray &ClassName)
     if (!cls)
         cls = AddListedClass(name);
     OpenClass(name, false);
-    TClassNode *node = FTree.AddClassTreeNode(nullptr, cls, ClassModified(*cls) ? ModifiedClassImage : ClassImage, ckClass);
+    TClassNode *node =
+        FTree.AddClassTreeNode(nullptr, cls, ClassModified(*cls) ? ModifiedClassImage : ClassImage, ckClass);
     FTree.FillClassNode(node);
     SetCurrentClassNode(node);
     Select(FTree.FindCaption(name));
@@ -417,6 +412,22 @@ void TClassExplorer::ClassEdited(TClassNode *ClassNode)
     if (TClassDocument *document = FClasses.DocumentOf(cls); document && ClassModified(*cls))
         document->TakeEditLock();
     ShowClassState(ClassNode);
+}
+
+void TClassExplorer::ShowModifiedState(const TCacheClass *cls)
+{
+    if (!cls)
+        return;
+    const bool modified = ClassModified(*cls);
+    for (TClassNode *node = FTree.First(); node; node = FTree.NextSkippingChildren(node)) {
+        if (node->Data.Class != cls)
+            continue;
+        // A node showing another state than these two keeps it.
+        if (modified && node->ImageIndex == ClassImage)
+            FTree.SetImages(node, ModifiedClassImage);
+        else if (!modified && node->ImageIndex == ModifiedClassImage)
+            FTree.SetImages(node, ClassImage);
+    }
 }
 
 void TClassExplorer::ShowClassState(TClassNode *ClassNode)
@@ -546,8 +557,8 @@ void TClassExplorer::RefreshClassTree()
                 TClassNode *node = roots.value(cls->Name);
                 const bool visible = IsClassVisible(*cls);
                 if (visible && !node) {
-                    node =
-                        FTree.AddClassTreeNode(nullptr, cls, ClassModified(*cls) ? ModifiedClassImage : ClassImage, ckClass);
+                    node = FTree.AddClassTreeNode(nullptr, cls, ClassModified(*cls) ? ModifiedClassImage : ClassImage,
+                                                  ckClass);
                     FTree.FillClassNode(node);
                 } else if (!visible && node) {
                     if (cls->Name == FCurrentClassName) {

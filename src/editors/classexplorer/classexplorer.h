@@ -123,7 +123,10 @@ public:
     void GotoClassName(const QByteArray &ClassName);
     // Reads the class (and its superclasses when asked) through the workspace; a class shown in
     // the tree gets its members and the PostRead hook.
-    void OpenClass(const QByteArray &ClassName, bool WithSuperclasses) { FWorkspace.OpenClass(ClassName, WithSuperclasses); }
+    void OpenClass(const QByteArray &ClassName, bool WithSuperclasses)
+    {
+        FWorkspace.OpenClass(ClassName, WithSuperclasses);
+    }
     // Removes a class from the studio and deletes it on the server.
     void RemoveLoadedClass(TCacheClass *Class);
     void CloseClass(const QByteArray &ClassName);
@@ -184,8 +187,9 @@ private:
     bool ResolvePendingEdits(TClassNode *applyTo, TClassNode *discardFor);
     void ReportError(const QString &text);
     void NodeDeleted(TClassNode *node);
+    // The class's nodes show whether it is modified.
+    void ShowModifiedState(const TCacheClass *cls);
     void ClassLoaded(TCacheClass &cls);
-    TClassNode *ClassNodeOf(TClassNode *node) const;
     void SetSelected(TClassNode *node);
     void DropLoadedClasses(bool unlock);
     void ForgetLoadedClass(TCacheClass *Class);

@@ -55,6 +55,13 @@ int TClassNode::Level() const
 
 void TClassNode::SetImages(int image) { ImageIndex = SelectedIndex = StateIndex = image; }
 
+TClassNode *ClassNodeOf(TClassNode *node)
+{
+    while (node && node->Data.Kind != ckClass)
+        node = node->Parent();
+    return node;
+}
+
 TClassTree::~TClassTree()
 {
     FObserver = nullptr;

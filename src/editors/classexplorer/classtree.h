@@ -57,6 +57,9 @@ private:
     std::vector<std::unique_ptr<TClassNode>> FChildren;
 };
 
+// The class node a node belongs to (itself for a class node); null outside a class.
+TClassNode *ClassNodeOf(TClassNode *node);
+
 // Follows the tree for a view: every change is reported after it is made, removals before.
 class TClassTreeObserver
 {

@@ -43,12 +43,9 @@ QString DuplicateMessage(quint8 kind)
 
 QString DeleteQuestion(quint8 kind, const QByteArray &name)
 {
-    static const char *const questions[] = {
-        "Are you sure you want to delete class \"%1\"?",  "Are you sure you want to delete property \"%1\"?",
-        "Are you sure you want to delete method \"%1\"?", "Are you sure you want to delete parameter \"%1\"?",
-        "Are you sure you want to delete query \"%1\"?",
-    };
-    return QString::fromLatin1(questions[kind - ckClass]).arg(ToUnicode(name));
+    // The word follows the kind, so that no kind reads a question meant for another.
+    const char *word = kind == ckClass ? "class" : MemberKindWord(kind);
+    return QStringLiteral("Are you sure you want to delete %1 \"%2\"?").arg(QLatin1String(word), ToUnicode(name));
 }
 
 } // namespace
@@ -60,13 +57,6 @@ TMemberCommands::TMemberCommands(TClassExplorer &explorer, TInheritance &inherit
 }
 
 TMemberCommands::~TMemberCommands() { FExplorer.ExpandInheritedPlaceholder = nullptr; }
-
-TClassNode *TMemberCommands::ClassNodeOf(TClassNode *node) const
-{
-    while (node && node->Data.Kind != ckClass)
-        node = node->Parent();
-    return node;
-}
 
 TClassNode *TMemberCommands::GroupOf(TClassNode *classNode, quint8 MemberKind) const
 {

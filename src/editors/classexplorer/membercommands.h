@@ -90,7 +90,6 @@ public:
     void RemoveInheritedNodes(TClassNode *Group);
 
 private:
-    TClassNode *ClassNodeOf(TClassNode *node) const;
     TClassNode *GroupOf(TClassNode *classNode, quint8 MemberKind) const;
     bool HasSupers(const TCacheClass *cls) const;
     void PutPlaceholder(TClassNode *group);

@@ -36,22 +36,9 @@ void TClassOperations::Message(const QString &text) { FConnection.Notify().messa
 
 bool TClassOperations::Ask(const QString &question) { return FConnection.Notify().ask(question); }
 
-bool TClassOperations::SupportClassPresent()
-{
-    return FExplorer.Workspace().Facts().HasFormSupportClass();
-}
+bool TClassOperations::SupportClassPresent() { return FExplorer.Workspace().Facts().HasFormSupportClass(); }
 
-bool TClassOperations::ExistsOnServer(const QByteArray &Name)
-{
-    return TServerInfo(FConnection).ClassDefined(Name);
-}
-
-TClassNode *TClassOperations::ClassNodeOf(TClassNode *node) const
-{
-    while (node && node->Data.Kind != ckClass)
-        node = node->Parent();
-    return node;
-}
+bool TClassOperations::ExistsOnServer(const QByteArray &Name) { return TServerInfo(FConnection).ClassDefined(Name); }
 
 // ---------------------------------------------------------------- classes
 
@@ -70,7 +57,7 @@ QString TClassOperations::BeginChange(TClassNode *ClassNode)
 }
 
 TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteArray &SuperClasses,
-                                      const std::function<void(TCacheClass &)> &Build)
+                                       const std::function<void(TCacheClass &)> &Build)
 {
     CheckClassName(ClassName);
     if (FExplorer.FindLoadedClass(ClassName))
@@ -78,7 +65,7 @@ TClassNode *TClassOperations::NewClass(const QByteArray &ClassName, const QByteA
     TCacheClass *cls = FExplorer.AddListedClass(ClassName);
     cls->ExistsOnServer = false;
     // Not on the server: modified until it is saved.
-    FExplorer.Classes().DocumentOf(cls)->Undo().ResetClean();
+    FExplorer.Classes().DocumentOf(cls)->MarkNotOnServer();
     cls->Loaded = true;
     cls->Super = SuperClasses;
     for (const QByteArray &entry : SuperClasses.split(',')) {
@@ -164,16 +151,22 @@ bool TClassOperations::CopyClassAs(const QByteArray &OldName, const QByteArray &
         ClassEdits::ChangeClass(*source, [&] { FExplorer.Classes().RenameLoadedClass(source, NewName); });
         // The node shows the new name: it is made again for the renamed class. The old node is
         // the one found before the rename (a search now would look for the new name's class).
+        const bool current = sourceNode && FExplorer.CurrentClassNode() == sourceNode;
         if (sourceNode && FExplorer.Tree().Contains(sourceNode))
             FExplorer.Tree().DeleteNode(sourceNode);
         TClassNode *node = FExplorer.Tree().AddClassTreeNode(nullptr, source, ModifiedClassImage, ckClass);
         FExplorer.Tree().FillClassNode(node);
+        // The current class keeps being current under its new node, with its commands.
+        if (current)
+            FExplorer.SetCurrentClassNode(node);
         return true;
     }
 
     TClassNode *node = NewClass(NewName, {});
     TCacheClass *copy = node->Data.Class;
     copy->CopyFrom(*source);
+    // A copy is a class of its own: the server gives it its own creation time.
+    copy->TimeCreated.clear();
     // The design methods travel as ordinary methods.
     copy->HoldsForm = false;
     if (!FExplorer.SaveOneClass(*copy)) {
@@ -247,7 +240,8 @@ int TClassOperations::DeleteClasses(const QByteArrayList &Names)
     if (Names.isEmpty())
         return 0;
     if (!SupportClassPresent()) {
-        Message(QStringLiteral("No class was deleted: the server has no class %1.").arg(QLatin1String(TServerFacts::FormSupportClass)));
+        Message(QStringLiteral("No class was deleted: the server has no class %1.")
+                    .arg(QLatin1String(TServerFacts::FormSupportClass)));
         return 0;
     }
     int deleted = 0;
@@ -319,7 +313,7 @@ bool TClassOperations::PasteMembers(TClassNode *Node, const QByteArray &Text)
     }
     if (!members.Replaced.isEmpty()
         && (!Ask(QStringLiteral("Class %1 already has %2. Replace?")
-                             .arg(Quoted(target.Name), ToUnicode(members.Replaced.join(", "))))))
+                     .arg(Quoted(target.Name), ToUnicode(members.Replaced.join(", "))))))
         return false;
 
     const QString refused = BeginChange(classNode);

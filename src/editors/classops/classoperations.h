@@ -81,7 +81,6 @@ private:
     // Through the connection's notifier, the one way to the user.
     void Message(const QString &text);
     bool Ask(const QString &question);
-    TClassNode *ClassNodeOf(TClassNode *node) const;
 
     TClassExplorer &FExplorer;
     TMConnect &FConnection;

@@ -72,7 +72,7 @@ TCacheClass *TFormImport::DoImport(const QString &fileName, const QByteArray &co
     cls->ExistsOnServer = false;
     cls->Loaded = true;
     // Not on the server: modified until it is saved.
-    FExplorer.Classes().DocumentOf(cls)->Undo().ResetClean();
+    FExplorer.Classes().DocumentOf(cls)->MarkNotOnServer();
     cls->Super = FullClassName("%TMFormClass", version);
     cls->HoldsForm = true;
     cls->DesignStream = design;

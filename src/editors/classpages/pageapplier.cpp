@@ -327,8 +327,8 @@ void ApplyOwn(const TPageApplier &applier, const TApplyHooks &hooks, const TPage
     if (!member.Name.isEmpty())
         applier.CheckMemberRename(Class, kind, member.Name, v.Fields.Name);
     FollowFormRename(hooks, Class, kind, member.Name, v.Fields.Name);
-    if (kind == ckXData) // an XData block has no undo entry
-        Write(member, v, versions);
+    if (kind == ckXData) // an XData block has no undo entry, yet the class is modified
+        ClassEdits::ChangeUnrecorded(Class, &member, [&] { Write(member, v, versions); });
     else
         ClassEdits::ChangeMember(Class, &member, [&] { Write(member, v, versions); });
 }

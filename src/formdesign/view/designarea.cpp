@@ -31,6 +31,7 @@
 #include "platform/forms/formclassregistry.h"
 #include "platform/gui/codeeditor.h"
 #include "platform/gui/commandregistry.h"
+#include "platform/gui/controlhelpers.h"
 #include "projects/tolvanproject.h"
 #include "workspace/classdocument.h"
 #include "workspace/classedits.h"
@@ -40,6 +41,7 @@
 #include "platform/gui/commandids.h"
 #include <QApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
@@ -132,7 +134,8 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // Object Inspector page, the code designer bridge and the property help over the designer.
     TClassExplorer &explorer = FClassTree.ClassTree();
     FDesignInheritance = std::make_unique<TInheritance>(FShell.Workspace(), explorer.Notifier());
-    FDesignParts = new TDesignPageParts(*FFormDesigner, explorer, *FDesignInheritance, FMembers.MemberCommands(), FShell.Window());
+    FDesignParts =
+        new TDesignPageParts(*FFormDesigner, explorer, *FDesignInheritance, FMembers.MemberCommands(), FShell.Window());
     FPaletteView = FDesignParts->InstallPalette(paletteBar);
     FInspectorView = FDesignParts->InstallInspector(FObjectInspector);
     TTolvanCodeDesigner &bridge = FDesignParts->CodeDesigner();
@@ -140,9 +143,13 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     bridge.ShowMethodNode = [this](TClassNode *node) {
         // Leaving the Design page stores the design; the method shows on the class pages.
         FShell.ShowNavigatorPage(TNavigatorPage::Classes);
-        FClassTree.ClassTree().Select(node);
-        if (TCodeEditor *editor = FClassPages.MethodCodeEditor())
-            editor->setFocus();
+        // The handler's code is what the user asked for: its page comes to the front.
+        if (FClassTree.ClassTree().Select(node))
+            if (TCodeEditor *editor = FClassPages.MethodCodeEditor()) {
+                ShowPageHolding(FShell.EditorPages(), editor);
+                FClassPages.KeepEditorPage();
+                editor->setFocus();
+            }
     };
     bridge.UndoStateChanged = [this] { FShell.UpdateCommands(); };
 
@@ -166,20 +173,16 @@ void TDesignArea::CreateDesigner(QToolBar *paletteBar)
     // A double-click on a menu component opens the menu designer.
     connect(surface, &TDesignSurface::ComponentDoubleClicked, FDesignParts, &TDesignPageParts::EditComponent);
 
-    // The first change of a design needs the class's lock, as every class page does; refused,
-    // the change is not made and the design is held read-only.
+    // The first change of a design needs the class's lock, as every class page does: the class's
+    // document takes it and holds it for the edit (one Lock +). Refused, the change is not made
+    // and the design is held read-only.
     FFormDesigner->Document()->AllowFirstChange = [this] {
-        TCacheClass *cls = FClassTree.ClassTree().FindLoadedClass(FDesignClass);
-        if (!cls || ClassModified(*cls))
+        TClassDocument *document = DesignDocument();
+        if (!document || document->Modified() || document->TakeEditLock())
             return true;
-        TObjectLocks &locks = FShell.Locks();
-        if (!locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
-            locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
-            FFormDesigner->SetReadOnly(true);
-            return false;
-        }
-        locks.UnlockItem(cls->Name, TObjectKind::Class);
-        return true;
+        FShell.Locks().SetHeldElsewhere(document->Class().Name, TObjectKind::Class);
+        FFormDesigner->SetReadOnly(true);
+        return false;
     };
     // A changed design is a change of its class: Save, Save All and Compile take it from the
     // Design page (the save writes the design into the class first).
@@ -217,27 +220,38 @@ void TDesignArea::InstallCommands()
     });
 
     // Cut, Copy and Paste on the Design page go to the designer, whatever has the focus.
-    FShell.AddClipboardHandler([this](TStudioShell::TClipboardCommand command) {
-        if (!DesignPageShown())
+    FShell.AddClipboardHandler(
+        [this](TStudioShell::TClipboardCommand command) {
+            if (!DesignPageShown())
+                return false;
+            TDesignSurface *surface = FDesignForm->Surface();
+            switch (command) {
+            case TStudioShell::TClipboardCommand::Copy:
+                surface->Copy();
+                break;
+            case TStudioShell::TClipboardCommand::Cut:
+                surface->Cut();
+                break;
+            case TStudioShell::TClipboardCommand::Paste:
+                surface->Paste();
+                break;
+            }
+            return true;
+        },
+        [this](TStudioShell::TClipboardCommand command) -> std::optional<bool> {
+            if (!DesignPageShown())
+                return std::nullopt;
+            const TDesignSurface *surface = FDesignForm->Surface();
+            switch (command) {
+            case TStudioShell::TClipboardCommand::Copy:
+                return surface->CanCopy();
+            case TStudioShell::TClipboardCommand::Cut:
+                return surface->CanCut();
+            case TStudioShell::TClipboardCommand::Paste:
+                return surface->CanPaste();
+            }
             return false;
-        TDesignSurface *surface = FDesignForm->Surface();
-        switch (command) {
-        case TStudioShell::TClipboardCommand::Copy: surface->Copy(); break;
-        case TStudioShell::TClipboardCommand::Cut: surface->Cut(); break;
-        case TStudioShell::TClipboardCommand::Paste: surface->Paste(); break;
-        }
-        return true;
-    }, [this](TStudioShell::TClipboardCommand command) -> std::optional<bool> {
-        if (!DesignPageShown())
-            return std::nullopt;
-        const TDesignSurface *surface = FDesignForm->Surface();
-        switch (command) {
-        case TStudioShell::TClipboardCommand::Copy: return surface->CanCopy();
-        case TStudioShell::TClipboardCommand::Cut: return surface->CanCut();
-        case TStudioShell::TClipboardCommand::Paste: return surface->CanPaste();
-        }
-        return false;
-    });
+        });
 
     // The layout commands of the Edit menu open their dialogs over the designer.
     const auto layoutCommand = [this](TCommandId name, auto makeDialog) {
@@ -326,7 +340,6 @@ void TDesignArea::FormDesignerClearForm()
 
 void TDesignArea::LoadDesignOfActiveClass()
 {
-    QApplication::processEvents();
     TClassNode *node = FClassTree.ClassTree().CurrentClassNode();
     if (!node)
         throw ETolvanUserError(QStringLiteral("Cannnot load design because of null active class!"));
@@ -393,6 +406,8 @@ bool TDesignArea::CheckFormDesign(TCacheClass &cls)
         SaveDesignOfActiveClass();
     TTolvanCodeDesigner &bridge = FDesignParts->CodeDesigner();
     bridge.Class = &cls;
+    // However the check ends, the bridge keeps no pointer to a class that may go.
+    const auto detach = qScopeGuard([&bridge] { bridge.Class = nullptr; });
     QString reason;
     TDesignDocument document(TFormClassRegistry::Instance());
     try {
@@ -401,7 +416,6 @@ bool TDesignArea::CheckFormDesign(TCacheClass &cls)
     } catch (const EFormError &e) {
         reason = e.message();
     }
-    bridge.Class = nullptr;
     if (!reason.isEmpty()) {
         const QString text = QStringLiteral("Class \"%1\" was not saved: its form design is not valid (%2).")
                                  .arg(ToUnicode(cls.Name), reason);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -214,4 +215,20 @@ void AddSelectionAction(QTreeWidget *list, QAction *action, const std::function<
     const auto state = [action, enabled] { action->setEnabled(enabled()); };
     QObject::connect(list, &QTreeWidget::itemSelectionChanged, action, state);
     state();
+}
+
+QWidget *PageHolding(QTabWidget *pages, QWidget *widget)
+{
+    for (QWidget *w = widget; w && pages; w = w->parentWidget())
+        if (pages->indexOf(w) >= 0)
+            return w;
+    return nullptr;
+}
+
+bool ShowPageHolding(QTabWidget *pages, QWidget *widget)
+{
+    QWidget *page = PageHolding(pages, widget);
+    if (page)
+        pages->setCurrentWidget(page);
+    return page;
 }

@@ -13,6 +13,7 @@ class QAction;
 class QCoreApplication;
 class QEvent;
 class QLabel;
+class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 class QWidget;
@@ -50,6 +51,11 @@ QList<QByteArray> SelectedRowTexts(const QTreeWidget *list);
 // Puts action on the list's pop-up (the list shows its actions as its pop-up), enabled while
 // enabled says so: checked now and whenever the selection moves.
 void AddSelectionAction(QTreeWidget *list, QAction *action, const std::function<bool()> &enabled);
+
+// The page of pages that holds widget (the widget itself or one of its parents); null when none.
+QWidget *PageHolding(QTabWidget *pages, QWidget *widget);
+// Brings the page of pages holding widget to the front; false when no page holds it.
+bool ShowPageHolding(QTabWidget *pages, QWidget *widget);
 
 // The widget holding the keyboard focus, or null.
 QWidget *GetFocusedControl();

@@ -32,7 +32,8 @@ void TProjectArea::ExportProject()
         TFrmCacheProjectList pick(shell.Connection(), shell.Window());
         if (shell.RunModal(pick) != QDialog::Accepted || pick.SelectedName().isEmpty())
             return;
-        stored = std::make_unique<TTolvanProject>(&shell.Connection(), pick.SelectedName(), shell.Workspace().Facts().KnownFormSupportClass());
+        stored = std::make_unique<TTolvanProject>(&shell.Connection(), pick.SelectedName(),
+                                                  shell.Workspace().Facts().KnownFormSupportClass());
         if (!stored->Open())
             return;
         project = stored.get();
@@ -62,7 +63,7 @@ void TProjectArea::ImportProject(const QString &fileName)
     wizard.OnGlobalImported = [&globals] { globals = true; };
     wizard.ShowCompileOptions = [&shell, &wizard] { shell.ShowCompileOptions(&wizard); };
     wizard.OnClassImported = [this, &shell, &wizard](TTolvanProject &project, std::unique_ptr<TCacheClass> cls,
-                                               int format) -> QString {
+                                                     int format) -> QString {
         const QByteArray name = cls->Name;
         if (QString kept = FClassPages.ReplaceLoadedClass(name); !kept.isEmpty())
             return kept;
@@ -71,7 +72,7 @@ void TProjectArea::ImportProject(const QString &fileName)
         TLoadedClasses &classes = shell.Workspace().Classes();
         TCacheClass &registered = *classes.RegisterLoadedClass(std::move(cls));
         // Not on the server as read from the file: modified until it is saved.
-        classes.DocumentOf(&registered)->Undo().ResetClean();
+        classes.DocumentOf(&registered)->MarkNotOnServer();
         if (form && format == ImportFormatKpf) {
             if (const QString notDone = FDesign.RegenerateImportedForm(registered, project); !notDone.isEmpty())
                 wizard.AddStatus(notDone);

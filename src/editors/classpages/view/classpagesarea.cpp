@@ -18,13 +18,13 @@
 
 #include "classmodel/cacheclass.h"
 #include "connection/mconnect.h"
-#include "listcodec/tolvanerror.h"
 #include "connection/vregistry.h"
+#include "listcodec/tolvanerror.h"
 #include "platform/codepage.h"
 #include "platform/gui/busycursor.h"
 #include "platform/gui/messageboxes.h"
-#include "platform/gui/textprompt.h"
 #include "platform/gui/readonlynotice.h"
+#include "platform/gui/textprompt.h"
 
 #include "platform/gui/commandids.h"
 #include <QAbstractButton>
@@ -49,18 +49,11 @@ constexpr int OwnMemberImage = 5;
 const QList<TCommandId> kSave{CommandId::miSave, CommandId::tbSave};
 const QList<TCommandId> kCompile{CommandId::miCompile, CommandId::tbCompile};
 
-TClassNode *ClassNodeOf(TClassNode *node)
-{
-    while (node && node->Data.Kind != ckClass)
-        node = node->Parent();
-    return node;
-}
-
 // The pages the window adds beside the class editor's own.
 bool WindowPage(const QString &name)
 {
-    static const QStringList pages = {"tsDesign",       "DFMSheet",   "tsProjOptions",
-                                      "tsGlobalView",   "tsRoutinesView", "tsCSPsView"};
+    static const QStringList pages = {"tsDesign",     "DFMSheet",       "tsProjOptions",
+                                      "tsGlobalView", "tsRoutinesView", "tsCSPsView"};
     return pages.contains(name);
 }
 
@@ -254,33 +247,34 @@ void TClassPagesArea::TakeFirstChangeLock()
     TClassNode *node = FExplorer->Selected();
     TClassNode *classNode = ClassNodeOf(node);
     TCacheClass *cls = classNode ? classNode->Data.Class : nullptr;
-    const TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
-    if (!cls || !document || document->EditLockHeld() || cls->System || FFirstChangeLock == cls->Name)
+    TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
+    if (!cls || !document || document->EditLockHeld() || cls->System)
         return;
-    TObjectLocks &locks = FShell.Locks();
     ReleaseFirstChangeLock();
-    if (locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
-        // Held until the change is applied (the modified class keeps its own) or dropped.
-        FFirstChangeLock = cls->Name;
+    // The class's document takes the lock and holds it: for the change once it is applied, or
+    // until the pages drop it.
+    if (document->TakeEditLock()) {
+        FPendingLockClass = cls->Name;
         return;
     }
     // Refused (the user was told who holds it): the typing is taken back and the class is read-only
     // while the other user holds it.
     FExplorer->SetPaneChanged(false);
-    locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
+    FShell.Locks().SetHeldElsewhere(cls->Name, TObjectKind::Class);
     FExplorer->ShowNodeDetails(node);
     FShell.UpdateCommands();
 }
 
 void TClassPagesArea::ReleaseFirstChangeLock()
 {
-    if (FFirstChangeLock.isEmpty())
+    if (FPendingLockClass.isEmpty())
         return;
-    // Still held here, it is this studio's own count on the lock: released even when the class
-    // was marked modified meanwhile by a command that took a lock of its own.
-    const QByteArray name = std::exchange(FFirstChangeLock, QByteArray());
-    if (FShell.Connection().Active() && !FShell.Connection().IsBusy())
-        FShell.Locks().UnlockItem(name, TObjectKind::Class);
+    // Taken for edits that never reached the class: the document gives it back while the class
+    // holds no edit (one that does keeps it as its edit lock).
+    const QByteArray name = std::exchange(FPendingLockClass, QByteArray());
+    TClassDocument *document = FExplorer->Classes().DocumentOf(FExplorer->FindLoadedClass(name));
+    if (document && !document->Modified())
+        document->ReleaseEditLock();
 }
 
 void TClassPagesArea::InstallEditor()
@@ -348,21 +342,11 @@ void TClassPagesArea::InstallEditor()
         // before the model changes (unless the first change took it), and the class's document
         // holds it from then on.
         TClassDocument *document = FExplorer->Classes().DocumentOf(cls);
-        bool adopted = false;
-        // A lock of the first change went with a connection that is gone.
-        if (!FShell.Connection().Active())
-            FFirstChangeLock.clear();
-        if (document && !document->EditLockHeld() && FShell.Connection().Active()) {
-            if (FFirstChangeLock != cls->Name
-                && !locks.LockOperation(THookEvent::PostModify, cls->Name, TObjectKind::Class)) {
-                FExplorer->SetPaneChanged(false);
-                locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
-                FExplorer->ShowNodeDetails(node);
-                return;
-            }
-            FFirstChangeLock.clear();
-            document->AdoptEditLock();
-            adopted = true;
+        if (document && FShell.Connection().Active() && !document->TakeEditLock()) {
+            FExplorer->SetPaneChanged(false);
+            locks.SetHeldElsewhere(cls->Name, TObjectKind::Class);
+            FExplorer->ShowNodeDetails(node);
+            return;
         }
         FApplyingNode = node;
         try {
@@ -370,13 +354,13 @@ void TClassPagesArea::InstallEditor()
         } catch (const std::exception &) {
             FApplyingNode = nullptr;
             // Refused before anything reached the class: the lock stays with the pending edits.
-            if (adopted && !ClassModified(*cls)) {
-                document->ForgetEditLock();
-                FFirstChangeLock = cls->Name;
-            }
+            if (document && !ClassModified(*cls))
+                FPendingLockClass = cls->Name;
             FExplorer->ShowClassState(classNode);
             throw;
         }
+        // The lock is the applied edits' now.
+        FPendingLockClass.clear();
         FApplyingNode = nullptr;
         FExplorer->SetPaneChanged(false);
     };
@@ -393,7 +377,8 @@ void TClassPagesArea::InstallEditor()
             FShell.UpdateCommands();
             // The first change of a clean class asks for its lock at once (after the control has
             // finished its own change), so a class another user edits refuses the typing.
-            QMetaObject::invokeMethod(this, [this] { TakeFirstChangeLock(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { TakeFirstChangeLock(); }, Qt::QueuedConnection);
         }
     });
     connect(&editor, &TClassEditor::Applied, this, [this](const TPageTarget &target) {
@@ -496,7 +481,8 @@ void TClassPagesArea::EnterClassesPage()
     // the Design page, in front on the way, which loads a design and takes the navigator along.
     QWidget *current = pages->currentWidget();
     const QString currentName = current ? current->objectName() : QString();
-    if (WindowPage(currentName) && currentName != QLatin1String("tsDesign") && currentName != QLatin1String("DFMSheet")) {
+    if (WindowPage(currentName) && currentName != QLatin1String("tsDesign")
+        && currentName != QLatin1String("DFMSheet")) {
         QWidget *back = FLastEditorPage ? FLastEditorPage.data() : FShell.EditorPage(QStringLiteral("tsClass"));
         pages->setTabVisible(pages->indexOf(back), true);
         pages->setCurrentWidget(back);
@@ -650,8 +636,10 @@ void TClassPagesArea::InstallPageCommands()
     const auto classShown = [this] { return FExplorer->CurrentClassNode() != nullptr; };
     // The Design page shows the class too: its navigator page is the Object Inspector.
     for (const P page : {P::Classes, P::ObjectInspector}) {
-        FShell.HookPageCommand(kSave, page, [this] { Save(); }, classShown);
-        FShell.HookPageCommand(kCompile, page, [this] { Compile(); }, classShown);
+        FShell.HookPageCommand(
+            kSave, page, [this] { Save(); }, classShown);
+        FShell.HookPageCommand(
+            kCompile, page, [this] { Compile(); }, classShown);
     }
     FShell.HookPageCommand(
         CommandId::miApplyChanges, P::Classes, [this] { ApplyChanges(); }, [this] { return FExplorer->PaneChanged(); });
@@ -709,6 +697,9 @@ bool TClassPagesArea::ApplyBeforeClassCommand()
 
 void TClassPagesArea::Save()
 {
+    // One user action: the hook routine's presence is asked once for the lock of the edits
+    // applied now, the save's hooks and what the pages read again afterwards.
+    TObjectLocks::THookScope hooks(FShell.Locks());
     // Routines, CSP pages and the project are saved by their own editors.
     if (!ApplyBeforeClassCommand())
         return;
@@ -718,7 +709,8 @@ void TClassPagesArea::Save()
         try {
             // A class without changes is not written again: the user is told so.
             if (FCommands->SaveClass(FExplorer->CurrentClassName()) == TClassCommands::TSaveResult::NotModified)
-                status = QStringLiteral("Class %1 has no changes to save").arg(ToUnicode(FExplorer->CurrentClassName()));
+                status =
+                    QStringLiteral("Class %1 has no changes to save").arg(ToUnicode(FExplorer->CurrentClassName()));
         } catch (const ETolvanException &e) {
             FShell.SetStatusText(QStringLiteral("Ready"));
             FExplorer->Notifier().message(e.message());
@@ -742,6 +734,8 @@ void TClassPagesArea::ShowSavedClass()
 
 void TClassPagesArea::Compile()
 {
+    // One user action, as Save: the hook routine's presence is asked once.
+    TObjectLocks::THookScope hooks(FShell.Locks());
     if (!ApplyBeforeClassCommand())
         return;
     {
@@ -765,9 +759,9 @@ void TClassPagesArea::CompileSeveral()
     const QString proposed =
         FExplorer->CurrentClassNode() ? ToUnicode(FExplorer->CurrentClassName()) + QStringLiteral(".cls") : QString();
     // The caption's second letter is a Cyrillic "о", as the studio has always shown it.
-    const std::optional<QString> text =
-        AskText(FShell.Window(), QStringLiteral("Cоmpile classes"), QStringLiteral("Classes (separated by commas):"),
-                proposed, QStringLiteral("CompileClassesBox"), [this](QDialog &dialog) { return FShell.RunModal(dialog); });
+    const std::optional<QString> text = AskText(
+        FShell.Window(), QStringLiteral("Cоmpile classes"), QStringLiteral("Classes (separated by commas):"), proposed,
+        QStringLiteral("CompileClassesBox"), [this](QDialog &dialog) { return FShell.RunModal(dialog); });
     QByteArrayList names;
     // Blank entries (a comma at the end, two in a row) name no class.
     if (text)
@@ -835,9 +829,10 @@ QString TClassPagesArea::ReplaceLoadedClass(const QByteArray &name)
         if (!FExplorer->Notifier().ask(
                 QStringLiteral("Class '%1' has changes that are not saved.\r\nReplace them with the imported class?")
                     .arg(caption)))
-            return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.").arg(caption);
+            return QStringLiteral("Class '%1' was not imported: its unsaved changes in the studio were kept.")
+                .arg(caption);
         // The user dropped the changes: the copy is forgotten without a question.
-        FShell.Workspace().Classes().DocumentOf(loaded)->Undo().SetClean();
+        FShell.Workspace().Classes().DocumentOf(loaded)->ForgetEdits();
     }
     if (!ForgetClass(name))
         return QStringLiteral("Class '%1' was not imported: the studio's copy could not be closed.").arg(caption);

@@ -170,8 +170,9 @@ private:
     QList<QPointer<QWidget>> FReadOnlyControls;
     TReadOnlyNotice *FReadOnlyNotice = nullptr;
     bool FLockMessageShown = false;
-    // The class whose lock the first change of the pages took, while the change is not applied.
-    QByteArray FFirstChangeLock;
+    // The class whose document took its lock for the pages' first change, while that change is
+    // not applied (the document holds the lock).
+    QByteArray FPendingLockClass;
     // The class editor page in front when the navigator left the Classes page.
     QPointer<QWidget> FLastEditorPage;
 };

@@ -22,8 +22,10 @@ public:
     QString KindWord() const override { return QStringLiteral("Class"); }
     QByteArray TimeStamp() const override
     {
+        // The class document's stamp, converted here.
         const TCacheClass *cls = Class();
-        return cls && cls->Loaded ? FArea.Commands().ServerDateToText(cls->TimeChanged) : QByteArray();
+        const ::TClassDocument *document = cls && cls->Loaded ? FArea.Explorer().Classes().DocumentOf(cls) : nullptr;
+        return document ? document->TimeStamp() : QByteArray();
     }
     QByteArray ServerTimeStamp() override { return FArea.Explorer().GetObjectTimeStamp(FName + ".cls"); }
     bool Modified() const override

@@ -16,12 +16,13 @@
 
 #include "connection/vregistry.h"
 #include "platform/gui/codeeditor.h"
+#include "platform/gui/commandids.h"
 #include "platform/gui/commandregistry.h"
+#include "platform/gui/controlhelpers.h"
 #include "platform/gui/helpviewer.h"
 #include "platform/gui/lookupcombo.h"
 #include "platform/gui/messageboxes.h"
 #include "platform/gui/statusbarpanels.h"
-#include "platform/gui/commandids.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -53,7 +54,8 @@ protected:
     {
         const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
         if (event->type() == QEvent::MouseButtonPress
-            || (key && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))))
+            || (key
+                && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))))
             FStep();
         return QObject::eventFilter(watched, event);
     }
@@ -90,14 +92,6 @@ private:
     std::unique_ptr<TSearchTarget> FTarget;
 };
 
-QWidget *PageHolding(QTabWidget *pages, QWidget *widget)
-{
-    for (QWidget *w = widget; w && pages; w = w->parentWidget())
-        if (pages->indexOf(w) >= 0)
-            return w;
-    return nullptr;
-}
-
 TReplaceAnswer AskReplace(const QString &question, bool offerYesToAll)
 {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
@@ -120,7 +114,8 @@ TReplaceAnswer AskReplace(const QString &question, bool offerYesToAll)
 // ---------------------------------------------------------------- installing
 
 TSearchArea::TSearchArea(TStudioShell &shell, TClassPagesService &classPages, TClassTreeService &classTree)
-    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FClassTree(classTree), FFindRec(std::make_unique<TFindRec>())
+    : QObject(shell.Window()), FShell(shell), FClassPages(classPages), FClassTree(classTree),
+      FFindRec(std::make_unique<TFindRec>())
 {
     // A fresh search covers the entire scope.
     FFindRec->Origin = 1;
@@ -249,28 +244,28 @@ void TSearchArea::FollowFocus()
     for (QWidget *w = FLabelsList; w && !labelsBar; w = w->parentWidget())
         labelsBar = qobject_cast<QToolBar *>(w);
     const QPointer<QToolBar> navigation = labelsBar;
-    FFocusConnection = connect(qApp, &QApplication::focusChanged, this,
-                               [this, braceAction, window, navigation](QWidget *old, QWidget *now) {
-        if (qobject_cast<TCodeEditor *>(old) && old != now)
-            StopIncrementalSearch();
-        auto *editor = qobject_cast<TCodeEditor *>(now);
-        QAction *brace = braceAction.data();
-        if (editor && TEditorCommands::Of(editor)) {
-            UpdateCaretStatus(editor);
-            FillLabelsList();
-            if (brace)
-                brace->setEnabled(TEditorCommands::IsObjectScript(*editor));
-        } else if (now && window == now->window() && !(navigation && navigation->isAncestorOf(now))) {
-            // Leaving the editors empties the label box; its drop-down fills it again.
-            if (qobject_cast<TCodeEditor *>(old) && FLabelsList) {
-                FLabelsList->clear();
-                FLabelsList->setEditText(QString());
+    FFocusConnection = connect(
+        qApp, &QApplication::focusChanged, this, [this, braceAction, window, navigation](QWidget *old, QWidget *now) {
+            if (qobject_cast<TCodeEditor *>(old) && old != now)
+                StopIncrementalSearch();
+            auto *editor = qobject_cast<TCodeEditor *>(now);
+            QAction *brace = braceAction.data();
+            if (editor && TEditorCommands::Of(editor)) {
+                UpdateCaretStatus(editor);
+                FillLabelsList();
+                if (brace)
+                    brace->setEnabled(TEditorCommands::IsObjectScript(*editor));
+            } else if (now && window == now->window() && !(navigation && navigation->isAncestorOf(now))) {
+                // Leaving the editors empties the label box; its drop-down fills it again.
+                if (qobject_cast<TCodeEditor *>(old) && FLabelsList) {
+                    FLabelsList->clear();
+                    FLabelsList->setEditText(QString());
+                }
+                UpdateCaretStatus(nullptr);
+                if (brace)
+                    brace->setEnabled(false);
             }
-            UpdateCaretStatus(nullptr);
-            if (brace)
-                brace->setEnabled(false);
-        }
-    });
+        });
 }
 
 void TSearchArea::AddDocumentTabs(TServerDocumentTabs *tabs, const QString &navigatorTab,
@@ -345,11 +340,7 @@ TCodeEditor *TSearchArea::ActiveCodeEditor() const
     return nullptr;
 }
 
-void TSearchArea::ShowMethodCodePage()
-{
-    if (QWidget *page = PageHolding(FShell.EditorPages(), FClassPages.MethodCodeEditor()))
-        FShell.EditorPages()->setCurrentWidget(page);
-}
+void TSearchArea::ShowMethodCodePage() { ShowPageHolding(FShell.EditorPages(), FClassPages.MethodCodeEditor()); }
 
 void TSearchArea::UpdateCaretStatus(TCodeEditor *editor)
 {
@@ -602,7 +593,8 @@ void TSearchArea::FindInTree(QTreeWidget *tree, bool showDialog)
     if (!selected)
         return;
     if (showDialog) {
-        if (FFindForm->RunWithoutScope([this](QDialog *dialog) { return FShell.RunModal(*dialog); }) != QDialog::Accepted)
+        if (FFindForm->RunWithoutScope([this](QDialog *dialog) { return FShell.RunModal(*dialog); })
+            != QDialog::Accepted)
             return;
         FTreeSearchText = FFindForm->Text();
     }
@@ -700,10 +692,7 @@ void TSearchArea::ReplaceText()
 
 // ---------------------------------------------------------------- incremental search
 
-void TSearchArea::ShowIncrementalText()
-{
-    FShell.SetStatusText(QStringLiteral("Search for: %1").arg(FFindRec->Text));
-}
+void TSearchArea::ShowIncrementalText() { FShell.SetStatusText(QStringLiteral("Search for: %1").arg(FFindRec->Text)); }
 
 void TSearchArea::StartIncrementalSearch()
 {

@@ -446,7 +446,7 @@ void TFileTransferArea::ImportCDLFile(const QString &FileName, int &Answer)
             cls->Loaded = true;
             TLoadedClasses &classes = FShell.Workspace().Classes();
             // Not on the server as read from the file: modified until it is saved.
-            classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->Undo().ResetClean();
+            classes.DocumentOf(classes.RegisterLoadedClass(std::move(cls)))->MarkNotOnServer();
             // A save that did not happen has told the user why (or was refused by the user);
             // the file's import ends there without a second message.
             if (!FClassPages.SaveClass(name))
