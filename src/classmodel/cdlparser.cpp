@@ -286,9 +286,10 @@ void TCDLParser::ParseMembers(TCacheClass &Class)
 
 void TCDLParser::SyntaxError(int tokenIndex) const
 {
+    Have(tokenIndex);
     if (FTokens.empty())
         SyntaxError();
-    const TToken &t = Tok(qBound(0, tokenIndex, int(FTokens.size()) - 1));
+    const TToken &t = Tok(qBound(FFirstToken, tokenIndex, FFirstToken + int(FTokens.size()) - 1));
     throw ETolvanUserError(QStringLiteral("Error while parsing \"%1\" file!\r\nToken: '%2' Row %3 Column %4")
                                .arg(FileName, ToUnicode(t.Text))
                                .arg(t.Row)
@@ -330,16 +331,13 @@ T *TCDLParser::Need(T *record)
 
 bool TCDLParser::IsSpecial(int i, char c) const
 {
-    if (i < 0 || i >= int(FTokens.size()))
+    if (!Have(i))
         return false;
     const TToken &t = Tok(i);
     return t.TokenType == TTokenType::ttSpecialChar && t.Text.size() == 1 && t.Text.at(0) == c;
 }
 
-bool TCDLParser::IsKeywordToken(int i) const
-{
-    return i >= 0 && i < int(FTokens.size()) && Tok(i).TokenType == TTokenType::ttKeyword;
-}
+bool TCDLParser::IsKeywordToken(int i) const { return Have(i) && Tok(i).TokenType == TTokenType::ttKeyword; }
 
 QByteArray TCDLParser::TopWord() const { return FWords.isEmpty() ? QByteArray() : FWords.last(); }
 
@@ -356,7 +354,7 @@ bool TCDLParser::BlocksHold(const QByteArray &Name) const { return FBlocks.conta
 
 int TCDLParser::FindSpecial(int from, char c) const
 {
-    for (int j = from; j < int(FTokens.size()); ++j) {
+    for (int j = from; Have(j); ++j) {
         if (IsSpecial(j, c))
             return j;
     }
@@ -366,7 +364,7 @@ int TCDLParser::FindSpecial(int from, char c) const
 int TCDLParser::MatchingParenthesis(int open) const
 {
     int depth = 0;
-    for (int j = open; j < int(FTokens.size()); ++j) {
+    for (int j = open; Have(j); ++j) {
         if (IsSpecial(j, '('))
             ++depth;
         else if (IsSpecial(j, ')') && --depth == 0)
@@ -380,7 +378,7 @@ int TCDLParser::BlockClose(int open, char closer) const
 {
     const int column = Tok(open).Column;
     int first = -1;
-    for (int j = open + 1; j < int(FTokens.size()); ++j) {
+    for (int j = open + 1; Have(j); ++j) {
         if (!IsSpecial(j, closer))
             continue;
         if (Tok(j).Column == column)
@@ -414,11 +412,31 @@ QByteArray TCDLParser::LinesBetween(int openRow, int closeRow) const
     return text;
 }
 
+bool TCDLParser::Have(int i) const
+{
+    if (i < FFirstToken)
+        return false;
+    TToken token;
+    while (i - FFirstToken >= int(FTokens.size()) && FScanner.Next(token))
+        FTokens.push_back(std::move(token));
+    return i - FFirstToken < int(FTokens.size());
+}
+
+void TCDLParser::ForgetTokensBefore(int i)
+{
+    while (FFirstToken < i && !FTokens.empty()) {
+        FTokens.pop_front();
+        ++FFirstToken;
+    }
+}
+
 void TCDLParser::ReportProgress(int i)
 {
     if (!OnProgress || !FClass)
         return;
-    const int progress = int(std::nearbyint(double(i + 1) / double(FTokens.size()) * 100.0));
+    // The share of the text before the token: the number of tokens is not known until the end.
+    const double read = FSource.isEmpty() ? 1.0 : double(Tok(i).Position) / double(FSource.size());
+    const int progress = int(std::nearbyint(qBound(0.0, read, 1.0) * 100.0));
     OnProgress(this, QStringLiteral("Importing CDL definition for '%s' class..."), progress, FClass->Name);
 }
 
@@ -426,13 +444,17 @@ void TCDLParser::ReportProgress(int i)
 
 void TCDLParser::Run()
 {
-    FScanner.Scan(FSource);
-    FTokens = FScanner.TakeTokens();
+    FScanner.Start(FSource);
+    FTokens.clear();
+    FFirstToken = 0;
 
-    for (int i = 0; i < int(FTokens.size()); ++i) {
+    for (int i = 0; Have(i); ++i) {
         FToken = i;
+        // Between classes no statement looks further back than two tokens.
+        if (FBlocks.isEmpty())
+            ForgetTokensBefore(i - 2);
         ReportProgress(i);
-        TToken &t = FTokens[size_t(i)];
+        TToken &t = FTokens[size_t(i - FFirstToken)];
         // A number right after a keyword is a name (a subscript "1").
         if (t.TokenType == TTokenType::ttInteger && IsKeywordToken(i - 1))
             t.TokenType = TTokenType::ttIdentifier;
@@ -594,8 +616,7 @@ int TCDLParser::Special(int i)
         qint64 semicolon = RawValueEnd(Tok(i).Position + 1);
         int end = i;
         if (semicolon >= 0) {
-            while (end + 1 < int(FTokens.size()) && Tok(end + 1).TokenType != TTokenType::ttEnd
-                   && Tok(end + 1).Position <= semicolon)
+            while (Have(end + 1) && Tok(end + 1).TokenType != TTokenType::ttEnd && Tok(end + 1).Position <= semicolon)
                 ++end;
         } else {
             end = FindSpecial(i + 1, ';');

@@ -1,8 +1,10 @@
 #pragma once
 
-// Reads CDL text into class models. The text is tokenized completely first; the walk over the
-// tokens keeps a stack of pending keywords, a stack of open blocks and the value read so far,
-// and hands every complete statement to the setter of the block it stands in.
+// Reads CDL text into class models. The walk over the tokens keeps a stack of pending keywords, a
+// stack of open blocks and the value read so far, and hands every complete statement to the
+// setter of the block it stands in. Tokens are scanned as the walk reaches them and those of a
+// finished class are dropped, so the tokens held stay those of one class whatever the text's
+// size.
 
 #include "classmodel/scanner.h"
 #include "classmodel/scannerprogress.h"
@@ -100,7 +102,11 @@ private:
     int ToInteger(const QByteArray &Value);
     void ReportProgress(int i);
 
-    const TToken &Tok(int i) const { return FTokens[size_t(i)]; }
+    // Token i of the text, which Have(i) has scanned and ForgetTokensBefore has not dropped.
+    const TToken &Tok(int i) const { return FTokens[size_t(i - FFirstToken)]; }
+    // Whether the text has a token i still held, scanning up to it.
+    bool Have(int i) const;
+    void ForgetTokensBefore(int i);
     bool IsSpecial(int i, char c) const;
     bool IsKeywordToken(int i) const;
     QByteArray TopWord() const;
@@ -123,8 +129,11 @@ private:
 
     QByteArray FSource;
     std::vector<qint64> FLineStarts; // offset of every source line
-    TScanner FScanner;
-    std::deque<TToken> FTokens;
+    // The scan in progress and the tokens held, the first of them being token FFirstToken of the
+    // text; the const lookups scan on.
+    mutable TScanner FScanner;
+    mutable std::deque<TToken> FTokens;
+    int FFirstToken = 0;
     std::vector<std::unique_ptr<TCacheClass>> FClasses;
     QHash<QByteArray, TCacheClass *> FClassByName; // the first class of each name in FClasses
 

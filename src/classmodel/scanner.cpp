@@ -296,28 +296,45 @@ void TScanner::Scan(QIODevice &stream)
 
 void TScanner::Scan(const QByteArray &text)
 {
+    Start(text);
+    TToken token;
+    while (Next(token))
+        FTokens.push_back(std::move(token));
+}
+
+void TScanner::Start(const QByteArray &text)
+{
     FData = text;
     FPos = 0;
     FRow = 1;
     FColumn = 1;
     FInBlockComment = false;
     FTokens.clear();
-    for (;;) {
+    FScanning = true;
+}
+
+bool TScanner::Next(TToken &token)
+{
+    while (FScanning) {
         const TTokenType kind = ReadToken();
         // An exact copy, so that the reading buffer is not shared and keeps its capacity.
-        TToken token{kind, QByteArray(FText.constData(), FText.size()), FStartPos, FStartRow, FStartColumn};
-        if (token.TokenType == TTokenType::ttIdentifier && IsKeyword(token.Text))
-            token.TokenType = TTokenType::ttKeyword;
-        if (!FAllowIdentifier && token.TokenType == TTokenType::ttIdentifier)
-            token.TokenType = TTokenType::ttUnknown;
+        TToken read{kind, QByteArray(FText.constData(), FText.size()), FStartPos, FStartRow, FStartColumn};
+        if (read.TokenType == TTokenType::ttIdentifier && IsKeyword(read.Text))
+            read.TokenType = TTokenType::ttKeyword;
+        if (!FAllowIdentifier && read.TokenType == TTokenType::ttIdentifier)
+            read.TokenType = TTokenType::ttUnknown;
         bool addToList = true;
         bool stop = false;
         if (OnTokenRead)
-            OnTokenRead(*this, token, addToList, stop);
-        if (addToList)
-            FTokens.push_back(std::move(token));
-        if (kind == TTokenType::ttEnd || stop)
-            break;
+            OnTokenRead(*this, read, addToList, stop);
+        if (kind == TTokenType::ttEnd || stop) {
+            FScanning = false;
+            FData.clear();
+        }
+        if (addToList) {
+            token = std::move(read);
+            return true;
+        }
     }
-    FData.clear();
+    return false;
 }

@@ -73,6 +73,11 @@ public:
     // Tokenizes the whole input from its start, replacing the previous tokens.
     void Scan(QIODevice &stream);
     void Scan(const QByteArray &text);
+    // The same tokens one at a time, for a reader that needs only a window of them: Start
+    // resets the scanner to the beginning of text, every Next hands over the next token the
+    // list would get (OnTokenRead is called as in Scan) and answers false once the scan is over.
+    void Start(const QByteArray &text);
+    bool Next(TToken &token);
 
     int TokenCount() const { return int(FTokens.size()); }
     const TToken *Tokens(int index) const; // nullptr when out of range
@@ -112,6 +117,7 @@ private:
     int FRow = 1;
     int FColumn = 1;
     bool FInBlockComment = false;
+    bool FScanning = false; // between Start and the end of the scan
 
     // The token being read.
     QByteArray FText;

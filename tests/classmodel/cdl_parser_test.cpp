@@ -286,6 +286,10 @@ TEST(CDLParser, SyntaxErrors)
         {"class A { attribute P { initialexpression = 5 } }", noToken},
         {"class A { method M(a }", noToken},
         {"class A { method M() { code = { x", noToken},
+        // Past classes whose tokens the parser no longer holds.
+        {"class A { }\r\nclass B { abstract; }\r\nx;", TokenError(";", 3, 2)},
+        {"class A { }\r\nclass B { }\r\n}", TokenError("}", 3, 1)},
+        {"class A { }\r\nclass B { }\r\nclass C { abstract = yes; }", TokenError("yes", 3, 22)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseError(c.text), QString::fromLatin1(c.message)) << c.text.constData();
@@ -381,8 +385,9 @@ TEST(CDLParser, EmptyTextAndProgress)
         progress << percent;
     };
     parser.Parse();
-    // Seven tokens (class A { abstract ; } and the end); reported once the class exists.
-    EXPECT_EQ(progress, (QList<int>{43, 57, 71, 86, 100}));
+    // The share of the 21 characters before each token, reported once the class exists: "{" at
+    // 8, "abstract" at 10, ";" at 18, "}" at 20 and the end.
+    EXPECT_EQ(progress, (QList<int>{38, 48, 86, 95, 100}));
 }
 
 TEST(CDLParser, TypeParametersAndNormalizedText)

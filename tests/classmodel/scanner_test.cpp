@@ -233,3 +233,51 @@ TEST(Scanner, TokenEventFiltersAndStops)
     EXPECT_EQ(s.Tokens(2), nullptr);
     EXPECT_EQ(s.Tokens(-1), nullptr);
 }
+
+// Token by token, the scanner hands over what a whole scan lists, the token event included.
+TEST(Scanner, NextGivesTheTokensOfAScan)
+{
+    struct Case
+    {
+        QByteArray text;
+        TTokenEvent event;
+    };
+    const QList<Case> cases = {
+        {"class A { x = \"a\"\"b\"; } // note\r\n/* c */ 12 3.5", {}},
+        {"a // note\r\nb",
+         [](TScanner &, TToken &token, bool &addToList, bool &) {
+             addToList = token.TokenType != TTokenType::ttComment;
+         }},
+        {"a b c", [](TScanner &, TToken &token, bool &, bool &stop) { stop = token.Text == "b"; }},
+        {"a b c",
+         [](TScanner &, TToken &token, bool &addToList, bool &stop) {
+             addToList = token.Text != "b";
+             stop = token.Text == "b";
+         }},
+        {"", {}},
+    };
+    const auto configure = [](TScanner &s, const TTokenEvent &event) {
+        s.SetSpecialChars(";={}");
+        s.SetCommentBegin("/*");
+        s.SetCommentEnd("*/");
+        s.SetKeywords({"class"});
+        s.OnTokenRead = event;
+    };
+    for (const Case &c : cases) {
+        TScanner whole;
+        configure(whole, c.event);
+        whole.Scan(c.text);
+        ASSERT_GT(whole.TokenCount(), 0) << c.text.constData();
+
+        TScanner stepped;
+        configure(stepped, c.event);
+        stepped.Start("x y"); // a new start forgets the text before it
+        stepped.Start(c.text);
+        QList<Expected> got;
+        TToken t;
+        while (stepped.Next(t))
+            got.append({t.TokenType, t.Text, t.Row, t.Column, t.Position});
+        EXPECT_FALSE(stepped.Next(t)) << c.text.constData();
+        ExpectTokens(whole, got, c.text.toStdString());
+    }
+}
