@@ -162,22 +162,32 @@ void makeRoomForOne(std::vector<T> &items)
 
 } // namespace
 
+qsizetype NodeValues::size() const
+{
+    int size = 0;
+    if (FBlock)
+        std::memcpy(&size, FBlock.get(), sizeof(int));
+    return size;
+}
+
+const char *NodeValues::data() const { return FBlock ? FBlock.get() + sizeof(int) : nullptr; }
+
 NodeValues::Record NodeValues::read(qsizetype at) const
 {
     Record r{};
     r.at = at;
     int size = 0;
-    std::memcpy(&r.node, FBlock.data() + at, sizeof(int));
-    std::memcpy(&size, FBlock.data() + at + sizeof(int), sizeof(int));
+    std::memcpy(&r.node, data() + at, sizeof(int));
+    std::memcpy(&size, data() + at + sizeof(int), sizeof(int));
     const qsizetype data = at + qsizetype(2 * sizeof(int));
-    r.value = QByteArrayView(FBlock.data() + data, size);
+    r.value = QByteArrayView(this->data() + data, size);
     r.end = data + size;
     return r;
 }
 
 NodeValues::Record NodeValues::seek(int node) const
 {
-    const qsizetype size = qsizetype(FBlock.size());
+    const qsizetype size = this->size();
     for (qsizetype at = 0; at < size;) {
         const Record r = read(at);
         if (r.node >= node)
@@ -193,7 +203,7 @@ NodeValues::Record NodeValues::seek(int node) const
 std::optional<QByteArrayView> NodeValues::find(int node) const
 {
     const Record r = seek(node);
-    if (r.at == qsizetype(FBlock.size()) || r.node != node)
+    if (r.at == size() || r.node != node)
         return std::nullopt;
     return r.value;
 }
@@ -207,18 +217,25 @@ QByteArray NodeValues::value(int node) const
 void NodeValues::splice(qsizetype from, qsizetype to, const std::vector<char> &replacement)
 {
     // A new block of the exact size: the few keywords of a definition are not worth spare room.
-    std::vector<char> block;
-    block.reserve(FBlock.size() - size_t(to - from) + replacement.size());
-    block.insert(block.end(), FBlock.begin(), FBlock.begin() + from);
-    block.insert(block.end(), replacement.begin(), replacement.end());
-    block.insert(block.end(), FBlock.begin() + to, FBlock.end());
-    FBlock.swap(block);
+    const qsizetype old = size();
+    const int size = int(old - (to - from) + qsizetype(replacement.size()));
+    if (size == 0) {
+        FBlock.reset();
+        return;
+    }
+    auto block = std::make_unique_for_overwrite<char[]>(sizeof(int) + size_t(size));
+    std::memcpy(block.get(), &size, sizeof(int));
+    char *out = block.get() + sizeof(int);
+    std::copy(data(), data() + from, out);
+    std::copy(replacement.begin(), replacement.end(), out + from);
+    std::copy(data() + to, data() + old, out + from + qsizetype(replacement.size()));
+    FBlock = std::move(block);
 }
 
 void NodeValues::insert(int node, QByteArrayView value)
 {
     const Record r = seek(node);
-    const bool present = r.at < qsizetype(FBlock.size()) && r.node == node;
+    const bool present = r.at < size() && r.node == node;
     const int size = int(value.size());
     std::vector<char> record(2 * sizeof(int) + size_t(size));
     std::memcpy(record.data(), &node, sizeof(int));
@@ -231,7 +248,7 @@ void NodeValues::insert(int node, QByteArrayView value)
 bool NodeValues::remove(int node)
 {
     const Record r = seek(node);
-    if (r.at == qsizetype(FBlock.size()) || r.node != node)
+    if (r.at == size() || r.node != node)
         return false;
     splice(r.at, r.end, {});
     return true;
@@ -239,7 +256,7 @@ bool NodeValues::remove(int node)
 
 void NodeValues::forEach(const std::function<void(int, QByteArrayView)> &f) const
 {
-    for (qsizetype at = 0; at < qsizetype(FBlock.size());) {
+    for (qsizetype at = 0; at < size();) {
         const Record r = read(at);
         f(r.node, r.value);
         at = r.end;
@@ -359,7 +376,7 @@ public:
             }
             if (first == "P" && k.hasParameters) {
                 if (s.size() == depth + 2)
-                    o.FParameters.insert(collation::encode({s[depth + 1]}), {s[depth + 1], value});
+                    o.rare().parameters.insert(collation::encode({s[depth + 1]}), {s[depth + 1], value});
                 return;
             }
             int index = -1;
@@ -379,7 +396,7 @@ public:
             const QByteArray prefix = f.prefix + collation::encode({first, child});
             DictObject &member = open(memberKind, memberName, prefix, depth + 2);
             member.FParent = owner;
-            owner->FMembers[size_t(index)].push_back(FOpen.back().object);
+            owner->collectionAt(size_t(index)).push_back(FOpen.back().object);
         }
     }
 
@@ -421,7 +438,7 @@ private:
             const QByteArray missing = it->missingLine();
             o.streamData(st.name)->text = std::move(it->text);
             if (!missing.isEmpty())
-                o.FUnreadable.insert(st.node, missing);
+                o.rare().unreadable.insert(st.node, missing);
         }
         if (o.FKind == KindId::Storage && o.FValues.value(SqlBindingNode) == "1") {
             DictObjectP binding = DictObject::make(FMembersCtx, KindId::StorageSQL, o.FName);
@@ -429,9 +446,9 @@ private:
             for (const Keyword &kw : binding->kind().keywords)
                 if (o.FValues.contains(kw.node))
                     binding->FValues.insert(kw.node, o.FValues.value(kw.node));
-            binding->FMembers[0] = o.members("SQLMaps");
+            binding->collectionAt(0) = o.members("SQLMaps");
             binding->FParent = f.object;
-            o.FSqlBinding = binding;
+            o.rare().sqlBinding = binding;
         }
     }
 
@@ -445,20 +462,51 @@ DictObjectP DictObject::make(Context &ctx, KindId kind, const QByteArray &name)
     auto o = std::static_pointer_cast<DictObject>(ctx.make(cls));
     o->FSelf = o;
     o->FName = name;
-    o->FMembers.assign(o->kind().collections.size(), {});
-    o->FMembersDirty.assign(o->kind().collections.size(), false);
     return o;
+}
+
+std::vector<DictObjectP> &DictObject::collectionAt(size_t c)
+{
+    if (!FMembers)
+        FMembers = std::make_unique<std::vector<DictObjectP>[]>(kind().collections.size());
+    return FMembers[c];
+}
+
+std::span<std::vector<DictObjectP>> DictObject::memberLists() const
+{
+    return FMembers ? std::span(FMembers.get(), kind().collections.size()) : std::span<std::vector<DictObjectP>>();
+}
+
+void DictObject::setMembersDirty(size_t c, bool dirty)
+{
+    Q_ASSERT(c < 32); // a kind has a dozen collections at most
+    if (dirty)
+        FMembersDirty |= 1U << c;
+    else
+        FMembersDirty &= ~(1U << c);
+}
+
+DictObject::Rare &DictObject::rare()
+{
+    if (!FRare)
+        FRare = std::make_unique<Rare>();
+    return *FRare;
+}
+
+const DictObject::Rare &DictObject::rareOrNone() const
+{
+    static const Rare none;
+    return FRare ? *FRare : none;
 }
 
 void DictObject::initFromId(const QByteArray &id, int depth)
 {
-    FMembers.resize(kind().collections.size());
-    FMembersDirty.resize(kind().collections.size(), false);
     const QList<QByteArray> parts = splitId(id, depth);
     FName = parts.isEmpty() ? QByteArray() : parts.last();
-    FIdPath.clear();
+    if (FRare)
+        FRare->idPath.clear();
     if (FKind != KindId::Class && parts.size() == depth + 1)
-        FIdPath = parts.mid(0, depth);
+        rare().idPath = parts.mid(0, depth);
 }
 
 void DictObject::initNew(const DictObjectP &self, const QByteArray &id, int depth)
@@ -540,9 +588,9 @@ DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, in
         DictObjectP o = loader.finish();
         if (kind != KindId::Class) {
             // Remember where it lives: class name and owner names from the node path.
-            o->FIdPath = {path[0]};
+            o->rare().idPath = {path[0]};
             for (int i = 2; i + 1 < path.size(); i += 2)
-                o->FIdPath.append(path[i]);
+                o->rare().idPath.append(path[i]);
         }
         return o;
     }
@@ -559,10 +607,10 @@ void DictObject::setName(const QByteArray &name)
 
 void DictObject::markCollectionOf(const DictObject *member)
 {
-    for (size_t c = 0; c < FMembers.size(); ++c)
+    for (size_t c = 0; c < memberLists().size(); ++c)
         for (const DictObjectP &m : FMembers[c])
             if (m.get() == member)
-                FMembersDirty[c] = true;
+                setMembersDirty(c, true);
 }
 
 bool DictObject::hasProperty(const QByteArray &name) const
@@ -592,7 +640,7 @@ void DictObject::setKeyword(const QByteArray &name, const QByteArray &value)
         FValues.remove(k->node);
     // A definition not read nor saved yet writes whole (writeFull), so it has no changes to note.
     if (!FFresh)
-        FDirty.insert(k->node);
+        rare().dirty.insert(k->node);
 }
 
 bool DictObject::setsKeyword(const QByteArray &name) const
@@ -619,13 +667,16 @@ std::vector<DictObjectP> &DictObject::members(const QByteArray &collection)
         none.clear();
         return none;
     }
-    return FMembers[size_t(c)];
+    return collectionAt(size_t(c));
 }
 
 const std::vector<DictObjectP> *DictObject::membersIfAny(const QByteArray &collection) const
 {
+    static const std::vector<DictObjectP> none;
     const int c = collectionIndex(collection);
-    return c < 0 ? nullptr : &FMembers[size_t(c)];
+    if (c < 0)
+        return nullptr;
+    return FMembers ? &FMembers[size_t(c)] : &none;
 }
 
 int DictObject::collectionFor(const QByteArray &collection, const DictObjectP &member) const
@@ -639,13 +690,13 @@ bool DictObject::insertMember(const QByteArray &collection, const DictObjectP &m
     const int c = collectionFor(collection, member);
     if (c < 0)
         return false;
-    auto &list = FMembers[size_t(c)];
+    auto &list = collectionAt(size_t(c));
     if (position < 1 || position > int(list.size()) + 1)
         list.push_back(member);
     else
         list.insert(list.begin() + (position - 1), member);
     member->FParent = FSelf;
-    FMembersDirty[size_t(c)] = true;
+    setMembersDirty(size_t(c), true);
     return true;
 }
 
@@ -654,11 +705,11 @@ void DictObject::removeMember(const QByteArray &collection, int index)
     const int c = collectionIndex(collection);
     if (c < 0)
         return;
-    auto &list = FMembers[size_t(c)];
+    auto &list = collectionAt(size_t(c));
     if (index < 1 || index > int(list.size()))
         return;
     list.erase(list.begin() + (index - 1));
-    FMembersDirty[size_t(c)] = true;
+    setMembersDirty(size_t(c), true);
 }
 
 void DictObject::clearMembers(const QByteArray &collection)
@@ -666,8 +717,8 @@ void DictObject::clearMembers(const QByteArray &collection)
     const int c = collectionIndex(collection);
     if (c < 0)
         return;
-    FMembers[size_t(c)].clear();
-    FMembersDirty[size_t(c)] = true;
+    collectionAt(size_t(c)).clear();
+    setMembersDirty(size_t(c), true);
 }
 
 DictObjectP DictObject::member(const QByteArray &collection, const QByteArray &name) const
@@ -683,19 +734,19 @@ QByteArray DictObject::parameter(const QByteArray &name) const
 {
     if (name.isEmpty())
         return {};
-    return FParameters.value(collation::encode({name})).second;
+    return rareOrNone().parameters.value(collation::encode({name})).second;
 }
 
 bool DictObject::hasParameter(const QByteArray &name) const
 {
-    return !name.isEmpty() && FParameters.contains(collation::encode({name}));
+    return !name.isEmpty() && rareOrNone().parameters.contains(collation::encode({name}));
 }
 
 void DictObject::setParameter(const QByteArray &name, const QByteArray &value)
 {
     if (name.isEmpty())
         return;
-    FParameters.insert(collation::encode({name}), {name, value});
+    rare().parameters.insert(collation::encode({name}), {name, value});
     FParametersDirty = true;
 }
 
@@ -703,25 +754,27 @@ void DictObject::removeParameter(const QByteArray &name)
 {
     if (name.isEmpty())
         return;
-    FParametersDirty = FParameters.remove(collation::encode({name})) > 0 || FParametersDirty;
+    FParametersDirty = (FRare && FRare->parameters.remove(collation::encode({name})) > 0) || FParametersDirty;
 }
 
 void DictObject::clearParameters()
 {
-    FParameters.clear();
+    if (FRare)
+        FRare->parameters.clear();
     FParametersDirty = true;
 }
 
 QByteArray DictObject::nextParameter(const QByteArray &name) const
 {
-    auto it = name.isEmpty() ? FParameters.constBegin() : FParameters.upperBound(collation::encode({name}));
-    return it == FParameters.constEnd() ? QByteArray() : it.value().first;
+    const auto &parameters = rareOrNone().parameters;
+    auto it = name.isEmpty() ? parameters.constBegin() : parameters.upperBound(collation::encode({name}));
+    return it == parameters.constEnd() ? QByteArray() : it.value().first;
 }
 
 QByteArray DictObject::unreadableLine(const QByteArray &stream) const
 {
     const Stream *s = kind().stream(stream);
-    return s ? FUnreadable.value(s->node) : QByteArray();
+    return s ? rareOrNone().unreadable.value(s->node) : QByteArray();
 }
 
 std::shared_ptr<StreamData> DictObject::streamData(const QByteArray &name)
@@ -729,7 +782,7 @@ std::shared_ptr<StreamData> DictObject::streamData(const QByteArray &name)
     const Stream *s = kind().stream(name);
     if (!s)
         return nullptr;
-    std::shared_ptr<StreamData> &d = FStreams[s->node];
+    std::shared_ptr<StreamData> &d = rare().streams[s->node];
     if (!d)
         d = std::make_shared<StreamData>();
     return d;
@@ -737,7 +790,7 @@ std::shared_ptr<StreamData> DictObject::streamData(const QByteArray &name)
 
 void DictObject::setSqlBinding(const DictObjectP &binding)
 {
-    FSqlBinding = binding;
+    rare().sqlBinding = binding;
     if (binding)
         binding->FParent = FSelf;
 }
@@ -748,14 +801,14 @@ QByteArray DictObject::ownerName(KindId owner) const
         return FName;
     if (auto p = parent())
         return p->ownerName(owner);
-    if (FIdPath.isEmpty())
+    if (rareOrNone().idPath.isEmpty())
         return {};
     if (owner == KindId::Class)
-        return FIdPath[0];
-    const QList<KindId> chain = ownerChain(FKind, int(FIdPath.size()));
-    for (int i = 0; i < chain.size() && i + 1 < FIdPath.size(); ++i)
+        return rareOrNone().idPath[0];
+    const QList<KindId> chain = ownerChain(FKind, int(rareOrNone().idPath.size()));
+    for (int i = 0; i < chain.size() && i + 1 < rareOrNone().idPath.size(); ++i)
         if (chain[i] == owner)
-            return FIdPath[i + 1];
+            return rareOrNone().idPath[i + 1];
     return {};
 }
 
@@ -771,7 +824,7 @@ QList<QByteArray> DictObject::nodePath() const
             return path;
         return path << letterOf(p->FKind, FKind) << storageKey();
     }
-    return pathOf(FKind, FIdPath, FName);
+    return pathOf(FKind, rareOrNone().idPath, FName);
 }
 
 QByteArray DictObject::storageKey() const
@@ -780,7 +833,7 @@ QByteArray DictObject::storageKey() const
     if (FKind != KindId::UDLText || !p)
         return FName;
     int same = 0;
-    for (const auto &list : p->FMembers)
+    for (const auto &list : p->memberLists())
         for (const DictObjectP &m : list) {
             if (m.get() == this)
                 return udlTextKey(FName, same);
@@ -900,17 +953,17 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     FValues.forEach([&](int node, QByteArrayView value) {
         put(path + QList<QByteArray>{QByteArray::number(node)}, value.toByteArray());
     });
-    for (const auto &p : std::as_const(FParameters))
+    for (const auto &p : rareOrNone().parameters)
         put(path + QList<QByteArray>{"P", p.first}, p.second);
-    for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it)
+    for (auto it = rareOrNone().streams.constBegin(); it != rareOrNone().streams.constEnd(); ++it)
         writeStream(ctx, path, it.key(), it.value()->text);
     const Kind &k = kind();
-    for (size_t c = 0; c < FMembers.size(); ++c)
+    for (size_t c = 0; c < memberLists().size(); ++c)
         for (const DictObjectP &m : FMembers[c])
             if (!m->FName.isEmpty())
                 m->writeFull(ctx, path + QList<QByteArray>{k.collections[c].letter, m->storageKey()});
-    if (FSqlBinding) {
-        FSqlBinding->writeFull(ctx, path);
+    if (rareOrNone().sqlBinding) {
+        rareOrNone().sqlBinding->writeFull(ctx, path);
         FValues.insert(SqlBindingNode, "1");
         put(path + QList<QByteArray>{QByteArray::number(SqlBindingNode)}, "1");
     }
@@ -927,7 +980,7 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             s.append(m);
         return key(s);
     };
-    for (int n : FDirty) {
+    for (int n : rareOrNone().dirty) {
         if (const std::optional<QByteArrayView> value = FValues.find(n))
             store.set(ns, DefinitionGlobal, sub({QByteArray::number(n)}), value->toByteArray());
         else
@@ -935,10 +988,10 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
     }
     if (FParametersDirty) {
         store.kill(ns, DefinitionGlobal, sub({"P"}));
-        for (const auto &p : std::as_const(FParameters))
+        for (const auto &p : rareOrNone().parameters)
             store.set(ns, DefinitionGlobal, sub({"P", p.first}), p.second);
     }
-    for (auto it = FStreams.constBegin(); it != FStreams.constEnd(); ++it) {
+    for (auto it = rareOrNone().streams.constBegin(); it != rareOrNone().streams.constEnd(); ++it) {
         if (!it.value()->dirty)
             continue;
         store.kill(ns, DefinitionGlobal, sub({QByteArray::number(it.key())}));
@@ -946,14 +999,14 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
         it.value()->dirty = false;
     }
     const Kind &k = kind();
-    for (size_t c = 0; c < FMembers.size(); ++c) {
+    for (size_t c = 0; c < memberLists().size(); ++c) {
         const QByteArray letter = k.collections[c].letter;
-        if (FMembersDirty[c]) {
+        if (membersDirty(c)) {
             store.kill(ns, DefinitionGlobal, sub({letter}));
             for (const DictObjectP &m : FMembers[c])
                 if (!m->FName.isEmpty())
                     m->writeFull(ctx, path + QList<QByteArray>{letter, m->storageKey()});
-            FMembersDirty[c] = false;
+            setMembersDirty(c, false);
             continue;
         }
         for (const DictObjectP &m : FMembers[c]) {
@@ -969,47 +1022,50 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
             }
         }
     }
-    if (FSqlBinding) {
-        if (FSqlBinding->FFresh)
-            FSqlBinding->writeFull(ctx, path);
+    if (rareOrNone().sqlBinding) {
+        if (rareOrNone().sqlBinding->FFresh)
+            rareOrNone().sqlBinding->writeFull(ctx, path);
         else
-            FSqlBinding->writeChanges(ctx, path);
+            rareOrNone().sqlBinding->writeChanges(ctx, path);
         FValues.insert(SqlBindingNode, "1");
         store.set(ns, DefinitionGlobal, sub({QByteArray::number(SqlBindingNode)}), "1");
     }
-    FDirty.clear();
+    if (FRare)
+        FRare->dirty.clear();
     FParametersDirty = false;
     FFresh = false;
 }
 
 bool DictObject::hasChanges() const
 {
-    if (FFresh || FParametersDirty || !(FDirty.begin() == FDirty.end()))
+    if (FFresh || FParametersDirty || !(rareOrNone().dirty.begin() == rareOrNone().dirty.end()))
         return true;
-    if (std::any_of(FStreams.begin(), FStreams.end(), [](const auto &stream) { return stream->dirty; }))
+    if (std::any_of(rareOrNone().streams.begin(), rareOrNone().streams.end(),
+                    [](const auto &stream) { return stream->dirty; }))
         return true;
-    if (std::find(FMembersDirty.begin(), FMembersDirty.end(), true) != FMembersDirty.end())
+    if (FMembersDirty != 0)
         return true;
-    for (const auto &list : FMembers)
+    for (const auto &list : memberLists())
         for (const DictObjectP &m : list)
             if (m->hasChanges())
                 return true;
-    return FSqlBinding && FSqlBinding->hasChanges();
+    return rareOrNone().sqlBinding && rareOrNone().sqlBinding->hasChanges();
 }
 
 void DictObject::clearChanges()
 {
-    FDirty.clear();
+    if (FRare)
+        FRare->dirty.clear();
     FParametersDirty = false;
-    for (const auto &s : std::as_const(FStreams))
+    for (const auto &s : rareOrNone().streams)
         s->dirty = false;
-    std::fill(FMembersDirty.begin(), FMembersDirty.end(), false);
+    FMembersDirty = 0;
     FFresh = false;
-    for (auto &list : FMembers)
+    for (auto &list : memberLists())
         for (const DictObjectP &m : list)
             m->clearChanges();
-    if (FSqlBinding)
-        FSqlBinding->clearChanges();
+    if (rareOrNone().sqlBinding)
+        rareOrNone().sqlBinding->clearChanges();
 }
 
 namespace {
