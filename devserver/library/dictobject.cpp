@@ -172,16 +172,41 @@ qsizetype NodeValues::size() const
 
 const char *NodeValues::data() const { return FBlock ? FBlock.get() + sizeof(int) : nullptr; }
 
+namespace {
+
+// A record's node and length take a byte for each seven bits they need: one byte each for the
+// nodes and short values nearly every keyword has.
+constexpr size_t MaxVarintBytes = 5;
+
+void appendVarint(std::vector<char> &out, quint32 v)
+{
+    for (; v >= 0x80; v >>= 7)
+        out.push_back(char(0x80 | (v & 0x7f)));
+    out.push_back(char(v));
+}
+
+quint32 readVarint(const char *block, qsizetype &at)
+{
+    quint32 v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = quint8(block[at++]);
+        v |= quint32(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0)
+            return v;
+    }
+}
+
+} // namespace
+
 NodeValues::Record NodeValues::read(qsizetype at) const
 {
     Record r{};
     r.at = at;
-    int size = 0;
-    std::memcpy(&r.node, data() + at, sizeof(int));
-    std::memcpy(&size, data() + at + sizeof(int), sizeof(int));
-    const qsizetype data = at + qsizetype(2 * sizeof(int));
-    r.value = QByteArrayView(this->data() + data, size);
-    r.end = data + size;
+    const char *block = data();
+    r.node = int(readVarint(block, at));
+    const qsizetype size = qsizetype(readVarint(block, at));
+    r.value = QByteArrayView(block + at, size);
+    r.end = at + size;
     return r;
 }
 
@@ -236,12 +261,11 @@ void NodeValues::insert(int node, QByteArrayView value)
 {
     const Record r = seek(node);
     const bool present = r.at < size() && r.node == node;
-    const int size = int(value.size());
-    std::vector<char> record(2 * sizeof(int) + size_t(size));
-    std::memcpy(record.data(), &node, sizeof(int));
-    std::memcpy(record.data() + sizeof(int), &size, sizeof(int));
-    if (size > 0)
-        std::memcpy(record.data() + 2 * sizeof(int), value.data(), size_t(size));
+    std::vector<char> record;
+    record.reserve(2 * MaxVarintBytes + size_t(value.size()));
+    appendVarint(record, quint32(node));
+    appendVarint(record, quint32(value.size()));
+    record.insert(record.end(), value.begin(), value.end());
     splice(r.at, present ? r.end : r.at, record);
 }
 

@@ -49,9 +49,10 @@ struct Context
 ObjectFactory plainFactory();
 
 // The keywords a definition sets itself, by node, packed in node order into one block sized to
-// them (node, length, bytes, ...): a definition sets a few (a member two or three, a class a few
-// dozen), which a walk through the block finds as fast as a hash table would, at a fraction of
-// its memory (a class of a hundred thousand members holds them all until it is saved).
+// them (node and length, each in as few bytes as it needs, then the value's bytes, ...): a
+// definition sets a few (a member two or three, a class a few dozen), which a walk through the
+// block finds as fast as a hash table would, at a fraction of its memory (a class of a hundred
+// thousand members holds them all until it is saved).
 class NodeValues
 {
 public:
