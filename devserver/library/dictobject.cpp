@@ -393,7 +393,7 @@ public:
                         lines.count = value;
                         lines.node = s;
                     }
-                } else if (s.size() == depth + 1) {
+                } else if (s.size() == depth + 1 && n != DictObject::NameNode) {
                     o.FValues.insert(n, value);
                 }
                 return;
@@ -465,7 +465,7 @@ private:
                 o.rare().unreadable.insert(st.node, missing);
         }
         if (o.FKind == KindId::Storage && o.FValues.value(SqlBindingNode) == "1") {
-            DictObjectP binding = DictObject::make(FMembersCtx, KindId::StorageSQL, o.FName);
+            DictObjectP binding = DictObject::make(FMembersCtx, KindId::StorageSQL, o.name());
             binding->FFresh = false;
             for (const Keyword &kw : binding->kind().keywords)
                 if (o.FValues.contains(kw.node))
@@ -485,7 +485,7 @@ DictObjectP DictObject::make(Context &ctx, KindId kind, const QByteArray &name)
     const ClassDef *cls = definitionClass(kind);
     auto o = std::static_pointer_cast<DictObject>(ctx.make(cls));
     o->FSelf = o;
-    o->FName = name;
+    o->storeName(name);
     return o;
 }
 
@@ -526,7 +526,7 @@ const DictObject::Rare &DictObject::rareOrNone() const
 void DictObject::initFromId(const QByteArray &id, int depth)
 {
     const QList<QByteArray> parts = splitId(id, depth);
-    FName = parts.isEmpty() ? QByteArray() : parts.last();
+    storeName(parts.isEmpty() ? QByteArray() : parts.last());
     if (FRare)
         FRare->idPath.clear();
     if (FKind != KindId::Class && parts.size() == depth + 1)
@@ -620,11 +620,19 @@ DictObjectP DictObject::open(Context &ctx, KindId kind, const QByteArray &id, in
     }
 }
 
+void DictObject::storeName(QByteArrayView name)
+{
+    if (name.isEmpty())
+        FValues.remove(NameNode);
+    else
+        FValues.insert(NameNode, name);
+}
+
 void DictObject::setName(const QByteArray &name)
 {
-    if (name == FName)
+    if (nameView() == name)
         return;
-    FName = name;
+    storeName(name);
     if (auto p = parent())
         p->markCollectionOf(this);
 }
@@ -749,7 +757,7 @@ DictObjectP DictObject::member(const QByteArray &collection, const QByteArray &n
 {
     if (const auto *list = membersIfAny(collection))
         for (const DictObjectP &m : *list)
-            if (m->FName == name)
+            if (m->nameView() == name)
                 return m;
     return nullptr;
 }
@@ -822,7 +830,7 @@ void DictObject::setSqlBinding(const DictObjectP &binding)
 QByteArray DictObject::ownerName(KindId owner) const
 {
     if (owner == FKind)
-        return FName;
+        return name();
     if (auto p = parent())
         return p->ownerName(owner);
     if (rareOrNone().idPath.isEmpty())
@@ -839,32 +847,32 @@ QByteArray DictObject::ownerName(KindId owner) const
 QList<QByteArray> DictObject::nodePath() const
 {
     if (FKind == KindId::Class)
-        return pathOf(FKind, {}, FName);
+        return pathOf(FKind, {}, name());
     if (auto p = parent()) {
         QList<QByteArray> path = p->nodePath();
-        if (path.isEmpty() || FName.isEmpty())
+        if (path.isEmpty() || nameView().isEmpty())
             return {};
         if (FKind == KindId::StorageSQL)
             return path;
         return path << letterOf(p->FKind, FKind) << storageKey();
     }
-    return pathOf(FKind, rareOrNone().idPath, FName);
+    return pathOf(FKind, rareOrNone().idPath, name());
 }
 
 QByteArray DictObject::storageKey() const
 {
     auto p = parent();
     if (FKind != KindId::UDLText || !p)
-        return FName;
+        return name();
     int same = 0;
     for (const auto &list : p->memberLists())
         for (const DictObjectP &m : list) {
             if (m.get() == this)
-                return udlTextKey(FName, same);
-            if (m->FKind == KindId::UDLText && m->FName == FName)
+                return udlTextKey(name(), same);
+            if (m->FKind == KindId::UDLText && m->nameView() == nameView())
                 ++same;
         }
-    return FName;
+    return name();
 }
 
 QByteArray DictObject::udlTextKey(const QByteArray &name, int before)
@@ -881,8 +889,8 @@ QByteArray DictObject::save(Context &ctx, bool touchTime)
         return status::ok(); // written with the class that it is inserted into
     Store &store = ctx.store;
     const QByteArray &ns = ctx.nameSpace;
-    if (FKind == KindId::Class && FFresh && classDefined(store, ns, FName))
-        return status::error(5805, "ID key not unique for extent '%Dictionary.ClassDefinition': " + FName);
+    if (FKind == KindId::Class && FFresh && classDefined(store, ns, name()))
+        return status::error(5805, "ID key not unique for extent '%Dictionary.ClassDefinition': " + name());
     if (QByteArray sc = checkCaseTwin(ctx); !status::isOk(sc))
         return sc;
     const bool created = FFresh;
@@ -902,9 +910,9 @@ QByteArray DictObject::save(Context &ctx, bool touchTime)
 
 QByteArray DictObject::checkName() const
 {
-    if (FKind == KindId::Class && !isValidClassName(FName))
-        return status::error(5001, "Invalid class name '" + FName + "'");
-    if (FName.isEmpty())
+    if (FKind == KindId::Class && !isValidClassName(name()))
+        return status::error(5001, "Invalid class name '" + name() + "'");
+    if (nameView().isEmpty())
         return status::error(5659, "Property 'Name' required");
     return status::ok();
 }
@@ -912,9 +920,9 @@ QByteArray DictObject::checkName() const
 QByteArray DictObject::checkCaseTwin(Context &ctx) const
 {
     if (FKind == KindId::Class && FFresh)
-        if (const QByteArray twin = library::caseTwinClass(ctx.store, ctx.nameSpace, FName); !twin.isEmpty())
+        if (const QByteArray twin = library::caseTwinClass(ctx.store, ctx.nameSpace, name()); !twin.isEmpty())
             return status::error(
-                5805, "Class name '" + FName + "' differs only in letter case from the class '" + twin + "'");
+                5805, "Class name '" + name() + "' differs only in letter case from the class '" + twin + "'");
     return status::ok();
 }
 
@@ -941,25 +949,25 @@ QByteArray DictObject::beginWrite(Context &ctx)
         return sc;
     if (QByteArray sc = checkCaseTwin(ctx); !status::isOk(sc))
         return sc;
-    ctx.store.kill(ctx.nameSpace, DefinitionGlobal, key({FName}));
+    ctx.store.kill(ctx.nameSpace, DefinitionGlobal, key({name()}));
     return status::ok();
 }
 
 bool DictObject::writeMember(Context &ctx, const QByteArray &collection, const DictObjectP &member, int sameNamedBefore)
 {
     const int c = collectionFor(collection, member);
-    if (c < 0 || member->FName.isEmpty())
+    if (c < 0 || member->nameView().isEmpty())
         return false;
     const QByteArray storedAs =
-        member->FKind == KindId::UDLText ? udlTextKey(member->FName, sameNamedBefore) : member->FName;
-    member->writeFull(ctx, {FName, kind().collections[size_t(c)].letter, storedAs});
+        member->FKind == KindId::UDLText ? udlTextKey(member->name(), sameNamedBefore) : member->name();
+    member->writeFull(ctx, {name(), kind().collections[size_t(c)].letter, storedAs});
     return true;
 }
 
 void DictObject::endWrite(Context &ctx)
 {
-    writeFull(ctx, {FName});
-    touch(ctx, FName, true);
+    writeFull(ctx, {name()});
+    touch(ctx, name(), true);
 }
 
 void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
@@ -975,6 +983,8 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     if (FKind != KindId::StorageSQL)
         put(path, QByteArray());
     FValues.forEach([&](int node, QByteArrayView value) {
+        if (node == NameNode)
+            return;
         put(path + QList<QByteArray>{QByteArray::number(node)}, value.toByteArray());
     });
     for (const auto &p : rareOrNone().parameters)
@@ -984,7 +994,7 @@ void DictObject::writeFull(Context &ctx, const QList<QByteArray> &path)
     const Kind &k = kind();
     for (size_t c = 0; c < memberLists().size(); ++c)
         for (const DictObjectP &m : FMembers[c])
-            if (!m->FName.isEmpty())
+            if (!m->nameView().isEmpty())
                 m->writeFull(ctx, path + QList<QByteArray>{k.collections[c].letter, m->storageKey()});
     if (rareOrNone().sqlBinding) {
         rareOrNone().sqlBinding->writeFull(ctx, path);
@@ -1028,13 +1038,13 @@ void DictObject::writeChanges(Context &ctx, const QList<QByteArray> &path)
         if (membersDirty(c)) {
             store.kill(ns, DefinitionGlobal, sub({letter}));
             for (const DictObjectP &m : FMembers[c])
-                if (!m->FName.isEmpty())
+                if (!m->nameView().isEmpty())
                     m->writeFull(ctx, path + QList<QByteArray>{letter, m->storageKey()});
             setMembersDirty(c, false);
             continue;
         }
         for (const DictObjectP &m : FMembers[c]) {
-            if (m->FName.isEmpty() || !m->hasChanges())
+            if (m->nameView().isEmpty() || !m->hasChanges())
                 continue;
             steps::step();
             const QList<QByteArray> mp = path + QList<QByteArray>{letter, m->storageKey()};

@@ -20,6 +20,7 @@
 #include <QSet>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -114,7 +115,7 @@ public:
 
     KindId kindId() const { return FKind; }
     const Kind &kind() const { return dictionary::kind(FKind); }
-    QByteArray name() const { return FName; }
+    QByteArray name() const { return FValues.value(NameNode); }
     void setName(const QByteArray &name);
 
     // Keywords, collections and streams by property name (old names included).
@@ -224,15 +225,20 @@ private:
     Rare &rare();
     const Rare &rareOrNone() const;
 
+    // The name is kept with the keywords, under a node no keyword has and the loader never
+    // reads, so that a member of a large class holds no string of its own.
+    static constexpr int NameNode = std::numeric_limits<int>::min();
+    QByteArrayView nameView() const { return FValues.find(NameNode).value_or(QByteArrayView()); }
+    void storeName(QByteArrayView name);
+
     KindId FKind;
     bool FFresh = true; // not read from ^oddDEF and not saved yet
     bool FParametersDirty = false;
     quint32 FMembersDirty = 0; // a bit by collection of the kind
     std::weak_ptr<DictObject> FSelf;
-    QByteArray FName;
     std::weak_ptr<DictObject> FParent;
 
-    NodeValues FValues; // keywords the definition sets, by node
+    NodeValues FValues; // keywords the definition sets, by node, and its name
     std::unique_ptr<std::vector<DictObjectP>[]> FMembers; // by collection of the kind; none until used
     std::unique_ptr<Rare> FRare;
 };
