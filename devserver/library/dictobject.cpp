@@ -960,7 +960,7 @@ bool DictObject::writeMember(Context &ctx, const QByteArray &collection, const D
         return false;
     const QByteArray storedAs =
         member->FKind == KindId::UDLText ? udlTextKey(member->name(), sameNamedBefore) : member->name();
-    member->writeFull(ctx, {name(), kind().collections[size_t(c)].letter, storedAs});
+    member->writeFull(ctx, nodePath() << kind().collections[size_t(c)].letter << storedAs);
     return true;
 }
 

@@ -178,7 +178,8 @@ public:
     // status); writeMember() writes a member at its place below it, as the collection's member
     // after `sameNamedBefore` UDL texts of its name, keeping nothing of it (false when the
     // collection cannot hold it); endWrite() writes the class's own keywords, parameters and
-    // streams (members inserted into it too) and its times.
+    // streams (members inserted into it too) and its times. writeMember also writes a new member
+    // below a definition that is saved (the compiler's storage values).
     QByteArray beginWrite(Context &ctx);
     bool writeMember(Context &ctx, const QByteArray &collection, const DictObjectP &member, int sameNamedBefore);
     void endWrite(Context &ctx);
